@@ -3,12 +3,19 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
-# wxWidgets_DEFINITIONS and include dirs as an interface target.
+# wxWidgets_DEFINITIONS and include dirs as interface targets: quarn_wxbase
+# links the toolkit's base library alone (the library: a console tool loads
+# no GUI), quarn_wx its GUI library too. Both compile alike, so that the
+# library's types are the same on either side.
+add_library(quarn_wxbase INTERFACE)
+target_include_directories(quarn_wxbase SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(quarn_wxbase INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(quarn_wxbase INTERFACE ${wxWidgets_CXX_FLAGS})
+set(_quarn_wxbase_libraries ${wxWidgets_LIBRARIES})
+list(FILTER _quarn_wxbase_libraries EXCLUDE REGEX "_core-")
+target_link_libraries(quarn_wxbase INTERFACE ${_quarn_wxbase_libraries})
 add_library(quarn_wx INTERFACE)
-target_include_directories(quarn_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
-target_compile_definitions(quarn_wx INTERFACE ${wxWidgets_DEFINITIONS})
-target_compile_options(quarn_wx INTERFACE ${wxWidgets_CXX_FLAGS})
-target_link_libraries(quarn_wx INTERFACE ${wxWidgets_LIBRARIES})
+target_link_libraries(quarn_wx INTERFACE quarn_wxbase ${wxWidgets_LIBRARIES})
 
 find_package(Boost 1.74 REQUIRED COMPONENTS thread system regex)
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/vkDebug.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/dialog.h>
 

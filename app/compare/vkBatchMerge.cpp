@@ -5,7 +5,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "users/vkPrivileges.h"
 

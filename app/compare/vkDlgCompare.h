@@ -5,7 +5,7 @@
 #pragma once
 
 #include "compare/vkCompareEngine.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/colour.h>
 #include <wx/dialog.h>

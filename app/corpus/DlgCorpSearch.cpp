@@ -7,7 +7,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkClone.h"
 #include "model/vkDocument.h"

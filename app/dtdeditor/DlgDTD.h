@@ -3,8 +3,8 @@
 // pages share and the dialog's stress tester. GUI thread only.
 #pragma once
 
-#include "foundation/vkStressTest.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkStressTestControls.h"
+#include "gui/vkUIControlMap.h"
 #include "model/vkAttribute.h"
 
 #include <wx/dialog.h>

@@ -3,7 +3,7 @@
 // declaration files. GUI thread only.
 #pragma once
 
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/panel.h>
 

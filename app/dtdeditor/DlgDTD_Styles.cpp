@@ -5,7 +5,7 @@
 #include "dtdeditor/DlgDTD_StylesIndents.h"
 #include "dtdeditor/DlgStyleSets.h"
 #include "foundation/vkPaths.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkLocalisation.h"

@@ -2,7 +2,7 @@
 // GUI thread only.
 #pragma once
 
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/panel.h>
 

@@ -7,7 +7,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkStressTest.h"
+#include "gui/vkStressTestControls.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "shell/vkAssertReports.h"

@@ -3,7 +3,7 @@
 // a notes text. The last assignment is remembered in a defaults file.
 #pragma once
 
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "importers/ImportCSV.h"
 
 #include <wx/dialog.h>

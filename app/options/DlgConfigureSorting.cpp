@@ -5,7 +5,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "languages/vkSort.h"
 #include "model/vkSortMethod.h"

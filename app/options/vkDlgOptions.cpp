@@ -1,7 +1,7 @@
 #include "options/vkDlgOptions.h"
 
 #include "foundation/vkPaths.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "io/vkCheckout.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkPaths.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "services/vkPropertiesPanel.h"
 

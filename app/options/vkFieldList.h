@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/vkRegEx.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "model/vkEvent.h"
 
 #include <wx/panel.h>

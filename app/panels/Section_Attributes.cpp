@@ -12,7 +12,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkStrSplit.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"

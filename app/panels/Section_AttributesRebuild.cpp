@@ -10,7 +10,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"

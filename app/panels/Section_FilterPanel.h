@@ -4,7 +4,7 @@
 // condition list; it owns only its controls.
 #pragma once
 
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/panel.h>
 

@@ -2,7 +2,7 @@
 // duplicate groups of the last run, edits the finder options and reruns it.
 #pragma once
 
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/dialog.h>
 #include <wx/listctrl.h>

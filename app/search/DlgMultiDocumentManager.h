@@ -3,7 +3,7 @@
 // and the auto-add of a side document's units as new entries.
 #pragma once
 
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/minifram.h>
 

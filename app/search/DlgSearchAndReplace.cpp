@@ -14,7 +14,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkSearchShortcut.h"
-#include "foundation/vkStressTest.h"
+#include "gui/vkStressTestControls.h"
 #include "io/vkIO.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"

@@ -7,7 +7,7 @@
 
 #include "filters/vkOperandCompare.h"
 #include "foundation/vkRegEx.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/dialog.h>
 

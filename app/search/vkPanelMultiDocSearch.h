@@ -5,7 +5,7 @@
 #pragma once
 
 #include "filters/vkSearchOptions.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "scripting/vkInterfaces.h"
 
 #include <wx/panel.h>

@@ -4,7 +4,7 @@
 // GUI thread only.
 #pragma once
 
-#include "foundation/vkStressTest.h"
+#include "gui/vkStressTestControls.h"
 
 #include <wx/stopwatch.h>
 

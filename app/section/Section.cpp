@@ -17,7 +17,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"

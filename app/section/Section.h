@@ -7,7 +7,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkThreads.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "options/vkFieldList.h"
 #include "settings/vkOptions.h"
 #include "preview/vkFormatSettings.h"

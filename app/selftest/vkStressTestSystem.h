@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/vkProgressDialog.h"
-#include "foundation/vkStressTest.h"
+#include "gui/vkStressTestControls.h"
 
 #include <wx/stopwatch.h>
 #include <wx/string.h>

@@ -7,7 +7,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
 #include "services/vkImages.h"

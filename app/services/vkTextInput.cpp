@@ -4,7 +4,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkImages.h"

@@ -118,6 +118,7 @@ tcEvent* const s_apFrameEvents[] = {
     &Evt_SpecialTypesChanged, &Evt_InterfaceLanguageChanged, &Evt_DirtyStateChanged, &Evt_DTDStructureHasChanged,
     &Evt_EntryPreDelete, &Evt_PluginRegistered, &Evt_PluginUnregistered, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,
     &Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged, &Evt_CreateDoc,
+    &Evt_DocumentLoaded,
 };
 }
 

@@ -6,7 +6,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"

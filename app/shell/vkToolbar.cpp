@@ -7,7 +7,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "io/vkIO.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"

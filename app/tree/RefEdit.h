@@ -5,7 +5,7 @@
 // after the dialog closed and does the follow-up in the document.
 #pragma once
 
-#include "foundation/vkStressTest.h"
+#include "gui/vkStressTestControls.h"
 #include "preview/vkFormatSettings.h"
 
 #include <wx/dialog.h>

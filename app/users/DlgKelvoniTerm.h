@@ -8,7 +8,7 @@
 #include "model/vkAttribute.h"
 #include "model/vkStyle.h"
 #include "foundation/vkDebug.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include <wx/dialog.h>
 #include <wx/panel.h>

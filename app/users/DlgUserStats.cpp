@@ -7,7 +7,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReplacingFile.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"
@@ -131,7 +131,7 @@ wxDateTime StatsDateOfKey(int64_t n)
 void StatsReadSection(tcNode* pSection, tsSectionStats& stats)
 {
     stats.pSection = pSection;
-    const std::vector<tcNode*>& aEntries = pSection->GetChildren();
+    const tcNodeChildren aEntries = pSection->GetChildren();
     if (aEntries.empty())
         return;
     stats.aEntryStamps.reserve(aEntries.size());

@@ -6,7 +6,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"

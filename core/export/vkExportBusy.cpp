@@ -1,18 +1,22 @@
 #include "export/vkExportBusy.h"
 
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkLocalisation.h"
 
-#include <wx/busyinfo.h>
-
 tcExportBusyNotice::tcExportBusyNotice(const std::wstring& sText)
 {
-    if (tPromptMayShowModal())
-        m_pInfo = std::make_unique<wxBusyInfo>(wxString(sText));
+    const tsLibraryWindows& windows = tGetLibraryWindows();
+    if (tPromptMayShowModal() && windows.pfnOpenBusyInfo && windows.pfnCloseBusyInfo)
+        m_pInfo = windows.pfnOpenBusyInfo(sText);
 }
 
-tcExportBusyNotice::~tcExportBusyNotice() = default;
+tcExportBusyNotice::~tcExportBusyNotice()
+{
+    if (m_pInfo)
+        tGetLibraryWindows().pfnCloseBusyInfo(m_pInfo);
+}
 
 std::wstring tExportingText()
 {

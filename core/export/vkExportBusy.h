@@ -2,13 +2,13 @@
 // and the one report of an export file that was not written.
 #pragma once
 
-#include <memory>
 #include <string>
 
 class wxBusyInfo;
 
 // tcExportBusyNotice shows the toolkit's busy window for its lifetime when
-// a dialog may show (main thread, a user, a running GUI), else nothing.
+// a dialog may show (main thread, a user, a running GUI with the program's
+// windows), else nothing.
 class tcExportBusyNotice
 {
 public:
@@ -18,7 +18,7 @@ public:
     tcExportBusyNotice& operator=(const tcExportBusyNotice&) = delete;
 
 private:
-    std::unique_ptr<wxBusyInfo> m_pInfo;
+    wxBusyInfo* m_pInfo = nullptr;
 };
 
 // The translation of "EXPORT_EXPORTING".

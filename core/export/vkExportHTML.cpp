@@ -29,7 +29,6 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkValueHelpers.h"
 
-#include <wx/busyinfo.h>
 #include <wx/filename.h>
 #include <wx/stream.h>
 #include <wx/wfstream.h>
@@ -208,11 +207,11 @@ std::string tHref(const wxString& sPath)
 }
 
 // The busy notice, only where a user can see it.
-std::unique_ptr<wxBusyInfo> tBusy(const std::wstring& sText)
+std::unique_ptr<tcExportBusyNotice> tBusy(const std::wstring& sText)
 {
     if (!tPromptMayShowProgress())
         return nullptr;
-    return std::make_unique<wxBusyInfo>(sText);
+    return std::make_unique<tcExportBusyNotice>(sText);
 }
 
 // Keeps the process-wide group pointer set while a letter export writes.

@@ -11,7 +11,6 @@
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
 
-#include <wx/colour.h>
 #include <wx/stream.h>
 
 #include <cstdio>
@@ -240,8 +239,8 @@ void tcRTFGenerator::PostWriteHeader(bool)
         s += "{\\colortbl;";
         for (const std::wstring& sColour : m_asColours)
         {
-            const wxColour colour = HexToColour(tNarrow(sColour));
-            s += tStrFormat8("\\red%d\\green%d\\blue%d;\n", colour.Red(), colour.Green(), colour.Blue());
+            const tsRGB colour = tHexToRGB(tNarrow(sColour));
+            s += tStrFormat8("\\red%d\\green%d\\blue%d;\n", colour.uRed, colour.uGreen, colour.uBlue);
         }
         s += "}";
     }

@@ -15,7 +15,7 @@
 #include "model/vkElement.h"
 #include "filters/vkParserConditions.h"
 
-#include <wx/msgdlg.h>
+#include <wx/defs.h>
 #include <wx/string.h>
 
 #include <algorithm>
@@ -143,7 +143,7 @@ bool tcParserRulesLoader::LoadRulesInternal(tcParserRules* pRules, const std::ws
         ++nLine;
         if (!LoadRulesRulesParseLine(pRules, sLine, sBaseFolder, pDoc))
             tPromptMessageBox(tStrFormat(L"[Line %d] ERROR: %s", nLine, sLine.c_str()),
-                              wxString(wxASCII_STR(wxMessageBoxCaptionStr)).ToStdWstring(), wxOK | wxCENTRE, wxOK);
+                              kPromptDefaultCaption, wxOK | wxCENTRE, wxOK);
     }
     tCloseTextFile(pFile);
     return true;

@@ -2,11 +2,9 @@
 
 #include "foundation/vkHelpers.h"
 
-#include <wx/colour.h>
-
 #include <algorithm>
 
-wxColour HexToColour(const std::string& sHex)
+tsRGB tHexToRGB(const std::string& sHex)
 {
     auto digit = [](char c) { return std::max(0, tHexDigitValue(static_cast<unsigned char>(c))); };
     auto pair = [&](size_t u) {
@@ -14,5 +12,9 @@ wxColour HexToColour(const std::string& sHex)
         const char c2 = u + 1 < sHex.size() ? sHex[u + 1] : '0';
         return static_cast<unsigned char>(digit(c1) * 16 + digit(c2));
     };
-    return wxColour(pair(0), pair(2), pair(4), 255);
+    tsRGB rgb;
+    rgb.uRed = pair(0);
+    rgb.uGreen = pair(2);
+    rgb.uBlue = pair(4);
+    return rgb;
 }

@@ -4,7 +4,23 @@
 
 #include <string>
 
-class wxColour;
+#include <wx/colour.h>
 
-// RRGGBB, fully opaque; a missing or non-hexadecimal digit counts as 0.
-wxColour HexToColour(const std::string& sHex);
+// tsRGB is one colour's three channels.
+struct tsRGB
+{
+    unsigned char uRed = 0;
+    unsigned char uGreen = 0;
+    unsigned char uBlue = 0;
+};
+
+// A missing or non-hexadecimal digit counts as 0.
+tsRGB tHexToRGB(const std::string& sHex);
+
+// RRGGBB as the toolkit's colour, fully opaque. Inline, so that only the
+// GUI code that calls it needs the toolkit's GUI library.
+inline wxColour HexToColour(const std::string& sHex)
+{
+    const tsRGB rgb = tHexToRGB(sHex);
+    return wxColour(rgb.uRed, rgb.uGreen, rgb.uBlue, 255);
+}

@@ -1,18 +1,16 @@
 #include "foundation/vkFileDialogs.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkLocalisation.h"
 
-#include <wx/app.h>
-#include <wx/clipbrd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/menuitem.h>
 #include <wx/utils.h>
 
 #include <mutex>
@@ -109,12 +107,7 @@ std::wstring tRunSingleFileDialog(const tsFileDialogKind& kind, const std::wstri
 }
 
 // The clipboard belongs to the GUI thread of a running GUI.
-bool tOpenClipboard()
-{
-    if (!tcThreads::IsMainThread() || !tGuiRunning())
-        return false;
-    return wxTheClipboard->Open();
-}
+bool tClipboardHere() { return tcThreads::IsMainThread() && tGuiRunning(); }
 }
 
 std::wstring tFilenameGetExt(const std::wstring& sPath) { return wxFileName(sPath).GetExt().ToStdWstring(); }
@@ -192,12 +185,8 @@ std::wstring tGetFileDialogHelpAddress()
 
 bool tCopyTextToClipboard(const wxString& sText)
 {
-    if (!tOpenClipboard())
-        return false;
-    // The clipboard owns the data object from here on.
-    wxTheClipboard->SetData(new wxTextDataObject(sText));
-    wxTheClipboard->Close();
-    return true;
+    const auto pfnPut = tGetLibraryWindows().pfnCopyTextToClipboard;
+    return tClipboardHere() && pfnPut && pfnPut(sText);
 }
 
 bool tCopyTextToClipboard(const wchar_t* sText) { return tCopyTextToClipboard(wxString(sText ? sText : L"")); }
@@ -207,20 +196,8 @@ bool tCopyTextToClipboard(const std::wstring& sText) { return tCopyTextToClipboa
 bool tCopyTextFromClipboard(std::wstring& sText)
 {
     tcDebugInfo debugInfo("tCopyTextFromClipboard");
-    if (!tOpenClipboard())
-        return false;
-    bool bRead = false;
-    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT))
-    {
-        wxTextDataObject data;
-        if (wxTheClipboard->GetData(data))
-        {
-            sText = data.GetText().ToStdWstring();
-            bRead = true;
-        }
-    }
-    wxTheClipboard->Close();
-    return bRead;
+    const auto pfnGet = tGetLibraryWindows().pfnCopyTextFromClipboard;
+    return tClipboardHere() && pfnGet && pfnGet(sText);
 }
 
 std::wstring tCopyTextFromClipboard()
@@ -230,7 +207,3 @@ std::wstring tCopyTextFromClipboard()
     return s;
 }
 
-std::wstring tStripMenuCodes(const std::wstring& sLabel)
-{
-    return wxStripMenuCodes(sLabel, wxStrip_Mnemonics | wxStrip_Accel).ToStdWstring();
-}

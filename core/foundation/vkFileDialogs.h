@@ -48,5 +48,6 @@ bool tCopyTextToClipboard(const wxString& sText);
 bool tCopyTextFromClipboard(std::wstring& sText);
 std::wstring tCopyTextFromClipboard();
 
-// The label without its mnemonic markers and accelerator.
+// The label without its mnemonic markers and accelerator, by the toolkit's
+// rules; its code is in the library's windows (core/gui).
 std::wstring tStripMenuCodes(const std::wstring& sLabel);

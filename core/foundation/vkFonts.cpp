@@ -3,13 +3,12 @@
 #include "foundation/vkCase.h"
 #include "foundation/vkColour.h"
 #include "foundation/vkEncoding.h"
-#include "foundation/vkFontEnumerator.h"
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProgressDialog.h"
 
 #include <wx/arrstr.h>
-#include <wx/colour.h>
 
 #include <fontconfig/fontconfig.h>
 
@@ -22,14 +21,6 @@ std::set<std::wstring> g_FontFacesLower;
 namespace
 {
 const int ENCODING_WINDOWS_1252 = 22;
-
-void AddFace(const wxString& sFace)
-{
-    if (sFace.StartsWith(L"@"))
-        return;
-    g_FontFaces.Add(sFace);
-    g_FontFacesLower.insert(tStrToLower(sFace.ToStdWstring()));
-}
 
 // Every family name fontconfig knows, each once. Fonts carry one family
 // record per style and sometimes localised names; all of them are names
@@ -134,15 +125,12 @@ bool HasKeptMetricSubstitute(const std::wstring& sFace)
 }
 }
 
-bool tcFontEnumerator::OnFacename(const wxString& sFace)
+void tAddFontFace(const wxString& sFace)
 {
-    AddFace(sFace);
-    return true;
-}
-
-bool tcFontEnumerator::OnFontEncoding(const wxString&, const wxString&)
-{
-    return true;
+    if (sFace.StartsWith(L"@"))
+        return;
+    g_FontFaces.Add(sFace);
+    g_FontFacesLower.insert(tStrToLower(sFace.ToStdWstring()));
 }
 
 void vkFontInit()
@@ -152,15 +140,13 @@ void vkFontInit()
     tcStopWatch watch;
     watch.Resume();
     // The toolkit's enumerator needs a display connection.
-    if (tGuiRunning())
-    {
-        tcFontEnumerator enumerator;
-        enumerator.EnumerateFacenames(wxFONTENCODING_SYSTEM, false);
-    }
+    const auto pfnEnumerate = tGetLibraryWindows().pfnEnumerateFontFaces;
+    if (tGuiRunning() && pfnEnumerate)
+        pfnEnumerate();
     else
     {
         for (const wxString& sFace : ReadFontconfigFamilies())
-            AddFace(sFace);
+            tAddFontFace(sFace);
     }
     watch.Pause();
     vkLog(L"vkFontInit(): Enumerate fonts: took %d ms", static_cast<int>(watch.GetTime()));
@@ -187,8 +173,8 @@ bool tIsFontInstalled(const std::wstring& sFace)
 
 bool tIsColourDarkish(const std::wstring& sColour)
 {
-    const wxColour colour = HexToColour(vkWCToMB(ENCODING_WINDOWS_1252, wxString(sColour)));
-    return colour.Red() <= 0x1F && colour.Green() <= 0x1F && colour.Blue() <= 0x1F;
+    const tsRGB colour = tHexToRGB(vkWCToMB(ENCODING_WINDOWS_1252, wxString(sColour)));
+    return colour.uRed <= 0x1F && colour.uGreen <= 0x1F && colour.uBlue <= 0x1F;
 }
 
 float tPtToPixels(float fPoints)

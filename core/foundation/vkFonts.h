@@ -18,6 +18,8 @@ extern std::set<std::wstring> g_FontFacesLower;
 // Fills both lists: through the toolkit's font enumerator while a GUI runs,
 // otherwise straight from fontconfig. The lists are not cleared first.
 void vkFontInit();
+// Adds the face to both lists, unless its name starts with "@".
+void tAddFontFace(const wxString& sFace);
 // Empties both lists.
 void vkFontDone();
 // Whether a face of that name is installed, without regard to case, or

@@ -1,16 +1,11 @@
 #include "foundation/vkFormat.h"
 
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
 
-#include <wx/app.h>
-#include <wx/button.h>
-#include <wx/choice.h>
-#include <wx/dialog.h>
-#include <wx/sizer.h>
 #include <wx/string.h>
-#include <wx/strconv.h>
 
 #include <chrono>
 #include <cstdio>
@@ -59,42 +54,6 @@ void tcSleep::Sleep(unsigned int uSeconds)
     std::this_thread::sleep_for(std::chrono::seconds(uSeconds));
 }
 
-namespace
-{
-// SelectItemDialog is the modal dialog of tcSelectItem: one choice control
-// and an Ok and a Cancel button.
-class SelectItemDialog : public wxDialog
-{
-public:
-    SelectItemDialog()
-        : wxDialog(nullptr, wxID_ANY, wxString(L"Select"), wxDefaultPosition, wxDefaultSize,
-                   wxDEFAULT_DIALOG_STYLE)
-    {
-    }
-
-    void Build(const std::vector<std::string>& asChoices)
-    {
-        wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
-        SetSizer(pSizer);
-        wxArrayString asTexts;
-        for (const std::string& s : asChoices)
-            asTexts.Add(wxString(s.c_str(), wxConvLibc));
-        m_pChoice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, asTexts);
-        pSizer->Add(m_pChoice, 0, wxALL | wxEXPAND, 10);
-        wxBoxSizer* pButtons = new wxBoxSizer(wxHORIZONTAL);
-        pButtons->Add(new wxButton(this, wxID_OK, wxString(L"Ok")), 0, wxALL, 5);
-        pButtons->Add(new wxButton(this, wxID_CANCEL, wxString(L"Cancel")), 0, wxALL, 5);
-        pSizer->Add(pButtons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
-        pSizer->Fit(this);
-    }
-
-    int GetSelectedIndex() const { return m_pChoice ? m_pChoice->GetSelection() : -1; }
-
-private:
-    wxChoice* m_pChoice = nullptr;
-};
-}
-
 int tcSelectItem::SelectItem(const std::vector<std::string>& asChoices)
 {
     if (!tcThreads::IsMainThread())
@@ -104,11 +63,8 @@ int tcSelectItem::SelectItem(const std::vector<std::string>& asChoices)
         vkLog(L"MSG: select item (no user interaction): %d choices, none taken", static_cast<int>(asChoices.size()));
         return -1;
     }
-    if (!tGuiRunning())
+    const auto pfnSelectItem = tGetLibraryWindows().pfnSelectItem;
+    if (!tGuiRunning() || !pfnSelectItem)
         return -1;
-    SelectItemDialog dialog;
-    dialog.Build(asChoices);
-    if (dialog.ShowModal() != wxID_OK)
-        return -1;
-    return dialog.GetSelectedIndex();
+    return pfnSelectItem(asChoices);
 }

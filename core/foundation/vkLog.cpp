@@ -2,24 +2,17 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkBuildInfo.h"
-#include "foundation/vkErrorReport.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkHelpers.h"
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
-#include "foundation/vkLocalisation.h"
 
 #include <wx/app.h>
-#include <wx/button.h>
-#include <wx/frame.h>
-#include <wx/log.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/statusbr.h>
-#include <wx/textctrl.h>
+#include <wx/string.h>
 
 #include <pthread.h>
 
@@ -38,23 +31,6 @@
 
 std::wstring g_sLogFilename;
 
-// tcLogWindow is the toolkit's log window with a "Send report" button below
-// its text area; it receives the button's event itself.
-class tcLogWindow : public wxEvtHandler, public wxLogWindow
-{
-public:
-    tcLogWindow();
-    ~tcLogWindow() override;
-
-    // Appends the text as a new line, without time stamp.
-    void AddText(const wxString& sText);
-
-private:
-    void OnSendReport(wxCommandEvent& event);
-
-    wxTextCtrl* m_pText = nullptr;
-};
-
 namespace
 {
 FILE* g_pLog = nullptr;
@@ -63,9 +39,6 @@ std::atomic<int> g_nLogIndent{0};
 // Set by vkLogN: the next write to the file continues the line.
 bool g_bLogContinues = false;
 tcMutexRecursive* g_LogLock = nullptr;
-tcLogWindow* g_pLogWindow = nullptr;
-
-constexpr int kReportButtonId = 17999;
 
 const wchar_t kVisibleWarning[] = L"Visible warning: ";
 const wchar_t kError[] = L"ERROR:";
@@ -372,82 +345,6 @@ void tLogFormatted(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, 
 }
 }
 
-// --- tcLogWindow ------------------------------------------------------------
-
-tcLogWindow::tcLogWindow() : wxLogWindow(nullptr, wxS("Log"), true, false)
-{
-    wxFrame* pFrame = GetFrame();
-    if (!pFrame)
-        return;
-
-    if (wxStatusBar* pStatus = pFrame->GetStatusBar())
-    {
-        pFrame->SetStatusBar(nullptr);
-        pStatus->Destroy();
-    }
-    for (wxWindow* pChild : pFrame->GetChildren())
-        if (auto* pText = dynamic_cast<wxTextCtrl*>(pChild))
-        {
-            m_pText = pText;
-            break;
-        }
-
-    auto* pStatic = new wxStaticText(pFrame, wxID_ANY,
-                                     wxS("You may send a report of this logged information using the "
-                                         "'send report' button.\nThis may assist us in improving your "
-                                         "experience with our software."));
-    auto* pButton = new wxButton(pFrame, kReportButtonId, wxS("Send report"));
-    if (m_pText)
-    {
-        pFrame->SetBackgroundColour(m_pText->GetBackgroundColour());
-        pStatic->SetBackgroundColour(m_pText->GetBackgroundColour());
-    }
-
-    pFrame->Bind(wxEVT_BUTTON, &tcLogWindow::OnSendReport, this);
-
-    auto* pBox = new wxBoxSizer(wxVERTICAL);
-    if (m_pText)
-        pBox->Add(m_pText, 1, wxEXPAND | wxALL, 1);
-    auto* pRow = new wxBoxSizer(wxHORIZONTAL);
-    pRow->Add(pStatic, 1, wxEXPAND, 0);
-    pRow->Add(pButton, 0, 0, 0);
-    pBox->Add(pRow, 0, wxALL, 0);
-    pFrame->SetSizer(pBox);
-    pBox->Fit(pFrame);
-    pFrame->SetSize(wxDefaultCoord, wxDefaultCoord, wxDefaultCoord, 300, wxSIZE_AUTO_WIDTH);
-
-    wxWindow* pTop = tGuiRunning() ? wxTheApp->GetTopWindow() : nullptr;
-    if (pTop)
-    {
-        const int nWidth = std::max(200, pFrame->GetSize().GetWidth());
-        const wxPoint topPos = pTop->GetPosition();
-        const int nTopWidth = std::max(200, pTop->GetSize().GetWidth());
-        const int nTopHeight = std::max(150, pTop->GetSize().GetHeight());
-        pFrame->Move(topPos.x + nTopWidth + 60 - nWidth, topPos.y + nTopHeight - 320);
-    }
-}
-
-tcLogWindow::~tcLogWindow()
-{
-    // The toolkit deletes the active log target when it shuts down.
-    if (g_pLogWindow == this)
-        g_pLogWindow = nullptr;
-}
-
-void tcLogWindow::AddText(const wxString& sText)
-{
-    if (m_pText)
-        m_pText->AppendText(sText + wxS('\n'));
-}
-
-void tcLogWindow::OnSendReport(wxCommandEvent&)
-{
-    const wchar_t* sTitle = g_LocEngine.FindTranslation("MESSAGETITLE_WARNING");
-    const wchar_t* sAppName = tcApp::GetAppName();
-    tSendErrorReport(L"", sTitle ? sTitle : L"", std::wstring(sAppName ? sAppName : L"") + L" - log report",
-                     g_sLogFilename, false);
-}
-
 // --- tcLog ------------------------------------------------------------------
 
 void tcLog::Init()
@@ -602,15 +499,8 @@ namespace
 // false when the window has no frame.
 bool tShowVisibleWarning(const wxString* pText)
 {
-    if (!g_pLogWindow)
-        g_pLogWindow = new tcLogWindow;
-    wxFrame* pFrame = g_pLogWindow->GetFrame();
-    if (!pFrame)
-        return false;
-    pFrame->Show();
-    if (pText)
-        g_pLogWindow->AddText(*pText);
-    return true;
+    const auto pfnShow = tGetLibraryWindows().pfnShowLogWindow;
+    return pfnShow && pfnShow(pText);
 }
 }
 
@@ -619,7 +509,7 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     const bool bMain = tcThreads::IsMainThread();
     // A process without a running GUI has no window to show; the warning
     // still reaches the log.
-    const bool bGui = tGuiRunning();
+    const bool bGui = tGuiRunning() && tGetLibraryWindows().pfnShowLogWindow;
     if (!sFormat)
     {
         if (bMain && bGui)
@@ -640,8 +530,8 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
         return;
     // Another thread never touches the window: the main thread shows the
     // text when it next handles events.
-    if (bGui && !bMain && wxTheApp)
-        wxTheApp->CallAfter([sText] { tShowVisibleWarning(&sText); });
+    if (bGui && !bMain && wxAppConsole::GetInstance())
+        wxAppConsole::GetInstance()->CallAfter([sText] { tShowVisibleWarning(&sText); });
     // The slack behind the buffer has room for the line end.
     pBuffer[nLead + nLen] = L'\n';
     pBuffer[nLead + nLen + 1] = 0;
@@ -664,7 +554,11 @@ void vkLogVisibleWarningStr(const std::string& sText)
     vkLogVisibleWarningStr(tFromUTF8(sText));
 }
 
-wxFrame* vkLogWindowFrame() { return g_pLogWindow ? g_pLogWindow->GetFrame() : nullptr; }
+wxFrame* vkLogWindowFrame()
+{
+    const auto pfnFrame = tGetLibraryWindows().pfnLogWindowFrame;
+    return pfnFrame ? pfnFrame() : nullptr;
+}
 
 // --- indentation scopes -----------------------------------------------------
 

@@ -2,16 +2,11 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
 
-// The toolkit's header must come first: it defines the styles the generic
-// dialog's header relies on.
-#include <wx/progdlg.h>
-#include <wx/generic/progdlgg.h>
-#include <wx/app.h>
-#include <wx/toplevel.h>
-#include <wx/utils.h>
+#include <wx/string.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,86 +25,32 @@ int64_t tSteadyMillis()
 
 std::atomic<tcStopWatch::tfClock> g_fClock{&tSteadyMillis};
 
-// Narrower dialogs are widened to this, so that a changing message does not
-// make the dialog jump.
-constexpr int kMinDialogWidth = 650;
-
-int tDialogStyle(unsigned uFlags)
-{
-    struct
-    {
-        unsigned uFlag;
-        int nStyle;
-    } const aMap[] = {
-        {PROGRESS_APP_MODAL, wxPD_APP_MODAL},       {PROGRESS_AUTO_HIDE, wxPD_AUTO_HIDE},
-        {PROGRESS_SMOOTH, wxPD_SMOOTH},             {PROGRESS_CAN_ABORT, wxPD_CAN_ABORT},
-        {PROGRESS_CAN_SKIP, wxPD_CAN_SKIP},         {PROGRESS_ELAPSED_TIME, wxPD_ELAPSED_TIME},
-        {PROGRESS_ESTIMATED_TIME, wxPD_ESTIMATED_TIME}, {PROGRESS_REMAINING_TIME, wxPD_REMAINING_TIME},
-    };
-    int nStyle = wxPD_CAN_ABORT;
-    for (const auto& m : aMap)
-        if (uFlags & m.uFlag)
-            nStyle |= m.nStyle;
-    return nStyle;
-}
-
-// The toolkit deletes a dialog with its parent window (the top window it
-// was given or chose), which may go away while an operation runs; such a
-// dialog is forgotten, never touched again.
-template <class tDialog>
-void tForgetIfGone(tDialog*& pProgress)
-{
-    if (!pProgress)
-        return;
-    if (wxTopLevelWindows.Find(pProgress) && !pProgress->IsBeingDeleted())
-        return;
-    tPromptForgetDialog(pProgress);
-    pProgress = nullptr;
-}
-
 // Opens the dialog unless one is open already, which is the caller's fault:
 // reported, and the old dialog is closed rather than leaked or kept.
-template <class tDialog>
-bool tBeginProgress(tcStopWatch& watch, tDialog*& pProgress, int nLine)
+void tBeginProgress(tcStopWatch& watch, std::unique_ptr<tcProgressWindow>& pWindow, teProgressLook eLook,
+                    const std::wstring& sTitle, const std::wstring& sMessage, unsigned uRange, unsigned uFlags,
+                    int nLine)
 {
     if (!tcThreads::IsMainThread())
-        return false;
+        return;
     watch.Reset();
     watch.Resume();
-    tForgetIfGone(pProgress);
-    if (tSoftAssert(pProgress == nullptr, "vkProgressDialog", nLine, "m_pProgress==NULL"))
-    {
-        tPromptForgetDialog(pProgress);
-        delete pProgress;
-        pProgress = nullptr;
-    }
-    return tPromptMayShowProgress();
-}
-
-template <class tDialog>
-void tEndProgress(tDialog*& pProgress)
-{
-    tForgetIfGone(pProgress);
-    if (!pProgress)
+    if (pWindow && !pWindow->IsAlive())
+        pWindow.reset();
+    if (tSoftAssert(pWindow == nullptr, "vkProgressDialog", nLine, "m_pProgress==NULL"))
+        pWindow.reset();
+    if (!tPromptMayShowProgress())
         return;
-    tPromptForgetDialog(pProgress);
-    delete pProgress;
-    pProgress = nullptr;
+    pWindow.reset(tGetLibraryWindows().pfnOpenProgress(eLook, sTitle, sMessage, uRange, uFlags));
 }
 
-// The toolkit's dialog refuses (with an assertion of its own) a value past
-// its range.
-template <class tDialog>
-bool tUpdateProgress(tDialog*& pProgress, unsigned uValue, const wxString& sMessage)
+// A dialog that the toolkit destroyed with its parent window (which may go
+// away while an operation runs) is forgotten, never touched again.
+bool tUpdateProgress(std::unique_ptr<tcProgressWindow>& pWindow, unsigned uValue, const wxString& sMessage)
 {
-    tForgetIfGone(pProgress);
-    if (!pProgress)
-        return true;
-    const int nValue = int(std::min<unsigned>(uValue, unsigned(pProgress->GetRange())));
-    if (!pProgress->Update(nValue, sMessage))
-        return false;
-    wxSafeYield(pProgress, true);
-    return true;
+    if (pWindow && !pWindow->IsAlive())
+        pWindow.reset();
+    return !pWindow || pWindow->Update(uValue, sMessage);
 }
 }
 
@@ -179,19 +120,7 @@ tcProgressDialog::~tcProgressDialog() { Done(); }
 
 void tcProgressDialog::Init(const std::wstring& sTitle, const std::wstring& sMessage, unsigned uRange, unsigned uFlags)
 {
-    if (!tBeginProgress(m_UpdateWatch, m_pProgress, 176))
-        return;
-    m_pProgress = new wxGenericProgressDialog(sTitle, sMessage, int(uRange), nullptr, tDialogStyle(uFlags));
-    const wxSize size = m_pProgress->GetSize();
-    if (size.x < kMinDialogWidth)
-    {
-        // Also the least width: the dialog fits itself to a longer message
-        // later and would shrink back otherwise.
-        m_pProgress->SetMinSize(wxSize(kMinDialogWidth, -1));
-        m_pProgress->SetSize(kMinDialogWidth, size.y);
-        m_pProgress->Centre(wxBOTH);
-    }
-    tPromptDriveDialog(m_pProgress);
+    tBeginProgress(m_UpdateWatch, m_pWindow, teProgressLook::Generic, sTitle, sMessage, uRange, uFlags, 176);
 }
 
 bool tcProgressDialog::Update(unsigned uValue, const std::wstring& sMessage)
@@ -200,26 +129,23 @@ bool tcProgressDialog::Update(unsigned uValue, const std::wstring& sMessage)
     wxString sShown(sMessage);
     if (!sShown.empty() && sShown.Last() == '&')
         sShown.Last() = ' ';
-    return tUpdateProgress(m_pProgress, uValue, sShown);
+    return tUpdateProgress(m_pWindow, uValue, sShown);
 }
 
-void tcProgressDialog::Done() { tEndProgress(m_pProgress); }
+void tcProgressDialog::Done() { m_pWindow.reset(); }
 
 tcProgressDialogWX::~tcProgressDialogWX() { Done(); }
 
 void tcProgressDialogWX::Init(const std::wstring& sTitle, const std::wstring& sMessage, unsigned uRange, unsigned uFlags)
 {
-    if (!tBeginProgress(m_UpdateWatch, m_pProgress, 246))
-        return;
-    m_pProgress = new wxProgressDialog(sTitle, sMessage, int(uRange), wxTheApp->GetTopWindow(), tDialogStyle(uFlags));
-    tPromptDriveDialog(m_pProgress);
+    tBeginProgress(m_UpdateWatch, m_pWindow, teProgressLook::OverTopWindow, sTitle, sMessage, uRange, uFlags, 246);
 }
 
 bool tcProgressDialogWX::Update(unsigned uValue, const std::wstring& sMessage)
 {
-    return tUpdateProgress(m_pProgress, uValue, wxString(sMessage));
+    return tUpdateProgress(m_pWindow, uValue, wxString(sMessage));
 }
 
-void tcProgressDialogWX::Done() { tEndProgress(m_pProgress); }
+void tcProgressDialogWX::Done() { m_pWindow.reset(); }
 
 void tcPowerStatus::CheckSystemPowerStatus() { tcDebugInfo debug("CheckSystemPowerStatus"); }

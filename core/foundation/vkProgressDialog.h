@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class wxGenericProgressDialog;
 class wxProgressDialog;
+class wxString;
 
 // tcStopWatch is a millisecond stopwatch that can be paused and resumed.
 // It reads a monotonic clock: a change of the local time while it runs
@@ -67,6 +69,23 @@ protected:
     tcStopWatch m_UpdateWatch;
 };
 
+// tcProgressWindow is one open progress dialog, made by the program's
+// windows (tsLibraryWindows::pfnOpenProgress). Deleting it closes the
+// dialog unless the toolkit destroyed it already.
+class tcProgressWindow
+{
+public:
+    virtual ~tcProgressWindow() = default;
+    // False once the toolkit destroyed the dialog with its parent window.
+    virtual bool IsAlive() const = 0;
+    // Shows the value (at most the range) and the message and handles the
+    // events that came meanwhile; false when the user cancelled.
+    virtual bool Update(unsigned uValue, const wxString& sMessage) = 0;
+    virtual wxGenericProgressDialog* GetGenericDialog() const = 0;
+    // The dialog of the look over the top window, else null.
+    virtual wxProgressDialog* GetTopWindowDialog() const = 0;
+};
+
 // tcProgressDialog shows the toolkit's generic progress dialog, at least
 // 650 pixels wide and centred on the screen.
 class tcProgressDialog : public tcProgress
@@ -78,10 +97,10 @@ public:
     bool Update(unsigned uValue, const std::wstring& sMessage) override;
     void Done();
     // The open dialog, or null (tests read it back).
-    wxGenericProgressDialog* GetDialog() const { return m_pProgress; }
+    wxGenericProgressDialog* GetDialog() const { return m_pWindow ? m_pWindow->GetGenericDialog() : nullptr; }
 
 private:
-    wxGenericProgressDialog* m_pProgress = nullptr;
+    std::unique_ptr<tcProgressWindow> m_pWindow;
 };
 
 // tcProgressDialogWX shows the toolkit's progress dialog over the
@@ -94,10 +113,10 @@ public:
     void Init(const std::wstring& sTitle, const std::wstring& sMessage, unsigned uRange, unsigned uFlags) override;
     bool Update(unsigned uValue, const std::wstring& sMessage) override;
     void Done();
-    wxProgressDialog* GetDialog() const { return m_pProgress; }
+    wxProgressDialog* GetDialog() const { return m_pWindow ? m_pWindow->GetTopWindowDialog() : nullptr; }
 
 private:
-    wxProgressDialog* m_pProgress = nullptr;
+    std::unique_ptr<tcProgressWindow> m_pWindow;
 };
 
 // tcPowerStatus holds whether the machine runs on battery.

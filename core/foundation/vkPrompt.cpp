@@ -1,13 +1,11 @@
 #include "foundation/vkPrompt.h"
 
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
 
 #include <wx/app.h>
-#include <wx/dirdlg.h>
-#include <wx/filedlg.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
+#include <wx/defs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,25 +51,6 @@ std::vector<wxDialog*>& tDrivenDialogs()
 {
     static std::vector<wxDialog*> a;
     return a;
-}
-
-// Every modal dialog of the process passes the toolkit's hook, also those
-// that the library does not show itself.
-class tcDriverHook : public wxModalDialogHook
-{
-protected:
-    int Enter(wxDialog* pDialog) override
-    {
-        tPromptDriveDialog(pDialog);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* pDialog) override { tPromptForgetDialog(pDialog); }
-};
-
-tcDriverHook& tHook()
-{
-    static tcDriverHook hook;
-    return hook;
 }
 
 const wchar_t* tKindOfStyle(long nStyle)
@@ -128,14 +107,14 @@ int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, lon
     }
     if (fAnswerer)
         return fAnswerer(sText, sTitle, nStyle, nDefault);
-    if (!tGuiRunning())
+    const auto pfnMessageDialog = tGetLibraryWindows().pfnMessageDialog;
+    if (!tGuiRunning() || !pfnMessageDialog)
         return nDefault;
     // The style's own default button follows the caller's default answer.
     long nDialogStyle = nStyle;
     if ((nStyle & wxYES_NO) && nDefault == wxNO)
         nDialogStyle |= wxNO_DEFAULT;
-    wxMessageDialog dlg(wxTheApp->GetTopWindow(), wxString(sText), wxString(sTitle), nDialogStyle);
-    return tAnswerOfId(dlg.ShowModal(), nDefault);
+    return tAnswerOfId(pfnMessageDialog(sText, sTitle, nDialogStyle), nDefault);
 }
 
 void tPromptSetAnswerer(tfPromptAnswerer fAnswerer)
@@ -146,7 +125,7 @@ void tPromptSetAnswerer(tfPromptAnswerer fAnswerer)
 
 bool tPromptMayShowProgress()
 {
-    return !g_bNoUserInteraction && tcThreads::IsMainThread() && tGuiRunning();
+    return !g_bNoUserInteraction && tcThreads::IsMainThread() && tGuiRunning() && tGetLibraryWindows().pfnOpenProgress;
 }
 
 bool tPromptMayShowModal()
@@ -164,7 +143,7 @@ bool tPromptMayAskFile()
 {
     if (g_bNoUserInteraction || !tcThreads::IsMainThread())
         return false;
-    return tCurrentFileAnswerer() || tGuiRunning();
+    return tCurrentFileAnswerer() || (tGuiRunning() && tGetLibraryWindows().pfnFileDialog);
 }
 
 int tPromptAskFile(const tsPromptFileRequest& request, std::vector<std::wstring>& aPaths)
@@ -179,33 +158,7 @@ int tPromptAskFile(const tsPromptFileRequest& request, std::vector<std::wstring>
         aPaths.clear();
         return wxID_CANCEL;
     }
-    if (request.eKind == tePromptFileKind::Folder)
-    {
-        wxDirDialog dlg(nullptr, request.sTitle, request.sDefaultFolder, wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER);
-        const int nRet = dlg.ShowModal();
-        if (nRet == wxID_OK)
-            aPaths.push_back(dlg.GetPath().ToStdWstring());
-        return nRet;
-    }
-    long nStyle = wxFD_OPEN;
-    if (request.eKind == tePromptFileKind::Save)
-        nStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    else if (request.eKind == tePromptFileKind::OpenMulti)
-        nStyle = wxFD_OPEN | wxFD_MULTIPLE;
-    wxFileDialog dlg(nullptr, request.sTitle, request.sDefaultFolder, request.sDefaultFile, request.sWildcard, nStyle);
-    const int nRet = dlg.ShowModal();
-    if (nRet != wxID_OK)
-        return nRet;
-    if (request.eKind == tePromptFileKind::OpenMulti)
-    {
-        wxArrayString asPaths;
-        dlg.GetPaths(asPaths);
-        for (const wxString& s : asPaths)
-            aPaths.push_back(s.ToStdWstring());
-    }
-    else
-        aPaths.push_back(dlg.GetPath().ToStdWstring());
-    return nRet;
+    return tGetLibraryWindows().pfnFileDialog(request, aPaths);
 }
 
 void tPromptSetDialogDriver(tfPromptDialogDriver fDriver)
@@ -216,19 +169,18 @@ void tPromptSetDialogDriver(tfPromptDialogDriver fDriver)
     tDrivenDialogs().clear();
     tDriver() = std::move(fDriver);
     // The toolkit refuses to unregister a hook it does not know.
-    if (bool(tDriver()) != bRegistered)
+    const auto pfnWatch = tGetLibraryWindows().pfnWatchModalDialogs;
+    if (bool(tDriver()) != bRegistered && pfnWatch)
     {
-        if (bRegistered)
-            tHook().Unregister();
-        else
-            tHook().Register();
+        pfnWatch(!bRegistered);
         bRegistered = !bRegistered;
     }
 }
 
 void tPromptDriveDialog(wxDialog* pDialog)
 {
-    if (!pDialog || !tDriver() || !tcThreads::IsMainThread() || !wxTheApp)
+    wxAppConsole* pApp = wxAppConsole::GetInstance();
+    if (!pDialog || !tDriver() || !tcThreads::IsMainThread() || !pApp)
         return;
     // Some dialogs pass the toolkit's hook twice (their own ShowModal and
     // the base class's); the driver gets each once.
@@ -238,7 +190,7 @@ void tPromptDriveDialog(wxDialog* pDialog)
     a.push_back(pDialog);
     // Queued, so that the driver runs inside the dialog's own loop (or the
     // next event handling after a progress dialog opened).
-    wxTheApp->CallAfter([pDialog] {
+    pApp->CallAfter([pDialog] {
         auto& a = tDrivenDialogs();
         if (std::find(a.begin(), a.end(), pDialog) == a.end())
             return;

@@ -1,5 +1,7 @@
 // The one way the library asks or tells the user something. On the main
-// thread with a user it shows the toolkit's dialog; off the main thread it
+// thread with a user it shows the toolkit's dialog (through the program's
+// windows, foundation/vkLibraryWindows.h; without them it answers the
+// default as a console tool does); off the main thread it
 // shows nothing and answers the default; in no-user-interaction mode it logs
 // "MSG:" with the kind and answers the default. Tests install an answerer.
 #pragma once
@@ -23,6 +25,8 @@ bool tPromptNoUserInteraction();
 // bits ("WARNING:", "ERROR:", "QUESTION:", "INFO:", nothing for none) and
 // the text.
 int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault);
+// The toolkit's title of a message box that names none.
+inline constexpr wchar_t kPromptDefaultCaption[] = L"Message";
 
 // A scripted answerer replaces the dialog (tests); an empty one removes it.
 // It is asked on the main thread only, like the dialog.
@@ -30,7 +34,8 @@ using tfPromptAnswerer = std::function<int(const std::wstring& sText, const std:
 void tPromptSetAnswerer(tfPromptAnswerer fAnswerer);
 
 // Gates: whether a dialog may open now. Both need the main thread, a user
-// (not no-user-interaction mode) and a running GUI.
+// (not no-user-interaction mode) and a running GUI; a progress dialog also
+// the program's windows.
 bool tPromptMayShowProgress();
 bool tPromptMayShowModal();
 
@@ -60,7 +65,8 @@ using tfPromptFileAnswerer = std::function<bool(const tsPromptFileRequest& reque
 void tPromptSetFileAnswerer(tfPromptFileAnswerer fAnswerer);
 
 // Whether a chooser may be asked at all: a user, the main thread, and an
-// answerer or a running GUI. Callers answer their default otherwise.
+// answerer or a running GUI with the program's windows. Callers answer
+// their default otherwise.
 bool tPromptMayAskFile();
 
 // Asks the answerer, else shows the toolkit's chooser modally (no parent,

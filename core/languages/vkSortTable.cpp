@@ -8,9 +8,7 @@
 #include "foundation/vkStream.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkLocalisation.h"
-#include "languages/vkSortTableConfig.h"
 
-#include <wx/gdicmn.h>
 #include <wx/mstream.h>
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -560,21 +558,23 @@ int tcSortTable::StringTransform(const wchar_t* sText, wchar_t* pOut, int nPass,
     return n;
 }
 
+namespace
+{
+// Constant-initialised: empty until the program fills it.
+tfSortTableEditor g_fSortTableEditor = nullptr;
+}
+
+void tSetSortTableEditor(tfSortTableEditor fEditor) { g_fSortTableEditor = fEditor; }
+
 bool tcSortTable::ConfigureSortMethod()
 {
-    if (!tPromptMayShowModal())
+    if (!tPromptMayShowModal() || !g_fSortTableEditor)
         return false;
     // Request threads may be comparing with the live passes: the dialog edits
     // a copy, which replaces them only after OK.
     tcSortTable edited;
     edited.m_aPasses = m_aPasses;
-    const wxSize screen = wxGetDisplaySize();
-    bool bOK;
-    {
-        CDlgConfigureSortTable dlg(nullptr, &edited, wxSize(screen.GetWidth() * 5 / 6, screen.GetHeight() * 5 / 6));
-        bOK = dlg.ShowModal() == wxID_OK;
-    }
-    if (!bOK)
+    if (!g_fSortTableEditor(edited))
         return false;
     m_aPasses = std::move(edited.m_aPasses);
     UpdateCachedInfoMain();

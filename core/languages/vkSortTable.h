@@ -148,3 +148,9 @@ void InsertLetter(tcSortTable::SSortTable& pass, unsigned nPosition, const std::
                   const std::vector<std::wstring>& asEntries);
 void DeleteLetter(tcSortTable::SSortTable& pass, unsigned nPosition);
 void SwapLetters(tcSortTable::SSortTable& pass, unsigned i, unsigned j);
+
+// The configuration dialog of ConfigureSortMethod: edits the table's passes
+// modally and answers true for OK. The program's windows fill it; while it
+// is empty the table cannot be configured.
+using tfSortTableEditor = bool (*)(tcSortTable& edited);
+void tSetSortTableEditor(tfSortTableEditor fEditor);

@@ -9,9 +9,6 @@
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 
-#include <wx/window.h>
-
-
 const wchar_t g_sGreekAlphabet[] = L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba\u03bb\u03bc"
                                    L"\u03bd\u03be\u03bf\u03c0\u03c1\u03c3\u03c4\u03c5\u03c6\u03c7\u03c8\u03c9";
 
@@ -151,18 +148,4 @@ tcAttribute* tFindAttributeByName(tcDTD* pDTD, const wchar_t* sElementName, cons
         return nullptr;
     tcElement* pElement = pDTD->FindElementByName(sElementName);
     return pElement ? pElement->FindAttributeByName(sAttributeName) : nullptr;
-}
-
-// --- Painting freeze ----------------------------------------------------------
-
-tcWindowPaintFreezer::tcWindowPaintFreezer(wxWindow* pWindow) : m_pWindow(pWindow)
-{
-    if (m_pWindow)
-        m_pWindow->Freeze();
-}
-
-tcWindowPaintFreezer::~tcWindowPaintFreezer()
-{
-    if (m_pWindow)
-        m_pWindow->Thaw();
 }

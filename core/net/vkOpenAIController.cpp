@@ -4,6 +4,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkHelpers.h"
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
@@ -24,7 +25,7 @@
 #include "net/vkOpenAI.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+#include <wx/defs.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -43,21 +44,21 @@ tcInterfaceOpenAI g_InterfaceOpenAI;
 
 bool tGuiHere() { return tGuiRunning() && wxIsMainThread(); }
 
-std::wstring tDefaultCaption() { return wxString(wxMessageBoxCaptionStr).ToStdWstring(); }
+std::wstring tDefaultCaption() { return kPromptDefaultCaption; }
 
 // The busy cursor for the run, where there is a GUI to show it.
 class tcBusyRun
 {
 public:
-    tcBusyRun() : m_bOn(tGuiHere())
+    tcBusyRun() : m_bOn(tGuiHere() && tGetLibraryWindows().pfnBusyCursor)
     {
         if (m_bOn)
-            wxBeginBusyCursor();
+            tGetLibraryWindows().pfnBusyCursor(true);
     }
     ~tcBusyRun()
     {
         if (m_bOn)
-            wxEndBusyCursor();
+            tGetLibraryWindows().pfnBusyCursor(false);
     }
 
 private:

@@ -3,6 +3,8 @@
 // a display is there.
 #include "vkTestSupport.h"
 
+#include "gui/vkLibWindows.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -109,6 +111,8 @@ int main(int argc, char** argv)
             return 1;
         }
         qtest::g_bHaveGui = true;
+        // As the program does at its start.
+        tInstallLibraryWindows();
         // An active event loop lets windows and posted events behave as in
         // the program.
         wxEventLoop loop;

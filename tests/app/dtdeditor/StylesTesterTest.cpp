@@ -2,7 +2,7 @@
 // kinds and weights, and a seeded run on the open editor in styles mode.
 #include "vkStylesPageFixture.h"
 
-#include "foundation/vkStressTest.h"
+#include "gui/vkStressTestControls.h"
 
 #include <cstdio>
 #include <cstdlib>

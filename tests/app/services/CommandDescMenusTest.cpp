@@ -2,7 +2,7 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
 #include "services/vkCommandDescMenus.h"

@@ -1,4 +1,4 @@
-#include "foundation/vkFontEnumerator.h"
+#include "gui/vkFontEnumerator.h"
 #include "foundation/vkFonts.h"
 
 #include "vkTestSupport.h"

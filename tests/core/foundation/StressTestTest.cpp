@@ -1,6 +1,6 @@
 // The stress-test framework: the weighted walk, random choices and ticks,
 // random texts, and every control action on real controls under the GUI.
-#include "foundation/vkStressTest.h"
+#include "gui/vkStressTestControls.h"
 
 #include "vkTestSupport.h"
 

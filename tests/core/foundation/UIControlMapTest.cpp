@@ -1,4 +1,4 @@
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include "vkTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/vkPrompt.h"
 #include "languages/vkSortTable.h"
-#include "languages/vkSortTableConfig.h"
+#include "gui/vkSortTableConfig.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "languages/vkSortTableConfig.h"
+#include "gui/vkSortTableConfig.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -7,6 +7,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkLocalisation.h"
+#include "gui/vkLibWindows.h"
 #include "languages/vkSortTable.h"
 
 #include <wx/button.h>
@@ -363,3 +364,10 @@ CDlgConfigureSortTable::CDlgConfigureSortTable(wxWindow* pParent, tcSortTable* p
 }
 
 CDlgConfigureSortTable::~CDlgConfigureSortTable() { vkLog(L"~CDlgConfigureSortTable"); }
+
+bool tEditSortTable(tcSortTable& edited)
+{
+    const wxSize screen = wxGetDisplaySize();
+    CDlgConfigureSortTable dlg(nullptr, &edited, wxSize(screen.GetWidth() * 5 / 6, screen.GetHeight() * 5 / 6));
+    return dlg.ShowModal() == wxID_OK;
+}

@@ -1,4 +1,4 @@
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkPaths.h"

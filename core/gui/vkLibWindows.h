@@ -1,0 +1,38 @@
+// The library's windows: what libquarn shows when a GUI runs. The program
+// links this part (and with it the GUI toolkit) and installs it at start-up;
+// a console tool links libquarn alone and shows nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Fills the library's window slots (tsLibraryWindows, the sort table's
+// editor) with the toolkit's dialogs. Call once, on the main thread, before
+// anything may show a window.
+void tInstallLibraryWindows();
+
+// --- the slots' implementations ---------------------------------------------
+
+class tcProgressWindow;
+class tcSortTable;
+class wxBusyInfo;
+class wxFrame;
+class wxString;
+enum class teProgressLook;
+struct tsPromptFileRequest;
+
+int tShowMessageDialog(const std::wstring& sText, const std::wstring& sTitle, long nStyle);
+int tShowFileDialog(const tsPromptFileRequest& request, std::vector<std::wstring>& aPaths);
+void tWatchModalDialogs(bool bWatch);
+int tShowSelectItemDialog(const std::vector<std::string>& asChoices);
+tcProgressWindow* tOpenProgressWindow(teProgressLook eLook, const std::wstring& sTitle, const std::wstring& sMessage,
+                                      unsigned uRange, unsigned uFlags);
+bool tShowLogWindow(const wxString* pText);
+wxFrame* tLogWindowFrame();
+wxBusyInfo* tOpenBusyInfo(const std::wstring& sText);
+void tCloseBusyInfo(wxBusyInfo* pInfo);
+void tSetBusyCursor(bool bBusy);
+bool tPutClipboardText(const wxString& sText);
+bool tGetClipboardText(std::wstring& sText);
+void tEnumerateToolkitFontFaces();
+bool tEditSortTable(tcSortTable& edited);
