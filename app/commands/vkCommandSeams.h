@@ -22,24 +22,10 @@ class wxWindow;
 // true when the receiver did the work.
 struct tsCommandSeams
 {
-    // The section window of the document's section with that index; null
-    // when the section has none.
-    std::function<wxWindow*(tcDocument* pDoc, int nSection)> fnSectionWindowOfSection;
     // The node of an entry-tree item; null for an item without one.
     std::function<tcNode*(CEdit* pItem)> fnEditItemNode;
     // The item runs the tree command with the section window's entry tree.
     std::function<bool(CEdit* pItem, wxWindow* pSection, int nCommand, tcDocument* pDoc)> fnEditItemHandleCmd;
-
-    // Every section window refreshes its tree view, bilingual references,
-    // attribute panels and preview.
-    std::function<bool()> fnRefreshAllSectionWindows;
-    // Every section window rebuilds its preview.
-    std::function<bool()> fnRefreshAllPreviews;
-    // Every section window re-creates its preview area.
-    std::function<bool()> fnReinitializeAllPreviewAreas;
-    // Every section window re-applies the settings under the path
-    // ("/AttrWindow" or "/TreeView").
-    std::function<bool(const std::wstring& sPath)> fnApplySettingsChange;
 
     // The dialog that adds languages to the termbase runs modally.
     std::function<bool(tcDocument* pDoc)> fnAddTermbaseLanguages;

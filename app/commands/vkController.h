@@ -11,7 +11,7 @@
 class CDocController;
 class CDocumentManager;
 class CFrameWindow;
-class CSection;
+class tiSectionFace;
 class tcDocument;
 class tcEvent;
 class tcInterface;
@@ -88,12 +88,12 @@ public:
     // One sub-command in one window: 0 tag every listed row, 1 tag the range
     // to the selected entry, 2 clear the tags, 3 invert them, 4 filter the
     // tagged entries; other numbers and a null window do nothing.
-    void DoSectionCommand(CSection* pSection, unsigned nCommand);
+    void DoSectionCommand(tiSectionFace* pSection, unsigned nCommand);
     // Deletes, after asking, the entries tagged and listed in the
     // document's section windows, window by window.
     void DeleteTaggedEntries(tcDocument* pDoc);
     // Every registered section window, in registration order.
-    static std::vector<CSection*> GetAllSectionWindows();
+    static std::vector<tiSectionFace*> GetAllSectionWindows();
 
     // Settings dialogs and the hamburger menu (vkSettingsMenus.cpp) ---------------
     // Each shows its property dialog over the option set modally (nothing

@@ -1,6 +1,7 @@
 #include "commands/vkDocController.h"
 
 #include "commands/vkCommandSeams.h"
+#include "commands/vkController.h"
 #include "export/vkExportBusy.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkAssert.h"
@@ -367,12 +368,17 @@ void CDocController::FilterChildParent(unsigned nSection, tcElement* pParent, tc
                                                 static_cast<int>(pParent->GetID()), static_cast<int>(pChild->GetID()))
                                    .ToStdWstring();
     const bool bAll = nSection == static_cast<unsigned>(nSections);
+    const std::vector<tiSectionFace*> apWindows = CController::GetAllSectionWindows();
     for (int i = bAll ? 0 : static_cast<int>(nSection); i < (bAll ? nSections : static_cast<int>(nSection) + 1); ++i)
     {
-        wxWindow* pWindow =
-            tCommandSeam("SectionWindowOfSection", tCommandSeams().fnSectionWindowOfSection, m_pDoc, i);
-        if (auto* pSection = dynamic_cast<tiSectionFace*>(pWindow))
-            pSection->OnLinkClicked(sLink.c_str());
+        tcNode* pSectionNode = m_pDoc->GetSection(i);
+        // The first window that shows the section runs the link.
+        for (tiSectionFace* pSection : apWindows)
+            if (pSectionNode && pSection->GetDocument() == m_pDoc && pSection->GetSectionNode() == pSectionNode)
+            {
+                pSection->OnLinkClicked(sLink.c_str());
+                break;
+            }
     }
 }
 

@@ -18,7 +18,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "services/vkSectionFace.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkTextInput.h"
 

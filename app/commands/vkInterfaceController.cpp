@@ -3,6 +3,7 @@
 #include "commands/vkCommandSeams.h"
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"
+#include "commands/vkSectionWindows.h"
 #include "commands/vkParserFilterCommands.h"
 #include "commands/vkSimilarSubtrees.h"
 #include "foundation/vkGUID.h"
@@ -11,6 +12,7 @@
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
+#include "model/vkEvent.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
@@ -23,7 +25,7 @@
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
-#include "section/vkSectionHandlers.h"
+#include "services/vkAppEvents.h"
 #include "services/vkFrameFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkDatabaseIOTypes.h"
@@ -69,16 +71,11 @@ void tWriteSwitch(const char* sKey, bool bValue)
     g_pConfig->Flush();
 }
 
-void tRefreshAllSectionWindows()
-{
-    tCommandSeam("RefreshAllSectionWindows", tCommandSeams().fnRefreshAllSectionWindows);
-}
-
 // The preview toggles end alike: previews rebuilt, and the reminder that
 // the layout engine matters.
 void tAfterPreviewToggle()
 {
-    tCommandSeam("ReinitializeAllPreviewAreas", tCommandSeams().fnReinitializeAllPreviewAreas);
+    tReinitializeAllPreviewAreas();
     tMessageBox(L"You may have to restart the application for the changes to take effect. Please note you should "
                 L"also use the CEF3 or or WebKit or Edge HTML layout engine, if the option is available under your "
                 L"View menu");
@@ -216,7 +213,7 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
             pOptions->AddProperty(tTYPE_BOOL, aArgs[0], aArgs[1], L"false");
         pOptions->SetBool(aArgs[0], aArgs[1], !pOptions->GetBool(aArgs[0], aArgs[1], false));
         if (aArgs[0] == L"/AttrWindow" || aArgs[0] == L"/TreeView")
-            tCommandSeam("ApplySettingsChange", tCommandSeams().fnApplySettingsChange, aArgs[0]);
+            tApplySettingsChange(aArgs[0]);
         return true;
     }
     if (sMethod == "ChangeUserSettingInt")
@@ -225,7 +222,7 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
             return true;
         pOptions->SetInt(aArgs[0], aArgs[1], static_cast<unsigned>(tStringToInt(aArgs[2].c_str())));
         if (aArgs[0] == L"/AttrWindow")
-            tCommandSeam("ApplySettingsChange", tCommandSeams().fnApplySettingsChange, aArgs[0]);
+            tApplySettingsChange(aArgs[0]);
         return true;
     }
     if (sMethod == "FilterSimilar" || sMethod == "FilterSimilarChild2" || sMethod == "SimilarSubtreeStats" ||
@@ -263,14 +260,14 @@ tcVariant tcInterfaceController::ICallMethodNew(const std::string& sMethod, cons
     {
         if (!aArgs.empty() && aArgs[0].GetKind() == tcVariant::KIND_BOOL)
             g_bShowAllFieldsDuringFind = aArgs[0].GetBool();
-        tCommandSeam("RefreshAllPreviews", tCommandSeams().fnRefreshAllPreviews);
+        tRefreshAllPreviews();
         return tcVariant(true);
     }
     if (sMethod == "TogglePreviewMaskedEntries")
     {
         g_bPreviewMaskedEntries = !g_bPreviewMaskedEntries;
         SExportOptions::bShowMaskedEntries = g_bPreviewMaskedEntries;
-        tCommandSeam("RefreshAllPreviews", tCommandSeams().fnRefreshAllPreviews);
+        tRefreshAllPreviews();
         return tcVariant(true);
     }
     if (sMethod == "OptionsSetFontSize")

@@ -6,7 +6,7 @@
 #include "panels/Section_Search.h"
 #include "search/DlgCharacterHelper.h"
 #include "search/DlgMultiDocumentManager.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "server/vkDocumentServer.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkToolPlugins.h"
@@ -31,7 +31,7 @@ namespace
 tiSectionFace* tTmpSelectedSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+    return pFrame ? tSectionFace((pFrame->GetSelectedSectionWindow())) : nullptr;
 }
 
 // A method that reads its first argument without one is refused here.

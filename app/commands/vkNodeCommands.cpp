@@ -20,6 +20,7 @@
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"
@@ -308,8 +309,8 @@ tcVariant tcInterfaceNodeAction::ICallMethodNew(const std::string& sMethod, cons
     }
     tcNode* pParent = pNode->GetParent();
     tiSectionFace* pShowing = nullptr;
-    for (CSection* pWindow : CController::GetAllSectionWindows())
-        if (tiSectionFace* pSection = tSectionFace(pWindow); pSection && pSection->GetSelectedNode() == pNode)
+    for (tiSectionFace* pSection : CController::GetAllSectionWindows())
+        if (pSection && pSection->GetSelectedNode() == pNode)
         {
             pShowing = pSection;
             break;

@@ -4,6 +4,7 @@
 #include "commands/vkController.h"
 
 #include "commands/vkCommandSeams.h"
+#include "commands/vkSectionWindows.h"
 #include "commands/vkInterfaceLaunch.h"
 #include "commands/vkTagCommands.h"
 #include "export/vkHTMLGenerator.h"
@@ -53,13 +54,6 @@ int tReadUserInt(const wchar_t* sPath, const wchar_t* sKey)
     return static_cast<int>(tGetOptions()->GetInt(sPath, sKey, 0));
 }
 
-void tRefreshAllPreviewWindows()
-{
-    for (CSection* pWindow : CController::GetAllSectionWindows())
-        if (tiSectionFace* pSection = tSectionFace(pWindow))
-            pSection->RefreshPreview();
-}
-
 tiSectionFace* tSelectedSection()
 {
     tiFrameFace* pFrame = tFrameFace();
@@ -82,7 +76,7 @@ void tSectionsChanged()
 void tSetPreviewUIInt(const wchar_t* sName, int nValue)
 {
     tWriteUserInt(L"/UserInterface", sName, nValue);
-    tRefreshAllPreviewWindows();
+    tRefreshAllPreviews();
 }
 void tSnapshotsOn() { tSetPreviewUIInt(L"Snapshots", 0); }
 void tSnapshotsHide() { tSetPreviewUIInt(L"Snapshots", 1); }
@@ -133,7 +127,7 @@ void tPreviewDevTools()
 void tToggleAudioTags()
 {
     g_bNewHTMLAudioTags = !g_bNewHTMLAudioTags;
-    tRefreshAllPreviewWindows();
+    tRefreshAllPreviews();
 }
 
 void tToggleForceLowPower()
@@ -272,7 +266,7 @@ void CController::PopulateHamburgerMenuItems(wxMenu* pMenu, tcEvtHandlerTest* pH
     add(pPreview, L"32", L"32", true, nPreview == 32, &tPreviewIcons32);
     pMenu->AppendSeparator();
 
-    add(pMenu, L"Refresh all Preview Area windows", L"", false, false, &tRefreshAllPreviewWindows);
+    add(pMenu, L"Refresh all Preview Area windows", L"", false, false, &tRefreshAllPreviews);
     add(pMenu, L"Preview Area print", L"", false, false, &tPreviewPrint);
     add(pMenu, L"Preview Area copy", L"", false, false, &tPreviewCopy);
     add(pMenu, L"Preview Area view source HTML", L"", false, false, &tPreviewViewSource);

@@ -15,7 +15,7 @@
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "services/vkSectionFace.h"
-#include "section/vkFilterTagged.h"
+#include "services/vkFilterTagged.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
 #include "services/vkWindowList.h"

@@ -12,7 +12,7 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
 #include "services/vkWindowList.h"
@@ -34,11 +34,11 @@ const char* const s_asTagCommandNames[10] = {
     "TAG_CURRENTSECTION_FILTERTAGGED"};
 
 // The tagged entries among the window's rows, each once, in row order.
-std::vector<tcNode*> TaggedListedNodes(CSection* pSection)
+std::vector<tcNode*> TaggedListedNodes(tiSectionFace* pSection)
 {
     std::vector<tcNode*> apOut;
     std::set<tcNode*> setSeen;
-    for (unsigned i = 0; i < pSection->m_apSorted.size(); ++i)
+    for (unsigned i = 0; i < pSection->GetSortedEntryCount(); ++i)
     {
         tcNode* pNode = pSection->GetSortedEntryAt(i);
         if (pNode && pSection->IsTagged(pNode) && setSeen.insert(pNode).second)
@@ -53,17 +53,17 @@ std::wstring DeleteProgressMessage(unsigned n, unsigned nTotal)
 }
 } // namespace
 
-std::vector<CSection*> CController::GetAllSectionWindows()
+std::vector<tiSectionFace*> CController::GetAllSectionWindows()
 {
-    std::vector<CSection*> ap;
+    std::vector<tiSectionFace*> ap;
     const uint32_t n = tGetNumWQWindowsOfType(WQWINDOW_SECTION);
     for (uint32_t i = 0; i < n; ++i)
-        if (auto* p = static_cast<CSection*>(tGetWQWindowOfType(i, WQWINDOW_SECTION)))
+        if (auto* p = dynamic_cast<tiSectionFace*>(tGetWQWindowOfType(i, WQWINDOW_SECTION)))
             ap.push_back(p);
     return ap;
 }
 
-std::vector<CSection*> tGetTargetSectionWindows(CSection* pWindow)
+std::vector<tiSectionFace*> tGetTargetSectionWindows(tiSectionFace* pWindow)
 {
     if (tcSettings::bAllSections)
         return CController::GetAllSectionWindows();
@@ -79,17 +79,17 @@ void CController::DoTagCommand(unsigned nCommand)
         return;
     vkLog(L"cmd,%S", s_asTagCommandNames[nCommand]);
     tLogUsage("cmd", s_asTagCommandNames[nCommand]);
-    std::vector<CSection*> apTargets;
+    std::vector<tiSectionFace*> apTargets;
     if (nCommand < 5)
         apTargets = GetAllSectionWindows();
-    else if (CSection* pSelected = tFrameFace()->GetSelectedSectionWindow())
+    else if (tiSectionFace* pSelected = tSectionFace(tFrameFace()->GetSelectedSectionWindow()))
         apTargets.push_back(pSelected);
     tcDebugInfo scope("DoSectionCommand");
-    for (CSection* pSection : apTargets)
+    for (tiSectionFace* pSection : apTargets)
         DoSectionCommand(pSection, nCommand % 5);
 }
 
-void CController::DoSectionCommand(CSection* pSection, unsigned nCommand)
+void CController::DoSectionCommand(tiSectionFace* pSection, unsigned nCommand)
 {
     if (!pSection)
         return;
@@ -99,12 +99,12 @@ void CController::DoSectionCommand(CSection* pSection, unsigned nCommand)
     case 0:
     {
         std::vector<tcNode*> apRows;
-        apRows.reserve(pSection->m_apSorted.size());
-        for (unsigned i = 0; i < pSection->m_apSorted.size(); ++i)
+        apRows.reserve(pSection->GetSortedEntryCount());
+        for (unsigned i = 0; i < pSection->GetSortedEntryCount(); ++i)
             apRows.push_back(pSection->GetSortedEntryAt(i));
         pSection->TagNodes(apRows);
         pSection->RefreshPreview();
-        pSection->m_bRefreshListRows = true;
+        pSection->SetRefreshListRows();
         break;
     }
     case 1:
@@ -112,16 +112,16 @@ void CController::DoSectionCommand(CSection* pSection, unsigned nCommand)
             break;
         pSection->TagRangeToSelectedEntry();
         pSection->RefreshPreview();
-        pSection->m_bRefreshListRows = true;
+        pSection->SetRefreshListRows();
         break;
     case 2:
         pSection->ClearAllTags();
         pSection->RefreshPreview();
-        pSection->m_bRefreshListRows = true;
+        pSection->SetRefreshListRows();
         break;
     case 3:
         pSection->InvertTagged();
-        pSection->m_bRefreshListRows = true;
+        pSection->SetRefreshListRows();
         break;
     case 4: pSection->FilterTagged(); break;
     default: break;
@@ -133,14 +133,14 @@ void CController::DeleteTaggedEntries(tcDocument* pDoc)
     tcDebugInfo scope("DeleteTaggedEntries");
     if (!pDoc || !tMayDeleteEntries(pDoc))
         return;
-    std::vector<CSection*> apWindows;
-    for (CSection* p : GetAllSectionWindows())
+    std::vector<tiSectionFace*> apWindows;
+    for (tiSectionFace* p : GetAllSectionWindows())
         if (p->GetDocument() == pDoc)
             apWindows.push_back(p);
 
     size_t nCount = 0;
-    for (CSection* p : apWindows)
-        for (unsigned i = 0; i < p->m_apSorted.size(); ++i)
+    for (tiSectionFace* p : apWindows)
+        for (unsigned i = 0; i < p->GetSortedEntryCount(); ++i)
             if (p->IsTagged(p->GetSortedEntryAt(i)))
                 ++nCount;
     const bool bUser = !tAppNoUserInteraction();
@@ -157,13 +157,13 @@ void CController::DeleteTaggedEntries(tcDocument* pDoc)
 
     // A window closed by a deletion's events is not visited any more.
     std::vector<uint64_t> anSerials;
-    for (CSection* p : apWindows)
+    for (tiSectionFace* p : apWindows)
         anSerials.push_back(p->GetSerial());
     bool bCancelled = false;
     for (size_t w = 0; w < apWindows.size() && !bCancelled; ++w)
     {
-        CSection* pSection = apWindows[w];
-        if (!tSectionWindowAlive(pSection, anSerials[w]))
+        tiSectionFace* pSection = apWindows[w];
+        if (!tSectionFaceAlive(pSection, anSerials[w]))
             continue;
         const std::vector<tcNode*> apTagged = TaggedListedNodes(pSection);
         if (apTagged.empty())
@@ -194,11 +194,11 @@ void CController::DeleteTaggedEntries(tcDocument* pDoc)
                 pDoc->DeleteTreeFromDoc(pNode);
                 delete pNode;
             }
-            if (!tSectionWindowAlive(pSection, anSerials[w]))
+            if (!tSectionFaceAlive(pSection, anSerials[w]))
                 break;
         }
         progress.Done();
-        if (tSectionWindowAlive(pSection, anSerials[w]))
+        if (tSectionFaceAlive(pSection, anSerials[w]))
             pSection->RefreshPreview();
     }
 }

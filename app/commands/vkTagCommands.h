@@ -5,7 +5,7 @@
 
 #include <vector>
 
-class CSection;
+class tiSectionFace;
 
 // Process-wide switches of the command layer.
 struct tcSettings
@@ -17,4 +17,4 @@ struct tcSettings
 
 // With tcSettings::bAllSections every registered section window, in
 // registration order; otherwise the window alone (none for null).
-std::vector<CSection*> tGetTargetSectionWindows(CSection* pWindow);
+std::vector<tiSectionFace*> tGetTargetSectionWindows(tiSectionFace* pWindow);

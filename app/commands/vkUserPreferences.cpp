@@ -1,6 +1,5 @@
 #include "commands/vkController.h"
 
-#include "commands/Section_Interface.h"
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkStartupSettings.h"
 #include "compare/vkCompareEngine.h"

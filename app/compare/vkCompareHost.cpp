@@ -1,6 +1,6 @@
 #include "compare/vkCompareHost.h"
 
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkFrameFace.h"
 
 namespace
@@ -8,7 +8,7 @@ namespace
 class tcSectionAdapter : public tcCompareSection
 {
 public:
-    CSection* m_pSection = nullptr;
+    tiSectionFace* m_pSection = nullptr;
     void EntryDelete(tcEntry* pEntry) override { m_pSection->EntryDelete(pEntry, true); }
     void OnInsertNewLemma(tcEntry* pEntry) override { m_pSection->OnInsertNewLemma(pEntry); }
     void MarkEntryChanged(tcEntry* pEntry) override { m_pSection->MarkEntryChanged(pEntry); }
@@ -16,8 +16,8 @@ public:
     void Tag(tcNode* pNode) override { m_pSection->Tag(pNode); }
     void RefreshAfterTagging() override
     {
-        m_pSection->m_bRefreshPreview = true;
-        m_pSection->m_bRefreshListRows = true;
+        m_pSection->SetRefreshPreview();
+        m_pSection->SetRefreshListRows();
     }
 };
 
@@ -30,7 +30,7 @@ public:
         if (!pFrame || !pNode)
             return nullptr;
         pFrame->EnsureNotInExpandedView();
-        m_Adapter.m_pSection = pFrame->GetSectionWindow(pNode);
+        m_Adapter.m_pSection = tSectionFace(pFrame->GetSectionWindow(pNode));
         return m_Adapter.m_pSection ? &m_Adapter : nullptr;
     }
     void CompareDialogClosed(wxWindow* pDialog) override

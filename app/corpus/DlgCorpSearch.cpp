@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "options/vkFieldEditControl.h"
 #include "settings/vkOptions.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -81,7 +81,7 @@ std::vector<int> tGetSelectionFromGrid(wxGrid* pGrid)
     return a;
 }
 
-CDlgCorpSearch::CDlgCorpSearch(CCorpus* pCorpus, wxWindow* pParent, tcDocument* pDocument, CSection* pSection)
+CDlgCorpSearch::CDlgCorpSearch(CCorpus* pCorpus, wxWindow* pParent, tcDocument* pDocument, tiSectionFace* pSection)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pCorpus(pCorpus),
       m_pSection(pSection), m_pDocument(pDocument), m_Timer(this, ID_CORPUS_TIMER)
 {

@@ -12,7 +12,7 @@
 
 class CCorpus;
 class CCorpusSearch;
-class CSection;
+class tiSectionFace;
 class CTextCtrl;
 class tcDocument;
 class tcNode;
@@ -55,7 +55,7 @@ std::vector<int> tGetSelectionFromGrid(wxGrid* pGrid);
 class CDlgCorpSearch : public wxPanel
 {
 public:
-    CDlgCorpSearch(CCorpus* pCorpus, wxWindow* pParent, tcDocument* pDocument, CSection* pSection);
+    CDlgCorpSearch(CCorpus* pCorpus, wxWindow* pParent, tcDocument* pDocument, tiSectionFace* pSection);
     ~CDlgCorpSearch() override;
 
     // Builds the controls; called once the panel is in its notebook.
@@ -106,7 +106,7 @@ private:
     bool m_bRefitPending = false;
     uint64_t m_uPreDeleteConnection = 0;
     CCorpus* m_pCorpus;
-    CSection* m_pSection;
+    tiSectionFace* m_pSection;
     CTextCtrl* m_pSearchBox = nullptr;
     tcDocument* m_pDocument;
     wxGrid* m_pGrid = nullptr;

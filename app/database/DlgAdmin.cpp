@@ -19,6 +19,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
@@ -32,7 +33,7 @@
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkSectionPreview.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkWindowList.h"
 #include "tree/Edit.h"
@@ -665,7 +666,7 @@ bool CDlgAdmin::OnLinkClicked(const wxString& sLink)
     }
     vkLog(L"FILTER_NODE_ID:%s", s.c_str());
     const unsigned nID = static_cast<unsigned>(tStringToID(s.c_str() + sFilter.size()));
-    for (CSection* pSection : CController::GetAllSectionWindows())
+    for (tiSectionFace* pSection : CController::GetAllSectionWindows())
     {
         auto* pFilter = new tcFilterNodeID(nID);
         pSection->AddTemporaryUserFilter(pFilter);

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "io/vkIO.h"
-#include "section/vkFormatSettings.h"
+#include "preview/vkFormatSettings.h"
 
 #include <cstdint>
 #include <functional>

@@ -15,7 +15,7 @@
 #include "model/vkDocument.h"
 #include "settings/vkAppProperties.h"
 #include "scripting/vkInterfaces.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -114,7 +114,7 @@ wxBEGIN_EVENT_TABLE(CFilter, wxPanel)
     EVT_MENU_RANGE(ID_FILTER_INSTALL_LUA, ID_FILTER_FILTERCOMMAND_LAST, CFilter::OnFilterCommand)
 wxEND_EVENT_TABLE()
 
-CFilter::CFilter(CSection* pSection, tsSpecialFilters* pModel, wxWindow* pParent, int nID, const wxPoint& position,
+CFilter::CFilter(tiSectionFace* pSection, tsSpecialFilters* pModel, wxWindow* pParent, int nID, const wxPoint& position,
                  const wxSize& size, long nStyle)
     : wxPanel(pParent, nID, position, size, nStyle, wxPanelNameStr), m_pFilterToolModel(pModel), m_pSection(pSection)
 {
@@ -179,7 +179,7 @@ void CFilter::Init()
     m_pReset = button(ID_FILTER_RESET, tLocText("FILTER_RESET"), L"reset", true);
     button(ID_FILTER_ADVANCED, L"Advanced", L"advanced", false);
     wxCheckBox* pAutoCheck = new wxCheckBox(this, ID_FILTER_AUTOCHECK, L"Auto-check");
-    pAutoCheck->SetValue(m_pSection && m_pSection->m_bRealtimeFilterCheck);
+    pAutoCheck->SetValue(m_pSection && m_pSection->GetRealtimeFilterCheck());
     m_ControlMap.AddControl(pAutoCheck, L"autocheck");
     m_mapControls[ID_FILTER_AUTOCHECK] = pAutoCheck;
     button(ID_FILTER_QUICKFILTER, L"Quick-filter >>", L"quickfilter", true);
@@ -257,8 +257,8 @@ void CFilter::RebuildFilterConditionsListUI()
         // One Append of all labels per list: appending one by one redraws
         // the list's size each time.
         wxArrayString as;
-        as.reserve(m_pSection->m_aFilterConditions.size());
-        for (const tsFilterCondition& c : m_pSection->m_aFilterConditions)
+        as.reserve(m_pSection->GetFilterConditions().size());
+        for (const tsFilterCondition& c : m_pSection->GetFilterConditions())
             as.push_back(wxString(std::wstring(static_cast<size_t>(4 * std::max(0, c.nDepth)), L' ') +
                                   (c.pFilter ? c.pFilter->GetFilterString() : std::wstring())));
         m_pFilterFieldsI->Append(as);
@@ -299,7 +299,7 @@ void CFilter::UpdateFilterControls(bool bReportStatus)
     {
         if (m_pFilterFieldsI->GetCount() != m_pFilterFieldsE->GetCount())
             tAssert(__FILE__, __LINE__, "m_pFilterFieldsI->GetCount() == m_pFilterFieldsE->GetCount()");
-        const std::vector<tsFilterCondition>* pConditions = m_pSection ? &m_pSection->m_aFilterConditions : nullptr;
+        const std::vector<tsFilterCondition>* pConditions = m_pSection ? &m_pSection->GetFilterConditions() : nullptr;
         const std::set<tcFilter*> setInclude(m_pFilterToolModel->apInclude.begin(),
                                               m_pFilterToolModel->apInclude.end());
         const std::set<tcFilter*> setSubtract(m_pFilterToolModel->apSubtract.begin(),
@@ -473,16 +473,7 @@ void CFilter::OnCommand(wxCommandEvent& event)
     else if (nID >= ID_FILTER_QUICKSET_FIRST && nID <= ID_FILTER_QUICKSET_LAST)
         m_pSection->DoQuickFilter_SearchQuickset(static_cast<unsigned>(nID - ID_FILTER_QUICKSET_FIRST));
     else if (nID == ID_FILTER_AUTOCHECK)
-    {
-        tcDebugInfo dbg2("SetRealtimeFilterCheck");
-        vkLog(L"SetRealtimeFilterCheck");
-        const bool bOn = event.IsChecked();
-        if (m_pSection->m_bRealtimeFilterCheck != bOn)
-        {
-            m_pSection->m_bRealtimeFilterCheck = bOn;
-            m_pSection->RefreshPreview();
-        }
-    }
+        m_pSection->SetRealtimeFilterCheck(event.IsChecked(), true);
     else if (nID == ID_FILTER_GOTO)
         m_pSection->Filter_Goto();
     else if (nID == ID_FILTER_TAG)
@@ -500,7 +491,7 @@ void CFilter::OnTick(wxCommandEvent& event, bool bInclude)
     const int n = event.GetInt();
     if (!pList || n < 0 || static_cast<unsigned>(n) >= pList->GetCount())
         return;
-    const std::vector<tsFilterCondition>& a = m_pSection->m_aFilterConditions;
+    const std::vector<tsFilterCondition>& a = m_pSection->GetFilterConditions();
     tcFilter* pFilter = static_cast<size_t>(n) < a.size() ? a[static_cast<size_t>(n)].pFilter : nullptr;
     const bool bTicked = pList->IsChecked(static_cast<unsigned>(n));
     std::vector<tcFilter*>& aList = bInclude ? m_pFilterToolModel->apInclude : m_pFilterToolModel->apSubtract;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class CSection;
+class tiSectionFace;
 class tcFilter;
 class tcTreeItem;
 class wxButton;
@@ -65,7 +65,7 @@ wxTreeItemId FindTreeNodeByItemData(wxTreeCtrl* pTree, tcTreeItem* pItem);
 class CFilter : public wxPanel
 {
 public:
-    CFilter(CSection* pSection, tsSpecialFilters* pModel, wxWindow* pParent, int nID, const wxPoint& position,
+    CFilter(tiSectionFace* pSection, tsSpecialFilters* pModel, wxWindow* pParent, int nID, const wxPoint& position,
             const wxSize& size, long nStyle);
     ~CFilter() override;
 
@@ -107,7 +107,7 @@ public:
     tsSpecialFilters* m_pFilterToolModel = nullptr;
     tcUIControlMap m_ControlMap;
     std::map<std::wstring, std::wstring> m_mapToolTips;
-    CSection* m_pSection = nullptr;
+    tiSectionFace* m_pSection = nullptr;
     int m_nUpdating = 0;
     wxRadioBox* m_pIncludeMode = nullptr;
     wxRadioBox* m_pSubtractMode = nullptr;

@@ -10,7 +10,8 @@
 #include "model/vkElement.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
-#include "section/Section.h"
+#include "preview/vkFormatSettings.h"
+#include "services/vkSectionFace.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -31,7 +32,7 @@ wxBEGIN_EVENT_TABLE(CFormat, wxPanel)
     EVT_CHOICE(ID_FORMAT_SORTBY, CFormat::OnSortBy)
 wxEND_EVENT_TABLE()
 
-CFormat::CFormat(CSection* pSection, wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+CFormat::CFormat(tiSectionFace* pSection, wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                  long nStyle)
     : wxPanel(pParent, id, pos, size, nStyle | wxTAB_TRAVERSAL), m_pSection(pSection)
 {
@@ -40,7 +41,7 @@ CFormat::CFormat(CSection* pSection, wxWindow* pParent, wxWindowID id, const wxP
 void CFormat::Init()
 {
     tcDebugInfo di("CFormat::Init");
-    const tsFormatSettings settings = m_pSection->m_FormatSettings;
+    const tsFormatSettings settings = m_pSection->GetFormatSettings();
     // Before the options are loaded there is no interface font to use.
     wxFont font;
     if (!g_Options.m_aUIConfig.empty())
@@ -135,14 +136,14 @@ void CFormat::Refresh()
 void CFormat::SyncShowOptions()
 {
     if (m_pTimestamps)
-        m_pTimestamps->SetValue(m_pSection->m_FormatSettings.bTimestamps);
+        m_pTimestamps->SetValue(m_pSection->GetFormatSettings().bTimestamps);
     if (m_pUsernames)
-        m_pUsernames->SetValue(m_pSection->m_FormatSettings.bUsernames);
+        m_pUsernames->SetValue(m_pSection->GetFormatSettings().bUsernames);
 }
 
 void CFormat::OnFormatReferenceLabelSet(wxCommandEvent&)
 {
-    m_pSection->m_FormatSettings.nReferenceLabelSet = m_pReferenceLabelSet->GetSelection();
+    m_pSection->GetFormatSettings().nReferenceLabelSet = m_pReferenceLabelSet->GetSelection();
     m_pSection->OnFormatSettingsChanged(-1);
 }
 
@@ -152,7 +153,7 @@ void CFormat::OnFormatLabelSets(wxListEvent& event) { SelectLabelSet(static_cast
 
 namespace
 {
-tcAttrList* tFormatPanelList(CSection* pSection, int nRow)
+tcAttrList* tFormatPanelList(tiSectionFace* pSection, int nRow)
 {
     tcDTD* pDTD = pSection && pSection->GetDocument() ? pSection->GetDocument()->GetDTD() : nullptr;
     if (!pDTD || nRow < 0 || nRow >= static_cast<int>(pDTD->GetNumLists()))
@@ -183,7 +184,7 @@ void CFormat::SelectList(int nRow)
         tcLabelSet* pSet = pList->GetLabelSet(i);
         m_pLabelSets->InsertItem(static_cast<long>(i) + 1, pSet && pSet->GetName() ? pSet->GetName() : L"");
     }
-    const int nMapped = m_pSection->m_FormatSettings.mapLabelSets.Get(static_cast<int>(pList->GetID()));
+    const int nMapped = m_pSection->GetFormatSettings().mapLabelSets.Get(static_cast<int>(pList->GetID()));
     tFormatPanelSelectRow(m_pLabelSets, nMapped + 1);
     // The selection event does it, unless the row was selected already.
     if (m_nSelectedLabelSet != nMapped + 1 && nMapped + 1 < m_pLabelSets->GetItemCount())
@@ -197,7 +198,7 @@ void CFormat::SelectLabelSet(int nRow)
     if (!pList)
         return;
     const int nIndex = nRow < 0 ? -1 : nRow - 1;
-    tcLSMap& map = m_pSection->m_FormatSettings.mapLabelSets;
+    tcLSMap& map = m_pSection->GetFormatSettings().mapLabelSets;
     const int nID = static_cast<int>(pList->GetID());
     if (map.Get(nID) != nIndex)
     {
@@ -208,25 +209,25 @@ void CFormat::SelectLabelSet(int nRow)
 
 void CFormat::OnFormatEntities(wxCommandEvent&)
 {
-    m_pSection->m_FormatSettings.bEntities = m_pEntities->GetValue();
+    m_pSection->GetFormatSettings().bEntities = m_pEntities->GetValue();
     m_pSection->OnFormatSettingsChanged(-1);
 }
 
 void CFormat::OnFormatFrequency(wxCommandEvent&)
 {
-    m_pSection->m_FormatSettings.bFrequency = m_pFrequency->GetValue();
+    m_pSection->GetFormatSettings().bFrequency = m_pFrequency->GetValue();
     m_pSection->OnFormatSettingsChanged(-1);
 }
 
 void CFormat::OnFormatTimestamps(wxCommandEvent&)
 {
-    m_pSection->m_FormatSettings.bTimestamps = m_pTimestamps->GetValue();
+    m_pSection->GetFormatSettings().bTimestamps = m_pTimestamps->GetValue();
     m_pSection->OnFormatSettingsChanged(-1);
 }
 
 void CFormat::OnFormatUsernames(wxCommandEvent&)
 {
-    m_pSection->m_FormatSettings.bUsernames = m_pUsernames->GetValue();
+    m_pSection->GetFormatSettings().bUsernames = m_pUsernames->GetValue();
     m_pSection->OnFormatSettingsChanged(-1);
 }
 

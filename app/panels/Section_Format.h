@@ -7,7 +7,7 @@
 
 #include <wx/panel.h>
 
-class CSection;
+class tiSectionFace;
 class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
@@ -34,7 +34,7 @@ inline constexpr wchar_t g_sFormatClearSortBy[] = L"- [clear sort-by]";
 class CFormat : public wxPanel
 {
 public:
-    CFormat(CSection* pSection, wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+    CFormat(tiSectionFace* pSection, wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
             long nStyle);
 
     // Creates and fills the controls; after the section loaded its settings.
@@ -62,7 +62,7 @@ public:
     void SelectList(int nRow);
     void SelectLabelSet(int nRow);
 
-    CSection* m_pSection = nullptr;
+    tiSectionFace* m_pSection = nullptr;
     wxChoice* m_pSortBy = nullptr;
     wxChoice* m_pReferenceLabelSet = nullptr;
     wxCheckBox* m_pEntities = nullptr;

@@ -12,7 +12,7 @@
 #include "settings/vkOptions.h"
 #include "options/vkSearchBox.h"
 #include "preview/vkHtmlProvider.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkMenuItems.h"
 
 #include <wx/button.h>
@@ -38,6 +38,13 @@ void DeclareSectionSearchSettings()
 std::wstring LocNoMnemonic(const char* sKey)
 {
     return wxStripMenuCodes(wxString(tLocText(sKey))).ToStdWstring();
+}
+
+// The results pane's links run as the window's preview runs them.
+bool ResultsLinkClick(void* pOwner, const wchar_t* sAddress)
+{
+    auto* pSection = static_cast<tiSectionFace*>(pOwner);
+    return pSection && sAddress && pSection->SectionLinkClick(sAddress);
 }
 } // namespace
 
@@ -169,7 +176,7 @@ wxBEGIN_EVENT_TABLE(CSearch, wxPanel)
     EVT_BUTTON(ID_SEARCH_FIELDS, CSearch::OnFields)
 wxEND_EVENT_TABLE()
 
-CSearch::CSearch(CSection* pSection, wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size,
+CSearch::CSearch(tiSectionFace* pSection, wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size,
                  long nStyle)
     : wxPanel(pParent, nID, pos, size, nStyle), m_pSection(pSection)
 {
@@ -200,15 +207,15 @@ void CSearch::Init()
     m_pUseFilters = new wxCheckBox(this, ID_SEARCH_USEFILTERS, LocNoMnemonic("GENERIC_USE_FILTERS"));
     if (m_pSection)
     {
-        m_pCaseSensitive->SetValue(m_pSection->m_SearchContext.m_bCaseSensitive);
-        m_pWholeWord->SetValue(m_pSection->m_SearchContext.m_bWholeWord);
-        m_pRegEx->SetValue(m_pSection->m_SearchContext.m_bUseRegEx);
+        m_pCaseSensitive->SetValue(m_pSection->GetSearchContext().m_bCaseSensitive);
+        m_pWholeWord->SetValue(m_pSection->GetSearchContext().m_bWholeWord);
+        m_pRegEx->SetValue(m_pSection->GetSearchContext().m_bUseRegEx);
     }
     m_pUseFilters->SetValue(tSectionSearchUseFilters());
     m_pHelpButton = new wxButton(this, ID_SEARCH_HELP, L"?");
     m_pQuickSetsButton = new wxButton(this, ID_SEARCH_QUICKSETS, L"Quick-sets >>");
     vkLog(L"<CreateF3Window>");
-    m_pResults = CreateHTMLWindow(this, m_pSection, &CSection::SectionLinkClick, nullptr,
+    m_pResults = CreateHTMLWindow(this, m_pSection, &ResultsLinkClick, nullptr,
                                   static_cast<int>(g_nHTMLProvider));
     vkLog(L"</CreateF3Window>");
     LayoutControls();
@@ -286,7 +293,7 @@ void CSearch::OnSearchCaseSensitive(wxCommandEvent& event)
 {
     if (!m_pSection)
         return;
-    m_pSection->m_SearchContext.m_bCaseSensitive = event.IsChecked();
+    m_pSection->GetSearchContext().m_bCaseSensitive = event.IsChecked();
     m_pSection->SavePerDatasourceSettings();
 }
 
@@ -294,7 +301,7 @@ void CSearch::OnSearchWholeWordOnly(wxCommandEvent& event)
 {
     if (!m_pSection)
         return;
-    m_pSection->m_SearchContext.m_bWholeWord = event.IsChecked();
+    m_pSection->GetSearchContext().m_bWholeWord = event.IsChecked();
     m_pSection->SavePerDatasourceSettings();
 }
 
@@ -302,7 +309,7 @@ void CSearch::OnSearchRegEx(wxCommandEvent& event)
 {
     if (!m_pSection)
         return;
-    m_pSection->m_SearchContext.m_bUseRegEx = event.IsChecked();
+    m_pSection->GetSearchContext().m_bUseRegEx = event.IsChecked();
     m_pSection->SavePerDatasourceSettings();
 }
 
@@ -348,7 +355,7 @@ void CSearch::ApplyQuickset(int nIndex)
         m_pSearchText->SetValue(sText);
     if (!m_pSection)
         return;
-    tsSearchContext& c = m_pSection->m_SearchContext;
+    tsSearchContext& c = m_pSection->GetSearchContext();
     const struct
     {
         int nValue;

@@ -11,7 +11,7 @@
 class CFieldList;
 class CHtmlProvider;
 class CSearchBox;
-class CSection;
+class tiSectionFace;
 class CTextCtrl;
 class wxButton;
 class wxCheckBox;
@@ -85,7 +85,7 @@ std::wstring tSearchRegExQuickHelp();
 class CSearch : public wxPanel
 {
 public:
-    CSearch(CSection* pSection, wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size,
+    CSearch(tiSectionFace* pSection, wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size,
             long nStyle);
     ~CSearch() override;
 
@@ -116,7 +116,7 @@ public:
     // Places the controls for the current client size.
     void LayoutControls();
 
-    CSection* m_pSection = nullptr;
+    tiSectionFace* m_pSection = nullptr;
     CSearchBox* m_pSearchBox = nullptr;
     CTextCtrl* m_pSearchText = nullptr;
     wxButton* m_pSearchButton = nullptr;

@@ -13,7 +13,7 @@
 #include "model/vkHandleMap.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkFrameFace.h"
 #include "tree/LemmaTree.h"
 
@@ -184,16 +184,16 @@ void DoEdit(const tsXMLEditEvent& edit)
     tcNode* pNode = edit.m_pNode;
     tcDocument* pDoc = edit.m_pDoc;
 
-    CSection* pSectionWindow = nullptr;
+    tiSectionFace* pSectionWindow = nullptr;
     int nScroll = -1;
     if (pNode)
     {
         tiFrameFace* pFrame = tFrameFace();
-        pSectionWindow = pFrame ? pFrame->GetSectionWindow(pNode) : nullptr;
-        if (pSectionWindow && pSectionWindow->m_pTree)
+        pSectionWindow = pFrame ? tSectionFace(pFrame->GetSectionWindow(pNode)) : nullptr;
+        if (pSectionWindow && pSectionWindow->GetTree())
         {
             int x = 0;
-            pSectionWindow->m_pTree->GetViewStart(&x, &nScroll);
+            pSectionWindow->GetTree()->GetViewStart(&x, &nScroll);
         }
     }
     if (pNode)
@@ -269,18 +269,18 @@ void DoEdit(const tsXMLEditEvent& edit)
                 Evt_NodeModified.Trigger(pFirst, pFirst);
         }
         tiFrameFace* pFrame = tFrameFace();
-        if (CSection* pSelected = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr)
+        if (tiSectionFace* pSelected = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr)
             if (watch.NodeInSet(pNode))
                 pSelected->SoftHighlightNode(pNode, true);
     }
-    if (pSectionWindow && nScroll != -1 && pSectionWindow->m_pTree)
+    if (pSectionWindow && nScroll != -1 && pSectionWindow->GetTree())
     {
         tiFrameFace* pFrame = tFrameFace();
         // The node events may have closed the window.
-        if (pFrame && pFrame->GetSectionWindow(pNode) == pSectionWindow && watch.NodeInSet(pNode))
+        if (pFrame && tSectionFace(pFrame->GetSectionWindow(pNode)) == pSectionWindow && watch.NodeInSet(pNode))
         {
-            pSectionWindow->m_pTree->Scroll(-1, nScroll);
-            pSectionWindow->m_pTree->Refresh();
+            pSectionWindow->GetTree()->Scroll(-1, nScroll);
+            pSectionWindow->GetTree()->Refresh();
         }
     }
     if (pNode && !watch.NodeInSet(pNode))

@@ -6,7 +6,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "preview/vkHTMLPage.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkPopup.h"
 
 #include <wx/base64.h>

@@ -28,7 +28,7 @@
 #include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScripts.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
@@ -665,7 +665,7 @@ void NodeList_Action_Move_To_End(tcDocument* pDoc, std::vector<tcNode*>& apNodes
     }
 }
 
-bool NodeList_ListChildValues_Init(tcDocument*, CSection*)
+bool NodeList_ListChildValues_Init(tcDocument*, tiSectionFace*)
 {
     g_mapChildValuesNLA.clear();
     return true;
@@ -704,7 +704,7 @@ void NodeList_ListChildValues_Term()
     g_mapChildValuesNLA.clear();
 }
 
-bool NodeList_NodeTypeCounts_Init(tcDocument*, CSection*)
+bool NodeList_NodeTypeCounts_Init(tcDocument*, tiSectionFace*)
 {
     g_mapTypeByElementNLA.clear();
     g_mapTypeByClassNameNLA.clear();

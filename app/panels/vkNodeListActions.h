@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class CSection;
+class tiSectionFace;
 class tcDocument;
 class tcElement;
 class tcEntry;
@@ -22,7 +22,7 @@ struct tsFilterAction
     const wchar_t* sName = L"";
     // Privilege the current user must hold (301: edit entries); 0 none.
     int nPrivilege = 0;
-    bool (*fInit)(tcDocument* pDoc, CSection* pSection) = nullptr;
+    bool (*fInit)(tcDocument* pDoc, tiSectionFace* pSection) = nullptr;
     void (*fApply)(tcDocument* pDoc, std::vector<tcNode*>& apNodes) = nullptr;
     void (*fCleanup)() = nullptr;
     // True: one call with every matching node after a confirmation; false:
@@ -52,10 +52,10 @@ void NodeList_RunLuaScript(tcDocument* pDoc, std::vector<tcNode*>& apNodes);
 void NodeList_RunLuaScriptFiles(tcDocument* pDoc, std::vector<tcNode*>& apNodes);
 void NodeList_RunLuaScriptText(tcDocument* pDoc, std::vector<tcNode*>& apNodes);
 void NodeList_Action_Move_To_End(tcDocument* pDoc, std::vector<tcNode*>& apNodes);
-bool NodeList_ListChildValues_Init(tcDocument* pDoc, CSection* pSection);
+bool NodeList_ListChildValues_Init(tcDocument* pDoc, tiSectionFace* pSection);
 void NodeList_ListChildValues(tcDocument* pDoc, std::vector<tcNode*>& apNodes);
 void NodeList_ListChildValues_Term();
-bool NodeList_NodeTypeCounts_Init(tcDocument* pDoc, CSection* pSection);
+bool NodeList_NodeTypeCounts_Init(tcDocument* pDoc, tiSectionFace* pSection);
 void NodeList_NodeTypeCounts(tcDocument* pDoc, std::vector<tcNode*>& apNodes);
 void NodeList_NodeTypeCounts_Term();
 // The pages the two statistics rows show (built by their Term).

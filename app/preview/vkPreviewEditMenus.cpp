@@ -19,7 +19,7 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "services/vkModifyGate.h"
-#include "section/vkFormatSettings.h"
+#include "preview/vkFormatSettings.h"
 #include "services/vkCommandDescMenus.h"
 #include "tree/Edit.h"
 #include "tree/RefEdit.h"

@@ -39,7 +39,7 @@
 #include "search/vkSearchKeys.h"
 #include "search/OperandCompareConfig.h"
 #include "search/vkSearchHighlights.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkElementCreation.h"
 #include "services/vkInterfaceCheckBox.h"
 #include "services/vkCommandDescMenus.h"
@@ -619,7 +619,7 @@ void CDlgSearchAndReplace::OnSearchModeChanged()
         m_nMatchLen = -1;
         m_bReplaced = false;
         m_setFilterNodes.clear();
-        if (CSection* p = SectionWindowAt(m_nMatchSection))
+        if (tiSectionFace* p = SectionWindowAt(m_nMatchSection))
             p->RefreshPreview();
     }
     if ((m_nSearchMode == 1) != g_bPreviewXML && tFrameFace())
@@ -663,14 +663,14 @@ void CDlgSearchAndReplace::OnEvent(tcEvent* pEvent, void* pContext, void* p1, vo
     pThis->ResetMatch();
 }
 
-CSection* CDlgSearchAndReplace::SectionWindowAt(int nIndex) const
+tiSectionFace* CDlgSearchAndReplace::SectionWindowAt(int nIndex) const
 {
     if (nIndex < 0)
         return nullptr;
     CWQWindow* p = tGetWQWindow(static_cast<uint32_t>(nIndex));
     if (!p || p->GetWindowType() != WQWINDOW_SECTION)
         return nullptr;
-    return static_cast<CSection*>(p);
+    return dynamic_cast<tiSectionFace*>(p);
 }
 
 // Search context and find -------------------------------------------------------
@@ -945,12 +945,12 @@ void CDlgSearchAndReplace::DoFind()
             ++m_nMatchEntryIndex;
         m_setFilterNodes.clear();
         bFound = true;
-        CSection* pWindow = SectionWindowAt(m_nMatchSection);
+        tiSectionFace* pWindow = SectionWindowAt(m_nMatchSection);
         if (pWindow)
         {
             pWindow->RefreshPreview();
             if (pFrame)
-                pFrame->SetSelectedTabBySectionWindow(pWindow);
+                pFrame->SetSelectedTabBySectionWindow(tSectionWindowOf(pWindow));
             pWindow->SetSelectedEntry(pEntry->GetID());
             pWindow->RefreshPreview();
         }
@@ -996,7 +996,7 @@ void CDlgSearchAndReplace::OnClosing()
     if (!g_aSearchHighlights.empty())
     {
         g_aSearchHighlights.clear();
-        if (CSection* p = SectionWindowAt(m_nMatchSection))
+        if (tiSectionFace* p = SectionWindowAt(m_nMatchSection))
             p->RefreshPreview();
     }
     delete m_pBackgroundLock;
@@ -1270,7 +1270,7 @@ void CDlgSearchAndReplace::OnReplace()
     ReportEntryChanged(pNode);
     if (pAttr && pEntryNode && tIsHeadword(pNode, pAttr))
         tLemmaSignHasChanged(static_cast<tcEntry*>(pEntryNode), false);
-    if (CSection* p = SectionWindowAt(m_nMatchSection))
+    if (tiSectionFace* p = SectionWindowAt(m_nMatchSection))
         p->RefreshPreview();
 }
 
@@ -1678,7 +1678,7 @@ void CDlgSearchAndReplace::TagOrUntag(bool bTag)
     for (int s = 0; s < pDict->GetNumSections(); ++s)
     {
         tcNode* pSection = pDict->GetSection(s);
-        CSection* pWindow = pFrame->GetSectionWindow(pSection);
+        tiSectionFace* pWindow = tSectionFace(pFrame->GetSectionWindow(pSection));
         if (!pSection || !pWindow || pSection->GetNumChildren() == 0)
             continue;
         tcFilter* pFilter = m_pDocument->GetCurrentFilter(s);
@@ -1728,7 +1728,7 @@ void CDlgSearchAndReplace::FilterRevealOrHide(bool bInclude)
         return;
     for (int s = 0; s < pDict->GetNumSections(); ++s)
     {
-        CSection* pWindow = pFrame->GetSectionWindow(pDict->GetSection(s));
+        tiSectionFace* pWindow = tSectionFace(pFrame->GetSectionWindow(pDict->GetSection(s)));
         if (!pWindow)
             continue;
         pWindow->ApplySearchFilter(m_sSearchText, m_SearchContext, bInclude);

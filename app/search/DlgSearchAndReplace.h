@@ -175,7 +175,7 @@ private:
     // The change bookkeeping of one replaced entry.
     void ReportEntryChanged(tcNode* pEntry);
     // The section window at the index of the registered-window list.
-    class CSection* SectionWindowAt(int nIndex) const;
+    class tiSectionFace* SectionWindowAt(int nIndex) const;
     void TagOrUntag(bool bTag);
     void FilterRevealOrHide(bool bInclude);
     // The common start of the four section commands; false to stop.

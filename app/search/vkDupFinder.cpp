@@ -4,7 +4,7 @@
 #include "commands/vkController.h"
 #include "settings/vkAppProperties.h"
 #include "services/vkEntryHelpers.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
 
@@ -272,17 +272,17 @@ void CDupFinderController::ApplyAsFilter()
 {
     wxBusyCursor busy;
     vkLog(L"Apply as filter");
-    for (CSection* pSection : CController::GetAllSectionWindows())
+    for (tiSectionFace* pSection : CController::GetAllSectionWindows())
     {
         if (!pSection)
             continue;
         // The filter reads the index at every call, so the one a section
         // already holds serves this run too; a second one would only add
         // another "Duplicates" row to its filter list.
-        tcFilterDuplicates* pFilter = tFindDuplicatesFilter(pSection, pSection->GetSerial());
+        tcFilterDuplicates* pFilter = tFindDuplicatesFilter(tSectionWindowOf(pSection), pSection->GetSerial());
         if (!pFilter)
         {
-            pFilter = new tcFilterDuplicates(pSection, pSection->GetSerial());
+            pFilter = new tcFilterDuplicates(tSectionWindowOf(pSection), pSection->GetSerial());
             pSection->AddTemporaryUserFilter(pFilter);
         }
         pSection->ApplySpecialFilter(pFilter);

@@ -9,7 +9,7 @@
 #include "commands/vkController.h"
 #include "panels/Section_Filter.h"
 #include "preview/vkHtmlProvider.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkFrameFace.h"
 
 #include "filters/vkDocSearch.h"
@@ -92,12 +92,12 @@ void tcSearchInterface::TagAllMatches(bool bTag)
     tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return;
-    std::vector<CSection*> aChanged;
+    std::vector<tiSectionFace*> aChanged;
     for (const tsMatchInfo& m : m_aMatches)
     {
         if (!m.pEntry || !m.pEntry->GetParent())
             continue;
-        CSection* pSection = pFrame->GetSectionWindow(m.pEntry->GetParent());
+        tiSectionFace* pSection = tSectionFace(pFrame->GetSectionWindow(m.pEntry->GetParent()));
         if (!pSection || pSection->GetDocument() != m.pDoc)
             continue;
         if (bTag)
@@ -107,13 +107,13 @@ void tcSearchInterface::TagAllMatches(bool bTag)
         if (std::find(aChanged.begin(), aChanged.end(), pSection) == aChanged.end())
             aChanged.push_back(pSection);
     }
-    for (CSection* p : aChanged)
+    for (tiSectionFace* p : aChanged)
         p->RefreshWindow();
 }
 
 void tcSearchInterface::QuickFilterMatches()
 {
-    for (CSection* pSection : CController::GetAllSectionWindows())
+    for (tiSectionFace* pSection : CController::GetAllSectionWindows())
     {
         tcNode* pNode = pSection ? pSection->GetSectionNode() : nullptr;
         if (!pNode || pNode->GetClassType() != NODE_SECTION)

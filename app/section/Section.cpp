@@ -5,7 +5,7 @@
 #include "section/Section.h"
 #include "panels/Section_Search.h"
 #include "section/vkOpeningWork.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 
 #include "commands/vkController.h"
 #include "corpus/Corpus.h"
@@ -68,7 +68,6 @@ bool g_bXMLEditControl = true;
 bool g_bSmartPreview = false;
 bool g_bEditPreview = false;
 bool g_bTermSynonymsAsXRefs = true;
-tcInterface* g_pInterfaceStatsController = nullptr;
 
 void tToggleXMLEditControl()
 {
@@ -140,6 +139,8 @@ bool tSectionWindowAlive(const void* pWindow, uint64_t nSerial)
 
 tiSectionFace* tSectionFace(CSection* pWindow) { return pWindow; }
 
+CSection* tSectionWindowOf(tiSectionFace* pFace) { return static_cast<CSection*>(pFace); }
+
 // The registry knows a window by its CSection address; the face's offset is
 // undone by arithmetic alone, so a gone window is never touched.
 bool tSectionFaceAlive(const tiSectionFace* pWindow, uint64_t nSerial)
@@ -164,15 +165,6 @@ std::wstring tGetSecondPresetTitle()
 {
     return tGetOptions()->GetStringS(SK_UserInterface_Section_SecondPresetTitle.m_sPath,
                                      SK_UserInterface_Section_SecondPresetTitle.m_sKey, L"");
-}
-
-bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset)
-{
-    if (sPreset.empty() || !pDoc)
-        return false;
-    tcDictionary* pRoot = pDoc->GetDictionary();
-    const wchar_t* sTitle = pRoot ? pRoot->GetAttributeSByID(1) : nullptr;
-    return sTitle && sPreset == sTitle;
 }
 
 // Event table -----------------------------------------------------------------------

@@ -10,8 +10,10 @@
 #include "gui/vkUIControlMap.h"
 #include "options/vkFieldList.h"
 #include "settings/vkOptions.h"
-#include "section/vkFormatSettings.h"
+#include "preview/vkFormatSettings.h"
+#include "panels/vkSpecialFilters.h"
 #include "services/vkCommandDescMenus.h"
+#include "services/vkEntryHelpers.h"
 #include "services/vkSectionFace.h"
 #include "services/vkWindowList.h"
 
@@ -188,8 +190,6 @@ std::wstring GetMacNotebookTitle(const std::wstring& sText);
 // matches no title.
 std::wstring tGetFirstPresetTitle();
 std::wstring tGetSecondPresetTitle();
-// The document's title (attribute 1 of its root) equals the preset.
-bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset);
 // Declares the settings the section windows read and write (the layout
 // keys, the preset titles, the preview switches); a second call changes
 // nothing.
@@ -216,9 +216,6 @@ extern bool g_bEditPreview;
 // formatted exporter the preview uses (g_idCurrentFormattedExporter: 2 for
 // a termbase, 0 otherwise).
 extern bool g_bTermSynonymsAsXRefs;
-// The statistics command interface of the link commands; null until the
-// statistics view exists.
-extern tcInterface* g_pInterfaceStatsController;
 
 // Announces the window's new selected node (Evt_CLang_SelectedNodeChanged)
 // and remembers which window announced it.
@@ -263,8 +260,6 @@ extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, in
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
 // Routes the document server's corpus examples to the selected section window.
 void tInstallSectionExampleHooks();
-// Fills the command layer's routes into the section commands.
-void tInstallSectionCommandSeams();
 // Runs the script in the view when it runs scripts; the tag names the caller.
 void tRunScriptInHTMLView(class CHtmlProvider* pView, const std::wstring& sScript, const std::wstring& sTag);
 // Decodes "&lt;", "&gt;", "&apos;", "&quot;" and, last, "&amp;", each once.
@@ -304,6 +299,19 @@ public:
     tcLanguage* GetLanguage() const override { return m_pLanguage; }
     unsigned GetSortedEntryCount() const override { return static_cast<unsigned>(m_apSorted.size()); }
     void SetRefreshListRows() override { m_bRefreshListRows = true; }
+    void SetRefreshPreview() override { m_bRefreshPreview = true; }
+    bool IsLanguageSection() const override { return m_bIsLanguage; }
+    wxWindow* GetWindow() override { return this; }
+    tcSortedEntry* GetSortedEntry(unsigned nRow) override
+    {
+        return nRow < m_apSorted.size() ? m_apSorted[nRow] : nullptr;
+    }
+    tcAttribute* GetIndexByAttribute() const override { return m_pIndexByAttribute; }
+    unsigned GetNumTagged() const override { return static_cast<unsigned>(m_anTagged.size()); }
+    tsSearchContext& GetSearchContext() override { return m_SearchContext; }
+    bool GetRealtimeFilterCheck() const override { return m_bRealtimeFilterCheck; }
+    const std::vector<tsFilterCondition>& GetFilterConditions() const override { return m_aFilterConditions; }
+    tsFormatSettings& GetFormatSettings() override { return m_FormatSettings; }
     bool SectionLinkClick(const wchar_t* sAddress) override { return SectionLinkClick(this, sAddress); }
     void PopulateMenuMiniConfigTreeView(tsCommandDesc& parent) override;
     void PopulateAttributesMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler) override
@@ -329,8 +337,8 @@ public:
     bool SelectNextTagged();
     void ViewTagged();
     void GetTaggedEntries(std::vector<tcEntry*>& apOut) override;
-    void GetTaggedEntriesInDocumentOrder(std::vector<tcEntry*>& apOut);
-    void AddTaggedIDsToSet(std::set<int>& setOut);
+    void GetTaggedEntriesInDocumentOrder(std::vector<tcEntry*>& apOut) override;
+    void AddTaggedIDsToSet(std::set<int>& setOut) override;
 
     // Layout and notebook -------------------------------------------------------
     void UpdateLayout();
@@ -362,7 +370,7 @@ public:
 
     // Per-data-source settings and saved selection -------------------------------
     void LoadPerDatasourceSettings();
-    void SavePerDatasourceSettings();
+    void SavePerDatasourceSettings() override;
     void LoadSelection();
     void SaveSelection();
     void OnIODelete();
@@ -370,8 +378,8 @@ public:
     // Filters ---------------------------------------------------------------------
     // Clears the section's filter, rebuilds everything and selects the
     // selected entry again.
-    void UnapplyFilter();
-    void RecreateFilter();
+    void UnapplyFilter() override;
+    void RecreateFilter() override;
     void ApplySpecialFilter(tcFilter* pFilter) override;
     void AddTemporaryUserFilter(tcFilter* pFilter) override;
     void RebuildAllFilters();
@@ -382,12 +390,12 @@ public:
     void FiltersNew_Recreate();
     // Appends a condition; the list owns it from then on.
     void AddFilter(tcFilter* pFilter, int nDepth);
-    void ApplyFilter();
+    void ApplyFilter() override;
     void DoResetFilter();
-    void Filter_Goto();
-    void Filter_Tag();
-    void Filter_Untag();
-    void SetRealtimeFilterCheck(bool bOn, bool bKeepPanel);
+    void Filter_Goto() override;
+    void Filter_Tag() override;
+    void Filter_Untag() override;
+    void SetRealtimeFilterCheck(bool bOn, bool bKeepPanel) override;
     // The combined filter of the panel's ticks (see BuildFilterTree).
     tcFilter* BuildPanelFilter(std::vector<tcFilter*>& apToDelete);
     // The panel's UpdateFilterControls, when the panel exists.
@@ -411,17 +419,17 @@ public:
     int AddEntryToLemmaList(tcEntry* pEntry);
     void RefreshLemmaListFrom(int nRow);
     void RefreshLemmaListItem(int nRow);
-    void EnsureEntryInLemmaList(tcEntry* pEntry);
-    void GetLBCurrentIndexes(tcEntry* pEntry, std::vector<int>& anOut);
+    void EnsureEntryInLemmaList(tcEntry* pEntry) override;
+    void GetLBCurrentIndexes(tcEntry* pEntry, std::vector<int>& anOut) override;
     int GetCurrentEntryListIndex();
     tcNode* GetSortedEntryAt(unsigned nIndex) override;
     tcEntry* GetLemmaListEntry(int nRow);
     bool IsEntryVisible(tcEntry* pEntry);
     // The entry's label in the section's other lists.
     void GetEntryListLabel(std::wstring& sText, tcEntry* pEntry, bool bMarkChanges);
-    void GetFilteredEntries(std::vector<tcEntry*>& apOut);
-    void GetAllEntries(std::vector<tcEntry*>& apOut);
-    void GetSelectedEntryAsList(std::vector<tcEntry*>& apOut);
+    void GetFilteredEntries(std::vector<tcEntry*>& apOut) override;
+    void GetAllEntries(std::vector<tcEntry*>& apOut) override;
+    void GetSelectedEntryAsList(std::vector<tcEntry*>& apOut) override;
     void OnListEntry(wxListEvent& event);
     void EntryListActivate(wxListEvent& event);
     void OnEntryListRightClick(wxListEvent& event);
@@ -429,33 +437,33 @@ public:
     // pushed on this window while the menu is shown).
     void BuildEntryListContextMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler);
     // Entry list upkeep on change.
-    void UpdateLemmaListOnEntryChange(tcEntry* pEntry);
+    void UpdateLemmaListOnEntryChange(tcEntry* pEntry) override;
     void LC_EntryPreDelete(tcEntry* pEntry);
     void OnLemmaSignHasChanged(tcEntry* pEntry);
-    void SwapLemmasInList(int nRow1, int nRow2);
+    void SwapLemmasInList(int nRow1, int nRow2) override;
     void CheckIfEntryListSortByAttrChanged(tcNode* pNode, tcAttribute* pAttr);
     void OnAttributeEdited_CheckIfLemmaSignEdited(tcNode* pNode, tcAttribute* pAttr);
 
     // Selection, navigation, focus -------------------------------------------------
-    void SetSelectedEntry(unsigned nEntryID, bool bForce = false);
+    void SetSelectedEntry(unsigned nEntryID, bool bForce = false) override;
     void UpdateSelectedEntry(int nRow, bool bForce);
     void SetSelectedNode(tcNode* pNode, bool bNotify = true) override;
     // Adds a usage example below the selected node; the new node, or null
     // after telling the user why nothing was added.
-    tcNode* AddExample(const std::wstring& sExample, const std::wstring& sSource);
+    tcNode* AddExample(const std::wstring& sExample, const std::wstring& sSource) override;
     // Adds one usage example per sentence of the corpus program's
     // interchange text (it must start with "<wqCorpus>").
     void AddExampleFromXML(const std::wstring& sText);
     void SelectedNodeChanged();
-    void SelectedEntryHasChanged(bool bStamp);
-    void SelectedNodeHasBeenDeleted();
+    void SelectedEntryHasChanged(bool bStamp) override;
+    void SelectedNodeHasBeenDeleted() override;
     tcNode* GetSelectedNode() override { return m_pSelectedNode; }
     tcEntry* GetSelectedEntry() const override { return m_pSelectedEntry; }
     tcNode* GetCurrentEntryOrNode();
     bool SetNodeSelection(tcEntry* pEntry, tcNode* pNode = nullptr, unsigned nAttrID = 0,
                           bool bSetFocusToAttribute = true, bool bScrollOnly = true);
     bool ShouldHighlightSelectedNode();
-    void SoftHighlightNode(tcNode* pNode, bool bDeferred);
+    void SoftHighlightNode(tcNode* pNode, bool bDeferred) override;
     void EntryFirst();
     void EntryPrevious();
     void EntryNext();
@@ -468,20 +476,20 @@ public:
     void OnGotoLemmaList(wxCommandEvent& event);
     bool OnEscapeKey(wxKeyEvent& event);
     void SetFocusToQuickSearch();
-    void SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly = false);
+    void SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly = false) override;
     void SetFocusToAttribute(tcNode* pNode, tcAttribute* pAttr);
     // Selects the attribute notebook's page (0 fields, 1 lists) when it is
     // not current and gives the notebook the focus.
     void BringAttributesPageToFront(int nPage);
 
     // Change propagation, refresh flags, idle -------------------------------------
-    void RefreshControls(bool bTree, bool bBilingualRefs, bool bAttributes, bool bPreview);
+    void RefreshControls(bool bTree, bool bBilingualRefs, bool bAttributes, bool bPreview) override;
     void RefreshEverything() override;
     void RefreshPreview() override;
-    void MarkEntryChanged(tcEntry* pEntry);
+    void MarkEntryChanged(tcEntry* pEntry) override;
     // The document error check of this section and its report (tools/vkErrCheck.h).
-    void DoErrorCheck();
-    void UpdateSectionUIIfEntryChanged(int nModifyStatus);
+    void DoErrorCheck() override;
+    void UpdateSectionUIIfEntryChanged(int nModifyStatus) override;
     void OnEntryChanged(tcEntry* pEntry);
     void OnPropertiesEdited();
     void ApplySettingsChange_TreeView() override;
@@ -498,7 +506,7 @@ public:
     void SectOnIdle(wxIdleEvent& event);
     void ShowDefaultPreviewPage();
     void OnDTDChanged();
-    void OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr);
+    void OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr) override;
     void OnAttributeEdited_CheckIfTEEdited(tcNode* pNode, tcAttribute* pAttr);
     // Moves the edited node to its configured place among its run of
     // same-type siblings, and its tree item with it (SectionAutoSort.cpp).
@@ -531,7 +539,7 @@ public:
     // Tree view and XML editor -------------------------------------------------------
     void TreeCreate();
     void TreeDestroy();
-    void RecreateLemmaTree();
+    void RecreateLemmaTree() override;
     void ToggleTreeView();
     // The tree view's mini-configuration menu over the window.
     void MiniConfig_TreeView();
@@ -550,7 +558,7 @@ public:
     // Tree calls of the document-event handlers; each does nothing while
     // the tree view is hidden.
     void TreeReinit();
-    void TreeRefreshNodeLabel(tcNode* pNode);
+    void TreeRefreshNodeLabel(tcNode* pNode) override;
     // Rebuilds the child items of the parent's item.
     void TreeRebuildChildItems(tcNode* pParent);
     // Adds the child's item below its parent's item, at its index.
@@ -564,7 +572,7 @@ public:
     // Adds the F1 and F2 pages to the notebook and binds the controller.
     void CreateAttributePages();
     void InitF1Controller();
-    void RebuildAttributes(bool bKeepScroll);
+    void RebuildAttributes(bool bKeepScroll) override;
     // Destruction step: the panels drop their controls.
     void ClearAttributePanels();
     // Calls of the document-event handlers on the attribute panels.
@@ -576,8 +584,8 @@ public:
     // Format panel refresh.
     void FormatPanelRefresh();
     void CheckSelectedLabelSetValidity();
-    void Rebuild_FormatLabelSets();
-    void Rebuild_FormatLabelSetR(int nIndex);
+    void Rebuild_FormatLabelSets() override;
+    void Rebuild_FormatLabelSetR(int nIndex) override;
 
     // Preview -----------------------------------------------------------------------
     void CreatePreviewHtml();
@@ -603,7 +611,7 @@ public:
     void Preview_TerminologySynonymsAsXRefs();
     void Preview_TerminologyToggleColumnsMode();
     void Preview_Print();
-    void ReinitializePreviewArea();
+    void ReinitializePreviewArea() override;
     void ToggleNotes();
     void ToggleSelectedEntryOnly();
     void CreatePreviewToolbar(class wxSizer* pSizer);
@@ -613,7 +621,7 @@ public:
     // Bilingual references (SectionBilingual.cpp) ---------------------------------
     // Rebuilds the list from the selected entry and, with a linked-view mode
     // on, shows the page in the other section's window.
-    void RecreateBilingualRefs();
+    void RecreateBilingualRefs() override;
     // A row selected: its entry becomes the other window's selected entry.
     void OnBilingualRefs(wxListEvent& event);
     // The first section window of the other section of a two-section
@@ -634,8 +642,8 @@ public:
     void DoCommand2(int nID) override;
     void OnEntryLua(wxCommandEvent& event);
     // Section commands and entry text (SectionCommands.cpp).
-    void SelectNextFilterMatch(tcFilter* pFilter, bool bFocus);
-    std::wstring GetEntryAsText(tcEntry* pEntry);
+    void SelectNextFilterMatch(tcFilter* pFilter, bool bFocus) override;
+    std::wstring GetEntryAsText(tcEntry* pEntry) override;
     void CopySelectedArticleToClipboard() override;
     // The selected row's display text, entities expanded and markup
     // removed; empty without a selected entry and row.
@@ -654,7 +662,7 @@ public:
     bool SelectNextWithSnapshot();
     // The store, or null.
     tsSnapshotStore* GetSnapshots() const override { return m_pSnapshots; }
-    void ShowStatistics(bool bFull);
+    void ShowStatistics(bool bFull) override;
 
     // Command interfaces -------------------------------------------------------------
     void CreateInterfaces();
@@ -799,7 +807,7 @@ public:
     // those after it. Always true.
     bool CreatePreviewHtml(bool bStatistics, bool bElementStatistics);
     // Hands m_sPreviewHTML to the view.
-    void DisplayHTML();
+    void DisplayHTML() override;
     // What a page build reads of this window.
     struct tsSectionPreview MakePreviewRecord();
     void Preview_GenerateEntry(class wxOutputStream& stream, tcNode* pEntry);
@@ -844,7 +852,7 @@ private:
 public:
     // Entry list state (SectionList.cpp) ------------------------------------------------
     // The section's current filter, or null.
-    tcFilter* GetSectionFilter() const;
+    tcFilter* GetSectionFilter() const override;
     void RefreshAllListRows();
     // Selects and focuses the row and scrolls to it; bQuiet keeps the
     // list's selection event from selecting the entry again.
@@ -860,7 +868,7 @@ public:
     // Moves rows after a headword change, local or from elsewhere.
     void OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& apAffected, bool bFromElsewhere);
     // Follow-up after a node was added to an entry by the tree or a command.
-    void OnNodeAdded(tcNode* pNode);
+    void OnNodeAdded(tcNode* pNode) override;
     // The node the deferred soft highlight keeps in m_pSoftHighlightNodes.
     tcNode* m_pSoftHighlightNode = nullptr;
 
@@ -886,7 +894,7 @@ public:
     // Entry creation and deletion (SectionEntries.cpp) -------------------------
     // Files a freshly inserted entry into the list, renumbers its homonyms
     // and selects it.
-    void OnInsertNewLemma(tcEntry* pEntry);
+    void OnInsertNewLemma(tcEntry* pEntry) override;
     // EntryDelete with its answer: true when the entry was deleted.
     bool EntryDeleteChecked(tcEntry* pEntry, bool bQuiet);
     // Deletes one entry; bQuiet skips both questions (as does no user).
@@ -930,10 +938,10 @@ public:
     std::string m_sSearchResultsHTML;
 
     // Quick filters, filter actions and the filter graph (app/panels) -------------
-    void DoQuickFilter(unsigned nKind);
-    void DoQuickFilter_SearchQuickset(unsigned nIndex);
-    void Do_Filter_Action(unsigned nIndex);
-    void CallSpecialFilterPlugin(unsigned nIndex);
+    void DoQuickFilter(unsigned nKind) override;
+    void DoQuickFilter_SearchQuickset(unsigned nIndex) override;
+    void Do_Filter_Action(unsigned nIndex) override;
+    void CallSpecialFilterPlugin(unsigned nIndex) override;
     void QuickFilterCheckedOutToSelf();
     void QuickFilterNew();
     void QuickFilterModified();
@@ -948,7 +956,7 @@ public:
     CFormat* m_pFormat = nullptr;
     CFormat* NewFormatPanel();
     // Applies a sort-by choice: "Element::Attribute", anything else clears.
-    void OnSortBy(const std::wstring& sText);
+    void OnSortBy(const std::wstring& sText) override;
     // Saves and shows a changed format setting; the argument is unused.
-    void OnFormatSettingsChanged(int nUnused);
+    void OnFormatSettingsChanged(int nUnused) override;
 };

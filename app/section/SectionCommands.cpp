@@ -3,7 +3,6 @@
 // search and the user's entry script. Main thread only.
 #include "section/Section.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "corpus/DlgCorpSearch.h"
 #include "export/vkExportFormatted.h"
@@ -53,20 +52,6 @@ void CommandUsage(const char* sKind, const char* sName)
         pUsage->Log((std::string(sKind) + "," + sName).c_str());
 }
 
-// Runs the call on every registered section window; true when there was one.
-template <class F>
-bool ForEachSectionWindow(F fn)
-{
-    bool bAny = false;
-    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
-        if (CSection* p = dynamic_cast<CSection*>(tGetWQWindow(i)))
-        {
-            fn(p);
-            bAny = true;
-        }
-    return bAny;
-}
-
 bool PutTextOnClipboard(const std::wstring& sText)
 {
     if (!wxTheClipboard || !wxTheClipboard->Open())
@@ -91,26 +76,6 @@ void tRunScriptInHTMLView(CHtmlProvider* pView, const std::wstring& sScript, con
     if (!pView || !pView->SupportsScripts())
         return;
     pView->RunScript(wxString(sScript).utf8_string(), wxString(sTag).utf8_string().c_str());
-}
-
-void tInstallSectionCommandSeams()
-{
-    tsCommandSeams& seams = tCommandSeams();
-    seams.fnRefreshAllSectionWindows = [] {
-        return ForEachSectionWindow([](CSection* p) { p->RefreshControls(true, true, true, true); });
-    };
-    seams.fnRefreshAllPreviews = [] { return ForEachSectionWindow([](CSection* p) { p->RefreshPreview(); }); };
-    seams.fnReinitializeAllPreviewAreas = [] {
-        return ForEachSectionWindow([](CSection* p) { p->ReinitializePreviewArea(); });
-    };
-    seams.fnApplySettingsChange = [](const std::wstring& sPath) {
-        return ForEachSectionWindow([&sPath](CSection* p) {
-            if (sPath == L"/AttrWindow")
-                p->ApplySettingsChange_AttributesWindow();
-            else if (sPath == L"/TreeView")
-                p->ApplySettingsChange_TreeView();
-        });
-    };
 }
 
 // ---- stepping through filter matches ----

@@ -21,7 +21,7 @@
 #include "panels/Section_Filter.h"
 #include "panels/Section_FilterPanel.h"
 #include "panels/vkSpecialFilters.h"
-#include "section/vkFilterTagged.h"
+#include "services/vkFilterTagged.h"
 #include "preview/vkSectionPreview.h"
 #include "services/vkLoadGuards.h"
 

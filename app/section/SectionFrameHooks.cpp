@@ -22,7 +22,6 @@ CSection* SelectedSection()
 void tInstallSectionFrameHooks()
 {
     tInstallSectionExampleHooks();
-    tInstallSectionCommandSeams();
     tsServiceHooks& hooks = tServiceHooks();
     hooks.fnHasSelectedSectionWindow = [] { return SelectedSection() != nullptr; };
     hooks.fnSelectedSectionWordCount = []

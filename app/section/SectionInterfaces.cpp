@@ -1,6 +1,6 @@
 // The command interfaces of a section window: their creation and clean-up,
 // the preview's command table and its one layout command.
-#include "commands/Section_Interface.h"
+#include "section/Section_Interface.h"
 
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"

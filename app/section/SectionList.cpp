@@ -6,7 +6,7 @@
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
 #include "section/Section.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 #include "corpus/CorpusManager.h"
 #include "corpus/DlgCorpSearch.h"
 #include "section/vkOpeningWork.h"

@@ -3,7 +3,7 @@
 // of one entry, the dashboard and the document-information page. The page
 // itself is written by app/preview from a record of this window's state.
 #include "section/Section.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"

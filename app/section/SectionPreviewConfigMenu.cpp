@@ -10,8 +10,9 @@
 #include "preview/vkPreviewAreaController.h"
 #include "preview/vkPreviewEditController.h"
 
-#include "commands/Section_Interface.h"
+#include "section/Section_Interface.h"
 #include "commands/vkController.h"
+#include "commands/vkSectionWindows.h"
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkInterfaceController.h"
 #include "export/vkFormattedExporterRegistry.h"
@@ -52,13 +53,6 @@ tsCommandDesc tCheckRecord(tcInterface* pInterface, const char* sMethod, const w
     d.m_Properties[L"checked"] = bChecked ? L"ON" : L"OFF";
     d.m_bCallNew = bVariant;
     return d;
-}
-
-void tRefreshEveryPreview()
-{
-    for (CSection* pSection : CController::GetAllSectionWindows())
-        if (pSection)
-            pSection->RefreshPreview();
 }
 
 void tAddSeparator(wxMenu* pMenu) { pMenu->AppendSeparator(); }
@@ -188,7 +182,7 @@ void CSection::Preview_TerminologySynonymsAsXRefs()
     vkLog(L"Preview_TerminologySynonymsAsXRefs");
     g_bTermSynonymsAsXRefs = !g_bTermSynonymsAsXRefs;
     tGetOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", g_bTermSynonymsAsXRefs);
-    tRefreshEveryPreview();
+    tRefreshAllPreviews();
 }
 
 void CSection::Preview_TerminologyToggleColumnsMode()
@@ -199,7 +193,7 @@ void CSection::Preview_TerminologyToggleColumnsMode()
     if (!g_FormattedExporterRegistry.IsValidExporterID(uNew))
         uNew = 0;
     g_idCurrentFormattedExporter = uNew;
-    tRefreshEveryPreview();
+    tRefreshAllPreviews();
 }
 
 void CSection::Preview_Print()

@@ -21,7 +21,7 @@
 #include "panels/Section_Search.h"
 #include "panels/vkQuickFilters.h"
 #include "panels/vkSpecialFilters.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 #include "services/vkUsageLog.h"
 #include "users/vkPrivileges.h"
 

@@ -6,7 +6,7 @@
 #include "model/vkNode.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 
 #include <wx/string.h>
 

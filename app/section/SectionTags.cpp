@@ -15,7 +15,7 @@
 #include "preview/vkEntry2HTML.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkSectionPreview.h"
-#include "section/vkFilterTagged.h"
+#include "services/vkFilterTagged.h"
 #include "services/vkLoadGuards.h"
 
 #include <wx/mstream.h>

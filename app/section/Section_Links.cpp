@@ -43,6 +43,7 @@
 #include "preview/vkHTMLPage.h"
 #include "scripting/vkInterfaces.h"
 #include "scripting/vkLuaExecute.h"
+#include "statistics/vkStatsController.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkFrameFace.h"
 #include "statistics/vkStatsCalc.h"
@@ -198,7 +199,7 @@ bool CSection::RunLinkRow(const tsSectionLink& link)
             SetSelectedTab(m_apPanels[4], false);
         break;
     case LINKROW_FILTER_UNAPPLY:
-        for (CSection* p : tGetTargetSectionWindows(this))
+        for (tiSectionFace* p : tGetTargetSectionWindows(this))
             p->UnapplyFilter();
         break;
     case LINKROW_LUA_CMD:
@@ -450,7 +451,7 @@ void CSection::LinkFilter(int nRow, const std::wstring& s)
     // Each target window gets a filter of its own.
     auto AddAndApply = [this](const std::function<tcFilter*()>& fMake)
     {
-        for (CSection* p : tGetTargetSectionWindows(this))
+        for (tiSectionFace* p : tGetTargetSectionWindows(this))
         {
             tcFilter* pFilter = fMake();
             p->AddTemporaryUserFilter(pFilter);
@@ -459,8 +460,8 @@ void CSection::LinkFilter(int nRow, const std::wstring& s)
     };
     auto Select = [this](const std::function<tcFilter*(CSection*)>& fFind)
     {
-        for (CSection* p : tGetTargetSectionWindows(this))
-            if (tcFilter* pFilter = fFind(p))
+        for (tiSectionFace* pFace : tGetTargetSectionWindows(this))
+            if (CSection* p = static_cast<CSection*>(pFace); tcFilter* pFilter = fFind(p))
                 p->ApplySpecialFilter(pFilter);
     };
     const std::vector<std::wstring> aParts = LinkSplit(LinkTextAfter(s, L':'));
@@ -617,8 +618,9 @@ void CSection::LinkFilter(int nRow, const std::wstring& s)
             tSectionSeam(this, bAdjacent ? "FilterSiblingPatternAdjacent" : "FilterSiblingPattern");
             return;
         }
-        for (CSection* p : tGetTargetSectionWindows(this))
+        for (tiSectionFace* pFace : tGetTargetSectionWindows(this))
         {
+            CSection* p = static_cast<CSection*>(pFace);
             std::vector<tcVariant> aArgs{tcVariant(static_cast<void*>(m_pDoc)), tcVariant(static_cast<void*>(p))};
             if (bAdjacent)
                 for (size_t i = 0; i < 4; ++i)

@@ -4,6 +4,8 @@
 // window still exists.
 #pragma once
 
+#include "services/vkAppEvents.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,8 +16,6 @@ class tcEvent;
 // Raised by the main toolbar's index-by chooser: (toolbar, the new index-by
 // attribute or null).
 extern tcEvent Evt_IndexBy;
-// Raised after the interface fonts changed in the options: (frame, null).
-extern tcEvent Evt_OptionsFontsChanged;
 // The index-by language of translation-memory documents; empty for none.
 extern std::wstring g_sIndexByLanguage;
 // The linked view (bilingual references beside the entry); false at start.

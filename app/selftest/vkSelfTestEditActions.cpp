@@ -140,12 +140,12 @@ void XMLStressTestTick(tcNode* pNode, CAttributes1* pPanel, WQXMLEditor* pEditor
 void Test_F1XML()
 {
     tcDebugInfo di("Test_F1XML");
-    const std::vector<CSection*> apWindows = CController::GetAllSectionWindows();
+    const std::vector<tiSectionFace*> apWindows = CController::GetAllSectionWindows();
     if (apWindows.empty())
         return;
     const unsigned nWindow = tMonkeyRandIndex(apWindows.size());
     vkLog(L"Test_F1XML:Section%d", static_cast<int>(nWindow));
-    CAttributes1* pPanel = tPanelOf(apWindows[nWindow]);
+    CAttributes1* pPanel = tPanelOf(static_cast<CSection*>(apWindows[nWindow]));
     if (!pPanel)
         return;
     std::vector<std::pair<tcNode*, WQXMLEditor*>> aPairs;

@@ -365,3 +365,12 @@ std::wstring tExportNodeAsText(tcNode* pLanguageNode, tcNode* pNode, const std::
     const wxStreamBuffer* pBuffer = stream.GetOutputStreamBuffer();
     return wxString::FromUTF8(static_cast<const char*>(pBuffer->GetBufferStart())).ToStdWstring();
 }
+
+bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset)
+{
+    if (sPreset.empty() || !pDoc)
+        return false;
+    tcDictionary* pRoot = pDoc->GetDictionary();
+    const wchar_t* sTitle = pRoot ? pRoot->GetAttributeSByID(1) : nullptr;
+    return sTitle && sPreset == sTitle;
+}

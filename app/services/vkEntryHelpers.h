@@ -66,6 +66,9 @@ std::wstring tRunScriptInHtmlWindow(CHtmlProvider* pProvider, const std::wstring
 bool tIsXLIFFDocument(tcDocument* pDoc);
 bool tIsTMXDocument(tcDocument* pDoc);
 bool tIsXMLTypeDocument(tcDocument* pDoc);
+// The document's title (attribute 1 of its root) equals the preset; an
+// empty preset matches no title.
+bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset);
 // A TMX document's source language, from its header's srclang; empty when
 // it names none or every language ("*all*").
 std::wstring tTMXSourceLanguage(tcDocument* pDoc);

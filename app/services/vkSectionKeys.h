@@ -8,6 +8,10 @@
 
 #include "settings/vkSettingKey.h"
 
+// The snapshot diff removes punctuation before comparing; mirrors the
+// setting /Snapshots DiffStripPunctation.
+extern bool g_bSnapshotDiffStripPunctuation;
+
 // ---- Option set: the start-up batch of the controller
 
 inline constexpr tsSettingKey SK_EditOptions_DisableAutoSortElements{L"/EditOptions", L"DisableAutoSortElements", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,

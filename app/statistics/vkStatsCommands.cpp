@@ -1,7 +1,7 @@
 #include "statistics/vkStatsCommands.h"
 
 #include "commands/vkController.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 
 #include "export/vkSortedEntry.h"
 #include "filters/vkWordParser.h"
@@ -40,7 +40,7 @@ void tShowStatisticsInAllSections(bool bFull)
         return;
     wxBusyCursor busy;
     wxStopWatch watch;
-    for (CSection* pWindow : CController::GetAllSectionWindows())
+    for (tiSectionFace* pWindow : CController::GetAllSectionWindows())
         if (pWindow)
             pWindow->ShowStatistics(bFull);
     vkLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
@@ -52,10 +52,10 @@ std::string tBuildTaggedWordCountReport()
     std::string s;
     tAppendHTMLPageHeader(s, "-", false, nullptr, nullptr, nullptr, nullptr);
     s += "<div><b>Tagged Entry Word Counts:</b></div>";
-    for (CSection* pWindow : CController::GetAllSectionWindows())
+    for (tiSectionFace* pWindow : CController::GetAllSectionWindows())
     {
-        tcLanguage* pLanguage = pWindow ? pWindow->m_pLanguage : nullptr;
-        if (!pWindow || !pWindow->m_bIsLanguage || !pLanguage)
+        tcLanguage* pLanguage = pWindow ? pWindow->GetLanguage() : nullptr;
+        if (!pWindow || !pWindow->IsLanguageSection() || !pLanguage)
             continue;
         std::set<int> ids;
         pWindow->AddTaggedIDsToSet(ids);

@@ -1,8 +1,8 @@
 #include "statistics/vkStatsController.h"
 
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 
-#include "commands/vkCommandSeams.h"
+#include "commands/vkController.h"
 
 #include "filters/vkFilterPattern.h"
 #include "filters/vkTreeItem.h"
@@ -10,23 +10,14 @@
 #include "foundation/vkLog.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
-#include "services/vkWindowList.h"
 
 #include <vector>
+
+tcInterface* g_pInterfaceStatsController = nullptr;
 
 namespace
 {
 tcInterfaceStatsController g_StatsController;
-
-std::vector<CSection*> StatsControllerWindows()
-{
-    std::vector<CSection*> a;
-    const uint32_t n = tGetNumWQWindowsOfType(0);
-    for (uint32_t i = 0; i < n; ++i)
-        if (auto* p = dynamic_cast<CSection*>(tGetWQWindowOfType(i, 0)))
-            a.push_back(p);
-    return a;
-}
 
 tcNodeTypeDescriptor StatsControllerDescriptor(tcDTD* pDTD, const tcVariant& kind, const tcVariant& id)
 {
@@ -48,11 +39,11 @@ tcVariant tcInterfaceStatsController::ICallMethodNew(const std::string& sMethod,
         return tcVariant(true);
     // The document is taken only when a section window shows it.
     void* pGiven = aArgs[0].GetKind() == tcVariant::KIND_POINTER ? aArgs[0].GetPointer() : nullptr;
-    const std::vector<CSection*> apWindows = StatsControllerWindows();
+    const std::vector<tiSectionFace*> apWindows = CController::GetAllSectionWindows();
     tcDocument* pDoc = nullptr;
-    for (CSection* p : apWindows)
-        if (p->m_pDoc && static_cast<void*>(p->m_pDoc) == pGiven)
-            pDoc = p->m_pDoc;
+    for (tiSectionFace* p : apWindows)
+        if (p->GetDocument() && static_cast<void*>(p->GetDocument()) == pGiven)
+            pDoc = p->GetDocument();
     if (!pDoc)
     {
         vkLog(L"%s: no section window shows that document", wxString(sMethod).wc_str());
@@ -61,9 +52,9 @@ tcVariant tcInterfaceStatsController::ICallMethodNew(const std::string& sMethod,
     tcDTD* pDTD = pDoc->GetDTD();
     const int nGiven = static_cast<int>(aArgs.size()) - 3;
     const int n = bAdjacent ? 0 : std::max(0, std::min(aArgs[2].GetInt(), nGiven));
-    for (CSection* pWindow : apWindows)
+    for (tiSectionFace* pWindow : apWindows)
     {
-        if (pWindow->m_pDoc != pDoc)
+        if (pWindow->GetDocument() != pDoc)
             continue;
         tcFilter* pFilter;
         if (bAdjacent)
@@ -90,16 +81,4 @@ tcVariant tcInterfaceStatsController::ICallMethodNew(const std::string& sMethod,
 void tInstallStatsController()
 {
     g_pInterfaceStatsController = &g_StatsController;
-    // The child-parent filter links reach the window of one section.
-    tsCommandSeams& seams = tCommandSeams();
-    if (!seams.fnSectionWindowOfSection)
-        seams.fnSectionWindowOfSection = [](tcDocument* pDoc, int nSection) -> wxWindow* {
-            tcNode* pSection = pDoc ? pDoc->GetSection(nSection) : nullptr;
-            if (!pSection)
-                return nullptr;
-            for (CSection* p : StatsControllerWindows())
-                if (p->m_pDoc == pDoc && p->GetSectionNode() == pSection)
-                    return p;
-            return nullptr;
-        };
 }

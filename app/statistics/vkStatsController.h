@@ -13,5 +13,9 @@ public:
     tcVariant ICallMethodNew(const std::string& sMethod, const std::vector<tcVariant>& aArgs) override;
 };
 
+// The statistics command interface of the link commands; null until the
+// statistics view exists.
+extern tcInterface* g_pInterfaceStatsController;
+
 // The one instance, made the section windows' statistics controller.
 void tInstallStatsController();

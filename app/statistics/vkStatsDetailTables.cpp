@@ -7,7 +7,7 @@
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "commands/vkInterfaceLambda.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkCommandDesc.h"
 #include "io/vkFanouts.h"
 #include "services/vkLoadGuards.h"
@@ -829,10 +829,10 @@ void tAddElementCommandStatsMethods(tcInterfaceLambda* pInterface)
         return;
     pInterface->AddMethod("StatsElemDetailsTagged", [](const std::vector<tcVariant>& aArgs) {
         tiFrameFace* pFrame = tFrameFace();
-        CSection* pSection = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
-        if (aArgs.empty() || !pSection || !pSection->m_pStatsView)
+        tiSectionFace* pSection = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+        if (aArgs.empty() || !pSection || !pSection->GetStatsView())
             return tcVariant(false);
-        tcElement* pElement = ResolveElement(pSection->m_pStatsView->m_pDoc, aArgs[0]);
+        tcElement* pElement = ResolveElement(pSection->GetStatsView()->m_pDoc, aArgs[0]);
         if (!pElement)
         {
             vkLog(L"StatsElemDetailsTagged: no such element type");
@@ -840,7 +840,7 @@ void tAddElementCommandStatsMethods(tcInterfaceLambda* pInterface)
         }
         std::vector<tcEntry*> apTagged;
         pSection->GetTaggedEntries(apTagged);
-        ShowElemDetails(pSection->m_pStatsView, pElement, std::vector<tcNode*>(apTagged.begin(), apTagged.end()));
+        ShowElemDetails(pSection->GetStatsView(), pElement, std::vector<tcNode*>(apTagged.begin(), apTagged.end()));
         return tcVariant(true);
     });
 }

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-class CSection;
+class tiSectionFace;
 class tcAttribute;
 class tcDocument;
 class tcEntry;
@@ -126,7 +126,7 @@ void tAppendErrorCheckSummaryLine(std::string& sHTML, const char* sCode, const s
 void tAppendErrorCheckHeading(std::string& sHTML, const char* sCode, const std::wstring& sTitle, int nCount);
 // Writes the page for the lists and shows it in the window's search panel
 // when it has one.
-void tBuildErrorCheckReport(CSection* pWindow, tcDocument* pDoc, tsErrorCheckLists& lists, std::string& sHTML);
+void tBuildErrorCheckReport(tiSectionFace* pWindow, tcDocument* pDoc, tsErrorCheckLists& lists, std::string& sHTML);
 // The report's link colour: six hexadecimal digits, else the report's grey.
 std::string tErrorCheckLinkColour(const std::string& sColour);
 
@@ -141,7 +141,7 @@ extern std::function<std::unique_ptr<tcProgress>()> g_fnErrorCheckProgress;
 
 // The repair of the report's [FIX] and [FIX ALL] links ("ALL" or an entry
 // ID): only where the user may edit entries and the gate agrees.
-void tFixRedundantWhitespaceLink(CSection* pWindow, const std::wstring& sArgument);
+void tFixRedundantWhitespaceLink(tiSectionFace* pWindow, const std::wstring& sArgument);
 
 // Fills the frame's error-check seam and the preview's entry-error seam.
 void tInstallErrorCheckSeams();

@@ -20,7 +20,7 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "services/vkEntryHelpers.h"
-#include "section/vkFilterTagged.h"
+#include "services/vkFilterTagged.h"
 #include "io/vkFanouts.h"
 
 #include <wx/string.h>

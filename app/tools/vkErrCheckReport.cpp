@@ -33,7 +33,8 @@
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkSectionPreview.h"
-#include "section/Section.h"
+#include "preview/vkFormatSettings.h"
+#include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkUsageLog.h"
 #include "services/vkWindowList.h"
@@ -118,12 +119,12 @@ tsHighlight ReportHighlight(tcNode* pNode, tcAttribute* pAttr, int nStyle)
     return h;
 }
 
-SFormat ReportSectionFormat(CSection* pWindow)
+SFormat ReportSectionFormat(tiSectionFace* pWindow)
 {
     SFormat format;
     if (!pWindow)
         return format;
-    tsFormatSettings& f = pWindow->m_FormatSettings;
+    tsFormatSettings& f = pWindow->GetFormatSettings();
     // The report's links need the hyperlink switch; it stays on.
     f.ExportOptions.bHyperlink = true;
     format.FormatFrequency = f.bFrequency;
@@ -181,7 +182,7 @@ void tAppendErrorCheckHeading(std::string& sHTML, const char* sCode, const std::
                      ReportEsc(sTitle).c_str(), nCount, ERRORCHECK_MAX_SHOWN);
 }
 
-void tBuildErrorCheckReport(CSection* pWindow, tcDocument* pDoc, tsErrorCheckLists& lists, std::string& s)
+void tBuildErrorCheckReport(tiSectionFace* pWindow, tcDocument* pDoc, tsErrorCheckLists& lists, std::string& s)
 {
     const std::string sToken = tToUTF8(tLinkTokenSuffix());
     tAppendHTMLPageHeader(s, "-", false, nullptr, nullptr, nullptr, nullptr);
@@ -448,8 +449,8 @@ void tBuildErrorCheckReport(CSection* pWindow, tcDocument* pDoc, tsErrorCheckLis
     }
     s += "</body></html>";
     vkLog(L"ErrCheck:GenerateHTML:SetPage");
-    if (pWindow && pWindow->m_pSearchPanel)
-        if (CHtmlProvider* pView = pWindow->m_pSearchPanel->GetResultsView())
+    if (pWindow && pWindow->GetSearchPanel())
+        if (CHtmlProvider* pView = pWindow->GetSearchPanel()->GetResultsView())
             pView->SetPage8(s);
     vkLog(L"ErrCheck:GenerateHTML:DONE");
 }
@@ -587,12 +588,12 @@ void tRunErrorCheckWalks(tcDocument* pDoc, tcNode* pSection, tsErrorCheckLists& 
     progress.Update(90, M);
 }
 
-void tFixRedundantWhitespaceLink(CSection* pWindow, const std::wstring& sArgument)
+void tFixRedundantWhitespaceLink(tiSectionFace* pWindow, const std::wstring& sArgument)
 {
     tcDebugInfo trace("FixRedundantWhitespace");
-    if (!pWindow || !pWindow->m_bIsLanguage || !pWindow->m_pLanguage)
+    if (!pWindow || !pWindow->IsLanguageSection() || !pWindow->GetLanguage())
         return;
-    tcDocument* pDoc = pWindow->m_pDoc;
+    tcDocument* pDoc = pWindow->GetDocument();
     auto FixOne = [&](tcEntry* pEntry, bool bQuiet)
     {
         if (!pEntry || !tFixRedundantWhitespace(pDoc, pEntry, false))
@@ -617,7 +618,7 @@ void tFixRedundantWhitespaceLink(CSection* pWindow, const std::wstring& sArgumen
         std::unique_ptr<wxBusyCursor> pBusy;
         if (!tPromptNoUserInteraction())
             pBusy = std::make_unique<wxBusyCursor>();
-        const std::vector<tcNode*> apEntries = pWindow->m_pLanguage->GetChildren().ToVector();
+        const std::vector<tcNode*> apEntries = pWindow->GetLanguage()->GetChildren().ToVector();
         for (tcNode* pNode : apEntries)
             FixOne(dynamic_cast<tcEntry*>(pNode), true);
         return;
@@ -625,7 +626,7 @@ void tFixRedundantWhitespaceLink(CSection* pWindow, const std::wstring& sArgumen
     unsigned long nID = 0;
     if (sArgument.empty() || !wxString(sArgument).ToULong(&nID))
         return;
-    FixOne(pWindow->m_pLanguage->FindEntryByID(static_cast<unsigned>(nID)), false);
+    FixOne(pWindow->GetLanguage()->FindEntryByID(static_cast<unsigned>(nID)), false);
 }
 
 void tInstallErrorCheckSeams()
@@ -639,15 +640,15 @@ void tInstallErrorCheckSeams()
         if (tRequestLoadAll() <= 0)
             return false;
         // A check's report may change the window list; take a copy first.
-        std::vector<CSection*> apWindows;
+        std::vector<tiSectionFace*> apWindows;
         for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
         {
             CWQWindow* pWindow = tGetWQWindow(i);
             if (pWindow && pWindow->GetWindowType() == WQWINDOW_SECTION)
-                if (CSection* p = dynamic_cast<CSection*>(pWindow))
+                if (tiSectionFace* p = dynamic_cast<tiSectionFace*>(pWindow))
                     apWindows.push_back(p);
         }
-        for (CSection* p : apWindows)
+        for (tiSectionFace* p : apWindows)
             p->DoErrorCheck();
         return true;
     };

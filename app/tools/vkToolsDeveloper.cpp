@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkWindowList.h"
 
 #include <wx/datetime.h>
@@ -81,8 +81,9 @@ void tFirstN()
         return;
     for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
     {
-        auto* pSection = dynamic_cast<CSection*>(tGetWQWindow(i));
-        if (!pSection || pSection->GetWindowType() != 0 || pSection->GetDocument() != pDoc)
+        CWQWindow* pWindow = tGetWQWindow(i);
+        auto* pSection = dynamic_cast<tiSectionFace*>(pWindow);
+        if (!pSection || pWindow->GetWindowType() != 0 || pSection->GetDocument() != pDoc)
             continue;
         tcNode* pLanguage = pSection->GetSectionNode();
         if (!pLanguage)
@@ -90,7 +91,7 @@ void tFirstN()
         const unsigned nCount = std::min(1000u, pLanguage->GetNumChildren());
         for (unsigned k = 0; k < nCount; ++k)
             pSection->Tag(pLanguage->GetChildren()[k]);
-        pSection->m_bRefreshListRows = true;
+        pSection->SetRefreshListRows();
     }
 }
 

@@ -22,7 +22,7 @@
 #include "preview/vkHTMLPage.h"
 #include "scripting/vkNodeJSON.h"
 #include "model/vkSchemaEdit.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "server/vkServedDocument.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
@@ -83,7 +83,7 @@ int tJSONParseInto(tcDocument* pDoc, tcNode* pSection, const std::string& sText)
 tcEntry* tJSONSelectedEntry()
 {
     tiFrameFace* pFrame = tFrameFace();
-    CSection* pWindow = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+    tiSectionFace* pWindow = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
     return pWindow ? pWindow->GetSelectedEntry() : nullptr;
 }
 }  // namespace
@@ -179,7 +179,7 @@ void tImportJSON_Batch()
         return;
     int nStart = 0;
     tiFrameFace* pFrame = tFrameFace();
-    if (CSection* pWindow = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr)
+    if (tiSectionFace* pWindow = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr)
         if (tcNode* pSection = pWindow->GetSectionNode())
             nStart = std::max(0, pSection->FindOurIndex());
     const int nSections = pDoc->GetNumSections();

@@ -20,7 +20,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkStyleSetHelpers.h"
 #include "settings/vkOptions.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
@@ -219,19 +219,19 @@ void Tools_NodeSort()
     if (bTag)
     {
         tcDebugInfo debugTag("AutoSortTagEntries");
-        std::set<CSection*> aWindows;
+        std::set<tiSectionFace*> aWindows;
         for (tcEntry* pEntry : aChanged)
         {
-            CSection* pWindow = pFrame ? pFrame->GetSectionWindow(tGetNodeSection(pEntry)) : nullptr;
+            tiSectionFace* pWindow = pFrame ? tSectionFace(pFrame->GetSectionWindow(tGetNodeSection(pEntry))) : nullptr;
             if (!pWindow)
                 continue;
             pWindow->Tag(pEntry);
             aWindows.insert(pWindow);
         }
-        for (CSection* pWindow : aWindows)
+        for (tiSectionFace* pWindow : aWindows)
         {
             pWindow->RefreshPreview();
-            pWindow->m_bRefreshListRows = true;
+            pWindow->SetRefreshListRows();
         }
     }
     if (bDryRun)

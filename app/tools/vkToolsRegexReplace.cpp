@@ -19,7 +19,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "services/vkModifyGate.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
 
@@ -177,7 +177,7 @@ void Tools_XMLRegexReplace(bool bCurrentEntryOnly)
     if (bCurrentEntryOnly)
     {
         tiFrameFace* pFrame = tFrameFace();
-        CSection* pWindow = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+        tiSectionFace* pWindow = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
         pSelected = pWindow ? pWindow->GetSelectedEntry() : nullptr;
         if (!pSelected)
             return;

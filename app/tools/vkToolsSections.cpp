@@ -4,6 +4,7 @@
 #include "tools/vkTools.h"
 
 #include "commands/vkCommandSeams.h"
+#include "commands/vkSectionWindows.h"
 #include "database/vkODBC.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
@@ -18,7 +19,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "options/vkDlgProperties.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
@@ -44,18 +45,18 @@ bool tAskYesNo(const std::wstring& sText, const char* sTitleKey)
 }
 
 // The common refusals; the selected section window when all pass.
-CSection* tSectionToolWindow()
+tiSectionFace* tSectionToolWindow()
 {
     tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return nullptr;
-    CSection* pWindow = pFrame->GetSelectedSectionWindow();
+    tiSectionFace* pWindow = tSectionFace(pFrame->GetSelectedSectionWindow());
     if (!pWindow || !pWindow->GetDocument())
     {
         tMessageBox(L"Please first open or select the desired document");
         return nullptr;
     }
-    if (!pWindow->m_bIsLanguage)
+    if (!pWindow->IsLanguageSection())
     {
         tMessageBox(L"This is not yet supported for generic XML documents, or other documents that don't have a "
                     L"multi-section Vantor/wqTerm/wqDatabase-style DTD");
@@ -99,10 +100,10 @@ std::wstring tSectionName(tcNode* pSection)
 void tEditSection()
 {
     vkLog(L"tEditSection");
-    CSection* pWindow = tSectionToolWindow();
+    tiSectionFace* pWindow = tSectionToolWindow();
     if (!pWindow)
         return;
-    tcNode* pSection = pWindow->m_pLanguage;
+    tcNode* pSection = pWindow->GetLanguage();
     if (!pSection)
         return;
     tcDocument* pDoc = pWindow->GetDocument();
@@ -129,7 +130,7 @@ void tAddSection()
 {
     vkLog(L"tAddSection");
     tAdvancedUsersWarning();
-    CSection* pWindow = tSectionToolWindow();
+    tiSectionFace* pWindow = tSectionToolWindow();
     if (!pWindow)
         return;
     tcDocument* pDoc = pWindow->GetDocument();
@@ -160,7 +161,7 @@ void tDeleteSelectedSection()
 {
     vkLog(L"tDeleteSelectedSection");
     tAdvancedUsersWarning();
-    CSection* pWindow = tSectionToolWindow();
+    tiSectionFace* pWindow = tSectionToolWindow();
     if (!pWindow)
         return;
     tcDocument* pDoc = pWindow->GetDocument();
@@ -169,7 +170,7 @@ void tDeleteSelectedSection()
         vkLogVisibleWarning(L"Already only one section");
         return;
     }
-    tcNode* pSection = pWindow->m_pLanguage;
+    tcNode* pSection = pWindow->GetLanguage();
     if (!pSection)
     {
         vkLogVisibleWarning(L"No selected section");
@@ -293,7 +294,7 @@ void CEditSections::OnCommandGeneric(wxCommandEvent& event)
                     L"first doing 'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.");
         return;
     }
-    auto tRefreshPreviews = [] { tCommandSeam("RefreshAllPreviews", tCommandSeams().fnRefreshAllPreviews); };
+    auto tRefreshPreviews = [] { tRefreshAllPreviews(); };
     if (sCommand == L"Edit")
     {
         tEditSection();

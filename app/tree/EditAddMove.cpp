@@ -20,7 +20,8 @@
 #include "options/vkFieldLists.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkView.h"
-#include "section/Section.h"
+#include "services/vkEntryHelpers.h"
+#include "services/vkSectionFace.h"
 #include "services/vkElementCreation.h"
 #include "services/vkTextInput.h"
 #include "tree/LemmaTree.h"
@@ -203,7 +204,7 @@ void CEdit::TextSteps(CLemmaTree* pTree, tcDocument* pDoc, tcNode* pText, tcNode
                 vkLogVisibleWarning(bAfter ? L"idItem (2) %s" : L"idItem %s", idParent.IsOk() ? L"ok" : L"none");
         }
     }
-    if (CSection* pWindow = tEditSectionWindowOf(pAt))
+    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pAt)))
         pWindow->OnNodeAdded(pText);
 }
 
@@ -381,21 +382,21 @@ void CEditEntry::HandleCmd(CLemmaTree* pTree, int nCmd, tcDocument* pDoc)
 
 namespace
 {
-int FirstRow(CSection* pWindow, tcEntry* pEntry)
+int FirstRow(tiSectionFace* pWindow, tcEntry* pEntry)
 {
     std::vector<int> an;
     pWindow->GetLBCurrentIndexes(pEntry, an);
     return an.empty() ? -1 : an[0];
 }
 
-void SwapRows(CSection* pWindow, tcEntry* pFirst, tcEntry* pSecond)
+void SwapRows(tiSectionFace* pWindow, tcEntry* pFirst, tcEntry* pSecond)
 {
     const int n1 = FirstRow(pWindow, pFirst), n2 = FirstRow(pWindow, pSecond);
     if (n1 >= 0 && n2 >= 0)
         pWindow->SwapLemmasInList(n1, n2);
 }
 
-void SelectedEntryHasChangedNoRebuild(CSection* pWindow)
+void SelectedEntryHasChangedNoRebuild(tiSectionFace* pWindow)
 {
     tcDebugInfo di("LemmaHasChangedNoRebuildAttr");
     if (pWindow)
@@ -413,7 +414,7 @@ void CEditEntry::MoveEntry(CLemmaTree* pTree, tcDocument* pDoc, bool bUp)
     if (!pSection || !pSection->IsKindOfClass(NODE_SECTION))
         return;
     const bool bManual = pSection->GetSectionSortMethod() == nullptr;
-    CSection* pWindow = tEditSectionWindowOf(pEntry);
+    tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pEntry));
     tcNode* pOtherNode = bUp ? pEntry->GetPrevious() : pEntry->GetNext();
     if (bUp && bManual)
     {
@@ -491,7 +492,7 @@ void CEditEntry::MoveEntry(CLemmaTree* pTree, tcDocument* pDoc, bool bUp)
         pEntry->MoveNodeDown();
     if (pTree)
         pTree->RefreshNodeLabel(pEntry);
-    SelectedEntryHasChangedNoRebuild(tEditSectionWindowOf(pSection));
+    SelectedEntryHasChangedNoRebuild(tSectionFace(tEditSectionWindowOf(pSection)));
     if (pWindow)
     {
         if (bUp)

@@ -24,7 +24,7 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
@@ -50,13 +50,13 @@ CSection* tEditSectionWindowOf(tcNode* pNode)
 
 CLemmaTree* tTreeOfSectionWindow(wxWindow* pSection)
 {
-    auto* p = dynamic_cast<CSection*>(pSection);
-    return p ? p->m_pTree : nullptr;
+    auto* p = dynamic_cast<tiSectionFace*>(pSection);
+    return p ? p->GetTree() : nullptr;
 }
 
 void tEditRefreshSectionOf(tcNode* pNode)
 {
-    if (CSection* pWindow = tEditSectionWindowOf(tGetNodeSection(pNode)))
+    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(tGetNodeSection(pNode))))
     {
         pWindow->SelectedEntryHasChanged(true);
         pWindow->RebuildAttributes(false);
@@ -157,7 +157,7 @@ bool CEdit::AttemptModifyEntryHelper(tcNode* pNode, bool bSilent)
     if (static_cast<int>(eStatus) != 1)
     {
         vkLog(L"CEdit:Call UpdateSectionUIIfEntryChanged");
-        if (CSection* pWindow = tEditSectionWindowOf(pEntry))
+        if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pEntry)))
             pWindow->UpdateSectionUIIfEntryChanged(static_cast<int>(eStatus));
     }
     return false;
@@ -437,7 +437,7 @@ void CEdit::Node_Delete(CLemmaTree* pTree, tcDocument* pDoc)
     vkLog(L"20");
     if (pTree)
         pTree->SelectNode(pParent);
-    if (CSection* pWindow = tEditSectionWindowOf(pParent))
+    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pParent)))
         pWindow->RecreateBilingualRefs();
 }
 
@@ -445,7 +445,7 @@ void CLemmaTree::RefreshAfterNodeChange(CLemmaTree* pTree, tcNode* pNode)
 {
     if (!pNode)
         return;
-    if (CSection* pWindow = tEditSectionWindowOf(pNode))
+    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pNode)))
         pWindow->SelectedNodeHasBeenDeleted();
     if (pTree && pNode->GetNumChildren() == 1 && pNode->GetChild(0)->GetClassType() == NODE_TEXTNODE)
     {
@@ -496,7 +496,7 @@ void CEdit::Node_AssignNewID(CLemmaTree* pTree, tcDocument* pDoc)
         pNode->SetID(pAssigner->AssignID());
     if (pTree)
         pTree->RefreshNodeLabel(pNode);
-    if (CSection* pWindow = tEditSectionWindowOf(tGetNodeSection(pNode)))
+    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(tGetNodeSection(pNode))))
     {
         pWindow->SelectedEntryHasChanged(false);
         pWindow->RebuildAttributes(false);
@@ -522,9 +522,9 @@ void CEditRef::HandleCmd(CLemmaTree* pTree, int nCmd, tcDocument* pDoc)
         return;
     }
     tsFormatSettings settings;
-    CSection* pWindow = tEditSectionWindowOf(m_pNode);
+    tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(m_pNode));
     if (pWindow)
-        settings = pWindow->m_FormatSettings;
+        settings = pWindow->GetFormatSettings();
     auto* pSection = static_cast<tcLanguage*>(tGetNodeSection(m_pNode));
     bool bChanged = false;
     {
@@ -598,7 +598,7 @@ tcNode* MakeNewSense(tcDocument* pDoc, tcNode* pSense, tcNode* pTE)
         if (tcNode* pNew = AllocateElementHelper(pTEType, pDoc))
         {
             pSense->AddChildOrdered(pNew);
-            if (CSection* pWindow = tEditSectionWindowOf(pSense))
+            if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pSense)))
                 pWindow->OnNodeAdded(pNew);
         }
     }

@@ -13,7 +13,7 @@
 #include "model/vkNodeHelpers.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkModifyGate.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "tree/LemmaTree.h"
 #include "tree/vkEditHelpers.h"
 
@@ -113,7 +113,7 @@ bool CEdit::OnPaste(CLemmaTree* pTree, tcNode* pNode, bool bAfter)
         if (pSourceEntry && pSourceEntry->IsKindOfClass(NODE_ENTRY))
         {
             static_cast<tcEntry*>(pSourceEntry)->SetChanged(true, true);
-            if (CSection* pWindow = tEditSectionWindowOf(pSourceEntry))
+            if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pSourceEntry)))
                 pWindow->MarkEntryChanged(static_cast<tcEntry*>(pSourceEntry));
         }
     }

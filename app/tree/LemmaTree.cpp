@@ -1,6 +1,6 @@
 #include "tree/LemmaTree.h"
 
-#include "section/vkSectionHandlers.h"
+#include "services/vkAppEvents.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"

@@ -21,7 +21,7 @@
 #include "options/vkMessageBoxDontShowAgain.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkCommandDescMenus.h"
 #include "tree/Edit.h"
 
@@ -119,7 +119,7 @@ void CLemmaTree::OnMouseMove(wxMouseEvent& event)
     const wxTreeItemId idItem = HitTest(event.GetPosition(), nFlags);
     if (idItem.IsOk() && m_pSection)
         if (tcNode* pNode = GetNodeOfItem(idItem))
-            m_pSection->SoftHighlightNode(pNode, false);
+            tSectionFace(m_pSection)->SoftHighlightNode(pNode, false);
     event.Skip();
 }
 
@@ -136,7 +136,7 @@ void CLemmaTree::OnLeftDown(wxMouseEvent& event)
             vkLogVisibleWarning(L"TreeView:Click:SetFocusToAttributesWindow:EnsureVisibleOnly(%ls)",
                                 tPointerToStringHex(pNode).c_str());
         if (m_pSection)
-            m_pSection->SetFocusToAttributesWindow(pNode, true);
+            tSectionFace(m_pSection)->SetFocusToAttributesWindow(pNode, true);
     }
     event.Skip();
 }
@@ -150,7 +150,7 @@ void CLemmaTree::ActivateSelected(bool bDClick)
             vkLogVisibleWarning(bDClick ? L"doubleclick:setfocustoattributeswindow" : L"setfocustoattributeswindow");
         if (tcNode* pNode = pEdit->GetNode())
             if (m_pSection)
-                m_pSection->SetFocusToAttributesWindow(pNode, false);
+                tSectionFace(m_pSection)->SetFocusToAttributesWindow(pNode, false);
     }
     if (g_bShowDebugInfo)
         vkLogVisibleWarning(bDClick ? L"doubleclicked" : L"activated!");
@@ -352,7 +352,7 @@ void CLemmaTree::DoDragDropHelper(tcNode* pSource, tcNode* pTarget)
     {
         vkLog(L"Tree::OnTreeEndDrag: tRequestModify failed so aborting drag operation.");
         if (m_pSection)
-            m_pSection->UpdateSectionUIIfEntryChanged(int(eStatus));
+            tSectionFace(m_pSection)->UpdateSectionUIIfEntryChanged(int(eStatus));
         return;
     }
     int nPos = -1;
@@ -392,7 +392,7 @@ void CLemmaTree::DoDragDropHelper(tcNode* pSource, tcNode* pTarget)
     {
         vkLog(L"Tree::OnTreeEndDrag: tRequestModify failed so aborting drag operation.");
         if (m_pSection)
-            m_pSection->UpdateSectionUIIfEntryChanged(int(eStatus));
+            tSectionFace(m_pSection)->UpdateSectionUIIfEntryChanged(int(eStatus));
         return;
     }
     {
@@ -438,7 +438,7 @@ void CLemmaTree::DoDragDropHelper(tcNode* pSource, tcNode* pTarget)
             if (pSourceEntry != pTargetEntry)
                 MarkChangedAndTell(pSourceEntry, m_pDoc, m_pSection);
             if (m_pSection)
-                m_pSection->SelectedEntryHasChanged(true);
+                tSectionFace(m_pSection)->SelectedEntryHasChanged(true);
             const wxTreeItemId idSource = FindItemBelow(GetRootItem(), pSource);
             if (idSource.IsOk())
                 SelectItem(idSource);

@@ -29,7 +29,8 @@
 #include "preview/vkEntry2HTML.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
-#include "section/Section.h"
+#include "services/vkEntryHelpers.h"
+#include "services/vkSectionFace.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
@@ -982,7 +983,7 @@ void tRunRefEditModal(CDlgRefEdit& dlg)
     dlg.ShowModal();
 }
 
-void tRefEditAfterNodeAdded(CSection* pWindow, tcNode* pNode)
+void tRefEditAfterNodeAdded(tiSectionFace* pWindow, tcNode* pNode)
 {
     if (!pWindow || !pNode || !pNode->IsKindOfClass(NODE_REFERENCES) || tStressTestsRunning() || !tEditWithUser() ||
         !tPromptMayShowModal())
@@ -990,8 +991,8 @@ void tRefEditAfterNodeAdded(CSection* pWindow, tcNode* pNode)
     auto* pSection = tGetNodeLanguage(pNode);
     bool bChanged = false;
     {
-        CDlgRefEdit dlg(pWindow, tGetRefEditDefaultSize(), pSection, static_cast<tcReferences*>(pNode),
-                        pWindow->m_FormatSettings);
+        CDlgRefEdit dlg(pWindow->GetWindow(), tGetRefEditDefaultSize(), pSection, static_cast<tcReferences*>(pNode),
+                        pWindow->GetFormatSettings());
         tRunRefEditModal(dlg);
         bChanged = dlg.m_bChangesMade;
     }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "gui/vkStressTestControls.h"
-#include "section/vkFormatSettings.h"
+#include "preview/vkFormatSettings.h"
 
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 class CHtmlProvider;
-class CSection;
+class tiSectionFace;
 class CTextCtrl;
 class tcEntry;
 class tcLanguage;
@@ -191,4 +191,4 @@ void tRunRefEditModal(CDlgRefEdit& dlg);
 
 // The section window's follow-up after a cross-reference node was added:
 // the editor opens on it, and a change is stamped and announced.
-void tRefEditAfterNodeAdded(CSection* pWindow, tcNode* pNode);
+void tRefEditAfterNodeAdded(tiSectionFace* pWindow, tcNode* pNode);

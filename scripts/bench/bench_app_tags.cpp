@@ -84,7 +84,9 @@ int main(int argc, char** argv)
 
     // 1. Tag all, then invert, in every section window (the Edit menu's
     // commands 0 and 3), against sorting the same IDs.
-    std::vector<CSection*> apWindows = CController::GetAllSectionWindows();
+    std::vector<CSection*> apWindows;
+    for (tiSectionFace* p : CController::GetAllSectionWindows())
+        apWindows.push_back(static_cast<CSection*>(p));
     std::vector<unsigned> anIDs;
     for (CSection* pW : apWindows)
         for (size_t i = 0; i < pW->m_apSorted.size(); ++i)

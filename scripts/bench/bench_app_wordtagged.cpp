@@ -59,7 +59,9 @@ int main(int argc, char** argv)
     Settle();
 
     // Every tenth entry of each section window is tagged: 10,000 in all.
-    const std::vector<CSection*> apWindows = CController::GetAllSectionWindows();
+    std::vector<CSection*> apWindows;
+    for (tiSectionFace* p : CController::GetAllSectionWindows())
+        apWindows.push_back(static_cast<CSection*>(p));
     size_t nTagged = 0;
     for (CSection* pWindow : apWindows)
     {

@@ -4,6 +4,8 @@
 #include "../../support/DocTestSupport.h"
 #include "../../support/vkTestSupport.h"
 #include "vkCaptureStdout.h"
+#include "vkSectionFaceDouble.h"
+#include "services/vkWindowList.h"
 #include "vkLockingIO.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkProperties.h"
@@ -21,11 +23,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
+#include <wx/frame.h>
 #include <wx/window.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,56 +44,12 @@ tsSeamRecorder* s_pRecorder = nullptr;
 
 // A stand-in for a section window: it records the link commands and
 // section commands it is asked to run, and does nothing else.
-class tcFakeSectionWindow : public wxWindow, public tiSectionFace
+class tcFakeSectionWindow : public wxWindow, public qtest::tcSectionFaceDouble
 {
 public:
     bool OnLinkClicked(const wchar_t* sLink) override;
     void DoCommand2(int nID) override;
-    tcDocument* GetDocument() const override { return nullptr; }
-    tcNode* GetSectionNode() const override { return nullptr; }
-    tcLanguage* GetLanguage() const override { return nullptr; }
-    uint64_t GetSerial() const override { return 0; }
-    tcEntry* GetSelectedEntry() const override { return nullptr; }
-    tcNode* GetSelectedNode() override { return nullptr; }
-    void SetSelectedNode(tcNode*, bool) override {}
-    void SetSelectedTab(wxWindow*, bool) override {}
-    tcNode* GetSortedEntryAt(unsigned) override { return nullptr; }
-    unsigned GetSortedEntryCount() const override { return 0; }
-    bool IsTagged(tcNode*) const override { return false; }
-    void Tag(tcNode*) override {}
-    void TagNodes(const std::vector<tcNode*>&) override {}
-    void Untag(tcNode*) override {}
-    void ClearAllTags() override {}
-    void InvertTagged() override {}
-    void TagRangeToSelectedEntry() override {}
-    void FilterTagged() override {}
-    void GetTaggedEntries(std::vector<tcEntry*>&) override {}
-    void ApplySpecialFilter(tcFilter*) override {}
-    void AddTemporaryUserFilter(tcFilter*) override {}
-    void DoSearch(const std::wstring&, bool) override {}
-    void ApplySearchFilter(const std::wstring&, const tsSearchContext&, bool) override {}
-    void EntryNew(const std::wstring&) override {}
-    void EntryDelete(tcEntry*, bool) override {}
-    void EntryWebSearch() override {}
-    void EntryWebImageSearch() override {}
-    std::wstring GetEntryHTML(tcNode*, bool) override { return std::wstring(); }
-    void CreateSnapshotOfEntry(tcEntry*) override {}
-    tsSnapshotStore* GetSnapshots() const override { return nullptr; }
-    void CopySelectedArticleToClipboard() override {}
-    void RefreshPreview() override {}
-    void RefreshEverything() override {}
-    void SetRefreshListRows() override {}
-    void ApplySettingsChange_TreeView() override {}
-    void ApplySettingsChange_Preview() override {}
-    void ApplySettingsChange_AttributesWindow() override {}
-    bool SectionLinkClick(const wchar_t*) override { return false; }
-    void PopulateMenuMiniConfigTreeView(tsCommandDesc&) override {}
-    void PopulateAttributesMenu(wxMenu*, tcEvtHandlerTest*) override {}
-    CLemmaTree* GetTree() const override { return nullptr; }
-    CHtmlProvider* GetHtml() const override { return nullptr; }
-    tcStatsView* GetStatsView() const override { return nullptr; }
-    CDlgCorpSearch* GetCorpusSearch() const override { return nullptr; }
-    CSearch* GetSearchPanel() const override { return nullptr; }
+    wxWindow* GetWindow() override { return this; }
 };
 
 // Three stand-ins, never shown; they live as long as the test program.
@@ -104,7 +64,6 @@ wxWindow* tWindow(int n)
 struct tsSeamRecorder
 {
     std::map<tcNode*, wxWindow*> mapSectionOf;
-    std::map<int, wxWindow*> mapWindowOfSection;
     std::vector<std::pair<wxWindow*, std::wstring>> aLinks;
     std::vector<std::pair<wxWindow*, int>> aCommands2;
     std::vector<int> aHandled;
@@ -119,10 +78,6 @@ struct tsSeamRecorder
         tServiceHooks().fnGetSectionWindowForNode = [this](tcNode* p) {
             auto it = mapSectionOf.find(p);
             return it == mapSectionOf.end() ? nullptr : it->second;
-        };
-        s.fnSectionWindowOfSection = [this](tcDocument*, int n) {
-            auto it = mapWindowOfSection.find(n);
-            return it == mapWindowOfSection.end() ? nullptr : it->second;
         };
         s.fnOpenStylesDialog = [this](tcDocument*, tcElement* e, int w, int h) {
             aStylesElements.push_back(e);
@@ -561,12 +516,47 @@ TEST(DocController, StylesDialogFollowsTheFrameSize)
     }
 }
 
+// A registered section window of one section that records the links it
+// is asked to run.
+class tcRegisteredSectionWindow : public CWQWindow, public qtest::tcSectionFaceDouble
+{
+public:
+    tcRegisteredSectionWindow(wxWindow* pParent, tcDocument* pDoc, tcNode* pSection,
+                              std::vector<std::pair<tiSectionFace*, std::wstring>>& aLinks)
+        : CWQWindow(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, L"section"), m_pDoc(pDoc),
+          m_pSection(pSection), m_aLinks(aLinks)
+    {
+        tAddWQWindow(this);
+    }
+    ~tcRegisteredSectionWindow() override { tRemoveWQWindow(this); }
+    int GetWindowType() override { return WQWINDOW_SECTION; }
+    void RefreshWindow() override {}
+    wxWindow* GetWindow() override { return this; }
+    tcDocument* GetDocument() const override { return m_pDoc; }
+    tcNode* GetSectionNode() const override { return m_pSection; }
+    bool OnLinkClicked(const wchar_t* sLink) override
+    {
+        m_aLinks.emplace_back(this, sLink);
+        return true;
+    }
+
+private:
+    tcDocument* m_pDoc;
+    tcNode* m_pSection;
+    std::vector<std::pair<tiSectionFace*, std::wstring>>& m_aLinks;
+};
+
 TEST(DocController, ChildParentFilterRunsInOneOrEverySectionWindow)
 {
-    tsSeamRecorder seams;
     tsFixture f;
-    seams.mapWindowOfSection[0] = tWindow(0);
-    seams.mapWindowOfSection[1] = tWindow(1);
+    std::vector<std::pair<tiSectionFace*, std::wstring>> aLinks;
+    wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, L"sections");
+    auto pFirst = std::make_unique<tcRegisteredSectionWindow>(pFrame, &f.t.doc, f.t.doc.GetSection(0), aLinks);
+    auto pSecond = std::make_unique<tcRegisteredSectionWindow>(pFrame, &f.t.doc, f.t.doc.GetSection(1), aLinks);
+    // A window without the document is never asked, even for its section.
+    auto pStranger = std::make_unique<tcRegisteredSectionWindow>(pFrame, nullptr, f.t.doc.GetSection(0), aLinks);
+    tiSectionFace* const pA = pFirst.get();
+    tiSectionFace* const pB = pSecond.get();
     CDocController dc;
     dc.Init(nullptr, &f.t.doc);
     tcElement* pSense = f.t.doc.GetDTD()->GetElementByID(5);
@@ -576,32 +566,35 @@ TEST(DocController, ChildParentFilterRunsInOneOrEverySectionWindow)
     {
         unsigned nSection;
         bool bSecondWindow;
-        std::vector<wxWindow*> aWindows;
+        std::vector<tiSectionFace*> aWindows;
     } cases[] = {
-        {2, true, {tWindow(0), tWindow(1)}},
-        {1, true, {tWindow(1)}},
-        {0, true, {tWindow(0)}},
+        {2, true, {pA, pB}},
+        {1, true, {pB}},
+        {0, true, {pA}},
         {3, true, {}},
-        {2, false, {tWindow(0)}},
+        {2, false, {pA}},
         {1, false, {}},
     };
     for (const auto& k : cases)
     {
         if (!k.bSecondWindow)
-            seams.mapWindowOfSection.erase(1);
-        seams.aLinks.clear();
+            pSecond.reset();
+        aLinks.clear();
         tCaptureStdout([&] { dc.FilterChildParent(k.nSection, pSense, pTE); });
-        ASSERT_EQ(seams.aLinks.size(), k.aWindows.size()) << k.nSection;
+        ASSERT_EQ(aLinks.size(), k.aWindows.size()) << k.nSection;
         for (size_t i = 0; i < k.aWindows.size(); ++i)
         {
-            EXPECT_EQ(seams.aLinks[i].first, k.aWindows[i]);
-            EXPECT_EQ(seams.aLinks[i].second, sLink);
+            EXPECT_EQ(aLinks[i].first, k.aWindows[i]);
+            EXPECT_EQ(aLinks[i].second, sLink);
         }
     }
-    seams.aLinks.clear();
+    aLinks.clear();
     tCaptureStdout([&] { dc.FilterChildParent(0, nullptr, pTE); });
-    EXPECT_TRUE(seams.aLinks.empty());
+    EXPECT_TRUE(aLinks.empty());
     dc.Cleanup();
+    pFirst.reset();
+    pStranger.reset();
+    pFrame->Destroy();
 }
 
 TEST(DocTreeHelpers, CloneChildrenCopiesEachChildOnceWithNewIDs)

@@ -11,18 +11,69 @@
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
+#include "services/vkWindowList.h"
 #include "vkCaptureStdout.h"
 #include "vkLockingIO.h"
+#include "vkSectionFaceDouble.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <string>
 
 using qcommands::tcLockingIO;
 using qtest::tCaptureStdout;
+
+namespace
+{
+// A registered section window that counts what every window is asked to do.
+class tcCountingSectionWindow : public CWQWindow, public qtest::tcSectionFaceDouble
+{
+public:
+    explicit tcCountingSectionWindow(wxWindow* pParent)
+        : CWQWindow(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, L"section")
+    {
+        tAddWQWindow(this);
+    }
+    ~tcCountingSectionWindow() override { tRemoveWQWindow(this); }
+    int GetWindowType() override { return WQWINDOW_SECTION; }
+    wxWindow* GetWindow() override { return this; }
+    void RefreshWindow() override {}
+    void RefreshControls(bool bTree, bool bRefs, bool bAttributes, bool bPreview) override
+    {
+        nRefreshes += bTree && bRefs && bAttributes && bPreview;
+    }
+    void RefreshPreview() override { ++nPreviews; }
+    void ReinitializePreviewArea() override { ++nReinits; }
+    void ApplySettingsChange_AttributesWindow() override { aApplied.push_back(L"/AttrWindow"); }
+    void ApplySettingsChange_TreeView() override { aApplied.push_back(L"/TreeView"); }
+
+    int nRefreshes = 0;
+    int nPreviews = 0;
+    int nReinits = 0;
+    std::vector<std::wstring> aApplied;
+};
+
+// A hidden frame holding one counting section window.
+struct tsCountingSection
+{
+    tsCountingSection()
+        : pFrame(new wxFrame(nullptr, wxID_ANY, L"sections")), pWindow(new tcCountingSectionWindow(pFrame))
+    {
+    }
+    ~tsCountingSection()
+    {
+        delete pWindow;
+        pFrame->Destroy();
+    }
+    wxFrame* pFrame;
+    tcCountingSectionWindow* pWindow;
+};
+} // namespace
 
 TEST(InterfaceController, SwitchesAndSettings)
 {
@@ -174,8 +225,8 @@ TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
     CController c;
     tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
     tsSettingsFileScope settings;
-    int nReinit = 0;
-    tCommandSeams().fnReinitializeAllPreviewAreas = [&] { return ++nReinit > 0; };
+    auto pSection = std::make_unique<tsCountingSection>();
+    int& nReinit = pSection->pWindow->nReinits;
     const bool bOldNoUser = tApp()->GetNoUserInteraction();
     tApp()->SetNoUserInteraction(true);
     struct
@@ -219,10 +270,12 @@ TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
         EXPECT_NE(sOut.find("You may have to restart the application"), std::string::npos) << sOut;
     }
 
-    // Without preview windows the re-creation is logged, not claimed.
-    tCommandSeams() = tsCommandSeams();
-    const std::string sOut = tCaptureStdout([&] { p->ICallMethod0("ToggleSmartPreview"); });
-    EXPECT_NE(sOut.find("ReinitializeAllPreviewAreas: no receiver yet"), std::string::npos) << sOut;
+    // Without a section window the switch still flips and the reminder shows.
+    pSection.reset();
+    const bool bSmart = g_bSmartPreview;
+    const std::string sOut = tCaptureStdout([&] { EXPECT_TRUE(p->ICallMethod0("ToggleSmartPreview")); });
+    EXPECT_NE(g_bSmartPreview, bSmart);
+    EXPECT_NE(sOut.find("You may have to restart the application"), std::string::npos) << sOut;
     tApp()->SetNoUserInteraction(bOldNoUser);
     g_bSmartPreview = g_bEditPreview = false;
 }
@@ -232,13 +285,9 @@ TEST(InterfaceController, SwitchesThatRefreshTheSectionWindows)
     CController c;
     tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
     tsSettingsFileScope settings;
-    int nRefresh = 0;
-    std::vector<std::wstring> aApplied;
-    tCommandSeams().fnRefreshAllSectionWindows = [&] { return ++nRefresh > 0; };
-    tCommandSeams().fnApplySettingsChange = [&](const std::wstring& s) {
-        aApplied.push_back(s);
-        return true;
-    };
+    tsCountingSection section;
+    int& nRefresh = section.pWindow->nRefreshes;
+    const std::vector<std::wstring>& aApplied = section.pWindow->aApplied;
     struct
     {
         const char* sMethod;
@@ -274,15 +323,14 @@ TEST(InterfaceController, SwitchesThatRefreshTheSectionWindows)
     EXPECT_EQ(tGetOptions()->GetInt(L"/AttrWindow", L"CmdTestWidth", 7), 0u);
     const std::vector<std::wstring> aWanted = {L"/AttrWindow", L"/TreeView", L"/AttrWindow", L"/AttrWindow"};
     EXPECT_EQ(aApplied, aWanted);
-    tCommandSeams() = tsCommandSeams();
 }
 
 TEST(InterfaceController, PreviewOptionsOfTheVariantCall)
 {
     CController c;
     tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
-    int nRefresh = 0;
-    tCommandSeams().fnRefreshAllPreviews = [&] { return ++nRefresh > 0; };
+    tsCountingSection section;
+    const int& nRefresh = section.pWindow->nPreviews;
     g_bShowAllFieldsDuringFind = false;
     EXPECT_TRUE(p->ICallMethodNew("SetOptionShowAllFieldsDuringFind", {tcVariant(true)}).GetBool());
     EXPECT_TRUE(g_bShowAllFieldsDuringFind);

@@ -57,7 +57,9 @@ TEST_F(ReplaceWithWindow, OnlyTheTreeShowingTheNodeSelectsTheNewOne)
     g_App.aSections.clear();
     pFrame->OnDocumentChanged(pDoc);
     qtest::PumpEvents(20);
-    std::vector<CSection*> apWindows = CController::GetAllSectionWindows();
+    std::vector<CSection*> apWindows;
+    for (tiSectionFace* p : CController::GetAllSectionWindows())
+        apWindows.push_back(static_cast<CSection*>(p));
     ASSERT_EQ(apWindows.size(), 2u);
     for (int i = 0; i < 2; ++i)
     {

@@ -3,7 +3,7 @@
 // order of the declaring calls.
 #include "../../support/vkSettingsFixture.h"
 
-#include "commands/Section_Interface.h"
+#include "services/vkSectionKeys.h"
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkStartupSettings.h"

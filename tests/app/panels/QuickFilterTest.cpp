@@ -20,7 +20,7 @@
 #include "panels/vkQuickFilters.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 #include "services/vkPopup.h"
 #include "vkRefusingController.h"
 #include "vkScreenshot.h"

@@ -1,7 +1,7 @@
 // The section windows' document-event handlers: what reaches which window,
 // on which thread, and nothing after a window is gone.
 #include "../../support/vkSectionFixture.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 
 #include "commands/vkController.h"
 #include "section/vkSectionHandlers.h"

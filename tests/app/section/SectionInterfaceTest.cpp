@@ -3,7 +3,7 @@
 // page and the choice of a target section.
 #include "../../support/vkTenRowFixture.h"
 
-#include "commands/Section_Interface.h"
+#include "section/Section_Interface.h"
 #include "commands/vkController.h"
 #include "commands/vkSimilarSubtrees.h"
 #include "services/vkCommandDesc.h"
@@ -11,8 +11,8 @@
 #include "foundation/vkPrompt.h"
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
-#include "section/vkFormatSettings.h"
-#include "section/vkSnapshotStore.h"
+#include "preview/vkFormatSettings.h"
+#include "services/vkSnapshotStore.h"
 #include "services/vkPopup.h"
 #include "vkScreenshot.h"
 

@@ -18,7 +18,7 @@
 #include "settings/vkAppProperties.h"
 #include "settings/vkShortcuts.h"
 #include "panels/WQXMLEditor.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 #include "services/vkCommandDescMenus.h"
 #include "tree/LemmaTree.h"
 

@@ -125,10 +125,10 @@ TEST_F(tcTagCommandTest, PostedTagCommandsActOnAllOrTheSelectedWindow)
 TEST_F(tcTagCommandTest, TargetWindowsFollowTheAllSectionsSwitch)
 {
     EXPECT_TRUE(tGetTargetSectionWindows(nullptr).empty());
-    EXPECT_EQ(tGetTargetSectionWindows(m_pB), std::vector<CSection*>{m_pB});
+    EXPECT_EQ(tGetTargetSectionWindows(m_pB), std::vector<tiSectionFace*>{m_pB});
     tcSettings::bAllSections = true;
-    EXPECT_EQ(tGetTargetSectionWindows(nullptr), (std::vector<CSection*>{m_pA, m_pB}));
-    EXPECT_EQ(tGetTargetSectionWindows(m_pB), (std::vector<CSection*>{m_pA, m_pB}));
+    EXPECT_EQ(tGetTargetSectionWindows(nullptr), (std::vector<tiSectionFace*>{m_pA, m_pB}));
+    EXPECT_EQ(tGetTargetSectionWindows(m_pB), (std::vector<tiSectionFace*>{m_pA, m_pB}));
 }
 
 TEST_F(tcTagCommandTest, DeleteTaggedKeepsHiddenEntriesAndDeletesSharedOnesOnce)

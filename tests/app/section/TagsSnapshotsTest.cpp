@@ -4,8 +4,8 @@
 
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "section/vkFilterTagged.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkFilterTagged.h"
+#include "services/vkSnapshotStore.h"
 
 #include <wx/listctrl.h>
 

@@ -4,7 +4,7 @@
 
 #include "commands/vkEntryListActions.h"
 #include "foundation/vkProgressDialog.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "section/vkFilterTagged.h"
+#include "services/vkFilterTagged.h"
 
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 
 const _tGUID& tcFilterTagged::GetFilterTypeGUID() const { return g_GUID_tcFilterTagged; }
 

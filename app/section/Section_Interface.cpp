@@ -1,4 +1,4 @@
-#include "commands/Section_Interface.h"
+#include "section/Section_Interface.h"
 
 #include "commands/vkController.h"
 #include "commands/vkEntryExportActions.h"
@@ -27,7 +27,7 @@
 #include "scripting/vkActionEntriesLua.h"
 #include "scripting/vkMultipass.h"
 #include "section/Section.h"
-#include "section/vkSnapshotStore.h"
+#include "services/vkSnapshotStore.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkPopup.h"

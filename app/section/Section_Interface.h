@@ -7,6 +7,7 @@
 #pragma once
 
 #include "scripting/vkInterfaces.h"
+#include "services/vkSectionKeys.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +16,6 @@ class CSection;
 class tcDocument;
 class tcNode;
 
-// The snapshot diff removes punctuation before comparing; mirrors the
-// setting /Snapshots DiffStripPunctation.
-extern bool g_bSnapshotDiffStripPunctuation;
 // The preview shows entries as an XML tree.
 extern bool g_bPreviewXMLTree;
 

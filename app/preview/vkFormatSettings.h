@@ -1,15 +1,8 @@
-// The preview format settings of one section window, and the side-panel
-// state record the window keeps for its filter panel (its search results are
-// the field list's tsSectionSearchResults).
+// The preview format settings of one section window.
 #pragma once
 
 #include "io/vkExportOptions.h"
 #include "model/vkSpecialType.h"
-#include "panels/vkSpecialFilters.h"
-
-#include <vector>
-
-class tcFilter;
 
 // tsFormatSettings is how a section window formats its preview; stored per
 // data source and section.

@@ -3,7 +3,7 @@
 
 #include "model/vkFilter.h"
 
-class CSection;
+class tiSectionFace;
 
 // Any constant unique among filter classes; nothing stored compares it.
 inline constexpr _tGUID g_GUID_tcFilterTagged = {
@@ -21,5 +21,5 @@ public:
     bool RequiresLoadedEntries() override;
 
     // The window whose tags are read; set by whoever makes the filter.
-    CSection* m_pSection = nullptr;
+    tiSectionFace* m_pSection = nullptr;
 };
