@@ -22,9 +22,7 @@
 
 #include <algorithm>
 
-namespace
-{
-void DeclareSectionSearchSettings()
+void tDeclareSectionSearchSettings()
 {
     tcOptions* p = tGetOptions();
     if (!p)
@@ -35,6 +33,8 @@ void DeclareSectionSearchSettings()
     p->AddProperty(tTYPE_INTEGER, g_sSectionSearchPath, L"ResultsPerPage", L"200");
 }
 
+namespace
+{
 std::wstring LocNoMnemonic(const char* sKey)
 {
     return wxStripMenuCodes(wxString(tLocText(sKey))).ToStdWstring();
@@ -50,21 +50,21 @@ bool ResultsLinkClick(void* pOwner, const wchar_t* sAddress)
 
 bool tSectionSearchUseFilters()
 {
-    DeclareSectionSearchSettings();
+    tDeclareSectionSearchSettings();
     tcOptions* p = tGetOptions();
     return p ? p->GetBool(g_sSectionSearchPath, L"UseFilters", true) : true;
 }
 
 void tSetSectionSearchUseFilters(bool bOn)
 {
-    DeclareSectionSearchSettings();
+    tDeclareSectionSearchSettings();
     if (tcOptions* p = tGetOptions())
         p->SetBool(g_sSectionSearchPath, L"UseFilters", bOn);
 }
 
 unsigned tSectionSearchResultsPerPage()
 {
-    DeclareSectionSearchSettings();
+    tDeclareSectionSearchSettings();
     tcOptions* p = tGetOptions();
     long n = 200;
     // Read as text so that a negative value is seen as such.

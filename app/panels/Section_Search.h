@@ -45,6 +45,8 @@ bool tSectionSearchUseFilters();
 void tSetSectionSearchUseFilters(bool bOn);
 // ResultsPerPage clamped to 1 to 50,000.
 unsigned tSectionSearchResultsPerPage();
+// Declares both settings, so that they can be set before a search page exists.
+void tDeclareSectionSearchSettings();
 
 // Where the panel's controls go; every rectangle is x, y, width, height.
 struct tsSearchPanelRect

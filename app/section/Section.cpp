@@ -32,6 +32,7 @@
 #include "preview/vkPreviewKeys.h"
 #include "services/vkSectionKeys.h"
 #include "settings/vkProgramKeys.h"
+#include "panels/Section_FilterPanel.h"
 #include "panels/Section_Format.h"
 #include "panels/WQXMLEditor.h"
 #include "preview/vkHtmlProvider.h"
@@ -542,37 +543,16 @@ void CSection::CreateNotebook()
 
     CreateAttributePages();
 
-    // F3 is the search panel, F4 the format panel, F5 the filter panel.
-    static const char* const asKeys[] = {"F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
-    for (int i = 0; i < 3; ++i)
+    // F3 search, F4 format, F5 filter, F6 corpus.
+    static const char* const asKeys[] = {"F3_SEARCH", "F4_FORMAT", "F5_FILTER", "F6_CORPUS"};
+    for (size_t i = 2; i < 6; ++i)
     {
-        if (i == 2)
-        {
-            CreateFilterPage();
-            continue;
-        }
-        wxPanel* pPage = nullptr;
-        if (i == 0)
-        {
-            m_pSearchPanel = new CSearch(this, m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-            pPage = m_pSearchPanel;
-        }
-        else
-            pPage = NewFormatPanel();
-        m_pNotebook->AddPage(pPage, tLocText(asKeys[i]), true, 2 + i);
-        m_apPanels[static_cast<size_t>(2 + i)] = pPage;
-        if (i == 0)
-            m_pSearchPanel->Init();
-        if (i == 1)
-            m_pFormat->Init();
+        m_apPlaceholders[i] = new wxPanel(m_pNotebook, wxID_ANY);
+        m_pNotebook->AddPage(m_apPlaceholders[i], tLocText(asKeys[i - 2]), false, static_cast<int>(i));
     }
-    // F6: the corpus page.
-    {
-        m_pCorpusSearch = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, this);
-        m_pNotebook->AddPage(m_pCorpusSearch, tLocText("F6_CORPUS"), true, 5);
-        m_apPanels[5] = m_pCorpusSearch;
-        m_pCorpusSearch->Init();
-    }
+    m_pNotebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CSection::OnNotebookPageChanged, this);
+    InstallPreviewFilterSeam();
+    tDeclareSectionSearchSettings();
     static const wchar_t* const asShort[] = {L"F1", L"F2", L"F3", L"F4", L"F5", L"F6"};
     for (size_t i = 0; i < 6 && i < m_pNotebook->GetPageCount(); ++i)
         m_pNotebook->SetPageText(i, asShort[i]);
@@ -581,6 +561,110 @@ void CSection::CreateNotebook()
     if (m_pNotebook->GetPageCount() > 1)
         m_pNotebook->SetSelection(1);
     RebuildAllFilters();
+}
+
+bool CSection::HasNotebookPage(size_t nPage) const
+{
+    return nPage < m_apPanels.size() && (m_apPanels[nPage] || m_apPlaceholders[nPage]);
+}
+
+wxWindow* CSection::BuildNotebookPage(size_t nPage)
+{
+    if (nPage >= m_apPanels.size() || m_apPanels[nPage] || !m_apPlaceholders[nPage] || !m_pNotebook)
+        return nPage < m_apPanels.size() ? m_apPanels[nPage] : nullptr;
+    const int nIndex = m_pNotebook->FindPage(m_apPlaceholders[nPage]);
+    if (nIndex == wxNOT_FOUND)
+        return nullptr;
+    tcDebugInfo di("BuildNotebookPage");
+    wxWindow* pPage = nullptr;
+    switch (nPage)
+    {
+    case 2:
+        pPage = m_pSearchPanel = new CSearch(this, m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                             wxTAB_TRAVERSAL);
+        break;
+    case 3:
+        pPage = NewFormatPanel();
+        break;
+    case 4:
+        pPage = NewFilterPanel();
+        break;
+    case 5:
+        pPage = m_pCorpusSearch = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, this);
+        break;
+    default:
+        return nullptr;
+    }
+    // The real page takes the placeholder's place, title and image; when the
+    // placeholder is the page shown, the real one is shown instead without a
+    // second page-changed event.
+    const bool bShown = m_pNotebook->GetSelection() == nIndex;
+    m_pNotebook->InsertPage(static_cast<size_t>(nIndex), pPage, m_pNotebook->GetPageText(nIndex), false,
+                            m_pNotebook->GetPageImage(nIndex));
+    if (bShown)
+        m_pNotebook->ChangeSelection(static_cast<size_t>(nIndex));
+    m_pNotebook->DeletePage(static_cast<size_t>(nIndex) + 1);
+    m_apPlaceholders[nPage] = nullptr;
+    m_apPanels[nPage] = pPage;
+    // Init may reach the page through its accessor: it is in place first.
+    switch (nPage)
+    {
+    case 2:
+        m_pSearchPanel->Init();
+        RefreshSearchResultsHTML();
+        break;
+    case 3:
+        m_pFormat->Init();
+        break;
+    case 4:
+        InitFilterPanel();
+        break;
+    case 5:
+        m_pCorpusSearch->Init();
+        // The next idle call hands it the current entry's query.
+        m_nCorpusRow = -1;
+        break;
+    }
+    return pPage;
+}
+
+CSearch* CSection::SearchPage()
+{
+    BuildNotebookPage(2);
+    return m_pSearchPanel;
+}
+
+CFormat* CSection::FormatPage()
+{
+    BuildNotebookPage(3);
+    return m_pFormat;
+}
+
+CFilter* CSection::FilterPage()
+{
+    BuildNotebookPage(4);
+    return m_pFilterPanel;
+}
+
+CDlgCorpSearch* CSection::CorpusSearchPage()
+{
+    BuildNotebookPage(5);
+    return m_pCorpusSearch;
+}
+
+void CSection::OnNotebookPageChanged(wxBookCtrlEvent& event)
+{
+    event.Skip();
+    const int nSelection = event.GetSelection();
+    if (!m_pNotebook || nSelection < 0 || static_cast<size_t>(nSelection) >= m_pNotebook->GetPageCount())
+        return;
+    wxWindow* pShown = m_pNotebook->GetPage(static_cast<size_t>(nSelection));
+    for (size_t i = 0; i < m_apPlaceholders.size(); ++i)
+        if (m_apPlaceholders[i] && m_apPlaceholders[i] == pShown)
+        {
+            BuildNotebookPage(i);
+            return;
+        }
 }
 
 void CSection::CreateCorpus()

@@ -59,6 +59,7 @@ class tcStatsView;
 struct tcSection;
 struct tsSnapshotStore;
 class wxBitmap;
+class wxBookCtrlEvent;
 class wxButton;
 class wxMenu;
 class wxCommandEvent;
@@ -321,8 +322,9 @@ public:
     CLemmaTree* GetTree() const override { return m_pTree; }
     CHtmlProvider* GetHtml() const override { return m_pHtml; }
     tcStatsView* GetStatsView() const override { return m_pStatsView; }
-    CDlgCorpSearch* GetCorpusSearch() const override { return m_pCorpusSearch; }
-    CSearch* GetSearchPanel() const override { return m_pSearchPanel; }
+    // Building a page on first use changes nothing a caller can see.
+    CDlgCorpSearch* GetCorpusSearch() const override { return const_cast<CSection*>(this)->CorpusSearchPage(); }
+    CSearch* GetSearchPanel() const override { return const_cast<CSection*>(this)->SearchPage(); }
 
     // Tags (sorted list of node IDs) ---------------------------------------------
     bool IsTagged(tcNode* pNode) const override;
@@ -385,8 +387,12 @@ public:
     void RebuildAllFilters();
     void FiltersNew_Delete();
     // Filter panel and filter commands (SectionFilters.cpp) ----------------------
-    // Builds the F5 page (the filter panel) into the notebook.
-    void CreateFilterPage();
+    // Points the preview's filter tree at this window's filter conditions.
+    void InstallPreviewFilterSeam();
+    // A new filter panel for the F5 page, and its controls once it is in the
+    // notebook, filled from the section's conditions and selections.
+    class CFilter* NewFilterPanel();
+    void InitFilterPanel();
     void FiltersNew_Recreate();
     // Appends a condition; the list owns it from then on.
     void AddFilter(tcFilter* pFilter, int nDepth);
@@ -400,8 +406,24 @@ public:
     tcFilter* BuildPanelFilter(std::vector<tcFilter*>& apToDelete);
     // The panel's UpdateFilterControls, when the panel exists.
     void RefreshFilterPanel();
-    // The filter panel; null until the page exists.
+    // The filter panel; null until the page is built (use FilterPage()).
     class CFilter* m_pFilterPanel = nullptr;
+
+    // Notebook pages F3 to F6 (search, format, filter, corpus) start as empty
+    // placeholders and are built when first selected or asked for: most
+    // windows never show them, and building them dominated opening a window.
+    // These never return null in a window that has a notebook.
+    CSearch* SearchPage();
+    CFormat* FormatPage();
+    class CFilter* FilterPage();
+    CDlgCorpSearch* CorpusSearchPage();
+    // Whether the notebook has page nPage, built or still a placeholder.
+    bool HasNotebookPage(size_t nPage) const;
+    // Replaces the placeholder of page nPage by the real page; the built
+    // page (or null when there is no such page).
+    wxWindow* BuildNotebookPage(size_t nPage);
+    void OnNotebookPageChanged(wxBookCtrlEvent& event);
+    std::array<wxWindow*, 7> m_apPlaceholders{};
     // Conditions appended past the limit of the condition list: owned, not
     // shown in the panel, deleted with the next rebuild.
     std::vector<tcFilter*> m_apOverflowFilters;

@@ -27,7 +27,8 @@ void CSection::CreateAttributePages()
     for (int i = 0; i < 2; ++i)
     {
         const wchar_t* sTitle = g_LocEngine.FindTranslation(asKeys[i]);
-        m_pNotebook->AddPage(apPages[i], sTitle ? sTitle : L"", true, i);
+        // F2 is the page shown at start.
+        m_pNotebook->AddPage(apPages[i], sTitle ? sTitle : L"", i == 1, i);
         m_apPanels[static_cast<size_t>(i)] = apPages[i];
     }
     InitF1Controller();

@@ -372,8 +372,8 @@ void CSection::EntryWebImageSearch()
 
 void CSection::DoCorpusSearch(const std::wstring& sQuery)
 {
-    if (m_pCorpusSearch)
-        m_pCorpusSearch->StartSearch(wxString(sQuery));
+    if (CorpusSearchPage())
+        CorpusSearchPage()->StartSearch(wxString(sQuery));
 }
 
 // ---- the user's entry script ----

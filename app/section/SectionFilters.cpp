@@ -45,7 +45,8 @@ tcFilter* SectionPanelFilterForPreview(void* pWindow, std::vector<tcFilter*>& ap
     return pFilter;
 }
 
-// The filter panel exists as the page of this window.
+// The filter panel when its page is built; a panel built later is filled
+// from the section then, so these updates skip it until then.
 CFilter* Panel(CSection* p) { return p->m_pFilterPanel; }
 
 void DeleteAll(std::vector<tcFilter*>& a)
@@ -74,15 +75,27 @@ bool InstalledFilterIsOurs(CSection* p)
 }
 } // namespace
 
-void CSection::CreateFilterPage()
+void CSection::InstallPreviewFilterSeam() { g_SectionPreviewSeams.fBuildFilterTree = &SectionPanelFilterForPreview; }
+
+CFilter* CSection::NewFilterPanel()
 {
-    CFilter* pPanel = new CFilter(this, &m_SpecialFilters, m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                  wxTAB_TRAVERSAL);
-    m_pNotebook->AddPage(pPanel, tLocText("F5_FILTER"), true, 4);
-    m_apPanels[4] = pPanel;
-    m_pFilterPanel = pPanel;
+    m_pFilterPanel = new CFilter(this, &m_SpecialFilters, m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL);
+    return m_pFilterPanel;
+}
+
+void CSection::InitFilterPanel()
+{
+    // Conditions, selections and the auto-check may have changed while the
+    // page did not exist yet.
+    CFilter* pPanel = m_pFilterPanel;
     pPanel->Init();
-    g_SectionPreviewSeams.fBuildFilterTree = &SectionPanelFilterForPreview;
+    pPanel->RebuildFilterConditionsListUI();
+    pPanel->UpdateFilterControls(false);
+    auto it = pPanel->m_mapControls.find(ID_FILTER_AUTOCHECK);
+    if (it != pPanel->m_mapControls.end())
+        if (wxCheckBox* pBox = dynamic_cast<wxCheckBox*>(it->second))
+            pBox->SetValue(m_bRealtimeFilterCheck);
 }
 
 tcFilter* CSection::BuildPanelFilter(std::vector<tcFilter*>& apToDelete)

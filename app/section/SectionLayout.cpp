@@ -447,6 +447,7 @@ void CSection::SelectNotebookPage(int nPage, bool bFocus)
 {
     if (!m_pNotebook || nPage < 0 || static_cast<size_t>(nPage) >= m_pNotebook->GetPageCount())
         return;
+    BuildNotebookPage(static_cast<size_t>(nPage));
     m_pNotebook->SetSelection(static_cast<size_t>(nPage));
     if (bFocus)
         m_pNotebook->SetFocus();
@@ -457,8 +458,8 @@ void CSection::OnNotebookPage1(wxCommandEvent&) { SelectNotebookPage(1, false); 
 void CSection::OnNotebookPage2(wxCommandEvent&)
 {
     SelectNotebookPage(2, false);
-    if (m_pSearchPanel)
-        m_pSearchPanel->OnSelected();
+    if (SearchPage())
+        SearchPage()->OnSelected();
 }
 void CSection::OnNotebookPage3(wxCommandEvent&) { SelectNotebookPage(3, false); }
 void CSection::OnNotebookPage4(wxCommandEvent&) { SelectNotebookPage(4, false); }

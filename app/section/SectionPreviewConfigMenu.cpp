@@ -84,7 +84,7 @@ void CSection::Preview_FillConfigMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler)
                    tImagePath(L"ColumnsOn.png"));
     pMenu->Check(12304, g_idCurrentFormattedExporter == 1);
     tAddSeparator(pMenu);
-    if (m_pFormat)
+    if (HasNotebookPage(3))
     {
         const std::wstring sTimestamps = tStrippedLoc("FORMAT_SHOW_TIMESTAMPS");
         const std::wstring sUsernames = tStrippedLoc("FORMAT_SHOW_USERNAMES");

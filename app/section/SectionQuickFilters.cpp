@@ -139,8 +139,8 @@ void CSection::DoQuickFilter_SearchQuickset(unsigned nIndex)
     pFilter->m_SearchContext.m_bSearchListValues = true;
     pFilter->m_SearchContext.m_bSearchAllText = true;
     pFilter->m_bExclude = false;
-    if (m_pSearchPanel && m_pSearchPanel->m_pFieldList)
-        FillInExcludesFromFieldListUI(m_pSearchPanel->m_pFieldList->m_aItems,
+    if (SearchPage() && SearchPage()->m_pFieldList)
+        FillInExcludesFromFieldListUI(SearchPage()->m_pFieldList->m_aItems,
                                       pFilter->m_SearchContext.m_vExcludedAttributes,
                                       &pFilter->m_SearchContext.m_bSearchAllText, nullptr,
                                       &pFilter->m_SearchContext.m_vTextElements);

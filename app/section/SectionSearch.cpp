@@ -83,15 +83,15 @@ void SearchCollectEntries(CSection* p, std::vector<tcNode*>& apOut)
 
 bool SearchPreconditions(CSection* p)
 {
-    return p->m_bIsLanguage && p->m_pLanguage && !tIsXMLTypeDocument(p->GetDocument()) && p->m_pSearchPanel;
+    return p->m_bIsLanguage && p->m_pLanguage && !tIsXMLTypeDocument(p->GetDocument()) && p->SearchPage();
 }
 
 void SearchFillExcludes(CSection* p, tsSearchContext& context)
 {
     vkLog(L"DoSearch: FillInExcludes");
     context.m_vTextElements.clear();
-    if (p->m_pSearchPanel && p->m_pSearchPanel->m_pFieldList)
-        FillInExcludesFromFieldListUI(p->m_pSearchPanel->m_pFieldList->m_aItems, context.m_vExcludedAttributes,
+    if (p->SearchPage() && p->SearchPage()->m_pFieldList)
+        FillInExcludesFromFieldListUI(p->SearchPage()->m_pFieldList->m_aItems, context.m_vExcludedAttributes,
                                       &context.m_bSearchAllText, nullptr, &context.m_vTextElements);
     vkLog(L"DoSearch: FillInExcludes Done");
 }
@@ -224,7 +224,7 @@ void CSection::DoSearchTag(bool bTag)
     vkLog(L"DoSearchTag");
     if (!SearchPreconditions(this) || tRequestLoadAll(m_pLanguage) <= 0)
         return;
-    const std::wstring sText = m_pSearchPanel->GetSearchText();
+    const std::wstring sText = SearchPage()->GetSearchText();
     tsSearchContext context;
     context.m_bFindAll = false;
     context.m_bCaseSensitive = m_SearchContext.m_bCaseSensitive;
@@ -314,7 +314,7 @@ void CSection::ApplySearchFilter(const std::wstring& sText, const tsSearchContex
 
 void CSection::ApplySearchResultsFilter(bool bReveal, bool bOneField, unsigned nElementID, unsigned nAttributeID)
 {
-    if (!m_pSearchPanel)
+    if (!SearchPage())
         return;
     tsSearchContext context;
     context.m_bCaseSensitive = m_SearchContext.m_bCaseSensitive;
@@ -347,7 +347,7 @@ void CSection::ApplySearchResultsFilter(bool bReveal, bool bOneField, unsigned n
         if (pOnly && nAttributeID == 0)
             context.m_vTextElements.push_back(pOnly);
     }
-    ApplySearchFilter(m_pSearchPanel->GetSearchText(), context, bReveal);
+    ApplySearchFilter(SearchPage()->GetSearchText(), context, bReveal);
 }
 
 void CSection::SetSearchResultsPage(unsigned nStart)
@@ -424,6 +424,7 @@ void CSection::RefreshSearchResultsHTML_ShowMultiPageNav(std::string& sOut, unsi
 
 void CSection::RefreshSearchResultsHTML()
 {
+    // A search page built later is refreshed as it is built.
     if (!m_pSearchPanel)
         return;
     wxBusyCursor busy;

@@ -98,6 +98,9 @@ void CSection::LoadPerDatasourceSettings()
     }
     m_FormatSettings.mapLabelSets.SetFromString(g_pConfig->Read("FormatLabelSetMap", wxString()).wc_str());
     CheckSelectedLabelSetValidity();
+    // The preview reads the index: a stale one is repaired now, not only once
+    // the format page is built.
+    Rebuild_FormatLabelSetR(-2);
 }
 
 void CSection::SavePerDatasourceSettings()

@@ -175,7 +175,7 @@ void CSection::SetupXMLEditControl()
                                        wxSize(400, 400), wxNO_BORDER);
         m_apPanels[6] = m_pXMLEditor;
         m_pXMLEditor->SetOverlayCallback(&XMLF7_OnAttemptEditCallback, this);
-        m_pNotebook->AddPage(m_pXMLEditor, L"XML editor (F7)", true, 6);
+        m_pNotebook->AddPage(m_pXMLEditor, L"XML editor (F7)", false, 6);
         if (m_pSelectedNode)
             m_pXMLEditor->SetEditNode(m_pSelectedNode, -1);
     }

@@ -195,8 +195,8 @@ bool CSection::RunLinkRow(const tsSectionLink& link)
     switch (link.nRow)
     {
     case LINKROW_FILTERED:
-        if (m_apPanels[4])
-            SetSelectedTab(m_apPanels[4], false);
+        if (HasNotebookPage(4))
+            SelectNotebookPage(4, false);
         break;
     case LINKROW_FILTER_UNAPPLY:
         for (tiSectionFace* p : tGetTargetSectionWindows(this))
@@ -247,8 +247,8 @@ bool CSection::RunLinkRow(const tsSectionLink& link)
         LinkSelectInEntry(link.nRow, s);
         break;
     case LINKROW_SEARCH_SHOW_FIELDS:
-        if (m_pSearchPanel)
-            DoSearch(m_pSearchPanel->GetSearchText(), true);
+        if (SearchPage())
+            DoSearch(SearchPage()->GetSearchText(), true);
         break;
     case LINKROW_SEARCH_AS_FILTER_HIDE:
         ApplySearchResultsFilter(false);

@@ -33,7 +33,7 @@
 
 namespace
 {
-wxChoice* tSortByChooser(CSection* w) { return w && w->m_pFormat ? w->m_pFormat->m_pSortBy : nullptr; }
+wxChoice* tSortByChooser(CSection* w) { return w && w->FormatPage() ? w->FormatPage()->m_pSortBy : nullptr; }
 
 CDlgSearchAndReplace* tOpenFindDialog(tiFrameFace* pFrame)
 {

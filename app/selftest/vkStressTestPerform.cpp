@@ -496,10 +496,10 @@ void tFilterUnapply()
     tcLog::LogStr(std::string("FILTER:Unapply filter"), true);
     CSection* w = GetSectionWindowForAction();
     tcDocument* pDoc = w ? w->GetDocument() : nullptr;
-    if (pDoc && w->m_pFilterPanel && pDoc->GetCurrentFilter(tWindowSectionIndex(w)))
+    if (pDoc && w->FilterPage() && pDoc->GetCurrentFilter(tWindowSectionIndex(w)))
     {
         wxCommandEvent event;
-        w->m_pFilterPanel->OnUnapply(event);
+        w->FilterPage()->OnUnapply(event);
         w->OnNotebookPage4(event);
     }
     tcLog::LogStr(std::string("FILTER:Done unapply filter"), true);
@@ -529,8 +529,8 @@ void tCorpusRemoveFile()
 void tToggleAutoSearch()
 {
     CSection* w = GetSectionWindowForAction();
-    if (w && w->m_pCorpus && w->m_pCorpusSearch)
-        w->m_pCorpusSearch->SetAutoSearch(!w->m_pCorpusSearch->GetAutoSearch());
+    if (w && w->m_pCorpus && w->CorpusSearchPage())
+        w->CorpusSearchPage()->SetAutoSearch(!w->CorpusSearchPage()->GetAutoSearch());
 }
 
 // TREEVIEW_RIGHTCLICK (bTree) and NODE_EDITMENU: one command of a node's

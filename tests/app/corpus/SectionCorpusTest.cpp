@@ -58,17 +58,17 @@ TEST_F(tcSectionTest, TheCorpusPageSearchesTheSectionsTexts)
     qtest::WriteFile(sText, "An apple a day.\nThe apple tree.");
     OpenFrame();
     CSection* p = OpenSection(&f.doc, f.pSection1);
-    ASSERT_NE(p->m_pCorpusSearch, nullptr);
+    ASSERT_NE(p->CorpusSearchPage(), nullptr);
     p->m_pCorpus->AddText(wxString::FromUTF8(sText).ToStdWstring(), L"Notes", L"", false, L"", L"");
-    const int nPage = p->m_pNotebook->FindPage(p->m_pCorpusSearch);
+    const int nPage = p->m_pNotebook->FindPage(p->CorpusSearchPage());
     ASSERT_GE(nPage, 0);
     p->m_pNotebook->SetSelection(static_cast<size_t>(nPage));
-    p->m_pCorpusSearch->StartSearch("apple");
-    wxGrid* pGrid = p->m_pCorpusSearch->GetGrid();
+    p->CorpusSearchPage()->StartSearch("apple");
+    wxGrid* pGrid = p->CorpusSearchPage()->GetGrid();
     ASSERT_TRUE(qtest::PumpUntil([&] { return pGrid->GetNumberRows() == 2; }));
     EXPECT_EQ(pGrid->GetCellValue(0, 1), "apple");
     // A narrow page wraps the controls instead of squeezing them away.
-    for (wxWindow* w : p->m_pCorpusSearch->GetChildren())
+    for (wxWindow* w : p->CorpusSearchPage()->GetChildren())
     {
         if (w->IsShown())
         {

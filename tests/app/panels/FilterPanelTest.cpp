@@ -79,7 +79,7 @@ protected:
         qtest::PumpEvents(50);
         return p;
     }
-    static CFilter* Panel(CSection* p) { return p->m_pFilterPanel; }
+    static CFilter* Panel(CSection* p) { return p->FilterPage(); }
     // The row of the first condition shown with that text.
     static int Row(CSection* p, const std::wstring& sText)
     {

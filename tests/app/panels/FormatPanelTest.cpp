@@ -120,10 +120,10 @@ TEST_F(FormatPanel, IsPageFourAndOffersTheAttributesOfOrdinaryElementsToSortBy)
 {
     qtest::tcExportFixture& f = Schema();
     CSection* p = Open(f);
-    ASSERT_NE(nullptr, p->m_pFormat);
-    EXPECT_EQ(p->m_pFormat, p->m_pNotebook->GetPage(3));
-    EXPECT_EQ(p->m_pFormat, p->m_apPanels[3]);
-    wxChoice* pSortBy = p->m_pFormat->m_pSortBy;
+    ASSERT_NE(nullptr, p->FormatPage());
+    EXPECT_EQ(p->FormatPage(), p->m_pNotebook->GetPage(3));
+    EXPECT_EQ(p->FormatPage(), p->m_apPanels[3]);
+    wxChoice* pSortBy = p->FormatPage()->m_pSortBy;
     ASSERT_NE(nullptr, pSortBy);
     std::vector<std::wstring> as;
     for (unsigned i = 0; i < pSortBy->GetCount(); ++i)
@@ -155,7 +155,7 @@ TEST_F(FormatPanel, LabelSetRowsStoreTheirChoiceAndTheMappedRowStoresNothing)
 {
     qtest::tcExportFixture& f = Schema();
     CSection* p = Open(f);
-    CFormat* pFormat = p->m_pFormat;
+    CFormat* pFormat = p->FormatPage();
     ASSERT_EQ(1, pFormat->m_pLists->GetItemCount());
     EXPECT_EQ(L"POS", pFormat->m_pLists->GetItemText(0));
     EXPECT_EQ(0, Selected(pFormat->m_pLists));
@@ -184,7 +184,7 @@ TEST_F(FormatPanel, SwitchesAndTheReferenceSetAreSavedAndTheToggleTicksTheBox)
 {
     qtest::tcExportFixture& f = Schema();
     CSection* p = Open(f);
-    CFormat* pFormat = p->m_pFormat;
+    CFormat* pFormat = p->FormatPage();
     EXPECT_TRUE(pFormat->m_pEntities->GetValue());
     EXPECT_FALSE(pFormat->m_pFrequency->GetValue());
     EXPECT_FALSE(pFormat->m_pTimestamps->GetValue());
@@ -237,9 +237,9 @@ TEST_F(FormatPanel, StaleStoredIndexesAreRepairedWhenTheWindowOpens)
     CSection* p = OpenSection(&f.doc, f.pSection1, wxSize(1100, 700));
     qtest::PumpEvents(30);
     EXPECT_EQ(0, p->m_FormatSettings.nReferenceLabelSet);
-    EXPECT_EQ(0, p->m_pFormat->m_pReferenceLabelSet->GetSelection());
+    EXPECT_EQ(0, p->FormatPage()->m_pReferenceLabelSet->GetSelection());
     EXPECT_EQ(0, p->m_FormatSettings.mapLabelSets.Get(nID));
-    EXPECT_EQ(1, Selected(p->m_pFormat->m_pLabelSets));
+    EXPECT_EQ(1, Selected(p->FormatPage()->m_pLabelSets));
     // Without reference label sets the choice is empty and the index 0.
     p->Rebuild_FormatLabelSetR(1);
     EXPECT_EQ(1, p->m_FormatSettings.nReferenceLabelSet);
@@ -247,5 +247,5 @@ TEST_F(FormatPanel, StaleStoredIndexesAreRepairedWhenTheWindowOpens)
         f.doc.GetDTD()->DeleteRefLabelSet(0);
     p->Rebuild_FormatLabelSetR(-2);
     EXPECT_EQ(0, p->m_FormatSettings.nReferenceLabelSet);
-    EXPECT_EQ(0u, p->m_pFormat->m_pReferenceLabelSet->GetCount());
+    EXPECT_EQ(0u, p->FormatPage()->m_pReferenceLabelSet->GetCount());
 }

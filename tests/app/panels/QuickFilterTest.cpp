@@ -129,17 +129,17 @@ TEST_F(tcQuickFilterTest, CurrentEntryLeavesOneEntryAsTheOnlyTick)
     CSection* p = Open();
     p->SetSelectedEntry(E(L"cherry")->GetID(), true);
     wxCommandEvent cmd(wxEVT_MENU, ID_FILTER_QUICK_FIRST + 3);
-    p->m_pFilterPanel->GetEventHandler()->ProcessEvent(cmd);
+    p->FilterPage()->GetEventHandler()->ProcessEvent(cmd);
     EXPECT_EQ(Rows(p), std::vector<std::wstring>{L"cherry"});
-    wxCheckListBox* pI = p->m_pFilterPanel->m_pFilterFieldsI;
-    wxCheckListBox* pE = p->m_pFilterPanel->m_pFilterFieldsE;
+    wxCheckListBox* pI = p->FilterPage()->m_pFilterFieldsI;
+    wxCheckListBox* pE = p->FilterPage()->m_pFilterFieldsE;
     ASSERT_TRUE(pI && pE);
     const unsigned nLast = pI->GetCount() - 1;
     EXPECT_TRUE(pI->GetString(nLast).StartsWith("*  ")) << pI->GetString(nLast);
     EXPECT_TRUE(pE->GetString(pE->GetCount() - 1).StartsWith("*  "));
     for (unsigned i = 0; i < pI->GetCount(); ++i)
         EXPECT_EQ(pI->IsChecked(i), i == nLast) << i;
-    EXPECT_EQ(p->m_pFilterPanel->m_pIncludeMode->GetSelection(), 1) << "any of";
+    EXPECT_EQ(p->FilterPage()->m_pIncludeMode->GetSelection(), 1) << "any of";
 
     // Kind 2 hides everything; kinds 5 and above do nothing.
     p->DoQuickFilter(2);
@@ -158,7 +158,7 @@ TEST_F(tcQuickFilterTest, IncompleteAndCompletedNeedTheAttribute)
     p->DoQuickFilter(1);
     EXPECT_EQ(Rows(p).size(), 3u);
     wxMenu menu;
-    p->m_pFilterPanel->BuildQuickFiltersMenu(menu);
+    p->FilterPage()->BuildQuickFiltersMenu(menu);
     EXPECT_TRUE(menu.FindItem(ID_FILTER_QUICK_FIRST + 0));
     EXPECT_TRUE(menu.FindItem(ID_FILTER_QUICK_FIRST + 4));
     EXPECT_TRUE(menu.FindItem(ID_FILTER_QUICKSET_FIRST + 26)) << "the quick-sets submenu";
@@ -169,7 +169,7 @@ TEST_F(tcQuickFilterTest, IncompleteAndCompletedNeedTheAttribute)
     const size_t nBefore = p->m_aFilterConditions.size();
     Doc().pIncomplete->SetID(9998);
     wxMenu menu2;
-    p->m_pFilterPanel->BuildQuickFiltersMenu(menu2);
+    p->FilterPage()->BuildQuickFiltersMenu(menu2);
     EXPECT_FALSE(menu2.FindItem(ID_FILTER_QUICK_FIRST + 0));
     EXPECT_FALSE(menu2.FindItem(ID_FILTER_QUICK_FIRST + 1));
     p->DoQuickFilter(0);
@@ -182,7 +182,7 @@ TEST_F(tcQuickFilterTest, NoQuickFilterMenuWithoutAUser)
 {
     CSection* p = Open();
     g_App.SetNoUserInteraction(true);
-    p->m_pFilterPanel->ShowQuickFiltersMenu();
+    p->FilterPage()->ShowQuickFiltersMenu();
     const std::string sLog = Log();
     EXPECT_NE(sLog.find("ShowQuickFiltersMenu"), std::string::npos);
 }
@@ -279,7 +279,7 @@ TEST_F(tcQuickFilterTest, ActionsAreGreyedWithoutTheEditPrivilegeButStatsStay)
     pUsers->ForceLogon(pAnna);
     pAnna->RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
     wxMenu menu;
-    p->m_pFilterPanel->BuildAdvancedMenu(menu);
+    p->FilterPage()->BuildAdvancedMenu(menu);
     const std::vector<tsFilterAction>& a = tGetFilterActions();
     ASSERT_EQ(a.size(), 10u);
     for (size_t i = 0; i < a.size(); ++i)

@@ -46,8 +46,8 @@ TEST_F(tcSectionTest, SearchingTheSampleGlossaryFromF3HighlightsTheHits)
     qtest::PumpEvents(30);
     CSection* p = m_pFrame->GetSelectedSectionWindow();
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->m_pSearchPanel);
-    CSearch* s = p->m_pSearchPanel;
+    ASSERT_TRUE(p->SearchPage());
+    CSearch* s = p->SearchPage();
 
     // F3 selects the page and focuses the search field.
     wxCommandEvent f3(wxEVT_MENU, ID_SECTION_PAGE_F1 + 2);
@@ -97,7 +97,7 @@ TEST_F(tcSectionTest, SearchingTheSampleGlossaryFromF3HighlightsTheHits)
     ASSERT_TRUE(pPick);
     p->SetSelectedEntry(pPick->GetID(), true);
     wxCommandEvent quick(wxEVT_MENU, ID_FILTER_QUICK_FIRST + 3);
-    p->m_pFilterPanel->GetEventHandler()->ProcessEvent(quick);
+    p->FilterPage()->GetEventHandler()->ProcessEvent(quick);
     qtest::PumpEvents(50);
     ASSERT_EQ(p->m_apSorted.size(), 1u);
     EXPECT_EQ(p->GetLemmaListEntry(0), pPick);

@@ -279,8 +279,8 @@ TEST_F(tcSearchPanelTest, ResultsPerPageIsClampedToOneAndFiftyThousand)
 TEST_F(tcSearchPanelTest, TheF3PageIsTheSearchPanelWithItsControls)
 {
     CSection* p = Open();
-    ASSERT_TRUE(p->m_pSearchPanel);
-    CSearch* s = p->m_pSearchPanel;
+    ASSERT_TRUE(p->SearchPage());
+    CSearch* s = p->SearchPage();
     EXPECT_EQ(p->m_pNotebook->GetPage(2), s);
     ASSERT_TRUE(s->m_pSearchText && s->m_pResults && s->m_pFieldList);
     EXPECT_FALSE(s->m_pFieldList->IsShown());
@@ -311,7 +311,7 @@ TEST_F(tcSearchPanelTest, TheF3PageIsTheSearchPanelWithItsControls)
 TEST_F(tcSearchPanelTest, QuicksetsFillTheFieldAndSwitchOptionsWithoutSearching)
 {
     CSection* p = Open();
-    CSearch* s = p->m_pSearchPanel;
+    CSearch* s = p->SearchPage();
     wxMenu menu;
     s->BuildQuicksetsMenu(menu);
     EXPECT_EQ(menu.FindItem(ID_SEARCH_QUICKSET_FIRST + 23)->GetItemLabelText(), "Starts with uppercase");
@@ -340,7 +340,7 @@ TEST_F(tcSearchPanelTest, QuicksetsFillTheFieldAndSwitchOptionsWithoutSearching)
 TEST_F(tcSearchPanelTest, EnterAndBothButtonsRunTheSameSearchWithHighlights)
 {
     CSection* p = Open();
-    CSearch* s = p->m_pSearchPanel;
+    CSearch* s = p->SearchPage();
     s->m_pSearchText->SetValue(L"bank");
     for (int nID : {static_cast<int>(ID_SEARCH_BUTTON), static_cast<int>(ID_SEARCH_ICONBUTTON), -1})
     {
@@ -419,10 +419,10 @@ TEST_F(tcSearchPanelTest, UseFiltersSearchesOnlyTheShownEntries)
     ASSERT_EQ(p->m_apSorted.size(), 10u);
     p->DoSearch(L"word", false);
     EXPECT_EQ(p->m_SearchResults.m_nEntries, 10u);
-    p->m_pSearchPanel->m_pUseFilters->SetValue(false);
+    p->SearchPage()->m_pUseFilters->SetValue(false);
     wxCommandEvent off(wxEVT_CHECKBOX, ID_SEARCH_USEFILTERS);
     off.SetInt(0);
-    p->m_pSearchPanel->GetEventHandler()->ProcessEvent(off);
+    p->SearchPage()->GetEventHandler()->ProcessEvent(off);
     EXPECT_FALSE(tSectionSearchUseFilters()) << "written at once";
     p->DoSearch(L"word", false);
     EXPECT_EQ(p->m_SearchResults.m_nEntries, 1000u);
@@ -434,7 +434,7 @@ TEST_F(tcSearchPanelTest, ABadExpressionIsReportedSwitchedOffAndSearchedLiterall
     Doc().AddSense(Doc().Find(Doc().pSection1, L"cherry"), L"a(b inside");
     g_App.SetNoUserInteraction(true);
     p->m_SearchContext.m_bUseRegEx = true;
-    p->m_pSearchPanel->m_pRegEx->SetValue(true);
+    p->SearchPage()->m_pRegEx->SetValue(true);
     p->DoSearch(L"a(b", false);
     EXPECT_FALSE(p->m_SearchContext.m_bUseRegEx);
     EXPECT_EQ(p->m_SearchResults.m_nEntries, 1u) << "found as plain text";
@@ -511,7 +511,7 @@ TEST_F(tcSearchPanelTest, TaggedAndDeletedEntriesOnThePage)
 TEST_F(tcSearchPanelTest, TagBySearchAndTheSearchFilters)
 {
     CSection* p = Open();
-    p->m_pSearchPanel->m_pSearchText->SetValue(L"bank");
+    p->SearchPage()->m_pSearchText->SetValue(L"bank");
     p->DoSearchTag(true);
     std::vector<tcEntry*> apTagged;
     p->GetTaggedEntries(apTagged);
@@ -537,7 +537,7 @@ TEST_F(tcSearchPanelTest, TagBySearchAndTheSearchFilters)
 TEST_F(tcSearchPanelTest, UntickedAttributesLeaveOnlyTextHits)
 {
     CSection* p = Open();
-    CFieldList* pList = p->m_pSearchPanel->m_pFieldList;
+    CFieldList* pList = p->SearchPage()->m_pFieldList;
     for (tsFieldListItem& item : pList->m_aItems)
         if (item.nKind == tsFieldListItem::KIND_ATTRIBUTE)
             item.bTicked = false;
@@ -568,10 +568,10 @@ TEST_F(tcSearchPanelTest, TheResultsPageLinksTagUntagFilterAndPageWhenClicked)
     tcEntry* pBank1 = Doc().Find(Doc().pSection1, L"bank", 1);
     tcEntry* pBank2 = Doc().Find(Doc().pSection1, L"bank", 2);
     p->m_pNotebook->SetSelection(2);
-    p->m_pSearchPanel->m_pSearchText->SetValue(L"bank");
+    p->SearchPage()->m_pSearchText->SetValue(L"bank");
     p->DoSearch(L"bank", false);
     ASSERT_EQ(p->m_SearchResults.m_nEntries, 2u);
-    auto* pView = dynamic_cast<wxHtmlWindow*>(p->m_pSearchPanel->GetResultsView()->GetWindow());
+    auto* pView = dynamic_cast<wxHtmlWindow*>(p->SearchPage()->GetResultsView()->GetWindow());
     ASSERT_NE(pView, nullptr);
     tcDisplayInputLock input;
     wxGetTopLevelParent(p)->Raise();

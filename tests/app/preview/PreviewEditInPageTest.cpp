@@ -143,8 +143,8 @@ TEST_F(PreviewEditInPage, TheConfigurationMenuOffersWhatTheSectionHas)
     std::unique_ptr<wxMenu> pMenu = Items(true, false);
     // The plain view runs no scripts: no print item.
     EXPECT_EQ(pMenu->FindItem(12309), nullptr);
-    EXPECT_EQ(pMenu->FindItem(12307) != nullptr, p->m_pFormat != nullptr);
-    EXPECT_EQ(pMenu->FindItem(12308) != nullptr, p->m_pFormat != nullptr);
+    EXPECT_EQ(pMenu->FindItem(12307) != nullptr, p->FormatPage() != nullptr);
+    EXPECT_EQ(pMenu->FindItem(12308) != nullptr, p->FormatPage() != nullptr);
     // The fixture has two sections: side by side is offered.
     EXPECT_NE(pMenu->FindItem(26206), nullptr);
     const int nSmart = tFindTitled(pMenu.get(), L"Smart-Preview (Edit-in-Preview)");

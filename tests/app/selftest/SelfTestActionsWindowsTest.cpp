@@ -320,8 +320,8 @@ TEST_F(SelfTestActionsWindows, SectionCommandsCarryTheTokenAndPreviewLinksAreFol
 TEST_F(SelfTestActionsWindows, SortByWithTwoItemsAlwaysTakesTheSecond)
 {
     CSection* p = OpenDocumentWindow();
-    ASSERT_NE(p->m_pFormat, nullptr);
-    wxChoice* c = p->m_pFormat->m_pSortBy;
+    ASSERT_NE(p->FormatPage(), nullptr);
+    wxChoice* c = p->FormatPage()->m_pSortBy;
     ASSERT_NE(c, nullptr);
     c->Clear();
     c->Append("-");

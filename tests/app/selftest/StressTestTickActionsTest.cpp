@@ -233,12 +233,12 @@ TEST_F(StressTestTickActions, CorpusLosesOneTextAndTheSearchPanelTogglesItsAutoS
     t.join();
     EXPECT_TRUE(bLocked);
 
-    ASSERT_NE(p->m_pCorpusSearch, nullptr);
-    const bool bAuto = p->m_pCorpusSearch->GetAutoSearch();
+    ASSERT_NE(p->CorpusSearchPage(), nullptr);
+    const bool bAuto = p->CorpusSearchPage()->GetAutoSearch();
     Perform(50);
-    EXPECT_NE(p->m_pCorpusSearch->GetAutoSearch(), bAuto);
+    EXPECT_NE(p->CorpusSearchPage()->GetAutoSearch(), bAuto);
     Perform(50);
-    EXPECT_EQ(p->m_pCorpusSearch->GetAutoSearch(), bAuto);
+    EXPECT_EQ(p->CorpusSearchPage()->GetAutoSearch(), bAuto);
 }
 
 TEST_F(StressTestTickActions, NodeMenusRunOneCommandOfTheEntrysOwnNodes)

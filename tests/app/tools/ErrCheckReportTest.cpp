@@ -390,9 +390,9 @@ protected:
     }
     static std::string PageText(CSection* p)
     {
-        if (!p->m_pSearchPanel || !p->m_pSearchPanel->GetResultsView())
+        if (!p->SearchPage() || !p->SearchPage()->GetResultsView())
             return std::string();
-        auto* pHtml = dynamic_cast<wxHtmlWindow*>(p->m_pSearchPanel->GetResultsView()->GetWindow());
+        auto* pHtml = dynamic_cast<wxHtmlWindow*>(p->SearchPage()->GetResultsView()->GetWindow());
         return pHtml ? std::string(pHtml->ToText().utf8_str()) : std::string();
     }
     std::unique_ptr<tcCheckDoc> m_pDoc;
