@@ -1,6 +1,6 @@
-// Test main: gives each test process its own HOME, XDG and temporary folders, the
-// process locale, no proxy from the environment, and a running wx GUI when
-// a display is there.
+// Test main: gives each test process its own HOME, XDG and temporary
+// folders, the process locale, no proxy and no message bus from the
+// environment, and a running wx GUI when a display is there.
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +61,16 @@ void tClearProxies()
         unsetenv(s);
 }
 
+// A test process talks to no message bus of the machine's. Without an
+// address the toolkit's first bus lookup starts a session bus (forking the
+// process), and the accessibility bridge would connect to one; tests of the
+// secret service start a private bus of their own and name it.
+void tNoSessionBus()
+{
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + qtest::g_sTempRoot + "/no-session-bus").c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+}
+
 // A toolkit assertion would open a modal box that nobody closes, and the
 // test would hang until its time-out; it is written out instead, as the
 // program ignores them.
@@ -78,6 +88,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     tSetupFolders();
     tClearProxies();
+    tNoSessionBus();
     ::testing::InitGoogleTest(&argc, argv);
 
     int nResult;
