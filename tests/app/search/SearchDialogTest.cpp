@@ -16,6 +16,7 @@
 #include <wx/app.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -241,5 +242,26 @@ TEST_F(SearchDialog, EditMenuOpensOneDialogAtATime)
         if (dynamic_cast<CDlgSearchAndReplace*>(p) && !p->IsBeingDeleted() && !wxPendingDelete.Member(p))
             ++nOpen;
     EXPECT_EQ(nOpen, 1);
+}
+// A press queued while the document closed comes after it went, possibly
+// to a dialog the frame no longer holds: nothing is searched, tagged or
+// filtered, and the dialog lets go of the document.
+TEST_F(SearchDialog, PressesAfterTheDocumentWentTouchNothing)
+{
+    qtest::tsExportFixtureOptions o;
+    auto pGone = std::make_unique<qtest::tcExportFixture>(o);
+    pGone->AddEntry(pGone->pSection1, L"apple");
+    m_pDlg = new CDlgSearchAndReplace(m_pFrame, &pGone->doc, true, wxDefaultPosition, wxSize(580, 450));
+    m_pDlg->Show();
+    qtest::PumpEvents(20);
+    SetFind(L"apple");
+    pGone.reset();
+    // Find next, Replace, Replace all, Tag, Untag, Reveal, Hide, Matches.
+    for (int nID : {9311, 9313, 9314, 9315, 9316, 9317, 9318, 9319})
+    {
+        Press(nID);
+        EXPECT_EQ(m_pDlg->m_pDocument, nullptr) << nID;
+    }
+    EXPECT_EQ(m_pDlg->m_pMatchEntry, nullptr);
 }
 } // namespace
