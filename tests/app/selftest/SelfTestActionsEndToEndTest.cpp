@@ -17,10 +17,12 @@ TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
     // Each trace checked below comes from an action that also runs at a set
     // time, so that a loaded or sanitized machine drawing fewer ticks still
     // reaches each of them: the programmed actions run in their order, the
-    // close last. The attribute edit needs a selected entry; the replace
-    // dialog's tester holds the ticks for a while.
+    // close last. The attribute edit needs a selected entry, which a list
+    // rebuild drawn in between would clear: the two share their time and so
+    // run in two ticks in a row. The replace dialog's tester holds the ticks
+    // for a while.
     std::string sScript;
-    for (const auto& a : std::vector<std::pair<int, const char*>>{{1500, "SELECTENTRY"},
+    for (const auto& a : std::vector<std::pair<int, const char*>>{{2000, "SELECTENTRY"},
                                                                    {2000, "F1ATTR"},
                                                                    {2500, "MONKEY_SECTIONCMD"},
                                                                    {3000, "MONKEY_EXPORTHTML"},
