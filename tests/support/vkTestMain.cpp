@@ -61,13 +61,13 @@ void tClearProxies()
         unsetenv(s);
 }
 
-// A test process talks to no message bus of the machine's. Without an
-// address the toolkit's first bus lookup starts a session bus (forking the
-// process), and the accessibility bridge would connect to one; tests of the
-// secret service start a private bus of their own and name it.
+// A test process talks to no message bus of the machine's: the toolkit's
+// accessibility bridge would connect to one (and keep what the bus library
+// allocates), and the secret service would be the user's own. Tests of the
+// secret service start a private bus and name it.
 void tNoSessionBus()
 {
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + qtest::g_sTempRoot + "/no-session-bus").c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("NO_AT_BRIDGE", "1", 1);
 }
 
