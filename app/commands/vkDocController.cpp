@@ -411,7 +411,7 @@ void Helper_CloneChildren(tcDocument* pDoc, tcNode* pTarget, tcNode* pSource)
     if (!pDoc || !pTarget || !pSource)
         return;
     // A copy: adding to a target inside the source changes the list.
-    const std::vector<tcNode*> aChildren = pSource->GetChildren();
+    const std::vector<tcNode*> aChildren = pSource->GetChildren().ToVector();
     for (tcNode* pChild : aChildren)
         if (tcNode* pCopy = tCloneTree(pDoc, pChild))
         {

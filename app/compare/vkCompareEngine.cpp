@@ -315,7 +315,7 @@ void tcCompareEngine::CompareDatabases()
         if (!pSection)
             continue;
         // The entries lie apart in memory: each is fetched a few steps early.
-        const std::vector<tcNode*>& apChildren = pSection->GetChildren();
+        const tcNodeChildren apChildren = pSection->GetChildren();
         pList->reserve(apChildren.size());
         for (int i = 0; i < pSection->GetNumEntries(); ++i)
         {

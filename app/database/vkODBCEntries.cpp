@@ -266,7 +266,7 @@ tcEntry* tcODBC::FindSectionEntry(unsigned nID)
         for (int i = 0; i < pRoot->GetNumSections(); ++i)
             if (auto* pSection = dynamic_cast<tcLanguage*>(pRoot->GetSection(i)))
             {
-                const std::vector<tcNode*>& a = pSection->GetChildren();
+                const tcNodeChildren a = pSection->GetChildren();
                 for (size_t k = 0; k < a.size(); ++k)
                     if (a[k] && a[k]->IsKindOfClass(NODE_ENTRY))
                         m_mapEntryPlaces.emplace(a[k]->GetID(), tsEntryPlace{pSection, k});
@@ -281,7 +281,7 @@ tcEntry* tcODBC::FindSectionEntry(unsigned nID)
         for (int i = 0; i < pRoot->GetNumSections(); ++i)
             if (pRoot->GetSection(i) == e.pSection)
             {
-                const std::vector<tcNode*>& a = pRoot->GetSection(i)->GetChildren();
+                const tcNodeChildren a = pRoot->GetSection(i)->GetChildren();
                 if (e.nPos < a.size() && a[e.nPos] && a[e.nPos]->GetID() == nID && a[e.nPos]->IsKindOfClass(NODE_ENTRY))
                     return static_cast<tcEntry*>(a[e.nPos]);
                 break;

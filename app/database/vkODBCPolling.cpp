@@ -797,15 +797,15 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     // that a document whose entries are nearly all loaded costs little per
     // call.
     tcDictionary* pRoot = pDoc->GetDictionary();
-    std::vector<const std::vector<tcNode*>*> aSections;
+    std::vector<tcNodeChildren> aSections;
     for (int i = 0; pRoot && i < pRoot->GetNumSections(); ++i)
         if (tcNode* p = pRoot->GetSection(i))
-            aSections.push_back(&p->GetChildren());
+            aSections.push_back(p->GetChildren());
     const int nSections = static_cast<int>(aSections.size());
     std::vector<tcNode*> aCollect;
     size_t nTotal = 0;
-    for (const auto* pChildren : aSections)
-        nTotal += pChildren->size();
+    for (const tcNodeChildren& aChildren : aSections)
+        nTotal += aChildren.size();
     if (m_nIdleWalkSection >= nSections || m_nIdleWalkSection < 0)
     {
         m_nIdleWalkSection = 0;
@@ -815,7 +815,7 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     unsigned e = m_nIdleWalkEntry;
     for (size_t nSeen = 0; nSections > 0 && nSeen < nTotal && aCollect.size() < nBatch;)
     {
-        const std::vector<tcNode*>& aChildren = *aSections[static_cast<size_t>(s)];
+        const tcNodeChildren& aChildren = aSections[static_cast<size_t>(s)];
         if (e >= aChildren.size())
         {
             s = (s + 1) % nSections;

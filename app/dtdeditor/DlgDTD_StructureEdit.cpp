@@ -144,7 +144,7 @@ void SEFindDescendantsOfType(tcNode* pRoot, unsigned int uID, std::vector<tcNode
     {
         if (!pSection)
             continue;
-        const std::vector<tcNode*>& apEntries = pSection->GetChildren();
+        const tcNodeChildren apEntries = pSection->GetChildren();
         if (apEntries.size() < kParallelEntries)
         {
             pSection->FindDescendantsOfElementType(uID, aOut);
@@ -416,7 +416,7 @@ void CStructure::DoElementRemove()
             tcNode* pNext = nullptr;
             if (const int nAt = pNode->FindOurIndex(); nAt >= 0)
             {
-                const std::vector<tcNode*>& aSiblings = pNode->GetParent()->GetChildren();
+                const tcNodeChildren aSiblings = pNode->GetParent()->GetChildren();
                 pPrev = nAt > 0 ? aSiblings[size_t(nAt) - 1] : nullptr;
                 pNext = size_t(nAt) + 1 < aSiblings.size() ? aSiblings[size_t(nAt) + 1] : nullptr;
             }

@@ -745,7 +745,7 @@ tcElement* CXMLImporter::EnsureElementType(tcDocument* pDoc, const std::wstring&
         // parent with many children is not matched again from the start.
         // A parent with few is matched afresh, which costs less than
         // keeping its match (most parents have one or two children).
-        const std::vector<tcNode*>& aChildren = pInstanceParent->GetChildren();
+        const tcNodeChildren aChildren = pInstanceParent->GetChildren();
         tsInstanceMatch mFresh;
         tsInstanceMatch& m =
             aChildren.size() < kKeptMatchChildren ? mFresh : m_mapInstanceMatch[pInstanceParent];

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <atomic>
 #include <forward_list>
 #include <mutex>
@@ -1051,6 +1052,7 @@ void tLuaPushUserType(lua_State* L, void* pObject, const char* sType)
         tolua_pushusertype(L, pObject, sType);
         return;
     }
+    tLuaNoteHandOut();
     const tsLuaStateCache::tsPushed* pType = tPushedType(L, sType);
     if (!pType || !tPushCached(L, pObject, *pType))
         tolua_pushusertype(L, pObject, sType);
@@ -1061,6 +1063,7 @@ void tLuaPushUserType(lua_State* L, void* pObject, const char* sType)
 
 void tLuaMarkScriptOwned(const void* pObject)
 {
+    tLuaNoteHandOut();
     std::lock_guard<std::mutex> lock(g_OwnedLock);
     tOwned().insert(pObject);
 }
@@ -1170,10 +1173,78 @@ void tLuaForgetPending(lua_State* L)
         tForgetInState(L, p);
 }
 
+// What Lua held when this thread's bulk forget began.
+struct tsLuaBulkHeld
+{
+    std::unordered_set<const void*> Held;
+    unsigned long long nHandOuts = 0;
+};
+
+namespace
+{
+thread_local tsLuaBulkHeld* t_pBulk = nullptr;
+
+// Adds the keys of the registry table under the address-key whose values
+// are set.
+void tAddHeldKeys(lua_State* L, const void* pKey, std::unordered_set<const void*>& held)
+{
+    lua_pushlightuserdata(L, const_cast<void*>(pKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        while (lua_next(L, -2))
+        {
+            if (lua_type(L, -2) == LUA_TLIGHTUSERDATA && !lua_isnil(L, -1))
+                held.insert(lua_touserdata(L, -2));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+}
+
+tcLuaBulkForget::tcLuaBulkForget()
+{
+    if (t_pBulk)
+        return;
+    std::unique_lock<std::recursive_mutex> lock(tLuaMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    auto pHeld = std::make_unique<tsLuaBulkHeld>();
+    // Read under the lock: no binding of another thread pushes meanwhile.
+    pHeld->nHandOuts = tLuaHandOuts();
+    if (lua_State* L = g_pLua)
+    {
+        tLuaForgetPending(L);
+        tAddHeldKeys(L, &g_RefsKey, pHeld->Held);
+        tAddHeldKeys(L, &g_NodeHeldKey, pHeld->Held);
+    }
+    {
+        std::lock_guard<std::mutex> owned(g_OwnedLock);
+        pHeld->Held.insert(tOwned().begin(), tOwned().end());
+    }
+    m_pHeld = pHeld.release();
+    t_pBulk = m_pHeld;
+}
+
+tcLuaBulkForget::~tcLuaBulkForget()
+{
+    if (!m_pHeld)
+        return;
+    t_pBulk = nullptr;
+    delete m_pHeld;
+}
+
+bool tcLuaBulkForget::IsActive() const { return m_pHeld && m_pHeld->nHandOuts == tLuaHandOuts(); }
+
 void tLuaForgetObject(const void* pObject)
 {
     if (!pObject)
         return;
+    if (const tsLuaBulkHeld* pBulk = t_pBulk)
+        if (pBulk->nHandOuts == tLuaHandOuts() && !pBulk->Held.count(pObject))
+            return;
     tLuaTakeScriptOwned(pObject);
     // Never wait for the state here: the destroying thread may hold a lock
     // that the thread inside Lua waits for.

@@ -236,7 +236,7 @@ void tLuaNode_ReserveSpaceForChildren(tcNode* self, int nCount)
 
 void tLuaNode_SetChildAt(tcNode* self, int nPosition, tcNode* pChild)
 {
-    const std::vector<tcNode*>& a = self->GetChildren();
+    const tcNodeChildren a = self->GetChildren();
     if (nPosition < 0 || !pChild)
         return;
     const size_t uPos = static_cast<size_t>(nPosition);

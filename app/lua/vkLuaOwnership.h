@@ -6,6 +6,7 @@
 #pragma once
 
 struct lua_State;
+struct tsLuaBulkHeld;
 
 // Pushes as tolua++ does, and remembers the reference so that it can be
 // emptied when the object is destroyed (a node's is found through the table
@@ -33,3 +34,25 @@ void tLuaForgetObject(const void* pObject);
 void tLuaForgetPending(lua_State* L);
 // Installs tLuaForgetObject as the model's deletion hook.
 void tLuaInstallOwnership();
+
+// tcLuaBulkForget is the deletion of many objects at once, a whole document
+// for instance: while it lives, objects destroyed on its thread are looked
+// up in Lua only when Lua held them as it began, so that a tree no script
+// holds goes without a call into Lua per node. Whatever Lua takes meanwhile
+// (a push, a new object) sends every later deletion the usual way again.
+// Another thread's deletions are not affected; inside another scope of the
+// same thread it does nothing.
+class tcLuaBulkForget
+{
+public:
+    tcLuaBulkForget();
+    ~tcLuaBulkForget();
+    tcLuaBulkForget(const tcLuaBulkForget&) = delete;
+    tcLuaBulkForget& operator=(const tcLuaBulkForget&) = delete;
+
+    // True while deletions take the short way (for tests).
+    bool IsActive() const;
+
+private:
+    struct tsLuaBulkHeld* m_pHeld = nullptr;
+};

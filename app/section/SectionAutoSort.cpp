@@ -51,7 +51,7 @@ void CSection::AutoSortMirrorInTree(tcNode* pNode, int nFrom, int nTo)
     if (!idParent.IsOk() || TreeChildPosition(idParent, idItem) < 0)
         return;
     tcNode* pParent = pNode->GetParent();
-    const std::vector<tcNode*>& apChildren = pParent->GetChildren();
+    const tcNodeChildren apChildren = pParent->GetChildren();
     // Re-creates the sibling's item where fPosition says, as expanded as it was.
     auto Move = [&](tcNode* pSibling, bool bAfter)
     {

@@ -65,7 +65,7 @@ void CSection::Do_Filter_Action(unsigned nIndex)
         wxBusyCursor busy;
         std::vector<tsHighlight> aHighlights;
         std::unordered_set<tcNode*> setEntryNodes;
-        const std::vector<tcNode*> apEntries = pSection->GetChildren();
+        const std::vector<tcNode*> apEntries = pSection->GetChildren().ToVector();
         for (tcNode* pEntry : apEntries)
         {
             if (!pEntry)

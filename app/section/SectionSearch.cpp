@@ -78,7 +78,7 @@ void SearchCollectEntries(CSection* p, std::vector<tcNode*>& apOut)
             apOut.push_back(p->GetLemmaListEntry(i));
     }
     else if (p->m_pLanguage)
-        apOut = p->m_pLanguage->GetChildren();
+        apOut = p->m_pLanguage->GetChildren().ToVector();
 }
 
 bool SearchPreconditions(CSection* p)

@@ -71,7 +71,7 @@ void tLuaEntry(const std::wstring& sPath)
         if (!pWindow)
             continue;
         // A copy: the script may add or remove entries.
-        const std::vector<tcNode*> apChildren = pSection->GetChildren();
+        const std::vector<tcNode*> apChildren = pSection->GetChildren().ToVector();
         for (size_t k = 0; k < apChildren.size(); ++k)
         {
             auto* pEntry = dynamic_cast<tcEntry*>(apChildren[k]);

@@ -38,7 +38,7 @@ void tCollectRefs(tcNode* pNode, std::vector<tcNode*>& aOut)
 {
     if (pNode->IsKindOfClass(NODE_REFERENCES))
         aOut.push_back(pNode);
-    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    const tcNodeChildren apChildren = pNode->GetChildren();
     const size_t n = apChildren.size();
     constexpr size_t kAhead = 4;
     for (size_t i = 0; i < n && i < kAhead; ++i)
@@ -74,7 +74,7 @@ class tcSectionScan
 public:
     tcSectionScan(tcNode* pSection, bool bIDs) : m_pSection(pSection)
     {
-        const std::vector<tcNode*>& apChildren = pSection->GetChildren();
+        const tcNodeChildren apChildren = pSection->GetChildren();
         if (pSection->IsKindOfClass(NODE_REFERENCES))
             m_apRefs.push_back(pSection);
         const unsigned nThreads = apChildren.size() < kParallelChildren ? 1 : tScanners();
@@ -133,7 +133,7 @@ public:
     // The first child with the ID, or null.
     tcNode* FirstChildWithID(unsigned nID) const
     {
-        const std::vector<tcNode*>& apChildren = m_pSection->GetChildren();
+        const tcNodeChildren apChildren = m_pSection->GetChildren();
         for (auto it = std::lower_bound(m_aIDs.begin(), m_aIDs.end(), std::make_pair(nID, size_t(0)));
              it != m_aIDs.end() && it->first == nID; ++it)
             if (tcNode* p = apChildren[it->second])

@@ -256,7 +256,11 @@ void tStressTestsStart()
     if (tGetOptions()->GetBool(L"/StressTest", L"SuppressWxWidgetsAssertions", false))
         wxSetAssertHandler(nullptr);
     if (tiFrameFace* pFrame = tFrameFace())
+    {
         pFrame->GetFrame()->Refresh();
+        // The frame timer's ticks drive the run; it may be asleep.
+        pFrame->UpdateTimers();
+    }
     ThreadsStart(tStressTestWorkerCount());
 }
 

@@ -838,7 +838,7 @@ bool tcClientIO::ReloadStubs()
         tcLanguage* pSection = dynamic_cast<tcLanguage*>(m_pDoc->GetSection(i));
         if (!pSection)
             continue;
-        const std::vector<tcNode*> aChildren = pSection->GetChildren();
+        const std::vector<tcNode*> aChildren = pSection->GetChildren().ToVector();
         for (tcNode* pChild : aChildren)
         {
             tcEntry* pEntry = AsEntry(pChild);

@@ -7,7 +7,7 @@
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkAppEvents.h"
-#include "importers/XpressiveGeneric.h"
+#include "importers/ImportRules.h"
 #include "shell/vkAssertReports.h"
 
 #include "shell/vkCommandLine.h"
@@ -83,7 +83,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <string>
+#include <system_error>
 #include <vector>
 
 const wchar_t* const g_sEditionName = L"wqTerm";
@@ -342,6 +344,23 @@ bool KelvoniLexApp::OnInit()
         m_pInstallerLock = std::make_unique<wxSingleInstanceChecker>(sLockName);
     }
 
+    // 34, begun here: the language registry's tables are read on a worker
+    // while the rest of the start-up runs up to the frame. Nothing before the
+    // frame reads them, and everything after finds them complete.
+    tRestart(sw);
+    const std::wstring sLanguageRegistry = tPathCombine(g_sLibDataPath, L"LanguageRegistry").ToStdWstring();
+    std::future<void> languageTables;
+    try
+    {
+        languageTables =
+            std::async(std::launch::async, [sLanguageRegistry] { tcLanguageDatabase::Init(sLanguageRegistry); });
+    }
+    catch (const std::system_error&)
+    {
+        // Without a thread they are read here.
+    }
+    tLogTime(L"InitTime[LangDB]:%dms", sw);
+
     // 18: the program's catalogues lie in "<edition>/Languages/" of the data
     // folder where that exists, else beside the program.
     const wxString sEditionCatalogs = g_sAppDataPath + L"/Languages/";
@@ -478,9 +497,6 @@ bool KelvoniLexApp::OnInit()
     vkFontInit();
     tLogTime(L"InitTime[FontInit]:%dms", sw);
     tRestart(sw);
-    tInitLanguageDatabase(tPathCombine(g_sLibDataPath, L"LanguageRegistry").ToStdWstring());
-    tLogTime(L"InitTime[LangDB]:%dms", sw);
-    tRestart(sw);
     tPluginsInit();
     tLogTime(L"InitTime[Plugins]:%dms", sw);
 
@@ -572,6 +588,11 @@ bool KelvoniLexApp::OnInit()
     vkLog(L"<App:FrameShown>");
     if (geometry.bMaximized)
         m_pFrame->Maximize(true);
+    tRestart(sw);
+    if (languageTables.valid())
+        languageTables.get();
+    tInitLanguageDatabase(sLanguageRegistry);
+    tLogTime(L"InitTime[LangDBWait]:%dms", sw);
 
     // 48
     vkLog(L"<App:ImprovementProgram>");

@@ -12,7 +12,7 @@
 #include "shell/vkWordCountTool.h"
 #include "shell/vkHelpCommands.h"
 #include "commands/DlgDocumentProperties.h"
-#include "importers/XpressiveGeneric.h"
+#include "importers/ImportRules.h"
 #include "shell/vkFrameMenuCommands.h"
 #include "shell/vkTabs.h"
 #include "menus/StartPage.h"
@@ -118,6 +118,7 @@ tcEvent* const s_apFrameEvents[] = {
     &Evt_SpecialTypesChanged, &Evt_InterfaceLanguageChanged, &Evt_DirtyStateChanged, &Evt_DTDStructureHasChanged,
     &Evt_EntryPreDelete, &Evt_PluginRegistered, &Evt_PluginUnregistered, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,
     &Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged, &Evt_CreateDoc,
+    &Evt_DocumentLoaded,
 };
 }
 

@@ -172,10 +172,15 @@ public:
     void ApplyPowerMode();
     // Runs each timer only while it has work: the edit-event timer while
     // edits wait, the user-idle timer while the IO has idle work, the frame
-    // timer at its interval for a while after user activity and once a
-    // second otherwise, and not at all while the frame is hidden or
-    // minimised with nothing to do in the background.
+    // timer as FrameTimerDelay says.
     void UpdateTimers() override;
+    // The frame timer's next delay in milliseconds, or -1 while nothing
+    // needs it: its interval for a while after user activity and during a
+    // stress-test run; once a second while watch folders, an IO with idle
+    // work (its figures in the status bar) or a transient status message
+    // need it; otherwise only when the automatic backup or its countdown is
+    // due. Hidden or minimised, only the backup and the watch folders count.
+    int FrameTimerDelay() const;
     // A key press or a click: the frame timer ticks at its interval again.
     void NoteUserActivity();
 
@@ -395,8 +400,10 @@ public:
     wxTimer m_UserIdleTimer;
     // Time since the last user activity, on the clock of tcStopWatch.
     tcStopWatch m_ActivityWatch;
-    // The frame timer was stopped because the frame is hidden or minimised.
+    // The frame timer was stopped for want of work; work starts it again.
     bool m_bFrameTimerParked = false;
+    // Minimised, as the last iconize event said.
+    bool m_bIconized = false;
     // On the replaceable clock of tcStopWatch, so that the backup countdown
     // can be tested.
     tcStopWatch m_BackupWatch;
@@ -487,6 +494,8 @@ public:
     static constexpr int kQuietFrameInterval = 1000;
     // How long after user activity the frame timer keeps its interval.
     static constexpr int kActiveMs = 3000;
+    // The automatic backup counts down in the status bar for this long.
+    static constexpr int kBackupCountdownMs = 25000;
 
     // The native handler registered on every core event the frame follows:
     // fn(event, frame, p1, p2). Off the GUI thread it forwards the call.

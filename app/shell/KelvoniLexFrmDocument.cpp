@@ -31,6 +31,7 @@
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkLocalisation.h"
 #include "languages/vkSort.h"
+#include "lua/vkLuaOwnership.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
@@ -360,7 +361,11 @@ void CFrameWindow::Delete_Doc(tcDocument* pDoc)
         OnDocumentDeleting(pDoc);
         if (s_pIOCheckoutController && s_pIOCheckoutController->GetDoc() == pDoc)
             tForgetIOCheckoutController(pDoc);
-        tDocumentManager()->DeleteDocument(pDoc);
+        {
+            // One look at what scripts hold instead of one per node.
+            tcLuaBulkForget forget;
+            tDocumentManager()->DeleteDocument(pDoc);
+        }
         ResetDocumentBars();
         UpdateStatusBar2();
     }

@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 
 namespace
@@ -159,41 +160,63 @@ void CFrameWindow::UpdateTimers()
     // stays stopped.
     if (m_bClosing || (!m_FrameTimer.IsRunning() && !m_bFrameTimerParked))
         return;
-    const bool bStress = tIsStressTestBuild() && g_bStressTestsRunning;
-    const bool bHidden = !IsShown() || IsIconized();
-    if (bHidden && !bStress)
+    const int nDelay = FrameTimerDelay();
+    if (nDelay < 0)
     {
-        // Hidden, the frame timer only keeps the automatic backup and the
-        // watch folders going.
-        tcDocument* pDoc = g_App.GetCurrentDoc();
-        const bool bBackups =
-            pDoc && g_Options.m_bDoAutomaticBackups && g_Options.m_nAutomaticBackupInterval > 59;
-        if (!bBackups && !WatchFolderManager_Watching(pDoc))
-        {
-            m_FrameTimer.Stop();
-            m_bFrameTimerParked = true;
-            return;
-        }
+        m_FrameTimer.Stop();
+        m_bFrameTimerParked = true;
+        return;
     }
-    const bool bActive = !bHidden && m_ActivityWatch.GetTime() < uint64_t(kActiveMs);
-    const int nInterval = bActive || bStress ? FrameTimerInterval() : kQuietFrameInterval;
-    if (!m_FrameTimer.IsRunning() || m_FrameTimer.GetInterval() != nInterval)
-        m_FrameTimer.Start(nInterval);
+    if (!m_FrameTimer.IsRunning() || m_FrameTimer.GetInterval() != nDelay)
+        m_FrameTimer.Start(nDelay);
     m_bFrameTimerParked = false;
+}
+
+int CFrameWindow::FrameTimerDelay() const
+{
+    if (tIsStressTestBuild() && g_bStressTestsRunning)
+        return FrameTimerInterval();
+    const bool bHidden = !IsShown() || IsIconized() || m_bIconized;
+    if (!bHidden && m_ActivityWatch.GetTime() < uint64_t(kActiveMs))
+        return FrameTimerInterval();
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (WatchFolderManager_Watching(pDoc))
+        return kQuietFrameInterval;
+    if (!bHidden && m_nTransientStatusMs >= 0)
+        return kQuietFrameInterval;
+    // Database and server documents change the status bar's figures in the
+    // background.
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (!bHidden && pIO && pIO->HasUserIdleWork())
+        return kQuietFrameInterval;
+    if (!pDoc || !g_Options.m_bDoAutomaticBackups || g_Options.m_nAutomaticBackupInterval <= 59)
+        return -1;
+    // Next the backup's countdown, or while nobody sees it the backup
+    // itself; one that is due and waits for a lock is tried every second.
+    const int64_t nDue =
+        int64_t(g_Options.m_nAutomaticBackupInterval) * 1000 - int64_t(m_BackupWatch.GetTime());
+    const int64_t nWake = nDue - (bHidden ? 0 : kBackupCountdownMs);
+    if (nWake <= 0)
+        return kQuietFrameInterval;
+    return int(std::min<int64_t>(nWake, std::numeric_limits<int>::max()));
 }
 
 void CFrameWindow::NoteUserActivity()
 {
     m_ActivityWatch.Reset();
     m_ActivityWatch.Resume();
-    if (m_FrameTimer.IsRunning() && m_FrameTimer.GetInterval() != FrameTimerInterval())
+    if (m_bFrameTimerParked || (m_FrameTimer.IsRunning() && m_FrameTimer.GetInterval() != FrameTimerInterval()))
         UpdateTimers();
 }
 
 void CFrameWindow::OnIconizeOrShow(wxEvent& event)
 {
+    // The toolkit reports minimising through this event; the window's own
+    // state may follow later, or never without a window manager.
+    if (event.GetEventType() == wxEVT_ICONIZE)
+        m_bIconized = static_cast<wxIconizeEvent&>(event).IsIconized();
     // Shown again: the user is back.
-    if (IsShown() && !IsIconized())
+    if (IsShown() && !m_bIconized)
     {
         m_ActivityWatch.Reset();
         m_ActivityWatch.Resume();
@@ -298,6 +321,8 @@ void CFrameWindow::FrmTimerTick()
     // The server's recent lines are taken so that they do not pile up; no
     // view shows them yet.
     tServerLogTakeRecentLines();
+    // Checked on the ticks that run anyway: the power state only matters
+    // to timers that run.
     if (m_PowerCheckWatch.GetTime() > 20000)
     {
         m_PowerCheckWatch.Reset();
@@ -339,7 +364,7 @@ void CFrameWindow::FrmTimerTick()
             AutoBackup();
             m_BackupWatch.Resume();
         }
-        else if (nE > nT - 25000)
+        else if (nE > nT - kBackupCountdownMs)
         {
             m_sTransientStatus =
                 tFillOne(tTr("AUTOBACKUP_COUNTDOWN"), std::to_wstring((nT - nE) / 1000 + 1), L'd');
@@ -556,6 +581,10 @@ void CFrameWindow::OnCoreEvent(tcEvent* pEvent, void* p1)
         m_sTransientStatus.clear();
         m_nTransientStatusMs = -1;
     }
+    else if (pEvent == &Evt_DocumentLoaded)
+        // The document may bring backups and watch folders: the frame timer
+        // wakes for them.
+        UpdateTimers();
 }
 
 // ---- title, status field 1 ---------------------------------------------------

@@ -15,5 +15,9 @@ int main(int argc, char** argv)
     // times a second while nothing changes; classic ones keep the idle quiet.
     // A user's own choice in the environment stays.
     setenv("GTK_OVERLAY_SCROLLING", "0", 0);
+    // The web engine's memory-pressure poll in this process wakes a page
+    // scavenger every few seconds; our pages are small and the engine's own
+    // web processes keep their monitor. Also a default the user can override.
+    setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
     return wxEntry(argc, argv);
 }

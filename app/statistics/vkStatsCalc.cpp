@@ -270,7 +270,7 @@ private:
 
     void CountChildren(tcNode* pNode, tsElementStats& R, bool bSubject)
     {
-        const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+        const tcNodeChildren apChildren = pNode->GetChildren();
         if (bSubject)
             tLSCount(R.ChildCounts, static_cast<int>(apChildren.size()));
         // One pass over the children, bucketed by record.

@@ -361,7 +361,7 @@ struct tsFieldWalk
             tcNode* p = aStack.back();
             aStack.pop_back();
             apNodes.push_back(p);
-            const std::vector<tcNode*>& apChildren = p->GetChildren();
+            const tcNodeChildren apChildren = p->GetChildren();
             for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
                 aStack.push_back(*it);
         }

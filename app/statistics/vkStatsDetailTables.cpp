@@ -74,7 +74,7 @@ void statsCEDRecurse(tcDocument* pDoc, tcElement* pElement, tcNode* pNode, tsEle
 {
     if (!pElement)
         tAssert("Statistics", 721, "pElem!=NULL");
-    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    const tcNodeChildren apChildren = pNode->GetChildren();
     if (pNode->GetElement() == pElement)
     {
         // The root has no parent: it counts under "none".

@@ -216,7 +216,7 @@ void tFindEntities(tcNode* pNode, tcEntityCounts* pCounts)
                 }
             }
         }
-        const std::vector<tcNode*>& apChildren = p->GetChildren();
+        const tcNodeChildren apChildren = p->GetChildren();
         for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
             aStack.push_back(*it);
     }
@@ -232,7 +232,7 @@ void tCountChildParent(unsigned nIndex, tcNode* pNode, tcChildParentCounts* pCou
         tcNode* p = aStack.back();
         aStack.pop_back();
         ++(*pCounts)[tNodeTypeKeyOf(p)][tNodeTypeKeyOf(p->GetParent())][nIndex];
-        const std::vector<tcNode*>& apChildren = p->GetChildren();
+        const tcNodeChildren apChildren = p->GetChildren();
         for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
             aStack.push_back(*it);
     }
@@ -606,8 +606,7 @@ void DoStatsFieldDistribution_Section(tcStatsView* pView, std::string& sPage, tc
     vkLog(L"DoStatsFieldDistribution_Section");
     tcDocument* pDoc = pView ? pView->m_pDoc : nullptr;
     sPage += "<table border=0 cellspacing=0 cellpadding=0 style=\"margin:0;padding:0;border:1px solid blue\">";
-    const std::vector<tcNode*> apNone;
-    const std::vector<tcNode*>& apEntries = pSection ? pSection->GetChildren() : apNone;
+    const std::vector<tcNode*> apEntries = pSection ? pSection->GetChildren().ToVector() : std::vector<tcNode*>();
     const size_t H = apEntries.size();
     const unsigned W = tFieldDistributionWidth(H);
     std::map<int, int> letters;

@@ -52,7 +52,7 @@ void tCountWordsInNode(tsWordCounts* pCounts, tcNode* pNode)
         tcNode* p = apStack.back();
         apStack.pop_back();
         tCountWordsInOneNode(*pCounts, p);
-        const std::vector<tcNode*>& apChildren = p->GetChildren();
+        const tcNodeChildren apChildren = p->GetChildren();
         for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
             if (*it)
                 apStack.push_back(*it);

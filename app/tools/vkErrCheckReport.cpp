@@ -546,7 +546,7 @@ void tRunErrorCheckWalks(tcDocument* pDoc, tcNode* pSection, tsErrorCheckLists& 
     w.bBlanks = bGoOn;
 
     CheckNodeVisitor(pSection, &w);
-    const std::vector<tcNode*>& apEntries = pSection->GetChildren();
+    const tcNodeChildren apEntries = pSection->GetChildren();
     const size_t nEntries = apEntries.size();
     bool bCancelled = !bGoOn;
     for (size_t i = 0; i < nEntries; ++i)
@@ -617,7 +617,7 @@ void tFixRedundantWhitespaceLink(CSection* pWindow, const std::wstring& sArgumen
         std::unique_ptr<wxBusyCursor> pBusy;
         if (!tPromptNoUserInteraction())
             pBusy = std::make_unique<wxBusyCursor>();
-        const std::vector<tcNode*> apEntries = pWindow->m_pLanguage->GetChildren();
+        const std::vector<tcNode*> apEntries = pWindow->m_pLanguage->GetChildren().ToVector();
         for (tcNode* pNode : apEntries)
             FixOne(dynamic_cast<tcEntry*>(pNode), true);
         return;

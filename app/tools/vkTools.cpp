@@ -10,7 +10,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkBulkRename.h"
-#include "importers/XpressiveGeneric.h"
+#include "importers/ImportRules.h"
 #include "foundation/vkLocalisation.h"
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"

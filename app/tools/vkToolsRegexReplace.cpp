@@ -152,7 +152,7 @@ teRegexEntryResult tXMLRegexReplaceEntry(tcDocument* pDoc, tcNode* pEntry,
     }
     vkLog(L"BEFORE : %s", sStart.c_str());
     vkLog(L"AFTER  : %s", sNew.c_str());
-    const std::vector<tcNode*> apOld = pEntry->GetChildren();
+    const std::vector<tcNode*> apOld = pEntry->GetChildren().ToVector();
     for (tcNode* p : apOld)
         tDelFromDoc(pDoc, p);
     for (tcNode* p : apParsed)
@@ -215,7 +215,7 @@ void Tools_XMLRegexReplace(bool bCurrentEntryOnly)
             continue;
         // A copy: a rewritten entry stays where it is, but the list must not
         // move under the walk.
-        const std::vector<tcNode*> apEntries = pSection->GetChildren();
+        const std::vector<tcNode*> apEntries = pSection->GetChildren().ToVector();
         for (tcNode* pEntry : apEntries)
         {
             switch (tXMLRegexReplaceEntry(pDoc, pEntry, aCompiled))

@@ -283,7 +283,7 @@ void Tool_ReparseTextNodes()
         tcNode* pSection = pDoc->GetSection(i);
         if (!pSection)
             continue;
-        const std::vector<tcNode*> apEntries = pSection->GetChildren();
+        const std::vector<tcNode*> apEntries = pSection->GetChildren().ToVector();
         for (tcNode* pEntry : apEntries)
         {
             // Entries whose texts hold no markup characters stay as they are

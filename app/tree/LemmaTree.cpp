@@ -267,7 +267,7 @@ void CLemmaTree::AddChildrenOf(tcNode* pNode, const wxTreeItemId& idItem, bool b
 {
     if (!pNode)
         return;
-    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    const tcNodeChildren apChildren = pNode->GetChildren();
     if (apChildren.size() == 1 && tIsTextLike(apChildren[0]))
         return;
     if (pNode->GetElement() && m_TreeConfig.m_setHideChildren.count(pNode->GetElement()))

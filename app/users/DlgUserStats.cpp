@@ -131,7 +131,7 @@ wxDateTime StatsDateOfKey(int64_t n)
 void StatsReadSection(tcNode* pSection, tsSectionStats& stats)
 {
     stats.pSection = pSection;
-    const std::vector<tcNode*>& aEntries = pSection->GetChildren();
+    const tcNodeChildren aEntries = pSection->GetChildren();
     if (aEntries.empty())
         return;
     stats.aEntryStamps.reserve(aEntries.size());

@@ -55,7 +55,7 @@ std::vector<tcNode*> tCandidates(tcLanguage* pSection, tcSearchIndex* pIndex, co
             return std::vector<tcNode*>(found.begin(), found.end());
         }
     }
-    return pSection->GetChildren();
+    return pSection->GetChildren().ToVector();
 }
 
 // How many entries ahead a section scan asks for memory.
@@ -79,7 +79,7 @@ void FindEntriesInexactLinearHelper(tcLanguage* pSection, const wchar_t* sText, 
 {
     if (!sText || !pSection)
         return;
-    const std::vector<tcNode*>& aSection = pSection->GetChildren();
+    const tcNodeChildren aSection = pSection->GetChildren();
     for (size_t i = 0; i < aSection.size(); ++i)
     {
         // Each entry is a cache miss: ask for the ones ahead early.
@@ -130,7 +130,7 @@ void DoSearchVantor(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sText
     std::wstring sHeadword;
     // Pre-order over the entry's subtree, the entry itself included.
     std::vector<tcNode*> aStack;
-    const std::vector<tcNode*>& aSection = pSection->GetChildren();
+    const tcNodeChildren aSection = pSection->GetChildren();
     for (size_t i = 0; i < aSection.size(); ++i)
     {
         if (i + kAhead < aSection.size() && aSection[i + kAhead])
@@ -146,7 +146,7 @@ void DoSearchVantor(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sText
         {
             tcNode* pSub = aStack.back();
             aStack.pop_back();
-            const std::vector<tcNode*>& aChildren = pSub->GetChildren();
+            const tcNodeChildren aChildren = pSub->GetChildren();
             // The walk is bound by memory: fetch the children while the
             // nodes before them are looked at.
             for (auto it = aChildren.rbegin(); it != aChildren.rend(); ++it)

@@ -251,7 +251,7 @@ bool tcFilterHomographs::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighligh
 
     // The section's list is walked in order by the entry list: try the place
     // after the last entry before searching.
-    const std::vector<tcNode*>& aEntries = pSection->GetChildren();
+    const tcNodeChildren aEntries = pSection->GetChildren();
     size_t i = aEntries.size();
     if (pSection == m_pLastSection)
     {

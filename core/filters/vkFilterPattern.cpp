@@ -244,7 +244,7 @@ bool tcFilterSiblingPatternAdjacent::Pass(tcNode* pNode, std::vector<tsHighlight
 {
     if (!pNode || m_aDescriptors.size() != 2 || pNode->GetNumChildren() == 0)
         return false;
-    const std::vector<tcNode*>& aChildren = pNode->GetChildren();
+    const tcNodeChildren aChildren = pNode->GetChildren();
     bool bOwn = false;
     tcNodeTypeDescriptor prev = tDescriptorOf(nullptr);
     for (size_t i = 0; i < aChildren.size(); ++i)

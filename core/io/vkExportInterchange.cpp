@@ -96,7 +96,7 @@ void tcExportInterchange::WriteNode(tcNode* pNode)
     const unsigned nID = pNode->GetElementTypeID();
     if (nID == 1 || (nID == 2 && m_Format.bUnwrapSections))
     {
-        const std::vector<tcNode*>& aChildren = pNode->GetChildren();
+        const tcNodeChildren aChildren = pNode->GetChildren();
         for (size_t i = 0; i < aChildren.size(); ++i)
         {
             if (nID == 1)

@@ -643,8 +643,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
         return !pEntry || pEntry == pHeaderEntry ||
                (pEntry->IsKindOfClass(NODE_ENTRY) && m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pEntry)));
     };
-    static const std::vector<tcNode*> s_aNone;
-    const std::vector<tcNode*>& aEntries = pSection ? pSection->GetChildren() : s_aNone;
+    const std::vector<tcNode*> aEntries = pSection ? pSection->GetChildren().ToVector() : std::vector<tcNode*>();
 
     // The usual frame lets each term entry be built, written and freed on
     // its own, which keeps the scratch tree small; anything unusual on the

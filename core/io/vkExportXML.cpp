@@ -682,7 +682,7 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         if (bRefs)
             WriteXMLReferencesNode(static_cast<tcReferences*>(pNode));
         const bool bRoot = pElement->GetID() == 1;
-        const std::vector<tcNode*>& aChildren = pNode->GetChildren();
+        const tcNodeChildren aChildren = pNode->GetChildren();
         for (size_t i = 0; i < aChildren.size(); ++i)
         {
             if (bRoot)

@@ -109,13 +109,13 @@ void tcIO::GetStatusInfo(tcIOStatusInfo&) {}
 bool tcIO::LoadAll(tcLanguage* pSection, bool bFlag, tcNode* pNode, bool& bLoaded, bool& bFailed)
 {
     if (pSection)
-        return LoadEntries(pSection->GetChildren(), bFlag, pNode, bLoaded, bFailed, true);
+        return LoadEntries(pSection->GetChildren().ToVector(), bFlag, pNode, bLoaded, bFailed, true);
     std::vector<tcNode*> aEntries;
     if (tcDictionary* pRoot = GetDictionary())
     {
         for (int i = 0; i < pRoot->GetNumSections(); ++i)
         {
-            const std::vector<tcNode*>& aChildren = pRoot->GetSection(i)->GetChildren();
+            const tcNodeChildren aChildren = pRoot->GetSection(i)->GetChildren();
             aEntries.insert(aEntries.end(), aChildren.begin(), aChildren.end());
         }
     }

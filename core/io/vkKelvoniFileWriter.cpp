@@ -346,7 +346,7 @@ int tcKelvoniNodeWriter::SaveChild(tcNode* pChild, bool bSection)
 
 int tcKelvoniNodeWriter::SaveNode(tcNode* pNode, const int nClass)
 {
-    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    const tcNodeChildren apChildren = pNode->GetChildren();
     if (!apChildren.empty())
         tPrefetchStored(apChildren.data(), 1);
     if (nClass == NODE_TEXTNODE)

@@ -383,7 +383,8 @@ struct tsSortKey
 
 // The keys of the children (markup removed); aOwned keeps the texts that
 // are not the stored ones.
-void tMakeKeys(const std::vector<tcNode*>& aNodes, std::vector<std::wstring>& aOwned, std::vector<tsSortKey>& aKeys)
+template <typename tList>
+void tMakeKeys(const tList& aNodes, std::vector<std::wstring>& aOwned, std::vector<tsSortKey>& aKeys)
 {
     tcLemmaReader reader;
     aOwned.assign(aNodes.size(), std::wstring());
@@ -624,7 +625,7 @@ void tcLanguage::FixHomonymNumbers(tcEntry* pEntry, std::vector<tcEntry*>& aChan
     // fires while reading, and a run that is already right ends here. The
     // writes below fire events whose handlers may change the children, so
     // from the first wrong number on the run is walked from a copy.
-    const std::vector<tcNode*>& aChildren = GetChildren();
+    const tcNodeChildren aChildren = GetChildren();
     constexpr int kAhead = 16;
     tcHomNumReader reader;
     int nWrong = nEnd;
@@ -790,7 +791,7 @@ void tcLanguage::FindRun(const wchar_t* sText, int& nFirst, int& nEnd, bool bWho
     }
     tcLemmaReader reader;
     std::wstring tmp;
-    const std::vector<tcNode*>& aChildren = GetChildren();
+    const tcNodeChildren aChildren = GetChildren();
     auto cmp = [&](int i) { return m_pSort->Cmp(reader.Get(aChildren[size_t(i)], tmp), sText); };
     // Both possible next probes are fetched while this one is compared: the
     // search is bound by memory latency, not by the comparisons.
@@ -926,7 +927,7 @@ struct tcLanguage::tsIDIndex
 
     static size_t Hash(unsigned uID) { return size_t(uID) * 0x9E3779B1u; }
 
-    void Build(const std::vector<tcNode*>& a)
+    void Build(const tcNodeChildren& a)
     {
         size_t uSize = 64;
         while (uSize < a.size() + a.size() / 2)
@@ -967,7 +968,7 @@ struct tcLanguage::tsIDIndex
 
 tcEntry* tcLanguage::FindEntryByID(unsigned nID)
 {
-    const std::vector<tcNode*>& a = GetChildren();
+    const tcNodeChildren a = GetChildren();
     {
         std::lock_guard<std::mutex> lock(m_IDIndexMutex);
         if (!m_pIDIndex)
@@ -1028,7 +1029,7 @@ int tcLanguage::FindLemmaIndex(tcEntry* pEntry)
         std::wstring tmp;
         int nFirst, nEnd;
         FindRun(reader.Get(pEntry, tmp), nFirst, nEnd, true);
-        const std::vector<tcNode*>& aChildren = GetChildren();
+        const tcNodeChildren aChildren = GetChildren();
         for (int i = nFirst; i >= 0 && i < nEnd; ++i)
             if (aChildren[size_t(i)] == pEntry)
                 return i;

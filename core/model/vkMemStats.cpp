@@ -122,7 +122,7 @@ void tcMemWalk::Walk(tcNode* pRoot)
 
 void tcMemWalk::Node(tcNode* pNode)
 {
-    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    const tcNodeChildren apChildren = pNode->GetChildren();
     const uint64_t uCap = apChildren.capacity(), uUsed = apChildren.size();
     m_bChildren = true;
     m_uChildObjects += kChildListSize;

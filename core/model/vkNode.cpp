@@ -19,7 +19,9 @@
 #include <ctime>
 #include <algorithm>
 #include <functional>
+#include <cstring>
 #include <cwchar>
+#include <stdexcept>
 
 const wchar_t* const gsInternalIdAttrName = L"id";
 
@@ -57,18 +59,19 @@ tcNode::~tcNode()
 {
     tModelObjectDeleted(this);
     tNoteNodeDeleted();
-    for (tcNode* pChild : m_apChildren)
+    for (tcNode* pChild : GetChildren())
     {
         if (!pChild)
             continue;
         pChild->m_pParent = nullptr;
         delete pChild;
     }
-    m_apChildren.clear();
+    ClearChildList(true);
     if (m_pParent)
         m_pParent->RemoveChild(this);
     // The slots free themselves by their own types.
-    RebuildValues(0, -1, -1);
+    if (!HoldsText())
+        ReplaceValueBlock(nullptr, 0, -1, -1);
 }
 
 void* tcNode::operator new(size_t nBytes)
@@ -81,30 +84,127 @@ void tcNode::operator delete(void* p)
     tNodeStoreFree(p);
 }
 
+// --- The list of children ------------------------------------------------
+
+void tcNode::GrowChildList(size_t uNeeded, bool bExact)
+{
+    const size_t uCount = GetNumChildren();
+    const size_t uRoom = HasChildBlock() ? ChildBlock()->uRoom : uCount;
+    if (HasChildBlock() && uRoom >= uNeeded)
+        return;
+    // Half as much again, so that appending one by one copies each child a
+    // bounded number of times; a list seldom grows beyond a few children.
+    size_t uNew = bExact ? uNeeded : std::max<size_t>({uNeeded, uRoom + uRoom / 2, 2});
+    if (uNew > UINT32_MAX)
+    {
+        if (uNeeded > UINT32_MAX)
+            throw std::length_error("tcNode: too many children");
+        uNew = UINT32_MAX;
+    }
+    tsChildBlock* pNew =
+        static_cast<tsChildBlock*>(tNodeStoreAlloc(sizeof(tsChildBlock) + uNew * sizeof(tcNode*)));
+    pNew->uCount = static_cast<uint32_t>(uCount);
+    pNew->uRoom = static_cast<uint32_t>(uNew);
+    if (uCount)
+        std::memcpy(pNew->Places(), ChildData(), uCount * sizeof(tcNode*));
+    if (HasChildBlock())
+        tNodeStoreRecycle(ChildBlock(), sizeof(tsChildBlock) + uRoom * sizeof(tcNode*));
+    m_pChildren = reinterpret_cast<tcNode*>(reinterpret_cast<uintptr_t>(pNew) | 1);
+}
+
+void tcNode::InsertPlaces(size_t uPos, tcNode* const* apChildren, size_t n)
+{
+    if (n == 0)
+        return;
+    const size_t uCount = GetNumChildren();
+    if (uCount == 0 && n == 1 && !HasChildBlock() && apChildren[0])
+    {
+        m_pChildren = apChildren[0];
+        return;
+    }
+    GrowChildList(uCount + n, false);
+    tsChildBlock* pBlock = ChildBlock();
+    tcNode** ap = pBlock->Places();
+    std::memmove(ap + uPos + n, ap + uPos, (uCount - uPos) * sizeof(tcNode*));
+    std::memcpy(ap + uPos, apChildren, n * sizeof(tcNode*));
+    pBlock->uCount = static_cast<uint32_t>(uCount + n);
+}
+
+void tcNode::ErasePlace(size_t uPos)
+{
+    if (!HasChildBlock())
+    {
+        m_pChildren = nullptr;
+        return;
+    }
+    tsChildBlock* pBlock = ChildBlock();
+    tcNode** ap = pBlock->Places();
+    std::memmove(ap + uPos, ap + uPos + 1, (pBlock->uCount - uPos - 1) * sizeof(tcNode*));
+    --pBlock->uCount;
+}
+
+void tcNode::ResizeChildList(size_t n)
+{
+    const size_t uCount = GetNumChildren();
+    if (n <= uCount)
+        return;
+    // An empty place needs a block: a single pointer of null means no child.
+    GrowChildList(n, false);
+    tsChildBlock* pBlock = ChildBlock();
+    std::fill(pBlock->Places() + uCount, pBlock->Places() + n, nullptr);
+    pBlock->uCount = static_cast<uint32_t>(n);
+}
+
+void tcNode::ClearChildList(bool bFree)
+{
+    if (!HasChildBlock())
+        m_pChildren = nullptr;
+    else if (bFree)
+    {
+        tNodeStoreFree(ChildBlock());
+        m_pChildren = nullptr;
+    }
+    else
+        ChildBlock()->uCount = 0;
+}
+
+// --- Value slots ----------------------------------------------------------
+
 void tcNode::RebuildValues(unsigned int uCount, int nInsertAt, int nEraseAt)
 {
     // A text or CDATA node's text, not slots: such nodes take no values.
-    if (m_uNumValues == 0 && m_pValues)
+    if (HoldsText())
         return;
-    tcAttrValue* pNew = nullptr;
+    ReplaceValueBlock(GetElement(), uCount, nInsertAt, nEraseAt);
+}
+
+void tcNode::ReplaceValueBlock(tcElement* pElement, unsigned int uCount, int nInsertAt, int nEraseAt)
+{
+    tsValueBlock* pOld = ValueBlock();
+    tcAttrValue* pOldSlots = pOld ? pOld->Slots() : nullptr;
+    static_assert(alignof(tcElement) >= 4, "element types must leave two bits for marks");
+    tsValueBlock* pNew = nullptr;
     if (uCount > 0)
     {
-        pNew = static_cast<tcAttrValue*>(tNodeStoreAlloc(sizeof(tcAttrValue) * uCount));
+        pNew = static_cast<tsValueBlock*>(tNodeStoreAlloc(sizeof(tsValueBlock) + sizeof(tcAttrValue) * uCount));
+        pNew->pElement = pElement;
+        tcAttrValue* pSlots = pNew->Slots();
         unsigned int uOld = 0;
         for (unsigned int u = 0; u < uCount; ++u)
         {
             if (static_cast<int>(uOld) == nEraseAt)
                 ++uOld;
             if (static_cast<int>(u) == nInsertAt || uOld >= m_uNumValues)
-                new (&pNew[u]) tcAttrValue;
+                new (&pSlots[u]) tcAttrValue;
             else
-                new (&pNew[u]) tcAttrValue(std::move(m_pValues[uOld++]));
+                new (&pSlots[u]) tcAttrValue(std::move(pOldSlots[uOld++]));
         }
     }
     for (unsigned int u = 0; u < m_uNumValues; ++u)
-        m_pValues[u].~tcAttrValue();
-    tNodeStoreFree(m_pValues);
-    m_pValues = pNew;
+        pOldSlots[u].~tcAttrValue();
+    tNodeStoreFree(pOld);
+    m_uValueWord = pNew ? reinterpret_cast<uintptr_t>(pNew)
+                        : pElement ? reinterpret_cast<uintptr_t>(pElement) | nBareElementBit : 0;
     m_uNumValues = uCount;
 }
 
@@ -130,7 +230,7 @@ std::string tcNode::GetName8() const
 
 const wchar_t* tcNode::GetElementName() const
 {
-    return m_pElement ? m_pElement->GetName() : L"(NO_TYPE)";
+    return GetElement() ? GetElement()->GetName() : L"(NO_TYPE)";
 }
 
 void tcNode::PreDeleteFromDoc()
@@ -140,41 +240,42 @@ void tcNode::PreDeleteFromDoc()
 
 tcNode* tcNode::GetChild(int nIndex) const
 {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apChildren.size())
+    if (nIndex < 0 || static_cast<unsigned int>(nIndex) >= GetNumChildren())
     {
         vkLogError(L"tcNode::GetChild(%d): position out of range (%d children)", nIndex,
-                   static_cast<int>(m_apChildren.size()));
+                   static_cast<int>(GetNumChildren()));
         return nullptr;
     }
-    return m_apChildren[nIndex];
+    return ChildData()[nIndex];
 }
 
 void tcNode::ReserveSpaceForChildren(int nCount)
 {
-    if (nCount > 0)
-        m_apChildren.reserve(static_cast<size_t>(nCount));
+    // One child needs no room of its own.
+    if (nCount > 1)
+        GrowChildList(static_cast<size_t>(nCount), true);
 }
 
 tcAttribute* tcNode::GetAttributeDescriptor(int nIndex) const
 {
-    if (!m_pElement || nIndex < 0)
+    if (!GetElement() || nIndex < 0)
         return nullptr;
-    return m_pElement->GetAttribute(nIndex);
+    return GetElement()->GetAttribute(nIndex);
 }
 
 tcDTD* tcNode::GetDTD() const
 {
     for (const tcNode* p = this; p; p = p->m_pParent)
-        if (p->m_pElement)
-            return p->m_pElement->GetDTD();
+        if (p->GetElement())
+            return p->GetElement()->GetDTD();
     return nullptr;
 }
 
 bool tcNode::IsSpecialType(const std::vector<tcAttributeDesc>& aDesc) const
 {
-    if (!m_pElement)
+    if (!GetElement())
         return false;
-    const unsigned int uID = m_pElement->GetID();
+    const unsigned int uID = GetElement()->GetID();
     for (const tcAttributeDesc& d : aDesc)
         if (d.idElement == uID)
             return true;
@@ -195,13 +296,13 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
         vkLogError(L"tcNode::SetElement: a text or CDATA node takes no element type");
         return;
     }
-    m_pElement = pElement;
-    if (m_pValues || m_uNumValues)
-        RebuildValues(0, -1, -1);
     const unsigned int uCount = pElement ? pElement->GetNumAttributes() : 0;
+    // Values held before are freed, not moved over.
+    if (m_uNumValues)
+        ReplaceValueBlock(nullptr, 0, -1, -1);
+    ReplaceValueBlock(pElement, uCount, -1, -1);
     if (uCount == 0)
         return;
-    RebuildValues(uCount, -1, -1);
     for (unsigned int u = 0; u < uCount; ++u)
     {
         const tcAttribute* pDef = pElement->GetAttribute(static_cast<int>(u));
@@ -212,7 +313,7 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
         if (bText && nLen != static_cast<size_t>(-1) && nLen > 0)
         {
             const unsigned int n = static_cast<unsigned int>(std::min<size_t>(nLen, 0x7FFFFFFE));
-            std::wmemcpy(m_pValues[u].MakeTextBuffer(eType, n), sText, n);
+            std::wmemcpy(Values()[u].MakeTextBuffer(eType, n), sText, n);
             continue;
         }
         CreateDefaultAttrValue(static_cast<int>(u), eType, 0, bText ? (nLen == 0 ? L"" : sText) : nullptr,
@@ -222,16 +323,22 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
 
 void tcNode::DeleteAllChildren()
 {
-    std::vector<tcNode*> apChildren;
-    apChildren.swap(m_apChildren);
+    // The list is taken out first, so that handlers see no children.
+    tcNode* const pOnly = HasChildBlock() ? nullptr : m_pChildren;
+    tsChildBlock* const pBlock = HasChildBlock() ? ChildBlock() : nullptr;
+    m_pChildren = nullptr;
     ChildListChanged();
-    for (tcNode* pChild : apChildren)
+    tcNode* const* ap = pBlock ? pBlock->Places() : &pOnly;
+    const size_t n = pBlock ? pBlock->uCount : (pOnly ? 1 : 0);
+    for (size_t i = 0; i < n; ++i)
     {
+        tcNode* pChild = ap[i];
         if (!pChild)
             continue;
         pChild->m_pParent = nullptr;
         delete pChild;
     }
+    tNodeStoreFree(pBlock);
 }
 
 // --- Children -------------------------------------------------------------
@@ -258,14 +365,9 @@ bool tcNode::CanAttach(const tcNode* pChild, const char* sOperation) const
 
 void tcNode::InsertAt(size_t uPos, tcNode* pChild)
 {
-    if (uPos > m_apChildren.size())
-        uPos = m_apChildren.size();
-    // The first child gets room for three: the heap's smallest piece holds
-    // three pointers as well as one, and most nodes have one to three
-    // children, so they grow without a copy.
-    if (m_apChildren.capacity() == 0)
-        m_apChildren.reserve(3);
-    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), pChild);
+    if (uPos > GetNumChildren())
+        uPos = GetNumChildren();
+    InsertPlaces(uPos, &pChild, 1);
     pChild->m_pParent = this;
     ChildListChanged();
 }
@@ -280,7 +382,7 @@ void tcNode::AddChildLast(tcNode* pChild)
 {
     if (!CanAttach(pChild, "AddChildLast"))
         return;
-    InsertAt(m_apChildren.size(), pChild);
+    InsertAt(GetNumChildren(), pChild);
     Evt_NodeInserted.Trigger(this, pChild);
 }
 
@@ -288,8 +390,8 @@ void tcNode::InsertChild(int nIndex, tcNode* pChild)
 {
     if (!CanAttach(pChild, "InsertChild"))
         return;
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apChildren.size())
-        InsertAt(m_apChildren.size(), pChild);
+    if (nIndex < 0 || static_cast<unsigned int>(nIndex) >= GetNumChildren())
+        InsertAt(GetNumChildren(), pChild);
     else
         InsertAt(static_cast<size_t>(nIndex), pChild);
     Evt_NodeInserted.Trigger(this, pChild);
@@ -316,10 +418,10 @@ void tcNode::InsertChildren(int nIndex, const std::vector<tcNode*>& aChildren)
             aTaken.push_back(pChild);
     }
     const std::vector<tcNode*>& aIn = bRefused ? aTaken : aChildren;
-    const size_t uPos = nIndex < 0 || static_cast<size_t>(nIndex) > m_apChildren.size()
-                            ? m_apChildren.size()
+    const size_t uPos = nIndex < 0 || static_cast<unsigned int>(nIndex) > GetNumChildren()
+                            ? GetNumChildren()
                             : static_cast<size_t>(nIndex);
-    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), aIn.begin(), aIn.end());
+    InsertPlaces(uPos, aIn.data(), aIn.size());
     ChildListChanged();
     for (tcNode* pChild : aIn)
         Evt_NodeInserted.Trigger(this, pChild);
@@ -396,7 +498,7 @@ public:
         m_nRelations = static_cast<int>(m);
     }
 
-    int Find(const std::vector<tcNode*>& apChildren, const tcElement* pNew)
+    int Find(const tcNodeChildren& apChildren, const tcElement* pNew)
     {
         const tsTypeRange* pNewType = FindType(pNew);
         if (!pNewType || m_nRelations == 0)
@@ -492,7 +594,7 @@ private:
 
 // The place of a new child, in this thread's room (nothing here calls out,
 // so no look-up can start while another one runs).
-int tFindOrderedPlace(const tcElement* pParent, const std::vector<tcNode*>& apChildren, const tcElement* pNew)
+int tFindOrderedPlace(const tcElement* pParent, const tcNodeChildren& apChildren, const tcElement* pNew)
 {
     thread_local tcOrderedPlace::tsRoom s_room;
     return tcOrderedPlace(pParent, s_room).Find(apChildren, pNew);
@@ -502,23 +604,23 @@ int tFindOrderedPlace(const tcElement* pParent, const std::vector<tcNode*>& apCh
 int tcNode::AddChildOrderedUnchecked(tcNode* pChild)
 {
     auto appendLast = [&](bool bRenumber) {
-        InsertAt(m_apChildren.size(), pChild);
+        InsertAt(GetNumChildren(), pChild);
         Evt_NodeInserted.Trigger(this, pChild);
         if (bRenumber)
             Renumber(pChild);
-        return static_cast<int>(m_apChildren.size()) - 1;
+        return static_cast<int>(GetNumChildren()) - 1;
     };
-    if (m_pElement && m_pElement->AllowsPCDATA())
+    if (GetElement() && GetElement()->AllowsPCDATA())
         return appendLast(false);
-    const tcElement* pType = pChild->m_pElement;
-    if (!pType || !m_pElement || m_pElement->GetChildIndexByID(pType->GetID()) < 0)
+    const tcElement* pType = pChild->GetElement();
+    if (!pType || !GetElement() || GetElement()->GetChildIndexByID(pType->GetID()) < 0)
         return appendLast(true);
 
-    int p = tFindOrderedPlace(m_pElement, m_apChildren, pType);
+    int p = tFindOrderedPlace(GetElement(), GetChildren(), pType);
     if (p < 0)
         return appendLast(true);
-    while (static_cast<size_t>(p) < m_apChildren.size() && m_apChildren[p] &&
-           m_apChildren[p]->m_pElement == pType)
+    const tcNodeChildren aChildren = GetChildren();
+    while (static_cast<size_t>(p) < aChildren.size() && aChildren[p] && aChildren[p]->GetElement() == pType)
         ++p;
     InsertAt(static_cast<size_t>(p), pChild);
     Renumber(pChild);
@@ -537,10 +639,10 @@ int tcNode::MoveNode(tcNode* pNode)
 
 bool tcNode::MoveChild(int nFrom, int nTo)
 {
-    const int n = static_cast<int>(m_apChildren.size());
+    const int n = static_cast<int>(GetNumChildren());
     if (nTo < 0 || nFrom < 0 || nFrom >= n || nFrom == nTo || nTo >= n)
         return false;
-    tcNode* pChild = m_apChildren[nFrom];
+    tcNode* pChild = ChildData()[nFrom];
     if (!pChild)
     {
         vkLogError(L"tcNode::MoveChild(%d, %d): empty place", nFrom, nTo);
@@ -567,7 +669,7 @@ void tcNode::RemoveChild(tcNode* pChild)
     // A handler may have changed the list; look again.
     const int nNow = FindIndex(pChild);
     if (nNow >= 0)
-        m_apChildren.erase(m_apChildren.begin() + nNow);
+        ErasePlace(static_cast<size_t>(nNow));
     pChild->m_pParent = nullptr;
     ChildListChanged();
     Evt_NodePostRemove.Trigger(this, pChild);
@@ -581,9 +683,9 @@ void tcNode::RemoveNode()
 
 void tcNode::RemoveChildByIndex(unsigned int uIndex)
 {
-    if (uIndex >= m_apChildren.size() || !m_apChildren[uIndex])
+    if (uIndex >= GetNumChildren() || !ChildData()[uIndex])
         return;
-    RemoveChild(m_apChildren[uIndex]);
+    RemoveChild(ChildData()[uIndex]);
 }
 
 void tcNode::ReplaceChild(tcNode* pOld, tcNode* pNew)
@@ -598,9 +700,9 @@ void tcNode::ReplaceChild(tcNode* pOld, tcNode* pNew)
     const int nNow = FindIndex(pOld);
     pOld->m_pParent = nullptr;
     if (nNow >= 0)
-        m_apChildren[nNow] = pNew;
+        ChildPlaces()[nNow] = pNew;
     else
-        m_apChildren.push_back(pNew);
+        InsertPlaces(GetNumChildren(), &pNew, 1);
     pNew->m_pParent = this;
     ChildListChanged();
     Evt_NodePostRemove.Trigger(this, pOld);
@@ -620,26 +722,30 @@ void tcNode::SetChildAt(int nIndex, tcNode* pChild)
         return;
     }
     const size_t uPos = static_cast<size_t>(nIndex);
-    if (uPos < m_apChildren.size() && m_apChildren[uPos] == pChild)
+    if (uPos < GetNumChildren() && ChildData()[uPos] == pChild)
         return;
     if (!CanAttach(pChild, "SetChildAt"))
         return;
-    if (m_apChildren.size() <= uPos)
-        m_apChildren.resize(uPos + 1, nullptr);
-    m_apChildren[uPos] = pChild;
+    if (uPos == 0 && GetNumChildren() == 0)
+        InsertPlaces(0, &pChild, 1);
+    else
+    {
+        ResizeChildList(uPos + 1);
+        ChildPlaces()[uPos] = pChild;
+    }
     pChild->m_pParent = this;
     ChildListChanged();
 }
 
 void tcNode::SwopChildren(int n1, int n2)
 {
-    const int n = static_cast<int>(m_apChildren.size());
+    const int n = static_cast<int>(GetNumChildren());
     if (n1 < 0 || n2 < 0 || n1 >= n || n2 >= n)
     {
         vkLogError(L"tcNode::SwopChildren(%d, %d): position out of range (%d children)", n1, n2, n);
         return;
     }
-    std::swap(m_apChildren[n1], m_apChildren[n2]);
+    std::swap(ChildPlaces()[n1], ChildPlaces()[n2]);
     ChildListChanged();
 }
 
@@ -749,11 +855,11 @@ void tcNode::ReorderChildren()
     } release{bNested};
 
     apOld.clear();
-    for (tcNode* pChild : m_apChildren)
+    for (tcNode* pChild : GetChildren())
         if (pChild) // the children keep their parent meanwhile
             apOld.push_back(pChild);
     // Cleared, not freed: the new order goes into the same room.
-    m_apChildren.clear();
+    ClearChildList(false);
     ChildListChanged();
 
     // When nobody can watch the list grow, the final order is built at once
@@ -761,13 +867,18 @@ void tcNode::ReorderChildren()
     // order and interleaving that one-by-one insertion has.
     if (tInsertionsUnseen(Evt_NodeInserted) && tTriggersUnseen(Evt_AttributeModified))
     {
-        const bool bText = m_pElement && m_pElement->AllowsPCDATA();
+        const bool bText = GetElement() && GetElement()->AllowsPCDATA();
         size_t nSorted = 0;
         bool bDone = true;
-        if (bText || !m_pElement)
-            m_apChildren.assign(apOld.begin(), apOld.end()); // every child is appended
+        if (bText || !GetElement())
+            InsertPlaces(0, apOld.data(), apOld.size()); // every child is appended
         else
-            bDone = tOrderedAtOnce(m_pElement, apOld, m_apChildren, nSorted);
+        {
+            thread_local std::vector<tcNode*> s_apNew;
+            bDone = tOrderedAtOnce(GetElement(), apOld, s_apNew, nSorted);
+            if (bDone)
+                InsertPlaces(0, s_apNew.data(), s_apNew.size());
+        }
         if (bDone)
         {
             ChildListChanged();
@@ -789,7 +900,8 @@ void tcNode::ReorderChildren()
         }
     }
 
-    m_apChildren.reserve(apOld.size());
+    if (apOld.size() > 1)
+        GrowChildList(apOld.size(), false);
     for (tcNode* pChild : apOld)
         AddChildOrderedUnchecked(pChild);
 }
@@ -822,12 +934,12 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     // long way. The nodes are marked through their parent meanwhile.
     static char s_cMark;
     tcNode* const pMark = reinterpret_cast<tcNode*>(&s_cMark); // compared, never followed
-    const tcElement* pType = aNodes.front()->m_pElement;
+    const tcElement* pType = aNodes.front()->GetElement();
     bool bPlain = true;
     size_t nMarked = 0;
     for (tcNode* p : aNodes)
     {
-        if (!p || p->m_pParent != this || (!pSlots && p->m_pElement != pType))
+        if (!p || p->m_pParent != this || (!pSlots && p->GetElement() != pType))
         {
             bPlain = false;
             break;
@@ -838,11 +950,11 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     size_t nFound = 0;
     bool bOtherOfType = false;
     if (bPlain)
-        for (const tcNode* c : m_apChildren)
+        for (const tcNode* c : GetChildren())
         {
             if (c && c->m_pParent == pMark)
                 ++nFound;
-            else if (c && c->m_pElement == pType)
+            else if (c && c->GetElement() == pType)
                 bOtherOfType = true;
         }
     if (!bPlain || nFound != aNodes.size() || (!pSlots && bOtherOfType))
@@ -852,9 +964,16 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
         return tOneByOne();
     }
 
-    m_apChildren.erase(std::remove_if(m_apChildren.begin(), m_apChildren.end(),
-                                      [pMark](const tcNode* c) { return c && c->m_pParent == pMark; }),
-                       m_apChildren.end());
+    {
+        tcNode** ap = ChildPlaces();
+        const size_t n = GetNumChildren();
+        const size_t uKept = static_cast<size_t>(
+            std::remove_if(ap, ap + n, [pMark](const tcNode* c) { return c && c->m_pParent == pMark; }) - ap);
+        if (!HasChildBlock())
+            m_pChildren = uKept ? m_pChildren : nullptr;
+        else
+            ChildBlock()->uCount = static_cast<uint32_t>(uKept);
+    }
     ChildListChanged();
     for (tcNode* p : aNodes)
     {
@@ -869,7 +988,7 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
         for (size_t k = 0; k < aNodes.size(); ++k)
         {
             const int n = (*pSlots)[k];
-            InsertAt(n < 0 ? m_apChildren.size() : static_cast<size_t>(n), aNodes[k]);
+            InsertAt(n < 0 ? GetNumChildren() : static_cast<size_t>(n), aNodes[k]);
             Evt_NodeInserted.Trigger(this, aNodes[k]);
         }
         return;
@@ -879,16 +998,16 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     // taking nodes out of a conforming list leaves it conforming.
     int nPlace = -1;
     bool bRenumber = true;
-    if (m_pElement && m_pElement->AllowsPCDATA())
+    if (GetElement() && GetElement()->AllowsPCDATA())
         bRenumber = false;
-    else if (pType && m_pElement && m_pElement->GetChildIndexByID(pType->GetID()) >= 0)
-        nPlace = tFindOrderedPlace(m_pElement, m_apChildren, pType);
+    else if (pType && GetElement() && GetElement()->GetChildIndexByID(pType->GetID()) >= 0)
+        nPlace = tFindOrderedPlace(GetElement(), GetChildren(), pType);
     for (size_t k = 0; k < aNodes.size(); ++k)
     {
         tcNode* p = aNodes[k];
         if (nPlace < 0)
         {
-            InsertAt(m_apChildren.size(), p);
+            InsertAt(GetNumChildren(), p);
             Evt_NodeInserted.Trigger(this, p);
             if (bRenumber)
                 Renumber(p);
@@ -907,7 +1026,7 @@ int tcNode::MoveNodeUp()
     const int nIndex = FindOurIndex();
     if (nIndex <= 0)
         return -1;
-    std::swap(m_pParent->m_apChildren[nIndex], m_pParent->m_apChildren[nIndex - 1]);
+    std::swap(m_pParent->ChildPlaces()[nIndex], m_pParent->ChildPlaces()[nIndex - 1]);
     m_pParent->ChildListChanged();
     Renumber(this);
     return nIndex - 1;
@@ -918,9 +1037,9 @@ int tcNode::MoveNodeDown()
     if (!m_pParent)
         return -1;
     const int nIndex = FindOurIndex();
-    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->m_apChildren.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->GetNumChildren())
         return -1;
-    std::swap(m_pParent->m_apChildren[nIndex], m_pParent->m_apChildren[nIndex + 1]);
+    std::swap(m_pParent->ChildPlaces()[nIndex], m_pParent->ChildPlaces()[nIndex + 1]);
     m_pParent->ChildListChanged();
     Renumber(this);
     return nIndex + 1;
@@ -929,7 +1048,7 @@ int tcNode::MoveNodeDown()
 int tcNode::MoveUpRel()
 {
     const tcNode* pPrev = GetPrevious();
-    if (!pPrev || pPrev->m_pElement != m_pElement)
+    if (!pPrev || pPrev->GetElement() != GetElement())
         return -1;
     return MoveNodeUp();
 }
@@ -937,7 +1056,7 @@ int tcNode::MoveUpRel()
 int tcNode::MoveDownRel()
 {
     const tcNode* pNext = GetNext();
-    if (!pNext || pNext->m_pElement != m_pElement)
+    if (!pNext || pNext->GetElement() != GetElement())
         return -1;
     return MoveNodeDown();
 }
@@ -948,8 +1067,9 @@ int tcNode::FindIndex(const tcNode* pChild) const
 {
     if (!pChild)
         return -1;
-    auto it = std::find(m_apChildren.begin(), m_apChildren.end(), pChild);
-    return it == m_apChildren.end() ? -1 : static_cast<int>(it - m_apChildren.begin());
+    const tcNodeChildren a = GetChildren();
+    auto it = std::find(a.begin(), a.end(), pChild);
+    return it == a.end() ? -1 : static_cast<int>(it - a.begin());
 }
 
 namespace
@@ -976,7 +1096,7 @@ int tcNode::FindOurIndex() const
     const tcNode* pParent = m_pParent;
     if (!pParent)
         return -1;
-    const std::vector<tcNode*>& a = pParent->m_apChildren;
+    const tcNodeChildren a = pParent->GetChildren();
     const size_t n = a.size();
     if (n <= kShortList)
         return pParent->FindIndex(this);
@@ -1011,8 +1131,8 @@ int tcNode::FindOurIndexOfSameType() const
     int nCount = 0;
     for (int i = nIndex - 1; i >= 0; --i)
     {
-        const tcNode* p = m_pParent->m_apChildren[i];
-        if (!p || p->m_pElement != m_pElement)
+        const tcNode* p = m_pParent->ChildData()[i];
+        if (!p || p->GetElement() != GetElement())
             break;
         ++nCount;
     }
@@ -1022,15 +1142,15 @@ int tcNode::FindOurIndexOfSameType() const
 tcNode* tcNode::GetPrevious() const
 {
     const int nIndex = FindOurIndex();
-    return nIndex > 0 ? m_pParent->m_apChildren[nIndex - 1] : nullptr;
+    return nIndex > 0 ? m_pParent->ChildData()[nIndex - 1] : nullptr;
 }
 
 tcNode* tcNode::GetNext() const
 {
     const int nIndex = FindOurIndex();
-    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->m_apChildren.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->GetNumChildren())
         return nullptr;
-    return m_pParent->m_apChildren[nIndex + 1];
+    return m_pParent->ChildData()[nIndex + 1];
 }
 
 namespace
@@ -1070,9 +1190,9 @@ int FindChildElementInChildNodes(int nLimit, const tcElement* pElement, const st
 
 int tcNode::FindChildElementInChildNodes(int nLimit) const
 {
-    return tConformance(nLimit, m_pElement, m_apChildren.size(), [&](size_t i) -> const tcElement* {
-        return m_apChildren[i] ? m_apChildren[i]->m_pElement : nullptr;
-    });
+    const tcNodeChildren a = GetChildren();
+    return tConformance(nLimit, GetElement(), a.size(),
+                        [&](size_t i) -> const tcElement* { return a[i] ? a[i]->GetElement() : nullptr; });
 }
 
 int tFindNodeIndexOfSameClassType(const tcNode* pNode)

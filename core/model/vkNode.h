@@ -11,6 +11,9 @@
 #include "model/vkNodeValue.h"
 #include "model/vkSpecialType.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,45 @@ unsigned long long tAttachedIDChanges();
 // Visitors of the traversals: return false to stop.
 typedef bool (*tfNodeVisitor)(tcNode* pNode, void* pContext);
 typedef bool (*tfNodeVisitor2)(tcNode* pNode, void* pContext1, void* pContext2);
+
+// tcNodeChildren is the read-only list of a node's children that
+// GetChildren gives. It reads the node's list at each call, as a reference
+// to the list would: its size is always the current one, and pointers and
+// iterators taken from it hold until the list next changes.
+class tcNodeChildren
+{
+public:
+    typedef tcNode* value_type;
+    typedef size_t size_type;
+    typedef tcNode* const& const_reference;
+    typedef const_reference reference;
+    typedef tcNode* const* const_iterator;
+    typedef const_iterator iterator;
+    typedef std::reverse_iterator<const_iterator> const_reverse_iterator;
+
+    explicit tcNodeChildren(const tcNode* pNode) : m_pNode(pNode) {}
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    // The places the list holds before it has to grow.
+    size_t capacity() const;
+    tcNode* const* data() const;
+    tcNode* const& operator[](size_t i) const { return data()[i]; }
+    tcNode* const& front() const { return data()[0]; }
+    tcNode* const& back() const { return data()[size() - 1]; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + size(); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    // A copy, for callers that change the list while they go through it.
+    std::vector<tcNode*> ToVector() const { return std::vector<tcNode*>(begin(), end()); }
+    explicit operator std::vector<tcNode*>() const { return ToVector(); }
+
+private:
+    const tcNode* m_pNode;
+};
 
 // tcNode is one node of a document tree. It owns its children and the
 // values in its slots (one per attribute definition of its element type);
@@ -135,14 +177,27 @@ public:
         m_uID = uID;
     }
     tcNode* GetParent() const { return m_pParent; }
-    unsigned int GetNumChildren() const { return static_cast<unsigned int>(m_apChildren.size()); }
+    unsigned int GetNumChildren() const
+    {
+        return HasChildBlock() ? ChildBlock()->uCount : (m_pChildren ? 1u : 0u);
+    }
     // Null (with a log line) for a position out of range.
     tcNode* GetChild(int nIndex) const;
-    const std::vector<tcNode*>& GetChildren() const { return m_apChildren; }
+    tcNodeChildren GetChildren() const { return tcNodeChildren(this); }
     void ReserveSpaceForChildren(int nCount);
-    tcElement* GetElement() const { return m_pElement; }
-    bool IsElementNode() const { return m_pElement != nullptr; }
-    unsigned int GetElementTypeID() const { return m_pElement ? m_pElement->GetID() : 0; }
+    tcElement* GetElement() const
+    {
+        if (m_uValueWord & nBareElementBit)
+            return reinterpret_cast<tcElement*>(m_uValueWord & ~nBareElementBit);
+        const tsValueBlock* pBlock = ValueBlock();
+        return pBlock ? pBlock->pElement : nullptr;
+    }
+    bool IsElementNode() const { return GetElement() != nullptr; }
+    unsigned int GetElementTypeID() const
+    {
+        const tcElement* pElement = GetElement();
+        return pElement ? pElement->GetID() : 0;
+    }
     bool IsClass(int nClass) const { return GetClassType() == nClass; }
     // The number of value slots.
     unsigned int GetNumAttributes() const { return m_uNumValues; }
@@ -372,10 +427,14 @@ protected:
     // the operation's name unless that is null.
     tcAttrValue* WritableSlot(const tcAttribute* pAttr, teType eFamily, const char* sOperation);
     // Text and CDATA nodes have no element type and so no value slots; they
-    // keep their text (a stored text, or null) where the slots would be,
-    // which makes each of them, half the nodes of a document, a word smaller.
-    wchar_t* GetNodeText() const { return m_pNodeText; }
-    void SetNodeText(wchar_t* pText) { m_pNodeText = pText; }
+    // keep their text (a stored text, or null) where the value block would
+    // be, which makes each of them, half the nodes of a document, two words
+    // smaller.
+    wchar_t* GetNodeText() const
+    {
+        return HoldsText() ? reinterpret_cast<wchar_t*>(m_uValueWord & ~uintptr_t(1)) : nullptr;
+    }
+    void SetNodeText(wchar_t* pText) { m_uValueWord = pText ? reinterpret_cast<uintptr_t>(pText) | 1 : 0; }
     // Renumbering through the hook.
     void Renumber(tcNode* pNode);
     // Called after every change of the list of children (insertions,
@@ -385,6 +444,64 @@ protected:
     void FireAttributeModified(tcAttribute* pAttr);
 
 private:
+    friend class tcNodeChildren;
+
+    // The element type and the value slots of an element node, in one piece
+    // of node storage:
+    //   offset 0   8  the element type
+    //   offset 8      m_uNumValues slots of 8 bytes
+    struct tsValueBlock
+    {
+        tcElement* pElement;
+        tcAttrValue* Slots() { return reinterpret_cast<tcAttrValue*>(this + 1); }
+    };
+    // An element type without definitions needs no block: the word holds
+    // the element type itself, marked by this bit.
+    static constexpr uintptr_t nBareElementBit = 2;
+    bool HoldsText() const { return (m_uValueWord & 1) != 0; }
+    tsValueBlock* ValueBlock() const
+    {
+        return (m_uValueWord & (1 | nBareElementBit)) ? nullptr : reinterpret_cast<tsValueBlock*>(m_uValueWord);
+    }
+    tcAttrValue* Values() const
+    {
+        tsValueBlock* pBlock = ValueBlock();
+        return pBlock ? pBlock->Slots() : nullptr;
+    }
+    // Replaces the value block by one for pElement with uCount slots (none
+    // at all for no element and no slots), moving the old slots over as
+    // RebuildValues does.
+    void ReplaceValueBlock(tcElement* pElement, unsigned int uCount, int nInsertAt, int nEraseAt);
+
+    // A list of more than one child, in node storage:
+    //   offset 0   4  number of children
+    //   offset 4   4  places (at least the number of children)
+    //   offset 8      one pointer a place
+    // A list of one child is the child itself, which spares the block for
+    // the many nodes that hold a single text.
+    struct tsChildBlock
+    {
+        uint32_t uCount;
+        uint32_t uRoom;
+        tcNode** Places() { return reinterpret_cast<tcNode**>(this + 1); }
+    };
+    bool HasChildBlock() const { return (reinterpret_cast<uintptr_t>(m_pChildren) & 1) != 0; }
+    tsChildBlock* ChildBlock() const
+    {
+        return reinterpret_cast<tsChildBlock*>(reinterpret_cast<uintptr_t>(m_pChildren) & ~uintptr_t(1));
+    }
+    tcNode* const* ChildData() const { return HasChildBlock() ? ChildBlock()->Places() : &m_pChildren; }
+    tcNode** ChildPlaces() { return HasChildBlock() ? ChildBlock()->Places() : &m_pChildren; }
+    // A block with room for at least uNeeded children (exactly that many
+    // with bExact, else with room to grow), the children moved over.
+    void GrowChildList(size_t uNeeded, bool bExact);
+    // Puts n children in at uPos, which must not be beyond the end.
+    void InsertPlaces(size_t uPos, tcNode* const* apChildren, size_t n);
+    void ErasePlace(size_t uPos);
+    // Lengthens the list to n places with empty ones.
+    void ResizeChildList(size_t n);
+    // Empties the list; bFree gives its block back too.
+    void ClearChildList(bool bFree);
     // Refuses null and nodes that still have a parent.
     bool CanAttach(const tcNode* pChild, const char* sOperation) const;
     void InsertAt(size_t uPos, tcNode* pChild);
@@ -403,17 +520,31 @@ private:
 
     unsigned int m_uID = 0;
     unsigned int m_uNumValues = 0;
-    std::vector<tcNode*> m_apChildren;
+    // Null without children, the only child itself, or the address of a
+    // child block with the low bit set.
+    tcNode* m_pChildren = nullptr;
     tcNode* m_pParent = nullptr;
-    // uNumValues slots in block storage, or null; for text and CDATA nodes,
-    // which never have slots, their text instead.
-    union
-    {
-        tcAttrValue* m_pValues = nullptr;
-        wchar_t* m_pNodeText;
-    };
-    tcElement* m_pElement = nullptr;
+    // The value block; the element type with nBareElementBit set when it has
+    // no slots; null without element type. For text and CDATA nodes, which
+    // never have one, their text with the low bit set instead (null without
+    // text).
+    uintptr_t m_uValueWord = 0;
 };
+
+inline size_t tcNodeChildren::size() const
+{
+    return m_pNode->GetNumChildren();
+}
+
+inline size_t tcNodeChildren::capacity() const
+{
+    return m_pNode->HasChildBlock() ? m_pNode->ChildBlock()->uRoom : size();
+}
+
+inline tcNode* const* tcNodeChildren::data() const
+{
+    return m_pNode->ChildData();
+}
 
 // The conformance count of a list of element types against the first
 // nLimit child relations of pElement (see tcNode::FindChildElementInChildNodes).

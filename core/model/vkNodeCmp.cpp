@@ -259,7 +259,7 @@ void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& 
 {
     std::vector<tcNode*> aSorted;
     std::vector<int> aSlots; // where the nodes of the type stand now
-    const std::vector<tcNode*>& aChildren = pNode->GetChildren();
+    const tcNodeChildren aChildren = pNode->GetChildren();
     for (size_t i = 0; i < aChildren.size(); ++i)
     {
         if (i + kAhead < aChildren.size())
@@ -358,7 +358,7 @@ void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& 
     for (unsigned i = 0; i < pNode->GetNumChildren(); ++i)
         if (tcNode* pChild = pNode->GetChildren()[i])
         {
-            const std::vector<tcNode*>& aNow = pNode->GetChildren();
+            const tcNodeChildren aNow = pNode->GetChildren();
             if (i + kAhead < aNow.size())
                 tPrefetchNode(aNow[i + kAhead]);
             if (i + 1 < aNow.size() && aNow[i + 1] && !aNow[i + 1]->GetChildren().empty())

@@ -379,8 +379,8 @@ bool tcNode::CompareTree(tcNode* pOther, tsCompareContext& ctx)
     CompareNode(pOther, ctx);
     if (!ctx.bContinueAfterDiff && ctx.nDiffs > 0)
         return false;
-    const std::vector<tcNode*>& aL = GetChildren();
-    const std::vector<tcNode*>& aR = pOther->GetChildren();
+    const tcNodeChildren aL = GetChildren();
+    const tcNodeChildren aR = pOther->GetChildren();
     size_t m = std::min(aL.size(), aR.size());
     for (size_t i = 0; i < m; ++i)
     {
@@ -392,7 +392,7 @@ bool tcNode::CompareTree(tcNode* pOther, tsCompareContext& ctx)
     if (aL.size() == aR.size())
         return ctx.nDiffs == 0;
     const bool bLeft = aL.size() > aR.size();
-    const std::vector<tcNode*>& aMore = bLeft ? aL : aR;
+    const tcNodeChildren& aMore = bLeft ? aL : aR;
     for (size_t i = m; i < aMore.size(); ++i)
     {
         if (ctx.bHighlights)

@@ -190,11 +190,11 @@ tcNode* tcNode::FindNodeOfClassType(int nClass) const
 bool tcNode::HasDescendantsOfElementType(unsigned int uID) const
 {
     // A node without type answers at once, without looking further down.
-    if (!m_pElement)
+    if (!GetElement())
         return false;
-    if (m_pElement->GetID() == uID)
+    if (GetElement()->GetID() == uID)
         return true;
-    for (const tcNode* p : m_apChildren)
+    for (const tcNode* p : GetChildren())
         if (p && p->HasDescendantsOfElementType(uID))
             return true;
     return false;
@@ -253,7 +253,7 @@ tcNode* tcNode::GetNthDescendantOfSpecialType(const std::vector<tcAttributeDesc>
 
 tcNode* tcNode::GetNthDescendant(int n)
 {
-    if (m_apChildren.empty())
+    if (GetNumChildren() == 0)
         return nullptr;
     if (n < 0)
         n = 0;

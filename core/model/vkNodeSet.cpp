@@ -56,7 +56,7 @@ void tcNodeSet::OnEvent(tcNode* pNode)
         if (!p)
             continue;
         m_Nodes.erase(p);
-        const std::vector<tcNode*>& aChildren = p->GetChildren();
+        const tcNodeChildren aChildren = p->GetChildren();
         for (auto it = aChildren.rbegin(); it != aChildren.rend(); ++it)
             aStack.push_back(*it);
     }

@@ -308,6 +308,12 @@ void* Piece(void* p, size_t nBytes)
 
 tcNodeStore::~tcNodeStore()
 {
+    for (void*& pList : m_apRecycled)
+        while (void* p = pList)
+        {
+            pList = *static_cast<void**>(p);
+            tNodeStoreFree(p);
+        }
     if (m_pBlock)
         Release(m_pBlock, nCurrentBias - m_nHanded);
 }
@@ -322,6 +328,12 @@ void* tcNodeStore::Alloc(size_t nBytes)
     nBytes = (nBytes + 7) & ~size_t(7);
     if (nBytes == 0)
         nBytes = 8;
+    if (nBytes / 8 <= nRecycledSizes)
+        if (void* p = m_apRecycled[nBytes / 8 - 1])
+        {
+            m_apRecycled[nBytes / 8 - 1] = *static_cast<void**>(p);
+            return p;
+        }
     if (nBytes > nLargePiece)
     {
         const size_t nSize = (nBytes + nHeaderSize + nBlockSize - 1) & ~(nBlockSize - 1);
@@ -393,6 +405,31 @@ void tNodeStoreFree(void* p)
     unsigned char* pBlock =
         reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(nBlockSize) - 1));
     Release(pBlock);
+}
+
+void tNodeStoreRecycle(void* p, size_t nBytes)
+{
+    nBytes = (nBytes + 7) & ~size_t(7);
+#ifndef QUARN_STORE_ASAN
+    // The sanitizer build frees every piece, so that a use after the move is
+    // reported.
+    if (p && nBytes > 0 && nBytes / 8 <= tcNodeStore::nRecycledSizes)
+    {
+        auto push = [&](tcNodeStore& store) {
+            *static_cast<void**>(p) = store.m_apRecycled[nBytes / 8 - 1];
+            store.m_apRecycled[nBytes / 8 - 1] = p;
+        };
+        if (tcNodeStore* pStore = t_pCurrent)
+            push(*pStore);
+        else
+        {
+            std::lock_guard<std::mutex> lock(SharedLock());
+            push(SharedStore());
+        }
+        return;
+    }
+#endif
+    tNodeStoreFree(p);
 }
 
 wchar_t* tNewStoredText(unsigned int n)

@@ -12,7 +12,9 @@
 // Freeing a piece finds its block by rounding the address down, so a piece
 // can be freed on any thread, after its store is gone and from whatever
 // document its node has moved to. A block goes back to the system when its
-// count reaches 0; the room of a piece freed earlier is not handed out again.
+// count reaches 0; the room of a piece freed earlier is not handed out again,
+// except for pieces recycled (see tNodeStoreRecycle), which a store keeps by
+// size and hands out for the next request of that size.
 #pragma once
 
 #include <atomic>
@@ -38,6 +40,13 @@ public:
 
 private:
     friend class tcNodeStoreScope;
+
+    friend void tNodeStoreRecycle(void* p, size_t nBytes);
+
+    // Recycled pieces of 8, 16, ... bytes, each list linked through the
+    // pieces' first word. They still count as live in their blocks.
+    static constexpr size_t nRecycledSizes = 32;
+    void* m_apRecycled[nRecycledSizes] = {};
 
     unsigned char* m_pBlock = nullptr;
     size_t m_nUsed = 0;
@@ -71,6 +80,13 @@ private:
 void* tNodeStoreAlloc(size_t nBytes);
 // Gives back memory from tNodeStoreAlloc; null is ignored.
 void tNodeStoreFree(void* p);
+// Gives back a piece of nBytes (as asked of tNodeStoreAlloc) for the thread's
+// current store (or the shared one) to hand out again. For pieces outgrown
+// while a tree is built, such as a child list that moves to a larger one:
+// others of that size are soon asked for. A piece given back as a whole tree
+// is destroyed goes to tNodeStoreFree instead, or it would keep its block
+// from going back to the system.
+void tNodeStoreRecycle(void* p, size_t nBytes);
 
 // A text buffer of n characters plus the terminator, which is set; freed
 // with tNodeStoreFree.

@@ -147,7 +147,7 @@ tcEntry* tNearestEntry(tcNode* pNode)
 
 const tcAttrValue* tcNode::SlotByIndex(int nIndex, bool bLog) const
 {
-    const unsigned int uDefs = m_pElement ? m_pElement->GetNumAttributes() : 0;
+    const unsigned int uDefs = GetElement() ? GetElement()->GetNumAttributes() : 0;
     if (nIndex < 0 || static_cast<unsigned int>(nIndex) >= m_uNumValues || static_cast<unsigned int>(nIndex) >= uDefs)
     {
         if (bLog)
@@ -155,7 +155,7 @@ const tcAttrValue* tcNode::SlotByIndex(int nIndex, bool bLog) const
                        static_cast<int>(m_uNumValues), static_cast<int>(uDefs));
         return nullptr;
     }
-    return &m_pValues[nIndex];
+    return &Values()[nIndex];
 }
 
 tcAttrValue* tcNode::SlotByIndex(int nIndex, bool bLog)
@@ -190,12 +190,12 @@ tcAttrValue* tcNode::WritableSlot(const tcAttribute* pAttr, teType eFamily, cons
 
 tcAttribute* tcNode::FindSlotAttributeByID(unsigned int uID) const
 {
-    if (!m_pElement)
+    if (!GetElement())
         return nullptr;
-    const unsigned int n = std::min<unsigned int>(GetNumAttributes(), m_pElement->GetNumAttributes());
+    const unsigned int n = std::min<unsigned int>(GetNumAttributes(), GetElement()->GetNumAttributes());
     for (unsigned int u = 0; u < n; ++u)
     {
-        tcAttribute* pAttr = m_pElement->GetAttribute(static_cast<int>(u));
+        tcAttribute* pAttr = GetElement()->GetAttribute(static_cast<int>(u));
         if (pAttr && pAttr->GetID() == uID)
             return pAttr;
     }
@@ -218,7 +218,7 @@ void tcNode::CreateDefaultAttrValue(int nIndex, teType eType, int nValue, const 
     tcAttrValue* pSlot = SlotByIndex(nIndex, true);
     if (!pSlot)
         return;
-    const tcAttribute* pDef = m_pElement->GetAttribute(nIndex);
+    const tcAttribute* pDef = GetElement()->GetAttribute(nIndex);
     const teDefaultType eKind = pDef ? pDef->GetDefaultType() : ATTRDEF_IMPLIED;
     const wchar_t* sDefault = pDef ? pDef->GetDefault() : L"";
 
@@ -285,7 +285,7 @@ void tcNode::ResetAttributeValue(int nIndex)
     if (!pSlot)
         return;
     pSlot->Free();
-    const tcAttribute* pDef = m_pElement->GetAttribute(nIndex);
+    const tcAttribute* pDef = GetElement()->GetAttribute(nIndex);
     CreateDefaultAttrValue(nIndex, pDef ? pDef->GetType() : ATTR_MAX, 0, nullptr, false);
 }
 
@@ -338,7 +338,7 @@ void tcNode::AttributesSwopped(int n1, int n2)
         return;
     }
     if (n1 != n2)
-        m_pValues[n1].Swap(m_pValues[n2]);
+        Values()[n1].Swap(Values()[n2]);
 }
 
 wchar_t* tcNode::AllocAttributeS(int nIndex, unsigned int n)
@@ -390,12 +390,12 @@ const wchar_t* tcNode::GetAttributeSByID(unsigned int uID) const
 
 const wchar_t* tcNode::GetAttributeSByName(const wchar_t* sName) const
 {
-    if (!m_pElement || !sName)
+    if (!GetElement() || !sName)
         return kEmpty;
-    const unsigned int n = std::min<unsigned int>(GetNumAttributes(), m_pElement->GetNumAttributes());
+    const unsigned int n = std::min<unsigned int>(GetNumAttributes(), GetElement()->GetNumAttributes());
     for (unsigned int u = 0; u < n; ++u)
     {
-        const tcAttribute* pAttr = m_pElement->GetAttribute(static_cast<int>(u));
+        const tcAttribute* pAttr = GetElement()->GetAttribute(static_cast<int>(u));
         if (pAttr && std::wcscmp(pAttr->GetName(), sName) == 0)
             return GetAttributeS(pAttr);
     }

@@ -966,7 +966,7 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
 
     // 1. The run of text and error nodes around this one.
     std::deque<tcNode*> aRun;
-    const std::vector<tcNode*>& aKids = pParent->GetChildren();
+    const tcNodeChildren aKids = pParent->GetChildren();
     const int nOur = pParent->FindIndex(this);
     size_t nRunPos = static_cast<size_t>(nOur);
     aRun.push_back(this);

@@ -221,7 +221,7 @@ constexpr unsigned kMaxWalkers = 8;
 void CollectSectionReferences(tcLanguage* pSection, bool bClear, std::vector<tcReferences*>& aOut,
                               unsigned nWalkers)
 {
-    const std::vector<tcNode*>& apChildren = pSection->GetChildren();
+    const tcNodeChildren apChildren = pSection->GetChildren();
     if (nWalkers < 2 || apChildren.size() < kParallelChildren)
     {
         pSection->ForAllNodesOfClassKind(NODE_REFERENCES, CollectReferences, &aOut, &bClear);

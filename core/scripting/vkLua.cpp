@@ -10,9 +10,19 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <atomic>
 #include <cstdio>
 
 lua_State* g_pLua = nullptr;
+
+namespace
+{
+std::atomic<unsigned long long> g_nHandOuts{0};
+}
+
+void tLuaNoteHandOut() { g_nHandOuts.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned long long tLuaHandOuts() { return g_nHandOuts.load(std::memory_order_relaxed); }
 
 namespace
 {

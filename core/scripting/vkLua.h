@@ -17,6 +17,12 @@ extern lua_State* g_pLua;
 void Lua_Init();
 void Lua_Done();
 
+// Grows with every object handed to Lua as a userdata of a bound class and
+// every object a script comes to own, on any thread: whoever saw what Lua
+// held can tell later that it took nothing new since.
+void tLuaNoteHandOut();
+unsigned long long tLuaHandOuts();
+
 // The string or number at the stack index, decoded from UTF-8; empty for
 // any other value.
 std::wstring tLuaText(lua_State* L, int nIndex);

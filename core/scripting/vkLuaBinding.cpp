@@ -67,6 +67,7 @@ void tPushTyped(lua_State* L, void* pObject, const char* sType)
         lua_pop(L, 1);
         if (bKnown)
         {
+            tLuaNoteHandOut();
             tolua_pushusertype(L, pObject, sType);
             return;
         }

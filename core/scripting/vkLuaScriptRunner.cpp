@@ -81,7 +81,10 @@ void tPushEvent(lua_State* L, tcEvent* pEvent)
     // Through tolua++, so that the handler sees the very object that scripts
     // hold for this event.
     if (bTyped)
+    {
+        tLuaNoteHandOut();
         tolua_pushusertype(L, pEvent, "tcEvent");
+    }
     else
         lua_pushlightuserdata(L, pEvent);
 }

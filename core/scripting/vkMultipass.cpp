@@ -117,7 +117,7 @@ std::wstring tTrim(const std::wstring& s)
 
 tcNode* tLastChildOfElement(tcNode* pNode, tcElement* pElement)
 {
-    const std::vector<tcNode*>& a = pNode->GetChildren();
+    const tcNodeChildren a = pNode->GetChildren();
     for (auto it = a.rbegin(); it != a.rend(); ++it)
         if ((*it)->GetElement() == pElement)
             return *it;

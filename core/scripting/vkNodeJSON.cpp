@@ -146,7 +146,7 @@ void PutNode(tcNode* pNode, tSink& out)
         if (bChildren)
         {
             out.Put(L"\"__wqChildren__\":[");
-            const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+            const tcNodeChildren apChildren = pNode->GetChildren();
             for (size_t i = 0; i < apChildren.size(); ++i)
             {
                 PutNode(apChildren[i], out);

@@ -716,7 +716,7 @@ void MoveToFront(tcLanguage* pSection, const std::vector<tcEntry*>& apFirst)
 {
     if (apFirst.empty())
         return;
-    const std::vector<tcNode*>& apChildren = pSection->GetChildren();
+    const tcNodeChildren apChildren = pSection->GetChildren();
     const size_t n = apChildren.size();
     std::unordered_map<tcNode*, size_t> mapPos;
     mapPos.reserve(n);

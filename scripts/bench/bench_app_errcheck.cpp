@@ -76,7 +76,7 @@ int main()
 
     // A fault in every hundredth entry, in turn a blank run, an open
     // bracket, an undefined entity and a text directly in the entry.
-    const std::vector<tcNode*>& apEntries = pSection->GetChildren();
+    const tcNodeChildren apEntries = pSection->GetChildren();
     size_t nNodes = 0;
     for (size_t i = 0; i < apEntries.size(); ++i)
     {

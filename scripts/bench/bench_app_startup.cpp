@@ -5,7 +5,7 @@
 // against a bare program showing a frame. Then the CPU used over 10 s by an
 // idle wqTerm against a bare frame with a 100 ms timer (/proc/PID/stat),
 // with the wake-ups of all its threads (/proc/PID/task/*/status), and the
-// same with the sample glossary open.
+// same with the sample glossary open, thread by thread.
 // Targets: InitTime[AppOnInit] under 1 s; start within 2x, idle under 0.5 %
 // of a core and within 4x of the bare programs; with the sample open under
 // 0.5 % and at most 2 wake-ups a second.
@@ -157,11 +157,16 @@ long long tCpuTicks(pid_t pid)
     return nUser + nSystem;
 }
 
-// Context switches (voluntary and not) of every thread of the process: each
-// is a wake-up.
-long long tSwitches(pid_t pid)
+// Context switches (voluntary and not) of each thread of the process, by
+// thread id, with the thread's name: each is a wake-up.
+struct tsThread
 {
-    long long nTotal = 0;
+    std::string sName;
+    long long nSwitches = 0;
+};
+std::map<std::string, tsThread> tThreadSwitches(pid_t pid)
+{
+    std::map<std::string, tsThread> mapThreads;
     const std::string sTasks = "/proc/" + std::to_string(pid) + "/task";
     if (DIR* pDir = opendir(sTasks.c_str()))
     {
@@ -169,32 +174,53 @@ long long tSwitches(pid_t pid)
         {
             if (p->d_name[0] == '.')
                 continue;
+            tsThread& t = mapThreads[p->d_name];
+            std::string sName = tReadAll(sTasks + "/" + p->d_name + "/comm");
+            t.sName = sName.substr(0, sName.find('\n'));
             std::istringstream in(tReadAll(sTasks + "/" + p->d_name + "/status"));
             std::string sLine;
             while (std::getline(in, sLine))
                 if (sLine.rfind("voluntary_ctxt_switches:", 0) == 0 || sLine.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                    nTotal += std::atoll(sLine.substr(sLine.find(':') + 1).c_str());
+                    t.nSwitches += std::atoll(sLine.substr(sLine.find(':') + 1).c_str());
         }
         closedir(pDir);
     }
-    return nTotal;
+    return mapThreads;
 }
 
 struct tsIdle
 {
     double fCpu = 0;       // percent of one core
     double fWakeUps = 0;   // per second, all threads
+    // Per second, for each thread that woke: "name (id)", the main thread
+    // as "name (main)".
+    std::vector<std::pair<std::string, double>> aThreads;
 };
 
 // CPU and wake-ups over kIdleSeconds, once the program is up.
 tsIdle tIdle(pid_t pid)
 {
-    const long long n0 = tCpuTicks(pid), s0 = tSwitches(pid);
+    const long long n0 = tCpuTicks(pid);
+    const std::map<std::string, tsThread> map0 = tThreadSwitches(pid);
     std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-    const long long n1 = tCpuTicks(pid), s1 = tSwitches(pid);
+    const long long n1 = tCpuTicks(pid);
+    const std::map<std::string, tsThread> map1 = tThreadSwitches(pid);
     tsIdle idle;
     idle.fCpu = 100.0 * static_cast<double>(n1 - n0) / static_cast<double>(sysconf(_SC_CLK_TCK)) / kIdleSeconds;
-    idle.fWakeUps = static_cast<double>(s1 - s0) / kIdleSeconds;
+    long long nTotal = 0;
+    for (const auto& p : map1)
+    {
+        auto it = map0.find(p.first);
+        // A thread that came during the window counts from zero.
+        const long long n = p.second.nSwitches - (it == map0.end() ? 0 : it->second.nSwitches);
+        nTotal += n;
+        if (n > 0)
+            idle.aThreads.push_back({p.second.sName + " (" + (p.first == std::to_string(pid) ? "main" : p.first) + ")",
+                                     static_cast<double>(n) / kIdleSeconds});
+    }
+    std::sort(idle.aThreads.begin(), idle.aThreads.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    idle.fWakeUps = static_cast<double>(nTotal) / kIdleSeconds;
     return idle;
 }
 
@@ -291,9 +317,13 @@ int tBench()
     std::printf("idle wake-ups: wqTerm %.1f/s, bare frame with 100 ms timer %.1f/s\n", idle.fWakeUps,
                 bareIdle.fWakeUps);
     if (bSample)
+    {
         std::printf("idle with the sample open: %.3f %% of a core, %.1f wake-ups/s (target < 0.5 %% and <= 2/s): %s\n",
                     sampleIdle.fCpu, sampleIdle.fWakeUps,
                     sampleIdle.fCpu < 0.5 && sampleIdle.fWakeUps <= 2 ? "OK" : "HIGH");
+        for (const auto& t : sampleIdle.aThreads)
+            std::printf("  thread %s: %.2f wake-ups/s\n", t.first.c_str(), t.second);
+    }
     else
         std::printf("idle with the sample open: the sample did not open\n");
     return 0;

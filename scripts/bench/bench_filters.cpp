@@ -159,7 +159,7 @@ int main()
     std::printf("%d entries, %.1f nodes and %.0f characters per entry\n", kEntries,
                 static_cast<double>(nNodes) / kEntries, static_cast<double>(nChars) / kEntries);
 
-    const std::vector<tcNode*>& aEntries = pSection->GetChildren();
+    const tcNodeChildren aEntries = pSection->GetChildren();
 
     // Baseline: every text of the entry lowered into one reused buffer and
     // searched with wcsstr; stops at the entry's first hit, as the filters do.
@@ -190,7 +190,7 @@ int main()
                 else if (tcElement* el = p->GetElement())
                     for (unsigned a = 0; a < el->GetNumAttributes() && !bHit; ++a)
                         bHit = lowerFind(p->GetAttributePStrValue(el->GetAttribute(static_cast<int>(a))));
-                const std::vector<tcNode*>& c = p->GetChildren();
+                const tcNodeChildren c = p->GetChildren();
                 for (auto it = c.rbegin(); it != c.rend(); ++it)
                     aStack.push_back(*it);
             }

@@ -60,8 +60,8 @@ int main()
         BuildTermbase(doc);
         nNodes = size_t(doc.GetDictionary()->GetNumDescendants()) + 1;
         nPeakBuilt = PeakKiB();
-        // The document's child lists live in the system heap; nodes, values
-        // and texts in node storage.
+        // Nodes, child lists, values and texts live in node storage; the
+        // system heap holds what the document keeps beside its tree.
         nHeapBuilt = mallinfo2().uordblks;
         tcKelvoniFile file;
         file.AttachDoc(&doc);

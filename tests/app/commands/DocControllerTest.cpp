@@ -620,7 +620,7 @@ TEST(DocTreeHelpers, CloneChildrenCopiesEachChildOnceWithNewIDs)
         if (!k.bIntoSource)
             f.apSections[0]->AddChildLast(pTarget);
         const size_t nBefore = pTarget->GetChildren().size();
-        const std::vector<tcNode*> aSource = f.pEntry->GetChildren();
+        const std::vector<tcNode*> aSource = f.pEntry->GetChildren().ToVector();
         Helper_CloneChildren(&f.t.doc, pTarget, f.pEntry);
         ASSERT_EQ(pTarget->GetChildren().size(), nBefore + aSource.size()) << k.sCase;
         for (size_t i = 0; i < aSource.size(); ++i)

@@ -3,7 +3,7 @@
 // rule-driven importer while experimental features are on.
 #include "importers/DlgImportCSV.h"
 #include "importers/ImportCSV.h"
-#include "importers/XpressiveGeneric.h"
+#include "importers/ImportRules.h"
 
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

@@ -731,6 +731,42 @@ TEST_F(NodeBindings, ScriptsOwnOnlyWhatTheyMadeOrTookOut)
              "2,0"}});
 }
 
+TEST_F(NodeBindings, ABulkDeletionEmptiesWhatScriptsHoldAndNothingElse)
+{
+    // Under root: a node a script holds (with a child Lua collects), and one
+    // no script ever saw.
+    tcNode* pHeld = d.Make(11);
+    tcNode* pUnseen = d.Make(12);
+    d.pRoot->AddChildLast(pHeld);
+    d.pRoot->AddChildLast(pUnseen);
+    pUnseen->AddChildLast(d.Make(12));
+    Expect({{"held = root:GetChild(0) c = tcText('child', 5) held:AddChildLast(c) return held:GetNumChildren()", "1"}});
+    {
+        tcLuaBulkForget forget;
+        ASSERT_TRUE(forget.IsActive());
+        {
+            tcLuaBulkForget inner;
+            EXPECT_FALSE(inner.IsActive());
+        }
+        delete pUnseen;
+        delete pHeld;
+        EXPECT_TRUE(forget.IsActive());
+        // A node Lua takes meanwhile sends the rest the usual way.
+        tcNode* pLate = d.Make(12);
+        d.pRoot->AddChildLast(pLate);
+        Expect({{"late = root:GetChild(0) return late:GetElementName()", "Y"}});
+        EXPECT_FALSE(forget.IsActive());
+        delete pLate;
+    }
+    Expect({
+        {"return held:GetID()", "error: invalid 'self' in function 'GetID'"},
+        {"return c:GetText()", "error: invalid 'self' in function 'GetText'"},
+        {"return late:GetID()", "error: invalid 'self' in function 'GetID'"},
+        // The collected child's collector has nothing left to free.
+        {"held, c, late = nil collectgarbage() collectgarbage() return root:GetNumChildren()", "0"},
+    });
+}
+
 TEST_F(NodeBindings, ScriptAttributesRunOnlyWhenTheDocumentIsTrusted)
 {
     tcNode* x = d.Make(11);

@@ -20,6 +20,7 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
+#include "model/vkNode.h"
 #include "model/vkNodeCmp.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
@@ -33,6 +34,8 @@
 #include "shell/vkScriptTrustQuestion.h"
 #include "scripting/vkScriptTrust.h"
 #include "scripting/vkInterfaces.h"
+#include "scripting/vkLuaExecute.h"
+#include "lua/vkLuaAPI.h"
 #include "foundation/vkUtils.h"
 #include "shell/vkWindowList.h"
 
@@ -484,6 +487,40 @@ TEST_F(DocumentLoad, OpenAndCloseHooksRunOnlyWhenTrustedAndConfined)
     sLog = qtest::ReadFile(m_sLog);
     EXPECT_NE(sLog.find("MSG:hook-ran"), std::string::npos) << sLog;
     EXPECT_TRUE(qtest::ReadFile(sMarker).empty());
+}
+
+// Closing a document frees its whole tree at once; a node a script kept
+// from it is then refused by every call, and nodes no script took cost Lua
+// nothing.
+TEST_F(DocumentLoad, NodesAScriptKeptFromAClosedDocumentAreRefused)
+{
+    static const bool s_bRegistered = tLuaRegisterAPI() == 1;
+    ASSERT_TRUE(s_bRegistered);
+    OpenFrame();
+    g_Script.fBuild = [](tcDocument* pDoc) {
+        tcNode* pSection = pDoc->GetSection(0);
+        for (const wchar_t* s : {L"a", L"b", L"c"})
+        {
+            auto* pEntry = static_cast<tcEntry*>(pDoc->AllocateElementByID(4, true, false));
+            pEntry->SetLemmaSign(s);
+            pSection->AddChildLast(pEntry);
+        }
+    };
+    Load();
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    auto run = [](const char* s) {
+        wxString sResult;
+        const int nStatus = tLuaExecuteScriptFromString(s, sResult, "main", 0);
+        return std::to_string(nStatus) + ":" + sResult.ToStdString();
+    };
+    EXPECT_EQ(run("kept = tApp():GetCurrentDoc():GetSection(0) keptChild = kept:GetChild(1) "
+                  "return kept:GetNumChildren()"),
+              "0:3");
+    m_pFrame->TryCloseCurrentDocument();
+    ASSERT_EQ(g_App.GetCurrentDoc(), nullptr);
+    EXPECT_NE(run("return kept:GetNumChildren()").find("invalid 'self'"), std::string::npos);
+    EXPECT_NE(run("return keptChild:GetParent()").find("invalid 'self'"), std::string::npos);
+    EXPECT_EQ(run("kept, keptChild = nil collectgarbage() return 1"), "0:1");
 }
 
 // The merge hook passes the same gate: not in a batch run without the

@@ -115,6 +115,37 @@ TEST(EndToEnd, OptionValuesAreConsumedAndPluginPackagesAreInstalled)
     EXPECT_GE(tFind(r.aLines, "Log system shutdown."), 0);
 }
 
+// The language registry is read while the frame is made and is complete
+// before a document opens: the sections of a document without language
+// codes get theirs from it.
+TEST(EndToEnd, TheLanguageRegistryIsCompleteWhenTheFirstDocumentOpens)
+{
+    const std::string sDir = qtest::MakeTempDir("wqterm-e2e-lang");
+    const std::string sOut = sDir + "/codes.txt";
+    qtest::WriteFile(sDir + "/codes.lua",
+                     "function main()\n"
+                     "  local d = tApp():GetCurrentDoc()\n"
+                     "  local f = io.open('" + sOut + "', 'w')\n"
+                     "  for i = 0, d:GetNumSections() - 1 do\n"
+                     "    local s = d:GetSection(i)\n"
+                     "    local a = s:GetElement():FindAttributeByName('xml:lang')\n"
+                     "    f:write(s:GetAttributeS(s:GetElement():FindAttributeByID(1)), '=', a and s:GetAttributeS(a) "
+                     "or 'none', ';')\n"
+                     "  end\n"
+                     "  f:close()\n"
+                     "  return 1\n"
+                     "end\n");
+    const tsRun r = tRunAutoExit("--runluascript '" + sDir + "/codes.lua' '" + std::string(QUARN_BIN_DIR) +
+                                 "/Samples/Sample glossary.wqdict'");
+    ASSERT_EQ(r.nExit, 0) << r.sStderr;
+    EXPECT_EQ(qtest::ReadFile(sOut), "English=en;French=fr;");
+    const int nShown = tFind(r.aLines, "<App:FrameShown>");
+    ASSERT_GE(nShown, 0);
+    const int nWait = tFind(r.aLines, "InitTime[LangDBWait]:", nShown);
+    ASSERT_GE(nWait, 0);
+    EXPECT_GT(tFind(r.aLines, "Open(", nWait), nWait);
+}
+
 TEST(EndToEnd, BatchRunsThatFailEndWithAnErrorStatusAndSayWhyOnStandardError)
 {
     const std::string sDir = qtest::MakeTempDir("wqterm-e2e-fail");

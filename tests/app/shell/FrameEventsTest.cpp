@@ -228,8 +228,8 @@ TEST_F(FrameFixture, TogglingLowPowerModeReappliesTheFramesIntervals)
     StopTimers();
 }
 
-// Each timer runs only while it has work; an idle frame ticks once a second
-// and not at all while hidden with nothing to do in the background.
+// Each timer runs only while it has work; an idle frame with nothing due
+// does not tick at all.
 TEST_F(FrameFixture, TimersRunOnlyWhileTheyHaveWork)
 {
     g_bLowPowerMode = false;
@@ -240,12 +240,15 @@ TEST_F(FrameFixture, TimersRunOnlyWhileTheyHaveWork)
     ASSERT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
     EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::FrameTimerInterval());
 
-    // Quiet for a while: once a second; a key press or click: fast again.
+    // Quiet for a while: stopped; a key press or click: at its interval
+    // again.
     Tick(CFrameWindow::kActiveMs + 1);
-    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::kQuietFrameInterval);
+    EXPECT_FALSE(m_pFrame->m_FrameTimer.IsRunning());
     m_pFrame->NoteUserActivity();
+    ASSERT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
     EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::FrameTimerInterval());
     Tick(CFrameWindow::kActiveMs + 1);
+    EXPECT_FALSE(m_pFrame->m_FrameTimer.IsRunning());
 
     // Hidden with nothing to do: stopped; shown again: running.
     m_pFrame->Hide();
@@ -255,14 +258,15 @@ TEST_F(FrameFixture, TimersRunOnlyWhileTheyHaveWork)
     m_pFrame->UpdateTimers();
     EXPECT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
 
-    // Hidden with a document that is backed up automatically: once a second.
+    // Hidden with a document that is backed up automatically: the timer
+    // wakes when the backup is due, not before.
     OpenDoc();
     g_Options.m_bDoAutomaticBackups = true;
     g_Options.m_nAutomaticBackupInterval = 60;
     m_pFrame->Hide();
     m_pFrame->UpdateTimers();
     EXPECT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
-    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::kQuietFrameInterval);
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), 60000 - int(m_pFrame->m_BackupWatch.GetTime()));
     g_Options.m_bDoAutomaticBackups = false;
     m_pFrame->UpdateTimers();
     EXPECT_FALSE(m_pFrame->m_FrameTimer.IsRunning());
@@ -291,6 +295,112 @@ TEST_F(FrameFixture, TimersRunOnlyWhileTheyHaveWork)
     m_pFrame->OnTimerQ(tick);
     EXPECT_FALSE(tEditEventsPending());
     EXPECT_FALSE(m_pFrame->m_TimerQ.IsRunning());
+    StopTimers();
+}
+
+// What the frame timer waits for: -1 is stopped.
+TEST_F(FrameFixture, FrameTimerWakesOnlyForWhatIsDue)
+{
+    struct tcBusyIO : qframe::tcIdleIO
+    {
+        bool HasUserIdleWork() const override { return true; }
+    } busyIO;
+    struct tsRow
+    {
+        const char* sCase;
+        bool bMinimised;
+        bool bJustUsed;
+        bool bDoc;
+        int nBackupInterval;  // seconds; 0: no automatic backups
+        int nBackupElapsedMs;
+        bool bTransientStatus;
+        bool bBusyIO;
+        int nDelay;
+    };
+    const int kFast = CFrameWindow::FrameTimerInterval();
+    const int kQuiet = CFrameWindow::kQuietFrameInterval;
+    const tsRow aRows[] = {
+        {"just used", false, true, false, 0, 10000, false, false, kFast},
+        {"minimised just after use", true, true, false, 0, 10000, false, false, -1},
+        {"quiet, nothing to do", false, false, false, 0, 10000, false, false, -1},
+        {"quiet, a status message that expires", false, false, false, 0, 10000, true, false, kQuiet},
+        {"minimised, a status message", true, false, false, 0, 10000, true, false, -1},
+        {"quiet, an IO with idle work", false, false, true, 0, 10000, false, true, kQuiet},
+        {"minimised, an IO with idle work", true, false, true, 0, 10000, false, true, -1},
+        {"quiet, backup countdown ahead", false, false, true, 60, 10000, false, false, 25000},
+        {"quiet, backup counting down", false, false, true, 60, 40000, false, false, kQuiet},
+        {"minimised, backup ahead", true, false, true, 60, 10000, false, false, 50000},
+        {"minimised, backup due and waiting", true, false, true, 60, 61000, false, false, kQuiet},
+        {"quiet, backup interval under a minute", false, false, true, 59, 10000, false, false, -1},
+        {"quiet, backups without a document", false, false, false, 60, 10000, false, false, -1},
+    };
+    m_pFrame->Show();
+    for (const tsRow& r : aRows)
+    {
+        // Restoring counts as use: the window's state comes first.
+        wxIconizeEvent iconize(m_pFrame->GetId(), r.bMinimised);
+        iconize.SetEventObject(m_pFrame);
+        m_pFrame->HandleWindowEvent(iconize);
+        if (r.bDoc && !m_pDoc)
+            OpenDoc();
+        if (!r.bDoc && m_pDoc)
+            g_App.AppSetDoc(nullptr);
+        else if (r.bDoc)
+            g_App.AppSetDoc(m_pDoc);
+        g_App.AppSetIO(r.bBusyIO ? &busyIO : nullptr);
+        g_Options.m_bDoAutomaticBackups = r.nBackupInterval > 0;
+        g_Options.m_nAutomaticBackupInterval = r.nBackupInterval;
+        m_pFrame->m_nTransientStatusMs = r.bTransientStatus ? 60000 : -1;
+        m_pFrame->m_ActivityWatch.Reset();
+        m_pFrame->m_ActivityWatch.Resume();
+        m_pFrame->m_BackupWatch.Reset();
+        m_pFrame->m_BackupWatch.Resume();
+        g_nNowMs += r.nBackupElapsedMs;
+        if (r.bJustUsed)
+        {
+            m_pFrame->m_ActivityWatch.Reset();
+            m_pFrame->m_ActivityWatch.Resume();
+        }
+        StopTimers();
+        EXPECT_EQ(m_pFrame->FrameTimerDelay(), r.nDelay) << r.sCase;
+    }
+    g_App.AppSetIO(nullptr);
+}
+
+// Minimising stops the frame timer and restoring starts it again; a
+// document loaded meanwhile wakes it for its backup.
+TEST_F(FrameFixture, FrameTimerStopsWhileMinimisedAndStartsAgainOnRestore)
+{
+    // The test display has no window manager to minimise the frame: the
+    // toolkit's event comes as the manager's change of state would send it.
+    auto iconize = [this](bool bIconize) {
+        wxIconizeEvent event(m_pFrame->GetId(), bIconize);
+        event.SetEventObject(m_pFrame);
+        m_pFrame->HandleWindowEvent(event);
+    };
+    g_bLowPowerMode = false;
+    m_pFrame->Show();
+    m_pFrame->ApplyPowerMode();
+    ASSERT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
+
+    iconize(true);
+    EXPECT_FALSE(m_pFrame->m_FrameTimer.IsRunning());
+    // Ticks that were already queued leave it stopped.
+    Tick();
+    EXPECT_FALSE(m_pFrame->m_FrameTimer.IsRunning());
+
+    g_Options.m_bDoAutomaticBackups = true;
+    g_Options.m_nAutomaticBackupInterval = 120;
+    OpenDoc();
+    m_pFrame->m_BackupWatch.Reset();
+    m_pFrame->m_BackupWatch.Resume();
+    Evt_DocumentLoaded.Trigger(m_pFrame, m_pDoc);
+    ASSERT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), 120000);
+
+    iconize(false);
+    ASSERT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::FrameTimerInterval());
     StopTimers();
 }
 

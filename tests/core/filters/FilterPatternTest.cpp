@@ -209,7 +209,7 @@ TEST(FilterPattern, SiblingSetsAndAdjacentKinds)
     const tcNodeTypeDescriptor ex = descriptor(0, d.pExample);
     const tcNodeTypeDescriptor text = descriptor(NODE_TEXTNODE, nullptr);
     const tcNodeTypeDescriptor error = descriptor(NODE_ERROR, nullptr);
-    const std::vector<tcNode*>& aSense1 = d.c.pAppleSense1->GetChildren();
+    const tcNodeChildren aSense1 = d.c.pAppleSense1->GetChildren();
     tcNode* pMixed = d.SenseWith({nullptr, d.pDefinition});
     struct tsCase
     {

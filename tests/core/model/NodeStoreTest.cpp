@@ -59,3 +59,28 @@ TEST(NodeStore, PiecesAcrossManyLargePagesStayDistinctAndIntact)
     EXPECT_EQ(1u, aBlocks.count(reinterpret_cast<uintptr_t>(p) & nBlockMask));
     tNodeStoreFree(p);
 }
+
+// A recycled piece serves the next request of its size, and only of its
+// size; the sanitizer build frees it instead, so that late uses are seen.
+TEST(NodeStore, RecycledPieceServesTheNextRequestOfItsSize)
+{
+    tcNodeStore store;
+    tcNodeStoreScope scope(&store);
+    void* p = tNodeStoreAlloc(40);
+    void* pKeep = tNodeStoreAlloc(40);
+    tNodeStoreRecycle(p, 40);
+    void* pOther = tNodeStoreAlloc(32);
+    EXPECT_NE(p, pOther);
+    void* pAgain = tNodeStoreAlloc(40);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(p, pAgain);
+#else
+    EXPECT_EQ(p, pAgain);
+#endif
+    void* pFresh = tNodeStoreAlloc(40);
+    EXPECT_NE(p, pFresh);
+    for (void* q : {pKeep, pOther, pAgain, pFresh})
+        tNodeStoreFree(q);
+    // Left recycled when the store goes: given back with the store.
+    tNodeStoreRecycle(tNodeStoreAlloc(24), 24);
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 using namespace qnode;
@@ -578,4 +579,134 @@ TEST(Entry, EntryChangedIsAnnouncedWithTheEntry)
     EXPECT_EQ(log.m_aCalls[0].p2, &e);
     tCHECK_ENTRYISENTRY(nullptr);
     tCHECK_ENTRYISENTRY(&e);
+}
+
+// Random edits of lists of every length (none, one child held in the node,
+// several in a block) leave the children, their order and their parents as
+// the same edits of a plain vector would.
+TEST(NodeChildren, EveryEditKeepsTheListAsAVectorWould)
+{
+    std::mt19937 rng(7);
+    for (int nRun = 0; nRun < 40; ++nRun)
+    {
+        std::unique_ptr<tcNode> p(new tcNode);
+        std::vector<tcNode*> aModel;
+        std::string sLog;
+        for (int nStep = 0; nStep < 60; ++nStep)
+        {
+            const unsigned n = static_cast<unsigned>(aModel.size());
+            const int nOp = static_cast<int>(rng() % 9);
+            const unsigned k = n ? static_cast<unsigned>(rng() % n) : 0;
+            const unsigned k2 = n ? static_cast<unsigned>(rng() % n) : 0;
+            sLog += std::to_string(nOp) + ":" + std::to_string(k) + " ";
+            switch (nOp)
+            {
+            case 0:
+            case 1:
+            {
+                tcNode* c = new tcNode;
+                p->AddChildLast(c);
+                aModel.push_back(c);
+                break;
+            }
+            case 2:
+            {
+                tcNode* c = new tcNode;
+                p->InsertChild(static_cast<int>(k), c);
+                aModel.insert(aModel.begin() + (n ? k : 0), c);
+                break;
+            }
+            case 3:
+                if (n)
+                {
+                    tcNode* c = aModel[k];
+                    p->RemoveChildByIndex(k);
+                    aModel.erase(aModel.begin() + k);
+                    EXPECT_EQ(nullptr, c->GetParent());
+                    delete c;
+                }
+                break;
+            case 4:
+                if (n)
+                {
+                    p->SwopChildren(static_cast<int>(k), static_cast<int>(k2));
+                    std::swap(aModel[k], aModel[k2]);
+                }
+                break;
+            case 5:
+                if (n)
+                {
+                    tcNode* c = new tcNode;
+                    p->ReplaceChild(aModel[k], c);
+                    delete aModel[k];
+                    aModel[k] = c;
+                }
+                break;
+            case 6:
+                if (n > 1 && k != k2)
+                {
+                    p->MoveChild(static_cast<int>(k), static_cast<int>(k2));
+                    tcNode* c = aModel[k];
+                    aModel.erase(aModel.begin() + k);
+                    aModel.insert(aModel.begin() + k2, c);
+                }
+                break;
+            case 7:
+                p->ReserveSpaceForChildren(static_cast<int>(n + rng() % 4));
+                break;
+            case 8:
+                if (rng() % 4 == 0)
+                {
+                    p->DeleteAllChildren();
+                    aModel.clear();
+                }
+                break;
+            }
+            const tcNodeChildren a = p->GetChildren();
+            ASSERT_EQ(aModel, a.ToVector()) << sLog;
+            ASSERT_EQ(aModel.size(), p->GetNumChildren()) << sLog;
+            ASSERT_GE(a.capacity(), a.size()) << sLog;
+            for (size_t i = 0; i < aModel.size(); ++i)
+            {
+                ASSERT_EQ(p.get(), aModel[i]->GetParent()) << sLog;
+                ASSERT_EQ(static_cast<int>(i), p->FindIndex(aModel[i])) << sLog;
+            }
+        }
+    }
+}
+
+// What GetChildren gave reads the list as it is at each use, as a reference
+// to the list did, also when the list changes between its forms.
+TEST(NodeChildren, TheListGivenOutFollowsLaterChanges)
+{
+    tsSchema s;
+    tcNode* p = s.Parent("");
+    const tcNodeChildren a = p->GetChildren();
+    EXPECT_TRUE(a.empty());
+    tcNode* pA = Make(s.A);
+    p->AddChildLast(pA);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(pA, a.front());
+    tcNode* pB = Make(s.B);
+    p->AddChildLast(pB);
+    ASSERT_EQ(2u, a.size());
+    EXPECT_EQ(pA, a[0]);
+    EXPECT_EQ(pB, a.back());
+    EXPECT_EQ(pB, *a.rbegin());
+    p->RemoveChild(pA);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(pB, a[0]);
+    delete pA;
+    p->DeleteAllChildren();
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.begin(), a.end());
+    delete p;
+}
+
+// A node object is five words: the list of children, and the element type
+// with the values, are held in node storage. Text nodes add nothing.
+TEST(NodeChildren, NodeObjectsStayFiveWords)
+{
+    EXPECT_EQ(5 * sizeof(void*), sizeof(tcNode));
+    EXPECT_EQ(sizeof(tcNode), sizeof(tcText));
 }

@@ -16,7 +16,8 @@
 namespace
 {
 // "T:text", "C:text", "E<code>", or the element name, for each node.
-std::wstring DescribeNodes(const std::vector<tcNode*>& a)
+template <typename tList>
+std::wstring DescribeNodes(const tList& a)
 {
     std::wstring s;
     for (tcNode* p : a)

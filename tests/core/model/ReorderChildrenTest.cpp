@@ -282,7 +282,8 @@ void CollectTagged(tcEvent* pEvent, void* pContext, void*, void* p2)
 }
 
 // The positions among the old children, of a node list.
-std::vector<size_t> PositionsOf(const std::vector<tcNode*>& a, const std::vector<tcNode*>& apOld)
+template <typename tList>
+std::vector<size_t> PositionsOf(const tList& a, const std::vector<tcNode*>& apOld)
 {
     std::vector<size_t> r;
     for (tcNode* p : a)

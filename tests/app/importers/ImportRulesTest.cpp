@@ -2,7 +2,7 @@
 // the document, the parse grammar (a table of rule sets and texts), the last
 // resort pass, bad rules that leave entries alone, the text stages over a
 // folder of files, and the Lua stage behind the document-trust gate.
-#include "importers/XpressiveGeneric.h"
+#include "importers/ImportRules.h"
 
 #include "foundation/vkPrompt.h"
 #include "model/vkIDAssigner.h"

@@ -2,7 +2,7 @@
 // section through stages the user runs one by one (pre-process, segment,
 // parse by a grammar of named regular expressions, post-process), with the
 // rule sets kept in the document's root attributes. The regular-expression
-// libraries stay inside XpressiveGeneric.cpp.
+// libraries stay inside ImportRules.cpp.
 #pragma once
 
 #include <wx/dialog.h>

@@ -1,4 +1,4 @@
-#include "importers/XpressiveGeneric.h"
+#include "importers/ImportRules.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
