@@ -26,7 +26,6 @@
 #include "model/vkStyle.h"
 #include "settings/vkConfig.h"
 #include "services/vkSectionFace.h"
-#include "services/vkServiceHooks.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
@@ -72,10 +71,10 @@ std::wstring tFormatID(const wchar_t* sFormat, unsigned nFirst)
     return wxString::Format(sFormat, static_cast<int>(nFirst)).ToStdWstring();
 }
 
-wxWindow* tSectionWindowOfNode(tcNode* pNode)
+tiSectionFace* tSectionWindowOfNode(tcNode* pNode)
 {
-    const auto& fn = tServiceHooks().fnGetSectionWindowForNode;
-    return fn ? fn(pNode) : nullptr;
+    tiFrameFace* pFrame = tFrameFace();
+    return pFrame ? pFrame->GetSectionFace(pNode) : nullptr;
 }
 
 // Adds "xml:lang" to the language section type of a dictionary that has no
@@ -261,7 +260,7 @@ void CDocController::RunLinkForNode(tcNode* pNode, const wchar_t* sFormat)
 {
     if (!pNode || !pNode->GetElement())
         return;
-    auto* pSection = dynamic_cast<tiSectionFace*>(tSectionWindowOfNode(pNode));
+    auto* pSection = tSectionWindowOfNode(pNode);
     if (!pSection)
         return;
     pSection->OnLinkClicked(tFormatID(sFormat, pNode->GetElement()->GetID()).c_str());
@@ -314,7 +313,7 @@ void CDocController::OnSignal(int nSignal, void* pObject)
     }
     case 26072:
         if (tcNode* pNode = LiveNode(pObject))
-            if (auto* pSection = dynamic_cast<tiSectionFace*>(tSectionWindowOfNode(pNode)))
+            if (auto* pSection = tSectionWindowOfNode(pNode))
                 pSection->DoCommand2(26072);
         break;
     case 26094:
@@ -333,13 +332,14 @@ void CDocController::DoNodeCommand(CEdit* pItem, int nCommand)
     tcNode* pNode = tCommandSeam("CEdit::GetNode", tCommandSeams().fnEditItemNode, pItem);
     if (!pNode)
         return;
-    wxWindow* pSection = tSectionWindowOfNode(pNode);
+    tiSectionFace* pSection = tSectionWindowOfNode(pNode);
     if (!pSection)
     {
         vkLog(L"Warning:DoNodeCommand:Section not found");
         return;
     }
-    tCommandSeam("CEdit::HandleCmd", tCommandSeams().fnEditItemHandleCmd, pItem, pSection, nCommand, m_pDoc);
+    tCommandSeam("CEdit::HandleCmd", tCommandSeams().fnEditItemHandleCmd, pItem, pSection->GetWindow(), nCommand,
+                 m_pDoc);
 }
 
 void CDocController::OpenStylesDialog(tcElement* pElement)

@@ -17,7 +17,8 @@
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "services/vkElementCreation.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
+#include "services/vkSectionFace.h"
 
 #include <wx/fileconf.h>
 
@@ -222,13 +223,11 @@ tcNode* tBuildTreeFromFieldList(tcNode* pNode, const std::vector<tcField>& aPath
             tNodeModified(pDoc, pNew, true, true);
         if (bShowInSection)
         {
-            const tsServiceHooks& hooks = tServiceHooks();
-            wxWindow* pWindow = hooks.fnGetSectionWindowForNode ? hooks.fnGetSectionWindowForNode(pParent) : nullptr;
-            if (pWindow)
+            tiFrameFace* pFrame = tFrameFace();
+            if (tiSectionFace* pWindow = pFrame ? pFrame->GetSectionFace(pParent) : nullptr)
             {
-                Evt_EntryChanged.Trigger(pWindow, tGetNodeEntry(pParent));
-                if (hooks.fnShowAddedNode)
-                    hooks.fnShowAddedNode(pWindow, pNew);
+                Evt_EntryChanged.Trigger(pWindow->GetWindow(), tGetNodeEntry(pParent));
+                pWindow->ShowAddedNode(pNew);
             }
         }
         bCreated = true;

@@ -23,6 +23,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkHandleMap.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
@@ -169,7 +170,7 @@ tsSearchDialogSeams& tSearchDialogSeams()
 
 CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, bool bReplace, const wxPoint& pos,
                                            const wxSize& size)
-    : m_pDocument(pDoc)
+    : m_pDocument(pDoc), m_nDocumentHandle(pDoc ? pDoc->GetHandle() : 0)
 {
     const bool bMayEdit = tMayEditEntries(pDoc);
     const wxString sTitle = Loc(bReplace && bMayEdit ? "SEARCHANDREPLACE_TITLE" : "GENERIC_FIND");
@@ -495,6 +496,10 @@ void CDlgSearchAndReplace::OnCheckBox(wxCommandEvent& event)
 
 void CDlgSearchAndReplace::OnButton(wxCommandEvent& event)
 {
+    // A press queued before the document closed may arrive after it went,
+    // also in a dialog that the frame no longer holds and has not yet freed.
+    if (m_pDocument && tcDocumentManager::DocumentTracker.FindByHandle(m_nDocumentHandle) != m_pDocument)
+        ForgetDocument();
     switch (event.GetId())
     {
     case ID_FIND_NEXT:
@@ -1741,7 +1746,7 @@ void CDlgSearchAndReplace::OnFilterHide() { FilterRevealOrHide(false); }
 void CDlgSearchAndReplace::OnMatches()
 {
     vkLog(L"OnMatches");
-    if (m_sFind.empty())
+    if (m_sFind.empty() || !m_pDocument)
         return;
     m_sSearchText = m_sFind;
     if (tGetUsageLog())

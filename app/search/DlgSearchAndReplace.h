@@ -106,6 +106,9 @@ public:
     // Mode and document
     bool m_bReplaceMode = false;
     tcDocument* m_pDocument = nullptr;
+    // The document's handle in the tracker: a press still queued when the
+    // document went finds it unregistered.
+    unsigned long long m_nDocumentHandle = 0;
 
     // Controls (owned by the window hierarchy)
     wxNotebook* m_pNotebook = nullptr;

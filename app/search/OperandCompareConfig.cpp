@@ -8,6 +8,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
+#include "model/vkHandleMap.h"
 #include "model/vkEvent.h"
 #include "model/vkStyleSetHelpers.h"
 #include "options/vkFieldEditControl.h"
@@ -50,6 +51,7 @@ COperandCompareConfig::~COperandCompareConfig()
 void COperandCompareConfig::Init(tcDocument* pDoc, tcOperandCompare* pConfig)
 {
     m_pDocument = pDoc;
+    m_nDocumentHandle = pDoc ? pDoc->GetHandle() : 0;
     m_pCompareConfig = pConfig;
     if (tSoftAssert(m_pCompareConfig != nullptr, "DlgSearchAndReplace", __LINE__, "m_pCompareConfig!=NULL"))
         return;
@@ -134,9 +136,23 @@ void COperandCompareConfig::RebuildFieldLists()
     }
 }
 
+bool COperandCompareConfig::DocumentGone()
+{
+    if (!m_pDocument || tcDocumentManager::DocumentTracker.FindByHandle(m_nDocumentHandle) == m_pDocument)
+        return false;
+    m_pDocument = nullptr;
+    m_aFieldAttributes.clear();
+    if (m_pCompareConfig)
+    {
+        m_pCompareConfig->m_Config.m_Operand1.m_pAttribute = nullptr;
+        m_pCompareConfig->m_Config.m_Operand2.m_pAttribute = nullptr;
+    }
+    return true;
+}
+
 void COperandCompareConfig::OnChoice(wxCommandEvent& event)
 {
-    if (!m_pCompareConfig)
+    if (!m_pCompareConfig || DocumentGone())
         return;
     tsOperandCompareConfig& c = m_pCompareConfig->m_Config;
     const int n = event.GetSelection();

@@ -32,6 +32,9 @@ public:
     void RebuildFieldLists();
     void AddChangeListener(const tpChangeListener& pListener) { m_aChangeListeners.push_back(pListener); }
 
+    // Whether the document has gone (a choice queued while it closed comes
+    // after it); the fields that named its attributes are then let go.
+    bool DocumentGone();
     void OnChoice(wxCommandEvent& event);
     void OnText(wxCommandEvent& event);
     static void OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2);
@@ -41,6 +44,7 @@ public:
     // Item i of both field choices; item 0 ("-") is null.
     std::vector<tcAttribute*> m_aFieldAttributes;
     tcDocument* m_pDocument = nullptr;
+    unsigned long long m_nDocumentHandle = 0;
     wxChoice* m_pChoiceAttr1 = nullptr;
     wxChoice* m_pChoiceAttr2 = nullptr;
 

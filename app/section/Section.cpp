@@ -228,7 +228,6 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 {
     tcLogIndentHelper trace("CSection");
     m_pFrame = pFrame;
-    tInstallSectionFrameHooks();
     m_nSerial = g_nNextSerial.fetch_add(1);
     {
         std::lock_guard<std::mutex> lock(g_LiveLock);

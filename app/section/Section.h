@@ -196,10 +196,6 @@ std::wstring tGetSecondPresetTitle();
 // nothing.
 void tDeclareSectionSettings();
 
-// Points the frame's section hooks at the selected section window; the
-// section constructor calls it, and a second call changes nothing.
-void tInstallSectionFrameHooks();
-
 // Module state of the section code -------------------------------------------
 
 // Fired with the section window and its new selected node; re-emitting, so a
@@ -259,8 +255,6 @@ extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, in
 // A section operation that has nothing to act with logs it and tells the
 // hook.
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
-// Routes the document server's corpus examples to the selected section window.
-void tInstallSectionExampleHooks();
 // Runs the script in the view when it runs scripts; the tag names the caller.
 void tRunScriptInHTMLView(class CHtmlProvider* pView, const std::wstring& sScript, const std::wstring& sTag);
 // Decodes "&lt;", "&gt;", "&apos;", "&quot;" and, last, "&amp;", each once.
@@ -475,7 +469,7 @@ public:
     tcNode* AddExample(const std::wstring& sExample, const std::wstring& sSource) override;
     // Adds one usage example per sentence of the corpus program's
     // interchange text (it must start with "<wqCorpus>").
-    void AddExampleFromXML(const std::wstring& sText);
+    void AddExampleFromXML(const std::wstring& sText) override;
     void SelectedNodeChanged();
     void SelectedEntryHasChanged(bool bStamp) override;
     void SelectedNodeHasBeenDeleted() override;
@@ -496,7 +490,8 @@ public:
     void OnEntryLast(wxCommandEvent& event);
     void OnGotoQuickSearch(wxCommandEvent& event);
     void OnGotoLemmaList(wxCommandEvent& event);
-    bool OnEscapeKey(wxKeyEvent& event);
+    bool OnEscapeKey(wxKeyEvent& event) override;
+    int GetWordCount() const override { return m_nWordCount; }
     void SetFocusToQuickSearch();
     void SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly = false) override;
     void SetFocusToAttribute(tcNode* pNode, tcAttribute* pAttr);
@@ -888,9 +883,10 @@ public:
     // The entries whose homonym numbers a re-sort of the entry may change.
     void PredictRenumbering(tcEntry* pEntry, std::vector<tcEntry*>& apOut);
     // Moves rows after a headword change, local or from elsewhere.
-    void OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& apAffected, bool bFromElsewhere);
+    void OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& apAffected, bool bFromElsewhere) override;
     // Follow-up after a node was added to an entry by the tree or a command.
     void OnNodeAdded(tcNode* pNode) override;
+    void ShowAddedNode(tcNode* pNewNode) override;
     // The node the deferred soft highlight keeps in m_pSoftHighlightNodes.
     tcNode* m_pSoftHighlightNode = nullptr;
 

@@ -22,7 +22,6 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
-#include "services/vkServiceHooks.h"
 #include "services/vkWindowList.h"
 
 #include <wx/app.h>
@@ -60,44 +59,6 @@ tcNode* FirstTextChild(tcNode* pNode)
 }
 
 void ExampleError(const std::wstring& sText) { tMessageBox(sText.c_str(), L"Error", wxOK | wxICON_ERROR); }
-
-CSection* SelectedSectionWindow()
-{
-    const int nSelected = g_App.nSelectedSection;
-    return nSelected < 0 ? nullptr
-                         : dynamic_cast<CSection*>(
-                               tGetWQWindowOfType(static_cast<uint32_t>(nSelected), WQWINDOW_SECTION));
-}
-
-// Hands the interchange text to the main frame's selected section window on
-// the main thread.
-void AddExampleFromServer(const std::wstring& sXML)
-{
-    auto fnRun = [sXML]
-    {
-        CSection* pSection = SelectedSectionWindow();
-        if (pSection)
-            pSection->AddExampleFromXML(sXML);
-        else
-            vkLog(L"AddExampleFromXML: no section window is selected");
-    };
-    if (wxIsMainThread())
-        fnRun();
-    else if (wxTheApp)
-    {
-        wxTheApp->CallAfter(fnRun);
-        wxWakeUpIdle();
-    }
-}
-
-// The corpus program's linked mode asks for a new entry with the text.
-void LinkedModeNewEntry(const std::wstring& sText)
-{
-    if (CSection* pSection = SelectedSectionWindow())
-        pSection->EntryNew(sText);
-    else
-        vkLog(L"LinkedModeNewEntry: no section window is selected");
-}
 } // namespace
 
 std::wstring tUnescapeBasicEntities(const std::wstring& sText)
@@ -109,15 +70,6 @@ std::wstring tUnescapeBasicEntities(const std::wstring& sText)
     ReplaceAllIn(s, L"&quot;", L"\"");
     ReplaceAllIn(s, L"&amp;", L"&");
     return s;
-}
-
-void tInstallSectionExampleHooks()
-{
-    tsServiceHooks& hooks = tServiceHooks();
-    if (!hooks.fnAddExampleFromXML)
-        hooks.fnAddExampleFromXML = &AddExampleFromServer;
-    if (!hooks.fnLinkedModeNewEntry)
-        hooks.fnLinkedModeNewEntry = &LinkedModeNewEntry;
 }
 
 void CSection::AddExampleFromXML(const std::wstring& sText)

@@ -1510,6 +1510,15 @@ void CSection::SectOnIdle(wxIdleEvent& event)
     (void)event;
 }
 
+void CSection::ShowAddedNode(tcNode* pNewNode)
+{
+    if (!pNewNode)
+        return;
+    if (m_pTree)
+        m_pTree->SelectNode(pNewNode);
+    OnNodeAdded(pNewNode);
+}
+
 void CSection::OnNodeAdded(tcNode* pNode)
 {
     if (!pNode)

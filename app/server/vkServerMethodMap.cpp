@@ -52,7 +52,8 @@
 #include "services/vkElementCreation.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkRelatedEntries.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
+#include "services/vkSectionFace.h"
 #include "services/vkToolPlugins.h"
 
 #include <algorithm>
@@ -494,6 +495,22 @@ void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
 
 // ---- the corpus link's methods ----
 
+namespace
+{
+// The frame's selected section window; null, silently without a frame and
+// with the log line without a selected window.
+tiSectionFace* CorpusLinkSection(const wchar_t* sNoWindow)
+{
+    tiFrameFace* pFrame = tFrameFace();
+    if (!pFrame)
+        return nullptr;
+    tiSectionFace* pSection = pFrame->GetSelectedSectionFace();
+    if (!pSection)
+        vkLog(L"%ls", sNoWindow);
+    return pSection;
+}
+} // namespace
+
 void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
 {
     tcDebugInfo trace("AddExampleFromXML");
@@ -501,8 +518,18 @@ void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
     vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
     if (tApp()->GetCurrentDoc())
     {
-        if (tServiceHooks().fnAddExampleFromXML)
-            tServiceHooks().fnAddExampleFromXML(sXML);
+        auto fnRun = [sXML]
+        {
+            if (tiSectionFace* pSection = CorpusLinkSection(L"AddExampleFromXML: no section window is selected"))
+                pSection->AddExampleFromXML(sXML);
+        };
+        if (wxIsMainThread())
+            fnRun();
+        else if (wxTheApp)
+        {
+            wxTheApp->CallAfter(fnRun);
+            wxWakeUpIdle();
+        }
     }
     r.put(L"handled", L"true");
     vkLog(L"MethodMap:AddExampleFromXML:Done");
@@ -519,8 +546,8 @@ void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
         const bool bWas = tApp()->GetNoUserInteraction();
         if (bNoDialog)
             tApp()->SetNoUserInteraction(true);
-        if (tServiceHooks().fnLinkedModeNewEntry)
-            tServiceHooks().fnLinkedModeNewEntry(sValue);
+        if (tiSectionFace* pSection = CorpusLinkSection(L"LinkedModeNewEntry: no section window is selected"))
+            pSection->EntryNew(sValue);
         tApp()->SetNoUserInteraction(bWas);
     }
     r.put(L"handled", L"true");

@@ -28,7 +28,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkFrameFace.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkSectionFace.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/mstream.h>
@@ -110,9 +110,9 @@ void tLemmaSignHasChanged(tcEntry* pEntry, bool bKeepPosition)
         pSection->FixHomonymNumbers(pEntry, aChanged);
     else
         pSection->OnLemmaSignChanged(pEntry, aChanged, true);
-    const tsServiceHooks& hooks = tServiceHooks();
-    if (hooks.fnSectionLemmaSignHasChanged)
-        hooks.fnSectionLemmaSignHasChanged(pSection, pEntry, aChanged, bKeepPosition);
+    tiFrameFace* pFrame = tFrameFace();
+    if (tiSectionFace* pWindow = pFrame ? pFrame->GetSectionFace(pSection) : nullptr)
+        pWindow->OnLemmaSignHasChangedFrom(pEntry, aChanged, bKeepPosition);
 }
 
 // Adding an attribute --------------------------------------------------------
@@ -307,8 +307,9 @@ std::wstring tRunScriptInHtmlWindow(CHtmlProvider* pProvider, const std::wstring
 
 std::wstring tExecJavascript(const std::wstring& sScript)
 {
-    const tsServiceHooks& hooks = tServiceHooks();
-    CHtmlProvider* pProvider = hooks.fnGetSelectedSectionHtmlView ? hooks.fnGetSelectedSectionHtmlView() : nullptr;
+    tiFrameFace* pFrame = tFrameFace();
+    tiSectionFace* pSection = pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
+    CHtmlProvider* pProvider = pSection ? pSection->GetHtml() : nullptr;
     return tRunScriptInHtmlWindow(pProvider, sScript);
 }
 

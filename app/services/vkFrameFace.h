@@ -15,6 +15,7 @@ class CTabs;
 class CWQWindow;
 class tcDocument;
 class tcModuleManager;
+class tiSectionFace;
 class tcNode;
 class wxFrame;
 class wxSize;
@@ -59,6 +60,10 @@ public:
     // Section windows and tabs.
     virtual CSection* GetSelectedSectionWindow() = 0;
     virtual CSection* GetSectionWindow(tcNode* pNode) = 0;
+    // The faces of those windows, for callers that need no more of them;
+    // null when there is none.
+    virtual tiSectionFace* GetSelectedSectionFace() = 0;
+    virtual tiSectionFace* GetSectionFace(tcNode* pNode) = 0;
     virtual tcNode* GetSelectedSection() = 0;
     virtual CWQWindow* GetSelectedWindow() = 0;
     virtual void SetSelectedTabBySectionWindow(CSection* pWindow) = 0;

@@ -26,6 +26,7 @@ struct tsFilterCondition;
 struct tsFormatSettings;
 struct tsSearchContext;
 struct tsSnapshotStore;
+class wxKeyEvent;
 class wxMenu;
 class wxWindow;
 
@@ -73,6 +74,10 @@ public:
     // Marks the node in the tree and the preview; bDeferred waits for idle.
     virtual void SoftHighlightNode(tcNode* pNode, bool bDeferred) = 0;
     virtual void SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly = false) = 0;
+    // The Escape key's handling in the window; false when it did nothing.
+    virtual bool OnEscapeKey(wxKeyEvent& event) = 0;
+    // Word count of the current entry; -1 unknown.
+    virtual int GetWordCount() const = 0;
 
     // Tags.
     virtual bool IsTagged(tcNode* pNode) const = 0;
@@ -129,10 +134,18 @@ public:
     // Adds the sentence as an example of the selected entry; null when none
     // was added.
     virtual tcNode* AddExample(const std::wstring& sExample, const std::wstring& sSource) = 0;
+    // Adds one example per sentence of the corpus program's interchange
+    // text.
+    virtual void AddExampleFromXML(const std::wstring& sText) = 0;
 
     // Changes made elsewhere that the window follows.
     virtual void OnInsertNewLemma(tcEntry* pEntry) = 0;
     virtual void OnNodeAdded(tcNode* pNode) = 0;
+    // Selects the node, added elsewhere, in the entry tree, then as
+    // OnNodeAdded.
+    virtual void ShowAddedNode(tcNode* pNewNode) = 0;
+    // Moves the entry's rows after its headword changed elsewhere.
+    virtual void OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& apAffected, bool bFromElsewhere) = 0;
     virtual void MarkEntryChanged(tcEntry* pEntry) = 0;
     // Updates the entry's rows after its content changed.
     virtual void UpdateLemmaListOnEntryChange(tcEntry* pEntry) = 0;

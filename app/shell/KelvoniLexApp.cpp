@@ -512,6 +512,10 @@ bool KelvoniLexApp::OnInit()
     tRestart(sw);
     LoadOptions();
     tLogTime(L"InitTime[LoadOptions]:%dms", sw);
+    // The settings file just read would otherwise undo what the command line
+    // asked for this run.
+    for (const wxString& sSetting : cmd.aServerSettings)
+        tParseCommandLineServerSetting(sSetting.ToStdWstring());
     // Scripts that come with a document run only once the user trusted it.
     tInstallScriptTrustQuestion();
 

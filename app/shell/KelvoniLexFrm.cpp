@@ -26,7 +26,6 @@
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
 #include "services/vkSectionFace.h"
-#include "services/vkServiceHooks.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
@@ -379,7 +378,6 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallDocumentPropertiesDialog();
     // The section windows' and entry trees' commands are reached before the
     // first one opens.
-    tInstallSectionFrameHooks();
     tInstallEditItemSeams();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
@@ -457,28 +455,6 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     m_UserIdleTimer.SetOwner(this, ID_TIMER_USER_IDLE);
     m_TimerQ.SetOwner(this, ID_TIMER_EDIT_EVENTS);
     ApplyPowerMode();
-    // The shared helpers reach the section windows through the frame.
-    tsServiceHooks& hooks = tServiceHooks();
-    hooks.fnGetSectionWindowForNode = [this](tcNode* pNode) -> wxWindow* { return GetSectionWindow(pNode); };
-    hooks.fnShowAddedNode = [](wxWindow* pWindow, tcNode* pNewNode) {
-        CSection* pSection = dynamic_cast<CSection*>(pWindow);
-        if (!pSection || !pNewNode)
-            return;
-        if (pSection->m_pTree)
-            pSection->m_pTree->SelectNode(pNewNode);
-        pSection->OnNodeAdded(pNewNode);
-    };
-    hooks.fnSectionLemmaSignHasChanged = [this](tcLanguage* pSection, tcEntry* pEntry,
-                                                std::vector<tcEntry*>& aChanged, bool bKeepPosition) {
-        CSection* pWindow = GetLanguageWindow(pSection);
-        if (pWindow)
-            pWindow->OnLemmaSignHasChangedFrom(pEntry, aChanged, bKeepPosition);
-        return pWindow != nullptr;
-    };
-    hooks.fnGetSelectedSectionHtmlView = [this]() -> CHtmlProvider* {
-        CSection* pSection = GetSelectedSectionWindow();
-        return pSection ? pSection->m_pHtml : nullptr;
-    };
     vkLog(L"InitTime[FRAME_CTOR]:%dms", static_cast<int>(ctorWatch.Time()));
     vkLog(L"<Frm:/CTOR>");
 }
@@ -501,10 +477,6 @@ CFrameWindow::~CFrameWindow()
     m_pFrameInterface = nullptr;
     s_pFrameWindow = nullptr;
     tSetFrameFace(nullptr);
-    tServiceHooks().fnGetSectionWindowForNode = nullptr;
-    tServiceHooks().fnShowAddedNode = nullptr;
-    tServiceHooks().fnSectionLemmaSignHasChanged = nullptr;
-    tServiceHooks().fnGetSelectedSectionHtmlView = nullptr;
     vkLog(L"StopTimers");
     m_FrameTimer.Stop();
     m_UserIdleTimer.Stop();

@@ -234,6 +234,8 @@ public:
     tcNode* GetCurrentLanguage();
     CWQWindow* GetSelectedWindow() override;
     CSection* GetSectionWindow(tcNode* pNode) override;
+    tiSectionFace* GetSelectedSectionFace() override;
+    tiSectionFace* GetSectionFace(tcNode* pNode) override;
     CSection* GetLanguageWindow(tcNode* pLanguage);
     void SetSelectedTabBySectionWindow(CSection* pWindow) override;
     void OnSelectedTabChanged(int nOld, int nNew);

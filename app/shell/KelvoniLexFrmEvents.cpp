@@ -4,7 +4,7 @@
 // items of the Tools menu and the menu texts of the interface language.
 #include "server/vkServerLog.h"
 #include "shell/KelvoniLexFrm.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkSectionFace.h"
 #include "menus/StartPage.h"
 
 #include "database/vkODBCReconnect.h"
@@ -101,12 +101,6 @@ wxMenuItem* tInsertMenuSeparator(wxMenu* pMenu, size_t nPosition)
     if (nPosition > pMenu->GetMenuItemCount())
         nPosition = pMenu->GetMenuItemCount();
     return pMenu->InsertSeparator(nPosition);
-}
-
-bool tHasSelectedSectionWindow()
-{
-    const auto& fn = tServiceHooks().fnHasSelectedSectionWindow;
-    return fn && fn();
 }
 
 // Background work stays blocked for the scope.
@@ -384,9 +378,10 @@ void CFrameWindow::FrmTimerTick()
     }
 
     std::wstring sWords;
-    if (g_Options.m_bShowWordCount && g_App.GetCurrentDoc() && tServiceHooks().fnSelectedSectionWordCount)
+    tiSectionFace* pSelected = g_Options.m_bShowWordCount && g_App.GetCurrentDoc() ? GetSelectedSectionFace() : nullptr;
+    if (pSelected)
     {
-        int nWords = tServiceHooks().fnSelectedSectionWordCount();
+        int nWords = pSelected->GetWordCount();
         if (nWords >= 0)
             sWords = std::to_wstring(nWords);
     }
@@ -447,8 +442,8 @@ void CFrameWindow::UIdleTick()
     if (!pIO->ProcessUserIdle())
     {
         vkLog(L"ProcessUserIdle false");
-        if (tHasSelectedSectionWindow() && tServiceHooks().fnClearSelectedSectionSelection)
-            tServiceHooks().fnClearSelectedSectionSelection();
+        if (tiSectionFace* pSelected = GetSelectedSectionFace())
+            pSelected->SetSelectedEntry(0, false);
     }
 }
 
@@ -456,8 +451,8 @@ void CFrameWindow::UIdleTick()
 
 void CFrameWindow::OnCharHook(wxKeyEvent& event)
 {
-    if (tServiceHooks().fnSelectedSectionEscapeKey)
-        tServiceHooks().fnSelectedSectionEscapeKey(event);
+    if (tiSectionFace* pSelected = GetSelectedSectionFace())
+        pSelected->OnEscapeKey(event);
     // The focused control still gets the key.
     event.Skip();
 }

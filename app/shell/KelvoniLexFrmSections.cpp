@@ -320,6 +320,16 @@ CSection* CFrameWindow::GetSectionWindow(tcNode* pNode)
     return nullptr;
 }
 
+tiSectionFace* CFrameWindow::GetSelectedSectionFace()
+{
+    return tSectionFace(GetSelectedSectionWindow());
+}
+
+tiSectionFace* CFrameWindow::GetSectionFace(tcNode* pNode)
+{
+    return tSectionFace(GetSectionWindow(pNode));
+}
+
 CSection* CFrameWindow::GetLanguageWindow(tcNode* pLanguage)
 {
     return GetSectionWindow(pLanguage);

@@ -29,6 +29,9 @@ public:
     std::function<int(const std::wstring& sName, const _tGUID& type, bool bNoMRU)> fnMergeDatasource;
     std::function<void(const std::wstring& sPage)> fnShowHelp;
     std::function<void(const std::wstring& sTerm)> fnShowTextCommandsMenu;
+    // The selected section window, and the window of a node; null when empty.
+    tiSectionFace* pSelectedSection = nullptr;
+    std::function<tiSectionFace*(tcNode* pNode)> fnSectionFace;
 
     // A hidden toolkit frame, made on first use, as dialogs' parent and the
     // target of posted commands.
@@ -58,6 +61,8 @@ public:
     bool CloseApplication() override { return false; }
     CSection* GetSelectedSectionWindow() override { return nullptr; }
     CSection* GetSectionWindow(tcNode*) override { return nullptr; }
+    tiSectionFace* GetSelectedSectionFace() override { return pSelectedSection; }
+    tiSectionFace* GetSectionFace(tcNode* pNode) override { return fnSectionFace ? fnSectionFace(pNode) : nullptr; }
     tcNode* GetSelectedSection() override { return nullptr; }
     CWQWindow* GetSelectedWindow() override { return nullptr; }
     void SetSelectedTabBySectionWindow(CSection*) override {}

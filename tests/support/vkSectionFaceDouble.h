@@ -1,5 +1,5 @@
 // A section-window face that does nothing: every call answers null, 0,
-// false or an empty text. A test derives from it and overrides the calls it
+// false, -1 for the word count, or an empty text. A test derives from it and overrides the calls it
 // records.
 #pragma once
 
@@ -41,6 +41,8 @@ public:
     void GetSelectedEntryAsList(std::vector<tcEntry*>&) override {}
     void SoftHighlightNode(tcNode*, bool) override {}
     void SetFocusToAttributesWindow(tcNode*, bool) override {}
+    bool OnEscapeKey(wxKeyEvent&) override { return false; }
+    int GetWordCount() const override { return -1; }
     bool IsTagged(tcNode*) const override { return false; }
     void Tag(tcNode*) override {}
     void TagNodes(const std::vector<tcNode*>&) override {}
@@ -83,8 +85,11 @@ public:
     void CopySelectedArticleToClipboard() override {}
     std::wstring GetEntryAsText(tcEntry*) override { return std::wstring(); }
     tcNode* AddExample(const std::wstring&, const std::wstring&) override { return nullptr; }
+    void AddExampleFromXML(const std::wstring&) override {}
     void OnInsertNewLemma(tcEntry*) override {}
     void OnNodeAdded(tcNode*) override {}
+    void ShowAddedNode(tcNode*) override {}
+    void OnLemmaSignHasChangedFrom(tcEntry*, std::vector<tcEntry*>&, bool) override {}
     void MarkEntryChanged(tcEntry*) override {}
     void UpdateLemmaListOnEntryChange(tcEntry*) override {}
     void UpdateSectionUIIfEntryChanged(int) override {}

@@ -1,6 +1,6 @@
-// Test main: gives each test process its own HOME, XDG and temporary folders, the
-// process locale, no proxy from the environment, and a running wx GUI when
-// a display is there.
+// Test main: gives each test process its own HOME, XDG and temporary
+// folders, the process locale, no proxy and no message bus from the
+// environment, and a running wx GUI when a display is there.
 #include "vkTestSupport.h"
 
 #include "gui/vkLibWindows.h"
@@ -63,6 +63,16 @@ void tClearProxies()
         unsetenv(s);
 }
 
+// A test process talks to no message bus of the machine's: the toolkit's
+// accessibility bridge would connect to one (and keep what the bus library
+// allocates), and the secret service would be the user's own. Tests of the
+// secret service start a private bus and name it.
+void tNoSessionBus()
+{
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("NO_AT_BRIDGE", "1", 1);
+}
+
 // A toolkit assertion would open a modal box that nobody closes, and the
 // test would hang until its time-out; it is written out instead, as the
 // program ignores them.
@@ -80,6 +90,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     tSetupFolders();
     tClearProxies();
+    tNoSessionBus();
     ::testing::InitGoogleTest(&argc, argv);
 
     int nResult;

@@ -4,6 +4,7 @@
 #include "../../support/DocTestSupport.h"
 #include "../../support/vkTestSupport.h"
 #include "vkCaptureStdout.h"
+#include "vkFrameFaceDouble.h"
 #include "vkSectionFaceDouble.h"
 #include "services/vkWindowList.h"
 #include "vkLockingIO.h"
@@ -19,7 +20,6 @@
 #include "model/vkSchemaEdit.h"
 #include "settings/vkConfig.h"
 #include "services/vkSectionFace.h"
-#include "services/vkServiceHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
@@ -70,14 +70,15 @@ struct tsSeamRecorder
     std::vector<std::pair<int, int>> aStylesSizes;
     std::vector<tcElement*> aStylesElements;
     int nDupOpen = 0, nDupClose = 0;
+    tcFrameFaceDouble frame;
 
     tsSeamRecorder()
     {
         s_pRecorder = this;
         tsCommandSeams& s = tCommandSeams();
-        tServiceHooks().fnGetSectionWindowForNode = [this](tcNode* p) {
+        frame.fnSectionFace = [this](tcNode* p) -> tiSectionFace* {
             auto it = mapSectionOf.find(p);
-            return it == mapSectionOf.end() ? nullptr : it->second;
+            return it == mapSectionOf.end() ? nullptr : dynamic_cast<tiSectionFace*>(it->second);
         };
         s.fnOpenStylesDialog = [this](tcDocument*, tcElement* e, int w, int h) {
             aStylesElements.push_back(e);
@@ -91,7 +92,6 @@ struct tsSeamRecorder
     {
         s_pRecorder = nullptr;
         tCommandSeams() = tsCommandSeams();
-        tServiceHooks().fnGetSectionWindowForNode = nullptr;
     }
 };
 

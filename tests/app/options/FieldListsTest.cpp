@@ -9,7 +9,8 @@
 #include "options/vkFieldLists.h"
 #include "settings/vkOptions.h"
 #include "tree/vkTreeKeys.h"
-#include "services/vkServiceHooks.h"
+#include "vkFrameFaceDouble.h"
+#include "vkSectionFaceDouble.h"
 #include "vkExportFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkTestSchema.h"
@@ -166,22 +167,19 @@ TEST_F(FieldLists, ADenseRecursiveSchemaStopsAtTheListLimitWithOneLogLine)
 
 namespace
 {
-struct tcRecordingWindowHooks
+// The frame's section window for every node: it records the nodes it is
+// asked to show.
+struct tcRecordingSectionWindow : qtest::tcSectionFaceDouble
 {
     int nWindow = 0;
     std::vector<tcNode*> apShown;
-    tcRecordingWindowHooks()
+    tcFrameFaceDouble frame;
+    tcRecordingSectionWindow()
     {
-        tServiceHooks().fnGetSectionWindowForNode = [this](tcNode*) {
-            return reinterpret_cast<wxWindow*>(&nWindow);
-        };
-        tServiceHooks().fnShowAddedNode = [this](wxWindow*, tcNode* p) { apShown.push_back(p); };
+        frame.fnSectionFace = [this](tcNode*) -> tiSectionFace* { return this; };
     }
-    ~tcRecordingWindowHooks()
-    {
-        tServiceHooks().fnGetSectionWindowForNode = nullptr;
-        tServiceHooks().fnShowAddedNode = nullptr;
-    }
+    wxWindow* GetWindow() override { return reinterpret_cast<wxWindow*>(&nWindow); }
+    void ShowAddedNode(tcNode* p) override { apShown.push_back(p); }
 };
 
 struct tcGateIO : tcIO
@@ -387,11 +385,11 @@ TEST_F(FieldDocument, ARefusedGateOrANodeOutsideAnEntryLeavesTheNode)
 
 TEST_F(FieldDocument, TreeBuildingReusesWhatMayNotBeAddedAgain)
 {
-    tcRecordingWindowHooks hooks;
+    tcRecordingSectionWindow window;
     std::vector<tcField> aPath{{f.pEntryElement, nullptr, 0}, {pGroup, nullptr, 1}, {pItem, nullptr, 2}};
     EXPECT_EQ(pCherry, tBuildTreeFromFieldList(pCherry, aPath, 1, true, false, false));
     EXPECT_EQ(0u, pCherry->GetNumChildren());
-    EXPECT_TRUE(hooks.apShown.empty());
+    EXPECT_TRUE(window.apShown.empty());
 
     const std::string sLog = tCaptureStdout([&] {
         tcNode* pLast = tBuildTreeFromFieldList(pCherry, aPath, 3, true, true, false);
@@ -404,8 +402,8 @@ TEST_F(FieldDocument, TreeBuildingReusesWhatMayNotBeAddedAgain)
     ASSERT_EQ(1, pCherry->GetNumChildrenOfElementType(302));
     tcNode* pGroupNode = pCherry->GetNthChildOfElementType(302, 0);
     EXPECT_EQ(1, pGroupNode->GetNumChildrenOfElementType(303));
-    ASSERT_EQ(1u, hooks.apShown.size());
-    EXPECT_EQ(pGroupNode, hooks.apShown[0]);
+    ASSERT_EQ(1u, window.apShown.size());
+    EXPECT_EQ(pGroupNode, window.apShown[0]);
 
     // Group allows one child only: a second build reuses it and adds a new
     // Item (one or more, and nothing was created in this call).

@@ -16,6 +16,7 @@
 #include <wx/app.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -241,5 +242,35 @@ TEST_F(SearchDialog, EditMenuOpensOneDialogAtATime)
         if (dynamic_cast<CDlgSearchAndReplace*>(p) && !p->IsBeingDeleted() && !wxPendingDelete.Member(p))
             ++nOpen;
     EXPECT_EQ(nOpen, 1);
+}
+// A press or choice queued while the document closed comes after it went,
+// possibly to a dialog the frame no longer holds: nothing is searched,
+// tagged, filtered or compared, and the dialog lets go of the document.
+TEST_F(SearchDialog, PressesAfterTheDocumentWentTouchNothing)
+{
+    qtest::tsExportFixtureOptions o;
+    auto pGone = std::make_unique<qtest::tcExportFixture>(o);
+    pGone->AddEntry(pGone->pSection1, L"apple");
+    m_pDlg = new CDlgSearchAndReplace(m_pFrame, &pGone->doc, true, wxDefaultPosition, wxSize(580, 450));
+    m_pDlg->Show();
+    qtest::PumpEvents(20);
+    SetFind(L"apple");
+    COperandCompareConfig* pPanel = m_pDlg->m_pCompareConfigPanel;
+    ASSERT_GT(pPanel->m_aFieldAttributes.size(), 1u);
+    pGone.reset();
+    // A field chosen on the Compare page names no attribute of the schema
+    // that went with the document.
+    wxCommandEvent choice(wxEVT_CHOICE, 9380);
+    choice.SetInt(1);
+    pPanel->GetEventHandler()->ProcessEvent(choice);
+    EXPECT_EQ(m_pDlg->m_CompareConfig.m_Config.m_Operand1.m_pAttribute, nullptr);
+    EXPECT_TRUE(pPanel->m_aFieldAttributes.empty());
+    // Find next, Replace, Replace all, Tag, Untag, Reveal, Hide, Matches.
+    for (int nID : {9311, 9313, 9314, 9315, 9316, 9317, 9318, 9319})
+    {
+        Press(nID);
+        EXPECT_EQ(m_pDlg->m_pDocument, nullptr) << nID;
+    }
+    EXPECT_EQ(m_pDlg->m_pMatchEntry, nullptr);
 }
 } // namespace

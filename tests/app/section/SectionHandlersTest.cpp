@@ -4,6 +4,7 @@
 #include "services/vkSnapshotStore.h"
 
 #include "commands/vkController.h"
+#include "section/vkEntryRows.h"
 #include "section/vkSectionHandlers.h"
 #include "export/vkSortedEntry.h"
 #include "model/vkFilter.h"
@@ -558,6 +559,7 @@ TEST_F(tcSectionTest, ANodeLeavingAnotherSectionTakesItsSortByRowsAlong)
         pRow->idValNode = pNode ? static_cast<int>(pNode->GetID()) : 0;
         return pRow;
     };
+    tDeleteEntryRows(p->m_apSorted);
     p->m_apSorted = {row(pApple, nullptr), row(pSalaam, pSense), row(pSalaam, pSense2)};
     Evt_NodeDeleteFromDoc.Trigger(pSense, pSense);
     ASSERT_EQ(p->m_apSorted.size(), 2u);

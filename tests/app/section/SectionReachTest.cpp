@@ -13,7 +13,7 @@
 #include "options/vkFieldEditControl.h"
 #include "options/vkFieldLists.h"
 #include "settings/vkOptions.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
 #include "scripting/vkLua.h"
@@ -314,12 +314,13 @@ TEST_F(tcSectionReachTest, TheCorpusLinksNewEntryIsMadeByTheSelectedWindow)
     CSection* p1 = OpenSection(&f.doc, f.pSection1);
     OpenSection(&f.doc, f.pSection2);
     p1->OnWQSetFocus();
-    const tsServiceHooks& hooks = tServiceHooks();
-    ASSERT_TRUE(hooks.fnLinkedModeNewEntry);
+    ASSERT_TRUE(tFrameFace());
+    tiSectionFace* pSelected = tFrameFace()->GetSelectedSectionFace();
+    ASSERT_EQ(pSelected, tSectionFace(p1));
     const int nBefore = f.pSection1->GetNumEntries();
     const bool bWas = g_App.GetNoUserInteraction();
     g_App.SetNoUserInteraction(true);
-    hooks.fnLinkedModeNewEntry(L"kiwi");
+    pSelected->EntryNew(L"kiwi");
     g_App.SetNoUserInteraction(bWas);
     qtest::PumpEvents(20);
     EXPECT_EQ(f.pSection1->GetNumEntries(), nBefore + 1);

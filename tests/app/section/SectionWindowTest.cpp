@@ -19,7 +19,7 @@
 #include "tree/LemmaTree.h"
 #include "vkScreenshot.h"
 #include "options/vkFieldEditControl.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
 
 #include <cstdlib>
 
@@ -537,27 +537,27 @@ TEST_F(tcSectionTest, ListEventsReachTheirHandlersById)
     EXPECT_EQ(s_aSeamCalls.size(), 1u);
 }
 
-TEST_F(tcSectionTest, TheFramesHooksReachTheSelectedSectionWindow)
+TEST_F(tcSectionTest, TheFrameAnswersForTheSelectedSectionWindow)
 {
     qtest::tcExportFixture& f = Doc();
     OpenFrame();
     CSection* p1 = OpenSection(&f.doc, f.pSection1);
     CSection* p2 = OpenSection(&f.doc, f.pSection2);
-    const tsServiceHooks& hooks = tServiceHooks();
-    ASSERT_TRUE(hooks.fnHasSelectedSectionWindow && hooks.fnSelectedSectionCurrentEntry &&
-                hooks.fnSelectedSectionWordCount && hooks.fnClearSelectedSectionSelection);
+    tiFrameFace* pFrame = tFrameFace();
+    ASSERT_TRUE(pFrame);
     g_App.nSelectedSection = -1;
-    EXPECT_FALSE(hooks.fnHasSelectedSectionWindow());
-    EXPECT_EQ(hooks.fnSelectedSectionCurrentEntry(), nullptr);
-    EXPECT_EQ(hooks.fnSelectedSectionWordCount(), -1);
+    EXPECT_EQ(pFrame->GetSelectedSectionFace(), nullptr);
     p2->m_pSelectedEntry = f.pSection2->GetEntry(0);
     p2->m_nWordCount = 7;
     p2->OnWQSetFocus();
-    EXPECT_TRUE(hooks.fnHasSelectedSectionWindow());
-    EXPECT_EQ(hooks.fnSelectedSectionCurrentEntry(), f.pSection2->GetEntry(0));
-    EXPECT_EQ(hooks.fnSelectedSectionWordCount(), 7);
+    tiSectionFace* pSelected = pFrame->GetSelectedSectionFace();
+    ASSERT_EQ(pSelected, tSectionFace(p2));
+    EXPECT_EQ(pSelected->GetSelectedEntry(), f.pSection2->GetEntry(0));
+    EXPECT_EQ(pSelected->GetWordCount(), 7);
+    EXPECT_EQ(pFrame->GetSectionFace(f.pSection2->GetEntry(0)), tSectionFace(p2));
+    EXPECT_EQ(pFrame->GetSectionFace(f.pSection1), tSectionFace(p1));
     p1->m_pSelectedEntry = f.pSection1->GetEntry(0);
-    hooks.fnClearSelectedSectionSelection();
+    pSelected->SetSelectedEntry(0, false);
     EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
     EXPECT_EQ(p1->m_pSelectedEntry, f.pSection1->GetEntry(0));
 }

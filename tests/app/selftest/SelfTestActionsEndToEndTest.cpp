@@ -14,19 +14,26 @@
 
 TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
 {
-    // The actions whose traces are checked below also run at set times, so
-    // that a loaded machine drawing fewer ticks still reaches each of them.
+    // Each trace checked below comes from an action that also runs at a set
+    // time, so that a loaded or sanitized machine drawing fewer ticks still
+    // reaches each of them: the programmed actions run in their order, the
+    // close last. The attribute edit needs a selected entry, which a list
+    // rebuild drawn in between would clear: the two share their time and so
+    // run in two ticks in a row. The replace dialog's tester holds the ticks
+    // for a while.
     std::string sScript;
-    for (const auto& a : std::vector<std::pair<int, const char*>>{{2000, "F1ATTR"},
+    for (const auto& a : std::vector<std::pair<int, const char*>>{{2000, "SELECTENTRY"},
+                                                                   {2000, "F1ATTR"},
                                                                    {2500, "MONKEY_SECTIONCMD"},
                                                                    {3000, "MONKEY_EXPORTHTML"},
+                                                                   {3200, "EXPORT_TEXT"},
                                                                    {3500, "MONKEY_F6_CREATE_FILE"},
                                                                    {4000, "MONKEY_DLGREPLACE"},
                                                                    {4500, "MONKEY_PREVIEWCLICK"},
                                                                    {6000, "MONKEY_PREVIEWCLICK"},
                                                                    {8000, "MONKEY_PREVIEWCLICK"},
                                                                    {20000, "CLOSE_APPLICATION"}})
-        sScript += "tStressTests_AddProgrammedAction(" + std::to_string(a.first) + ", \"" + a.second + "\", \"\")\n";
+        sScript += qself::tProgrammedAction(a.first, a.second);
     const qself::tsStressRun r = qself::tRunStressProgram(
         "monkey-actions-e2e", "srand=77\nspeedpercent=100\n",
         {"3,8", "4,8", "15,10", "16,10", "17,5", "18,5", "21,10", "22,10", "24,5", "42,5", "43,5", "48,5", "52,10",

@@ -421,6 +421,10 @@ TEST_F(SelfTestActionsWindows, ReplaceDialogTesterTakesOverTheTicksUntilItPops)
 {
     qtest::tcExportFixture& f = Doc();
     OpenDocumentWindow();
+    // The test ticks by itself: the frame's timer, reached while events are
+    // pumped on a slow machine, would serve the tester until it pops and
+    // then draw actions of its own.
+    m_pFrame->m_FrameTimer.Stop();
     g_bStressTestsRunning = true;
     const std::string sOpen = Perform(45);
     EXPECT_NE(sOpen.find("OpenFindDialog(replace)"), std::string::npos) << sOpen;

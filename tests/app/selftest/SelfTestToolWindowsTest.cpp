@@ -76,10 +76,14 @@ TEST_F(SelfTestToolWindows, NewDocumentDuringARunGetsTheElevenTestUsers)
 {
     CFrameWindow* pFrame = OpenFrame();
     g_bStressTestsRunning = true;
+    // The frame's timer would draw random actions of the run meanwhile (a
+    // slow machine reaches a tick), such as a dialog with its tester.
+    g_nStressTestPause = 1;
     std::srand(7);
     pFrame->DoFileNew();
     qtest::PumpEvents(50);
     g_bStressTestsRunning = false;
+    g_nStressTestPause = 0;
     tcDocument* pDoc = g_App.GetCurrentDoc();
     ASSERT_NE(pDoc, nullptr);
     tcUserManager* pUsers = pDoc->GetUserManager();

@@ -16,7 +16,7 @@ TEST(StressTestEndToEnd, SeededSectionRunEndsByItsProgrammedClose)
     const qself::tsStressRun r = qself::tRunStressProgram(
         "monkey-e2e", "# seeded section run\nsrand=4242\nspeedpercent=100\n",
         {"4,8", "5,3", "6,5", "7,5", "8,5", "11,32", "12,32", "3,8", "9,6", "10,7"},
-        "tStressTests_AddProgrammedAction(20000, \"CLOSE_APPLICATION\", \"\")\n");
+        qself::tProgrammedAction(20000, "CLOSE_APPLICATION"));
     if (!r.bSample)
         GTEST_SKIP() << "the build made no sample termbase";
     const int nExit = r.nExit;

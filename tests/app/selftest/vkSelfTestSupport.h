@@ -60,6 +60,15 @@ struct tsStressRun
     std::string sHome, sLog, sOut;
 };
 
+// One line of a run's script: the action when the run has lasted nAtMs.
+// The time is scaled as the tests' deadlines are, so that a sanitized
+// program, several times slower, draws about as many actions before it.
+inline std::string tProgrammedAction(int nAtMs, const char* sAction)
+{
+    return "tStressTests_AddProgrammedAction(" + std::to_string(qtest::ScaledMs(nAtMs)) + ", \"" + sAction +
+           "\", \"\")\n";
+}
+
 inline tsStressRun tRunStressProgram(const char* sFolder, const std::string& sConfigHead,
                                      const std::vector<std::string>& asWeights, const std::string& sScript)
 {
@@ -85,7 +94,7 @@ inline tsStressRun tRunStressProgram(const char* sFolder, const std::string& sCo
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
     const std::string sCmd = "cd '" + r.sHome + "' && env HOME='" + r.sHome + "' XDG_STATE_HOME='" + r.sHome +
                              "/state' XDG_CONFIG_HOME='" + r.sHome + "/config' XDG_DATA_HOME='" + r.sHome +
-                             "/data' timeout 240 bash '" + sWithXvfb + "' '" + std::string(QUARN_BIN_DIR) +
+                             "/data' timeout " + std::to_string(240 * qtest::TimeScale()) + " bash '" + sWithXvfb + "' '" + std::string(QUARN_BIN_DIR) +
                              "/wqTerm' --nouserinteraction --stresstestenable 1 --stressteststart 1 "
                              "--stresstestconfig '" + r.sHome + "/Monkey.txt' --runluascript '" + r.sHome +
                              "/close.lua' '" + sDoc + "' > '" + r.sHome + "/stdout.txt' 2>&1";

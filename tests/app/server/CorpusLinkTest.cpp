@@ -1,6 +1,7 @@
 #include "vkServerFixture.h"
 
-#include "services/vkServiceHooks.h"
+#include "vkFrameFaceDouble.h"
+#include "vkSectionFaceDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+
 using namespace qserver;
 
 namespace
 {
 std::vector<std::wstring> g_aNewEntries;
 std::vector<bool> g_aNoUser;
+
+// The frame's selected section window: it records the entries it is asked
+// to make.
+class tcNewEntryWindow : public qtest::tcSectionFaceDouble
+{
+public:
+    void EntryNew(const std::wstring& s) override
+    {
+        g_aNewEntries.push_back(s);
+        g_aNoUser.push_back(tApp()->GetNoUserInteraction());
+    }
+};
 
 class CorpusLink : public tcServerTest
 {
@@ -24,10 +39,8 @@ protected:
         tcServerTest::SetUp();
         g_aNewEntries.clear();
         g_aNoUser.clear();
-        tServiceHooks().fnLinkedModeNewEntry = [](const std::wstring& s) {
-            g_aNewEntries.push_back(s);
-            g_aNoUser.push_back(tApp()->GetNoUserInteraction());
-        };
+        m_pFrame = std::make_unique<tcFrameFaceDouble>();
+        m_pFrame->pSelectedSection = &m_Window;
         tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/CorpusLink", L"Port", L"0");
     }
     void TearDown() override
@@ -36,9 +49,11 @@ protected:
         while (tServerUpdateTest())
         {
         }
-        tServiceHooks().fnLinkedModeNewEntry = nullptr;
+        m_pFrame.reset();
         tcServerTest::TearDown();
     }
+    tcNewEntryWindow m_Window;
+    std::unique_ptr<tcFrameFaceDouble> m_pFrame;
     // The link listens on a port the system chose: find it from the status.
     unsigned LinkPort()
     {

@@ -75,3 +75,29 @@ TEST(ServerEndToEnd, APortInUseIsReportedAndNothingServes)
     EXPECT_EQ(std::string::npos, sLog.find("SERVERLOG:Started server"));
     close(fd);
 }
+
+// The port a run was given is kept in the settings; the next run's own
+// port must still win over it.
+TEST(ServerEndToEnd, TheCommandLinePortWinsOverTheOneAnEarlierRunStored)
+{
+    const std::string sHome = qtest::MakeTempDir("server-e2e-port");
+    const std::string sDoc = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
+    const auto tServes = [](unsigned nPort) {
+        return qtest::PumpUntil(
+            [&] {
+                return qserver::Get(nPort, qserver::RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") !=
+                       std::string::npos;
+            },
+            60000);
+    };
+    const unsigned nFirst = qtest::FreeLoopbackPort();
+    {
+        tcRunningProgram program(sHome, {"--serversetting", "port=" + std::to_string(nFirst), "--serverstart", sDoc});
+        ASSERT_TRUE(tServes(nFirst)) << program.Log();
+    }
+    unsigned nSecond = qtest::FreeLoopbackPort();
+    while (nSecond == nFirst)
+        nSecond = qtest::FreeLoopbackPort();
+    tcRunningProgram program(sHome, {"--serversetting", "port=" + std::to_string(nSecond), "--serverstart", sDoc});
+    EXPECT_TRUE(tServes(nSecond)) << program.Log();
+}

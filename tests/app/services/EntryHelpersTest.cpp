@@ -16,12 +16,12 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkAppEvents.h"
 #include "preview/vkHtmlProvider.h"
-#include "services/vkServiceHooks.h"
 #include "vkExportFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkFakeIO.h"
 #include "vkTestSchema.h"
 #include "vkFrameFaceDouble.h"
+#include "vkSectionFaceDouble.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -162,26 +162,40 @@ TEST_F(EntryHelpers, MayAChildBeAdded)
 
 TEST_F(EntryHelpers, AHeadwordChangeResortsAndTellsTheSectionWindow)
 {
-    std::vector<std::pair<tcEntry*, bool>> aCalls;
-    size_t nChanged = 0;
-    tServiceHooks().fnSectionLemmaSignHasChanged = [&](tcLanguage* pSection, tcEntry* pEntry,
-                                                       std::vector<tcEntry*>& aChanged, bool bKeep) {
-        EXPECT_EQ(f.pSection1, pSection);
-        aCalls.push_back({pEntry, bKeep});
-        nChanged = aChanged.size();
-        return true;
-    };
-    pApple->SetLemmaSign(L"zebra");
+    struct tcWindow : qtest::tcSectionFaceDouble
+    {
+        std::vector<std::pair<tcEntry*, bool>> aCalls;
+        size_t nChanged = 0;
+        void OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& aChanged, bool bKeep) override
+        {
+            aCalls.push_back({pEntry, bKeep});
+            nChanged = aChanged.size();
+        }
+    } window;
+    std::vector<tcNode*> apAsked;
+    {
+        tcFrameFaceDouble frame;
+        frame.fnSectionFace = [&](tcNode* pNode) -> tiSectionFace* {
+            apAsked.push_back(pNode);
+            return &window;
+        };
+        pApple->SetLemmaSign(L"zebra");
+        tLemmaSignHasChanged(pApple);
+        EXPECT_EQ(pApple, f.pSection1->GetEntry(f.pSection1->GetNumEntries() - 1));
+        tcEntry* pBank2 = f.Find(f.pSection1, L"bank", 2);
+        pBank2->SetLemmaSign(L"cherry");
+        tLemmaSignHasChanged(pBank2, true);
+        ASSERT_EQ(2u, window.aCalls.size());
+        EXPECT_EQ(std::make_pair(pApple, false), window.aCalls[0]);
+        EXPECT_EQ(std::make_pair(pBank2, true), window.aCalls[1]);
+        EXPECT_GE(window.nChanged, 1u);
+        EXPECT_EQ((std::vector<tcNode*>{f.pSection1, f.pSection1}), apAsked);
+    }
+    // Without a frame the entry is still re-sorted.
+    pApple->SetLemmaSign(L"aardvark");
     tLemmaSignHasChanged(pApple);
-    EXPECT_EQ(pApple, f.pSection1->GetEntry(f.pSection1->GetNumEntries() - 1));
-    tcEntry* pBank2 = f.Find(f.pSection1, L"bank", 2);
-    pBank2->SetLemmaSign(L"cherry");
-    tLemmaSignHasChanged(pBank2, true);
-    ASSERT_EQ(2u, aCalls.size());
-    EXPECT_EQ(std::make_pair(pApple, false), aCalls[0]);
-    EXPECT_EQ(std::make_pair(pBank2, true), aCalls[1]);
-    EXPECT_GE(nChanged, 1u);
-    tServiceHooks().fnSectionLemmaSignHasChanged = nullptr;
+    EXPECT_EQ(pApple, f.pSection1->GetEntry(0));
+    EXPECT_EQ(2u, window.aCalls.size());
 
     std::unique_ptr<tcEntry> pLoose(static_cast<tcEntry*>(f.doc.AllocateElementByID(4, true, false)));
     const std::string sLog = tCaptureStdout([&] { tLemmaSignHasChanged(pLoose.get()); });
@@ -430,12 +444,21 @@ TEST_F(EntryHelpers, ScriptsRunInTheSelectedSectionsView)
 {
     EXPECT_EQ(L"", tExecJavascript(L"1+1"));
     tcRecordingProvider provider;
-    tServiceHooks().fnGetSelectedSectionHtmlView = [&]() -> CHtmlProvider* { return &provider; };
-    EXPECT_EQ(L"r\u00E9sult", tExecJavascript(L"caf\u00E9()"));
-    EXPECT_EQ("caf\xC3\xA9()", provider.sScript);
-    tServiceHooks().fnGetSelectedSectionHtmlView = []() -> CHtmlProvider* { return nullptr; };
-    EXPECT_EQ(L"", tExecJavascript(L"1+1"));
-    tServiceHooks().fnGetSelectedSectionHtmlView = nullptr;
+    struct tcWindow : qtest::tcSectionFaceDouble
+    {
+        CHtmlProvider* pHtml = nullptr;
+        CHtmlProvider* GetHtml() const override { return pHtml; }
+    } window;
+    window.pHtml = &provider;
+    {
+        tcFrameFaceDouble frame;
+        EXPECT_EQ(L"", tExecJavascript(L"1+1"));
+        frame.pSelectedSection = &window;
+        EXPECT_EQ(L"r\u00E9sult", tExecJavascript(L"caf\u00E9()"));
+        EXPECT_EQ("caf\xC3\xA9()", provider.sScript);
+        window.pHtml = nullptr;
+        EXPECT_EQ(L"", tExecJavascript(L"1+1"));
+    }
     EXPECT_EQ(L"", tRunScriptInHtmlWindow(nullptr, L"x"));
 }
 

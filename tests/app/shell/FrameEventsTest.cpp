@@ -153,7 +153,13 @@ TEST_F(FrameFixture, CreatingADocumentRestartsTheBackupWatchAndClearsTheMessage)
 TEST_F(FrameFixture, WordCountOfTheSelectedEntryReachesFieldTwoWhenItChanges)
 {
     static int s_nWords = 1200;
-    tServiceHooks().fnSelectedSectionWordCount = [] { return s_nWords; };
+    struct tcWindow : qtest::tcSectionFaceDouble
+    {
+        int GetWordCount() const override { return s_nWords; }
+    };
+    // Outlives the test, as the frame may still ask for it at tear-down.
+    static tcWindow s_Window;
+    m_pFrame->m_pSelectedSection = &s_Window;
     OpenDoc();
     struct
     {
@@ -409,8 +415,18 @@ TEST_F(FrameFixture, UserIdleWorkWaitsThirtySecondsFromTheLastActivity)
     qframe::tcIdleIO io;
     g_App.AppSetIO(&io);
     static int s_nCleared = 0;
-    tServiceHooks().fnHasSelectedSectionWindow = [] { return true; };
-    tServiceHooks().fnClearSelectedSectionSelection = [] { ++s_nCleared; };
+    struct tcWindow : qtest::tcSectionFaceDouble
+    {
+        void SetSelectedEntry(unsigned nEntryID, bool bForce) override
+        {
+            EXPECT_EQ(nEntryID, 0u);
+            EXPECT_FALSE(bForce);
+            ++s_nCleared;
+        }
+    };
+    // Outlives the test, as the frame may still ask for it at tear-down.
+    static tcWindow s_Window;
+    m_pFrame->m_pSelectedSection = &s_Window;
 
     // No user event yet: the frame's creation counts as the last activity.
     qframe::tcActivityAccess::Unset();
@@ -609,10 +625,17 @@ TEST_F(FrameFixture, DroppedScriptIsNotRunWithoutUserInteraction)
 TEST_F(FrameFixture, KeyHookPassesTheKeyOnToTheFocusedControl)
 {
     static int s_nSeen = 0;
-    tServiceHooks().fnSelectedSectionEscapeKey = [](wxKeyEvent&) {
-        ++s_nSeen;
-        return true;
+    struct tcWindow : qtest::tcSectionFaceDouble
+    {
+        bool OnEscapeKey(wxKeyEvent&) override
+        {
+            ++s_nSeen;
+            return true;
+        }
     };
+    // Outlives the test, as the frame may still ask for it at tear-down.
+    static tcWindow s_Window;
+    m_pFrame->m_pSelectedSection = &s_Window;
     wxKeyEvent event(wxEVT_CHAR_HOOK);
     event.m_keyCode = WXK_ESCAPE;
     event.SetEventObject(m_pFrame);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vkTestSupport.h"
+#include "vkSectionFaceDouble.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
@@ -15,7 +16,7 @@
 #include "model/vkEvent.h"
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkSectionFace.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkAppEvents.h"
 #include "services/vkFrameCommands.h"
@@ -68,9 +69,12 @@ public:
         m_nTransientStatusMs = 60000;
         return true;
     }
+    // The test's own selected section window; null for none.
+    tiSectionFace* GetSelectedSectionFace() override { return m_pSelectedSection; }
     unsigned m_nTitleWrites = 0;
     bool m_bTitleOffThread = false;
     bool m_bMaximized = false;
+    tiSectionFace* m_pSelectedSection = nullptr;
 };
 
 // Forgets the application context's last user activity, as before any user
@@ -111,11 +115,6 @@ protected:
             return;
         tPromptSetAnswerer({});
         tPromptSetNoUserInteraction(false);
-        tServiceHooks().fnHasSelectedSectionWindow = nullptr;
-        tServiceHooks().fnSelectedSectionWordCount = nullptr;
-        tServiceHooks().fnSelectedSectionEscapeKey = nullptr;
-        tServiceHooks().fnSelectedSectionCurrentEntry = nullptr;
-        tServiceHooks().fnClearSelectedSectionSelection = nullptr;
         if (tFrameWindow())
         {
             g_App.AppSetDoc(nullptr);

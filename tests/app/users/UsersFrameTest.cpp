@@ -26,10 +26,13 @@ protected:
             tPromptSetDialogDriver({});
             tPromptSetTextAnswerer({});
             tPromptSetAnswerer({});
-            if (m_pFrame)
-                m_pFrame->OnDocumentChanged(nullptr);
-            g_App.AppSetIO(nullptr);
-            g_App.AppSetDoc(nullptr);
+            // The new document goes with its windows, unsaved and unasked.
+            if (m_pFrame && g_App.GetCurrentDoc())
+            {
+                tPromptSetNoUserInteraction(true);
+                m_pFrame->TryCloseCurrentDocument();
+                tPromptSetNoUserInteraction(false);
+            }
         }
         tcFrameTest::TearDown();
     }
