@@ -411,8 +411,11 @@ bool KelvoniLexApp::OnInit()
 
     // 24
     const tsCommandLine cmd = tParseCommandLine(aArgs, tIsStressTestBuild());
-    for (const wxString& sSetting : cmd.aServerSettings)
-        tParseCommandLineServerSetting(sSetting.ToStdWstring());
+    const auto tApplyServerSettings = [&cmd] {
+        for (const wxString& sSetting : cmd.aServerSettings)
+            tParseCommandLineServerSetting(sSetting.ToStdWstring());
+    };
+    tApplyServerSettings();
     if (cmd.bNoUserInteraction)
     {
         tApp()->SetNoUserInteraction(true);
@@ -514,8 +517,7 @@ bool KelvoniLexApp::OnInit()
     tLogTime(L"InitTime[LoadOptions]:%dms", sw);
     // The settings file just read would otherwise undo what the command line
     // asked for this run.
-    for (const wxString& sSetting : cmd.aServerSettings)
-        tParseCommandLineServerSetting(sSetting.ToStdWstring());
+    tApplyServerSettings();
     // Scripts that come with a document run only once the user trusted it.
     tInstallScriptTrustQuestion();
 
