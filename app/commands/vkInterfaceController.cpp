@@ -1,7 +1,7 @@
 #include "commands/vkInterfaceController.h"
 
 #include "commands/vkCommandSeams.h"
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkSectionWindows.h"
 #include "commands/vkParserFilterCommands.h"

@@ -30,6 +30,7 @@
 #include "model/vkUser.h"
 #include "model/vkValueHelpers.h"
 #include "services/vkModifyGate.h"
+#include "services/vkServiceHooks.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkSectionPreview.h"
@@ -682,6 +683,5 @@ void tInstallAdminDialogSeam()
             return nullptr;
         return new CDlgAdmin(pParent, pDoc);
     };
-    if (!g_SectionPreviewSeams.fAdminMode)
-        g_SectionPreviewSeams.fAdminMode = [] { return g_bAdminAdvanced; };
+    tServiceHooks().fAdminMode = [] { return g_bAdminAdvanced; };
 }

@@ -13,7 +13,7 @@
 #include "section/Section_Interface.h"
 #include "commands/vkController.h"
 #include "commands/vkSectionWindows.h"
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkInterfaceController.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "io/vkExportOptions.h"

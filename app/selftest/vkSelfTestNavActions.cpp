@@ -20,6 +20,7 @@
 #include "search/DlgSearchAndReplace.h"
 #include "search/vkStressTestDlgReplace.h"
 #include "section/Section.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkTestData.h"
 #include "services/vkFrameFace.h"
 #include "shell/vkMainToolbar.h"
@@ -361,7 +362,7 @@ void tInstallSelfTestEditActions()
     // A find dialog that closes hands its tester back; the tester forgets
     // the dialog first, so that nothing reaches the closing dialog through
     // a tester that the stack did not take back.
-    tSearchDialogSeams().fnStressTestPop = [](tcStressTest* p) {
+    tServiceHooks().fStressTestPop = [](tcStressTest* p) {
         if (auto* pTester = dynamic_cast<tcStressTestDlgReplace*>(p))
             pTester->m_pDlg = nullptr;
         tStressTestPop(p);

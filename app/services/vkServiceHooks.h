@@ -4,7 +4,15 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
+
+class tcDocument;
+class tcEntry;
+class tcError;
+class tcNode;
+class tcStressTest;
 
 // The stress-test system tells the program through these; until it fills
 // them no stress test runs, and starting one logs that there is none. Set
@@ -30,6 +38,19 @@ struct tsServiceHooks
 {
     // The stress-test system.
     tsStressTestHooks StressTests;
+
+    // What the section preview and the find dialog ask of subsystems above
+    // them where no window answers; each empty one answers "none".
+    // Key/value pairs of the document server's status.
+    std::function<std::map<std::wstring, std::wstring>()> fServerStatus;
+    // The database administration dialog's administration mode.
+    std::function<bool()> fAdminMode;
+    // The entry error check: appends the entry's own errors.
+    std::function<void(tcEntry* pEntry, std::vector<tcError>& aErrors)> fGetEntryErrors;
+    // The XML tree view of the entry.
+    std::function<void(std::string& sOut, tcDocument* pDoc, tcNode* pEntry)> fXMLTreeView;
+    // The find dialog hands back the stress tester it held.
+    std::function<void(tcStressTest* pTester)> fStressTestPop;
 };
 
 // The table; every member is empty until its window family fills it.

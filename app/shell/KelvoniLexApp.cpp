@@ -9,6 +9,7 @@
 #include "shell/vkAppEvents.h"
 #include "importers/ImportRules.h"
 #include "services/vkAssertReports.h"
+#include "services/vkServiceHooks.h"
 
 #include "shell/vkCommandLine.h"
 #include "shell/vkRegistrations.h"
@@ -525,7 +526,7 @@ bool KelvoniLexApp::OnInit()
     g_SearchIndexManager.InitSearchIndexManager();
     tServerManagerInit();
     g_pfServerStatusText = &GetDADoraviStatus;
-    g_SectionPreviewSeams.fServerStatus = &tGetServerStatusInfoMap;
+    tServiceHooks().fServerStatus = &tGetServerStatusInfoMap;
 
     // 40
     vkLog(L"<App:Controller>");
@@ -795,7 +796,7 @@ KelvoniLexApp::~KelvoniLexApp()
         tErrReportSenderDone();
         tServerManagerDone();
         g_pfServerStatusText = nullptr;
-        g_SectionPreviewSeams.fServerStatus = nullptr;
+        tServiceHooks().fServerStatus = nullptr;
         g_SearchIndexManager.DoneSearchIndexManager();
         SaveOptions();
         tUnregisterIOTypes();

@@ -6,7 +6,7 @@
 
 #include "services/vkWindowList.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "exporters/DlgExportOptions.h"
 #include "shell/vkBackup.h"
 #include "export/vkHTMLGenerator.h"

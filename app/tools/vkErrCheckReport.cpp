@@ -26,6 +26,7 @@
 #include "model/vkValueHelpers.h"
 #include "model/vkNodeActions.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "panels/Section_Search.h"
@@ -652,5 +653,5 @@ void tInstallErrorCheckSeams()
             p->DoErrorCheck();
         return true;
     };
-    g_SectionPreviewSeams.fGetEntryErrors = &GetEntryErrors;
+    tServiceHooks().fGetEntryErrors = &GetEntryErrors;
 }

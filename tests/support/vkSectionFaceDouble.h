@@ -128,6 +128,12 @@ public:
     tcStatsView* GetStatsView() const override { return nullptr; }
     CDlgCorpSearch* GetCorpusSearch() const override { return nullptr; }
     CSearch* GetSearchPanel() const override { return nullptr; }
+    tcFilter* BuildPanelFilterForPreview(std::vector<tcFilter*>&) override { return nullptr; }
+    void AppendStatisticsPage(std::string&, bool, tcNode*, bool) override {}
+    void AppendStatisticsCommandBar(std::string&) override {}
+    std::string GetStatisticsLinkCSS() override { return std::string(); }
+    void SmartPreview_DoRefreshEntry(tcNode*, tcStyles*, const std::string&) override {}
+    std::string PreviewEntryStatusHTML(tcNode*) override { return std::string(); }
 
     tsSearchContext m_SearchContext;
     std::vector<tsFilterCondition> m_aFilterConditions;
