@@ -17,7 +17,7 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkSchemaEdit.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"

@@ -33,7 +33,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkPropertiesPanel.h"
 #include "users/vkDlgLogon.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 #include "users/vkUserPasswordKey.h"
 
 #include <wx/accel.h>

@@ -11,7 +11,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "services/vkAssertReports.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/app.h>
 

@@ -23,7 +23,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "services/vkMessageBox.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "shell/KelvoniLexFrm.h"
 #include "services/vkWindowList.h"
 

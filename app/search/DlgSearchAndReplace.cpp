@@ -53,7 +53,7 @@
 #include "services/vkFrameFace.h"
 #include "services/vkWindowPosition.h"
 #include "services/vkWindowList.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/bmpbndl.h>
 #include <wx/button.h>

@@ -694,6 +694,7 @@ void CSection::CreatePreviewPane()
     InitPreviewToolbar();
 
     m_pPreviewAreaController = new CPreviewAreaController();
+    m_pPreviewAreaController->m_pSection = tSectionFace(this);
     m_pPreviewAreaController->Init(m_pDoc, m_pLanguage, m_pHtml, m_pPreviewToolbar);
     ConnectPreviewEditListeners();
 }

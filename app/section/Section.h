@@ -830,6 +830,11 @@ public:
     // Re-renders the entry with the style set into the shown page's element.
     void SmartPreview_DoRefreshEntry(tcNode* pEntry, class tcStyles* pStyles, const std::string& sElementID) override;
     std::string PreviewEntryStatusHTML(tcNode* pEntry) override;
+    // Edit-in-preview's element menu and cross-reference editor
+    // (SectionPreviewEditMenus.cpp).
+    void PopupPreviewElementMenu(tcNode* pNode, wxWindow* pWindow) override;
+    bool EditReferencesInDialog(tcLanguage* pSection, tcNode* pReferences) override;
+    std::wstring RunScriptInPreview(const std::wstring& sScript) override;
     void AppendStatisticsPage(std::string& sOut, bool bFull, tcNode* pSection, bool bRestrict) override;
     void AppendStatisticsCommandBar(std::string& sOut) override;
     std::string GetStatisticsLinkCSS() override;

@@ -193,6 +193,8 @@ void CSection::SmartPreview_DoRefreshEntry(tcNode* pEntry, tcStyles* pStyles, co
     tSmartPreviewRefreshEntry(page, pEntry, pStyles, sElementID);
 }
 
+std::wstring CSection::RunScriptInPreview(const std::wstring& sScript) { return tRunScriptInHtmlWindow(m_pHtml, sScript); }
+
 std::string CSection::PreviewEntryStatusHTML(tcNode* pEntry)
 {
     tsSectionPreview page = MakePreviewRecord();

@@ -30,7 +30,7 @@
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/menu.h>
 #include <wx/toolbar.h>

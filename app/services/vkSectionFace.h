@@ -227,6 +227,15 @@ public:
     virtual void SmartPreview_DoRefreshEntry(tcNode* pEntry, tcStyles* pStyles, const std::string& sElementID) = 0;
     // The entry's status icons as its row shows them.
     virtual std::string PreviewEntryStatusHTML(tcNode* pEntry) = 0;
+    // Pops the node's element menu (the tree editor's items) up over the
+    // page's window; its commands run as the tree's do.
+    virtual void PopupPreviewElementMenu(tcNode* pNode, wxWindow* pWindow) = 0;
+    // The cross-reference editor on the references node; true when it
+    // changed them. Without a user it shows nothing and answers false.
+    virtual bool EditReferencesInDialog(tcLanguage* pSection, tcNode* pReferences) = 0;
+    // Runs the script in the window's preview; its result, empty without a
+    // view.
+    virtual std::wstring RunScriptInPreview(const std::wstring& sScript) = 0;
 
 protected:
     ~tiSectionFace() = default;

@@ -1,6 +1,6 @@
-// Calls from the program's shared helpers into the stress-test system above
-// them all; the frame and its section windows are reached through their
-// faces.
+// Calls from the program's lower folders into subsystems above them where no
+// window answers (the stress-test system, the server, the error check); the
+// frame and its section windows are reached through their faces.
 #pragma once
 
 #include <functional>
@@ -39,8 +39,9 @@ struct tsServiceHooks
     // The stress-test system.
     tsStressTestHooks StressTests;
 
-    // What the section preview and the find dialog ask of subsystems above
-    // them where no window answers; each empty one answers "none".
+    // What the preview, the find dialog and the modification gate ask of
+    // subsystems above them where no window answers; each empty one answers
+    // "none" or does nothing.
     // Key/value pairs of the document server's status.
     std::function<std::map<std::wstring, std::wstring>()> fServerStatus;
     // The database administration dialog's administration mode.
@@ -51,7 +52,12 @@ struct tsServiceHooks
     std::function<void(std::string& sOut, tcDocument* pDoc, tcNode* pEntry)> fXMLTreeView;
     // The find dialog hands back the stress tester it held.
     std::function<void(tcStressTest* pTester)> fStressTestPop;
+    // A GUI edit is about to change the document: the document server, once
+    // started, holds the served document's write lock until the next idle
+    // time. Empty until a server starts, when there is nothing to lock.
+    std::function<void(tcDocument* pDoc)> fLockServedDocumentForGuiEdit;
 };
 
-// The table; every member is empty until its window family fills it.
+// The table; every member is empty until the subsystem that answers fills
+// it.
 tsServiceHooks& tServiceHooks();

@@ -58,7 +58,7 @@
 #include "services/vkErrorReportSender.h"
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
-#include "services/vkVersionCheck.h"
+#include "shell/vkVersionCheck.h"
 #include "users/vkUserPasswordKey.h"
 #include "selftest/vkStressTestSystem.h"
 

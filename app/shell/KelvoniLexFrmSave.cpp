@@ -43,7 +43,7 @@
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 

@@ -39,7 +39,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkUsageLog.h"
 #include "services/vkWindowList.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/notebook.h>
 #include <wx/utils.h>

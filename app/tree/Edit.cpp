@@ -15,7 +15,7 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkImages.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 #include "tree/LemmaTree.h"
 #include "tree/vkEditHelpers.h"
 

@@ -134,6 +134,9 @@ public:
     std::string GetStatisticsLinkCSS() override { return std::string(); }
     void SmartPreview_DoRefreshEntry(tcNode*, tcStyles*, const std::string&) override {}
     std::string PreviewEntryStatusHTML(tcNode*) override { return std::string(); }
+    void PopupPreviewElementMenu(tcNode*, wxWindow*) override {}
+    bool EditReferencesInDialog(tcLanguage*, tcNode*) override { return false; }
+    std::wstring RunScriptInPreview(const std::wstring&) override { return std::wstring(); }
 
     tsSearchContext m_SearchContext;
     std::vector<tsFilterCondition> m_aFilterConditions;

@@ -4,7 +4,7 @@
 #include "compare/vkCompareText.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkLocalisation.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 

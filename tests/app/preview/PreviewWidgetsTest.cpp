@@ -200,6 +200,9 @@ TEST(PreviewWidgets, StatusWidgetsShareOneDebugCounter)
     tcWidgetEntryEditStatus edit(&view, "ed", f.pSection1, pApple->GetID());
     // The ids that edit-in-preview highlighted, escaped.
     CPreviewEditController editing(&f.doc, nullptr);
+    // The list is the process's: what earlier tests left in it goes first.
+    for (const std::wstring& sLeft : std::vector<std::wstring>(tPreviewHighlightedIDs()))
+        editing.RemoveHighlightFromNode(sLeft);
     editing.HighlightNode(L"e1-2");
     editing.HighlightNode(L"a<b");
     const unsigned n = g_uPreviewStatusDebugCounter;

@@ -1,7 +1,7 @@
 #include "users/DlgUsers.h"
 
 #include "users/DlgKelvoniTerm.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include "commands/vkCommandSeams.h"
 #include "foundation/vkPaths.h"
