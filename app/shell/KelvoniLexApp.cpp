@@ -579,6 +579,8 @@ bool KelvoniLexApp::OnInit()
     tRestart(sw);
     auto* pFrame = new CFrameWindow(g_sAppName, wxPoint(geometry.x, geometry.y), wxSize(geometry.nWidth, geometry.nHeight));
     m_pFrame = pFrame;
+    // The toolkit's loop ends with this frame, and the process with it.
+    CFrameWindow::SetProcessEndsWithFrame(true);
     tLogTime(L"InitTime[CreateFrame]:%dms", sw);
     vkLog(L"<App:ControllerFrameInit>");
     tRestart(sw);
