@@ -696,6 +696,10 @@ bool KelvoniLexApp::OnInit()
         // is never made.
         if (auto* pFrame = dynamic_cast<CFrameWindow*>(m_pFrame))
             pFrame->HideStartPage();
+        // Nor is the frame laid out and drawn again only to go: it leaves
+        // the screen now, and the rounds below run what is still queued.
+        if (m_pFrame)
+            m_pFrame->Hide();
         // At most 25 rounds that let pending work run; the rounds end as
         // soon as a round leaves nothing queued and no idle handler asks
         // for more, so a batch run waits only while there is work.
