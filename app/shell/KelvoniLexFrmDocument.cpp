@@ -351,8 +351,8 @@ void CFrameWindow::Delete_IO()
 namespace
 {
 bool s_bProcessEndsWithFrame = false;
-// The tree of the document closed last before the process ends. Volatile so
-// that the store is kept: the pointer is what still reaches the tree.
+// The tree of the document closed with the frame of an ending process.
+// Volatile so that the store is kept: the pointer still reaches the tree.
 tcNode* volatile s_pTreeLeftToExit = nullptr;
 
 // The address sanitizer's leak check cannot see into the node store's blocks:
@@ -382,7 +382,7 @@ void CFrameWindow::Delete_Doc(tcDocument* pDoc)
             tForgetIOCheckoutController(pDoc);
         // Everything that writes (the close script, selections, settings, the
         // save the user asked for) has run by now; only memory is left.
-        if (kLeaveTreeAtExit && m_bClosing && s_bProcessEndsWithFrame && !s_pTreeLeftToExit)
+        if (kLeaveTreeAtExit && m_bClosing && s_bProcessEndsWithFrame)
             if (tcNode* pRoot = pDoc->GetDocumentRoot())
             {
                 vkLog(L"Delete_Doc: the node tree goes with the process");
