@@ -6,6 +6,7 @@
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkScriptTrustQuestion.h"
+#include "shell/vkShellScriptBindings.h"
 #include "shell/vkAppEvents.h"
 #include "importers/ImportRules.h"
 #include "services/vkAssertReports.h"
@@ -508,6 +509,7 @@ bool KelvoniLexApp::OnInit()
     // 37
     {
         tcDebugInfo di("OnInitOurLuaAPI");
+        tAddShellScriptBindings();
         tLuaRegisterAPI();
     }
 
