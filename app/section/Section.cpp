@@ -591,6 +591,11 @@ wxWindow* CSection::BuildNotebookPage(size_t nPage)
     case 5:
         pPage = m_pCorpusSearch = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, this);
         break;
+    case 6:
+        pPage = m_pXMLEditor = new WQXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, 1, true, nullptr,
+                                               wxDefaultPosition, wxSize(400, 400), wxNO_BORDER);
+        m_pXMLEditor->SetOverlayCallback(&XMLF7_OnAttemptEditCallback, this);
+        break;
     default:
         return nullptr;
     }
@@ -623,6 +628,10 @@ wxWindow* CSection::BuildNotebookPage(size_t nPage)
         // The next idle call hands it the current entry's query.
         m_nCorpusRow = -1;
         break;
+    case 6:
+        if (m_pSelectedNode)
+            m_pXMLEditor->SetEditNode(m_pSelectedNode, -1);
+        break;
     }
     return pPage;
 }
@@ -649,6 +658,12 @@ CDlgCorpSearch* CSection::CorpusSearchPage()
 {
     BuildNotebookPage(5);
     return m_pCorpusSearch;
+}
+
+WQXMLEditor* CSection::XMLEditorPage()
+{
+    BuildNotebookPage(6);
+    return m_pXMLEditor;
 }
 
 void CSection::OnNotebookPageChanged(wxBookCtrlEvent& event)
