@@ -3,7 +3,6 @@
 
 #include "lua/vkLuaTextHelpers.h"
 
-#include "commands/vkCommandSeams.h"
 #include "corpus/Corpus.h"
 #include "export/vkSortedEntry.h"
 #include "foundation/vkLog.h"
@@ -25,6 +24,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkPopup.h"
 #include "shell/KelvoniLexFrm.h"
+#include "tools/vkErrCheck.h"
 #include "services/vkWindowList.h"
 
 #include <wx/bitmap.h>
@@ -423,7 +423,7 @@ void tLuaFrame_ErrorCheck(CFrameWindow*)
 {
     // The command loads every entry itself and writes its usage line even
     // without a document.
-    tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
+    tErrorCheck();
 }
 
 void tLuaFrame_CloseOpenDialogs(CFrameWindow* self)
