@@ -1,6 +1,7 @@
 // The document error check of a section window: its steps and progress,
 // the report page in the search panel, the whitespace repair of the
-// report's links and the seams that reach the check.
+// report's links, and the check of every section window that the frame and
+// scripts run.
 #include "tools/vkErrCheck.h"
 
 #include "export/vkExportFormatted.h"
