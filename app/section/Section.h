@@ -313,6 +313,7 @@ public:
     {
         ::PopulateAttributesMenu(pMenu, pHandler, this);
     }
+    void RunEditItemCommand(CEdit* pItem, int nCommand, tcDocument* pDoc) override;
     CLemmaTree* GetTree() const override { return m_pTree; }
     CHtmlProvider* GetHtml() const override { return m_pHtml; }
     tcStatsView* GetStatsView() const override { return m_pStatsView; }

@@ -20,6 +20,7 @@
 #include "services/vkImages.h"
 #include "services/vkModifyGate.h"
 #include "panels/WQXMLEditor.h"
+#include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/artprov.h>
@@ -192,6 +193,12 @@ bool CSection::OnAttemptEditCallback()
 }
 
 wxWindow* CSection::TreeWindow() { return m_pTree; }
+
+void CSection::RunEditItemCommand(CEdit* pItem, int nCommand, tcDocument* pDoc)
+{
+    if (pItem)
+        pItem->HandleCmd(m_pTree, nCommand, pDoc);
+}
 
 void CSection::TreeReinit()
 {

@@ -10,7 +10,6 @@
 #include "services/vkFrameCommands.h"
 #include "services/vkWindowList.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "commands/vkDocumentManager.h"
@@ -62,6 +61,7 @@
 #include "section/Section.h"
 #include "services/vkAssertReports.h"
 #include "users/DlgKelvoniTerm.h"
+#include "users/DlgUsers.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -1092,8 +1092,7 @@ void CFrameWindow::CreateNewTermbase()
     if (tStressTestsRunning())
         tCreateSomeMonkeyUsers(pDoc);
     else
-        tCommandSeam("CDlgUsers", tCommandSeams().fnUserManagementDialog, pDoc, static_cast<wxWindow*>(this), 620,
-                     440);
+        tShowUserManagementDialog(pDoc, this, 620, 440);
     if (tcUserManager* pUsers = pDoc->GetUserManager())
         if (pUsers->GetNumActiveUsers() > 0)
             pUsers->ForceLogon(pUsers->GetActiveUser(0));

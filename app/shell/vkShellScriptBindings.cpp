@@ -2,7 +2,6 @@
 
 #include "lua/vkLuaAPI.h"
 
-#include "commands/vkCommandSeams.h"
 #include "export/vkSortedEntry.h"
 #include "foundation/vkAppContext.h"
 #include "foundation/vkLog.h"
@@ -16,6 +15,7 @@
 #include "services/vkFrameFace.h"
 #include "services/vkWindowList.h"
 #include "shell/KelvoniLexFrm.h"
+#include "tools/vkErrCheck.h"
 
 #include <wx/timer.h>
 
@@ -164,7 +164,7 @@ void tLuaFrame_ErrorCheck(CFrameWindow*)
 {
     // The command loads every entry itself and writes its usage line even
     // without a document.
-    tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
+    tErrorCheck();
 }
 
 void tLuaFrame_CloseOpenDialogs(CFrameWindow* self)
