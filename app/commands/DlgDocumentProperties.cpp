@@ -1,7 +1,6 @@
 #include "commands/DlgDocumentProperties.h"
 
 #include "commands/vkCommandBindings.h"
-#include "commands/vkCommandSeams.h"
 #include "database/vkODBC.h"
 #include "services/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
@@ -174,37 +173,34 @@ void CDlgDocumentProperties::OnText(wxCommandEvent& event)
         *apValues[n] = m_apTextCtrl[n]->GetValue().ToStdWstring();
 }
 
-void tInstallDocumentPropertiesDialog()
+bool tRunDocumentPropertiesDialog(tcDocument* pDoc, wxWindow* pParent, tsDocumentPropertiesChoice& choice)
 {
-    tCommandSeams().fnDocumentPropertiesDialog = [](tcDocument* pDoc, wxWindow* pParent,
-                                                     tsDocumentPropertiesChoice& choice) {
-        tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
-        if (!pRoot)
-            return false;
-        // Without a user the dialog answers as if cancelled.
-        if (!tPromptMayShowModal())
-        {
-            vkLog(L"CDlgDocumentProperties: no user to answer; nothing changed");
-            return false;
-        }
-        CDlgDocumentProperties dlg(pRoot, tLocText("PROPERTIES_TITLE"), pParent);
-        if (dlg.ShowModal() != wxID_OK)
-            return false;
-        choice.sName = dlg.m_sName;
-        choice.sDescription = dlg.m_sDescription;
-        choice.sCopyright = dlg.m_sCopyright;
-        choice.sURL = dlg.m_sURL;
-        choice.sSoundPath = dlg.m_sSoundPath;
-        choice.nLanguageCount = dlg.m_nSectionsChoice;
-        for (int i = 0; i < 2; ++i)
-        {
-            choice.aLanguages[i].sName = dlg.m_asSectionName[i];
-            choice.aLanguages[i].nOptions = dlg.m_anSectionOptions[i];
-            choice.aLanguages[i].sAlphabetQuicklinks = dlg.m_asAlphabet[i];
-            choice.aLanguages[i].sSearchScript = dlg.m_asSearchScript[i];
-            choice.aLanguages[i].sClickScript = dlg.m_asClickScript[i];
-            choice.aLanguages[i].sLangCode = dlg.m_asXMLLang[i];
-        }
-        return true;
-    };
+    tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
+    if (!pRoot)
+        return false;
+    // Without a user the dialog answers as if cancelled.
+    if (!tPromptMayShowModal())
+    {
+        vkLog(L"CDlgDocumentProperties: no user to answer; nothing changed");
+        return false;
+    }
+    CDlgDocumentProperties dlg(pRoot, tLocText("PROPERTIES_TITLE"), pParent);
+    if (dlg.ShowModal() != wxID_OK)
+        return false;
+    choice.sName = dlg.m_sName;
+    choice.sDescription = dlg.m_sDescription;
+    choice.sCopyright = dlg.m_sCopyright;
+    choice.sURL = dlg.m_sURL;
+    choice.sSoundPath = dlg.m_sSoundPath;
+    choice.nLanguageCount = dlg.m_nSectionsChoice;
+    for (int i = 0; i < 2; ++i)
+    {
+        choice.aLanguages[i].sName = dlg.m_asSectionName[i];
+        choice.aLanguages[i].nOptions = dlg.m_anSectionOptions[i];
+        choice.aLanguages[i].sAlphabetQuicklinks = dlg.m_asAlphabet[i];
+        choice.aLanguages[i].sSearchScript = dlg.m_asSearchScript[i];
+        choice.aLanguages[i].sClickScript = dlg.m_asClickScript[i];
+        choice.aLanguages[i].sLangCode = dlg.m_asXMLLang[i];
+    }
+    return true;
 }

@@ -72,5 +72,31 @@ private:
 // The default alphabet links of a section the root does not have.
 extern const wchar_t* const g_sDefaultAlphabetQuicklinks;
 
-// Fills the command seam of the frame's document-properties command.
-void tInstallDocumentPropertiesDialog();
+// What the document properties dialog hands back after OK: the dictionary
+// node's texts and, per language section, its fields.
+struct tsDocumentPropertiesChoice
+{
+    struct tsLanguage
+    {
+        std::wstring sName;
+        int nOptions = 0;
+        std::wstring sAlphabetQuicklinks;
+        std::wstring sSearchScript;
+        std::wstring sClickScript;
+        std::wstring sLangCode;
+    };
+    // Attributes 1 "Name", 2 "Description", 4 "Copyright", 5 "URL".
+    std::wstring sName;
+    std::wstring sDescription;
+    std::wstring sCopyright;
+    std::wstring sURL;
+    std::wstring sSoundPath;
+    // 0 one section, 1 bilingual.
+    int nLanguageCount = 0;
+    tsLanguage aLanguages[2];
+};
+
+// The document properties dialog runs modally over the dictionary node;
+// true on OK, with the choice filled. Without a user it answers as if
+// cancelled.
+bool tRunDocumentPropertiesDialog(tcDocument* pDoc, wxWindow* pParent, tsDocumentPropertiesChoice& choice);

@@ -132,8 +132,8 @@ private:
     std::vector<std::pair<std::string, tcInterface*>> m_aInterfaces;
 };
 
-// Points the frame's hamburger command and the preview's side-by-side
-// question at the controller; Init calls it.
+// Points the preview's side-by-side question at the controller; Init calls
+// it.
 void tInstallSettingsMenuRoutes();
 
 // The one controller, or null before start-up and after shut-down.

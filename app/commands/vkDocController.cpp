@@ -1,6 +1,5 @@
 #include "commands/vkDocController.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "export/vkExportBusy.h"
 #include "filters/vkSearchIndex.h"
@@ -26,6 +25,7 @@
 #include "model/vkStyle.h"
 #include "settings/vkConfig.h"
 #include "services/vkSectionFace.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
 #include "services/vkPrivileges.h"
@@ -191,7 +191,7 @@ void CDocController::CloseDupFinder()
     if (!m_bDupFinderOpen)
         return;
     m_bDupFinderOpen = false;
-    tCommandSeam("CloseDupFinder", tCommandSeams().fnCloseDupFinder, m_pDoc);
+    tCallHook("CloseDupFinder", tServiceHooks().Commands.fCloseDupFinder, m_pDoc);
 }
 
 void CDocController::ToggleDuplicateFinder()
@@ -200,8 +200,8 @@ void CDocController::ToggleDuplicateFinder()
     if (!m_pDoc)
         return;
     if (m_bDupFinderOpen)
-        tCommandSeam("CloseDupFinder", tCommandSeams().fnCloseDupFinder, m_pDoc);
-    m_bDupFinderOpen = tCommandSeam("ToggleDuplicateFinder", tCommandSeams().fnOpenDupFinder, m_pDoc);
+        tCallHook("CloseDupFinder", tServiceHooks().Commands.fCloseDupFinder, m_pDoc);
+    m_bDupFinderOpen = tCallHook("ToggleDuplicateFinder", tServiceHooks().Commands.fOpenDupFinder, m_pDoc);
 }
 
 void CDocController::OnEvent_DTDChanged(tcEvent*, void* pContext, void*, void* pSecond)
@@ -329,7 +329,7 @@ void CDocController::DoNodeCommand(CEdit* pItem, int nCommand)
 {
     if (!pItem)
         return;
-    tcNode* pNode = tCommandSeam("CEdit::GetNode", tCommandSeams().fnEditItemNode, pItem);
+    tcNode* pNode = tCallHook("CEdit::GetNode", tServiceHooks().Commands.fEditItemNode, pItem);
     if (!pNode)
         return;
     tiSectionFace* pSection = tSectionWindowOfNode(pNode);
@@ -338,8 +338,7 @@ void CDocController::DoNodeCommand(CEdit* pItem, int nCommand)
         vkLog(L"Warning:DoNodeCommand:Section not found");
         return;
     }
-    tCommandSeam("CEdit::HandleCmd", tCommandSeams().fnEditItemHandleCmd, pItem, pSection->GetWindow(), nCommand,
-                 m_pDoc);
+    pSection->RunEditItemCommand(pItem, nCommand, m_pDoc);
 }
 
 void CDocController::OpenStylesDialog(tcElement* pElement)
@@ -353,7 +352,7 @@ void CDocController::OpenStylesDialog(tcElement* pElement)
         tFaceOf(m_pFrame)->GetFrame()->GetSize(&nFrameWidth, &nFrameHeight);
     int nWidth = 0, nHeight = 0;
     tStylesDialogSize(nFrameWidth, nFrameHeight, nWidth, nHeight);
-    tCommandSeam("OpenStylesDialog", tCommandSeams().fnOpenStylesDialog, m_pDoc, pElement, nWidth, nHeight);
+    tCallHook("OpenStylesDialog", tServiceHooks().Commands.fOpenStylesDialog, m_pDoc, pElement, nWidth, nHeight);
 }
 
 void CDocController::FilterChildParent(unsigned nSection, tcElement* pParent, tcElement* pChild)

@@ -1,6 +1,5 @@
 #include "commands/vkInterfaceController.h"
 
-#include "commands/vkCommandSeams.h"
 #include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkSectionWindows.h"
@@ -18,6 +17,7 @@
 #include "model/vkElement.h"
 #include "model/vkSchemaEdit.h"
 #include "services/vkPrivileges.h"
+#include "users/DlgKelvoniTerm.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
@@ -172,7 +172,7 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
         else if (tIsCurrentIODatabase(pDoc))
             vkLog(L"controller: termbase:add_languages refused: the termbase lives in a database");
         else
-            tCommandSeam("TermbaseAddAdditionalLanguages", tCommandSeams().fnAddTermbaseLanguages, pDoc);
+            TermbaseAddAdditionalLanguages(pDoc);
         return true;
     }
     if (sMethod == "SuspendEditEvents")

@@ -1,8 +1,7 @@
 // tcInterfaceController: the named interface "controller" of the command
 // controller, the receiver of developer and power-user commands from menus
 // and links. Unknown methods answer false; a known method answers true even
-// when a missing argument, document or window made it do nothing. Calls into
-// windows go through the command seams (commands/vkCommandSeams.h).
+// when a missing argument, document or window made it do nothing.
 #pragma once
 
 #include "scripting/vkInterfaces.h"

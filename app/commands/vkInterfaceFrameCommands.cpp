@@ -1,6 +1,5 @@
 #include "commands/vkInterfaceFrameCommands.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "corpus/DlgCorpSearch.h"
 #include "panels/Section_Search.h"
@@ -9,6 +8,7 @@
 #include "services/vkSectionFace.h"
 #include "server/vkDocumentServer.h"
 #include "services/vkLoadGuards.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkToolPlugins.h"
 
 #include "foundation/vkAssert.h"
@@ -65,7 +65,7 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, con
     }
     if (sMethod == "documenttools.edit_sections")
     {
-        tCommandSeam("tSectionEditor", tCommandSeams().fnSectionEditor, tApp()->GetDoc());
+        tCallHook("tSectionEditor", tServiceHooks().Commands.fSectionEditor);
         return true;
     }
     const std::wstring sName = tFromUTF8(sMethod.c_str());

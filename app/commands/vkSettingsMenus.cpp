@@ -3,7 +3,6 @@
 // and the hamburger menu of toolbar, preview and interface switches.
 #include "commands/vkController.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkSectionWindows.h"
 #include "commands/vkInterfaceLaunch.h"
 #include "commands/vkTagCommands.h"
@@ -350,11 +349,5 @@ void CController::PopupHamburgerMenu()
 
 void tInstallSettingsMenuRoutes()
 {
-    tCommandSeams().fnPopupHamburgerMenu = [] {
-        CController* pController = tController();
-        if (pController)
-            pController->PopupHamburgerMenu();
-        return pController != nullptr;
-    };
     g_fIsTwoSectionSideBySide = &CController::IsTwoSectionSideBySide;
 }

@@ -1,6 +1,5 @@
 #include "database/DlgAdmin.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "database/vkAdminAnalysis.h"
 #include "filters/vkFilterNode.h"
@@ -676,12 +675,7 @@ bool CDlgAdmin::OnLinkClicked(const wxString& sLink)
     return true;
 }
 
-void tInstallAdminDialogSeam()
+void tInstallAdminModeSeam()
 {
-    tCommandSeams().fnCreateAdminDialog = [](tcDocument* pDoc, wxWindow* pParent) -> wxWindow* {
-        if (!pDoc)
-            return nullptr;
-        return new CDlgAdmin(pParent, pDoc);
-    };
     tServiceHooks().fAdminMode = [] { return g_bAdminAdvanced; };
 }

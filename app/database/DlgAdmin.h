@@ -80,5 +80,6 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// Fills the main frame's seam that creates the dialog.
-void tInstallAdminDialogSeam();
+// Fills the section preview's question whether the advanced administration
+// mode is on.
+void tInstallAdminModeSeam();

@@ -285,7 +285,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// Fills the command layer's opener of the styles editor: the editor in
+// Fills the command layer's hook that opens the styles editor: the editor in
 // styles mode, modal, for a user with the schema right, never while a
 // stress test runs.
-void tInstallStylesDialogSeam();
+void tInstallStylesDialogHook();

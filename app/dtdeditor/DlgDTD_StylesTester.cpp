@@ -3,7 +3,6 @@
 #include "dtdeditor/DlgDTD.h"
 #include "dtdeditor/DlgDTD_Styles.h"
 
-#include "commands/vkCommandSeams.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
@@ -12,6 +11,7 @@
 #include "model/vkDocument.h"
 #include "services/vkAssertReports.h"
 #include "services/vkPrivileges.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/app.h>
 
@@ -76,9 +76,9 @@ void InitTester_Styles(tcStressTest_DlgDTD* pTester)
     Choice(9951, "Choice_Bottom_Style");
 }
 
-void tInstallStylesDialogSeam()
+void tInstallStylesDialogHook()
 {
-    tCommandSeams().fnOpenStylesDialog = [](tcDocument* pDoc, tcElement* pElement, int nWidth, int nHeight) {
+    tServiceHooks().Commands.fOpenStylesDialog = [](tcDocument* pDoc, tcElement* pElement, int nWidth, int nHeight) {
         if (!pDoc || !tUserHasPrivilege(100, pDoc))
             return false;
         // A stress test drives its own dialogs; this one would wait for a

@@ -16,13 +16,21 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 // The generated registration (api.pkg).
 int tolua_apibind_open(lua_State* L);
 
 namespace
 {
+std::vector<tfLuaPackageOpen>& tAddedPackages()
+{
+    static std::vector<tfLuaPackageOpen> s_aPackages;
+    return s_aPackages;
+}
+
 // Every type name a binding of the API tests or pushes, in the order the
 // API declares them, before any class is registered.
 const char* const g_asUserTypes[] = {
@@ -55,7 +63,6 @@ const char* const g_asUserTypes[] = {
     "IO_ALLOCATER",
     "tcEventReemit",
     "vector<tcSortedEntry*>",
-    "CFrameWindow",
     "tcCheckout",
     "tcCDATA",
     "tcSpecialType",
@@ -80,7 +87,6 @@ const char* const g_asUserTypes[] = {
     "vector<vkID>",
     "CCorpus",
     "tcElementNode",
-    "wxFrame",
     "wxMenu",
     "tGUID",
     "tcStyleAttribute",
@@ -102,8 +108,6 @@ const char* const g_asUserTypes[] = {
     "tcEventSuppressor",
     "tcUserManager",
     "tcTableCell",
-    "CSection",
-    "CWQWindow",
     "tcDiff",
     "vkPROC_EVENTHANDLER",
     "vkUINT64",
@@ -242,10 +246,19 @@ int tolua_api_open(lua_State* L)
     for (const char* sType : g_asUserTypes)
         tolua_usertype(L, sType);
     const int nResult = tolua_apibind_open(L);
+    for (tfLuaPackageOpen fOpen : tAddedPackages())
+        fOpen(L);
     tLuaRegisterValueCollectors(L);
     tLuaRegisterDateCollector(L);
     tLuaCompleteCollectors(L);
     return nResult;
+}
+
+void tLuaAddPackage(tfLuaPackageOpen fOpen)
+{
+    std::vector<tfLuaPackageOpen>& aPackages = tAddedPackages();
+    if (fOpen && std::find(aPackages.begin(), aPackages.end(), fOpen) == aPackages.end())
+        aPackages.push_back(fOpen);
 }
 
 const char* const* tLuaSystemReachingGlobals() { return g_asSystemReaching; }

@@ -1,4 +1,5 @@
--- Read by tolua++5.1 before the scripting API's package (api.pkg).
+-- Read by tolua++5.1 before each package of the scripting API (lua/api.pkg,
+-- shell/vkShellScriptBindings.pkg).
 
 -- Wide texts are UTF-8 Lua strings in every form: zero-terminated wide
 -- strings, standard wide strings and the toolkit's strings, as values,

@@ -1,6 +1,7 @@
-// What the generated unit of the scripting API (api.pkg) includes: the bound
-// classes, the glue of every binding, the constants and the list classes.
-// Included only by the generated unit and by hand-written bindings.
+// What the generated units of the scripting API (api.pkg, and the packages
+// added beside it) include: the bound classes, the glue of every binding,
+// the constants and the list classes. Included only by generated units and
+// by hand-written bindings.
 #pragma once
 
 #include "lua/vkLuaBindingSupport.h"
@@ -75,7 +76,6 @@ using std::string;
 #include "corpus/Corpus.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkModifyGate.h"
-#include "section/Section.h"
 #include "services/vkElementCreation.h"
 #include "io/vkFanouts.h"
 #include "services/vkHTTPAccess.h"
@@ -84,7 +84,6 @@ using std::string;
 #include "services/vkMenuItems.h"
 #include "services/vkRelatedEntries.h"
 #include "services/vkStyleFallbacks.h"
-#include "shell/KelvoniLexFrm.h"
 #include "services/vkWindowList.h"
 #include <wx/bitmap.h>
 #include <wx/menu.h>

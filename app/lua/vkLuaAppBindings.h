@@ -1,10 +1,7 @@
-// What the application-function, corpus, main-frame and section-window
-// bindings of the scripting API add to the program's operations: nil
-// arguments answered without a call, defaults the operations lack, byte
-// results pushed with their length, and the frame calls that delete
-// windows or documents run only where the code that runs the script cannot
-// belong to them. Included by the generated unit
-// through vkLuaAPITypes.h, and by tests.
+// What the application-function and corpus bindings of the scripting API
+// add to the program's operations: nil arguments answered without a call,
+// defaults the operations lack, and byte results pushed with their length.
+// Included by the generated unit through vkLuaAPITypes.h, and by tests.
 #pragma once
 
 #include "io/vkIO.h"
@@ -18,17 +15,11 @@
 
 struct lua_State;
 class CCorpus;
-class CFrameWindow;
-class CSection;
 class CText;
 class tcAttribute;
 class tcDocument;
 class tcElement;
-class tcEntry;
-class tcFilter;
-class tcLanguage;
 class tcNode;
-class tcSortedEntry;
 struct tcFieldsList;
 struct tcLuaBytes;
 class wxBitmap;
@@ -114,59 +105,6 @@ CText* tLuaCorpus_GetTextByTextHandle(const CCorpus* self, const tTEXT_HANDLE& h
 void tLuaStressTestsStart();
 void tLuaStressTestsStop();
 void tLuaStressTestsAddProgrammedAction(unsigned int nAtMs, std::wstring& sAction, std::wstring& sArgument);
-
-// Main frame.
-tcLanguage* tLuaFrame_GetSelectedSection(CFrameWindow* self);
-tcLanguage* tLuaFrame_GetCurrentLanguage(CFrameWindow* self);
-CSection* tLuaFrame_GetLanguageWindow(CFrameWindow* self, tcLanguage* pLanguage);
-// Called from a top-level run's script with nothing between (see
-// tLuaCalledFromTopLevelRun), these act at once and answer what happened, so
-// that the script can go on with the document it opened. Called from deeper
-// down (a window's handler, an event, a document hook), where the caller may
-// be a window or document that they delete, OpenDocument, OnSectionsChanged
-// and CloseApplication wait until no script runs any more (never inside
-// tFakeIdleProcessMessageLoop under the script), and CloseApplication
-// answers true unless refused now; TryCloseCurrentDocument, whose answer is
-// the close itself, is then refused with false.
-void tLuaFrame_OpenDocument(CFrameWindow* self, lua_State* L, const wchar_t* sName, bool bNoUserInteraction,
-                            bool bUpdateRecent);
-bool tLuaFrame_TryCloseCurrentDocument(CFrameWindow* self, lua_State* L);
-bool tLuaFrame_CloseApplication(CFrameWindow* self, lua_State* L);
-void tLuaFrame_OnSectionsChanged(CFrameWindow* self, lua_State* L);
-// Queues the menu command to the section window while the frame lists it.
-void tLuaPostSectionCommand(int nID, CSection* pWindow);
-void tLuaFrame_ShowStatistics(CFrameWindow* self, bool bFull);
-void tLuaFrame_ErrorCheck(CFrameWindow* self);
-void tLuaFrame_CloseOpenDialogs(CFrameWindow* self);
-void tLuaFrame_LoadMRUItem(CFrameWindow* self, std::wstring& sName);
-bool tLuaFrame_DoSaveAs(CFrameWindow* self);
-bool tLuaFrame_SaveAs(CFrameWindow* self, const struct _tGUID& type);
-void tLuaFrame_DoExportByIOName(CFrameWindow* self, std::wstring& sName);
-
-// Section window.
-void tLuaSection_CopySelectedArticleToClipboard(CSection* self);
-std::wstring tLuaSection_GetEntryAsText(CSection* self, tcEntry* pEntry);
-tcEntry* tLuaSection_GetSelectedEntry(CSection* self);
-bool tLuaSection_EntryDelete(CSection* self, tcEntry* pEntry, bool bNoConfirm);
-void tLuaSection_EntryWebSearch(CSection* self);
-void tLuaSection_EntryWebImageSearch(CSection* self);
-std::wstring tLuaSection_GetQuickSearchText(CSection* self);
-bool tLuaSection_OnLinkClicked(CSection* self, const wchar_t* sLink);
-void tLuaSection_SwapLemmasInList(CSection* self, tcEntry* pEntry1, tcEntry* pEntry2);
-void tLuaSection_DoErrorCheck(CSection* self);
-const SFormat* tLuaSection_GetFormat(const CSection* self);
-tcFilter* tLuaSection_GetCurrentFilter(CSection* self);
-void tLuaSection_SelectNextFilterMatch(CSection* self, tcFilter* pFilter, bool bFocusAttribute);
-void tLuaSection_OnAttributeEdited(CSection* self, tcEntry* pEntry, tcNode* pNode, tcAttribute* pAttribute);
-void tLuaSection_UpdateSectionUIIfEntryChanged(CSection* self, tcEntry* pEntry, const teChangedStatus& status);
-void tLuaSection_DisplayHTML(CSection* self, std::string& sHTML);
-tcLanguage* tLuaSection_GetLanguage(CSection* self);
-int tLuaSection_GetNumLemmaListEntries(CSection* self);
-// "" for a row outside the list.
-std::wstring tLuaSection_GetEntryVal(CSection* self, int nRow);
-tcSortedEntry* tLuaSection_GetSortedEntry(CSection* self, unsigned int uRow);
-tcAttribute* tLuaSection_GetSortByAttr(CSection* self);
-unsigned int tLuaSection_GetNumTagged(const CSection* self);
 }
 
 #ifdef QUARN_TOLUA_GENERATED

@@ -1,12 +1,12 @@
 #include "search/vkDupFinder.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "settings/vkAppProperties.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
+#include "services/vkServiceHooks.h"
 
 #include "foundation/vkCase.h"
 #include "foundation/vkDebug.h"
@@ -304,11 +304,11 @@ CDupFinderController* tDupFinderControllerOf(tcDocument* pDoc, bool bCreate)
     return p;
 }
 
-void tInstallDupFinderSeams()
+void tInstallDupFinderHooks()
 {
-    tsCommandSeams& seams = tCommandSeams();
-    if (!seams.fnOpenDupFinder)
-        seams.fnOpenDupFinder = [](tcDocument* pDoc) {
+    tsCommandHooks& hooks = tServiceHooks().Commands;
+    if (!hooks.fOpenDupFinder)
+        hooks.fOpenDupFinder = [](tcDocument* pDoc) {
             CDupFinderController* p = tDupFinderControllerOf(pDoc, true);
             if (!p)
                 return false;
@@ -316,8 +316,8 @@ void tInstallDupFinderSeams()
             p->InitDupFinder(tFrameParent(), pDoc);
             return true;
         };
-    if (!seams.fnCloseDupFinder)
-        seams.fnCloseDupFinder = [](tcDocument* pDoc) {
+    if (!hooks.fCloseDupFinder)
+        hooks.fCloseDupFinder = [](tcDocument* pDoc) {
             auto& m = Controllers();
             auto it = m.find(pDoc);
             if (it == m.end())

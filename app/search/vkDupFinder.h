@@ -106,4 +106,4 @@ private:
 CDupFinderController* tDupFinderControllerOf(tcDocument* pDoc, bool bCreate);
 
 // Fills the command layer's open and close calls of the finder.
-void tInstallDupFinderSeams();
+void tInstallDupFinderHooks();

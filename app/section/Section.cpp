@@ -590,6 +590,11 @@ wxWindow* CSection::BuildNotebookPage(size_t nPage)
     case 5:
         pPage = m_pCorpusSearch = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, this);
         break;
+    case 6:
+        pPage = m_pXMLEditor = new WQXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, 1, true, nullptr,
+                                               wxDefaultPosition, wxSize(400, 400), wxNO_BORDER);
+        m_pXMLEditor->SetOverlayCallback(&XMLF7_OnAttemptEditCallback, this);
+        break;
     default:
         return nullptr;
     }
@@ -622,6 +627,10 @@ wxWindow* CSection::BuildNotebookPage(size_t nPage)
         // The next idle call hands it the current entry's query.
         m_nCorpusRow = -1;
         break;
+    case 6:
+        if (m_pSelectedNode)
+            m_pXMLEditor->SetEditNode(m_pSelectedNode, -1);
+        break;
     }
     return pPage;
 }
@@ -648,6 +657,12 @@ CDlgCorpSearch* CSection::CorpusSearchPage()
 {
     BuildNotebookPage(5);
     return m_pCorpusSearch;
+}
+
+WQXMLEditor* CSection::XMLEditorPage()
+{
+    BuildNotebookPage(6);
+    return m_pXMLEditor;
 }
 
 void CSection::OnNotebookPageChanged(wxBookCtrlEvent& event)

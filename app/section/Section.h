@@ -313,6 +313,7 @@ public:
     {
         ::PopulateAttributesMenu(pMenu, pHandler, this);
     }
+    void RunEditItemCommand(CEdit* pItem, int nCommand, tcDocument* pDoc) override;
     CLemmaTree* GetTree() const override { return m_pTree; }
     CHtmlProvider* GetHtml() const override { return m_pHtml; }
     tcStatsView* GetStatsView() const override { return m_pStatsView; }
@@ -402,14 +403,16 @@ public:
     // The filter panel; null until the page is built (use FilterPage()).
     class CFilter* m_pFilterPanel = nullptr;
 
-    // Notebook pages F3 to F6 (search, format, filter, corpus) start as empty
-    // placeholders and are built when first selected or asked for: most
-    // windows never show them, and building them dominated opening a window.
-    // These never return null in a window that has a notebook.
+    // Notebook pages F3 to F7 (search, format, filter, corpus, XML editor)
+    // start as empty placeholders and are built when first selected or asked
+    // for: most windows never show them, and building them dominated opening
+    // a window. These never return null in a window that has a notebook
+    // (the XML editor's: once SetupXMLEditControl has made its tab).
     CSearch* SearchPage();
     CFormat* FormatPage();
     class CFilter* FilterPage();
     CDlgCorpSearch* CorpusSearchPage();
+    WQXMLEditor* XMLEditorPage();
     // Whether the notebook has page nPage, built or still a placeholder.
     bool HasNotebookPage(size_t nPage) const;
     // Replaces the placeholder of page nPage by the real page; the built
@@ -562,6 +565,8 @@ public:
     // Appends the tree-view records; the tree interface and the section may
     // be null, which leaves out their items.
     static void PopulateMenuMiniConfigTreeView(tsCommandDesc& parent, tcInterface* pTree, CSection* pSection);
+    // Adds the XML editor's tab when the notebook has none; the editor is
+    // built when the tab is first shown (XMLEditorPage).
     void SetupXMLEditControl();
     // The XML editor's question before it applies a typed change: the
     // modification gate for the selected entry; a refusal updates the
@@ -780,6 +785,7 @@ public:
     CCorpus* m_pCorpus = nullptr;
     tcCorpusManager* m_pCorpusManager = nullptr;
     int m_nCorpusRow = -1;
+    // Null until the F7 page is built (use XMLEditorPage()).
     WQXMLEditor* m_pXMLEditor = nullptr;
     std::string m_sPreviewHTML;
     bool m_bRefreshPreview = false;

@@ -467,7 +467,7 @@ void CSection::OnNotebookPage5(wxCommandEvent&) { SelectNotebookPage(5, false); 
 
 void CSection::OnNotebookPage6(wxCommandEvent&)
 {
-    if (m_pXMLEditor)
+    if (HasNotebookPage(6))
         SelectNotebookPage(6, false);
 }
 

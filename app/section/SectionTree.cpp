@@ -20,6 +20,7 @@
 #include "services/vkImages.h"
 #include "services/vkModifyGate.h"
 #include "panels/WQXMLEditor.h"
+#include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/artprov.h>
@@ -168,16 +169,11 @@ void CSection::ToggleTreeView()
 void CSection::SetupXMLEditControl()
 {
     tcDebugInfo di("SetupXMLEditControl");
-    if (!m_pXMLEditor && m_pNotebook)
+    if (m_pNotebook && !HasNotebookPage(6))
     {
         vkLog(L"SetupXMLEditControl: Creating tab");
-        m_pXMLEditor = new WQXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, 1, true, nullptr, wxDefaultPosition,
-                                       wxSize(400, 400), wxNO_BORDER);
-        m_apPanels[6] = m_pXMLEditor;
-        m_pXMLEditor->SetOverlayCallback(&XMLF7_OnAttemptEditCallback, this);
-        m_pNotebook->AddPage(m_pXMLEditor, L"XML editor (F7)", false, 6);
-        if (m_pSelectedNode)
-            m_pXMLEditor->SetEditNode(m_pSelectedNode, -1);
+        m_apPlaceholders[6] = new wxPanel(m_pNotebook, wxID_ANY);
+        m_pNotebook->AddPage(m_apPlaceholders[6], L"XML editor (F7)", false, 6);
     }
     vkLog(L"SetupXMLEditControl: Done");
 }
@@ -197,6 +193,12 @@ bool CSection::OnAttemptEditCallback()
 }
 
 wxWindow* CSection::TreeWindow() { return m_pTree; }
+
+void CSection::RunEditItemCommand(CEdit* pItem, int nCommand, tcDocument* pDoc)
+{
+    if (pItem)
+        pItem->HandleCmd(m_pTree, nCommand, pDoc);
+}
 
 void CSection::TreeReinit()
 {

@@ -5,7 +5,6 @@
 #include "section/Section.h"
 #include "section/vkSectionLinkParse.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "commands/vkSimilarSubtrees.h"

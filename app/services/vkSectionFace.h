@@ -8,6 +8,7 @@
 #include <vector>
 
 class CDlgCorpSearch;
+class CEdit;
 class CHtmlProvider;
 class CLemmaTree;
 class CSearch;
@@ -189,6 +190,8 @@ public:
     virtual void PopulateMenuMiniConfigTreeView(tsCommandDesc& parent) = 0;
     // The attributes-and-tools menu of the window.
     virtual void PopulateAttributesMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler) = 0;
+    // The entry-tree item runs the command with the window's entry tree.
+    virtual void RunEditItemCommand(CEdit* pItem, int nCommand, tcDocument* pDoc) = 0;
 
     // Settings and tools of the window.
     // How the window formats its preview.

@@ -1,14 +1,22 @@
-// Calls from the program's lower folders into subsystems above them where no
-// window answers (the stress-test system, the server, the error check); the
-// frame and its section windows are reached through their faces.
+// Calls from the program's shared helpers, the command layer and the other
+// lower folders into the subsystems above them that are neither the frame
+// nor a section window (those are reached through their faces): the
+// stress-test system, the entry trees' items and the dialogs of the schema
+// editor, the tools and the duplicate finder, the server and the error
+// check.
 #pragma once
+
+#include "foundation/vkLog.h"
 
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+class CEdit;
 class tcDocument;
+class tcElement;
 class tcEntry;
 class tcError;
 class tcNode;
@@ -33,11 +41,30 @@ struct tsStressTestHooks
     std::function<bool(unsigned int nAtMs, const std::wstring& sAction, const std::wstring& sArgument)> fAddAction;
 };
 
+// The command layer's calls above it. Each answers true when the receiver
+// did the work.
+struct tsCommandHooks
+{
+    // The node of an entry-tree item; null for an item without one.
+    std::function<tcNode*(CEdit* pItem)> fEditItemNode;
+    // The schema editor runs modally in its styles mode with the element
+    // preselected, at that size.
+    std::function<bool(tcDocument* pDoc, tcElement* pElement, int nWidth, int nHeight)> fOpenStylesDialog;
+    // The document's duplicate-finder dialog opens afresh (and searches), or
+    // closes.
+    std::function<bool(tcDocument* pDoc)> fOpenDupFinder;
+    std::function<bool(tcDocument* pDoc)> fCloseDupFinder;
+    // The section editor of the current document runs modally.
+    std::function<bool()> fSectionEditor;
+};
+
 // tsServiceHooks is the one table of those calls.
 struct tsServiceHooks
 {
     // The stress-test system.
     tsStressTestHooks StressTests;
+    // The command layer's.
+    tsCommandHooks Commands;
 
     // What the preview, the find dialog and the modification gate ask of
     // subsystems above them where no window answers; each empty one answers
@@ -61,3 +88,17 @@ struct tsServiceHooks
 // The table; every member is empty until the subsystem that answers fills
 // it.
 tsServiceHooks& tServiceHooks();
+
+// Calls the hook; an empty one logs "<name>: no receiver yet, nothing done"
+// and answers false (or a default-constructed result), so that a command
+// never claims to have done what nobody did.
+template <class R, class... A, class... P>
+R tCallHook(const char* sName, const std::function<R(A...)>& fn, P&&... args)
+{
+    if (!fn)
+    {
+        vkLog(L"%S: no receiver yet, nothing done", sName);
+        return R();
+    }
+    return fn(std::forward<P>(args)...);
+}

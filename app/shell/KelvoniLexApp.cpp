@@ -6,6 +6,7 @@
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkScriptTrustQuestion.h"
+#include "shell/vkShellScriptBindings.h"
 #include "shell/vkAppEvents.h"
 #include "importers/ImportRules.h"
 #include "services/vkAssertReports.h"
@@ -509,6 +510,7 @@ bool KelvoniLexApp::OnInit()
     // 37
     {
         tcDebugInfo di("OnInitOurLuaAPI");
+        tAddShellScriptBindings();
         tLuaRegisterAPI();
     }
 
@@ -580,6 +582,8 @@ bool KelvoniLexApp::OnInit()
     tRestart(sw);
     auto* pFrame = new CFrameWindow(g_sAppName, wxPoint(geometry.x, geometry.y), wxSize(geometry.nWidth, geometry.nHeight));
     m_pFrame = pFrame;
+    // The toolkit's loop ends with this frame, and the process with it.
+    CFrameWindow::SetProcessEndsWithFrame(true);
     tLogTime(L"InitTime[CreateFrame]:%dms", sw);
     vkLog(L"<App:ControllerFrameInit>");
     tRestart(sw);
@@ -695,6 +699,10 @@ bool KelvoniLexApp::OnInit()
         // is never made.
         if (auto* pFrame = dynamic_cast<CFrameWindow*>(m_pFrame))
             pFrame->HideStartPage();
+        // Nor is the frame laid out and drawn again only to go: it leaves
+        // the screen now, and the rounds below run what is still queued.
+        if (m_pFrame)
+            m_pFrame->Hide();
         // At most 25 rounds that let pending work run; the rounds end as
         // soon as a round leaves nothing queued and no idle handler asks
         // for more, so a batch run waits only while there is work.

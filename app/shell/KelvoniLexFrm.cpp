@@ -36,7 +36,6 @@
 #include "section/Section.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
@@ -368,17 +367,14 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallTextCommandSeams();
     // The multi-document window and the duplicate finder open over it too.
     tInstallMultiDocInterface();
-    tInstallDupFinderSeams();
-    tInstallTermbaseSetupSeams();
-    tInstallUserDialogSeams();
+    tInstallDupFinderHooks();
     tInstallErrorCheckSeams();
-    tInstallAdminDialogSeam();
-    tInstallSectionEditorSeam();
-    tInstallStylesDialogSeam();
-    tInstallDocumentPropertiesDialog();
+    tInstallAdminModeSeam();
+    tInstallSectionEditorHook();
+    tInstallStylesDialogHook();
     // The section windows' and entry trees' commands are reached before the
     // first one opens.
-    tInstallEditItemSeams();
+    tInstallEditItemHook();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;
@@ -901,7 +897,7 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
     case ID_HAMBURGER_MENU:
         m_nLastMenuCommand = nID;
         if (pController)
-            tCommandSeam("PopupHamburgerMenu", tCommandSeams().fnPopupHamburgerMenu);
+            pController->PopupHamburgerMenu();
         break;
     case 26111:
         m_nLastMenuCommand = nID;
@@ -1409,8 +1405,7 @@ void CFrameWindow::OnDictionaryUserManagement(wxCommandEvent&)
     if (!pDoc)
         return;
     const wxSize size = tUserDialogSize(GetSize());
-    tCommandSeam("CDlgUsers", tCommandSeams().fnUserManagementDialog, pDoc, static_cast<wxWindow*>(this), size.x,
-                 size.y);
+    tShowUserManagementDialog(pDoc, this, size.x, size.y);
 }
 
 void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&)
@@ -1444,15 +1439,14 @@ void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&)
     if (!pDoc || tRequestLoadAll() <= 0)
         return;
     const wxSize size = tLargeDialogSize(GetSize());
-    tCommandSeam("CDlgUserStats", tCommandSeams().fnUserStatsDialog, pDoc, static_cast<wxWindow*>(this), size.x,
-                 size.y);
+    tShowUserStatsDialog(pDoc, this, size.x, size.y);
 }
 
 void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryErrorCheck");
     // The command writes its usage line before it looks for a document.
-    tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
+    tErrorCheck();
 }
 
 void CFrameWindow::OnFormatStyles(wxCommandEvent&)
@@ -1614,8 +1608,7 @@ void CFrameWindow::OnToolsAdministration(wxCommandEvent&)
     if (!pDoc)
         return;
     if (!m_pAdminDialog)
-        m_pAdminDialog = tCommandSeam("CDlgAdmin", tCommandSeams().fnCreateAdminDialog, pDoc,
-                                      static_cast<wxWindow*>(this));
+        m_pAdminDialog = new CDlgAdmin(this, pDoc);
     if (m_pAdminDialog)
         m_pAdminDialog->Show();
 }

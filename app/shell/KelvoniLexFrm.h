@@ -258,6 +258,12 @@ public:
     void OnDocumentClosing(tcDocument* pDoc);
     void Delete_IO();
     void Delete_Doc(tcDocument* pDoc);
+    // Whether the process ends when this frame closes (the program's own
+    // frame; never a frame that tests make). The document closed with the
+    // frame then keeps its node tree: the system takes that memory back
+    // faster than freeing it node by node.
+    static void SetProcessEndsWithFrame(bool b);
+    static bool ProcessEndsWithFrame();
     // Closes the frame; false when the close was refused.
     bool CloseApplication() override;
 

@@ -3,7 +3,7 @@
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkFrameMenuCommands.h"
 
-#include "commands/vkCommandSeams.h"
+#include "commands/DlgDocumentProperties.h"
 #include "export/vkExportHTML.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
@@ -217,8 +217,7 @@ void CFrameWindow::DoDictionaryProperties()
         *pp = nullptr;
     }
     tsDocumentPropertiesChoice choice;
-    if (!tCommandSeam("CDlgDocumentProperties", tCommandSeams().fnDocumentPropertiesDialog, pDoc,
-                      static_cast<wxWindow*>(this), choice))
+    if (!tRunDocumentPropertiesDialog(pDoc, this, choice))
         return;
     pDoc->SetDirty();
     pDoc->m_bRootNodeChanged = true;

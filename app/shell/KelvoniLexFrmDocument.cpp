@@ -10,7 +10,6 @@
 #include "services/vkFrameCommands.h"
 #include "services/vkWindowList.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "commands/vkDocumentManager.h"
@@ -62,6 +61,7 @@
 #include "section/Section.h"
 #include "services/vkAssertReports.h"
 #include "users/DlgKelvoniTerm.h"
+#include "users/DlgUsers.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -348,6 +348,26 @@ void CFrameWindow::Delete_IO()
     vkLog(L"AppSetIO(NULL)");
 }
 
+namespace
+{
+bool s_bProcessEndsWithFrame = false;
+// The tree of the document closed with the frame of an ending process.
+// Volatile so that the store is kept: the pointer still reaches the tree.
+tcNode* volatile s_pTreeLeftToExit = nullptr;
+
+// The address sanitizer's leak check cannot see into the node store's blocks:
+// there the tree is freed as always, so that the check still means something.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeaveTreeAtExit = false;
+#else
+constexpr bool kLeaveTreeAtExit = true;
+#endif
+}
+
+void CFrameWindow::SetProcessEndsWithFrame(bool b) { s_bProcessEndsWithFrame = b; }
+
+bool CFrameWindow::ProcessEndsWithFrame() { return s_bProcessEndsWithFrame; }
+
 void CFrameWindow::Delete_Doc(tcDocument* pDoc)
 {
     tcDebugInfo debug("Delete_Doc");
@@ -360,6 +380,15 @@ void CFrameWindow::Delete_Doc(tcDocument* pDoc)
         OnDocumentDeleting(pDoc);
         if (s_pIOCheckoutController && s_pIOCheckoutController->GetDoc() == pDoc)
             tForgetIOCheckoutController(pDoc);
+        // Everything that writes (the close script, selections, settings, the
+        // save the user asked for) has run by now; only memory is left.
+        if (kLeaveTreeAtExit && m_bClosing && s_bProcessEndsWithFrame)
+            if (tcNode* pRoot = pDoc->GetDocumentRoot())
+            {
+                vkLog(L"Delete_Doc: the node tree goes with the process");
+                pDoc->SetDocumentRoot(nullptr);
+                s_pTreeLeftToExit = pRoot;
+            }
         {
             // One look at what scripts hold instead of one per node.
             tcLuaBulkForget forget;
@@ -1063,8 +1092,7 @@ void CFrameWindow::CreateNewTermbase()
     if (tStressTestsRunning())
         tCreateSomeMonkeyUsers(pDoc);
     else
-        tCommandSeam("CDlgUsers", tCommandSeams().fnUserManagementDialog, pDoc, static_cast<wxWindow*>(this), 620,
-                     440);
+        tShowUserManagementDialog(pDoc, this, 620, 440);
     if (tcUserManager* pUsers = pDoc->GetUserManager())
         if (pUsers->GetNumActiveUsers() > 0)
             pUsers->ForceLogon(pUsers->GetActiveUser(0));

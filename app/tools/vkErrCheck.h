@@ -143,5 +143,10 @@ extern std::function<std::unique_ptr<tcProgress>()> g_fnErrorCheckProgress;
 // ID): only where the user may edit entries and the gate agrees.
 void tFixRedundantWhitespaceLink(tiSectionFace* pWindow, const std::wstring& sArgument);
 
-// Fills the frame's error-check seam and the preview's entry-error seam.
+// The document error check of every section window, after loading every
+// entry; writes its usage line first. False without a document or when the
+// load did not finish.
+bool tErrorCheck();
+
+// Fills the preview's entry-error seam.
 void tInstallErrorCheckSeams();

@@ -1,9 +1,9 @@
 // The document error check of a section window: its steps and progress,
 // the report page in the search panel, the whitespace repair of the
-// report's links and the seams that reach the check.
+// report's links, and the check of every section window that the frame and
+// scripts run.
 #include "tools/vkErrCheck.h"
 
-#include "commands/vkCommandSeams.h"
 #include "export/vkExportFormatted.h"
 #include "model/vkHighlight.h"
 #include "foundation/vkAssert.h"
@@ -630,28 +630,26 @@ void tFixRedundantWhitespaceLink(tiSectionFace* pWindow, const std::wstring& sAr
     FixOne(pWindow->GetLanguage()->FindEntryByID(static_cast<unsigned>(nID)), false);
 }
 
-void tInstallErrorCheckSeams()
+bool tErrorCheck()
 {
-    tCommandSeams().fnErrorCheck = []
+    tLogUsage("cmd", "ErrorCheck");
+    if (!tApp() || !tApp()->GetCurrentDoc())
+        return false;
+    tcDebugInfo trace("ErrorCheck");
+    if (tRequestLoadAll() <= 0)
+        return false;
+    // A check's report may change the window list; take a copy first.
+    std::vector<tiSectionFace*> apWindows;
+    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
     {
-        tLogUsage("cmd", "ErrorCheck");
-        if (!tApp() || !tApp()->GetCurrentDoc())
-            return false;
-        tcDebugInfo trace("ErrorCheck");
-        if (tRequestLoadAll() <= 0)
-            return false;
-        // A check's report may change the window list; take a copy first.
-        std::vector<tiSectionFace*> apWindows;
-        for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
-        {
-            CWQWindow* pWindow = tGetWQWindow(i);
-            if (pWindow && pWindow->GetWindowType() == WQWINDOW_SECTION)
-                if (tiSectionFace* p = dynamic_cast<tiSectionFace*>(pWindow))
-                    apWindows.push_back(p);
-        }
-        for (tiSectionFace* p : apWindows)
-            p->DoErrorCheck();
-        return true;
-    };
-    tServiceHooks().fGetEntryErrors = &GetEntryErrors;
+        CWQWindow* pWindow = tGetWQWindow(i);
+        if (pWindow && pWindow->GetWindowType() == WQWINDOW_SECTION)
+            if (tiSectionFace* p = dynamic_cast<tiSectionFace*>(pWindow))
+                apWindows.push_back(p);
+    }
+    for (tiSectionFace* p : apWindows)
+        p->DoErrorCheck();
+    return true;
 }
+
+void tInstallErrorCheckSeams() { tServiceHooks().fGetEntryErrors = &GetEntryErrors; }

@@ -3,7 +3,6 @@
 #include "tools/vkToolsSections.h"
 #include "tools/vkTools.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkSectionWindows.h"
 #include "database/vkODBC.h"
 #include "foundation/vkAssert.h"
@@ -19,6 +18,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "options/vkDlgProperties.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkSectionFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
@@ -373,9 +373,9 @@ void tSectionEditor()
     dlg.ShowModal();
 }
 
-void tInstallSectionEditorSeam()
+void tInstallSectionEditorHook()
 {
-    tCommandSeams().fnSectionEditor = [](tcDocument*) {
+    tServiceHooks().Commands.fSectionEditor = [] {
         tSectionEditor();
         return true;
     };

@@ -32,5 +32,5 @@ private:
     tcDebugContext m_DebugContext{L"SectionEditorDialog"};
 };
 
-// Fills the command layer's section-editor seam.
-void tInstallSectionEditorSeam();
+// Fills the command layer's section-editor hook.
+void tInstallSectionEditorHook();

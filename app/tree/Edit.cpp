@@ -1,6 +1,5 @@
 #include "tree/Edit.h"
 
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "foundation/vkDebug.h"
@@ -16,6 +15,7 @@
 #include "services/vkCommandDesc.h"
 #include "services/vkImages.h"
 #include "services/vkPrivileges.h"
+#include "services/vkServiceHooks.h"
 #include "tree/LemmaTree.h"
 #include "tree/vkEditHelpers.h"
 
@@ -291,16 +291,9 @@ void tSetCommandIcon(tsCommandDesc& desc, const std::wstring& sIcon) { desc.m_Pr
 
 // The command layer's calls ----------------------------------------------
 
-void tInstallEditItemSeams()
+void tInstallEditItemHook()
 {
-    tsCommandSeams& seams = tCommandSeams();
-    if (seams.fnEditItemHandleCmd)
-        return;
-    seams.fnEditItemNode = [](CEdit* pItem) { return pItem ? pItem->GetNode() : nullptr; };
-    seams.fnEditItemHandleCmd = [](CEdit* pItem, wxWindow* pSection, int nCommand, tcDocument* pDoc) {
-        if (!pItem)
-            return false;
-        pItem->HandleCmd(tTreeOfSectionWindow(pSection), nCommand, pDoc);
-        return true;
-    };
+    tsCommandHooks& hooks = tServiceHooks().Commands;
+    if (!hooks.fEditItemNode)
+        hooks.fEditItemNode = [](CEdit* pItem) { return pItem ? pItem->GetNode() : nullptr; };
 }

@@ -287,5 +287,5 @@ int tGetNodeMoveDownTarget(tcNode* pNode);
 int tFindDTDOrderMoveUpTarget(tcNode* pNode);
 int tFindDTDOrderMoveDownTarget(tcNode* pNode);
 
-// Fills the command layer's edit-item calls; a second call changes nothing.
-void tInstallEditItemSeams();
+// Fills the command layer's edit-item hook; a second call changes nothing.
+void tInstallEditItemHook();

@@ -66,7 +66,7 @@ CLemmaTree::CLemmaTree(CSection* pSection, wxWindow* pParent, tcLanguage* pLangu
       m_RefreshTimer(this, tLEMMATREE_TIMER_ID)
 {
     m_DragScrollWatch.Start();
-    tInstallEditItemSeams();
+    tInstallEditItemHook();
     ApplyTreeFont();
     ReinitTreeView();
     Evt_OptionsFontsChanged.AddHandler(static_cast<void*>(this), &CLemmaTree::OnFontsChanged);

@@ -1,6 +1,5 @@
 #include "users/DlgKelvoniTerm.h"
 
-#include "commands/vkCommandSeams.h"
 #include "filters/vkSearchOptions.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkCase.h"
@@ -423,14 +422,6 @@ void tAddAllLines_wqTerm(tcDocument* pDoc, tcNode* pEntry, const tsMatchInfo& ma
         pNode->SetAttributeDisplayByString(pAttr, line.sText.c_str(), true, L",");
         aFilled.insert(pLang->GetID());
     }
-}
-
-void tInstallTermbaseSetupSeams()
-{
-    tCommandSeams().fnAddTermbaseLanguages = [](tcDocument* pDoc) {
-        TermbaseAddAdditionalLanguages(pDoc);
-        return true;
-    };
 }
 
 // ---- CPanelLanguages ----

@@ -95,8 +95,6 @@ tcElement* FindClosestMatchingTermLang(tcDocument* pDoc, const std::wstring& sTa
 // setting up a missing language for a user with privilege 100.
 void tAddAllLines_wqTerm(tcDocument* pDoc, tcNode* pEntry, const tsMatchInfo& match);
 
-// Fills the command layer's add-languages call.
-void tInstallTermbaseSetupSeams();
 
 // CPanelLanguages edits the languages and the per-term field ticks of a
 // record in place.

@@ -1,6 +1,5 @@
 #include "users/DlgUsers.h"
 
-#include "commands/vkCommandSeams.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
@@ -629,31 +628,31 @@ void CDlgUsers::ForceEnableUserManagement()
 
 // ---- The frame's two commands ----
 
-void tInstallUserDialogSeams()
+bool tShowUserManagementDialog(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight)
 {
-    tCommandSeams().fnUserManagementDialog = [](tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight) {
-        if (!pDoc || !pDoc->GetUserManager())
-            return false;
-        // Without a user nobody could close the dialog.
-        if (!tPromptMayShowModal())
-        {
-            vkLog(L"CDlgUsers: nobody to answer, not shown");
-            return false;
-        }
-        CDlgUsers dlg(pDoc, pParent, nWidth, nHeight);
-        dlg.ShowModal();
-        return true;
-    };
-    tCommandSeams().fnUserStatsDialog = [](tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight) {
-        if (!pDoc)
-            return false;
-        if (!tPromptMayShowModal())
-        {
-            vkLog(L"CDlgUserStats: nobody to answer, not shown");
-            return false;
-        }
-        CDlgUserStats dlg(pParent, pDoc, wxSize(nWidth, nHeight));
-        dlg.ShowModal();
-        return true;
-    };
+    if (!pDoc || !pDoc->GetUserManager())
+        return false;
+    // Without a user nobody could close the dialog.
+    if (!tPromptMayShowModal())
+    {
+        vkLog(L"CDlgUsers: nobody to answer, not shown");
+        return false;
+    }
+    CDlgUsers dlg(pDoc, pParent, nWidth, nHeight);
+    dlg.ShowModal();
+    return true;
+}
+
+bool tShowUserStatsDialog(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight)
+{
+    if (!pDoc)
+        return false;
+    if (!tPromptMayShowModal())
+    {
+        vkLog(L"CDlgUserStats: nobody to answer, not shown");
+        return false;
+    }
+    CDlgUserStats dlg(pParent, pDoc, wxSize(nWidth, nHeight));
+    dlg.ShowModal();
+    return true;
 }

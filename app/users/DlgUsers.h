@@ -128,5 +128,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// Fills the command layer's user-management and user-statistics calls.
-void tInstallUserDialogSeams();
+// The user-management dialog, and the per-user statistics dialog, modally at
+// that size; false when there was nothing to show or nobody to answer.
+bool tShowUserManagementDialog(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight);
+bool tShowUserStatsDialog(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight);

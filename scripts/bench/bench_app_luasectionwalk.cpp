@@ -22,6 +22,7 @@
 #include "model/vkLanguage.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkShellScriptBindings.h"
 
 #include <wx/app.h>
 
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
         return 1;
     tcDocument* pDoc = g_App.GetDoc();
     CSection* pWindow = pFrame->GetSectionWindow(pDoc->GetDictionary()->GetSection(0));
+    tAddShellScriptBindings();
     lua_State* L = qbench::tBenchLuaState();
     if (!pWindow || !L)
     {

@@ -183,6 +183,17 @@ int main(int argc, char** argv)
                     "windows %.1f, showing %.1f), ratio %.2f\n",
                     kRounds, tMedian(c.adBase), tMedian(c.adOpen), tMedian(c.adRead), tMedian(c.adSetUp),
                     tMedian(c.adShow), tMedian(c.adOpen) / tMedian(c.adBase));
+        // Each open against the baseline of its own round, which ran just
+        // before it under the same load: the spread of the machine shows
+        // here rather than in the ratio of two medians.
+        std::vector<double> adRatio;
+        std::printf("  rounds (baseline / open ms):");
+        for (size_t i = 0; i < c.adBase.size() && i < c.adOpen.size(); ++i)
+        {
+            adRatio.push_back(c.adOpen[i] / c.adBase[i]);
+            std::printf(" %.0f/%.0f", c.adBase[i], c.adOpen[i]);
+        }
+        std::printf("\n  median of the %zu paired ratios: %.2f\n", adRatio.size(), tMedian(adRatio));
     }
     pFrame->Destroy();
     wxTheApp->Yield(true);

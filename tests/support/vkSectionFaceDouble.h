@@ -115,6 +115,7 @@ public:
     bool SectionLinkClick(const wchar_t*) override { return false; }
     void PopulateMenuMiniConfigTreeView(tsCommandDesc&) override {}
     void PopulateAttributesMenu(wxMenu*, tcEvtHandlerTest*) override {}
+    void RunEditItemCommand(CEdit*, int, tcDocument*) override {}
     tsFormatSettings& GetFormatSettings() override { return m_FormatSettings; }
     void OnFormatSettingsChanged(int) override {}
     void OnSortBy(const std::wstring&) override {}

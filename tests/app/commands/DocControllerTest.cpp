@@ -1,4 +1,3 @@
-#include "commands/vkCommandSeams.h"
 #include "commands/vkDocController.h"
 
 #include "../../support/DocTestSupport.h"
@@ -20,6 +19,7 @@
 #include "model/vkSchemaEdit.h"
 #include "settings/vkConfig.h"
 #include "services/vkSectionFace.h"
+#include "services/vkServiceHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -38,9 +39,9 @@ namespace
 using qcommands::tcLockingIO;
 using qtest::tCaptureStdout;
 
-struct tsSeamRecorder;
+struct tsCallRecorder;
 // The recorder of the running test, or null.
-tsSeamRecorder* s_pRecorder = nullptr;
+tsCallRecorder* s_pRecorder = nullptr;
 
 // A stand-in for a section window: it records the link commands and
 // section commands it is asked to run, and does nothing else.
@@ -49,6 +50,7 @@ class tcFakeSectionWindow : public wxWindow, public qtest::tcSectionFaceDouble
 public:
     bool OnLinkClicked(const wchar_t* sLink) override;
     void DoCommand2(int nID) override;
+    void RunEditItemCommand(CEdit* pItem, int nCommand, tcDocument* pDoc) override;
     wxWindow* GetWindow() override { return this; }
 };
 
@@ -60,38 +62,39 @@ wxWindow* tWindow(int n)
 }
 
 // Records what the document controller asks of windows and dialogs, and
-// empties the seams again when it goes.
-struct tsSeamRecorder
+// puts the command hooks back when it goes.
+struct tsCallRecorder
 {
+    tsCommandHooks saved = tServiceHooks().Commands;
     std::map<tcNode*, wxWindow*> mapSectionOf;
     std::vector<std::pair<wxWindow*, std::wstring>> aLinks;
     std::vector<std::pair<wxWindow*, int>> aCommands2;
-    std::vector<int> aHandled;
+    std::vector<std::tuple<CEdit*, wxWindow*, int, tcDocument*>> aEditItemCalls;
     std::vector<std::pair<int, int>> aStylesSizes;
     std::vector<tcElement*> aStylesElements;
     int nDupOpen = 0, nDupClose = 0;
     tcFrameFaceDouble frame;
 
-    tsSeamRecorder()
+    tsCallRecorder()
     {
         s_pRecorder = this;
-        tsCommandSeams& s = tCommandSeams();
+        tsCommandHooks& s = tServiceHooks().Commands;
         frame.fnSectionFace = [this](tcNode* p) -> tiSectionFace* {
             auto it = mapSectionOf.find(p);
             return it == mapSectionOf.end() ? nullptr : dynamic_cast<tiSectionFace*>(it->second);
         };
-        s.fnOpenStylesDialog = [this](tcDocument*, tcElement* e, int w, int h) {
+        s.fOpenStylesDialog = [this](tcDocument*, tcElement* e, int w, int h) {
             aStylesElements.push_back(e);
             aStylesSizes.emplace_back(w, h);
             return true;
         };
-        s.fnOpenDupFinder = [this](tcDocument*) { return ++nDupOpen > 0; };
-        s.fnCloseDupFinder = [this](tcDocument*) { return ++nDupClose > 0; };
+        s.fOpenDupFinder = [this](tcDocument*) { return ++nDupOpen > 0; };
+        s.fCloseDupFinder = [this](tcDocument*) { return ++nDupClose > 0; };
     }
-    ~tsSeamRecorder()
+    ~tsCallRecorder()
     {
         s_pRecorder = nullptr;
-        tCommandSeams() = tsCommandSeams();
+        tServiceHooks().Commands = saved;
     }
 };
 
@@ -106,6 +109,12 @@ void tcFakeSectionWindow::DoCommand2(int nID)
 {
     if (s_pRecorder)
         s_pRecorder->aCommands2.emplace_back(this, nID);
+}
+
+void tcFakeSectionWindow::RunEditItemCommand(CEdit* pItem, int nCommand, tcDocument* pDoc)
+{
+    if (s_pRecorder)
+        s_pRecorder->aEditItemCalls.emplace_back(pItem, this, nCommand, pDoc);
 }
 
 // A dictionary with two language sections, one entry with a sense holding
@@ -314,7 +323,7 @@ TEST(DocControllerLoaded, SearchIndexesAreBuiltOnlyWhenInUse)
 
 TEST(DocController, SchemaChangesOfItsOwnDocumentRebuildTheInfoAndCloseTheFinder)
 {
-    tsSeamRecorder seams;
+    tsCallRecorder calls;
     tsFixture f, other;
     CDocController dc;
     dc.Init(nullptr, &f.t.doc);
@@ -324,22 +333,22 @@ TEST(DocController, SchemaChangesOfItsOwnDocumentRebuildTheInfoAndCloseTheFinder
     tCaptureStdout([&] { tDTDStructureHasChanged(&other.t.doc, false, other.t.doc.GetDTD()); });
     EXPECT_EQ(dc.m_DocInfo.m_pDoc, nullptr);
     EXPECT_TRUE(dc.IsDupFinderOpen());
-    EXPECT_EQ(seams.nDupClose, 0);
+    EXPECT_EQ(calls.nDupClose, 0);
 
     tCaptureStdout([] { Evt_DTDStructureHasChanged.Trigger(nullptr, nullptr); });
     EXPECT_EQ(dc.m_DocInfo.m_pDoc, &f.t.doc);
     EXPECT_FALSE(dc.IsDupFinderOpen());
-    EXPECT_EQ(seams.nDupClose, 1);
+    EXPECT_EQ(calls.nDupClose, 1);
 
     // Toggling re-opens: the open dialog closes first.
     tCaptureStdout([&] {
         dc.ToggleDuplicateFinder();
         dc.ToggleDuplicateFinder();
     });
-    EXPECT_EQ(seams.nDupOpen, 3);
-    EXPECT_EQ(seams.nDupClose, 2);
+    EXPECT_EQ(calls.nDupOpen, 3);
+    EXPECT_EQ(calls.nDupClose, 2);
     tCaptureStdout([&] { tDTDStructureHasChanged(&f.t.doc, false, nullptr); });
-    EXPECT_EQ(seams.nDupClose, 3);
+    EXPECT_EQ(calls.nDupClose, 3);
 
     // After clean-up the controller no longer follows the schema.
     dc.m_DocInfo.ResetDocInfo();
@@ -362,7 +371,7 @@ TEST(DocController, DestroyingAnAttachedControllerCleansUp)
 
 TEST(DocController, NodeCommandsRunInTheSectionWindowHoldingTheNode)
 {
-    tsSeamRecorder seams;
+    tsCallRecorder calls;
     tsFixture f;
     CDocController dc;
     dc.Init(nullptr, &f.t.doc);
@@ -370,17 +379,13 @@ TEST(DocController, NodeCommandsRunInTheSectionWindowHoldingTheNode)
     CEdit* pWithNode = reinterpret_cast<CEdit*>(&aItems[0]);
     CEdit* pWithoutNode = reinterpret_cast<CEdit*>(&aItems[1]);
     CEdit* pElsewhere = reinterpret_cast<CEdit*>(&aItems[2]);
-    tCommandSeams().fnEditItemNode = [&](CEdit* p) -> tcNode* {
+    tServiceHooks().Commands.fEditItemNode = [&](CEdit* p) -> tcNode* {
         if (p == pWithNode)
             return f.pSense;
         return p == pElsewhere ? f.pTE : nullptr;
     };
-    std::vector<std::tuple<CEdit*, wxWindow*, int, tcDocument*>> aCalls;
-    tCommandSeams().fnEditItemHandleCmd = [&](CEdit* p, wxWindow* w, int n, tcDocument* d) {
-        aCalls.emplace_back(p, w, n, d);
-        return true;
-    };
-    seams.mapSectionOf[f.pSense] = tWindow(1);
+    auto& aCalls = calls.aEditItemCalls;
+    calls.mapSectionOf[f.pSense] = tWindow(1);
     struct
     {
         CEdit* pItem;
@@ -402,21 +407,23 @@ TEST(DocController, NodeCommandsRunInTheSectionWindowHoldingTheNode)
     }
     EXPECT_EQ(aCalls[0], std::make_tuple(pWithNode, tWindow(1), 7, &f.t.doc));
 
-    // Without any receiver the command is logged, nothing claimed.
-    tCommandSeams().fnEditItemHandleCmd = nullptr;
-    EXPECT_NE(tCaptureStdout([&] { dc.DoNodeCommand(pWithNode, 7); }).find("CEdit::HandleCmd: no receiver yet"),
+    // Without the tree's hook the command is logged, nothing claimed.
+    tServiceHooks().Commands.fEditItemNode = nullptr;
+    aCalls.clear();
+    EXPECT_NE(tCaptureStdout([&] { dc.DoNodeCommand(pWithNode, 7); }).find("CEdit::GetNode: no receiver yet"),
               std::string::npos);
+    EXPECT_TRUE(aCalls.empty());
     dc.Cleanup();
 }
 
 TEST(DocController, SignalsBecomeLinksForTheNodesElementType)
 {
-    tsSeamRecorder seams;
+    tsCallRecorder calls;
     tsFixture f;
-    seams.mapSectionOf[f.pSense] = tWindow(0);
-    seams.mapSectionOf[f.pTE] = tWindow(1);
+    calls.mapSectionOf[f.pSense] = tWindow(0);
+    calls.mapSectionOf[f.pTE] = tWindow(1);
     tcNode* pDetached = f.t.doc.AllocateElementByID(5, true, false);
-    seams.mapSectionOf[pDetached] = tWindow(2);
+    calls.mapSectionOf[pDetached] = tWindow(2);
     CDocController dc;
     dc.Init(nullptr, &f.t.doc);
     struct
@@ -440,16 +447,16 @@ TEST(DocController, SignalsBecomeLinksForTheNodesElementType)
     };
     for (const auto& k : cases)
     {
-        seams.aLinks.clear();
+        calls.aLinks.clear();
         tCaptureStdout([&] { dc.OnSignal(k.nSignal, k.pNode); });
         if (!k.sLink)
         {
-            EXPECT_TRUE(seams.aLinks.empty()) << k.nSignal;
+            EXPECT_TRUE(calls.aLinks.empty()) << k.nSignal;
             continue;
         }
-        ASSERT_EQ(seams.aLinks.size(), 1u) << k.nSignal;
-        EXPECT_EQ(seams.aLinks[0].first, seams.mapSectionOf[k.pNode]) << k.nSignal;
-        EXPECT_EQ(seams.aLinks[0].second, k.sLink);
+        ASSERT_EQ(calls.aLinks.size(), 1u) << k.nSignal;
+        EXPECT_EQ(calls.aLinks[0].first, calls.mapSectionOf[k.pNode]) << k.nSignal;
+        EXPECT_EQ(calls.aLinks[0].second, k.sLink);
     }
 
     // 26072 toggles the tree view of the node's section window.
@@ -457,9 +464,9 @@ TEST(DocController, SignalsBecomeLinksForTheNodesElementType)
         dc.OnSignal(26072, f.pTE);
         dc.OnSignal(26072, pDetached);
     });
-    ASSERT_EQ(seams.aCommands2.size(), 1u);
-    EXPECT_EQ(seams.aCommands2[0], std::make_pair(tWindow(1), 26072));
-    EXPECT_TRUE(seams.aLinks.empty());
+    ASSERT_EQ(calls.aCommands2.size(), 1u);
+    EXPECT_EQ(calls.aCommands2[0], std::make_pair(tWindow(1), 26072));
+    EXPECT_TRUE(calls.aLinks.empty());
 
     // 26094: the styles dialog, preselecting the given type or the entry
     // type; a type of no DTD of this document counts as none.
@@ -471,11 +478,11 @@ TEST(DocController, SignalsBecomeLinksForTheNodesElementType)
         dc.OnSignal(26094, nullptr);
         dc.OnSignal(26094, other.t.doc.GetDTD()->GetElementByID(5));
     });
-    ASSERT_EQ(seams.aStylesElements.size(), 3u);
-    EXPECT_EQ(seams.aStylesElements[0], pSenseType);
-    EXPECT_EQ(seams.aStylesElements[1], pEntryType);
-    EXPECT_EQ(seams.aStylesElements[2], pEntryType);
-    EXPECT_EQ(seams.aStylesSizes[0], std::make_pair(620, 440));
+    ASSERT_EQ(calls.aStylesElements.size(), 3u);
+    EXPECT_EQ(calls.aStylesElements[0], pSenseType);
+    EXPECT_EQ(calls.aStylesElements[1], pEntryType);
+    EXPECT_EQ(calls.aStylesElements[2], pEntryType);
+    EXPECT_EQ(calls.aStylesSizes[0], std::make_pair(620, 440));
 
     f.t.doc.DeleteTreeFromMem(pDetached);
     dc.Cleanup();

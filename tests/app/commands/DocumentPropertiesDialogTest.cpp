@@ -6,7 +6,6 @@
 
 #include "commands/DlgDocumentProperties.h"
 #include "commands/vkCommandBindings.h"
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "options/vkFieldEditControl.h"
 #include "services/vkPropertiesPanel.h"

@@ -5,7 +5,7 @@
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 
-#include "commands/vkCommandSeams.h"
+#include "services/vkFrameCommands.h"
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
 #include "commands/vkTagCommands.h"
@@ -109,7 +109,6 @@ protected:
             m_pController->Done();
             delete m_pController;
         }
-        tCommandSeams() = tsCommandSeams();
         tPromptSetNoUserInteraction(m_bOldPrompt);
         g_App.SetNoUserInteraction(m_bOldApp);
     }
@@ -265,12 +264,13 @@ TEST_F(HamburgerMenu, ThePopupIsBuiltWithItsCancelAndOnlyPushedWhileOpen)
         EXPECT_EQ(pMenu->GetMenuItems().back()->GetId(), wxID_CANCEL);
     };
     // Through the frame's command, as the toolbar button sends it.
-    ASSERT_TRUE(tCommandSeam("PopupHamburgerMenu", tCommandSeams().fnPopupHamburgerMenu));
+    wxCommandEvent command(wxEVT_MENU, ID_HAMBURGER_MENU);
+    m_pFrame->GetEventHandler()->ProcessEvent(command);
     EXPECT_EQ(nShown, 1);
     EXPECT_TRUE(bPushed);
     EXPECT_EQ(sLast, L"Cancel");
     EXPECT_EQ(m_pFrame->GetEventHandler(), pBefore);
-    // Without a user and without the seam nothing is shown.
+    // Without a user nothing is shown.
     g_fnShowPopupMenu = nullptr;
     tPromptSetNoUserInteraction(true);
     m_pController->PopupHamburgerMenu();

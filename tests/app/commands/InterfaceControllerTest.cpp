@@ -2,6 +2,7 @@
 #include "commands/vkInterfaceController.h"
 
 #include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkProperties.h"
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
@@ -191,7 +192,6 @@ TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
     tApp()->AppSetDoc(nullptr);
 }
 
-#include "commands/vkCommandSeams.h"
 #include "preview/vkPreviewSwitches.h"
 #include "io/vkExportOptions.h"
 #include "settings/vkConfig.h"
@@ -355,7 +355,6 @@ TEST(InterfaceController, PreviewOptionsOfTheVariantCall)
                          .GetBool());
         EXPECT_FALSE(p->ICallMethodNew0("OptionsSetFontSize").GetBool());
     });
-    tCommandSeams() = tsCommandSeams();
 }
 
 namespace
@@ -378,11 +377,8 @@ TEST(InterfaceController, AddLanguagesFollowsTheButtonsRule)
 {
     CController c;
     tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
-    std::vector<tcDocument*> aOpened;
-    tCommandSeams().fnAddTermbaseLanguages = [&](tcDocument* pDoc) {
-        aOpened.push_back(pDoc);
-        return true;
-    };
+    // Nobody answers the dialog, which then closes as if cancelled.
+    tPromptSetNoUserInteraction(true);
     struct
     {
         const char* sCase;
@@ -407,24 +403,19 @@ TEST(InterfaceController, AddLanguagesFollowsTheButtonsRule)
         tcTypedIO io(k.sIOTag ? k.sIOTag : L"");
         if (k.sIOTag)
             tApp()->AppSetIO(&io);
-        aOpened.clear();
         bool bResult = false;
         const std::string sOut = tCaptureStdout([&] { bResult = p->ICallMethod0("termbase:add_languages"); });
         tApp()->AppSetIO(nullptr);
         tApp()->AppSetDoc(nullptr);
         EXPECT_TRUE(bResult) << k.sCase;
+        // The dialog's own first step names it in the log.
+        const bool bOpened = sOut.find("TermbaseAddAdditionalLanguages") != std::string::npos;
+        EXPECT_EQ(bOpened, k.sRefusal == nullptr) << k.sCase << ": " << sOut;
         if (k.sRefusal)
         {
-            EXPECT_TRUE(aOpened.empty()) << k.sCase;
             EXPECT_NE(sOut.find(k.sRefusal), std::string::npos) << k.sCase << ": " << sOut;
         }
-        else
-        {
-            ASSERT_EQ(aOpened.size(), 1u) << k.sCase;
-            EXPECT_EQ(aOpened[0], &t.doc);
-        }
-    }
-    tCommandSeams() = tsCommandSeams();
+    }    tPromptSetNoUserInteraction(false);
 }
 
 TEST(InterfaceController, WindowCommandsWithoutWindowsAreLoggedNotClaimed)

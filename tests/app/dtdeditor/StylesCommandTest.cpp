@@ -5,7 +5,7 @@
 
 #include "../../support/vkFrameFixture.h"
 
-#include "commands/vkCommandSeams.h"
+#include "services/vkServiceHooks.h"
 #include "commands/vkDocController.h"
 #include "dtdeditor/DlgDTD_Styles.h"
 #include "model/vkUser.h"
@@ -94,7 +94,7 @@ TEST_F(StylesCommand, WithoutAUserTheEditorIsNotShown)
     tcDTDDoc t;
     g_App.SetNoUserInteraction(true);
     EXPECT_EQ(0, PostAndCount());
-    ASSERT_TRUE(static_cast<bool>(tCommandSeams().fnOpenStylesDialog));
-    EXPECT_FALSE(tCommandSeams().fnOpenStylesDialog(&t.doc, t.pEntryType, 620, 440));
+    ASSERT_TRUE(static_cast<bool>(tServiceHooks().Commands.fOpenStylesDialog));
+    EXPECT_FALSE(tServiceHooks().Commands.fOpenStylesDialog(&t.doc, t.pEntryType, 620, 440));
 }
 }

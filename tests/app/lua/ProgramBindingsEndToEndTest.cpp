@@ -314,3 +314,35 @@ tLuaLog("STILL " .. tostring(g_pDoc == doc and tFrameWindow() ~= nil))
     ASSERT_FALSE(r.aLines.empty());
     EXPECT_NE(r.aLines.back().find("Log system shutdown."), std::string::npos) << r.aLines.back();
 }
+
+// The frame and the section windows come to scripts from the shell's own
+// package, the rest of the API from the program's main one: in one script
+// the objects cross between the two both ways, with their types intact.
+TEST(LuaProgramBindings, TheFramesSectionWindowCrossesIntoTheMainPackageAndBack)
+{
+    const std::string sHome = qtest::MakeTempDir("lua-e2e-cross");
+    const std::string sDoc = tWriteTwoSectionDocument(sHome);
+    qtest::WriteFile(sHome + "/cross.lua", R"LUA(
+local f = tFrameWindow()
+tLuaLog("FRAME " .. tolua.type(f))
+local w = f:GetSectionWindow(g_pDoc:GetSection(1))
+tLuaLog("WINDOW " .. tolua.type(w) .. " " .. w:GetLanguage():GetName())
+local doc = w:GetDocument()
+tLuaLog("DOCUMENT " .. tolua.type(doc) .. " " .. tostring(doc == g_pDoc) .. " " .. doc:GetNumSections())
+local e = tcEventReemit:new_local("probe")
+e:AddLuaHandler(w, "function EventHandler(e, k, a, b) tLuaLog('HANDLED') end")
+e:Trigger(nil, nil)
+e:RemoveLuaHandler(w)
+e:Trigger(nil, nil)
+f:SetSelectedTabBySectionWindow(w)
+tLuaLog("SELECTED " .. tostring(f:GetSelectedSectionWindow() == w))
+)LUA");
+    const tsProgramRun r = tRunProgram(sHome, "--runluascript '" + sHome + "/cross.lua' --autoexit '" + sDoc + "'");
+    EXPECT_EQ(r.nExit, 0);
+    for (const char* sLine : {"LUA: FRAME CFrameWindow", "LUA: WINDOW CSection Arabic", "LUA: DOCUMENT tcDocument true 2",
+                              "LUA: HANDLED", "LUA: SELECTED true"})
+        EXPECT_EQ(tLinesWith(r.aLines, sLine).size(), 1u) << sLine;
+    EXPECT_TRUE(tLinesWith(r.aLines, "RemoveLuaHandler(probe) not found").empty());
+    for (const std::string& s : tLinesWith(r.aLines, "LUA: Returned"))
+        ADD_FAILURE() << s;
+}

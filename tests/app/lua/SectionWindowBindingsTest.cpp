@@ -16,6 +16,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkShellScriptBindings.h"
 #include "services/vkWindowList.h"
 #include "vkExportFixture.h"
 #include "vkLuaRun.h"
@@ -61,6 +62,7 @@ protected:
         std::wstring sName = wxString::FromUTF8(sPath).ToStdWstring();
         s_pFrame->OpenDocument(sName, true, false);
         qtest::PumpEvents(200);
+        tAddShellScriptBindings();
         if (g_App.GetCurrentDoc() && tLuaRegisterAPI() == 1)
             s_pWindow = s_pFrame->GetSectionWindow(g_App.GetCurrentDoc()->GetDictionary()->GetSection(0));
     }

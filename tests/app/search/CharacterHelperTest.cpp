@@ -11,7 +11,6 @@
 #include "languages/vkUnihan.h"
 #include "options/vkFieldEditControl.h"
 #include "preview/vkHtmlProvider.h"
-#include "commands/vkCommandSeams.h"
 #include "search/DlgCharacterHelper.h"
 #include "tree/Edit.h"
 

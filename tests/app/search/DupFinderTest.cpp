@@ -10,6 +10,7 @@
 #include "foundation/vkUtils.h"
 #include "settings/vkAppProperties.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkServiceHooks.h"
 #include "search/DlgDupFinder.h"
 #include "search/vkDupFinder.h"
 
@@ -109,9 +110,9 @@ protected:
     {
         if (CDupFinderController* p = tDupFinderControllerOf(&m_pTermbase->doc, false))
             p->DoneDupFinder();
-        tCommandSeams().fnCloseDupFinder = nullptr;
-        tInstallDupFinderSeams();
-        tCommandSeams().fnCloseDupFinder(&m_pTermbase->doc);
+        tServiceHooks().Commands.fCloseDupFinder = nullptr;
+        tInstallDupFinderHooks();
+        tServiceHooks().Commands.fCloseDupFinder(&m_pTermbase->doc);
         CloseSections();
         g_App.AppSetDoc(nullptr);
         g_DupMatchGroups.clear();

@@ -6,7 +6,6 @@
 #include "vkMultiDocFixture.h"
 #include "vkScreenshot.h"
 
-#include "commands/vkCommandSeams.h"
 #include "foundation/vkLinkToken.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"

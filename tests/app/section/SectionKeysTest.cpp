@@ -48,11 +48,12 @@ TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
         Press(sim, c.nKey, wxMOD_NONE, [&] { return p->m_pNotebook->GetSelection() == c.nPage; });
         EXPECT_EQ(p->m_pNotebook->GetSelection(), c.nPage) << c.nKey - WXK_F1 + 1;
     }
-    // F7 is the XML editor's page.
-    ASSERT_NE(p->m_pXMLEditor, nullptr);
+    // F7 is the XML editor's page, built by the key that shows it.
     p->m_pEntryList->SetFocus();
     Press(sim, WXK_F7, wxMOD_NONE, [&] { return p->m_pNotebook->GetSelection() == 6; });
     EXPECT_EQ(p->m_pNotebook->GetSelection(), 6);
+    ASSERT_NE(p->m_pXMLEditor, nullptr);
+    EXPECT_EQ(p->m_pNotebook->GetPage(6), p->m_pXMLEditor);
 
     // From a middle row to the first and then the last entry.
     const int nLast = p->m_pEntryList->GetItemCount() - 1;

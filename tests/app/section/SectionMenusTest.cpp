@@ -522,7 +522,7 @@ TEST_F(tcSectionMenusTest, TheXMLPageIsMadeOnceAndARefusedEditKeepsItsText)
     CSection* p = OpenFour();
     CSection* pSecond = OpenSection(&Doc().doc, Doc().pSection2);
     qtest::PumpEvents(5);
-    ASSERT_NE(p->m_pXMLEditor, nullptr);
+    ASSERT_NE(p->XMLEditorPage(), nullptr);
     EXPECT_EQ(p->m_apPanels[6], p->m_pXMLEditor);
     EXPECT_EQ(p->m_pNotebook->GetPageText(6), "XML editor (F7)");
     EXPECT_EQ(p->m_pNotebook->GetPageImage(6), 6);

@@ -385,6 +385,9 @@ TEST(NodeStream, MutatedStreamsNeverCrashTheReader)
 {
     const Bytes good = SampleBytes();
     std::mt19937 rng(1234);
+    // A document takes many reads: setting up its sort tables costs far more
+    // than a read, above all under the sanitizers.
+    std::unique_ptr<tcStreamDoc> pDoc;
     for (int round = 0; round < 3000; ++round)
     {
         Bytes b = good;
@@ -393,7 +396,12 @@ TEST(NodeStream, MutatedStreamsNeverCrashTheReader)
             b[rng() % b.size()] = static_cast<unsigned char>(rng());
         if (rng() % 4 == 0)
             b.resize(rng() % b.size());
-        tcStreamDoc d;
+        if (round % 100 == 0)
+        {
+            pDoc.reset();
+            pDoc = std::make_unique<tcStreamDoc>();
+        }
+        tcStreamDoc& d = *pDoc;
         tcNode* p = Read(d.doc, b, nullptr);
         if (p)
         {

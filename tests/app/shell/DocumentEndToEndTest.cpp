@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 
@@ -65,6 +66,49 @@ TEST(DocumentEndToEnd, TwoSectionTermbaseShowsItsTabsAndEntryCounts)
     EXPECT_EQ(qe2e::tFind(r.aLines, "HaveLoadErrors:"), -1);
     // The loaded document is on the recent list.
     EXPECT_NE(r.sSettings.find("two.wqtbase"), std::string::npos) << r.sSettings;
+}
+
+// The document of a batch run closes as before (selections, per-document
+// settings, recent list, log) and then its tree goes with the process
+// instead of being freed node by node; under the address sanitizer it is
+// freed, so that the leak check still covers it.
+TEST(DocumentEndToEnd, ABatchRunWritesEverythingBeforeItsDocumentsTreeGoesWithTheProcess)
+{
+    const std::string sHome = qtest::MakeTempDir("wqterm-doc-exit");
+    const std::string sFile = sHome + "/two.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
+    const qe2e::tsRun r = tRun(sFile, sHome);
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+#if defined(__SANITIZE_ADDRESS__)
+    const bool bLeft = false;
+#else
+    const bool bLeft = true;
+#endif
+    const int nAutoExit = qe2e::tFind(r.aLines, "<App:AutoExit>");
+    ASSERT_GE(nAutoExit, 0);
+    const int nClosing = qe2e::tFind(r.aLines, "OnDocumentClosing", nAutoExit);
+    ASSERT_GT(nClosing, nAutoExit);
+    const int nDeleteDoc = qe2e::tFind(r.aLines, "Delete_Doc", nClosing);
+    ASSERT_GT(nDeleteDoc, nClosing);
+    // Both sections' selections were saved before the document went.
+    EXPECT_EQ(tCountLines(std::vector<std::string>(r.aLines.begin() + nClosing, r.aLines.begin() + nDeleteDoc),
+                          "SaveSelection"),
+              2);
+    const int nLeft = qe2e::tFind(r.aLines, "Delete_Doc: the node tree goes with the process", nDeleteDoc);
+    const int nFreed = qe2e::tFind(r.aLines, "tcDictionary::Destroy(", nDeleteDoc);
+    EXPECT_EQ(nLeft >= 0, bLeft);
+    EXPECT_EQ(nFreed >= 0, !bLeft);
+    const int nDeleted = qe2e::tFind(r.aLines, "DEL:document", nDeleteDoc);
+    EXPECT_GT(nDeleted, std::max(nLeft, nFreed));
+    EXPECT_GT(qe2e::tFind(r.aLines, "~App", nDeleted), nDeleted);
+    EXPECT_EQ(r.aLines.back(), "Log system shutdown.");
+    // What the close writes reached the settings file.
+    EXPECT_NE(r.sSettings.find("[RecentDocuments]"), std::string::npos) << r.sSettings;
+    EXPECT_NE(r.sSettings.find("Document0=wqdict|" + sFile), std::string::npos) << r.sSettings;
+    const size_t nPer = r.sSettings.find("[PerDatasource/");
+    ASSERT_NE(nPer, std::string::npos) << r.sSettings;
+    EXPECT_NE(r.sSettings.find("SelectedSection=0", nPer), std::string::npos) << r.sSettings;
+    EXPECT_NE(r.sSettings.find("/SectionID", nPer), std::string::npos) << r.sSettings;
 }
 
 TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndOnesThatDoNotOpenEndWithAnErrorStatus)

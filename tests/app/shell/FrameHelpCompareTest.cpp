@@ -3,7 +3,6 @@
 #include "../../support/vkDocFixture.h"
 #include "../../support/vkFrameFixture.h"
 
-#include "commands/vkCommandSeams.h"
 #include "compare/vkDlgCompare.h"
 #include "exporters/OnlineExportOptions.h"
 #include "exporters/OnlinePublishingOptions.h"

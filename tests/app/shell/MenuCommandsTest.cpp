@@ -3,12 +3,12 @@
 // back from the menus, the status bar, the clipboard, the settings and the
 // files written.
 #include "../../support/vkFrameFixture.h"
+#include "vkCaptureStdout.h"
 #include "vkScreenshot.h"
 
 #include "../../support/DocTestSupport.h"
 
 #include "commands/DlgDocumentProperties.h"
-#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
@@ -33,8 +33,10 @@
 #include "shell/vkFrameMenuCommands.h"
 #include "shell/vkHelpCommands.h"
 #include "services/vkAssertReports.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
+#include "users/DlgUsers.h"
 
 #include <wx/app.h>
 #include <wx/fileconf.h>
@@ -81,7 +83,6 @@ protected:
             tPromptSetFileAnswerer({});
             tPromptSetDialogDriver({});
             tPromptSetNoUserInteraction(false);
-            tCommandSeams() = tsCommandSeams();
         }
         tcFrameTest::TearDown();
     }
@@ -283,22 +284,28 @@ TEST_F(CmdFrame, CopyHeadwordPutsItOnTheClipboard)
     EXPECT_EQ(tCopyTextFromClipboard(), L"pear");
 }
 
-TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
+TEST_F(CmdFrame, CommandsForLaterReceiversReachThemOnlyWithWhatTheyNeed)
 {
+    // The frame's own start-up fills the command layer's hooks.
+    tServiceHooks().Commands = tsCommandHooks();
     tcDocument* pDoc = Open(2);
+    const tsCommandHooks& hooks = tServiceHooks().Commands;
+    EXPECT_TRUE(hooks.fEditItemNode);
+    EXPECT_TRUE(hooks.fOpenStylesDialog);
+    EXPECT_TRUE(hooks.fOpenDupFinder);
+    EXPECT_TRUE(hooks.fCloseDupFinder);
+    EXPECT_TRUE(hooks.fSectionEditor);
     // The web and image searches open their addresses for the selected entry.
     qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/opened.txt\"\n");
     const std::string sOpened = opener.Dir() + "/opened.txt";
     Selected()->SetSelectedEntry(static_cast<tcLanguage*>(pDoc->GetSection(0))->GetEntry(1)->GetID(), true);
-    std::vector<std::string> asCalls;
-    tsCommandSeams& seams = tCommandSeams();
-    seams.fnErrorCheck = [&] {
-        asCalls.push_back("errorcheck");
-        return true;
-    };
-    seams.fnUserManagementDialog = [&](tcDocument*, wxWindow*, int w, int h) {
-        asCalls.push_back("users " + std::to_string(w) + "x" + std::to_string(h));
-        return true;
+    // What the commands log: the error check names each window it checks,
+    // the user-management dialog says that nobody answers it.
+    const auto fCount = [](const std::string& sText, const std::string& sWhat) {
+        size_t n = 0;
+        for (size_t i = sText.find(sWhat); i != std::string::npos; i = sText.find(sWhat, i + sWhat.size()))
+            ++n;
+        return n;
     };
     m_pFrame->SetSize(1080, 900);
     CController controller;
@@ -311,11 +318,27 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     EXPECT_EQ(Selected()->m_sPreviewHTML.find("<a name=\"pare\"></a>"), std::string::npos);
     const std::wstring sOldHost = tGetFaultReportHost();
     tSetFaultReportHost(L"");
-    for (int nID : {26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
-        Run(nID);
+    std::string sLog = qtest::tCaptureStdout([&] {
+        for (int nID : {26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
+            Run(nID);
+    });
     tSetFaultReportHost(sOldHost);
-    const std::vector<std::string> asExpected = {"errorcheck", "users 900x750"};
-    EXPECT_EQ(asCalls, asExpected);
+    EXPECT_EQ(fCount(sLog, "DoErrorCheck"), 2u) << sLog;
+    EXPECT_EQ(fCount(sLog, "CDlgUsers: nobody to answer"), 1u) << sLog;
+    // With a user the dialog opens over the frame at the users' size at
+    // least (its contents may ask for more).
+    wxSize users;
+    tPromptSetNoUserInteraction(false);
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (dynamic_cast<CDlgUsers*>(pDialog) && pDialog->GetParent() == m_pFrame)
+            users = pDialog->GetSize();
+        pDialog->EndModal(wxID_CANCEL);
+    });
+    Run(26088);
+    tPromptSetDialogDriver({});
+    tPromptSetNoUserInteraction(true);
+    EXPECT_GE(users.GetWidth(), 900);
+    EXPECT_GE(users.GetHeight(), 750);
     // Each address opens in a process of its own, so they may arrive in
     // any order. The help commands open the user guide; without a maker
     // host the site pages open nothing.
@@ -333,22 +356,19 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     EXPECT_TRUE(qtest::PumpUntil([&] { return fOpened() == asSearches; })) << qtest::ReadFile(sOpened);
     tSetController(nullptr);
     // Without a document the document commands reach nothing.
-    asCalls.clear();
     m_pFrame->OnDocumentChanged(nullptr);
     g_App.AppSetDoc(nullptr);
-    for (int nID : {26080, 26090, 26091, 26088, 26082})
-        Run(nID);
-    EXPECT_TRUE(asCalls.empty());
+    sLog = qtest::tCaptureStdout([&] {
+        for (int nID : {26080, 26090, 26091, 26088, 26082})
+            Run(nID);
+    });
+    EXPECT_EQ(fCount(sLog, "DoErrorCheck"), 0u) << sLog;
+    EXPECT_EQ(fCount(sLog, "CDlgUsers"), 0u) << sLog;
     EXPECT_EQ(fOpened(), asSearches);
-    // The error check writes its usage line first, so it is reached and
-    // finds no document itself.
-    Run(26093);
-    EXPECT_EQ(asCalls, std::vector<std::string>{"errorcheck"});
-    asCalls.clear();
-    // An empty seam says so in the log.
-    tCommandSeams() = tsCommandSeams();
-    Run(26093);
-    EXPECT_NE(Log().find("ErrorCheck: no receiver yet"), std::string::npos);
+    // The error check finds no document itself, and checks no window.
+    sLog = qtest::tCaptureStdout([&] { Run(26093); });
+    EXPECT_EQ(m_pFrame->m_sLastHandler, "OnDictionaryErrorCheck");
+    EXPECT_EQ(fCount(sLog, "DoErrorCheck"), 0u) << sLog;
 }
 
 TEST(FrameDialogSizes, FollowTheFrameAboveTheirThresholds)
@@ -374,12 +394,15 @@ TEST_F(CmdFrame, UserStatisticsOpenAtTheFramesSize)
 {
     Open(1);
     wxSize asked;
-    tCommandSeams().fnUserStatsDialog = [&](tcDocument*, wxWindow*, int w, int h) {
-        asked = wxSize(w, h);
-        return true;
-    };
+    tPromptSetNoUserInteraction(false);
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (pDialog->GetParent() == m_pFrame)
+            asked = pDialog->GetSize();
+        pDialog->EndModal(wxID_CANCEL);
+    });
     m_pFrame->SetSize(1000, 600);
     Run(26092);
+    tPromptSetDialogDriver({});
     EXPECT_EQ(asked, wxSize(888, 533));
 }
 
@@ -626,18 +649,23 @@ TEST_F(CmdFrame, PropertiesApplyTheChoiceAndConvertOnlyOnYes)
         Close();
         tcDocument* pDoc = Open(1);
         tcDictionary* pRoot = pDoc->GetDictionary();
-        tCommandSeams().fnDocumentPropertiesDialog = [](tcDocument*, wxWindow*, tsDocumentPropertiesChoice& c) {
-            c.sName = L"Fruit";
-            c.nLanguageCount = 1;
-            c.aLanguages[0].sName = L"Englisch";
-            c.aLanguages[1].sName = L"Dutch";
-            c.aLanguages[1].nOptions = 3;
-            return true;
-        };
+        // The user fills the dialog and presses OK.
+        tPromptSetDialogDriver([](wxDialog* pDialog) {
+            auto* p = dynamic_cast<CDlgDocumentProperties*>(pDialog);
+            if (!p)
+                return pDialog->EndModal(wxID_CANCEL);
+            p->m_sName = L"Fruit";
+            p->m_nSectionsChoice = 1;
+            p->m_asSectionName[0] = L"Englisch";
+            p->m_asSectionName[1] = L"Dutch";
+            p->m_anSectionOptions[1] = 3;
+            p->EndModal(wxID_OK);
+        });
         tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) { return nAnswer; });
         tPromptSetNoUserInteraction(false);
         Run(26084);
         tPromptSetNoUserInteraction(true);
+        tPromptSetDialogDriver({});
         EXPECT_EQ(pRoot->GetNumSections(), nAnswer == wxYES ? 2 : 1);
         EXPECT_EQ(pRoot->GetAttributeDisplayAsString(pRoot->GetElement()->FindAttributeByID(1), L","), L"Fruit");
         EXPECT_EQ(m_pFrame->GetTabTitle(0).find(L"Englisch") != std::wstring::npos ||
@@ -658,7 +686,6 @@ TEST_F(CmdFrame, PropertiesApplyTheChoiceAndConvertOnlyOnYes)
 TEST_F(CmdFrame, WithoutAUserPropertiesAndPreviewPrintOpenNoDialog)
 {
     tcDocument* pDoc = Open(1);
-    tInstallDocumentPropertiesDialog();
     int nDialogs = 0;
     tPromptSetDialogDriver([&](wxDialog* pDialog) {
         ++nDialogs;

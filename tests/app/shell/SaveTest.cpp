@@ -459,6 +459,105 @@ TEST_F(Save, SaveAsToAnotherTypeNeedsTheExportPrivilege)
 
 namespace
 {
+// The headwords of the first section of a native file.
+std::vector<std::wstring> tFirstSectionHeadwords(const std::string& sPath)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    std::vector<std::wstring> a;
+    if (file.OpenDatasource(wxString::FromUTF8(sPath).wc_str()) > 0)
+    {
+        int nPercent = 0;
+        std::vector<wchar_t> aMessage(8192, 0);
+        while (file.LoadDictionary(nPercent, aMessage.data()) >= 1)
+        {
+        }
+        if (doc.GetDictionary() && doc.GetDictionary()->GetNumChildren() > 0)
+            if (auto* pSection = dynamic_cast<tcLanguage*>(doc.GetDictionary()->GetChild(0)))
+                for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                    a.push_back(pSection->GetEntry(i)->GetLemmaSignL());
+    }
+    file.DetachDoc();
+    doc.DeleteDoc();
+    return a;
+}
+
+// Puts the frame's process flag back whatever the test does.
+struct tsProcessEndsWithFrame
+{
+    explicit tsProcessEndsWithFrame(bool b) { CFrameWindow::SetProcessEndsWithFrame(b); }
+    ~tsProcessEndsWithFrame() { CFrameWindow::SetProcessEndsWithFrame(false); }
+};
+}
+
+// Only the frame of a process that ends with it leaves the tree to the
+// system (except under the address sanitizer, whose leak check needs it
+// freed); the save the user asked for is written first either way.
+TEST_F(Save, TheSaveAskedForAtTheLastCloseIsWrittenBeforeTheTreeIsLeftOrFreed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const bool bLeaves = false;
+#else
+    const bool bLeaves = true;
+#endif
+    struct tsCase
+    {
+        const char* sName;
+        bool bProcessEnds;
+        bool bCloseFrame;
+        bool bTreeLeft;
+    };
+    const tsCase aCases[] = {
+        {"program's frame closes", true, true, bLeaves},
+        {"program's document closes, frame stays", true, false, false},
+        {"frame of a process that goes on closes", false, true, false},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        if (!m_pFrame)
+            OpenFrame();
+        const std::string sPath = m_sDir + "/last-close.wqtbase";
+        ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+        Open(sPath);
+        tcDocument* pDoc = g_App.GetCurrentDoc();
+        tcEntry* pBread = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0))->GetEntry(1);
+        pBread->SetLemmaSign(L"brioche");
+        pBread->SetChanged(true, false);
+        pDoc->SetDirty();
+        m_asMessages.clear();
+        const size_t nLogFrom = qtest::ReadFile(m_sLog).size();
+        {
+            tsProcessEndsWithFrame ends(c.bProcessEnds);
+            if (c.bCloseFrame)
+            {
+                m_pFrame->Close(false);
+                // Idle time deletes the destroyed frame.
+                qtest::PumpEvents(20);
+                wxTheApp->ProcessIdle();
+                ASSERT_EQ(tFrameWindow(), nullptr);
+                m_pFrame = nullptr;
+            }
+            else
+                ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+        }
+        EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);
+        // Asked, answered with the default (save), and saved.
+        EXPECT_EQ(m_asMessages.size(), 1u);
+        // Read before the file is loaded again below, which logs too.
+        const std::string sLog = qtest::ReadFile(m_sLog).substr(nLogFrom);
+        const std::vector<std::wstring> aHeadwords = tFirstSectionHeadwords(sPath);
+        EXPECT_NE(std::find(aHeadwords.begin(), aHeadwords.end(), L"brioche"), aHeadwords.end());
+        tExpectInOrder(sLog, {"Save:Saved:Unlock", "OnDocumentClosing", "Delete_Doc", "DEL:document"});
+        EXPECT_EQ(sLog.find("the node tree goes with the process") != std::string::npos, c.bTreeLeft) << sLog;
+        EXPECT_EQ(sLog.find("tcDictionary::Destroy(") != std::string::npos, !c.bTreeLeft) << sLog;
+    }
+}
+
+namespace
+{
 // The interchange importers registered beside the native type.
 class SaveInterchange : public Save
 {

@@ -6,7 +6,6 @@
 #include "vkScreenshot.h"
 #include "../../support/vkSectionFixture.h"
 
-#include "commands/vkCommandSeams.h"
 #include "model/vkHighlight.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkPlatformLinux.h"

@@ -8,7 +8,7 @@
 #include "tools/vkTools.h"
 #include "tools/vkToolsSections.h"
 
-#include "commands/vkCommandSeams.h"
+#include "services/vkServiceHooks.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
@@ -149,7 +149,7 @@ TEST_F(SectionTools, EditorMovesUpWithTabLabels)
 {
     OpenFrame();
     tcDocument* pDoc = MakeDoc(2);
-    ASSERT_TRUE(tCommandSeams().fnSectionEditor);
+    ASSERT_TRUE(tServiceHooks().Commands.fSectionEditor);
     tcNode* pEnglish = pDoc->GetSection(0);
     tcNode* pFrench = pDoc->GetSection(1);
     bool bDriven = false;
@@ -178,7 +178,7 @@ TEST_F(SectionTools, EditorMovesUpWithTabLabels)
         EXPECT_EQ(pList->GetItemText(0, 1), "French");
         pDialog->EndModal(wxID_OK);
     });
-    tCommandSeam("tSectionEditor", tCommandSeams().fnSectionEditor, pDoc);
+    tCallHook("tSectionEditor", tServiceHooks().Commands.fSectionEditor);
     EXPECT_TRUE(bDriven);
     EXPECT_EQ(pDoc->GetSection(0), pFrench);
     EXPECT_EQ(pDoc->GetSection(1), pEnglish);

@@ -3,7 +3,7 @@
 // this only, the clipboard rules, new senses and the rug-style insert.
 #include "vkEditFixture.h"
 
-#include "commands/vkCommandSeams.h"
+#include "services/vkServiceHooks.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkRefCache.h"
 #include "tree/Edit.h"
@@ -334,16 +334,15 @@ namespace qedit
 TEST_F(EditCommands, TheDocumentControllersItemCallsReachTheEditItem)
 {
     tcNode* pSense = t.AddSense(t.pApple, L"s");
-    tInstallEditItemSeams();
+    tInstallEditItemHook();
     CEdit* pEdit = Edit(pSense);
-    tsCommandSeams& seams = tCommandSeams();
-    ASSERT_TRUE(seams.fnEditItemNode);
-    ASSERT_TRUE(seams.fnEditItemHandleCmd);
-    EXPECT_EQ(pSense, seams.fnEditItemNode(pEdit));
+    const tsCommandHooks& hooks = tServiceHooks().Commands;
+    ASSERT_TRUE(hooks.fEditItemNode);
+    EXPECT_EQ(pSense, hooks.fEditItemNode(pEdit));
+    EXPECT_EQ(nullptr, hooks.fEditItemNode(nullptr));
     // Without a section window the command runs without a tree.
-    EXPECT_TRUE(seams.fnEditItemHandleCmd(pEdit, nullptr, ID_Node_Copy, &t.doc));
+    pEdit->HandleCmd(nullptr, ID_Node_Copy, &t.doc);
     EXPECT_EQ(pSense, t.doc.GetClipboard());
-    EXPECT_FALSE(seams.fnEditItemHandleCmd(nullptr, nullptr, ID_Node_Copy, &t.doc));
     // Only a references item has a double-click command; without a
     // document controller it is not taken.
     EXPECT_FALSE(pEdit->DoDCCmd());

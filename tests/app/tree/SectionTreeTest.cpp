@@ -3,11 +3,14 @@
 // the document-event handlers keep it current.
 #include "../../support/vkSectionFixture.h"
 
+#include "commands/vkDocController.h"
 #include "model/vkTextNode.h"
+#include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 #include "vkScreenshot.h"
 
 #include <cstdlib>
+#include <memory>
 
 TEST_F(tcSectionTest, SelectingAnEntryShowsItsTree)
 {
@@ -51,6 +54,25 @@ TEST_F(tcSectionTest, SelectingAnEntryShowsItsTree)
     p->TreeSelectNodeHeld(pApple);
     EXPECT_EQ(nullptr, p->m_pSelectedNode);
     EXPECT_EQ(idRoot, p->m_pTree->GetSelection());
+}
+
+// An entry-tree item's command that the document controller is given runs
+// in the section window holding the item's node, with that window's tree.
+TEST_F(tcSectionTest, ItemCommandsOfTheDocumentControllerRunInTheSectionWindow)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    OpenSection(&f.doc, f.pSection1);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    tcNode* pSense = pApple->GetNthChildOfClassType(NODE_NODE, 0);
+    ASSERT_NE(nullptr, pSense);
+    std::unique_ptr<CEdit> pEdit(tCreateEditForNode(&f.doc, pSense));
+    CDocController dc;
+    dc.Init(nullptr, &f.doc);
+    dc.DoNodeCommand(pEdit.get(), ID_Node_Copy);
+    EXPECT_EQ(pSense, f.doc.GetClipboard());
+    dc.Cleanup();
 }
 
 TEST_F(tcSectionTest, DocumentEventTreeCallsKeepTheTreeCurrent)

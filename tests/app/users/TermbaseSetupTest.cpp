@@ -1,6 +1,5 @@
 #include "users/DlgKelvoniTerm.h"
 
-#include "commands/vkCommandSeams.h"
 #include "filters/vkSearchOptions.h"
 #include "io/vkIO.h"
 #include "languages/vkLanguageDatabase.h"
@@ -485,9 +484,7 @@ TEST(TermbaseSetup, BatchRunsNeitherWaitNorChangeTheSchema)
     tcTermbase tb(std::vector<tsTermLanguage>{{L"English", L"en"}});
     const unsigned nBefore = tb.DTD()->GetNumElements();
     tPromptSetNoUserInteraction(true);
-    tInstallTermbaseSetupSeams();
-    ASSERT_TRUE(tCommandSeams().fnAddTermbaseLanguages);
-    EXPECT_TRUE(tCommandSeams().fnAddTermbaseLanguages(&tb.doc));
+    TermbaseAddAdditionalLanguages(&tb.doc);
     tsTermbaseSetup setup;
     setup.m_aLanguages = {{L"French", L"fr"}};
     CDlgTermProperties dlg(L"New termbase", nullptr, setup);

@@ -3,7 +3,6 @@
 #include "users/DlgKelvoniTerm.h"
 #include "users/DlgUsers.h"
 
-#include "commands/vkCommandSeams.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkAttribute.h"
@@ -427,8 +426,6 @@ TEST_F(UserStats, FrameCommandShowsTheChartsAndLooksRight)
     AddDays(aCounts);
     doc.GetUserManager()->AddUser(L"alice", L"", L"", L"", nullptr);
     Add(L"2024-02-09 10:00:00", 1, 12);
-    tsCommandSeams saved = tCommandSeams();
-    tInstallUserDialogSeams();
     bool bSeen = false;
     tPromptSetDialogDriver([&](wxDialog* p) {
         auto* pStats = dynamic_cast<CDlgUserStats*>(p);
@@ -441,9 +438,8 @@ TEST_F(UserStats, FrameCommandShowsTheChartsAndLooksRight)
         EXPECT_EQ(2u, Count(pStats->m_sHTML, "<table "));
         pStats->EndModal(wxID_OK);
     });
-    EXPECT_TRUE(tCommandSeams().fnUserStatsDialog(&doc, nullptr, 900, 600));
+    EXPECT_TRUE(tShowUserStatsDialog(&doc, nullptr, 900, 600));
     tPromptSetDialogDriver(nullptr);
-    tCommandSeams() = saved;
     EXPECT_TRUE(bSeen);
 }
 

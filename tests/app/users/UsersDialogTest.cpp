@@ -3,7 +3,6 @@
 #include "users/DlgKelvoniTerm.h"
 #include "services/vkPrivileges.h"
 
-#include "commands/vkCommandSeams.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
@@ -526,8 +525,6 @@ TEST_F(UsersDialog, FrameCommandOpensTheDialogModallyAndLooksRight)
 {
     UM()->AddUser(L"alice", L"", L"Alice Adams", L"Terminologist", nullptr);
     UM()->AddUser(L"bob", L"", L"Bob Brown", L"Reviewer", nullptr)->m_bDeleted = true;
-    tsCommandSeams saved = tCommandSeams();
-    tInstallUserDialogSeams();
     bool bSeen = false;
     tPromptSetDialogDriver([&](wxDialog* p) {
         auto* pUsers = dynamic_cast<CDlgUsers*>(p);
@@ -541,8 +538,7 @@ TEST_F(UsersDialog, FrameCommandOpensTheDialogModallyAndLooksRight)
         EXPECT_TRUE(pUsers->m_pPage->m_pPrivileges->IsEnabled());
         pUsers->EndModal(wxID_OK);
     });
-    EXPECT_TRUE(tCommandSeams().fnUserManagementDialog(&doc, nullptr, 620, 440));
+    EXPECT_TRUE(tShowUserManagementDialog(&doc, nullptr, 620, 440));
     tPromptSetDialogDriver(nullptr);
-    tCommandSeams() = saved;
     EXPECT_TRUE(bSeen);
 }

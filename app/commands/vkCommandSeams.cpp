@@ -1,7 +1,0 @@
-#include "commands/vkCommandSeams.h"
-
-tsCommandSeams& tCommandSeams()
-{
-    static tsCommandSeams seams;
-    return seams;
-}
