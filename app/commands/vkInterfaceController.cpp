@@ -54,7 +54,7 @@ tcAttribute* tFindAttributeDef(tcDocument* pDoc, const void* pAddress)
 
 // The current IO is one of the two database data sources (plain or with a
 // local cache), compared by the registry GUID of its type.
-bool tIsCurrentIODatabase(tcDocument* pDoc)
+bool CurrentIOIsDatabase(tcDocument* pDoc)
 {
     tcIO* pIO = tApp()->GetCurrentIO();
     if (!pDoc || !pIO)
@@ -169,7 +169,7 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
             vkLog(L"controller: termbase:add_languages refused: no document is open");
         else if (!tUserHasPrivilege(100, pDoc) || !tMayEditEntries(pDoc))
             vkLog(L"controller: termbase:add_languages refused: the user may not edit the DTD and entries");
-        else if (tIsCurrentIODatabase(pDoc))
+        else if (CurrentIOIsDatabase(pDoc))
             vkLog(L"controller: termbase:add_languages refused: the termbase lives in a database");
         else
             TermbaseAddAdditionalLanguages(pDoc);

@@ -7,6 +7,7 @@
 #include "search/DlgMultiDocumentManager.h"
 #include "services/vkSectionFace.h"
 #include "server/vkDocumentServer.h"
+#include "services/vkFrameFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkToolPlugins.h"
