@@ -108,7 +108,7 @@ const wchar_t* const kParserHelpLines[] = {
 tiSectionFace* tParserTargetSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+    return pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
 }
 
 void tRuleLogWrite(FILE* pFile, const std::string& s) { std::fwrite(s.data(), 1, s.size(), pFile); }

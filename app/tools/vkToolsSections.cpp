@@ -50,7 +50,7 @@ tiSectionFace* tSectionToolWindow()
     tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return nullptr;
-    tiSectionFace* pWindow = tSectionFace(pFrame->GetSelectedSectionWindow());
+    tiSectionFace* pWindow = pFrame->GetSelectedSectionFace();
     if (!pWindow || !pWindow->GetDocument())
     {
         tMessageBox(L"Please first open or select the desired document");
