@@ -1573,6 +1573,11 @@ void CFrameWindow::OnToolsCharacterInformation(wxCommandEvent&)
         tOpenCharacterTool(this, std::wstring());
 }
 
+void CFrameWindow::OpenCharacterTool(const std::wstring& sText)
+{
+    tOpenCharacterTool(this, sText);
+}
+
 void CFrameWindow::OnToolsWordCount(wxCommandEvent&)
 {
     NoteHandler("OnToolsWordCount");
