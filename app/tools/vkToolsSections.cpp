@@ -6,6 +6,7 @@
 #include "commands/vkCommandSeams.h"
 #include "commands/vkSectionWindows.h"
 #include "database/vkODBC.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
