@@ -20,7 +20,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
-#include "tree/vkTreeLabels.h"
+#include "services/vkParserAnalyzerTables.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>
