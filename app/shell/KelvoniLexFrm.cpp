@@ -16,7 +16,7 @@
 #include "shell/vkFrameMenuCommands.h"
 #include "services/vkTabs.h"
 #include "menus/StartPage.h"
-#include "menus/vkSectionNavigation.h"
+#include "commands/vkSectionNavigation.h"
 #include "commands/vkDocController.h"
 #include "dtdeditor/DlgDTD.h"
 #include "dtdeditor/DlgDTD_Styles.h"
