@@ -4,6 +4,7 @@
 #include "commands/vkController.h"
 #include "corpus/DlgCorpSearch.h"
 #include "search/DlgMultiDocumentManager.h"
+#include "services/vkFrameFace.h"
 #include "services/vkSectionFace.h"
 #include "server/vkDocumentServer.h"
 #include "services/vkLoadGuards.h"
