@@ -160,8 +160,9 @@ TEST(XMLLimitsEndToEnd, HostileFilesEndWithinBoundsWithALoadError)
         std::printf("%s: %.2f s, peak %ld MB (plain file: %.2f s, %ld MB)\n", c.sName, r.dSeconds, r.nPeakKB / 1024,
                     base.dSeconds, base.nPeakKB / 1024);
         EXPECT_FALSE(r.bSignalled) << c.sName << " exit " << r.nExit;
-        // Unbounded, these ran for 30 s to minutes and took gigabytes.
-        EXPECT_LT(r.dSeconds, base.dSeconds + 4.0) << c.sName;
+        // Unbounded, these ran for 30 s to minutes and took gigabytes; the
+        // margin grows with the sanitizers' slowdown.
+        EXPECT_LT(r.dSeconds, base.dSeconds + 4.0 * qtest::TimeScale()) << c.sName;
         EXPECT_LT(r.nPeakKB, base.nPeakKB + 300 * 1024) << c.sName;
         EXPECT_NE(r.sLog.find("AddLoadError: "), std::string::npos) << c.sName;
         EXPECT_NE(r.sLog.find(c.sError), std::string::npos) << c.sName << "\n" << r.sLog.substr(0, 4000);
