@@ -52,16 +52,6 @@ tcAttribute* tFindAttributeDef(tcDocument* pDoc, const void* pAddress)
     return nullptr;
 }
 
-// The current IO is one of the two database data sources (plain or with a
-// local cache), compared by the registry GUID of its type.
-bool CurrentIOIsDatabase(tcDocument* pDoc)
-{
-    tcIO* pIO = tApp()->GetCurrentIO();
-    if (!pDoc || !pIO)
-        return false;
-    return tIsDatabaseIOType(pIO->GetDatasourceType());
-}
-
 // Writes a preview or application switch to the settings file at once.
 void tWriteSwitch(const char* sKey, bool bValue)
 {
@@ -169,7 +159,7 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
             vkLog(L"controller: termbase:add_languages refused: no document is open");
         else if (!tUserHasPrivilege(100, pDoc) || !tMayEditEntries(pDoc))
             vkLog(L"controller: termbase:add_languages refused: the user may not edit the DTD and entries");
-        else if (CurrentIOIsDatabase(pDoc))
+        else if (tIsCurrentIODatabase(pDoc))
             vkLog(L"controller: termbase:add_languages refused: the termbase lives in a database");
         else
             TermbaseAddAdditionalLanguages(pDoc);

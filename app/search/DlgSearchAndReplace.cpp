@@ -38,7 +38,7 @@
 #include "panels/Section_Search.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
-#include "search/vkSearchKeys.h"
+#include "settings/vkSearchKeys.h"
 #include "search/OperandCompareConfig.h"
 #include "search/vkSearchHighlights.h"
 #include "services/vkSectionFace.h"

@@ -214,6 +214,11 @@ public:
     virtual CDlgCorpSearch* GetCorpusSearch() const = 0;
     virtual CSearch* GetSearchPanel() const = 0;
 
+    // The search panel as the window's tab, and the view that shows its
+    // results; each null while there is none.
+    virtual wxWindow* GetSearchPanelWindow() const = 0;
+    virtual CHtmlProvider* GetSearchResultsView() const = 0;
+
     // What the window's preview page asks of the window while it is built
     // and later.
     // The filter panel's filter for the real-time check, when its scripts
