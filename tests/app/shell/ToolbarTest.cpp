@@ -237,6 +237,114 @@ TEST_F(Toolbar, LoggingOnEnablesTheNewEntryButtonAtOnce)
     pUsers->m_pUser = nullptr;
 }
 
+namespace
+{
+// What a user meets on the toolbar: every tool's kind, label, tip, state and
+// image, the chooser's entries and selection, and the room it takes.
+std::vector<std::string> ToolbarLook(CFrameWindow* pFrame)
+{
+    std::vector<std::string> a;
+    auto* p = dynamic_cast<CWQMainToolbar*>(pFrame->m_pToolbar);
+    if (!p)
+        return {"no toolbar"};
+    a.push_back("frame's toolbar " + std::to_string(pFrame->GetToolBar() == p) + " shown " +
+                std::to_string(p->IsShown()) + " icon size " + std::to_string(p->m_nIconSize) + " large " +
+                std::to_string(g_bLargeToolbarIcons));
+    a.push_back("client height " + std::to_string(pFrame->GetClientSize().GetHeight()));
+    for (size_t i = 0; i < p->GetToolsCount(); ++i)
+    {
+        const wxToolBarToolBase* t = p->GetToolByPos(static_cast<int>(i));
+        std::string s = "id " + std::to_string(t->GetId() > 0 ? t->GetId() : 0) + " kind " +
+                        std::to_string(t->GetKind()) + " style " + std::to_string(t->GetStyle());
+        if (t->IsButton())
+        {
+            s += " '" + t->GetLabel().ToStdString() + "' tip '" + t->GetShortHelp().ToStdString() + "' enabled " +
+                 std::to_string(p->GetToolEnabled(t->GetId())) + " on " + std::to_string(t->IsToggled());
+            const wxImage image = t->GetNormalBitmap().ConvertToImage();
+            s += " image " + std::to_string(image.GetWidth()) + "x" + std::to_string(image.GetHeight()) + " " +
+                 std::to_string(std::hash<std::string>()(
+                     std::string(reinterpret_cast<const char*>(image.GetData()), image.GetWidth() * image.GetHeight() * 3)));
+        }
+        if (auto* pChoice = dynamic_cast<wxChoice*>(t->GetControl()))
+        {
+            s += " choice";
+            for (unsigned k = 0; k < pChoice->GetCount(); ++k)
+                s += " '" + pChoice->GetString(k).ToStdString() + "'";
+            s += " selected " + std::to_string(pChoice->GetSelection()) + " tip '" +
+                 pChoice->GetToolTipText().ToStdString() + "' bold " +
+                 std::to_string(pChoice->GetFont().GetWeight() == wxFONTWEIGHT_BOLD);
+        }
+        a.push_back(s);
+    }
+    const std::wstring sIndexBy = g_pIndexByAttribute && g_pIndexByAttribute->GetOwnerElement()
+                                      ? g_pIndexByAttribute->GetOwnerElement()->GetName()
+                                      : L"none";
+    a.push_back("index by " + wxString(sIndexBy).ToStdString());
+    return a;
+}
+}
+
+TEST_F(Toolbar, TheNextDocumentsToolbarLooksAsANewOneWould)
+{
+    auto termbase = [](tcDocument& doc, std::vector<std::wstring> asLanguages) {
+        qbench::tsTermbaseOptions o;
+        o.nEntries = 2;
+        o.nSenses = 1;
+        o.bTerms = true;
+        o.aTermLanguages = std::move(asLanguages);
+        qbench::BuildTermbase(doc, o);
+        doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    };
+    tcDocument first, second, other, plain, readOnly;
+    termbase(first, {L"English", L"Welsh"});
+    termbase(second, {L"English", L"Welsh"});
+    termbase(other, {L"English", L"French", L"Welsh"});
+    qbench::tsTermbaseOptions o;
+    o.nEntries = 2;
+    o.nSenses = 1;
+    qbench::BuildTermbase(plain, o);
+    qbench::BuildTermbase(readOnly, o);
+    tcUserManager* pUsers = readOnly.GetUserManager();
+    tcUser* pReader = pUsers->AddUser(L"r", L"pw", L"R", L"", nullptr);
+    pReader->RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
+    pReader->RemovePrivilege(PRIVILEGE_CREATE_ENTRIES);
+    pUsers->SetEnabled(true);
+    pUsers->ForceLogon(pReader);
+
+    struct
+    {
+        tcDocument* pDoc;
+        bool bSameToolbar; // the last document's toolbar comes back
+    } aSteps[] = {{&first, false}, {&second, true}, {&other, false}, {&plain, false},
+                  {&plain, true},  {&readOnly, false}, {nullptr, false}, {&first, false}};
+    wxToolBar* pLast = nullptr;
+    for (size_t i = 0; i < std::size(aSteps); ++i)
+    {
+        // As closing one document and opening the next does.
+        m_pFrame->TBDestroy();
+        g_App.AppSetDoc(aSteps[i].pDoc);
+        m_pFrame->TBCreate();
+        qtest::PumpEvents(20);
+        const std::vector<std::string> asLook = ToolbarLook(m_pFrame);
+        if (aSteps[i].bSameToolbar)
+        {
+            EXPECT_EQ(m_pFrame->m_pToolbar, pLast) << "step " << i;
+        }
+        // A toolbar made afresh for the same document.
+        m_pFrame->TBDestroy();
+        delete m_pFrame->m_pSpareToolbar;
+        m_pFrame->m_pSpareToolbar = nullptr;
+        m_pFrame->TBCreate();
+        qtest::PumpEvents(20);
+        EXPECT_EQ(asLook, ToolbarLook(m_pFrame)) << "step " << i;
+        pLast = m_pFrame->m_pToolbar;
+    }
+    pUsers->SetEnabled(false);
+    pUsers->m_pUser = nullptr;
+    m_pFrame->TBDestroy();
+    g_App.AppSetDoc(nullptr);
+}
+
 TEST(InstalledImages, EveryIconOfTheNameTableIsInTheProgramFolder)
 {
     std::ifstream in(std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/gen/tango-icons.txt");
