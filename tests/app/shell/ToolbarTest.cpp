@@ -2,6 +2,7 @@
 // the index-by chooser for TMX documents and termbases, and the icons the
 // build installs.
 #include "../../support/vkFrameFixture.h"
+#include "vkScreenshot.h"
 #include "../../../scripts/bench/vkBenchTermbase.h"
 
 #include "foundation/vkPaths.h"
@@ -20,6 +21,7 @@
 #include <wx/choice.h>
 #include <wx/dir.h>
 
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -52,6 +54,32 @@ protected:
         g_sDataPath = m_sOldDataPath;
     }
     wxString m_sOldDataPath = g_sDataPath;
+    // What the screen shows of the toolbar once the frame has drawn (the
+    // start page beneath it may still be loading).
+    wxImage Screen(const std::string& sName)
+    {
+        qtest::PumpEvents(100);
+        m_pFrame->Update();
+        const std::string sFile = m_sDir + "/" + sName + ".png";
+        if (!m_pFrame->m_pToolbar || !qtest::SaveScreenshot(sFile.c_str()))
+            return wxImage();
+        const wxImage screen(wxString::FromUTF8(sFile), wxBITMAP_TYPE_PNG);
+        const wxRect rc = m_pFrame->m_pToolbar->GetScreenRect().Intersect(wxRect(screen.GetSize()));
+        if (rc.IsEmpty())
+            return wxImage();
+        wxImage image = screen.GetSubImage(rc);
+        // The chooser draws its focus as the toolkit moves it; its entries
+        // and selection are compared as state.
+        auto* p = dynamic_cast<CWQMainToolbar*>(m_pFrame->m_pToolbar);
+        if (p && p->m_pIndexBy)
+        {
+            wxRect rcChoice = p->m_pIndexBy->GetScreenRect();
+            rcChoice.Offset(-rc.GetPosition());
+            rcChoice.Inflate(4);
+            image.SetRGB(rcChoice.Intersect(wxRect(image.GetSize())), 0, 0, 0);
+        }
+        return image;
+    }
     CWQMainToolbar* Make()
     {
         m_pFrame->TBCreate();
@@ -326,6 +354,7 @@ TEST_F(Toolbar, TheNextDocumentsToolbarLooksAsANewOneWould)
         m_pFrame->TBCreate();
         qtest::PumpEvents(20);
         const std::vector<std::string> asLook = ToolbarLook(m_pFrame);
+        const wxImage shown = Screen("reused");
         if (aSteps[i].bSameToolbar)
         {
             EXPECT_EQ(m_pFrame->m_pToolbar, pLast) << "step " << i;
@@ -337,6 +366,11 @@ TEST_F(Toolbar, TheNextDocumentsToolbarLooksAsANewOneWould)
         m_pFrame->TBCreate();
         qtest::PumpEvents(20);
         EXPECT_EQ(asLook, ToolbarLook(m_pFrame)) << "step " << i;
+        const wxImage fresh = Screen("fresh");
+        ASSERT_TRUE(shown.IsOk() && fresh.IsOk());
+        ASSERT_EQ(shown.GetSize(), fresh.GetSize());
+        EXPECT_EQ(std::memcmp(shown.GetData(), fresh.GetData(), static_cast<size_t>(shown.GetWidth() * shown.GetHeight() * 3)), 0)
+            << "the screen differs at step " << i;
         pLast = m_pFrame->m_pToolbar;
     }
     pUsers->SetEnabled(false);
