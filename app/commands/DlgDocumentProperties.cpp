@@ -1,9 +1,9 @@
 #include "commands/DlgDocumentProperties.h"
 
 #include "commands/vkCommandBindings.h"
-#include "database/vkODBC.h"
 #include "services/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkPropertiesPanel.h"
 #include "services/vkFrameFace.h"

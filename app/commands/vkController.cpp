@@ -9,7 +9,6 @@
 #include "commands/vkInterfaceFrameCommands.h"
 #include "commands/vkNodeCommands.h"
 #include "commands/vkNodeStats.h"
-#include "tree/Edit.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkPaths.h"
 #include "io/vkCheckout.h"

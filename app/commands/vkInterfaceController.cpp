@@ -52,16 +52,6 @@ tcAttribute* tFindAttributeDef(tcDocument* pDoc, const void* pAddress)
     return nullptr;
 }
 
-// The current IO is one of the two database data sources (plain or with a
-// local cache), compared by the registry GUID of its type.
-bool tIsCurrentIODatabase(tcDocument* pDoc)
-{
-    tcIO* pIO = tApp()->GetCurrentIO();
-    if (!pDoc || !pIO)
-        return false;
-    return tIsDatabaseIOType(pIO->GetDatasourceType());
-}
-
 // Writes a preview or application switch to the settings file at once.
 void tWriteSwitch(const char* sKey, bool bValue)
 {

@@ -2,9 +2,8 @@
 
 #include "commands/vkController.h"
 #include "corpus/DlgCorpSearch.h"
-#include "panels/Section_Search.h"
-#include "search/DlgCharacterHelper.h"
 #include "search/DlgMultiDocumentManager.h"
+#include "services/vkFrameFace.h"
 #include "services/vkSectionFace.h"
 #include "server/vkDocumentServer.h"
 #include "services/vkLoadGuards.h"
@@ -31,7 +30,7 @@ namespace
 tiSectionFace* tTmpSelectedSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? tSectionFace((pFrame->GetSelectedSectionWindow())) : nullptr;
+    return pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
 }
 
 // A method that reads its first argument without one is refused here.
@@ -154,8 +153,8 @@ void DoF3Search(const std::wstring& sTerm)
     if (!pSection)
         return;
     vkLog(L"Controller::DoF3Search(%s)", sTerm.c_str());
-    if (pSection->GetSearchPanel())
-        pSection->SetSelectedTab(pSection->GetSearchPanel(), true);
+    if (wxWindow* pPanel = pSection->GetSearchPanelWindow())
+        pSection->SetSelectedTab(pPanel, true);
     pSection->DoSearch(sTerm, false);
 }
 
@@ -166,7 +165,7 @@ void CController::OpenCharacterTool(const std::wstring& sText)
         vkLog(L"OpenCharacterTool");
         return;
     }
-    tOpenCharacterTool(tFaceOf(m_pFrame), sText);
+    tFaceOf(m_pFrame)->OpenCharacterTool(sText);
 }
 
 bool tLaunch_wqCorpusLinked()

@@ -1,7 +1,7 @@
 #include "commands/vkInterfaceLaunch.h"
 
 #include "commands/vkInterfaceFrameCommands.h"
-#include "menus/vkSectionNavigation.h"
+#include "commands/vkSectionNavigation.h"
 #include "services/vkToolPlugins.h"
 #include "services/vkFrameFace.h"
 

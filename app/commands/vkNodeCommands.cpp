@@ -165,7 +165,7 @@ void tCopyXML(tcNode* pNode, bool bChildren, bool bIDs)
 tiSectionFace* tNodeCmdSelectedSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+    return pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
 }
 }
 

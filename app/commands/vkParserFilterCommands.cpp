@@ -20,7 +20,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
-#include "tree/vkTreeLabels.h"
+#include "services/vkParserAnalyzerTables.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>
@@ -108,7 +108,7 @@ const wchar_t* const kParserHelpLines[] = {
 tiSectionFace* tParserTargetSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+    return pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
 }
 
 void tRuleLogWrite(FILE* pFile, const std::string& s) { std::fwrite(s.data(), 1, s.size(), pFile); }

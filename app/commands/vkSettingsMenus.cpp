@@ -17,7 +17,6 @@
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
 #include "services/vkSectionFace.h"
-#include "selftest/vkStressTestSystem.h"
 #include "server/vkDocumentServer.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkMenuItems.h"
@@ -25,7 +24,6 @@
 #include "services/vkFrameFace.h"
 #include "services/vkAssertReports.h"
 #include "services/vkWindowList.h"
-#include "tree/LemmaTree.h"
 
 #include <wx/menu.h>
 
@@ -56,7 +54,7 @@ int tReadUserInt(const wchar_t* sPath, const wchar_t* sKey)
 tiSectionFace* tSelectedSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+    return pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
 }
 
 CHtmlProvider* tSelectedPreview()

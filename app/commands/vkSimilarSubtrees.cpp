@@ -47,7 +47,7 @@ public:
 tiSectionFace* tSimilarTargetSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+    return pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
 }
 
 void tGiveSimilarFilter(tiSectionFace* pSection, tcFilter* pFilter)

@@ -1,21 +1,23 @@
 // The controller's start-up batch: the settings it declares when it starts,
-// drawn from the keys each subsystem declares in its own folder. Start-up and
-// the controller's preferences both declare this one list.
+// drawn from the keys each subsystem declares. The keys of the subsystems
+// above the controller sit in settings, as the shell's do, so that the list
+// reaches nothing above it. Start-up and the controller's preferences both
+// declare this one list.
 #pragma once
 
 #include "compare/vkCompareKeys.h"
 #include "corpus/vkCorpusKeys.h"
-#include "exporters/vkExportersKeys.h"
 #include "importers/vkImportersKeys.h"
-#include "panels/vkPanelsKeys.h"
 #include "preview/vkPreviewKeys.h"
-#include "search/vkSearchKeys.h"
 #include "services/vkAIKeys.h"
 #include "services/vkSectionKeys.h"
+#include "settings/vkExportersKeys.h"
+#include "settings/vkPanelsKeys.h"
 #include "settings/vkProgramKeys.h"
+#include "settings/vkSearchKeys.h"
 #include "settings/vkShellKeys.h"
-#include "tools/vkToolsKeys.h"
-#include "tree/vkTreeKeys.h"
+#include "settings/vkToolsKeys.h"
+#include "settings/vkTreeKeys.h"
 
 #include <cstddef>
 

@@ -82,7 +82,7 @@ void CController::DoTagCommand(unsigned nCommand)
     std::vector<tiSectionFace*> apTargets;
     if (nCommand < 5)
         apTargets = GetAllSectionWindows();
-    else if (tiSectionFace* pSelected = tSectionFace(tFrameFace()->GetSelectedSectionWindow()))
+    else if (tiSectionFace* pSelected = tFrameFace()->GetSelectedSectionFace())
         apTargets.push_back(pSelected);
     tcDebugInfo scope("DoSectionCommand");
     for (tiSectionFace* pSection : apTargets)

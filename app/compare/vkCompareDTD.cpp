@@ -1,7 +1,7 @@
 #include "compare/vkCompareDTD.h"
 #include "compare/vkCompareText.h"
 
-#include "dtdeditor/DlgDTD.h"
+#include "services/vkAttributeTypeNames.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"

@@ -30,7 +30,7 @@ public:
         if (!pFrame || !pNode)
             return nullptr;
         pFrame->EnsureNotInExpandedView();
-        m_Adapter.m_pSection = tSectionFace(pFrame->GetSectionWindow(pNode));
+        m_Adapter.m_pSection = pFrame->GetSectionFace(pNode);
         return m_Adapter.m_pSection ? &m_Adapter : nullptr;
     }
     void CompareDialogClosed(wxWindow* pDialog) override

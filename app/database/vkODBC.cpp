@@ -41,16 +41,6 @@ tcIO* tAllocateODBC() { return new tcODBC(); }
 
 tcIO* tAllocateIO_ODBC() { return new tcODBC(); }
 
-bool tIsCurrentIODatabase(tcDocument* pDoc)
-{
-    if (!pDoc || !tApp())
-        return false;
-    tcIO* pIO = tApp()->GetCurrentIO();
-    if (!pIO)
-        return false;
-    return tIsDatabaseIOType(pIO->GetDatasourceType());
-}
-
 std::wstring tFormatDuration(int nSeconds)
 {
     wchar_t s[64];

@@ -602,9 +602,6 @@ int tODBCBulkWorkers(int nIDs, int nBatchSize, int nTables);
 // enough.
 std::wstring tODBCBulkProgressText(int nDone, int nTotal, double fRate, int nElapsedSeconds);
 
-// Whether the document is given and the current IO object is an "odbc" or
-// "cached" source (by type GUID).
-bool tIsCurrentIODatabase(tcDocument* pDoc);
 // "59s", "01:02", "1:02:05".
 std::wstring tFormatDuration(int nSeconds);
 // Integers joined by ","; and back, skipping pieces that are no integer.

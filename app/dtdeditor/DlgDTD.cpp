@@ -15,6 +15,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "services/vkAttributeTypeNames.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
@@ -136,19 +137,6 @@ std::wstring GetAttributeFlagsAsString(tcAttribute* pAttribute)
             s += s_asWords[i];
     s += wxString::Format(L" %08x", uFlags).ToStdWstring();
     return s;
-}
-
-const wchar_t* tGetAttributeDataTypeName(int nType)
-{
-    static const char* const s_asKeys[] = {"DTD_ATTRIBUTE_DATATYPE_TEXT",
-                                           "DTD_ATTRIBUTE_DATATYPE_INTEGER",
-                                           "DTD_ATTRIBUTE_DATATYPE_LIST",
-                                           "DTD_ATTRIBUTE_DATATYPE_LIST_MULTIPLE",
-                                           "DTD_ATTRIBUTE_DATATYPE_LIST_MULTIPLE_SORTED",
-                                           "DTD_ATTRIBUTE_DATATYPE_LUASCRIPT"};
-    if (nType < 0 || nType > 5)
-        return L"?";
-    return g_LocEngine.FindTranslation(s_asKeys[nType]);
 }
 
 tcNodeClassNameTable& tNodeClassNameTable()

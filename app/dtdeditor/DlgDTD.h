@@ -95,8 +95,6 @@ enum : int
 // The display words of the attribute's set flag bits, each with a blank,
 // then " %08x" of the whole value; "" for a null attribute or no flags.
 std::wstring GetAttributeFlagsAsString(tcAttribute* pAttribute);
-// The interface name of a data type 0 to 5; "?" for any other value.
-const wchar_t* tGetAttributeDataTypeName(int nType);
 
 // tcNodeClassNameTable is the process-wide list of display names of node
 // classes shown in the element list's type column; entries are never

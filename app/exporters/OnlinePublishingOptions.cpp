@@ -9,7 +9,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "commands/vkStartupSettings.h"
-#include "exporters/vkExportersKeys.h"
+#include "settings/vkExportersKeys.h"
 
 #include <wx/string.h>
 

@@ -315,7 +315,7 @@ int tExport_RawXMLEntry(tcDocument* pDoc, const SExportOptions&, void*)
     vkLog(L"tExport_RawXMLEntry");
     vkLog(L"RAWXMLEXPORT: Fetching the selected entry");
     tiFrameFace* pFrame = tFrameFace();
-    tiSectionFace* pSection = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+    tiSectionFace* pSection = pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
     if (!pSection)
         return 0;
     tcEntry* pEntry = pSection->GetSelectedEntry();
@@ -332,7 +332,7 @@ int tExport_RawXML(tcDocument* pDoc, const SExportOptions& options, void*)
     vkLog(L"tExport_RawXML");
     vkLog(L"RAWXMLEXPORT: Fetching the entries");
     tiFrameFace* pFrame = tFrameFace();
-    if (!pFrame || !tSectionFace(pFrame->GetSelectedSectionWindow()))
+    if (!pFrame || !pFrame->GetSelectedSectionFace())
         return 0;
     const int nLoaded = tRequestLoadAll(nullptr);
     if (nLoaded <= 0)

@@ -27,7 +27,7 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
-#include "panels/vkPanelsKeys.h"
+#include "settings/vkPanelsKeys.h"
 #include "settings/vkProgramKeys.h"
 #include "services/vkMenuItems.h"
 #include "services/vkStyleFallbacks.h"

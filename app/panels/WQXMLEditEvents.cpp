@@ -189,7 +189,7 @@ void DoEdit(const tsXMLEditEvent& edit)
     if (pNode)
     {
         tiFrameFace* pFrame = tFrameFace();
-        pSectionWindow = pFrame ? tSectionFace(pFrame->GetSectionWindow(pNode)) : nullptr;
+        pSectionWindow = pFrame ? pFrame->GetSectionFace(pNode) : nullptr;
         if (pSectionWindow && pSectionWindow->GetTree())
         {
             int x = 0;
@@ -269,7 +269,7 @@ void DoEdit(const tsXMLEditEvent& edit)
                 Evt_NodeModified.Trigger(pFirst, pFirst);
         }
         tiFrameFace* pFrame = tFrameFace();
-        if (tiSectionFace* pSelected = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr)
+        if (tiSectionFace* pSelected = pFrame ? pFrame->GetSelectedSectionFace() : nullptr)
             if (watch.NodeInSet(pNode))
                 pSelected->SoftHighlightNode(pNode, true);
     }
@@ -277,7 +277,7 @@ void DoEdit(const tsXMLEditEvent& edit)
     {
         tiFrameFace* pFrame = tFrameFace();
         // The node events may have closed the window.
-        if (pFrame && tSectionFace(pFrame->GetSectionWindow(pNode)) == pSectionWindow && watch.NodeInSet(pNode))
+        if (pFrame && pFrame->GetSectionFace(pNode) == pSectionWindow && watch.NodeInSet(pNode))
         {
             pSectionWindow->GetTree()->Scroll(-1, nScroll);
             pSectionWindow->GetTree()->Refresh();

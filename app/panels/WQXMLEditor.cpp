@@ -541,7 +541,7 @@ void WQXMLEditor::OnSetFocus(wxFocusEvent& event)
         return;
     if (m_pNode)
         if (tiFrameFace* pFrame = tFrameFace())
-            if (tiSectionFace* pSection = tSectionFace(pFrame->GetSelectedSectionWindow()))
+            if (tiSectionFace* pSection = pFrame->GetSelectedSectionFace())
                 pSection->SoftHighlightNode(m_pNode, false);
     for (WQXMLEditor* pOther : g_setXMLEditors)
         if (pOther != this)
@@ -956,7 +956,7 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
             Evt_NodeModified.Trigger(pNode->GetChild(0), pNode->GetChild(0));
         if (watch.NodeInSet(pNode))
             if (tiFrameFace* pFrame = tFrameFace())
-                if (tiSectionFace* pSection = tSectionFace(pFrame->GetSelectedSectionWindow()))
+                if (tiSectionFace* pSection = pFrame->GetSelectedSectionFace())
                     pSection->SoftHighlightNode(pNode, true);
     }
     if (!g_setXMLEditors.count(this))

@@ -37,7 +37,7 @@
 #include "options/vkFieldList.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
-#include "search/vkSearchKeys.h"
+#include "settings/vkSearchKeys.h"
 #include "search/OperandCompareConfig.h"
 #include "search/vkSearchHighlights.h"
 #include "services/vkSectionFace.h"

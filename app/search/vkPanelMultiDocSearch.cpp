@@ -97,7 +97,7 @@ void tcSearchInterface::TagAllMatches(bool bTag)
     {
         if (!m.pEntry || !m.pEntry->GetParent())
             continue;
-        tiSectionFace* pSection = tSectionFace(pFrame->GetSectionWindow(m.pEntry->GetParent()));
+        tiSectionFace* pSection = pFrame->GetSectionFace(m.pEntry->GetParent());
         if (!pSection || pSection->GetDocument() != m.pDoc)
             continue;
         if (bTag)

@@ -642,6 +642,17 @@ CSearch* CSection::SearchPage()
     return m_pSearchPanel;
 }
 
+wxWindow* CSection::GetSearchPanelWindow() const
+{
+    return GetSearchPanel();
+}
+
+CHtmlProvider* CSection::GetSearchResultsView() const
+{
+    CSearch* pPanel = GetSearchPanel();
+    return pPanel ? pPanel->GetResultsView() : nullptr;
+}
+
 CFormat* CSection::FormatPage()
 {
     BuildNotebookPage(3);

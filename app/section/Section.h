@@ -323,6 +323,8 @@ public:
     // Building a page on first use changes nothing a caller can see.
     CDlgCorpSearch* GetCorpusSearch() const override { return const_cast<CSection*>(this)->CorpusSearchPage(); }
     CSearch* GetSearchPanel() const override { return const_cast<CSection*>(this)->SearchPage(); }
+    wxWindow* GetSearchPanelWindow() const override;
+    CHtmlProvider* GetSearchResultsView() const override;
 
     // Tags (sorted list of node IDs) ---------------------------------------------
     bool IsTagged(tcNode* pNode) const override;

@@ -20,9 +20,9 @@
 #include "search/DlgSearchAndReplace.h"
 #include "search/vkStressTestDlgReplace.h"
 #include "section/Section.h"
+#include "section/vkSectionHandlers.h"
 #include "services/vkTestData.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkMainToolbar.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 #include "tree/vkStressTestStack.h"
@@ -104,8 +104,7 @@ void IndexBy(void* pSender)
     tcDebugInfo di("IndexBy");
     tiFrameFace* pFrame = tFrameFace();
     tcDocument* pDoc = g_App.GetCurrentDoc();
-    auto* pToolbar = pFrame ? dynamic_cast<CWQMainToolbar*>(pFrame->GetMainToolbar()) : nullptr;
-    wxChoice* pChooser = pToolbar ? pToolbar->m_pIndexBy : nullptr;
+    wxChoice* pChooser = pFrame ? pFrame->GetIndexByChooser() : nullptr;
     if (!pDoc || !pChooser || pChooser->GetCount() == 0)
         return;
     const int b = static_cast<int>(tMonkeyRandIndex(pChooser->GetCount()));

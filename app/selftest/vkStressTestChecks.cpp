@@ -1,6 +1,7 @@
 #include "selftest/vkStressTestSystem.h"
 
 #include "database/vkODBC.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"

@@ -55,23 +55,6 @@ CSection* GetSectionWindowForAction()
     return dynamic_cast<CSection*>(tGetWQWindowOfType(static_cast<uint32_t>(std::rand()) % n, 0));
 }
 
-void GetCommandListFromMenuIDs(wxMenu* pMenu, std::vector<int>& aIDs)
-{
-    tcDebugInfo di("GetCommandListFromMenuIDs");
-    if (!pMenu)
-        return;
-    const wxMenuItemList items = pMenu->GetMenuItems();
-    for (wxMenuItem* pItem : items)
-    {
-        if (!pItem || pItem->IsSeparator())
-            continue;
-        vkLog(L"|||%s|%d", pItem->GetItemLabel().wc_str(), pItem->GetId());
-        aIDs.push_back(pItem->GetId());
-        if (pItem->GetSubMenu())
-            GetCommandListFromMenuIDs(pItem->GetSubMenu(), aIDs);
-    }
-}
-
 void GetMenuCommandActions(wxMenuBase* pMenu, std::vector<tsStressTestAction>& aRecords)
 {
     if (!pMenu)

@@ -152,7 +152,6 @@ void StressTestTick();
 // Actions ------------------------------------------------------------------------
 
 CSection* GetSectionWindowForAction();
-void GetCommandListFromMenuIDs(wxMenu* pMenu, std::vector<int>& aIDs);
 void GetMenuCommandActions(wxMenuBase* pMenu, std::vector<tsStressTestAction>& aRecords);
 // Performs the action of the id (0 to 78; others do nothing).
 void tStressTestPerformAction(int nId);

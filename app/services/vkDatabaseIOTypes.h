@@ -10,3 +10,8 @@ extern const _tGUID g_CachedGUID;
 
 // Whether the type is one of the two, registered or not.
 bool tIsDatabaseIOType(const _tGUID& type);
+
+class tcDocument;
+// Whether the document is given and the current IO object is an "odbc" or
+// "cached" source (by type GUID).
+bool tIsCurrentIODatabase(tcDocument* pDoc);

@@ -17,6 +17,7 @@ class tcDocument;
 class tcModuleManager;
 class tiSectionFace;
 class tcNode;
+class wxChoice;
 class wxFrame;
 class wxSize;
 class wxToolBar;
@@ -87,6 +88,10 @@ public:
     virtual void TBCreate() = 0;
     // The main toolbar; null when there is none.
     virtual wxToolBar* GetMainToolbar() = 0;
+    // The toolbar's index-by chooser; null unless the document offers one.
+    virtual wxChoice* GetIndexByChooser() = 0;
+    // Opens the character tool over the frame, on the text's characters.
+    virtual void OpenCharacterTool(const std::wstring& sText) = 0;
     // The recent-documents list.
     virtual CMRU* GetMRU() = 0;
     // The tool modules; null before they are loaded.

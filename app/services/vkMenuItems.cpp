@@ -2,6 +2,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "services/vkImages.h"
 
@@ -126,4 +127,21 @@ wxMenuItem* tAppendMenuItem(wxMenu* pMenu, int nID, const std::wstring& sLabel, 
             pItem->SetBitmap(bitmap);
     }
     return pMenu->Append(pItem);
+}
+
+void GetCommandListFromMenuIDs(wxMenu* pMenu, std::vector<int>& aIDs)
+{
+    tcDebugInfo di("GetCommandListFromMenuIDs");
+    if (!pMenu)
+        return;
+    const wxMenuItemList items = pMenu->GetMenuItems();
+    for (wxMenuItem* pItem : items)
+    {
+        if (!pItem || pItem->IsSeparator())
+            continue;
+        vkLog(L"|||%s|%d", pItem->GetItemLabel().wc_str(), pItem->GetId());
+        aIDs.push_back(pItem->GetId());
+        if (pItem->GetSubMenu())
+            GetCommandListFromMenuIDs(pItem->GetSubMenu(), aIDs);
+    }
 }

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
 class wxBitmap;
 class wxMenu;
@@ -49,3 +50,6 @@ void AppendMenuItem(wxMenu* pMenu, int nID, const wxString& sLabel, const wxBitm
 // attached when the file exists and reads as PNG. Answers the item.
 wxMenuItem* tAppendMenuItem(wxMenu* pMenu, int nID, const std::wstring& sLabel, const std::wstring& sHelp,
                             const std::wstring& sIconPath);
+// The ids of the menu's items, submenus' items after their own, separators
+// left out; each is logged.
+void GetCommandListFromMenuIDs(wxMenu* pMenu, std::vector<int>& aIDs);

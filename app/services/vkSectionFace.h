@@ -213,6 +213,11 @@ public:
     virtual CDlgCorpSearch* GetCorpusSearch() const = 0;
     virtual CSearch* GetSearchPanel() const = 0;
 
+    // The search panel as the window's tab, and the view that shows its
+    // results; each null while there is none.
+    virtual wxWindow* GetSearchPanelWindow() const = 0;
+    virtual CHtmlProvider* GetSearchResultsView() const = 0;
+
 protected:
     ~tiSectionFace() = default;
 };

@@ -17,7 +17,7 @@
 #include "shell/vkFrameMenuCommands.h"
 #include "services/vkTabs.h"
 #include "menus/StartPage.h"
-#include "menus/vkSectionNavigation.h"
+#include "commands/vkSectionNavigation.h"
 #include "commands/vkDocController.h"
 #include "dtdeditor/DlgDTD.h"
 #include "dtdeditor/DlgDTD_Styles.h"
@@ -1559,6 +1559,11 @@ void CFrameWindow::OnToolsCharacterInformation(wxCommandEvent&)
     NoteHandler("OnToolsCharacterInformation");
     if (tController())
         tOpenCharacterTool(this, std::wstring());
+}
+
+void CFrameWindow::OpenCharacterTool(const std::wstring& sText)
+{
+    tOpenCharacterTool(this, sText);
 }
 
 void CFrameWindow::OnToolsWordCount(wxCommandEvent&)

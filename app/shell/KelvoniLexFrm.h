@@ -376,6 +376,8 @@ public:
     bool IsTabbedMode() const override { return m_bTabbedMode; }
     CTabs* GetTabs() override { return m_pTabs; }
     wxToolBar* GetMainToolbar() override { return m_pToolbar; }
+    wxChoice* GetIndexByChooser() override;
+    void OpenCharacterTool(const std::wstring& sText) override;
     CMRU* GetMRU() override { return m_pMRU; }
     tcModuleManager* GetModuleManager() override { return m_pModuleManager; }
     wxWindow* GetFindDialog() override { return m_pFindDialog; }

@@ -7,6 +7,7 @@
 #include "search/vkTextCommands.h"
 #include "compare/vkDlgCompare.h"
 #include "database/vkODBC.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "shell/vkDlgAbout.h"
 #include "services/vkEntryHelpers.h"
 #include "settings/vkOptions.h"

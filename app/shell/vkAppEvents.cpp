@@ -93,7 +93,7 @@ int tAppRunLuaKeyBinding(int nKeyCode, bool bControl, bool bAlt, bool bShift)
             gCurrentNode = nullptr;
             gCurrentEntry = nullptr;
             CFrameWindow* pFrame = tFrameWindow();
-            if (tiSectionFace* pSection = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr)
+            if (tiSectionFace* pSection = pFrame ? pFrame->GetSelectedSectionFace() : nullptr)
             {
                 gCurrentEntry = pSection->GetSelectedEntry();
                 gCurrentNode = pSection->GetSelectedNode() ? pSection->GetSelectedNode()

@@ -393,6 +393,12 @@ void CWQMainToolbar::OnIndexBy()
 
 // ---- the frame's toolbar ------------------------------------------------------------
 
+wxChoice* CFrameWindow::GetIndexByChooser()
+{
+    auto* pToolbar = dynamic_cast<CWQMainToolbar*>(m_pToolbar);
+    return pToolbar ? pToolbar->m_pIndexBy : nullptr;
+}
+
 void CFrameWindow::TBCreate()
 {
     tcDebugInfo di("TBCreate");

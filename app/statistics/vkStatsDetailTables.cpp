@@ -829,7 +829,7 @@ void tAddElementCommandStatsMethods(tcInterfaceLambda* pInterface)
         return;
     pInterface->AddMethod("StatsElemDetailsTagged", [](const std::vector<tcVariant>& aArgs) {
         tiFrameFace* pFrame = tFrameFace();
-        tiSectionFace* pSection = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+        tiSectionFace* pSection = pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
         if (aArgs.empty() || !pSection || !pSection->GetStatsView())
             return tcVariant(false);
         tcElement* pElement = ResolveElement(pSection->GetStatsView()->m_pDoc, aArgs[0]);

@@ -28,7 +28,6 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
-#include "panels/Section_Search.h"
 #include "preview/vkEntry2HTML.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
@@ -449,9 +448,8 @@ void tBuildErrorCheckReport(tiSectionFace* pWindow, tcDocument* pDoc, tsErrorChe
     }
     s += "</body></html>";
     vkLog(L"ErrCheck:GenerateHTML:SetPage");
-    if (pWindow && pWindow->GetSearchPanel())
-        if (CHtmlProvider* pView = pWindow->GetSearchPanel()->GetResultsView())
-            pView->SetPage8(s);
+    if (CHtmlProvider* pView = pWindow ? pWindow->GetSearchResultsView() : nullptr)
+        pView->SetPage8(s);
     vkLog(L"ErrCheck:GenerateHTML:DONE");
 }
 

@@ -83,7 +83,7 @@ int tJSONParseInto(tcDocument* pDoc, tcNode* pSection, const std::string& sText)
 tcEntry* tJSONSelectedEntry()
 {
     tiFrameFace* pFrame = tFrameFace();
-    tiSectionFace* pWindow = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+    tiSectionFace* pWindow = pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
     return pWindow ? pWindow->GetSelectedEntry() : nullptr;
 }
 }  // namespace
@@ -179,7 +179,7 @@ void tImportJSON_Batch()
         return;
     int nStart = 0;
     tiFrameFace* pFrame = tFrameFace();
-    if (tiSectionFace* pWindow = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr)
+    if (tiSectionFace* pWindow = pFrame ? pFrame->GetSelectedSectionFace() : nullptr)
         if (tcNode* pSection = pWindow->GetSectionNode())
             nStart = std::max(0, pSection->FindOurIndex());
     const int nSections = pDoc->GetNumSections();

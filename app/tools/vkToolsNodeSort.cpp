@@ -222,7 +222,7 @@ void Tools_NodeSort()
         std::set<tiSectionFace*> aWindows;
         for (tcEntry* pEntry : aChanged)
         {
-            tiSectionFace* pWindow = pFrame ? tSectionFace(pFrame->GetSectionWindow(tGetNodeSection(pEntry))) : nullptr;
+            tiSectionFace* pWindow = pFrame ? pFrame->GetSectionFace(tGetNodeSection(pEntry)) : nullptr;
             if (!pWindow)
                 continue;
             pWindow->Tag(pEntry);

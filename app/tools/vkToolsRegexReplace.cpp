@@ -177,7 +177,7 @@ void Tools_XMLRegexReplace(bool bCurrentEntryOnly)
     if (bCurrentEntryOnly)
     {
         tiFrameFace* pFrame = tFrameFace();
-        tiSectionFace* pWindow = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
+        tiSectionFace* pWindow = pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
         pSelected = pWindow ? pWindow->GetSelectedEntry() : nullptr;
         if (!pSelected)
             return;

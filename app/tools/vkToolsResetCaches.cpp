@@ -12,7 +12,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
-#include "selftest/vkStressTestSystem.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/msgdlg.h>
 #include <wx/string.h>
@@ -71,9 +71,21 @@ void Tools_ResetCaches()
     vkLog(L"RESETCACHES: DONE");
 }
 
-void Tools_StartStressTests() { tStressTestsStart(); }
+void Tools_StartStressTests()
+{
+    if (tServiceHooks().StressTests.fStart)
+        tServiceHooks().StressTests.fStart();
+    else
+        vkLog(L"tStressTestsStart: this build has no stress-test system");
+}
 
-void Tools_StopStressTests() { tStressTestsStop(); }
+void Tools_StopStressTests()
+{
+    if (tServiceHooks().StressTests.fStop)
+        tServiceHooks().StressTests.fStop();
+    else
+        vkLog(L"tStressTestsStop: this build has no stress-test system");
+}
 
 void Tools_EditStressTestConfig()
 {

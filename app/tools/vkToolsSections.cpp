@@ -5,6 +5,7 @@
 
 #include "commands/vkSectionWindows.h"
 #include "database/vkODBC.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
@@ -50,7 +51,7 @@ tiSectionFace* tSectionToolWindow()
     tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return nullptr;
-    tiSectionFace* pWindow = tSectionFace(pFrame->GetSelectedSectionWindow());
+    tiSectionFace* pWindow = pFrame->GetSelectedSectionFace();
     if (!pWindow || !pWindow->GetDocument())
     {
         tMessageBox(L"Please first open or select the desired document");

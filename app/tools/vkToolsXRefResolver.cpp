@@ -3,6 +3,7 @@
 #include "tools/vkTools.h"
 
 #include "database/vkODBC.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"

@@ -204,7 +204,7 @@ void CEdit::TextSteps(CLemmaTree* pTree, tcDocument* pDoc, tcNode* pText, tcNode
                 vkLogVisibleWarning(bAfter ? L"idItem (2) %s" : L"idItem %s", idParent.IsOk() ? L"ok" : L"none");
         }
     }
-    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pAt)))
+    if (tiSectionFace* pWindow = tEditSectionFaceOf(pAt))
         pWindow->OnNodeAdded(pText);
 }
 
@@ -414,7 +414,7 @@ void CEditEntry::MoveEntry(CLemmaTree* pTree, tcDocument* pDoc, bool bUp)
     if (!pSection || !pSection->IsKindOfClass(NODE_SECTION))
         return;
     const bool bManual = pSection->GetSectionSortMethod() == nullptr;
-    tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pEntry));
+    tiSectionFace* pWindow = tEditSectionFaceOf(pEntry);
     tcNode* pOtherNode = bUp ? pEntry->GetPrevious() : pEntry->GetNext();
     if (bUp && bManual)
     {
@@ -492,7 +492,7 @@ void CEditEntry::MoveEntry(CLemmaTree* pTree, tcDocument* pDoc, bool bUp)
         pEntry->MoveNodeDown();
     if (pTree)
         pTree->RefreshNodeLabel(pEntry);
-    SelectedEntryHasChangedNoRebuild(tSectionFace(tEditSectionWindowOf(pSection)));
+    SelectedEntryHasChangedNoRebuild(tEditSectionFaceOf(pSection));
     if (pWindow)
     {
         if (bUp)

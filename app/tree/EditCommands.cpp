@@ -48,6 +48,12 @@ CSection* tEditSectionWindowOf(tcNode* pNode)
     return pFrame && pNode ? pFrame->GetSectionWindow(pNode) : nullptr;
 }
 
+tiSectionFace* tEditSectionFaceOf(tcNode* pNode)
+{
+    tiFrameFace* pFrame = tFrameFace();
+    return pFrame && pNode ? pFrame->GetSectionFace(pNode) : nullptr;
+}
+
 CLemmaTree* tTreeOfSectionWindow(wxWindow* pSection)
 {
     auto* p = dynamic_cast<tiSectionFace*>(pSection);
@@ -56,7 +62,7 @@ CLemmaTree* tTreeOfSectionWindow(wxWindow* pSection)
 
 void tEditRefreshSectionOf(tcNode* pNode)
 {
-    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(tGetNodeSection(pNode))))
+    if (tiSectionFace* pWindow = tEditSectionFaceOf(tGetNodeSection(pNode)))
     {
         pWindow->SelectedEntryHasChanged(true);
         pWindow->RebuildAttributes(false);
@@ -157,7 +163,7 @@ bool CEdit::AttemptModifyEntryHelper(tcNode* pNode, bool bSilent)
     if (static_cast<int>(eStatus) != 1)
     {
         vkLog(L"CEdit:Call UpdateSectionUIIfEntryChanged");
-        if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pEntry)))
+        if (tiSectionFace* pWindow = tEditSectionFaceOf(pEntry))
             pWindow->UpdateSectionUIIfEntryChanged(static_cast<int>(eStatus));
     }
     return false;
@@ -437,7 +443,7 @@ void CEdit::Node_Delete(CLemmaTree* pTree, tcDocument* pDoc)
     vkLog(L"20");
     if (pTree)
         pTree->SelectNode(pParent);
-    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pParent)))
+    if (tiSectionFace* pWindow = tEditSectionFaceOf(pParent))
         pWindow->RecreateBilingualRefs();
 }
 
@@ -445,7 +451,7 @@ void CLemmaTree::RefreshAfterNodeChange(CLemmaTree* pTree, tcNode* pNode)
 {
     if (!pNode)
         return;
-    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pNode)))
+    if (tiSectionFace* pWindow = tEditSectionFaceOf(pNode))
         pWindow->SelectedNodeHasBeenDeleted();
     if (pTree && pNode->GetNumChildren() == 1 && pNode->GetChild(0)->GetClassType() == NODE_TEXTNODE)
     {
@@ -496,7 +502,7 @@ void CEdit::Node_AssignNewID(CLemmaTree* pTree, tcDocument* pDoc)
         pNode->SetID(pAssigner->AssignID());
     if (pTree)
         pTree->RefreshNodeLabel(pNode);
-    if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(tGetNodeSection(pNode))))
+    if (tiSectionFace* pWindow = tEditSectionFaceOf(tGetNodeSection(pNode)))
     {
         pWindow->SelectedEntryHasChanged(false);
         pWindow->RebuildAttributes(false);
@@ -522,7 +528,7 @@ void CEditRef::HandleCmd(CLemmaTree* pTree, int nCmd, tcDocument* pDoc)
         return;
     }
     tsFormatSettings settings;
-    tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(m_pNode));
+    tiSectionFace* pWindow = tEditSectionFaceOf(m_pNode);
     if (pWindow)
         settings = pWindow->GetFormatSettings();
     auto* pSection = static_cast<tcLanguage*>(tGetNodeSection(m_pNode));
@@ -598,7 +604,7 @@ tcNode* MakeNewSense(tcDocument* pDoc, tcNode* pSense, tcNode* pTE)
         if (tcNode* pNew = AllocateElementHelper(pTEType, pDoc))
         {
             pSense->AddChildOrdered(pNew);
-            if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pSense)))
+            if (tiSectionFace* pWindow = tEditSectionFaceOf(pSense))
                 pWindow->OnNodeAdded(pNew);
         }
     }

@@ -113,7 +113,7 @@ bool CEdit::OnPaste(CLemmaTree* pTree, tcNode* pNode, bool bAfter)
         if (pSourceEntry && pSourceEntry->IsKindOfClass(NODE_ENTRY))
         {
             static_cast<tcEntry*>(pSourceEntry)->SetChanged(true, true);
-            if (tiSectionFace* pWindow = tSectionFace(tEditSectionWindowOf(pSourceEntry)))
+            if (tiSectionFace* pWindow = tEditSectionFaceOf(pSourceEntry))
                 pWindow->MarkEntryChanged(static_cast<tcEntry*>(pSourceEntry));
         }
     }

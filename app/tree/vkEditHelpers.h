@@ -8,10 +8,13 @@ class CLemmaTree;
 class CSection;
 class tcDocument;
 class tcNode;
+class tiSectionFace;
 class wxWindow;
 
 // The section window that shows the node; null without frame or window.
 CSection* tEditSectionWindowOf(tcNode* pNode);
+// The same window's face, for the calls the edits make of it.
+tiSectionFace* tEditSectionFaceOf(tcNode* pNode);
 // The entry tree of a section window; null for none.
 CLemmaTree* tTreeOfSectionWindow(wxWindow* pSection);
 // SelectedEntryHasChanged(true) and RebuildAttributes(false) on the section

@@ -26,10 +26,6 @@
 
 #include <cwchar>
 
-std::map<tcNode*, std::vector<tsParserAnalyzerMarker>> g_mapParserAnalyzerMarkers;
-std::set<tcNode*> g_setParserAnalyzerHashNodes;
-std::wstring g_sParserAnalyzerRulesFile;
-
 namespace
 {
 std::wstring tFormatIDs(tcNode* pNode)

@@ -1,12 +1,11 @@
 // The text and colour of an entry-tree item, made from the node, its
-// document, the tree's configuration and its tag set; and the parser-
-// analyzer tables that annotate labels.
+// document, the tree's configuration and its tag set, with the markers of
+// the parser-analyzer tables.
 #pragma once
 
-#include <map>
-#include <set>
+#include "services/vkParserAnalyzerTables.h"
+
 #include <string>
-#include <vector>
 
 class tcDocument;
 class tcNode;
@@ -14,21 +13,6 @@ class tcReferences;
 class tcTagSet;
 class tcTreeViewConfig;
 class wxColour;
-
-// One marker that the parser-analyzer rules attached to a node; the label
-// reads only the node and the marker text.
-struct tsParserAnalyzerMarker
-{
-    tcNode* pNode = nullptr;
-    const std::wstring* pMarker = nullptr;
-    int nValue = 0;
-};
-
-// Filled by the section window and the controller, read by labels; the
-// label compares the node addresses only.
-extern std::map<tcNode*, std::vector<tsParserAnalyzerMarker>> g_mapParserAnalyzerMarkers;
-extern std::set<tcNode*> g_setParserAnalyzerHashNodes;
-extern std::wstring g_sParserAnalyzerRulesFile;
 
 // Attributes with this flag are left out of tree labels when their default
 // kind is fixed.

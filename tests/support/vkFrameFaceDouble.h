@@ -77,6 +77,8 @@ public:
     void EnableRestoreMenuItem(bool) override {}
     void TBCreate() override {}
     wxToolBar* GetMainToolbar() override { return nullptr; }
+    wxChoice* GetIndexByChooser() override { return nullptr; }
+    void OpenCharacterTool(const std::wstring&) override {}
     CMRU* GetMRU() override { return nullptr; }
     tcModuleManager* GetModuleManager() override { return nullptr; }
     void OpenFindDialog(bool) override {}

@@ -129,6 +129,8 @@ public:
     tcStatsView* GetStatsView() const override { return nullptr; }
     CDlgCorpSearch* GetCorpusSearch() const override { return nullptr; }
     CSearch* GetSearchPanel() const override { return nullptr; }
+    wxWindow* GetSearchPanelWindow() const override { return nullptr; }
+    CHtmlProvider* GetSearchResultsView() const override { return nullptr; }
 
     tsSearchContext m_SearchContext;
     std::vector<tsFilterCondition> m_aFilterConditions;

@@ -10,7 +10,7 @@
 #include "database/vkDatabaseKeys.h"
 #include "services/vkAIKeys.h"
 #include "settings/vkProgramKeys.h"
-#include "tools/vkToolsKeys.h"
+#include "settings/vkToolsKeys.h"
 
 #include <set>
 #include <sstream>

@@ -6,6 +6,7 @@
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "model/vkUser.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "settings/vkConfig.h"
 #include "foundation/vkAppContext.h"
 #include "shell/vkRegistrations.h"

@@ -4,6 +4,7 @@
 
 #include "dtdeditor/DlgDTD_Styles.h"
 #include "model/vkOrder.h"
+#include "services/vkAttributeTypeNames.h"
 
 #include <wx/button.h>
 

@@ -14,7 +14,7 @@
 #include "model/vkPlugins.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkWindowList.h"
-#include "menus/vkSectionNavigation.h"
+#include "commands/vkSectionNavigation.h"
 
 #include <wx/menu.h>
 

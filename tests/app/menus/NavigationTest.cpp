@@ -5,7 +5,7 @@
 #include "foundation/vkAppContext.h"
 #include "services/vkTabs.h"
 #include "services/vkWindowList.h"
-#include "menus/vkSectionNavigation.h"
+#include "commands/vkSectionNavigation.h"
 
 #include <wx/textctrl.h>
 

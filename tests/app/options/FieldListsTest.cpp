@@ -8,7 +8,7 @@
 #include "model/vkTextNode.h"
 #include "options/vkFieldLists.h"
 #include "settings/vkOptions.h"
-#include "tree/vkTreeKeys.h"
+#include "settings/vkTreeKeys.h"
 #include "vkFrameFaceDouble.h"
 #include "vkSectionFaceDouble.h"
 #include "vkExportFixture.h"

@@ -12,7 +12,7 @@
 #include "io/vkCheckout.h"
 #include "model/vkTextNode.h"
 #include "options/vkFieldEditControl.h"
-#include "search/vkSearchKeys.h"
+#include "settings/vkSearchKeys.h"
 #include "search/DlgSearchAndReplace.h"
 #include "search/vkSearchHighlights.h"
 

@@ -16,6 +16,7 @@
 #include <wx/sashwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include "panels/Section_Search.h"
 #include "tree/LemmaTree.h"
 #include "vkScreenshot.h"
 #include "options/vkFieldEditControl.h"
@@ -603,6 +604,25 @@ TEST_F(tcSectionTest, TheFrameAnswersForTheSelectedSectionWindow)
     pSelected->SetSelectedEntry(0, false);
     EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
     EXPECT_EQ(p1->m_pSelectedEntry, f.pSection1->GetEntry(0));
+}
+
+TEST_F(tcSectionTest, TheFaceHandsOutTheSearchPanelAsATabOfTheWindowAndItsResultsView)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1, wxSize(1000, 600));
+    tiSectionFace* pFace = tSectionFace(p);
+    wxWindow* pPanel = pFace->GetSearchPanelWindow();
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_EQ(pPanel, static_cast<wxWindow*>(p->SearchPage()));
+    ASSERT_NE(p->m_pNotebook, nullptr);
+    EXPECT_NE(p->m_pNotebook->FindPage(pPanel), wxNOT_FOUND);
+    ASSERT_NE(p->SearchPage()->GetResultsView(), nullptr);
+    EXPECT_EQ(pFace->GetSearchResultsView(), p->SearchPage()->GetResultsView());
+
+    // Selecting the tab through the face shows that page.
+    pFace->SetSelectedTab(pPanel, false);
+    EXPECT_EQ(p->m_pNotebook->GetCurrentPage(), pPanel);
 }
 
 TEST_F(tcSectionTest, TheTreeViewHasItsTitleBarUntilItIsDestroyed)

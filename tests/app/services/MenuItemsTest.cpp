@@ -1,4 +1,5 @@
 #include "../../support/CommandDescTestSupport.h"
+#include "../../support/vkCaptureStdout.h"
 
 #include "foundation/vkPaths.h"
 #include "services/vkImages.h"
@@ -181,4 +182,26 @@ TEST_F(MenuIcons, TheOtherAppendFormsKeepTheirOwnRules)
     EXPECT_EQ(tItemImageSize(pWithIcon), wxSize(20, 20));
     ASSERT_EQ(pWithout, menu.FindItem(7104));
     EXPECT_EQ(tItemImageSize(pWithout), wxSize(0, 0));
+}
+
+TEST(MenuCommandList, EveryItemIdWithSubmenusAfterTheirOwnItemAndNoSeparators)
+{
+    wxMenu menu;
+    menu.Append(101, "One");
+    menu.AppendSeparator();
+    auto* pSub = new wxMenu;
+    pSub->Append(201, "Inner");
+    pSub->AppendSeparator();
+    pSub->Append(202, "Inner two");
+    menu.AppendSubMenu(pSub, "Sub");
+    menu.Append(102, "Two");
+    const int nSubID = menu.FindItemByPosition(2)->GetId();
+
+    std::vector<int> anIDs{7};
+    const std::string sLog = qtest::tCaptureStdout([&] { GetCommandListFromMenuIDs(&menu, anIDs); });
+    EXPECT_EQ(anIDs, (std::vector<int>{7, 101, nSubID, 201, 202, 102})) << "appends to what the list holds";
+    EXPECT_NE(sLog.find("|||Inner two|202"), std::string::npos) << sLog;
+
+    GetCommandListFromMenuIDs(nullptr, anIDs);
+    EXPECT_EQ(anIDs.size(), 6u);
 }

@@ -1,4 +1,4 @@
-#include "menus/vkSectionNavigation.h"
+#include "commands/vkSectionNavigation.h"
 
 #include "commands/vkInterfaceLambda.h"
 #include "foundation/vkLog.h"
