@@ -377,6 +377,10 @@ TEST_F(Toolbar, TheNextDocumentsToolbarLooksAsANewOneWould)
     pUsers->m_pUser = nullptr;
     m_pFrame->TBDestroy();
     g_App.AppSetDoc(nullptr);
+    // The documents go: nothing may keep pointing into them.
+    for (tcDocument* pDoc : {&first, &second, &other, &plain, &readOnly})
+        Evt_DeleteDoc.Trigger(nullptr, pDoc);
+    EXPECT_EQ(g_pIndexByAttribute, nullptr);
 }
 
 TEST(InstalledImages, EveryIconOfTheNameTableIsInTheProgramFolder)
