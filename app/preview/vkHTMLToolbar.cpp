@@ -16,6 +16,10 @@
 #include <wx/menuitem.h>
 #include <wx/srchctrl.h>
 
+#include <map>
+#include <string>
+#include <tuple>
+
 extern bool g_bSmartPreview;
 extern bool g_bEditPreview;
 
@@ -96,6 +100,17 @@ wxBitmap CWQHTMLToolbar::Image(int nImage, const wchar_t* sFallback) const
 {
     if (nImage > 0 && tGetBitmap(nImage).IsOk())
         return tGetBitmap(nImage);
+    // Every section window has this toolbar: draw each text once per icon
+    // size and background, and let the windows share the bitmap (and the
+    // toolkit's pixel buffer made from it).
+    const wxColour background = GetBackgroundColour();
+    const std::tuple<int, std::wstring, wxUint32> key(m_nIconSize, sFallback, background.GetRGBA());
+    // Kept to the end of the process, like the icon cache: no bitmap may go
+    // in a static destructor after the toolkit.
+    static auto* s_pDrawn = new std::map<std::tuple<int, std::wstring, wxUint32>, wxBitmap>;
+    auto it = s_pDrawn->find(key);
+    if (it != s_pDrawn->end())
+        return it->second;
     wxBitmap bitmap(m_nIconSize, m_nIconSize, 32);
     {
         wxMemoryDC dc(bitmap);
@@ -107,6 +122,7 @@ wxBitmap CWQHTMLToolbar::Image(int nImage, const wchar_t* sFallback) const
         const wxSize size = dc.GetTextExtent(sFallback);
         dc.DrawText(sFallback, (m_nIconSize - size.x) / 2, (m_nIconSize - size.y) / 2);
     }
+    s_pDrawn->emplace(key, bitmap);
     return bitmap;
 }
 

@@ -175,6 +175,9 @@ inline constexpr int kDefaultSidePanelWidth = 140;
 // The width that shows a widest row text of that many pixels, between the
 // default width and a quarter of the window (never below the default).
 int tFittedSidePanelWidth(int nWidestText, bool bTermbase, int nWindowWidth);
+// The width in pixels of the widest of the texts in the window's font: the
+// largest of the window's text extents of each text.
+int tWidestTextWidth(const wxWindow* pWindow, const std::vector<wxString>& asTexts);
 // A stored share below 0.05 or above 0.95 becomes the fallback.
 double tClampStoredShare(double dStored, double dFallback);
 // Width of column 0 of a termbase's entry list: the stored width when it is

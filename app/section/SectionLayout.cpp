@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cwchar>
 
@@ -291,6 +292,67 @@ int tFittedSidePanelWidth(int nWidestText, bool bTermbase, int nWindowWidth)
     return std::min(nMost, std::max(kDefaultSidePanelWidth, nWanted));
 }
 
+namespace
+{
+// Whether the text's width in pixels is at most one more than the widths of
+// its characters measured alone, plus one for each: scripts whose shaping
+// only kerns and joins ligatures, without combining marks or joining forms.
+bool tWidthBoundedByCharacters(const wxString& s)
+{
+    for (const wchar_t* p = s.wc_str(); *p; ++p)
+    {
+        const unsigned u = static_cast<unsigned>(*p);
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || (u >= 0x300 && u < 0x370) || u >= 0x483)
+            return false;
+    }
+    return true;
+}
+}
+
+int tWidestTextWidth(const wxWindow* pWindow, const std::vector<wxString>& asTexts)
+{
+    if (!pWindow)
+        return 0;
+    // Measuring costs about the same per text however it is done, so only
+    // texts that could be the widest are measured: each simple text's width
+    // is bounded from its characters' widths, kept per font for the process.
+    static auto* s_pCharWidths = new std::map<wxString, std::map<wchar_t, int>>;
+    const wxFont font = pWindow->GetFont();
+    std::map<wchar_t, int>& mapWidths =
+        (*s_pCharWidths)[font.GetNativeFontInfoDesc() + wxString::Format(" %d", pWindow->GetDPI().y)];
+    auto charWidth = [&](wchar_t c) {
+        auto it = mapWidths.find(c);
+        if (it == mapWidths.end())
+            it = mapWidths.emplace(c, pWindow->GetTextExtent(wxString(c)).GetWidth()).first;
+        return it->second;
+    };
+    int nWidest = 0;
+    std::vector<std::pair<long, size_t>> aBounded;
+    for (size_t i = 0; i < asTexts.size(); ++i)
+    {
+        const wxString& s = asTexts[i];
+        if (s.empty())
+            continue;
+        if (!tWidthBoundedByCharacters(s))
+        {
+            nWidest = std::max(nWidest, pWindow->GetTextExtent(s).GetWidth());
+            continue;
+        }
+        long nBound = 1;
+        for (const wchar_t* p = s.wc_str(); *p; ++p)
+            nBound += charWidth(*p) + 1;
+        aBounded.emplace_back(nBound, i);
+    }
+    std::sort(aBounded.begin(), aBounded.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [nBound, i] : aBounded)
+    {
+        if (nBound <= nWidest)
+            break;
+        nWidest = std::max(nWidest, pWindow->GetTextExtent(asTexts[i]).GetWidth());
+    }
+    return nWidest;
+}
+
 void CSection::FitSidePanelToRows()
 {
     if (m_bSidePanelFitted || m_apSorted.empty())
@@ -303,9 +365,11 @@ void CSection::FitSidePanelToRows()
     // The first rows stand for the rest: measuring them all would cost a
     // large list's opening.
     const long nRows = static_cast<long>(std::min<size_t>(m_apSorted.size(), 500));
-    int nWidest = 0;
+    std::vector<wxString> asRows;
+    asRows.reserve(static_cast<size_t>(nRows));
     for (long i = 0; i < nRows; ++i)
-        nWidest = std::max(nWidest, pList->GetTextExtent(pList->OnGetItemText(i, 0)).GetWidth());
+        asRows.push_back(pList->OnGetItemText(i, 0));
+    const int nWidest = tWidestTextWidth(pList, asRows);
     // The section may not be laid out yet: the window it fills is.
     wxWindow* pTop = wxGetTopLevelParent(this);
     const int nWindow = pTop ? pTop->GetClientSize().GetWidth() : GetClientSize().GetWidth();

@@ -10,6 +10,7 @@
 #include "statistics/vkStatsCommands.h"
 #include "services/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
+#include "shell/vkMainToolbar.h"
 #include "shell/vkHelpCommands.h"
 #include "commands/DlgDocumentProperties.h"
 #include "importers/ImportRules.h"
@@ -478,6 +479,10 @@ CFrameWindow::~CFrameWindow()
     m_UserIdleTimer.Stop();
     m_TimerQ.Stop();
     m_bClosing = true;
+    // Not the frame's toolbar while set aside, so the frame would not
+    // delete it.
+    delete m_pSpareToolbar;
+    m_pSpareToolbar = nullptr;
     vkLog(L"UnregisterToolPlugins");
     Evt_PluginUnregistered.Suppress();
     tUnregisterToolPlugins();
@@ -647,17 +652,6 @@ void CFrameWindow::UpdateDatasourceName()
     tcIO* pIO = g_App.GetCurrentIO();
     m_sDatasource = pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring();
     UpdateTitle();
-}
-
-void CFrameWindow::TBDestroy()
-{
-    tcDebugInfo debug("TBDestroy");
-    if (m_pToolbar)
-    {
-        SetToolBar(nullptr);
-        delete m_pToolbar;
-        m_pToolbar = nullptr;
-    }
 }
 
 void CFrameWindow::ResetDocumentBars()

@@ -27,6 +27,7 @@ class CFrameWindow;
 class CMRU;
 class CSection;
 class CTabs;
+class CWQMainToolbar;
 class CWQWindow;
 class tcDocument;
 class tcEntry;
@@ -403,6 +404,8 @@ public:
     bool m_bTabbedMode = false;
     bool m_bFullScreen = false;
     wxToolBar* m_pToolbar = nullptr;
+    // The last document's toolbar, detached and hidden, for the next one.
+    CWQMainToolbar* m_pSpareToolbar = nullptr;
     tcStopWatch m_StatusRefreshWatch;
     std::wstring m_sWordCount;
     bool m_bStatusDirty = true;

@@ -138,19 +138,17 @@ CWQMainToolbar::~CWQMainToolbar()
 
 void CWQMainToolbar::OnChoice(wxCommandEvent&) { OnIndexBy(); }
 
-void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::wstring& sKey)
+CWQMainToolbar::tsContent CWQMainToolbar::DescribeContent(unsigned nWidth, const std::wstring& sKey) const
 {
-    tcDebugInfo debug("CWQMainToolbar::InitToolbar");
-    CWQToolbar::InitToolbar(nWidth, nHeight, sKey);
-    g_pIndexByAttribute = nullptr;
+    tsContent c;
+    bool bLarge = false;
+    c.nIconSize =
+        tToolbarIconSize(nWidth, GetContentScaleFactor(), tGetOptions()->GetInt(L"/UserInterface", sKey, 0), bLarge);
     tcDocument* pDoc = g_App.GetCurrentDoc();
     tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
     if (pDoc && tIsTMXDocument(pDoc))
     {
-        m_pIndexBy = new wxChoice(this, kIndexByChoiceID);
-        m_pIndexBy->SetToolTip("Select the language/field to sort entries by");
-        tTryAdjustFont(m_pIndexBy, true, 0);
-        g_sIndexByLanguage.clear();
+        c.nIndexBy = 1;
         tcElement* pTUV = pDTD ? pDTD->FindElementByName(L"tuv") : nullptr;
         tcAttribute* pLang = nullptr;
         if (pTUV)
@@ -169,22 +167,20 @@ void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
             // The list shows the source language until another is chosen,
             // so the choice starts there.
             const wxString sSource = tTMXSourceLanguage(pDoc);
-            int nShown = -1;
             for (const std::wstring& s : setLanguages)
             {
-                const int n = m_pIndexBy->Append(wxString(s));
-                if (!sSource.empty() && sSource.CmpNoCase(wxString(s)) == 0 && nShown < 0)
-                    nShown = n;
+                if (!sSource.empty() && sSource.CmpNoCase(wxString(s)) == 0 && c.nSelection < 0)
+                    c.nSelection = static_cast<int>(c.asIndexBy.size());
+                c.asIndexBy.push_back(s);
             }
-            if (!setLanguages.empty())
-                m_pIndexBy->SetSelection(std::max(nShown, 0));
+            if (!c.asIndexBy.empty())
+                c.nSelection = std::max(c.nSelection, 0);
         }
     }
     else if (pDoc && tIsTermDocument(pDoc))
     {
-        m_pIndexBy = new wxChoice(this, kIndexByChoiceID);
-        tTryAdjustFont(m_pIndexBy, true, 0);
-        m_pIndexBy->Append("-");
+        c.nIndexBy = 2;
+        c.asIndexBy.push_back(L"-");
         tcDocDTDInfo info;
         info.InitDocDTDInfo(pDoc);
         if (tcSpecialType* pTerms = pDoc->FindSpecial(SPECIAL_TERM_TERM, false))
@@ -198,39 +194,34 @@ void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
                 auto it = info.m_ElementNames.find(pElement);
                 if (it != info.m_ElementNames.end() && !it->second.empty())
                     sLabel += L" (" + it->second + L")";
-                const int n = m_pIndexBy->Append(wxString(sLabel));
-                if (!g_pIndexByAttribute)
+                if (!c.pIndexByAttribute)
                 {
-                    g_pIndexByAttribute = pAttr;
-                    m_pIndexBy->SetSelection(n);
+                    c.pIndexByAttribute = pAttr;
+                    c.nSelection = static_cast<int>(c.asIndexBy.size());
                 }
+                c.asIndexBy.push_back(sLabel);
             }
     }
-    if (m_pIndexBy)
-        AddControl(m_pIndexBy, wxString());
-    PrepareTools();
+    const std::wstring sImageFolder = tPathCombineW(g_sAppDataPath.ToStdWstring(),
+                                                    c.nIconSize == 32 ? L"Images/Toolbar/32/" : L"Images/Toolbar/16/");
     const std::wstring sCommonIcons =
-        tPathCombineW(g_sDataPath.ToStdWstring(), m_nIconSize == 32 ? L"Common/Icons/32" : L"Common/Icons/16");
-    const std::wstring sToolbarFolder = m_nIconSize == 32 ? L"Images/Toolbar/32/" : L"Images/Toolbar/16/";
-    for (int i = 0; i < 30; ++i)
-    {
-        std::wstring sPath;
-        if (i == 1)
-            sPath = tPathCombineW(sCommonIcons, kButtons[i].sIcon);
-        else
-        {
-            sPath = tPathCombineW(m_sImageFolder, kButtons[i].sIcon);
-            // The edition's own folder may not hold every icon.
-            if (!tFileExists(sPath))
-                sPath = tPathCombineW(tPathCombineW(g_sDataPath.ToStdWstring(), sToolbarFolder), kButtons[i].sIcon);
-        }
-        m_anIcons[i] = tCachedIconNumber(sPath);
-    }
+        tPathCombineW(g_sDataPath.ToStdWstring(), c.nIconSize == 32 ? L"Common/Icons/32" : L"Common/Icons/16");
+    const std::wstring sToolbarFolder = c.nIconSize == 32 ? L"Images/Toolbar/32/" : L"Images/Toolbar/16/";
     const bool bMayEdit = pDoc && tMayEditEntries(pDoc);
     for (int i = 0; i < 30; ++i)
     {
         const tsButton& b = kButtons[i];
-        wxString sLabel, sTooltip;
+        std::wstring sPath;
+        if (i == 1)
+            sPath = tPathCombineW(sCommonIcons, b.sIcon);
+        else
+        {
+            sPath = tPathCombineW(sImageFolder, b.sIcon);
+            // The edition's own folder may not hold every icon.
+            if (!tFileExists(sPath))
+                sPath = tPathCombineW(tPathCombineW(g_sDataPath.ToStdWstring(), sToolbarFolder), b.sIcon);
+        }
+        c.anIcons[i] = tCachedIconNumber(sPath);
         const char* sLabelKey = b.sLabel;
         const char* sTooltipKey = b.sTooltip;
         if (b.nID == 26032 && !bMayEdit)
@@ -240,31 +231,88 @@ void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
         }
         if (b.bAsIs)
         {
-            sLabel = b.sLabel;
-            sTooltip = b.sTooltip;
+            c.asLabels[i] = b.sLabel;
+            c.asTooltips[i] = b.sTooltip;
         }
         else
         {
-            sLabel = ButtonText(sLabelKey);
-            sTooltip = ButtonText(sTooltipKey);
+            c.asLabels[i] = ButtonText(sLabelKey);
+            c.asTooltips[i] = ButtonText(sTooltipKey);
         }
+    }
+    c.pMultiDocInterface = tcInterfaceRegistry::FindNamedInterface("TmpWasFrm");
+    return c;
+}
+
+bool CWQMainToolbar::tsContent::SameLook(const tsContent& o) const
+{
+    return nIconSize == o.nIconSize && nIndexBy == o.nIndexBy && asIndexBy == o.asIndexBy && anIcons == o.anIcons &&
+           asLabels == o.asLabels && asTooltips == o.asTooltips && pMultiDocInterface == o.pMultiDocInterface;
+}
+
+void CWQMainToolbar::ApplyState(const tsContent& c)
+{
+    g_pIndexByAttribute = c.pIndexByAttribute;
+    if (c.nIndexBy == 1)
+        g_sIndexByLanguage.clear();
+    if (m_pIndexBy && c.nSelection >= 0)
+        m_pIndexBy->SetSelection(c.nSelection);
+    UpdateEnabledStates();
+}
+
+bool CWQMainToolbar::ReuseFor(unsigned nWidth, const std::wstring& sKey)
+{
+    tcDebugInfo debug("CWQMainToolbar::ReuseFor");
+    if (!m_bBuilt)
+        return false;
+    const tsContent c = DescribeContent(nWidth, sKey);
+    if (!c.SameLook(m_Content))
+        return false;
+    // The preview toolbars take their default from the last toolbar set up.
+    tToolbarIconSize(nWidth, GetContentScaleFactor(), tGetOptions()->GetInt(L"/UserInterface", sKey, 0),
+                     g_bLargeToolbarIcons);
+    m_Content = c;
+    ApplyState(c);
+    return true;
+}
+
+void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::wstring& sKey)
+{
+    tcDebugInfo debug("CWQMainToolbar::InitToolbar");
+    CWQToolbar::InitToolbar(nWidth, nHeight, sKey);
+    g_pIndexByAttribute = nullptr;
+    m_Content = DescribeContent(nWidth, sKey);
+    const tsContent& c = m_Content;
+    if (c.nIndexBy)
+    {
+        m_pIndexBy = new wxChoice(this, kIndexByChoiceID);
+        if (c.nIndexBy == 1)
+            m_pIndexBy->SetToolTip("Select the language/field to sort entries by");
+        tTryAdjustFont(m_pIndexBy, true, 0);
+        for (const std::wstring& s : c.asIndexBy)
+            m_pIndexBy->Append(wxString(s));
+        AddControl(m_pIndexBy, wxString());
+    }
+    PrepareTools();
+    std::copy(c.anIcons.begin(), c.anIcons.end(), m_anIcons);
+    for (int i = 0; i < 30; ++i)
+    {
+        const tsButton& b = kButtons[i];
         const int nID = b.nID ? b.nID : wxWindow::NewControlId();
         if (b.nID == 26095)
-            AddCheckTool(nID, sLabel, ToolBitmap(m_anIcons[i]), wxNullBitmap, sTooltip);
+            AddCheckTool(nID, c.asLabels[i], ToolBitmap(m_anIcons[i]), wxNullBitmap, c.asTooltips[i]);
         else
-            AddTool(nID, sLabel, ToolBitmap(m_anIcons[i]), sTooltip);
+            AddTool(nID, c.asLabels[i], ToolBitmap(m_anIcons[i]), c.asTooltips[i]);
         if (i == 1)
             LinkIDToFunctionCall(m_pDispatchHandler, nullptr, nID, &PostQuickSettings);
-        else if (i == 11)
-        {
-            if (tcInterface* pInterface = tcInterfaceRegistry::FindNamedInterface("TmpWasFrm"))
-                LinkIDToInterfaceCall(m_pDispatchHandler, pInterface, nullptr, nID, "mdm/open", {});
-        }
+        else if (i == 11 && c.pMultiDocInterface)
+            LinkIDToInterfaceCall(m_pDispatchHandler, c.pMultiDocInterface, nullptr, nID, "mdm/open", {});
         if (b.bSeparatorAfter)
             AddSeparator();
     }
-    UpdateEnabledStates();
+    ApplyState(c);
     Realize();
+    m_bBuilt = true;
 }
 
 void CWQMainToolbar::UpdateState(int) { tcDebugInfo debug("UpdateState"); }
@@ -357,15 +405,48 @@ void CFrameWindow::TBCreate()
     TBDestroy();
     int nWidth = 1, nHeight = 1;
     GetClientSize(&nWidth, &nHeight);
-    auto* pToolbar = new CWQMainToolbar(this);
-    m_pToolbar = pToolbar;
-    // Made the frame's toolbar while still empty and hidden: the toolkit
-    // moves it into the frame's layout before any tool exists, and maps
-    // the tools once, when it is shown filled.
-    SetToolBar(pToolbar);
-    pToolbar->InitToolbar(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight), L"MainToolbarIconSize");
+    // The toolbar of the last document is kept aside: when the new one
+    // would show the same buttons it comes back instead of a new one.
+    CWQMainToolbar* pToolbar = m_pSpareToolbar;
+    m_pSpareToolbar = nullptr;
+    if (pToolbar && !pToolbar->ReuseFor(static_cast<unsigned>(nWidth), L"MainToolbarIconSize"))
+    {
+        delete pToolbar;
+        pToolbar = nullptr;
+    }
+    if (pToolbar)
+    {
+        m_pToolbar = pToolbar;
+        SetToolBar(pToolbar);
+    }
+    else
+    {
+        pToolbar = new CWQMainToolbar(this);
+        m_pToolbar = pToolbar;
+        // Made the frame's toolbar while still empty and hidden: the toolkit
+        // moves it into the frame's layout before any tool exists, and maps
+        // the tools once, when it is shown filled.
+        SetToolBar(pToolbar);
+        pToolbar->InitToolbar(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight),
+                              L"MainToolbarIconSize");
+    }
     pToolbar->Show();
     tcDebugInfo diPos("RepositionWindows");
     GetClientSize(&nWidth, &nHeight);
     RepositionWindows(wxSize(nWidth, nHeight));
+}
+
+void CFrameWindow::TBDestroy()
+{
+    tcDebugInfo debug("TBDestroy");
+    if (!m_pToolbar)
+        return;
+    SetToolBar(nullptr);
+    delete m_pSpareToolbar;
+    m_pSpareToolbar = dynamic_cast<CWQMainToolbar*>(m_pToolbar);
+    if (m_pSpareToolbar)
+        m_pSpareToolbar->Hide();
+    else
+        delete m_pToolbar;
+    m_pToolbar = nullptr;
 }

@@ -4,9 +4,13 @@
 
 #include "services/vkToolbar.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
+class tcAttribute;
 class tcEvent;
+class tcInterface;
 class wxChoice;
 
 // Raised (toolbar, attribute or null) when the user picks an index-by entry.
@@ -27,6 +31,9 @@ public:
     void OnEvent(tcEvent* pEvent, void* p1, void* p2) override;
     // The user picked an entry of the chooser.
     virtual void OnIndexBy();
+    // Takes the current document's states when it would show the same
+    // buttons, icons and chooser entries as it does; whether it did.
+    bool ReuseFor(unsigned nWidth, const std::wstring& sKey);
 
     // Null unless the document is a TMX document or a termbase.
     wxChoice* m_pIndexBy = nullptr;
@@ -34,5 +41,29 @@ public:
     int m_anIcons[30] = {};
 
 private:
+    // What the toolbar shows for the current document, and the states it
+    // starts in.
+    struct tsContent
+    {
+        int nIconSize = 32;
+        // 0 no chooser, 1 the languages of a TMX document, 2 the term fields
+        // of a termbase.
+        int nIndexBy = 0;
+        std::vector<std::wstring> asIndexBy;
+        int nSelection = -1;
+        tcAttribute* pIndexByAttribute = nullptr;
+        std::array<int, 30> anIcons{};
+        std::array<wxString, 30> asLabels;
+        std::array<wxString, 30> asTooltips;
+        tcInterface* pMultiDocInterface = nullptr;
+
+        // Whether two toolbars made from them look and act the same.
+        bool SameLook(const tsContent& o) const;
+    };
+    tsContent DescribeContent(unsigned nWidth, const std::wstring& sKey) const;
+    void ApplyState(const tsContent& c);
     void OnChoice(wxCommandEvent& event);
+
+    tsContent m_Content;
+    bool m_bBuilt = false;
 };

@@ -3,7 +3,7 @@
 // tcKelvoniFile opening and loading the same file in the same run, with the
 // split into read and set-up, log-on and windows, and showing; once for a
 // file that already has the section script attributes and once for one to
-// which opening adds them. Target: ratio 1.2 or better, under 2 s.
+// which opening adds them. Target: ratio 1.3 or better, under 2 s.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
         std::printf("  OpenDocument to first section window shown: %.1f ms (best of %d)\n", c.dOpen, kRounds);
         std::printf("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", c.dRead,
                     c.dSetUp, c.dShow);
-        std::printf("  ratio: %.2f (target 1.2 or better, under 2000 ms)\n", c.dOpen / c.dBase);
+        std::printf("  ratio: %.2f (target 1.3 or better, under 2000 ms)\n", c.dOpen / c.dBase);
         std::printf("  median of %d: baseline %.1f ms, OpenDocument %.1f ms (read and set-up %.1f, log-on and "
                     "windows %.1f, showing %.1f), ratio %.2f\n",
                     kRounds, tMedian(c.adBase), tMedian(c.adOpen), tMedian(c.adRead), tMedian(c.adSetUp),

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <random>
 
@@ -121,6 +122,54 @@ TEST_F(PreviewToolbar, SearchFieldSearchesForwardAsTheTextChanges)
     EXPECT_EQ(nBold, 2);
     if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sDir) + "/preview-toolbar.png").c_str());
+}
+
+TEST_F(PreviewToolbar, ASecondWindowsToolbarShowsTheSameImages)
+{
+    Make(false, false);
+    // The second section window's toolbar, in a frame of its own.
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "second", wxDefaultPosition, wxSize(760, 300));
+    CHtmlProvider* pProvider = CreateHTMLWindow(pFrame, nullptr, nullptr, nullptr, 0);
+    auto* pSecond = new CWQHTMLToolbar(pFrame, pProvider);
+    pSecond->InitToolbar(1200, 900, L"PreviewToolbarIconSize");
+    pFrame->Show();
+    qtest::PumpEvents(50);
+    ASSERT_EQ(pSecond->GetToolsCount(), m_pToolbar->GetToolsCount());
+    int nDrawn = 0;
+    for (int nID = ID_HTMLTB_NEXT; nID <= ID_HTMLTB_SHOWTAGS; ++nID)
+    {
+        const wxBitmap first = m_pToolbar->FindById(nID)->GetNormalBitmap();
+        const wxBitmap second = pSecond->FindById(nID)->GetNormalBitmap();
+        ASSERT_TRUE(first.IsOk() && second.IsOk()) << nID;
+        const wxImage a = first.ConvertToImage(), b = second.ConvertToImage();
+        ASSERT_EQ(a.GetSize(), b.GetSize()) << nID;
+        EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetWidth() * a.GetHeight() * 3)), 0)
+            << nID;
+        EXPECT_EQ(pSecond->GetToolEnabled(nID), m_pToolbar->GetToolEnabled(nID)) << nID;
+        // One bitmap for both windows, also for the images drawn from text.
+        EXPECT_TRUE(second.IsSameAs(first)) << nID;
+        const int nFile = nID == ID_HTMLTB_SUPERSCRIPT   ? m_pToolbar->m_nImgSuperscript
+                          : nID == ID_HTMLTB_SUBSCRIPT   ? m_pToolbar->m_nImgSubscript
+                          : nID == ID_HTMLTB_SHOWTAGS    ? m_pToolbar->m_nImgEditTags
+                                                         : 1;
+        nDrawn += nFile <= 0;
+    }
+    EXPECT_GT(nDrawn, 0) << "the theme lacks some of the icons";
+    // The other icon size draws its own.
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/UserInterface", L"PreviewToolbarIconSize",
+                               m_pToolbar->m_nIconSize == 32 ? L"16" : L"32");
+    auto* pThird = new CWQHTMLToolbar(pFrame, pProvider);
+    pThird->InitToolbar(1200, 900, L"PreviewToolbarIconSize");
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/UserInterface", L"PreviewToolbarIconSize", L"0");
+    EXPECT_NE(pThird->m_nIconSize, m_pToolbar->m_nIconSize);
+    const wxBitmap small = pThird->FindById(ID_HTMLTB_SUBSCRIPT)->GetNormalBitmap();
+    EXPECT_EQ(small.GetWidth(), pThird->m_nIconSize);
+    EXPECT_FALSE(small.IsSameAs(m_pToolbar->FindById(ID_HTMLTB_SUBSCRIPT)->GetNormalBitmap()));
+    delete pThird;
+    delete pSecond;
+    DeleteHTMLWindow(pProvider);
+    pFrame->Destroy();
+    qtest::PumpEvents(20);
 }
 
 TEST_F(PreviewToolbar, StylingIsOffWithoutSmartPreview)

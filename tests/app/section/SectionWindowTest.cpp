@@ -341,6 +341,49 @@ TEST_F(tcSectionTest, TheEntryListFitsItsRowsUntilTheUserChoosesItsWidth)
     }
 }
 
+TEST_F(tcSectionTest, TheWidestRowMeasuresAsEachRowMeasuredAlone)
+{
+    OpenFrame();
+    auto* pList = new wxListCtrl(m_pFrame, wxID_ANY, wxDefaultPosition, wxSize(300, 300), wxLC_REPORT);
+    // Rows like the generated termbase's, many of one length.
+    std::vector<wxString> asTerms;
+    for (int i = 0; i < 500; ++i)
+        asTerms.push_back(wxString::Format("term %d of the bench termbase %s", i, i % 7 ? "" : "with a tail"));
+    const wxString sLoneSurrogate(wxUniChar(0xD800));
+    const std::vector<std::vector<wxString>> aCases = {
+        {"a", "bb", "ccc"},
+        {"WWWW", "iiiiiiiiiiii", "AV AV To", "ffi fl"},
+        {"AVAVAVAVAVAV", "AAAAAAAAAAAA", "VVVVVVVVVVVV", "ffiffiffiffi", "Te,Te,Te,Te"},
+        {"mmmm", wxString::FromUTF8("\xCE\xA9\xCE\xA9\xCE\xA9"), wxString::FromUTF8("\xD0\x96\xD0\x96\xD0\x96")},
+        {"", "", ""},
+        {"", "x"},
+        {wxString::FromUTF8("e\xCC\x81te\xCC\x81"), wxString::FromUTF8("\xC3\xA9t\xC3\xA9")},
+        {wxString::FromUTF8("\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B\xE3\x81\xAA"), "kanji"},
+        {wxString::FromUTF8("\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 long arabic"), "ab"},
+        {wxString::FromUTF8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), wxString::FromUTF8("abc \xD7\xA9\xD7\x9C")},
+        {"tab\tin the middle", "trailing spaces   ", "   leading"},
+        {"two\nlines that are long", "short"},
+        {"before", sLoneSurrogate + "after a bad character", "x"},
+        {wxString(L'm', 400), "m"},
+        asTerms,
+    };
+    const wxFont normal = pList->GetFont();
+    for (const wxFont& font : {normal, normal.Bold(), normal.Scaled(1.7f)})
+    {
+        pList->SetFont(font);
+        for (size_t i = 0; i < aCases.size(); ++i)
+        {
+            int nWant = 0;
+            for (const wxString& s : aCases[i])
+                nWant = std::max(nWant, pList->GetTextExtent(s).GetWidth());
+            EXPECT_EQ(tWidestTextWidth(pList, aCases[i]), nWant) << "case " << i << " " << font.GetNativeFontInfoDesc();
+        }
+    }
+    EXPECT_EQ(tWidestTextWidth(pList, {}), 0);
+    EXPECT_EQ(tWidestTextWidth(nullptr, {"a"}), 0);
+    pList->Destroy();
+}
+
 TEST_F(tcSectionTest, SidePanelWidthChangesArePositiveIntegersOnly)
 {
     qtest::tcExportFixture& f = Doc();

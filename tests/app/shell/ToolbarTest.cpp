@@ -2,6 +2,7 @@
 // the index-by chooser for TMX documents and termbases, and the icons the
 // build installs.
 #include "../../support/vkFrameFixture.h"
+#include "vkScreenshot.h"
 #include "../../../scripts/bench/vkBenchTermbase.h"
 
 #include "foundation/vkPaths.h"
@@ -20,6 +21,7 @@
 #include <wx/choice.h>
 #include <wx/dir.h>
 
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -52,6 +54,32 @@ protected:
         g_sDataPath = m_sOldDataPath;
     }
     wxString m_sOldDataPath = g_sDataPath;
+    // What the screen shows of the toolbar once the frame has drawn (the
+    // start page beneath it may still be loading).
+    wxImage Screen(const std::string& sName)
+    {
+        qtest::PumpEvents(100);
+        m_pFrame->Update();
+        const std::string sFile = m_sDir + "/" + sName + ".png";
+        if (!m_pFrame->m_pToolbar || !qtest::SaveScreenshot(sFile.c_str()))
+            return wxImage();
+        const wxImage screen(wxString::FromUTF8(sFile), wxBITMAP_TYPE_PNG);
+        const wxRect rc = m_pFrame->m_pToolbar->GetScreenRect().Intersect(wxRect(screen.GetSize()));
+        if (rc.IsEmpty())
+            return wxImage();
+        wxImage image = screen.GetSubImage(rc);
+        // The chooser draws its focus as the toolkit moves it; its entries
+        // and selection are compared as state.
+        auto* p = dynamic_cast<CWQMainToolbar*>(m_pFrame->m_pToolbar);
+        if (p && p->m_pIndexBy)
+        {
+            wxRect rcChoice = p->m_pIndexBy->GetScreenRect();
+            rcChoice.Offset(-rc.GetPosition());
+            rcChoice.Inflate(4);
+            image.SetRGB(rcChoice.Intersect(wxRect(image.GetSize())), 0, 0, 0);
+        }
+        return image;
+    }
     CWQMainToolbar* Make()
     {
         m_pFrame->TBCreate();
@@ -235,6 +263,124 @@ TEST_F(Toolbar, LoggingOnEnablesTheNewEntryButtonAtOnce)
     EXPECT_TRUE(p->GetToolEnabled(26077));
     pUsers->SetEnabled(false);
     pUsers->m_pUser = nullptr;
+}
+
+namespace
+{
+// What a user meets on the toolbar: every tool's kind, label, tip, state and
+// image, the chooser's entries and selection, and the room it takes.
+std::vector<std::string> ToolbarLook(CFrameWindow* pFrame)
+{
+    std::vector<std::string> a;
+    auto* p = dynamic_cast<CWQMainToolbar*>(pFrame->m_pToolbar);
+    if (!p)
+        return {"no toolbar"};
+    a.push_back("frame's toolbar " + std::to_string(pFrame->GetToolBar() == p) + " shown " +
+                std::to_string(p->IsShown()) + " icon size " + std::to_string(p->m_nIconSize) + " large " +
+                std::to_string(g_bLargeToolbarIcons));
+    a.push_back("client height " + std::to_string(pFrame->GetClientSize().GetHeight()));
+    for (size_t i = 0; i < p->GetToolsCount(); ++i)
+    {
+        const wxToolBarToolBase* t = p->GetToolByPos(static_cast<int>(i));
+        std::string s = "id " + std::to_string(t->GetId() > 0 ? t->GetId() : 0) + " kind " +
+                        std::to_string(t->GetKind()) + " style " + std::to_string(t->GetStyle());
+        if (t->IsButton())
+        {
+            s += " '" + t->GetLabel().ToStdString() + "' tip '" + t->GetShortHelp().ToStdString() + "' enabled " +
+                 std::to_string(p->GetToolEnabled(t->GetId())) + " on " + std::to_string(t->IsToggled());
+            const wxImage image = t->GetNormalBitmap().ConvertToImage();
+            s += " image " + std::to_string(image.GetWidth()) + "x" + std::to_string(image.GetHeight()) + " " +
+                 std::to_string(std::hash<std::string>()(
+                     std::string(reinterpret_cast<const char*>(image.GetData()), image.GetWidth() * image.GetHeight() * 3)));
+        }
+        if (auto* pChoice = dynamic_cast<wxChoice*>(t->GetControl()))
+        {
+            s += " choice";
+            for (unsigned k = 0; k < pChoice->GetCount(); ++k)
+                s += " '" + pChoice->GetString(k).ToStdString() + "'";
+            s += " selected " + std::to_string(pChoice->GetSelection()) + " tip '" +
+                 pChoice->GetToolTipText().ToStdString() + "' bold " +
+                 std::to_string(pChoice->GetFont().GetWeight() == wxFONTWEIGHT_BOLD);
+        }
+        a.push_back(s);
+    }
+    const std::wstring sIndexBy = g_pIndexByAttribute && g_pIndexByAttribute->GetOwnerElement()
+                                      ? g_pIndexByAttribute->GetOwnerElement()->GetName()
+                                      : L"none";
+    a.push_back("index by " + wxString(sIndexBy).ToStdString());
+    return a;
+}
+}
+
+TEST_F(Toolbar, TheNextDocumentsToolbarLooksAsANewOneWould)
+{
+    auto termbase = [](tcDocument& doc, std::vector<std::wstring> asLanguages) {
+        qbench::tsTermbaseOptions o;
+        o.nEntries = 2;
+        o.nSenses = 1;
+        o.bTerms = true;
+        o.aTermLanguages = std::move(asLanguages);
+        qbench::BuildTermbase(doc, o);
+        doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    };
+    tcDocument first, second, other, plain, readOnly;
+    termbase(first, {L"English", L"Welsh"});
+    termbase(second, {L"English", L"Welsh"});
+    termbase(other, {L"English", L"French", L"Welsh"});
+    qbench::tsTermbaseOptions o;
+    o.nEntries = 2;
+    o.nSenses = 1;
+    qbench::BuildTermbase(plain, o);
+    qbench::BuildTermbase(readOnly, o);
+    tcUserManager* pUsers = readOnly.GetUserManager();
+    tcUser* pReader = pUsers->AddUser(L"r", L"pw", L"R", L"", nullptr);
+    pReader->RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
+    pReader->RemovePrivilege(PRIVILEGE_CREATE_ENTRIES);
+    pUsers->SetEnabled(true);
+    pUsers->ForceLogon(pReader);
+
+    struct
+    {
+        tcDocument* pDoc;
+        bool bSameToolbar; // the last document's toolbar comes back
+    } aSteps[] = {{&first, false}, {&second, true}, {&other, false}, {&plain, false},
+                  {&plain, true},  {&readOnly, false}, {nullptr, false}, {&first, false}};
+    wxToolBar* pLast = nullptr;
+    for (size_t i = 0; i < std::size(aSteps); ++i)
+    {
+        // As closing one document and opening the next does.
+        m_pFrame->TBDestroy();
+        g_App.AppSetDoc(aSteps[i].pDoc);
+        m_pFrame->TBCreate();
+        qtest::PumpEvents(20);
+        const std::vector<std::string> asLook = ToolbarLook(m_pFrame);
+        const wxImage shown = Screen("reused");
+        if (aSteps[i].bSameToolbar)
+        {
+            EXPECT_EQ(m_pFrame->m_pToolbar, pLast) << "step " << i;
+        }
+        // A toolbar made afresh for the same document.
+        m_pFrame->TBDestroy();
+        delete m_pFrame->m_pSpareToolbar;
+        m_pFrame->m_pSpareToolbar = nullptr;
+        m_pFrame->TBCreate();
+        qtest::PumpEvents(20);
+        EXPECT_EQ(asLook, ToolbarLook(m_pFrame)) << "step " << i;
+        const wxImage fresh = Screen("fresh");
+        ASSERT_TRUE(shown.IsOk() && fresh.IsOk());
+        ASSERT_EQ(shown.GetSize(), fresh.GetSize());
+        EXPECT_EQ(std::memcmp(shown.GetData(), fresh.GetData(), static_cast<size_t>(shown.GetWidth() * shown.GetHeight() * 3)), 0)
+            << "the screen differs at step " << i;
+        pLast = m_pFrame->m_pToolbar;
+    }
+    pUsers->SetEnabled(false);
+    pUsers->m_pUser = nullptr;
+    m_pFrame->TBDestroy();
+    g_App.AppSetDoc(nullptr);
+    // The documents go: nothing may keep pointing into them.
+    for (tcDocument* pDoc : {&first, &second, &other, &plain, &readOnly})
+        Evt_DeleteDoc.Trigger(nullptr, pDoc);
+    EXPECT_EQ(g_pIndexByAttribute, nullptr);
 }
 
 TEST(InstalledImages, EveryIconOfTheNameTableIsInTheProgramFolder)
