@@ -131,6 +131,8 @@ public:
     CSearch* GetSearchPanel() const override { return nullptr; }
     wxWindow* GetSearchPanelWindow() const override { return nullptr; }
     CHtmlProvider* GetSearchResultsView() const override { return nullptr; }
+    void RefreshTreeAfterNodeChange(tcNode*, tcNode*) override {}
+    bool ShowElemDetails(tcElement*, const std::vector<tcNode*>&) override { return false; }
 
     tsSearchContext m_SearchContext;
     std::vector<tsFilterCondition> m_aFilterConditions;
