@@ -7,7 +7,7 @@
 #include "services/vkDisplayHelpers.h"
 #include "services/vkPropertiesPanel.h"
 #include "services/vkFrameFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"

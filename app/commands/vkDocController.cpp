@@ -28,7 +28,7 @@
 #include "services/vkServiceHooks.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/fileconf.h>
 #include <wx/window.h>

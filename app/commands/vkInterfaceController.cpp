@@ -1,6 +1,6 @@
 #include "commands/vkInterfaceController.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkSectionWindows.h"
 #include "commands/vkParserFilterCommands.h"
@@ -16,8 +16,8 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkSchemaEdit.h"
+#include "services/vkPrivileges.h"
 #include "users/DlgKelvoniTerm.h"
-#include "users/vkPrivileges.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"

@@ -1,7 +1,7 @@
 #include "commands/vkNodeStats.h"
 
 #include "commands/vkParserFilterCommands.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "services/vkFrameFace.h"
 
 #include "foundation/vkEncoding.h"

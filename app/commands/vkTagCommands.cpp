@@ -16,7 +16,7 @@
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
 #include "services/vkWindowList.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/defs.h>
 #include <wx/string.h>

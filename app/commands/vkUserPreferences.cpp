@@ -1,6 +1,6 @@
 #include "commands/vkController.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkStartupSettings.h"
 #include "compare/vkCompareEngine.h"
 #include "exporters/OnlinePublishingOptions.h"

@@ -7,7 +7,7 @@
 #include "foundation/vkPrompt.h"
 #include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

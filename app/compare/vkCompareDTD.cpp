@@ -12,7 +12,7 @@
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
 #include "preview/vkHTMLPage.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/app.h>
 #include <wx/string.h>

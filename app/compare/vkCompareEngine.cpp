@@ -149,28 +149,39 @@ bool tcCompareEngine::CountersConsistent() const
            m_nSame >= 0 && m_nDifferent >= 0 && m_nOnlyInCurrent >= 0 && m_nOnlyInOther >= 0;
 }
 
-std::wstring tcCompareEngine::Label(tcNode* pEntry) const
+void tiCompareView::UpdateRow(tsCompareItem*, int) {}
+int tiCompareView::FindRow(const tsCompareItem*) const { return -1; }
+void tiCompareView::DeleteRow(int) {}
+void tiCompareView::EnableReports(bool) {}
+void tiCompareView::EnableApply(bool) {}
+bool tiCompareView::IsItemShown(const tsCompareItem*) const { return true; }
+void tiCompareView::ShowPreview(const std::string&) {}
+
+std::wstring tiCompareView::EntryLabel(tcNode* pEntry) const
 {
-    if (m_Hooks.fLabel)
-        return m_Hooks.fLabel(pEntry);
     const wchar_t* s = pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry)->GetLemmaSign()
                                                                     : nullptr;
     return s ? s : L"";
 }
 
+tiCompareView& tcCompareEngine::View() const
+{
+    static tiCompareView s_None;
+    return m_pView ? *m_pView : s_None;
+}
+
+std::wstring tcCompareEngine::Label(tcNode* pEntry) const { return View().EntryLabel(pEntry); }
+
 void tcCompareEngine::CleanExistingCompare()
 {
     vkLog(L"CleanExistingCompare");
-    if (m_Hooks.fClearList)
-        m_Hooks.fClearList();
+    View().ClearList();
     ClearItems();
     m_nSame = m_nDifferent = m_nOnlyInCurrent = m_nOnlyInOther = 0;
     m_CompareState.pTermAttrLeft = m_CompareState.pTermAttrRight = nullptr;
     m_CompareState.pTermTypeLeft = m_CompareState.pTermTypeRight = nullptr;
-    if (m_Hooks.fUpdateTitle)
-        m_Hooks.fUpdateTitle();
-    if (m_Hooks.fEnableReports)
-        m_Hooks.fEnableReports(false);
+    View().UpdateTitle();
+    View().EnableReports(false);
 }
 
 tsCompareContext tcCompareEngine::MakeContext(bool bRecord) const
@@ -393,14 +404,10 @@ void tcCompareEngine::CompareDatabases()
         m_apCompareItems.push_back(pItem);
     }
 
-    if (m_Hooks.fEnableReports)
-        m_Hooks.fEnableReports(true);
-    if (m_Hooks.fEnableApply)
-        m_Hooks.fEnableApply(m_nSectionLeft != m_nNewSectionLeft || m_nSectionRight != m_nNewSectionRight);
-    if (m_Hooks.fUpdateTitle)
-        m_Hooks.fUpdateTitle();
-    if (m_Hooks.fUpdateList)
-        m_Hooks.fUpdateList();
+    View().EnableReports(true);
+    View().EnableApply(m_nSectionLeft != m_nNewSectionLeft || m_nSectionRight != m_nNewSectionRight);
+    View().UpdateTitle();
+    View().UpdateList();
     progress.Update(100, std::wstring(18, L' '));
     progress.Done();
 }
@@ -430,10 +437,8 @@ void tcCompareEngine::Recompare(tsCompareItem* pItem, int nRow, tcNode* pLeft, t
         return;
     if (std::find(m_anSelectedRows.begin(), m_anSelectedRows.end(), nRow) != m_anSelectedRows.end())
         m_bPreviewDirty = true;
-    if (m_Hooks.fUpdateRow)
-        m_Hooks.fUpdateRow(pItem, nRow);
-    if (m_Hooks.fUpdateButtonStates)
-        m_Hooks.fUpdateButtonStates();
+    View().UpdateRow(pItem, nRow);
+    View().UpdateButtonStates();
 }
 
 void tcCompareEngine::OnEntryPreDelete(tcNode* pEntry)
@@ -446,7 +451,7 @@ void tcCompareEngine::OnEntryPreDelete(tcNode* pEntry)
     if (it == m_apCompareItems.end())
         return;
     tsCompareItem* pItem = *it;
-    const int nRow = m_Hooks.fFindRow ? m_Hooks.fFindRow(pItem) : -1;
+    const int nRow = View().FindRow(pItem);
     if (pItem->pRight)
     {
         // The class follows what the pair was counted as.
@@ -475,11 +480,9 @@ void tcCompareEngine::OnEntryPreDelete(tcNode* pEntry)
             m_bPreviewDirty = true;
         }
         delete pItem;
-        if (nRow != -1 && m_Hooks.fDeleteRow)
-            m_Hooks.fDeleteRow(nRow);
+        if (nRow != -1)
+            View().DeleteRow(nRow);
     }
-    if (m_Hooks.fUpdateButtonStates)
-        m_Hooks.fUpdateButtonStates();
-    if (m_Hooks.fUpdateTitle)
-        m_Hooks.fUpdateTitle();
+    View().UpdateButtonStates();
+    View().UpdateTitle();
 }

@@ -56,30 +56,34 @@ void ReadCompareStateSettings(tsCompareState& state, tcOptions* pOptions);
 // Fills the term fields of the state from its two documents.
 void InitCompare(tsCompareState& state);
 
-// Receivers of what the engine changes; each may be left empty.
-struct tsCompareViewHooks
+// tiCompareView is what the engine tells the view that draws it; the
+// compare dialog implements it. Each call does nothing by default, so an
+// engine without a view (reports, tests) draws nothing.
+class tiCompareView
 {
+public:
+    virtual ~tiCompareView() = default;
     // The list is to be rebuilt from the items (after a compare).
-    std::function<void()> fUpdateList;
+    virtual void UpdateList() {}
     // One shown row is to be redrawn from its item.
-    std::function<void(tsCompareItem* pItem, int nRow)> fUpdateRow;
+    virtual void UpdateRow(tsCompareItem* pItem, int nRow);
     // The row showing the item, -1 when it is not shown.
-    std::function<int(const tsCompareItem* pItem)> fFindRow;
-    std::function<void(int nRow)> fDeleteRow;
+    virtual int FindRow(const tsCompareItem* pItem) const;
+    virtual void DeleteRow(int nRow);
     // Every row is to be removed.
-    std::function<void()> fClearList;
-    std::function<void()> fUpdateTitle;
-    std::function<void()> fUpdateButtonStates;
+    virtual void ClearList() {}
+    virtual void UpdateTitle() {}
+    virtual void UpdateButtonStates() {}
     // The report buttons follow whether a result exists.
-    std::function<void(bool bEnable)> fEnableReports;
+    virtual void EnableReports(bool bEnable);
     // The apply button follows whether the chosen sections differ.
-    std::function<void(bool bEnable)> fEnableApply;
-    // The list's label of an entry (the headword when empty).
-    std::function<std::wstring(tcNode* pEntry)> fLabel;
-    // Whether the list's show flags accept the item (all when empty).
-    std::function<bool(const tsCompareItem* pItem)> fIsItemShown;
+    virtual void EnableApply(bool bEnable);
+    // The list's label of an entry; by default its headword.
+    virtual std::wstring EntryLabel(tcNode* pEntry) const;
+    // Whether the list's show flags accept the item; by default all are.
+    virtual bool IsItemShown(const tsCompareItem* pItem) const;
     // The preview page is to be shown (UTF-8).
-    std::function<void(const std::string& sPage)> fShowPreview;
+    virtual void ShowPreview(const std::string& sPage);
 };
 
 // Where a report goes; a failed write makes every later one fail too.
@@ -152,7 +156,8 @@ public:
     // Counter sum equals the number of items.
     bool CountersConsistent() const;
 
-    tsCompareViewHooks m_Hooks;
+    // The view told of every change; null: none.
+    tiCompareView* m_pView = nullptr;
 
     std::vector<tsCompareItem*> m_apCompareItems;
     std::vector<tsCompareItem*> m_apSelectedItems;
@@ -189,6 +194,8 @@ private:
     void BuildHighlights(const tsCompareContext& ctx, std::vector<tsHighlight>& aLeft,
                          std::vector<tsHighlight>& aRight);
     std::wstring Label(tcNode* pEntry) const;
+    // The view, or one that draws nothing.
+    tiCompareView& View() const;
     void ClearItems();
     std::wstring m_sReportDate;
 };

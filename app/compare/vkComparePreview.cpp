@@ -151,8 +151,7 @@ void tcCompareEngine::UpdatePreview()
 {
     m_bPreviewDirty = false;
     const std::string sPage = BuildPreviewPage();
-    if (m_Hooks.fShowPreview)
-        m_Hooks.fShowPreview(sPage);
+    View().ShowPreview(sPage);
 }
 
 void tcCompareEngine::UpdatePreview_WriteItem(std::string& sPage, tsCompareItem* pItem)
@@ -480,7 +479,7 @@ bool tcCompareEngine::WriteHTMLReport(tcReportSink& sink, bool bFull)
         return false;
     for (tsCompareItem* pItem : m_apCompareItems)
     {
-        if (!bFull && m_Hooks.fIsItemShown && !m_Hooks.fIsItemShown(pItem))
+        if (!bFull && !View().IsItemShown(pItem))
             continue;
         std::string row;
         row.reserve(1024);

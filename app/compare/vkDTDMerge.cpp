@@ -18,7 +18,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkUser.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <map>
 #include <string>

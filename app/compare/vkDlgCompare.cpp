@@ -33,7 +33,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkPropertiesPanel.h"
 #include "users/vkDlgLogon.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 #include "users/vkUserPasswordKey.h"
 
 #include <wx/accel.h>
@@ -140,7 +140,7 @@ CDlgCompare::CDlgCompare(const wchar_t* sOtherPath, wxWindow* pParent, tcDocumen
     m_Engine.m_CompareState.pDocLeft = pDoc;
     m_pDocRight = nullptr;
     m_Engine.m_CompareState.pDocRight = nullptr;
-    InstallHooks();
+    m_Engine.m_pView = this;
     {
         wxBusyCursor busy;
         SExportOptions& o = m_Engine.m_ExportOptions;
@@ -211,7 +211,7 @@ CDlgCompare::~CDlgCompare()
     vkLog(L"~DlgCompare()");
     Evt_EntryPreDelete.RemoveHandler(this);
     Evt_EntryChanged.RemoveHandler(this);
-    m_Engine.m_Hooks = tsCompareViewHooks();
+    m_Engine.m_pView = nullptr;
     m_Engine.CleanExistingCompare();
     DeleteHTMLWindow(m_pPreview);
     FreeOtherDocument();
@@ -228,47 +228,47 @@ void CDlgCompare::FreeOtherDocument()
     m_Engine.m_CompareState.pDocRight = nullptr;
 }
 
-void CDlgCompare::InstallHooks()
+void CDlgCompare::DeleteRow(int)
 {
-    tsCompareViewHooks& h = m_Engine.m_Hooks;
-    h.fUpdateList = [this] { UpdateList(); };
-    h.fUpdateRow = [this](tsCompareItem* pItem, int nRow) { WriteRow(pItem, nRow); };
-    h.fFindRow = [this](const tsCompareItem* pItem) { return FindRow(pItem); };
-    h.fDeleteRow = [this](int nRow) {
-        // The engine already dropped the item; the rows follow the shown items.
-        UpdateList();
-        (void)nRow;
-    };
-    h.fClearList = [this] {
-        if (m_pList)
-        {
-            m_pList->m_aRows.clear();
-            m_pList->RowsChanged();
-        }
-    };
-    h.fUpdateTitle = [this] { UpdateTitle(); };
-    h.fUpdateButtonStates = [this] { UpdateButtonStates(); };
-    h.fEnableReports = [this](bool b) {
-        if (m_pSaveReportFullButton)
-            m_pSaveReportFullButton->Enable(b);
-        if (m_pSaveReportShownButton)
-            m_pSaveReportShownButton->Enable(b);
-    };
-    h.fEnableApply = [this](bool b) {
-        if (m_pApplyButton)
-            m_pApplyButton->Enable(b);
-    };
-    h.fIsItemShown = [this](const tsCompareItem* pItem) { return IsItemShown(pItem); };
-    // The log names an entry as its row shows it, without the change marks.
-    h.fLabel = [this](tcNode* pEntry) {
-        tcDocument* pDoc = pEntry ? tGetNodeDoc(pEntry) : nullptr;
-        return GetLemmaSignF(pDoc == m_pDocRight ? m_pDocRight : m_pDocLeft, pEntry, 0, 0, false);
-    };
-    h.fShowPreview = [this](const std::string& sPage) {
-        ++m_nPreviewBuilds;
-        if (m_pPreview)
-            m_pPreview->SetPage8(sPage);
-    };
+    // The engine already dropped the item; the rows follow the shown items.
+    UpdateList();
+}
+
+void CDlgCompare::ClearList()
+{
+    if (m_pList)
+    {
+        m_pList->m_aRows.clear();
+        m_pList->RowsChanged();
+    }
+}
+
+void CDlgCompare::EnableReports(bool bEnable)
+{
+    if (m_pSaveReportFullButton)
+        m_pSaveReportFullButton->Enable(bEnable);
+    if (m_pSaveReportShownButton)
+        m_pSaveReportShownButton->Enable(bEnable);
+}
+
+void CDlgCompare::EnableApply(bool bEnable)
+{
+    if (m_pApplyButton)
+        m_pApplyButton->Enable(bEnable);
+}
+
+// The log names an entry as its row shows it, without the change marks.
+std::wstring CDlgCompare::EntryLabel(tcNode* pEntry) const
+{
+    tcDocument* pDoc = pEntry ? tGetNodeDoc(pEntry) : nullptr;
+    return GetLemmaSignF(pDoc == m_pDocRight ? m_pDocRight : m_pDocLeft, pEntry, 0, 0, false);
+}
+
+void CDlgCompare::ShowPreview(const std::string& sPage)
+{
+    ++m_nPreviewBuilds;
+    if (m_pPreview)
+        m_pPreview->SetPage8(sPage);
 }
 
 void CDlgCompare::CreateDTDPage()

@@ -78,7 +78,7 @@ std::wstring tCompareColumnTitle(const std::wstring& s);
 
 // CDlgCompare is the one modeless compare dialog. The other document is
 // loaded and owned by the dialog; the current document is never deleted.
-class CDlgCompare : public wxDialog
+class CDlgCompare : public wxDialog, public tiCompareView
 {
 public:
     // pHost null: the program's frame serves the section windows.
@@ -90,14 +90,23 @@ public:
     void UpdateLanguageControls();
 
     // The list.
-    void UpdateList();
-    bool IsItemShown(const tsCompareItem* pItem) const;
+    void UpdateList() override;
+    bool IsItemShown(const tsCompareItem* pItem) const override;
     wxColour GetItemTextColour(const tsCompareItem* pItem) const;
     std::wstring GetLemmaSignF(tcDocument* pDoc, tcNode* pEntry, int nChanges, int nOnly, bool bAddOnly) const;
-    void UpdateTitle();
-    void UpdateButtonStates();
+    void UpdateTitle() override;
+    void UpdateButtonStates() override;
     // The row whose item data is the item, -1 when not shown.
-    int FindRow(const tsCompareItem* pItem) const;
+    int FindRow(const tsCompareItem* pItem) const override;
+
+    // The rest of what the engine tells its view.
+    void UpdateRow(tsCompareItem* pItem, int nRow) override { WriteRow(pItem, nRow); }
+    void DeleteRow(int nRow) override;
+    void ClearList() override;
+    void EnableReports(bool bEnable) override;
+    void EnableApply(bool bEnable) override;
+    std::wstring EntryLabel(tcNode* pEntry) const override;
+    void ShowPreview(const std::string& sPage) override;
 
     // Merge actions on the current document.
     void DoDeleteLeft(tsCompareItem* pItem);
@@ -201,7 +210,6 @@ private:
     void WriteRow(tsCompareItem* pItem, int nRow);
     void FillRow(tsCompareRow& r, tsCompareItem* pItem, const wxColour* pColour, bool bLabels);
     void FillLabels(tsCompareRow& r);
-    void InstallHooks();
     void CreateSettingsPage();
     void CreateActionPage();
     void CreateDTDPage();

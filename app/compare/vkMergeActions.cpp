@@ -22,7 +22,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "server/vkServedDocument.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/defs.h>
 #include <wx/string.h>

@@ -29,6 +29,7 @@
 #include "model/vkUser.h"
 #include "model/vkValueHelpers.h"
 #include "services/vkModifyGate.h"
+#include "services/vkServiceHooks.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkSectionPreview.h"
@@ -676,6 +677,5 @@ bool CDlgAdmin::OnLinkClicked(const wxString& sLink)
 
 void tInstallAdminModeSeam()
 {
-    if (!g_SectionPreviewSeams.fAdminMode)
-        g_SectionPreviewSeams.fAdminMode = [] { return g_bAdminAdvanced; };
+    tServiceHooks().fAdminMode = [] { return g_bAdminAdvanced; };
 }

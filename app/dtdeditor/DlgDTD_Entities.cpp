@@ -19,7 +19,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkValueHelpers.h"
 #include "services/vkUsageLog.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/button.h>
 #include <wx/filefn.h>

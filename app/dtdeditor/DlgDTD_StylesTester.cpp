@@ -10,8 +10,8 @@
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "services/vkAssertReports.h"
+#include "services/vkPrivileges.h"
 #include "services/vkServiceHooks.h"
-#include "users/vkPrivileges.h"
 
 #include <wx/app.h>
 

@@ -87,4 +87,4 @@ using std::string;
 #include "services/vkWindowList.h"
 #include <wx/bitmap.h>
 #include <wx/menu.h>
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"

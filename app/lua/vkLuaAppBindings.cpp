@@ -17,7 +17,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "services/vkMessageBox.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/bitmap.h>
 #include <wx/menu.h>

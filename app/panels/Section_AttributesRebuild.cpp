@@ -31,7 +31,7 @@
 #include "services/vkDisplayHelpers.h"
 #include "tree/vkElemDisplayItem.h"
 #include "services/vkMenuItems.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

@@ -5,6 +5,7 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
+#include "preview/vkPreviewDisplay.h"
 #include "services/vkRelatedEntries.h"
 
 namespace
@@ -156,15 +157,7 @@ std::wstring tcConditionIsLastChild::GetConditionString() { return L"Node is las
 bool tcConditionNoSiblings::TestNode(tcNode* pNode) { return pNode && !pNode->GetPrevious() && !pNode->GetNext(); }
 std::wstring tcConditionNoSiblings::GetConditionString() { return L"Node has no siblings"; }
 
-bool tcConditionAdjacentTextNodes::TestNode(tcNode* pNode)
-{
-    if (!PanelFilterIsTextNode(pNode))
-        return false;
-    tcNode* pPrevious = pNode->GetPrevious();
-    if (pPrevious && PanelFilterIsTextNode(pPrevious))
-        return false;
-    return PanelFilterIsTextNode(pNode->GetNext());
-}
+bool tcConditionAdjacentTextNodes::TestNode(tcNode* pNode) { return tIsFirstOfAdjacentTextNodes(pNode); }
 std::wstring tcConditionAdjacentTextNodes::GetConditionString() { return L"[adjacent text nodes, first in sequence]"; }
 
 // ---- generic node filter ----

@@ -193,7 +193,6 @@ void CSearch::Init()
 {
     tcDebugInfo dbg("Init");
     vkLog(L"Init");
-    tInstallSectionSearchSeams();
     m_pSearchBox = new CSearchBox(this, ID_SEARCH_TEXT, ID_SEARCH_ICONBUTTON);
     m_pSearchText = m_pSearchBox->m_pText;
     m_pSearchButton = new wxButton(this, ID_SEARCH_BUTTON, wxString(tLocText("SEARCH_SEARCH")));

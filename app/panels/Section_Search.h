@@ -77,9 +77,6 @@ tsSearchPanelLayout tComputeSearchPanelLayout(const tsSearchPanelLayoutInput& in
 
 // Appends the 27 search quick-sets (with separators) from nFirstID on.
 void FillInSearchQuicksetsMenu(wxMenu* pMenu, int nFirstID);
-// Points the search dialog's section calls (search filter, quick-sets menu)
-// at the section windows; a second call changes nothing.
-void tInstallSectionSearchSeams();
 // The regular-expression quick help of the help button.
 std::wstring tSearchRegExQuickHelp();
 

@@ -7,7 +7,7 @@
 #include "foundation/vkPaths.h"
 #include "preview/vkHTMLPage.h"
 #include "services/vkSectionFace.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/base64.h>
 #include <wx/image.h>

@@ -32,9 +32,9 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "services/vkTextInput.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/utils.h>
 

@@ -25,7 +25,7 @@
 #include "services/vkSnapshotStore.h"
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/menu.h>
 

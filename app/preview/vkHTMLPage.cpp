@@ -140,6 +140,14 @@ void tScriptSetElementContent(CHtmlProvider* pProvider, const wchar_t* sElementI
     pProvider->RunScript(tMakeSetElementContentScript(sElementId, sHTML), "SetElementContent");
 }
 
+std::wstring tRunScriptInHtmlWindow(CHtmlProvider* pProvider, const std::wstring& sScript)
+{
+    if (!pProvider)
+        return std::wstring();
+    const std::string sResult = pProvider->RunScriptWithResult(std::string(wxString(sScript).utf8_str()));
+    return wxString::FromUTF8(sResult.c_str()).ToStdWstring();
+}
+
 std::wstring tPathToHTMLFileURL(const std::wstring& sPath)
 {
     std::wstring s = sPath;

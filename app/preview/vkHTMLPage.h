@@ -23,6 +23,8 @@ bool tLoadFileIntoString(const std::wstring& sPath, std::string& sOut);
 // The script that makes the UTF-8 text the content of the element.
 std::string tMakeSetElementContentScript(const wchar_t* sElementId, const char* sHTML);
 void tScriptSetElementContent(CHtmlProvider* pProvider, const wchar_t* sElementId, const char* sHTML);
+// Runs the script in the view and gives its result; empty without a view.
+std::wstring tRunScriptInHtmlWindow(CHtmlProvider* pProvider, const std::wstring& sScript);
 // A local path as a URL the current HTML view can load.
 std::wstring tPathToHTMLFileURL(const std::wstring& sPath);
 // Opens "http://" and "https://" addresses in the system browser and

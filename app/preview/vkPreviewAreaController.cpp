@@ -45,6 +45,7 @@ void CPreviewAreaController::Init(tcDocument* pDoc, tcLanguage* pLanguage, CHtml
     // discards the scripts, and starting before any page would make a view
     // that is only made when its tab is first shown.
     m_pEditController = new CPreviewEditController(m_pDoc, m_pProvider);
+    m_pEditController->m_pSection = m_pSection;
     ParseAlphabetQuicklinks();
     if (m_pProvider)
         m_PageLoadedConnection = m_pProvider->m_PageLoaded.Connect([this] { DocumentLoaded(); });

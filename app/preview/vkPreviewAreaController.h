@@ -73,6 +73,9 @@ public:
     CWQHTMLToolbar* m_pToolbar = nullptr;
     // Owned.
     CPreviewEditController* m_pEditController = nullptr;
+    // The section window the area belongs to, handed to each edit
+    // controller; null outside a window.
+    class tiSectionFace* m_pSection = nullptr;
     std::vector<std::wstring> m_asQuicklinkLabels;
     std::vector<std::wstring> m_asQuicklinkTargets;
     // The connection to the provider's page-loaded signal while initialised.

@@ -20,6 +20,7 @@
 #include "services/vkCommandDesc.h"
 #include "services/vkMenuItems.h"
 #include "services/vkFrameFace.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/string.h>
 
@@ -260,7 +261,7 @@ void tAppendPreviewDashboardHTML(const tsSectionPreview& page, std::string& sOut
                     "\" title=\"" + sActions + "\">Apply Actions (" + tToUTF8(sWhich) + ")</a>";
         sOut += "</div>";
     }
-    if (g_SectionPreviewSeams.fAdminMode && g_SectionPreviewSeams.fAdminMode())
+    if (tServiceHooks().fAdminMode && tServiceHooks().fAdminMode())
         sOut += "<p align=center style=\"margin:2px;font-size:1em;padding:2px;font-weight:bold;border:1px dotted "
                 "blue;background-color:white;color:blue\">[Administration features enabled]</p>";
 

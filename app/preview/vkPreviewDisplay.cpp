@@ -1,5 +1,6 @@
 #include "preview/vkPreviewDisplay.h"
 
+#include "filters/vkFilterNode.h"
 #include "model/vkFilter.h"
 #include "model/vkHighlight.h"
 #include "foundation/vkCase.h"
@@ -14,7 +15,6 @@
 #include "model/vkNode.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
-#include "panels/Section_Filter.h"
 #include "preview/vkHtmlProvider.h"
 
 #include <wx/string.h>
@@ -26,6 +26,16 @@
 
 namespace
 {
+bool IsTextNode(const tcNode* pNode) { return pNode && pNode->IsKindOfClass(NODE_TEXTNODE); }
+
+// Marks the nodes that start a run of adjacent text nodes.
+class tcFilterAdjacentTextNodes : public tcFilterNode
+{
+public:
+    bool NodeMatch(tcNode* pNode) override { return tIsFirstOfAdjacentTextNodes(pNode); }
+    std::wstring GetFilterString() override { return L"[adjacent text nodes, first in sequence]"; }
+};
+
 // The default dictionary schema's example element: text 1, translation 2.
 constexpr unsigned ELEMID_EXAMPLE = 9;
 
@@ -62,6 +72,16 @@ void tDisplayHTML(const tsPreviewSection& section, const std::string& sPage)
 {
     if (section.pProvider)
         section.pProvider->SetPage8(sPage);
+}
+
+bool tIsFirstOfAdjacentTextNodes(const tcNode* pNode)
+{
+    if (!IsTextNode(pNode))
+        return false;
+    const tcNode* pPrevious = pNode->GetPrevious();
+    if (pPrevious && IsTextNode(pPrevious))
+        return false;
+    return IsTextNode(pNode->GetNext());
 }
 
 bool tIsPreviewingAllStyleSets(const tsPreviewSection& section)
@@ -149,9 +169,9 @@ void tAddHighlights(const tsPreviewSection& section, tcNode* pEntry, std::vector
 
     if (bSelectedEntry)
     {
-        std::unique_ptr<tcFilter> pAdjacent(tNewAdjacentTextNodesFilter());
+        tcFilterAdjacentTextNodes adjacent;
         std::vector<tsHighlight> aAdjacent;
-        pAdjacent->Pass(pEntry, &aAdjacent);
+        adjacent.Pass(pEntry, &aAdjacent);
         for (tsHighlight& h : aAdjacent)
         {
             if (!h.pNode)

@@ -50,4 +50,7 @@ void CheckUndefined(const std::vector<tcNode*>& aNodes, tcElement* pElement, tcA
                     std::vector<tsHighlight>& aHighlights, const wchar_t* sColourF, const wchar_t* sColourB);
 // True when all style sets are previewed and the document has more than one.
 bool tIsPreviewingAllStyleSets(const tsPreviewSection& section);
+// The first text node of a run of two or more adjacent text nodes; the
+// preview marks these in the selected entry, and a filter can find them.
+bool tIsFirstOfAdjacentTextNodes(const tcNode* pNode);
 

@@ -145,10 +145,9 @@ public:
     // tPopupMenu on the view's window).
     std::function<bool(std::wstring& sHTML, std::wstring& sText)> m_fnReadClipboard;
     std::function<int(const std::vector<std::wstring>& asLabels, const std::vector<bool>& abTicks)> m_fnChooseValue;
-    // Shows the element menu; default: a pop-up on the view's window.
-    std::function<void(class wxMenu* pMenu)> m_fnShowElementMenu;
-    // Edits a reference node; default: the modal cross-reference editor.
-    std::function<bool(class tcLanguage* pSection, tcNode* pReferences)> m_fnEditReference;
+    // The section window whose page this edits: it shows the element menu
+    // and the cross-reference editor. Null: neither is shown.
+    class tiSectionFace* m_pSection = nullptr;
 
     tcPreviewListeners<tcEntry*, tcNode*, unsigned> m_NodeSelectedListeners;
     tcPreviewListeners<tcEntry*> m_EntryChangedListeners;

@@ -1,13 +1,12 @@
 // Edit-in-preview: the menus that a click in the page opens (the value menu
 // of a list attribute, the element menu of an element marker) and the
-// cross-reference editor of a reference.
+// cross-reference editor of a reference. The element menu and the editor
+// are the tree's, which the section window that owns the page shows.
 #include "preview/vkPreviewEditController.h"
 
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPopupMenu.h"
 
-#include "commands/vkController.h"
-#include "commands/vkDocController.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
@@ -19,25 +18,12 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "services/vkModifyGate.h"
-#include "preview/vkFormatSettings.h"
-#include "services/vkCommandDescMenus.h"
-#include "tree/Edit.h"
-#include "tree/RefEdit.h"
+#include "services/vkSectionFace.h"
 
 #include <wx/menu.h>
 #include <wx/window.h>
 
 #include <algorithm>
-
-void tEditPopupMenuHelper(wxCommandEvent& event, CEdit* pItem)
-{
-    if (!pItem)
-        return;
-    CController* pController = tController();
-    CDocController* pDocController = pController ? pController->GetDocController(pItem->GetDocument()) : nullptr;
-    if (pDocController)
-        pDocController->DoNodeCommand(pItem, event.GetId());
-}
 
 void CPreviewEditController::ShowValueMenu(const std::wstring& sID, tcNode* pEntry, tcNode* pNode, tcAttribute* pAttr)
 {
@@ -84,39 +70,12 @@ void CPreviewEditController::ShowElementMenu(const std::wstring& sID)
 {
     tcNode* pEntry = GetEntryFromID(sID);
     tcNode* pNode = GetNodeFromID(sID, pEntry);
-    wxWindow* pWindow = m_pProvider ? m_pProvider->GetWindow() : nullptr;
     if (!pEntry || !pNode)
         return;
-    wxMenu menu;
-    CEditElement item(pNode);
-    item.SetDocument(m_pDoc);
-    tcEvtHandlerTest handlerTest;
-    if (pWindow)
-        pWindow->PushEventHandler(&handlerTest);
-    item.PrepareMenu(&menu, false, &handlerTest);
-    item.PrepareCutCopyPasteMenu(&menu);
-    item.PrepareDeleteMenu(&menu);
-    auto* pPlain = new wxEvtHandler;
-    CEdit* pItem = &item;
-    pPlain->Bind(wxEVT_MENU, [pItem](wxCommandEvent& event) { tEditPopupMenuHelper(event, pItem); });
-    if (pWindow)
-        pWindow->PushEventHandler(pPlain);
     HighlightNode(sID);
-    if (m_fnShowElementMenu)
-        m_fnShowElementMenu(&menu);
-    else if (pWindow && !tApp()->GetNoUserInteraction())
-    {
-        wxPoint pt = pWindow->ScreenToClient(wxGetMousePosition());
-        pt.x -= 210;
-        pWindow->PopupMenu(&menu, pt);
-    }
+    if (m_pSection)
+        m_pSection->PopupPreviewElementMenu(pNode, m_pProvider ? m_pProvider->GetWindow() : nullptr);
     RemoveHighlightFromNode(sID);
-    if (pWindow)
-    {
-        pWindow->PopEventHandler(false);
-        pWindow->PopEventHandler(false);
-    }
-    delete pPlain;
 }
 
 bool CPreviewEditController::EditReference(const std::wstring& sID)
@@ -135,16 +94,7 @@ bool CPreviewEditController::EditReference(const std::wstring& sID)
             pSection = static_cast<tcLanguage*>(p);
             break;
         }
-    bool bChanged = false;
-    if (m_fnEditReference)
-        bChanged = m_fnEditReference(pSection, pNode);
-    else if (!tApp()->GetNoUserInteraction())
-    {
-        CDlgRefEdit dlg(nullptr, tGetRefEditDefaultSize(), pSection, static_cast<tcReferences*>(pNode),
-                        tsFormatSettings());
-        dlg.ShowModal();
-        bChanged = dlg.m_bChangesMade;
-    }
+    const bool bChanged = m_pSection && m_pSection->EditReferencesInDialog(pSection, pNode);
     if (!bChanged)
         return false;
     if (pSection)

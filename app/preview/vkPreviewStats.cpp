@@ -2,7 +2,7 @@
 
 #include "preview/vkSectionPreview.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkFonts.h"
 #include "foundation/vkLinkToken.h"
@@ -20,6 +20,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkValueHelpers.h"
 #include "scripting/vkLua.h"
+#include "services/vkSectionFace.h"
 
 #include <wx/datetime.h>
 #include <wx/stopwatch.h>
@@ -114,12 +115,11 @@ void tPreviewGenerateStats(const tsSectionPreview& page, std::string& sOut, bool
     if (bStatistics)
     {
         wxStopWatch watch;
-        if (g_SectionPreviewSeams.fStatsViewAppendMain)
-            g_SectionPreviewSeams.fStatsViewAppendMain(sOut, bFilter, page.pSectionNode,
-                                                       page.Section.bIsLanguageSection);
+        if (page.pWindow)
+            page.pWindow->AppendStatisticsPage(sOut, bFilter, page.pSectionNode, page.Section.bIsLanguageSection);
         sOut += "<p><font size=\"-1\"><i>" + tEscapeHTMLText8(tLocText("STATISTICS_HELPMESSAGE")) + "</i></font>";
         vkLog(L"STATS: took %.3f s", watch.Time() / 1000.0);
     }
-    else if (g_SectionPreviewSeams.fStatsCommandBar)
-        g_SectionPreviewSeams.fStatsCommandBar(sOut);
+    else if (page.pWindow)
+        page.pWindow->AppendStatisticsCommandBar(sOut);
 }

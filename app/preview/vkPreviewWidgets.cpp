@@ -1,5 +1,6 @@
 #include "preview/vkPreviewWidgets.h"
 
+#include "preview/vkHTMLPage.h"
 #include "preview/vkPreviewEditController.h"
 
 #include "foundation/vkAssert.h"
@@ -12,12 +13,12 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkValueHelpers.h"
+#include "services/vkSectionFace.h"
 
 #include <wx/string.h>
 
 #include <exception>
 
-tsPreviewWidgetHooks g_PreviewWidgetHooks;
 unsigned g_uPreviewStatusDebugCounter = 0;
 
 namespace
@@ -87,9 +88,14 @@ std::string tGetEntryUnsavedMarkerHTML(tcNode* pNode)
 
 void tcWidgetHTML::SetContent(const std::string& sHTML)
 {
-    if (g_PreviewWidgetHooks.fSetElementContent)
-        g_PreviewWidgetHooks.fSetElementContent(m_pProvider, wxString::FromUTF8(m_sElementID).ToStdWstring(),
-                                                sHTML);
+    tScriptSetElementContent(m_pProvider, wxString::FromUTF8(m_sElementID).ToStdWstring().c_str(), sHTML.c_str());
+}
+
+tcWidgetEntryHTML::tcWidgetEntryHTML(tiSectionFace* pSection, CHtmlProvider* pProvider, const std::string& sElementID,
+                                     tcDocument* pDoc, tcLanguage* pLanguage, unsigned uEntryID, tcStyles* pStyles)
+    : tcWidgetHTML(pProvider, sElementID), m_pSection(pSection), m_nSectionSerial(pSection ? pSection->GetSerial() : 0),
+      m_pDoc(pDoc), m_pLanguage(pLanguage), m_uEntryID(uEntryID), m_pStyles(pStyles)
+{
 }
 
 void tcWidgetEntryHTML::RedrawWidget()
@@ -101,8 +107,8 @@ void tcWidgetEntryHTML::RedrawWidget()
     tcNode* pEntry = tFindEntry(m_pLanguage, m_uEntryID);
     if (!pEntry)
         return;
-    if (g_PreviewWidgetHooks.fRefreshEntry)
-        g_PreviewWidgetHooks.fRefreshEntry(m_pSection, pEntry, m_pStyles, m_sElementID);
+    if (tSectionFaceAlive(m_pSection, m_nSectionSerial))
+        m_pSection->SmartPreview_DoRefreshEntry(pEntry, m_pStyles, m_sElementID);
 }
 
 void tcWidgetEntryXML::RedrawWidget()
@@ -115,14 +121,21 @@ void tcWidgetEntryXML::RedrawWidget()
     SetContent(sHTML);
 }
 
+tcWidgetEntryStatus::tcWidgetEntryStatus(tiSectionFace* pSection, tcDocument* pDoc, CHtmlProvider* pProvider,
+                                         const std::string& sElementID, tcLanguage* pLanguage, unsigned uEntryID)
+    : tcWidgetHTML(pProvider, sElementID), m_pSection(pSection), m_nSectionSerial(pSection ? pSection->GetSerial() : 0),
+      m_pDoc(pDoc), m_pLanguage(pLanguage), m_uEntryID(uEntryID)
+{
+}
+
 void tcWidgetEntryStatus::RedrawWidget()
 {
     tcNode* pEntry = tFindEntry(m_pLanguage, m_uEntryID);
     if (!pEntry)
         return;
     std::string sHTML;
-    if (m_pSection && g_PreviewWidgetHooks.fStatusCells)
-        sHTML = g_PreviewWidgetHooks.fStatusCells(m_pSection, m_pDoc, pEntry);
+    if (tSectionFaceAlive(m_pSection, m_nSectionSerial))
+        sHTML = m_pSection->PreviewEntryStatusHTML(pEntry);
     if (g_bShowDebugInfo)
         sHTML += "<br>" + std::to_string(++g_uPreviewStatusDebugCounter);
     SetContent(sHTML);

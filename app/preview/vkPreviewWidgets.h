@@ -5,6 +5,7 @@
 
 #include "foundation/vkWidget.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -13,6 +14,7 @@ class tcDocument;
 class tcLanguage;
 class tcNode;
 class tcStyles;
+class tiSectionFace;
 
 // Longest XML view in characters; a longer one is cut before a tag or
 // entity that would cross this length.
@@ -22,21 +24,6 @@ constexpr size_t XML_VIEW_MAX_CHARS = 523264;
 void tGenerateEntryXMLView(std::string& sOut, tcNode* pEntry);
 // The unsaved-state marker of an entry; empty for other nodes.
 std::string tGetEntryUnsavedMarkerHTML(tcNode* pEntry);
-
-// Until the section window and its entry rows are built, what the widgets
-// ask of them goes through these hooks; unset, they do nothing or give
-// empty text.
-struct tsPreviewWidgetHooks
-{
-    // Re-renders the entry with the style set into its element.
-    void (*fRefreshEntry)(void* pSection, tcNode* pEntry, tcStyles* pStyles, const std::string& sElementID) = nullptr;
-    // The entry's status icons (last flag set).
-    std::string (*fStatusCells)(void* pSection, tcDocument* pDoc, tcNode* pEntry) = nullptr;
-    // Sets an element's content in the view's page.
-    void (*fSetElementContent)(CHtmlProvider* pProvider, const std::wstring& sElementID,
-                               const std::string& sHTML) = nullptr;
-};
-extern tsPreviewWidgetHooks g_PreviewWidgetHooks;
 
 // Shared by both status widgets.
 extern unsigned g_uPreviewStatusDebugCounter;
@@ -56,23 +43,22 @@ public:
     std::string m_sElementID;
 
 protected:
-    // Puts the HTML into the element through the hook.
+    // Puts the HTML into the element of the view's page.
     void SetContent(const std::string& sHTML);
 };
 
 class tcWidgetEntryHTML : public tcWidgetHTML
 {
 public:
-    tcWidgetEntryHTML(void* pSection, CHtmlProvider* pProvider, const std::string& sElementID, tcDocument* pDoc,
-                      tcLanguage* pLanguage, unsigned uEntryID, tcStyles* pStyles)
-        : tcWidgetHTML(pProvider, sElementID), m_pSection(pSection), m_pDoc(pDoc), m_pLanguage(pLanguage),
-          m_uEntryID(uEntryID), m_pStyles(pStyles)
-    {
-    }
+    // The entry is re-rendered by the section window whose page shows it;
+    // nothing is drawn once that window is gone.
+    tcWidgetEntryHTML(tiSectionFace* pSection, CHtmlProvider* pProvider, const std::string& sElementID,
+                      tcDocument* pDoc, tcLanguage* pLanguage, unsigned uEntryID, tcStyles* pStyles);
     void RedrawWidget() override;
     std::wstring GetWidgetName() const override { return L"tcWidgetEntryHTML"; }
 
-    void* m_pSection;
+    tiSectionFace* m_pSection;
+    uint64_t m_nSectionSerial;
     tcDocument* m_pDoc;
     tcLanguage* m_pLanguage;
     unsigned m_uEntryID;
@@ -97,16 +83,15 @@ public:
 class tcWidgetEntryStatus : public tcWidgetHTML
 {
 public:
-    tcWidgetEntryStatus(void* pSection, tcDocument* pDoc, CHtmlProvider* pProvider, const std::string& sElementID,
-                        tcLanguage* pLanguage, unsigned uEntryID)
-        : tcWidgetHTML(pProvider, sElementID), m_pSection(pSection), m_pDoc(pDoc), m_pLanguage(pLanguage),
-          m_uEntryID(uEntryID)
-    {
-    }
+    // The icons come from the section window whose page shows the entry;
+    // they are empty once that window is gone.
+    tcWidgetEntryStatus(tiSectionFace* pSection, tcDocument* pDoc, CHtmlProvider* pProvider,
+                        const std::string& sElementID, tcLanguage* pLanguage, unsigned uEntryID);
     void RedrawWidget() override;
     std::wstring GetWidgetName() const override { return L"tcWidgetEntryStatus"; }
 
-    void* m_pSection;
+    tiSectionFace* m_pSection;
+    uint64_t m_nSectionSerial;
     tcDocument* m_pDoc;
     tcLanguage* m_pLanguage;
     unsigned m_uEntryID;

@@ -26,6 +26,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkWidget.h"
 #include "io/vkExportOptions.h"
+#include "io/vkFanouts.h"
 #include "io/vkIO.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -39,11 +40,13 @@
 #include "model/vkValueHelpers.h"
 #include "services/vkEntryHelpers.h"
 #include "scripting/vkInterfaces.h"
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkStyleFallbacks.h"
 #include "services/vkAssertReports.h"
+#include "services/vkSectionFace.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -57,7 +60,7 @@
 #include <memory>
 #include <set>
 
-tsSectionPreviewSeams g_SectionPreviewSeams;
+std::vector<tsHighlight> g_aSearchHighlights;
 
 namespace
 {
@@ -114,13 +117,7 @@ void FillOptions(const tsSectionPreview& page, SExportOptions& options)
     options.nHTMLProvider = static_cast<int>(g_nHTMLProvider);
 }
 
-std::vector<tsHighlight> FindHighlights()
-{
-    std::vector<tsHighlight> a;
-    if (g_SectionPreviewSeams.fFindHighlights)
-        g_SectionPreviewSeams.fFindHighlights(a);
-    return a;
-}
+std::vector<tsHighlight> FindHighlights() { return g_aSearchHighlights; }
 
 // Highlighted checks and find hits must sit on the stored text, so tildes and
 // transforms are left as they are; find may also show every field.
@@ -249,12 +246,19 @@ const char* const UNIT_BOX = "<div style=\"padding:0.2em; border:1px dotted grey
                              "#808080;margin:0.5em 0.3em 0.5em 0.3em;\">";
 } // namespace
 
+namespace
+{
+int s_nFixedScreenHeight = 0;
+}
+
 int tPreviewScreenHeight()
 {
-    if (g_SectionPreviewSeams.fScreenHeight)
-        return g_SectionPreviewSeams.fScreenHeight();
+    if (s_nFixedScreenHeight > 0)
+        return s_nFixedScreenHeight;
     return wxGetDisplaySize().GetHeight();
 }
+
+void tSetPreviewScreenHeight(int nPixels) { s_nFixedScreenHeight = nPixels; }
 
 bool tsSectionPreview::IsTagged(const tcNode* pNode) const
 {
@@ -646,9 +650,9 @@ void AppendNotices(const tsSectionPreview& page, std::string& sPage)
 
 void AppendServerStatus(std::string& sPage)
 {
-    if (!g_SectionPreviewSeams.fServerStatus)
+    if (!tServiceHooks().fServerStatus)
         return;
-    const std::map<std::wstring, std::wstring> map = g_SectionPreviewSeams.fServerStatus();
+    const std::map<std::wstring, std::wstring> map = tServiceHooks().fServerStatus();
     if (map.empty())
         return;
     sPage += "<div><b>Server Status:</b><br>";
@@ -790,8 +794,8 @@ void AppendXMLViewRow(tsSectionPreview& page, wxOutputStream& stream, tcEntry* p
     std::string sContent;
     if (bTree)
     {
-        if (g_SectionPreviewSeams.fXMLTreeView)
-            g_SectionPreviewSeams.fXMLTreeView(sContent, page.Section.pDoc, pEntry);
+        if (tServiceHooks().fXMLTreeView)
+            tServiceHooks().fXMLTreeView(sContent, page.Section.pDoc, pEntry);
     }
     else
         tGenerateEntryXMLView(sContent, pEntry);
@@ -886,10 +890,10 @@ void AppendEntryBody(tsSectionPreview& page, std::string& sPage, const wxStopWat
     pExporter->m_Options.bClickToSelect = page.bClickToSelect;
     page.apWritten.push_back(pSelected);
 
-    if (page.bRealtimeFilterCheck && pSelected && g_SectionPreviewSeams.fBuildFilterTree)
+    if (page.bRealtimeFilterCheck && pSelected && page.pWindow)
     {
         std::vector<tcFilter*> apAllocated;
-        if (tcFilter* pFilter = g_SectionPreviewSeams.fBuildFilterTree(page.pWindow, apAllocated))
+        if (tcFilter* pFilter = page.pWindow->BuildPanelFilterForPreview(apAllocated))
         {
             std::vector<tsHighlight> aHits;
             if (pFilter->Pass(pSelected, &aHits))
@@ -912,8 +916,8 @@ void AppendEntryBody(tsSectionPreview& page, std::string& sPage, const wxStopWat
     }
     if (page.Settings.bRealTimeErrorChecks && pSelected)
     {
-        if (g_SectionPreviewSeams.fGetEntryErrors)
-            g_SectionPreviewSeams.fGetEntryErrors(pSelected, aErrors);
+        if (tServiceHooks().fGetEntryErrors)
+            tServiceHooks().fGetEntryErrors(pSelected, aErrors);
         if (!aErrors.empty())
             AppendErrorRow(page, stream, aErrors);
     }
@@ -951,8 +955,7 @@ void AppendEntryBody(tsSectionPreview& page, std::string& sPage, const wxStopWat
         if (tRequestLoadAll(page.Section.pLanguage, true, pSelected, &bInvalidated) > 0 && !bInvalidated)
         {
             std::vector<tcEntry*> apFanouts;
-            if (g_SectionPreviewSeams.fFindFanouts)
-                g_SectionPreviewSeams.fFindFanouts(pDoc, page.pIO, pSelected, apFanouts);
+            FindFanouts(pDoc, page.pIO, pSelected, apFanouts);
             Put(stream, "<tr><td>&nbsp;</td><td>&nbsp;</td><td><table cellpadding=0 cellspacing=0 border=0 "
                         "style=\"border: 1px solid blue; padding: 4px; margin: 0px\"><tr><td>");
             for (tcEntry* p : apFanouts)
@@ -1071,8 +1074,8 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
             "<link href=\"" +
             tEscapeHTMLAttr8(tToUTF8(tCreateLocalFileURL2(tPathCombineW(sData, L"Preview/stats.css"), true))) +
             "\" rel=\"stylesheet\" type=\"text/css\" >");
-        if (g_SectionPreviewSeams.fLinkStyleCSS)
-            sExtraCSS = g_SectionPreviewSeams.fLinkStyleCSS(pDoc);
+        if (page.pWindow)
+            sExtraCSS = page.pWindow->GetStatisticsLinkCSS();
     }
     tAppendHTMLPageHeader(sPage, nullptr, false, "style=\"font-family:Arial;margin:0;padding:0;font-size:1em\"",
                           nullptr, nullptr, sExtraCSS.empty() ? nullptr : sExtraCSS.c_str(), &asHead);

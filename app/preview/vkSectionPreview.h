@@ -7,7 +7,6 @@
 
 #include "preview/vkEntry2HTML.h"
 #include "preview/vkPreviewDisplay.h"
-#include "io/vkFanouts.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,46 +27,19 @@ class tcLanguage;
 class tcNode;
 class tcSortedEntry;
 class tcStyles;
+class tiSectionFace;
 class wxOutputStream;
 struct tsHighlight;
 
-// What the page reads of subsystems that come later. Each unset seam
-// answers "none": no server status, no administration mode, no find
-// highlights, no entry errors, no XML tree view, no panel filter, no
-// statistics view. The fanouts are the program's own from the start.
-struct tsSectionPreviewSeams
-{
-    // Key/value pairs of the document server's status.
-    std::map<std::wstring, std::wstring> (*fServerStatus)() = nullptr;
-    // The database administration dialog's administration mode.
-    bool (*fAdminMode)() = nullptr;
-    // The find dialog's highlights (appended) and its "show all fields
-    // during find" option.
-    void (*fFindHighlights)(std::vector<tsHighlight>& aOut) = nullptr;
-    // The entry error check: appends the entry's own errors.
-    void (*fGetEntryErrors)(tcEntry* pEntry, std::vector<tcError>& aErrors) = nullptr;
-    // The XML tree view of the entry.
-    void (*fXMLTreeView)(std::string& sOut, tcDocument* pDoc, tcNode* pEntry) = nullptr;
-    // The filter panel's filter of the window; every object allocated for
-    // it goes into apAllocated for the caller to delete. Null: no filter.
-    tcFilter* (*fBuildFilterTree)(void* pSectionWindow, std::vector<tcFilter*>& apAllocated) = nullptr;
-    // The entries sharing a translation equivalent with the entry.
-    void (*fFindFanouts)(tcDocument* pDoc, tcIO* pIO, tcEntry* pEntry, std::vector<tcEntry*>& apOut) =
-        [](tcDocument* pDoc, tcIO* pIO, tcEntry* pEntry, std::vector<tcEntry*>& apOut) {
-            FindFanouts(pDoc, pIO, pEntry, apOut);
-        };
-    // The statistics page of the statistics view, and its command bar.
-    void (*fStatsViewAppendMain)(std::string& sOut, bool bFilter, tcNode* pSection, bool bRestrict) = nullptr;
-    void (*fStatsCommandBar)(std::string& sOut) = nullptr;
-    // The link CSS of the statistics page for the document.
-    std::string (*fLinkStyleCSS)(tcDocument* pDoc) = nullptr;
-    // The screen height in pixels; unset, the primary display's.
-    int (*fScreenHeight)() = nullptr;
-};
-extern tsSectionPreviewSeams g_SectionPreviewSeams;
+// The find dialog's highlights, which every page shows while a find is
+// active; the dialog fills and clears them.
+extern std::vector<tsHighlight> g_aSearchHighlights;
 
-// The screen height through the seam, else the toolkit's display size.
+// The primary display's height in pixels, or the height set below.
 int tPreviewScreenHeight();
+// Fixes the height that pages are laid out for (benchmarks); 0 goes back
+// to the display's.
+void tSetPreviewScreenHeight(int nPixels);
 
 // The settings a page reads (/Preview and /UserInterface), read once per
 // build by the window.
@@ -92,8 +64,10 @@ struct tsSectionPreview
 {
     // Document, language, selection, provider and highlight switches.
     tsPreviewSection Section;
-    // The window, for the widgets and the filter seam; may be null.
-    void* pWindow = nullptr;
+    // The window whose page this is: its widgets redraw through it, and the
+    // filter check and the statistics ask it. May be null (no filter check,
+    // no statistics).
+    tiSectionFace* pWindow = nullptr;
     tcNode* pSectionNode = nullptr;
     CPreviewAreaController* pController = nullptr;
     tcIO* pIO = nullptr;

@@ -1,6 +1,6 @@
 #include "search/DlgSearchAndReplace.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
 #include "model/vkFilter.h"
@@ -35,12 +35,14 @@
 #include "services/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
 #include "options/vkFieldList.h"
+#include "panels/Section_Search.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "settings/vkSearchKeys.h"
 #include "search/OperandCompareConfig.h"
 #include "search/vkSearchHighlights.h"
 #include "services/vkSectionFace.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkElementCreation.h"
 #include "services/vkInterfaceCheckBox.h"
 #include "services/vkCommandDescMenus.h"
@@ -51,7 +53,7 @@
 #include "services/vkFrameFace.h"
 #include "services/vkWindowPosition.h"
 #include "services/vkWindowList.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
@@ -160,12 +162,6 @@ bool IsCDATANode(tcNode* p) { return p && p->GetClassType() == NODE_CDATA; }
 wxConfigBase* Config() { return wxConfigBase::Get(); }
 } // namespace
 
-tsSearchDialogSeams& tSearchDialogSeams()
-{
-    static tsSearchDialogSeams s;
-    return s;
-}
-
 // Construction ------------------------------------------------------------------
 
 CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, bool bReplace, const wxPoint& pos,
@@ -177,7 +173,6 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
     Create(pParent, wxID_ANY, sTitle, pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX);
     tDebugContextEnter("DlgReplace");
     m_pBackgroundLock = new tcBackgroundProcessingLocker();
-    tRegisterSearchHighlights();
 
     m_bReplaceMode = bReplace && bMayEdit;
     m_SearchContext.m_bSearchListValues = true;
@@ -415,8 +410,8 @@ CDlgSearchAndReplace::~CDlgSearchAndReplace()
     {
         tcStressTest* p = m_pStressTester;
         m_pStressTester = nullptr;
-        if (tSearchDialogSeams().fnStressTestPop)
-            tSearchDialogSeams().fnStressTestPop(p);
+        if (tServiceHooks().fStressTestPop)
+            tServiceHooks().fStressTestPop(p);
     }
     delete m_pBackgroundLock;
     m_pBackgroundLock = nullptr;
@@ -980,8 +975,8 @@ void CDlgSearchAndReplace::OnClosing()
     {
         tcStressTest* p = m_pStressTester;
         m_pStressTester = nullptr;
-        if (tSearchDialogSeams().fnStressTestPop)
-            tSearchDialogSeams().fnStressTestPop(p);
+        if (tServiceHooks().fStressTestPop)
+            tServiceHooks().fStressTestPop(p);
         else
             vkLog(L"StressTestPop: no receiver yet, nothing done");
     }
@@ -1415,7 +1410,7 @@ void CDlgSearchAndReplace::OnReplaceAll()
     m_pDocument->SetDirty();
 
     std::unique_ptr<tcProgress> pProgress =
-        tSearchDialogSeams().fnMakeProgress ? tSearchDialogSeams().fnMakeProgress() : std::make_unique<tcProgressDialog>();
+        m_fnMakeProgress ? m_fnMakeProgress() : std::make_unique<tcProgressDialog>();
     pProgress->Init(L"Busy", wxString::Format("0/%d", nCount).ToStdWstring() + std::wstring(40, L' '),
                     static_cast<unsigned>(nCount), 15);
     std::vector<tcNode*> aSkipped;
@@ -1783,10 +1778,7 @@ void CDlgSearchAndReplace::OnShortcuts()
     if (!m_pFindText)
         return;
     wxMenu menu;
-    if (tSearchDialogSeams().fnFillInSearchQuicksetsMenu)
-        tSearchDialogSeams().fnFillInSearchQuicksetsMenu(&menu, ID_SHORTCUT_FIRST);
-    else
-        vkLog(L"FillInSearchQuicksetsMenu: no receiver yet, nothing done");
+    FillInSearchQuicksetsMenu(&menu, ID_SHORTCUT_FIRST);
     menu.AppendSeparator();
     AppendMenuItem(&menu, ID_SHORTCUT_RESET, wxString("Reset settings"), wxString());
     menu.AppendSeparator();

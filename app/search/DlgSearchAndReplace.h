@@ -40,19 +40,6 @@ class wxControl;
 class wxNotebook;
 class wxBookCtrlEvent;
 
-// Calls into subsystems that come later; each unset member logs and does
-// nothing (no menu is filled, no tester is popped).
-struct tsSearchDialogSeams
-{
-    // Appends the quick-set items from nFirstID on.
-    std::function<void(class wxMenu* pMenu, int nFirstID)> fnFillInSearchQuicksetsMenu;
-    // Detaches and ends the tester attached to the dialog.
-    std::function<void(tcStressTest* pTester)> fnStressTestPop;
-    // The progress reporter of Replace all; unset, the progress dialog.
-    std::function<std::unique_ptr<tcProgress>()> fnMakeProgress;
-};
-tsSearchDialogSeams& tSearchDialogSeams();
-
 class CDlgSearchAndReplace : public wxDialog
 {
 public:
@@ -169,6 +156,9 @@ public:
     // Lifetime helpers
     tcBackgroundProcessingLocker* m_pBackgroundLock = nullptr;
     tcStressTest* m_pStressTester = nullptr;
+    // Makes the progress reporter of Replace all; unset, the progress
+    // dialog.
+    std::function<std::unique_ptr<tcProgress>()> m_fnMakeProgress;
 
 private:
     // Prepares m_pWalkSearcher for m_sSearchText and the context (mode 0).

@@ -1,16 +1,7 @@
 #include "search/vkSearchHighlights.h"
 
-#include "preview/vkSectionPreview.h"
-
-std::vector<tsHighlight> g_aSearchHighlights;
-
 namespace
 {
-void AppendSearchHighlights(std::vector<tsHighlight>& aOut)
-{
-    aOut.insert(aOut.end(), g_aSearchHighlights.begin(), g_aSearchHighlights.end());
-}
-
 void SetBorder(tcBorder& border, const wchar_t* sColour)
 {
     border.SetWidth(1.0f);
@@ -18,8 +9,6 @@ void SetBorder(tcBorder& border, const wchar_t* sColour)
     border.SetColour(sColour);
 }
 } // namespace
-
-void tRegisterSearchHighlights() { g_SectionPreviewSeams.fFindHighlights = &AppendSearchHighlights; }
 
 tcStyle tCurrentMatchStyle()
 {

@@ -550,7 +550,6 @@ void CSection::CreateNotebook()
         m_pNotebook->AddPage(m_apPlaceholders[i], tLocText(asKeys[i - 2]), false, static_cast<int>(i));
     }
     m_pNotebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CSection::OnNotebookPageChanged, this);
-    InstallPreviewFilterSeam();
     tDeclareSectionSearchSettings();
     static const wchar_t* const asShort[] = {L"F1", L"F2", L"F3", L"F4", L"F5", L"F6"};
     for (size_t i = 0; i < 6 && i < m_pNotebook->GetPageCount(); ++i)
@@ -721,6 +720,7 @@ void CSection::CreatePreviewPane()
     InitPreviewToolbar();
 
     m_pPreviewAreaController = new CPreviewAreaController();
+    m_pPreviewAreaController->m_pSection = tSectionFace(this);
     m_pPreviewAreaController->Init(m_pDoc, m_pLanguage, m_pHtml, m_pPreviewToolbar);
     ConnectPreviewEditListeners();
 }

@@ -386,8 +386,7 @@ public:
     void RebuildAllFilters();
     void FiltersNew_Delete();
     // Filter panel and filter commands (SectionFilters.cpp) ----------------------
-    // Points the preview's filter tree at this window's filter conditions.
-    void InstallPreviewFilterSeam();
+    tcFilter* BuildPanelFilterForPreview(std::vector<tcFilter*>& apAllocated) override;
     // A new filter panel for the F5 page, and its controls once it is in the
     // notebook, filled from the section's conditions and selections.
     class CFilter* NewFilterPanel();
@@ -839,7 +838,16 @@ public:
     struct tsSectionPreview MakePreviewRecord();
     void Preview_GenerateEntry(class wxOutputStream& stream, tcNode* pEntry);
     // Re-renders the entry with the style set into the shown page's element.
-    void SmartPreview_DoRefreshEntry(tcNode* pEntry, class tcStyles* pStyles, const std::string& sElementID);
+    void SmartPreview_DoRefreshEntry(tcNode* pEntry, class tcStyles* pStyles, const std::string& sElementID) override;
+    std::string PreviewEntryStatusHTML(tcNode* pEntry) override;
+    // Edit-in-preview's element menu and cross-reference editor
+    // (SectionPreviewEditMenus.cpp).
+    void PopupPreviewElementMenu(tcNode* pNode, wxWindow* pWindow) override;
+    bool EditReferencesInDialog(tcLanguage* pSection, tcNode* pReferences) override;
+    std::wstring RunScriptInPreview(const std::wstring& sScript) override;
+    void AppendStatisticsPage(std::string& sOut, bool bFull, tcNode* pSection, bool bRestrict) override;
+    void AppendStatisticsCommandBar(std::string& sOut) override;
+    std::string GetStatisticsLinkCSS() override;
     std::wstring GetEntryHTML(tcNode* pEntry, bool bBare = false) override;
     void Preview_GenerateStats(std::string& sOut, bool bStatistics, bool bFilter);
     void AppendPreviewDashboardHTML(std::string& sOut);

@@ -16,7 +16,7 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkModifyGate.h"
 #include "services/vkMessageBox.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/checkbox.h>
 #include <wx/event.h>

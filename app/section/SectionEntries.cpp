@@ -34,7 +34,7 @@
 #include "services/vkTextInput.h"
 #include "server/vkServedDocument.h"
 #include "services/vkUsageLog.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>

@@ -13,7 +13,7 @@
 #include "model/vkNode.h"
 #include "panels/vkNodeListActions.h"
 #include "services/vkLoadGuards.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/string.h>
 #include <wx/utils.h>

@@ -6,7 +6,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "panels/vkFilterGraph.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/utils.h>
 

@@ -33,18 +33,6 @@
 
 namespace
 {
-// The preview's real-time check asks the window for the panel's filter.
-tcFilter* SectionPanelFilterForPreview(void* pWindow, std::vector<tcFilter*>& apAllocated)
-{
-    CSection* pSection = static_cast<CSection*>(pWindow);
-    if (!pSection)
-        return nullptr;
-    tcFilter* pFilter = pSection->BuildPanelFilter(apAllocated);
-    if (!tLuaFiltersTrusted(pSection->GetDocument(), pFilter))
-        return nullptr;
-    return pFilter;
-}
-
 // The filter panel when its page is built; a panel built later is filled
 // from the section then, so these updates skip it until then.
 CFilter* Panel(CSection* p) { return p->m_pFilterPanel; }
@@ -75,7 +63,13 @@ bool InstalledFilterIsOurs(CSection* p)
 }
 } // namespace
 
-void CSection::InstallPreviewFilterSeam() { g_SectionPreviewSeams.fBuildFilterTree = &SectionPanelFilterForPreview; }
+tcFilter* CSection::BuildPanelFilterForPreview(std::vector<tcFilter*>& apAllocated)
+{
+    tcFilter* pFilter = BuildPanelFilter(apAllocated);
+    if (!tLuaFiltersTrusted(GetDocument(), pFilter))
+        return nullptr;
+    return pFilter;
+}
 
 CFilter* CSection::NewFilterPanel()
 {

@@ -50,7 +50,7 @@
 #include "services/vkUsageLog.h"
 #include "foundation/vkUtils.h"
 #include "services/vkLoadGuards.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 #include "tree/LemmaTree.h"
 #include "tree/RefEdit.h"
 

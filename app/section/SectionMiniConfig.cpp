@@ -3,7 +3,7 @@
 // menu with its font-size steps, and the notebook's right-click menu.
 #include "section/Section.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
 #include "foundation/vkDebug.h"

@@ -5,7 +5,7 @@
 #include "section/Section.h"
 #include "services/vkSnapshotStore.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "foundation/vkLog.h"
@@ -36,6 +36,8 @@
 
 #include <wx/window.h>
 
+#include <memory>
+
 namespace
 {
 int ReadPreviewInt(const tsSettingKey& key, int nDefault)
@@ -52,74 +54,6 @@ bool ReadPreviewBool(const tsSettingKey& key, bool bDefault)
     return tGetOptions()->GetBool(key.m_sPath, key.m_sKey, bDefault);
 }
 
-// What the widgets of a page ask of the window that made them.
-void tRefreshEntryHook(void* pSection, tcNode* pEntry, tcStyles* pStyles, const std::string& sElementID)
-{
-    auto* p = static_cast<CSection*>(pSection);
-    if (tSectionWindowAlive(p, p->GetSerial()))
-        p->SmartPreview_DoRefreshEntry(pEntry, pStyles, sElementID);
-}
-
-std::string tStatusCellsHook(void* pSection, tcDocument*, tcNode* pEntry)
-{
-    auto* p = static_cast<CSection*>(pSection);
-    if (!tSectionWindowAlive(p, p->GetSerial()))
-        return std::string();
-    tsSectionPreview page = p->MakePreviewRecord();
-    return GetEntryStatusHTML(page, pEntry, true);
-}
-
-void tSetElementContentHook(CHtmlProvider* pProvider, const std::wstring& sID, const std::string& sHTML)
-{
-    tScriptSetElementContent(pProvider, sID.c_str(), sHTML.c_str());
-}
-
-// The window whose page is being built: the preview's statistics seams
-// carry no window, and pages are built on the GUI thread one at a time.
-CSection* s_pStatsWindow = nullptr;
-
-class tcStatsWindowScope
-{
-public:
-    explicit tcStatsWindowScope(CSection* p) : m_pPrevious(s_pStatsWindow) { s_pStatsWindow = p; }
-    ~tcStatsWindowScope() { s_pStatsWindow = m_pPrevious; }
-
-private:
-    CSection* m_pPrevious;
-};
-
-void tStatsViewAppendMainHook(std::string& sOut, bool bFull, tcNode* pSection, bool bRestrict)
-{
-    tcStatsView* pView = s_pStatsWindow ? s_pStatsWindow->m_pStatsView : nullptr;
-    // Built outside a window's page: the results go to a view of its own.
-    std::unique_ptr<tcStatsView> pOwn;
-    if (!pView)
-    {
-        pOwn.reset(new tcStatsView(pSection ? tGetNodeDoc(pSection) : nullptr, nullptr));
-        pView = pOwn.get();
-    }
-    tcDocument* pDoc = pView->m_pDoc;
-    const bool bSeveral = pDoc && pDoc->GetDictionary() && pDoc->GetDictionary()->GetNumSections() > 1;
-    StatsViewAppendMain(pView, sOut, bFull, bSeveral, pSection, bRestrict ? pSection : nullptr);
-}
-
-void tInstallStatsSeams()
-{
-    g_SectionPreviewSeams.fStatsViewAppendMain = &tStatsViewAppendMainHook;
-    g_SectionPreviewSeams.fStatsCommandBar = &tStatsCommandBarHTML;
-    g_SectionPreviewSeams.fLinkStyleCSS = &tGetLinkStyleCSS;
-}
-
-void tInstallWidgetHooks()
-{
-    tInstallStatsSeams();
-    if (!g_PreviewWidgetHooks.fRefreshEntry)
-        g_PreviewWidgetHooks.fRefreshEntry = tRefreshEntryHook;
-    if (!g_PreviewWidgetHooks.fStatusCells)
-        g_PreviewWidgetHooks.fStatusCells = tStatusCellsHook;
-    if (!g_PreviewWidgetHooks.fSetElementContent)
-        g_PreviewWidgetHooks.fSetElementContent = tSetElementContentHook;
-}
 } // namespace
 
 tsSectionPreview CSection::MakePreviewRecord()
@@ -140,7 +74,7 @@ tsSectionPreview CSection::MakePreviewRecord()
     s.bHighlightDuplicates = g_Options.m_bHighlightDuplicates;
     s.bPreviewAllStyleSets = g_Options.m_bPreviewAllStyleSets;
 
-    page.pWindow = this;
+    page.pWindow = tSectionFace(this);
     page.pSectionNode = m_pSectionNode;
     page.pController = m_pPreviewAreaController;
     page.pIO = g_App.GetCurrentIO();
@@ -222,8 +156,6 @@ bool CSection::CreatePreviewHtml(bool bStatistics, bool bElementStatistics)
     // builds (the idle handler merges requests).
     if (g_pfSectionSeamHook)
         g_pfSectionSeamHook(this, "CreatePreviewHtml", bStatistics ? 1 : 0);
-    tInstallWidgetHooks();
-    tcStatsWindowScope statsWindow(this);
     tsSectionPreview page = MakePreviewRecord();
     tCreateSectionPreviewHtml(page, m_sPreviewHTML, bStatistics, bElementStatistics);
     m_nPreviewFollowingCount = page.nFollowingCount;
@@ -261,6 +193,33 @@ void CSection::SmartPreview_DoRefreshEntry(tcNode* pEntry, tcStyles* pStyles, co
     tSmartPreviewRefreshEntry(page, pEntry, pStyles, sElementID);
 }
 
+std::wstring CSection::RunScriptInPreview(const std::wstring& sScript) { return tRunScriptInHtmlWindow(m_pHtml, sScript); }
+
+std::string CSection::PreviewEntryStatusHTML(tcNode* pEntry)
+{
+    tsSectionPreview page = MakePreviewRecord();
+    return GetEntryStatusHTML(page, pEntry, true);
+}
+
+void CSection::AppendStatisticsPage(std::string& sOut, bool bFull, tcNode* pSection, bool bRestrict)
+{
+    // Without a view of its own the results go to a view made for the page.
+    tcStatsView* pView = m_pStatsView;
+    std::unique_ptr<tcStatsView> pOwn;
+    if (!pView)
+    {
+        pOwn.reset(new tcStatsView(pSection ? tGetNodeDoc(pSection) : nullptr, nullptr));
+        pView = pOwn.get();
+    }
+    tcDocument* pDoc = pView->m_pDoc;
+    const bool bSeveral = pDoc && pDoc->GetDictionary() && pDoc->GetDictionary()->GetNumSections() > 1;
+    StatsViewAppendMain(pView, sOut, bFull, bSeveral, pSection, bRestrict ? pSection : nullptr);
+}
+
+void CSection::AppendStatisticsCommandBar(std::string& sOut) { tStatsCommandBarHTML(sOut); }
+
+std::string CSection::GetStatisticsLinkCSS() { return tGetLinkStyleCSS(m_pDoc); }
+
 std::wstring CSection::GetEntryHTML(tcNode* pEntry, bool bBare)
 {
     tsSectionPreview page = MakePreviewRecord();
@@ -269,8 +228,6 @@ std::wstring CSection::GetEntryHTML(tcNode* pEntry, bool bBare)
 
 void CSection::Preview_GenerateStats(std::string& sOut, bool bStatistics, bool bFilter)
 {
-    tInstallWidgetHooks();
-    tcStatsWindowScope statsWindow(this);
     tsSectionPreview page = MakePreviewRecord();
     tPreviewGenerateStats(page, sOut, bStatistics, bFilter);
 }

@@ -13,7 +13,7 @@
 #include "section/Section_Interface.h"
 #include "commands/vkController.h"
 #include "commands/vkSectionWindows.h"
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkInterfaceController.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "io/vkExportOptions.h"
@@ -30,7 +30,7 @@
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/menu.h>
 #include <wx/toolbar.h>

@@ -23,7 +23,7 @@
 #include "panels/vkSpecialFilters.h"
 #include "services/vkSnapshotStore.h"
 #include "services/vkUsageLog.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 namespace
 {

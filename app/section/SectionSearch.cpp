@@ -98,17 +98,6 @@ void SearchFillExcludes(CSection* p, tsSearchContext& context)
 
 } // namespace
 
-void tInstallSectionSearchSeams()
-{
-    static bool s_bDone = false;
-    if (s_bDone)
-        return;
-    s_bDone = true;
-    tSearchDialogSeams().fnFillInSearchQuicksetsMenu = [](wxMenu* pMenu, int nFirstID) {
-        FillInSearchQuicksetsMenu(pMenu, nFirstID);
-    };
-}
-
 void CSection::DoSearch(const std::wstring& sText, bool bShowFieldsBreakdown)
 {
     tcDebugInfo dbg("DoSearch");

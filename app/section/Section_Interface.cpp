@@ -30,7 +30,7 @@
 #include "services/vkSnapshotStore.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "server/vkServedDocument.h"
 #include "services/vkTextInput.h"
 #include "services/vkWindowList.h"

@@ -48,7 +48,7 @@
 #include "statistics/vkStatsCalc.h"
 #include "statistics/vkStatsClick.h"
 #include "tools/vkErrCheck.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/process.h>
 #include <wx/utils.h>

@@ -21,7 +21,7 @@
 #include "panels/WQXMLEditor.h"
 #include "section/Section.h"
 #include "services/vkTestData.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <cstdlib>
 #include <set>

@@ -21,6 +21,7 @@
 #include "search/vkStressTestDlgReplace.h"
 #include "section/Section.h"
 #include "section/vkSectionHandlers.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkTestData.h"
 #include "services/vkFrameFace.h"
 #include "tree/Edit.h"
@@ -360,7 +361,7 @@ void tInstallSelfTestEditActions()
     // A find dialog that closes hands its tester back; the tester forgets
     // the dialog first, so that nothing reaches the closing dialog through
     // a tester that the stack did not take back.
-    tSearchDialogSeams().fnStressTestPop = [](tcStressTest* p) {
+    tServiceHooks().fStressTestPop = [](tcStressTest* p) {
         if (auto* pTester = dynamic_cast<tcStressTestDlgReplace*>(p))
             pTester->m_pDlg = nullptr;
         tStressTestPop(p);

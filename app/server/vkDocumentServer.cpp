@@ -1,5 +1,6 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkFrameFace.h"
+#include "services/vkServiceHooks.h"
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
@@ -316,6 +317,7 @@ void tStartVantorServer(bool bDialog)
     tServerLogSetMaxBytes(Options()->GetInt(L"/Server/Log", L"MaxLogBytes", 10u << 20));
     tServerLogStart();
     g_pDocServer = new tcDADoravi;
+    tServiceHooks().fLockServedDocumentForGuiEdit = &tServerLockForGuiEdit;
     g_pDocServer->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);
     vkLog(L"Create tcVantorServer");
     tcVantorServer* pVantor = new tcVantorServer;

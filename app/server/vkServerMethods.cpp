@@ -56,7 +56,7 @@
 #include "services/vkRelatedEntries.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkToolPlugins.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <algorithm>
 #include <atomic>

@@ -24,12 +24,11 @@
 #include "model/vkStyleSetHelpers.h"
 #include "services/vkModifyGate.h"
 #include "services/vkAppEvents.h"
-#include "preview/vkHtmlProvider.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkFrameFace.h"
 #include "services/vkSectionFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/mstream.h>
 #include <wx/msgdlg.h>
@@ -297,20 +296,11 @@ void tFixDuplicateIDsWithinEntry(tcNode* pEntry)
 
 // Scripts in the preview -----------------------------------------------------
 
-std::wstring tRunScriptInHtmlWindow(CHtmlProvider* pProvider, const std::wstring& sScript)
-{
-    if (!pProvider)
-        return std::wstring();
-    const std::string sResult = pProvider->RunScriptWithResult(std::string(wxString(sScript).utf8_str()));
-    return wxString::FromUTF8(sResult.c_str()).ToStdWstring();
-}
-
 std::wstring tExecJavascript(const std::wstring& sScript)
 {
     tiFrameFace* pFrame = tFrameFace();
     tiSectionFace* pSection = pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
-    CHtmlProvider* pProvider = pSection ? pSection->GetHtml() : nullptr;
-    return tRunScriptInHtmlWindow(pProvider, sScript);
+    return pSection ? pSection->RunScriptInPreview(sScript) : std::wstring();
 }
 
 // Document types -------------------------------------------------------------

@@ -59,7 +59,6 @@ void tFixDuplicateIDsWithinEntry(tcNode* pEntry);
 // Runs the script in the selected section window's HTML view and answers
 // its result; "" without frame, section window or view.
 std::wstring tExecJavascript(const std::wstring& sScript);
-std::wstring tRunScriptInHtmlWindow(CHtmlProvider* pProvider, const std::wstring& sScript);
 
 // The document's type property is "XLIFF"; "TMX"; one of "XLIFF", "TMX",
 // "XML". False for no document.

@@ -3,12 +3,21 @@
 #include "io/vkCheckout.h"
 #include "foundation/vkAppContext.h"
 #include "settings/vkOptions.h"
-#include "server/vkServedDocument.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/thread.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
+
+namespace
+{
+void LockServedDocument(tcDocument* pDoc)
+{
+    if (tServiceHooks().fLockServedDocumentForGuiEdit)
+        tServiceHooks().fLockServedDocumentForGuiEdit(pDoc);
+}
+} // namespace
 
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
                               wxWindow* pParent, void* pContext)
@@ -20,7 +29,7 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
         return false;
     // What the caller changes next must reach a served document's requests
     // whole; the check-out below may reload the entry already.
-    tServerLockForGuiEdit(pDoc);
+    LockServedDocument(pDoc);
     if (!pDoc || !pIO)
         return true;
     if (g_Options.m_bAutoCheckout)
@@ -58,7 +67,7 @@ bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent, wxWin
     tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
     if (!pIO)
     {
-        tServerLockForGuiEdit(tApp() ? tApp()->GetCurrentDoc() : nullptr);
+        LockServedDocument(tApp() ? tApp()->GetCurrentDoc() : nullptr);
         return true;
     }
     return tRequestModifyInDocument(pIO->GetDoc(), pIO, pNode, pStatus, bSilent, pParent, nullptr);

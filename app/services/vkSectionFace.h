@@ -23,6 +23,7 @@ class tcLanguage;
 class tcNode;
 class tcSortedEntry;
 class tcStatsView;
+class tcStyles;
 struct tsCommandDesc;
 struct tsFilterCondition;
 struct tsFormatSettings;
@@ -226,6 +227,32 @@ public:
     // The statistics view shows the element's details over those nodes;
     // false without a view.
     virtual bool ShowElemDetails(tcElement* pElement, const std::vector<tcNode*>& apNodes) = 0;
+
+    // What the window's preview page asks of the window while it is built
+    // and later.
+    // The filter panel's filter for the real-time check, when its scripts
+    // may run; every object allocated for it goes into apAllocated for the
+    // caller to delete. Null: no filter.
+    virtual tcFilter* BuildPanelFilterForPreview(std::vector<tcFilter*>& apAllocated) = 0;
+    // The statistics page from the window's statistics view (bFull: with the
+    // element statistics; bRestrict: of pSection alone), its command bar,
+    // and the link CSS of the statistics page.
+    virtual void AppendStatisticsPage(std::string& sOut, bool bFull, tcNode* pSection, bool bRestrict) = 0;
+    virtual void AppendStatisticsCommandBar(std::string& sOut) = 0;
+    virtual std::string GetStatisticsLinkCSS() = 0;
+    // Re-renders the entry with the style set into the shown page's element.
+    virtual void SmartPreview_DoRefreshEntry(tcNode* pEntry, tcStyles* pStyles, const std::string& sElementID) = 0;
+    // The entry's status icons as its row shows them.
+    virtual std::string PreviewEntryStatusHTML(tcNode* pEntry) = 0;
+    // Pops the node's element menu (the tree editor's items) up over the
+    // page's window; its commands run as the tree's do.
+    virtual void PopupPreviewElementMenu(tcNode* pNode, wxWindow* pWindow) = 0;
+    // The cross-reference editor on the references node; true when it
+    // changed them. Without a user it shows nothing and answers false.
+    virtual bool EditReferencesInDialog(tcLanguage* pSection, tcNode* pReferences) = 0;
+    // Runs the script in the window's preview; its result, empty without a
+    // view.
+    virtual std::wstring RunScriptInPreview(const std::wstring& sScript) = 0;
 
 protected:
     ~tiSectionFace() = default;

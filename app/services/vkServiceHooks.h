@@ -1,13 +1,15 @@
-// Calls from the program's shared helpers and the command layer into the
-// subsystems above them that are neither the frame nor a section window
-// (those are reached through their faces): the stress-test system, the
-// entry trees' items and the dialogs of the schema editor, the tools and the
-// duplicate finder.
+// Calls from the program's shared helpers, the command layer and the other
+// lower folders into the subsystems above them that are neither the frame
+// nor a section window (those are reached through their faces): the
+// stress-test system, the entry trees' items and the dialogs of the schema
+// editor, the tools and the duplicate finder, the server and the error
+// check.
 #pragma once
 
 #include "foundation/vkLog.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +17,10 @@
 class CEdit;
 class tcDocument;
 class tcElement;
+class tcEntry;
+class tcError;
 class tcNode;
+class tcStressTest;
 
 // The stress-test system tells the program through these; until it fills
 // them no stress test runs, and starting one logs that there is none. Set
@@ -80,9 +85,29 @@ struct tsServiceHooks
     tsCommandHooks Commands;
     // The multi-document manager's.
     tsMultiDocHooks MultiDoc;
+
+
+    // What the preview, the find dialog and the modification gate ask of
+    // subsystems above them where no window answers; each empty one answers
+    // "none" or does nothing.
+    // Key/value pairs of the document server's status.
+    std::function<std::map<std::wstring, std::wstring>()> fServerStatus;
+    // The database administration dialog's administration mode.
+    std::function<bool()> fAdminMode;
+    // The entry error check: appends the entry's own errors.
+    std::function<void(tcEntry* pEntry, std::vector<tcError>& aErrors)> fGetEntryErrors;
+    // The XML tree view of the entry.
+    std::function<void(std::string& sOut, tcDocument* pDoc, tcNode* pEntry)> fXMLTreeView;
+    // The find dialog hands back the stress tester it held.
+    std::function<void(tcStressTest* pTester)> fStressTestPop;
+    // A GUI edit is about to change the document: the document server, once
+    // started, holds the served document's write lock until the next idle
+    // time. Empty until a server starts, when there is nothing to lock.
+    std::function<void(tcDocument* pDoc)> fLockServedDocumentForGuiEdit;
 };
 
-// The table; every member is empty until its window family fills it.
+// The table; every member is empty until the subsystem that answers fills
+// it.
 tsServiceHooks& tServiceHooks();
 
 // Calls the hook; an empty one logs "<name>: no receiver yet, nothing done"

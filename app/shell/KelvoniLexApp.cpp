@@ -10,6 +10,7 @@
 #include "shell/vkAppEvents.h"
 #include "importers/ImportRules.h"
 #include "services/vkAssertReports.h"
+#include "services/vkServiceHooks.h"
 
 #include "shell/vkCommandLine.h"
 #include "shell/vkRegistrations.h"
@@ -58,7 +59,7 @@
 #include "services/vkErrorReportSender.h"
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
-#include "services/vkVersionCheck.h"
+#include "shell/vkVersionCheck.h"
 #include "users/vkUserPasswordKey.h"
 #include "selftest/vkStressTestSystem.h"
 
@@ -527,7 +528,7 @@ bool KelvoniLexApp::OnInit()
     g_SearchIndexManager.InitSearchIndexManager();
     tServerManagerInit();
     g_pfServerStatusText = &GetDADoraviStatus;
-    g_SectionPreviewSeams.fServerStatus = &tGetServerStatusInfoMap;
+    tServiceHooks().fServerStatus = &tGetServerStatusInfoMap;
 
     // 40
     vkLog(L"<App:Controller>");
@@ -803,7 +804,7 @@ KelvoniLexApp::~KelvoniLexApp()
         tErrReportSenderDone();
         tServerManagerDone();
         g_pfServerStatusText = nullptr;
-        g_SectionPreviewSeams.fServerStatus = nullptr;
+        tServiceHooks().fServerStatus = nullptr;
         g_SearchIndexManager.DoneSearchIndexManager();
         SaveOptions();
         tUnregisterIOTypes();

@@ -21,7 +21,7 @@
 #include "dtdeditor/DlgDTD.h"
 #include "dtdeditor/DlgDTD_Styles.h"
 #include "tree/vkStressTestStack.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
@@ -61,14 +61,14 @@
 #include "services/vkLogsFolder.h"
 #include "services/vkMRU.h"
 // Tools, extensions and watch folders
-#include "services/vkExtensionsTools.h"
+#include "tools/vkExtensionsTools.h"
 #include "services/vkToolPlugins.h"
 #include "tools/vkTools.h"
 #include "tools/vkToolsSections.h"
 
 #include "foundation/vkUtils.h"
 #include "services/vkUsageLog.h"
-#include "services/vkVersionCheck.h"
+#include "shell/vkVersionCheck.h"
 #include "search/DlgSearchAndReplace.h"
 #include "search/DlgCharacterHelper.h"
 #include "search/DlgMultiDocumentManager.h"

@@ -32,7 +32,7 @@
 #include "services/vkLogsFolder.h"
 #include "services/vkMRU.h"
 #include "services/vkMenuItems.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 // Update dialog and watch folders

@@ -23,7 +23,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkMRU.h"
 #include "services/vkMenuItems.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/fileconf.h>
 #include <wx/menu.h>

@@ -13,7 +13,7 @@
 #include "tree/DlgReverse.h"
 #include "tree/Reverse.h"
 #include "tree/vkEditHelpers.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 namespace
 {

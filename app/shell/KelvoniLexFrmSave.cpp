@@ -6,7 +6,7 @@
 
 #include "services/vkWindowList.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "exporters/DlgExportOptions.h"
 #include "shell/vkBackup.h"
 #include "export/vkHTMLGenerator.h"
@@ -43,7 +43,7 @@
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 

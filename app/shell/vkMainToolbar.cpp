@@ -28,7 +28,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/choice.h>
 #include <wx/image.h>

@@ -26,6 +26,7 @@
 #include "foundation/vkLocalisation.h"
 #include "settings/vkOptions.h"
 #include "services/vkSectionKeys.h"
+#include "services/vkServiceHooks.h"
 #include "options/vkSortMethods.h"
 #include "preview/vkSectionPreview.h"
 #include "server/vkClientSelect.h"
@@ -151,7 +152,7 @@ void tRegisterIOTypes()
     g_FormattedExporterRegistry.RegisterFormattedExporter(2, L"Terminology termbase exporter",
                                                           &tCreateTermbaseExporter);
     // The preview's XML tree view is the raw export of the one entry.
-    g_SectionPreviewSeams.fXMLTreeView = &tGenerateEntryXMLViewTreeForPreview;
+    tServiceHooks().fXMLTreeView = &tGenerateEntryXMLViewTreeForPreview;
     if (!g_pIORegistry)
         return;
     for (size_t i = 0; i < g_nIORegistrations; ++i)

@@ -21,7 +21,7 @@
 #include "preview/vkHTMLPage.h"
 #include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "services/vkAssertReports.h"
 
 #include <wx/utils.h>

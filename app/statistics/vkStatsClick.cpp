@@ -26,7 +26,7 @@
 #include "model/vkTextNode.h"
 #include "io/vkFanouts.h"
 #include "services/vkLoadGuards.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "services/vkAssertReports.h"
 
 #include <wx/display.h>

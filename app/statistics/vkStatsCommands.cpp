@@ -18,7 +18,7 @@
 #include "services/vkEntryHelpers.h"
 #include "preview/vkHTMLPage.h"
 #include "services/vkLoadGuards.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "services/vkUsageLog.h"
 #include "services/vkAssertReports.h"
 

@@ -26,6 +26,7 @@
 #include "model/vkValueHelpers.h"
 #include "model/vkNodeActions.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "preview/vkEntry2HTML.h"
@@ -37,7 +38,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkUsageLog.h"
 #include "services/vkWindowList.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/notebook.h>
 #include <wx/utils.h>
@@ -649,4 +650,4 @@ bool tErrorCheck()
     return true;
 }
 
-void tInstallErrorCheckSeams() { g_SectionPreviewSeams.fGetEntryErrors = &GetEntryErrors; }
+void tInstallErrorCheckSeams() { tServiceHooks().fGetEntryErrors = &GetEntryErrors; }

@@ -23,13 +23,13 @@
 #include "server/vkDocumentServer.h"
 #include "server/vkServedDocument.h"
 #include "services/vkDisplayHelpers.h"
-#include "services/vkExtensionsTools.h"
+#include "tools/vkExtensionsTools.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkMessageBox.h"
 #include "services/vkToolPlugins.h"
 #include "services/vkUsageLog.h"
 #include "services/vkAssertReports.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>

@@ -26,7 +26,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/msgdlg.h>
 #include <wx/utils.h>

@@ -22,7 +22,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/utils.h>
 

@@ -26,7 +26,7 @@
 #include "server/vkServedDocument.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/string.h>
 

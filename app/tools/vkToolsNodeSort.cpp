@@ -25,7 +25,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/msgdlg.h>
 

@@ -21,7 +21,7 @@
 #include "services/vkModifyGate.h"
 #include "services/vkSectionFace.h"
 #include "services/vkFrameFace.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/string.h>
 

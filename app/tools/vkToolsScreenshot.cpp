@@ -21,7 +21,7 @@
 #include "model/vkLuaCurrent.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "services/vkUsageLog.h"
 
 #include <wx/bitmap.h>

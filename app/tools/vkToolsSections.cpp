@@ -25,7 +25,7 @@
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
 #include "services/vkWindowList.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>

@@ -17,7 +17,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/msgdlg.h>
 

@@ -32,7 +32,7 @@
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>

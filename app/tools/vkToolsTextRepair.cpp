@@ -18,7 +18,7 @@
 #include "model/vkTextNode.h"
 #include "services/vkModifyGate.h"
 #include "services/vkLoadGuards.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/msgdlg.h>
 #include <wx/string.h>

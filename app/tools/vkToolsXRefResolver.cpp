@@ -31,7 +31,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
 #include "services/vkUsageLog.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/datetime.h>
 #include <wx/filefn.h>

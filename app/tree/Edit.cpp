@@ -14,8 +14,8 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkImages.h"
+#include "services/vkPrivileges.h"
 #include "services/vkServiceHooks.h"
-#include "users/vkPrivileges.h"
 #include "tree/LemmaTree.h"
 #include "tree/vkEditHelpers.h"
 

@@ -26,7 +26,7 @@
 #include "services/vkTextInput.h"
 #include "tree/LemmaTree.h"
 #include "tree/vkEditHelpers.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/stopwatch.h>
 #include <wx/tokenzr.h>

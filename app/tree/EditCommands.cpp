@@ -34,7 +34,7 @@
 #include "tree/RefEdit.h"
 #include "tree/vkEditHelpers.h"
 #include "tree/vkStressTestStack.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/msgdlg.h>
 

@@ -30,7 +30,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkMenuItems.h"
 #include "tree/LemmaTree.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/menu.h>
 #include <wx/settings.h>

@@ -20,7 +20,7 @@
 #include "model/vkTextNode.h"
 #include "options/vkFieldLists.h"
 #include "services/vkModifyGate.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 #include "server/vkServedDocument.h"
 #include "services/vkElementCreation.h"
 #include "tree/vkEditHelpers.h"

@@ -33,7 +33,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkAssertReports.h"
 #include "services/vkFrameCommands.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

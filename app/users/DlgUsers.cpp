@@ -21,7 +21,7 @@
 #include "services/vkDefaultDTDs.h"
 #include "services/vkTextInput.h"
 #include "users/DlgUserStats.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -47,9 +47,6 @@ int main(int argc, char** argv)
         return 0;
     vkLogInit(L"/dev/null");
     tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int) { return wxYES; });
-    tSearchDialogSeams().fnMakeProgress = []() -> std::unique_ptr<tcProgress> {
-        return std::make_unique<tcSilentProgress>();
-    };
 
     tcDocument doc;
     qbench::tsTermbaseOptions o;
@@ -73,6 +70,7 @@ int main(int argc, char** argv)
     std::printf("baseline walk with tSearch on every entry: %.1f ms\n", dBase);
 
     CDlgSearchAndReplace* pDlg = new CDlgSearchAndReplace(nullptr, &doc, true, wxDefaultPosition, wxSize(580, 450));
+    pDlg->m_fnMakeProgress = []() -> std::unique_ptr<tcProgress> { return std::make_unique<tcSilentProgress>(); };
     pDlg->m_pFindText->ChangeValue("zqxwv");
     pDlg->m_sFind = L"zqxwv";
     const double adTarget[] = {300.0, 3000.0, 5000.0};

@@ -28,18 +28,13 @@
 
 using namespace qbench;
 
-namespace
-{
-int ScreenHeight() { return 2000; }
-}
-
 int main()
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
     tPromptSetNoUserInteraction(true);
     g_sDataPath = ".";
-    g_SectionPreviewSeams.fScreenHeight = ScreenHeight;
+    tSetPreviewScreenHeight(2000);
 
     tcDocument doc;
     tsTermbaseOptions o;

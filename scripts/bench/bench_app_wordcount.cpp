@@ -15,7 +15,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "services/vkEntryHelpers.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "shell/KelvoniLexFrm.h"
 #include "statistics/vkWordCounts.h"
 

@@ -17,7 +17,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "section/Section.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include <wx/app.h>

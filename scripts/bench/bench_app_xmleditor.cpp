@@ -18,7 +18,7 @@
 
 #include "model/vkSchemaBuild.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

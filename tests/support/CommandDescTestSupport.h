@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vkDisplayInputLock.h"
+#include "vkLogCapture.h"
 #include "vkTestSupport.h"
 
 #include "scripting/vkInterfaces.h"
@@ -50,25 +51,6 @@ public:
 
     std::vector<tsCall> m_aCalls;
 };
-
-// Standard output (where the log echoes) while the function runs.
-inline std::string tCaptureLog(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
-
-// The visible warnings in captured output, in order.
-inline std::vector<std::string> tVisibleWarnings(const std::string& sOut)
-{
-    std::vector<std::string> a;
-    const std::string sKey = "Visible warning: ";
-    for (size_t p = sOut.find(sKey); p != std::string::npos; p = sOut.find(sKey, p + 1))
-        a.push_back(sOut.substr(p + sKey.size(), sOut.find('\n', p) - p - sKey.size()));
-    return a;
-}
 
 // Writes a PNG of one colour and size; the size tells the files apart.
 inline void tWritePNG(const std::string& sPath, int nSize, unsigned char r = 200, unsigned char g = 40,

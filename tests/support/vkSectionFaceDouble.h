@@ -133,6 +133,15 @@ public:
     CHtmlProvider* GetSearchResultsView() const override { return nullptr; }
     void RefreshTreeAfterNodeChange(tcNode*, tcNode*) override {}
     bool ShowElemDetails(tcElement*, const std::vector<tcNode*>&) override { return false; }
+    tcFilter* BuildPanelFilterForPreview(std::vector<tcFilter*>&) override { return nullptr; }
+    void AppendStatisticsPage(std::string&, bool, tcNode*, bool) override {}
+    void AppendStatisticsCommandBar(std::string&) override {}
+    std::string GetStatisticsLinkCSS() override { return std::string(); }
+    void SmartPreview_DoRefreshEntry(tcNode*, tcStyles*, const std::string&) override {}
+    std::string PreviewEntryStatusHTML(tcNode*) override { return std::string(); }
+    void PopupPreviewElementMenu(tcNode*, wxWindow*) override {}
+    bool EditReferencesInDialog(tcLanguage*, tcNode*) override { return false; }
+    std::wstring RunScriptInPreview(const std::wstring&) override { return std::wstring(); }
 
     tsSearchContext m_SearchContext;
     std::vector<tsFilterCondition> m_aFilterConditions;

@@ -192,7 +192,7 @@ TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
     tApp()->AppSetDoc(nullptr);
 }
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "io/vkExportOptions.h"
 #include "settings/vkConfig.h"
 #include "shell/vkRegistrations.h"

@@ -7,7 +7,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "../../support/vkSettingsFixture.h"
 
 #include "services/vkSectionKeys.h"
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkStartupSettings.h"
 #include "filters/vkSearchIndex.h"

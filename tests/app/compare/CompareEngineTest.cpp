@@ -361,14 +361,23 @@ TEST(CompareEngineState, CounterInvariantUnderRandomChanges)
         R.Add(aR);
         tcCompareEngine e;
         Attach(e, L, R);
-        int nRowsDeleted = 0;
-        e.m_Hooks.fFindRow = [&e](const tsCompareItem* p) {
-            for (size_t k = 0; k < e.m_apCompareItems.size(); ++k)
-                if (e.m_apCompareItems[k] == p)
-                    return int(k);
-            return -1;
-        };
-        e.m_Hooks.fDeleteRow = [&](int) { ++nRowsDeleted; };
+        // Every item is shown, in item order.
+        struct tcItemRowsView : tiCompareView
+        {
+            explicit tcItemRowsView(const tcCompareEngine& engine) : e(engine) {}
+            int FindRow(const tsCompareItem* p) const override
+            {
+                for (size_t k = 0; k < e.m_apCompareItems.size(); ++k)
+                    if (e.m_apCompareItems[k] == p)
+                        return int(k);
+                return -1;
+            }
+            void DeleteRow(int) override { ++nRowsDeleted; }
+            const tcCompareEngine& e;
+            int nRowsDeleted = 0;
+        } view(e);
+        e.m_pView = &view;
+        const int& nRowsDeleted = view.nRowsDeleted;
         e.CompareDatabases();
         ASSERT_TRUE(e.CountersConsistent());
         for (int step = 0; step < 60 && !e.m_apCompareItems.empty(); ++step)
@@ -399,9 +408,14 @@ TEST(CompareEngineState, DeletePairAndOneSided)
     R.Add({L"b"});
     tcCompareEngine e;
     Attach(e, L, R);
-    std::vector<int> aUpdated;
-    e.m_Hooks.fFindRow = [](const tsCompareItem*) { return 4; };
-    e.m_Hooks.fUpdateRow = [&](tsCompareItem*, int n) { aUpdated.push_back(n); };
+    struct tcRowFourView : tiCompareView
+    {
+        int FindRow(const tsCompareItem*) const override { return 4; }
+        void UpdateRow(tsCompareItem*, int n) override { aRows.push_back(n); }
+        std::vector<int> aRows;
+    } view;
+    e.m_pView = &view;
+    std::vector<int>& aUpdated = view.aRows;
     e.CompareDatabases();
     e.m_apSelectedItems = {e.m_apCompareItems[1]};
     e.m_anSelectedRows = {4};

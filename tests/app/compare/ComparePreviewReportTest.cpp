@@ -4,7 +4,7 @@
 #include "compare/vkCompareText.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkLocalisation.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 
@@ -33,8 +33,13 @@ TEST(ComparePreview, SevenSelectedShowLastFiveNewestFirst)
     e.CompareDatabases();
     ASSERT_EQ(e.m_apCompareItems.size(), 7u);
     e.m_apSelectedItems = e.m_apCompareItems;
-    std::string sShown;
-    e.m_Hooks.fShowPreview = [&](const std::string& s) { sShown = s; };
+    struct tcShownView : tiCompareView
+    {
+        void ShowPreview(const std::string& s) override { sPage = s; }
+        std::string sPage;
+    } view;
+    e.m_pView = &view;
+    const std::string& sShown = view.sPage;
     e.m_bPreviewDirty = true;
     e.UpdatePreview();
     EXPECT_FALSE(e.m_bPreviewDirty);
@@ -258,7 +263,11 @@ TEST(CompareReport, FullReportRowsAndHeader)
 TEST(CompareReport, FilteredWithNothingShownIsEmptyTable)
 {
     tcReportFixture f;
-    f.e.m_Hooks.fIsItemShown = [](const tsCompareItem*) { return false; };
+    struct tcNothingShown : tiCompareView
+    {
+        bool IsItemShown(const tsCompareItem*) const override { return false; }
+    } view;
+    f.e.m_pView = &view;
     tcStringSink sink;
     ASSERT_TRUE(f.e.WriteHTMLReport(sink, false));
     EXPECT_NE(sink.s.find("font-size: 1.1em\">\n</table></body></html>\n"), std::string::npos);

@@ -14,7 +14,7 @@
 #include "model/vkBlock.h"
 #include "services/vkAssertReports.h"
 #include "users/DlgUsers.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include "../../support/vkSaveFixture.h"
 #include "../../support/vkDbBackends.h"

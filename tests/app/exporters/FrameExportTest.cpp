@@ -4,6 +4,7 @@
 // dialog.
 #include "../../support/vkFrameFixture.h"
 
+#include "services/vkServiceHooks.h"
 #include "exporters/ExportOptionPanels.h"
 #include "exporters/OnlinePublishingOptions.h"
 #include "exporters/OnlinePublishingUpload.h"
@@ -120,7 +121,9 @@ TEST_F(FrameExport, EachNewExportWritesTheSampleGlossary)
     ASSERT_NE(nullptr, g_App.GetCurrentDoc()) << Log();
     ASSERT_GE(g_App.GetCurrentDoc()->GetDictionary()->GetNumLanguages(), 2);
     // The preview's XML tree view is this unit's.
-    EXPECT_EQ(&tGenerateEntryXMLViewTreeForPreview, g_SectionPreviewSeams.fXMLTreeView);
+    auto* pfTreeView = tServiceHooks().fXMLTreeView.target<void (*)(std::string&, tcDocument*, tcNode*)>();
+    ASSERT_NE(nullptr, pfTreeView);
+    EXPECT_EQ(&tGenerateEntryXMLViewTreeForPreview, *pfTreeView);
     const std::string sOut = qtest::MakeTempDir("frame-export");
 
     g_App.nSelectedSection = 0;

@@ -538,7 +538,7 @@ TEST_F(tcFilterPanelTest, AutoCheckAndTheRealtimeFlag)
     EXPECT_TRUE(p->m_bRealtimeFilterCheck);
     // The preview's check gets the panel's filter; Reset switches it off.
     std::vector<tcFilter*> apAllocated;
-    tcFilter* pFilter = g_SectionPreviewSeams.fBuildFilterTree(p, apAllocated);
+    tcFilter* pFilter = p->BuildPanelFilterForPreview(apAllocated);
     ASSERT_NE(pFilter, nullptr);
     EXPECT_EQ(apAllocated.size(), 1u);
     for (tcFilter* f : apAllocated)

@@ -21,7 +21,7 @@
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"
 #include "services/vkSnapshotStore.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "vkRefusingController.h"
 #include "vkScreenshot.h"
 

@@ -549,12 +549,11 @@ TEST_F(tcSearchPanelTest, UntickedAttributesLeaveOnlyTextHits)
 TEST_F(tcSearchPanelTest, TheSearchDialogsFilterAndQuicksetsReachTheSection)
 {
     CSection* p = Open();
-    ASSERT_TRUE(tSearchDialogSeams().fnFillInSearchQuicksetsMenu);
     tsSearchContext context;
     static_cast<tiSectionFace*>(p)->ApplySearchFilter(L"cherry", context, true);
     EXPECT_EQ(p->m_apSorted.size(), 1u);
     wxMenu menu;
-    tSearchDialogSeams().fnFillInSearchQuicksetsMenu(&menu, 500);
+    FillInSearchQuicksetsMenu(&menu, 500);
     EXPECT_EQ(menu.FindItem(500)->GetItemLabelText(), "Today");
     EXPECT_EQ(menu.FindItem(526)->GetItemLabelText(), "Ends not with fullstop");
 }

@@ -5,7 +5,7 @@
 
 #include "panels/WQXMLEditEvents.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "foundation/vkAssert.h"
 #include "model/vkEvent.h"
 #include "model/vkNodeHelpers.h"

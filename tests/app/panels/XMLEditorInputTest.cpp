@@ -7,7 +7,7 @@
 
 #include "panels/WQXMLEditEvents.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkRegEx.h"
 #include "io/vkCheckout.h"

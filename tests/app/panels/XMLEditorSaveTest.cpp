@@ -6,7 +6,7 @@
 #include "panels/WQXMLEditEvents.h"
 #include "panels/WQXMLEditor.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkLanguage.h"
 #include "section/Section.h"

@@ -6,7 +6,7 @@
 
 #include "panels/WQXMLEditEvents.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"

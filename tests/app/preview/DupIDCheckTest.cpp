@@ -1,7 +1,7 @@
 #include "preview/vkDupIDCheck.h"
 
 #include "vkExportFixture.h"
-#include "vkPreviewTestSupport.h"
+#include "vkLogCapture.h"
 #include "vkTestSupport.h"
 
 #include "model/vkIDAssigner.h"

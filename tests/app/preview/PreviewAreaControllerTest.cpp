@@ -3,7 +3,7 @@
 #include "preview/vkPreviewWidgets.h"
 
 #include "vkExportFixture.h"
-#include "vkPreviewTestSupport.h"
+#include "vkLogCapture.h"
 #include "vkTestSupport.h"
 
 #include "foundation/vkWidget.h"

@@ -5,7 +5,8 @@
 #include "preview/vkPreviewEditController.h"
 
 #include "vkExportFixture.h"
-#include "vkPreviewTestSupport.h"
+#include "vkLogCapture.h"
+#include "vkSectionFaceDouble.h"
 #include "vkRefusingController.h"
 #include "vkTestSchema.h"
 #include "vkTestSupport.h"
@@ -177,6 +178,21 @@ TEST_F(PreviewEdit, IdsTranslateToEntriesNodesAndAttributes)
     EXPECT_EQ(c.GetAttributeFromID(L"e" + sE + L"-" + sP + L"_1", pApple), nullptr);
     EXPECT_EQ(c.GetNodeID(pText), TextID(pSense, 0));
     EXPECT_EQ(c.GetNodeID(pSense), ElemID(pSense));
+}
+
+TEST_F(PreviewEdit, AnElementMarkerAsksTheWindowOfThePageForItsElementMenu)
+{
+    struct tcMenuWindow : qtest::tcSectionFaceDouble
+    {
+        void PopupPreviewElementMenu(tcNode* pNode, wxWindow*) override { apMenus.push_back(pNode); }
+        std::vector<tcNode*> apMenus;
+    } window;
+    // Outside a window nothing is shown.
+    c.OnDomElementSelected(ElemID(pSense));
+    c.m_pSection = &window;
+    c.OnDomElementSelected(ElemID(pSense));
+    c.OnDomElementSelected(L"e" + W(pApple->GetID()) + L"-987654");
+    EXPECT_EQ(window.apMenus, std::vector<tcNode*>{pSense});
 }
 
 TEST_F(PreviewEdit, SoftFocusChangesTheClassOnlyWhenTheIdChanges)

@@ -2,36 +2,66 @@
 #include "preview/vkPreviewEditController.h"
 
 #include "vkExportFixture.h"
+#include "../../support/vkSectionFaceDouble.h"
 
 #include "foundation/vkPaths.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
+#include "preview/vkHTMLPage.h"
+#include "preview/vkHtmlProvider.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using qtest::tcExportFixture;
 
 namespace
 {
-// What the widgets put into the page, per element id.
-std::map<std::wstring, std::string> g_mapContent;
-void tRecordContent(CHtmlProvider*, const std::wstring& sID, const std::string& sHTML) { g_mapContent[sID] = sHTML; }
-
-struct tcHookScope
+// A view that keeps the element contents the widgets set by script.
+class tcContentView : public CHtmlProvider
 {
-    tcHookScope()
+public:
+    void SetPage8(const std::string&) override {}
+    void LoadPage(const wchar_t*) override {}
+    std::string RunScriptWithResult(const std::string&) override { return std::string(); }
+    void RunScript(const std::string& sScript, const char*) override { aScripts.push_back(sScript); }
+    bool SupportsScripts() const override { return true; }
+    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
+    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
+    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
+    void Copy() override {}
+    void Print() override {}
+    wxWindow* GetWindow() override { return nullptr; }
+
+    // Whether the element was set to the HTML.
+    bool Has(const wchar_t* sID, const std::string& sHTML) const
     {
-        g_mapContent.clear();
-        g_PreviewWidgetHooks.fSetElementContent = tRecordContent;
+        const std::string s = tMakeSetElementContentScript(sID, sHTML.c_str());
+        return std::find(aScripts.begin(), aScripts.end(), s) != aScripts.end();
     }
-    ~tcHookScope()
+    std::vector<std::string> aScripts;
+};
+
+// A section window that counts the refreshes asked of it.
+struct tcRefreshCounter : qtest::tcSectionFaceDouble
+{
+    void SmartPreview_DoRefreshEntry(tcNode*, tcStyles*, const std::string&) override { ++nRefreshes; }
+    std::string PreviewEntryStatusHTML(tcNode*) override
     {
-        g_PreviewWidgetHooks = tsPreviewWidgetHooks();
-        g_bShowDebugInfo = false;
+        ++nStatus;
+        return "[status]";
     }
+    int nRefreshes = 0;
+    int nStatus = 0;
+};
+
+struct tcDebugScope
+{
+    ~tcDebugScope() { g_bShowDebugInfo = false; }
 };
 }
 
@@ -140,18 +170,19 @@ TEST(PreviewWidgets, LongXMLViewIsCutNeverInsideATagOrEntity)
 TEST(PreviewWidgets, XMLAndEditStatusWidgetsSetTheirElements)
 {
     tcExportFixture f;
-    tcHookScope hooks;
+    tcContentView view;
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     pApple->ClearEditedFlags();
     pApple->SetChanged(true, false);
-    tcWidgetEntryXML xml(nullptr, "x1", f.pSection1, pApple->GetID());
-    tcWidgetEntryEditStatus edit(nullptr, "s1", f.pSection1, pApple->GetID());
+    tcWidgetEntryXML xml(&view, "x1", f.pSection1, pApple->GetID());
+    tcWidgetEntryEditStatus edit(&view, "s1", f.pSection1, pApple->GetID());
     xml.RedrawWidget();
     edit.RedrawWidget();
     std::string sXML;
     tGenerateEntryXMLView(sXML, pApple);
-    EXPECT_EQ(sXML, g_mapContent[L"x1"]);
-    EXPECT_EQ(tGetEntryUnsavedMarkerHTML(pApple), g_mapContent[L"s1"]);
+    EXPECT_TRUE(view.Has(L"x1", sXML));
+    EXPECT_TRUE(view.Has(L"s1", tGetEntryUnsavedMarkerHTML(pApple)));
+    EXPECT_EQ(2u, view.aScripts.size());
     EXPECT_EQ(L"tcWidgetEntryXML", xml.GetWidgetName());
     EXPECT_EQ(L"tcWidgetEntryEditStatus", edit.GetWidgetName());
     EXPECT_EQ(L"", tcWidgetHTML(nullptr, "").GetWidgetName());
@@ -160,14 +191,18 @@ TEST(PreviewWidgets, XMLAndEditStatusWidgetsSetTheirElements)
 TEST(PreviewWidgets, StatusWidgetsShareOneDebugCounter)
 {
     tcExportFixture f;
-    tcHookScope hooks;
+    tcDebugScope debug;
+    tcContentView view;
     g_bShowDebugInfo = true;
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     pApple->ClearEditedFlags();
-    tcWidgetEntryStatus status(nullptr, &f.doc, nullptr, "st", f.pSection1, pApple->GetID());
-    tcWidgetEntryEditStatus edit(nullptr, "ed", f.pSection1, pApple->GetID());
+    tcWidgetEntryStatus status(nullptr, &f.doc, &view, "st", f.pSection1, pApple->GetID());
+    tcWidgetEntryEditStatus edit(&view, "ed", f.pSection1, pApple->GetID());
     // The ids that edit-in-preview highlighted, escaped.
     CPreviewEditController editing(&f.doc, nullptr);
+    // The list is the process's: what earlier tests left in it goes first.
+    for (const std::wstring& sLeft : std::vector<std::wstring>(tPreviewHighlightedIDs()))
+        editing.RemoveHighlightFromNode(sLeft);
     editing.HighlightNode(L"e1-2");
     editing.HighlightNode(L"a<b");
     const unsigned n = g_uPreviewStatusDebugCounter;
@@ -175,32 +210,39 @@ TEST(PreviewWidgets, StatusWidgetsShareOneDebugCounter)
     status.RedrawWidget();
     editing.RemoveHighlightFromNode(L"e1-2");
     editing.RemoveHighlightFromNode(L"a<b");
-    EXPECT_EQ("<div id=\"DebugStatus\"><br>" + std::to_string(n + 1) + ",hl=a&lt;b,hl=e1-2</div>",
-              g_mapContent[L"ed"]);
-    EXPECT_EQ("<br>" + std::to_string(n + 2), g_mapContent[L"st"]);
+    EXPECT_TRUE(view.Has(L"ed", "<div id=\"DebugStatus\"><br>" + std::to_string(n + 1) + ",hl=a&lt;b,hl=e1-2</div>"));
+    EXPECT_TRUE(view.Has(L"st", "<br>" + std::to_string(n + 2)));
 }
 
 TEST(PreviewWidgets, RedrawOfADeletedEntryChangesNothing)
 {
     tcExportFixture f;
-    tcHookScope hooks;
-    int nRefreshes = 0;
-    static int* s_pRefreshes = nullptr;
-    s_pRefreshes = &nRefreshes;
-    g_PreviewWidgetHooks.fRefreshEntry = [](void*, tcNode*, tcStyles*, const std::string&) { ++*s_pRefreshes; };
+    tcContentView view;
+    tcRefreshCounter window;
     const unsigned uGone = 987654;
-    int nSection = 1;
-    tcWidgetEntryXML xml(nullptr, "x", f.pSection1, uGone);
-    tcWidgetEntryStatus status(&nSection, &f.doc, nullptr, "s", f.pSection1, uGone);
-    tcWidgetEntryEditStatus edit(nullptr, "e", f.pSection1, uGone);
-    tcWidgetEntryHTML html(&nSection, nullptr, "h", &f.doc, f.pSection1, uGone, nullptr);
-    tcWidgetEntryXML noSection(nullptr, "n", nullptr, f.Find(f.pSection1, L"apple")->GetID());
+    tcWidgetEntryXML xml(&view, "x", f.pSection1, uGone);
+    tcWidgetEntryStatus status(&window, &f.doc, &view, "s", f.pSection1, uGone);
+    tcWidgetEntryEditStatus edit(&view, "e", f.pSection1, uGone);
+    tcWidgetEntryHTML html(&window, &view, "h", &f.doc, f.pSection1, uGone, nullptr);
+    tcWidgetEntryXML noSection(&view, "n", nullptr, f.Find(f.pSection1, L"apple")->GetID());
     for (tcWidget* p : std::initializer_list<tcWidget*>{&xml, &status, &edit, &html, &noSection})
         p->RedrawWidget();
-    EXPECT_TRUE(g_mapContent.empty());
-    EXPECT_EQ(0, nRefreshes);
-    tcWidgetEntryHTML live(&nSection, nullptr, "h", &f.doc, f.pSection1, f.Find(f.pSection1, L"apple")->GetID(),
-                           nullptr);
-    live.RedrawWidget();
-    EXPECT_EQ(1, nRefreshes);
+    EXPECT_TRUE(view.aScripts.empty());
+    EXPECT_EQ(0, window.nRefreshes + window.nStatus);
+}
+
+// The widgets outlive nothing: a window that is not (or no longer) a live
+// section window is never called, and its status cell is drawn empty.
+TEST(PreviewWidgets, WidgetsOfAWindowThatIsGoneCallNothing)
+{
+    tcExportFixture f;
+    tcContentView view;
+    tcRefreshCounter window;
+    const unsigned uApple = f.Find(f.pSection1, L"apple")->GetID();
+    tcWidgetEntryHTML html(&window, &view, "h", &f.doc, f.pSection1, uApple, nullptr);
+    tcWidgetEntryStatus status(&window, &f.doc, &view, "s", f.pSection1, uApple);
+    html.RedrawWidget();
+    status.RedrawWidget();
+    EXPECT_EQ(0, window.nRefreshes + window.nStatus);
+    EXPECT_TRUE(view.Has(L"s", ""));
 }

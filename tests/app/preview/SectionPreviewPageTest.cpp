@@ -5,6 +5,7 @@
 #include "preview/vkSectionPreview.h"
 
 #include "../../support/DocTestSupport.h"
+#include "../../support/vkSectionFaceDouble.h"
 #include "vkExportFixture.h"
 
 #include "export/vkExportFormatted.h"
@@ -25,6 +26,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
+#include "services/vkServiceHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -112,13 +114,15 @@ protected:
         qtest::tsExportFixtureOptions o;
         o.bEntries = false;
         m_pFixture = std::make_unique<tcExportFixture>(o);
-        g_SectionPreviewSeams = tsSectionPreviewSeams();
+        m_OldHooks = tServiceHooks();
+        ClearPreviewHooks();
         m_nOldProvider = g_nHTMLProvider;
         g_nHTMLProvider = 0;
     }
     void TearDown() override
     {
-        g_SectionPreviewSeams = tsSectionPreviewSeams();
+        tServiceHooks() = m_OldHooks;
+        g_aSearchHighlights.clear();
         g_nHTMLProvider = m_nOldProvider;
         g_bAdminNoUpdateTimestamps = false;
         tsSuperuserSettings::m_nEditEventsSuspended = 0;
@@ -127,6 +131,18 @@ protected:
         m_apSorted.clear();
     }
     tcExportFixture& F() { return *m_pFixture; }
+    // Pages of these tests see no server, administration mode, entry
+    // errors, XML tree view or find.
+    static void ClearPreviewHooks()
+    {
+        tsServiceHooks& h = tServiceHooks();
+        h.fServerStatus = nullptr;
+        h.fAdminMode = nullptr;
+        h.fGetEntryErrors = nullptr;
+        h.fXMLTreeView = nullptr;
+        g_aSearchHighlights.clear();
+    }
+    tsServiceHooks m_OldHooks;
 
     void AddEntries(int n)
     {
@@ -300,13 +316,9 @@ TEST_F(SectionPreviewPage, IncompleteTaggedFoundEntryShowsMarkerTagAndSearchWith
     tcEntry* pEntry = m_apEntries[1];
     pEntry->SetIncomplete(true);
     m_anTagged = {pEntry->GetID()};
-    static tcNode* s_pFound = nullptr;
-    s_pFound = pEntry->GetChildren()[0];
-    g_SectionPreviewSeams.fFindHighlights = [](std::vector<tsHighlight>& a) {
-        tsHighlight h;
-        h.pNode = s_pFound;
-        a.push_back(h);
-    };
+    tsHighlight found;
+    found.pNode = pEntry->GetChildren()[0];
+    g_aSearchHighlights = {found};
     tsSectionPreview page = Page(1);
     const std::string s = GetEntryStatusHTML(page, pEntry, true);
     EXPECT_TRUE(InOrder(s, {"title=\"Entry incomplete marker\">?</a>", "<br>", "Images/Menu/Tag.png", "<br>",
@@ -637,12 +649,17 @@ public:
 TEST_F(SectionPreviewPage, FilterAutoCheckWithoutHighlightsGivesOneErrorOnTheEntry)
 {
     AddEntries(3);
-    g_SectionPreviewSeams.fBuildFilterTree = [](void*, std::vector<tcFilter*>& apAllocated) -> tcFilter* {
-        tcFilter* p = new tcPassAll;
-        apAllocated.push_back(p);
-        return p;
-    };
+    struct tcPassAllWindow : qtest::tcSectionFaceDouble
+    {
+        tcFilter* BuildPanelFilterForPreview(std::vector<tcFilter*>& apAllocated) override
+        {
+            tcFilter* p = new tcPassAll;
+            apAllocated.push_back(p);
+            return p;
+        }
+    } window;
     tsSectionPreview page = Page(0);
+    page.pWindow = &window;
     page.bRealtimeFilterCheck = true;
     const std::string s = Build(page);
     char sLink[64];
@@ -663,12 +680,18 @@ TEST_F(SectionPreviewPage, FilterAutoCheckWithoutHighlightsGivesOneErrorOnTheEnt
 TEST_F(SectionPreviewPage, NoSelectedEntryGivesTheStatisticsPageWithItsStylesheet)
 {
     AddEntries(3);
-    static int s_nStats = 0;
-    g_SectionPreviewSeams.fStatsCommandBar = [](std::string& sOut) {
-        ++s_nStats;
-        sOut += "[statsbar]";
-    };
+    struct tcStatsBarWindow : qtest::tcSectionFaceDouble
+    {
+        void AppendStatisticsCommandBar(std::string& sOut) override
+        {
+            ++nBars;
+            sOut += "[statsbar]";
+        }
+        std::string GetStatisticsLinkCSS() override { return "a.statslink{color:red}"; }
+        int nBars = 0;
+    } window;
     tsSectionPreview page = Page(-1);
+    page.pWindow = &window;
     const std::string s = Build(page);
     EXPECT_NE(std::string::npos, s.find("Preview/stats.css\" rel=\"stylesheet\" type=\"text/css\" >"));
     EXPECT_TRUE(InOrder(s, {"<div style=\"margin:0.2em;padding:0.2em;border:1px dotted #808080;\">",
@@ -676,7 +699,8 @@ TEST_F(SectionPreviewPage, NoSelectedEntryGivesTheStatisticsPageWithItsStyleshee
                             "Terminology&nbsp;Duplicate&nbsp;Finder", "Error Checks</a></div>", "[statsbar]"}))
         << s;
     EXPECT_EQ(std::string::npos, s.find("<table border=0 cellspacing=0"));
-    EXPECT_EQ(1, s_nStats);
+    EXPECT_EQ(1, window.nBars);
+    EXPECT_NE(std::string::npos, s.find("a.statslink{color:red}"));
 }
 
 TEST_F(SectionPreviewPage, StatisticsHeadingOfTheSecondSectionNamesItFirst)
@@ -1121,7 +1145,7 @@ std::map<std::wstring, std::wstring> tHostileServerStatus() { return {{L"b<key>"
 TEST_F(SectionPreviewPage, TextsFromOutsideStayTextAndAttributeValuesStayInside)
 {
     AddEntries(3);
-    g_SectionPreviewSeams.fServerStatus = tHostileServerStatus;
+    tServiceHooks().fServerStatus = tHostileServerStatus;
     std::map<std::wstring, std::wstring> mapTips = {
         {L"preview_area/toggle_multiple_style_sets_columns_view", L"say \"hi\" <b>"}};
     AddStyleSet(L"Two");

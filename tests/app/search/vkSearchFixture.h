@@ -80,9 +80,6 @@ protected:
                 m_pfnOnMessage(sText);
             return (nDefault == wxNO) ? m_nYesNoAnswer : nDefault;
         });
-        tSearchDialogSeams().fnMakeProgress = [this]() -> std::unique_ptr<tcProgress> {
-            return std::make_unique<tcScriptedProgress>(m_nCancelAt);
-        };
         g_aSearchHighlights.clear();
         // The option set lives for the whole process: every test starts from
         // the defaults.
@@ -102,7 +99,6 @@ protected:
             m_pDlg->Destroy();
         m_pDlg = nullptr;
         qtest::PumpEvents(10);
-        tSearchDialogSeams() = tsSearchDialogSeams();
         tPromptSetAnswerer(nullptr);
         if (m_pFixture)
             g_CheckoutControllers.erase(&m_pFixture->doc);
@@ -114,6 +110,9 @@ protected:
     CDlgSearchAndReplace* OpenDialog(bool bReplace = true)
     {
         m_pDlg = new CDlgSearchAndReplace(m_pFrame, &Doc().doc, bReplace, wxDefaultPosition, wxSize(580, 450));
+        m_pDlg->m_fnMakeProgress = [this]() -> std::unique_ptr<tcProgress> {
+            return std::make_unique<tcScriptedProgress>(m_nCancelAt);
+        };
         m_pDlg->Show();
         qtest::PumpEvents(20);
         return m_pDlg;

@@ -13,7 +13,7 @@
 #include "settings/vkOptions.h"
 #include "preview/vkFormatSettings.h"
 #include "services/vkSnapshotStore.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "vkScreenshot.h"
 
 #include <wx/choice.h>

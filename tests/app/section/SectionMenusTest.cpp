@@ -7,7 +7,7 @@
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
 #include "foundation/vkFileDialogs.h"

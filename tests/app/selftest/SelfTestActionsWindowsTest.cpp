@@ -12,6 +12,7 @@
 #include "panels/Section_Format.h"
 #include "panels/WQXMLEditor.h"
 #include "search/DlgSearchAndReplace.h"
+#include "services/vkServiceHooks.h"
 #include "selftest/vkSelfTestActions.h"
 #include "shell/vkMainToolbar.h"
 #include "tree/LemmaTree.h"
@@ -48,7 +49,7 @@ protected:
             return;
         qself::tResetStressTests();
         g_App.SetNoUserInteraction(true);
-        m_fnOldPop = tSearchDialogSeams().fnStressTestPop;
+        m_fnOldPop = tServiceHooks().fStressTestPop;
         tInstallSelfTestEditActions();
         m_sOldExportPath = g_sStressTestExportPath;
         m_nOldMaxAttrLen = g_Monkey.m_nMaxAttrLen;
@@ -61,7 +62,7 @@ protected:
             for (tcStressTest* p : g_StackModalSubStressTests)
                 delete p;
             g_StackModalSubStressTests.clear();
-            tSearchDialogSeams().fnStressTestPop = m_fnOldPop;
+            tServiceHooks().fStressTestPop = m_fnOldPop;
             g_sStressTestExportPath = m_sOldExportPath;
             g_Monkey.m_nMaxAttrLen = m_nOldMaxAttrLen;
             g_App.AppSetDoc(nullptr);

@@ -417,49 +417,23 @@ TEST_F(EntryHelpers, EveryRefusalOfTheRepairIsToldAndChangesNothing)
     EXPECT_EQ(nSenseID, pApple->GetChild(0)->GetID());
 }
 
-namespace
-{
-struct tcRecordingProvider : CHtmlProvider
-{
-    std::string sScript;
-    void SetPage8(const std::string&) override {}
-    void LoadPage(const wchar_t*) override {}
-    void RunScript(const std::string&, const char*) override {}
-    bool SupportsScripts() const override { return true; }
-    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
-    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
-    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
-    void Copy() override {}
-    void Print() override {}
-    wxWindow* GetWindow() override { return nullptr; }
-    std::string RunScriptWithResult(const std::string& s) override
-    {
-        sScript = s;
-        return "r\xC3\xA9sult";
-    }
-};
-}
-
 TEST_F(EntryHelpers, ScriptsRunInTheSelectedSectionsView)
 {
     EXPECT_EQ(L"", tExecJavascript(L"1+1"));
-    tcRecordingProvider provider;
     struct tcWindow : qtest::tcSectionFaceDouble
     {
-        CHtmlProvider* pHtml = nullptr;
-        CHtmlProvider* GetHtml() const override { return pHtml; }
+        std::wstring RunScriptInPreview(const std::wstring& s) override
+        {
+            sScript = s;
+            return L"r\u00E9sult";
+        }
+        std::wstring sScript;
     } window;
-    window.pHtml = &provider;
-    {
-        tcFrameFaceDouble frame;
-        EXPECT_EQ(L"", tExecJavascript(L"1+1"));
-        frame.pSelectedSection = &window;
-        EXPECT_EQ(L"r\u00E9sult", tExecJavascript(L"caf\u00E9()"));
-        EXPECT_EQ("caf\xC3\xA9()", provider.sScript);
-        window.pHtml = nullptr;
-        EXPECT_EQ(L"", tExecJavascript(L"1+1"));
-    }
-    EXPECT_EQ(L"", tRunScriptInHtmlWindow(nullptr, L"x"));
+    tcFrameFaceDouble frame;
+    EXPECT_EQ(L"", tExecJavascript(L"1+1"));
+    frame.pSelectedSection = &window;
+    EXPECT_EQ(L"r\u00E9sult", tExecJavascript(L"caf\u00E9()"));
+    EXPECT_EQ(L"caf\u00E9()", window.sScript);
 }
 
 TEST_F(EntryHelpers, ANodeAsPlainText)

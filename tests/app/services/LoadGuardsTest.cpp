@@ -14,7 +14,7 @@
 namespace
 {
 // A data source that counts the load calls and does what the test says.
-struct tcFakeIO : tcIO
+struct tcLoadCountingIO : tcIO
 {
     std::wstring sSource = L"C:\\data base\\terms.v1:é";
     int nLoadAll = 0;
@@ -70,7 +70,7 @@ protected:
         g_bInRequestLoad = false;
     }
     qtest::tcExportFixture f;
-    tcFakeIO io;
+    tcLoadCountingIO io;
 };
 }
 
@@ -228,7 +228,7 @@ TEST_F(LoadGuards, IOFlagsComeFromTheRegistryByTheIOsType)
     ASSERT_NE(nullptr, g_pIORegistry);
     const _tGUID type = tStringToGUID(L"5EED0000000000000000000000000001");
     g_pIORegistry->RegisterIO(
-        type, IOFLAG_NETWORK | IOFLAG_OPEN, L"fakesource", L"Fake source", []() -> tcIO* { return new tcFakeIO; },
+        type, IOFLAG_NETWORK | IOFLAG_OPEN, L"fakesource", L"Fake source", []() -> tcIO* { return new tcLoadCountingIO; },
         [](std::wstring&) { return false; });
     io.SetDatasourceType(type);
     EXPECT_EQ(IOFLAG_NETWORK | IOFLAG_OPEN, GetIOFlags(&io));

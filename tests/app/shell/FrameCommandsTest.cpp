@@ -8,7 +8,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "services/vkFrameCommands.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>

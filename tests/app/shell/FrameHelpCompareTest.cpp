@@ -15,7 +15,7 @@
 #include "model/vkNodeHelpers.h"
 #include "preview/vkHTMLPage.h"
 #include "section/Section.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "statistics/vkStatsCommands.h"
 #include "vkScreenshot.h"
 

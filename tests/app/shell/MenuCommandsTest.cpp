@@ -28,7 +28,7 @@
 #include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "services/vkFrameCommands.h"
 #include "shell/vkFrameMenuCommands.h"
 #include "shell/vkHelpCommands.h"

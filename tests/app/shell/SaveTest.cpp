@@ -7,7 +7,7 @@
 #include "vkExportFixture.h"
 #include "../../support/vkFrameFixture.h"
 
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 #include "importers/ImportInterchange.h"
 #include "importers/ImportTBX.h"
 #include "foundation/vkLocalisation.h"

@@ -10,7 +10,7 @@
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
 #include "preview/vkHtmlProvider.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "statistics/vkStatsClick.h"
 #include "statistics/vkStatsView.h"
 

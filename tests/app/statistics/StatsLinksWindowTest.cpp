@@ -6,7 +6,7 @@
 #include "commands/vkController.h"
 #include "model/vkEvent.h"
 #include "services/vkFrameCommands.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "statistics/vkStatsClick.h"
 #include "statistics/vkStatsController.h"
 #include "vkScreenshot.h"

@@ -2,6 +2,7 @@
 // sections, the page fragments, the privilege gates of the fix links, the
 // repair and filter links of a real section window, and the frame command.
 #include "vkErrCheckTestDoc.h"
+#include "services/vkServiceHooks.h"
 #include "vkScreenshot.h"
 #include "../../support/vkSectionFixture.h"
 
@@ -516,7 +517,9 @@ TEST_F(ErrCheckWindow, FrameCommandChecksEverySectionWindow)
     EXPECT_NE(PageText(p).find(tToUTF8(tLocText("ERRORCHECK_WHITESPACE")) + ": 1"), std::string::npos);
     EXPECT_NE(PageText(p2).find(tToUTF8(tLocText("ERRORCHECK_NESTING")) + ": 1"), std::string::npos);
     EXPECT_EQ(Count(Log(), "ErrCheck:DONE"), 2u);
-    EXPECT_EQ(g_SectionPreviewSeams.fGetEntryErrors, &GetEntryErrors);
+    auto* pfErrors = tServiceHooks().fGetEntryErrors.target<void (*)(tcEntry*, std::vector<tcError>&)>();
+    ASSERT_NE(nullptr, pfErrors);
+    EXPECT_EQ(&GetEntryErrors, *pfErrors);
 }
 
 TEST_F(ErrCheckWindow, FrameCommandWithoutADocumentWritesItsUsageLineAndChecksNothing)

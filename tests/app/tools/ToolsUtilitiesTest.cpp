@@ -22,7 +22,7 @@
 #include "export/vkExportInfo.h"
 #include "export/vkStyleModifier.h"
 #include "preview/vkHtmlProvider.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/display.h>
 #include "vkDialogKeys.h"

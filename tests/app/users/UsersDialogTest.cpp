@@ -1,7 +1,7 @@
 #include "users/DlgUsers.h"
 
 #include "users/DlgKelvoniTerm.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"

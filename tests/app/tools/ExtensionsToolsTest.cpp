@@ -10,10 +10,10 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "settings/vkAppProperties.h"
-#include "services/vkExtensionsTools.h"
+#include "tools/vkExtensionsTools.h"
 #include "services/vkMessageBox.h"
 #include "services/vkAssertReports.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 #include "preview/vkHtmlProvider.h"
 
 #include <wx/html/htmlwin.h>
@@ -200,6 +200,9 @@ TEST_F(tcFrameTest, TheFramesExtensionCommandsReachTheTools)
     tHTMLPopupClose();
     g_ExternalTools.erase(L"frame-check");
 
+    // The install asks the user for the archives, whatever an earlier test
+    // of the process left.
+    tPromptSetNoUserInteraction(false);
     int nChoices = 0;
     tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>&) {
         ++nChoices;

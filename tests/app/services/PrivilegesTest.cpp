@@ -1,7 +1,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The program-wide switches that the controller's commands flip. Main
-// thread only.
+// The program-wide switches of the preview that the controller's commands
+// flip. Main thread only.
 #pragma once
 
 // Smart preview (/Preview SmartPreview) and editing inside the preview

@@ -2,7 +2,7 @@
 // program log in a file of the test's own, for the background web jobs.
 #pragma once
 
-#include "../../support/vkSettingsFixture.h"
+#include "vkSettingsFixture.h"
 
 #include "foundation/vkLog.h"
 #include "services/vkHTTPAccess.h"

@@ -3,7 +3,7 @@
 #include "foundation/vkPrompt.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/button.h>
 #include <wx/frame.h>

@@ -1,4 +1,4 @@
-// Log capture for the preview tests.
+// Log capture for the tests: what the log echoes to standard output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+// Standard output while the function runs.
 inline std::string tCaptureLog(const std::function<void()>& f)
 {
     ::testing::internal::CaptureStdout();

@@ -1,4 +1,4 @@
-#include "commands/vkCommandSwitches.h"
+#include "preview/vkPreviewSwitches.h"
 
 // g_bSmartPreview and g_bEditPreview live with the section window state.
 bool g_bShowAllFieldsDuringFind = false;

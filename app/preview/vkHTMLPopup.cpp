@@ -1,4 +1,4 @@
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"

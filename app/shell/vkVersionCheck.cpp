@@ -1,4 +1,4 @@
-#include "services/vkVersionCheck.h"
+#include "shell/vkVersionCheck.h"
 
 #include "foundation/vkCase.h"
 #include "foundation/vkHelpers.h"
@@ -15,7 +15,7 @@
 #include "preview/vkHTMLPage.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>

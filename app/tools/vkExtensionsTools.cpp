@@ -1,4 +1,4 @@
-#include "services/vkExtensionsTools.h"
+#include "tools/vkExtensionsTools.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -12,7 +12,7 @@
 #include "preview/vkHTMLPage.h"
 #include "scripting/vkExtensionInstaller.h"
 #include "services/vkMessageBox.h"
-#include "services/vkPopup.h"
+#include "preview/vkHTMLPopup.h"
 
 #include <wx/string.h>
 

@@ -1,4 +1,4 @@
-#include "users/vkPrivileges.h"
+#include "services/vkPrivileges.h"
 
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
