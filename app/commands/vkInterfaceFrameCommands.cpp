@@ -2,7 +2,6 @@
 
 #include "commands/vkController.h"
 #include "corpus/DlgCorpSearch.h"
-#include "search/DlgMultiDocumentManager.h"
 #include "services/vkFrameFace.h"
 #include "services/vkSectionFace.h"
 #include "server/vkDocumentServer.h"
@@ -57,8 +56,7 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, con
         if (pFrame)
         {
             pFrame->OpenMultiDocumentManager(false);
-            if (auto* pManager = dynamic_cast<CDlgMultiDocumentManager*>(pFrame->GetMultiDocManager()))
-                pManager->DoCommand("search", asArgs);
+            tCallHook("MultiDocCommand", tServiceHooks().MultiDoc.fCommand, std::string("search"), asArgs);
         }
         return true;
     }

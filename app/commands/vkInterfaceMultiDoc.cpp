@@ -1,9 +1,7 @@
 #include "commands/vkInterfaceMultiDoc.h"
 
-#include "search/DlgMultiDocumentManager.h"
-#include "search/vkMultiDocManager.h"
 #include "services/vkMessageBox.h"
-#include "services/vkFrameFace.h"
+#include "services/vkServiceHooks.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
@@ -55,20 +53,20 @@ std::wstring tMultiDocAddSelectedQuestion(const std::vector<std::wstring>& asPat
 bool tcInterfaceMultiDoc::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs)
 {
     vkLog(L"multidoc:%S", sMethod.c_str());
+    const tsMultiDocHooks& hooks = tServiceHooks().MultiDoc;
     if (sMethod == "show_all")
     {
-        tiFrameFace* pFrame = tFrameFace();
-        if (auto* pManager = pFrame ? dynamic_cast<CDlgMultiDocumentManager*>(pFrame->GetMultiDocManager()) : nullptr)
-            pManager->ShowAll();
+        tCallHook("ShowAll", hooks.fShowAll);
         return true;
     }
     if (sMethod == "auto_add_all_from_all_documents")
     {
         wxBusyCursor busy;
-        if (!tHaveOpenDocument() || !tMultiDocConfirm(tMultiDocAddAllQuestion(g_MultiDocumentManager.GetNumDocuments())))
+        const std::vector<tcDocument*> apSources = tCallHook("MultiDocuments", hooks.fDocuments);
+        if (!tHaveOpenDocument() || !tMultiDocConfirm(tMultiDocAddAllQuestion(apSources.size())))
             return true;
-        for (size_t i = 0; i < g_MultiDocumentManager.GetNumDocuments(); ++i)
-            tAutoAddAllEntriesFromDocument(tApp()->GetDoc(), g_MultiDocumentManager.GetDocument(i));
+        for (tcDocument* pSource : apSources)
+            tCallHook("tAutoAddAllEntriesFromDocument", hooks.fAutoAddAllEntries, tApp()->GetDoc(), pSource);
         return true;
     }
     if (sMethod == "auto_add_all_from_selected_documents")
@@ -78,13 +76,13 @@ bool tcInterfaceMultiDoc::ICallMethod(const std::string& sMethod, const std::vec
         wxBusyCursor busy;
         for (const std::wstring& sPath : asArgs)
         {
-            tcDocument* pSource = g_MultiDocumentManager.FindDocumentByPath(sPath);
+            tcDocument* pSource = hooks.fFindDocumentByPath ? hooks.fFindDocumentByPath(sPath) : nullptr;
             if (!pSource)
             {
                 tMessageBox(L"Document not found");
                 return true;
             }
-            tAutoAddAllEntriesFromDocument(tApp()->GetDoc(), pSource);
+            tCallHook("tAutoAddAllEntriesFromDocument", hooks.fAutoAddAllEntries, tApp()->GetDoc(), pSource);
         }
         return true;
     }

@@ -7,10 +7,8 @@
 #include "services/vkSectionFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkFrameFace.h"
-#include "statistics/vkStatsDetails.h"
-#include "tree/Edit.h"
-#include "tree/LemmaTree.h"
 
 #include "commands/vkController.h"
 #include "foundation/vkDebug.h"
@@ -284,7 +282,7 @@ bool tcInterfaceNodeCommand::ICallMethod(const std::string& sMethod, const std::
     {
         tcDocument* pDoc = tApp()->GetDoc();
         if (tcElement* pType = pDoc && pDoc->GetDTD() ? pDoc->GetDTD()->FindElementByName(asArgs[1]) : nullptr)
-            tNodeAddChildRugInsert(pNode, pDoc, pType);
+            tCallHook("tNodeAddChildRugInsert", tServiceHooks().Commands.fAddChildRugInsert, pNode, pDoc, pType);
     }
     return true;
 }
@@ -328,14 +326,8 @@ tcVariant tcInterfaceNodeAction::ICallMethodNew(const std::string& sMethod, cons
         pEntry->SetChanged(true, true);
     if (pDoc)
         pDoc->SetDirty();
-    if (pShowing && pShowing->GetTree())
-    {
-        CLemmaTree::RefreshAfterNodeChange(pShowing->GetTree(), pParent);
-        // The window's own record of its node must not stay on the old one,
-        // which is gone; its next tree rebuild selects the new one too.
-        pShowing->SetSelectedNode(pNew, true);
-        pShowing->GetTree()->SelectNode(pNew);
-    }
+    if (pShowing)
+        pShowing->RefreshTreeAfterNodeChange(pParent, pNew);
     return tcVariant(static_cast<void*>(pNew));
 }
 
@@ -372,8 +364,7 @@ bool tcInterfaceElementCommand::ICallMethod(const std::string& sMethod, const st
     }
     std::vector<tcEntry*> apTagged;
     pSection->GetTaggedEntries(apTagged);
-    if (pSection->GetStatsView())
-        ShowElemDetails(pSection->GetStatsView(), pElement, std::vector<tcNode*>(apTagged.begin(), apTagged.end()));
+    pSection->ShowElemDetails(pElement, std::vector<tcNode*>(apTagged.begin(), apTagged.end()));
     return true;
 }
 

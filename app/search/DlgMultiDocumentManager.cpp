@@ -6,6 +6,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkElementCreation.h"
 #include "services/vkFrameFace.h"
+#include "services/vkServiceHooks.h"
 #include "users/DlgKelvoniTerm.h"
 
 #include "filters/vkTMSearch.h"
@@ -284,7 +285,33 @@ CDlgMultiDocumentManager* OpenMultiDocumentManager(wxWindow* pParent)
     return s_pWindow;
 }
 
-void tInstallMultiDocInterface() { RegisterMultiDocInterface(); }
+void tInstallMultiDocInterface()
+{
+    RegisterMultiDocInterface();
+    tsMultiDocHooks& hooks = tServiceHooks().MultiDoc;
+    hooks.fShowAll = [] {
+        if (!s_pWindow)
+            return false;
+        s_pWindow->ShowAll();
+        return true;
+    };
+    hooks.fCommand = [](const std::string& sName, const std::vector<std::wstring>& asArgs) {
+        if (!s_pWindow)
+            return false;
+        s_pWindow->DoCommand(sName, asArgs);
+        return true;
+    };
+    hooks.fDocuments = [] {
+        std::vector<tcDocument*> apDocs;
+        for (size_t i = 0; i < g_MultiDocumentManager.GetNumDocuments(); ++i)
+            apDocs.push_back(g_MultiDocumentManager.GetDocument(i));
+        return apDocs;
+    };
+    hooks.fFindDocumentByPath = [](const std::wstring& sPath) {
+        return g_MultiDocumentManager.FindDocumentByPath(sPath);
+    };
+    hooks.fAutoAddAllEntries = tAutoAddAllEntriesFromDocument;
+}
 
 bool tOpenMultiDocSearch()
 {

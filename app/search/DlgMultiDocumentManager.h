@@ -59,7 +59,7 @@ tcEntry* tAddAllLines(tcDocument* pDoc, const tsMatchInfo& record);
 CDlgMultiDocumentManager* OpenMultiDocumentManager(wxWindow* pParent);
 // The window when it exists, else null.
 CDlgMultiDocumentManager* tMultiDocumentManagerWindow();
-// Registers the "multidoc" interface.
+// Registers the "multidoc" interface and fills the manager's service hooks.
 void tInstallMultiDocInterface();
 // The frame's window opens and runs "load"; false without a frame.
 bool tOpenMultiDocSearch();

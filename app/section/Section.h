@@ -320,6 +320,8 @@ public:
     CLemmaTree* GetTree() const override { return m_pTree; }
     CHtmlProvider* GetHtml() const override { return m_pHtml; }
     tcStatsView* GetStatsView() const override { return m_pStatsView; }
+    void RefreshTreeAfterNodeChange(tcNode* pParent, tcNode* pSelect) override;
+    bool ShowElemDetails(tcElement* pElement, const std::vector<tcNode*>& apNodes) override;
     // Building a page on first use changes nothing a caller can see.
     CDlgCorpSearch* GetCorpusSearch() const override { return const_cast<CSection*>(this)->CorpusSearchPage(); }
     CSearch* GetSearchPanel() const override { return const_cast<CSection*>(this)->SearchPage(); }

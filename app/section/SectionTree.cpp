@@ -19,6 +19,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkImages.h"
 #include "services/vkModifyGate.h"
+#include "statistics/vkStatsDetails.h"
 #include "panels/WQXMLEditor.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
@@ -262,4 +263,23 @@ void CSection::TreeSelectNodeHeld(tcNode* pNode)
     ++m_pTree->m_nHoldSelectionEvents;
     m_pTree->wxTreeCtrl::SelectItem(idItem, true);
     --m_pTree->m_nHoldSelectionEvents;
+}
+
+void CSection::RefreshTreeAfterNodeChange(tcNode* pParent, tcNode* pSelect)
+{
+    if (!m_pTree)
+        return;
+    CLemmaTree::RefreshAfterNodeChange(m_pTree, pParent);
+    // The window's own record of its node must not stay on the old one,
+    // which is gone; its next tree rebuild selects the new one too.
+    SetSelectedNode(pSelect, true);
+    m_pTree->SelectNode(pSelect);
+}
+
+bool CSection::ShowElemDetails(tcElement* pElement, const std::vector<tcNode*>& apNodes)
+{
+    if (!m_pStatsView)
+        return false;
+    ::ShowElemDetails(m_pStatsView, pElement, apNodes);
+    return true;
 }

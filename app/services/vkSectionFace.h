@@ -15,6 +15,7 @@ class CSearch;
 class CSection;
 class tcAttribute;
 class tcDocument;
+class tcElement;
 class tcEntry;
 class tcEvtHandlerTest;
 class tcFilter;
@@ -218,6 +219,14 @@ public:
     // results; each null while there is none.
     virtual wxWindow* GetSearchPanelWindow() const = 0;
     virtual CHtmlProvider* GetSearchResultsView() const = 0;
+
+    // The window's entry tree after a node under pParent was replaced:
+    // rebuilt there, with pSelect selected and recorded as the window's
+    // node. Nothing without a tree.
+    virtual void RefreshTreeAfterNodeChange(tcNode* pParent, tcNode* pSelect) = 0;
+    // The statistics view shows the element's details over those nodes;
+    // false without a view.
+    virtual bool ShowElemDetails(tcElement* pElement, const std::vector<tcNode*>& apNodes) = 0;
 
     // What the window's preview page asks of the window while it is built
     // and later.

@@ -56,6 +56,24 @@ struct tsCommandHooks
     std::function<bool(tcDocument* pDoc)> fCloseDupFinder;
     // The section editor of the current document runs modally.
     std::function<bool()> fSectionEditor;
+    // The entry tree's insert of a new child of that type that takes over
+    // all the node's children.
+    std::function<void(tcNode* pNode, tcDocument* pDoc, tcElement* pType)> fAddChildRugInsert;
+};
+
+// The multi-document manager's, which its window family fills.
+struct tsMultiDocHooks
+{
+    // The manager's window shows all entries of the selected documents, or
+    // runs one of its commands; false while it is not open.
+    std::function<bool()> fShowAll;
+    std::function<bool(const std::string& sName, const std::vector<std::wstring>& asArgs)> fCommand;
+    // The loaded documents, and the one loaded from that path (null for
+    // none).
+    std::function<std::vector<tcDocument*>()> fDocuments;
+    std::function<tcDocument*(const std::wstring& sPath)> fFindDocumentByPath;
+    // Adds an entry to pTarget for every entry of pSource.
+    std::function<void(tcDocument* pTarget, tcDocument* pSource)> fAutoAddAllEntries;
 };
 
 // tsServiceHooks is the one table of those calls.
@@ -65,6 +83,9 @@ struct tsServiceHooks
     tsStressTestHooks StressTests;
     // The command layer's.
     tsCommandHooks Commands;
+    // The multi-document manager's.
+    tsMultiDocHooks MultiDoc;
+
 
     // What the preview, the find dialog and the modification gate ask of
     // subsystems above them where no window answers; each empty one answers

@@ -296,4 +296,6 @@ void tInstallEditItemHook()
     tsCommandHooks& hooks = tServiceHooks().Commands;
     if (!hooks.fEditItemNode)
         hooks.fEditItemNode = [](CEdit* pItem) { return pItem ? pItem->GetNode() : nullptr; };
+    if (!hooks.fAddChildRugInsert)
+        hooks.fAddChildRugInsert = tNodeAddChildRugInsert;
 }

@@ -131,6 +131,8 @@ public:
     CSearch* GetSearchPanel() const override { return nullptr; }
     wxWindow* GetSearchPanelWindow() const override { return nullptr; }
     CHtmlProvider* GetSearchResultsView() const override { return nullptr; }
+    void RefreshTreeAfterNodeChange(tcNode*, tcNode*) override {}
+    bool ShowElemDetails(tcElement*, const std::vector<tcNode*>&) override { return false; }
     tcFilter* BuildPanelFilterForPreview(std::vector<tcFilter*>&) override { return nullptr; }
     void AppendStatisticsPage(std::string&, bool, tcNode*, bool) override {}
     void AppendStatisticsCommandBar(std::string&) override {}

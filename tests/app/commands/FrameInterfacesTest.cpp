@@ -2,11 +2,16 @@
 // launch, web-search and clipboard methods and the browser window, against
 // a real frame under the virtual display.
 #include "../../support/vkFrameFixture.h"
+#include "../search/vkMultiDocFixture.h"
 
 #include "commands/vkController.h"
 #include "commands/vkInterfaceLambda.h"
 #include "commands/vkInterfaceLaunch.h"
 #include "commands/vkInterfaceFrameCommands.h"
+#include "commands/vkInterfaceMultiDoc.h"
+#include "search/DlgMultiDocumentManager.h"
+#include "search/vkPanelMultiDocSearch.h"
+#include "services/vkEntryHelpers.h"
 #include "shell/vkDlgAbout.h"
 #include "server/vkDocumentServer.h"
 #include "vkScreenshot.h"
@@ -164,11 +169,56 @@ TEST_F(FrameInterfaces, MultiDocumentManagerOpensOnceAndComesBackRestored)
     EXPECT_FALSE(pTop->IsIconized());
     EXPECT_TRUE(i.ICallMethod("mdm/search", {L"word"}));
     EXPECT_EQ(pFrame->m_pMultiDocManager, pManager);
+    auto* pDialog = dynamic_cast<CDlgMultiDocumentManager*>(pManager);
+    ASSERT_NE(pDialog, nullptr);
+    ASSERT_NE(pDialog->GetSearchPanel(), nullptr);
+    EXPECT_EQ(pDialog->GetSearchPanel()->m_sLastSearch, L"word");
     // "show_all" finds the frame's window.
     EXPECT_TRUE(tcInterfaceRegistry::ICallMethodInNamedInterface0("multidoc", "show_all"));
     pFrame->CloseOpenDialogs();
     EXPECT_EQ(pFrame->m_pMultiDocManager, nullptr);
     pFrame->CloseOpenDialogs();
+}
+
+TEST_F(FrameInterfaces, MultiDocCommandsReachTheLoadedDocumentsAndTheManagersWindow)
+{
+    CFrameWindow* pFrame = OpenWithController();
+    g_MultiDocumentManager.Clear();
+    const std::string sPath = m_sDir + "/two.tmx";
+    qtest::WriteFile(sPath, qmdoc::Tmx(2));
+    ASSERT_TRUE(g_MultiDocumentManager.LoadDocument(qmdoc::W(sPath)));
+    tcInterfaceControllerTmpWasFrm frame;
+    EXPECT_TRUE(frame.ICallMethod("mdm/open", {}));
+    CDlgMultiDocumentManager* pDialog = tMultiDocumentManagerWindow();
+    ASSERT_NE(pDialog, nullptr);
+    tcInterfaceMultiDoc multidoc;
+    EXPECT_TRUE(multidoc.ICallMethod("show_all", {}));
+    EXPECT_EQ(pDialog->GetSearchPanel()->m_Results.aMatches.size(), 2u);
+
+    auto pTermbase = std::make_unique<qmdoc::tsTermbase>();
+    g_App.AppSetDoc(&pTermbase->doc);
+    std::vector<std::wstring> asAsked;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        asAsked.push_back(sText);
+        return int(wxYES);
+    });
+    const bool bOldNoUser = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(false);
+    tPromptSetNoUserInteraction(false);
+    EXPECT_TRUE(multidoc.ICallMethod("auto_add_all_from_all_documents", {}));
+    EXPECT_EQ(pTermbase->pSection->GetNumChildren(), 2u);
+    EXPECT_TRUE(multidoc.ICallMethod("auto_add_all_from_selected_documents", {qmdoc::W(sPath)}));
+    EXPECT_EQ(pTermbase->pSection->GetNumChildren(), 4u);
+    EXPECT_EQ(asAsked, (std::vector<std::wstring>{tMultiDocAddAllQuestion(1),
+                                                   tMultiDocAddSelectedQuestion({qmdoc::W(sPath)})}));
+
+    tPromptSetAnswerer(nullptr);
+    tApp()->SetNoUserInteraction(bOldNoUser);
+    tSetIndexByAttribute(nullptr);
+    g_App.AppSetDoc(nullptr);
+    pFrame->CloseOpenDialogs();
+    qtest::PumpEvents(10);
+    g_MultiDocumentManager.Clear();
 }
 
 TEST_F(FrameInterfaces, BrowserKeepsOneWindowPerAddress)

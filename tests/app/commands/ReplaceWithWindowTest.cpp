@@ -1,5 +1,6 @@
 // "ReplaceWith" of the "NodeAction" interface with real section windows: only
-// the tree that shows the node selects its replacement.
+// the tree that shows the node selects its replacement. And the node
+// commands' insert of a parent element with the program's own start-up.
 #include "../../support/vkFrameFixture.h"
 
 #include "../../support/DocTestSupport.h"
@@ -7,9 +8,11 @@
 #include "commands/vkController.h"
 #include "commands/vkNodeCommands.h"
 #include "foundation/vkAppContext.h"
+#include "foundation/vkHelpers.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 #include "section/Section.h"
+#include "services/vkServiceHooks.h"
 #include "tree/LemmaTree.h"
 
 #include <memory>
@@ -95,4 +98,32 @@ TEST_F(ReplaceWithWindow, OnlyTheTreeShowingTheNodeSelectsTheNewOne)
     EXPECT_EQ(apWindows[1]->GetSelectedNode(), apSenses[1]);
     EXPECT_TRUE(apEntries[0]->HasChanged());
     EXPECT_FALSE(apEntries[1]->HasChanged());
+}
+
+TEST_F(ReplaceWithWindow, RugInsertWrapsTheChildrenAfterTheFramesStartUp)
+{
+    tServiceHooks().Commands.fAddChildRugInsert = nullptr;
+    CFrameWindow* pFrame = OpenFrame();
+    m_pDoc = std::make_unique<qdoc::tcTestDoc>(true);
+    tcDocument* pDoc = &m_pDoc->doc;
+    tcLanguage* pSection = m_pDoc->pRoot->AddLanguage(L"English", 0);
+    tcEntry* pEntry = m_pDoc->Entry(L"word");
+    tcNode* apSenses[2] = {pDoc->AllocateElementByID(5, true, false), pDoc->AllocateElementByID(5, true, false)};
+    for (tcNode* p : apSenses)
+        pEntry->AddChildLast(p);
+    pSection->AddChildLast(pEntry);
+    g_App.AppSetDoc(pDoc);
+    g_App.aSections.clear();
+    pFrame->OnDocumentChanged(pDoc);
+    qtest::PumpEvents(20);
+    pEntry->SetChanged(false, false);
+
+    tcInterfaceNodeCommand commands;
+    EXPECT_TRUE(commands.ICallMethod("AddChildRugInsert", {tPointerToStringDec(pEntry), L"Sense"}));
+    ASSERT_EQ(pEntry->GetNumChildren(), 1u);
+    tcNode* pWrap = pEntry->GetChild(0);
+    ASSERT_EQ(pWrap->GetNumChildren(), 2u);
+    EXPECT_EQ(pWrap->GetChild(0), apSenses[0]);
+    EXPECT_EQ(pWrap->GetChild(1), apSenses[1]);
+    EXPECT_TRUE(pEntry->HasChanged());
 }

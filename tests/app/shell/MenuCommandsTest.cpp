@@ -288,6 +288,7 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachThemOnlyWithWhatTheyNeed)
 {
     // The frame's own start-up fills the command layer's hooks.
     tServiceHooks().Commands = tsCommandHooks();
+    tServiceHooks().MultiDoc = tsMultiDocHooks();
     tcDocument* pDoc = Open(2);
     const tsCommandHooks& hooks = tServiceHooks().Commands;
     EXPECT_TRUE(hooks.fEditItemNode);
@@ -295,6 +296,13 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachThemOnlyWithWhatTheyNeed)
     EXPECT_TRUE(hooks.fOpenDupFinder);
     EXPECT_TRUE(hooks.fCloseDupFinder);
     EXPECT_TRUE(hooks.fSectionEditor);
+    EXPECT_TRUE(hooks.fAddChildRugInsert);
+    const tsMultiDocHooks& multidoc = tServiceHooks().MultiDoc;
+    EXPECT_TRUE(multidoc.fShowAll);
+    EXPECT_TRUE(multidoc.fCommand);
+    EXPECT_TRUE(multidoc.fDocuments);
+    EXPECT_TRUE(multidoc.fFindDocumentByPath);
+    EXPECT_TRUE(multidoc.fAutoAddAllEntries);
     // The web and image searches open their addresses for the selected entry.
     qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/opened.txt\"\n");
     const std::string sOpened = opener.Dir() + "/opened.txt";
