@@ -142,11 +142,21 @@ tiSectionFace* tSectionFace(CSection* pWindow) { return pWindow; }
 
 CSection* tSectionWindowOf(tiSectionFace* pFace) { return static_cast<CSection*>(pFace); }
 
-// The registry knows a window by its CSection address; the face's offset is
-// undone by arithmetic alone, so a gone window is never touched.
+// The registry knows a window by its CSection address. Only live windows
+// are cast to their face: a cast down from a gone window's face would read
+// it (the sanitizers' type check does).
 bool tSectionFaceAlive(const tiSectionFace* pWindow, uint64_t nSerial)
 {
-    return pWindow && tSectionWindowAlive(static_cast<const CSection*>(pWindow), nSerial);
+    if (!pWindow)
+        return false;
+    std::lock_guard<std::mutex> lock(g_LiveLock);
+    for (const auto& live : g_mapLive)
+    {
+        const tiSectionFace* pLive = static_cast<const CSection*>(live.first);
+        if (live.second == nSerial && pLive == pWindow)
+            return true;
+    }
+    return false;
 }
 
 uint64_t tSectionWindowSerial(const void* pWindow)
