@@ -2,6 +2,7 @@
 // tag-command tests, and an HTML view that records what it is given.
 #pragma once
 
+#include "vkRecordingHtmlView.h"
 #include "vkSectionFixture.h"
 
 #include "model/vkDocument.h"
@@ -11,31 +12,6 @@
 
 #include <string>
 #include <vector>
-
-// Records the scripts a page would run; scripts on or off.
-class tcRecordingProvider : public CHtmlProvider
-{
-public:
-    explicit tcRecordingProvider(bool bScripts) : m_bScripts(bScripts) {}
-    void SetPage8(const std::string& s) override { asPages.push_back(s); }
-    void LoadPage(const wchar_t*) override {}
-    std::string RunScriptWithResult(const std::string& s) override
-    {
-        asScripts.push_back(s);
-        return std::string();
-    }
-    void RunScript(const std::string& s, const char*) override { asScripts.push_back(s); }
-    bool SupportsScripts() const override { return m_bScripts; }
-    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
-    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
-    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
-    void Copy() override {}
-    void Print() override {}
-    wxWindow* GetWindow() override { return nullptr; }
-    bool m_bScripts;
-    std::vector<std::string> asPages;
-    std::vector<std::string> asScripts;
-};
 
 class tcTagTest : public tcSectionTest
 {

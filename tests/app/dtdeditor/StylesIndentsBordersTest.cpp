@@ -3,6 +3,7 @@
 #include "vkStylesPageFixture.h"
 
 #include "preview/vkHtmlProvider.h"
+#include "vkRecordingHtmlView.h"
 
 #include <wx/bmpcbox.h>
 #include <wx/checkbox.h>
@@ -14,24 +15,6 @@ namespace
 using StylesIndents = tcStylesPageTest;
 using StylesBorders = tcStylesPageTest;
 
-// Keeps the pages the view is given.
-class tcSampleRecorder : public CHtmlProvider
-{
-public:
-    void SetPage8(const std::string& sHTML) override { asPages.push_back(sHTML); }
-    void LoadPage(const wchar_t*) override {}
-    std::string RunScriptWithResult(const std::string&) override { return std::string(); }
-    void RunScript(const std::string&, const char*) override {}
-    bool SupportsScripts() const override { return false; }
-    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
-    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
-    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
-    void Copy() override {}
-    void Print() override {}
-    wxWindow* GetWindow() override { return nullptr; }
-
-    std::vector<std::string> asPages;
-};
 }
 
 TEST_F(StylesIndents, NumbersAreStoredAtOnceAndNonNumbersStoreZero)
@@ -176,7 +159,7 @@ TEST_F(StylesBorders, TheSampleIsThePreviewsHTMLOfTheStyle)
     tcStyleElement* pStyle = t.doc.GetStyleSet(0)->FindElementStyle(t.pSenseType);
     CStyles* p = OpenStyles();
     CStylesBorders* pPage = p->m_pBorders;
-    tcSampleRecorder* pRecorder = new tcSampleRecorder;
+    tcRecordingProvider* pRecorder = new tcRecordingProvider;
     CHtmlProvider* pReal = pPage->m_pSample;
     pPage->m_pSample = pRecorder;
     Click(ROW_SENSE);

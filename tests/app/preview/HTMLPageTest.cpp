@@ -5,6 +5,7 @@
 #include "foundation/vkAppContext.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
+#include "vkRecordingHtmlView.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -244,33 +245,12 @@ TEST(HTMLPageSignal, HandlersRunInOrderAndLeaveByIdentity)
     (void)h2;
 }
 
-namespace
-{
-struct tcAnsweringView : CHtmlProvider
-{
-    void SetPage8(const std::string&) override {}
-    void LoadPage(const wchar_t*) override {}
-    void RunScript(const std::string&, const char*) override {}
-    bool SupportsScripts() const override { return true; }
-    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
-    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
-    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
-    void Copy() override {}
-    void Print() override {}
-    wxWindow* GetWindow() override { return nullptr; }
-    std::string RunScriptWithResult(const std::string& s) override
-    {
-        sScript = s;
-        return "r\xC3\xA9sult";
-    }
-    std::string sScript;
-};
-}
-
 TEST(HTMLPageHelpers, ScriptsAndTheirResultsCrossTheViewAsUTF8)
 {
-    tcAnsweringView view;
+    tcRecordingProvider view(true);
+    view.sScriptResult = "r\xC3\xA9sult";
     EXPECT_EQ(L"r\u00E9sult", tRunScriptInHtmlWindow(&view, L"caf\u00E9()"));
-    EXPECT_EQ("caf\xC3\xA9()", view.sScript);
+    ASSERT_EQ(1u, view.asScripts.size());
+    EXPECT_EQ("caf\xC3\xA9()", view.asScripts[0]);
     EXPECT_EQ(L"", tRunScriptInHtmlWindow(nullptr, L"x"));
 }

@@ -9,6 +9,7 @@
 #include "foundation/vkWidget.h"
 #include "model/vkLanguage.h"
 #include "preview/vkHtmlProvider.h"
+#include "vkRecordingHtmlView.h"
 
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
@@ -167,25 +168,15 @@ TEST(PreviewAreaController, BarShownInARealViewThroughDisplayHTML)
 namespace
 {
 // Records the searches it is asked for.
-struct tcFindRecorder : CHtmlProvider
+struct tcFindRecorder : tcRecordingProvider
 {
     std::vector<std::string> aFinds;
-    void SetPage8(const std::string&) override {}
-    void LoadPage(const wchar_t*) override {}
-    std::string RunScriptWithResult(const std::string&) override { return {}; }
-    void RunScript(const std::string&, const char*) override {}
-    bool SupportsScripts() const override { return false; }
     bool Find(const wxString& s, bool bForward, bool bCase, bool bWrap, bool bHighlight) override
     {
         aFinds.push_back(s.utf8_string() + (bForward ? " fwd" : " back") + (bCase ? " case" : "") +
                          (bWrap ? " wrap" : "") + (bHighlight ? " mark" : ""));
         return true;
     }
-    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
-    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
-    void Copy() override {}
-    void Print() override {}
-    wxWindow* GetWindow() override { return nullptr; }
 };
 }
 

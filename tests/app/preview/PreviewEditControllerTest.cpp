@@ -31,7 +31,7 @@ using qtest::tcExportFixture;
 
 namespace
 {
-class tcRecordingProvider : public CHtmlProvider
+class tcAnsweringProvider : public CHtmlProvider
 {
 public:
     void SetPage8(const std::string&) override {}
@@ -137,7 +137,7 @@ protected:
     std::wstring ElemID(tcNode* pNode) { return L"e" + W(pApple->GetID()) + L"-" + W(pNode->GetID()); }
 
     tcExportFixture f;
-    tcRecordingProvider view;
+    tcAnsweringProvider view;
     CPreviewEditController c{&f.doc, &view};
     tcEntry* pApple = nullptr;
     tcNode* pSense = nullptr;
@@ -255,7 +255,7 @@ TEST_F(PreviewEdit, AControllerDeletedInsideOneOfItsScriptsRunsNoMore)
 {
     for (const std::string sTag : {"InsertFocusCSS", "InsertEditInPreviewCSS", "EditInPreviewStopMutationObservers"})
     {
-        tcRecordingProvider v;
+        tcAnsweringProvider v;
         CPreviewEditController* p = new CPreviewEditController(&f.doc, &v);
         if (sTag == "EditInPreviewStopMutationObservers")
             p->Start();

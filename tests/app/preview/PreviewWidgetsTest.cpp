@@ -10,6 +10,7 @@
 #include "model/vkTextNode.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
+#include "vkRecordingHtmlView.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,17 @@ using qtest::tcExportFixture;
 namespace
 {
 // A view that keeps the element contents the widgets set by script.
-class tcContentView : public CHtmlProvider
+class tcContentView : public tcRecordingProvider
 {
 public:
-    void SetPage8(const std::string&) override {}
-    void LoadPage(const wchar_t*) override {}
-    std::string RunScriptWithResult(const std::string&) override { return std::string(); }
-    void RunScript(const std::string& sScript, const char*) override { aScripts.push_back(sScript); }
-    bool SupportsScripts() const override { return true; }
-    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
-    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
-    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
-    void Copy() override {}
-    void Print() override {}
-    wxWindow* GetWindow() override { return nullptr; }
+    tcContentView() : tcRecordingProvider(true) {}
 
     // Whether the element was set to the HTML.
     bool Has(const wchar_t* sID, const std::string& sHTML) const
     {
         const std::string s = tMakeSetElementContentScript(sID, sHTML.c_str());
-        return std::find(aScripts.begin(), aScripts.end(), s) != aScripts.end();
+        return std::find(asScripts.begin(), asScripts.end(), s) != asScripts.end();
     }
-    std::vector<std::string> aScripts;
 };
 
 // A section window that counts the refreshes asked of it.
@@ -182,7 +172,7 @@ TEST(PreviewWidgets, XMLAndEditStatusWidgetsSetTheirElements)
     tGenerateEntryXMLView(sXML, pApple);
     EXPECT_TRUE(view.Has(L"x1", sXML));
     EXPECT_TRUE(view.Has(L"s1", tGetEntryUnsavedMarkerHTML(pApple)));
-    EXPECT_EQ(2u, view.aScripts.size());
+    EXPECT_EQ(2u, view.asScripts.size());
     EXPECT_EQ(L"tcWidgetEntryXML", xml.GetWidgetName());
     EXPECT_EQ(L"tcWidgetEntryEditStatus", edit.GetWidgetName());
     EXPECT_EQ(L"", tcWidgetHTML(nullptr, "").GetWidgetName());
@@ -227,7 +217,7 @@ TEST(PreviewWidgets, RedrawOfADeletedEntryChangesNothing)
     tcWidgetEntryXML noSection(&view, "n", nullptr, f.Find(f.pSection1, L"apple")->GetID());
     for (tcWidget* p : std::initializer_list<tcWidget*>{&xml, &status, &edit, &html, &noSection})
         p->RedrawWidget();
-    EXPECT_TRUE(view.aScripts.empty());
+    EXPECT_TRUE(view.asScripts.empty());
     EXPECT_EQ(0, window.nRefreshes + window.nStatus);
 }
 

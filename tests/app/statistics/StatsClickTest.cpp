@@ -10,6 +10,7 @@
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
 #include "preview/vkHtmlProvider.h"
+#include "vkRecordingHtmlView.h"
 #include "preview/vkHTMLPopup.h"
 #include "statistics/vkStatsClick.h"
 #include "statistics/vkStatsView.h"
@@ -25,23 +26,6 @@ namespace qclick
 using namespace qstatstest;
 
 bool CKHas(const std::string& s, const std::string& sPart) { return s.find(sPart) != std::string::npos; }
-
-class tcPageRecorder : public CHtmlProvider
-{
-public:
-    void SetPage8(const std::string& s) override { asPages.push_back(s); }
-    void LoadPage(const wchar_t*) override {}
-    std::string RunScriptWithResult(const std::string&) override { return std::string(); }
-    void RunScript(const std::string&, const char*) override {}
-    bool SupportsScripts() const override { return false; }
-    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
-    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
-    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
-    void Copy() override {}
-    void Print() override {}
-    wxWindow* GetWindow() override { return nullptr; }
-    std::vector<std::string> asPages;
-};
 
 // Reports nothing, or cancels at its first update.
 struct tcClickProgress : tcProgress
@@ -113,7 +97,7 @@ protected:
     }
     tcStatsDoc t{true};
     tcEntry* m_pEntry = nullptr;
-    tcPageRecorder rec;
+    tcRecordingProvider rec;
     tcStatsView view{&t.d.doc, &rec};
     bool m_bCancel = false;
     int64_t m_nOldProvider = 0;
