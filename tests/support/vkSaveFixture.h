@@ -26,6 +26,7 @@
 #include "model/vkUser.h"
 
 #include "vkDbDocumentFixture.h"
+#include "vkNativeLoad.h"
 #include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
@@ -288,16 +289,6 @@ inline bool NativeRoundTrip(tcDocument& src, tcDocument& dst, const std::string&
             return false;
     }
     dst.CreateDoc(L"");
-    tcKelvoniFile file;
-    file.AttachDoc(&dst);
-    file.OpenDatasource(wxString::FromUTF8(sFile).wc_str());
-    int nPercent = 0;
-    std::vector<wchar_t> aMessage(8192, 0);
-    int nResult;
-    do
-        nResult = file.LoadDictionary(nPercent, aMessage.data());
-    while (nResult >= 1);
-    file.DetachDoc();
-    return nResult == 0;
+    return qtest::LoadNativeFile(dst, sFile);
 }
 }

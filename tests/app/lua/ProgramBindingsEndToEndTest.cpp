@@ -6,6 +6,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "vkExportFixture.h"
+#include "vkNativeLoad.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,25 +61,13 @@ std::vector<std::string> tHeadwordsOf(const std::string& sPath)
     qtest::tcExportFixture dataPath;
     tcDocument doc;
     doc.CreateDoc(L"");
-    tcKelvoniFile file;
-    file.AttachDoc(&doc);
     std::vector<std::string> a;
-    if (file.OpenDatasource(wxString::FromUTF8(sPath).wc_str()) > 0)
-    {
-        int nPercent = 0;
-        std::vector<wchar_t> aMessage(8192, 0);
-        int nResult;
-        do
-            nResult = file.LoadDictionary(nPercent, aMessage.data());
-        while (nResult >= 1);
-        EXPECT_EQ(nResult, 0) << sPath;
-        for (int s = 0; s < doc.GetNumSections(); ++s)
-            if (auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s)))
-                for (int i = 0; i < pSection->GetNumEntries(); ++i)
-                    a.push_back(pSection->GetName().utf8_string() + ":" +
-                                wxString(pSection->GetEntry(i)->GetLemmaSign()).utf8_string());
-    }
-    file.DetachDoc();
+    EXPECT_TRUE(qtest::LoadNativeFile(doc, sPath)) << sPath;
+    for (int s = 0; s < doc.GetNumSections(); ++s)
+        if (auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s)))
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                a.push_back(pSection->GetName().utf8_string() + ":" +
+                            wxString(pSection->GetEntry(i)->GetLemmaSign()).utf8_string());
     doc.DeleteDoc();
     doc.ClearDeleted();
     return a;

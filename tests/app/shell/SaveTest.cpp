@@ -6,6 +6,7 @@
 #include "../../support/vkDocFixture.h"
 #include "vkExportFixture.h"
 #include "../../support/vkFrameFixture.h"
+#include "vkNativeLoad.h"
 
 #include "preview/vkPreviewSwitches.h"
 #include "importers/ImportInterchange.h"
@@ -464,22 +465,12 @@ std::vector<std::wstring> tFirstSectionHeadwords(const std::string& sPath)
 {
     tcDocument doc;
     doc.CreateDoc(L"");
-    tcKelvoniFile file;
-    file.AttachDoc(&doc);
     std::vector<std::wstring> a;
-    if (file.OpenDatasource(wxString::FromUTF8(sPath).wc_str()) > 0)
-    {
-        int nPercent = 0;
-        std::vector<wchar_t> aMessage(8192, 0);
-        while (file.LoadDictionary(nPercent, aMessage.data()) >= 1)
-        {
-        }
-        if (doc.GetDictionary() && doc.GetDictionary()->GetNumChildren() > 0)
-            if (auto* pSection = dynamic_cast<tcLanguage*>(doc.GetDictionary()->GetChild(0)))
-                for (int i = 0; i < pSection->GetNumEntries(); ++i)
-                    a.push_back(pSection->GetEntry(i)->GetLemmaSignL());
-    }
-    file.DetachDoc();
+    qtest::LoadNativeFile(doc, sPath);
+    if (doc.GetDictionary() && doc.GetDictionary()->GetNumChildren() > 0)
+        if (auto* pSection = dynamic_cast<tcLanguage*>(doc.GetDictionary()->GetChild(0)))
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                a.push_back(pSection->GetEntry(i)->GetLemmaSignL());
     doc.DeleteDoc();
     return a;
 }
