@@ -184,6 +184,7 @@ std::wstring tGetSecondPresetTitle()
 // routes the event to OnSetFocus, which calls OnWQSetFocus.
 wxBEGIN_EVENT_TABLE(CSection, CWQWindow)
     EVT_SIZE(CSection::OnSize)
+    EVT_SHOW(CSection::OnShown)
     EVT_LIST_ITEM_SELECTED(ID_SECTION_ENTRYLIST, CSection::OnListEntry)
     EVT_LIST_ITEM_ACTIVATED(ID_SECTION_ENTRYLIST, CSection::EntryListActivate)
     EVT_LIST_COL_END_DRAG(ID_SECTION_ENTRYLIST, CSection::OnEntryListColumnUserResized)

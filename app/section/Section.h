@@ -347,6 +347,9 @@ public:
     // Layout and notebook -------------------------------------------------------
     void UpdateLayout();
     void OnSize(wxSizeEvent& event);
+    // A window hidden when it was to be laid out (a tab not selected) is
+    // laid out as it is shown.
+    void OnShown(wxShowEvent& event);
     void OnSashEvent(wxSashEvent& event);
     void SetSidePanelWidth(unsigned nWidth);
     // Once the first rows are built: while the user has not chosen the
@@ -806,6 +809,7 @@ public:
     tcEntry* m_pSelectedEntry = nullptr;
     bool m_bShowingStatistics = false;
     bool m_bCompactLayout = false;
+    bool m_bLayoutWhenShown = false;
     wxWindow* m_pFocusAfterRebuild = nullptr;
     unsigned m_nFocusAfterRebuildNodeID = 0;
     unsigned m_nFocusAfterRebuildAttrID = 0;

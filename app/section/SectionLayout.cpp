@@ -205,6 +205,14 @@ void CSection::UpdateLayout()
     const wxSize client = GetClientSize();
     if (client.GetWidth() <= 20 && client.GetHeight() <= 20)
         return;
+    // Nobody sees the panes of a hidden window: measuring its toolbars and
+    // notebook waits until it is shown.
+    if (!IsShown())
+    {
+        m_bLayoutWhenShown = true;
+        return;
+    }
+    m_bLayoutWhenShown = false;
     const tsSectionLayout layout = tComputeSectionLayout(GetLayoutInput());
     if (layout.bCompactLayout != m_bCompactLayout)
         m_bRefreshPreview = true;
@@ -239,6 +247,13 @@ void CSection::OnSize(wxSizeEvent& event)
 {
     UpdateLayout();
     event.Skip();
+}
+
+void CSection::OnShown(wxShowEvent& event)
+{
+    event.Skip();
+    if (event.IsShown() && m_bLayoutWhenShown)
+        UpdateLayout();
 }
 
 void CSection::OnSashEvent(wxSashEvent& event)
