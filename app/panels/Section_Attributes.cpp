@@ -378,15 +378,27 @@ CAttributes1::CAttributes1(tsF1SectionState* pSection, wxWindow* pParent, wxWind
     m_nScrollbarWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_ARROW_X, this);
     if (m_nScrollbarWidth < 0)
         m_nScrollbarWidth = 0;
+    m_nControlHeight = tF1RowHeightFromProbe(ProbeTextHeight());
+    vkLog(L"CAttributes1::CAttributes1() Done");
+}
+
+int CAttributes1::ProbeTextHeight()
+{
+    // Every section window has this page: a text control's height is
+    // measured once per font and resolution for the process.
+    static auto* s_pHeights = new std::map<wxString, int>;
+    const wxString sKey = GetFont().GetNativeFontInfoDesc() + wxString::Format(" %d", GetDPI().y);
+    auto it = s_pHeights->find(sKey);
+    if (it != s_pHeights->end())
+        return it->second;
     Freeze();
     auto* pProbe = new CTextCtrl(this, wxID_ANY, L"S", wxDefaultPosition, wxDefaultSize, 0);
     const int nBest = pProbe->GetBestSize().GetHeight();
-    const int nClient = pProbe->GetClientSize().GetHeight();
-    m_nControlHeight = tF1RowHeightFromProbe(nBest);
-    vkLog(L"CAttributes1[[[[ControlHeight=%d, H=%d, BH=%d]]]", m_nControlHeight, nClient, nBest);
+    vkLog(L"CAttributes1[[[[BH=%d, H=%d]]]", nBest, pProbe->GetClientSize().GetHeight());
     pProbe->Destroy();
     Thaw();
-    vkLog(L"CAttributes1::CAttributes1() Done");
+    s_pHeights->emplace(sKey, nBest);
+    return nBest;
 }
 
 CAttributes1::~CAttributes1()

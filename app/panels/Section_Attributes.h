@@ -383,6 +383,8 @@ public:
     int FindRowOwning(wxWindow* pWindow) const;
 
 private:
+    // The best height of a one-line text control in this panel's font.
+    int ProbeTextHeight();
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     // Sets the label of a field, combo, choice or CDATA row.

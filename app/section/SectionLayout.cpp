@@ -485,7 +485,9 @@ void CSection::OnFontsChanged()
     // entries three rows.
     tFitSmallList(m_pBilingualRefs, 3);
     tFitSmallList(m_pMRUList, 3);
-    if (m_pEntryListPanel)
+    // A window not yet laid out lays the pane out when it is first placed:
+    // a layout now, at the default size, would be thrown away.
+    if (m_pEntryListPanel && m_LastLayout.rcEntryList.bShown)
         m_pEntryListPanel->Layout();
 }
 

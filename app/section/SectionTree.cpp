@@ -17,6 +17,7 @@
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
 #include "services/vkCommandDescMenus.h"
+#include "services/vkIconCache.h"
 #include "services/vkImages.h"
 #include "services/vkModifyGate.h"
 #include "statistics/vkStatsDetails.h"
@@ -73,12 +74,17 @@ void CSection::TreeCreate()
     m_pTreeToolHandler = pHandler;
     m_pTreeToolPanel->PushEventHandler(pHandler);
 
-    wxBitmap bitmap = tLoadPNG(tFindImageFile(L"Toolbar", L"MiniConfig.png"));
-    // Without the image file the button still has to show.
+    // Every window shows the same image: read once per file version.
+    wxBitmap bitmap = tCachedIcon(tFindImageFile(L"Toolbar", L"MiniConfig.png"));
+    // Without the image file the button still has to show; the theme's
+    // image is looked up once.
     if (!bitmap.IsOk())
-        bitmap = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_BUTTON, wxSize(16, 16));
-    if (!bitmap.IsOk())
-        bitmap = wxBitmap(16, 16);
+    {
+        static auto* s_pFallback = new wxBitmap;
+        if (!s_pFallback->IsOk())
+            *s_pFallback = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_BUTTON, wxSize(16, 16));
+        bitmap = s_pFallback->IsOk() ? *s_pFallback : wxBitmap(16, 16);
+    }
     wxBitmapButton* pButton =
         new wxBitmapButton(m_pTreeToolPanel, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     pSizer->Add(pButton, 0, wxALL, 0);
