@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +51,16 @@ double tMedian(std::vector<double> ad)
 }
 
 tClock::time_point g_tLoaded;
+
+// The main thread's processor time: the window work measured apart from
+// what other processes on the machine take of the wall clock.
+double tThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double g_dLoadedCpu = 0;
 }
 
 wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
@@ -92,7 +103,10 @@ int main(int argc, char** argv)
     pFrame->Show();
     for (int i = 0; i < 20; ++i)
         wxTheApp->Yield(true);
-    Evt_DocumentLoaded.AddHandler(&g_tLoaded, [](tcEvent*, void*, void*, void*) { g_tLoaded = tClock::now(); });
+    Evt_DocumentLoaded.AddHandler(&g_tLoaded, [](tcEvent*, void*, void*, void*) {
+        g_tLoaded = tClock::now();
+        g_dLoadedCpu = tThreadCpuMs();
+    });
 
     struct tsCase
     {
@@ -101,6 +115,8 @@ int main(int argc, char** argv)
         size_t nEntries = 0;
         // Every round, for the medians.
         std::vector<double> adBase, adOpen, adRead, adSetUp, adShow;
+        // Processor time of the main thread in the two window phases.
+        std::vector<double> adSetUpCpu, adShowCpu;
     } aCases[2];
     aCases[0].sName = "file with the section script attributes";
     aCases[1].sName = "file without them (opening adds them)";
@@ -142,11 +158,14 @@ int main(int argc, char** argv)
                 const auto t0 = tClock::now();
                 pFrame->OpenDocument(sName, true, false);
                 const auto tOpened = tClock::now();
+                const double dOpenedCpu = tThreadCpuMs();
                 CWQWindow* pFirst = tGetNumWQWindows() ? tGetWQWindow(0) : nullptr;
                 for (int i = 0; pFirst && !pFirst->IsShownOnScreen() && i < 1000; ++i)
                     wxTheApp->Yield(true);
                 wxTheApp->Yield(true);
                 const auto tShown = tClock::now();
+                c.adSetUpCpu.push_back(dOpenedCpu - g_dLoadedCpu);
+                c.adShowCpu.push_back(tThreadCpuMs() - dOpenedCpu);
                 const double d = tMs(t0, tShown);
                 c.adOpen.push_back(d);
                 c.adRead.push_back(tMs(t0, g_tLoaded));
@@ -183,6 +202,8 @@ int main(int argc, char** argv)
                     "windows %.1f, showing %.1f), ratio %.2f\n",
                     kRounds, tMedian(c.adBase), tMedian(c.adOpen), tMedian(c.adRead), tMedian(c.adSetUp),
                     tMedian(c.adShow), tMedian(c.adOpen) / tMedian(c.adBase));
+        std::printf("  main thread's processor time, median of %d: log-on and windows %.1f ms, showing %.1f ms\n",
+                    kRounds, tMedian(c.adSetUpCpu), tMedian(c.adShowCpu));
         // Each open against the baseline of its own round, which ran just
         // before it under the same load: the spread of the machine shows
         // here rather than in the ratio of two medians.
