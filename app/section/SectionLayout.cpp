@@ -205,14 +205,6 @@ void CSection::UpdateLayout()
     const wxSize client = GetClientSize();
     if (client.GetWidth() <= 20 && client.GetHeight() <= 20)
         return;
-    // Nobody sees the panes of a hidden window: measuring its toolbars and
-    // notebook waits until it is shown.
-    if (!IsShown())
-    {
-        m_bLayoutWhenShown = true;
-        return;
-    }
-    m_bLayoutWhenShown = false;
     const tsSectionLayout layout = tComputeSectionLayout(GetLayoutInput());
     if (layout.bCompactLayout != m_bCompactLayout)
         m_bRefreshPreview = true;
@@ -220,6 +212,14 @@ void CSection::UpdateLayout()
     m_nSidePanelWidth = layout.nSidePanelWidth;
     m_dEditPanelsHeight = layout.dEditPanelsHeight;
     m_dPreviewWidth = layout.dPreviewWidth;
+    // Nobody sees the panes of a hidden window (a tab not selected): they
+    // are placed, and its toolbars and notebook measured, when it is shown.
+    if (!IsShown())
+    {
+        m_bLayoutWhenShown = true;
+        return;
+    }
+    m_bLayoutWhenShown = false;
     ApplyLayout(layout);
     m_bRelayoutCorpusPanel = true;
     MacSmartAdaptNotebookTitlesOnSize();

@@ -143,6 +143,8 @@ TEST_F(tcSectionTest, TheSampleOpensOnItsFirstTabAndTheOtherIsLaidOutWhenSelecte
     }
     EXPECT_TRUE(ap[0]->IsShownOnScreen());
     EXPECT_FALSE(ap[1]->IsShown());
+    // The hidden tab already knows the shape its preview is written for.
+    EXPECT_TRUE(ap[1]->m_bCompactLayout);
     ExpectPanesAsLaidOut(ap[0], "first tab at open");
     EXPECT_TRUE(ap[0]->m_bCompactLayout) << "tabbed windows are compact";
     qtest::PumpEvents(200);
