@@ -5,6 +5,7 @@
 
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkDocumentOpen.h"
+#include "shell/vkGtkStart.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkShellScriptBindings.h"
 #include "shell/vkAppEvents.h"
@@ -266,6 +267,14 @@ KelvoniLexApp::KelvoniLexApp()
     g_pConfig = nullptr;
     // Debian has no locale named "UTF-8"; formatting never changes this.
     std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool KelvoniLexApp::Initialize(int& argc, wxChar** argv)
+{
+    const bool bStarted = wxApp::Initialize(argc, argv);
+    // GTK has read it; the programs this one starts get the user's setting.
+    tGtkForgetGLSetting();
+    return bStarted;
 }
 
 bool KelvoniLexApp::OnInit()

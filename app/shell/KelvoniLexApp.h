@@ -33,6 +33,8 @@ public:
     // The shut-down: undoes start-up in the reverse order.
     ~KelvoniLexApp() override;
 
+    // The toolkit's start; what main told GTK for it is taken back after.
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     // Leaves at once when start-up ended with an automatic exit.
     int OnRun() override;
