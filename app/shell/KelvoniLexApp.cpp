@@ -6,6 +6,7 @@
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkGtkStart.h"
+#include "shell/vkProcessEnd.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkShellScriptBindings.h"
 #include "shell/vkAppEvents.h"
@@ -819,7 +820,10 @@ KelvoniLexApp::~KelvoniLexApp()
         tUnregisterIOTypes();
         Unregister_SortPlugins();
         tPluginsDone();
-        tDoneLanguageDatabase();
+        // Thousands of small records: the process, ending right after this,
+        // gives them back at once.
+        if (!kLeaveMemoryToProcessEnd)
+            tDoneLanguageDatabase();
         vkFontDone();
         g_UnicodeDB.UnloadUnicodeDB();
         UnloadUnihanDB();
