@@ -272,7 +272,9 @@ KelvoniLexApp::KelvoniLexApp()
 
 bool KelvoniLexApp::Initialize(int& argc, wxChar** argv)
 {
+    wxStopWatch sw;
     const bool bStarted = wxApp::Initialize(argc, argv);
+    m_nToolkitStartMs = static_cast<int>(sw.Time());
     // GTK has read it; the programs this one starts get the user's setting.
     tGtkForgetGLSetting();
     return bStarted;
@@ -343,6 +345,7 @@ bool KelvoniLexApp::OnInit()
         vkLog(L"argv[%d]=%s", i, tMaskDocumentName(aArgs.back().ToStdWstring()).c_str());
     }
     tLogBanner();
+    vkLog(L"InitTime[ToolkitStart]:%dms", m_nToolkitStartMs);
     // Before any document can be opened, and after the log exists.
     tLoadUserPasswordKey();
 
@@ -805,6 +808,7 @@ void KelvoniLexApp::App_Cleanup()
 
 KelvoniLexApp::~KelvoniLexApp()
 {
+    wxStopWatch sw;
     {
         tcDebugContext ctx(L"~App");
         vkLog(L"~App");
@@ -835,6 +839,7 @@ KelvoniLexApp::~KelvoniLexApp()
         vkLog(L"~App: DoneCURL");
         tCURLDone();
     }
+    vkLog(L"InitTime[ShutDown]:%dms", static_cast<int>(sw.Time()));
     // Toolkit messages after this point have nowhere to go.
     delete wxLog::SetActiveTarget(nullptr);
     vkLogDone();

@@ -41,6 +41,9 @@ public:
     int OnExit() override;
 
 private:
+    // How long the toolkit's own start took (display, theme), logged once
+    // the log exists.
+    int m_nToolkitStartMs = 0;
     // Set when start-up ends with an automatic exit: the main loop is skipped
     // and the shut-down runs as after a normal close.
     bool m_bExitAfterInit = false;

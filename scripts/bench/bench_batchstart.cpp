@@ -6,16 +6,18 @@
 // start, and with the termbase against wqdictinfo's load of it. Medians of
 // kRuns, wall time and peak resident set of the child (its high-water mark,
 // read every 2 ms while it runs). For the program's runs the phases follow:
-// the time until its log appears, the log's InitTime lines (the open of
-// the document and the batch run's closing among them) and the time from
-// the log to the process's end. The tool's load is also set against this
+// the time until its log appears (and the part of it before the toolkit's
+// start, which the log's InitTime[ToolkitStart] gives), the log's InitTime
+// lines (the open of the document, the batch run's closing and the
+// shut-down among them) and the time from the log to the process's end. The tool's load is also set against this
 // process reading the same file: a plain read into one buffer, and a load
 // into a new document after the memory of the generated one went back to
 // the system (so that neither comes from memory an earlier document warmed),
 // which also gives the resident bytes a loaded node takes.
 // Targets: the tool starts in 50 ms or less; its load within 2.5x the
 // in-process load; the batch run without a document in 0.5 s or less; with
-// the termbase within 1.5x the tool's load.
+// the termbase within 1.5x the tool's load (1.35x leaves room for a busy
+// machine).
 // Runs on the current display, or under xvfb-run when there is none.
 #include "vkBenchTermbase.h"
 
@@ -181,6 +183,12 @@ tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected)
         if (r.fToLogMs < 0)
             continue;
         add("exec to the log (libraries, toolkit)", r.fToLogMs);
+        // The toolkit's start is logged once the log is open; what came
+        // before it is the loader and the static initialisers.
+        std::smatch toolkit;
+        if (std::regex_search(r.sLog, toolkit, std::regex("InitTime\\[ToolkitStart\\]:([0-9]+)ms")))
+            add("  of which before the toolkit (loader, static init)",
+                r.fToLogMs - std::atof(toolkit[1].str().c_str()));
         for (std::sregex_iterator it(r.sLog.begin(), r.sLog.end(), re), end; it != end; ++it)
             add("InitTime[" + (*it)[1].str() + "]", std::atof((*it)[2].str().c_str()));
         add("the log to the process's end", r.fMs - r.fToLogMs);
@@ -359,7 +367,7 @@ int main(int argc, char** argv)
         std::printf("batch run without a document: %.0f ms, %.2fx wqdictinfo's start (target <= 500 ms): %s\n",
                     fBatch.fMs, fToolStart.fMs > 0 ? fBatch.fMs / fToolStart.fMs : 0.0,
                     fBatch.fMs <= 500 ? "OK" : "SLOW");
-        std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load (target <= 1.5x): %s\n",
+        std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load (target <= 1.5x, aim <= 1.35x): %s\n",
                     fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0,
                     fToolLoad.fMs > 0 && fBatchDoc.fMs / fToolLoad.fMs <= 1.5 ? "OK" : "SLOW");
     }
