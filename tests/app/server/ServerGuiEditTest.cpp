@@ -598,8 +598,12 @@ TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSav
         });
         OnGuiThread([&] {
             for (unsigned nID : aPrevious)
+            {
                 if (tcEntry* e = tb->pEnglish->FindEntryByID(nID))
+                {
                     EXPECT_TRUE(pSection->EntryDeleteChecked(e, true));
+                }
+            }
         });
         aPrevious.clear();
         for (int i = 0; i < tb->pEnglish->GetNumEntries(); ++i)
