@@ -636,8 +636,13 @@ private:
         unsigned nGeneration = ++m_nTimerGeneration;
         m_Timer.expires_after(std::chrono::milliseconds(nMs));
         m_Timer.async_wait([self = shared_from_this(), nGeneration](beast::error_code ec) {
+            // Every request cancels the wait of the one before: that
+            // completion must not queue for the mutex the request thread
+            // wants back for the next read.
+            if (ec)
+                return;
             std::lock_guard<std::mutex> lock(self->m_Mutex);
-            if (!ec && nGeneration == self->m_nTimerGeneration)
+            if (nGeneration == self->m_nTimerGeneration)
                 self->Close();
         });
     }
