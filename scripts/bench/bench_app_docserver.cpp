@@ -12,7 +12,9 @@
 // 3. "Search" with 200 hits among 50,000 entries (target < 1 s), against
 //    the same text search without rendering;
 // 4. the real program (wqTerm beside this benchmark, on a display of its
-//    own) serving the same termbase from its file, measured as in 1.
+//    own) serving the same termbase from its file, measured as in 1;
+// 5. the real program serving a small termbase (two sections of 30 entries
+//    each), measured as in 1, with the same targets.
 #include "foundation/vkPaths.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkPrompt.h"
@@ -154,6 +156,15 @@ void Ratio(const char* sName, const tsLoad& r, const tsLoad& base, double dTarge
         dTarget, dRatio >= dTarget ? "met" : "MISSED", r.dP99 < 20 ? "met" : "MISSED");
 }
 
+// 50000 as "50,000".
+std::string tThousands(size_t n)
+{
+    std::string s = std::to_string(n);
+    for (size_t i = s.size(); i > 3; i -= 3)
+        s.insert(i - 3, ",");
+    return s;
+}
+
 std::string g_sBinDir;
 
 // The real program on its own display and home folder, serving sDoc on
@@ -198,8 +209,9 @@ std::string tGetBody(unsigned nPort, const std::string& sURI)
     return sBody;
 }
 
-// The four loads of part 1 against the server on nPort.
-void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned>& aIDs)
+// The four loads of part 1 against the server on nPort, whose first section
+// has nEntries entries.
+void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned>& aIDs, size_t nEntries)
 {
     auto ByID = [&](int k, unsigned n) {
         return "/jsonrpc/searchbyid/" + Escape("{\"id\":\"" + std::to_string(aIDs[(n * 64 + k) % aIDs.size()]) + "\"}");
@@ -210,12 +222,37 @@ void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned
     Ratio("   ServerStatus", Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/ServerStatus/"); }), base,
           0.8);
     Ratio("   searchbyid", Load(nPort, 5, ByID), base, 0.8);
-    Ratio("   EntryList (50,000 entries)",
-          Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }), base, 0.5);
+    const std::string sEntryList = "   EntryList (" + tThousands(nEntries) + " entries)";
+    Ratio(sEntryList.c_str(), Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }), base,
+          0.5);
     Ratio("   mixed, 1 EntryList : 63 searchbyid", Load(nPort, 5, [&](int k, unsigned n) {
               return k == 0 && n % 4 == 0 ? std::string("/jsonrpc/EntryList/") : ByID(k, n);
           }),
           base, 0.5);
+}
+
+// The real program serving sDoc on nPort under the loads of part 1, then
+// stopped.
+void tServeAndLoad(const char* sWhere, const std::string& sHome, const std::string& sDoc, unsigned nPort,
+                   const std::vector<unsigned>& aIDs, size_t nEntries)
+{
+    const pid_t pid = tSpawnServer(sHome, sDoc, nPort);
+    const auto t0 = std::chrono::steady_clock::now();
+    bool bUp = false;
+    while (!bUp && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(120))
+    {
+        bUp = tGetBody(nPort, "/jsonrpc/ServerStatus/").find("\"databases\":\"1\"") != std::string::npos;
+        if (!bUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (bUp)
+        tServerLoads(sWhere, nPort, aIDs, nEntries);
+    else
+        Out("%s did not serve within 120 s: nothing measured\n", sWhere);
+    kill(-pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 }
 
@@ -250,7 +287,7 @@ int main(int argc, char** argv)
     std::vector<unsigned> aIDs;
     for (unsigned i = 0; i < doc.GetSection(0)->GetNumChildren(); i += 7)
         aIDs.push_back(doc.GetSection(0)->GetChild(int(i))->GetID());
-    tServerLoads("1  in this process", nPort, aIDs);
+    tServerLoads("1  in this process", nPort, aIDs, doc.GetSection(0)->GetNumChildren());
 
     // 1d: one "EntryList" right after a change of the document (the kept
     // reply is renewed) against one while nothing changed.
@@ -300,10 +337,33 @@ int main(int argc, char** argv)
             Out("the termbase could not be saved\n");
         file.DetachDoc();
     }
+    const size_t nEntries = doc.GetSection(0)->GetNumChildren();
     g_App.AppDeleteDoc();
     tServerDetachDocument(&doc);
     doc.DeleteDoc();
     doc.ClearDeleted();
+
+    // For part 5: two sections of 30 entries each, as a file.
+    const std::string sSmallFile = sHome + "/small.wqdict";
+    std::vector<unsigned> aSmallIDs;
+    size_t nSmallEntries = 0;
+    {
+        tcDocument small;
+        tsTermbaseOptions os;
+        os.bTerms = true;
+        os.nEntries = 60;
+        BuildTermbase(small, os);
+        nSmallEntries = small.GetSection(0)->GetNumChildren();
+        for (unsigned i = 0; i < nSmallEntries; ++i)
+            aSmallIDs.push_back(small.GetSection(0)->GetChild(int(i))->GetID());
+        tcKelvoniFile file;
+        file.AttachDoc(&small);
+        if (file.SaveAs(wxString::FromUTF8(sSmallFile).wc_str(), nullptr) < 0)
+            Out("the small termbase could not be saved\n");
+        file.DetachDoc();
+        small.DeleteDoc();
+        small.ClearDeleted();
+    }
 
     // 3: Search with 200 hits among 50,000 entries.
     tcDocument doc2;
@@ -357,24 +417,10 @@ int main(int argc, char** argv)
     doc2.DeleteDoc();
     doc2.ClearDeleted();
 
-    // 4: the real program on the same termbase.
+    // 4 and 5: the real program on the same termbase, then on the small one.
     const unsigned nProgramPort = 20000 + static_cast<unsigned>(getpid() % 20000);
-    const pid_t pid = tSpawnServer(sHome, sDocFile, nProgramPort);
-    const auto t0 = std::chrono::steady_clock::now();
-    bool bUp = false;
-    while (!bUp && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(120))
-    {
-        bUp = tGetBody(nProgramPort, "/jsonrpc/ServerStatus/").find("\"databases\":\"1\"") != std::string::npos;
-        if (!bUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    if (bUp)
-        tServerLoads("4  the real program", nProgramPort, aIDs);
-    else
-        Out("4  the real program did not serve within 120 s: nothing measured\n");
-    kill(-pid, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    tServeAndLoad("4  the real program", sHome, sDocFile, nProgramPort, aIDs, nEntries);
+    tServeAndLoad("5  the real program, 2 x 30 entries", sHome, sSmallFile, nProgramPort + 1, aSmallIDs,
+                  nSmallEntries);
     return 0;
 }
