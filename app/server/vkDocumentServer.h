@@ -143,8 +143,8 @@ public:
                          const std::function<tsReplyText(const std::vector<tsEntryListItem>&)>& fBuild);
     // The reply of a "searchbyid" call of one entry in one of the two wire
     // forms, made by fBuild from the entry's rendering and kept with it.
-    // Null when no rendering would be given (no document, a refused
-    // session, no such entry): the caller answers as usual.
+    // Null exactly when SearchByID would give an empty text (no document,
+    // a refused session, no such entry): the caller answers with nothing.
     std::shared_ptr<const tsReplyText>
     CachedSearchByIDReply(const std::wstring& sSessionID, unsigned nEntryID, int nForm,
                           const std::function<tsReplyText(const std::wstring&)>& fBuild);

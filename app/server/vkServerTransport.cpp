@@ -553,10 +553,12 @@ bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
 
 // "searchbyid" answered from the reply kept with the entry's rendering,
 // made as the method and the handler of form nForm would make it; false
-// when it gave none (the method then answers as any other).
+// when it gave none, and then bNothing tells that the method would give
+// nothing either (its result stays empty).
 bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tptree& params, int nForm,
-                       tcServerResponse* pResponse)
+                       tcServerResponse* pResponse, bool& bNothing)
 {
+    bNothing = false;
     if (fMethod != &tcServerMethodMap::SearchByID || !pMap->m_pVantorServer || !tHasParam(params, L"id"))
         return false;
     auto pReply = pMap->m_pVantorServer->CachedSearchByIDReply(
@@ -573,7 +575,11 @@ bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
             return MakeJSONReply(tree, true);
         });
     if (!pReply)
+    {
+        // The same checks and the same lookup would fail again.
+        bNothing = true;
         return false;
+    }
     SendKeptReply(pResponse, pReply);
     return true;
 }
@@ -621,11 +627,13 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         ParseParamsJSONRPC(sPath, params);
         // The caller's "ip" member is parameter text: not logged.
         tcServerLogRequest::SetMethod(sName);
+        bool bNothing = false;
         if (!IsGuiThreadMethod(sName) && (SendKeptEntryList(m_pMethodMap, fMethod, params, 0, pResponse) ||
-                                          SendKeptEntryHTML(m_pMethodMap, fMethod, params, 0, pResponse)))
+                                          SendKeptEntryHTML(m_pMethodMap, fMethod, params, 0, pResponse, bNothing)))
             return true;
         tptree result;
-        RunMethod(m_pMethodMap, fMethod, sName, params, result);
+        if (!bNothing)
+            RunMethod(m_pMethodMap, fMethod, sName, params, result);
         // Swapped in: a deep copy of a large result would cost as much as
         // building it.
         reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
@@ -661,10 +669,12 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
         tptree params;
         ParseParamsURI(sPath, params);
         tcServerLogRequest::SetMethod(sName);
+        bool bNothing = false;
         if (!IsGuiThreadMethod(sName) && (SendKeptEntryList(m_pMethodMap, fMethod, params, 1, pResponse) ||
-                                          SendKeptEntryHTML(m_pMethodMap, fMethod, params, 1, pResponse)))
+                                          SendKeptEntryHTML(m_pMethodMap, fMethod, params, 1, pResponse, bNothing)))
             return true;
-        RunMethod(m_pMethodMap, fMethod, sName, params, reply);
+        if (!bNothing)
+            RunMethod(m_pMethodMap, fMethod, sName, params, reply);
     }
     SendResultToClient(pResponse, reply);
     return true;
