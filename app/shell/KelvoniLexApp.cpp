@@ -5,6 +5,8 @@
 
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkDocumentOpen.h"
+#include "shell/vkGtkStart.h"
+#include "shell/vkProcessEnd.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkShellScriptBindings.h"
 #include "shell/vkAppEvents.h"
@@ -268,6 +270,16 @@ KelvoniLexApp::KelvoniLexApp()
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+bool KelvoniLexApp::Initialize(int& argc, wxChar** argv)
+{
+    wxStopWatch sw;
+    const bool bStarted = wxApp::Initialize(argc, argv);
+    m_nToolkitStartMs = static_cast<int>(sw.Time());
+    // GTK has read it; the programs this one starts get the user's setting.
+    tGtkForgetGLSetting();
+    return bStarted;
+}
+
 bool KelvoniLexApp::OnInit()
 {
     // 1
@@ -333,6 +345,7 @@ bool KelvoniLexApp::OnInit()
         vkLog(L"argv[%d]=%s", i, tMaskDocumentName(aArgs.back().ToStdWstring()).c_str());
     }
     tLogBanner();
+    vkLog(L"InitTime[ToolkitStart]:%dms", m_nToolkitStartMs);
     // Before any document can be opened, and after the log exists.
     tLoadUserPasswordKey();
 
@@ -795,6 +808,7 @@ void KelvoniLexApp::App_Cleanup()
 
 KelvoniLexApp::~KelvoniLexApp()
 {
+    wxStopWatch sw;
     {
         tcDebugContext ctx(L"~App");
         vkLog(L"~App");
@@ -810,7 +824,10 @@ KelvoniLexApp::~KelvoniLexApp()
         tUnregisterIOTypes();
         Unregister_SortPlugins();
         tPluginsDone();
-        tDoneLanguageDatabase();
+        // Thousands of small records: the process, ending right after this,
+        // gives them back at once.
+        if (!kLeaveMemoryToProcessEnd)
+            tDoneLanguageDatabase();
         vkFontDone();
         g_UnicodeDB.UnloadUnicodeDB();
         UnloadUnihanDB();
@@ -822,6 +839,7 @@ KelvoniLexApp::~KelvoniLexApp()
         vkLog(L"~App: DoneCURL");
         tCURLDone();
     }
+    vkLog(L"InitTime[ShutDown]:%dms", static_cast<int>(sw.Time()));
     // Toolkit messages after this point have nowhere to go.
     delete wxLog::SetActiveTarget(nullptr);
     vkLogDone();

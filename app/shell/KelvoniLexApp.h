@@ -33,12 +33,17 @@ public:
     // The shut-down: undoes start-up in the reverse order.
     ~KelvoniLexApp() override;
 
+    // The toolkit's start; what main told GTK for it is taken back after.
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     // Leaves at once when start-up ended with an automatic exit.
     int OnRun() override;
     int OnExit() override;
 
 private:
+    // How long the toolkit's own start took (display, theme), logged once
+    // the log exists.
+    int m_nToolkitStartMs = 0;
     // Set when start-up ends with an automatic exit: the main loop is skipped
     // and the shut-down runs as after a normal close.
     bool m_bExitAfterInit = false;

@@ -7,6 +7,7 @@
 #include "exporters/OnlinePublishingUpload.h"
 #include "users/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
+#include "shell/vkProcessEnd.h"
 #include "services/vkFrameCommands.h"
 #include "services/vkWindowList.h"
 
@@ -355,13 +356,6 @@ bool s_bProcessEndsWithFrame = false;
 // Volatile so that the store is kept: the pointer still reaches the tree.
 tcNode* volatile s_pTreeLeftToExit = nullptr;
 
-// The address sanitizer's leak check cannot see into the node store's blocks:
-// there the tree is freed as always, so that the check still means something.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeaveTreeAtExit = false;
-#else
-constexpr bool kLeaveTreeAtExit = true;
-#endif
 }
 
 void CFrameWindow::SetProcessEndsWithFrame(bool b) { s_bProcessEndsWithFrame = b; }
@@ -382,7 +376,7 @@ void CFrameWindow::Delete_Doc(tcDocument* pDoc)
             tForgetIOCheckoutController(pDoc);
         // Everything that writes (the close script, selections, settings, the
         // save the user asked for) has run by now; only memory is left.
-        if (kLeaveTreeAtExit && m_bClosing && s_bProcessEndsWithFrame)
+        if (kLeaveMemoryToProcessEnd && m_bClosing && s_bProcessEndsWithFrame)
             if (tcNode* pRoot = pDoc->GetDocumentRoot())
             {
                 vkLog(L"Delete_Doc: the node tree goes with the process");

@@ -1,4 +1,5 @@
 #include "shell/KelvoniLexApp.h"
+#include "shell/vkGtkStart.h"
 
 #include <wx/log.h>
 
@@ -19,5 +20,8 @@ int main(int argc, char** argv)
     // scavenger every few seconds; our pages are small and the engine's own
     // web processes keep their monitor. Also a default the user can override.
     setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
+    // Nothing here paints with GTK's GL; its set-up at display open costs a
+    // good part of the start-up. Taken back once the toolkit has started.
+    tGtkLeaveGLOff();
     return wxEntry(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cwctype>
+#include <unordered_map>
 
 tsLanguageMap* tcLanguageDatabase::m_paLanguageList = nullptr;
 tsSubtagMap* tcLanguageDatabase::m_paScriptList = nullptr;
@@ -252,7 +253,11 @@ std::vector<std::wstring> tNamesOf(const std::wstring& sDescriptions)
     return a;
 }
 
-void tStoreRecord(const tsRecord& r)
+// The language entries by subtag, as they are stored: a variant finds the
+// entries of its prefix here instead of walking every name of the registry.
+typedef std::unordered_map<std::wstring, std::vector<tsLanguageMap::iterator>> tsEntriesBySubtag;
+
+void tStoreRecord(const tsRecord& r, tsEntriesBySubtag& bySubtag)
 {
     std::vector<std::wstring> asNames = tNamesOf(r.m_asFields[F_DESCRIPTION]);
     if (asNames.empty())
@@ -263,18 +268,20 @@ void tStoreRecord(const tsRecord& r)
     case REC_EXTLANG:
     {
         tsLanguageEntry e = tLanguageEntryOf(r);
+        std::vector<tsLanguageMap::iterator>& aSame = bySubtag[e.m_sSubtag];
         for (const std::wstring& s : asNames)
-            tcLanguageDatabase::m_paLanguageList->emplace(s, e);
+            aSame.push_back(tcLanguageDatabase::m_paLanguageList->emplace(s, e));
         break;
     }
     case REC_VARIANT:
     {
         tsSubtagEntry e = tSubtagEntryOf(r);
         const std::wstring& sPrefix = r.m_asFields[F_PREFIX];
-        for (auto& lang : *tcLanguageDatabase::m_paLanguageList)
-            if (lang.second.m_sSubtag == sPrefix)
+        auto it = bySubtag.find(sPrefix);
+        if (it != bySubtag.end())
+            for (tsLanguageMap::iterator lang : it->second)
                 for (const std::wstring& s : asNames)
-                    lang.second.m_Variants.emplace(s, e);
+                    lang->second.m_Variants.emplace(s, e);
         break;
     }
     default:
@@ -398,6 +405,7 @@ void tcLanguageDatabase::Init(const std::wstring& sFolder)
     if (pFile)
     {
         tsRecord rec;
+        tsEntriesBySubtag bySubtag;
         bool bFirst = true;
         tForEachLine(pFile, nKind, 2048, true, [&](std::wstring& sRaw) {
             if (bFirst)
@@ -411,7 +419,7 @@ void tcLanguageDatabase::Init(const std::wstring& sFolder)
             if (sLine == L"%%")
             {
                 if (rec.m_nType != REC_NONE)
-                    tStoreRecord(rec);
+                    tStoreRecord(rec, bySubtag);
                 rec.m_nType = REC_NONE;
                 return;
             }
@@ -428,7 +436,7 @@ void tcLanguageDatabase::Init(const std::wstring& sFolder)
             tReadRecordLine(rec, sLine);
         });
         if (rec.m_nType == REC_REDUNDANT)
-            tStoreRecord(rec);
+            tStoreRecord(rec, bySubtag);
         tCloseTextFile(pFile);
 
         std::wstring sAliases = tPathCombineW(sFolder, L"LanguageAliases.txt");

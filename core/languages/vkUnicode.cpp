@@ -62,10 +62,12 @@ void tcUnicodeDatabase::FreeNames()
 {
     delete[] m_pCodePoints;
     delete[] m_pNameOffsets;
-    delete[] m_pNames;
+    if (m_pMapping)
+        tUnmapFile(m_pMapping);
     m_pCodePoints = nullptr;
     m_pNameOffsets = nullptr;
     m_pNames = nullptr;
+    m_pMapping = nullptr;
     m_uNumChars = 0;
 }
 
@@ -82,8 +84,9 @@ void tcUnicodeDatabase::UnloadUnicodeDB()
 //   4+4N     4N   byte offset of each name in the names block
 //   4+8N     4    M, the size of the names block
 //   8+8N     M    zero-terminated UTF-8 names
-// The file is read whole and every count and offset is checked against its
-// size, so that a damaged file is refused instead of being read past its end.
+// The file is mapped whole and every count and offset is checked against
+// its size, so that a damaged file is refused instead of being read past its
+// end.
 void tcUnicodeDatabase::LoadUnicodeDB(const std::wstring& sFolder)
 {
     tcDebugInfo di("LoadUnicodeDB");
@@ -96,18 +99,25 @@ void tcUnicodeDatabase::LoadUnicodeDB(const std::wstring& sFolder)
         vkLogError(L"UnicodeDatabase.dat not found (%s)", sPath.c_str());
         return;
     }
-    FILE* pFile = tOpenFile(sPath.c_str(), L"rb");
-    if (!pFile)
+    // Mapped, not read: the start-up pays only for the code points and
+    // offsets it checks; the names come in when asked for.
+    if (tGetFileSizeW(sPath) < 4)
+    {
+        vkLogError(L"Failed to load Unicode Character Database UnicodeDatabase.dat (error reading character names block)");
+        UnloadUnicodeDB();
+        return;
+    }
+    unsigned long long uMapped = 0;
+    void* pMapping = tMapFile(wxString(sPath), uMapped);
+    if (!pMapping)
     {
         vkLogError(L"Failed to load Unicode Character Database UnicodeDatabase.dat");
         return;
     }
-    int64_t nSize = tGetFileSizeW(sPath);
-    std::unique_ptr<unsigned char[]> pData(new unsigned char[nSize > 0 ? nSize : 1]);
-    size_t nRead = nSize > 0 ? std::fread(pData.get(), 1, static_cast<size_t>(nSize), pFile) : 0;
-    std::fclose(pFile);
-    const unsigned char* p = pData.get();
-    uint64_t uBytes = nRead;
+    // Given back on every early return below.
+    std::unique_ptr<void, int (*)(void*)> mapping(pMapping, &tUnmapFile);
+    const unsigned char* p = static_cast<const unsigned char*>(pMapping);
+    uint64_t uBytes = uMapped;
 
     if (uBytes < 4)
     {
@@ -154,8 +164,8 @@ void tcUnicodeDatabase::LoadUnicodeDB(const std::wstring& sFolder)
             return;
         }
     }
-    m_pNames = new char[uNamesSize];
-    std::memcpy(m_pNames, pNames, uNamesSize);
+    m_pMapping = mapping.release();
+    m_pNames = reinterpret_cast<const char*>(pNames);
     m_pCodePoints = pCodes.release();
     m_pNameOffsets = pOffsets.release();
     m_uNumChars = uCount;

@@ -58,7 +58,10 @@ private:
     uint32_t m_uNumChars = 0;
     uint32_t* m_pCodePoints = nullptr;
     uint32_t* m_pNameOffsets = nullptr;
-    char* m_pNames = nullptr;
+    // The names lie in the mapped file (m_pMapping), read from the disk
+    // only as far as they are looked at.
+    const char* m_pNames = nullptr;
+    void* m_pMapping = nullptr;
     // Null until the first block is loaded, so that the process-wide object
     // needs no dynamic construction.
     std::vector<tsUniBlock>* m_pBlocks = nullptr;

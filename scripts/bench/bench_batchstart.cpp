@@ -3,15 +3,17 @@
 // missing file (start, initialisation, the failed open) against starting
 // /bin/true; wqdictinfo loading the 100,000-entry termbase; wqTerm
 // --nouserinteraction --autoexit without a document against wqdictinfo's
-// start, and with the termbase against wqdictinfo's load of it. Medians of
+// start, and with the termbase against wqdictinfo's load of it, the two
+// taking turns and compared by the median of the paired ratios. Medians of
 // kRuns, wall time and peak resident set of the child (its high-water mark,
 // read every 2 ms while it runs). For the program's runs the phases follow:
-// the time until its log appears, the log's InitTime lines (the open of
-// the document and the batch run's closing among them) and the time from
-// the log to the process's end. The tool's load is also set against this
-// process reading the same file: a plain read into one buffer, and a load
-// into a new document after the memory of the generated one went back to
-// the system (so that neither comes from memory an earlier document warmed),
+// the time until its log appears (and the part of it before the toolkit's
+// start, which the log's InitTime[ToolkitStart] gives), the log's InitTime
+// lines (the open of the document, the batch run's closing and the
+// shut-down among them) and the time from the log to the process's end.
+// The tool's load is also set against this process reading the same file:
+// a plain read into one buffer, and a load into a new document after the
+// memory of the generated one went back to the system (so that neither comes from memory an earlier document warmed),
 // which also gives the resident bytes a loaded node takes.
 // Targets: the tool starts in 50 ms or less; its load within 2.5x the
 // in-process load; the batch run without a document in 0.5 s or less; with
@@ -158,10 +160,15 @@ struct tsFigure
     std::vector<std::pair<std::string, double>> aPhases;
 };
 
-// The median of kRuns runs; bOk when every run ended with nExpected.
-tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected)
+// The median of kRuns runs; bOk when every run ended with nExpected. With
+// pBefore, each run follows one of that command, so that a change in the
+// machine's load meets both alike; the median of the paired ratios (this
+// run's time over that one's) goes to pRatio.
+tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected,
+                  const std::vector<std::string>* pBefore = nullptr, double* pRatio = nullptr,
+                  tsFigure* pBeforeFigure = nullptr)
 {
-    std::vector<double> aMs, aKiB;
+    std::vector<double> aMs, aKiB, aBeforeMs, aBeforeKiB, aRatios;
     std::vector<std::string> asOrder;
     std::map<std::string, std::vector<double>> mapPhases;
     auto add = [&](const std::string& sName, double f) {
@@ -173,7 +180,19 @@ tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected)
     tsFigure f;
     for (int i = 0; i < kRuns; ++i)
     {
+        double fBeforeMs = 0;
+        if (pBefore)
+        {
+            const tsRun b = tRun(*pBefore);
+            fBeforeMs = b.fMs;
+            aBeforeMs.push_back(b.fMs);
+            aBeforeKiB.push_back(static_cast<double>(b.nPeakKiB));
+            if (pBeforeFigure && (!WIFEXITED(b.nStatus) || WEXITSTATUS(b.nStatus) != 0))
+                pBeforeFigure->bOk = false;
+        }
         const tsRun r = tRun(aArgs);
+        if (fBeforeMs > 0)
+            aRatios.push_back(r.fMs / fBeforeMs);
         aMs.push_back(r.fMs);
         aKiB.push_back(static_cast<double>(r.nPeakKiB));
         if (!WIFEXITED(r.nStatus) || WEXITSTATUS(r.nStatus) != nExpected)
@@ -181,12 +200,25 @@ tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected)
         if (r.fToLogMs < 0)
             continue;
         add("exec to the log (libraries, toolkit)", r.fToLogMs);
+        // The toolkit's start is logged once the log is open; what came
+        // before it is the loader and the static initialisers.
+        std::smatch toolkit;
+        if (std::regex_search(r.sLog, toolkit, std::regex("InitTime\\[ToolkitStart\\]:([0-9]+)ms")))
+            add("  of which before the toolkit (loader, static init)",
+                r.fToLogMs - std::atof(toolkit[1].str().c_str()));
         for (std::sregex_iterator it(r.sLog.begin(), r.sLog.end(), re), end; it != end; ++it)
             add("InitTime[" + (*it)[1].str() + "]", std::atof((*it)[2].str().c_str()));
         add("the log to the process's end", r.fMs - r.fToLogMs);
     }
     f.fMs = tMedian(aMs);
     f.fMiB = tMedian(aKiB) / 1024.0;
+    if (pBeforeFigure)
+    {
+        pBeforeFigure->fMs = tMedian(aBeforeMs);
+        pBeforeFigure->fMiB = tMedian(aBeforeKiB) / 1024.0;
+    }
+    if (pRatio)
+        *pRatio = tMedian(aRatios);
     for (const std::string& sName : asOrder)
         f.aPhases.emplace_back(sName, tMedian(mapPhases[sName]));
     return f;
@@ -327,10 +359,17 @@ int main(int argc, char** argv)
     const std::string sTool = g_sBinDir + "/wqdictinfo", sProgram = g_sBinDir + "/wqTerm";
     const tsFigure fTrue = tMeasure({"/bin/true"}, 0);
     const tsFigure fToolStart = tMeasure({sTool, "/tmp/bench-batchstart-no-such-file.wqdict"}, 1);
-    const tsFigure fToolLoad = tMeasure({sTool, sFile}, 0);
+    const std::vector<std::string> aToolLoad = {sTool, sFile};
     const tsFigure fBatch = bToolOnly ? tsFigure() : tMeasure({sProgram, "--nouserinteraction", "--autoexit"}, 0);
+    // The tool's load and the batch run with the termbase take turns.
+    tsFigure fToolLoad;
+    double fPairedRatio = 0;
     const tsFigure fBatchDoc =
-        bToolOnly ? tsFigure() : tMeasure({sProgram, "--nouserinteraction", "--autoexit", sFile}, 0);
+        bToolOnly ? tsFigure()
+                  : tMeasure({sProgram, "--nouserinteraction", "--autoexit", sFile}, 0, &aToolLoad, &fPairedRatio,
+                             &fToolLoad);
+    if (bToolOnly)
+        fToolLoad = tMeasure(aToolLoad, 0);
     std::remove(sFile.c_str());
 
     std::printf("Fresh-process starts, median of %d runs:\n", kRuns);
@@ -359,9 +398,10 @@ int main(int argc, char** argv)
         std::printf("batch run without a document: %.0f ms, %.2fx wqdictinfo's start (target <= 500 ms): %s\n",
                     fBatch.fMs, fToolStart.fMs > 0 ? fBatch.fMs / fToolStart.fMs : 0.0,
                     fBatch.fMs <= 500 ? "OK" : "SLOW");
-        std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load (target <= 1.5x): %s\n",
-                    fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0,
-                    fToolLoad.fMs > 0 && fBatchDoc.fMs / fToolLoad.fMs <= 1.5 ? "OK" : "SLOW");
+        std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load of %.0f ms; median of the %d "
+                    "paired ratios (each run after a load of the tool) %.2fx (target <= 1.5x): %s\n",
+                    fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0, fToolLoad.fMs, kRuns,
+                    fPairedRatio, fPairedRatio > 0 && fPairedRatio <= 1.5 ? "OK" : "SLOW");
     }
     return 0;
 }
