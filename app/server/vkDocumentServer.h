@@ -100,6 +100,9 @@ public:
     size_t m_nMaxUpdateQueue = 10000;
     std::unique_ptr<tcMutex> m_pMutex;
     bool m_bGuestAllowEntryList = false;
+    // Set with the map's "SearchByID" and read by every call without the
+    // mutex, as m_bGuestAllowEntryList is: both change only before serving.
+    bool m_bGuestAllowSearchByID = false;
     std::map<std::wstring, std::wstring> m_mapGuestPermissions;
     // Seconds of disuse after which a session expires; 0 never.
     unsigned m_nSessionTimeoutSeconds = 0;
@@ -138,6 +141,13 @@ public:
     std::shared_ptr<const tsReplyText>
     CachedEntryListReply(const std::wstring& sSessionID, int nForm,
                          const std::function<tsReplyText(const std::vector<tsEntryListItem>&)>& fBuild);
+    // The reply of a "searchbyid" call of one entry in one of the two wire
+    // forms, made by fBuild from the entry's rendering and kept with it.
+    // Null exactly when SearchByID would give an empty text (no document,
+    // a refused session, no such entry): the caller answers with nothing.
+    std::shared_ptr<const tsReplyText>
+    CachedSearchByIDReply(const std::wstring& sSessionID, unsigned nEntryID, int nForm,
+                          const std::function<tsReplyText(const std::wstring&)>& fBuild);
     tcEntry* NewEntry(const std::wstring& sSessionID, const std::wstring& sHeadword,
                       const std::vector<std::pair<std::wstring, std::wstring>>& aFields, unsigned* pNewID);
     tcEntry* EditEntry(const std::wstring& sSessionID, unsigned nEntryID, const std::vector<tsFieldEdit>& aEdits);
@@ -203,14 +213,34 @@ private:
     // builds the list once.
     std::mutex m_aEntryListBuild[2];
     tsKeptEntryList m_aKeptEntryList[2];
-    // The entries "SearchByID" rendered, by entry ID, kept as the entry list
-    // is (nSections and the term fields of the stamp are not used); at most
-    // kKeptEntryHTMLChars characters, then begun afresh.
-    static constexpr size_t kKeptEntryHTMLChars = 16u << 20;
-    std::mutex m_EntryHTMLMutex;
-    tsEntryListStamp m_EntryHTMLStamp;
-    std::unordered_map<unsigned, std::wstring> m_mapEntryHTML;
-    size_t m_nEntryHTMLChars = 0;
+    // One entry as "SearchByID" rendered it, and its replies as they were
+    // asked for.
+    struct tsKeptEntryHTML
+    {
+        std::wstring sHTML;
+        std::shared_ptr<const tsReplyText> apReply[2];
+    };
+    // The entries rendered, by entry ID, kept as the entry list is
+    // (nSections and the term fields of the stamp are not used). Spread
+    // over shards by ID, each with its own mutex and at most
+    // kKeptEntryHTMLBytes / kEntryHTMLShards bytes, then begun afresh: every
+    // request thread looks here, and one mutex for all of them made them
+    // queue behind each other.
+    static constexpr size_t kKeptEntryHTMLBytes = 64u << 20;
+    static constexpr unsigned kEntryHTMLShards = 64; // the top 6 bits of a 32-bit hash
+    struct alignas(64) tsEntryHTMLShard
+    {
+        std::mutex mutex;
+        tsEntryListStamp stamp;
+        std::unordered_map<unsigned, tsKeptEntryHTML> map;
+        size_t nBytes = 0;
+    };
+    tsEntryHTMLShard m_aEntryHTML[kEntryHTMLShards];
+    // The entry's rendering, kept or made and kept; empty when there is
+    // none. Under the caller's shared lock of pDoc.
+    std::wstring KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, int nForm,
+                               const std::function<tsReplyText(const std::wstring&)>* pBuild,
+                               std::shared_ptr<const tsReplyText>* pReply);
 };
 
 // The process's check-out table of one document (node ID to holder's user

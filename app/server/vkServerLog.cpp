@@ -1,5 +1,6 @@
 #include "server/vkServerLog.h"
 
+#include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
@@ -72,6 +73,8 @@ struct tsRequestState
     std::wstring sMethod;
     std::wstring sUser;
     std::wstring sReply;
+    // Instead of sReply: the text of a kept reply.
+    std::shared_ptr<const std::wstring> pReply;
     std::vector<std::wstring> aLines;
     size_t nDropped = 0;
 };
@@ -107,7 +110,12 @@ struct tsLine
 {
     explicit tsLine(std::wstring s) : sWide(std::move(s))
     {
-        sCopy = "SERVERLOG:" + tToUTF8(sWide);
+        // Not through tToUTF8: its lock, shared with every conversion of
+        // the process, guards tables this conversion never reads.
+        sCopy = "SERVERLOG:";
+        std::string sBytes;
+        tWideToUTF8(sWide.c_str(), static_cast<int>(sWide.size()), sBytes);
+        sCopy += sBytes;
         sFile.reserve(Stamp().size() + sCopy.size() - 9);
         sFile = Stamp();
         sFile.append(sCopy, 10, std::string::npos);
@@ -386,8 +394,18 @@ void tcServerLogRequest::SetUser(const std::wstring& sName)
 
 void tcServerLogRequest::SetReply(const std::wstring& sLogged)
 {
-    if (t_Request.bActive)
-        t_Request.sReply = sLogged;
+    if (!t_Request.bActive)
+        return;
+    t_Request.sReply = sLogged;
+    t_Request.pReply.reset();
+}
+
+void tcServerLogRequest::SetReply(std::shared_ptr<const std::wstring> pLogged)
+{
+    if (!t_Request.bActive || !pLogged)
+        return;
+    t_Request.sReply.clear();
+    t_Request.pReply = std::move(pLogged);
 }
 
 void tcServerLogRequest::SetFailed()
@@ -454,8 +472,9 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
             aLines.emplace_back(L"  " + s);
         if (request.nDropped)
             aLines.emplace_back(L"  (" + std::to_wstring(request.nDropped) + L" more lines)");
-        if (!request.sReply.empty())
-            aLines.emplace_back(L"  RETURN:" + request.sReply);
+        const std::wstring& sReply = request.pReply ? *request.pReply : request.sReply;
+        if (!sReply.empty())
+            aLines.emplace_back(L"  RETURN:" + sReply);
     }
     // A failure is in both files before the next request.
     WriteAndDeliver(aLines, bFailed);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 // Opens the file for appending unless open.
@@ -42,6 +43,8 @@ public:
     static void SetMethod(const std::wstring& sName);
     static void SetUser(const std::wstring& sName);
     static void SetReply(const std::wstring& sLogged);
+    // The same for a reply kept beyond the request: not copied.
+    static void SetReply(std::shared_ptr<const std::wstring> pLogged);
     // The reply is a failure form: the request's lines are kept in full.
     static void SetFailed();
     // Writes the request's line (and for a failure the lines kept) and

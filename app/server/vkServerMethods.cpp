@@ -701,53 +701,107 @@ std::wstring tcVantorServer::GetEntryStructuredJSON(const std::wstring& sSession
 std::wstring tcVantorServer::SearchByID(const std::wstring& sSessionID, unsigned nEntryID)
 {
     tcDebugInfo trace("SearchByID");
-    bool bGuest = false;
-    {
-        tcMutexLocker guard(m_pMutex.get());
-        auto it = m_mapGuestPermissions.find(L"SearchByID");
-        bGuest = it != m_mapGuestPermissions.end() && it->second == L"true";
-    }
-    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION, bGuest);
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION, m_bGuestAllowSearchByID);
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return std::wstring();
+    return KeptEntryHTML(pDoc, nEntryID, 0, nullptr, nullptr);
+}
+
+std::shared_ptr<const tcVantorServer::tsReplyText>
+tcVantorServer::CachedSearchByIDReply(const std::wstring& sSessionID, unsigned nEntryID, int nForm,
+                                      const std::function<tsReplyText(const std::wstring&)>& fBuild)
+{
+    if (nForm < 0 || nForm > 1)
+        return nullptr;
+    // The session is checked on every call: only the rendering is kept.
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION, m_bGuestAllowSearchByID);
+    tcDocument* pDoc = call.Doc();
+    if (!pDoc)
+        return nullptr;
+    std::shared_ptr<const tsReplyText> pReply;
+    KeptEntryHTML(pDoc, nEntryID, nForm, &fBuild, &pReply);
+    return pReply;
+}
+
+std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, int nForm,
+                                           const std::function<tsReplyText(const std::wstring&)>* pBuild,
+                                           std::shared_ptr<const tsReplyText>* pReply)
+{
     // The rendering depends on the document alone: while nothing changed
     // it, an entry asked for again is answered from the kept one.
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
     stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    // Hashed: the IDs of a document often share their low bits.
+    tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
+    std::wstring sHTML;
     {
-        std::lock_guard<std::mutex> guard(m_EntryHTMLMutex);
-        if (m_EntryHTMLStamp == stamp)
+        std::lock_guard<std::mutex> guard(shard.mutex);
+        if (shard.stamp == stamp)
         {
-            auto it = m_mapEntryHTML.find(nEntryID);
-            if (it != m_mapEntryHTML.end())
-                return it->second;
+            auto it = shard.map.find(nEntryID);
+            if (it != shard.map.end())
+            {
+                if (!pReply)
+                    return it->second.sHTML;
+                if (it->second.apReply[nForm])
+                {
+                    *pReply = it->second.apReply[nForm];
+                    return std::wstring();
+                }
+                sHTML = it->second.sHTML;
+            }
         }
     }
-    tcEntry* pEntry = FindEntryInSections(pDoc, nEntryID);
-    if (!pEntry || !tRequestLoadSafe(pEntry))
-        return std::wstring();
-    SFormat format;
-    format.FormatFrequency = format.FormatTimestamps = format.FormatUsernames = false;
-    format.bIncompleteMarker = format.bHyperlink = format.bExpandTildes = format.bNoTransforms = false;
-    format.FormatEntities = true;
-    format.ShowNotes = false;
-    std::unordered_set<tcNodeCondition*> mask;
-    std::string sHTML;
-    Entry2HTML(sHTML, pEntry, format, nullptr, 0, 0, false, &mask, nullptr);
-    std::wstring sResult = tFromUTF8(sHTML);
-    std::lock_guard<std::mutex> guard(m_EntryHTMLMutex);
-    if (!(m_EntryHTMLStamp == stamp) || m_nEntryHTMLChars + sResult.size() > kKeptEntryHTMLChars)
+    if (sHTML.empty())
     {
-        m_mapEntryHTML.clear();
-        m_nEntryHTMLChars = 0;
-        m_EntryHTMLStamp = stamp;
+        tcEntry* pEntry = FindEntryInSections(pDoc, nEntryID);
+        if (!pEntry || !tRequestLoadSafe(pEntry))
+            return std::wstring();
+        SFormat format;
+        format.FormatFrequency = format.FormatTimestamps = format.FormatUsernames = false;
+        format.bIncompleteMarker = format.bHyperlink = format.bExpandTildes = format.bNoTransforms = false;
+        format.FormatEntities = true;
+        format.ShowNotes = false;
+        std::unordered_set<tcNodeCondition*> mask;
+        std::string sBytes;
+        Entry2HTML(sBytes, pEntry, format, nullptr, 0, 0, false, &mask, nullptr);
+        sHTML = tFromUTF8(sBytes);
     }
-    if (m_mapEntryHTML.emplace(nEntryID, sResult).second)
-        m_nEntryHTMLChars += sResult.size();
-    return sResult;
+    // An empty rendering gets the method's own empty answer.
+    std::shared_ptr<const tsReplyText> pMade;
+    if (pReply && pBuild && !sHTML.empty())
+        pMade = std::make_shared<const tsReplyText>((*pBuild)(sHTML));
+    auto tBytes = [](const tsReplyText& r) {
+        return r.sBytes.size() + r.sLogged.size() * sizeof(wchar_t) + (r.pShared ? r.pShared->Bytes().size() : 0);
+    };
+    {
+        std::lock_guard<std::mutex> guard(shard.mutex);
+        const size_t nMade = sHTML.size() * sizeof(wchar_t) + (pMade ? tBytes(*pMade) : 0);
+        if (!(shard.stamp == stamp) || shard.nBytes + nMade > kKeptEntryHTMLBytes / kEntryHTMLShards)
+        {
+            shard.map.clear();
+            shard.nBytes = 0;
+            shard.stamp = stamp;
+        }
+        auto inserted = shard.map.emplace(nEntryID, tsKeptEntryHTML());
+        tsKeptEntryHTML& kept = inserted.first->second;
+        if (inserted.second)
+        {
+            kept.sHTML = sHTML;
+            shard.nBytes += sHTML.size() * sizeof(wchar_t);
+        }
+        if (pMade && !kept.apReply[nForm])
+        {
+            kept.apReply[nForm] = pMade;
+            shard.nBytes += tBytes(*pMade);
+        }
+    }
+    if (pReply)
+        *pReply = std::move(pMade);
+    return sHTML;
 }
 
 namespace
@@ -988,8 +1042,8 @@ void tcVantorServer::InitSettings()
 {
     tcOptions* pOptions = tGetOptions();
     m_bGuestAllowEntryList = pOptions->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false);
-    m_mapGuestPermissions[L"SearchByID"] =
-        pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false) ? L"true" : L"false";
+    m_bGuestAllowSearchByID = pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false);
+    m_mapGuestPermissions[L"SearchByID"] = m_bGuestAllowSearchByID ? L"true" : L"false";
     m_nSessionTimeoutSeconds = pOptions->GetInt(L"/Server/Sessions", L"SessionTimeoutSeconds", 3600);
     const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
     m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;

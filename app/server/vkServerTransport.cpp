@@ -5,6 +5,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -454,7 +455,9 @@ tcVantorServer::tsReplyText MakeReplyText(const std::wstring& sText, bool bLogRe
         reply.sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
     else
         reply.sLogged = L"(" + std::to_wstring(sText.size()) + L" characters)";
-    reply.sBytes = tToUTF8(sText);
+    // As tToUTF8 converts, without the lock it shares with every
+    // conversion of the process: this one reads no table.
+    tWideToUTF8(sText.c_str(), static_cast<int>(sText.size()), reply.sBytes);
     return reply;
 }
 
@@ -466,12 +469,10 @@ tcVantorServer::tsReplyText MakeJSONReply(const tptree& tree, bool bLogReply)
     return MakeReplyText(sText, bLogReply);
 }
 
-void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
+void SendBytes(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
 {
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
-    // Shown with the request's line only when it failed.
-    tcServerLogRequest::SetReply(reply.sLogged);
     if (reply.pShared)
     {
         pResponse->SendShared(*reply.pShared);
@@ -480,6 +481,20 @@ void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& r
     // With its length the connection can carry the client's next call.
     pResponse->SetContentLength(static_cast<int64_t>(reply.sBytes.size()));
     pResponse->Send() << reply.sBytes;
+}
+
+void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
+{
+    // Shown with the request's line only when it failed.
+    tcServerLogRequest::SetReply(reply.sLogged);
+    SendBytes(pResponse, reply);
+}
+
+// A reply kept for many requests: its logged text is not copied for each.
+void SendKeptReply(tcServerResponse* pResponse, const std::shared_ptr<const tcVantorServer::tsReplyText>& pReply)
+{
+    tcServerLogRequest::SetReply(std::shared_ptr<const std::wstring>(pReply, &pReply->sLogged));
+    SendBytes(pResponse, *pReply);
 }
 
 // Whether a reply tree is a failure form: a transport error, an empty
@@ -532,7 +547,40 @@ bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
         });
     if (!pReply)
         return false;
-    SendReply(pResponse, *pReply);
+    SendKeptReply(pResponse, pReply);
+    return true;
+}
+
+// "searchbyid" answered from the reply kept with the entry's rendering,
+// made as the method and the handler of form nForm would make it; false
+// when it gave none, and then bNothing tells that the method would give
+// nothing either (its result stays empty).
+bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tptree& params, int nForm,
+                       tcServerResponse* pResponse, bool& bNothing)
+{
+    bNothing = false;
+    if (fMethod != &tcServerMethodMap::SearchByID || !pMap->m_pVantorServer || !tHasParam(params, L"id"))
+        return false;
+    auto pReply = pMap->m_pVantorServer->CachedSearchByIDReply(
+        tGetParamString(params, L"authsessionid", L""), tGetParamID(params, L"id", 0), nForm,
+        [nForm](const std::wstring& sHTML) {
+            tptree tree;
+            if (nForm == 0)
+            {
+                tree.put(L"result.entryhtml", sHTML);
+                tree.put(L"id", L"unused");
+            }
+            else
+                tree.put(L"entryhtml", sHTML);
+            return MakeJSONReply(tree, true);
+        });
+    if (!pReply)
+    {
+        // The same checks and the same lookup would fail again.
+        bNothing = true;
+        return false;
+    }
+    SendKeptReply(pResponse, pReply);
     return true;
 }
 
@@ -579,10 +627,13 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         ParseParamsJSONRPC(sPath, params);
         // The caller's "ip" member is parameter text: not logged.
         tcServerLogRequest::SetMethod(sName);
-        if (!IsGuiThreadMethod(sName) && SendKeptEntryList(m_pMethodMap, fMethod, params, 0, pResponse))
+        bool bNothing = false;
+        if (!IsGuiThreadMethod(sName) && (SendKeptEntryList(m_pMethodMap, fMethod, params, 0, pResponse) ||
+                                          SendKeptEntryHTML(m_pMethodMap, fMethod, params, 0, pResponse, bNothing)))
             return true;
         tptree result;
-        RunMethod(m_pMethodMap, fMethod, sName, params, result);
+        if (!bNothing)
+            RunMethod(m_pMethodMap, fMethod, sName, params, result);
         // Swapped in: a deep copy of a large result would cost as much as
         // building it.
         reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
@@ -618,9 +669,12 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
         tptree params;
         ParseParamsURI(sPath, params);
         tcServerLogRequest::SetMethod(sName);
-        if (!IsGuiThreadMethod(sName) && SendKeptEntryList(m_pMethodMap, fMethod, params, 1, pResponse))
+        bool bNothing = false;
+        if (!IsGuiThreadMethod(sName) && (SendKeptEntryList(m_pMethodMap, fMethod, params, 1, pResponse) ||
+                                          SendKeptEntryHTML(m_pMethodMap, fMethod, params, 1, pResponse, bNothing)))
             return true;
-        RunMethod(m_pMethodMap, fMethod, sName, params, reply);
+        if (!bNothing)
+            RunMethod(m_pMethodMap, fMethod, sName, params, reply);
     }
     SendResultToClient(pResponse, reply);
     return true;

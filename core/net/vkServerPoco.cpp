@@ -335,7 +335,8 @@ private:
     uint64_t m_nBodyBytes = 0;
     // Bytes that go out before the buffered body: the header, chunk lines.
     std::string m_sOut;
-    std::unique_ptr<char[]> m_aBuffer;
+    // The request thread's own buffer (see Send).
+    char* m_pBuffer = nullptr;
 };
 
 std::ostream& tcPocoServerResponseSink::Send()
@@ -356,8 +357,14 @@ std::ostream& tcPocoServerResponseSink::Send()
     m_nRemaining = m_nContentLength;
     if (m_eBody != BODY_UNDECIDED)
         WriteHeader();
-    m_aBuffer.reset(new char[kBodyBufferBytes]);
-    setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
+    // Kept by the thread between its requests, one at a time: a buffer this
+    // size fresh from the heap for every reply cost more than a small
+    // reply itself.
+    thread_local std::unique_ptr<char[]> t_aBuffer;
+    if (!t_aBuffer)
+        t_aBuffer.reset(new char[kBodyBufferBytes]);
+    m_pBuffer = t_aBuffer.get();
+    setp(m_pBuffer, m_pBuffer + kBodyBufferBytes);
     return m_Stream;
 }
 
@@ -437,7 +444,7 @@ bool tcPocoServerResponseSink::FlushBody(bool bFinal)
         return false;
     const char* p = pbase();
     size_t n = static_cast<size_t>(pptr() - pbase());
-    setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
+    setp(m_pBuffer, m_pBuffer + kBodyBufferBytes);
     if (m_bFailed || m_bFinished)
         return false;
     if (m_eBody == BODY_UNDECIDED)
@@ -636,8 +643,13 @@ private:
         unsigned nGeneration = ++m_nTimerGeneration;
         m_Timer.expires_after(std::chrono::milliseconds(nMs));
         m_Timer.async_wait([self = shared_from_this(), nGeneration](beast::error_code ec) {
+            // Every request cancels the wait of the one before: that
+            // completion must not queue for the mutex the request thread
+            // wants back for the next read.
+            if (ec)
+                return;
             std::lock_guard<std::mutex> lock(self->m_Mutex);
-            if (!ec && nGeneration == self->m_nTimerGeneration)
+            if (nGeneration == self->m_nTimerGeneration)
                 self->Close();
         });
     }

@@ -3,16 +3,19 @@
 // 1. 64 keep-alive clients calling "searchbyid", "EntryList" and the two
 //    mixed for 5 s each: requests/s, p50 and p99 latency against a trivial
 //    handler on the same listener ("/favicon.ico" without an icon: an
-//    empty reply) driven by the same clients (targets: searchbyid >= 0.8x,
-//    EntryList >= 0.5x, p99 < 20 ms); the document does not change
-//    meanwhile, so "EntryList" is answered from the kept reply; "1d" times
-//    one call after a change, which renews it;
+//    empty reply) driven by the same clients, the two taking turns a
+//    second at a time so that both meet the same load of the machine
+//    (targets: searchbyid >= 0.8x, EntryList >= 0.5x, p99 < 20 ms); the
+//    document does not change meanwhile, so "EntryList" is answered from
+//    the kept reply; "1d" times one call after a change, which renews it;
 // 2. one "EntryLists" call (target < 1 s), against building the same
 //    lists without HTTP or JSON;
 // 3. "Search" with 200 hits among 50,000 entries (target < 1 s), against
 //    the same text search without rendering;
 // 4. the real program (wqTerm beside this benchmark, on a display of its
-//    own) serving the same termbase from its file, measured as in 1.
+//    own) serving the same termbase from its file, measured as in 1;
+// 5. the real program serving a small termbase (two sections of 30 entries
+//    each), measured as in 1, with the same targets.
 #include "foundation/vkPaths.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkPrompt.h"
@@ -63,9 +66,31 @@ struct tsLoad
     double dBytesPerReply = 0;
 };
 
+// What the clients of one or more runs saw: every latency, in ms.
+struct tsSamples
+{
+    std::vector<float> aLatencies;
+    size_t nErrors = 0;
+    size_t nBytes = 0;
+    double dSeconds = 0;
+
+    tsLoad Summary()
+    {
+        std::sort(aLatencies.begin(), aLatencies.end());
+        const size_t n = aLatencies.size();
+        tsLoad r;
+        r.nErrors = nErrors;
+        r.dRate = dSeconds > 0 ? n / dSeconds : 0;
+        r.dP50 = n == 0 ? 0 : aLatencies[std::min(n - 1, size_t(0.50 * n))];
+        r.dP99 = n == 0 ? 0 : aLatencies[std::min(n - 1, size_t(0.99 * n))];
+        r.dBytesPerReply = n == 0 ? 0 : double(nBytes) / n;
+        return r;
+    }
+};
+
 // 64 clients, each with its own keep-alive connection, for dSeconds; each
-// request's URI from fURI(client, n).
-template <class F> tsLoad Load(unsigned nPort, double dSeconds, F fURI)
+// request's URI from fURI(client, n). Adds to samples.
+template <class F> void Run(unsigned nPort, double dSeconds, F fURI, tsSamples& samples)
 {
     const int nClients = 64;
     std::atomic<bool> bRun{true};
@@ -96,21 +121,35 @@ template <class F> tsLoad Load(unsigned nPort, double dSeconds, F fURI)
     bRun = false;
     for (auto& t : aThreads)
         t.join();
-    std::vector<float> all;
-    tsLoad r;
-    size_t nBytes = 0;
     for (int i = 0; i < nClients; ++i)
     {
-        all.insert(all.end(), aLat[i].begin(), aLat[i].end());
-        r.nErrors += aErr[i];
-        nBytes += aBytes[i];
+        samples.aLatencies.insert(samples.aLatencies.end(), aLat[i].begin(), aLat[i].end());
+        samples.nErrors += aErr[i];
+        samples.nBytes += aBytes[i];
     }
-    std::sort(all.begin(), all.end());
-    r.dRate = all.size() / dSeconds;
-    r.dP50 = all.empty() ? 0 : all[std::min(all.size() - 1, size_t(0.50 * all.size()))];
-    r.dP99 = all.empty() ? 0 : all[std::min(all.size() - 1, size_t(0.99 * all.size()))];
-    r.dBytesPerReply = all.empty() ? 0 : double(nBytes) / all.size();
-    return r;
+    samples.dSeconds += dSeconds;
+}
+
+template <class F> tsLoad Load(unsigned nPort, double dSeconds, F fURI)
+{
+    tsSamples samples;
+    Run(nPort, dSeconds, fURI, samples);
+    return samples.Summary();
+}
+
+// The load of fURI and the trivial handler's, taking turns for a second at
+// a time over 2 x dSeconds: both meet the same machine, whatever else runs
+// on it meanwhile. The load's figures, and the baseline's in base.
+template <class F> tsLoad LoadBesideTrivial(unsigned nPort, double dSeconds, F fURI, tsLoad& base)
+{
+    tsSamples load, trivial;
+    for (double d = 0; d < dSeconds; d += 1)
+    {
+        Run(nPort, 1, [](int, unsigned) { return std::string("/favicon.ico"); }, trivial);
+        Run(nPort, 1, fURI, load);
+    }
+    base = trivial.Summary();
+    return load.Summary();
 }
 
 std::string Escape(const std::string& s)
@@ -152,6 +191,15 @@ void Ratio(const char* sName, const tsLoad& r, const tsLoad& base, double dTarge
         "ms p99 %5.2f ms: %.3fx (target >= %.1fx: %s; p99 < 20 ms: %s)\n",
         sName, r.dRate, r.dP50, r.dP99, r.dBytesPerReply, r.nErrors, base.dRate, base.dP50, base.dP99, dRatio,
         dTarget, dRatio >= dTarget ? "met" : "MISSED", r.dP99 < 20 ? "met" : "MISSED");
+}
+
+// 50000 as "50,000".
+std::string tThousands(size_t n)
+{
+    std::string s = std::to_string(n);
+    for (size_t i = s.size(); i > 3; i -= 3)
+        s.insert(i - 3, ",");
+    return s;
 }
 
 std::string g_sBinDir;
@@ -198,24 +246,54 @@ std::string tGetBody(unsigned nPort, const std::string& sURI)
     return sBody;
 }
 
-// The four loads of part 1 against the server on nPort.
-void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned>& aIDs)
+// The four loads of part 1 against the server on nPort, whose first section
+// has nEntries entries.
+void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned>& aIDs, size_t nEntries)
 {
     auto ByID = [&](int k, unsigned n) {
         return "/jsonrpc/searchbyid/" + Escape("{\"id\":\"" + std::to_string(aIDs[(n * 64 + k) % aIDs.size()]) + "\"}");
     };
-    const tsLoad base = Load(nPort, 5, [](int, unsigned) { return std::string("/favicon.ico"); });
+    const tsLoad first = Load(nPort, 5, [](int, unsigned) { return std::string("/favicon.ico"); });
     Out("%s: trivial handler on the same listener %8.0f req/s  p50 %5.2f ms  p99 %5.2f ms  (%zu errors)\n", sWhere,
-        base.dRate, base.dP50, base.dP99, base.nErrors);
-    Ratio("   ServerStatus", Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/ServerStatus/"); }), base,
-          0.8);
-    Ratio("   searchbyid", Load(nPort, 5, ByID), base, 0.8);
-    Ratio("   EntryList (50,000 entries)",
-          Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }), base, 0.5);
-    Ratio("   mixed, 1 EntryList : 63 searchbyid", Load(nPort, 5, [&](int k, unsigned n) {
-              return k == 0 && n % 4 == 0 ? std::string("/jsonrpc/EntryList/") : ByID(k, n);
-          }),
-          base, 0.5);
+        first.dRate, first.dP50, first.dP99, first.nErrors);
+    tsLoad base;
+    const tsLoad status =
+        LoadBesideTrivial(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/ServerStatus/"); }, base);
+    Ratio("   ServerStatus", status, base, 0.8);
+    const tsLoad byID = LoadBesideTrivial(nPort, 5, ByID, base);
+    Ratio("   searchbyid", byID, base, 0.8);
+    const std::string sEntryList = "   EntryList (" + tThousands(nEntries) + " entries)";
+    const tsLoad list =
+        LoadBesideTrivial(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }, base);
+    Ratio(sEntryList.c_str(), list, base, 0.5);
+    const tsLoad mixed = LoadBesideTrivial(nPort, 5, [&](int k, unsigned n) {
+        return k == 0 && n % 4 == 0 ? std::string("/jsonrpc/EntryList/") : ByID(k, n);
+    }, base);
+    Ratio("   mixed, 1 EntryList : 63 searchbyid", mixed, base, 0.5);
+}
+
+// The real program serving sDoc on nPort under the loads of part 1, then
+// stopped.
+void tServeAndLoad(const char* sWhere, const std::string& sHome, const std::string& sDoc, unsigned nPort,
+                   const std::vector<unsigned>& aIDs, size_t nEntries)
+{
+    const pid_t pid = tSpawnServer(sHome, sDoc, nPort);
+    const auto t0 = std::chrono::steady_clock::now();
+    bool bUp = false;
+    while (!bUp && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(120))
+    {
+        bUp = tGetBody(nPort, "/jsonrpc/ServerStatus/").find("\"databases\":\"1\"") != std::string::npos;
+        if (!bUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (bUp)
+        tServerLoads(sWhere, nPort, aIDs, nEntries);
+    else
+        Out("%s did not serve within 120 s: nothing measured\n", sWhere);
+    kill(-pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 }
 
@@ -250,7 +328,7 @@ int main(int argc, char** argv)
     std::vector<unsigned> aIDs;
     for (unsigned i = 0; i < doc.GetSection(0)->GetNumChildren(); i += 7)
         aIDs.push_back(doc.GetSection(0)->GetChild(int(i))->GetID());
-    tServerLoads("1  in this process", nPort, aIDs);
+    tServerLoads("1  in this process", nPort, aIDs, doc.GetSection(0)->GetNumChildren());
 
     // 1d: one "EntryList" right after a change of the document (the kept
     // reply is renewed) against one while nothing changed.
@@ -300,10 +378,33 @@ int main(int argc, char** argv)
             Out("the termbase could not be saved\n");
         file.DetachDoc();
     }
+    const size_t nEntries = doc.GetSection(0)->GetNumChildren();
     g_App.AppDeleteDoc();
     tServerDetachDocument(&doc);
     doc.DeleteDoc();
     doc.ClearDeleted();
+
+    // For part 5: two sections of 30 entries each, as a file.
+    const std::string sSmallFile = sHome + "/small.wqdict";
+    std::vector<unsigned> aSmallIDs;
+    size_t nSmallEntries = 0;
+    {
+        tcDocument small;
+        tsTermbaseOptions os;
+        os.bTerms = true;
+        os.nEntries = 60;
+        BuildTermbase(small, os);
+        nSmallEntries = small.GetSection(0)->GetNumChildren();
+        for (unsigned i = 0; i < nSmallEntries; ++i)
+            aSmallIDs.push_back(small.GetSection(0)->GetChild(int(i))->GetID());
+        tcKelvoniFile file;
+        file.AttachDoc(&small);
+        if (file.SaveAs(wxString::FromUTF8(sSmallFile).wc_str(), nullptr) < 0)
+            Out("the small termbase could not be saved\n");
+        file.DetachDoc();
+        small.DeleteDoc();
+        small.ClearDeleted();
+    }
 
     // 3: Search with 200 hits among 50,000 entries.
     tcDocument doc2;
@@ -357,24 +458,10 @@ int main(int argc, char** argv)
     doc2.DeleteDoc();
     doc2.ClearDeleted();
 
-    // 4: the real program on the same termbase.
+    // 4 and 5: the real program on the same termbase, then on the small one.
     const unsigned nProgramPort = 20000 + static_cast<unsigned>(getpid() % 20000);
-    const pid_t pid = tSpawnServer(sHome, sDocFile, nProgramPort);
-    const auto t0 = std::chrono::steady_clock::now();
-    bool bUp = false;
-    while (!bUp && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(120))
-    {
-        bUp = tGetBody(nProgramPort, "/jsonrpc/ServerStatus/").find("\"databases\":\"1\"") != std::string::npos;
-        if (!bUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    if (bUp)
-        tServerLoads("4  the real program", nProgramPort, aIDs);
-    else
-        Out("4  the real program did not serve within 120 s: nothing measured\n");
-    kill(-pid, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    tServeAndLoad("4  the real program", sHome, sDocFile, nProgramPort, aIDs, nEntries);
+    tServeAndLoad("5  the real program, 2 x 30 entries", sHome, sSmallFile, nProgramPort + 1, aSmallIDs,
+                  nSmallEntries);
     return 0;
 }

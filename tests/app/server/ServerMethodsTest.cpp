@@ -521,3 +521,41 @@ TEST_F(ServerMethods, SearchByIDShowsTheEntryAsItIsAfterEveryChange)
     EXPECT_TRUE(Has(Page(pCat), "siamese"));
     EXPECT_FALSE(Has(Page(pCat), "collie"));
 }
+
+TEST_F(ServerMethods, SearchByIDKeptForOneFormAnswersTheOtherInItsOwn)
+{
+    tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"tabby"});
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+    Start();
+    const std::string sID = std::to_string(pCat->GetID());
+    const std::string sRPC = RPC("searchbyid", "{\"id\":\"" + sID + "\"}");
+    const std::string sAPI = "/api/searchbyid/?id=" + sID;
+    // Each order asks one form first, so that the other finds the entry
+    // kept with only the first form's reply.
+    for (const bool bAPIFirst : {false, true})
+    {
+        {
+            tcReadersWriterWriteLock lock(tb->pDoc->GetReadersWriter());
+            pCat->GetChild(0)->SetAttributeSByID(A_TERM, bAPIFirst ? L"calico" : L"tabby");
+        }
+        std::string aRPC[2], aAPI[2];
+        for (int i = 0; i < 2; ++i)
+            if (bAPIFirst)
+            {
+                aAPI[i] = Body(sAPI);
+                aRPC[i] = Body(sRPC);
+            }
+            else
+            {
+                aRPC[i] = Body(sRPC);
+                aAPI[i] = Body(sAPI);
+            }
+        EXPECT_EQ(aRPC[0], aRPC[1]);
+        EXPECT_EQ(aAPI[0], aAPI[1]);
+        const std::string sPrefix = "{\"entryhtml\":";
+        ASSERT_EQ(0u, aAPI[0].find(sPrefix)) << aAPI[0];
+        EXPECT_TRUE(Has(aAPI[0], bAPIFirst ? "calico" : "tabby")) << aAPI[0];
+        // The same member inside the envelope.
+        EXPECT_EQ("{\"result\":" + aAPI[0].substr(0, aAPI[0].size() - 1) + ",\"id\":\"unused\"}\n", aRPC[0]);
+    }
+}
