@@ -146,6 +146,13 @@ TEST(XMLLimitsEndToEnd, HostileFilesEndWithinBoundsWithALoadError)
          "nested deeper than"},
     };
 
+    // The address sanitizer keeps up to 256 MB of freed memory from reuse,
+    // so a peak there can lie that much higher without any growth.
+#ifdef QUARN_SANITIZED
+    const long kPeakMarginKB = (300 + 256) * 1024;
+#else
+    const long kPeakMarginKB = 300 * 1024;
+#endif
     // The program on a harmless file sets the yardstick of this machine now.
     const std::string sPlain = sDir + "/plain.tbx";
     qtest::WriteFile(sPlain, sTBXHead + sTBXTail);
@@ -163,7 +170,7 @@ TEST(XMLLimitsEndToEnd, HostileFilesEndWithinBoundsWithALoadError)
         // Unbounded, these ran for 30 s to minutes and took gigabytes; the
         // margin grows with the sanitizers' slowdown.
         EXPECT_LT(r.dSeconds, base.dSeconds + 4.0 * qtest::TimeScale()) << c.sName;
-        EXPECT_LT(r.nPeakKB, base.nPeakKB + 300 * 1024) << c.sName;
+        EXPECT_LT(r.nPeakKB, base.nPeakKB + kPeakMarginKB) << c.sName;
         EXPECT_NE(r.sLog.find("AddLoadError: "), std::string::npos) << c.sName;
         EXPECT_NE(r.sLog.find(c.sError), std::string::npos) << c.sName << "\n" << r.sLog.substr(0, 4000);
     }
