@@ -1,6 +1,5 @@
 #include "server/vkServerLog.h"
 
-#include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
@@ -110,12 +109,7 @@ struct tsLine
 {
     explicit tsLine(std::wstring s) : sWide(std::move(s))
     {
-        // Not through tToUTF8: its lock, shared with every conversion of
-        // the process, guards tables this conversion never reads.
-        sCopy = "SERVERLOG:";
-        std::string sBytes;
-        tWideToUTF8(sWide.c_str(), static_cast<int>(sWide.size()), sBytes);
-        sCopy += sBytes;
+        sCopy = "SERVERLOG:" + tToUTF8(sWide);
         sFile.reserve(Stamp().size() + sCopy.size() - 9);
         sFile = Stamp();
         sFile.append(sCopy, 10, std::string::npos);

@@ -5,7 +5,6 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
-#include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -455,9 +454,7 @@ tcVantorServer::tsReplyText MakeReplyText(const std::wstring& sText, bool bLogRe
         reply.sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
     else
         reply.sLogged = L"(" + std::to_wstring(sText.size()) + L" characters)";
-    // As tToUTF8 converts, without the lock it shares with every
-    // conversion of the process: this one reads no table.
-    tWideToUTF8(sText.c_str(), static_cast<int>(sText.size()), reply.sBytes);
+    reply.sBytes = tToUTF8(sText);
     return reply;
 }
 

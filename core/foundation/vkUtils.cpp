@@ -1,7 +1,6 @@
 #include "foundation/vkUtils.h"
 
 #include "foundation/vkEncoding.h"
-#include "foundation/vkThreads.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -21,7 +20,8 @@ void tToUTF8(const wchar_t* sText, std::string& sOut)
     sOut.clear();
     if (!sText || !*sText)
         return;
-    tcMutexRecursiveLocker lock(tEncodingLock());
+    // No lock: the UTF-8 encoding reads no shared table, so request and
+    // worker threads convert side by side.
     tWideToUTF8(sText, static_cast<int>(std::wcslen(sText)), sOut);
 }
 
@@ -30,7 +30,6 @@ std::string tToUTF8(const std::wstring& sText)
     std::string s;
     if (sText.empty())
         return s;
-    tcMutexRecursiveLocker lock(tEncodingLock());
     tWideToUTF8(sText.c_str(), static_cast<int>(sText.size()), s);
     return s;
 }
