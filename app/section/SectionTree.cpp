@@ -76,15 +76,11 @@ void CSection::TreeCreate()
 
     // Every window shows the same image: read once per file version.
     wxBitmap bitmap = tCachedIcon(tFindImageFile(L"Toolbar", L"MiniConfig.png"));
-    // Without the image file the button still has to show; the theme's
-    // image is looked up once.
+    // Without the image file the button still has to show.
     if (!bitmap.IsOk())
-    {
-        static auto* s_pFallback = new wxBitmap;
-        if (!s_pFallback->IsOk())
-            *s_pFallback = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_BUTTON, wxSize(16, 16));
-        bitmap = s_pFallback->IsOk() ? *s_pFallback : wxBitmap(16, 16);
-    }
+        bitmap = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_BUTTON, wxSize(16, 16));
+    if (!bitmap.IsOk())
+        bitmap = wxBitmap(16, 16);
     wxBitmapButton* pButton =
         new wxBitmapButton(m_pTreeToolPanel, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     pSizer->Add(pButton, 0, wxALL, 0);
