@@ -303,7 +303,10 @@ int main(int argc, char** argv)
     const ssize_t nSelf = readlink("/proc/self/exe", sSelf, sizeof(sSelf) - 1);
     const std::string sSelfPath = nSelf > 0 ? std::string(sSelf, static_cast<size_t>(nSelf)) : std::string(argv[0]);
     g_sBinDir = sSelfPath.substr(0, sSelfPath.rfind('/'));
-    (void)argc;
+    std::vector<std::string> aParts(argv + 1, argv + argc);
+    auto Part = [&](const char* sPart) {
+        return aParts.empty() || std::find(aParts.begin(), aParts.end(), sPart) != aParts.end();
+    };
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
     tQuietLog();
@@ -322,16 +325,18 @@ int main(int argc, char** argv)
     g_App.AppSetDoc(&doc);
     tServerAttachDocument(&doc);
     tServerManagerInit();
-    tStartVantorServer(false);
-    const unsigned nPort = tServerPort();
-    Out("document server on port %u; first section %d entries\n", nPort, doc.GetSection(0)->GetNumChildren());
     std::vector<unsigned> aIDs;
     for (unsigned i = 0; i < doc.GetSection(0)->GetNumChildren(); i += 7)
         aIDs.push_back(doc.GetSection(0)->GetChild(int(i))->GetID());
-    tServerLoads("1  in this process", nPort, aIDs, doc.GetSection(0)->GetNumChildren());
+    tStartVantorServer(false);
+    const unsigned nPort = tServerPort();
+    Out("document server on port %u; first section %d entries\n", nPort, doc.GetSection(0)->GetNumChildren());
+    if (Part("1"))
+        tServerLoads("1  in this process", nPort, aIDs, doc.GetSection(0)->GetNumChildren());
 
     // 1d: one "EntryList" right after a change of the document (the kept
     // reply is renewed) against one while nothing changed.
+    if (Part("1d"))
     {
         size_t nRenewedBytes = 0, nKeptBytes = 0;
         double dRenewed = 1e300, dKept = 1e300;
@@ -350,22 +355,25 @@ int main(int argc, char** argv)
 
     // 2: EntryLists against building the lists directly.
     size_t nBytes = 0;
-    double dLists = 1e300;
-    for (int r = 0; r < 3; ++r)
-        dLists = std::min(dLists, TimeCall(nPort, "/jsonrpc/EntryLists/", nBytes));
-    tcVantorServer direct;
-    double dDirect = 1e300;
-    for (int r = 0; r < 3; ++r)
+    if (Part("2"))
     {
-        const auto t0 = std::chrono::steady_clock::now();
-        const auto a = direct.EntryLists(L"");
-        dDirect = std::min(dDirect, tMs(t0));
-        if (a.empty())
-            Out("no lists\n");
+        double dLists = 1e300;
+        for (int r = 0; r < 3; ++r)
+            dLists = std::min(dLists, TimeCall(nPort, "/jsonrpc/EntryLists/", nBytes));
+        tcVantorServer direct;
+        double dDirect = 1e300;
+        for (int r = 0; r < 3; ++r)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            const auto a = direct.EntryLists(L"");
+            dDirect = std::min(dDirect, tMs(t0));
+            if (a.empty())
+                Out("no lists\n");
+        }
+        Out("2  EntryLists (100,000 entries)     %8.1f ms (%zu bytes)  vs the lists alone %8.1f ms: %.2fx  (target < "
+            "1000 ms: %s)\n",
+            dLists, nBytes, dDirect, dLists / dDirect, dLists < 1000 ? "met" : "MISSED");
     }
-    Out("2  EntryLists (100,000 entries)     %8.1f ms (%zu bytes)  vs the lists alone %8.1f ms: %.2fx  (target < "
-        "1000 ms: %s)\n",
-        dLists, nBytes, dDirect, dLists / dDirect, dLists < 1000 ? "met" : "MISSED");
     tStopVantorServer();
     // For part 4: the same termbase as a file.
     char sTemp[] = "/tmp/bench-docserver-XXXXXX";
@@ -407,61 +415,66 @@ int main(int argc, char** argv)
     }
 
     // 3: Search with 200 hits among 50,000 entries.
-    tcDocument doc2;
-    tsTermbaseOptions o2;
-    o2.bTerms = true;
-    o2.nEntries = 50000;
-    BuildTermbase(doc2, o2);
-    int nMarked = 0;
-    for (int s = 0; s < 2; ++s)
+    if (Part("3"))
     {
-        tcNode* pSection = doc2.GetSection(s);
-        for (unsigned i = 0; i < pSection->GetNumChildren() && nMarked < 200; i += 125, ++nMarked)
-        {
-            tcNode* pTerm = pSection->GetChild(int(i))->GetChild(0);
-            pTerm->SetAttributeSByID(ATTR_TERM_TERM, L"zqxwv");
-        }
-    }
-    g_App.AppSetDoc(&doc2);
-    tServerAttachDocument(&doc2);
-    tStartVantorServer(false);
-    const unsigned nPort2 = tServerPort();
-    double dSearch = 1e300;
-    std::string sQuery = "/jsonrpc/Search/" + Escape("{\"SearchQuery\":\"zqxwv\",\"ShowUnapproved\":\"true\"}");
-    for (int r = 0; r < 3; ++r)
-        dSearch = std::min(dSearch, TimeCall(nPort2, sQuery, nBytes));
-    // Baseline: the text search of every entry alone.
-    double dWalk = 1e300;
-    size_t nHits = 0;
-    for (int r = 0; r < 3; ++r)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        nHits = 0;
-        tsSearchContext ctx;
-        ctx.m_bFindAll = true;
-        std::vector<tsSearchResult> aHits;
+        tcDocument doc2;
+        tsTermbaseOptions o2;
+        o2.bTerms = true;
+        o2.nEntries = 50000;
+        BuildTermbase(doc2, o2);
+        int nMarked = 0;
         for (int s = 0; s < 2; ++s)
-            for (unsigned i = 0; i < doc2.GetSection(s)->GetNumChildren(); ++i)
+        {
+            tcNode* pSection = doc2.GetSection(s);
+            for (unsigned i = 0; i < pSection->GetNumChildren() && nMarked < 200; i += 125, ++nMarked)
             {
-                aHits.clear();
-                if (tSearch(L"zqxwv", doc2.GetSection(s)->GetChild(int(i)), aHits, ctx) && !aHits.empty())
-                    ++nHits;
+                tcNode* pTerm = pSection->GetChild(int(i))->GetChild(0);
+                pTerm->SetAttributeSByID(ATTR_TERM_TERM, L"zqxwv");
             }
-        dWalk = std::min(dWalk, tMs(t0));
+        }
+        g_App.AppSetDoc(&doc2);
+        tServerAttachDocument(&doc2);
+        tStartVantorServer(false);
+        const unsigned nPort2 = tServerPort();
+        double dSearch = 1e300;
+        std::string sQuery = "/jsonrpc/Search/" + Escape("{\"SearchQuery\":\"zqxwv\",\"ShowUnapproved\":\"true\"}");
+        for (int r = 0; r < 3; ++r)
+            dSearch = std::min(dSearch, TimeCall(nPort2, sQuery, nBytes));
+        // Baseline: the text search of every entry alone.
+        double dWalk = 1e300;
+        size_t nHits = 0;
+        for (int r = 0; r < 3; ++r)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            nHits = 0;
+            tsSearchContext ctx;
+            ctx.m_bFindAll = true;
+            std::vector<tsSearchResult> aHits;
+            for (int s = 0; s < 2; ++s)
+                for (unsigned i = 0; i < doc2.GetSection(s)->GetNumChildren(); ++i)
+                {
+                    aHits.clear();
+                    if (tSearch(L"zqxwv", doc2.GetSection(s)->GetChild(int(i)), aHits, ctx) && !aHits.empty())
+                        ++nHits;
+                }
+            dWalk = std::min(dWalk, tMs(t0));
+        }
+        Out("3  Search, %zu hits in 50,000 entries %7.1f ms (%zu bytes)  vs the text search alone %7.1f ms: %.2fx  "
+            "(target < 1000 ms: %s)\n",
+            nHits, dSearch, nBytes, dWalk, dSearch / dWalk, dSearch < 1000 ? "met" : "MISSED");
+        tStopVantorServer();
+        g_App.AppDeleteDoc();
+        tServerDetachDocument(&doc2);
+        doc2.DeleteDoc();
+        doc2.ClearDeleted();
     }
-    Out("3  Search, %zu hits in 50,000 entries %7.1f ms (%zu bytes)  vs the text search alone %7.1f ms: %.2fx  "
-        "(target < 1000 ms: %s)\n",
-        nHits, dSearch, nBytes, dWalk, dSearch / dWalk, dSearch < 1000 ? "met" : "MISSED");
-    tStopVantorServer();
-    g_App.AppDeleteDoc();
-    tServerDetachDocument(&doc2);
-    doc2.DeleteDoc();
-    doc2.ClearDeleted();
 
     // 4 and 5: the real program on the same termbase, then on the small one.
     const unsigned nProgramPort = 20000 + static_cast<unsigned>(getpid() % 20000);
-    tServeAndLoad("4  the real program", sHome, sDocFile, nProgramPort, aIDs, nEntries);
-    tServeAndLoad("5  the real program, 2 x 30 entries", sHome, sSmallFile, nProgramPort + 1, aSmallIDs,
-                  nSmallEntries);
+    if (Part("4"))
+        tServeAndLoad("4  the real program", sHome, sDocFile, nProgramPort, aIDs, nEntries);
+    if (Part("5"))
+        tServeAndLoad("5  the real program, 2 x 30 entries", sHome, sSmallFile, nProgramPort + 1, aSmallIDs,
+                      nSmallEntries);
     return 0;
 }
