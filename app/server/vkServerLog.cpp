@@ -72,8 +72,11 @@ struct tsRequestState
     std::wstring sMethod;
     std::wstring sUser;
     std::wstring sReply;
-    // Instead of sReply: the text of a kept reply.
+    // Instead of sReply: the text of a kept reply, or the whole text for
+    // fShow to make it.
     std::shared_ptr<const std::wstring> pReply;
+    std::wstring sReplyText;
+    std::wstring (*fShow)(const std::wstring&) = nullptr;
     std::vector<std::wstring> aLines;
     size_t nDropped = 0;
 };
@@ -392,6 +395,7 @@ void tcServerLogRequest::SetReply(const std::wstring& sLogged)
         return;
     t_Request.sReply = sLogged;
     t_Request.pReply.reset();
+    t_Request.fShow = nullptr;
 }
 
 void tcServerLogRequest::SetReply(std::shared_ptr<const std::wstring> pLogged)
@@ -400,6 +404,17 @@ void tcServerLogRequest::SetReply(std::shared_ptr<const std::wstring> pLogged)
         return;
     t_Request.sReply.clear();
     t_Request.pReply = std::move(pLogged);
+    t_Request.fShow = nullptr;
+}
+
+void tcServerLogRequest::SetReplyText(std::wstring sText, std::wstring (*fShow)(const std::wstring&))
+{
+    if (!t_Request.bActive || !fShow)
+        return;
+    t_Request.sReply.clear();
+    t_Request.pReply.reset();
+    t_Request.sReplyText = std::move(sText);
+    t_Request.fShow = fShow;
 }
 
 void tcServerLogRequest::SetFailed()
@@ -466,6 +481,8 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
             aLines.emplace_back(L"  " + s);
         if (request.nDropped)
             aLines.emplace_back(L"  (" + std::to_wstring(request.nDropped) + L" more lines)");
+        if (request.fShow)
+            request.sReply = request.fShow(request.sReplyText);
         const std::wstring& sReply = request.pReply ? *request.pReply : request.sReply;
         if (!sReply.empty())
             aLines.emplace_back(L"  RETURN:" + sReply);

@@ -45,6 +45,9 @@ public:
     static void SetReply(const std::wstring& sLogged);
     // The same for a reply kept beyond the request: not copied.
     static void SetReply(std::shared_ptr<const std::wstring> pLogged);
+    // The reply's whole text, which fShow turns into what the log may show
+    // only when the request's line needs it.
+    static void SetReplyText(std::wstring sText, std::wstring (*fShow)(const std::wstring&));
     // The reply is a failure form: the request's lines are kept in full.
     static void SetFailed();
     // Writes the request's line (and for a failure the lines kept) and

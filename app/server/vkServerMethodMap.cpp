@@ -155,6 +155,13 @@ tcServerMethodMap::tfMethod tcServerMethodMap::Find(const std::wstring& sName) c
     return it == m_mapMethods.end() ? nullptr : it->second;
 }
 
+bool tcServerMethodMap::ReadsParameters(tfMethod fMethod)
+{
+    // The operations below whose parameter tree goes unnamed.
+    return fMethod != &tcServerMethodMap::ServerStatus && fMethod != &tcServerMethodMap::LinkServerStatus &&
+           fMethod != &tcServerMethodMap::FetchClientCommand;
+}
+
 // ---- the wrappers ----
 
 void tcServerMethodMap::APITest(const tptree& p, tptree& r)

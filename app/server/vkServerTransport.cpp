@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <vector>
@@ -239,6 +240,16 @@ std::wstring tEntryListJSON(const std::vector<tsEntryListItem>& aList, bool bEnv
     return s;
 }
 
+std::wstring tEntryHTMLJSON(const std::wstring& sHTML, bool bEnvelope)
+{
+    std::wstring s;
+    s.reserve(sHTML.size() + sHTML.size() / 8 + 48);
+    s += bEnvelope ? L"{\"result\":{\"entryhtml\":" : L"{\"entryhtml\":";
+    WriteJSONString(sHTML, s);
+    s += bEnvelope ? L"},\"id\":\"unused\"}\n" : L"}\n";
+    return s;
+}
+
 // ---- URIs and parameters ----
 
 namespace
@@ -255,18 +266,18 @@ int HexDigit(char c)
 }
 
 // Percent escapes only ("+" stays): the unescaping of a URI reference.
-bool PercentDecode(const std::string& s, std::string& out)
+bool PercentDecode(const char* s, size_t n, std::string& out)
 {
     out.clear();
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i)
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
     {
         if (s[i] != '%')
         {
             out += s[i];
             continue;
         }
-        if (i + 2 >= s.size())
+        if (i + 2 >= n)
             return false;
         const int a = HexDigit(s[i + 1]);
         const int b = HexDigit(s[i + 2]);
@@ -340,9 +351,177 @@ void ParseParamsJSONRPC(const std::string& sURI, tptree& params)
     if (nCut != std::string::npos)
         sText.resize(nCut);
     std::string sDecoded;
-    if (!PercentDecode(sText, sDecoded) || sDecoded.empty())
+    if (!PercentDecode(sText.data(), sText.size(), sDecoded) || sDecoded.empty())
         return;
     tReadJSONTree(sDecoded, params);
+}
+
+namespace
+{
+// Walks the text as tsTreeBuilder does, with its depth cap and its single
+// root, keeping only the top level's members.
+struct tsMemberReader
+{
+    tsMemberReader(std::string& sBytes, std::vector<size_t>& aOffsets) : sBytes(sBytes), aOffsets(aOffsets) {}
+
+    std::string& sBytes;
+    // Key and value offsets, in pairs.
+    std::vector<size_t>& aOffsets;
+    size_t nOpen = 0;
+    bool bRootDone = false;
+    // The key of the top-level value to come; npos: "" (an array's element).
+    size_t nKey = std::string::npos;
+
+    size_t Keep(const char* p, size_t n)
+    {
+        const size_t nAt = sBytes.size();
+        sBytes.append(p, n);
+        sBytes += '\0';
+        return nAt;
+    }
+    bool Value(const char* p, size_t n)
+    {
+        if (nOpen == 0)
+        {
+            if (bRootDone)
+                return false;
+            bRootDone = true;
+            return true;
+        }
+        if (nOpen == 1)
+        {
+            aOffsets.push_back(nKey == std::string::npos ? Keep("", 0) : nKey);
+            aOffsets.push_back(Keep(p, n));
+            nKey = std::string::npos;
+        }
+        return true;
+    }
+    bool Null() { return Value("null", 4); }
+    bool Bool(bool b) { return b ? Value("true", 4) : Value("false", 5); }
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Value(p, n); }
+    bool String(const char* p, rapidjson::SizeType n, bool) { return Value(p, n); }
+    bool Key(const char* p, rapidjson::SizeType n, bool)
+    {
+        if (nOpen == 1)
+            nKey = Keep(p, n);
+        return true;
+    }
+    bool Start()
+    {
+        if (1 + nOpen > size_t(MAX_JSON_DEPTH) || !Value("", 0))
+            return false;
+        ++nOpen;
+        return true;
+    }
+    bool StartObject() { return Start(); }
+    bool StartArray() { return Start(); }
+    bool EndObject(rapidjson::SizeType)
+    {
+        --nOpen;
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) { return EndObject(0); }
+};
+
+// Larger buffers are not kept by a request thread between calls.
+const size_t KEPT_PARAM_BYTES = 64 * 1024;
+}
+
+void tcRequestParams::ReadJSONRPC(const std::string& sURI)
+{
+    m_sBytes.clear();
+    m_aMembers.clear();
+    m_bMembers = false;
+    m_Tree.clear();
+    m_bTree = false;
+    size_t nStart = sURI.rfind('/');
+    nStart = nStart == std::string::npos ? 0 : nStart + 1;
+    const size_t nEnd = std::min(sURI.find_first_of("?#", nStart), sURI.size());
+    if (!PercentDecode(sURI.data() + nStart, nEnd - nStart, m_sText))
+        m_sText.clear();
+}
+
+void tcRequestParams::ReadMembers()
+{
+    m_bMembers = true;
+    if (m_sText.empty())
+        return;
+    size_t nSkip = 0;
+    if (m_sText.size() >= 3 && static_cast<unsigned char>(m_sText[0]) == 0xEF &&
+        static_cast<unsigned char>(m_sText[1]) == 0xBB && static_cast<unsigned char>(m_sText[2]) == 0xBF)
+        nSkip = 3;
+    tsMemberReader reader(m_sBytes, m_aMembers);
+    rapidjson::MemoryStream stream(m_sText.data() + nSkip, m_sText.size() - nSkip);
+    rapidjson::Reader json;
+    const rapidjson::ParseResult result =
+        json.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                   rapidjson::kParseValidateEncodingFlag>(stream, reader);
+    if (result.IsError())
+    {
+        m_sBytes.clear();
+        m_aMembers.clear();
+    }
+}
+
+const tptree& tcRequestParams::Tree()
+{
+    if (!m_bTree)
+    {
+        m_bTree = true;
+        if (!m_sText.empty())
+            tReadJSONTree(m_sText, m_Tree);
+    }
+    return m_Tree;
+}
+
+void tcRequestParams::Release()
+{
+    m_Tree.clear();
+    m_bTree = false;
+    for (std::string* p : {&m_sText, &m_sBytes})
+        if (p->capacity() > KEPT_PARAM_BYTES)
+            std::string().swap(*p);
+    if (m_aMembers.capacity() > KEPT_PARAM_BYTES / sizeof(size_t))
+        std::vector<size_t>().swap(m_aMembers);
+}
+
+const char* tcRequestParams::Find(const char* sName)
+{
+    if (!m_bMembers)
+        ReadMembers();
+    // The tree's text of a key ends at its first zero (tFromUTF8), as the
+    // comparison does.
+    for (size_t i = 0; i + 1 < m_aMembers.size(); i += 2)
+        if (std::strcmp(m_sBytes.c_str() + m_aMembers[i], sName) == 0)
+            return m_sBytes.c_str() + m_aMembers[i + 1];
+    return nullptr;
+}
+
+std::wstring tcRequestParams::String(const char* sName, const wchar_t* sDefault)
+{
+    const char* sValue = Find(sName);
+    return sValue ? tFromUTF8(sValue) : std::wstring(sDefault);
+}
+
+unsigned tcRequestParams::ID(const char* sName, unsigned nDefault)
+{
+    const char* sValue = Find(sName);
+    if (!sValue)
+        return nDefault;
+    // A short plain text needs no wide string of its own.
+    wchar_t aWide[32];
+    size_t n = 0;
+    for (; n + 1 < sizeof aWide / sizeof aWide[0] && sValue[n] && static_cast<unsigned char>(sValue[n]) < 0x80; ++n)
+        aWide[n] = static_cast<wchar_t>(sValue[n]);
+    if (sValue[n])
+        return static_cast<unsigned>(tStringToID(tFromUTF8(sValue).c_str()));
+    aWide[n] = 0;
+    return static_cast<unsigned>(tStringToID(aWide));
 }
 
 void ParseParamsURI(const std::string& sURI, tptree& params)
@@ -447,23 +626,20 @@ bool IsGuiThreadMethod(const std::wstring& sName)
     return sName == L"AddExampleFromXML" || sName == L"LinkedModeNewEntry";
 }
 
+// What a request's line shows of a reply: its start with session IDs
+// masked, or for a reply that echoes its parameters only its length.
+std::wstring LoggedReply(const std::wstring& sText)
+{
+    return tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
+}
+std::wstring LoggedLength(const std::wstring& sText) { return L"(" + std::to_wstring(sText.size()) + L" characters)"; }
+
 tcVantorServer::tsReplyText MakeReplyText(const std::wstring& sText, bool bLogReply)
 {
     tcVantorServer::tsReplyText reply;
-    if (bLogReply)
-        reply.sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
-    else
-        reply.sLogged = L"(" + std::to_wstring(sText.size()) + L" characters)";
+    reply.sLogged = bLogReply ? LoggedReply(sText) : LoggedLength(sText);
     reply.sBytes = tToUTF8(sText);
     return reply;
-}
-
-tcVantorServer::tsReplyText MakeJSONReply(const tptree& tree, bool bLogReply)
-{
-    std::wstring sText;
-    if (!tWriteJSONTree(tree, sText))
-        sText = L"{}";
-    return MakeReplyText(sText, bLogReply);
 }
 
 void SendBytes(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
@@ -478,13 +654,6 @@ void SendBytes(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& r
     // With its length the connection can carry the client's next call.
     pResponse->SetContentLength(static_cast<int64_t>(reply.sBytes.size()));
     pResponse->Send() << reply.sBytes;
-}
-
-void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
-{
-    // Shown with the request's line only when it failed.
-    tcServerLogRequest::SetReply(reply.sLogged);
-    SendBytes(pResponse, reply);
 }
 
 // A reply kept for many requests: its logged text is not copied for each.
@@ -522,19 +691,44 @@ void SendJSON(tcServerResponse* pResponse, const tptree& tree, bool bLogReply = 
 {
     if (IsFailureReply(tree))
         tcServerLogRequest::SetFailed();
-    SendReply(pResponse, MakeJSONReply(tree, bLogReply));
+    std::wstring sText;
+    if (!tWriteJSONTree(tree, sText))
+        sText = L"{}";
+    tcVantorServer::tsReplyText reply;
+    reply.sBytes = tToUTF8(sText);
+    SendBytes(pResponse, reply);
+    // Most requests go well and show nothing of their reply.
+    tcServerLogRequest::SetReplyText(std::move(sText), bLogReply ? &LoggedReply : &LoggedLength);
+}
+
+// What the kept replies are looked up by: the caller's session and the
+// entry asked for.
+struct tsKeptKey
+{
+    std::wstring sSession;
+    bool bHasID = false;
+    unsigned nID = 0;
+};
+
+// Read only for the two methods that have kept replies.
+template <class F> bool ReadKeptKey(tcServerMethodMap::tfMethod fMethod, tsKeptKey& key, F fRead)
+{
+    if (fMethod != &tcServerMethodMap::EntryList && fMethod != &tcServerMethodMap::SearchByID)
+        return false;
+    fRead(key);
+    return true;
 }
 
 // "EntryList" answered from the server's kept reply, which only a change of
 // the document renews; false when it gave no list (the method then answers
 // as any other). nForm 0: the JSON-RPC envelope, 1: the plain object.
-bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tptree& params, int nForm,
+bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tsKeptKey& key, int nForm,
                        tcServerResponse* pResponse)
 {
     if (fMethod != &tcServerMethodMap::EntryList || !pMap->m_pVantorServer)
         return false;
-    auto pReply = pMap->m_pVantorServer->CachedEntryListReply(
-        tGetParamString(params, L"authsessionid", L""), nForm, [nForm](const std::vector<tsEntryListItem>& aList) {
+    auto pReply =
+        pMap->m_pVantorServer->CachedEntryListReply(key.sSession, nForm, [nForm](const std::vector<tsEntryListItem>& aList) {
             tcVantorServer::tsReplyText reply = MakeReplyText(tEntryListJSON(aList, nForm == 0), true);
             // Sent again and again until the document changes: from one
             // copy the system holds.
@@ -552,25 +746,15 @@ bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
 // made as the method and the handler of form nForm would make it; false
 // when it gave none, and then bNothing tells that the method would give
 // nothing either (its result stays empty).
-bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tptree& params, int nForm,
+bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tsKeptKey& key, int nForm,
                        tcServerResponse* pResponse, bool& bNothing)
 {
     bNothing = false;
-    if (fMethod != &tcServerMethodMap::SearchByID || !pMap->m_pVantorServer || !tHasParam(params, L"id"))
+    if (fMethod != &tcServerMethodMap::SearchByID || !pMap->m_pVantorServer || !key.bHasID)
         return false;
     auto pReply = pMap->m_pVantorServer->CachedSearchByIDReply(
-        tGetParamString(params, L"authsessionid", L""), tGetParamID(params, L"id", 0), nForm,
-        [nForm](const std::wstring& sHTML) {
-            tptree tree;
-            if (nForm == 0)
-            {
-                tree.put(L"result.entryhtml", sHTML);
-                tree.put(L"id", L"unused");
-            }
-            else
-                tree.put(L"entryhtml", sHTML);
-            return MakeJSONReply(tree, true);
-        });
+        key.sSession, key.nID, nForm,
+        [nForm](const std::wstring& sHTML) { return MakeReplyText(tEntryHTMLJSON(sHTML, nForm == 0), true); });
     if (!pReply)
     {
         // The same checks and the same lookup would fail again.
@@ -620,17 +804,33 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
     }
     else
     {
-        tptree params;
-        ParseParamsJSONRPC(sPath, params);
+        // The thread's own: its buffers serve its next call.
+        thread_local tcRequestParams t_Params;
+        tcRequestParams& params = t_Params;
+        params.ReadJSONRPC(sPath);
         // The caller's "ip" member is parameter text: not logged.
         tcServerLogRequest::SetMethod(sName);
         bool bNothing = false;
-        if (!IsGuiThreadMethod(sName) && (SendKeptEntryList(m_pMethodMap, fMethod, params, 0, pResponse) ||
-                                          SendKeptEntryHTML(m_pMethodMap, fMethod, params, 0, pResponse, bNothing)))
+        tsKeptKey key;
+        if (!IsGuiThreadMethod(sName) && ReadKeptKey(fMethod, key, [&](tsKeptKey& k) {
+                k.sSession = params.String("authsessionid", L"");
+                k.bHasID = params.Has("id");
+                k.nID = params.ID("id", 0);
+            }) &&
+            (SendKeptEntryList(m_pMethodMap, fMethod, key, 0, pResponse) ||
+             SendKeptEntryHTML(m_pMethodMap, fMethod, key, 0, pResponse, bNothing)))
+        {
+            params.Release();
             return true;
+        }
         tptree result;
         if (!bNothing)
-            RunMethod(m_pMethodMap, fMethod, sName, params, result);
+        {
+            static const tptree NONE;
+            RunMethod(m_pMethodMap, fMethod, sName, tcServerMethodMap::ReadsParameters(fMethod) ? params.Tree() : NONE,
+                      result);
+        }
+        params.Release();
         // Swapped in: a deep copy of a large result would cost as much as
         // building it.
         reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
@@ -641,7 +841,12 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
 
 void tcServerRequestHandlerJSONRPCMethodMap::SendResultToClient(tcServerResponse* pResponse, tptree& tree)
 {
-    tree.put(L"id", L"unused");
+    // Appended as put would, without its text conversion.
+    auto it = tree.find(L"id");
+    if (it == tree.not_found())
+        tree.push_back(std::make_pair(std::wstring(L"id"), tptree(L"unused")));
+    else
+        it->second.put_value(std::wstring(L"unused"));
     SendJSON(pResponse, tree, !tree.get_child_optional(L"result.args"));
     tree.clear();
 }
@@ -667,8 +872,14 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
         ParseParamsURI(sPath, params);
         tcServerLogRequest::SetMethod(sName);
         bool bNothing = false;
-        if (!IsGuiThreadMethod(sName) && (SendKeptEntryList(m_pMethodMap, fMethod, params, 1, pResponse) ||
-                                          SendKeptEntryHTML(m_pMethodMap, fMethod, params, 1, pResponse, bNothing)))
+        tsKeptKey key;
+        if (!IsGuiThreadMethod(sName) && ReadKeptKey(fMethod, key, [&](tsKeptKey& k) {
+                k.sSession = tGetParamString(params, L"authsessionid", L"");
+                k.bHasID = tHasParam(params, L"id");
+                k.nID = tGetParamID(params, L"id", 0);
+            }) &&
+            (SendKeptEntryList(m_pMethodMap, fMethod, key, 1, pResponse) ||
+             SendKeptEntryHTML(m_pMethodMap, fMethod, key, 1, pResponse, bNothing)))
             return true;
         if (!bNothing)
             RunMethod(m_pMethodMap, fMethod, sName, params, reply);

@@ -46,6 +46,40 @@ void ParseParamsJSONRPC(const std::string& sURI, tptree& params);
 // undecoded; empty names skipped, a repeated name keeps its last value.
 void ParseParamsURI(const std::string& sURI, tptree& params);
 
+// tcRequestParams is one JSON-RPC call's parameters as the dispatch reads
+// them: the unescaped text, read for the members of its top level at the
+// first lookup and into the tree only when a method asks for it. A lookup
+// answers as the accessors below answer on that tree (the first member of a
+// name; a nested value's text is empty; nothing for text that is not JSON).
+class tcRequestParams
+{
+public:
+    // The parameters of the URI, as ParseParamsJSONRPC finds them.
+    void ReadJSONRPC(const std::string& sURI);
+    // The tree ParseParamsJSONRPC makes of the same URI.
+    const tptree& Tree();
+    // Lets go of the tree and of buffers a large call grew.
+    void Release();
+
+    bool Has(const char* sName) { return Find(sName) != nullptr; }
+    std::wstring String(const char* sName, const wchar_t* sDefault);
+    unsigned ID(const char* sName, unsigned nDefault);
+
+private:
+    void ReadMembers();
+    // The member's value, null when there is none.
+    const char* Find(const char* sName);
+
+    std::string m_sText;
+    // Each key and each value ends in a zero; m_aMembers holds their
+    // offsets, key and value in turn.
+    std::string m_sBytes;
+    std::vector<size_t> m_aMembers;
+    bool m_bMembers = false;
+    tptree m_Tree;
+    bool m_bTree = false;
+};
+
 std::wstring tGetParamString(const tptree& tree, const std::wstring& sName, const std::wstring& sDefault);
 bool tGetParamBool(const tptree& tree, const std::wstring& sName, bool bDefault);
 unsigned tGetParamID(const tptree& tree, const std::wstring& sName, unsigned nDefault);
@@ -76,6 +110,9 @@ public:
 
     // Null for an unknown name.
     tfMethod Find(const std::wstring& sName) const;
+    // False for an operation that never looks at its parameters: the
+    // dispatch then parses none for it.
+    static bool ReadsParameters(tfMethod fMethod);
     bool IsCorpusLink() const { return m_bCorpusLink; }
 
     tcVantorServer* m_pVantorServer;
@@ -122,6 +159,10 @@ void tPutEntryListResult(tptree& r, const std::vector<tsEntryListItem>& aList);
 // The JSON text that tWriteJSONTree makes of that result, in the JSON-RPC
 // envelope or alone, written without building the tree.
 std::wstring tEntryListJSON(const std::vector<tsEntryListItem>& aList, bool bEnvelope);
+
+// The JSON text that tWriteJSONTree makes of "searchbyid"'s result for a
+// rendering that is not empty, in the envelope or alone.
+std::wstring tEntryHTMLJSON(const std::wstring& sHTML, bool bEnvelope);
 
 // ---- the handlers ----
 

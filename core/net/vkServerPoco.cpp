@@ -374,11 +374,11 @@ void tcPocoServerResponseSink::WriteHeader()
     if (!m_sContentType.empty())
     {
         // Line breaks in a type would start headers of their own.
-        std::string sType;
+        m_sOut += "Content-Type: ";
         for (char c : m_sContentType)
             if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-                sType += c;
-        m_sOut += "Content-Type: " + sType + "\r\n";
+                m_sOut += c;
+        m_sOut += "\r\n";
     }
     if (m_eBody == BODY_CHUNKED || (m_eBody == BODY_NONE && m_bChunked && m_bHttp11))
         m_sOut += "Transfer-Encoding: chunked\r\n";
@@ -524,6 +524,19 @@ void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
         m_nRemaining != static_cast<int64_t>(sBytes.size()) || m_bFailed || m_bFinished)
     {
         m_Stream.write(sBytes.data(), static_cast<std::streamsize>(sBytes.size()));
+        return;
+    }
+    // A small body goes out with the header in one call: a second send
+    // costs more than the copy.
+    if (sBytes.size() <= kBodyBufferBytes)
+    {
+        m_sOut.append(sBytes);
+        const bool bOk = Transmit(m_sOut.data(), m_sOut.size());
+        m_sOut.clear();
+        if (!bOk)
+            return;
+        m_nRemaining = 0;
+        m_nBodyBytes += sBytes.size();
         return;
     }
     // The header leaves with the first bytes of the body. Sent from the
