@@ -423,6 +423,30 @@ void tcServerLogRequest::SetFailed()
         t_Request.bFailed = true;
 }
 
+namespace
+{
+// As std::to_wstring writes it, without its formatted printing.
+void AppendDecimal(std::wstring& s, uint64_t n)
+{
+    wchar_t aDigits[24];
+    size_t k = 0;
+    do
+    {
+        aDigits[k++] = static_cast<wchar_t>(L'0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (k)
+        s += aDigits[--k];
+}
+
+void AppendDecimal(std::wstring& s, int64_t n)
+{
+    if (n < 0)
+        s += L'-';
+    AppendDecimal(s, n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
+}
+}
+
 std::wstring tServerLogPathOf(const std::string& sTarget)
 {
     if (sTarget.empty())
@@ -463,17 +487,34 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
     std::swap(request, t_Request);
     t_Request = tsRequestState();
     const bool bFailed = request.bFailed || nStatus >= 400;
-    std::wstring sLine = L"REQUEST " + (sVerb.empty() ? std::wstring(L"-") : Printable(tFromUTF8(sVerb), 16)) +
-                         L" " + tServerLogPathOf(sTarget);
+    // Built in place: every request writes one.
+    std::wstring sLine;
+    sLine.reserve(128);
+    sLine += L"REQUEST ";
+    sLine += sVerb.empty() ? std::wstring(L"-") : Printable(tFromUTF8(sVerb), 16);
+    sLine += L' ';
+    sLine += tServerLogPathOf(sTarget);
     if (!request.sMethod.empty())
-        sLine += L" method=" + Printable(request.sMethod, 64);
-    sLine += L" status=" + std::to_wstring(nStatus) + L" bytes=" + std::to_wstring(nBytes) + L" time=" +
-             std::to_wstring(nMicroseconds) + L"us";
+    {
+        sLine += L" method=";
+        sLine += Printable(request.sMethod, 64);
+    }
+    sLine += L" status=";
+    AppendDecimal(sLine, static_cast<int64_t>(nStatus));
+    sLine += L" bytes=";
+    AppendDecimal(sLine, nBytes);
+    sLine += L" time=";
+    AppendDecimal(sLine, nMicroseconds);
+    sLine += L"us";
     if (!request.sUser.empty())
-        sLine += L" user=" + Printable(request.sUser, 64);
+    {
+        sLine += L" user=";
+        sLine += Printable(request.sUser, 64);
+    }
     if (bFailed)
         sLine += L" FAILED";
     std::vector<tsLine> aLines;
+    aLines.reserve(bFailed ? request.aLines.size() + 3 : 1);
     aLines.emplace_back(std::move(sLine));
     if (bFailed)
     {

@@ -1,5 +1,7 @@
 #include "vkServerFixture.h"
 
+#include "../../support/vkCaptureStdout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -173,4 +175,34 @@ TEST_F(ServerRequestPath, EveryRequestBodyGetsTheReplyItAlwaysGot)
         EXPECT_EQ(200, r.nStatus) << sURI;
         EXPECT_EQ(sExpected, r.sBody) << c.sMethod << " " << sBody;
     }
+}
+
+TEST_F(ServerRequestPath, AFailedCallShowsItsReplyAfterItsLineAndACallThatWentWellDoesNot)
+{
+    tcEntry* pA = tb->AddEntry(tb->pEnglish, L"cat", {L"cat"});
+    Start();
+    const std::string sA = std::to_string(pA->GetID());
+    const std::string sOut = qtest::tCaptureStdout([&] {
+        Body(RPC("searchbyid", "{\"id\":\"" + sA + "\"}"));
+        Body(RPC("NoSuchMethod", "{\"id\":\"" + sA + "\"}"));
+        Body("/api/nothing/?id=" + sA);
+        Body(RPC("ServerStatus", "{\"x\":"));
+        Body(RPC("APITest", "{\"echo\":\"e\"}"));
+    });
+    const struct
+    {
+        const char* sLine;
+        bool bShown;
+    } aCases[] = {
+        {"SERVERLOG:REQUEST GET /jsonrpc/searchbyid/ method=searchbyid status=200 bytes=28 time=", true},
+        {"SERVERLOG:  RETURN:{\"result\":\"\",\"id\":\"unused\"}\n", true},
+        {"SERVERLOG:  RETURN:{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Unknown method\"},\"id\":\"unused\"}\n", true},
+        {"SERVERLOG:  RETURN:{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"Unknown method\"}}\n", true},
+        {"SERVERLOG:REQUEST GET /jsonrpc/ServerStatus/ method=ServerStatus status=200 bytes=151 time=", true},
+        {"RETURN:{\"result\":{\"authrequired\"", false},
+        {"SERVERLOG:REQUEST GET /jsonrpc/APITest/ method=APITest status=200 bytes=", true},
+        {"characters)", false},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(c.bShown, sOut.find(c.sLine) != std::string::npos) << c.sLine << "\n" << sOut;
 }
