@@ -765,6 +765,47 @@ bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
     return true;
 }
 
+// "ServerStatus", whose result is a few named texts: written from them as
+// the tree writer writes their tree, in the form nForm (see
+// SendKeptEntryList); false when the result would need the tree.
+bool SendServerStatus(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, int nForm,
+                      tcServerResponse* pResponse)
+{
+    if (fMethod != &tcServerMethodMap::ServerStatus || !pMap->m_pVantorServer)
+        return false;
+    const std::map<std::wstring, std::wstring> members = pMap->m_pVantorServer->ServerStatus();
+    // Unnamed members would make an array; no result, a text.
+    if (members.empty() || members.count(L""))
+        return false;
+    std::wstring sText;
+    sText.reserve(256);
+    sText += nForm == 0 ? L"{\"result\":{" : L"{";
+    bool bFirst = true;
+    for (const auto& kv : members)
+    {
+        if (!bFirst)
+            sText += L',';
+        bFirst = false;
+        WriteJSONString(kv.first, sText);
+        sText += L':';
+        WriteJSONString(kv.second, sText);
+    }
+    sText += nForm == 0 ? L"},\"id\":\"unused\"}\n" : L"}\n";
+    // As IsFailureReply reads the tree.
+    for (const auto& check : {std::make_pair(L"succeeded", L"n"), std::make_pair(L"Succeeded", L"false"),
+                              std::make_pair(L"ok", L"false")})
+    {
+        auto it = members.find(check.first);
+        if (it != members.end() && it->second == check.second)
+            tcServerLogRequest::SetFailed();
+    }
+    tcVantorServer::tsReplyText reply;
+    reply.sBytes = tToUTF8(sText);
+    SendBytes(pResponse, reply);
+    tcServerLogRequest::SetReplyText(std::move(sText), &LoggedReply);
+    return true;
+}
+
 // Runs one method and fills the result; false when the name is unknown.
 void RunMethod(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const std::wstring& sName,
                const tptree& params, tptree& result);
@@ -819,6 +860,11 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
             }) &&
             (SendKeptEntryList(m_pMethodMap, fMethod, key, 0, pResponse) ||
              SendKeptEntryHTML(m_pMethodMap, fMethod, key, 0, pResponse, bNothing)))
+        {
+            params.Release();
+            return true;
+        }
+        if (SendServerStatus(m_pMethodMap, fMethod, 0, pResponse))
         {
             params.Release();
             return true;
@@ -880,6 +926,8 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
             }) &&
             (SendKeptEntryList(m_pMethodMap, fMethod, key, 1, pResponse) ||
              SendKeptEntryHTML(m_pMethodMap, fMethod, key, 1, pResponse, bNothing)))
+            return true;
+        if (SendServerStatus(m_pMethodMap, fMethod, 1, pResponse))
             return true;
         if (!bNothing)
             RunMethod(m_pMethodMap, fMethod, sName, params, reply);
