@@ -157,7 +157,7 @@ tcServerMethodMap::tfMethod tcServerMethodMap::Find(const std::wstring& sName) c
 
 bool tcServerMethodMap::ReadsParameters(tfMethod fMethod)
 {
-    // The operations below whose parameter tree goes unnamed.
+    // The wrappers below that leave their parameter tree unnamed.
     return fMethod != &tcServerMethodMap::ServerStatus && fMethod != &tcServerMethodMap::LinkServerStatus &&
            fMethod != &tcServerMethodMap::FetchClientCommand;
 }

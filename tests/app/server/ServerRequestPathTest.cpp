@@ -1,11 +1,14 @@
 #include "vkServerFixture.h"
 
 #include "../../support/vkCaptureStdout.h"
+#include "server/vkServerTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using namespace qserver;
 
@@ -205,4 +208,41 @@ TEST_F(ServerRequestPath, AFailedCallShowsItsReplyAfterItsLineAndACallThatWentWe
     };
     for (const auto& c : aCases)
         EXPECT_EQ(c.bShown, sOut.find(c.sLine) != std::string::npos) << c.sLine << "\n" << sOut;
+}
+
+// The members the dispatch reads without a tree, against the tree's own
+// accessors, for bodies of every kind and for each cut of a valid one.
+TEST(RequestParams, EveryBodyAndEveryCutOfOneAnswerAsTheTreeDoes)
+{
+    std::vector<std::string> aBodies = {
+        "", "{}", "[]", "\"5\"", "5", "null", "{\"id\":\"5\"}", "{\"id\":5}", "{\"id\":\"5\",\"id\":\"6\"}",
+        "{\"id\":[\"5\"],\"id\":\"6\"}", "{\"id\":{\"id\":\"5\"}}", "{\"id\":true}", "{\"id\":null}", "{\"id\":-5}",
+        "{\"id\":1e400}", "{\"id\":\"99999999999999999999999\"}", "{\"id\":\"\\u0035\\u0000x\"}",
+        "{\"i\\u0064\":\"5\"}", "{\"id\\u0000x\":\"5\"}", "{\"id\":\"5\\u00e9\\uD83D\\uDE00\"}", "{\"id\":\"5\xc3\xa9\"}",
+        "{\"id\":\"5\",\"x\":\"\xff\"}", "{\"id\":\"5\",\"x\":\"\\uDC00\"}", "\xef\xbb\xbf{\"id\":\"5\"}",
+        " {\"id\" : \"5\" } ", "{\"id\":\"5\"} {}", "[\"id\",\"5\"]", "{\"\":\"5\",\"id\":\"\"}",
+        "{\"authsessionid\":\"0123456789ABCDEF0123456789ABCDEF\",\"id\":\"7\",\"deep\":" + std::string(199, '[') +
+            std::string(199, ']') + "}",
+        "{\"id\":\"7\",\"deep\":" + std::string(200, '[') + std::string(200, ']') + "}",
+    };
+    const std::string sValid = "{\"authsessionid\":\"AB\\u0043\",\"id\":\"12\",\"x\":[1,{\"id\":\"9\"}],\"y\":null}";
+    for (size_t n = 0; n <= sValid.size(); ++n)
+        aBodies.push_back(sValid.substr(0, n));
+    for (const std::string& sBody : aBodies)
+        for (const std::string& sURI : {"/jsonrpc/m/" + Escape(sBody), "/jsonrpc/m/" + Escape(sBody) + "?q=1",
+                                        "/jsonrpc/m/%" + Escape(sBody)})
+        {
+            tptree tree;
+            ParseParamsJSONRPC(sURI, tree);
+            tcRequestParams params;
+            params.ReadJSONRPC(sURI);
+            for (const char* sName : {"id", "authsessionid", "x", "", "i"})
+            {
+                const std::wstring sWide(sName, sName + std::strlen(sName));
+                EXPECT_EQ(tHasParam(tree, sWide), params.Has(sName)) << sURI << " " << sName;
+                EXPECT_EQ(tGetParamString(tree, sWide, L"-"), params.String(sName, L"-")) << sURI << " " << sName;
+                EXPECT_EQ(tGetParamID(tree, sWide, 3), params.ID(sName, 3)) << sURI << " " << sName;
+            }
+            EXPECT_TRUE(tree == params.Tree()) << sURI;
+        }
 }
