@@ -179,7 +179,9 @@ TEST_F(CorpusManager, AnIndexThatGainedNothingIsLeftAsItIsOnDisk)
         tcCorpusManager manager;
         manager.Init(&corpus, true, m_sBase);
         if (c.bAddConverted)
+        {
             EXPECT_EQ(corpus.AddText(sSource, L"", L"", false, L"", L"")->GetConvertedPath(), sCopy) << c.sName;
+        }
         EXPECT_EQ(manager.GetNumOpenJobs(), 0u) << c.sName;
         manager.Done();
         EXPECT_EQ(CacheDat(), sIndex) << c.sName;
