@@ -92,8 +92,8 @@ private:
     void StartJob(tcWorkConvertFile* pJob);
     // Jobs handed to the queue and not yet popped back.
     std::set<tcWorkConvertFile*> m_setQueued;
-    // The index differs from what was last read or written: only then does
-    // Done write the file again.
+    // The index differs from what was last read or written: only then (or
+    // without a file yet) does Done write it.
     bool m_bCacheIndexChanged = false;
 };
 
