@@ -520,6 +520,9 @@ bool KelvoniLexApp::OnInit()
     // 36
     Register_SortPlugins();
     tRegisterIOTypes();
+    // 50, begun here: the document named on the command line is read on a
+    // worker while the steps up to the frame run; its open takes it over.
+    tStartEarlyDocumentRead(sDocument.ToStdWstring());
 
     // 37
     {
@@ -527,9 +530,6 @@ bool KelvoniLexApp::OnInit()
         tAddShellScriptBindings();
         tLuaRegisterAPI();
     }
-    // 50, begun here: the document named on the command line is read on a
-    // worker while the steps up to the frame run; its open takes it over.
-    tStartEarlyDocumentRead(sDocument.ToStdWstring());
 
     // 38
     tRestart(sw);

@@ -12,11 +12,15 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
+#include "languages/vkSortRegistry.h"
 #include "model/vkDocument.h"
+#include "model/vkSortMethod.h"
+#include "options/vkSortMethods.h"
 #include "options/vkPluginFiles.h"
 
 #include <wx/dir.h>
 #include <wx/log.h>
+#include <wx/stopwatch.h>
 #include <wx/string.h>
 
 #include <sys/stat.h>
@@ -75,6 +79,18 @@ bool tAnyPluginLibrary()
     for (bool b = dir.IsOpened() && dir.GetFirst(&sName, wxEmptyString, wxDIR_FILES); b; b = dir.GetNext(&sName))
         if (tIsPluginFileName(sName))
             return true;
+    return false;
+}
+
+// A script sort runs document code that may look at the program's state, and
+// on the worker that state is not yet what a load on the main thread sees.
+bool tSortsByScript(tcDocument* pDoc)
+{
+    const _tGUID lua = tSortGUIDFromHex(g_sSortGUIDLua);
+    for (int i = 0; i < pDoc->GetNumSortMethods(); ++i)
+        if (tcSortMethod* pMethod = pDoc->GetSortMethod(i))
+            if (tGUIDsEqual(pMethod->GetID(), lua))
+                return true;
     return false;
 }
 
@@ -212,7 +228,9 @@ std::unique_ptr<tsEarlyDocumentRead> tTakeEarlyDocumentRead(const std::wstring& 
     std::unique_ptr<tsEarlyState> pState = std::move(tState());
     if (!pState)
         return nullptr;
+    wxStopWatch wait;
     pState->worker.join();
+    vkLog(L"InitTime[EarlyReadWait]:%dms", static_cast<int>(wait.Time()));
     tsEarlyDocumentRead& read = *pState->pRead;
     tsFileStamp now;
     const wchar_t* sWhy = nullptr;
@@ -222,6 +240,10 @@ std::unique_ptr<tsEarlyDocumentRead> tTakeEarlyDocumentRead(const std::wstring& 
         sWhy = L"the read failed";
     else if (!read.pIO->GetLoadErrors().empty())
         sWhy = L"the read has messages";
+    else if (read.work.IsRefused())
+        sWhy = L"the read removed nodes";
+    else if (tSortsByScript(read.pDoc))
+        sWhy = L"the document sorts by script";
     else if (!tStampFile(sSource, now) || !tSameStamp(now, pState->stamp))
         sWhy = L"the file changed";
     if (sWhy)

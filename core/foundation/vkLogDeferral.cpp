@@ -90,4 +90,5 @@ void tcThreadDeferral::Discard()
     m_nNext = 0;
     m_nIndent = 0;
     m_bContinues = false;
+    m_bRefused = false;
 }

@@ -52,6 +52,11 @@ public:
     // A place where a replay up to the next mark stops.
     void AddMark();
 
+    // Marks the recording as one that cannot be replayed as it stands (a
+    // call refers to something that no longer exists); its owner drops it.
+    void Refuse() { m_bRefused = true; }
+    bool IsRefused() const { return m_bRefused; }
+
     // Writes and runs what was recorded, in order, on the calling thread: up
     // to and including the next mark with bToMark, else to the end. What
     // the calls record on a recording thread goes to that thread's list.
@@ -85,6 +90,7 @@ private:
     int m_nIndent = 0;
     // The last text left its line open.
     bool m_bContinues = false;
+    bool m_bRefused = false;
 };
 
 // For the replay only: writes one recorded text through the log, its

@@ -45,6 +45,10 @@ bool tDeferTrigger(tcEvent* pEvent, void* p1, void* p2)
             return true;
         }
     }
+    // The node is gone by the replay; its listeners would get a dangling
+    // pointer, so the recorded work cannot be replayed.
+    if (pEvent == &Evt_NodeDeleteFromDoc)
+        pDeferral->Refuse();
     pDeferral->AddCall([pEvent, p1, p2] { pEvent->Trigger(p1, p2); });
     return true;
 }
