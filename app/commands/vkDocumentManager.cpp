@@ -11,6 +11,13 @@
 
 tcDocument* CDocumentManager::CreateEmptyDocument(const std::wstring& sType, tcReadersWriterWriteLock** pLockOut)
 {
+    tcDocument* pDoc = NewEmptyDocument(sType, pLockOut);
+    AnnounceCreated(pDoc);
+    return pDoc;
+}
+
+tcDocument* CDocumentManager::NewEmptyDocument(const std::wstring& sType, tcReadersWriterWriteLock** pLockOut)
+{
     vkLog(L"CreateEmptyDocument");
     if (tApp()->GetCurrentIO())
         tAssert("DocumentManager", __LINE__, "!tApp()->GetCurrentIO()");
@@ -18,9 +25,10 @@ tcDocument* CDocumentManager::CreateEmptyDocument(const std::wstring& sType, tcR
     if (pLockOut)
         *pLockOut = new tcReadersWriterWriteLock(pDoc->GetReadersWriter());
     pDoc->CreateDoc(sType.c_str());
-    Evt_CreateDoc.Trigger(this, pDoc);
     return pDoc;
 }
+
+void CDocumentManager::AnnounceCreated(tcDocument* pDoc) { Evt_CreateDoc.Trigger(this, pDoc); }
 
 void CDocumentManager::DeleteDocument(tcDocument* pDoc)
 {

@@ -17,6 +17,11 @@ public:
     // by deleting the guard. A current IO is a broken invariant: the
     // previous document must be closed first.
     tcDocument* CreateEmptyDocument(const std::wstring& sType, tcReadersWriterWriteLock** pLockOut = nullptr);
+    // CreateEmptyDocument's first part, without the announcement: a thread
+    // that fills the document in advance announces it (AnnounceCreated) only
+    // once the document is handed over.
+    static tcDocument* NewEmptyDocument(const std::wstring& sType, tcReadersWriterWriteLock** pLockOut = nullptr);
+    void AnnounceCreated(tcDocument* pDoc);
     // Logs its user off quietly, empties it, makes the application forget it
     // when it is current, announces it gone and deletes it. Null: nothing.
     void DeleteDocument(tcDocument* pDoc);

@@ -5,6 +5,7 @@
 
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkDocumentOpen.h"
+#include "shell/vkEarlyDocumentRead.h"
 #include "shell/vkGtkStart.h"
 #include "shell/vkProcessEnd.h"
 #include "shell/vkScriptTrustQuestion.h"
@@ -519,6 +520,9 @@ bool KelvoniLexApp::OnInit()
     // 36
     Register_SortPlugins();
     tRegisterIOTypes();
+    // 50, begun here: the document named on the command line is read on a
+    // worker while the steps up to the frame run; its open takes it over.
+    tStartEarlyDocumentRead(sDocument.ToStdWstring());
 
     // 37
     {
@@ -645,6 +649,7 @@ bool KelvoniLexApp::OnInit()
         vkLog(L"}");
         tLogTime(L"InitTime[OpenDocument]:%dms", sw);
     }
+    tDropEarlyDocumentRead();
 
     // 51
     if (m_pFrame)

@@ -7,6 +7,7 @@
 #include "exporters/OnlinePublishingUpload.h"
 #include "users/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
+#include "shell/vkEarlyDocumentRead.h"
 #include "shell/vkProcessEnd.h"
 #include "services/vkFrameCommands.h"
 #include "services/vkWindowList.h"
@@ -291,19 +292,12 @@ void tForgetIOCheckoutController(tcDocument* pDoc)
 }
 }
 
-void CFrameWindow::Create_IO(const _tGUID& type)
+namespace
 {
-    tcDebugInfo debug("Create_IO");
-    tcDocument* pDoc = g_App.GetCurrentDoc();
-    if (!pDoc)
-        tAssert(__FILE__, __LINE__, "g_pDoc");
-    if (g_App.GetCurrentIO())
-        tAssert(__FILE__, __LINE__, "!tApp()->GetCurrentIO()");
-    tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(type) : nullptr;
-    if (!pIO)
-        tAssert(__FILE__, __LINE__, "pIO");
-    g_App.AppSetIO(pIO);
-    pIO->AttachDoc(pDoc);
+// Create_IO's part once the IO is current and attached: the document's
+// check-out controller learns of it.
+void tGiveIOCheckoutController(tcDocument* pDoc, tcIO* pIO)
+{
     // One left from a document that did not leave through Delete_IO would
     // answer for a new document at the same address.
     if (s_pIOCheckoutController && s_pIOCheckoutController->GetDoc() != pDoc)
@@ -324,6 +318,23 @@ void CFrameWindow::Create_IO(const _tGUID& type)
         pDoc->SetCheckoutController(pCheckout);
         s_pIOCheckoutController = pCheckout;
     }
+}
+}
+
+void CFrameWindow::Create_IO(const _tGUID& type)
+{
+    tcDebugInfo debug("Create_IO");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        tAssert(__FILE__, __LINE__, "g_pDoc");
+    if (g_App.GetCurrentIO())
+        tAssert(__FILE__, __LINE__, "!tApp()->GetCurrentIO()");
+    tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(type) : nullptr;
+    if (!pIO)
+        tAssert(__FILE__, __LINE__, "pIO");
+    g_App.AppSetIO(pIO);
+    pIO->AttachDoc(pDoc);
+    tGiveIOCheckoutController(pDoc, pIO);
 }
 
 void CFrameWindow::Delete_IO()
@@ -462,16 +473,16 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
         tAssert(__FILE__, __LINE__, "tApp()->GetCurrentIO()==NULL");
     if (g_App.GetCurrentDoc())
         tAssert(__FILE__, __LINE__, "g_pDoc==NULL");
-    vkLog(L"Create_Doc");
-    tcDocument* pDoc = Create_Doc(std::wstring());
-    vkLog(L"Create_IO");
-    Create_IO(type);
-    tcIO* pIO = g_App.GetCurrentIO();
+    // A read of this source that the start-up began on a worker is taken
+    // over; what Create_Doc and Create_IO do happens around the worker's own
+    // log lines and announcements, in their order.
+    std::unique_ptr<tsEarlyDocumentRead> pEarly;
+    if (sUser.empty() && sPassword.empty() && tGUIDsEqual(type, g_KelvoniFileGUID))
+        pEarly = tTakeEarlyDocumentRead(sSource);
+    tcDocument* pDoc = nullptr;
+    tcIO* pIO = nullptr;
+    std::unique_ptr<tcReadersWriterWriteLock> pLock;
     tcInterfaceFrameProgressTest progressInterface(pProgress.get());
-    pIO->SetProgressInterface(&progressInterface);
-    if (!sUser.empty())
-        pIO->SetAuthCredentials(sUser, sPassword);
-
     auto closePartial = [&]() {
         tcDebugInfo debugPartial("ClosePartialDoc");
         Delete_IO();
@@ -479,58 +490,52 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
         UpdateDatasourceName();
     };
 
-    vkLog(L"OpenDatasource:TryLock");
-    auto pLock = std::make_unique<tcReadersWriterWriteLock>(pDoc->GetReadersWriter());
-    vkLog(L"OpenDatasource:Locked");
-    int nResult = pIO->OpenDatasource(sSource.c_str());
-    vkLog(L"OpenDatasource:Ret=%d", nResult);
-    if (nResult == 0)
-    {
-        pIO->SetProgressInterface(nullptr);
-        vkLog(L"LoadDatasource(%s): Cancelled", tLoggableSource(sSource).c_str());
-        pProgress.reset();
-        pIO->ClearAuthCredentials();
-        pLock.reset();
-        closePartial();
-        return;
-    }
-
-    tDTDEventsSuppress();
-    tDocLoadEventsSuppress();
-    // Cancel on the progress dialog between two steps of the read.
+    int nResult = 0;
     bool bCancelled = false;
-    if (nResult > 0)
+    if (pEarly)
     {
-        wxStopWatch whole;
-        vkLogN(L"<%s>", L"LoadDatasource");
-        vkLog(L"CFrameWindow::LoadDictionary");
-        vkLog(L"{");
-        vkLogIndentInc();
-        tMilestone(*pProgress, 40, tLocOrEmpty("DOC_LOADPROGRESS_LOADING"));
-        std::vector<wchar_t> aBuffer(8192, L'\0');
-        wxStopWatch read;
-        int nPercent = 0;
-        int nStep = 0;
-        while ((nStep = pIO->LoadDictionary(nPercent, aBuffer.data())) > 0)
-        {
-            aBuffer.back() = L'\0';
-            const int nClamped = nPercent < 0 ? 0 : (nPercent > 100 ? 100 : nPercent);
-            if (!pProgress->Update(static_cast<unsigned>(40 + nClamped / 2), aBuffer.data()))
-            {
-                bCancelled = true;
-                break;
-            }
-        }
-        nResult = bCancelled ? 0 : nStep;
-        vkLogIndentDec();
-        vkLog(L"}");
-        vkLog(L"TotalLoadTime: %d ms", static_cast<int>(read.Time()));
-        const long long nMicro = whole.TimeInMicro().GetValue();
-        vkLog(L"<~%s:%d,%d>", L"LoadDatasource", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
+        pDoc = pEarly->pDoc;
+        pIO = pEarly->pIO;
+        m_bCreatingDocument = true;
+        HideStartPage();
+        pEarly->work.Replay(true);
+        tDocumentManager()->AnnounceCreated(pDoc);
+        g_App.AppSetDoc(pDoc);
+        pEarly->work.Replay(true);
+        g_App.AppSetIO(pIO);
+        tGiveIOCheckoutController(pDoc, pIO);
+        pLock = std::make_unique<tcReadersWriterWriteLock>(pDoc->GetReadersWriter());
+        pEarly->work.Replay();
+        nResult = pEarly->nResult;
     }
-    pIO->SetProgressInterface(nullptr);
-    tDTDEventsAllow();
-    tDocLoadEventsAllow();
+    else
+    {
+        vkLog(L"Create_Doc");
+        pDoc = Create_Doc(std::wstring());
+        vkLog(L"Create_IO");
+        Create_IO(type);
+        pIO = g_App.GetCurrentIO();
+        pIO->SetProgressInterface(&progressInterface);
+        if (!sUser.empty())
+            pIO->SetAuthCredentials(sUser, sPassword);
+
+        vkLog(L"OpenDatasource:TryLock");
+        pLock = std::make_unique<tcReadersWriterWriteLock>(pDoc->GetReadersWriter());
+        vkLog(L"OpenDatasource:Locked");
+        nResult = pIO->OpenDatasource(sSource.c_str());
+        vkLog(L"OpenDatasource:Ret=%d", nResult);
+        if (nResult == 0)
+        {
+            pIO->SetProgressInterface(nullptr);
+            vkLog(L"LoadDatasource(%s): Cancelled", tLoggableSource(sSource).c_str());
+            pProgress.reset();
+            pIO->ClearAuthCredentials();
+            pLock.reset();
+            closePartial();
+            return;
+        }
+        nResult = tReadDatasource(pIO, nResult, pProgress.get(), bCancelled);
+    }
 
     if (bCancelled)
     {

@@ -2,6 +2,8 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkProgressDialog.h"
+#include "model/vkEvent.h"
 #include "io/vkIO.h"
 #include "foundation/vkLocalisation.h"
 #include "services/vkLogsFolder.h"
@@ -9,9 +11,11 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stopwatch.h>
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 tsDocumentName tSplitDocumentName(const std::wstring& sName)
 {
@@ -47,6 +51,48 @@ void tWipeString(std::wstring& s)
 {
     for (wchar_t& c : s)
         c = L'D';
+}
+
+int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& bCancelled)
+{
+    tDTDEventsSuppress();
+    tDocLoadEventsSuppress();
+    bCancelled = false;
+    if (nResult > 0)
+    {
+        wxStopWatch whole;
+        vkLogN(L"<%s>", L"LoadDatasource");
+        vkLog(L"CFrameWindow::LoadDictionary");
+        vkLog(L"{");
+        vkLogIndentInc();
+        if (pProgress)
+            pProgress->Update(40, tLocOrEmpty("DOC_LOADPROGRESS_LOADING"));
+        std::vector<wchar_t> aBuffer(8192, L'\0');
+        wxStopWatch read;
+        int nPercent = 0;
+        int nStep = 0;
+        while ((nStep = pIO->LoadDictionary(nPercent, aBuffer.data())) > 0)
+        {
+            aBuffer.back() = L'\0';
+            const int nClamped = nPercent < 0 ? 0 : (nPercent > 100 ? 100 : nPercent);
+            // Cancel on the progress dialog between two steps of the read.
+            if (pProgress && !pProgress->Update(static_cast<unsigned>(40 + nClamped / 2), aBuffer.data()))
+            {
+                bCancelled = true;
+                break;
+            }
+        }
+        nResult = bCancelled ? 0 : nStep;
+        vkLogIndentDec();
+        vkLog(L"}");
+        vkLog(L"TotalLoadTime: %d ms", static_cast<int>(read.Time()));
+        const long long nMicro = whole.TimeInMicro().GetValue();
+        vkLog(L"<~%s:%d,%d>", L"LoadDatasource", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
+    }
+    pIO->SetProgressInterface(nullptr);
+    tDTDEventsAllow();
+    tDocLoadEventsAllow();
+    return nResult;
 }
 
 std::wstring tLocOrEmpty(const char* sKey)

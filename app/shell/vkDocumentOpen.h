@@ -1,12 +1,14 @@
 // The pure parts of opening and loading documents that the frame uses and
 // tests check on their own: the document-name syntax, the load-error text,
-// recent-list labels and the load-error report file.
+// recent-list labels, the load-error report file, and the read of an opened
+// data source that the frame and the early read share.
 #pragma once
 
 #include <string>
 #include <vector>
 
 class tcIO;
+class tcProgressDialog;
 
 // A document name split into its credentials part and the rest.
 struct tsDocumentName
@@ -25,6 +27,13 @@ std::wstring tMaskDocumentName(const std::wstring& sName);
 
 // Overwrites every character with 'D', keeping the length.
 void tWipeString(std::wstring& s);
+
+// Reads a data source that OpenDatasource answered nResult for into its
+// document, the schema and load events quiet meanwhile, with the frame's log
+// lines; answers the last step's result (0 when complete, below 0 when it
+// failed). With a dialog, each step moves it on and its cancel stops the read
+// between two steps (bCancelled, result 0); without one nothing is shown.
+int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& bCancelled);
 
 // The catalogue text of the key, empty when the catalogue lacks it.
 std::wstring tLocOrEmpty(const char* sKey);

@@ -13,11 +13,24 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Constant-initialised (constexpr constructor, null impl): no construction
 // order to respect.
 tcLocalisationEngine g_LocEngine;
+
+namespace
+{
+// A look-up writes too (the index is built as keys are asked for, counts,
+// unknown keys), and threads other than the main one look texts up: every
+// use of an engine's tables takes this lock. Recursive: loading looks up.
+std::recursive_mutex& tLocLock()
+{
+    static std::recursive_mutex* p = new std::recursive_mutex;
+    return *p;
+}
+}
 
 std::wstring tLocText(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
 
@@ -57,6 +70,7 @@ const std::wstring& tcLocalisationEngine::GetDuplicateReport() const
 
 void tcLocalisationEngine::ResetLocStrings()
 {
+    std::lock_guard<std::recursive_mutex> lock(tLocLock());
     tsImpl& d = Impl();
     for (tsRecord& r : d.aRecords)
         r.m_sTranslation.clear();
@@ -65,6 +79,7 @@ void tcLocalisationEngine::ResetLocStrings()
 
 void tcLocalisationEngine::SetLocString(const char* sKey, const wchar_t* sText)
 {
+    std::lock_guard<std::recursive_mutex> lock(tLocLock());
     tsImpl& d = Impl();
     std::string sK = sKey ? sKey : "";
     for (size_t i = 0; i < d.aRecords.size(); ++i)
@@ -79,6 +94,7 @@ void tcLocalisationEngine::SetLocString(const char* sKey, const wchar_t* sText)
 
 void tcLocalisationEngine::AddLocString(const char* sKey, const wchar_t* sEnglish, const wchar_t* sTranslation)
 {
+    std::lock_guard<std::recursive_mutex> lock(tLocLock());
     tsImpl& d = Impl();
     tsRecord r;
     r.m_sKey = sKey ? sKey : "";
@@ -238,6 +254,7 @@ std::string tEncodeField(const std::wstring& s)
 
 void tcLocalisationEngine::LoadLocStrings(const wchar_t* sPath, bool bBase, bool bCheckDuplicates)
 {
+    std::lock_guard<std::recursive_mutex> lock(tLocLock());
     tcDebugInfo dbg("LoadLocStrings");
     std::wstring sFile = sPath ? sPath : L"";
     vkLog(L"LoadLocStrings(%s)", sFile.c_str());
@@ -347,6 +364,7 @@ bool tcLocalisationEngine::SaveLocStrings(const wchar_t* sPath, bool bAllColumns
 
 const wchar_t* tcLocalisationEngine::FindTranslation(const char* sKey)
 {
+    std::lock_guard<std::recursive_mutex> lock(tLocLock());
     if (!sKey || !*sKey)
         return L"";
     tsImpl& d = Impl();

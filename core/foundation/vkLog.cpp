@@ -5,6 +5,7 @@
 #include "foundation/vkFile.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLibraryWindows.h"
+#include "foundation/vkLogDeferral.h"
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -245,7 +246,7 @@ uint64_t tWriteRepeats()
     return nEnd;
 }
 
-uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false)
+uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false, int nIndentExtra = 0)
 {
     tsLogQueue& q = tQueue();
     const bool bPrefix = !g_bLogContinues;
@@ -254,7 +255,7 @@ uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false)
     const bool bWholeLine = bPrefix && (bLineEnd ? std::memchr(pText, '\n', nBytes) == nullptr
                                                  : nBytes > 0 && pText[nBytes - 1] == '\n' &&
                                                        std::memchr(pText, '\n', nBytes - 1) == nullptr);
-    const int nIndent = bPrefix ? g_nLogIndent.load() : 0;
+    const int nIndent = bPrefix ? std::max(0, g_nLogIndent.load() + nIndentExtra) : 0;
     const size_t nPad = nIndent > 0 ? 2 * static_cast<size_t>(nIndent) : 0;
     uint64_t nEnd = 0;
     // Without a file there is nothing to count for.
@@ -318,6 +319,11 @@ public:
 
     void Write(const char* pText, size_t nBytes, bool bLineEnd = false)
     {
+        if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+        {
+            pDeferral->AddText(pText, nBytes, bLineEnd, false);
+            return;
+        }
         m_nEnd = std::max(m_nEnd, tWriteText(pText, nBytes, bLineEnd));
     }
 
@@ -338,11 +344,30 @@ void tLogFormatted(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, 
         return;
     std::string s;
     tToUTF8(pBuffer, s);
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        pDeferral->AddText(s.data(), s.size(), false, bContinue);
+        return;
+    }
     tcLogWrite write;
     write.Write(s.data(), s.size());
     if (bContinue)
         g_bLogContinues = true;
 }
+}
+
+void tLogWriteDeferred(const std::string& sText, bool bPrefix, bool bLineEnd, bool bLeavesOpen, int nIndent)
+{
+    uint64_t nEnd = 0;
+    {
+        tcMutexRecursiveLocker lock(g_LogLock);
+        // The recorded line's own start decides its prefix, whatever the
+        // replaying thread left open.
+        g_bLogContinues = !bPrefix;
+        nEnd = tWriteText(sText.data(), sText.size(), bLineEnd, nIndent);
+        g_bLogContinues = bLeavesOpen;
+    }
+    tWaitWritten(nEnd);
 }
 
 // --- tcLog ------------------------------------------------------------------
@@ -413,6 +438,11 @@ void tcLog::LogStr(const std::wstring& sText, bool bAddLineEnd)
 
 uint64_t tcLog::LogLineUnwaited(const char* pText, size_t nBytes)
 {
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        pDeferral->AddText(pText, nBytes, true, false);
+        return 0;
+    }
     tcMutexRecursiveLocker lock(g_LogLock);
     return tWriteText(pText, nBytes, true);
 }
@@ -483,10 +513,21 @@ void vkLogError(const wchar_t* sFormat, ...)
     va_end(args);
 }
 
-void vkLogIndentInc() { ++g_nLogIndent; }
+void vkLogIndentInc()
+{
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+        pDeferral->IndentInc();
+    else
+        ++g_nLogIndent;
+}
 
 void vkLogIndentDec()
 {
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        pDeferral->IndentDec();
+        return;
+    }
     if (g_nLogIndent.fetch_sub(1) <= 0)
         tAssert("vkLog", 85, "g_nLogIndent>=0");
 }
@@ -526,6 +567,13 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
         return;
     const size_t nLead = std::size(kVisibleWarning) - 1;
     const wxString sText(pBuffer + nLead, nLen);
+    // Shown and logged when the recording is replayed, as from its thread.
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        const std::wstring sCopy = sText.ToStdWstring();
+        pDeferral->AddCall([sCopy] { vkLogVisibleWarningStr(sCopy); });
+        return;
+    }
     if (bGui && bMain && !tShowVisibleWarning(&sText))
         return;
     // Another thread never touches the window: the main thread shows the

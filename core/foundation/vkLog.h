@@ -1,5 +1,7 @@
 // The log: one text file per process, every line stamped with the local date
-// and time and indented; every text is echoed to standard output.
+// and time and indented; every text is echoed to standard output. A thread
+// that records into a tcThreadDeferral (vkLogDeferral.h) writes its texts,
+// indentation and visible warnings there instead, until they are replayed.
 #pragma once
 
 #include <cstddef>

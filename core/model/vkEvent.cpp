@@ -4,12 +4,55 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkLogDeferral.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "model/vkScriptRunner.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+namespace
+{
+// A thread that records into a deferral never dispatches: what it triggers
+// is replayed later by the thread that takes its work. Its suppression and
+// freezing are its own, so that they neither quiet the events for the
+// threads that dispatch nor race with their counts.
+struct tsLocalCounts
+{
+    int nSuppress = 0;
+    int nFreeze = 0;
+    std::vector<std::pair<void*, void*>> aFrozen;
+};
+thread_local std::unordered_map<const tcEvent*, tsLocalCounts> t_LocalCounts;
+
+// True when the trigger was taken by the calling thread's deferral (queued,
+// or dropped while the thread suppresses the event).
+bool tDeferTrigger(tcEvent* pEvent, void* p1, void* p2)
+{
+    tcThreadDeferral* pDeferral = tcThreadDeferral::Current();
+    if (!pDeferral)
+        return false;
+    auto it = t_LocalCounts.find(pEvent);
+    if (it != t_LocalCounts.end())
+    {
+        if (it->second.nSuppress > 0)
+            return true;
+        if (it->second.nFreeze > 0)
+        {
+            it->second.aFrozen.emplace_back(p1, p2);
+            return true;
+        }
+    }
+    // The node is gone by the replay; its listeners would get a dangling
+    // pointer, so the recorded work cannot be replayed.
+    if (pEvent == &Evt_NodeDeleteFromDoc)
+        pDeferral->Refuse();
+    pDeferral->AddCall([pEvent, p1, p2] { pEvent->Trigger(p1, p2); });
+    return true;
+}
+}
 
 tcEvent::tcEvent() : tcEvent(L"", true) {}
 
@@ -31,11 +74,25 @@ void tcEvent::AssignScriptState(const tcEvent& source)
 
 void tcEvent::AddHandler(void* pContext, vkPROC_EVENTHANDLER fn)
 {
+    // The lists belong to the dispatching threads; a recording thread's
+    // change is made when its work is replayed.
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        pDeferral->AddCall([this, pContext, fn] { AddHandler(pContext, fn); }, &m_aHandlers, pContext);
+        return;
+    }
     m_aHandlers.push_back({pContext, fn, m_nNextSerial++});
 }
 
 void tcEvent::RemoveHandler(void* pContext)
 {
+    // A handler added by the same recording goes with its addition.
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        if (!pDeferral->CancelCall(&m_aHandlers, pContext))
+            pDeferral->AddCall([this, pContext] { RemoveHandler(pContext); });
+        return;
+    }
     auto it = std::find_if(m_aHandlers.begin(), m_aHandlers.end(),
                            [pContext](const tsHandler& h) { return h.pContext == pContext; });
     if (it == m_aHandlers.end())
@@ -49,11 +106,23 @@ void tcEvent::RemoveHandler(void* pContext)
 
 void tcEvent::AddLuaHandler(void* pContext, const wxString& sScript)
 {
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        pDeferral->AddCall([this, pContext, sScript] { AddLuaHandler(pContext, sScript); }, &m_aLuaHandlers,
+                           pContext);
+        return;
+    }
     m_aLuaHandlers.push_back({pContext, sScript, m_nNextSerial++});
 }
 
 void tcEvent::RemoveLuaHandler(void* pContext)
 {
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        if (!pDeferral->CancelCall(&m_aLuaHandlers, pContext))
+            pDeferral->AddCall([this, pContext] { RemoveLuaHandler(pContext); });
+        return;
+    }
     auto it = std::find_if(m_aLuaHandlers.begin(), m_aLuaHandlers.end(),
                            [pContext](const tsLuaHandler& h) { return h.pContext == pContext; });
     if (it == m_aLuaHandlers.end())
@@ -73,6 +142,8 @@ void tcEvent::RunLuaHandler(void* pContext, const wxString& sScript, void* p1, v
 
 void tcEvent::Trigger(void* p1, void* p2)
 {
+    if (tDeferTrigger(this, p1, p2))
+        return;
     if (m_nSuppress.load() > 0)
         return;
     if (m_nFreeze.load() > 0)
@@ -126,6 +197,13 @@ void tcEvent::Trigger(void* p1, void* p2)
 
 void tcEvent::Suppress()
 {
+    if (tcThreadDeferral::Current())
+    {
+        tsLocalCounts& counts = t_LocalCounts[this];
+        if (counts.nSuppress++ == 0)
+            ++counts.nFreeze;
+        return;
+    }
     tcMutexLocker lock(&m_SuppressLock);
     if (m_nSuppress.load() == 0)
     {
@@ -137,6 +215,18 @@ void tcEvent::Suppress()
 
 void tcEvent::Allow()
 {
+    if (tcThreadDeferral::Current())
+    {
+        tsLocalCounts& counts = t_LocalCounts[this];
+        if (counts.nSuppress <= 0)
+        {
+            vkLogError(L"Attempting to allow an event [%s] that is not suppressed.", m_sName.c_str());
+            return;
+        }
+        if (--counts.nSuppress == 0)
+            Thaw();
+        return;
+    }
     bool bThaw = false;
     {
         tcMutexLocker lock(&m_SuppressLock);
@@ -155,6 +245,11 @@ void tcEvent::Allow()
 
 void tcEvent::Freeze()
 {
+    if (tcThreadDeferral::Current())
+    {
+        ++t_LocalCounts[this].nFreeze;
+        return;
+    }
     tcMutexLocker lock(&m_FreezeLock);
     ++m_nFreeze;
 }
@@ -162,6 +257,19 @@ void tcEvent::Freeze()
 void tcEvent::Thaw()
 {
     std::vector<std::pair<void*, void*>> aReplay;
+    if (tcThreadDeferral::Current())
+    {
+        tsLocalCounts& counts = t_LocalCounts[this];
+        if (counts.nFreeze <= 0)
+        {
+            vkLogError(L"Attempting to thaw an event [%s] that is not frozen.", m_sName.c_str());
+            return;
+        }
+        if (--counts.nFreeze != 0)
+            return;
+        aReplay.swap(counts.aFrozen);
+    }
+    else
     {
         tcMutexLocker lock(&m_FreezeLock);
         if (m_nFreeze.load() <= 0)
@@ -179,6 +287,11 @@ void tcEvent::Thaw()
 
 void tcEvent::Discard()
 {
+    if (tcThreadDeferral::Current())
+    {
+        t_LocalCounts[this].aFrozen.clear();
+        return;
+    }
     tcMutexLocker lock(&m_FreezeLock);
     m_aFrozen.clear();
 }
@@ -194,6 +307,12 @@ void tcEventReemit::Reset()
 
 void tcEventReemit::AddHandler(void* pContext, vkPROC_EVENTHANDLER fn)
 {
+    // The late handler's first call too waits for the replay.
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        pDeferral->AddCall([this, pContext, fn] { AddHandler(pContext, fn); }, &m_p1, pContext);
+        return;
+    }
     tcEvent::AddHandler(pContext, fn);
     if (m_bFired && fn)
         fn(this, pContext, m_p1, m_p2);
@@ -201,6 +320,11 @@ void tcEventReemit::AddHandler(void* pContext, vkPROC_EVENTHANDLER fn)
 
 void tcEventReemit::AddLuaHandler(void* pContext, const wxString& sScript)
 {
+    if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
+    {
+        pDeferral->AddCall([this, pContext, sScript] { AddLuaHandler(pContext, sScript); }, &m_p2, pContext);
+        return;
+    }
     tcEvent::AddLuaHandler(pContext, sScript);
     if (m_bFired)
     {
@@ -211,6 +335,8 @@ void tcEventReemit::AddLuaHandler(void* pContext, const wxString& sScript)
 
 void tcEventReemit::Trigger(void* p1, void* p2)
 {
+    if (tDeferTrigger(this, p1, p2))
+        return;
     tcEvent::Trigger(p1, p2);
     m_bFired = true;
     m_p1 = p1;

@@ -1,7 +1,10 @@
 // Events: named process-wide objects through which every change of the
 // model is announced to native and Lua handlers, with counted suppression
 // (triggers dropped) and freezing (triggers queued and replayed), and groups
-// of events handled as one.
+// of events handled as one. A thread that records into a tcThreadDeferral
+// (foundation/vkLogDeferral.h) dispatches nothing: its triggers and handler
+// changes are replayed in order by the thread that takes its work, and its
+// suppression and freezing count for itself alone.
 #pragma once
 
 #include "foundation/vkThreads.h"

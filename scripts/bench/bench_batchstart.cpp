@@ -12,6 +12,9 @@
 // lines (the open of the document, the batch run's closing and the
 // shut-down among them) and the time from the log to the process's end,
 // with the part after the log's last line (the process's own end).
+// The batch run with the termbase also takes turns with the same run in which
+// the frame reads the document itself (WQTERM_EARLY_READ=0), so that the gain
+// of reading it while the program starts is set against the old way.
 // The tool's load is also set against this process reading the same file:
 // a plain read into one buffer, and a load into a new document after the
 // memory of the generated one went back to the system (so that neither comes from memory an earlier document warmed),
@@ -385,6 +388,14 @@ int main(int argc, char** argv)
                              &fToolLoad);
     if (bToolOnly)
         fToolLoad = tMeasure(aToolLoad, 0);
+    tsFigure fFrameRead;
+    double fEarlyRatio = 0;
+    const std::vector<std::string> aFrameRead = {"/usr/bin/env",         "WQTERM_EARLY_READ=0", sProgram,
+                                                 "--nouserinteraction", "--autoexit",          sFile};
+    const tsFigure fEarlyRead =
+        bToolOnly ? tsFigure()
+                  : tMeasure({sProgram, "--nouserinteraction", "--autoexit", sFile}, 0, &aFrameRead, &fEarlyRatio,
+                             &fFrameRead);
     std::remove(sFile.c_str());
 
     std::printf("Fresh-process starts, median of %d runs:\n", kRuns);
@@ -395,6 +406,8 @@ int main(int argc, char** argv)
     {
         tPrint("wqTerm batch run, no document", fBatch);
         tPrint("wqTerm batch run, the termbase", fBatchDoc);
+        tPrint("wqTerm batch run, the termbase read by the frame", fFrameRead);
+        tPrint("wqTerm batch run, the termbase, taking turns with it", fEarlyRead);
         tPrintPhases("batch run without a document", fBatch);
         tPrintPhases("batch run with the termbase", fBatchDoc);
     }
@@ -417,6 +430,9 @@ int main(int argc, char** argv)
                     "paired ratios (each run after a load of the tool) %.2fx (target <= 1.5x): %s\n",
                     fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0, fToolLoad.fMs, kRuns,
                     fPairedRatio, fPairedRatio > 0 && fPairedRatio <= 1.5 ? "OK" : "SLOW");
+        std::printf("batch run with the termbase read while the program starts: %.0f ms against %.0f ms with the "
+                    "frame reading it; median of the %d paired ratios %.2fx\n",
+                    fEarlyRead.fMs, fFrameRead.fMs, kRuns, fEarlyRatio);
     }
     return 0;
 }

@@ -23,13 +23,15 @@ struct tsRun
     std::string sStderr;
 };
 
-// sHome: a home folder made by the caller, or empty for a fresh one.
-inline tsRun tRunAutoExit(const std::string& sExtraArgs, const std::string& sHomeIn = std::string())
+// sHome: a home folder made by the caller, or empty for a fresh one. sEnv:
+// further environment settings ("NAME=value ..."), already quoted.
+inline tsRun tRunAutoExit(const std::string& sExtraArgs, const std::string& sHomeIn = std::string(),
+                          const std::string& sEnv = std::string())
 {
     tsRun r;
     r.sHome = sHomeIn.empty() ? qtest::MakeTempDir("wqterm-e2e") : sHomeIn;
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
-    const std::string sCmd = "env HOME='" + r.sHome + "' XDG_STATE_HOME='" + r.sHome + "/state' XDG_CONFIG_HOME='" +
+    const std::string sCmd = "env " + sEnv + " HOME='" + r.sHome + "' XDG_STATE_HOME='" + r.sHome + "/state' XDG_CONFIG_HOME='" +
                              r.sHome + "/config' XDG_DATA_HOME='" + r.sHome + "/data' bash '" + sWithXvfb + "' '" +
                              std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit " + sExtraArgs +
                              " > '" + r.sHome + "/stdout.txt' 2> '" + r.sHome + "/stderr.txt'";

@@ -27,6 +27,8 @@
 #include "model/vkUser.h"
 #include "section/Section.h"
 #include "shell/vkDocumentOpen.h"
+#include "shell/vkEarlyDocumentRead.h"
+#include "../../support/vkDocFixture.h"
 #include "options/vkMarkupShortcuts.h"
 #include "settings/vkOptions.h"
 #include "commands/vkStartupSettings.h"
@@ -39,6 +41,9 @@
 #include "foundation/vkUtils.h"
 #include "services/vkWindowList.h"
 
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -690,4 +695,46 @@ TEST_F(DocumentLoad, ThePresetDocumentSortsItsDefinitionGroups)
         m_pFrame->TryCloseCurrentDocument();
     }
     tGetOptions()->SetStringW(L"/UserInterface/Section", L"FirstPresetTitle", L"");
+}
+
+// A file read while the program started is taken over only as it was read:
+// one that changed since goes the frame's way, and either way the document
+// holds the file's sections.
+TEST_F(DocumentLoad, AnEarlyReadIsTakenOverOnlyWhileItsFileIsUnchanged)
+{
+    OpenFrame();
+    tRegisterKelvoniFile(&m_Registry, nullptr);
+    const std::string sDir = qtest::MakeTempDir("early-read");
+    const struct
+    {
+        const char* sName;
+        bool bTouch;
+        const char* sExpected;
+    } aCases[] = {
+        {"unchanged", false, "EarlyRead: adopted"},
+        {"changed", true, "EarlyRead: not used (the file changed)"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sFile = sDir + "/" + c.sName + ".wqtbase";
+        ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
+        const std::wstring sPath = wxString::FromUTF8(sFile).ToStdWstring();
+        ASSERT_TRUE(tStartEarlyDocumentRead(sPath)) << c.sName;
+        if (c.bTouch)
+        {
+            // Another time stamp, as a save in between would leave.
+            const struct timespec aTimes[2] = {{0, UTIME_NOW}, {12345, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, sFile.c_str(), aTimes, 0), 0);
+        }
+        const std::string sOut = qtest::tCaptureStdout(
+            [&] { m_pFrame->LoadDatasource(sPath.c_str(), g_KelvoniFileGUID, L"", L"", false); });
+        EXPECT_NE(sOut.find(c.sExpected), std::string::npos) << c.sName << sOut;
+        ASSERT_NE(g_App.GetCurrentDoc(), nullptr) << c.sName;
+        EXPECT_EQ(g_App.GetCurrentDoc()->GetNumSections(), 2) << c.sName;
+        EXPECT_EQ(g_App.GetCurrentIO()->GetDoc(), g_App.GetCurrentDoc()) << c.sName;
+        EXPECT_EQ(sOut.find("RemoveHandler("), std::string::npos) << c.sName << sOut;
+        EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument()) << c.sName;
+    }
+    // Nothing is left to take.
+    EXPECT_EQ(tTakeEarlyDocumentRead(L"/tmp/none.wqtbase"), nullptr);
 }
