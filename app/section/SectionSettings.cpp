@@ -133,6 +133,9 @@ void CSection::SavePerDatasourceSettings()
 void CSection::SaveSelection()
 {
     vkLog(L"SaveSelection");
+    // A window never built never loaded the stored selection: it stays.
+    if (!m_bBuilt)
+        return;
     wxString sPath;
     if (!g_pConfig || !tGetPerDatasourceConfigPath(sPath, m_pSectionNode))
         return;

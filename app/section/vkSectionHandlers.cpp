@@ -198,6 +198,33 @@ void CSection::RegisterEventHandlers()
     }
 }
 
+void CSection::RegisterBuildTriggers()
+{
+    Evt_SelectEntry.AddHandler(&m_BuildTrigger, &CSection::OnEventBeforeBuilt);
+    Evt_LemmaInserted.AddHandler(&m_BuildTrigger, &CSection::OnEventBeforeBuilt);
+}
+
+void CSection::UnregisterBuildTriggers()
+{
+    Evt_SelectEntry.RemoveHandler(&m_BuildTrigger);
+    Evt_LemmaInserted.RemoveHandler(&m_BuildTrigger);
+}
+
+void CSection::OnEventBeforeBuilt(tcEvent* pEvent, void* pContext, void* p1, void* p2)
+{
+    CSection* pWindow = static_cast<tsBuildTrigger*>(pContext)->pWindow;
+    // Another thread's event reaches a built window later, on this thread:
+    // by then the build finds the document as the event left it.
+    if (!OnMainThread() || pWindow->IsBuilt())
+        return;
+    tcNode* pNode = static_cast<tcNode*>(p2);
+    const bool bSelects =
+        pEvent == &Evt_SelectEntry || (pEvent == &Evt_LemmaInserted && p1 && p1 == static_cast<void*>(tControllerOpenAI()));
+    // The handlers the build adds run in this same trigger.
+    if (bSelects && pNode && pWindow->m_bIsLanguage && pWindow->SectionContains(pNode))
+        pWindow->EnsureBuilt();
+}
+
 void CSection::UnregisterEventHandlers()
 {
     tcLogIndentHelper trace("UnregisterEventHandlers");
