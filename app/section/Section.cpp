@@ -308,11 +308,16 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     // A window made hidden (a tab not selected) is built when it is first
     // shown or first reached: until then nobody can see or use its panes.
     if (IsShown())
+    {
         BuildContents();
+        vkLog(L"Section window opened: %s, %d entries, %d list rows", SectionName().c_str(), CountEntries(),
+              static_cast<int>(m_apSorted.size()));
+    }
     else
     {
-        vkLog(L"Section window made hidden: %s, built when first shown or reached", SectionName().c_str());
         RegisterBuildTriggers();
+        vkLog(L"Section window opened: %s, %d entries, built when first shown", SectionName().c_str(),
+              CountEntries());
     }
     vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
 }
@@ -330,6 +335,10 @@ void CSection::BuildContents()
     // window list again.
     m_bBuilt = true;
     UnregisterBuildTriggers();
+    // A window built while hidden (reached by a script or a command) leaves
+    // the keyboard focus where it was: selecting its saved entry focuses its
+    // list.
+    wxWindow* pFocusBefore = IsShown() ? nullptr : wxWindow::FindFocus();
     tcStopWatch swBuild;
     swBuild.Reset();
     swBuild.Resume();
@@ -390,8 +399,10 @@ void CSection::BuildContents()
     m_SearchTimer.SetOwner(this, ID_SECTION_SEARCHTIMER);
     RefreshSearchResultsHTML();
 
-    vkLog(L"Section window opened: %s, %d entries, %d list rows, built in %d ms", SectionName().c_str(),
-          CountEntries(), static_cast<int>(m_apSorted.size()), static_cast<int>(swBuild.GetTime()));
+    if (pFocusBefore && wxWindow::FindFocus() != pFocusBefore)
+        pFocusBefore->SetFocus();
+    vkLog(L"Section window built: %s, %d list rows, %d ms", SectionName().c_str(),
+          static_cast<int>(m_apSorted.size()), static_cast<int>(swBuild.GetTime()));
 }
 
 tcSection& CSection::SectionRecord()
@@ -810,7 +821,8 @@ CSection::~CSection()
         tGetOptions()->UnsubscribeChangeHandler(m_hOptionsListener);
         m_hOptionsListener.reset();
     }
-    UnregisterEventHandlers();
+    if (m_bBuilt)
+        UnregisterEventHandlers();
     UnregisterBuildTriggers();
 
     if (m_pDoc && m_pDoc->GetCurrentFilter(GetSectionIndex()))

@@ -723,13 +723,15 @@ public:
     static void OnEntryBeforeChange(tcEvent* pEvent, void* pContext, void* p1, void* p2);
     static void OnEntryCheckedOut(tcEvent* pEvent, void* pContext, void* p1, void* p2);
     // Until the window is built only the events that select one of its
-    // entries reach it: they build it, and its handlers then take them.
+    // entries reach it (they build it, and its handlers then take them), and
+    // the closing of its data source (the stored selection stays).
     void RegisterBuildTriggers();
     void UnregisterBuildTriggers();
     static void OnEventBeforeBuilt(tcEvent* pEvent, void* pContext, void* p1, void* p2);
     struct tsBuildTrigger
     {
         CSection* pWindow;
+        bool bRegistered = false;
     } m_BuildTrigger{this};
     // The dispatch of one event on the GUI thread.
     void DispatchEvent(tcEvent* pEvent, void* p1, void* p2);

@@ -368,8 +368,12 @@ TEST_F(tcHiddenTabTest, WhatReachesTheHiddenTabBeforeItIsShownLeavesTheRightStat
         const int nEntries = Section(1)->GetNumEntries();
         tcEntry* pListed = nullptr;
         tcEntry* pSelected = nullptr;
+        wxWindow* pFocus = wxWindow::FindFocus();
         c.fAct(*this, pListed, pSelected);
         EXPECT_EQ(ap[1]->IsBuilt(), c.bBuildsAtOnce);
+        // Building it while hidden moves neither the focus nor the tab.
+        EXPECT_EQ(wxWindow::FindFocus(), pFocus);
+        EXPECT_EQ(m_pFrame->GetSelectedSection(), Section(0));
         qtest::PumpEvents(30);
         EXPECT_EQ(ap[1]->IsBuilt(), c.bBuildsAtOnce) << "idle time built it";
         SelectTab(1);
