@@ -366,7 +366,9 @@ void CFrameWindow::OnSelectedTabChanged(int, int nNew)
     if (tGetNumWQWindows() >= 2)
     {
         g_App.SetSelectedSection(nNew);
-        if (CWQWindow* p = tPeekWQWindow(static_cast<uint32_t>(nNew)))
+        // Built before it shows, as a window made hidden was: shown first,
+        // its controls would be sized before the window is placed.
+        if (CWQWindow* p = tGetWQWindow(static_cast<uint32_t>(nNew)))
         {
             if (m_pTabs)
             {
@@ -446,7 +448,7 @@ void CFrameWindow::SwitchFromTabbedViewToSideBySide()
         return;
     DeleteTabs();
     for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
-        tPeekWQWindow(i)->Show();
+        tGetWQWindow(i)->Show();
     RepositionWindows(GetClientSize());
 }
 

@@ -258,11 +258,13 @@ TEST_F(tcHiddenTabTest, TheTabNotSelectedIsBuiltWhenShownAndThenShowsWhatAnEager
     EXPECT_TRUE(ap[1]->IsBuilt());
     EXPECT_FALSE(ap[0]->IsBuilt());
     qtest::PumpEvents(100);
+    qtest::Shot("hidden-tab-second-eager.png");
     const tsShownState eager1 = ShownState(ap[1]);
     EXPECT_NE(eager1.nSelectedEntry, 0u);
     SelectTab(0);
     ASSERT_TRUE(ap[0]->IsBuilt());
     qtest::PumpEvents(100);
+    qtest::Shot("hidden-tab-first-lazy.png");
     const tsShownState lazy0 = ShownState(ap[0]);
     Close();
 
@@ -271,13 +273,13 @@ TEST_F(tcHiddenTabTest, TheTabNotSelectedIsBuiltWhenShownAndThenShowsWhatAnEager
     EXPECT_TRUE(ap[0]->IsBuilt());
     EXPECT_FALSE(ap[1]->IsBuilt());
     qtest::PumpEvents(100);
+    qtest::Shot("hidden-tab-first-eager.png");
     const tsShownState eager0 = ShownState(ap[0]);
-    qtest::Shot("hidden-tab-opened.png");
     SelectTab(1);
     ASSERT_TRUE(ap[1]->IsBuilt());
     qtest::PumpEvents(100);
+    qtest::Shot("hidden-tab-second-lazy.png");
     const tsShownState lazy1 = ShownState(ap[1]);
-    qtest::Shot("hidden-tab-selected.png");
 
     EXPECT_NE(eager0.nSelectedEntry, 0u);
     EXPECT_FALSE(eager0.asF1.empty());
