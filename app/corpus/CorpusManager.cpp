@@ -150,7 +150,9 @@ void tcCorpusManager::Done()
     m_pCorpus->m_SigTextChanged.Disconnect(m_uConnChanged);
     m_pCorpus->m_SigTextRemove.Disconnect(m_uConnRemove);
     m_uConnAdded = m_uConnChanged = m_uConnRemove = 0;
-    if (m_pCacheIndex)
+    // An index that gained nothing stays as it is on disk: rewriting it
+    // would only drop lines that every load skips anyway.
+    if (m_pCacheIndex && (m_bCacheIndexChanged || !tFileExists(CacheIndexFile())))
         SaveCacheIndex(true);
     if (m_pConversionQueue)
     {
@@ -189,7 +191,7 @@ void tcCorpusManager::LoadCacheIndex(bool bMerge)
         return;
     if (!bMerge)
         m_pCacheIndex->m_mapFiles.clear();
-    const std::wstring sFile = tPathCombineW(GetTextCacheFolder(), L"Cache.dat");
+    const std::wstring sFile = CacheIndexFile();
     auto& mapFiles = m_pCacheIndex->m_mapFiles;
     tForEachTextFileLine(wxString(sFile), static_cast<teEncoding>(g_nEncoding), [&mapFiles](const std::wstring& sLine) {
         if (sLine.empty() || sLine.find(L'|') == std::wstring::npos)
@@ -210,7 +212,7 @@ void tcCorpusManager::SaveCacheIndex(bool bMerge)
         return;
     if (bMerge)
         LoadCacheIndex(true);
-    const std::wstring sFile = tPathCombineW(GetTextCacheFolder(), L"Cache.dat");
+    const std::wstring sFile = CacheIndexFile();
     const std::wstring sTemp = sFile + L".tmp";
     FILE* pFile = tCreateUTF8TextFile(wxString(sTemp), false);
     if (!pFile)
@@ -231,8 +233,12 @@ void tcCorpusManager::SaveCacheIndex(bool bMerge)
     {
         vkLogError(L"CONVERT: Could not write the text cache index %s", sFile.c_str());
         wxRemoveFile(sTemp);
+        return;
     }
+    m_bCacheIndexChanged = false;
 }
+
+std::wstring tcCorpusManager::CacheIndexFile() { return tPathCombineW(GetTextCacheFolder(), L"Cache.dat"); }
 
 tcWorkConvertFile* tcCorpusManager::MakeJob(CText* pText, bool bWarn)
 {
@@ -296,6 +302,7 @@ void tcCorpusManager::OnSigTextAdded(tTEXT_HANDLE uHandle)
             return;
         }
         m_pCacheIndex->m_mapFiles.erase(sSource);
+        m_bCacheIndexChanged = true;
     }
     if (tcWorkConvertFile* pJob = MakeJob(pText, true))
         StartJob(pJob);
@@ -390,6 +397,7 @@ void tcCorpusManager::ProcessConvertedFile(tcWorkConvertFile* pJob, CText* pText
     vkLog(L"CONVERT: SUCCESS: Adding cache entry for: %s (%s)", pJob->m_sSource.c_str(), pJob->m_sTarget.c_str());
     vkLog(L"CONVERT:1");
     m_pCacheIndex->m_mapFiles[pJob->m_sSource] = pJob->m_sTarget;
+    m_bCacheIndexChanged = true;
     vkLog(L"CONVERT:2");
     pText->SetConvertedPath(pJob->m_sTarget);
     vkLog(L"CONVERT:3");
@@ -403,6 +411,7 @@ void tcCorpusManager::ResetTextCache()
         return;
     m_pCorpus->Lock();
     m_pCacheIndex->m_mapFiles.clear();
+    m_bCacheIndexChanged = true;
     SaveCacheIndex(false);
     if (m_pConversionQueue)
     {

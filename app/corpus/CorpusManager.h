@@ -70,6 +70,8 @@ public:
     std::wstring GetTextCacheFolder();
     void LoadCacheIndex(bool bMerge);
     void SaveCacheIndex(bool bMerge);
+    // The index file "Cache.dat" in the cache folder.
+    std::wstring CacheIndexFile();
 
     // Jobs made but not yet taken back (queued, running or finished).
     size_t GetNumOpenJobs() const { return m_setQueued.size() + m_aFinished.size(); }
@@ -90,6 +92,9 @@ private:
     void StartJob(tcWorkConvertFile* pJob);
     // Jobs handed to the queue and not yet popped back.
     std::set<tcWorkConvertFile*> m_setQueued;
+    // The index differs from what was last read or written: only then (or
+    // without a file yet) does Done write it.
+    bool m_bCacheIndexChanged = false;
 };
 
 // A process-wide store of named values per file.

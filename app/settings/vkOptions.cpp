@@ -300,9 +300,10 @@ void SaveOptions()
     g_pConfig->Write(L"ClickToSelect", o.m_bClickToSelect);
     g_pConfig->SetPath(L"/ReplaceAsYouType");
     g_pConfig->Write(L"EnableRAYT", o.m_bEnableRAYT);
-    g_pConfig->Flush();
     SaveKeyboardSettingsToConfig(o);
     SaveFontSettings(o);
+    // One write of the file for all three groups.
+    g_pConfig->Flush();
 }
 
 void GetSomeSettingsFromOptions(COptions& options) { GetSomeSettingsFromOptions(options, *tGetOptions()); }

@@ -234,7 +234,6 @@ void SaveKeyboardSettingsToConfig(const COptions& options)
         g_pConfig->Write(tEntryKey(static_cast<int>(n), L"Text"), wxString(k.m_sText));
         g_pConfig->Write(tEntryKey(static_cast<int>(n), L"Flags"), static_cast<long>(tShortcutFlags(k)));
     }
-    g_pConfig->Flush();
 }
 
 void AddUIItem(COptions& options, const _tGUID& guid, const wchar_t* sCategory, const wchar_t* sName,
@@ -314,7 +313,6 @@ void SaveFontSettings(const COptions& options)
         g_pConfig->Write(tEntryKey(i, L"Font"), wxString(item.m_sFont));
         g_pConfig->Write(tEntryKey(i, L"Size"), wxString::Format(L"%f", static_cast<double>(item.m_fSize)));
     }
-    g_pConfig->Flush();
 }
 
 tsUIConfig GetUIConfig(const COptions& options, const _tGUID& guid)

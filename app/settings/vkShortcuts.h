@@ -57,6 +57,8 @@ bool SaveKeyboardSettings(const COptions& options, const std::wstring& sFileName
 // The /Keyboard entries; without any, the program folder's
 // "Cfg_KeyboardShortcuts.wqkeys" or else the built-in shortcuts.
 void LoadKeyboardSettingsFromConfig(COptions& options);
+// Into the settings store; the file is written by its next flush
+// (SaveOptions flushes).
 void SaveKeyboardSettingsToConfig(const COptions& options);
 
 void AddUIItem(COptions& options, const _tGUID& guid, const wchar_t* sCategory, const wchar_t* sName,
@@ -68,6 +70,7 @@ void ClearUIItems(COptions& options);
 void AddDefaultUIItems(COptions& options);
 // The /UserInterface/Fonts entries; faces that are not installed are dropped.
 void LoadFontSettings(COptions& options);
+// Into the settings store, as SaveKeyboardSettingsToConfig.
 void SaveFontSettings(const COptions& options);
 // The item's font with the default item's face and size filled in; never an
 // empty face or a size below 1.

@@ -719,6 +719,10 @@ bool KelvoniLexApp::OnInit()
         // At most 25 rounds that let pending work run; the rounds end as
         // soon as a round leaves nothing queued and no idle handler asks
         // for more, so a batch run waits only while there is work.
+        // Idle time goes to the program's queued calls and the frame alone:
+        // the windows inside the hidden frame would only build previews,
+        // lists and counts that nobody sees before they go.
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
         for (int i = 0; i < 25; ++i)
         {
             ProcessPendingEvents();
@@ -735,6 +739,7 @@ bool KelvoniLexApp::OnInit()
                 break;
             wxMilliSleep(10);
         }
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
         if (m_pFrame)
         {
             m_pFrame->Destroy();

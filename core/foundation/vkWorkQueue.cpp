@@ -7,6 +7,7 @@
 
 #include <wx/thread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -29,6 +30,10 @@ struct tsWorkerLink
     std::mutex m_WakeLock;
     std::condition_variable m_Wake;
     bool m_bWoken = false;
+    // Set by the worker as its last act on the link, so that Destroy waits
+    // for exactly that instead of polling.
+    bool m_bExited = false;
+    std::condition_variable m_Exited;
 
     void WakeUp()
     {
@@ -43,6 +48,20 @@ struct tsWorkerLink
         std::unique_lock<std::mutex> lock(m_WakeLock);
         m_Wake.wait(lock, [this] { return m_bWoken; });
         m_bWoken = false;
+    }
+    void MarkExited()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_WakeLock);
+            m_bExited = true;
+        }
+        m_Exited.notify_all();
+    }
+    // True when the worker left the link before the deadline.
+    bool WaitForExit(std::chrono::steady_clock::time_point tDeadline)
+    {
+        std::unique_lock<std::mutex> lock(m_WakeLock);
+        return m_Exited.wait_until(lock, tDeadline, [this] { return m_bExited; });
     }
 };
 
@@ -71,7 +90,10 @@ wxThread::ExitCode tcThread::Entry()
     {
         tcMutexRecursiveLocker lock(&link.m_Lock);
         if (!link.m_pQueue)
+        {
+            link.MarkExited();
             return nullptr;
+        }
     }
     for (;;)
     {
@@ -107,10 +129,13 @@ wxThread::ExitCode tcThread::Entry()
         if (bOrphaned)
             delete pWork;
     }
-    tcMutexRecursiveLocker lock(&link.m_Lock);
-    if (link.m_pQueue)
-        link.m_pQueue->ThreadExiting(this);
-    link.m_pQueue = nullptr;
+    {
+        tcMutexRecursiveLocker lock(&link.m_Lock);
+        if (link.m_pQueue)
+            link.m_pQueue->ThreadExiting(this);
+        link.m_pQueue = nullptr;
+    }
+    link.MarkExited();
     return nullptr;
 }
 
@@ -289,16 +314,11 @@ void tcWorkQueue::Destroy(std::vector<tcWork*>* pHandedOver)
         }
         pLink->WakeUp();
     }
-    if (!aLinks.empty())
-    {
-        for (int nRound = 0; nRound < 200; ++nRound)
-        {
-            tcSleep::MilliSleep(10);
-            tcMutexRecursiveLocker lock(m_pLock);
-            if (m_aWorkers.empty())
-                break;
-        }
-    }
+    // Idle workers leave within microseconds; a closing window must not
+    // sleep for them in fixed steps.
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (auto& pLink : aLinks)
+        pLink->WaitForExit(tDeadline);
     std::map<tcThread*, std::shared_ptr<tsWorkerLink>> aLeft;
     {
         tcMutexRecursiveLocker lock(m_pLock);

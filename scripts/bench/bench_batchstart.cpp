@@ -10,7 +10,8 @@
 // the time until its log appears (and the part of it before the toolkit's
 // start, which the log's InitTime[ToolkitStart] gives), the log's InitTime
 // lines (the open of the document, the batch run's closing and the
-// shut-down among them) and the time from the log to the process's end.
+// shut-down among them) and the time from the log to the process's end,
+// with the part after the log's last line (the process's own end).
 // The tool's load is also set against this process reading the same file:
 // a plain read into one buffer, and a load into a new document after the
 // memory of the generated one went back to the system (so that neither comes from memory an earlier document warmed),
@@ -63,6 +64,9 @@ struct tsRun
     // The program's log, and when it appeared (-1: never).
     std::string sLog;
     double fToLogMs = -1;
+    // From the log's last write (its shut-down line) to the process's end:
+    // static destructors, the toolkit's and libraries' clean-up, the exit.
+    double fLogEndToExitMs = -1;
 };
 
 std::string g_sBinDir;
@@ -131,6 +135,15 @@ tsRun tRun(const std::vector<std::string>& aArgs)
     }
     run.fMs = std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
     run.nPeakKiB = nPeak;
+    struct stat stLog;
+    if (stat(sLog.c_str(), &stLog) == 0)
+    {
+        const double fNowNs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                      std::chrono::system_clock::now().time_since_epoch())
+                                                      .count());
+        const double fLogNs = static_cast<double>(stLog.st_mtim.tv_sec) * 1e9 + static_cast<double>(stLog.st_mtim.tv_nsec);
+        run.fLogEndToExitMs = (fNowNs - fLogNs) / 1e6;
+    }
     if (FILE* pFile = std::fopen(sLog.c_str(), "r"))
     {
         char sBuf[65536];
@@ -209,6 +222,8 @@ tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected,
         for (std::sregex_iterator it(r.sLog.begin(), r.sLog.end(), re), end; it != end; ++it)
             add("InitTime[" + (*it)[1].str() + "]", std::atof((*it)[2].str().c_str()));
         add("the log to the process's end", r.fMs - r.fToLogMs);
+        if (r.fLogEndToExitMs >= 0)
+            add("  of which the log's last line to the process's end", r.fLogEndToExitMs);
     }
     f.fMs = tMedian(aMs);
     f.fMiB = tMedian(aKiB) / 1024.0;

@@ -151,6 +151,53 @@ TEST_F(CorpusManager, IndexLinesThatDoNotNameACopyAreIgnored)
     manager.Done();
 }
 
+TEST_F(CorpusManager, AnIndexThatGainedNothingIsLeftAsItIsOnDisk)
+{
+    const std::wstring sSource = File("kept.html", "<p>kept");
+    std::wstring sCopy;
+    {
+        CCorpus corpus(nullptr, nullptr, L"");
+        tcCorpusManager manager;
+        manager.Init(&corpus, true, m_sBase);
+        CText* p = corpus.AddText(sSource, L"", L"", false, L"", L"");
+        Settle(manager);
+        sCopy = p->GetConvertedPath();
+        manager.Done();
+    }
+    ASSERT_FALSE(sCopy.empty());
+    // A line whose copy is gone, which a rewrite would drop.
+    const std::string sIndex = CacheDat() + "/src/gone.html|" + tToUTF8(m_sBase) + "/__txtcache__/gone.txt\n";
+    qtest::WriteFile(tToUTF8(m_sBase) + "/__txtcache__/Cache.dat", sIndex);
+    struct tsCase
+    {
+        const char* sName;
+        bool bAddConverted;
+    };
+    for (const tsCase& c : {tsCase{"a window that took the kept copy", true}, tsCase{"a window without texts", false}})
+    {
+        CCorpus corpus(nullptr, nullptr, L"");
+        tcCorpusManager manager;
+        manager.Init(&corpus, true, m_sBase);
+        if (c.bAddConverted)
+        {
+            EXPECT_EQ(corpus.AddText(sSource, L"", L"", false, L"", L"")->GetConvertedPath(), sCopy) << c.sName;
+        }
+        EXPECT_EQ(manager.GetNumOpenJobs(), 0u) << c.sName;
+        manager.Done();
+        EXPECT_EQ(CacheDat(), sIndex) << c.sName;
+    }
+    // A new entry writes the index again, without the line that names no copy.
+    CCorpus corpus(nullptr, nullptr, L"");
+    tcCorpusManager manager;
+    manager.Init(&corpus, true, m_sBase);
+    CText* p = corpus.AddText(File("new.html", "<p>new"), L"", L"", false, L"", L"");
+    Settle(manager);
+    manager.Done();
+    EXPECT_NE(CacheDat().find(tToUTF8(p->GetConvertedPath())), std::string::npos);
+    EXPECT_NE(CacheDat().find(tToUTF8(sCopy)), std::string::npos);
+    EXPECT_EQ(CacheDat().find("gone.html"), std::string::npos);
+}
+
 TEST_F(CorpusManager, WordFilesFailFourTimesAndAreGivenUp)
 {
     CCorpus corpus(nullptr, nullptr, L"");

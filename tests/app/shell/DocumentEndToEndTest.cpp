@@ -111,6 +111,37 @@ TEST(DocumentEndToEnd, ABatchRunWritesEverythingBeforeItsDocumentsTreeGoesWithTh
     EXPECT_NE(r.sSettings.find("/SectionID", nPer), std::string::npos) << r.sSettings;
 }
 
+// The windows of a batch run's hidden frame build no preview pages while
+// the run closes; what a script chose is still saved as a close saves it.
+TEST(DocumentEndToEnd, ABatchRunClosingBuildsNoPreviewsAndSavesWhatAScriptChose)
+{
+    const std::string sHome = qtest::MakeTempDir("wqterm-doc-close");
+    const std::string sFile = sHome + "/two.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
+    qtest::WriteFile(sHome + "/pick.lua", "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
+                                          "local e = w:GetLemmaListEntry(1)\n"
+                                          "w:SetNodeSelection(e)\n"
+                                          "tLuaLog('PICKED ' .. tostring(w:GetSelectedEntry():GetID()))\n");
+    qe2e::tsRun r = qe2e::tRunAutoExit("--runluascript '" + sHome + "/pick.lua' '" + sFile + "'", sHome);
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+    const int nAutoExit = qe2e::tFind(r.aLines, "<App:AutoExit>");
+    ASSERT_GE(nAutoExit, 0);
+    for (size_t i = static_cast<size_t>(nAutoExit); i < r.aLines.size(); ++i)
+        EXPECT_EQ(r.aLines[i].find("WEBKIT /"), std::string::npos) << r.aLines[i];
+    std::string sPicked;
+    for (const std::string& s : r.aLines)
+        if (s.find("PICKED ") != std::string::npos)
+            sPicked = s.substr(s.find("PICKED ") + 7);
+    ASSERT_FALSE(sPicked.empty());
+    EXPECT_EQ(r.aLines.back(), "Log system shutdown.");
+    EXPECT_NE(r.sSettings.find("Document0=wqdict|" + sFile), std::string::npos) << r.sSettings;
+    const size_t nPer = r.sSettings.find("[PerDatasource/");
+    ASSERT_NE(nPer, std::string::npos) << r.sSettings;
+    EXPECT_NE(r.sSettings.find("Selected=" + sPicked + "\n", nPer), std::string::npos) << sPicked << "\n" << r.sSettings;
+    EXPECT_NE(r.sSettings.find("SelectedSection=0", nPer), std::string::npos) << r.sSettings;
+    EXPECT_NE(r.sSettings.find("ForceLowPowerMode="), std::string::npos) << r.sSettings;
+}
+
 TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndOnesThatDoNotOpenEndWithAnErrorStatus)
 {
     const std::string sHome = qtest::MakeTempDir("wqterm-doc");

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -221,6 +222,28 @@ TEST(WorkQueue, DestroyDuringALongJobDetachesTheWorkerWhichThenDeletesTheJob)
     // The queue is gone; the worker finishes the job and frees it.
     bRelease = true;
     EXPECT_TRUE(qtest::PumpUntil([&] { return bDeleted.load(); }));
+}
+
+TEST(WorkQueue, DestroyWhileAJobEndsWaitsForItsWorkerAndDetachesNothing)
+{
+    std::atomic<bool> bRelease{false}, bStarted{false}, bDeleted{false};
+    auto pJob = std::make_unique<tcBlockingWork>(&bRelease, &bStarted, &bDeleted);
+    tcWorkQueue q;
+    q.EnqueueWork(pJob.get());
+    q.Start(2, 0);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return bStarted.load(); }));
+    // The job ends while Destroy waits for its worker.
+    std::thread release([&] {
+        tcSleep::MilliSleep(50);
+        bRelease = true;
+    });
+    std::vector<tcWork*> aHandedOver;
+    q.Destroy(&aHandedOver);
+    release.join();
+    EXPECT_TRUE(aHandedOver.empty());
+    EXPECT_EQ(q.GetNumThreads(), 0u);
+    EXPECT_EQ(q.GetTotalNumJobs(), 0u);
+    EXPECT_FALSE(bDeleted); // the owner still has it
 }
 
 TEST(WorkQueue, ManyWorkersAndJobsThenDeletingTheQueueAtOnce)
