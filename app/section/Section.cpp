@@ -56,6 +56,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -248,6 +249,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     m_pSnapshots = new tsSnapshotStore();
     tcStopWatch swLoad;
     swLoad.Reset();
+    swLoad.Resume();
 
     if (!pDoc)
         tAssert(__FILE__, __LINE__, "pDoc");
@@ -269,12 +271,6 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     SectionRecord().pSelectedEntry = nullptr;
     if (m_bIsLanguage)
         SectionRecord().pLanguage = m_pLanguage;
-    StartOpeningWork();
-
-    m_pSashPreview = new wxSashWindow(this, ID_SECTION_SASH_PREVIEW, wxDefaultPosition, wxDefaultSize,
-                                      wxSW_3DSASH | wxSW_3DBORDER | wxCLIP_CHILDREN, "sashWindow");
-    m_pSashPreview->SetExtraBorderSize(m_pSashPreview->GetExtraBorderSize() + 2);
-    m_pSashPreview->SetSashVisible(wxSASH_LEFT, true);
 
     m_bRefreshPreview = false;
     m_bRefreshListRows = false;
@@ -302,6 +298,56 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     }
 
     m_nSidePanelWidth = tClampStoredSidePanelWidth(ReadIntSetting(L"SidePanelWidth", kDefaultSidePanelWidth));
+
+    // The layout settings reach a window not yet built too: it is laid out
+    // with their latest values.
+    m_hOptionsListener = pOptions->SubscribeChangeHandler(
+        [this](const tcProperty& property, const wchar_t* sValue)
+        { OnOptionChanged(property.GetVar().GetPath(), property.GetVar().GetName(), sValue); });
+
+    // A window made hidden (a tab not selected) is built when it is first
+    // shown or first reached: until then nobody can see or use its panes.
+    if (IsShown())
+    {
+        BuildContents();
+        vkLog(L"Section window opened: %s, %d entries, %d list rows", SectionName().c_str(), CountEntries(),
+              static_cast<int>(m_apSorted.size()));
+    }
+    else
+    {
+        RegisterBuildTriggers();
+        vkLog(L"Section window opened: %s, %d entries, built when first shown", SectionName().c_str(),
+              CountEntries());
+    }
+    vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
+}
+
+void CSection::EnsureBuilt()
+{
+    if (!m_bBuilt && !m_bClosing && wxIsMainThread())
+        BuildContents();
+}
+
+void CSection::BuildContents()
+{
+    tcLogIndentHelper trace("CSection::BuildContents");
+    // Set first: what the build calls may reach the window through the
+    // window list again.
+    m_bBuilt = true;
+    UnregisterBuildTriggers();
+    // A window built while hidden (reached by a script or a command) leaves
+    // the keyboard focus where it was: selecting its saved entry focuses its
+    // list.
+    wxWindow* pFocusBefore = IsShown() ? nullptr : wxWindow::FindFocus();
+    tcStopWatch swBuild;
+    swBuild.Reset();
+    swBuild.Resume();
+    StartOpeningWork();
+
+    m_pSashPreview = new wxSashWindow(this, ID_SECTION_SASH_PREVIEW, wxDefaultPosition, wxDefaultSize,
+                                      wxSW_3DSASH | wxSW_3DBORDER | wxCLIP_CHILDREN, "sashWindow");
+    m_pSashPreview->SetExtraBorderSize(m_pSashPreview->GetExtraBorderSize() + 2);
+    m_pSashPreview->SetSashVisible(wxSASH_LEFT, true);
 
     CreateEntryListPane();
 
@@ -344,9 +390,6 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     m_bRebuildAttributesPending = false;
 
     RegisterEventHandlers();
-    m_hOptionsListener = pOptions->SubscribeChangeHandler(
-        [this](const tcProperty& property, const wchar_t* sValue)
-        { OnOptionChanged(property.GetVar().GetPath(), property.GetVar().GetName(), sValue); });
     if (m_pNotebook)
         m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
 
@@ -356,9 +399,10 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     m_SearchTimer.SetOwner(this, ID_SECTION_SEARCHTIMER);
     RefreshSearchResultsHTML();
 
-    vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
-    vkLog(L"Section window opened: %s, %d entries, %d list rows", SectionName().c_str(), CountEntries(),
-          static_cast<int>(m_apSorted.size()));
+    if (pFocusBefore && wxWindow::FindFocus() != pFocusBefore)
+        pFocusBefore->SetFocus();
+    vkLog(L"Section window built: %s, %d list rows, %d ms", SectionName().c_str(),
+          static_cast<int>(m_apSorted.size()), static_cast<int>(swBuild.GetTime()));
 }
 
 tcSection& CSection::SectionRecord()
@@ -777,7 +821,9 @@ CSection::~CSection()
         tGetOptions()->UnsubscribeChangeHandler(m_hOptionsListener);
         m_hOptionsListener.reset();
     }
-    UnregisterEventHandlers();
+    if (m_bBuilt)
+        UnregisterEventHandlers();
+    UnregisterBuildTriggers();
 
     if (m_pDoc && m_pDoc->GetCurrentFilter(GetSectionIndex()))
         m_pDoc->SetFilter(GetSectionIndex(), nullptr);
@@ -850,6 +896,9 @@ int CSection::GetWindowType() { return WQWINDOW_SECTION; }
 
 void CSection::RefreshWindow()
 {
+    // An unbuilt window shows the document as it is once built.
+    if (!m_bBuilt)
+        return;
     RecreateLemmaTree();
     RecreateBilingualRefs();
     m_bRefreshPreview = true;
@@ -859,6 +908,8 @@ void CSection::RefreshWindow()
 void CSection::OnWindowClosing()
 {
     CWQWindow::OnWindowClosing();
+    // A window going away is not built for it.
+    m_bClosing = true;
     SaveSelection();
 }
 

@@ -283,6 +283,13 @@ public:
     void RefreshWindow() override;
     void OnWindowClosing() override;
     void OnWQSetFocus() override;
+    // A window made hidden (a tab not selected) builds its panes, rows and
+    // selection when it is first shown or first reached through the window
+    // list or the frame; then it is what an eagerly built one would be. A
+    // window being closed is not built.
+    void EnsureBuilt() override;
+    // Whether the panes and contents exist.
+    bool IsBuilt() const { return m_bBuilt; }
 
     // What the constructor was given.
     tcDocument* GetDocument() const override { return m_pDoc; }
@@ -715,6 +722,17 @@ public:
     static void OnEvent_AttributeModified(tcEvent* pEvent, void* pContext, void* p1, void* p2);
     static void OnEntryBeforeChange(tcEvent* pEvent, void* pContext, void* p1, void* p2);
     static void OnEntryCheckedOut(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    // Until the window is built only the events that select one of its
+    // entries reach it (they build it, and its handlers then take them), and
+    // the closing of its data source (the stored selection stays).
+    void RegisterBuildTriggers();
+    void UnregisterBuildTriggers();
+    static void OnEventBeforeBuilt(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    struct tsBuildTrigger
+    {
+        CSection* pWindow;
+        bool bRegistered = false;
+    } m_BuildTrigger{this};
     // The dispatch of one event on the GUI thread.
     void DispatchEvent(tcEvent* pEvent, void* p1, void* p2);
     void HandleNodeInserted(tcNode* pParent, tcNode* pChild);
@@ -865,6 +883,10 @@ public:
     std::vector<tcEntry*> m_apPreviewWritten;
 
 private:
+    // The panes, the first refresh and the saved selection.
+    void BuildContents();
+    bool m_bBuilt = false;
+    bool m_bClosing = false;
     // Applies a computed layout to the panes.
     void ApplyLayout(const tsSectionLayout& layout);
     // The layout input of the current window state.

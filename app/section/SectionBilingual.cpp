@@ -69,12 +69,15 @@ CSection* CSection::GetOtherSectionWindow()
     const uint32_t nWindows = tGetNumWQWindows();
     for (uint32_t i = 0; i < nWindows; ++i)
     {
-        CWQWindow* pWindow = tGetWQWindow(i);
+        CWQWindow* pWindow = tPeekWQWindow(i);
         if (!pWindow || pWindow->GetWindowType() != WQWINDOW_SECTION)
             continue;
         auto* pSection = static_cast<CSection*>(pWindow);
         if (pSection->m_pLanguage == pOther)
+        {
+            pSection->EnsureBuilt();
             return pSection;
+        }
     }
     return nullptr;
 }
@@ -114,8 +117,11 @@ void CSection::RecreateBilingualRefs()
         }
     }
 
+    // Asked only when it is to be shown: reaching the other window builds it.
+    if (!g_bLinkedView && !g_bLinkedViewTE)
+        return;
     CSection* pOtherWindow = GetOtherSectionWindow();
-    if (!pOtherWindow || (!g_bLinkedView && !g_bLinkedViewTE))
+    if (!pOtherWindow)
         return;
 
     std::string sPage;

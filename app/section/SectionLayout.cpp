@@ -252,7 +252,10 @@ void CSection::OnSize(wxSizeEvent& event)
 void CSection::OnShown(wxShowEvent& event)
 {
     event.Skip();
-    if (event.IsShown() && m_bLayoutWhenShown)
+    if (!event.IsShown())
+        return;
+    EnsureBuilt();
+    if (m_bLayoutWhenShown)
         UpdateLayout();
 }
 

@@ -1401,6 +1401,9 @@ void CSection::DoUIHandlingForDocumentWasSaved()
 
 void CSection::SectOnIdle(wxIdleEvent& event)
 {
+    // Nothing is pending in a window not yet built.
+    if (!m_bBuilt)
+        return;
     tcDebugInfo trace("SectOnIdle");
     ++m_nDebugInOnIdle;
     if (m_pReselectEntry)

@@ -133,6 +133,12 @@ void CSection::SavePerDatasourceSettings()
 void CSection::SaveSelection()
 {
     vkLog(L"SaveSelection");
+    // A window never built never loaded the stored selection: it stays.
+    if (!m_bBuilt)
+    {
+        vkLog(L"Selection of a window never built: the stored one stays");
+        return;
+    }
     wxString sPath;
     if (!g_pConfig || !tGetPerDatasourceConfigPath(sPath, m_pSectionNode))
         return;

@@ -198,6 +198,51 @@ void CSection::RegisterEventHandlers()
     }
 }
 
+namespace
+{
+tcEvent* const g_apBuildTriggerEvents[] = {&Evt_SelectEntry, &Evt_LemmaInserted, &Evt_DeleteIO};
+}
+
+void CSection::RegisterBuildTriggers()
+{
+    if (m_BuildTrigger.bRegistered)
+        return;
+    m_BuildTrigger.bRegistered = true;
+    for (tcEvent* pEvent : g_apBuildTriggerEvents)
+        pEvent->AddHandler(&m_BuildTrigger, &CSection::OnEventBeforeBuilt);
+}
+
+void CSection::UnregisterBuildTriggers()
+{
+    if (!m_BuildTrigger.bRegistered)
+        return;
+    m_BuildTrigger.bRegistered = false;
+    for (tcEvent* pEvent : g_apBuildTriggerEvents)
+        pEvent->RemoveHandler(&m_BuildTrigger);
+}
+
+void CSection::OnEventBeforeBuilt(tcEvent* pEvent, void* pContext, void* p1, void* p2)
+{
+    CSection* pWindow = static_cast<tsBuildTrigger*>(pContext)->pWindow;
+    // Another thread's event reaches a built window later, on this thread:
+    // by then the build finds the document as the event left it.
+    if (!OnMainThread() || pWindow->IsBuilt())
+        return;
+    if (pEvent == &Evt_DeleteIO)
+    {
+        tcIO* pIO = static_cast<tcIO*>(p2);
+        if (pIO && pIO->GetDoc() == pWindow->m_pDoc)
+            pWindow->OnIODelete();
+        return;
+    }
+    tcNode* pNode = static_cast<tcNode*>(p2);
+    const bool bSelects =
+        pEvent == &Evt_SelectEntry || (pEvent == &Evt_LemmaInserted && p1 && p1 == static_cast<void*>(tControllerOpenAI()));
+    // The handlers the build adds run in this same trigger.
+    if (bSelects && pNode && pWindow->m_bIsLanguage && pWindow->SectionContains(pNode))
+        pWindow->EnsureBuilt();
+}
+
 void CSection::UnregisterEventHandlers()
 {
     tcLogIndentHelper trace("UnregisterEventHandlers");

@@ -49,6 +49,10 @@ void CWQWindow::OnWQSetFocus()
 {
 }
 
+void CWQWindow::EnsureBuilt()
+{
+}
+
 void CWQWindow::OnSetFocus(wxFocusEvent& event)
 {
     tcLog::LogStr(std::string("OnSetFocus"), true);
@@ -83,6 +87,14 @@ uint32_t tGetNumWQWindows()
 
 CWQWindow* tGetWQWindow(uint32_t nIndex)
 {
+    CWQWindow* p = tPeekWQWindow(nIndex);
+    if (p)
+        p->EnsureBuilt();
+    return p;
+}
+
+CWQWindow* tPeekWQWindow(uint32_t nIndex)
+{
     return nIndex < g_apWQWindows.size() ? g_apWQWindows[nIndex] : nullptr;
 }
 
@@ -106,7 +118,10 @@ CWQWindow* tGetWQWindowOfType(uint32_t nOrdinal, int nType)
         if (p->GetWindowType() == nType)
         {
             if (n == nOrdinal)
+            {
+                p->EnsureBuilt();
                 return p;
+            }
             ++n;
         }
     }

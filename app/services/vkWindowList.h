@@ -31,6 +31,9 @@ public:
     virtual void OnWindowClosing();
     // The window received the keyboard focus; the base does nothing.
     virtual void OnWQSetFocus();
+    // A window made hidden may leave its contents until first needed: this
+    // builds them, and does nothing once built. The base has nothing to build.
+    virtual void EnsureBuilt();
 
     // Logs "OnSetFocus", tells the subclass and lets the toolkit go on.
     void OnSetFocus(wxFocusEvent& event);
@@ -63,11 +66,15 @@ void tInsertWQWindow(uint32_t nIndex, CWQWindow* pWindow);
 // Removes the first occurrence; nothing when absent.
 void tRemoveWQWindow(CWQWindow* pWindow);
 uint32_t tGetNumWQWindows();
-// Null when the index is not below the count.
+// Null when the index is not below the count. The window's contents are
+// built first, so that a caller sees the window it would have had before.
 CWQWindow* tGetWQWindow(uint32_t nIndex);
+// The window as it is, contents not built: for placing, showing, hiding and
+// comparing windows.
+CWQWindow* tPeekWQWindow(uint32_t nIndex);
 uint32_t tGetNumWQWindowsOfType(int nType);
-// The n-th (from 0) window of the type in list order, or null. Note the
-// order: ordinal first.
+// The n-th (from 0) window of the type in list order, or null, its contents
+// built. Note the order: ordinal first.
 CWQWindow* tGetWQWindowOfType(uint32_t nOrdinal, int nType);
 // The index of the first occurrence, or uint32_t(-1) when absent.
 uint32_t tFindWQWindowIndex(CWQWindow* pWindow);

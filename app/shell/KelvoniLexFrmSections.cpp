@@ -63,8 +63,8 @@ CWQWindow* tFocusedWQWindow()
         return nullptr;
     for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
         for (wxWindow* p = pFocus; p; p = p->GetParent())
-            if (p == tGetWQWindow(i))
-                return tGetWQWindow(i);
+            if (p == tPeekWQWindow(i))
+                return tPeekWQWindow(i);
     return nullptr;
 }
 }
@@ -95,14 +95,16 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
         nStored = g_pConfig->Read(sPath + "/SelectedSection", 0L);
     const uint32_t nFirstNew = tGetNumWQWindows();
     const int nWillSelect = bStored && static_cast<unsigned long>(nStored) < nWindows ? static_cast<int>(nStored) : 0;
+    auto isHidden = [&](uint32_t nIndex) { return bTabs && nIndex != static_cast<uint32_t>(nWillSelect); };
     auto hiddenUnlessSelected = [&](uint32_t nIndex) {
-        return bTabs && nIndex != static_cast<uint32_t>(nWillSelect) ? std::make_unique<tcHiddenWQWindowCreation>()
-                                                                      : nullptr;
+        return isHidden(nIndex) ? std::make_unique<tcHiddenWQWindowCreation>() : nullptr;
     };
-    // The document work of every new window runs while the windows are made.
+    // The document work of every window shown runs while the windows are
+    // made; a hidden one does its own when it is built.
     if (!bOneWindow)
         for (int i = 0; i < pDoc->GetNumSections(); ++i)
-            CSection::StartOpeningWorkFor(pDoc, pDoc->GetSection(i));
+            if (!isHidden(nFirstNew + static_cast<uint32_t>(i)))
+                CSection::StartOpeningWorkFor(pDoc, pDoc->GetSection(i));
     if (bOneWindow)
     {
         auto hidden = hiddenUnlessSelected(nFirstNew);
@@ -122,13 +124,13 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
         if (bStored && static_cast<unsigned long>(nStored) < tGetNumWQWindows())
             nSelected = static_cast<int>(nStored);
         g_App.SetSelectedSection(nSelected);
-        CWQWindow* pSelected = tGetWQWindow(static_cast<uint32_t>(nSelected));
+        CWQWindow* pSelected = tPeekWQWindow(static_cast<uint32_t>(nSelected));
         pSelected->SetFocus();
         if (bTabs)
         {
             for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
-                if (tGetWQWindow(i) != pSelected)
-                    tGetWQWindow(i)->Hide();
+                if (tPeekWQWindow(i) != pSelected)
+                    tPeekWQWindow(i)->Hide();
             pSelected->Raise();
             pSelected->Refresh();
             pSelected->SetFocus();
@@ -148,7 +150,7 @@ void CFrameWindow::DestroySectionWindows()
     DeleteTabs();
     while (tGetNumWQWindows() > 0)
     {
-        CWQWindow* p = tGetWQWindow(0);
+        CWQWindow* p = tPeekWQWindow(0);
         p->OnWindowClosing();
         tRemoveWQWindow(p);
         p->Destroy();
@@ -213,14 +215,14 @@ void CFrameWindow::PositionWindows(int nWidth, int nHeight)
     if (n > 0)
     {
         if (n == 1)
-            tGetWQWindow(0)->SetSize(0, 0, nWidth, nHeight);
+            tPeekWQWindow(0)->SetSize(0, 0, nWidth, nHeight);
         else if (m_pTabs)
         {
             int h = m_pTabs->GetSize().y;
             if (h < 28)
                 h = 28;
             for (uint32_t i = 0; i < n; ++i)
-                tGetWQWindow(i)->SetSize(0, h, nWidth, nHeight - h);
+                tPeekWQWindow(i)->SetSize(0, h, nWidth, nHeight - h);
         }
         else
         {
@@ -228,7 +230,7 @@ void CFrameWindow::PositionWindows(int nWidth, int nHeight)
             for (uint32_t i = 0; i < n; ++i)
             {
                 const int w = i + 1 == n ? nWidth - c * static_cast<int>(n - 1) - 4 : c - 4;
-                tGetWQWindow(i)->SetSize(c * static_cast<int>(i) + 2, 2, w, nHeight - 4);
+                tPeekWQWindow(i)->SetSize(c * static_cast<int>(i) + 2, 2, w, nHeight - 4);
             }
         }
         UpdateSelectedWindow(true, nullptr);
@@ -272,7 +274,7 @@ void CFrameWindow::UpdateSelectedWindow(bool bForce, wxDC* pDC)
         const int oy = GetClientAreaOrigin().y;
         for (uint32_t i = 0; i < n; ++i)
         {
-            CWQWindow* p = tGetWQWindow(i);
+            CWQWindow* p = tPeekWQWindow(i);
             const wxPoint pos = p->GetPosition();
             const wxSize size = p->GetSize();
             pDC->SetPen(p == w ? *wxBLUE_PEN : *wxMEDIUM_GREY_PEN);
@@ -314,9 +316,13 @@ CSection* CFrameWindow::GetSectionWindow(tcNode* pNode)
     if (!pNode)
         return nullptr;
     for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
-        if (CSection* p = tAsSection(tGetWQWindow(i)))
+        if (CSection* p = tAsSection(tPeekWQWindow(i)))
             if (p->GetSectionNode() && pNode->IsDescendantOf(p->GetSectionNode()))
+            {
+                // Only the window asked for: the others stay as they are.
+                p->EnsureBuilt();
                 return p;
+            }
     return nullptr;
 }
 
@@ -360,6 +366,8 @@ void CFrameWindow::OnSelectedTabChanged(int, int nNew)
     if (tGetNumWQWindows() >= 2)
     {
         g_App.SetSelectedSection(nNew);
+        // Built before it shows, as a window made hidden was: shown first,
+        // its controls would be sized before the window is placed.
         if (CWQWindow* p = tGetWQWindow(static_cast<uint32_t>(nNew)))
         {
             if (m_pTabs)
@@ -367,8 +375,8 @@ void CFrameWindow::OnSelectedTabChanged(int, int nNew)
                 p->Raise();
                 p->Show();
                 for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
-                    if (tGetWQWindow(i) != p)
-                        tGetWQWindow(i)->Hide();
+                    if (tPeekWQWindow(i) != p)
+                        tPeekWQWindow(i)->Hide();
             }
             p->SetFocus();
             if (m_pTabs)
@@ -451,10 +459,10 @@ void CFrameWindow::SwitchFromSideBySideToTabbed()
         return;
     CWQWindow* w = tFocusedWQWindow();
     if (!w)
-        w = tGetWQWindow(0);
+        w = tPeekWQWindow(0);
     for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
-        if (tGetWQWindow(i) != w)
-            tGetWQWindow(i)->Hide();
+        if (tPeekWQWindow(i) != w)
+            tPeekWQWindow(i)->Hide();
     CreateTabs(static_cast<int>(tFindWQWindowIndex(w)));
     RepositionWindows(GetClientSize());
 }
@@ -518,7 +526,7 @@ void CFrameWindow::ToggleExpandedView()
         return;
     CWQWindow* w = tFocusedWQWindow();
     if (!w)
-        w = tGetWQWindow(0);
+        w = tPeekWQWindow(0);
     CSection* pSection = tAsSection(w);
     if (tGetNumWQWindows() == 1)
     {
@@ -546,7 +554,7 @@ void CFrameWindow::ToggleExpandedView()
         }
         for (uint32_t i = tGetNumWQWindows(); i-- > 0;)
         {
-            CWQWindow* p = tGetWQWindow(i);
+            CWQWindow* p = tPeekWQWindow(i);
             if (p == w)
                 continue;
             p->OnWindowClosing();

@@ -3,7 +3,9 @@
 // tcKelvoniFile opening and loading the same file in the same run, with the
 // split into read and set-up, log-on and windows, and showing; once for a
 // file that already has the section script attributes and once for one to
-// which opening adds them. Target: ratio 1.3 or better, under 2 s.
+// which opening adds them. Target: ratio 1.3 or better, under 2 s. Apart
+// from the open, the switch to the second tab, whose window is built when it
+// is first shown: it must stay instant.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
@@ -20,6 +22,7 @@
 #include "model/vkElement.h"
 #include "model/vkAttribute.h"
 #include "shell/KelvoniLexFrm.h"
+#include "services/vkTabs.h"
 #include "services/vkWindowList.h"
 
 #include <wx/app.h>
@@ -117,6 +120,9 @@ int main(int argc, char** argv)
         std::vector<double> adBase, adOpen, adRead, adSetUp, adShow;
         // Processor time of the main thread in the two window phases.
         std::vector<double> adSetUpCpu, adShowCpu;
+        // The switch to the second tab until it shows, and its main thread's
+        // processor time.
+        std::vector<double> adSwitch, adSwitchCpu;
     } aCases[2];
     aCases[0].sName = "file with the section script attributes";
     aCases[1].sName = "file without them (opening adds them)";
@@ -178,6 +184,22 @@ int main(int argc, char** argv)
                     c.dSetUp = tMs(g_tLoaded, tOpened);
                     c.dShow = tMs(tOpened, tShown);
                 }
+                // The second tab, then the first again, so that closing
+                // stores the first as the selected one.
+                if (pFrame->GetTabs() && g_apWQWindows.size() >= 2)
+                {
+                    CWQWindow* pSecond = g_apWQWindows[1];
+                    const auto tSwitch = tClock::now();
+                    const double dSwitchCpu = tThreadCpuMs();
+                    pFrame->GetTabs()->SetSelection(1, true);
+                    for (int i = 0; !pSecond->IsShownOnScreen() && i < 1000; ++i)
+                        wxTheApp->Yield(true);
+                    wxTheApp->Yield(true);
+                    c.adSwitch.push_back(tMs(tSwitch, tClock::now()));
+                    c.adSwitchCpu.push_back(tThreadCpuMs() - dSwitchCpu);
+                    pFrame->GetTabs()->SetSelection(0, true);
+                    wxTheApp->Yield(true);
+                }
                 if (tcDocument* pDoc = g_App.GetCurrentDoc())
                 {
                     c.nEntries = 0;
@@ -204,6 +226,9 @@ int main(int argc, char** argv)
                     tMedian(c.adShow), tMedian(c.adOpen) / tMedian(c.adBase));
         std::printf("  main thread's processor time, median of %d: log-on and windows %.1f ms, showing %.1f ms\n",
                     kRounds, tMedian(c.adSetUpCpu), tMedian(c.adShowCpu));
+        if (!c.adSwitch.empty())
+            std::printf("  switch to the second tab until shown, median of %zu: %.1f ms (main thread %.1f ms)\n",
+                        c.adSwitch.size(), tMedian(c.adSwitch), tMedian(c.adSwitchCpu));
         // Each open against the baseline of its own round, which ran just
         // before it under the same load: the spread of the machine shows
         // here rather than in the ratio of two medians.

@@ -707,8 +707,9 @@ TEST_F(tcSectionMenusTest, TheContextMenuShowsOnTheScreen)
     EXPECT_EQ(p->GetEventHandler(), p);
 }
 
-// The real program on a two-section document: each window makes its XML
-// page and its Toolbar2 once, and goes again cleanly.
+// The real program on a two-section document: each window built (a tab not
+// selected is built only when shown) makes its XML page and its Toolbar2
+// once, and every window goes again cleanly.
 TEST(SectionMenusEndToEnd, TheProgramMakesTheXMLPageAndToolbarTwoInEveryWindow)
 {
     const std::string sHome = qtest::MakeTempDir("menus-e2e");
@@ -736,7 +737,8 @@ TEST(SectionMenusEndToEnd, TheProgramMakesTheXMLPageAndToolbarTwoInEveryWindow)
         return n;
     };
     EXPECT_GE(count("Section window opened"), 2u);
-    EXPECT_EQ(count("SetupXMLEditControl: Creating tab"), count("Section window opened"));
-    EXPECT_EQ(count("Toolbar2:Create:Done"), count("Section window opened"));
+    EXPECT_GE(count("Section window built"), 1u);
+    EXPECT_EQ(count("SetupXMLEditControl: Creating tab"), count("Section window built"));
+    EXPECT_EQ(count("Toolbar2:Create:Done"), count("Section window built"));
     EXPECT_EQ(count("DelToolbar2"), count("Section window opened"));
 }

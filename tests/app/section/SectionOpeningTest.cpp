@@ -5,6 +5,7 @@
 #include "../../support/vkDialogKeys.h"
 #include "../../support/vkSectionFixture.h"
 
+#include "foundation/vkPrompt.h"
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_Attributes.h"
 #include "services/vkIconCache.h"
@@ -14,6 +15,7 @@
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/sashwin.h>
 
 #include <vector>

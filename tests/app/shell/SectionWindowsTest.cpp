@@ -237,24 +237,24 @@ TEST_F(SectionWindows, AnUnselectedTabGetsItsWebViewAndPreviewWhenFirstSelected)
     for (int i = 0; i < 3; ++i)
         wxTheApp->ProcessIdle();
     CSection* pFirst = SectionWindow(0);
-    CSection* pSecond = SectionWindow(1);
-    ASSERT_TRUE(pFirst && pSecond && pFirst->m_pHtml && pSecond->m_pHtml);
-    if (!pSecond->m_pHtml->SupportsScripts())
+    // Looked at as it is: reaching it through the window list builds it.
+    CSection* pSecond = dynamic_cast<CSection*>(tPeekWQWindow(1));
+    ASSERT_TRUE(pFirst && pSecond && pFirst->m_pHtml);
+    if (!pFirst->m_pHtml->SupportsScripts())
         GTEST_SKIP() << "the plain HTML view is configured";
     EXPECT_TRUE(pFirst->IsShown());
     EXPECT_FALSE(pSecond->IsShown());
     EXPECT_NE(WebViewIn(pFirst->m_pHtml->GetWindow()), nullptr);
-    // The hidden tab has its view window and its page, but no web view yet.
-    ASSERT_NE(pSecond->m_pHtml->GetWindow(), nullptr);
-    EXPECT_EQ(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
-    EXPECT_NE(pSecond->m_sPreviewHTML.find("<b>French</b>"), std::string::npos);
-    // Nor native windows for its controls.
+    // The hidden tab has no controls yet, no view and no native window.
+    EXPECT_FALSE(pSecond->IsBuilt());
+    EXPECT_EQ(pSecond->m_pHtml, nullptr);
+    EXPECT_EQ(pSecond->m_pEntryList, nullptr);
     EXPECT_TRUE(tIsNativeWidgetRealized(pFirst->m_pEntryList));
     EXPECT_FALSE(tIsNativeWidgetRealized(pSecond));
-    EXPECT_FALSE(tIsNativeWidgetRealized(pSecond->m_pEntryList));
-    EXPECT_FALSE(tIsNativeWidgetRealized(pSecond->m_pNotebook));
 
     m_pFrame->m_pTabs->SetSelection(1, true);
+    ASSERT_TRUE(pSecond->IsBuilt());
+    ASSERT_NE(pSecond->m_pHtml, nullptr);
     // The toolkit lays the newly shown window out in its own time.
     qtest::PumpUntil([&] { return pSecond->m_pEntryList->GetClientSize().y > 20; });
     EXPECT_TRUE(pSecond->IsShown());
@@ -262,6 +262,8 @@ TEST_F(SectionWindows, AnUnselectedTabGetsItsWebViewAndPreviewWhenFirstSelected)
     EXPECT_TRUE(tIsNativeWidgetRealized(pSecond->m_pNotebook));
     EXPECT_TRUE(pSecond->m_pEntryList->IsShownOnScreen());
     EXPECT_GT(pSecond->m_pEntryList->GetClientSize().y, 20);
+    // Its view makes the web view when its pane first shows.
+    qtest::PumpUntil([&] { return WebViewIn(pSecond->m_pHtml->GetWindow()) != nullptr; });
     EXPECT_NE(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
     // Each shows its own section's page.
     EXPECT_NE(PageTextWith(pSecond->m_pHtml, "French -> English").find("French -> English"), std::string::npos);
