@@ -24,6 +24,9 @@ struct tsMeasuredRun
     double dSeconds = 0;
     long nPeakKB = 0;
     std::string sLog;
+    // What the run wrote on its output streams (a display that never came
+    // shows there).
+    std::string sOutput;
 };
 
 // Starts build/bin/wqTerm on the document (through the test display
@@ -62,6 +65,7 @@ tsMeasuredRun RunOn(const std::string& sDocument)
     r.bSignalled = WIFSIGNALED(nStatus) || (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) >= 128);
     r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     r.sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
+    r.sOutput = qtest::ReadFile(sHome + "/stdout.txt");
     return r;
 }
 
@@ -171,7 +175,8 @@ TEST(XMLLimitsEndToEnd, HostileFilesEndWithinBoundsWithALoadError)
         // margin grows with the sanitizers' slowdown.
         EXPECT_LT(r.dSeconds, base.dSeconds + 4.0 * qtest::TimeScale()) << c.sName;
         EXPECT_LT(r.nPeakKB, base.nPeakKB + kPeakMarginKB) << c.sName;
-        EXPECT_NE(r.sLog.find("AddLoadError: "), std::string::npos) << c.sName;
+        EXPECT_NE(r.sLog.find("AddLoadError: "), std::string::npos)
+            << c.sName << " exit " << r.nExit << ": " << r.sOutput.substr(0, 2000);
         EXPECT_NE(r.sLog.find(c.sError), std::string::npos) << c.sName << "\n" << r.sLog.substr(0, 4000);
     }
 
