@@ -352,7 +352,10 @@ TEST_F(tcHiddenTabTest, WhatReachesTheHiddenTabBeforeItIsShownLeavesTheRightStat
          [](tcHiddenTabTest& t, tcEntry*&, tcEntry*&) {
              tiSectionFace* pFace = t.Frame()->GetSectionFace(t.Section(1));
              ASSERT_NE(pFace, nullptr);
-             pFace->ApplySpecialFilter(new tcFilter());
+             // The window owns it as the program's callers hand it over.
+             auto* pFilter = new tcFilter();
+             pFace->AddTemporaryUserFilter(pFilter);
+             pFace->ApplySpecialFilter(pFilter);
          },
          true, 0, true},
         {"the fonts and privileges changing",
