@@ -93,23 +93,27 @@ wxString tPluginFolder(const wxString& sAppPath)
     return tPathCombine(sAppPath, "Plugins");
 }
 
+wxArrayString tPluginLibraryNames(const wxString& sAppPath)
+{
+    wxArrayString asNames;
+    const wxString sFolder = tPluginFolder(sAppPath);
+    if (!wxDir::Exists(sFolder))
+        return asNames;
+    wxLogNull noToolkitMessages;
+    wxDir dir(sFolder);
+    wxString sName;
+    // Files only: a folder named like a plug-in is passed over.
+    for (bool b = dir.IsOpened() && dir.GetFirst(&sName, wxEmptyString, wxDIR_FILES); b; b = dir.GetNext(&sName))
+        if (tIsPluginFileName(sName))
+            asNames.Add(sName);
+    return asNames;
+}
+
 void Plugins_Load(const wxString& sAppPath)
 {
     vkLog(L"Plugins_Load(\"%s\")", sAppPath.wc_str());
-    wxString sFolder = tPluginFolder(sAppPath);
-    if (!wxDir::Exists(sFolder))
-        return;
-    wxArrayString asNames;
-    {
-        wxLogNull noToolkitMessages;
-        wxDir dir(sFolder);
-        wxString sName;
-        // Files only: a folder named like a plug-in is passed over.
-        for (bool b = dir.IsOpened() && dir.GetFirst(&sName, wxEmptyString, wxDIR_FILES); b; b = dir.GetNext(&sName))
-            if (tIsPluginFileName(sName))
-                asNames.Add(sName);
-    }
-    for (const wxString& sName : asNames)
+    const wxString sFolder = tPluginFolder(sAppPath);
+    for (const wxString& sName : tPluginLibraryNames(sAppPath))
     {
         wxString sPath = tPathCombine(sFolder, sName);
         vkLog(L"Plugins_Load: Loading plugin: \"%s\"", sPath.wc_str());

@@ -5,6 +5,7 @@
 // its termination code.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <vector>
@@ -26,6 +27,9 @@ extern std::vector<tsPluginLibrary> g_aPluginLibraries;
 bool tIsPluginFileName(const wxString& sFileName);
 // The plug-in folder under a program folder.
 wxString tPluginFolder(const wxString& sAppPath);
+
+// The plug-in libraries in that folder, by file name.
+wxArrayString tPluginLibraryNames(const wxString& sAppPath);
 
 // Loads every plug-in file directly in the plug-in folder under sAppPath
 // (files only). A library that does not load is logged with the loader's

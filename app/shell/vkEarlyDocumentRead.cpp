@@ -18,8 +18,6 @@
 #include "options/vkSortMethods.h"
 #include "options/vkPluginFiles.h"
 
-#include <wx/dir.h>
-#include <wx/log.h>
 #include <wx/stopwatch.h>
 #include <wx/string.h>
 
@@ -68,19 +66,7 @@ bool tSameStamp(const tsFileStamp& a, const tsFileStamp& b)
 
 // A plug-in library loaded later in the start-up may register sort methods
 // or IO types while the worker reads.
-bool tAnyPluginLibrary()
-{
-    const wxString sFolder = tPluginFolder(g_sAppPath);
-    if (!wxDir::Exists(sFolder))
-        return false;
-    wxLogNull noToolkitMessages;
-    wxDir dir(sFolder);
-    wxString sName;
-    for (bool b = dir.IsOpened() && dir.GetFirst(&sName, wxEmptyString, wxDIR_FILES); b; b = dir.GetNext(&sName))
-        if (tIsPluginFileName(sName))
-            return true;
-    return false;
-}
+bool tAnyPluginLibrary() { return !tPluginLibraryNames(g_sAppPath).empty(); }
 
 // A script sort runs document code that may look at the program's state, and
 // on the worker that state is not yet what a load on the main thread sees.
