@@ -736,13 +736,19 @@ void CCorpus::ClearCancelled()
 
 // The settings block --------------------------------------------------------------
 
-unsigned CCorpus::GetBlockIndex() const
+namespace
 {
-    if (!m_pSection)
+// A section's corpus is stored in the block of the section's index.
+unsigned tCorpusBlockIndex(tcNode* pSection)
+{
+    if (!pSection)
         return 0;
-    int n = m_pSection->FindOurIndex();
+    int n = pSection->FindOurIndex();
     return n < 0 ? 0u : static_cast<unsigned>(n);
 }
+}
+
+unsigned CCorpus::GetBlockIndex() const { return tCorpusBlockIndex(m_pSection); }
 
 std::vector<unsigned char> CCorpus::WriteBlock()
 {
@@ -1729,4 +1735,9 @@ bool tLoadCorpusBlock(CCorpus* pCorpus)
     wxMemoryInputStream in(pBlock->GetData(), pBlock->GetSize());
     pCorpus->LoadFromDocument(&in);
     return true;
+}
+
+bool tHasCorpusBlock(tcDocument* pDoc, tcNode* pSection)
+{
+    return pDoc && pDoc->GetBlockByID(tStringToGUID(s_sCorpCorpusBlockGUID), tCorpusBlockIndex(pSection));
 }

@@ -403,3 +403,6 @@ void tStripPOSTags(wxString& sText);
 // Loads the corpus's "Corpus tool" block from its document, when there is
 // one; false when the document holds none.
 bool tLoadCorpusBlock(CCorpus* pCorpus);
+// Whether the document holds a "Corpus tool" block for the section's corpus
+// (null: the whole document's).
+bool tHasCorpusBlock(tcDocument* pDoc, tcNode* pSection);

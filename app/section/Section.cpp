@@ -358,7 +358,9 @@ void CSection::BuildContents()
         m_pXMLEditor->SetEditNode(nullptr, -1);
     TreeCreate();
 
-    CreateCorpus();
+    // A corpus without stored texts has nothing to do until it is reached.
+    if (tHasCorpusBlock(m_pDoc, m_pSectionNode))
+        CreateCorpus();
     CreateNotebook();
 
     vkLog(L"<CreatePreviewWindow>");
@@ -643,7 +645,7 @@ wxWindow* CSection::BuildNotebookPage(size_t nPage)
         pPage = NewFilterPanel();
         break;
     case 5:
-        pPage = m_pCorpusSearch = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, this);
+        pPage = m_pCorpusSearch = new CDlgCorpSearch(Corpus(), m_pNotebook, m_pDoc, this);
         break;
     case 6:
         pPage = m_pXMLEditor = new WQXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, 1, true, nullptr,
@@ -746,8 +748,18 @@ void CSection::OnNotebookPageChanged(wxBookCtrlEvent& event)
         }
 }
 
+CCorpus* CSection::Corpus()
+{
+    // A closing window gets none; the manager's thread is the GUI's to start.
+    if (!m_pCorpus && !m_bClosing && wxIsMainThread())
+        CreateCorpus();
+    return m_pCorpus;
+}
+
 void CSection::CreateCorpus()
 {
+    if (m_pCorpus)
+        return;
     tcDebugInfo debug("CreateCorpus");
     std::wstring sSectionName;
     if (m_pSectionNode)

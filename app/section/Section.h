@@ -810,6 +810,11 @@ public:
     int m_nExtraRows = 0;
     bool m_bRealtimeFilterCheck = false;
     CDlgCorpSearch* m_pCorpusSearch = nullptr;
+    // The section's corpus, with its conversion manager and the texts the
+    // document stores; made when the window is built if the document stores
+    // texts for it (they convert in the background from the start), else
+    // when first reached. Null until then: use Corpus().
+    CCorpus* Corpus();
     CCorpus* m_pCorpus = nullptr;
     tcCorpusManager* m_pCorpusManager = nullptr;
     int m_nCorpusRow = -1;
@@ -894,7 +899,8 @@ private:
     // Builds the entry-list pane (buttons, lists, labels and sizer).
     void CreateEntryListPane();
     void CreateNotebook();
-    // The section's corpus and its conversion manager, with the stored texts.
+    // Makes the section's corpus and its conversion manager, with the stored
+    // texts, unless they exist.
     void CreateCorpus();
     void CreatePreviewPane();
     void InstallAccelerators();

@@ -183,7 +183,7 @@ void F6CreateFile()
 {
     tcDebugContext ctx(L"MonkeyF6CreateFile");
     CSection* w = GetSectionWindowForAction();
-    CCorpus* c = w ? w->m_pCorpus : nullptr;
+    CCorpus* c = w ? w->Corpus() : nullptr;
     if (!c)
         return;
     tcCorpusLock lock(c);

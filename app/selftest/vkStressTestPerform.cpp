@@ -491,7 +491,7 @@ void tFilterUnapply()
 void tCorpusRemoveFile()
 {
     CSection* w = GetSectionWindowForAction();
-    CCorpus* pCorpus = w ? w->m_pCorpus : nullptr;
+    CCorpus* pCorpus = w ? w->Corpus() : nullptr;
     if (!pCorpus)
         return;
     pCorpus->Lock();
@@ -512,7 +512,7 @@ void tCorpusRemoveFile()
 void tToggleAutoSearch()
 {
     CSection* w = GetSectionWindowForAction();
-    if (w && w->m_pCorpus && w->CorpusSearchPage())
+    if (w && w->Corpus() && w->CorpusSearchPage())
         w->CorpusSearchPage()->SetAutoSearch(!w->CorpusSearchPage()->GetAutoSearch());
 }
 

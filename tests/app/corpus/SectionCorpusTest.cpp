@@ -43,9 +43,9 @@ TEST_F(tcSectionTest, SectionLoadsItsCorpusAndConvertsWhenIdle)
         return !pText->GetConvertedPath().empty();
     }));
     EXPECT_EQ(qtest::ReadFile(tToUTF8(pText->GetConvertedPath())), "\xEF\xBB\xBF\r\nEin Satz");
-    // The other section has a corpus of its own, empty.
+    // The other section has a corpus of its own, empty, made when reached.
     CSection* p2 = OpenSection(&f.doc, f.pSection2);
-    ASSERT_NE(p2->m_pCorpus, nullptr);
+    ASSERT_NE(p2->Corpus(), nullptr);
     EXPECT_EQ(p2->m_pCorpus->GetNumTexts(), 0u);
     CloseSections();
     const std::string sLog = Log();

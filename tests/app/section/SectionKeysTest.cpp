@@ -2,6 +2,8 @@
 #include "vkDisplayInputLock.h"
 #include "../../support/vkSectionFixture.h"
 
+#include "panels/WQXMLEditor.h"
+
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/uiaction.h>

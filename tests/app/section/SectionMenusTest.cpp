@@ -12,6 +12,7 @@
 #include "commands/vkInterfaceController.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkGUID.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkKelvoniFile.h"

@@ -256,8 +256,8 @@ TEST_F(SelfTestActionsWindows, SixExportsLandInTheExportFolderOrTheWorkingFolder
 TEST_F(SelfTestActionsWindows, CorpusGrowsWithPlainAndEncipheredTexts)
 {
     CSection* p = OpenDocumentWindow();
-    ASSERT_NE(p->m_pCorpus, nullptr);
-    CCorpus* c = p->m_pCorpus;
+    ASSERT_NE(p->Corpus(), nullptr);
+    CCorpus* c = p->Corpus();
     const unsigned nBefore = c->GetNumTexts();
     std::srand(12);
     std::string sLog;

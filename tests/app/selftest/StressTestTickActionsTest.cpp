@@ -189,8 +189,8 @@ TEST_F(StressTestTickActions, CorpusLosesOneTextAndTheSearchPanelTogglesItsAutoS
 {
     qtest::tcExportFixture& f = Doc();
     CSection* p = OpenDocumentWindow(f);
-    ASSERT_NE(p->m_pCorpus, nullptr);
-    CCorpus* c = p->m_pCorpus;
+    ASSERT_NE(p->Corpus(), nullptr);
+    CCorpus* c = p->Corpus();
     // An empty corpus: nothing removed, document untouched.
     while (c->GetNumTexts() > 0)
         c->RemoveTextByIndex(0);
