@@ -6,6 +6,10 @@
 // which opening adds them. Target: ratio 1.3 or better, under 2 s. Apart
 // from the open, the switch to the second tab, whose window is built when it
 // is first shown: it must stay instant.
+// Also the time until the frame has painted the section window for the first
+// time: what runs after that paint (the preview's web view, idle work) is
+// past what the user first sees, while the figures above take one more turn
+// of the event loop.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
@@ -33,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,6 +69,40 @@ double tThreadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 double g_dLoadedCpu = 0;
+
+// The first frame painted after the section window's own paint event: the
+// toolkit's frame clock reports each painted frame. Its calls are looked up
+// in the toolkit already loaded, which the benchmark does not link itself.
+struct tsPaintWatch
+{
+    bool bSectionPainted = false;
+    bool bFramePainted = false;
+    tClock::time_point tPainted;
+} g_Paint;
+
+void tOnFramePainted(void*, void*)
+{
+    if (g_Paint.bSectionPainted && !g_Paint.bFramePainted)
+    {
+        g_Paint.bFramePainted = true;
+        g_Paint.tPainted = tClock::now();
+    }
+}
+
+bool tWatchFramePaints(wxWindow* pFrame)
+{
+    using tfWindow = void* (*)(void*);
+    using tfClock = void* (*)(void*);
+    using tfConnect = unsigned long (*)(void*, const char*, void (*)(void*, void*), void*, void*, int);
+    auto fWindow = reinterpret_cast<tfWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    auto fClock = reinterpret_cast<tfClock>(dlsym(RTLD_DEFAULT, "gdk_window_get_frame_clock"));
+    auto fConnect = reinterpret_cast<tfConnect>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+    void* pWindow = fWindow && pFrame->GetHandle() ? fWindow(pFrame->GetHandle()) : nullptr;
+    void* pClock = pWindow && fClock ? fClock(pWindow) : nullptr;
+    if (!pClock || !fConnect)
+        return false;
+    return fConnect(pClock, "after-paint", &tOnFramePainted, nullptr, nullptr, 0) != 0;
+}
 }
 
 wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
@@ -106,6 +145,7 @@ int main(int argc, char** argv)
     pFrame->Show();
     for (int i = 0; i < 20; ++i)
         wxTheApp->Yield(true);
+    const bool bPaintsWatched = tWatchFramePaints(pFrame);
     Evt_DocumentLoaded.AddHandler(&g_tLoaded, [](tcEvent*, void*, void*, void*) {
         g_tLoaded = tClock::now();
         g_dLoadedCpu = tThreadCpuMs();
@@ -118,6 +158,9 @@ int main(int argc, char** argv)
         size_t nEntries = 0;
         // Every round, for the medians.
         std::vector<double> adBase, adOpen, adRead, adSetUp, adShow;
+        // Until the first frame painted with the section window, each with
+        // its round's baseline.
+        std::vector<double> adPainted, adPaintedBase;
         // Processor time of the main thread in the two window phases.
         std::vector<double> adSetUpCpu, adShowCpu;
         // The switch to the second tab until it shows, and its main thread's
@@ -166,12 +209,30 @@ int main(int argc, char** argv)
                 const auto tOpened = tClock::now();
                 const double dOpenedCpu = tThreadCpuMs();
                 CWQWindow* pFirst = tGetNumWQWindows() ? tGetWQWindow(0) : nullptr;
+                wxWindow* pFirstWindow = dynamic_cast<wxWindow*>(pFirst);
+                g_Paint = tsPaintWatch{};
+                auto onPaint = [](wxPaintEvent& event) {
+                    g_Paint.bSectionPainted = true;
+                    event.Skip();
+                };
+                if (pFirstWindow)
+                    pFirstWindow->Bind(wxEVT_PAINT, onPaint);
                 for (int i = 0; pFirst && !pFirst->IsShownOnScreen() && i < 1000; ++i)
                     wxTheApp->Yield(true);
                 wxTheApp->Yield(true);
                 const auto tShown = tClock::now();
+                const double dShownCpu = tThreadCpuMs();
+                for (int i = 0; bPaintsWatched && pFirstWindow && !g_Paint.bFramePainted && i < 1000; ++i)
+                    wxTheApp->Yield(true);
+                if (pFirstWindow)
+                    pFirstWindow->Unbind(wxEVT_PAINT, onPaint);
+                if (g_Paint.bFramePainted)
+                {
+                    c.adPainted.push_back(tMs(t0, g_Paint.tPainted));
+                    c.adPaintedBase.push_back(c.adBase.back());
+                }
                 c.adSetUpCpu.push_back(dOpenedCpu - g_dLoadedCpu);
-                c.adShowCpu.push_back(tThreadCpuMs() - dOpenedCpu);
+                c.adShowCpu.push_back(dShownCpu - dOpenedCpu);
                 const double d = tMs(t0, tShown);
                 c.adOpen.push_back(d);
                 c.adRead.push_back(tMs(t0, g_tLoaded));
@@ -240,6 +301,17 @@ int main(int argc, char** argv)
             std::printf(" %.0f/%.0f", c.adBase[i], c.adOpen[i]);
         }
         std::printf("\n  median of the %zu paired ratios: %.2f\n", adRatio.size(), tMedian(adRatio));
+        if (!c.adPainted.empty())
+        {
+            std::vector<double> adPaintedRatio;
+            for (size_t i = 0; i < c.adPainted.size(); ++i)
+                adPaintedRatio.push_back(c.adPainted[i] / c.adPaintedBase[i]);
+            std::printf("  OpenDocument to the first frame painted with the section window, median of %zu: %.1f ms, "
+                        "median of the paired ratios %.2f\n",
+                        c.adPainted.size(), tMedian(c.adPainted), tMedian(adPaintedRatio));
+        }
+        else
+            std::printf("  first frame painted: not measured (no frame clock)\n");
     }
     pFrame->Destroy();
     wxTheApp->Yield(true);
