@@ -378,6 +378,8 @@ TEST_F(tcSectionTest, DocumentEventsCallTheirUpdateOperationsInOrder)
     OpenFrame();
     CSection* p = OpenSection(&f.doc, f.pSection1);
     ASSERT_NE(p->m_pTree, nullptr);
+    // A corpus that was reached has its searches resorted with the entries.
+    ASSERT_NE(p->Corpus(), nullptr);
     // "+preview": the preview is rebuilt at the next idle.
     const tsDispatchCase aCases[] = {
         {&Evt_DTDStructureHasChanged, 0, "TreeReinit RecreateBilingualRefs +preview"},
