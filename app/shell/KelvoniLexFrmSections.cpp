@@ -258,6 +258,13 @@ void CFrameWindow::UpdateSelectedWindow(bool bForce, wxDC* pDC)
             g_App.SetSelectedSection(n < 0 ? 0 : n);
         }
     UpdateEntryMenuStates();
+    m_pHighlightedWindow = w;
+    const uint32_t n = tGetNumWQWindows();
+    // Only an empty frame and two windows side by side draw here: a device
+    // context costs the toolkit a drawing surface, which tabs and a single
+    // window would make for nothing on every layout.
+    if (n != 0 && (n != 2 || m_pTabs))
+        return;
     std::unique_ptr<wxClientDC> pOwn;
     if (!pDC)
     {
@@ -265,11 +272,9 @@ void CFrameWindow::UpdateSelectedWindow(bool bForce, wxDC* pDC)
         pDC = pOwn.get();
     }
     pDC->SetBrush(*wxTRANSPARENT_BRUSH);
-    m_pHighlightedWindow = w;
-    const uint32_t n = tGetNumWQWindows();
     if (n == 0)
         pDC->Clear();
-    else if (n == 2 && !m_pTabs)
+    else
     {
         const int oy = GetClientAreaOrigin().y;
         for (uint32_t i = 0; i < n; ++i)
