@@ -96,14 +96,13 @@ CWQHTMLToolbar::~CWQHTMLToolbar()
     m_ShowTagsChanged.DisconnectAll();
 }
 
-wxBitmap CWQHTMLToolbar::Image(int nImage, const wchar_t* sFallback) const
+wxBitmap CWQHTMLToolbar::Image(int nImage, const wchar_t* sFallback, const wxColour& background) const
 {
     if (nImage > 0 && tGetBitmap(nImage).IsOk())
         return tGetBitmap(nImage);
     // Every section window has this toolbar: draw each text once per icon
     // size and background, and let the windows share the bitmap (and the
     // toolkit's pixel buffer made from it).
-    const wxColour background = GetBackgroundColour();
     const std::tuple<int, std::wstring, wxUint32> key(m_nIconSize, sFallback, background.GetRGBA());
     // Kept to the end of the process, like the icon cache: no bitmap may go
     // in a static destructor after the toolkit.
@@ -114,7 +113,7 @@ wxBitmap CWQHTMLToolbar::Image(int nImage, const wchar_t* sFallback) const
     wxBitmap bitmap(m_nIconSize, m_nIconSize, 32);
     {
         wxMemoryDC dc(bitmap);
-        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.SetBackground(wxBrush(background));
         dc.Clear();
         wxFont font(wxFontInfo(m_nIconSize >= 32 ? 14 : 8).Bold());
         dc.SetFont(font);
@@ -172,8 +171,10 @@ void CWQHTMLToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
         {ID_HTMLTB_SUPERSCRIPT, m_nImgSuperscript, L"x\u00b2", "SHORT_SUPERSCRIPT", "STYLE_SUPERSCRIPT"},
         {ID_HTMLTB_SUBSCRIPT, m_nImgSubscript, L"x\u2082", "SHORT_SUBSCRIPT", "STYLE_SUBSCRIPT"},
     };
+    // The toolkit looks the theme's colour up on every call: once is enough.
+    const wxColour background = GetBackgroundColour();
     for (const tsTool& t : aStyling)
-        AddTool(t.nID, tToolText(t.sLabel), Image(t.nImage, t.sFallback), tToolText(t.sHelp));
+        AddTool(t.nID, tToolText(t.sLabel), Image(t.nImage, t.sFallback, background), tToolText(t.sHelp));
     AddSeparator();
     m_pSearch = new wxSearchCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(160, -1), wxTE_PROCESS_ENTER);
     m_pSearch->SetDescriptiveText("Preview-Search");
@@ -181,11 +182,11 @@ void CWQHTMLToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
     m_pSearch->Bind(wxEVT_TEXT, &CWQHTMLToolbar::OnSearchForward, this);
     m_pSearch->Bind(wxEVT_TEXT_ENTER, &CWQHTMLToolbar::OnSearchForward, this);
     AddControl(m_pSearch, wxString());
-    AddTool(ID_HTMLTB_PREVIOUS, tToolText("SHORT_SEARCHPREVIOUS"), Image(m_nImgPrevious, L"<"),
+    AddTool(ID_HTMLTB_PREVIOUS, tToolText("SHORT_SEARCHPREVIOUS"), Image(m_nImgPrevious, L"<", background),
             tStripped(L"Find previous"));
-    AddTool(ID_HTMLTB_NEXT, tToolText("SHORT_SEARCHNEXT"), Image(m_nImgNext, L">"), tStripped(L"Find next"));
+    AddTool(ID_HTMLTB_NEXT, tToolText("SHORT_SEARCHNEXT"), Image(m_nImgNext, L">", background), tStripped(L"Find next"));
     AddSeparator();
-    AddTool(ID_HTMLTB_SHOWTAGS, wxString(tLocText("SHORT_SHOWTAGS")), Image(m_nImgEditTags, L"<>"), wxNullBitmap,
+    AddTool(ID_HTMLTB_SHOWTAGS, wxString(tLocText("SHORT_SHOWTAGS")), Image(m_nImgEditTags, L"<>", background), wxNullBitmap,
             wxITEM_CHECK, tStripped(L"Show element edit tags"), wxString());
     ToggleTool(ID_HTMLTB_SHOWTAGS, tShowTags());
     UpdateEnabledStates();

@@ -72,6 +72,6 @@ public:
 
 private:
     // Every image that cannot be read (the theme has no super- or subscript
-    // or edit-tag icon) is drawn from a short text.
-    wxBitmap Image(int nImage, const wchar_t* sFallback) const;
+    // or edit-tag icon) is drawn from a short text, on the background given.
+    wxBitmap Image(int nImage, const wchar_t* sFallback, const wxColour& background) const;
 };
