@@ -294,7 +294,11 @@ CSection* CFrameWindow::GetSelectedSectionWindow()
 
 tcNode* CFrameWindow::GetSelectedSection()
 {
-    if (CSection* p = GetSelectedSectionWindow())
+    // Only its node is wanted: a window not yet built stays so.
+    const int nSelected = g_App.nSelectedSection;
+    if (CSection* p =
+            nSelected >= 0 ? tAsSection(tPeekWQWindowOfType(static_cast<uint32_t>(nSelected), WQWINDOW_SECTION))
+                           : nullptr)
         return p->GetSectionNode();
     tcDocument* pDoc = g_App.GetCurrentDoc();
     tcDictionary* pDict = pDoc ? pDoc->GetDictionary() : nullptr;

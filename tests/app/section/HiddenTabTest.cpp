@@ -432,3 +432,57 @@ TEST_F(tcHiddenTabTest, AHiddenTabNeverBuiltKeepsItsStoredSelectionWhenTheDocume
     ASSERT_NE(ap[1]->m_pSelectedEntry, nullptr);
     EXPECT_EQ(ap[1]->m_pSelectedEntry->GetID(), nID);
 }
+
+// In a run that ends before anything is drawn, the tab shown waits too: it
+// is built when it is first drawn or first reached, and is then what an
+// eagerly built window is.
+TEST_F(tcHiddenTabTest, TheTabShownInARunThatDrawsNothingIsBuiltWhenDrawnOrReached)
+{
+    Open();
+    ASSERT_TRUE(ap[0]->IsBuilt());
+    ap[0]->SetSelectedEntry(ap[0]->GetLemmaListEntry(3)->GetID(), false);
+    qtest::PumpEvents(30);
+    Close();
+    Open();
+    qtest::PumpEvents(100);
+    const tsShownState eager = ShownState(ap[0]);
+    ASSERT_NE(eager.nSelectedEntry, 0u);
+    Close();
+
+    const struct
+    {
+        const char* sName;
+        // Builds the window, or leaves it for the first paint.
+        std::function<void(tcHiddenTabTest&)> fReach;
+    } aCases[] = {
+        {"drawn", [](tcHiddenTabTest&) {}},
+        {"reached through the window list", [](tcHiddenTabTest&) { tGetWQWindow(0); }},
+        {"reached by the frame's selected window",
+         [](tcHiddenTabTest& t) { EXPECT_NE(t.Frame()->GetSelectedSectionWindow(), nullptr); }},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        {
+            tcDeferredWQWindowBuilds deferred;
+            std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+            m_pFrame->OpenDocument(sName, true, false);
+            ASSERT_EQ(tGetNumWQWindows(), 2u);
+            for (uint32_t i = 0; i < 2; ++i)
+                ap[i] = dynamic_cast<CSection*>(tPeekWQWindow(i));
+            ASSERT_TRUE(ap[0]->IsShown());
+            EXPECT_FALSE(ap[0]->IsBuilt()) << "the tab shown was built at open";
+            EXPECT_FALSE(ap[1]->IsBuilt());
+            // The frame's own look at its selection builds nothing.
+            EXPECT_EQ(m_pFrame->GetSelectedSection(), Section(0));
+            EXPECT_FALSE(ap[0]->IsBuilt());
+            c.fReach(*this);
+        }
+        qtest::PumpEvents(100);
+        ASSERT_TRUE(ap[0]->IsBuilt());
+        EXPECT_FALSE(ap[1]->IsBuilt());
+        const tsShownState built = ShownState(ap[0]);
+        EXPECT_TRUE(built == eager) << "differs in " << Difference(built, eager);
+        Close();
+    }
+}
