@@ -265,8 +265,15 @@ void CSection::OnPaintBeforeBuilt(wxPaintEvent& event)
 {
     wxPaintDC dc(this);
     Unbind(wxEVT_PAINT, &CSection::OnPaintBeforeBuilt, this);
-    // Not inside the paint: the build makes child windows.
-    CallAfter([this] { EnsureBuilt(); });
+    // Not inside the paint: the build makes child windows, which are then
+    // laid out and drawn over the empty window as a whole.
+    CallAfter([this] {
+        if (IsBuilt())
+            return;
+        EnsureBuilt();
+        SendSizeEvent();
+        Refresh();
+    });
     event.Skip();
 }
 

@@ -100,8 +100,9 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
         return isHidden(nIndex) ? std::make_unique<tcHiddenWQWindowCreation>() : nullptr;
     };
     // The document work of every window shown runs while the windows are
-    // made; a hidden one does its own when it is built.
-    if (!bOneWindow)
+    // made; a hidden one, or one left until it is drawn, does its own when
+    // it is built.
+    if (!bOneWindow && !tWQWindowBuildsDeferred())
         for (int i = 0; i < pDoc->GetNumSections(); ++i)
             if (!isHidden(nFirstNew + static_cast<uint32_t>(i)))
                 CSection::StartOpeningWorkFor(pDoc, pDoc->GetSection(i));

@@ -26,6 +26,7 @@
 #include <wx/sashwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include <functional>
@@ -435,7 +436,7 @@ TEST_F(tcHiddenTabTest, AHiddenTabNeverBuiltKeepsItsStoredSelectionWhenTheDocume
 
 // In a run that ends before anything is drawn, the tab shown waits too: it
 // is built when it is first drawn or first reached, and is then what an
-// eagerly built window is.
+// eagerly built window is; the main toolbar comes at the loop's next turn.
 TEST_F(tcHiddenTabTest, TheTabShownInARunThatDrawsNothingIsBuiltWhenDrawnOrReached)
 {
     Open();
@@ -447,6 +448,9 @@ TEST_F(tcHiddenTabTest, TheTabShownInARunThatDrawsNothingIsBuiltWhenDrawnOrReach
     qtest::PumpEvents(100);
     const tsShownState eager = ShownState(ap[0]);
     ASSERT_NE(eager.nSelectedEntry, 0u);
+    ASSERT_NE(m_pFrame->GetToolBar(), nullptr);
+    const size_t nTools = m_pFrame->GetToolBar()->GetToolsCount();
+    const wxRect rcEager = ap[0]->GetRect();
     Close();
 
     const struct
@@ -476,11 +480,18 @@ TEST_F(tcHiddenTabTest, TheTabShownInARunThatDrawsNothingIsBuiltWhenDrawnOrReach
             // The frame's own look at its selection builds nothing.
             EXPECT_EQ(m_pFrame->GetSelectedSection(), Section(0));
             EXPECT_FALSE(ap[0]->IsBuilt());
+            // Nor is the main toolbar made before the frame is drawn.
+            EXPECT_EQ(m_pFrame->GetToolBar(), nullptr);
             c.fReach(*this);
         }
         qtest::PumpEvents(100);
         ASSERT_TRUE(ap[0]->IsBuilt());
         EXPECT_FALSE(ap[1]->IsBuilt());
+        ASSERT_NE(m_pFrame->GetToolBar(), nullptr);
+        EXPECT_EQ(m_pFrame->GetToolBar()->GetToolsCount(), nTools);
+        EXPECT_EQ(ap[0]->GetRect(), rcEager) << "the window sits below the toolbar";
+        if (std::string(c.sName) == "drawn")
+            qtest::Shot("deferred-tab-drawn.png");
         const tsShownState built = ShownState(ap[0]);
         EXPECT_TRUE(built == eager) << "differs in " << Difference(built, eager);
         Close();
