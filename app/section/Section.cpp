@@ -307,7 +307,9 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 
     // A window made hidden (a tab not selected) is built when it is first
     // shown or first reached: until then nobody can see or use its panes.
-    if (IsShown())
+    // So is a shown one in a run that ends before anything is drawn.
+    const bool bDeferred = IsShown() && tWQWindowBuildsDeferred();
+    if (IsShown() && !bDeferred)
     {
         BuildContents();
         vkLog(L"Section window opened: %s, %d entries, %d list rows", SectionName().c_str(), CountEntries(),
@@ -316,8 +318,10 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     else
     {
         RegisterBuildTriggers();
-        vkLog(L"Section window opened: %s, %d entries, built when first shown", SectionName().c_str(),
-              CountEntries());
+        if (bDeferred)
+            Bind(wxEVT_PAINT, &CSection::OnPaintBeforeBuilt, this);
+        vkLog(L"Section window opened: %s, %d entries, built when first %s", SectionName().c_str(), CountEntries(),
+              bDeferred ? L"drawn" : L"shown");
     }
     vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
 }
@@ -335,6 +339,7 @@ void CSection::BuildContents()
     // window list again.
     m_bBuilt = true;
     UnregisterBuildTriggers();
+    Unbind(wxEVT_PAINT, &CSection::OnPaintBeforeBuilt, this);
     // A window built while hidden (reached by a script or a command) leaves
     // the keyboard focus where it was: selecting its saved entry focuses its
     // list.
@@ -403,6 +408,9 @@ void CSection::BuildContents()
 
     if (pFocusBefore && wxWindow::FindFocus() != pFocusBefore)
         pFocusBefore->SetFocus();
+    // Shown while it had nothing to place: the panes go where they belong.
+    if (IsShown() && m_bLayoutWhenShown)
+        UpdateLayout();
     vkLog(L"Section window built: %s, %d list rows, %d ms", SectionName().c_str(),
           static_cast<int>(m_apSorted.size()), static_cast<int>(swBuild.GetTime()));
 }

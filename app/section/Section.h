@@ -357,6 +357,8 @@ public:
     // A window hidden when it was to be laid out (a tab not selected) is
     // laid out as it is shown.
     void OnShown(wxShowEvent& event);
+    // A window left unbuilt while shown is built once it is first drawn.
+    void OnPaintBeforeBuilt(wxPaintEvent& event);
     void OnSashEvent(wxSashEvent& event);
     void SetSidePanelWidth(unsigned nWidth);
     // Once the first rows are built: while the user has not chosen the

@@ -14,6 +14,7 @@
 #include "services/vkFrameFace.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/font.h>
 #include <wx/fontmap.h>
 #include <wx/listctrl.h>
@@ -213,8 +214,9 @@ void CSection::UpdateLayout()
     m_dEditPanelsHeight = layout.dEditPanelsHeight;
     m_dPreviewWidth = layout.dPreviewWidth;
     // Nobody sees the panes of a hidden window (a tab not selected): they
-    // are placed, and its toolbars and notebook measured, when it is shown.
-    if (!IsShown())
+    // are placed, and its toolbars and notebook measured, when it is shown;
+    // those of a window not yet built, once it is.
+    if (!IsShown() || !m_bBuilt)
     {
         m_bLayoutWhenShown = true;
         return;
@@ -257,6 +259,22 @@ void CSection::OnShown(wxShowEvent& event)
     EnsureBuilt();
     if (m_bLayoutWhenShown)
         UpdateLayout();
+}
+
+void CSection::OnPaintBeforeBuilt(wxPaintEvent& event)
+{
+    wxPaintDC dc(this);
+    Unbind(wxEVT_PAINT, &CSection::OnPaintBeforeBuilt, this);
+    // Not inside the paint: the build makes child windows, which are then
+    // laid out and drawn over the empty window as a whole.
+    CallAfter([this] {
+        if (IsBuilt())
+            return;
+        EnsureBuilt();
+        SendSizeEvent();
+        Refresh();
+    });
+    event.Skip();
 }
 
 void CSection::OnSashEvent(wxSashEvent& event)

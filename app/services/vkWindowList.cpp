@@ -15,11 +15,18 @@ wxEND_EVENT_TABLE()
 namespace
 {
 bool s_bCreateHidden = false;
+bool s_bDeferBuilds = false;
 }
 
 tcHiddenWQWindowCreation::tcHiddenWQWindowCreation() : m_bBefore(s_bCreateHidden) { s_bCreateHidden = true; }
 
 tcHiddenWQWindowCreation::~tcHiddenWQWindowCreation() { s_bCreateHidden = m_bBefore; }
+
+tcDeferredWQWindowBuilds::tcDeferredWQWindowBuilds() : m_bBefore(s_bDeferBuilds) { s_bDeferBuilds = true; }
+
+tcDeferredWQWindowBuilds::~tcDeferredWQWindowBuilds() { s_bDeferBuilds = m_bBefore; }
+
+bool tWQWindowBuildsDeferred() { return s_bDeferBuilds; }
 
 CWQWindow::CWQWindow(wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size, long nStyle,
                      const wxString& sName)
@@ -111,19 +118,20 @@ uint32_t tGetNumWQWindowsOfType(int nType)
 
 CWQWindow* tGetWQWindowOfType(uint32_t nOrdinal, int nType)
 {
+    CWQWindow* p = tPeekWQWindowOfType(nOrdinal, nType);
+    if (p)
+        p->EnsureBuilt();
+    return p;
+}
+
+CWQWindow* tPeekWQWindowOfType(uint32_t nOrdinal, int nType)
+{
     uint32_t n = 0;
     for (size_t i = 0; i < g_apWQWindows.size(); ++i)
     {
         CWQWindow* p = g_apWQWindows[i];
-        if (p->GetWindowType() == nType)
-        {
-            if (n == nOrdinal)
-            {
-                p->EnsureBuilt();
-                return p;
-            }
-            ++n;
-        }
+        if (p->GetWindowType() == nType && n++ == nOrdinal)
+            return p;
     }
     return nullptr;
 }

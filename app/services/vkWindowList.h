@@ -57,6 +57,23 @@ private:
     bool m_bBefore;
 };
 
+// While one lives, new registered windows leave their contents until they
+// are first drawn or reached, shown ones too: its owner knows that nothing
+// will draw them before the run ends, as in a batch run that exits after
+// its start-up.
+class tcDeferredWQWindowBuilds
+{
+public:
+    tcDeferredWQWindowBuilds();
+    ~tcDeferredWQWindowBuilds();
+    tcDeferredWQWindowBuilds(const tcDeferredWQWindowBuilds&) = delete;
+    tcDeferredWQWindowBuilds& operator=(const tcDeferredWQWindowBuilds&) = delete;
+
+private:
+    bool m_bBefore;
+};
+bool tWQWindowBuildsDeferred();
+
 // The list, in the order the frame appended or inserted the windows.
 extern std::vector<CWQWindow*> g_apWQWindows;
 
@@ -76,6 +93,8 @@ uint32_t tGetNumWQWindowsOfType(int nType);
 // The n-th (from 0) window of the type in list order, or null, its contents
 // built. Note the order: ordinal first.
 CWQWindow* tGetWQWindowOfType(uint32_t nOrdinal, int nType);
+// The same window as it is, contents not built.
+CWQWindow* tPeekWQWindowOfType(uint32_t nOrdinal, int nType);
 // The index of the first occurrence, or uint32_t(-1) when absent.
 uint32_t tFindWQWindowIndex(CWQWindow* pWindow);
 void tRefreshAllWQWindows();

@@ -14,6 +14,7 @@
 #include "importers/ImportRules.h"
 #include "services/vkAssertReports.h"
 #include "services/vkServiceHooks.h"
+#include "services/vkWindowList.h"
 
 #include "shell/vkCommandLine.h"
 #include "shell/vkRegistrations.h"
@@ -89,6 +90,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <future>
 #include <string>
 #include <system_error>
@@ -626,6 +628,12 @@ bool KelvoniLexApp::OnInit()
 
     // 49
     tDADoravisInit();
+
+    // A run that exits after its start-up never draws a window: the section
+    // windows are built only if a script or a tool reaches them.
+    std::unique_ptr<tcDeferredWQWindowBuilds> pDeferredBuilds;
+    if (cmd.bAutoExit)
+        pDeferredBuilds = std::make_unique<tcDeferredWQWindowBuilds>();
 
     // 50
     if (!sDocument.empty())

@@ -734,7 +734,15 @@ void CFrameWindow::OnDocumentLoaded()
         tSetUpPresetAutoSort(pDoc);
         tAddPresetMarkupShortcuts(pDoc);
     }
-    TBCreate();
+    // Nobody sees the toolbar of a run that ends before anything is drawn:
+    // it is made at the loop's next turn, if the frame is still shown then.
+    if (tWQWindowBuildsDeferred())
+        CallAfter([this] {
+            if (IsShown() && !m_pToolbar && g_App.GetCurrentDoc())
+                TBCreate();
+        });
+    else
+        TBCreate();
     Evt_DocumentLoaded.Trigger(this, pDoc);
 }
 

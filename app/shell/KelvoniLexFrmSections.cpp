@@ -100,8 +100,9 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
         return isHidden(nIndex) ? std::make_unique<tcHiddenWQWindowCreation>() : nullptr;
     };
     // The document work of every window shown runs while the windows are
-    // made; a hidden one does its own when it is built.
-    if (!bOneWindow)
+    // made; a hidden one, or one left until it is drawn, does its own when
+    // it is built.
+    if (!bOneWindow && !tWQWindowBuildsDeferred())
         for (int i = 0; i < pDoc->GetNumSections(); ++i)
             if (!isHidden(nFirstNew + static_cast<uint32_t>(i)))
                 CSection::StartOpeningWorkFor(pDoc, pDoc->GetSection(i));
@@ -299,7 +300,11 @@ CSection* CFrameWindow::GetSelectedSectionWindow()
 
 tcNode* CFrameWindow::GetSelectedSection()
 {
-    if (CSection* p = GetSelectedSectionWindow())
+    // Only its node is wanted: a window not yet built stays so.
+    const int nSelected = g_App.nSelectedSection;
+    if (CSection* p =
+            nSelected >= 0 ? tAsSection(tPeekWQWindowOfType(static_cast<uint32_t>(nSelected), WQWINDOW_SECTION))
+                           : nullptr)
         return p->GetSectionNode();
     tcDocument* pDoc = g_App.GetCurrentDoc();
     tcDictionary* pDict = pDoc ? pDoc->GetDictionary() : nullptr;

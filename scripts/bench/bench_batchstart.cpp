@@ -56,7 +56,9 @@
 
 namespace
 {
-const int kRuns = 5;
+// This machine's memory makes single loads swing by a third: nine pairs
+// give a median that holds from one run to the next.
+const int kRuns = 9;
 using tClock = std::chrono::steady_clock;
 
 struct tsRun

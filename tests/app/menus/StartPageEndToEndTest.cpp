@@ -82,13 +82,14 @@ TEST(StartPageEndToEnd, TheSampleOpensWithItsTwoSections)
     const int nOpen = tFind(r.aLines, "Open(");
     ASSERT_GE(nOpen, 0);
     EXPECT_GE(tFind(r.aLines, "Load time CREATE SECTION WINDOWS", nOpen), 0);
-    // One window per section, each with every entry of the generator; the
-    // tab not selected lists them once it is first shown.
+    // One window per section, each with every entry of the generator. The
+    // run closes itself, so neither is built: the tab shown waits to be
+    // drawn, the other to be shown.
     const int nEnglish = tFind(r.aLines, "Section window opened: English,", nOpen);
     const int nFrench = tFind(r.aLines, "Section window opened: French,", nOpen);
     ASSERT_GE(nEnglish, 0);
     ASSERT_GE(nFrench, 0);
-    EXPECT_EQ(r.aLines[size_t(nEnglish)], "Section window opened: English, 30 entries, 30 list rows");
+    EXPECT_EQ(r.aLines[size_t(nEnglish)], "Section window opened: English, 30 entries, built when first drawn");
     EXPECT_EQ(r.aLines[size_t(nFrench)], "Section window opened: French, 25 entries, built when first shown");
     EXPECT_LT(tFind(r.aLines, "Section window opened:", nFrench + 1), 0) << "no third window";
     EXPECT_LT(tFind(r.aLines, "SOFTASSERT", nOpen), 0);

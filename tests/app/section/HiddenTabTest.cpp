@@ -26,6 +26,7 @@
 #include <wx/sashwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include <functional>
@@ -431,4 +432,68 @@ TEST_F(tcHiddenTabTest, AHiddenTabNeverBuiltKeepsItsStoredSelectionWhenTheDocume
     SelectTab(1);
     ASSERT_NE(ap[1]->m_pSelectedEntry, nullptr);
     EXPECT_EQ(ap[1]->m_pSelectedEntry->GetID(), nID);
+}
+
+// In a run that ends before anything is drawn, the tab shown waits too: it
+// is built when it is first drawn or first reached, and is then what an
+// eagerly built window is; the main toolbar comes at the loop's next turn.
+TEST_F(tcHiddenTabTest, TheTabShownInARunThatDrawsNothingIsBuiltWhenDrawnOrReached)
+{
+    Open();
+    ASSERT_TRUE(ap[0]->IsBuilt());
+    ap[0]->SetSelectedEntry(ap[0]->GetLemmaListEntry(3)->GetID(), false);
+    qtest::PumpEvents(30);
+    Close();
+    Open();
+    qtest::PumpEvents(100);
+    const tsShownState eager = ShownState(ap[0]);
+    ASSERT_NE(eager.nSelectedEntry, 0u);
+    ASSERT_NE(m_pFrame->GetToolBar(), nullptr);
+    const size_t nTools = m_pFrame->GetToolBar()->GetToolsCount();
+    const wxRect rcEager = ap[0]->GetRect();
+    Close();
+
+    const struct
+    {
+        const char* sName;
+        // Builds the window, or leaves it for the first paint.
+        std::function<void(tcHiddenTabTest&)> fReach;
+    } aCases[] = {
+        {"drawn", [](tcHiddenTabTest&) {}},
+        {"reached through the window list", [](tcHiddenTabTest&) { tGetWQWindow(0); }},
+        {"reached by the frame's selected window",
+         [](tcHiddenTabTest& t) { EXPECT_NE(t.Frame()->GetSelectedSectionWindow(), nullptr); }},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        {
+            tcDeferredWQWindowBuilds deferred;
+            std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+            m_pFrame->OpenDocument(sName, true, false);
+            ASSERT_EQ(tGetNumWQWindows(), 2u);
+            for (uint32_t i = 0; i < 2; ++i)
+                ap[i] = dynamic_cast<CSection*>(tPeekWQWindow(i));
+            ASSERT_TRUE(ap[0]->IsShown());
+            EXPECT_FALSE(ap[0]->IsBuilt()) << "the tab shown was built at open";
+            EXPECT_FALSE(ap[1]->IsBuilt());
+            // The frame's own look at its selection builds nothing.
+            EXPECT_EQ(m_pFrame->GetSelectedSection(), Section(0));
+            EXPECT_FALSE(ap[0]->IsBuilt());
+            // Nor is the main toolbar made before the frame is drawn.
+            EXPECT_EQ(m_pFrame->GetToolBar(), nullptr);
+            c.fReach(*this);
+        }
+        qtest::PumpEvents(100);
+        ASSERT_TRUE(ap[0]->IsBuilt());
+        EXPECT_FALSE(ap[1]->IsBuilt());
+        ASSERT_NE(m_pFrame->GetToolBar(), nullptr);
+        EXPECT_EQ(m_pFrame->GetToolBar()->GetToolsCount(), nTools);
+        EXPECT_EQ(ap[0]->GetRect(), rcEager) << "the window sits below the toolbar";
+        if (std::string(c.sName) == "drawn")
+            qtest::Shot("deferred-tab-drawn.png");
+        const tsShownState built = ShownState(ap[0]);
+        EXPECT_TRUE(built == eager) << "differs in " << Difference(built, eager);
+        Close();
+    }
 }

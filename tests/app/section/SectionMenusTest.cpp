@@ -709,8 +709,9 @@ TEST_F(tcSectionMenusTest, TheContextMenuShowsOnTheScreen)
 }
 
 // The real program on a two-section document: each window built (a tab not
-// selected is built only when shown) makes its XML page and its Toolbar2
-// once, and every window goes again cleanly.
+// selected is built only when shown, and a run that exits after its start-up
+// builds only the windows a script reaches) makes its XML page and its
+// Toolbar2 once, and every window goes again cleanly.
 TEST(SectionMenusEndToEnd, TheProgramMakesTheXMLPageAndToolbarTwoInEveryWindow)
 {
     const std::string sHome = qtest::MakeTempDir("menus-e2e");
@@ -725,8 +726,11 @@ TEST(SectionMenusEndToEnd, TheProgramMakesTheXMLPageAndToolbarTwoInEveryWindow)
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
     const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
                              sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 90 bash '" + sWithXvfb +
-                             "' '" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit '" + sDoc +
-                             "' > '" + sHome + "/stdout.txt' 2>&1";
+                             "' '" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit "
+                             "--runluascript '" + sHome + "/reach.lua' '" + sDoc + "' > '" + sHome + "/stdout.txt' 2>&1";
+    qtest::WriteFile(sHome + "/reach.lua",
+                     "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
+                     "tLuaLog('REACHED ' .. tostring(w:GetLemmaListEntry(0):GetID()))\n");
     const int nStatus = std::system(sCmd.c_str());
     ASSERT_TRUE(WIFEXITED(nStatus));
     EXPECT_EQ(WEXITSTATUS(nStatus), 0);
@@ -738,6 +742,7 @@ TEST(SectionMenusEndToEnd, TheProgramMakesTheXMLPageAndToolbarTwoInEveryWindow)
         return n;
     };
     EXPECT_GE(count("Section window opened"), 2u);
+    EXPECT_EQ(count("REACHED "), 1u);
     EXPECT_GE(count("Section window built"), 1u);
     EXPECT_EQ(count("SetupXMLEditControl: Creating tab"), count("Section window built"));
     EXPECT_EQ(count("Toolbar2:Create:Done"), count("Section window built"));

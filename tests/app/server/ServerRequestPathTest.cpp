@@ -191,6 +191,9 @@ TEST_F(ServerRequestPath, AFailedCallShowsItsReplyAfterItsLineAndACallThatWentWe
         Body("/api/nothing/?id=" + sA);
         Body(RPC("ServerStatus", "{\"x\":"));
         Body(RPC("APITest", "{\"echo\":\"e\"}"));
+        // A request's line is written once its reply has left, so the last
+        // one may still be on its way: the stop waits for every request.
+        tStopVantorServer();
     });
     const struct
     {

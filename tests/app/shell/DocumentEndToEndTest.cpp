@@ -108,7 +108,13 @@ TEST(DocumentEndToEnd, ABatchRunWritesEverythingBeforeItsDocumentsTreeGoesWithTh
     const size_t nPer = r.sSettings.find("[PerDatasource/");
     ASSERT_NE(nPer, std::string::npos) << r.sSettings;
     EXPECT_NE(r.sSettings.find("SelectedSection=0", nPer), std::string::npos) << r.sSettings;
-    EXPECT_NE(r.sSettings.find("/SectionID", nPer), std::string::npos) << r.sSettings;
+    // Nothing reached the windows, so neither was built, and neither wrote
+    // a selection over the stored one.
+    EXPECT_EQ(tCountLines(r.aLines, "Section window built:"), 0);
+    EXPECT_EQ(tCountLines(std::vector<std::string>(r.aLines.begin() + nClosing, r.aLines.begin() + nDeleteDoc),
+                          "Selection of a window never built: the stored one stays"),
+              2);
+    EXPECT_EQ(r.sSettings.find("/SectionID", nPer), std::string::npos) << r.sSettings;
 }
 
 // The windows of a batch run's hidden frame build no preview pages while
