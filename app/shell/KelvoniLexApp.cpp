@@ -492,11 +492,6 @@ bool KelvoniLexApp::OnInit()
     }
     vkLog(L"D");
 
-    // 31: the external tools the converters and XSLT steps run, then the
-    // PDF and e-book converters of the corpus.
-    tInitExternalTools();
-    tInitDocumentConverters();
-
     // 32
     {
         const std::wstring sCharDB = tPathCombine(g_sLibDataPath, L"CharacterDatabase").ToStdWstring();
@@ -511,6 +506,20 @@ bool KelvoniLexApp::OnInit()
         tLogTime(L"InitTime[LoadUnicodeDB]:%dms", sw);
     }
 
+    // 36, ahead of 31 and 33-35: the registries and the character
+    // databases are all the early read needs, and the tools, converters and
+    // fonts are then looked up while it runs.
+    Register_SortPlugins();
+    tRegisterIOTypes();
+    // 50, begun here: the document named on the command line is read on a
+    // worker while the steps up to the frame run; its open takes it over.
+    tStartEarlyDocumentRead(sDocument.ToStdWstring());
+
+    // 31: the external tools the converters and XSLT steps run, then the
+    // PDF and e-book converters of the corpus.
+    tInitExternalTools();
+    tInitDocumentConverters();
+
     // 33-35
     tRestart(sw);
     vkFontInit();
@@ -518,13 +527,6 @@ bool KelvoniLexApp::OnInit()
     tRestart(sw);
     tPluginsInit();
     tLogTime(L"InitTime[Plugins]:%dms", sw);
-
-    // 36
-    Register_SortPlugins();
-    tRegisterIOTypes();
-    // 50, begun here: the document named on the command line is read on a
-    // worker while the steps up to the frame run; its open takes it over.
-    tStartEarlyDocumentRead(sDocument.ToStdWstring());
 
     // 37
     {
