@@ -171,21 +171,29 @@ bool WriteJSONValue(const tptree& tree, std::wstring& out, int nDepth)
     out += bArray ? L']' : L'}';
     return true;
 }
+
+// Every request body is read the same way: a leading byte-order mark is
+// skipped, nesting costs no stack, numbers keep their text, and the bytes
+// must be UTF-8.
+template <typename tHandler>
+rapidjson::ParseResult tParseJSON(const std::string& sUTF8, tHandler& handler)
+{
+    size_t nStart = 0;
+    if (sUTF8.size() >= 3 && static_cast<unsigned char>(sUTF8[0]) == 0xEF &&
+        static_cast<unsigned char>(sUTF8[1]) == 0xBB && static_cast<unsigned char>(sUTF8[2]) == 0xBF)
+        nStart = 3;
+    rapidjson::MemoryStream stream(sUTF8.data() + nStart, sUTF8.size() - nStart);
+    rapidjson::Reader reader;
+    return reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                        rapidjson::kParseValidateEncodingFlag>(stream, handler);
+}
 }
 
 bool tReadJSONTree(const std::string& sUTF8, tptree& tree)
 {
     tree.clear();
-    size_t nStart = 0;
-    if (sUTF8.size() >= 3 && static_cast<unsigned char>(sUTF8[0]) == 0xEF &&
-        static_cast<unsigned char>(sUTF8[1]) == 0xBB && static_cast<unsigned char>(sUTF8[2]) == 0xBF)
-        nStart = 3;
     tsTreeBuilder builder(tree);
-    rapidjson::MemoryStream stream(sUTF8.data() + nStart, sUTF8.size() - nStart);
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                     rapidjson::kParseValidateEncodingFlag>(stream, builder);
+    const rapidjson::ParseResult result = tParseJSON(sUTF8, builder);
     if (result.IsError())
     {
         tree.clear();
@@ -451,16 +459,8 @@ void tcRequestParams::ReadMembers()
     m_bMembers = true;
     if (m_sText.empty())
         return;
-    size_t nSkip = 0;
-    if (m_sText.size() >= 3 && static_cast<unsigned char>(m_sText[0]) == 0xEF &&
-        static_cast<unsigned char>(m_sText[1]) == 0xBB && static_cast<unsigned char>(m_sText[2]) == 0xBF)
-        nSkip = 3;
     tsMemberReader reader(m_sBytes, m_aMembers);
-    rapidjson::MemoryStream stream(m_sText.data() + nSkip, m_sText.size() - nSkip);
-    rapidjson::Reader json;
-    const rapidjson::ParseResult result =
-        json.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                   rapidjson::kParseValidateEncodingFlag>(stream, reader);
+    const rapidjson::ParseResult result = tParseJSON(m_sText, reader);
     if (result.IsError())
     {
         m_sBytes.clear();
