@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -147,7 +149,8 @@ struct tsDiscardBody
 class tcHTTPConnection;
 
 // tcRequestPool runs complete requests on a fixed set of threads; a request
-// that finds every thread busy and the queue full is refused. The thread
+// that finds every thread busy waits for one. A connection has at most one
+// request here, so the open connections bound the queue. The thread
 // that went idle last is woken first, so that a light load keeps few threads
 // warm instead of cycling through all of them.
 class tcRequestPool
@@ -155,9 +158,8 @@ class tcRequestPool
 public:
     ~tcRequestPool() { Stop(); }
 
-    void Start(unsigned nThreads, unsigned nMaxQueued)
+    void Start(unsigned nThreads)
     {
-        m_nMaxQueued = nMaxQueued;
         m_aWorkers.reserve(nThreads);
         for (unsigned i = 0; i < nThreads; ++i)
             m_aWorkers.push_back(std::make_unique<tsWorker>());
@@ -177,11 +179,7 @@ public:
                 pWake = m_apIdle.back();
                 m_apIdle.pop_back();
                 pWake->bWoken = true;
-                ++m_nWoken;
             }
-            // Requests that a woken thread is about to take are not waiting.
-            else if ((m_Queue.size() > m_nWoken ? m_Queue.size() - m_nWoken : 0) >= m_nMaxQueued)
-                return false;
             m_Queue.push_back(std::move(pConnection));
         }
         if (pWake)
@@ -222,9 +220,6 @@ private:
     // Idle threads, the latest last.
     std::vector<tsWorker*> m_apIdle;
     std::vector<std::thread> m_aThreads;
-    unsigned m_nMaxQueued = 0;
-    // Threads woken for a request that have not yet taken one.
-    size_t m_nWoken = 0;
     bool m_bStop = false;
 };
 
@@ -701,7 +696,18 @@ private:
         while (m_Buffer.size() > 0)
         {
             beast::error_code ec;
-            const size_t nUsed = m_Parser->put(m_Buffer.data(), ec);
+            size_t nUsed = 0;
+            try
+            {
+                nUsed = m_Parser->put(m_Buffer.data(), ec);
+            }
+            catch (const std::length_error&)
+            {
+                // The parser's field store holds no field beyond 64 KiB and
+                // throws rather than report it.
+                OnRead(http::error::header_limit);
+                return;
+            }
             m_Buffer.consume(nUsed);
             if (ec == http::error::need_more)
                 break;
@@ -1002,8 +1008,6 @@ void tcRequestPool::Run(tsWorker& self)
         m_apIdle.push_back(&self);
         self.cond.wait(lock, [&] { return self.bWoken; });
         self.bWoken = false;
-        if (m_nWoken > 0)
-            --m_nWoken;
     }
 }
 
@@ -1011,10 +1015,22 @@ tsHTTPServerState::~tsHTTPServerState() { Shutdown(); }
 
 void tsHTTPServerState::Accept()
 {
-    m_Acceptor.async_accept(net::make_strand(m_Context), [this](beast::error_code ec, tcp::socket socket) {
+    // Accepted by hand rather than by async_accept, whose accept() leaves
+    // the new descriptor open in every child the program starts.
+    m_Acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
         if (m_bStopping || !m_Acceptor.is_open())
             return;
-        if (ec)
+        int fd = -1;
+        if (!ec)
+        {
+            fd = ::accept4(m_Acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED))
+            {
+                Accept();
+                return;
+            }
+        }
+        if (fd < 0)
         {
             // Out of descriptors and the like: try again shortly rather than
             // spin.
@@ -1023,6 +1039,15 @@ void tsHTTPServerState::Accept()
                 if (!e)
                     Accept();
             });
+            return;
+        }
+        tcp::socket socket(net::make_strand(m_Context));
+        beast::error_code ecAssign;
+        socket.assign(m_Acceptor.local_endpoint(ecAssign).protocol(), fd, ecAssign);
+        if (ecAssign)
+        {
+            ::close(fd);
+            Accept();
             return;
         }
         auto p = std::make_shared<tcHTTPConnection>(*this, std::move(socket));
@@ -1231,7 +1256,19 @@ bool tcPocoHTTPServer::StartServer()
     {
         pState = std::make_unique<tsHTTPServerState>(m_Limits);
         tcp::endpoint endpoint(address, static_cast<uint16_t>(m_nPort));
-        pState->m_Acceptor.open(endpoint.protocol(), ec);
+        // Opened here with close-on-exec: a child the program starts (a web
+        // view's process) must not hold the port.
+        const int fdListen = ::socket(endpoint.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fdListen < 0)
+            ec.assign(errno, beast::system_category());
+        else
+        {
+            pState->m_Acceptor.assign(endpoint.protocol(), fdListen, ec);
+            if (ec)
+                ::close(fdListen);
+        }
+        if (!ec)
+            pState->m_Acceptor.non_blocking(true, ec);
         if (!ec)
             pState->m_Acceptor.set_option(net::socket_base::reuse_address(true), ec);
         if (!ec)
@@ -1247,7 +1284,7 @@ bool tcPocoHTTPServer::StartServer()
         pState->m_nPort = pState->m_Acceptor.local_endpoint().port();
         pState->m_pFactory = std::make_shared<tcPocoRequestHandlerFactory>(m_pServer);
         unsigned nThreads = std::clamp(m_Limits.m_nMaxRequestThreads, 1u, kMaxRequestThreads);
-        pState->m_Pool.Start(nThreads, m_Limits.m_nMaxQueuedRequests);
+        pState->m_Pool.Start(nThreads);
         pState->m_Work.emplace(pState->m_Context.get_executor());
         pState->Accept();
         // Threads that only read, parse and time connections; they never

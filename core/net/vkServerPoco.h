@@ -34,10 +34,9 @@ struct tsHTTPServerLimits
     unsigned m_nIdleTimeoutMs = 15000;
     // Time a reply may wait for the client to take more bytes.
     unsigned m_nWriteTimeoutMs = 30000;
-    // Request threads (1 to 64) and requests waiting for one (beyond which
-    // a request gets 503).
+    // Request threads (1 to 64); a request that finds them all busy waits
+    // for one.
     unsigned m_nMaxRequestThreads = 64;
-    unsigned m_nMaxQueuedRequests = 100;
     // Open connections; one more is answered 503 and closed.
     unsigned m_nMaxConnections = 512;
 };

@@ -7,6 +7,9 @@
 
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -237,6 +240,8 @@ TEST_F(HTTPServerTest, MalformedAndOversizedRequestsAreRefusedAndServingGoesOn)
         {"headers over 8 MiB",
          "GET /x HTTP/1.1\r\nX-Big: " + std::string(9u << 20, 'h') + "\r\n\r\n", 431},
         {"URI over 8 MiB", tGet("/" + std::string(9u << 20, 'u')), 431},
+        {"one field larger than a field can be",
+         "GET /x HTTP/1.1\r\nHost: h\r\nX-Big: " + std::string(66000, 'h') + "\r\n\r\n", 431},
         {"body over 1 MiB", "POST /x HTTP/1.1\r\nHost: h\r\nContent-Length: 2097152\r\n\r\n" + sBigBody, 413},
         {"chunked body over 1 MiB", sChunkedBig, 413},
     };
@@ -540,7 +545,7 @@ TEST_F(HTTPServerTest, HundredConcurrentClientsAreAllAnsweredByAtMost64Threads)
     EXPECT_GE(nPeak, 32); // they did run side by side
 }
 
-TEST_F(HTTPServerTest, RequestsBeyondTheQueueGet503)
+TEST_F(HTTPServerTest, RequestsWaitForAThreadAndOnlyConnectionsBeyondTheLimitGet503)
 {
     std::mutex mutex;
     std::condition_variable cond;
@@ -554,28 +559,41 @@ TEST_F(HTTPServerTest, RequestsBeyondTheQueueGet503)
     };
     tsHTTPServerLimits limits;
     limits.m_nMaxRequestThreads = 1;
-    limits.m_nMaxQueuedRequests = 1;
+    limits.m_nMaxConnections = 150;
     Start(limits);
-    tcTestClient a(m_nPort), b(m_nPort), c(m_nPort);
-    a.Send(tGet("/a"));
+    tcTestClient first(m_nPort);
+    first.Send(tGet("/0"));
     while (nEntered == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // Whichever of the two arrives second finds the queue full.
-    b.Send(tGet("/b"));
-    c.Send(tGet("/c"));
-    // Expected, not asserted: the handler must be released either way.
-    const int nRefused = tFirstToAnswer({&b, &c});
-    EXPECT_NE(nRefused, -1);
-    tcTestClient& refused = nRefused == 1 ? c : b;
-    tcTestClient& queued = nRefused == 1 ? b : c;
-    EXPECT_EQ(refused.ReadReply().nStatus, 503);
+    // Every accepted connection's request waits behind the one thread,
+    // far more than a hundred of them.
+    std::vector<std::unique_ptr<tcTestClient>> apWaiting;
+    for (int i = 1; i < 150; ++i)
+    {
+        apWaiting.push_back(std::make_unique<tcTestClient>(m_nPort));
+        apWaiting.back()->Send(tGet("/" + std::to_string(i)));
+    }
+    tcTestClient beyond(m_nPort);
+    tsReply refused = beyond.ReadReply();
+    EXPECT_EQ(refused.nStatus, 503);
+    EXPECT_EQ(refused.Header("connection"), "close");
+    std::vector<tcTestClient*> apAll;
+    for (auto& p : apWaiting)
+        apAll.push_back(p.get());
+    EXPECT_EQ(tFirstToAnswer(apAll, 300), -1) << "a waiting request was answered before its thread was free";
     {
         std::lock_guard<std::mutex> lock(mutex);
         bRelease = true;
     }
     cond.notify_all();
-    EXPECT_EQ(a.ReadReply().sBody, "/a");
-    EXPECT_EQ(queued.ReadReply().sBody, nRefused == 1 ? "/b" : "/c");
+    EXPECT_EQ(first.ReadReply().sBody, "/0");
+    for (size_t i = 0; i < apWaiting.size(); ++i)
+    {
+        tsReply r = apWaiting[i]->ReadReply();
+        EXPECT_EQ(r.nStatus, 200) << i + 1;
+        EXPECT_EQ(r.sBody, "/" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(nEntered.load(), 150);
 }
 
 TEST_F(HTTPServerTest, StalledHalfHeaderIsClosedOnTimeOut)
@@ -723,7 +741,6 @@ TEST_F(HTTPServerTest, IdleKeepAliveConnectionsHoldNoThread)
     m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
     tsHTTPServerLimits limits;
     limits.m_nMaxRequestThreads = 1;
-    limits.m_nMaxQueuedRequests = 1;
     Start(limits);
     std::vector<std::unique_ptr<tcTestClient>> aIdle;
     for (int i = 0; i < 20; ++i)
@@ -772,6 +789,36 @@ TEST(HTTPListener, PortInUseFailsWithItsNumberAndLaterStartWorks)
     held.Release();
     ASSERT_TRUE(listener.StartServer());
     EXPECT_EQ(tRequest(held.Port(), tGet("/now")).sBody, "/now");
+}
+
+TEST(HTTPListener, AChildProcessHoldsNeitherThePortNorAConnection)
+{
+    tcEchoServer server;
+    tcPocoHTTPServer listener(&server, 0);
+    ASSERT_TRUE(listener.StartServer());
+    const unsigned nPort = listener.GetPort();
+    tcTestClient client(nPort);
+    ASSERT_TRUE(client.Send(tGet("/x")));
+    EXPECT_EQ(client.ReadReply().sBody, "/x");
+    // A child started while the port and a connection are open, as a web
+    // view starts its own process.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        ::execl("/bin/sleep", "sleep", "20", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_TRUE(client.Send("GET /bye HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(client.ReadReply().sBody, "/bye");
+    EXPECT_TRUE(client.WaitClosed()) << "the child holds the connection";
+    listener.StopServer();
+    EXPECT_TRUE(tWaitRefused(nPort)) << "the child holds the listening socket";
+    tcEchoServer other;
+    tcPocoHTTPServer again(&other, nPort);
+    tCaptureStdout([&] { EXPECT_TRUE(again.StartServer()); });
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 TEST(HTTPListener, StopNeverStartedChangesNothing)
@@ -899,22 +946,16 @@ TEST(HTTPListener, StopLetsRunningRequestsFinishAndRefusesWaitingOnes)
     tcPocoHTTPServer listener(&server, 0);
     tsHTTPServerLimits limits;
     limits.m_nMaxRequestThreads = 1;
-    limits.m_nMaxQueuedRequests = 1;
     listener.SetLimits(limits);
     ASSERT_TRUE(listener.StartServer());
     const unsigned nPort = listener.GetPort();
-    tcTestClient running(nPort), first(nPort), second(nPort);
+    tcTestClient running(nPort), waiting(nPort);
     running.Send(tGet("/running"));
     while (nEntered == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // With one place in the queue, the refusal of one of two requests tells
-    // that the other waits there.
-    first.Send(tGet("/waiting"));
-    second.Send(tGet("/waiting"));
-    const int nRefused = tFirstToAnswer({&first, &second});
-    EXPECT_NE(nRefused, -1);
-    tcTestClient& waiting = nRefused == 1 ? first : second;
-    EXPECT_EQ((nRefused == 1 ? second : first).ReadReply().nStatus, 503);
+    waiting.Send(tGet("/waiting"));
+    // Time for it to be read and queued behind the one thread.
+    EXPECT_EQ(tFirstToAnswer({&waiting}, 300), -1);
     std::thread stopper([&] { listener.StopServer(); });
     // The port closes after the dispatcher was detached.
     EXPECT_TRUE(tWaitRefused(nPort));
