@@ -38,6 +38,44 @@ tcServerManager* g_pServerManager = nullptr;
 tcDADoravi* g_pDocServer = nullptr;
 tcPocoHTTPServer* g_pDocListener = nullptr;
 
+// tcSessionSweeper removes the expired sessions of one server on a timer:
+// a session nobody presents again would otherwise stay for ever.
+class tcSessionSweeper
+{
+public:
+    tcSessionSweeper(tcVantorServer* pServer, unsigned nSeconds)
+        : m_Thread([this, pServer, nSeconds] { Run(pServer, nSeconds); })
+    {
+    }
+    ~tcSessionSweeper()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bStop = true;
+        }
+        m_Cond.notify_all();
+        m_Thread.join();
+    }
+
+private:
+    void Run(tcVantorServer* pServer, unsigned nSeconds)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        while (!m_Cond.wait_for(lock, std::chrono::seconds(nSeconds), [this] { return m_bStop; }))
+        {
+            lock.unlock();
+            pServer->SweepExpiredSessions();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Cond;
+    bool m_bStop = false;
+    std::thread m_Thread; // last: it runs on the members above
+};
+std::unique_ptr<tcSessionSweeper> g_pSessionSweeper;
+
 // The served-document gate: request threads hold it shared while they use
 // the current document; closing a document takes it exclusively. A waiting
 // closer keeps new requests out until the running ones are done, however
@@ -281,6 +319,12 @@ void DeclareServerOptions()
                    L"A log-on session unused this long expires (0: never)");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueue", L"10000",
                    L"Updates kept for a client that does not poll; beyond it the client reloads");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueueBytes", L"16777216",
+                   L"Bytes of updates kept for a client that does not poll; beyond it the client reloads");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"64",
+                   L"Log-on sessions one user may hold; a further log-on ends the user's longest unused one");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessions", L"1024",
+                   L"Log-on sessions of all users together; a further log-on ends the longest unused one");
 }
 }
 
@@ -323,6 +367,9 @@ void tStartVantorServer(bool bDialog)
     tcVantorServer* pVantor = new tcVantorServer;
     tGetServerController().m_apServers.emplace_back(pVantor);
     pVantor->InitSettings();
+    if (pVantor->m_nSessionTimeoutSeconds)
+        g_pSessionSweeper = std::make_unique<tcSessionSweeper>(
+            pVantor, std::clamp(pVantor->m_nSessionTimeoutSeconds / 4, 1u, 60u));
     vkLog(L"Construct methodmap");
     // Kept for the process, in a list that stays reachable: a request that
     // finishes late may still use it.
@@ -380,6 +427,7 @@ void tStopVantorServer()
         delete g_pDocListener;
         g_pDocListener = nullptr;
     }
+    g_pSessionSweeper.reset();
     if (g_pDocServer)
     {
         g_pDocServer->DeleteAllRequestHandlers();

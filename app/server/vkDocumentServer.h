@@ -71,6 +71,8 @@ struct tsUpdateRecord
 struct tsUpdateQueue
 {
     std::deque<tsUpdateRecord> m_aRecords;
+    // The packets' characters together, held to a cap as the count is.
+    size_t m_nChars = 0;
     bool m_bDropped = false;
     size_t size() const { return m_aRecords.size(); }
 };
@@ -96,8 +98,10 @@ public:
     std::map<std::wstring, tsUpdateQueue> m_mapUpdateQueues;
     // Numbers of update records, shared by every queue.
     long m_nNextUpdateNumber = 0;
-    // Records a queue may hold before its backlog is dropped.
+    // Records a queue may hold, and their packets' bytes, before its
+    // backlog is dropped.
     size_t m_nMaxUpdateQueue = 10000;
+    size_t m_nMaxUpdateQueueBytes = 16u << 20;
     std::unique_ptr<tcMutex> m_pMutex;
     bool m_bGuestAllowEntryList = false;
     // Set with the map's "SearchByID" and read by every call without the
@@ -106,6 +110,16 @@ public:
     std::map<std::wstring, std::wstring> m_mapGuestPermissions;
     // Seconds of disuse after which a session expires; 0 never.
     unsigned m_nSessionTimeoutSeconds = 0;
+    // Sessions one user may hold, and all users together; a log-on beyond
+    // either ends the user's (or anyone's) longest unused session.
+    size_t m_nMaxSessionsPerUser = 64;
+    size_t m_nMaxSessions = 1024;
+    // Seconds a check-out lives after its session was last heard from.
+    unsigned m_nCheckoutStaleSeconds = 180;
+    // Node-ID ranges [first, end) handed to each session and not yet used
+    // by its saves; under m_pMutex.
+    std::map<std::wstring, std::map<unsigned, unsigned>> m_mapGrantedIDs;
+    static constexpr size_t kMaxGrantedRanges = 64;
 
     void InitSettings();
     virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);
@@ -116,6 +130,11 @@ public:
     tsAuthSession GetAuthSessionIDUser(const std::wstring& sSessionID);
     bool CheckAuthSessionValid(const std::wstring& sSessionID, tcDocument* pDoc, tsAuthSession* pOut = nullptr);
     tcUser* CheckAuthSessionID(const std::wstring& sSessionID);
+    // Whether the session exists and was used within the last nSeconds.
+    bool SessionHeardWithin(const std::wstring& sSessionID, unsigned nSeconds);
+    // Removes every expired session with its queue and ID ranges; the
+    // number removed. A timer of the server calls it.
+    size_t SweepExpiredSessions();
 
     // Entry methods.
     std::map<std::wstring, std::wstring> APITest(const std::map<std::wstring, std::wstring>& params);
@@ -169,7 +188,15 @@ public:
     // Releases every check-out the session's user holds on the document;
     // the number released.
     int ReleaseCheckouts(const std::wstring& sSessionID);
-    bool AssignIDs(const std::wstring& sSessionID, int nNum, std::vector<unsigned>& aIDs);
+    // pError: why nothing was handed out, when the reply should say.
+    bool AssignIDs(const std::wstring& sSessionID, int nNum, std::vector<unsigned>& aIDs,
+                   std::wstring* pError = nullptr);
+    // Records IDs handed to a session; takes IDs it uses, all or none
+    // (false when one was not handed to it or comes twice).
+    void GrantIDs(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs);
+    bool TakeGrantedIDs(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs);
+    // Forgets a session with its queue and ranges; under m_pMutex.
+    void DropSession(const std::wstring& sSessionID);
     unsigned RetrieveNextID(const std::wstring& sSessionID);
     void SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
                      const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent);
@@ -236,8 +263,24 @@ private:
         size_t nBytes = 0;
     };
     tsEntryHTMLShard m_aEntryHTML[kEntryHTMLShards];
+    // The results of "Search" by everything a request says, kept as the
+    // entry list is and for the style set they were rendered with; begun
+    // afresh beyond kKeptSearchBytes.
+    static constexpr size_t kKeptSearchBytes = 64u << 20;
+    struct tsKeptSearches
+    {
+        std::mutex mutex;
+        tsEntryListStamp stamp;
+        const void* pStyles = nullptr;
+        std::unordered_map<std::wstring, std::shared_ptr<const tsSearchResults>> map;
+        size_t nBytes = 0;
+    };
+    tsKeptSearches m_KeptSearches;
     // The entry's rendering, kept or made and kept; empty when there is
     // none. Under the caller's shared lock of pDoc.
+    // The search itself, under the caller's shared lock of pDoc.
+    bool RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, const tsSearchRequest& request,
+                      tsSearchResults& results);
     std::wstring KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, int nForm,
                                const std::function<tsReplyText(const std::wstring&)>* pBuild,
                                std::shared_ptr<const tsReplyText>* pReply);

@@ -167,7 +167,7 @@ std::string RotatedName(const std::string& sPath, int n) { return sPath + "." + 
 // Opens the file for appending, with its size; under the mutex.
 void OpenFile(tsServerLogState& st, const std::string& sPath)
 {
-    st.pFile = fopen(sPath.c_str(), "ab");
+    st.pFile = fopen(sPath.c_str(), "abe");
     st.nFileBytes = 0;
     if (!st.pFile)
         return;
@@ -213,9 +213,10 @@ void WriteLines(tsServerLogState& st, std::vector<tsLine>& aLines)
     }
 }
 
-// Writes the lines to both logs. With bNow both files have them on return;
-// else the flusher sees to that within FLUSH_DELAY.
-void WriteAndDeliver(std::vector<tsLine>& aLines, bool bNow)
+// Writes the lines to the server log, and with bCopy to the program log.
+// With bNow the files have them on return; else the flusher sees to that
+// within FLUSH_DELAY.
+void WriteAndDeliver(std::vector<tsLine>& aLines, bool bNow, bool bCopy = true)
 {
     tsServerLogState& st = State();
     std::unique_lock<std::mutex> lock(st.mutex);
@@ -226,8 +227,9 @@ void WriteAndDeliver(std::vector<tsLine>& aLines, bool bNow)
     lock.unlock();
     // Outside the mutex: requests that end meanwhile do not wait for this.
     uint64_t nTicket = 0;
-    for (const tsLine& line : aLines)
-        nTicket = std::max(nTicket, tcLog::LogLineUnwaited(line.sCopy.data(), line.sCopy.size()));
+    if (bCopy)
+        for (const tsLine& line : aLines)
+            nTicket = std::max(nTicket, tcLog::LogLineUnwaited(line.sCopy.data(), line.sCopy.size()));
     if (bNow)
     {
         tcLog::WaitWritten(nTicket);
@@ -528,8 +530,10 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
         if (!sReply.empty())
             aLines.emplace_back(L"  RETURN:" + sReply);
     }
-    // A failure is in both files before the next request.
-    WriteAndDeliver(aLines, bFailed);
+    // Only in the server log, which is rotated: a program log that took
+    // every request grew without end under load. A failure is in the file
+    // before the next request.
+    WriteAndDeliver(aLines, bFailed, false);
 }
 
 void tServerLogSetVisible(bool bVisible)

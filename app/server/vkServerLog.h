@@ -1,12 +1,13 @@
 // The document server's own log: one line per server event in
 // "<logs folder>/wqTermServer.log" (the executable's name and "Server.log"),
-// each line also in the program log after "SERVERLOG:", and with visible
-// logging on the newest lines kept in memory for the frame's timer. A
-// request writes one line when it ends; the lines its handlers wrote on the
-// way follow it only when it failed. The file is rotated at a set size.
-// The line of a request that went well reaches both files within a tenth
-// of a second; any other line, a failed request's above all, is in them
-// when the call returns, and a stop writes out everything.
+// each line outside a request also in the program log after "SERVERLOG:",
+// and with visible logging on the newest lines kept in memory for the
+// frame's timer. A request writes one line, to the server log only, when it
+// ends; the lines its handlers wrote on the way follow it only when it
+// failed. The file is rotated at a set size. The line of a request that
+// went well reaches the file within a tenth of a second; any other line, a
+// failed request's above all, is in it when the call returns, and a stop
+// writes out everything.
 #pragma once
 
 #include <cstdint>

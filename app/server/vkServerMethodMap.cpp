@@ -170,15 +170,17 @@ void tcServerMethodMap::APITest(const tptree& p, tptree& r)
     for (const auto& kv : p)
         if (kv.second.empty())
             params[kv.first] = kv.second.data();
+    static const std::wstring ARGS = L"args.";
     for (const auto& kv : m_pVantorServer->APITest(params))
     {
-        try
+        if (kv.first.compare(0, ARGS.size(), ARGS) != 0)
+            tPutParam(r, kv.first, kv.second);
+        else if (kv.first.size() > ARGS.size()) // an empty name would turn "args" into an array
         {
-            r.put(tptree::path_type(kv.first, L'.'), kv.second);
-        }
-        catch (const std::exception&)
-        {
-            // A name no path can hold ("a..b") is not echoed.
+            auto it = r.find(L"args");
+            tptree& args = it == r.not_found() ? r.push_back(std::make_pair(std::wstring(L"args"), tptree()))->second
+                                                : it->second;
+            tPutParam(args, kv.first.substr(ARGS.size()), kv.second);
         }
     }
 }
@@ -454,8 +456,13 @@ void tcServerMethodMap::IOAssignIDs(const tptree& p, tptree& r)
 {
     std::vector<unsigned> aIDs;
     const int nNum = tHasParam(p, L"Num") ? tGetParamInt(p, L"Num", 50) : 50;
-    if (!m_pVantorServer->AssignIDs(Session(p), nNum, aIDs))
+    std::wstring sError;
+    if (!m_pVantorServer->AssignIDs(Session(p), nNum, aIDs, &sError))
+    {
+        if (!sError.empty())
+            r.put(L"ErrorInfo", sError);
         return;
+    }
     tptree& list = r.push_back(std::make_pair(std::wstring(L"IDs"), tptree()))->second;
     for (unsigned id : aIDs)
         list.push_back(std::make_pair(std::wstring(), tptree(std::to_wstring(id))));

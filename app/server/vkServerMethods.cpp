@@ -43,6 +43,7 @@
 #include "net/vkServerPoco.h"
 #include "options/vkDlgProperties.h"
 #include "services/vkModifyGate.h"
+#include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
 #include "preview/vkEntry2HTML.h"
 #include "scripting/vkNodeJSON.h"
@@ -71,6 +72,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <wx/app.h>
+#include <wx/fileconf.h>
 #include <wx/mstream.h>
 #include <wx/thread.h>
 
@@ -92,6 +94,71 @@ bool UserManagementActive(tcDocument* pDoc)
 {
     tcUserManager* p = pDoc ? pDoc->GetUserManager() : nullptr;
     return p && p->IsEnabled() && p->GetNumActiveUsers() > 0;
+}
+
+// ---- the check-out table ----
+
+// tsServerCheckout is one row: the holder's user and the session it was
+// taken through, which keeps it alive while it is heard from.
+struct tsServerCheckout
+{
+    unsigned nUser = 0;
+    tcVantorServer* pServer = nullptr; // never deleted
+    std::wstring sSession;
+};
+using tvCheckoutTable = std::map<unsigned, tsServerCheckout>;
+
+// One table per document handle, so that a document opened later never
+// inherits the rows of one that was closed. Taken before a server's mutex,
+// never after it.
+std::mutex& CheckoutMutex()
+{
+    static std::mutex* p = new std::mutex;
+    return *p;
+}
+std::map<unsigned long long, tvCheckoutTable>& CheckoutTables()
+{
+    static auto* p = new std::map<unsigned long long, tvCheckoutTable>;
+    return *p;
+}
+
+// The live row of nID, null when nobody holds it. A row whose session has
+// been silent for the stale time (or is gone) is dropped, as the database
+// drops the check-outs of a program it no longer hears from. Under
+// CheckoutMutex.
+tsServerCheckout* LiveCheckout(tvCheckoutTable& table, unsigned nID)
+{
+    auto it = table.find(nID);
+    if (it == table.end())
+        return nullptr;
+    const tsServerCheckout& row = it->second;
+    if (row.pServer && row.pServer->SessionHeardWithin(row.sSession, row.pServer->m_nCheckoutStaleSeconds))
+        return &it->second;
+    tServerLog(L"Check-out of %d by user %d has gone stale; released", static_cast<int>(nID),
+               static_cast<int>(row.nUser));
+    table.erase(it);
+    return nullptr;
+}
+
+// Whether another user than nUser holds a live check-out of nID; logged.
+bool CheckedOutToOther(tcDocument* pDoc, unsigned nID, unsigned nUser, const wchar_t* sMethod)
+{
+    std::lock_guard<std::mutex> guard(CheckoutMutex());
+    const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
+    if (!pRow || pRow->nUser == nUser)
+        return false;
+    tServerLog(L"ERROR:%s: entry %d is checked out to user %d, not to user %d; not changed", sMethod,
+               static_cast<int>(nID), static_cast<int>(pRow->nUser), static_cast<int>(nUser));
+    return true;
+}
+
+// The node IDs of the subtree, its root included.
+void CollectIDs(tcNode* pNode, std::vector<unsigned>& aIDs)
+{
+    aIDs.push_back(pNode->GetID());
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild)
+            CollectIDs(pChild, aIDs);
 }
 
 tcEntry* FindEntryInSections(tcDocument* pDoc, unsigned nID)
@@ -543,7 +610,7 @@ tcEntry* tcVantorServer::EditEntry(const std::wstring& sSessionID, unsigned nEnt
         if (!pDoc || !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
             return nullptr;
         pEntry = FindEntryInSections(pDoc, nEntryID);
-        if (!pEntry)
+        if (!pEntry || CheckedOutToOther(pDoc, nEntryID, session.m_pUser ? session.m_pUser->m_nID : 0, L"EditEntry"))
             return nullptr;
         tcActingUserScope acting(pDoc, session.m_pUser);
         bool bChanged = false;
@@ -600,7 +667,7 @@ tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntr
         if (!pDoc || !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
             return nullptr;
         pEntry = FindEntryInSections(pDoc, nEntryID);
-        if (!pEntry)
+        if (!pEntry || CheckedOutToOther(pDoc, nEntryID, session.m_pUser ? session.m_pUser->m_nID : 0, L"AddTerms"))
             return nullptr;
         // The gate asks the acting user's rights, not those of whoever is
         // logged on at the program (often nobody).
@@ -835,6 +902,62 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
     tStrTrim(sQuery);
     results.m_sQuery = sQuery;
 
+    // Everything the results depend on besides the document: a request
+    // that says the same is answered with what was rendered for it.
+    std::wstring sKey = sQuery;
+    sKey += L'\x1F';
+    sKey += request.m_bCaseSensitive ? L'C' : L'c';
+    sKey += request.m_bWholeWordOnly ? L'W' : L'w';
+    sKey += request.m_bShowUnapproved ? L'U' : L'u';
+    sKey += request.m_sFilter;
+    for (const auto& kv : request.m_mapFlags)
+    {
+        sKey += L'\x1F';
+        sKey += kv.first;
+        sKey += kv.second ? L'1' : L'0';
+    }
+    tsEntryListStamp stamp;
+    stamp.pDoc = pDoc;
+    stamp.nHandle = pDoc->GetHandle();
+    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    const void* pStyles = pDoc->GetCurrentStyles();
+    {
+        std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
+        if (m_KeptSearches.stamp == stamp && m_KeptSearches.pStyles == pStyles)
+        {
+            auto it = m_KeptSearches.map.find(sKey);
+            if (it != m_KeptSearches.map.end())
+            {
+                results = *it->second;
+                return true;
+            }
+        }
+    }
+    if (!RenderSearch(pDoc, sQuery, request, results))
+        return false;
+    size_t nBytes = sKey.size() * sizeof(wchar_t);
+    for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
+        for (const tsSearchMatch& m : *pList)
+            nBytes += sizeof(tsSearchMatch) + m.m_sHTML.size() * sizeof(wchar_t);
+    auto pKept = std::make_shared<const tsSearchResults>(results);
+    std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
+    if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles ||
+        m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
+    {
+        m_KeptSearches.map.clear();
+        m_KeptSearches.nBytes = 0;
+        m_KeptSearches.stamp = stamp;
+        m_KeptSearches.pStyles = pStyles;
+    }
+    if (nBytes <= kKeptSearchBytes && m_KeptSearches.map.emplace(sKey, std::move(pKept)).second)
+        m_KeptSearches.nBytes += nBytes;
+    return true;
+}
+
+bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, const tsSearchRequest& request,
+                                  tsSearchResults& results)
+{
+
     tsSearchContext context;
     context.m_bFindAll = true;
     context.m_bCaseSensitive = request.m_bCaseSensitive;
@@ -1047,6 +1170,13 @@ void tcVantorServer::InitSettings()
     m_nSessionTimeoutSeconds = pOptions->GetInt(L"/Server/Sessions", L"SessionTimeoutSeconds", 3600);
     const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
     m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;
+    m_nMaxUpdateQueueBytes = std::max(4096u, pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueueBytes", 16u << 20));
+    m_nMaxSessionsPerUser = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUser", 64));
+    m_nMaxSessions = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessions", 1024));
+    long nStale = 180;
+    if (g_pConfig)
+        g_pConfig->Read(L"/Database/StaleSessionSeconds", &nStale);
+    m_nCheckoutStaleSeconds = static_cast<unsigned>(std::clamp(nStale, 2L, 86400L));
     vkLog(L"SERVER_SETTING:GuestAllowEntryList=%s",
           pOptions->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false) ? L"T" : L"F");
     vkLog(L"SERVER_SETTING:GuestAllowSearchByID=%s",
@@ -1110,8 +1240,71 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
           pUser->m_sName.c_str());
     tcServerLogRequest::SetUser(pUser->m_sName);
     tcMutexLocker guard(m_pMutex.get());
+    // Room for the new one: the longest unused session of the same user
+    // goes first, then the longest unused of all.
+    for (int nPass = 0; nPass < 2; ++nPass)
+    {
+        const bool bSameUser = nPass == 0;
+        const size_t nCap = bSameUser ? m_nMaxSessionsPerUser : m_nMaxSessions;
+        for (;;)
+        {
+            size_t n = 0;
+            auto itOldest = m_mapAuthSessions.end();
+            for (auto it = m_mapAuthSessions.begin(); it != m_mapAuthSessions.end(); ++it)
+            {
+                if (bSameUser && (it->second.m_pUser != pUser || it->second.m_nDocumentHandle != session.m_nDocumentHandle))
+                    continue;
+                ++n;
+                if (itOldest == m_mapAuthSessions.end() || it->second.m_tLastUsed < itOldest->second.m_tLastUsed)
+                    itOldest = it;
+            }
+            if (n < nCap || itOldest == m_mapAuthSessions.end())
+                break;
+            vkLog(L"AUTH_SESSION[%s] ended for a new log-on (%s)", tMaskSessionID(itOldest->first).c_str(),
+                  bSameUser ? L"sessions of the user" : L"sessions of all users");
+            DropSession(itOldest->first);
+        }
+    }
     m_mapAuthSessions[session.m_sSessionID] = session;
     return session;
+}
+
+void tcVantorServer::DropSession(const std::wstring& sSessionID)
+{
+    m_mapUpdateQueues.erase(sSessionID);
+    m_mapGrantedIDs.erase(sSessionID);
+    m_mapAuthSessions.erase(sSessionID);
+}
+
+size_t tcVantorServer::SweepExpiredSessions()
+{
+    tcMutexLocker guard(m_pMutex.get());
+    if (!m_nSessionTimeoutSeconds)
+        return 0;
+    const auto tLimit = std::chrono::steady_clock::now() - std::chrono::seconds(m_nSessionTimeoutSeconds);
+    std::vector<std::wstring> aGone;
+    for (const auto& kv : m_mapAuthSessions)
+        if (kv.second.m_tLastUsed < tLimit)
+            aGone.push_back(kv.first);
+    for (const std::wstring& sID : aGone)
+        DropSession(sID);
+    // Queues and ranges left by a session that went another way.
+    for (auto* pMap : {&m_mapUpdateQueues})
+        for (auto it = pMap->begin(); it != pMap->end();)
+            it = m_mapAuthSessions.count(it->first) ? std::next(it) : pMap->erase(it);
+    for (auto it = m_mapGrantedIDs.begin(); it != m_mapGrantedIDs.end();)
+        it = m_mapAuthSessions.count(it->first) ? std::next(it) : m_mapGrantedIDs.erase(it);
+    if (!aGone.empty())
+        tServerLog(L"%d expired sessions removed", static_cast<int>(aGone.size()));
+    return aGone.size();
+}
+
+bool tcVantorServer::SessionHeardWithin(const std::wstring& sSessionID, unsigned nSeconds)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    auto it = m_mapAuthSessions.find(sSessionID);
+    return it != m_mapAuthSessions.end() &&
+           std::chrono::steady_clock::now() - it->second.m_tLastUsed <= std::chrono::seconds(nSeconds);
 }
 
 tsAuthSession tcVantorServer::GetAuthSessionIDUser(const std::wstring& sSessionID)
@@ -1136,8 +1329,7 @@ bool tcVantorServer::CheckAuthSessionValid(const std::wstring& sSessionID, tcDoc
     {
         // Unused too long: gone for good, as if it never existed, and its
         // backlog with it.
-        m_mapUpdateQueues.erase(it->first);
-        m_mapAuthSessions.erase(it);
+        DropSession(std::wstring(it->first));
         return false;
     }
     if (!s.m_pUser || s.m_nDocumentHandle != pDoc->GetHandle())
@@ -1164,23 +1356,8 @@ tcUser* tcVantorServer::CheckAuthSessionID(const std::wstring& sSessionID)
 namespace
 {
 const unsigned PROTOCOL_ENTRY_TYPE = 4;
-// At most this many IDs per "io.AssignIDs".
-const int MAX_ASSIGN_IDS = 100000;
-
-// ---- the check-out table ----
-
-// One table per document handle, so that a document opened later never
-// inherits the rows of one that was closed.
-std::mutex& CheckoutMutex()
-{
-    static std::mutex* p = new std::mutex;
-    return *p;
-}
-std::map<unsigned long long, std::map<unsigned, unsigned>>& CheckoutTables()
-{
-    static auto* p = new std::map<unsigned long long, std::map<unsigned, unsigned>>;
-    return *p;
-}
+// At most this many IDs per "io.AssignIDs" (the client asks for 100).
+const int MAX_ASSIGN_IDS = 1000;
 
 std::wstring ProtocolToHex(wxMemoryOutputStream& out)
 {
@@ -1252,8 +1429,17 @@ public:
 std::map<unsigned, unsigned> tServerCheckoutsOf(unsigned long long nDocumentHandle)
 {
     std::lock_guard<std::mutex> lock(CheckoutMutex());
+    std::map<unsigned, unsigned> out;
     auto it = CheckoutTables().find(nDocumentHandle);
-    return it == CheckoutTables().end() ? std::map<unsigned, unsigned>() : it->second;
+    if (it == CheckoutTables().end())
+        return out;
+    std::vector<unsigned> aIDs;
+    for (const auto& kv : it->second)
+        aIDs.push_back(kv.first);
+    for (unsigned nID : aIDs)
+        if (const tsServerCheckout* pRow = LiveCheckout(it->second, nID))
+            out[nID] = pRow->nUser;
+    return out;
 }
 
 void tServerForgetCheckouts(unsigned long long nDocumentHandle)
@@ -1423,21 +1609,39 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
         tServerLog(L"RequestCheckout Error: No user");
         return false;
     }
+    // A check-out is the right to change the entry: it takes that right,
+    // and an entry that exists.
+    if (!tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
+    {
+        tServerLog(L"RequestCheckout Error: user %d may not edit entries", static_cast<int>(session.m_pUser->m_nID));
+        return false;
+    }
+    if (!IsEntry(FindSectionEntry(pDoc, nID)))
+    {
+        tServerLog(L"RequestCheckout Error: no entry %d", static_cast<int>(nID));
+        return false;
+    }
     const unsigned nUser = session.m_pUser->m_nID;
     std::lock_guard<std::mutex> guard(CheckoutMutex());
-    std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
-    auto it = table.find(nID);
-    if (it == table.end())
+    tvCheckoutTable& table = CheckoutTables()[pDoc->GetHandle()];
+    tsServerCheckout* pRow = LiveCheckout(table, nID);
+    if (!pRow)
     {
-        table[nID] = nUser;
+        table[nID] = tsServerCheckout{nUser, this, session.m_sSessionID};
         tServerLog(L"Checking out: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
     }
-    else if (it->second == nUser)
+    else if (pRow->nUser == nUser)
+    {
+        // Asked again through another session of the same user: that one
+        // keeps it alive from now on.
+        pRow->pServer = this;
+        pRow->sSession = session.m_sSessionID;
         tServerLog(L"Already checked out to caller: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
+    }
     else
     {
         tServerLog(L"Already checked out to someone else: %d to %d", static_cast<int>(nID),
-                   static_cast<int>(it->second));
+                   static_cast<int>(pRow->nUser));
         status.m_nStatus = CHECKOUT_CHECKEDOUT;
         return false;
     }
@@ -1462,16 +1666,15 @@ bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned 
     if (!pDoc || !session.m_pUser)
         return false;
     std::lock_guard<std::mutex> guard(CheckoutMutex());
-    std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
-    auto it = table.find(nID);
-    if (it == table.end())
+    const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
+    if (!pRow)
     {
         tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
         status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
         return true;
     }
-    status.m_nUserID = it->second;
-    if (it->second == session.m_pUser->m_nID)
+    status.m_nUserID = pRow->nUser;
+    if (pRow->nUser == session.m_pUser->m_nID)
     {
         tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
         status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
@@ -1493,10 +1696,10 @@ int tcVantorServer::ReleaseCheckouts(const std::wstring& sSessionID)
     if (!pDoc || !session.m_pUser)
         return 0;
     std::lock_guard<std::mutex> guard(CheckoutMutex());
-    std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
+    tvCheckoutTable& table = CheckoutTables()[pDoc->GetHandle()];
     int nReleased = 0;
     for (auto it = table.begin(); it != table.end();)
-        if (it->second == session.m_pUser->m_nID)
+        if (it->second.nUser == session.m_pUser->m_nID)
         {
             it = table.erase(it);
             ++nReleased;
@@ -1507,7 +1710,8 @@ int tcVantorServer::ReleaseCheckouts(const std::wstring& sSessionID)
     return nReleased;
 }
 
-bool tcVantorServer::AssignIDs(const std::wstring& sSessionID, int nNum, std::vector<unsigned>& aIDs)
+bool tcVantorServer::AssignIDs(const std::wstring& sSessionID, int nNum, std::vector<unsigned>& aIDs,
+                               std::wstring* pError)
 {
     tcDebugInfo trace("AssignIDs");
     if (nNum < 0)
@@ -1524,12 +1728,83 @@ bool tcVantorServer::AssignIDs(const std::wstring& sSessionID, int nNum, std::ve
         tServerLog(L"AssignIDs Error: No user");
         return false;
     }
+    // IDs are for nodes the caller will save: only for one who may.
+    if (!tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc) &&
+        !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_CREATE_ENTRIES, pDoc))
+    {
+        tServerLog(L"AssignIDs Error: user %d may neither edit nor create entries",
+                   static_cast<int>(session.m_pUser->m_nID));
+        return false;
+    }
     tcIDAssigner* pAssigner = pDoc->GetIDAssigner();
     if (!pAssigner)
         return false;
+    if (pAssigner->NumIDsLeft() < static_cast<unsigned>(nNum))
+    {
+        tServerLog(L"AssignIDs Error: %d IDs asked, %u left", nNum, pAssigner->NumIDsLeft());
+        if (pError)
+            *pError = L"The document has no node IDs left to assign";
+        return false;
+    }
     aIDs.reserve(static_cast<size_t>(nNum));
     for (int i = 0; i < nNum; ++i)
-        aIDs.push_back(pAssigner->AssignID());
+    {
+        const unsigned nID = pAssigner->AssignID();
+        if (!nID)
+        {
+            if (pError)
+                *pError = L"The document has no node IDs left to assign";
+            break;
+        }
+        aIDs.push_back(nID);
+    }
+    GrantIDs(session.m_sSessionID, aIDs);
+    return !aIDs.empty() || nNum == 0;
+}
+
+void tcVantorServer::GrantIDs(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    auto& ranges = m_mapGrantedIDs[sSessionID];
+    for (unsigned nID : aIDs)
+    {
+        // Consecutive IDs (the usual case) extend the range before them.
+        auto it = ranges.upper_bound(nID);
+        if (it != ranges.begin() && std::prev(it)->second == nID)
+            std::prev(it)->second = nID + 1;
+        else
+            ranges[nID] = nID + 1;
+    }
+    // A session that asks without end keeps only its latest ranges.
+    while (ranges.size() > kMaxGrantedRanges)
+        ranges.erase(ranges.begin());
+}
+
+bool tcVantorServer::TakeGrantedIDs(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    auto itSession = m_mapGrantedIDs.find(sSessionID);
+    if (itSession == m_mapGrantedIDs.end())
+        return aIDs.empty();
+    auto& ranges = itSession->second;
+    auto tFind = [&](unsigned nID) {
+        auto it = ranges.upper_bound(nID);
+        return it != ranges.begin() && nID < std::prev(it)->second ? std::prev(it) : ranges.end();
+    };
+    std::set<unsigned> seen;
+    for (unsigned nID : aIDs)
+        if (!seen.insert(nID).second || tFind(nID) == ranges.end())
+            return false;
+    for (unsigned nID : aIDs)
+    {
+        auto it = tFind(nID);
+        const unsigned nLow = it->first, nHigh = it->second;
+        ranges.erase(it);
+        if (nLow < nID)
+            ranges[nLow] = nID;
+        if (nID + 1 < nHigh)
+            ranges[nID + 1] = nHigh;
+    }
     return true;
 }
 
@@ -1551,7 +1826,9 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
         if (kv.first == sCallerSessionID)
             continue;
         tsUpdateQueue& queue = m_mapUpdateQueues[kv.first];
-        if (queue.m_aRecords.size() >= m_nMaxUpdateQueue)
+        const size_t nBytes = sPacket.size() * sizeof(wchar_t);
+        if (queue.m_aRecords.size() >= m_nMaxUpdateQueue ||
+            queue.m_nChars * sizeof(wchar_t) + nBytes > m_nMaxUpdateQueueBytes)
         {
             // A client that does not poll must not make the server grow
             // without end; it reloads what it shows when it polls again.
@@ -1559,11 +1836,15 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
                 tServerLog(L"Update queue of session %s overflowed; its backlog is dropped",
                            tMaskSessionID(kv.first).c_str());
             queue.m_aRecords.clear();
+            queue.m_nChars = 0;
             queue.m_bDropped = true;
+            if (nBytes > m_nMaxUpdateQueueBytes)
+                continue;
         }
         tsUpdateRecord record;
         record.m_nNumber = ++m_nNextUpdateNumber;
         record.m_sPacket = sPacket;
+        queue.m_nChars += sPacket.size();
         queue.m_aRecords.push_back(std::move(record));
     }
 }
@@ -1620,19 +1901,10 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
         return;
     }
     const unsigned nUser = session.m_pUser->m_nID;
-    {
-        std::lock_guard<std::mutex> guard(CheckoutMutex());
-        std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
-        auto it = table.find(nID);
-        // An existing entry is overwritten only by the holder of its
-        // check-out, or by anyone while nobody holds it.
-        if (pFound && it != table.end() && it->second != nUser)
-        {
-            tServerLog(L"ERROR:SaveEntry: entry %d is checked out to user %d, not to the saving user %d; not saved",
-                       static_cast<int>(nID), static_cast<int>(it->second), static_cast<int>(nUser));
-            return;
-        }
-    }
+    // An existing entry is overwritten only by the holder of its check-out,
+    // or by anyone while nobody holds it.
+    if (pFound && CheckedOutToOther(pDoc, nID, nUser, L"SaveEntry"))
+        return;
     tcDocLoadEventsScope events;
     // The content is read into a fresh entry first, so that data that does
     // not match the DTD leaves the stored entry as it was.
@@ -1647,6 +1919,26 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
         tServerLog(L"ERROR:SaveEntry: the data of entry %d does not read under this document's DTD (%s); not saved",
                    static_cast<int>(nID), sFailure.c_str());
         return;
+    }
+    {
+        // Nodes the document does not hold yet carry IDs the server handed
+        // to this session, each used once: any other ID may be another
+        // node's.
+        std::vector<unsigned> aFresh, aKnown;
+        CollectIDs(pFresh.get(), aFresh);
+        if (pFound)
+            CollectIDs(pFound, aKnown);
+        std::sort(aKnown.begin(), aKnown.end());
+        std::vector<unsigned> aNewIDs;
+        for (unsigned n : aFresh)
+            if (!std::binary_search(aKnown.begin(), aKnown.end(), n))
+                aNewIDs.push_back(n);
+        if (!TakeGrantedIDs(session.m_sSessionID, aNewIDs))
+        {
+            tServerLog(L"ERROR:SaveEntry: entry %d holds node IDs not assigned to this session; not saved",
+                       static_cast<int>(nID));
+            return;
+        }
     }
     tcEntry* pEntry = nullptr;
     pSection->m_bRebuildRefCache = true;
@@ -1742,10 +2034,16 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
                        static_cast<int>(nID));
             return;
         }
+        if (CheckedOutToOther(pDoc, nID, session.m_pUser->m_nID, L"SaveDeleted"))
+            return;
         tcActingUser acting(pDoc, session.m_pUser);
         vkLog(L"SERVER:SaveDeleted:Delete node");
         tcLanguage* pSection = dynamic_cast<tcLanguage*>(tGetNodeSection(pNode));
         tDeleteEntry(pSection, static_cast<tcEntry*>(pNode), true);
+        {
+            std::lock_guard<std::mutex> guard(CheckoutMutex());
+            CheckoutTables()[pDoc->GetHandle()].erase(nID);
+        }
         pDoc->SetDirty();
         if (pSection)
             pSection->m_bRebuildRefCache = true;
@@ -1777,6 +2075,7 @@ bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<
     aOut.assign(std::make_move_iterator(it->second.m_aRecords.begin()),
                 std::make_move_iterator(it->second.m_aRecords.end()));
     it->second.m_aRecords.clear();
+    it->second.m_nChars = 0;
     return true;
 }
 

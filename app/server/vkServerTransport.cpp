@@ -555,14 +555,7 @@ void ParseParamsURI(const std::string& sURI, tptree& params)
             if (nEq2 != std::string::npos)
                 sValue.resize(nEq2);
         }
-        try
-        {
-            params.put(tptree::path_type(tFromUTF8(sName), L'.'), tFromUTF8(sValue));
-        }
-        catch (const std::exception&)
-        {
-            // A name such as "a..b" that no path can hold is skipped.
-        }
+        tPutParam(params, tFromUTF8(sName), tFromUTF8(sValue));
     }
 }
 
@@ -591,6 +584,15 @@ int tGetParamInt(const tptree& tree, const std::wstring& sName, int nDefault)
 }
 
 bool tHasParam(const tptree& tree, const std::wstring& sName) { return tree.find(sName) != tree.not_found(); }
+
+tptree& tPutParam(tptree& tree, const std::wstring& sName, const std::wstring& sValue)
+{
+    auto it = tree.find(sName);
+    if (it == tree.not_found())
+        return tree.push_back(std::make_pair(sName, tptree(sValue)))->second;
+    it->second.put_value(sValue);
+    return it->second;
+}
 
 std::wstring tMaskSessionID(const std::wstring& sID)
 {

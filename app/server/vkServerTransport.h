@@ -86,6 +86,9 @@ unsigned tGetParamID(const tptree& tree, const std::wstring& sName, unsigned nDe
 int tGetParamInt(const tptree& tree, const std::wstring& sName, int nDefault);
 // True when the direct child exists (required members).
 bool tHasParam(const tptree& tree, const std::wstring& sName);
+// Sets the direct child named sName (a key, never a path: a name from a
+// request may hold any character), adding it when there is none.
+tptree& tPutParam(tptree& tree, const std::wstring& sName, const std::wstring& sValue);
 
 // Session IDs as they may appear in logs and status texts: the first four
 // and last two digits, the rest hidden.

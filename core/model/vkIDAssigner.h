@@ -10,8 +10,14 @@ public:
     tcIDAssigner() = default;
     virtual ~tcIDAssigner() = default;
 
-    // The next ID, which is then used up.
-    virtual unsigned AssignID() { return m_nNextID++; }
+    // The last ID the default assigner hands out: the counter stops there
+    // rather than wrap to IDs that nodes already hold.
+    static constexpr unsigned kLastID = 0xFFFFFFFEu;
+
+    // The next ID, which is then used up; 0 (no ID) once they are used up.
+    virtual unsigned AssignID() { return m_nNextID > kLastID || m_nNextID == 0 ? 0 : m_nNextID++; }
+    // How many more IDs AssignID can give.
+    virtual unsigned NumIDsLeft() { return m_nNextID > kLastID || m_nNextID == 0 ? 0 : kLastID - m_nNextID + 1; }
     // Takes back an ID that is no longer used; the default keeps IDs unique
     // for the document's life and so does nothing.
     virtual void UnassignID(unsigned nID);

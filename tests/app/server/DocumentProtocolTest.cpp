@@ -5,12 +5,17 @@
 
 #include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkHelpers.h"
+#include "foundation/vkThreads.h"
 #include "io/vkKelvoniBlocks.h"
+#include "model/vkIDAssigner.h"
+#include "model/vkNodeHelpers.h"
 #include "server/vkServerTransport.h"
 #include "services/vkToolPlugins.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <set>
@@ -105,6 +110,41 @@ protected:
                 tGetParamString(r, L"UserID", L"?")};
     }
 
+    // A reader: logs on, may change nothing.
+    void AddReader()
+    {
+        tcUser* p = tb->pDoc->GetUserManager()->AddUser(L"reader", L"pw3", L"Reader", L"", nullptr);
+        for (int n : {PRIVILEGE_CREATE_ENTRIES, PRIVILEGE_EDIT_ENTRIES, PRIVILEGE_DELETE_ENTRIES})
+            p->RemovePrivilege(n);
+    }
+    // The hex of a new entry with the given ID and one English term node.
+    std::wstring NewEntryHex(unsigned nID, unsigned nTermID, const wchar_t* sLemma)
+    {
+        tcEntry* pModel = static_cast<tcEntry*>(tb->pDoc->AllocateElementByID(ID_ENTRY, false, false));
+        pModel->SetID(nID);
+        pModel->SetLemmaSign(sLemma);
+        tcNode* t = tb->pDoc->AllocateElementByID(ID_EN, false, false);
+        t->SetID(nTermID);
+        t->SetAttributeSByID(A_TERM, sLemma);
+        pModel->AddChildLast(t);
+        const std::wstring sHex = Hex(pModel);
+        tb->pDoc->DeleteTreeFromMem(pModel);
+        return sHex;
+    }
+    std::vector<unsigned> AssignIDs(const std::string& sSession, int nNum, std::wstring* pError = nullptr)
+    {
+        tptree p;
+        p.put(L"Num", std::to_wstring(nNum));
+        const tptree r = Call("io.AssignIDs", p, sSession);
+        if (pError)
+            *pError = tGetParamString(r, L"ErrorInfo", L"");
+        std::vector<unsigned> a;
+        if (auto pIDs = r.get_child_optional(L"IDs"))
+            for (const auto& kv : *pIDs)
+                a.push_back(tStringToID(kv.second.data().c_str()));
+        return a;
+    }
+
     std::vector<tcEntry*> aEntries;
 };
 }
@@ -119,7 +159,7 @@ TEST_F(DocumentProtocol, AssignIDsHandsOutTheAskedCountsAndNeverTheSameIDTwice)
     {
         const wchar_t* sNum; // null: absent
         size_t nExpected;
-    } aCases[] = {{nullptr, 50}, {L"-5", 50}, {L"0", 0}, {L"7", 7}, {L"200000", 100000}};
+    } aCases[] = {{nullptr, 50}, {L"-5", 50}, {L"0", 0}, {L"7", 7}, {L"200000", 1000}};
     std::set<std::wstring> seen;
     for (const auto& c : aCases)
     {
@@ -413,5 +453,224 @@ TEST_F(DocumentProtocol, AnExpiredSessionTakesItsUpdateQueueWithIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_TRUE(Poll(b).empty());
     EXPECT_EQ(0u, pServer->m_mapUpdateQueues.count(sB));
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600");
+}
+
+TEST_F(DocumentProtocol, EveryWriteMethodAsksForTheRightAndHonoursAnotherUsersCheckOut)
+{
+    AddReader();
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2"), r = LogOn("reader", "pw3");
+    ASSERT_FALSE(r.empty());
+    tcEntry* e = aEntries[1];
+    const unsigned id = e->GetID();
+    const unsigned nTerm = e->GetChild(0)->GetID();
+    // Ben holds the entry; Maria has every right but not the check-out.
+    ASSERT_EQ(L"true", Checkout("io.RequestCheckout", id, b).sSucceeded);
+    e->SetLemmaSign(L"overwritten");
+    const std::wstring sChanged = Hex(e);
+    e->SetLemmaSign(L"word1");
+    const unsigned nNext = tGetParamID(Call("io.RetrieveNextID", a), L"NextID", 0);
+    auto Params = [&](const std::string& sMethod) {
+        tptree p;
+        if (sMethod == "EditEntry")
+        {
+            p.put(L"entryid", std::to_wstring(id));
+            tptree f;
+            f.put(L"idNode", std::to_wstring(nTerm));
+            f.put(L"AttrName", L"Term");
+            f.put(L"AttrValue", L"edited");
+            p.push_back(std::make_pair(std::wstring(L"fieldlist"), tptree()))
+                ->second.push_back(std::make_pair(std::wstring(), f));
+        }
+        else if (sMethod == "AddTerms")
+        {
+            p.put(L"entryid", std::to_wstring(id));
+            p.push_back(std::make_pair(std::wstring(L"fields"), tptree()))->second.put(L"English/Term", L"added");
+        }
+        else if (sMethod == "io.SaveDeleted")
+            p.put(L"DeletedNodeID", std::to_wstring(id));
+        else if (sMethod == "io.RequestCheckout")
+            p.put(L"ID", std::to_wstring(id));
+        else if (sMethod == "io.AssignIDs")
+            p.put(L"Num", L"5");
+        else if (sMethod == "newentry")
+            p.put(L"entry", L"intruder");
+        return p;
+    };
+    const struct
+    {
+        const char* sWho;
+        const std::string* pSession;
+        const char* sMethod;
+    } aCases[] = {
+        {"reader", &r, "EditEntry"},       {"reader", &r, "AddTerms"},     {"reader", &r, "io.SaveDeleted"},
+        {"reader", &r, "io.SaveEntries"},  {"reader", &r, "io.RequestCheckout"}, {"reader", &r, "io.AssignIDs"},
+        {"reader", &r, "newentry"},        {"Maria", &a, "EditEntry"},    {"Maria", &a, "AddTerms"},
+        {"Maria", &a, "io.SaveDeleted"},   {"Maria", &a, "io.SaveEntries"}, {"Maria", &a, "io.RequestCheckout"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sCase = std::string(c.sWho) + " " + c.sMethod;
+        tptree reply;
+        if (std::string(c.sMethod) == "io.SaveEntries")
+            reply = Save({}, {Object(id, sChanged, 0)}, *c.pSession);
+        else
+            reply = Call(c.sMethod, Params(c.sMethod), *c.pSession);
+        EXPECT_NE(L"y", tGetParamString(reply, L"succeeded", L"")) << sCase;
+        EXPECT_NE(L"true", tGetParamString(reply, L"Succeeded", L"")) << sCase;
+        EXPECT_FALSE(reply.get_child_optional(L"IDs")) << sCase;
+        ASSERT_EQ(e, tb->pEnglish->FindEntryByID(id)) << sCase;
+        EXPECT_STREQ(L"word1", e->GetLemmaSign()) << sCase;
+        ASSERT_EQ(1u, e->GetNumChildren()) << sCase;
+        EXPECT_EQ(L"w1", tQueryS(e->GetChild(0), L"@Term")) << sCase;
+        EXPECT_EQ(L"3", Checkout("io.GetCheckoutStatus", id, a).sStatus) << sCase;
+        EXPECT_EQ(nNext, tGetParamID(Call("io.RetrieveNextID", a), L"NextID", 0)) << sCase;
+        EXPECT_TRUE(tb->pEnglish->FindEntries(L"intruder").empty()) << sCase;
+        EXPECT_TRUE(Poll(b).empty()) << sCase;
+    }
+    // A reader checks out nothing, and nobody an entry that is not there.
+    EXPECT_EQ(L"false", Checkout("io.RequestCheckout", aEntries[2]->GetID(), r).sSucceeded);
+    EXPECT_EQ(L"1", Checkout("io.GetCheckoutStatus", aEntries[2]->GetID(), a).sStatus);
+    EXPECT_EQ(L"false", Checkout("io.RequestCheckout", 4000000000u, a).sSucceeded);
+    EXPECT_EQ(L"false", Checkout("io.RequestCheckout", nTerm, a).sSucceeded);
+    EXPECT_TRUE(tServerCheckoutsOf(tb->pDoc->GetHandle()).count(id));
+    EXPECT_EQ(1u, tServerCheckoutsOf(tb->pDoc->GetHandle()).size());
+    // The holder's own edit goes through.
+    EXPECT_EQ(L"y", tGetParamString(Call("EditEntry", Params("EditEntry"), b), L"succeeded", L""));
+    EXPECT_EQ(L"edited", tQueryS(e->GetChild(0), L"@Term"));
+}
+
+TEST_F(DocumentProtocol, ACheckOutWhoseSessionFellSilentLapses)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    tcVantorServer* pServer = tGetServerController().m_apServers.back().get();
+    pServer->m_nCheckoutStaleSeconds = 1;
+    const unsigned id = aEntries[0]->GetID();
+    ASSERT_EQ(L"true", Checkout("io.RequestCheckout", id, b).sSucceeded);
+    EXPECT_EQ(L"false", Checkout("io.RequestCheckout", id, a).sSucceeded);
+    // Ben's program goes quiet; Maria keeps working.
+    for (int i = 0; i < 5; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Poll(a);
+    }
+    const tcCheckoutReply r = Checkout("io.RequestCheckout", id, a);
+    EXPECT_EQ(L"true", r.sSucceeded);
+    EXPECT_EQ(std::to_wstring(tb->pMaria->m_nID), r.sUserID);
+}
+
+TEST_F(DocumentProtocol, NodeIDsComeOnlyFromTheSessionsOwnRangeAndTheCounterNeverWraps)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    const unsigned nExistingTerm = aEntries[0]->GetChild(0)->GetID();
+    const size_t nBefore = tb->pEnglish->GetNumChildren();
+    const std::vector<unsigned> aMine = AssignIDs(a, 4), aBens = AssignIDs(b, 2);
+    ASSERT_EQ(4u, aMine.size());
+    ASSERT_EQ(2u, aBens.size());
+    const unsigned nUnassigned = tGetParamID(Call("io.RetrieveNextID", a), L"NextID", 0) + 10;
+    const struct
+    {
+        const char* sName;
+        unsigned nID, nTermID;
+        bool bSaved;
+    } aCases[] = {
+        {"an ID nobody was given", nUnassigned, aMine[1], false},
+        {"another session's IDs", aBens[0], aBens[1], false},
+        {"a term with the ID of an existing node", aMine[0], nExistingTerm, false},
+        {"one ID twice in one entry", aMine[0], aMine[0], false},
+        {"its own IDs", aMine[0], aMine[1], true},
+        {"its own IDs once more", aMine[2], aMine[1], false},
+        {"its own fresh IDs", aMine[2], aMine[3], true},
+    };
+    size_t nSaved = 0;
+    for (const auto& c : aCases)
+    {
+        Save({Object(c.nID, NewEntryHex(c.nID, c.nTermID, L"fresh"), 0)}, {}, a);
+        nSaved += c.bSaved;
+        EXPECT_EQ(nBefore + nSaved, tb->pEnglish->GetNumChildren()) << c.sName;
+        EXPECT_EQ(c.bSaved, tb->pEnglish->FindEntryByID(c.nID) != nullptr && tb->pEnglish->FindEntryByID(c.nID)->GetChild(0) &&
+                                tb->pEnglish->FindEntryByID(c.nID)->GetChild(0)->GetID() == c.nTermID)
+            << c.sName;
+    }
+    EXPECT_EQ(aEntries[0], tb->pDoc->GetDictionary()->FindDescendantByID(nExistingTerm)->GetParent());
+
+    // Near the top of the counter: what does not fit is refused as a whole.
+    tb->pDoc->GetIDAssigner()->m_nNextID = 0xFFFFFFF0u;
+    std::wstring sError;
+    EXPECT_TRUE(AssignIDs(a, 20, &sError).empty());
+    EXPECT_EQ(L"The document has no node IDs left to assign", sError);
+    EXPECT_EQ(0xFFFFFFF0u, tb->pDoc->GetIDAssigner()->m_nNextID);
+    const std::vector<unsigned> aLast = AssignIDs(a, 15);
+    ASSERT_EQ(15u, aLast.size());
+    EXPECT_EQ(0xFFFFFFFEu, aLast.back());
+    EXPECT_TRUE(AssignIDs(a, 1, &sError).empty());
+    EXPECT_FALSE(sError.empty());
+    EXPECT_EQ(0u, tb->pDoc->GetIDAssigner()->AssignID());
+    // A request is capped.
+    tb->pDoc->GetIDAssigner()->m_nNextID = 1000000;
+    EXPECT_EQ(1000u, AssignIDs(a, 100000).size());
+    EXPECT_EQ(1001000u, tb->pDoc->GetIDAssigner()->m_nNextID);
+}
+
+TEST_F(DocumentProtocol, SessionsAndTheirQueuesStayWithinTheirCaps)
+{
+    AddReader();
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"8");
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueueBytes", L"65536");
+    Start();
+    tcVantorServer* pServer = tGetServerController().m_apServers.back().get();
+    auto Sessions = [&] {
+        std::map<std::wstring, std::wstring> m;
+        pServer->GetServerStatusInfo(L"", m);
+        return std::stoi(m[L"Server/AuthSessions"]);
+    };
+    const std::string a = LogOn("Maria", "secret");
+    tcEntry* e = aEntries[0];
+    e->SetLemmaSign(std::wstring(2000, L'x').c_str());
+    const std::wstring sBig = Hex(e);
+    const size_t nHeapBefore = mallinfo2().uordblks;
+    std::string sLatest;
+    for (int i = 0; i < 200; ++i)
+        sLatest = LogOn("reader", "pw3");
+    EXPECT_EQ(9, Sessions());
+    for (int i = 0; i < 20; ++i)
+        Save({}, {Object(e->GetID(), sBig, 0)}, a);
+    {
+        tcMutexLocker lock(pServer->m_pMutex.get());
+        for (const auto& kv : pServer->m_mapUpdateQueues)
+            EXPECT_LE(kv.second.m_nChars * sizeof(wchar_t), 65536u);
+    }
+    const size_t nHeapAfter = mallinfo2().uordblks;
+    EXPECT_LT(nHeapAfter, nHeapBefore + (16u << 20)) << "heap grew by " << (nHeapAfter - nHeapBefore);
+    // The latest session still works, and learns that it must reload.
+    bool bDropped = false;
+    Poll(sLatest, &bDropped);
+    EXPECT_TRUE(bDropped);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"64");
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueueBytes", L"16777216");
+}
+
+TEST_F(DocumentProtocol, ExpiredSessionsAreSweptWithoutBeingPresentedAgain)
+{
+    AddReader();
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"1");
+    Start();
+    tcVantorServer* pServer = tGetServerController().m_apServers.back().get();
+    const std::string a = LogOn("Maria", "secret");
+    for (int i = 0; i < 5; ++i)
+        LogOn("reader", "pw3");
+    Save({}, {Object(aEntries[0]->GetID(), Hex(aEntries[0]), 0)}, a);
+    auto Count = [&] {
+        tcMutexLocker lock(pServer->m_pMutex.get());
+        return pServer->m_mapAuthSessions.size() + pServer->m_mapUpdateQueues.size();
+    };
+    EXPECT_EQ(11u, Count());
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Count() > 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(0u, Count());
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600");
 }

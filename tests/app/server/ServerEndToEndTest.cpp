@@ -43,16 +43,19 @@ TEST(ServerEndToEnd, TheProgramServesItsDocumentOnTheGivenPort)
         EXPECT_NE(std::string::npos, sPage.find("Document name: Sample glossary")) << sPage;
         // A request's line is written once its reply has gone out, so it may
         // trail the reply a moment.
-        std::string sLog;
+        std::string sServerLog;
         EXPECT_TRUE(qtest::PumpUntil(
             [&] {
-                sLog = program.Log();
-                return sLog.find("SERVERLOG:REQUEST GET /jsonrpc/EntryList/ method=EntryList status=200") !=
+                sServerLog = program.ServerLog();
+                return sServerLog.find("|REQUEST GET /jsonrpc/EntryList/ method=EntryList status=200") !=
                        std::string::npos;
             },
             10000))
-            << sLog;
+            << sServerLog;
+        // Request lines stay out of the program's log.
+        const std::string sLog = program.Log();
         EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:Started server"));
+        EXPECT_EQ(std::string::npos, sLog.find("REQUEST GET")) << sLog;
     }
 }
 

@@ -83,6 +83,36 @@ TEST_F(ServerMethods, APITestEchoesLeafParametersTrimmed)
     EXPECT_EQ("{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}\n", Body("/jsonrpc/APITest/"));
 }
 
+TEST_F(ServerMethods, ParameterNamesAreKeysNotPaths)
+{
+    Start();
+    // Each of these names once ended the process in the tree library's
+    // assertion or was split into nested members.
+    const struct
+    {
+        const char* sURI;
+        const char* sBody;
+    } aCases[] = {
+        {"/api/ServerStatus/?a.=1", nullptr},
+        {"/api/serverstatus/?.=1&..=2&a..b=3", nullptr},
+        {"/api/APITest/x?a.=1&.b=2&a..b=3&a.b=4",
+         "{\"args\":{\".b\":\"2\",\"a.\":\"1\",\"a..b\":\"3\",\"a.b\":\"4\"},\"ok\":\"true\"}\n"},
+        {"/jsonrpc/APITest/%7B%22%22%3A%22x%22%7D", "{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}\n"},
+        {"/jsonrpc/APITest/%7B%22a.%22%3A%221%22%2C%22%20%22%3A%222%22%7D",
+         "{\"result\":{\"args\":{\"a.\":\"1\"},\"ok\":\"true\"},\"id\":\"unused\"}\n"},
+        {"/jsonrpc/ServerStatus/%7B%22.%22%3A%22x%22%7D", nullptr},
+    };
+    for (const auto& c : aCases)
+    {
+        const tsHTTPReply r = Call(c.sURI);
+        EXPECT_TRUE(r.bOK) << c.sURI;
+        EXPECT_EQ(200, r.nStatus) << c.sURI;
+        if (c.sBody)
+            EXPECT_EQ(c.sBody, r.sBody) << c.sURI;
+    }
+    EXPECT_TRUE(Has(Body("/api/serverstatus/?x=1"), "\"doctype\":\"Terminology\"")) << "server still answers";
+}
+
 TEST_F(ServerMethods, ANonBasicPlaneHeadwordTravelsAsSurrogatePairs)
 {
     tb->AddEntry(tb->pEnglish, L"x\U0001F600y", {L"x\U0001F600y"});
@@ -480,7 +510,8 @@ TEST_F(ServerMethods, NoPasswordParameterOrWholeSessionIDReachesTheLogs)
              {std::string("Pa55-secret-xyz"), std::string("Wrong-guess-abc"), std::string("zq-unique-query"),
               std::string("hw-unique-text"), std::string("api-unique-text"), sID, std::string("%22password%22")})
             EXPECT_EQ(std::string::npos, pText->find(sSecret)) << sSecret;
-    EXPECT_NE(std::string::npos, sOut.find("SERVERLOG:REQUEST GET /jsonrpc/Auth/ method=Auth status=200"));
+    EXPECT_NE(std::string::npos, sFile.find("|REQUEST GET /jsonrpc/Auth/ method=Auth status=200")) << sFile;
+    EXPECT_EQ(std::string::npos, sOut.find("REQUEST GET")) << "request lines stay out of the program log";
 }
 
 TEST_F(ServerMethods, SearchByIDShowsTheEntryAsItIsAfterEveryChange)

@@ -1,6 +1,7 @@
 #include "vkServerFixture.h"
 
 #include "../../support/vkCaptureStdout.h"
+#include "../../support/vkTestSupport.h"
 #include "server/vkServerTransport.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,8 @@ TEST_F(ServerRequestPath, AFailedCallShowsItsReplyAfterItsLineAndACallThatWentWe
     tcEntry* pA = tb->AddEntry(tb->pEnglish, L"cat", {L"cat"});
     Start();
     const std::string sA = std::to_string(pA->GetID());
-    const std::string sOut = qtest::tCaptureStdout([&] {
+    const size_t nFileBefore = qtest::ReadFile(tToUTF8(tServerLogPath())).size();
+    const std::string sProgramLog = qtest::tCaptureStdout([&] {
         Body(RPC("searchbyid", "{\"id\":\"" + sA + "\"}"));
         Body(RPC("NoSuchMethod", "{\"id\":\"" + sA + "\"}"));
         Body("/api/nothing/?id=" + sA);
@@ -195,22 +197,27 @@ TEST_F(ServerRequestPath, AFailedCallShowsItsReplyAfterItsLineAndACallThatWentWe
         // one may still be on its way: the stop waits for every request.
         tStopVantorServer();
     });
+    const std::string sOut = qtest::ReadFile(tToUTF8(tServerLogPath())).substr(nFileBefore);
     const struct
     {
         const char* sLine;
         bool bShown;
     } aCases[] = {
-        {"SERVERLOG:REQUEST GET /jsonrpc/searchbyid/ method=searchbyid status=200 bytes=28 time=", true},
-        {"SERVERLOG:  RETURN:{\"result\":\"\",\"id\":\"unused\"}\n", true},
-        {"SERVERLOG:  RETURN:{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Unknown method\"},\"id\":\"unused\"}\n", true},
-        {"SERVERLOG:  RETURN:{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"Unknown method\"}}\n", true},
-        {"SERVERLOG:REQUEST GET /jsonrpc/ServerStatus/ method=ServerStatus status=200 bytes=151 time=", true},
+        {"|REQUEST GET /jsonrpc/searchbyid/ method=searchbyid status=200 bytes=28 time=", true},
+        {"|  RETURN:{\"result\":\"\",\"id\":\"unused\"}\n", true},
+        {"|  RETURN:{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Unknown method\"},\"id\":\"unused\"}\n", true},
+        {"|  RETURN:{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"Unknown method\"}}\n", true},
+        {"|REQUEST GET /jsonrpc/ServerStatus/ method=ServerStatus status=200 bytes=151 time=", true},
         {"RETURN:{\"result\":{\"authrequired\"", false},
-        {"SERVERLOG:REQUEST GET /jsonrpc/APITest/ method=APITest status=200 bytes=", true},
+        {"|REQUEST GET /jsonrpc/APITest/ method=APITest status=200 bytes=", true},
         {"characters)", false},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(c.bShown, sOut.find(c.sLine) != std::string::npos) << c.sLine << "\n" << sOut;
+    // The request lines and what failed requests kept are the server log's
+    // only.
+    EXPECT_EQ(std::string::npos, sProgramLog.find("REQUEST GET")) << sProgramLog;
+    EXPECT_EQ(std::string::npos, sProgramLog.find("RETURN:")) << sProgramLog;
 }
 
 // The members the dispatch reads without a tree, against the tree's own

@@ -217,7 +217,7 @@ TEST(ServerLog, TheLineOfARequestThatWentWellReachesTheFileSoonWithoutAStop)
     EXPECT_EQ(std::string::npos, sFile.find("kept back"));
 }
 
-TEST(ServerLog, EveryRequestOfManyThreadsHasOneWholeLineInBothLogs)
+TEST(ServerLog, EveryRequestOfManyThreadsHasOneWholeLineInTheServerLogAndNoneInTheProgramLog)
 {
     const int nThreads = 8;
     const int nEach = 500;
@@ -236,8 +236,8 @@ TEST(ServerLog, EveryRequestOfManyThreadsHasOneWholeLineInBothLogs)
     });
     const std::regex line("^\\d{8} \\d\\d:\\d\\d:\\d\\d\\|REQUEST GET /jsonrpc/(" + sMark +
                           "t\\d+n\\d+)/ method=\\1 status=200 bytes=12 time=34us$");
-    const std::regex copy("^SERVERLOG:REQUEST GET /jsonrpc/(" + sMark + "t\\d+n\\d+)/ method=\\1 status=200 .*$");
-    for (const auto& [sText, pPattern] : {std::make_pair(ServerLogText(), &line), std::make_pair(sOut, &copy)})
+    EXPECT_EQ(std::string::npos, sOut.find(sMark)) << "a request line reached the program log";
+    for (const auto& [sText, pPattern] : {std::make_pair(ServerLogText(), &line)})
     {
         std::vector<std::string> aSeen;
         std::istringstream in(sText);

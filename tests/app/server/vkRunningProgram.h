@@ -56,6 +56,7 @@ public:
         waitpid(m_nPid, nullptr, 0);
     }
     std::string Log() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/wqTerm.log"); }
+    std::string ServerLog() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/Kelvora/wqTermServer.log"); }
     // The program's resident memory in KiB (its own process in the group,
     // not the display's); 0 when it cannot be read.
     long ResidentKiB() const
