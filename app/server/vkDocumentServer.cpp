@@ -321,9 +321,9 @@ void DeclareServerOptions()
                    L"Updates kept for a client that does not poll; beyond it the client reloads");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueueBytes", L"16777216",
                    L"Bytes of updates kept for a client that does not poll; beyond it the client reloads");
-    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"64",
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"512",
                    L"Log-on sessions one user may hold; a further log-on ends the user's longest unused one");
-    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessions", L"1024",
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessions", L"2048",
                    L"Log-on sessions of all users together; a further log-on ends the longest unused one");
 }
 }

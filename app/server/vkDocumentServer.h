@@ -63,7 +63,9 @@ struct tsEntryListItem
 struct tsUpdateRecord
 {
     long m_nNumber = 0;
-    std::wstring m_sPacket;
+    // One text for every queue it went to: a save to many sessions costs
+    // its packet once.
+    std::shared_ptr<const std::wstring> m_pPacket;
 };
 
 // tsUpdateQueue is the backlog of one session. When it outgrows its cap the
@@ -112,8 +114,8 @@ public:
     unsigned m_nSessionTimeoutSeconds = 0;
     // Sessions one user may hold, and all users together; a log-on beyond
     // either ends the user's (or anyone's) longest unused session.
-    size_t m_nMaxSessionsPerUser = 64;
-    size_t m_nMaxSessions = 1024;
+    size_t m_nMaxSessionsPerUser = 512;
+    size_t m_nMaxSessions = 2048;
     // Seconds a check-out lives after its session was last heard from.
     unsigned m_nCheckoutStaleSeconds = 180;
     // Node-ID ranges [first, end) handed to each session and not yet used

@@ -504,7 +504,7 @@ void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
         return;
     tptree& updates = r.push_back(std::make_pair(std::wstring(L"Updates"), tptree()))->second;
     for (tsUpdateRecord& rec : aRecords)
-        updates.push_back(std::make_pair(std::to_wstring(rec.m_nNumber), tptree(std::move(rec.m_sPacket))));
+        updates.push_back(std::make_pair(std::to_wstring(rec.m_nNumber), tptree(rec.m_pPacket ? *rec.m_pPacket : std::wstring())));
 }
 
 // ---- the corpus link's methods ----

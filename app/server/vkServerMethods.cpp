@@ -1171,8 +1171,8 @@ void tcVantorServer::InitSettings()
     const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
     m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;
     m_nMaxUpdateQueueBytes = std::max(4096u, pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueueBytes", 16u << 20));
-    m_nMaxSessionsPerUser = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUser", 64));
-    m_nMaxSessions = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessions", 1024));
+    m_nMaxSessionsPerUser = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUser", 512));
+    m_nMaxSessions = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessions", 2048));
     long nStale = 180;
     if (g_pConfig)
         g_pConfig->Read(L"/Database/StaleSessionSeconds", &nStale);
@@ -1818,8 +1818,10 @@ unsigned tcVantorServer::RetrieveNextID(const std::wstring& sSessionID)
     return pDoc->GetIDAssigner()->RetrieveNextID();
 }
 
-void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std::wstring& sPacket)
+void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std::wstring& sText)
 {
+    const auto pPacket = std::make_shared<const std::wstring>(sText);
+    const std::wstring& sPacket = *pPacket;
     tcMutexLocker guard(m_pMutex.get());
     for (const auto& kv : m_mapAuthSessions)
     {
@@ -1843,7 +1845,7 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
         }
         tsUpdateRecord record;
         record.m_nNumber = ++m_nNextUpdateNumber;
-        record.m_sPacket = sPacket;
+        record.m_pPacket = pPacket;
         queue.m_nChars += sPacket.size();
         queue.m_aRecords.push_back(std::move(record));
     }

@@ -649,7 +649,7 @@ TEST_F(DocumentProtocol, SessionsAndTheirQueuesStayWithinTheirCaps)
     bool bDropped = false;
     Poll(sLatest, &bDropped);
     EXPECT_TRUE(bDropped);
-    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"64");
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"512");
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueueBytes", L"16777216");
 }
 

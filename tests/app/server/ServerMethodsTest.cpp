@@ -553,6 +553,45 @@ TEST_F(ServerMethods, SearchByIDShowsTheEntryAsItIsAfterEveryChange)
     EXPECT_FALSE(Has(Page(pCat), "collie"));
 }
 
+TEST_F(ServerMethods, SearchShowsEntriesAsTheyAreAfterEveryChange)
+{
+    tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"cat tabby"});
+    tb->AddEntry(tb->pEnglish, L"dog", {L"dog beagle"});
+    Start();
+    auto Search = [&](const char* sQuery, const std::string& sExtra = "") {
+        return Body(RPC("Search", std::string("{\"SearchQuery\":\"") + sQuery + "\"" + sExtra + "}"));
+    };
+    auto SetTerm = [&](const wchar_t* s) {
+        tcReadersWriterWriteLock lock(tb->pDoc->GetReadersWriter());
+        pCat->GetChild(0)->SetAttributeSByID(A_TERM, s);
+    };
+    const std::string sFirst = Search("cat");
+    ASSERT_TRUE(Has(sFirst, "tabby")) << sFirst;
+    EXPECT_EQ(sFirst, Search("cat"));
+    // Options of the request are part of what was kept.
+    EXPECT_TRUE(Has(Search("cat", ",\"CaseSensitive\":\"true\""), "\"num_matches\":\"1\""));
+    EXPECT_TRUE(Has(Search("CAT", ",\"CaseSensitive\":\"true\""), "\"num_matches\":\"0\""));
+    EXPECT_TRUE(Has(Search("dog"), "beagle"));
+    SetTerm(L"cat calico");
+    const std::string s = Search("cat");
+    EXPECT_TRUE(Has(s, "calico")) << s;
+    EXPECT_FALSE(Has(s, "tabby")) << s;
+    // Another style set renders anew.
+    tcStyles* pOther = new tcStyles(L"Other styles");
+    {
+        tcReadersWriterWriteLock lock(tb->pDoc->GetReadersWriter());
+        tb->pDoc->AddStyleSet(pOther);
+        tCreateDefaultStyles(tb->pDoc.get(), pOther);
+    }
+    const unsigned long long nWrites = tb->pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    Search("cat");
+    tb->pDoc->SetCurrentStyleSet(1);
+    pCat->GetChild(0)->SetAttributeSByID(A_TERM, L"cat siamese"); // outside the lock: only the style set tells
+    ASSERT_EQ(nWrites, tb->pDoc->GetReadersWriter()->m_pMutex->WriteCount());
+    EXPECT_TRUE(Has(Search("cat"), "siamese"));
+    tb->pDoc->SetCurrentStyleSet(0);
+}
+
 TEST_F(ServerMethods, SearchByIDKeptForOneFormAnswersTheOtherInItsOwn)
 {
     tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"tabby"});

@@ -1,4 +1,4 @@
-// The real program serves a termbase to 64 keep-alive clients at once: a
+// The real program serves a termbase to 64 (and 256) keep-alive clients at once: a
 // mix of look-ups, list and search pages, document-protocol reads and
 // writes through the API, while its GUI thread saves what the writes
 // changed. Every read must answer what one client alone gets, every write
@@ -86,6 +86,8 @@ std::vector<std::string> ReadTargets(const std::string& sID, const std::vector<u
         a.push_back(RPC("searchbyid", "{" + Session(sID) + ",\"id\":\"" + std::to_string(nID) + "\"}"));
         a.push_back(RPC("io.LoadEntry", "{" + Session(sID) + ",\"entryid\":\"" + std::to_string(nID) + "\"}"));
     }
+    a.push_back(RPC("Search", "{" + Session(sID) + ",\"SearchQuery\":\"word1\"}"));
+    a.push_back(RPC("Search", "{" + Session(sID) + ",\"SearchQuery\":\"mot\"}"));
     return a;
 }
 
@@ -98,18 +100,21 @@ struct tsRun
     std::vector<std::string> aFirstWrong;
     // Per client: the terms its writes added.
     std::vector<std::vector<std::wstring>> aAdded = std::vector<std::vector<std::wstring>>(kClients);
+    // Replies the listener refused (503).
+    std::atomic<int> nRefused{0};
     std::vector<float> aLatencyMs;
 };
 
-// kClients clients for the given time; bWrite: every sixteenth call adds a term
-// to the client's own entry of the second section.
+// nClients clients for the given time; bWrite: every sixteenth call adds a
+// term to the client's own entry of the second section.
 void RunMix(unsigned nPort, double dSeconds, bool bWrite, const std::vector<unsigned>& aReadIDs,
             const std::vector<unsigned>& aWriteIDs, const std::map<std::string, std::string>& expected,
-            const std::vector<std::string>& aExpectedOrder, tsRun& run, int nRound)
+            const std::vector<std::string>& aExpectedOrder, tsRun& run, int nRound, int nClients = kClients)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(dSeconds);
+    run.aAdded.resize(static_cast<size_t>(std::max(nClients, kClients)));
     std::vector<std::thread> aThreads;
-    for (int k = 0; k < kClients; ++k)
+    for (int k = 0; k < nClients; ++k)
         aThreads.emplace_back([&, k] {
             tcKeptClient c(nPort);
             const std::string sID = LogOn(c);
@@ -144,6 +149,8 @@ void RunMix(unsigned nPort, double dSeconds, bool bWrite, const std::vector<unsi
                     const size_t i = rng() % aTargets.size();
                     const qhttp::tsReply r = c.Get(aTargets[i]);
                     const std::string& sExpected = expected.at(aExpectedOrder[i]);
+                    if (r.nStatus == 503)
+                        ++run.nRefused;
                     if (r.nStatus != 200 || r.sBody != sExpected)
                     {
                         ++run.nWrong;
@@ -301,7 +308,64 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     EXPECT_LE(nKiBAfter, nKiBBefore + nKiBBefore / 10);
 #endif
     // Every request served said so in its line of the server log.
-    const std::string sLog = program.Log();
+    const std::string sLog = program.ServerLog();
     const size_t nFailed = sLog.find(" FAILED\n");
     EXPECT_EQ(std::string::npos, nFailed) << sLog.substr(nFailed == std::string::npos ? 0 : nFailed, 2000);
+}
+
+// Below MaxConnections every request of an accepted connection is served,
+// however many wait for a thread.
+TEST(ServerProgramLoad, TwoHundredFiftySixKeepAliveClientsAreServedWithoutARefusal)
+{
+    const std::string sHome = qtest::MakeTempDir("server-load-256");
+    const std::string sDoc = sHome + "/served.wqdict";
+    {
+        qtest::tcExportFixture dataPath;
+        tcServedTermbase tb;
+        for (int i = 0; i < kReadEntries; ++i)
+            tb.AddEntry(tb.pEnglish, L"word" + std::to_wstring(i), {L"word" + std::to_wstring(i), L"term" + std::to_wstring(i)},
+                        {L"mot" + std::to_wstring(i)});
+        tb.pDoc->GetUserManager()->SetEnabled(true);
+        tcKelvoniFile file;
+        file.AttachDoc(tb.pDoc.get());
+        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sDoc).wc_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    const unsigned nPort = qtest::FreeLoopbackPort();
+    tcRunningProgram program(sHome, {"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc});
+    ASSERT_TRUE(qtest::PumpUntil(
+        [&] { return Get(nPort, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") != std::string::npos; }, 60000))
+        << program.Log();
+    tcKeptClient single(nPort);
+    const std::string sID = LogOn(single);
+    ASSERT_FALSE(sID.empty());
+    tptree lists;
+    ASSERT_TRUE(tReadJSONTree(single.Get(RPC("EntryLists", "{" + Session(sID) + "}")).sBody, lists));
+    std::vector<unsigned> aReadIDs;
+    for (const auto& kv : lists.get_child(L"result.entries"))
+        aReadIDs.push_back(static_cast<unsigned>(std::stoul(kv.first)));
+    ASSERT_EQ(static_cast<size_t>(kReadEntries), aReadIDs.size());
+    std::map<std::string, std::string> expected;
+    const std::vector<std::string> aOrder = ReadTargets("SESSION", aReadIDs);
+    const std::vector<std::string> aMine = ReadTargets(sID, aReadIDs);
+    for (size_t i = 0; i < aMine.size(); ++i)
+    {
+        const qhttp::tsReply r = single.Get(aMine[i]);
+        ASSERT_EQ(200, r.nStatus) << aMine[i];
+        expected[aOrder[i]] = r.sBody;
+    }
+    EXPECT_NE(std::string::npos, expected[aOrder.back()].find("\"num_matches\":\"30\"")) << expected[aOrder.back()];
+    tsRun run;
+    RunMix(nPort, 30, false, aReadIDs, {}, expected, aOrder, run, 0, 256);
+    std::sort(run.aLatencyMs.begin(), run.aLatencyMs.end());
+    std::printf("256 clients: %d calls in 30 s (%.0f/s), p99 %.2f ms, %d refused, %d reconnects\n", run.nCalls.load(),
+                run.nCalls.load() / 30.0,
+                run.aLatencyMs.empty() ? 0.f : run.aLatencyMs[static_cast<size_t>(0.99 * (run.aLatencyMs.size() - 1))],
+                run.nRefused.load(), run.nReconnects.load());
+    EXPECT_EQ(0, run.nRefused.load());
+    EXPECT_EQ(0, run.nWrong.load());
+    for (const std::string& s : run.aFirstWrong)
+        ADD_FAILURE() << s;
+    EXPECT_EQ(0, run.nReconnects.load());
+    EXPECT_GT(run.nCalls.load(), 5000 / qtest::TimeScale());
 }
