@@ -215,6 +215,12 @@ public:
     // Search methods.
     std::wstring SearchByID(const std::wstring& sSessionID, unsigned nEntryID);
     bool Search(const std::wstring& sSessionID, const tsSearchRequest& request, tsSearchResults& results);
+    // The reply of a "Search" call in one of the two wire forms, made by
+    // fBuild from the results and kept with them. Null for a refused
+    // session (or no document): the caller answers as usual.
+    std::shared_ptr<const tsReplyText>
+    CachedSearchReply(const std::wstring& sSessionID, const tsSearchRequest& request, int nForm,
+                      const std::function<tsReplyText(const tsSearchResults&)>& fBuild);
 
 private:
     // What a kept "EntryList" reply was made from.
@@ -269,15 +275,25 @@ private:
     // entry list is and for the style set they were rendered with; begun
     // afresh beyond kKeptSearchBytes.
     static constexpr size_t kKeptSearchBytes = 64u << 20;
+    struct tsKeptSearch
+    {
+        std::shared_ptr<const tsSearchResults> pResults;
+        std::shared_ptr<const tsReplyText> apReply[2];
+    };
     struct tsKeptSearches
     {
         std::mutex mutex;
         tsEntryListStamp stamp;
         const void* pStyles = nullptr;
-        std::unordered_map<std::wstring, std::shared_ptr<const tsSearchResults>> map;
+        std::unordered_map<std::wstring, tsKeptSearch> map;
         size_t nBytes = 0;
     };
     tsKeptSearches m_KeptSearches;
+    // The results of the request, kept or made and kept, with the reply of
+    // form nForm when pReply is given. Under the caller's shared lock.
+    std::shared_ptr<const tsSearchResults> KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int nForm,
+                                                      const std::function<tsReplyText(const tsSearchResults&)>* pBuild,
+                                                      std::shared_ptr<const tsReplyText>* pReply);
     // The entry's rendering, kept or made and kept; empty when there is
     // none. Under the caller's shared lock of pDoc.
     // The search itself, under the caller's shared lock of pDoc.

@@ -337,7 +337,7 @@ void tcServerMethodMap::SearchByID(const tptree& p, tptree& r)
         r.put(L"entryhtml", s);
 }
 
-void tcServerMethodMap::Search(const tptree& p, tptree& r)
+tsSearchRequest tReadSearchRequest(const tptree& p)
 {
     tsSearchRequest request;
     request.m_sQuery = tGetParamString(p, L"SearchQuery", L"");
@@ -351,9 +351,11 @@ void tcServerMethodMap::Search(const tptree& p, tptree& r)
             const std::wstring sName = sFlag + std::to_wstring(i);
             request.m_mapFlags[sName] = tGetParamBool(p, sName, true);
         }
-    tsSearchResults results;
-    if (!m_pVantorServer->Search(tGetParamString(p, L"authsessionid", L""), request, results))
-        return;
+    return request;
+}
+
+void tPutSearchResults(const tsSearchResults& results, tptree& r)
+{
     r.put(L"num_matches", std::to_wstring(results.m_aExact.size() + results.m_aInexact.size()));
     r.put(L"num_matches_exact", std::to_wstring(results.m_aExact.size()));
     r.put(L"num_matches_inexact", std::to_wstring(results.m_aInexact.size()));
@@ -370,6 +372,13 @@ void tcServerMethodMap::Search(const tptree& p, tptree& r)
             item.push_back(std::make_pair(std::wstring(L"idEntry"), tptree(std::to_wstring(m.m_nEntryID))));
         }
     }
+}
+
+void tcServerMethodMap::Search(const tptree& p, tptree& r)
+{
+    tsSearchResults results;
+    if (m_pVantorServer->Search(tGetParamString(p, L"authsessionid", L""), tReadSearchRequest(p), results))
+        tPutSearchResults(results, r);
 }
 
 // ---- the method wrappers ----

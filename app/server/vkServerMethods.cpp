@@ -898,10 +898,33 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return false;
+    results = *KeptSearch(pDoc, request, 0, nullptr, nullptr);
+    return true;
+}
+
+std::shared_ptr<const tcVantorServer::tsReplyText>
+tcVantorServer::CachedSearchReply(const std::wstring& sSessionID, const tsSearchRequest& request, int nForm,
+                                  const std::function<tsReplyText(const tsSearchResults&)>& fBuild)
+{
+    if (nForm < 0 || nForm > 1)
+        return nullptr;
+    // The session is checked on every call: only the results are kept.
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS);
+    tcDocument* pDoc = call.Doc();
+    if (!pDoc)
+        return nullptr;
+    std::shared_ptr<const tsReplyText> pReply;
+    KeptSearch(pDoc, request, nForm, &fBuild, &pReply);
+    return pReply;
+}
+
+std::shared_ptr<const tsSearchResults>
+tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int nForm,
+                           const std::function<tsReplyText(const tsSearchResults&)>* pBuild,
+                           std::shared_ptr<const tsReplyText>* pReply)
+{
     std::wstring sQuery = request.m_sQuery;
     tStrTrim(sQuery);
-    results.m_sQuery = sQuery;
-
     // Everything the results depend on besides the document: a request
     // that says the same is answered with what was rendered for it.
     std::wstring sKey = sQuery;
@@ -921,6 +944,7 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
     stamp.nHandle = pDoc->GetHandle();
     stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
     const void* pStyles = pDoc->GetCurrentStyles();
+    std::shared_ptr<const tsSearchResults> pResults;
     {
         std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
         if (m_KeptSearches.stamp == stamp && m_KeptSearches.pStyles == pStyles)
@@ -928,36 +952,59 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
             auto it = m_KeptSearches.map.find(sKey);
             if (it != m_KeptSearches.map.end())
             {
-                results = *it->second;
-                return true;
+                if (pReply && it->second.apReply[nForm])
+                {
+                    *pReply = it->second.apReply[nForm];
+                    return it->second.pResults;
+                }
+                pResults = it->second.pResults;
             }
         }
     }
-    if (!RenderSearch(pDoc, sQuery, request, results))
-        return false;
+    if (!pResults)
+    {
+        auto pMade = std::make_shared<tsSearchResults>();
+        pMade->m_sQuery = sQuery;
+        RenderSearch(pDoc, sQuery, request, *pMade);
+        pResults = std::move(pMade);
+    }
+    std::shared_ptr<const tsReplyText> pMadeReply;
+    if (pReply && pBuild)
+        pMadeReply = std::make_shared<const tsReplyText>((*pBuild)(*pResults));
     size_t nBytes = sKey.size() * sizeof(wchar_t);
-    for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
+    for (const auto* pList : {&pResults->m_aExact, &pResults->m_aInexact})
         for (const tsSearchMatch& m : *pList)
             nBytes += sizeof(tsSearchMatch) + m.m_sHTML.size() * sizeof(wchar_t);
-    auto pKept = std::make_shared<const tsSearchResults>(results);
-    std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
-    if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles ||
-        m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
+    if (pMadeReply)
+        nBytes += pMadeReply->sBytes.size() + pMadeReply->sLogged.size() * sizeof(wchar_t);
     {
-        m_KeptSearches.map.clear();
-        m_KeptSearches.nBytes = 0;
-        m_KeptSearches.stamp = stamp;
-        m_KeptSearches.pStyles = pStyles;
+        std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
+        if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles ||
+            m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
+        {
+            m_KeptSearches.map.clear();
+            m_KeptSearches.nBytes = 0;
+            m_KeptSearches.stamp = stamp;
+            m_KeptSearches.pStyles = pStyles;
+        }
+        if (nBytes <= kKeptSearchBytes)
+        {
+            tsKeptSearch& kept = m_KeptSearches.map[sKey];
+            if (!kept.pResults)
+                kept.pResults = pResults;
+            if (pMadeReply && !kept.apReply[nForm])
+                kept.apReply[nForm] = pMadeReply;
+            m_KeptSearches.nBytes += nBytes;
+        }
     }
-    if (nBytes <= kKeptSearchBytes && m_KeptSearches.map.emplace(sKey, std::move(pKept)).second)
-        m_KeptSearches.nBytes += nBytes;
-    return true;
+    if (pReply)
+        *pReply = std::move(pMadeReply);
+    return pResults;
 }
 
 bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, const tsSearchRequest& request,
                                   tsSearchResults& results)
 {
-
     tsSearchContext context;
     context.m_bFindAll = true;
     context.m_bCaseSensitive = request.m_bCaseSensitive;

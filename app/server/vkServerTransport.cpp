@@ -2,6 +2,7 @@
 
 #include "server/vkDocumentServer.h"
 #include "server/vkServerLog.h"
+#include "server/vkServerMethods.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -767,6 +768,37 @@ bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
     return true;
 }
 
+// "Search" answered from the reply kept with its results, made as the
+// method and the handler of form nForm would make it; false when the
+// session is refused (the method then gives its failure form).
+bool SendKeptSearch(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tptree& params, int nForm,
+                    tcServerResponse* pResponse)
+{
+    if (fMethod != &tcServerMethodMap::Search || !pMap->m_pVantorServer)
+        return false;
+    auto pReply = pMap->m_pVantorServer->CachedSearchReply(
+        tGetParamString(params, L"authsessionid", L""), tReadSearchRequest(params), nForm,
+        [nForm](const tsSearchResults& results) {
+            tptree result;
+            tPutSearchResults(results, result);
+            std::wstring sText;
+            if (nForm == 0)
+            {
+                tptree reply;
+                reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
+                reply.push_back(std::make_pair(std::wstring(L"id"), tptree(L"unused")));
+                tWriteJSONTree(reply, sText);
+            }
+            else
+                tWriteJSONTree(result, sText);
+            return MakeReplyText(sText, true);
+        });
+    if (!pReply)
+        return false;
+    SendKeptReply(pResponse, pReply);
+    return true;
+}
+
 // "ServerStatus", whose result is a few named texts: written from them as
 // the tree writer writes their tree, in the form nForm (see
 // SendKeptEntryList); false when the result would need the tree.
@@ -866,7 +898,8 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
             params.Release();
             return true;
         }
-        if (SendServerStatus(m_pMethodMap, fMethod, 0, pResponse))
+        if (SendServerStatus(m_pMethodMap, fMethod, 0, pResponse) ||
+            SendKeptSearch(m_pMethodMap, fMethod, params.Tree(), 0, pResponse))
         {
             params.Release();
             return true;
@@ -929,7 +962,8 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
             (SendKeptEntryList(m_pMethodMap, fMethod, key, 1, pResponse) ||
              SendKeptEntryHTML(m_pMethodMap, fMethod, key, 1, pResponse, bNothing)))
             return true;
-        if (SendServerStatus(m_pMethodMap, fMethod, 1, pResponse))
+        if (SendServerStatus(m_pMethodMap, fMethod, 1, pResponse) ||
+            SendKeptSearch(m_pMethodMap, fMethod, params, 1, pResponse))
             return true;
         if (!bNothing)
             RunMethod(m_pMethodMap, fMethod, sName, params, reply);

@@ -90,6 +90,13 @@ bool tHasParam(const tptree& tree, const std::wstring& sName);
 // request may hold any character), adding it when there is none.
 tptree& tPutParam(tptree& tree, const std::wstring& sName, const std::wstring& sValue);
 
+struct tsSearchRequest;
+struct tsSearchResults;
+
+// The parameters of "Search", and its result members.
+tsSearchRequest tReadSearchRequest(const tptree& p);
+void tPutSearchResults(const tsSearchResults& results, tptree& r);
+
 // Session IDs as they may appear in logs and status texts: the first four
 // and last two digits, the rest hidden.
 std::wstring tMaskSessionID(const std::wstring& sID);

@@ -568,6 +568,13 @@ TEST_F(ServerMethods, SearchShowsEntriesAsTheyAreAfterEveryChange)
     const std::string sFirst = Search("cat");
     ASSERT_TRUE(Has(sFirst, "tabby")) << sFirst;
     EXPECT_EQ(sFirst, Search("cat"));
+    // Each wire form of the kept results as the method gives it.
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string sAPI = Body("/api/Search/x?SearchQuery=cat");
+        ASSERT_FALSE(sAPI.empty());
+        EXPECT_EQ("{\"result\":" + sAPI.substr(0, sAPI.size() - 1) + ",\"id\":\"unused\"}\n", sFirst);
+    }
     // Options of the request are part of what was kept.
     EXPECT_TRUE(Has(Search("cat", ",\"CaseSensitive\":\"true\""), "\"num_matches\":\"1\""));
     EXPECT_TRUE(Has(Search("CAT", ",\"CaseSensitive\":\"true\""), "\"num_matches\":\"0\""));
