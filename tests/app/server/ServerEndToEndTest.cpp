@@ -36,6 +36,9 @@ TEST(ServerEndToEnd, TheProgramServesItsDocumentOnTheGivenPort)
             60000))
             << sStatus << program.Log();
         EXPECT_NE(std::string::npos, sStatus.find("\"authrequired\":\"none\""));
+        // Parameter names that no tree path can hold once ended the program.
+        for (const char* sURI : {"/api/ServerStatus/?a.=1", "/jsonrpc/APITest/%7B%22%22%3A%22x%22%7D"})
+            EXPECT_EQ(200, qserver::Get(nPort, sURI).nStatus) << sURI;
         const std::string sList = qserver::Get(nPort, qserver::RPC("EntryList")).sBody;
         EXPECT_NE(std::string::npos, sList.find("\"succeeded\":\"y\"")) << sList;
         EXPECT_NE(std::string::npos, sList.find("\"backup\"")) << sList;
