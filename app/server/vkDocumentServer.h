@@ -121,7 +121,7 @@ public:
     // Node-ID ranges [first, end) handed to each session and not yet used
     // by its saves; under m_pMutex.
     std::map<std::wstring, std::map<unsigned, unsigned>> m_mapGrantedIDs;
-    static constexpr size_t kMaxGrantedRanges = 64;
+    static constexpr size_t kMaxGrantedRanges = 1024;
 
     void InitSettings();
     virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);

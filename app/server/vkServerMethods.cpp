@@ -1822,7 +1822,8 @@ void tcVantorServer::GrantIDs(const std::wstring& sSessionID, const std::vector<
         else
             ranges[nID] = nID + 1;
     }
-    // A session that asks without end keeps only its latest ranges.
+    // A session that asks without end keeps only its latest ranges (one
+    // client's consecutive blocks merge into one).
     while (ranges.size() > kMaxGrantedRanges)
         ranges.erase(ranges.begin());
 }
