@@ -7,6 +7,7 @@
 #include "compare/vkRestrict.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
@@ -162,8 +163,8 @@ CDlgCompare::CDlgCompare(const wchar_t* sOtherPath, wxWindow* pParent, tcDocumen
         m_pList->SetFont(tDefaultInterfaceFont());
         tcIO* pIO = g_App.GetCurrentIO();
         const int nHalf = GetClientSize().GetWidth() / 2;
-        m_pList->InsertColumn(0, tCompareColumnTitle(pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring()),
-                              wxLIST_FORMAT_LEFT, nHalf);
+        const std::wstring sThisSource = pIO ? tMaskSecrets(pIO->GetDatasource().ToStdWstring()) : std::wstring();
+        m_pList->InsertColumn(0, tCompareColumnTitle(sThisSource), wxLIST_FORMAT_LEFT, nHalf);
         m_pList->InsertColumn(1, tCompareColumnTitle(m_Engine.m_sOtherPath), wxLIST_FORMAT_LEFT, nHalf);
 
         m_pNotebook = new wxNotebook(this, ID_CMP_NOTEBOOK);
