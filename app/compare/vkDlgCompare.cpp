@@ -528,8 +528,16 @@ bool CDlgCompare::LoadAndDoCompare()
                 sUser = pConfig->Read(sConfig + L"/User/Username", wxString()).ToStdWstring();
         bool bLoggedOn = false;
         tcUserManager* pLeftUsers = m_pDocLeft ? m_pDocLeft->GetUserManager() : nullptr;
+        // Stored passwords are salted, so two documents hardly ever keep the
+        // same text: the password given at this session's log-on is checked,
+        // the stored text only matches a copy of the same record.
         if (tcUser* pCurrent = pLeftUsers ? pLeftUsers->GetLoggedOnUser() : nullptr)
-            bLoggedOn = pUsers->LogonHashed(pCurrent->m_sName.c_str(), pCurrent->m_sPassword.c_str());
+        {
+            if (!pLeftUsers->GetLogonPassword().empty())
+                bLoggedOn = pUsers->Logon(pCurrent->m_sName.c_str(), pLeftUsers->GetLogonPassword().c_str());
+            if (!bLoggedOn)
+                bLoggedOn = pUsers->LogonHashed(pCurrent->m_sName.c_str(), pCurrent->m_sPassword.c_str());
+        }
         // Without a user nobody can log on: only a document that allows
         // working without a log-on is compared then.
         bool bCancelled = false;
