@@ -31,7 +31,6 @@
 #include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkSecretMask.h"
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"
@@ -651,7 +650,7 @@ void CFrameWindow::HideStartPage()
 void CFrameWindow::UpdateDatasourceName()
 {
     tcIO* pIO = g_App.GetCurrentIO();
-    m_sDatasource = pIO ? tMaskSecrets(pIO->GetDatasource().ToStdWstring()) : std::wstring();
+    m_sDatasource = pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring();
     UpdateTitle();
 }
 
