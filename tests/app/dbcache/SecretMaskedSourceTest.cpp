@@ -7,6 +7,7 @@
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkSecretMask.h"
 #include "model/vkDocument.h"
+#include "services/vkMRU.h"
 
 #include "../../support/vkDbBackends.h"
 #include "../../support/vkDbDocumentFixture.h"
@@ -14,6 +15,7 @@
 #include "../../support/vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/fileconf.h>
 
 #include <algorithm>
 
@@ -119,4 +121,26 @@ TEST(SecretMaskedSource, NeitherTheSettingsFileNorTheLogHoldThePasswordAfterAnOp
     const std::string sAgain = ReadFile(r.sHome + "/state/wqTerm/wqTerm.log");
     EXPECT_NE(sAgain.find("Section window opened: English, 2 entries"), std::string::npos) << sAgain;
     EXPECT_EQ(sAgain.find("SUPERSECRETPWD"), std::string::npos);
+}
+
+TEST(SecretMaskedSource, ARecentEntryKeptWithItsPasswordIsMaskedWhenReadAgain)
+{
+    const std::string sDir = MakeTempDir("oldrecent");
+    const std::string sFile = sDir + "/PWD=kept.wqdict";
+    WriteFile(sFile, "x");
+    const std::string sConf = sDir + "/wqTerm.conf";
+    WriteFile(sConf, "[RecentDocuments]\nDocument0=odbc|DSN=terms;PWD=SUPERSECRETPWD|t_\nDocument1=wqdict|" + sFile +
+                         "\n");
+    {
+        wxFileConfig config(wxEmptyString, wxEmptyString, wxString::FromUTF8(sConf), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        CMRU mru;
+        mru.Load(&config);
+        ASSERT_EQ(mru.size(), 2u);
+        EXPECT_EQ(mru.m_asFiles[0], L"odbc|DSN=terms;PWD=***|t_");
+        EXPECT_EQ(mru.m_asFiles[1], wxString::FromUTF8("wqdict|" + sFile).ToStdWstring()) << "a file keeps its name";
+        mru.Save(&config);
+        config.Flush();
+    }
+    EXPECT_EQ(ReadFile(sConf).find("SUPERSECRETPWD"), std::string::npos) << ReadFile(sConf);
 }
