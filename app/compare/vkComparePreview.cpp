@@ -8,6 +8,7 @@
 #include "export/vkHTMLGenerator.h"
 #include "model/vkHighlight.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
@@ -458,7 +459,7 @@ std::wstring DataSourceOf(tcDocument* pDoc)
 {
     tcIO* pIO = g_App.GetCurrentIO();
     if (pDoc && pIO && pIO->GetDoc() == pDoc)
-        return pIO->GetDatasource().ToStdWstring();
+        return tMaskSecrets(pIO->GetDatasource().ToStdWstring());
     return std::wstring();
 }
 }

@@ -7,6 +7,7 @@
 #include "compare/vkRestrict.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
@@ -162,8 +163,8 @@ CDlgCompare::CDlgCompare(const wchar_t* sOtherPath, wxWindow* pParent, tcDocumen
         m_pList->SetFont(tDefaultInterfaceFont());
         tcIO* pIO = g_App.GetCurrentIO();
         const int nHalf = GetClientSize().GetWidth() / 2;
-        m_pList->InsertColumn(0, tCompareColumnTitle(pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring()),
-                              wxLIST_FORMAT_LEFT, nHalf);
+        const std::wstring sThisSource = pIO ? tMaskSecrets(pIO->GetDatasource().ToStdWstring()) : std::wstring();
+        m_pList->InsertColumn(0, tCompareColumnTitle(sThisSource), wxLIST_FORMAT_LEFT, nHalf);
         m_pList->InsertColumn(1, tCompareColumnTitle(m_Engine.m_sOtherPath), wxLIST_FORMAT_LEFT, nHalf);
 
         m_pNotebook = new wxNotebook(this, ID_CMP_NOTEBOOK);
@@ -527,8 +528,16 @@ bool CDlgCompare::LoadAndDoCompare()
                 sUser = pConfig->Read(sConfig + L"/User/Username", wxString()).ToStdWstring();
         bool bLoggedOn = false;
         tcUserManager* pLeftUsers = m_pDocLeft ? m_pDocLeft->GetUserManager() : nullptr;
+        // Stored passwords are salted, so two documents hardly ever keep the
+        // same text: the password given at this session's log-on is checked,
+        // the stored text only matches a copy of the same record.
         if (tcUser* pCurrent = pLeftUsers ? pLeftUsers->GetLoggedOnUser() : nullptr)
-            bLoggedOn = pUsers->LogonHashed(pCurrent->m_sName.c_str(), pCurrent->m_sPassword.c_str());
+        {
+            if (!pLeftUsers->GetLogonPassword().empty())
+                bLoggedOn = pUsers->Logon(pCurrent->m_sName.c_str(), pLeftUsers->GetLogonPassword().c_str());
+            if (!bLoggedOn)
+                bLoggedOn = pUsers->LogonHashed(pCurrent->m_sName.c_str(), pCurrent->m_sPassword.c_str());
+        }
         // Without a user nobody can log on: only a document that allows
         // working without a log-on is compared then.
         bool bCancelled = false;

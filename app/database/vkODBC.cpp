@@ -6,6 +6,7 @@
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
@@ -272,10 +273,7 @@ void tcODBC::ODBC_Destroy()
 std::wstring tcODBC::LogonConfigPath() const
 {
     const std::wstring sSource = (m_sDataSourceName + L"|" + m_sTablePrefix).ToStdWstring();
-    std::wstring sName;
-    for (wchar_t c : sSource)
-        sName += ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) ? c : L'_';
-    return L"/PerDatasource/" + sName + L"/User";
+    return L"/PerDatasource/" + tMaskedGroupName(sSource) + L"/User";
 }
 
 wxString tcODBC::GetDatasource() { return m_sDataSourceName + L"|" + m_sTablePrefix; }

@@ -12,6 +12,7 @@
 #include "foundation/vkEncryption.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
@@ -165,6 +166,12 @@ bool tcODBC::Connect(bool bSilent)
     }
     // The remembered database log-on counts only when both halves are there.
     const std::wstring sPath = LogonConfigPath();
+    // A recent-documents entry keeps the connection string's password
+    // masked: it comes from the credential store, else from a log-on.
+    std::wstring sGivenPassword = tConnectionStringPassword(info.sConnectionString);
+    std::wstring sKeptPassword;
+    if (tTakeOutMaskedPassword(info.sConnectionString))
+        tCredentialStoreGet(sPath, L"ConnectionPassword", sKeptPassword);
     std::wstring sUser, sPassword;
     if (g_pConfig)
     {
@@ -178,7 +185,10 @@ bool tcODBC::Connect(bool bSilent)
         info.sUser = sUser;
         info.sPassword = sPassword;
     }
+    else if (!sKeptPassword.empty())
+        info.sPassword = sKeptPassword;
     tWipe(sPassword);
+    tWipe(sKeptPassword);
     std::unique_ptr<tcDbConnection> pDb = OpenConnection(info, &sError);
     if (!pDb && !bSilent && tMayAsk())
     {
@@ -217,6 +227,9 @@ bool tcODBC::Connect(bool bSilent)
             tPromptMessageBox(s_sNotLoggedOnWarning, L"Error", wxOK | wxICON_ERROR, wxOK);
         return false;
     }
+    if (!sGivenPassword.empty())
+        tCredentialStoreSet(sPath, L"ConnectionPassword", sGivenPassword);
+    tWipe(sGivenPassword);
     m_pDb = pDb.release();
     // A worker connection that cannot be opened is left out.
     for (int i = 0; i < m_nNumThreads; ++i)

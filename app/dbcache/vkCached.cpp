@@ -284,6 +284,18 @@ void tReleaseCacheLock(int& nFD)
     nFD = -1;
 }
 
+namespace
+{
+// An older version made the cache folder readable by everyone.
+void tMakeFolderPrivate(const std::wstring& sFolder)
+{
+    const std::string sName = tNarrowPath(sFolder);
+    struct stat st;
+    if (lstat(sName.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+        chmod(sName.c_str(), 0700);
+}
+}
+
 // ==== construction ============================================================
 
 tcCached::tcCached()
@@ -298,7 +310,8 @@ tcCached::tcCached()
     {
         wxLogNull noLog;
         if (!tIsDirectory(m_sCacheFolder))
-            tEnsureFolderTreeExists(m_sCacheFolder);
+            tEnsureFolderTreeExists(m_sCacheFolder, 0700);
+        tMakeFolderPrivate(m_sCacheFolder);
     }
     m_nLoadCheckInterval = 150000;
     m_bAlwaysReloadEntries = false;
@@ -811,8 +824,20 @@ bool tcCached::CreateFileAt(const std::wstring& sPath)
 {
     if (tIsNetworkPath(sPath))
         return false;
-    m_hFile = tHDF5CreateFile(tNarrowPath(sPath));
-    return m_hFile > 0;
+    const std::string sName = tNarrowPath(sPath);
+    m_hFile = tHDF5CreateFile(sName);
+    if (m_hFile <= 0)
+        return false;
+    // The library creates it for everyone to read; it holds no document
+    // data yet, and the folder above lets nobody else in meanwhile.
+    if (chmod(sName.c_str(), 0600) != 0)
+    {
+        vkLog(L"Cannot make the cache file [%s] private", sPath.c_str());
+        tHDF5CloseFile(m_hFile);
+        unlink(sName.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool tcCached::CreateFile()
@@ -830,7 +855,7 @@ bool tcCached::CreateFile()
         wxLogNull noLog;
         const std::wstring sFolder = m_sCacheFolder + sSourcePart;
         if (!tIsDirectory(sFolder))
-            mkdir(tNarrowPath(sFolder).c_str(), 0777);
+            mkdir(tNarrowPath(sFolder).c_str(), 0700);
     }
     vkLog(L"Trying to create cache file [%s]", m_sCacheFile.c_str());
     bool bCreated = CreateFileAt(m_sCacheFile);
@@ -849,7 +874,8 @@ bool tcCached::CreateFile()
             const std::wstring sPath = sBase + m_sCacheFolderName + L"/" + m_sCacheName;
             const std::wstring sRoot = sBase + m_sCacheFolderName;
             bool bBusy = false;
-            if (!tIsNetworkPath(sPath) && tEnsureFolderTreeExists(tParentOf(sPath)) && tCachePathInside(sRoot, sPath))
+            if (!tIsNetworkPath(sPath) && tEnsureFolderTreeExists(tParentOf(sPath), 0700) &&
+                tCachePathInside(sRoot, sPath))
             {
                 int nFD = tTakeCacheLock(sPath, bBusy);
                 if (nFD >= 0 && tRemoveCacheFile(sRoot, sPath) && CreateFileAt(sPath))
@@ -938,7 +964,7 @@ int tcCached::LoadDictionaryPartial(int& nPercent, wchar_t* sMessage)
                 wxLogNull noLog;
                 const std::wstring sFolder = tParentOf(m_sCacheFile);
                 if (!tIsDirectory(sFolder))
-                    tEnsureFolderTreeExists(sFolder);
+                    tEnsureFolderTreeExists(sFolder, 0700);
             }
             m_nLockFD = tTakeCacheLock(m_sCacheFile, bBusy);
             if (bBusy)

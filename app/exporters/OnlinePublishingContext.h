@@ -35,7 +35,12 @@ struct tsOnlinePublishingContext
     void Finish();
     // Packs every non-empty command file into its own zip and queues one
     // upload each; opens the progress window. Nothing without an address.
-    void QueueUploads();
+    // False (with a message naming the file, nothing queued) when a command
+    // file is missing or cannot be packed.
+    bool QueueUploads();
+    // False (with a message naming the file) when a command file of the run
+    // could not be written whole.
+    bool CheckCommandFiles() const;
 
     tcDocument* m_pDoc = nullptr;
     tsOnlinePublishingOptions m_Options;

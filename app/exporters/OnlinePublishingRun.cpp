@@ -128,8 +128,8 @@ int Export_OnlinePublishing(tcDocument* pDoc, const SExportOptions& options, voi
             ExportLast(context);
     }
     context.Finish();
-    if (nResult > 0)
-        context.QueueUploads();
+    if (nResult > 0 && (!context.CheckCommandFiles() || !context.QueueUploads()))
+        nResult = -1;
     return nResult;
 }
 

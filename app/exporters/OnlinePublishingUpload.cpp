@@ -192,17 +192,34 @@ void tsOnlinePublishingContext::Finish()
     }
 }
 
-void tsOnlinePublishingContext::QueueUploads()
+namespace
+{
+void tTellLostCommandFile(const std::wstring& sFile, const wchar_t* sWhat)
+{
+    tPromptMessageBox(L"The command file \"" + sFile + L"\" " + sWhat + L"; nothing was uploaded.",
+                      tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, wxOK);
+}
+}
+
+bool tsOnlinePublishingContext::CheckCommandFiles() const
+{
+    if (m_Writer.GetFailedFile().empty())
+        return true;
+    tTellLostCommandFile(m_Writer.GetFailedFile(), L"could not be written");
+    return false;
+}
+
+bool tsOnlinePublishingContext::QueueUploads()
 {
     const tsOnlinePublishingOptions& o = m_Options;
     if (o.m_sPublishURL.empty())
-        return;
+        return true;
     // Both windows would take results from the one queue: neither count
     // would hold.
     if (g_pQueueProgressDialog)
     {
         vkLogVisibleWarning(L"An earlier publish is still uploading; this run's files were not uploaded");
-        return;
+        return true;
     }
     if (tOnlineUploadIsCleartext(o.m_sPublishURL, o.m_sPublishPassword))
     {
@@ -213,13 +230,36 @@ void tsOnlinePublishingContext::QueueUploads()
                               wxNO) != wxYES)
         {
             vkLogVisibleWarning(L"Upload refused: the password would be sent unencrypted over plain http");
-            return;
+            return true;
         }
     }
     if (!tCURLInit())
     {
         vkLogVisibleWarning(L"tCURLInit failed");
-        return;
+        return true;
+    }
+    // Every file is packed before any is sent: a publish that lacks one of
+    // its chunks is not sent at all.
+    std::vector<std::wstring> asZips;
+    for (const std::wstring& sFile : m_Writer.m_asFiles)
+    {
+        const std::wstring sZip = sFile + L".zip";
+        if (tPackOnlineCommandFile(sFile, sZip))
+        {
+            asZips.push_back(sZip);
+            continue;
+        }
+        struct stat st;
+        if (::stat(tToUTF8(sFile).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        {
+            tTellLostCommandFile(sFile, L"is missing");
+            return false;
+        }
+        if (st.st_size > 0)
+        {
+            tTellLostCommandFile(sFile, L"could not be packed for the upload");
+            return false;
+        }
     }
     if (!g_pUploadWorkQueue)
     {
@@ -229,14 +269,11 @@ void tsOnlinePublishingContext::QueueUploads()
     const std::string sURL = tToUTF8(o.m_sPublishURL);
     const tsOnlineUploadLimits limits = tOnlineUploadLimits();
     unsigned nQueued = 0;
-    for (const std::wstring& sFile : m_Writer.m_asFiles)
+    for (const std::wstring& sZip : asZips)
     {
         std::map<std::string, std::string> aFields;
         aFields["magic"] = tOnlinePublishingMagic();
         aFields["uploadpass"] = tToUTF8(o.m_sPublishPassword);
-        const std::wstring sZip = sFile + L".zip";
-        if (!tPackOnlineCommandFile(sFile, sZip))
-            continue;
         vkLog(L"QUEUE: %s", sZip.c_str());
         auto* pJob = new tcWorkSendFile(sZip, sURL, &aFields, 2);
         pJob->m_nConnectTimeoutSeconds = limits.nConnectSeconds;
@@ -246,10 +283,11 @@ void tsOnlinePublishingContext::QueueUploads()
         ++nQueued;
     }
     if (nQueued == 0)
-        return;
+        return true;
     const std::wstring sLabel = L"URL=" + o.m_sPublishURL + L" TablePrefix=" + o.m_sTablePrefix;
     g_pQueueProgressDialog = new CDlgQueueProgress(g_pUploadWorkQueue, nQueued, sLabel);
     g_pQueueProgressDialog->Show();
+    return true;
 }
 
 void tWaitForExistingExportToFinish()

@@ -145,6 +145,7 @@ bool tcSQLFileWriter::Open(const std::wstring& sFolder)
 {
     Close();
     m_asFiles.clear();
+    m_sFailedFile.clear();
     m_sFolder = sFolder;
     if (!m_sFolder.empty() && !tFolderExists(m_sFolder))
         tMkdir(m_sFolder);
@@ -168,6 +169,8 @@ void tcSQLFileWriter::OpenNumber(int nNumber)
         m_StreamBuffer.resize(kStreamBufferSize);
         std::setvbuf(m_pFile, m_StreamBuffer.data(), _IOFBF, m_StreamBuffer.size());
     }
+    else if (m_sFailedFile.empty())
+        m_sFailedFile = sPath;
 }
 
 void tcSQLFileWriter::FinishFile()
@@ -177,12 +180,19 @@ void tcSQLFileWriter::FinishFile()
     const bool bFailed = std::ferror(m_pFile) != 0;
     const bool bClosed = std::fclose(m_pFile) == 0;
     m_pFile = nullptr;
+    // A part of a file would upload as if it were the whole.
+    bool bPlaced = false;
     if (bFailed || !bClosed)
         vkLog(L"SQL command file could not be written whole: %s", tFromUTF8(m_sTarget).c_str());
-    if (std::rename(m_sTemp.c_str(), m_sTarget.c_str()) != 0)
-    {
+    else if (std::rename(m_sTemp.c_str(), m_sTarget.c_str()) != 0)
         vkLog(L"SQL command file could not be renamed into place: %s", tFromUTF8(m_sTarget).c_str());
+    else
+        bPlaced = true;
+    if (!bPlaced)
+    {
         std::remove(m_sTemp.c_str());
+        if (m_sFailedFile.empty())
+            m_sFailedFile = tFromUTF8(m_sTarget);
     }
 }
 

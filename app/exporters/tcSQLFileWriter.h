@@ -45,6 +45,10 @@ public:
     unsigned GetBytesInFile() const { return m_nBytesInFile; }
     // The path of file n of the folder.
     std::wstring GetFilePath(int nNumber) const;
+    // The first command file since the last Open that could not be created,
+    // written whole or moved into place (and so holds none of its
+    // statements); empty while every one is there.
+    const std::wstring& GetFailedFile() const { return m_sFailedFile; }
 
     // Full path of every command file opened since the last Open, in order;
     // a path is listed also when its file could not be created.
@@ -63,6 +67,7 @@ private:
     int m_nFileNumber = 0;
     unsigned m_nBytesInFile = 0;
     std::wstring m_sFolder;
+    std::wstring m_sFailedFile;
     // The open file's target and the temporary file beside it.
     std::string m_sTarget;
     std::string m_sTemp;

@@ -7,6 +7,7 @@
 #include "foundation/vkFonts.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
@@ -67,7 +68,7 @@ void tPreviewGenerateStats(const tsSectionPreview& page, std::string& sOut, bool
         sOut += "<span style=\"font-size:1em\"><b>" + tEscapeHTMLText8(tLocText("PREVIEW_RECORDS")) + ":</b> " +
                 std::to_string(page.pSectionNode ? page.pSectionNode->GetChildren().size() : 0) + "</span><br>";
     sOut += tEscapeHTMLText8(tLocText("PREVIEW_DATABASELASTMODIFIED")) + ": " + tEscapeHTMLText8(sTime) + "<br>";
-    std::wstring sSource = page.pIO ? page.pIO->GetDatasource().ToStdWstring() : std::wstring();
+    std::wstring sSource = page.pIO ? tMaskSecrets(page.pIO->GetDatasource().ToStdWstring()) : std::wstring();
     sOut += tEscapeHTMLText8(tLocText("PREVIEW_DATASOURCE")) + ": \"" +
             tEscapeHTMLText8(sSource.empty() ? L"-" : sSource) + "\"<br>";
     sOut += "DocType=" + tEscapeHTMLText8(pDoc ? pDoc->GetDocumentType() : std::wstring()) + " ";

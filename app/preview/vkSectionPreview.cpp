@@ -18,6 +18,7 @@
 #include "filters/vkResultsHTML.h"
 #include "filters/vkSearchOptions.h"
 #include "foundation/vkAssert.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkFormat.h"
 #include "foundation/vkLinkToken.h"
 #include "model/vkNodeActions.h"
@@ -1089,7 +1090,7 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
                  tToUTF8(wxDateTime::Now().Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring());
         if (page.pIO)
         {
-            std::wstring sName = page.pIO->GetDatasource().ToStdWstring();
+            std::wstring sName = tMaskSecrets(page.pIO->GetDatasource().ToStdWstring());
             sPage += " Datasource=\"" + tEscapeHTMLText8(sName.empty() ? L"-" : sName) + "\"";
         }
         tcProcessMemoryInfo mem;

@@ -16,10 +16,21 @@
 
 namespace
 {
-// A command of the menu runs as the same command of the tree.
-void RunElementMenuCommand(wxCommandEvent& event, CEdit* pItem)
+// The edit item of an element menu, handed to its command handler as the
+// binding's data.
+class tcEditPopupMenuItem : public wxObject
 {
-    CController* pController = tController();
+public:
+    explicit tcEditPopupMenuItem(CEdit* pItem) : m_pItem(pItem) {}
+    CEdit* m_pItem;
+};
+
+// A command of the element menu runs as the same node command of the tree.
+void tEditPopupMenuHelper(wxCommandEvent& event)
+{
+    const auto* pData = dynamic_cast<const tcEditPopupMenuItem*>(event.GetEventUserData());
+    CEdit* pItem = pData ? pData->m_pItem : nullptr;
+    CController* pController = pItem ? tController() : nullptr;
     CDocController* pDocController = pController ? pController->GetDocController(pItem->GetDocument()) : nullptr;
     if (pDocController)
         pDocController->DoNodeCommand(pItem, event.GetId());
@@ -40,8 +51,7 @@ void CSection::PopupPreviewElementMenu(tcNode* pNode, wxWindow* pWindow)
     item.PrepareCutCopyPasteMenu(&menu);
     item.PrepareDeleteMenu(&menu);
     auto* pPlain = new wxEvtHandler;
-    CEdit* pItem = &item;
-    pPlain->Bind(wxEVT_MENU, [pItem](wxCommandEvent& event) { RunElementMenuCommand(event, pItem); });
+    pPlain->Bind(wxEVT_MENU, &tEditPopupMenuHelper, wxID_ANY, wxID_ANY, new tcEditPopupMenuItem(&item));
     if (pWindow)
         pWindow->PushEventHandler(pPlain);
     if (pWindow && !tApp()->GetNoUserInteraction())

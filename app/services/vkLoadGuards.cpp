@@ -3,6 +3,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkSecretMask.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkAppContext.h"
@@ -131,14 +132,7 @@ bool tGetPerDatasourceConfigPath(wxString& sPath, tcNode* pSection)
     const std::wstring sSource = pIO->GetDatasource().ToStdWstring();
     if (sSource.empty())
         return false;
-    std::wstring sName;
-    sName.reserve(sSource.size());
-    for (wchar_t c : sSource)
-    {
-        const bool bAlnum = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
-        sName += bAlnum ? c : L'_';
-    }
-    sPath = L"/PerDatasource/" + sName;
+    sPath = L"/PerDatasource/" + tMaskedGroupName(sSource);
     if (pSection)
         sPath += wxString::Format(L"/SectionID%u", pSection->GetID());
     return true;

@@ -3,6 +3,6 @@
 
 #include <string>
 
-// The data-source text as logs and messages show it: the value of a
-// password key of a connection string (PWD, Password) replaced by "***".
+// The data-source text as logs and messages show it: its secrets masked as
+// tMaskSecrets masks them.
 std::wstring tLoggableSource(const std::wstring& sSource);

@@ -1,9 +1,11 @@
 #include "services/vkMRU.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkSecretMask.h"
 #include "services/vkLoggableSource.h"
 
 #include <wx/confbase.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -27,8 +29,14 @@ void CMRU::Load(wxConfigBase* pConfig)
     for (unsigned i = 0; i < n; ++i)
     {
         wxString s;
-        if (pConfig->Read(tKey(i), &s))
-            m_asFiles.push_back(s.ToStdWstring());
+        if (!pConfig->Read(tKey(i), &s))
+            continue;
+        // Earlier versions kept a connection string's password here.
+        std::wstring sEntry = s.ToStdWstring();
+        const size_t nBar = sEntry.find(L'|');
+        if (nBar != std::wstring::npos && !wxFileName::FileExists(sEntry.substr(nBar + 1)))
+            sEntry = sEntry.substr(0, nBar + 1) + tMaskSecrets(sEntry.substr(nBar + 1));
+        m_asFiles.push_back(sEntry);
     }
 }
 

@@ -22,7 +22,8 @@ public:
 
     // Appends the stored entries: the keys "Document0" up to one less than
     // the number of values in the group, at most kMaxLoaded of them; a
-    // missing key is skipped. The config's path is left at the group.
+    // missing key is skipped, and a password kept in an entry that names no
+    // file is masked. The config's path is left at the group.
     void Load(wxConfigBase* pConfig);
     // Replaces the stored group by the current list.
     void Save(wxConfigBase* pConfig);

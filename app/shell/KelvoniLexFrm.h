@@ -274,7 +274,7 @@ public:
     void OnFileNew(wxCommandEvent& event);
     void OnFileClose(wxCommandEvent& event);
     void OnFileSave(wxCommandEvent& event);
-    void OnMenuCommand(wxCommandEvent& event);
+    void OnFrameCommand(wxCommandEvent& event);
     void OnFileIO_Open(wxCommandEvent& event);
     void OnFileIO_SaveAs(wxCommandEvent& event);
     void OnFileIO_Import(wxCommandEvent& event);

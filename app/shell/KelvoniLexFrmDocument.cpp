@@ -26,6 +26,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
+#include "foundation/vkSecretMask.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
@@ -909,6 +910,10 @@ void CFrameWindow::MRUAdd(const _tGUID& type, const wchar_t* sName)
         fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
         sSource = fn.GetFullPath().ToStdWstring();
     }
+    // The settings file keeps no password: a reopen takes it from the
+    // credential store or a log-on.
+    else if (!wxFileName::FileExists(sSource))
+        sSource = tMaskSecrets(sSource);
     const wchar_t* sTag = g_pIORegistry ? g_pIORegistry->GetIOTag(type) : nullptr;
     const std::wstring sEntry = std::wstring(sTag ? sTag : L"") + L"|" + sSource;
     m_pMRU->AddFile(sEntry.c_str());
@@ -922,7 +927,8 @@ void CFrameWindow::MRURemove(const _tGUID& type, const wchar_t* sName)
     if (!sName || !m_pMRU)
         return;
     const wchar_t* sTag = g_pIORegistry ? g_pIORegistry->GetIOTag(type) : nullptr;
-    const std::wstring sEntry = std::wstring(sTag ? sTag : L"") + L"|" + sName;
+    const std::wstring sEntry =
+        std::wstring(sTag ? sTag : L"") + L"|" + (wxFileName::FileExists(sName) ? sName : tMaskSecrets(sName));
     // Every equal entry goes.
     const size_t nBefore = m_pMRU->size() + 1;
     for (size_t n = 0; n < nBefore; ++n)

@@ -15,6 +15,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
@@ -591,7 +592,7 @@ wxString CFrameWindow::BuildTitle()
     {
         sTitle += L" - ";
         if (!m_sDatasource.empty())
-            sTitle += L"[" + m_sDatasource + L"]";
+            sTitle += L"[" + tMaskSecrets(m_sDatasource) + L"]";
         else
             sTitle += std::wstring(L"<") + tTr("DOC_WINDOWTITLE_UNTITLED") + L">";
         if (g_App.GetCurrentDoc()->IsDirty())

@@ -3,6 +3,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
+#include "foundation/vkSecretMask.h"
 #include "model/vkEvent.h"
 #include "io/vkIO.h"
 #include "foundation/vkLocalisation.h"
@@ -39,13 +40,7 @@ tsDocumentName tSplitDocumentName(const std::wstring& sName)
     return out;
 }
 
-std::wstring tMaskDocumentName(const std::wstring& sName)
-{
-    const tsDocumentName parts = tSplitDocumentName(sName);
-    if (parts.sPassword.empty())
-        return sName;
-    return parts.sUser + L":***?" + parts.sRest;
-}
+std::wstring tMaskDocumentName(const std::wstring& sName) { return tMaskSecrets(sName); }
 
 void tWipeString(std::wstring& s)
 {

@@ -21,8 +21,8 @@ struct tsDocumentName
 // first ":" of the credentials part separates user and password.
 tsDocumentName tSplitDocumentName(const std::wstring& sName);
 
-// The name as it may be logged: a password in its credentials part is
-// replaced by "***"; anything else unchanged.
+// The name as it may be logged: its secrets (the password of its credentials
+// part, a connection string's PWD) masked as tMaskSecrets masks them.
 std::wstring tMaskDocumentName(const std::wstring& sName);
 
 // Overwrites every character with 'D', keeping the length.

@@ -1,6 +1,7 @@
 #include "shell/vkScriptTrustQuestion.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
@@ -32,8 +33,9 @@ uint64_t tHash(const std::string& s)
 std::wstring tDatasourceOf(tcDocument* pDoc)
 {
     tcIO* pIO = g_App.GetCurrentIO();
+    // Shown to the user and hashed into the settings: never a password.
     if (pIO && pIO->GetDoc() == pDoc)
-        return pIO->GetDatasource().ToStdWstring();
+        return tMaskSecrets(pIO->GetDatasource().ToStdWstring());
     return std::wstring();
 }
 }

@@ -44,17 +44,35 @@ bool tReadUserPasswordKeyFile(const std::wstring& sPath, std::wstring& sHexKey, 
 {
     sHexKey.clear();
     const std::string sName = wxString(sPath).utf8_string();
-    const int nFile = ::open(sName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (::lstat(sName.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    {
+        sError = L"is a symbolic link; name the file itself";
+        return false;
+    }
+    // Whoever may write the folder may put another file in its place.
+    const size_t nSlash = sName.rfind('/');
+    const std::string sFolder = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : sName.substr(0, nSlash);
+    if (::stat(sFolder.c_str(), &st) == 0 &&
+        ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0)))
+    {
+        sError = L"is in a folder that its group or others may write, or that another user owns";
+        return false;
+    }
+    const int nFile = ::open(sName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (nFile < 0)
     {
         sError = L"cannot be read (" + wxString::FromUTF8(std::strerror(errno)).ToStdWstring() + L")";
         return false;
     }
-    struct stat st;
     std::string sText;
     bool bOK = false;
     if (::fstat(nFile, &st) != 0 || !S_ISREG(st.st_mode))
         sError = L"is not a regular file";
+    else if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        sError = L"belongs to another user";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        sError = L"may be written by its group or by others; make it writable by its owner only (chmod 600)";
     else if (st.st_mode & (S_IRGRP | S_IROTH))
         sError = L"may be read by its group or by others; make it readable by its owner only (chmod 600)";
     else if (static_cast<size_t>(st.st_size) > g_nMaxKeyFileBytes)

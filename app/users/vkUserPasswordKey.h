@@ -13,8 +13,9 @@ std::wstring tUserPasswordKeyFile();
 
 // Reads 32 hexadecimal digits (white space around them allowed) from the
 // file into sHexKey. False with sError when the file cannot be read, is not
-// a regular file, may be read by its group or by others, or holds anything
-// else.
+// a regular file, is a symbolic link, belongs to another user, may be read or
+// written by its group or by others, lies in a folder that its group or
+// others may write, or holds anything else.
 bool tReadUserPasswordKeyFile(const std::wstring& sPath, std::wstring& sHexKey, std::wstring& sError);
 
 // Start-up: configures the key from the key file when one is named; a file

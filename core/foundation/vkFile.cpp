@@ -82,16 +82,16 @@ FILE* tOpenFile(const wchar_t* sPath, const wchar_t* sMode, bool)
     return f;
 }
 
-bool tMkdir(const wchar_t* sPath)
+bool tMkdir(const wchar_t* sPath, unsigned nMode)
 {
     wxLogNull noLog;
     std::string s = tToUTF8(sPath);
-    return !s.empty() && mkdir(s.c_str(), 0777) == 0;
+    return !s.empty() && mkdir(s.c_str(), static_cast<mode_t>(nMode)) == 0;
 }
 
-bool tMkdir(const std::wstring& sPath) { return tMkdir(sPath.c_str()); }
+bool tMkdir(const std::wstring& sPath, unsigned nMode) { return tMkdir(sPath.c_str(), nMode); }
 
-bool tEnsureFolderTreeExists(const std::wstring& sPath)
+bool tEnsureFolderTreeExists(const std::wstring& sPath, unsigned nMode)
 {
     tcDebugInfo trace("tEnsureFolderTreeExists");
     if (sPath.empty())
@@ -130,7 +130,7 @@ bool tEnsureFolderTreeExists(const std::wstring& sPath)
         sCur = tPathAppend(sCur, sPart);
         if (!tFolderExists(sCur))
         {
-            tMkdir(sCur);
+            tMkdir(sCur, nMode);
             if (!tFolderExists(sCur))
                 return false;
         }
@@ -138,7 +138,7 @@ bool tEnsureFolderTreeExists(const std::wstring& sPath)
     // The resolved path answers: the given one may hold "~" or ".." through
     // folders that never existed.
     if (!tFolderExists(sCur))
-        tMkdir(sCur);
+        tMkdir(sCur, nMode);
     return tFolderExists(sCur);
 }
 

@@ -15,12 +15,13 @@ FILE* _wfopen(const wchar_t* sPath, const wchar_t* sMode);
 // and logs the outcome of the second attempt. The third argument is unused.
 FILE* tOpenFile(const wchar_t* sPath, const wchar_t* sMode, bool bUnused = false);
 
-// Creates one folder; false for an empty path or when it was not created
-// (an existing folder included).
-bool tMkdir(const wchar_t* sPath);
-bool tMkdir(const std::wstring& sPath);
-// Creates every missing folder along the path; true when it exists at the end.
-bool tEnsureFolderTreeExists(const std::wstring& sPath);
+// Creates one folder with the permission bits nMode (less the umask); false
+// for an empty path or when it was not created (an existing folder included).
+bool tMkdir(const wchar_t* sPath, unsigned nMode = 0777);
+bool tMkdir(const std::wstring& sPath, unsigned nMode = 0777);
+// Creates every missing folder along the path, each with the permission bits
+// nMode (less the umask); true when it exists at the end.
+bool tEnsureFolderTreeExists(const std::wstring& sPath, unsigned nMode = 0777);
 // Removes a folder; with bRecursive everything inside it as well. Symbolic
 // links inside are removed, never followed.
 bool tRmDir(wxString sPath, bool bRecursive);

@@ -270,6 +270,7 @@ void tcUserManager::UserManagerInit()
 void tcUserManager::UserManagerDestroy()
 {
     m_pUser = nullptr;
+    ForgetLogonPassword();
     for (tcUser* p : m_aUsers)
         delete p;
     m_aUsers.clear();
@@ -393,7 +394,10 @@ void tcUserManager::PurgeUser(tcUser* pUser)
         return;
     m_aUsers.erase(it);
     if (m_pUser == pUser)
+    {
         m_pUser = nullptr;
+        ForgetLogonPassword();
+    }
     unsigned nID = pUser->m_nID;
     delete pUser;
     Evt_UserPurged.Trigger(this, reinterpret_cast<void*>(static_cast<uintptr_t>(nID)));
@@ -430,9 +434,16 @@ tcUser* tcUserManager::FindLogonUser(const wchar_t* sName, const wchar_t* sGiven
     return nullptr;
 }
 
+void tcUserManager::ForgetLogonPassword()
+{
+    std::fill(m_sLogonPassword.begin(), m_sLogonPassword.end(), L'\0');
+    m_sLogonPassword.clear();
+}
+
 bool tcUserManager::LogonWith(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch, int nLine)
 {
     LogoffQuietly(nLine);
+    ForgetLogonPassword();
     tcUser* p = FindLogonUser(sName, sGiven, fMatch);
     if (!p)
         return false;
@@ -443,7 +454,10 @@ bool tcUserManager::LogonWith(const wchar_t* sName, const wchar_t* sGiven, tfMat
 
 bool tcUserManager::Logon(const wchar_t* sName, const wchar_t* sPlainPassword)
 {
-    return LogonWith(sName, sPlainPassword, tMatchPlain, 448);
+    if (!LogonWith(sName, sPlainPassword, tMatchPlain, 448))
+        return false;
+    m_sLogonPassword = sPlainPassword ? sPlainPassword : L"";
+    return true;
 }
 
 bool tcUserManager::LogonHashed(const wchar_t* sName, const wchar_t* sStoredPassword)
@@ -459,6 +473,7 @@ tcUser* tcUserManager::Authenticate(const std::wstring& sName, const std::wstrin
 void tcUserManager::ForceLogon(tcUser* pUser)
 {
     LogoffQuietly(535);
+    ForgetLogonPassword();
     m_pUser = pUser;
     Evt_UserLogon.Trigger(this, m_pUser);
 }
@@ -468,6 +483,7 @@ bool tcUserManager::Logoff(bool bAnnounce)
     tSoftAssert(m_pUser != nullptr, "vkUser", 545, "m_pUser != NULL");
     tcUser* pWas = m_pUser;
     m_pUser = nullptr;
+    ForgetLogonPassword();
     if (bAnnounce)
         Evt_UserLogoff.Trigger(this, pWas);
     return true;

@@ -143,6 +143,10 @@ public:
     void ForceLogon(tcUser* pUser);
     bool Logoff(bool bAnnounce);
     tcUser* GetLoggedOnUser() const { return m_pUser; }
+    // The plain password that the logged-on user gave at this log-on, held
+    // in memory only so that another document can be logged on to as the
+    // same user; empty after a log-on without one (stored form, forced).
+    const std::wstring& GetLogonPassword() const { return m_sLogonPassword; }
 
     tcUser* m_pActingUser = nullptr;
     tcUser* m_pUser = nullptr;
@@ -153,6 +157,9 @@ public:
     std::vector<tsPrivilege> m_aPrivilegeTypes;
 
 private:
+    void ForgetLogonPassword();
+
+    std::wstring m_sLogonPassword;
     typedef bool (*tfMatch)(const std::wstring& sStored, const std::wstring& sGiven);
     tcUser* FindLogonUser(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch);
     // Logon and LogonHashed; nLine is the line their assertion reports.

@@ -219,6 +219,9 @@ struct tsLogonCase
 {
     const char* sName;
     bool bLeftLoggedOn;
+    // The left user's own record and this session's log-on with it; null
+    // for a copy of the other document's record, logged on without one.
+    const wchar_t* sLeftPassword;
     bool bAllowWithoutLogon;
     bool bUser;        // somebody may answer
     const wchar_t* sAnswer; // password typed, null for Cancel
@@ -230,12 +233,15 @@ struct tsLogonCase
 TEST_F(DlgCompare, LogOnToTheOtherDocument)
 {
     const tsLogonCase aCases[] = {
-        {"same credentials", true, false, true, nullptr, true, 0},
-        {"cancel, allowed", false, true, true, nullptr, true, 1},
-        {"cancel, needed", false, false, true, nullptr, false, 1},
-        {"right password", false, false, true, L"pw", true, 1},
-        {"batch, allowed", false, true, false, nullptr, true, 0},
-        {"batch, needed", false, false, false, nullptr, false, 0},
+        {"same credentials", true, nullptr, false, true, nullptr, true, 0},
+        {"same password, own record", true, L"pw", false, true, nullptr, true, 0},
+        {"same password, own record, batch", true, L"pw", false, false, nullptr, true, 0},
+        {"other password, own record", true, L"other", false, true, nullptr, false, 1},
+        {"cancel, allowed", false, nullptr, true, true, nullptr, true, 1},
+        {"cancel, needed", false, nullptr, false, true, nullptr, false, 1},
+        {"right password", false, nullptr, false, true, L"pw", true, 1},
+        {"batch, allowed", false, nullptr, true, false, nullptr, true, 0},
+        {"batch, needed", false, nullptr, false, false, nullptr, false, 0},
     };
     for (const tsLogonCase& c : aCases)
     {
@@ -251,8 +257,18 @@ TEST_F(DlgCompare, LogOnToTheOtherDocument)
         {
             tcUserManager* pUsersL = L.d.doc.GetUserManager();
             pUsersL->SetEnabled(true);
-            pAnnLeft = pUsersL->AddUserLoad(pAnn->m_nID, L"ann", pAnn->m_sPassword.c_str(), L"Ann", L"");
-            pUsersL->ForceLogon(pAnnLeft);
+            if (c.sLeftPassword)
+            {
+                // Salted: the two records never hold the same text.
+                pAnnLeft = pUsersL->AddUser(L"ann", c.sLeftPassword, L"Ann", L"", nullptr);
+                ASSERT_NE(pAnnLeft->m_sPassword, pAnn->m_sPassword);
+                ASSERT_TRUE(pUsersL->Logon(L"ann", c.sLeftPassword));
+            }
+            else
+            {
+                pAnnLeft = pUsersL->AddUserLoad(pAnn->m_nID, L"ann", pAnn->m_sPassword.c_str(), L"Ann", L"");
+                pUsersL->ForceLogon(pAnnLeft);
+            }
         }
         const std::wstring sPath = Save(R);
         g_App.SetNoUserInteraction(!c.bUser);

@@ -703,6 +703,17 @@ TEST_F(SectionPreviewPage, NoSelectedEntryGivesTheStatisticsPageWithItsStyleshee
     EXPECT_NE(std::string::npos, s.find("a.statslink{color:red}"));
 }
 
+TEST_F(SectionPreviewPage, TheDataSourceLineShowsAConnectionStringsPasswordMasked)
+{
+    tsSectionPreview page = Page(-1);
+    page.pIO = &m_IO;
+    m_IO.m_sSource = L"DSN=terms;UID=ann;PWD=SUPERSECRETPWD|t_";
+    std::string s;
+    tPreviewGenerateStats(page, s, false, false);
+    EXPECT_NE(std::string::npos, s.find(": \"DSN=terms;UID=ann;PWD=***|t_\"<br>")) << s;
+    EXPECT_EQ(std::string::npos, s.find("SUPERSECRETPWD")) << s;
+}
+
 TEST_F(SectionPreviewPage, StatisticsHeadingOfTheSecondSectionNamesItFirst)
 {
     tsSectionPreview page = Page(-1);

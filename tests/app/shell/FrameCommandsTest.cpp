@@ -38,24 +38,24 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
         const char* sHandler;
     } aRows[] = {
         {5014, "OnHelpAbout"}, {26002, "OnFileNew"}, {26003, "OnFileClose"}, {26004, "OnFileSave"},
-        {26984, "OnMenuCommand"}, {26343, "OnFileIO_Open"}, {26400, "OnFileIO_Open"}, {26470, "OnFileIO_Open"},
+        {26984, "OnFrameCommand"}, {26343, "OnFileIO_Open"}, {26400, "OnFileIO_Open"}, {26470, "OnFileIO_Open"},
         {26471, "OnFileIO_SaveAs"}, {26530, "OnFileIO_SaveAs"}, {26598, "OnFileIO_SaveAs"},
         {26599, "OnFileIO_Import"}, {26660, "OnFileIO_Import"}, {26726, "OnFileIO_Import"},
         {26727, "OnFileIO_Export"}, {26800, "OnFileIO_Export"}, {26854, "OnFileIO_Export"},
         {26855, "OnFileIO_ExportEntry"}, {26900, "OnFileIO_ExportEntry"}, {26982, "OnFileIO_ExportEntry"},
-        {26009, "OnFileBackup"}, {26012, "OnMenuCommand"}, {26010, "OnFileCompare"},
+        {26009, "OnFileBackup"}, {26012, "OnFrameCommand"}, {26010, "OnFileCompare"},
         {26011, "OnFileCompareOutputText"}, {26014, "OnFileMRU"}, {26020, "OnFileMRU"}, {26029, "OnFileMRU"},
-        {26031, "OnEditRestore"}, {26030, "OnEditFind"}, {26032, "OnEditReplace"}, {26033, "OnMenuCommand"},
-        {26034, "OnTagEntry"}, {26035, "OnMenuCommand"}, {26040, "OnMenuCommand"}, {26045, "OnMenuCommand"},
-        {26046, "OnShowTagged"}, {26047, "OnNextTagged"}, {26048, "OnMenuCommand"}, {26049, "OnBold"},
-        {26050, "OnItalics"}, {26051, "OnUnderline"}, {26052, "OnMenuCommand"}, {26053, "OnMenuCommand"},
-        {26985, "OnMenuCommand"}, {26054, "OnEditCopyLemmaSign"}, {26055, "OnEditCopyArticle"},
-        {26056, "OnEditCopyArticleHTML"}, {26058, "OnViewToggleLinkedView"}, {26059, "OnMenuCommand"},
-        {26057, "OnMenuCommand"}, {26060, "OnMenuCommand"}, {26061, "OnViewFanouts"},
+        {26031, "OnEditRestore"}, {26030, "OnEditFind"}, {26032, "OnEditReplace"}, {26033, "OnFrameCommand"},
+        {26034, "OnTagEntry"}, {26035, "OnFrameCommand"}, {26040, "OnFrameCommand"}, {26045, "OnFrameCommand"},
+        {26046, "OnShowTagged"}, {26047, "OnNextTagged"}, {26048, "OnFrameCommand"}, {26049, "OnBold"},
+        {26050, "OnItalics"}, {26051, "OnUnderline"}, {26052, "OnFrameCommand"}, {26053, "OnFrameCommand"},
+        {26985, "OnFrameCommand"}, {26054, "OnEditCopyLemmaSign"}, {26055, "OnEditCopyArticle"},
+        {26056, "OnEditCopyArticleHTML"}, {26058, "OnViewToggleLinkedView"}, {26059, "OnFrameCommand"},
+        {26057, "OnFrameCommand"}, {26060, "OnFrameCommand"}, {26061, "OnViewFanouts"},
         {26063, "OnViewToggleFullscreen"}, {26065, "OnViewHtmlWX"}, {26066, "OnViewHtmlWXWebkit"},
         {26067, "OnViewHtmlIE"}, {26068, "OnViewUseColoursInAttributesWindow"}, {26069, "OnViewWideToolsWindow"},
         {26070, "OnViewTreeViewDragAndDrop"}, {26071, "OnViewToggleTree"}, {26072, "OnViewTreeView"},
-        {26073, "OnMenuCommand"}, {26074, "OnViewZoomDefault"}, {26075, "OnViewZoomIn"}, {26076, "OnViewZoomOut"},
+        {26073, "OnFrameCommand"}, {26074, "OnViewZoomDefault"}, {26075, "OnViewZoomIn"}, {26076, "OnViewZoomOut"},
         {26077, "OnEntryNew"}, {26078, "OnEntryDuplicate"}, {26079, "OnEntryDelete"}, {26080, "OnCmdDeleteTagged"},
         {26081, "OnEntryToggleIncomplete"}, {12293, "OnEntryFirst"}, {12294, "OnEntryPrevious"},
         {12295, "OnEntryNext"}, {12296, "OnEntryLast"}, {26082, "OnEntryWebSearch"}, {26083, "OnEntryImageSearch"},
@@ -70,11 +70,11 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
         {26105, "OnFormatPreviewSelectedSubtree"}, {26106, "OnFormatUnderlineHyperlinks"},
         {26107, "OnFormatShowAll"}, {26108, "OnFormatPreviewAllStyleSets"}, {26109, "OnFormatToggleStyleSet"},
         {5022, "OnToolsOptions"}, {26114, "OnToolsOptions"}, {26110, "OnToolsCharacterInformation"},
-        {26111, "OnMenuCommand"}, {26112, "OnToolsWordCount"}, {26113, "OnMenuCommand"}, {26198, "OnMenuCommand"},
-        {26199, "OnMenuCommand"}, {26200, "OnMenuCommand"}, {26115, "OnToolsPlugin"}, {26150, "OnToolsPlugin"},
+        {26111, "OnFrameCommand"}, {26112, "OnToolsWordCount"}, {26113, "OnFrameCommand"}, {26198, "OnFrameCommand"},
+        {26199, "OnFrameCommand"}, {26200, "OnFrameCommand"}, {26115, "OnToolsPlugin"}, {26150, "OnToolsPlugin"},
         {26194, "OnToolsPlugin"}, {26195, "OnToolsToggleRAYT"}, {26196, "OnToolsShowRAYTHelp"},
-        {26197, "OnToolsAdministration"}, {26202, "OnWindowNext"}, {26203, "OnMenuCommand"},
-        {26204, "OnWindowTabbedView"}, {26201, "OnMenuCommand"}, {26205, "OnWindowSwop"},
+        {26197, "OnToolsAdministration"}, {26202, "OnWindowNext"}, {26203, "OnFrameCommand"},
+        {26204, "OnWindowTabbedView"}, {26201, "OnFrameCommand"}, {26205, "OnWindowSwop"},
         {26206, "OnWindowExpandedView"}, {26336, "OnHelpUserGuide"}, {26337, "OnHelpFAQ"}, {26338, "OnHelpVideos"},
         {26339, "OnHelpWeb"}, {26340, "OnHelpSupport"}, {26341, "OnHelpCheckForUpdates"},
         {26342, "OnHelpAutoUpdate"},
@@ -123,7 +123,7 @@ TEST_F(tcFrameTest, SharedHandlerActsOnlyOnItsOwnIds)
     tHTMLPopupClose();
     // 26045 lies in the tag range but is no tag command.
     pFrame->m_nLastMenuCommand = 0;
-    EXPECT_EQ(tRunCommand(pFrame, 26045), "OnMenuCommand");
+    EXPECT_EQ(tRunCommand(pFrame, 26045), "OnFrameCommand");
     EXPECT_EQ(pFrame->m_nLastMenuCommand, 0);
 }
 

@@ -31,6 +31,8 @@ TEST_F(FrameFixture, TitleShowsDocumentMessageAndPowerStateInOrder)
         {"no document", false, L"", false, L"", false, false, false, "wqTerm"},
         {"new document", true, L"", false, L"", false, false, false, "wqTerm - <Untitled>"},
         {"saved under a name", true, L"/d/a.wqt", false, L"", false, false, false, "wqTerm - [/d/a.wqt]"},
+        {"a database with a password", true, L"DSN=terms;PWD=SUPERSECRETPWD|t_", false, L"", false, false, false,
+         "wqTerm - [DSN=terms;PWD=***|t_]"},
         {"then modified", true, L"/d/a.wqt", true, L"", false, false, false, "wqTerm - [/d/a.wqt] (*unsaved)"},
         {"status message", true, L"/d/a.wqt", true, L"Backup made", false, false, false,
          "wqTerm - [/d/a.wqt] (*unsaved) [Backup made]"},

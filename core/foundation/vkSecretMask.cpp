@@ -1,0 +1,170 @@
+#include "foundation/vkSecretMask.h"
+
+#include <cwctype>
+#include <functional>
+#include <vector>
+
+const wchar_t* const g_sSecretMask = L"***";
+
+namespace
+{
+bool tIsPasswordKey(const std::wstring& sText, size_t nFrom, size_t nTo)
+{
+    std::wstring sKey;
+    for (size_t i = nFrom; i < nTo; ++i)
+        if (sText[i] != L' ' && sText[i] != L'\t')
+            sKey += static_cast<wchar_t>(towlower(sText[i]));
+    return sKey == L"pwd" || sKey == L"password";
+}
+
+bool tIsPrefixChar(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+}
+
+// Calls f(nValueStart, nValueEnd) for the value of each password key, last
+// first so that f may replace it. A braced value runs to its closing brace
+// ("}}" stands for one brace inside); a plain one to the next ";". The last
+// value stops before a "|prefix" that a data-source text appends.
+void tForEachPassword(const std::wstring& s, const std::function<void(size_t, size_t, size_t)>& f)
+{
+    struct tsSpan
+    {
+        size_t nKey, nValue, nEnd;
+    };
+    std::vector<tsSpan> aSpans;
+    size_t nStart = 0;
+    while (nStart < s.size())
+    {
+        const size_t nSemi = s.find(L';', nStart);
+        const size_t nEq = s.find(L'=', nStart);
+        if (nEq == std::wstring::npos || (nSemi != std::wstring::npos && nSemi < nEq))
+        {
+            if (nSemi == std::wstring::npos)
+                break;
+            nStart = nSemi + 1;
+            continue;
+        }
+        size_t nValue = nEq + 1;
+        while (nValue < s.size() && s[nValue] == L' ')
+            ++nValue;
+        size_t nEnd;
+        if (nValue < s.size() && s[nValue] == L'{')
+        {
+            nEnd = nValue + 1;
+            while (nEnd < s.size())
+            {
+                if (s[nEnd] == L'}')
+                {
+                    if (nEnd + 1 < s.size() && s[nEnd + 1] == L'}')
+                    {
+                        nEnd += 2;
+                        continue;
+                    }
+                    ++nEnd;
+                    break;
+                }
+                ++nEnd;
+            }
+        }
+        else
+        {
+            nEnd = s.find(L';', nValue);
+            if (nEnd == std::wstring::npos)
+            {
+                nEnd = s.size();
+                const size_t nBar = s.rfind(L'|');
+                if (nBar != std::wstring::npos && nBar >= nValue)
+                {
+                    bool bPrefix = true;
+                    for (size_t i = nBar + 1; bPrefix && i < s.size(); ++i)
+                        bPrefix = tIsPrefixChar(s[i]);
+                    if (bPrefix)
+                        nEnd = nBar;
+                }
+            }
+        }
+        if (tIsPasswordKey(s, nStart, nEq))
+            aSpans.push_back({nStart, nValue, nEnd});
+        const size_t nNext = s.find(L';', nEnd);
+        if (nNext == std::wstring::npos)
+            break;
+        nStart = nNext + 1;
+    }
+    for (auto it = aSpans.rbegin(); it != aSpans.rend(); ++it)
+        f(it->nKey, it->nValue, it->nEnd);
+}
+
+std::wstring tMaskConnectionString(std::wstring s)
+{
+    tForEachPassword(s, [&s](size_t, size_t nValue, size_t nEnd) {
+        if (nEnd > nValue)
+            s.replace(nValue, nEnd - nValue, g_sSecretMask);
+    });
+    return s;
+}
+}
+
+std::wstring tMaskSecrets(const std::wstring& sText)
+{
+    // "user:password?source": a user name holds no "=", a connection string
+    // before its "?" always does.
+    const size_t nQ = sText.find(L'?');
+    if (nQ != std::wstring::npos && nQ > 0)
+    {
+        const std::wstring sCred = sText.substr(0, nQ);
+        const size_t nColon = sCred.find(L':');
+        if (sCred.find(L'=') == std::wstring::npos && nColon != std::wstring::npos && nColon + 1 < sCred.size())
+            return sCred.substr(0, nColon + 1) + g_sSecretMask + L"?" + tMaskConnectionString(sText.substr(nQ + 1));
+    }
+    return tMaskConnectionString(sText);
+}
+
+std::wstring tMaskedGroupName(const std::wstring& sText)
+{
+    std::wstring sName = tMaskSecrets(sText);
+    for (wchar_t& c : sName)
+        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')))
+            c = L'_';
+    return sName;
+}
+
+std::wstring tConnectionStringPassword(const std::wstring& sConnection)
+{
+    std::wstring sPassword;
+    tForEachPassword(sConnection, [&](size_t, size_t nValue, size_t nEnd) {
+        std::wstring v = sConnection.substr(nValue, nEnd - nValue);
+        if (v.size() >= 2 && v.front() == L'{' && v.back() == L'}')
+        {
+            std::wstring sInner;
+            for (size_t i = 1; i + 1 < v.size(); ++i)
+            {
+                sInner += v[i];
+                if (v[i] == L'}' && i + 2 < v.size() && v[i + 1] == L'}')
+                    ++i;
+            }
+            v.swap(sInner);
+        }
+        // Called last first: the first key wins, as drivers take it.
+        sPassword = v == g_sSecretMask ? std::wstring() : v;
+    });
+    return sPassword;
+}
+
+bool tTakeOutMaskedPassword(std::wstring& sConnection)
+{
+    bool bTaken = false;
+    tForEachPassword(sConnection, [&](size_t nKey, size_t nValue, size_t nEnd) {
+        if (sConnection.compare(nValue, nEnd - nValue, g_sSecretMask) != 0)
+            return;
+        // The key, its value and one ";" next to them.
+        size_t nFrom = nKey, nTo = nEnd;
+        if (nTo < sConnection.size() && sConnection[nTo] == L';')
+            ++nTo;
+        else if (nFrom > 0 && sConnection[nFrom - 1] == L';')
+            --nFrom;
+        sConnection.erase(nFrom, nTo - nFrom);
+        bTaken = true;
+    });
+    return bTaken;
+}
