@@ -1,6 +1,7 @@
 #include "services/vkMRU.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
 #include "services/vkLoggableSource.h"
 
 #include <wx/confbase.h>
@@ -34,7 +35,8 @@ void CMRU::Load(wxConfigBase* pConfig)
 
 void CMRU::Save(wxConfigBase* pConfig)
 {
-    if (!pConfig)
+    // The documents of a batch run are not the user's recent ones.
+    if (!pConfig || tPromptNoUserInteraction())
         return;
     pConfig->DeleteGroup(kGroup);
     pConfig->SetPath(kGroup);
