@@ -124,6 +124,9 @@ bool tShowLogWindow(const wxString* pText)
     if (!pFrame)
         return false;
     pFrame->Show();
+    // A warning shown while the main window has come up after it would be
+    // left behind that window.
+    pFrame->Raise();
     if (pText)
         g_pLogWindow->AddText(*pText);
     return true;
