@@ -115,6 +115,19 @@ TEST(BatchRun, AScriptRunsOnlyWhenTheDocumentNamedWithItOpened)
     }
 }
 
+// The start page shown again after the failed open made a web view whose
+// web process, started as the run ended, complained on standard error.
+TEST(BatchRun, AFailedOpenMakesNoWebViewAndLeavesNoToolkitComplaints)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-failed-open");
+    const tsBatchRun r = RunBatch(sHome, "'" + sHome + "/missing.wqdict'");
+    EXPECT_EQ(r.nExit, 1) << r.sStderr;
+    EXPECT_TRUE(Has(r.sLog, "ShowStartPage")) << r.sLog;
+    EXPECT_FALSE(Has(r.sLog, "CREATE_BROWSER: WEBKIT: web view made")) << r.sLog;
+    EXPECT_FALSE(Has(r.sStderr, "Gtk-")) << r.sStderr;
+    EXPECT_TRUE(Has(r.sStderr, "could not open the document")) << r.sStderr;
+}
+
 TEST(BatchRun, TheUsersRecentDocumentsStayAsTheyWere)
 {
     const std::string sHome = qtest::MakeTempDir("batch-recent");
