@@ -31,6 +31,9 @@ tcProgressWindow* tOpenProgressWindow(teProgressLook eLook, const std::wstring& 
 // The newest shown progress dialog, or null. A dialog shown while one is
 // open is made its transient window and raised above it.
 wxWindow* tProgressDialogOnTop();
+// Makes the top-level window the transient window of pOver, which the
+// window manager keeps it above, and raises it.
+void tShowOver(wxWindow* pWindow, wxWindow* pOver);
 bool tShowLogWindow(const wxString* pText);
 wxFrame* tLogWindowFrame();
 wxBusyInfo* tOpenBusyInfo(const std::wstring& sText);

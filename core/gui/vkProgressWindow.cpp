@@ -63,16 +63,6 @@ std::vector<wxWindow*>& tDialogsOver()
     return a;
 }
 
-// GTK's own call, looked up when first needed: the program reaches GTK only
-// through the toolkit, whose headers do not offer it.
-void tSetTransientFor(wxWindow* pDialog, wxWindow* pOver)
-{
-    using tfSet = void (*)(void*, void*);
-    static const tfSet fSet = reinterpret_cast<tfSet>(::dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
-    if (fSet && pDialog->GetHandle() && pOver->GetHandle())
-        fSet(pDialog->GetHandle(), pOver->GetHandle());
-}
-
 wxWindow* tTopProgressDialog();
 bool tIsProgressDialog(const wxWindow* pWindow);
 
@@ -96,8 +86,7 @@ public:
         if (!static_cast<wxShowEvent&>(event).IsShown() || !pProgress)
             return Event_Skip;
         aOver.push_back(pDialog);
-        tSetTransientFor(pDialog, pProgress);
-        pDialog->Raise();
+        tShowOver(pDialog, pProgress);
         return Event_Skip;
     }
 };
@@ -200,6 +189,19 @@ bool tIsProgressDialog(const wxWindow* pWindow)
 }
 
 wxWindow* tProgressDialogOnTop() { return tTopProgressDialog(); }
+
+void tShowOver(wxWindow* pWindow, wxWindow* pOver)
+{
+    if (!pWindow || !pOver || pWindow == pOver)
+        return;
+    // GTK's own call, looked up when first needed: the program reaches GTK
+    // only through the toolkit, whose headers do not offer it.
+    using tfSet = void (*)(void*, void*);
+    static const tfSet fSet = reinterpret_cast<tfSet>(::dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
+    if (fSet && pWindow->GetHandle() && pOver->GetHandle())
+        fSet(pWindow->GetHandle(), pOver->GetHandle());
+    pWindow->Raise();
+}
 
 tcProgressWindow* tOpenProgressWindow(teProgressLook eLook, const std::wstring& sTitle, const std::wstring& sMessage,
                                       unsigned uRange, unsigned uFlags)

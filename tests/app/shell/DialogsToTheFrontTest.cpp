@@ -1,6 +1,7 @@
 // A dialog that needs the user while a progress dialog is open stands over
 // that progress dialog: it is its transient window, shown above it, and the
 // progress dialog's elapsed time goes on meanwhile.
+#include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "services/vkMessageBox.h"
@@ -208,6 +209,42 @@ TEST_F(DialogsToTheFront, ADialogAskedDuringAnOperationStandsOverItsProgressDial
         progress.Done();
         qtest::PumpEvents(100);
     }
+    pFrame->Destroy();
+    qtest::PumpEvents(100);
+}
+
+TEST_F(DialogsToTheFront, TheLogWindowStandsOverTheWindowItsWarningInterrupts)
+{
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(600, 400));
+    pFrame->Show();
+    wxWindow* pTopBefore = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(pFrame);
+    qtest::PumpEvents(200);
+    for (const bool bDuringProgress : {false, true})
+    {
+        SCOPED_TRACE(bDuringProgress ? "while a document opens" : "over the main window");
+        tcProgressDialog progress;
+        wxWindow* pOver = pFrame;
+        if (bDuringProgress)
+        {
+            progress.Init(L"Opening document", L"Reading", 100, 227);
+            ASSERT_NE(progress.GetDialog(), nullptr);
+            pOver = progress.GetDialog();
+            qtest::PumpEvents(200);
+        }
+        vkLogVisibleWarning(L"The unsaved changes of your previous session were restored");
+        qtest::PumpEvents(300);
+        wxFrame* pLog = vkLogWindowFrame();
+        ASSERT_NE(pLog, nullptr);
+        EXPECT_TRUE(pLog->IsShown());
+        EXPECT_EQ(tFrontTransientFor(tFrontXWindowOf(pLog)), tFrontXWindowOf(pOver));
+        const std::vector<unsigned long> aStack = tFrontStacking();
+        EXPECT_GT(tFrontStackIndex(aStack, tFrontXWindowOf(pLog)), tFrontStackIndex(aStack, tFrontXWindowOf(pOver)));
+        pLog->Hide();
+        progress.Done();
+        qtest::PumpEvents(100);
+    }
+    wxTheApp->SetTopWindow(pTopBefore);
     pFrame->Destroy();
     qtest::PumpEvents(100);
 }
