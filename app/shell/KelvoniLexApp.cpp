@@ -369,8 +369,8 @@ bool KelvoniLexApp::OnInit()
     tInitEventGroups();
     g_sLogFilename = sLogPath.ToStdWstring();
     vkLogInit(g_sLogFilename.c_str());
-    // The toolkit's messages so far (main installed its target) reach the
-    // file now.
+    // The toolkit's messages so far (the settings file's among them) reach
+    // the file now.
     wxLog::FlushActive();
 
     // 13

@@ -15,7 +15,8 @@ wxIMPLEMENT_APP_NO_MAIN(KelvoniLexApp);
 int main(int argc, char** argv)
 {
     // A batch run's standard output is its script's: the log keeps to its
-    // file. Known before anything logs, the settings file's reading included.
+    // file. Known before the program logs anything; what the library's own
+    // start-up echoed moves to standard error.
     if (tParseCommandLine(std::vector<wxString>(argv, argv + argc), tIsStressTestBuild()).bNoUserInteraction)
         vkLogBatchRun(true);
     // Toolkit assertions do nothing; its messages go to the log from start-up
