@@ -142,6 +142,24 @@ TEST(BatchRun, TheUsersRecentDocumentsStayAsTheyWere)
     EXPECT_FALSE(Has(r.sSettings, "Sample glossary")) << r.sSettings;
 }
 
+TEST(BatchRun, TheLogIsRotatedAtTheSizeTheSettingsGive)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-rotate");
+    ASSERT_EQ(std::system(("mkdir -p '" + sHome + "/config'").c_str()), 0);
+    qtest::WriteFile(sHome + "/config/wqTerm.conf", "[App]\nMaxLogBytes=4000\n");
+    const tsBatchRun r = RunBatch(sHome, "");
+    ASSERT_EQ(r.nExit, 0) << r.sStderr;
+    const std::string sLog = StateFolder(sHome) + "/wqTerm.log";
+    EXPECT_TRUE(Has(r.sLog, "|Log system shutdown.\n"));
+    for (const char* sKept : {".1", ".2", ".3"})
+    {
+        const std::string sOld = qtest::ReadFile(sLog + sKept);
+        EXPECT_GE(sOld.size(), 4000u) << sKept;
+        EXPECT_LT(sOld.size(), 8000u) << sKept;
+    }
+    EXPECT_EQ(qtest::ReadFile(sLog + ".4"), "") << "three older files are kept";
+}
+
 // A second copy started with the state folder of a running one used to
 // empty the log under it: the first went on at its old offset and left a
 // run of zero bytes where its lines had been.
