@@ -471,7 +471,9 @@ private:
     void OnAncestorShown(wxShowEvent& event)
     {
         event.Skip();
-        if (!m_bWaiting || !event.IsShown())
+        // A run that closes itself shows the start page again after a failed
+        // open; a view made then starts a web process that outlives the run.
+        if (!m_bWaiting || !event.IsShown() || s_bWebViewsOnDemandOnly)
             return;
         if (HiddenInShownWindow())
             WatchHiddenAncestor();

@@ -1,6 +1,7 @@
 #include "services/vkMRU.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkSecretMask.h"
 #include "services/vkLoggableSource.h"
 
@@ -42,7 +43,8 @@ void CMRU::Load(wxConfigBase* pConfig)
 
 void CMRU::Save(wxConfigBase* pConfig)
 {
-    if (!pConfig)
+    // The documents of a batch run are not the user's recent ones.
+    if (!pConfig || tPromptNoUserInteraction())
         return;
     pConfig->DeleteGroup(kGroup);
     pConfig->SetPath(kGroup);

@@ -25,7 +25,8 @@ public:
     // missing key is skipped, and a password kept in an entry that names no
     // file is masked. The config's path is left at the group.
     void Load(wxConfigBase* pConfig);
-    // Replaces the stored group by the current list.
+    // Replaces the stored group by the current list; in a run without user
+    // interaction the stored list stays as it was.
     void Save(wxConfigBase* pConfig);
     // Makes the entry the most recent one (its first earlier copy goes).
     void AddFile(const wchar_t* sEntry);

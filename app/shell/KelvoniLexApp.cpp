@@ -101,11 +101,50 @@ namespace
 const char* const g_sBuildDate = __DATE__;
 const char* const g_sBuildTime = __TIME__;
 
-// Toolkit log messages go into the program's log, never into a dialog.
+// Toolkit log messages go into the program's log, never into a dialog; in a
+// batch run the messages proper also go to standard error. Those that come
+// before the log file is open (the settings file is read first) wait for it.
+// The toolkit calls it on the main thread only.
 class tcToolkitLogToLog : public wxLog
 {
+public:
+    explicit tcToolkitLogToLog(bool bAlsoToStandardError) : m_bAlsoToStandardError(bAlsoToStandardError) {}
+
+    // The held messages go wherever the log's texts go now; start-up flushes
+    // once the file is open.
+    void Flush() override
+    {
+        WriteHeld();
+        wxLog::Flush();
+    }
+
 protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& sMsg) override { vkLog(L"wx: %s", sMsg.wc_str()); }
+    void DoLogTextAtLevel(wxLogLevel nLevel, const wxString& sMsg) override
+    {
+        if (m_bAlsoToStandardError && nLevel <= wxLOG_Message)
+        {
+            std::fprintf(stderr, "%s\n", sMsg.utf8_str().data());
+            std::fflush(stderr);
+        }
+        if (!vkLogIsOpen())
+        {
+            m_aHeld.push_back(sMsg);
+            return;
+        }
+        WriteHeld();
+        vkLog(L"wx: %s", sMsg.wc_str());
+    }
+
+private:
+    void WriteHeld()
+    {
+        for (const wxString& s : m_aHeld)
+            vkLog(L"wx: %s", s.wc_str());
+        m_aHeld.clear();
+    }
+
+    bool m_bAlsoToStandardError;
+    std::vector<wxString> m_aHeld;
 };
 
 const char* tYesNo(bool b) { return b ? "YES" : "NO"; }
@@ -253,7 +292,7 @@ void tMakeFolder(const wxString& sFolder)
 }
 }
 
-wxLog* tCreateToolkitLogTarget() { return new tcToolkitLogToLog; }
+wxLog* tCreateToolkitLogTarget(bool bAlsoToStandardError) { return new tcToolkitLogToLog(bAlsoToStandardError); }
 
 void tLoadInterfaceCatalogues(const wxString& sProgramFolder, const wxString& sChosen)
 {
@@ -289,6 +328,9 @@ bool KelvoniLexApp::OnInit()
     wxStopWatch swTotal;
     wxStopWatch sw;
     tcDebugContext ctx(L"App_OnInit");
+    // Before the settings file is read: a message about it must not wait in
+    // a dialog. The toolkit's start dropped any target set before it.
+    delete wxLog::SetActiveTarget(tCreateToolkitLogTarget(vkLogInBatchRun()));
     // The library shows its dialogs, progress and log windows through these.
     tInstallLibraryWindows();
 
@@ -327,7 +369,9 @@ bool KelvoniLexApp::OnInit()
     tInitEventGroups();
     g_sLogFilename = sLogPath.ToStdWstring();
     vkLogInit(g_sLogFilename.c_str());
-    delete wxLog::SetActiveTarget(tCreateToolkitLogTarget());
+    // The toolkit's messages so far (the settings file's among them) reach
+    // the file now.
+    wxLog::FlushActive();
 
     // 13
     tLoadAppProperties(*tGetAppProperties(), tPathCombine(g_sDataPath, L"AppConfig.txt").ToStdWstring());
@@ -425,6 +469,10 @@ bool KelvoniLexApp::OnInit()
     tcOptions* pOptions = tGetOptions();
     pOptions->AddProperty(tTYPE_BOOL, L"/App", L"ForceLowPowerMode", L"OFF", L"Force lowpower mode always?");
     const bool bForceLowPower = pOptions->GetBool(L"/App", L"ForceLowPowerMode", false);
+    pOptions->AddProperty(tTYPE_INTEGER, L"/App", L"MaxLogBytes", std::to_wstring(kLogDefaultMaxBytes).c_str(),
+                          L"Size in bytes at which the program's log file is renamed with a number (three older "
+                          L"files are kept) and begun afresh; 0 never does");
+    vkLogSetMaxBytes(pOptions->GetInt(L"/App", L"MaxLogBytes", static_cast<unsigned>(kLogDefaultMaxBytes)));
     vkLog(L"PowerStatus init check done");
 
     // 24
@@ -638,6 +686,7 @@ bool KelvoniLexApp::OnInit()
         pDeferredBuilds = std::make_unique<tcDeferredWQWindowBuilds>();
 
     // 50
+    bool bDocumentFailed = false;
     if (!sDocument.empty())
     {
         tRestart(sw);
@@ -651,7 +700,8 @@ bool KelvoniLexApp::OnInit()
             // OpenDocument overwrites the name it is given.
             std::wstring sName = sDocument.ToStdWstring();
             pFrame->OpenDocument(sName, false, true);
-            if (!g_App.GetCurrentDoc())
+            bDocumentFailed = !g_App.GetCurrentDoc();
+            if (bDocumentFailed)
                 ReportBatchFailure(wxString::Format(L"could not open the document %s",
                                                     tMaskDocumentName(sDocument.ToStdWstring())));
         }
@@ -665,10 +715,16 @@ bool KelvoniLexApp::OnInit()
     if (m_pFrame)
         m_pFrame->Maximize(true);
 
-    // 52
+    // 52: a script named with a document is there to work on it, and one
+    // that ran without it could only fail or do the wrong thing.
     vkLog(L"<App:LuaArgs:%d>", static_cast<int>(cmd.aLuaScripts.size()));
     for (const wxString& sScript : cmd.aLuaScripts)
     {
+        if (bDocumentFailed)
+        {
+            ReportBatchFailure(wxString::Format(L"the script %s did not run: its document could not be opened", sScript));
+            continue;
+        }
         tcDebugInfo di("LuaArg");
         vkLogN(L"ArgLuaExec:%s{", sScript.wc_str());
         wxString sError;
@@ -795,7 +851,12 @@ int KelvoniLexApp::OnRun()
 
 void KelvoniLexApp::ReportBatchFailure(const wxString& sText)
 {
-    vkLogVisibleWarning(L"ERROR:%s", sText.wc_str());
+    // A batch run's visible warnings reach standard error themselves: the
+    // line below says it once.
+    if (tPromptNoUserInteraction())
+        vkLogError(L"%s", sText.wc_str());
+    else
+        vkLogVisibleWarning(L"ERROR:%s", sText.wc_str());
     std::fprintf(stderr, "%s: %s\n", g_sAppName.utf8_str().data(), sText.utf8_str().data());
     std::fflush(stderr);
     m_nExitStatus = 1;

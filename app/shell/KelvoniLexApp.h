@@ -23,8 +23,9 @@ class wxSingleInstanceChecker;
 void tLoadInterfaceCatalogues(const wxString& sProgramFolder, const wxString& sChosen);
 
 // A toolkit log target that writes every toolkit message into the program's
-// log (never a dialog), owned by the caller.
-wxLog* tCreateToolkitLogTarget();
+// log (never a dialog), owned by the caller; with bAlsoToStandardError (a
+// batch run) errors, warnings and messages also go to standard error.
+wxLog* tCreateToolkitLogTarget(bool bAlsoToStandardError = false);
 
 class KelvoniLexApp : public wxApp
 {

@@ -1,15 +1,26 @@
 #include "shell/KelvoniLexApp.h"
+#include "shell/vkCommandLine.h"
 #include "shell/vkGtkStart.h"
 
+#include "foundation/vkLog.h"
+
 #include <wx/log.h>
+#include <wx/string.h>
 
 #include <cstdlib>
+#include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(KelvoniLexApp);
 
 int main(int argc, char** argv)
 {
-    // Toolkit assertions do nothing; its messages go to the log from start-up on.
+    // A batch run's standard output is its script's: the log keeps to its
+    // file. Known before the program logs anything; what the library's own
+    // start-up echoed moves to standard error.
+    if (tParseCommandLine(std::vector<wxString>(argv, argv + argc), tIsStressTestBuild()).bNoUserInteraction)
+        vkLogBatchRun(true);
+    // Toolkit assertions do nothing; its messages go to the log from start-up
+    // on (the application object's start installs the target).
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
     // Overlay scrollbars make the web views redraw a scrollable page many

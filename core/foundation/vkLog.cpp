@@ -2,7 +2,6 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkBuildInfo.h"
-#include "foundation/vkFile.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLibraryWindows.h"
 #include "foundation/vkLogDeferral.h"
@@ -15,10 +14,15 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <stdio_ext.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +38,13 @@ std::wstring g_sLogFilename;
 
 namespace
 {
-FILE* g_pLog = nullptr;
+// Read for null-ness under the log lock alone while a rotation, under the
+// file lock, replaces it.
+std::atomic<FILE*> g_pLog{nullptr};
+// See vkLogBatchRun.
+std::atomic<bool> g_bBatchRun{false};
+constexpr size_t kEarlyEchoKept = 64 * 1024;
+std::atomic<uint64_t> g_nLogMaxBytes{kLogDefaultMaxBytes};
 // Changed without the lock: a process-wide counter, not one per thread.
 std::atomic<int> g_nLogIndent{0};
 // Set by vkLogN: the next write to the file continues the line.
@@ -109,6 +119,12 @@ struct tsLogQueue
     std::atomic<uint64_t> m_nWrittenEnd{0};
     // Set while a waiter holds m_FileLock to write.
     std::atomic<bool> m_bWriting{false};
+    // The open file's path (UTF-8) and the bytes in it; guarded by
+    // m_FileLock. A rotation that could not take the new file's lock ends
+    // rotating for that file.
+    std::string m_sPath;
+    uint64_t m_nFileBytes = 0;
+    bool m_bRotates = true;
     // The prefix's date and time for m_tStamp; guarded by the log lock.
     std::time_t m_tStamp = -1;
     std::string m_sStamp;
@@ -118,6 +134,11 @@ struct tsLogQueue
     std::string m_sLastLine;
     uint64_t m_nSeen = 0;
     uint64_t m_nRepeats = 0;
+    // What the echo wrote to standard output before the program said
+    // whether the run is a batch run or opened a file (the library starts
+    // before main), up to kEarlyEchoKept bytes; guarded by the log lock.
+    std::string m_sEarlyEcho;
+    bool m_bEarlyEchoOpen = true;
 };
 
 tsLogQueue& tQueue()
@@ -125,6 +146,71 @@ tsLogQueue& tQueue()
     // Never destroyed: threads may log while the process exits.
     static tsLogQueue* p = new tsLogQueue;
     return *p;
+}
+
+// Opens the file for appending, close-on-exec (a program started from here
+// must not hold the lock on), and takes its advisory lock. Null when another
+// process holds the lock (bHeld) or the file cannot be opened. A file system
+// without such locks gets the file unlocked.
+FILE* tOpenLocked(const std::string& sPath, bool& bHeld)
+{
+    bHeld = false;
+    const int nFd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (nFd < 0)
+        return nullptr;
+    if (::flock(nFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    {
+        bHeld = true;
+        ::close(nFd);
+        return nullptr;
+    }
+    FILE* pFile = ::fdopen(nFd, "a");
+    if (!pFile)
+        ::close(nFd);
+    return pFile;
+}
+
+// "<stem>-<n><extension>" beside the path: "wqTerm.log" gives "wqTerm-2.log".
+std::string tNumberedPath(const std::string& sPath, int n)
+{
+    if (n <= 1)
+        return sPath;
+    const size_t nSlash = sPath.rfind('/');
+    size_t nDot = sPath.rfind('.');
+    if (nDot == std::string::npos || (nSlash != std::string::npos && nDot < nSlash) || nDot == nSlash + 1)
+        nDot = sPath.size();
+    return sPath.substr(0, nDot) + "-" + std::to_string(n) + sPath.substr(nDot);
+}
+
+std::string tRotatedPath(const std::string& sPath, int n) { return sPath + "." + std::to_string(n); }
+
+// The file has reached its size: the older files move up by one, the oldest
+// goes, and a new file begins under the same name. The caller holds
+// m_FileLock; the old file stays locked until the new one is.
+void tRotate()
+{
+    tsLogQueue& q = tQueue();
+    const std::string& sPath = q.m_sPath;
+    std::remove(tRotatedPath(sPath, kLogKeptFiles).c_str());
+    for (int n = kLogKeptFiles - 1; n >= 1; --n)
+        std::rename(tRotatedPath(sPath, n).c_str(), tRotatedPath(sPath, n + 1).c_str());
+    if (std::rename(sPath.c_str(), tRotatedPath(sPath, 1).c_str()) != 0)
+    {
+        q.m_bRotates = false;
+        return;
+    }
+    bool bHeld = false;
+    FILE* pNew = tOpenLocked(sPath, bHeld);
+    if (!pNew)
+    {
+        // Another copy took the name meanwhile: this one goes on in the
+        // renamed file and never moves that copy's file.
+        q.m_bRotates = false;
+        return;
+    }
+    FILE* pOld = g_pLog.exchange(pNew);
+    std::fclose(pOld);
+    q.m_nFileBytes = 0;
 }
 
 // Writes whatever is queued; the caller holds m_FileLock.
@@ -141,6 +227,10 @@ void tWriteQueued()
     {
         std::fwrite(q.m_sWriting.data(), 1, q.m_sWriting.size(), g_pLog);
         std::fflush(g_pLog);
+        q.m_nFileBytes += q.m_sWriting.size();
+        const uint64_t nMax = g_nLogMaxBytes.load(std::memory_order_relaxed);
+        if (nMax > 0 && q.m_nFileBytes >= nMax && q.m_bRotates)
+            tRotate();
     }
     // Kept for the next group, with its capacity.
     q.m_sWriting.clear();
@@ -246,6 +336,34 @@ uint64_t tWriteRepeats()
     return nEnd;
 }
 
+// The text without prefix to standard output; in a batch run to standard
+// error while no file is open, else nowhere.
+void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
+{
+    FILE* pOut = stdout;
+    if (g_bBatchRun.load(std::memory_order_relaxed))
+    {
+        if (g_pLog)
+            return;
+        pOut = stderr;
+    }
+    std::fwrite(pText, 1, nBytes, pOut);
+    if (bLineEnd)
+        std::fputc('\n', pOut);
+    tsLogQueue& q = tQueue();
+    if (q.m_bEarlyEchoOpen && pOut == stdout)
+    {
+        if (q.m_sEarlyEcho.size() + nBytes + 1 > kEarlyEchoKept)
+            q.m_bEarlyEchoOpen = false;
+        else
+        {
+            q.m_sEarlyEcho.append(pText, nBytes);
+            if (bLineEnd)
+                q.m_sEarlyEcho += '\n';
+        }
+    }
+}
+
 uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false, int nIndentExtra = 0)
 {
     tsLogQueue& q = tQueue();
@@ -268,9 +386,7 @@ uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false, int
         if (bSame && ++q.m_nSeen > kRepeatsWritten)
         {
             ++q.m_nRepeats;
-            std::fwrite(pText, 1, nBytes, stdout);
-            if (bLineEnd)
-                std::fputc('\n', stdout);
+            tEcho(pText, nBytes, bLineEnd);
             return 0;
         }
         if (!bSame)
@@ -292,9 +408,7 @@ uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false, int
     }
     if (g_pLog)
         nEnd = std::max(nEnd, tQueueBytes(bPrefix ? &tStampNow() : nullptr, nIndent, pText, nBytes, bLineEnd));
-    std::fwrite(pText, 1, nBytes, stdout);
-    if (bLineEnd)
-        std::fputc('\n', stdout);
+    tEcho(pText, nBytes, bLineEnd);
     return nEnd;
 }
 
@@ -458,10 +572,45 @@ void vkLogInit(const wchar_t* sPath)
     tcMutexRecursiveLocker lock(g_LogLock);
     if (g_pLog)
         tAssert("vkLog", 95, "!g_pLog");
-    FILE* pLog = tOpenFile(sPath, L"w");
+    tQueue().m_bEarlyEchoOpen = false;
+    std::string().swap(tQueue().m_sEarlyEcho);
+    // The path may be the global itself, which changes below.
+    const std::string sWanted = tToUTF8(sPath ? sPath : L"");
+    FILE* pLog = nullptr;
+    std::string sChosen;
+    bool bAllHeld = true;
+    int nError = 0;
+    // A name held by another running copy is left to it: this copy takes
+    // the first numbered name beside it that nobody holds.
+    for (int n = 1; n <= kLogMaxCopies && !pLog && !sWanted.empty(); ++n)
+    {
+        bool bHeld = false;
+        sChosen = tNumberedPath(sWanted, n);
+        pLog = tOpenLocked(sChosen, bHeld);
+        if (!pLog && !bHeld)
+        {
+            nError = errno;
+            bAllHeld = false;
+            break;
+        }
+    }
+    // Emptied only once the lock is this process's: a copy still writing
+    // to the file never finds it cut under its lines.
+    if (pLog && ::ftruncate(fileno(pLog), 0) != 0)
+    {
+        nError = errno;
+        bAllHeld = false;
+        std::fclose(pLog);
+        pLog = nullptr;
+    }
+    if (pLog && sChosen != sWanted)
+        g_sLogFilename = tFromUTF8(sChosen);
     {
         std::lock_guard<std::mutex> file(tQueue().m_FileLock);
         g_pLog = pLog;
+        tQueue().m_sPath = pLog ? sChosen : std::string();
+        tQueue().m_nFileBytes = 0;
+        tQueue().m_bRotates = true;
     }
     // Repeats of a file before count for none of this one.
     tQueue().m_sLastLine.clear();
@@ -470,9 +619,36 @@ void vkLogInit(const wchar_t* sPath)
     // A line left open before the log existed must not swallow the prefix
     // of the first line of the file.
     g_bLogContinues = false;
+    if (!pLog)
+        vkLog(L"The log file %s could not be opened: %S", sPath ? sPath : L"",
+              bAllHeld ? "every name is held by another running copy" : std::strerror(nError));
     vkLog(L"Log system started.");
     vkLog(L"Quarn build date/time: %S %S", tGetBuildDate(), tGetBuildTime());
 }
+
+void vkLogBatchRun(bool bBatch)
+{
+    tcMutexRecursiveLocker lock(g_LogLock);
+    g_bBatchRun.store(bBatch, std::memory_order_relaxed);
+    // The library's start-up lines still wait in the buffer of standard
+    // output when it is a file or a pipe, and nothing else is there: they
+    // move to standard error. Otherwise they are out already and stay.
+    tsLogQueue& q = tQueue();
+    if (bBatch && q.m_bEarlyEchoOpen && !q.m_sEarlyEcho.empty() && __fpending(stdout) == q.m_sEarlyEcho.size())
+    {
+        __fpurge(stdout);
+        std::fwrite(q.m_sEarlyEcho.data(), 1, q.m_sEarlyEcho.size(), stderr);
+        std::fflush(stderr);
+    }
+    q.m_bEarlyEchoOpen = false;
+    std::string().swap(q.m_sEarlyEcho);
+}
+
+bool vkLogInBatchRun() { return g_bBatchRun.load(std::memory_order_relaxed); }
+
+bool vkLogIsOpen() { return g_pLog.load() != nullptr; }
+
+void vkLogSetMaxBytes(uint64_t nBytes) { g_nLogMaxBytes.store(nBytes, std::memory_order_relaxed); }
 
 void vkLogDone()
 {
@@ -482,11 +658,9 @@ void vkLogDone()
     std::lock_guard<std::mutex> file(tQueue().m_FileLock);
     // Lines of other threads still queued go before the file closes.
     tWriteQueued();
-    if (g_pLog)
-    {
-        std::fclose(g_pLog);
-        g_pLog = nullptr;
-    }
+    if (FILE* pLog = g_pLog.exchange(nullptr))
+        std::fclose(pLog);
+    tQueue().m_sPath.clear();
 }
 
 void vkLog(const wchar_t* sFormat, ...)
@@ -548,9 +722,10 @@ bool tShowVisibleWarning(const wxString* pText)
 void vkLogVisibleWarning(const wchar_t* sFormat, ...)
 {
     const bool bMain = tcThreads::IsMainThread();
-    // A process without a running GUI has no window to show; the warning
-    // still reaches the log.
-    const bool bGui = tGuiRunning() && tGetLibraryWindows().pfnShowLogWindow;
+    // A process without a running GUI has no window to show, and a batch
+    // run shows none; the warning still reaches the log.
+    const bool bBatch = g_bBatchRun.load(std::memory_order_relaxed);
+    const bool bGui = !bBatch && tGuiRunning() && tGetLibraryWindows().pfnShowLogWindow;
     if (!sFormat)
     {
         if (bMain && bGui)
@@ -585,6 +760,13 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     pBuffer[nLead + nLen + 1] = 0;
     std::string s;
     tToUTF8(pBuffer, s);
+    if (bBatch && g_pLog)
+    {
+        // Where the caller of a batch run looks; the echo brings it there
+        // only while no file is open.
+        std::fwrite(s.data(), 1, s.size(), stderr);
+        std::fflush(stderr);
+    }
     tcLogWrite write;
     write.Write(s.data(), s.size());
 }

@@ -1,5 +1,8 @@
 // The log: one text file per process, every line stamped with the local date
-// and time and indented; every text is echoed to standard output. A thread
+// and time and indented; every text is echoed to standard output, except in
+// a batch run. Each process holds an advisory lock on its file; a second
+// process given the same path writes beside it ("wqTerm-2.log", ...). The
+// file is rotated at a size. A thread
 // that records into a tcThreadDeferral (vkLogDeferral.h) writes its texts,
 // indentation and visible warnings there instead, until they are replayed.
 #pragma once
@@ -42,8 +45,30 @@ public:
 // width and precision) takes a wide string and "%S" a narrow UTF-8 string;
 // "%%" is a literal percent sign.
 
-// Opens the log file at sPath, emptying it, and writes the two start lines.
+// Names tried beside a path held by other processes, the path included.
+constexpr int kLogMaxCopies = 16;
+// Older files kept by a rotation: "<path>.1" (the newest) up to this.
+constexpr int kLogKeptFiles = 3;
+constexpr uint64_t kLogDefaultMaxBytes = 10u << 20;
+
+// Opens the log file at sPath for appending, close-on-exec, and takes its
+// lock; when another process holds it, the first numbered name beside it
+// that is free ("-2" before the extension, up to kLogMaxCopies), which
+// g_sLogFilename then names. The file taken is emptied; then the two start
+// lines.
+// Without a file the log goes on as before it was opened.
 void vkLogInit(const wchar_t* sPath);
+// In a batch run standard output is left to what the run's scripts print:
+// the log keeps to its file (a text written while none is open goes to
+// standard error), and a visible warning goes to the log and standard error,
+// never to a window.
+void vkLogBatchRun(bool bBatch);
+bool vkLogInBatchRun();
+// Whether a log file is open.
+bool vkLogIsOpen();
+// Past this size the file becomes "<path>.1" (".1" becomes ".2" and so on,
+// the oldest past kLogKeptFiles goes) and a new file begins; 0: never.
+void vkLogSetMaxBytes(uint64_t nBytes);
 // Writes the shut-down line and closes the file; standard output goes on.
 void vkLogDone();
 // One formatted line.

@@ -18,6 +18,7 @@ class tcSortTable;
 class wxBusyInfo;
 class wxFrame;
 class wxString;
+class wxWindow;
 enum class teProgressLook;
 struct tsPromptFileRequest;
 
@@ -27,6 +28,12 @@ void tWatchModalDialogs(bool bWatch);
 int tShowSelectItemDialog(const std::vector<std::string>& asChoices);
 tcProgressWindow* tOpenProgressWindow(teProgressLook eLook, const std::wstring& sTitle, const std::wstring& sMessage,
                                       unsigned uRange, unsigned uFlags);
+// The newest shown progress dialog, or null. A dialog shown while one is
+// open is made its transient window and raised above it.
+wxWindow* tProgressDialogOnTop();
+// Makes the top-level window the transient window of pOver, which the
+// window manager keeps it above, and raises it.
+void tShowOver(wxWindow* pWindow, wxWindow* pOver);
 bool tShowLogWindow(const wxString* pText);
 wxFrame* tLogWindowFrame();
 wxBusyInfo* tOpenBusyInfo(const std::wstring& sText);

@@ -124,6 +124,15 @@ bool tShowLogWindow(const wxString* pText)
     if (!pFrame)
         return false;
     pFrame->Show();
+    // Over the window the warning interrupts, which would otherwise come up
+    // over it again: a progress dialog, else the main window.
+    wxWindow* pOver = tProgressDialogOnTop();
+    if (!pOver && tGuiRunning() && wxTheApp->GetTopWindow() && wxTheApp->GetTopWindow()->IsShown())
+        pOver = wxTheApp->GetTopWindow();
+    if (pOver && pOver != pFrame)
+        tShowOver(pFrame, pOver);
+    else
+        pFrame->Raise();
     if (pText)
         g_pLogWindow->AddText(*pText);
     return true;

@@ -64,12 +64,12 @@ TEST(DocumentEndToEnd, TwoSectionTermbaseShowsItsTabsAndEntryCounts)
     EXPECT_GE(qe2e::tFind(r.aLines, "Tab title: 1. English [en]"), 0);
     EXPECT_GE(qe2e::tFind(r.aLines, "Tab title: 2. French [fr]"), 0);
     EXPECT_EQ(qe2e::tFind(r.aLines, "HaveLoadErrors:"), -1);
-    // The loaded document is on the recent list.
-    EXPECT_NE(r.sSettings.find("two.wqtbase"), std::string::npos) << r.sSettings;
+    // A batch run's document does not join the user's recent list.
+    EXPECT_EQ(r.sSettings.find("two.wqtbase"), std::string::npos) << r.sSettings;
 }
 
 // The document of a batch run closes as before (selections, per-document
-// settings, recent list, log) and then its tree goes with the process
+// settings, log) and then its tree goes with the process
 // instead of being freed node by node; under the address sanitizer it is
 // freed, so that the leak check still covers it.
 TEST(DocumentEndToEnd, ABatchRunWritesEverythingBeforeItsDocumentsTreeGoesWithTheProcess)
@@ -102,9 +102,8 @@ TEST(DocumentEndToEnd, ABatchRunWritesEverythingBeforeItsDocumentsTreeGoesWithTh
     EXPECT_GT(nDeleted, std::max(nLeft, nFreed));
     EXPECT_GT(qe2e::tFind(r.aLines, "~App", nDeleted), nDeleted);
     EXPECT_EQ(r.aLines.back(), "Log system shutdown.");
-    // What the close writes reached the settings file.
-    EXPECT_NE(r.sSettings.find("[RecentDocuments]"), std::string::npos) << r.sSettings;
-    EXPECT_NE(r.sSettings.find("Document0=wqdict|" + sFile), std::string::npos) << r.sSettings;
+    // A batch run's document is not one of the user's recent ones.
+    EXPECT_EQ(r.sSettings.find("Document0=wqdict|" + sFile), std::string::npos) << r.sSettings;
     const size_t nPer = r.sSettings.find("[PerDatasource/");
     ASSERT_NE(nPer, std::string::npos) << r.sSettings;
     EXPECT_NE(r.sSettings.find("SelectedSection=0", nPer), std::string::npos) << r.sSettings;
@@ -140,7 +139,6 @@ TEST(DocumentEndToEnd, ABatchRunClosingBuildsNoPreviewsAndSavesWhatAScriptChose)
             sPicked = s.substr(s.find("PICKED ") + 7);
     ASSERT_FALSE(sPicked.empty());
     EXPECT_EQ(r.aLines.back(), "Log system shutdown.");
-    EXPECT_NE(r.sSettings.find("Document0=wqdict|" + sFile), std::string::npos) << r.sSettings;
     const size_t nPer = r.sSettings.find("[PerDatasource/");
     ASSERT_NE(nPer, std::string::npos) << r.sSettings;
     EXPECT_NE(r.sSettings.find("Selected=" + sPicked + "\n", nPer), std::string::npos) << sPicked << "\n" << r.sSettings;

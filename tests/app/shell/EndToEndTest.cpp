@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -105,7 +106,9 @@ TEST(EndToEnd, OptionValuesAreConsumedAndPluginPackagesAreInstalled)
     // installed, not opened; then the scripts in order, then the tool.
     const int nOpen = tFind(r.aLines, "Open(/nonexistent/Sample.WQPlugin)");
     ASSERT_GE(nOpen, 0);
-    EXPECT_NE(r.sStdout.find("Plugin_Install: No such file"), std::string::npos);
+    EXPECT_NE(std::find_if(r.aLines.begin(), r.aLines.end(),
+                           [](const std::string& s) { return s.find("Plugin_Install: No such file") != std::string::npos; }),
+              r.aLines.end());
     const int nA = tFind(r.aLines, "ArgLuaExec:" + sScripts + "/a.lua{", nOpen);
     ASSERT_GE(nA, 0);
     const int nB = tFind(r.aLines, "ArgLuaExec:" + sScripts + "/b.lua{", nA);

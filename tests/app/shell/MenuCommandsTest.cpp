@@ -15,6 +15,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkWebSearch.h"
+#include "foundation/vkUtils.h"
 #include "io/vkIO.h"
 #include "io/vkKelvoniDTD.h"
 #include "foundation/vkAppContext.h"

@@ -138,9 +138,11 @@ TEST(UserPasswordKey, AnEncipheredPasswordLogsOnOnlyUnderTheConfiguredKey)
         const qe2e::tsRun r =
             qe2e::tRunAutoExit("--runluascript '" + sHome + "/open.lua' 'maria:old-pw?" + sDoc + "'", sHome);
         unsetenv("WQTERM_USER_PASSWORD_KEY_FILE");
-        // A log-on refused leaves no document: the run says so.
+        // A log-on refused leaves no document: the run says so, and the
+        // script given with it does not run.
         EXPECT_EQ(r.nExit, c.bOpens ? 0 : 1) << c.sCase;
-        EXPECT_TRUE(tHasLine(r.aLines, c.bOpens ? "LUA: OPEN true" : "LUA: OPEN false")) << c.sCase;
+        EXPECT_EQ(tHasLine(r.aLines, "LUA: OPEN true"), c.bOpens) << c.sCase;
+        EXPECT_FALSE(tHasLine(r.aLines, "LUA: OPEN false")) << c.sCase;
         EXPECT_TRUE(tHasLine(r.aLines, c.sMessage)) << c.sCase;
         // Neither the key nor the password reaches the log.
         EXPECT_FALSE(tHasLine(r.aLines, g_sKey)) << c.sCase;

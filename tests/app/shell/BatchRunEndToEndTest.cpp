@@ -1,0 +1,216 @@
+// Batch runs of the real program: what reaches standard output, that a run
+// ends by itself whatever its settings file holds, what it leaves of the
+// user's settings, and two running copies that share one state folder.
+#include "../../support/vkTestProcess.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct tsBatchRun
+{
+    // 124: the run did not end by itself within the time allowed.
+    int nExit = -1;
+    std::string sStdout;
+    std::string sStderr;
+    std::string sLog;
+    std::string sSettings;
+};
+
+std::string StateFolder(const std::string& sHome) { return sHome + "/state/wqTerm"; }
+
+// One batch run in sHome, on a display of its own, ended after two minutes
+// at most.
+tsBatchRun RunBatch(const std::string& sHome, const std::string& sArgs, const std::string& sLogName = "wqTerm.log")
+{
+    const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
+    const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" + sHome +
+                             "/config' XDG_DATA_HOME='" + sHome + "/data' timeout " +
+                             std::to_string(qtest::ScaledMs(120000) / 1000) + " bash '" + sWithXvfb + "' '" +
+                             std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit " + sArgs + " > '" +
+                             sHome + "/stdout.txt' 2> '" + sHome + "/stderr.txt'";
+    tsBatchRun r;
+    const int nStatus = std::system(sCmd.c_str());
+    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    r.sStdout = qtest::ReadFile(sHome + "/stdout.txt");
+    r.sStderr = qtest::ReadFile(sHome + "/stderr.txt");
+    r.sLog = qtest::ReadFile(StateFolder(sHome) + "/" + sLogName);
+    r.sSettings = qtest::ReadFile(sHome + "/config/wqTerm.conf");
+    return r;
+}
+
+std::string SampleDocument() { return std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict"; }
+
+bool Has(const std::string& s, const std::string& sPart) { return s.find(sPart) != std::string::npos; }
+}
+
+TEST(BatchRun, StandardOutputCarriesExactlyWhatTheScriptPrints)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-stdout");
+    qtest::WriteFile(sHome + "/print.lua", "print('first line')\n"
+                                           "io.write('second ', 2, '\\n')\n"
+                                           "tLuaLog('only in the log')\n");
+    const tsBatchRun r = RunBatch(sHome, "--runluascript '" + sHome + "/print.lua' '" + SampleDocument() + "'");
+    ASSERT_EQ(r.nExit, 0) << r.sStderr;
+    EXPECT_EQ(r.sStdout, "first line\nsecond 2\n");
+    // The log stays whole in its file.
+    EXPECT_TRUE(Has(r.sLog, "only in the log")) << r.sLog;
+    EXPECT_TRUE(Has(r.sLog, "|Log system started.")) << r.sLog;
+    EXPECT_TRUE(Has(r.sLog, "ArgLuaExec:")) << r.sLog;
+    EXPECT_FALSE(Has(r.sStderr, "ArgLuaExec:")) << r.sStderr;
+}
+
+// The toolkit reports a key written twice; in a batch run nobody could
+// answer a dialog about it.
+TEST(BatchRun, ADoubledSettingsKeyEndsTheRunByItselfAndIsReported)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-doubled");
+    ASSERT_EQ(std::system(("mkdir -p '" + sHome + "/config'").c_str()), 0);
+    qtest::WriteFile(sHome + "/config/wqTerm.conf",
+                     "[Security]\nUserPasswordKeyFile=/nonexistent/a.key\nUserPasswordKeyFile=/nonexistent/b.key\n");
+    const tsBatchRun r = RunBatch(sHome, "");
+    ASSERT_NE(r.nExit, 124) << "the run waited for a user";
+    EXPECT_EQ(r.nExit, 0) << r.sStderr;
+    EXPECT_TRUE(Has(r.sStderr, "entry 'UserPasswordKeyFile' appears more than once")) << r.sStderr;
+    EXPECT_TRUE(Has(r.sLog, "wx: ")) << r.sLog;
+    EXPECT_TRUE(Has(r.sLog, "appears more than once")) << r.sLog;
+    EXPECT_EQ(r.sStdout, "");
+}
+
+TEST(BatchRun, AScriptRunsOnlyWhenTheDocumentNamedWithItOpened)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-nodoc");
+    const std::string sMark = sHome + "/ran.txt";
+    qtest::WriteFile(sHome + "/mark.lua", "local f = io.open('" + sMark + "', 'w') f:write('ran') f:close()\n");
+    struct
+    {
+        const char* sCase;
+        std::string sDocument;
+        bool bRuns;
+    } aCases[] = {
+        {"a document that opens", "'" + SampleDocument() + "'", true},
+        {"a missing document", "'" + sHome + "/missing.wqdict'", false},
+        {"a broken document", "'" + sHome + "/broken.wqdict'", false},
+        {"no document", "", true},
+    };
+    qtest::WriteFile(sHome + "/broken.wqdict", "not a document");
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        std::remove(sMark.c_str());
+        const tsBatchRun r = RunBatch(sHome, "--runluascript '" + sHome + "/mark.lua' " + c.sDocument);
+        EXPECT_EQ(r.nExit, c.bRuns ? 0 : 1) << r.sStderr;
+        EXPECT_EQ(qtest::ReadFile(sMark), c.bRuns ? "ran" : "");
+        EXPECT_EQ(Has(r.sStderr, "mark.lua did not run: its document could not be opened"), !c.bRuns) << r.sStderr;
+    }
+}
+
+// The start page shown again after the failed open made a web view whose
+// web process, started as the run ended, complained on standard error.
+TEST(BatchRun, AFailedOpenMakesNoWebViewAndLeavesNoToolkitComplaints)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-failed-open");
+    const tsBatchRun r = RunBatch(sHome, "'" + sHome + "/missing.wqdict'");
+    EXPECT_EQ(r.nExit, 1) << r.sStderr;
+    EXPECT_TRUE(Has(r.sLog, "ShowStartPage")) << r.sLog;
+    EXPECT_FALSE(Has(r.sLog, "CREATE_BROWSER: WEBKIT: web view made")) << r.sLog;
+    EXPECT_FALSE(Has(r.sStderr, "Gtk-")) << r.sStderr;
+    EXPECT_TRUE(Has(r.sStderr, "could not open the document")) << r.sStderr;
+}
+
+TEST(BatchRun, TheUsersRecentDocumentsStayAsTheyWere)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-recent");
+    ASSERT_EQ(std::system(("mkdir -p '" + sHome + "/config'").c_str()), 0);
+    const std::string sRecent = "[RecentDocuments]\nDocument0=wqdict|/home/user/one.wqdict\n"
+                                "Document1=wqdict|/home/user/two.wqdict\n";
+    qtest::WriteFile(sHome + "/config/wqTerm.conf", sRecent);
+    const tsBatchRun r = RunBatch(sHome, "'" + SampleDocument() + "'");
+    ASSERT_EQ(r.nExit, 0) << r.sStderr;
+    EXPECT_TRUE(Has(r.sLog, "Open(")) << r.sLog;
+    EXPECT_TRUE(Has(r.sSettings, sRecent)) << r.sSettings;
+    EXPECT_FALSE(Has(r.sSettings, "Sample glossary")) << r.sSettings;
+}
+
+TEST(BatchRun, TheLogIsRotatedAtTheSizeTheSettingsGive)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-rotate");
+    ASSERT_EQ(std::system(("mkdir -p '" + sHome + "/config'").c_str()), 0);
+    qtest::WriteFile(sHome + "/config/wqTerm.conf", "[App]\nMaxLogBytes=4000\n");
+    const tsBatchRun r = RunBatch(sHome, "");
+    ASSERT_EQ(r.nExit, 0) << r.sStderr;
+    const std::string sLog = StateFolder(sHome) + "/wqTerm.log";
+    EXPECT_TRUE(Has(r.sLog, "|Log system shutdown.\n"));
+    for (const char* sKept : {".1", ".2", ".3"})
+    {
+        const std::string sOld = qtest::ReadFile(sLog + sKept);
+        EXPECT_GE(sOld.size(), 4000u) << sKept;
+        EXPECT_LT(sOld.size(), 8000u) << sKept;
+    }
+    EXPECT_EQ(qtest::ReadFile(sLog + ".4"), "") << "three older files are kept";
+}
+
+// A second copy started with the state folder of a running one used to
+// empty the log under it: the first went on at its old offset and left a
+// run of zero bytes where its lines had been.
+TEST(BatchRun, TwoCopiesWithOneStateFolderKeepTwoWholeLogs)
+{
+    const std::string sHome = qtest::MakeTempDir("two-copies");
+    const std::string sFirstLog = StateFolder(sHome) + "/wqTerm.log";
+    pid_t nPid;
+    {
+        qtest::tcEnvGuard home("HOME", sHome.c_str());
+        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+        qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
+        nPid = qtest::SpawnProgram({std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction"}, "", nullptr);
+    }
+    ASSERT_GT(nPid, 0);
+    const auto tShownBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    while (!Has(qtest::ReadFile(sFirstLog), "<App:FrameShown>") && std::chrono::steady_clock::now() < tShownBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t nFirstBefore = qtest::ReadFile(sFirstLog).size();
+
+    const tsBatchRun second = RunBatch(sHome, "", "wqTerm-2.log");
+
+    kill(nPid, SIGTERM);
+    int nStatus = 0;
+    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(20000));
+    while (waitpid(nPid, &nStatus, WNOHANG) != nPid)
+    {
+        if (std::chrono::steady_clock::now() > tEndBy)
+        {
+            kill(nPid, SIGKILL);
+            waitpid(nPid, &nStatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(second.nExit, 0) << second.sStderr;
+    ASSERT_GT(nFirstBefore, 0u);
+
+    const std::string sFirst = qtest::ReadFile(sFirstLog);
+    EXPECT_EQ(sFirst.find('\0'), std::string::npos) << "zero bytes in the first copy's log";
+    EXPECT_GE(sFirst.size(), nFirstBefore);
+    EXPECT_EQ(sFirst.find("|Log system started."), 17u) << sFirst.substr(0, 200);
+    EXPECT_TRUE(Has(sFirst, "<App:FrameShown>"));
+    EXPECT_TRUE(Has(sFirst, "Signal 15: closing"));
+    EXPECT_TRUE(Has(sFirst, "|Log system shutdown.\n"));
+    EXPECT_FALSE(Has(sFirst, "argv[2]=--autoexit")) << "the second copy wrote into the first one's log";
+
+    EXPECT_EQ(second.sLog.find('\0'), std::string::npos);
+    EXPECT_EQ(second.sLog.find("|Log system started."), 17u);
+    EXPECT_TRUE(Has(second.sLog, "argv[2]=--autoexit"));
+    EXPECT_TRUE(Has(second.sLog, "LogFilename: " + StateFolder(sHome) + "/wqTerm-2.log")) << second.sLog;
+    EXPECT_TRUE(Has(second.sLog, "|Log system shutdown.\n"));
+}

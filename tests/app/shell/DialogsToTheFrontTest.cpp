@@ -1,0 +1,250 @@
+// A dialog that needs the user while a progress dialog is open stands over
+// that progress dialog: it is its transient window, shown above it, and the
+// progress dialog's elapsed time goes on meanwhile.
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "services/vkMessageBox.h"
+#include "users/vkDlgLogon.h"
+#include "vkScreenshot.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+// The toolkit header defines the styles the generic one relies on.
+#include <wx/progdlg.h>
+#include <wx/generic/progdlgg.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The X window of a shown top-level window, through GTK and GDK as loaded
+// by the toolkit; 0 when there is none.
+unsigned long tFrontXWindowOf(wxWindow* pWindow)
+{
+    using tfWidgetWindow = void* (*)(void*);
+    using tfXid = unsigned long (*)(void*);
+    static const auto fWindow = reinterpret_cast<tfWidgetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto fXid = reinterpret_cast<tfXid>(::dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (!fWindow || !fXid || !pWindow || !pWindow->GetHandle())
+        return 0;
+    void* pGdk = fWindow(pWindow->GetHandle());
+    return pGdk ? fXid(pGdk) : 0;
+}
+
+std::string tFrontRunCommand(const std::string& sCommand)
+{
+    std::string sOut;
+    if (FILE* p = ::popen(sCommand.c_str(), "r"))
+    {
+        char a[4096];
+        for (size_t n; (n = std::fread(a, 1, sizeof a, p)) > 0;)
+            sOut.append(a, n);
+        ::pclose(p);
+    }
+    return sOut;
+}
+
+// The windows on the display's root, lowest first, as the X server stacks
+// them.
+std::vector<unsigned long> tFrontStacking()
+{
+    std::vector<unsigned long> a;
+    std::istringstream in(tFrontRunCommand("xwininfo -root -children 2>/dev/null"));
+    const std::regex child("^\\s+(0x[0-9a-f]+) ");
+    std::vector<unsigned long> aTopFirst;
+    for (std::string sLine; std::getline(in, sLine);)
+    {
+        std::smatch m;
+        if (std::regex_search(sLine, m, child))
+            aTopFirst.push_back(std::stoul(m[1], nullptr, 16));
+    }
+    // xwininfo lists the topmost child first.
+    a.assign(aTopFirst.rbegin(), aTopFirst.rend());
+    return a;
+}
+
+int tFrontStackIndex(const std::vector<unsigned long>& a, unsigned long n)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] == n)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The window that WM_TRANSIENT_FOR of the X window names, or 0.
+unsigned long tFrontTransientFor(unsigned long nWindow)
+{
+    char sId[32];
+    std::snprintf(sId, sizeof sId, "0x%lx", nWindow);
+    const std::string s = tFrontRunCommand(std::string("xprop -id ") + sId + " WM_TRANSIENT_FOR 2>/dev/null");
+    std::smatch m;
+    static const std::regex id("window id # (0x[0-9a-f]+)");
+    return std::regex_search(s, m, id) ? std::stoul(m[1], nullptr, 16) : 0;
+}
+
+// The progress dialog's time labels ("0:00:03").
+std::vector<wxString> tFrontTimeLabels(wxWindow* pDialog)
+{
+    std::vector<wxString> a;
+    static const std::regex time("^[0-9]+:[0-9]{2}:[0-9]{2}$");
+    for (wxWindow* pChild : pDialog->GetChildren())
+        if (auto* pText = dynamic_cast<wxStaticText*>(pChild))
+            if (std::regex_match(pText->GetLabel().ToStdString(), time))
+                a.push_back(pText->GetLabel());
+    return a;
+}
+
+struct tsFrontSeen
+{
+    bool bShown = false;
+    wxWindow* pParent = nullptr;
+    unsigned long nTransientFor = 0;
+    int nDialogAt = -1;
+    int nProgressAt = -1;
+    std::vector<wxString> asTimes;
+};
+
+class DialogsToTheFront : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qtest::HaveGui())
+            GTEST_SKIP() << "no display";
+        if (tFrontRunCommand("command -v xwininfo xprop").empty())
+            GTEST_SKIP() << "xwininfo and xprop are needed";
+    }
+    void TearDown() override { tPromptSetDialogDriver(nullptr); }
+};
+}
+
+TEST_F(DialogsToTheFront, ADialogAskedDuringAnOperationStandsOverItsProgressDialog)
+{
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(600, 400));
+    pFrame->Show();
+    qtest::PumpEvents(200);
+    struct
+    {
+        const char* sCase;
+        std::function<void()> fAsk;
+        bool bParentIsProgress;
+    } aCases[] = {
+        {"the program's message box", [] { tMessageBox(L"Someone is logged on already", L"Log-on", wxICON_EXCLAMATION); },
+         true},
+        {"the log-on dialog",
+         [] {
+             std::wstring sUser, sPassword;
+             GetUserNameAndPassword(nullptr, sUser, sPassword, L"Administrator password");
+         },
+         true},
+        // A dialog of other code, made with the main window as its parent.
+        {"an options dialog over the main window",
+         [pFrame] {
+             wxDialog dlg(pFrame, wxID_ANY, "Import options", wxDefaultPosition, wxSize(300, 200));
+             dlg.ShowModal();
+         },
+         false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        tcProgressDialog progress;
+        progress.Init(L"Saving document, please wait ...", L"Saving", 100, 227);
+        wxGenericProgressDialog* pProgress = progress.GetDialog();
+        ASSERT_NE(pProgress, nullptr);
+        progress.Update(10, L"Saving");
+        qtest::PumpEvents(200);
+
+        tsFrontSeen seen;
+        std::unique_ptr<wxTimer> pLook;
+        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+            if (pDialog == pProgress || seen.bShown)
+                return;
+            seen.bShown = true;
+            // Read once the dialog has waited over two seconds.
+            pLook = std::make_unique<wxTimer>();
+            pLook->Bind(wxEVT_TIMER, [&, pDialog](wxTimerEvent&) {
+                seen.pParent = pDialog->GetParent();
+                seen.nTransientFor = tFrontTransientFor(tFrontXWindowOf(pDialog));
+                const std::vector<unsigned long> aStack = tFrontStacking();
+                seen.nDialogAt = tFrontStackIndex(aStack, tFrontXWindowOf(pDialog));
+                seen.nProgressAt = tFrontStackIndex(aStack, tFrontXWindowOf(pProgress));
+                seen.asTimes = tFrontTimeLabels(pProgress);
+                if (const char* sShot = std::getenv("QUARN_DIALOG_FRONT_SHOT"))
+                    qtest::SaveScreenshot((std::string(sShot) + "-" + std::to_string(&c - aCases) + ".png").c_str());
+                pDialog->EndModal(wxID_CANCEL);
+            });
+            pLook->StartOnce(2600);
+        });
+        c.fAsk();
+        tPromptSetDialogDriver(nullptr);
+        ASSERT_TRUE(seen.bShown);
+        if (c.bParentIsProgress)
+        {
+            EXPECT_EQ(seen.pParent, pProgress);
+        }
+        else
+        {
+            EXPECT_EQ(seen.pParent, pFrame);
+        }
+        EXPECT_EQ(seen.nTransientFor, tFrontXWindowOf(pProgress)) << "transient for the progress dialog";
+        ASSERT_GE(seen.nProgressAt, 0);
+        EXPECT_GT(seen.nDialogAt, seen.nProgressAt) << "shown above the progress dialog";
+        ASSERT_FALSE(seen.asTimes.empty());
+        EXPECT_NE(seen.asTimes[0], "0:00:00") << "the elapsed time stood still";
+        progress.Done();
+        qtest::PumpEvents(100);
+    }
+    pFrame->Destroy();
+    qtest::PumpEvents(100);
+}
+
+TEST_F(DialogsToTheFront, TheLogWindowStandsOverTheWindowItsWarningInterrupts)
+{
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(600, 400));
+    pFrame->Show();
+    wxWindow* pTopBefore = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(pFrame);
+    qtest::PumpEvents(200);
+    for (const bool bDuringProgress : {false, true})
+    {
+        SCOPED_TRACE(bDuringProgress ? "while a document opens" : "over the main window");
+        tcProgressDialog progress;
+        wxWindow* pOver = pFrame;
+        if (bDuringProgress)
+        {
+            progress.Init(L"Opening document", L"Reading", 100, 227);
+            ASSERT_NE(progress.GetDialog(), nullptr);
+            pOver = progress.GetDialog();
+            qtest::PumpEvents(200);
+        }
+        vkLogVisibleWarning(L"The unsaved changes of your previous session were restored");
+        qtest::PumpEvents(300);
+        wxFrame* pLog = vkLogWindowFrame();
+        ASSERT_NE(pLog, nullptr);
+        EXPECT_TRUE(pLog->IsShown());
+        EXPECT_EQ(tFrontTransientFor(tFrontXWindowOf(pLog)), tFrontXWindowOf(pOver));
+        const std::vector<unsigned long> aStack = tFrontStacking();
+        EXPECT_GT(tFrontStackIndex(aStack, tFrontXWindowOf(pLog)), tFrontStackIndex(aStack, tFrontXWindowOf(pOver)));
+        pLog->Hide();
+        progress.Done();
+        qtest::PumpEvents(100);
+    }
+    wxTheApp->SetTopWindow(pTopBefore);
+    pFrame->Destroy();
+    qtest::PumpEvents(100);
+}
