@@ -11,6 +11,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkPrivileges.h"
 #include "services/vkServiceHooks.h"
+#include "scripting/vkInterfaces.h"
 
 #include <wx/app.h>
 
@@ -35,14 +36,22 @@ std::wstring tReadOnlyDocumentText(tcDocument* pDoc)
            L"saved again, and their content cannot be edited here. What you type in it is not taken.";
 }
 
-void tTellDocumentReadOnly(tcDocument* pDoc)
+void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
 {
+    if (!pDoc || !tIsXMLTypeDocument(pDoc) || !wxIsMainThread())
+        return;
+    const std::wstring sText = tReadOnlyDocumentText(pDoc);
+    if (!bBox)
+    {
+        vkLog(L"Read-only document: %ls", sText.c_str());
+        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
+        return;
+    }
     // Once per opened document: the keys after the first are dropped quietly.
     static unsigned long long s_nToldHandle = 0;
-    if (!pDoc || !tIsXMLTypeDocument(pDoc) || pDoc->GetHandle() == s_nToldHandle || !wxIsMainThread())
+    if (pDoc->GetHandle() == s_nToldHandle)
         return;
     s_nToldHandle = pDoc->GetHandle();
-    const std::wstring sText = tReadOnlyDocumentText(pDoc);
     vkLog(L"Read-only document: %ls", sText.c_str());
     if (tPromptNoUserInteraction())
     {

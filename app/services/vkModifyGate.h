@@ -29,6 +29,7 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
 
 // What the user is told about a document that may not be edited for its type.
 std::wstring tReadOnlyDocumentText(tcDocument* pDoc);
-// Tells the user, once per opened TMX, XLIFF or XML document and after the
-// current event, that it is read-only; other documents are left alone.
-void tTellDocumentReadOnly(tcDocument* pDoc);
+// Tells the user that a TMX, XLIFF or XML document is read-only; other
+// documents are left alone. With bBox a message box after the current event,
+// once per opened document; without, the frame's status bar, every time.
+void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox = true);

@@ -1,7 +1,7 @@
 // A TMX or XLIFF document opened in the real frame is read-only, as its type
 // makes it: the first key typed into one of its fields, its XML editor, or
 // an edit command of its tree says so once, and nothing of the document
-// changes.
+// changes; the keys that are commands (Ctrl+O) and the menu bar still work.
 #include "../../support/vkSectionFixture.h"
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
@@ -16,16 +16,21 @@
 
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
+#include "services/vkModifyGate.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 
+#include <wx/accel.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -87,6 +92,27 @@ protected:
     bool m_bNoUser = false;
     std::string m_sPath;
 };
+// The id of the menu-bar item whose accelerator is the key; wxID_NONE
+// without one.
+int tMenuIDOfAccelerator(wxMenuBar* pBar, int nFlags, int nKey)
+{
+    std::function<int(wxMenu*)> fFind = [&](wxMenu* pMenu) {
+        for (wxMenuItem* pItem : pMenu->GetMenuItems())
+        {
+            if (pItem->GetSubMenu())
+                if (const int n = fFind(pItem->GetSubMenu()); n != wxID_NONE)
+                    return n;
+            std::unique_ptr<wxAcceleratorEntry> pAccel(pItem->GetAccel());
+            if (pAccel && pAccel->GetFlags() == nFlags && pAccel->GetKeyCode() == nKey)
+                return pItem->GetId();
+        }
+        return static_cast<int>(wxID_NONE);
+    };
+    for (size_t i = 0; pBar && i < pBar->GetMenuCount(); ++i)
+        if (const int n = fFind(pBar->GetMenu(i)); n != wxID_NONE)
+            return n;
+    return wxID_NONE;
+}
 } // namespace
 
 namespace
@@ -213,11 +239,79 @@ TEST_F(InterchangeReadOnly, ReplaceOpensAsFindAndSaysWhy)
     CSection* p = Open("memory.tmx", kReadOnlyMemory, L"TMXImporter");
     ASSERT_NE(p, nullptr);
     tcDocument* pDoc = g_App.GetCurrentDoc();
-    const size_t nBefore = ReadOnlyNotices(LogSoFar());
+    // A box would stop a test that opens the dialog; the status bar is read.
+    tPromptSetNoUserInteraction(false);
     auto* pDlg = new CDlgSearchAndReplace(m_pFrame, pDoc, true, wxDefaultPosition, wxDefaultSize);
     qtest::PumpEvents(50);
+    tPromptSetNoUserInteraction(true);
     EXPECT_EQ(pDlg->GetTitle(), L"Find");
-    EXPECT_EQ(ReadOnlyNotices(LogSoFar()) - nBefore, 1u) << LogSoFar();
+    ASSERT_NE(m_pFrame->GetStatusBar(), nullptr);
+    EXPECT_EQ(m_pFrame->GetStatusBar()->GetStatusText(0).ToStdWstring(), tReadOnlyDocumentText(pDoc));
     pDlg->Destroy();
     qtest::PumpEvents(20);
+}
+
+TEST_F(InterchangeReadOnly, CtrlOInTheXMLEditorOpensAFile)
+{
+    CSection* p = Open("memory.tmx", kReadOnlyMemory, L"TMXImporter");
+    ASSERT_NE(p, nullptr);
+    p->SelectListRow(0, false);
+    p->m_pNotebook->SetSelection(6);
+    qtest::PumpEvents(100);
+    WQXMLEditor* pEditor = p->m_pXMLEditor;
+    ASSERT_NE(pEditor, nullptr);
+    const int nOpenID = tMenuIDOfAccelerator(m_pFrame->GetMenuBar(), wxACCEL_CTRL, 'O');
+    ASSERT_NE(nOpenID, wxID_NONE);
+    int nOpens = 0;
+    auto onMenu = [&](wxCommandEvent& e) {
+        nOpens += e.GetId() == nOpenID;
+        // The open itself is not this test's business.
+        if (e.GetId() != nOpenID)
+            e.Skip();
+    };
+    m_pFrame->Bind(wxEVT_MENU, onMenu);
+    {
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        pEditor->SetFocus();
+        qtest::PumpEvents(50);
+        EXPECT_EQ(wxWindow::FindFocus(), pEditor);
+        sim.Char('o', wxMOD_CONTROL);
+        qtest::PumpUntil([&] { return nOpens > 0; }, 3000);
+    }
+    m_pFrame->Unbind(wxEVT_MENU, onMenu);
+    EXPECT_EQ(nOpens, 1);
+}
+
+TEST_F(InterchangeReadOnly, TheMenuBarOpensAtTheFirstClickAfterTypingInASegment)
+{
+    CSection* p = Open("memory.tmx", kReadOnlyMemory, L"TMXImporter");
+    ASSERT_NE(p, nullptr);
+    p->SelectListRow(0, false);
+    p->m_pNotebook->SetSelection(0);
+    qtest::PumpEvents(100);
+    tsF1Control* pRow = F1Row(p, 'X');
+    ASSERT_NE(pRow, nullptr);
+    int nOpened = 0;
+    auto onOpen = [&](wxMenuEvent& e) {
+        ++nOpened;
+        e.Skip();
+    };
+    m_pFrame->Bind(wxEVT_MENU_OPEN, onOpen);
+    {
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        pRow->pXMLEditor->SetFocus();
+        qtest::PumpEvents(50);
+        sim.Text("ab");
+        qtest::PumpEvents(100);
+        const wxRect r = m_pFrame->GetMenuBar()->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + 15, r.GetTop() + r.GetHeight() / 2);
+        sim.MouseClick();
+        qtest::PumpUntil([&] { return nOpened > 0; }, 3000);
+        sim.Char(WXK_ESCAPE);
+        qtest::PumpEvents(200);
+    }
+    m_pFrame->Unbind(wxEVT_MENU_OPEN, onOpen);
+    EXPECT_GE(nOpened, 1);
 }
