@@ -210,30 +210,46 @@ TEST_F(TypingAndFocus, ClickInTheMiddleThenEndThenTypingAppendsAtTheEnd)
 
 TEST_F(TypingAndFocus, TypingIntoTheQuickSearchBoxStaysThere)
 {
-    tcNode* pEntry = Select(L"file");
-    ASSERT_NE(pEntry, nullptr);
-    std::function<wxString()> fRead;
-    ASSERT_NE(FieldShowing(kSense, fRead), nullptr);
-    CTextCtrl* pQuick = m_pSection->m_pQuickSearch;
-    ASSERT_NE(pQuick, nullptr);
+    for (const bool bXdotool : {false, true})
     {
-        tcDisplayInputLock lock;
-        wxUIActionSimulator sim;
-        const wxRect r = pQuick->GetScreenRect();
-        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
-        qtest::PumpEvents(50);
-        sim.MouseClick();
-        qtest::PumpEvents(200);
-        sim.Text("zzz");
-        qtest::PumpEvents(500);
+        SCOPED_TRACE(bXdotool ? "xdotool" : "simulator");
+        if (bXdotool && access("/usr/bin/xdotool", X_OK) != 0)
+            continue;
+        ASSERT_NE(Select(L"file"), nullptr);
+        std::function<wxString()> fRead;
+        ASSERT_NE(FieldShowing(kSense, fRead), nullptr);
+        CTextCtrl* pQuick = m_pSection->m_pQuickSearch;
+        ASSERT_NE(pQuick, nullptr);
+        pQuick->ChangeValue(wxString());
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            const wxRect r = pQuick->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+            qtest::PumpEvents(50);
+            sim.MouseClick();
+            qtest::PumpEvents(200);
+            // Each key's selection is shown (at idle, as the program's loop
+            // runs it) before the next key comes.
+            for (int i = 0; i < 3; ++i)
+            {
+                if (bXdotool)
+                    ASSERT_TRUE(tXdotool({"type", "z"}));
+                else
+                    sim.Char('z');
+                Settle();
+            }
+            qtest::PumpUntil([&] { return pQuick->GetValue() == L"zzz"; }, 3000);
+            Settle();
+        }
+        Shot(bXdotool ? "quicksearch-typing-xdotool" : "quicksearch-typing");
+        EXPECT_EQ(pQuick->GetValue(), L"zzz");
+        // The quick search may have selected another entry; the sense of
+        // "file" is what it was.
+        EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
+        ASSERT_NE(Select(L"file"), nullptr);
+        EXPECT_NE(FieldShowing(kSense, fRead), nullptr);
     }
-    Shot("quicksearch-typing");
-    EXPECT_EQ(pQuick->GetValue(), L"zzz");
-    // The quick search may have selected another entry; the sense of
-    // "file" is what it was.
-    EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
-    ASSERT_NE(Select(L"file"), nullptr);
-    EXPECT_NE(FieldShowing(kSense, fRead), nullptr);
 }
 
 TEST_F(TypingAndFocus, TheFirstClickOnTheMenuBarAfterTypingInAnXMLFieldOpensTheMenu)
