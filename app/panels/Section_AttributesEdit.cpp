@@ -511,6 +511,8 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* pControl)
     teChangedStatus eStatus = CHANGEDSTATUS_NONE;
     if (tRequestModify(pEntry, &eStatus, false, nullptr))
         return true;
+    // A TMX, XLIFF or XML document has no selected entry to ask about.
+    tTellDocumentReadOnly(m_pSection ? m_pSection->pDocument : nullptr);
     if (m_pSection && m_pSection->fnUpdateIfEntryChanged)
         m_pSection->fnUpdateIfEntryChanged(pEntry, static_cast<int>(eStatus));
     return false;

@@ -31,6 +31,7 @@
 #include "services/vkDisplayHelpers.h"
 #include "tree/vkElemDisplayItem.h"
 #include "services/vkMenuItems.h"
+#include "services/vkModifyGate.h"
 #include "services/vkPrivileges.h"
 
 #include <wx/app.h>
@@ -137,6 +138,17 @@ CTextCtrl* tNewRowText(CAttributes1* pPanel, const tsF1Control& row, const std::
     auto* pText = new CTextCtrl(pPanel, row.nID, sValue, at, size, bReadOnly ? wxTE_READONLY : 0, true, sFont);
     pText->SetOverlayCallback(Attributes1_OnAttemptEditCallback, pPanel);
     pText->Bind(wxEVT_SET_FOCUS, [pPanel](wxFocusEvent& e) { Attributes1_OnFocus(pPanel, e); });
+    if (bReadOnly)
+        // The toolkit sends a read-only field no character events, so a
+        // document read-only for its type is told of at the key press.
+        pText->Bind(wxEVT_KEY_DOWN, [pPanel](wxKeyEvent& e) {
+            const int k = e.GetKeyCode();
+            const bool bTyping = (e.GetUnicodeKey() != WXK_NONE && e.GetUnicodeKey() >= 32) || k == WXK_BACK ||
+                                 k == WXK_DELETE;
+            if (bTyping && !e.ControlDown() && !e.AltDown() && pPanel->m_pSection)
+                tTellDocumentReadOnly(pPanel->m_pSection->pDocument);
+            e.Skip();
+        });
     return pText;
 }
 

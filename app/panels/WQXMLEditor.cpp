@@ -755,6 +755,14 @@ void WQXMLEditor::OnChar(wxKeyEvent& event)
     tcDebugInfo di("XEC");
     if (!m_bEnabled)
         return;
+    // A command key (Ctrl or Alt alone, as Ctrl+O) types nothing: it goes
+    // on to the menus' accelerators, without asking the edit gate, whose
+    // refusal would swallow it. Ctrl with Alt is AltGr, which types.
+    if (event.ControlDown() != event.AltDown())
+    {
+        event.Skip();
+        return;
+    }
     tcWindowPaintFreezer freeze(this);
     const int K = event.GetKeyCode();
     if (K == WXK_BACK)

@@ -18,6 +18,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkTextNode.h"
 #include "model/vkValueHelpers.h"
 
 #include <wx/filename.h>
@@ -285,4 +286,184 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
         const void* pZero = std::memchr(pBytes, 0, n);
         sOut.append(pBytes, pZero ? static_cast<const char*>(pZero) - pBytes : n);
     }
+}
+
+// Segment text ------------------------------------------------------------------
+
+namespace
+{
+// The native codes of both formats: their content is the original
+// format's markup, never text to read.
+enum class teCodeKind
+{
+    None,
+    Open,
+    Close,
+    Standalone,
+    Around,
+};
+
+// The kind of a native code, and the attributes that number it, in the order
+// they are asked (TMX names first, then XLIFF's).
+teCodeKind tCodeKind(const std::wstring& sName, const tcNode* pNode, std::vector<const wchar_t*>& asNumber)
+{
+    if (sName == L"bpt" || sName == L"bx")
+    {
+        asNumber = {L"i", L"rid", L"x", L"id"};
+        return teCodeKind::Open;
+    }
+    if (sName == L"ept" || sName == L"ex")
+    {
+        asNumber = {L"i", L"rid", L"x", L"id"};
+        return teCodeKind::Close;
+    }
+    if (sName == L"it")
+    {
+        asNumber = {L"x", L"id"};
+        const std::wstring sPos = tQueryS(const_cast<tcNode*>(pNode), L"@pos");
+        return sPos == L"end" || sPos == L"close" ? teCodeKind::Close : teCodeKind::Open;
+    }
+    if (sName == L"ph" || sName == L"x" || sName == L"ut")
+    {
+        asNumber = {L"x", L"id"};
+        return teCodeKind::Standalone;
+    }
+    if (sName == L"g")
+    {
+        // A paired code around text: its text stays readable between the
+        // two placeholders.
+        asNumber = {L"id"};
+        return teCodeKind::Around;
+    }
+    return teCodeKind::None;
+}
+
+// The TMX reader stores the four characters it escapes as their entities.
+std::wstring tUnescapeStored(const std::wstring& s)
+{
+    if (s.find(L'&') == std::wstring::npos)
+        return s;
+    static const struct
+    {
+        const wchar_t* sEntity;
+        wchar_t c;
+    } aEntities[] = {{L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
+    std::wstring sOut;
+    for (size_t i = 0; i < s.size();)
+    {
+        bool bFound = false;
+        if (s[i] == L'&')
+            for (const auto& e : aEntities)
+                if (s.compare(i, std::wcslen(e.sEntity), e.sEntity) == 0)
+                {
+                    sOut += e.c;
+                    i += std::wcslen(e.sEntity);
+                    bFound = true;
+                    break;
+                }
+        if (!bFound)
+            sOut += s[i++];
+    }
+    return sOut;
+}
+
+struct tsSegmentText
+{
+    std::wstring sText;
+    bool bUnescape = false;
+    int nCodes = 0;
+
+    void Walk(tcNode* pNode)
+    {
+        for (tcNode* c : pNode->GetChildren())
+        {
+            const int nClass = c->GetClassType();
+            if (nClass == NODE_TEXTNODE)
+                sText += bUnescape ? tUnescapeStored(static_cast<tcText*>(c)->GetTextStr())
+                                   : static_cast<tcText*>(c)->GetTextStr();
+            else if (nClass == NODE_CDATA)
+                sText += static_cast<tcCDATA*>(c)->GetTextStr();
+            else if (c->GetElement())
+                Element(c);
+        }
+    }
+    void Element(tcNode* pNode)
+    {
+        const std::wstring sName = pNode->GetElementName() ? pNode->GetElementName() : L"";
+        std::vector<const wchar_t*> asNumber;
+        const teCodeKind eKind = tCodeKind(sName, pNode, asNumber);
+        if (eKind == teCodeKind::None)
+        {
+            Walk(pNode);
+            return;
+        }
+        ++nCodes;
+        std::wstring sNumber;
+        for (const wchar_t* sAttr : asNumber)
+            if (sNumber.empty())
+                sNumber = tQueryS(pNode, (std::wstring(L"@") + sAttr).c_str());
+        if (sNumber.empty())
+            sNumber = std::to_wstring(nCodes);
+        switch (eKind)
+        {
+        case teCodeKind::Open:
+            sText += L"{" + sNumber + L"}";
+            break;
+        case teCodeKind::Close:
+            sText += L"{/" + sNumber + L"}";
+            break;
+        case teCodeKind::Standalone:
+            sText += L"{" + sNumber + L"/}";
+            break;
+        case teCodeKind::Around:
+            sText += L"{" + sNumber + L"}";
+            Walk(pNode);
+            sText += L"{/" + sNumber + L"}";
+            break;
+        case teCodeKind::None:
+            break;
+        }
+    }
+};
+
+bool tIsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+} // namespace
+
+std::wstring tSegmentDisplayText(tcNode* pSegment)
+{
+    if (!pSegment)
+        return std::wstring();
+    tsSegmentText walk;
+    tcDocument* pDoc = tGetNodeDoc(pSegment);
+    walk.bUnescape = pDoc && pDoc->DocumentTypeIs(L"TMX");
+    walk.Walk(pSegment);
+    const std::wstring& s = walk.sText;
+    std::wstring sOut;
+    sOut.reserve(s.size());
+    for (size_t i = 0; i < s.size();)
+    {
+        if (!tIsBlank(s[i]))
+        {
+            sOut += s[i++];
+            continue;
+        }
+        size_t j = i;
+        bool bBreak = false;
+        for (; j < s.size() && tIsBlank(s[j]); ++j)
+            bBreak = bBreak || s[j] == L'\n' || s[j] == L'\r';
+        const bool bEdge = i == 0 || j == s.size();
+        if (!bEdge)
+            sOut += bBreak ? std::wstring(L" ") : s.substr(i, j - i);
+        i = j;
+    }
+    return sOut;
+}
+
+std::wstring tChildSegmentDisplayText(tcNode* pUnit, const wchar_t* sName)
+{
+    if (pUnit && sName)
+        for (tcNode* c : pUnit->GetChildren())
+            if (c->GetElement() && c->GetElementName() && std::wcscmp(c->GetElementName(), sName) == 0)
+                return tSegmentDisplayText(c);
+    return std::wstring();
 }

@@ -73,3 +73,14 @@ void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc);
 void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::vector<tsHighlight>* pHighlights,
                 int nClickToSelect, int nShowAll, bool bMarkChanged,
                 const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter);
+
+// The text of a TMX or XLIFF segment (seg, source, target) as a reader sees
+// it: each native code (bpt, ept, it, ph, bx, ex, x, ut) as a numbered
+// placeholder ("{1}", "{/1}", "{1/}"), a g element's text between "{1}" and
+// "{/1}", the text of other inline elements (mrk, hi, sub) in place, and
+// whitespace that holds a line break (the file's indentation) as one blank,
+// none at either end.
+std::wstring tSegmentDisplayText(tcNode* pSegment);
+// The same for the unit's first child element of that name ("source",
+// "target"); empty without one.
+std::wstring tChildSegmentDisplayText(tcNode* pUnit, const wchar_t* sName);

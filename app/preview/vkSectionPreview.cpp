@@ -1,6 +1,7 @@
 #include "preview/vkSectionPreview.h"
 
 #include "preview/vkDupIDCheck.h"
+#include "preview/vkEntry2HTML.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
@@ -676,8 +677,8 @@ void AppendUnitBoxes(tsSectionPreview& page, std::string& sPage)
         const std::wstring sSource = pFile ? tQueryS(pFile, L"@source-language") : std::wstring();
         const std::wstring sTarget = pFile ? tQueryS(pFile, L"@target-language") : std::wstring();
         std::vector<tsLineInfo> aLines;
-        aLines.emplace_back(tQueryS(pNode, L"/source"), sSource, -1, 0);
-        aLines.emplace_back(tQueryS(pNode, L"/target"), sTarget, -1, 0);
+        aLines.emplace_back(tChildSegmentDisplayText(pNode, L"source"), sSource, -1, 0);
+        aLines.emplace_back(tChildSegmentDisplayText(pNode, L"target"), sTarget, -1, 0);
         sPage += UNIT_BOX;
         generator.GenerateLines(sPage, -1, aLines);
         sPage += "</div>";
@@ -714,7 +715,7 @@ void AppendUnitBoxes(tsSectionPreview& page, std::string& sPage)
     std::vector<tsLineInfo> aLines;
     for (tcNode* pNode : aSegs)
     {
-        const std::wstring sText = tQueryS(pNode, L"/");
+        const std::wstring sText = tSegmentDisplayText(pNode);
         if (sText.empty())
             continue;
         std::wstring sLang;

@@ -169,6 +169,10 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
     : m_pDocument(pDoc), m_nDocumentHandle(pDoc ? pDoc->GetHandle() : 0)
 {
     const bool bMayEdit = tMayEditEntries(pDoc);
+    // Replace asked of a document that its type makes read-only: Find
+    // opens, and the status bar says why.
+    if (bReplace && !bMayEdit)
+        tTellDocumentReadOnly(pDoc, false);
     const wxString sTitle = Loc(bReplace && bMayEdit ? "SEARCHANDREPLACE_TITLE" : "GENERIC_FIND");
     Create(pParent, wxID_ANY, sTitle, pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX);
     tDebugContextEnter("DlgReplace");

@@ -191,6 +191,7 @@ bool CSection::OnAttemptEditCallback()
     teChangedStatus eStatus = CHANGEDSTATUS_NONE;
     if (tRequestModify(m_pSelectedEntry, &eStatus, false, nullptr))
         return true;
+    tTellDocumentReadOnly(m_pDoc);
     UpdateSectionUIIfEntryChanged(static_cast<int>(eStatus));
     return false;
 }

@@ -14,6 +14,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkSpecialType.h"
+#include "preview/vkEntry2HTML.h"
 #include "services/vkEntryHelpers.h"
 
 #include <wx/string.h>
@@ -566,6 +567,29 @@ void tAppendMarkers(tcEntry* pEntry, const tsEntryRowState& state, wxString& sTe
 }
 }
 
+namespace
+{
+// A unit's row reads as its segments' text, not as their markup; false for
+// every other kind of row.
+bool tInterchangeRowText(tcSortedEntry* pRow, wxString& sText)
+{
+    if (dynamic_cast<tcExperimentalTMX*>(pRow))
+    {
+        sText += pRow->pValNode ? wxString(tSegmentDisplayText(pRow->pValNode)) : wxString(L"-");
+        return true;
+    }
+    if (!dynamic_cast<tcExperimentalXLIFF*>(pRow))
+        return false;
+    if (!pRow->pRowNode || !pRow->pValNode)
+        return true;
+    sText += L"  " + tSegmentDisplayText(pRow->pValNode);
+    const std::wstring sTarget = tChildSegmentDisplayText(pRow->pValNode->GetParent(), L"target");
+    if (!sTarget.empty())
+        sText += L" [" + sTarget + L"]";
+    return true;
+}
+}
+
 wxString tEntryRowText(const std::vector<tcSortedEntry*>& apRows, long nRow, long nColumn,
                        const tsEntryRowState& state)
 {
@@ -576,7 +600,8 @@ wxString tEntryRowText(const std::vector<tcSortedEntry*>& apRows, long nRow, lon
         return tTermColumnText(pRow, state);
     tcEntry* pEntry = pRow->pEntry;
     wxString sText;
-    pRow->GetVal(sText);
+    if (!tInterchangeRowText(pRow, sText))
+        pRow->GetVal(sText);
     tCutRowText(sText);
     if (state.bTermbase && pEntry && pRow->pValNode && pRow->pValAttr && pRow->pValAttr == state.pIndexBy)
         if (tcElement* pElement = pRow->pValNode->GetElement())

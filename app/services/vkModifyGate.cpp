@@ -3,8 +3,17 @@
 #include "io/vkCheckout.h"
 #include "foundation/vkAppContext.h"
 #include "settings/vkOptions.h"
+#include "foundation/vkLog.h"
+#include "model/vkDocument.h"
+#include "foundation/vkPrompt.h"
+#include "services/vkEntryHelpers.h"
+#include "services/vkFrameFace.h"
+#include "services/vkMessageBox.h"
 #include "services/vkPrivileges.h"
 #include "services/vkServiceHooks.h"
+#include "scripting/vkInterfaces.h"
+
+#include <wx/app.h>
 
 #include <wx/thread.h>
 #include <wx/weakref.h>
@@ -18,6 +27,52 @@ void LockServedDocument(tcDocument* pDoc)
         tServiceHooks().fLockServedDocumentForGuiEdit(pDoc);
 }
 } // namespace
+
+std::wstring tReadOnlyDocumentText(tcDocument* pDoc)
+{
+    const wchar_t* sType = tIsTMXDocument(pDoc) ? L"TMX" : tIsXLIFFDocument(pDoc) ? L"XLIFF" : L"XML";
+    return std::wstring(L"This ") + sType +
+           L" document is open read-only: TMX, XLIFF and XML documents are opened to be read, searched and "
+           L"saved again, and their content cannot be edited here. What you type in it is not taken.";
+}
+
+void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
+{
+    if (!pDoc || !tIsXMLTypeDocument(pDoc) || !wxIsMainThread())
+        return;
+    const std::wstring sText = tReadOnlyDocumentText(pDoc);
+    if (!bBox)
+    {
+        vkLog(L"Read-only document: %ls", sText.c_str());
+        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
+        return;
+    }
+    // Once per opened document: the keys after the first are dropped quietly.
+    static unsigned long long s_nToldHandle = 0;
+    if (pDoc->GetHandle() == s_nToldHandle)
+        return;
+    s_nToldHandle = pDoc->GetHandle();
+    vkLog(L"Read-only document: %ls", sText.c_str());
+    if (tPromptNoUserInteraction())
+    {
+        tMessageBox(sText.c_str(), nullptr, wxICON_INFORMATION);
+        return;
+    }
+    // The box belongs to the program's window; without one nobody reads it.
+    if (!wxTheApp || !tFrameParent() || !tPromptMayShowModal())
+        return;
+    // Shown after the key or command that asked has been handled, so that no
+    // dialog opens inside a key handler; the control typed in gets the
+    // keyboard back.
+    wxWeakRef<wxWindow> pFocus(wxWindow::FindFocus());
+    wxTheApp->CallAfter([sText, pFocus] {
+        if (!tFrameParent())
+            return;
+        tMessageBox(sText.c_str(), nullptr, wxICON_INFORMATION, pFocus ? wxGetTopLevelParent(pFocus.get()) : nullptr);
+        if (pFocus)
+            pFocus->SetFocus();
+    });
+}
 
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
                               wxWindow* pParent, void* pContext)
@@ -35,7 +90,11 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     if (g_Options.m_bAutoCheckout)
         bSilent = true;
     if (!tMayEditEntries(pDoc))
+    {
+        if (!bSilent)
+            tTellDocumentReadOnly(pDoc);
         return false;
+    }
     auto it = g_CheckoutControllers.find(pDoc);
     if (it == g_CheckoutControllers.end() || !it->second)
         return true;

@@ -2,10 +2,13 @@
 // here first. It joins three decisions: is there a document, may the
 // checking user edit entries, and does the document's check-out controller
 // let the node's entry be changed now (which may check it out). A false
-// answer means: leave the node alone. Main thread; shows nothing itself.
+// answer means: leave the node alone. Main thread; of its own it only tells
+// the user, once, that a TMX, XLIFF or XML document is read-only.
 #pragma once
 
 #include "io/vkIO.h"
+
+#include <string>
 
 class tcDocument;
 class tcNode;
@@ -23,3 +26,10 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, bool b
                               void* pContext);
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
                               wxWindow* pParent, void* pContext);
+
+// What the user is told about a document that may not be edited for its type.
+std::wstring tReadOnlyDocumentText(tcDocument* pDoc);
+// Tells the user that a TMX, XLIFF or XML document is read-only; other
+// documents are left alone. With bBox a message box after the current event,
+// once per opened document; without, the frame's status bar, every time.
+void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox = true);

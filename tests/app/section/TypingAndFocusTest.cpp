@@ -1,0 +1,309 @@
+// Keys and clicks on the sample glossary in the real frame under a window
+// manager, sent as real input (the toolkit's simulator, and xdotool where
+// it is installed): typing lands at the caret of the field clicked in, the
+// quick-search box keeps what is typed into it, the menu bar opens at the
+// first click after typing in an XML field.
+#include "../../support/vkSectionFixture.h"
+#include "vkDisplayInputLock.h"
+#include "vkScreenshot.h"
+#include "vkTestProcess.h"
+
+#include "commands/vkController.h"
+#include "options/vkFieldEditControl.h"
+#include "panels/Section_Attributes.h"
+#include "panels/WQXMLEditor.h"
+
+#include "foundation/vkPrompt.h"
+#include "model/vkNode.h"
+#include "model/vkTextNode.h"
+#include "services/vkEntryHelpers.h"
+
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/uiaction.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <functional>
+#include <string>
+
+namespace
+{
+class TypingAndFocus : public tcSectionTest
+{
+protected:
+    void SetUp() override
+    {
+        tcSectionTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_bNoUser = tPromptNoUserInteraction();
+        // Focus and pointer grabs behave as users meet them only with a
+        // window manager; the display is this process's own.
+        if (access("/usr/bin/openbox", X_OK) != 0)
+            GTEST_SKIP() << "no window manager (openbox) installed";
+        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
+        ASSERT_GT(m_nWM, 0);
+        qtest::PumpEvents(500);
+        m_sCopy = CopyOfSample();
+        if (m_sCopy.empty())
+            GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
+        tPromptSetNoUserInteraction(true);
+        tSetController(&m_Controller);
+        OpenFrame(std::string(), wxSize(1200, 800));
+        std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+        m_pFrame->OpenDocument(sName, true, false);
+        qtest::PumpEvents(50);
+        m_pSection = m_pFrame->GetSelectedSectionWindow();
+        ASSERT_NE(m_pSection, nullptr);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            tPromptSetFileAnswerer({});
+            tPromptSetNoUserInteraction(true);
+            if (m_pFrame && g_App.GetCurrentDoc())
+                m_pFrame->TryCloseCurrentDocument();
+            qtest::PumpEvents(20);
+            tSetController(nullptr);
+            tPromptSetNoUserInteraction(m_bNoUser);
+        }
+        tcSectionTest::TearDown();
+        if (m_nWM > 0)
+        {
+            kill(m_nWM, SIGTERM);
+            waitpid(m_nWM, nullptr, 0);
+        }
+    }
+    // Selects the entry with the headword and shows the attribute page.
+    tcNode* Select(const wchar_t* sHeadword)
+    {
+        for (unsigned i = 0; i < m_pSection->m_apSorted.size(); ++i)
+            if (auto* pEntry = static_cast<tcEntry*>(m_pSection->GetSortedEntryAt(i));
+                pEntry && pEntry->IsKindOfClass(NODE_ENTRY) && pEntry->GetLemmaSign() &&
+                std::wstring(pEntry->GetLemmaSign()) == sHeadword)
+            {
+                m_pSection->SelectListRow(static_cast<int>(i), false);
+                m_pSection->m_pNotebook->SetSelection(0);
+                Settle();
+                return pEntry;
+            }
+        return nullptr;
+    }
+    // The attribute-page window that shows the text, and how to read it.
+    wxWindow* FieldShowing(const wxString& sText, std::function<wxString()>& fRead)
+    {
+        for (tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+        {
+            if (r.pXMLEditor && r.pXMLEditor->GetText() == sText)
+            {
+                WQXMLEditor* p = r.pXMLEditor;
+                fRead = [p] { return p->GetText(); };
+                return p;
+            }
+            if (r.pText && r.pText->GetValue() == sText)
+            {
+                CTextCtrl* p = r.pText;
+                fRead = [p] { return p->GetValue(); };
+                return p;
+            }
+        }
+        return nullptr;
+    }
+    // Events and idle time, as the program's loop gives them.
+    static void Settle(int nRounds = 10)
+    {
+        for (int i = 0; i < nRounds; ++i)
+        {
+            qtest::PumpEvents(20);
+            wxTheApp->ProcessIdle();
+        }
+    }
+    void Shot(const char* sName)
+    {
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(sDir) + "/" + sName + ".png").c_str());
+    }
+    CController m_Controller;
+    std::string m_sCopy;
+    CSection* m_pSection = nullptr;
+    bool m_bNoUser = false;
+    pid_t m_nWM = -1;
+};
+
+// Runs xdotool with the arguments; false when it is not installed or failed.
+bool tXdotool(const std::vector<std::string>& aArgs)
+{
+    if (access("/usr/bin/xdotool", X_OK) != 0)
+        return false;
+    std::vector<std::string> a = {"/usr/bin/xdotool"};
+    a.insert(a.end(), aArgs.begin(), aArgs.end());
+    std::string sOut;
+    return qtest::RunProgram(a, std::string(), &sOut) == 0;
+}
+
+const wchar_t* const kSense = L"A named collection of data on a disk.";
+
+// Sets the first text node below p that holds sOld to sNew.
+bool tReplaceText(tcNode* p, const std::wstring& sOld, const std::wstring& sNew)
+{
+    for (tcNode* c : p->GetChildren())
+    {
+        if (c->GetClassType() == NODE_TEXTNODE && static_cast<tcText*>(c)->GetTextStr() == sOld)
+        {
+            static_cast<tcText*>(c)->SetText(sNew.c_str());
+            return true;
+        }
+        if (tReplaceText(c, sOld, sNew))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(TypingAndFocus, ClickInTheMiddleThenEndThenTypingAppendsAtTheEnd)
+{
+    for (const bool bXdotool : {false, true})
+    {
+        SCOPED_TRACE(bXdotool ? "xdotool" : "simulator");
+        if (bXdotool && access("/usr/bin/xdotool", X_OK) != 0)
+            continue;
+        tcNode* pEntry = Select(L"file");
+        ASSERT_NE(pEntry, nullptr);
+        std::function<wxString()> fRead;
+        wxWindow* pField = FieldShowing(kSense, fRead);
+        ASSERT_NE(pField, nullptr);
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            const wxRect r = pField->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + r.GetWidth() / 4, r.GetTop() + r.GetHeight() / 2);
+            qtest::PumpEvents(50);
+            sim.MouseClick();
+            qtest::PumpEvents(200);
+            if (bXdotool)
+            {
+                ASSERT_TRUE(tXdotool({"key", "End"}));
+                qtest::PumpEvents(100);
+                ASSERT_TRUE(tXdotool({"type", "W"}));
+            }
+            else
+            {
+                sim.Char(WXK_END);
+                qtest::PumpEvents(100);
+                sim.Char('W', wxMOD_SHIFT);
+            }
+            qtest::PumpUntil([&] { return fRead() != kSense; }, 3000);
+            qtest::PumpEvents(300);
+        }
+        Shot(bXdotool ? "sense-end-typing-xdotool" : "sense-end-typing");
+        EXPECT_EQ(fRead().utf8_string(), (wxString(kSense) + L"W").utf8_string());
+        // The next case starts from the same text.
+        ASSERT_TRUE(tReplaceText(pEntry, wxString(kSense + std::wstring(L"W")).ToStdWstring(), kSense));
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
+
+TEST_F(TypingAndFocus, TypingIntoTheQuickSearchBoxStaysThere)
+{
+    for (const bool bXdotool : {false, true})
+    {
+        SCOPED_TRACE(bXdotool ? "xdotool" : "simulator");
+        if (bXdotool && access("/usr/bin/xdotool", X_OK) != 0)
+            continue;
+        ASSERT_NE(Select(L"file"), nullptr);
+        std::function<wxString()> fRead;
+        ASSERT_NE(FieldShowing(kSense, fRead), nullptr);
+        CTextCtrl* pQuick = m_pSection->m_pQuickSearch;
+        ASSERT_NE(pQuick, nullptr);
+        pQuick->ChangeValue(wxString());
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            const wxRect r = pQuick->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+            qtest::PumpEvents(50);
+            sim.MouseClick();
+            qtest::PumpEvents(200);
+            // Each key's selection is shown (at idle, as the program's loop
+            // runs it) before the next key comes.
+            for (int i = 0; i < 3; ++i)
+            {
+                if (bXdotool)
+                    ASSERT_TRUE(tXdotool({"type", "z"}));
+                else
+                    sim.Char('z');
+                Settle();
+            }
+            qtest::PumpUntil([&] { return pQuick->GetValue() == L"zzz"; }, 3000);
+            Settle();
+        }
+        Shot(bXdotool ? "quicksearch-typing-xdotool" : "quicksearch-typing");
+        EXPECT_EQ(pQuick->GetValue(), L"zzz");
+        // The quick search may have selected another entry; the sense of
+        // "file" is what it was.
+        EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
+        ASSERT_NE(Select(L"file"), nullptr);
+        EXPECT_NE(FieldShowing(kSense, fRead), nullptr);
+    }
+}
+
+TEST_F(TypingAndFocus, TheFirstClickOnTheMenuBarAfterTypingInAnXMLFieldOpensTheMenu)
+{
+    // Clicked at once after the keys, while the typed text is written back,
+    // and after it was.
+    for (const int nWaitMs : {0, 300})
+    {
+        SCOPED_TRACE(nWaitMs);
+        ASSERT_NE(Select(L"file"), nullptr);
+        std::function<wxString()> fRead;
+        wxWindow* pField = FieldShowing(kSense, fRead);
+        ASSERT_NE(pField, nullptr);
+        int nOpened = 0, nClosed = 0;
+        auto onOpen = [&](wxMenuEvent& e) {
+            ++nOpened;
+            e.Skip();
+        };
+        auto onClose = [&](wxMenuEvent& e) {
+            ++nClosed;
+            e.Skip();
+        };
+        m_pFrame->Bind(wxEVT_MENU_OPEN, onOpen);
+        m_pFrame->Bind(wxEVT_MENU_CLOSE, onClose);
+        wxMenuBar* pBar = m_pFrame->GetMenuBar();
+        ASSERT_NE(pBar, nullptr);
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpEvents(50);
+            sim.Char(WXK_END);
+            qtest::PumpEvents(50);
+            sim.Text("ab");
+            if (nWaitMs)
+                qtest::PumpEvents(nWaitMs);
+            const wxRect r = pBar->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + 15, r.GetTop() + r.GetHeight() / 2);
+            sim.MouseClick();
+            qtest::PumpUntil([&] { return nOpened > 0; }, 3000);
+            // The menu stays open while the written-back text is shown.
+            qtest::PumpEvents(500);
+            Shot("menubar-after-typing");
+            EXPECT_EQ(nClosed, 0);
+            sim.Char(WXK_ESCAPE);
+            qtest::PumpEvents(200);
+        }
+        m_pFrame->Unbind(wxEVT_MENU_OPEN, onOpen);
+        m_pFrame->Unbind(wxEVT_MENU_CLOSE, onClose);
+        EXPECT_GE(nOpened, 1);
+        EXPECT_EQ(fRead().utf8_string(), (wxString(kSense) + L"ab").utf8_string());
+        ASSERT_TRUE(tReplaceText(m_pSection->m_pSelectedEntry, wxString(kSense + std::wstring(L"ab")).ToStdWstring(),
+                                 kSense));
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
