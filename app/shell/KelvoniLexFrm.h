@@ -465,6 +465,8 @@ public:
     std::map<std::wstring, bool> m_mapMergeOnlyIO;
     std::vector<int> m_anExportIDs;
     std::vector<int> m_anExportEntryIDs;
+    // Items given an id by the toolkit that act on the open document.
+    std::vector<int> m_anDocumentItemIDs;
     std::vector<int> m_anToolIDs;
     bool m_bClosing = false;
     CTabs* m_pTabs = nullptr;

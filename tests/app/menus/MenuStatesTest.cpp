@@ -167,12 +167,13 @@ TEST_F(MenuStates, EachInputEnablesItsItemsOnly)
         add(On(m_pFrame->m_pFormatMenu, 26096));
         add(On(m_pFrame->m_pFormatMenu, 26097));
         EXPECT_EQ(c.sWant, s);
-        // Close needs a document to close.
-        EXPECT_EQ(On(m_pFrame->m_pFileMenu, 26003), g_App.GetCurrentDoc() != nullptr);
+        // Close and the entry commands need a document to act on.
+        const bool bDoc = g_App.GetCurrentDoc() != nullptr;
+        EXPECT_EQ(On(m_pFrame->m_pFileMenu, 26003), bDoc);
+        EXPECT_EQ(On(m_pFrame->m_pEntryMenu, 26077), bDoc);
+        EXPECT_EQ(On(m_pFrame->m_pEntryMenu, 26083), bDoc);
         // Always the same, whatever the case.
         EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26002));
-        EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, 26077));
-        EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, 26083));
         EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26007));
     }
     pUsers->SetEnabled(false);
@@ -205,6 +206,37 @@ TEST_F(MenuStates, OneSectionDisablesTheCurrentSectionTagCommands)
         EXPECT_TRUE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
     for (int nID = 26040; nID <= 26044; ++nID)
         EXPECT_FALSE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+}
+
+TEST_F(MenuStates, CommandsThatActOnADocumentAreOffWithoutOne)
+{
+    // Found by label: the section commands get their ids from the toolkit.
+    const int nCopySections = m_pFrame->m_pEditMenu->FindItem("Copy section names");
+    const int nEditSections = m_pFrame->m_pDatabaseMenu->FindItem("Edit sections");
+    ASSERT_NE(nCopySections, wxNOT_FOUND);
+    ASSERT_NE(nEditSections, wxNOT_FOUND);
+    struct tsItem
+    {
+        wxMenu* pMenu;
+        int nID;
+    };
+    const tsItem aItems[] = {
+        {m_pFrame->m_pEntryMenu, 26077},    {m_pFrame->m_pEntryMenu, 26078}, {m_pFrame->m_pEntryMenu, 26079},
+        {m_pFrame->m_pEntryMenu, 12293},    {m_pFrame->m_pEntryMenu, 12294}, {m_pFrame->m_pEntryMenu, 12295},
+        {m_pFrame->m_pEntryMenu, 12296},    {m_pFrame->m_pEntryMenu, 26082}, {m_pFrame->m_pEditMenu, ID_EDIT_RESTORE},
+        {m_pFrame->m_pEditMenu, 26053},     {m_pFrame->m_pEditMenu, 26054},  {m_pFrame->m_pEditMenu, 26055},
+        {m_pFrame->m_pEditMenu, 26056},     {m_pFrame->m_pEditMenu, 26057},  {m_pFrame->m_pEditMenu, nCopySections},
+        {m_pFrame->m_pDatabaseMenu, nEditSections},
+    };
+    for (bool bDoc : {true, false, true})
+    {
+        SCOPED_TRACE(bDoc ? "a document" : "no document");
+        g_App.AppSetDoc(bDoc ? &m_Doc : nullptr);
+        m_pFrame->UpdateMenuStates(bDoc);
+        m_pFrame->UpdateWindowUI();
+        for (const tsItem& item : aItems)
+            EXPECT_EQ(On(item.pMenu, item.nID), bDoc) << item.nID;
+    }
 }
 
 TEST_F(MenuStates, ReversingNeedsADictionaryOfTwoSections)
