@@ -20,6 +20,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filename.h>
+#include <wx/gdicmn.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -115,7 +116,7 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
     pBox->Add(pDelims, 0, wxALL, 3);
     wxStaticText* pPreviewLabel =
         new wxStaticText(pBoxWindow, wxID_ANY, L"The first lines of the file, as they will be split:");
-    m_pPreviewList = new wxListCtrl(pBoxWindow, ID_IMPORTCSV_PREVIEW, wxDefaultPosition, wxSize(-1, 110),
+    m_pPreviewList = new wxListCtrl(pBoxWindow, ID_IMPORTCSV_PREVIEW, wxDefaultPosition, wxSize(-1, 96),
                                     wxLC_REPORT | wxLC_SINGLE_SEL);
     pBox->Add(pPreviewLabel, 0, wxLEFT | wxRIGHT | wxTOP, 3);
     pBox->Add(m_pPreviewList, 0, wxALL | wxEXPAND, 3);
@@ -133,6 +134,9 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
                                    wxLC_REPORT | wxLC_SINGLE_SEL);
     m_pFieldsList->InsertColumn(0, L"Fields assigned to columns", wxLIST_FORMAT_LEFT, 400);
     m_pFieldsList->InsertColumn(1, L"Column", wxLIST_FORMAT_LEFT, 100);
+    // Room for several fields, whatever else the dialog shows.
+    m_pSourceList->SetMinSize(wxSize(-1, 150));
+    m_pFieldsList->SetMinSize(wxSize(-1, 150));
     pLists->Add(m_pSourceList, 1, wxALL | wxEXPAND, 3);
     pLists->Add(pButtons, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     pLists->Add(m_pFieldsList, 1, wxALL | wxEXPAND, 3);
@@ -189,6 +193,11 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
     UpdatePreview();
 
     SetSizer(pTop);
+    // Tall enough for every control where the screen allows.
+    const int nRoom = wxGetDisplaySize().GetHeight() - 60;
+    const wxSize best = GetBestSize();
+    if (GetSize().GetHeight() < best.GetHeight())
+        SetSize(GetSize().GetWidth(), std::min(best.GetHeight(), nRoom));
     Layout();
     m_bInitialising = false;
     CentreOnScreen(wxBOTH);
