@@ -658,6 +658,9 @@ void CFrameWindow::ResetDocumentBars()
 {
     UpdateDatasourceName();
     SetStatusTextSafe(L"", 1);
+    // The closed document's count must not wait for the next status tick,
+    // which an idle frame without a document may not have for long.
+    m_sWordCount.clear();
     TBDestroy();
 }
 

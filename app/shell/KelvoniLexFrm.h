@@ -36,6 +36,7 @@ class tcIO;
 class tcModuleManager;
 class tcNode;
 class wxCloseEvent;
+struct tsTermbaseSetup;
 class wxDC;
 class wxDropFilesEvent;
 class wxIdleEvent;
@@ -220,8 +221,12 @@ public:
     // Sets the current document up after loading or creation.
     void OnDocumentLoaded();
     void SaveLoadErrorReport(const std::wstring& sName, tcIO* pIO);
+    // Asks for the new termbase first and closes the open document only
+    // once the user confirmed it.
     void DoFileNew() override;
-    void CreateNewTermbase();
+    // The new termbase's properties dialog; false on Cancel.
+    bool AskNewTermbaseSetup(tsTermbaseSetup& setup);
+    void CreateNewTermbase(const tsTermbaseSetup& setup);
     // True when no document is open afterwards.
     bool TryCloseCurrentDocument() override;
 
