@@ -17,6 +17,7 @@
 #include "shell/vkFrameMenuCommands.h"
 #include "services/vkTabs.h"
 #include "menus/StartPage.h"
+#include "preview/vkHtmlProvider.h"
 #include "commands/vkSectionNavigation.h"
 #include "commands/vkDocController.h"
 #include "dtdeditor/DlgDTD.h"
@@ -531,6 +532,9 @@ CFrameWindow::~CFrameWindow()
         g_apInterfaceCallMaps.erase(it);
     if (g_pnUseHtmlProviderTempWorkaround == &s_nHtmlEngineChoice)
         g_pnUseHtmlProviderTempWorkaround = nullptr;
+    // The pages its views showed go with the main window rather than with
+    // the process's last destructors, which an end that fails never runs.
+    tDeleteTempHTMLPages();
 }
 
 void CFrameWindow::RegisterCoreEvents(bool bRegister)

@@ -1,15 +1,20 @@
 // What the frame does around a document's start and end as a user meets it:
 // File/New asks before it closes anything, Close clears the document's
-// status, and files that are only imported stay out of the recent list.
+// status, files that are only imported stay out of the recent list, and
+// the temporary pages go with the main window.
 #include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkAppContext.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkUtils.h"
 #include "io/vkIORegistry.h"
 #include "model/vkDocument.h"
+#include "model/vkDictionary.h"
+#include "preview/vkHtmlProvider.h"
 #include "services/vkMRU.h"
 
 #include <wx/dialog.h>
+#include <wx/filefn.h>
 #include <wx/statusbr.h>
 
 namespace
@@ -40,15 +45,23 @@ TEST_F(tcRegistryFrameTest, FileNewClosesTheOpenDocumentOnlyOnceTheNewOneIsConfi
     pFrame->DoFileNew();
     tcDocument* pFirst = g_App.GetCurrentDoc();
     ASSERT_NE(pFirst, nullptr);
+    // Marked: a new document may take the old one's address.
+    ASSERT_NE(pFirst->GetDictionary(), nullptr);
+    pFirst->GetDictionary()->SetAttributeSByID(1, L"first");
+    auto marked = [] {
+        tcDocument* p = g_App.GetCurrentDoc();
+        const wchar_t* sName = p && p->GetDictionary() ? p->GetDictionary()->GetAttributeSByID(1) : nullptr;
+        return sName && std::wstring(sName) == L"first";
+    };
 
     AnswerDialogs(wxID_CANCEL);
     pFrame->DoFileNew();
-    EXPECT_EQ(g_App.GetCurrentDoc(), pFirst) << "Cancel leaves the open document open";
+    EXPECT_TRUE(marked()) << "Cancel leaves the open document open";
 
     AnswerDialogs(wxID_OK);
     pFrame->DoFileNew();
     EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
-    EXPECT_NE(g_App.GetCurrentDoc(), pFirst) << "OK replaces it";
+    EXPECT_FALSE(marked()) << "OK replaces it";
     tPromptSetDialogDriver(nullptr);
     tPromptSetAnswerer(nullptr);
 }
@@ -86,4 +99,20 @@ TEST_F(tcRegistryFrameTest, AFileThatIsOnlyImportedIsNoRecentDocument)
     pFrame->MRUAdd(TypeID(2), L"/tmp/words.txt");
     ASSERT_EQ(pFrame->m_pMRU->size(), 1u);
     EXPECT_EQ(pFrame->m_pMRU->GetFile(0), "doc|/tmp/terms.doc");
+}
+
+TEST_F(tcFrameTest, TheTemporaryPagesGoWithTheMainWindow)
+{
+    OpenFrame();
+    std::vector<std::string> asPages;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::wstring sPath = tWriteTempHTMLPage("<p>page</p>", L".html");
+        ASSERT_FALSE(sPath.empty());
+        asPages.push_back(tToUTF8(sPath));
+        ASSERT_TRUE(wxFileExists(wxString(sPath)));
+    }
+    CloseFrame();
+    for (const std::string& s : asPages)
+        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(s))) << s;
 }
