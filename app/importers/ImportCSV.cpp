@@ -12,6 +12,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkTextFile.h"
+#include "foundation/vkXML.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
@@ -537,11 +538,14 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             }
             else if (pPath->bText)
             {
+                // A text node holds character data as it stands between
+                // tags: the cell's "<" and "&" become references there.
+                const std::wstring sData = tEscapeXMLCharacters(pDoc, sValue.c_str());
                 const std::vector<tcText*> aTexts = csvTextChildren(pNode);
                 if (aTexts.empty())
                 {
                     tcText* pText = new tcText();
-                    pText->SetText(sValue.c_str());
+                    pText->SetText(sData.c_str());
                     pNode->AddChildLast(pText);
                 }
                 else if (aTexts.size() > 1)
@@ -554,14 +558,14 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                                         static_cast<int>(z + 1), pEntry->GetLemmaSign());
                     continue;
                 }
-                else if (aTexts[0]->GetTextStr() != sValue)
+                else if (aTexts[0]->GetTextStr() != sData)
                 {
                     vkLogVisibleWarning(L"WARNING[LINE %d]:Overwriting existing text [%s] with [%s] [Element %s] "
                                         L"[Column %d LemmaSign %s]",
-                                        nLine, aTexts[0]->GetText(), sValue.c_str(),
+                                        nLine, aTexts[0]->GetText(), sData.c_str(),
                                         pNode->GetElement() ? pNode->GetElement()->GetName() : L"",
                                         static_cast<int>(z + 1), pEntry->GetLemmaSign());
-                    aTexts[0]->SetText(sValue.c_str());
+                    aTexts[0]->SetText(sData.c_str());
                 }
             }
             else if (!pAttr)

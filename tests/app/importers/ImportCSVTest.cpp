@@ -1058,4 +1058,8 @@ TEST_F(CSVSample, AColumnFillsTheTextOfASense)
     Import("quark,a small particle\n");
     EXPECT_EQ(1, pQuark->GetNumChildrenOfElementType(pSense->GetID()));
     EXPECT_EQ(1u, pNode->GetNumChildren());
+    // Markup characters of a cell are text, not markup.
+    Import("quark,R&D <small>\n");
+    ASSERT_EQ(1u, pNode->GetNumChildren());
+    EXPECT_STREQ(static_cast<tcText*>(pNode->GetChild(0))->GetText(), L"R&amp;D &lt;small&gt;");
 }
