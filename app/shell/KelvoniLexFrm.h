@@ -191,6 +191,9 @@ public:
     // The menus, their states, and the section windows with their tabs.
     void InitMenus();
     void UpdateMenuStates(bool bHaveDoc);
+    // The menu commands that act on the open document. They stay enabled
+    // without one and then tell the user why they do nothing.
+    bool NeedsDocument(int nID) const;
     void CreateSectionWindows(tcDocument* pDoc);
     void DeleteTabs();
     void RepositionWindows(const wxSize& size);
@@ -487,6 +490,9 @@ private:
     void RegisterCoreEvents(bool bRegister);
     // The one native handler of those events.
     static void FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    // Ahead of every handler of a command that needs a document, bound or
+    // in the table: without one, says so instead.
+    bool TryBefore(wxEvent& event) override;
 
     wxDECLARE_EVENT_TABLE();
 

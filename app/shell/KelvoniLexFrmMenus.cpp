@@ -541,24 +541,12 @@ void CFrameWindow::UpdateDatabaseMenuStates()
 
 void CFrameWindow::UpdateEntryMenuStates()
 {
-    // Without a document these commands have nothing to act on; left
-    // enabled they would do nothing without a word.
-    const bool D = g_App.GetCurrentDoc() != nullptr;
     for (int nID = 26077; nID <= 26083; ++nID)
-        EnableIn(m_pEntryMenu, nID, D);
-    for (int nID = 12293; nID <= 12296; ++nID)
-        EnableIn(m_pEntryMenu, nID, D);
+        EnableIn(m_pEntryMenu, nID, true);
     const bool bReverse = ReverseAvailable();
     EnableIn(m_pEntryMenu, ID_ENTRY_REVERSE, bReverse);
     EnableIn(m_pEntryMenu, ID_ENTRY_REVERSE_SECTION, bReverse);
-    EnableIn(m_pEditMenu, ID_EDIT_RESTORE, D);
-    for (int nID = 26052; nID <= 26057; ++nID)
-        EnableIn(m_pEditMenu, nID, D);
-    for (int nID : m_anDocumentItemIDs)
-    {
-        EnableIn(m_pEditMenu, nID, D);
-        EnableIn(m_pDatabaseMenu, nID, D);
-    }
+    EnableIn(m_pEditMenu, ID_EDIT_RESTORE, true);
 }
 
 void CFrameWindow::UpdateWindowMenuStates()
