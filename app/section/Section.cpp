@@ -621,9 +621,8 @@ void CSection::CreateNotebook()
         m_pNotebook->SetPageText(i, asShort[i]);
 
     SetupXMLEditControl();
-    // F1 holds the entry's fields; F2 only multi-list values, empty in most
-    // documents, so it is no page to open on.
-    m_pNotebook->SetSelection(0);
+    if (m_pNotebook->GetPageCount() > 1)
+        m_pNotebook->SetSelection(1);
     RebuildAllFilters();
 }
 

@@ -140,7 +140,7 @@ TEST_F(tcSectionTest, TheSampleOpensOnItsFirstTabAndTheOtherIsLaidOutWhenSelecte
     for (CSection* p : ap)
     {
         EXPECT_EQ(p->GetRect(), wxRect(0, h, client.GetWidth(), client.GetHeight() - h));
-        EXPECT_EQ(p->m_pNotebook->GetSelection(), 0);
+        EXPECT_EQ(p->m_pNotebook->GetSelection(), 1);
         EXPECT_GT(p->m_pEntryList->GetItemCount(), 0);
     }
     EXPECT_TRUE(ap[0]->IsShownOnScreen());

@@ -74,9 +74,9 @@ TEST_F(tcSectionTest, HiddenNotebookPagesAreBuiltWhenTheirTabIsFirstSelected)
         qtest::PumpEvents(20);
         wxNotebook* pBook = p->m_pNotebook;
         ASSERT_NE(pBook, nullptr) << c.sName;
-        // What the user sees is unchanged: seven tabs, F1 shown.
+        // What the user sees is unchanged: seven tabs, F2 shown.
         ASSERT_EQ(pBook->GetPageCount(), 7u) << c.sName;
-        EXPECT_EQ(pBook->GetSelection(), 0) << c.sName;
+        EXPECT_EQ(pBook->GetSelection(), 1) << c.sName;
         EXPECT_EQ(pBook->GetPageText(c.nPage), c.sTitle) << c.sName;
         EXPECT_EQ(pBook->GetPageImage(c.nPage), static_cast<int>(c.nPage)) << c.sName;
         for (size_t i = 2; i < 7; ++i)
@@ -128,7 +128,7 @@ TEST_F(tcSectionTest, AccessorsBuildThePageInItsTabAndStateSetBeforeIsShown)
     ASSERT_NE(pFilter, nullptr);
     EXPECT_EQ(p->FilterPage(), pFilter) << "built once";
     EXPECT_EQ(p->m_pNotebook->GetPage(4), pFilter);
-    EXPECT_EQ(p->m_pNotebook->GetSelection(), 0) << "asking for a page does not show it";
+    EXPECT_EQ(p->m_pNotebook->GetSelection(), 1) << "asking for a page does not show it";
     auto it = pFilter->m_mapControls.find(ID_FILTER_AUTOCHECK);
     ASSERT_NE(it, pFilter->m_mapControls.end());
     auto* pBox = dynamic_cast<wxCheckBox*>(it->second);

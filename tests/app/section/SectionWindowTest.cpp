@@ -39,7 +39,7 @@ TEST_F(tcSectionTest, TwoSectionDocumentOpensTwoWindowsWithBilingualReferences)
     EXPECT_EQ(p1->m_pEntryList->GetItemCount(), f.pSection1->GetNumEntries());
     EXPECT_EQ(p1->m_pEntryList->GetItemText(0), "apple");
     ASSERT_NE(p1->m_pNotebook, nullptr);
-    EXPECT_EQ(p1->m_pNotebook->GetSelection(), 0);
+    EXPECT_EQ(p1->m_pNotebook->GetSelection(), 1);
     CloseSections();
     const std::string sLog = Log();
     EXPECT_NE(sLog.find("Section window opened: English, 4 entries"), std::string::npos) << sLog;
@@ -513,7 +513,7 @@ TEST_F(tcSectionTest, AWindowNotYetPlacedKeepsTheStoredListWidth)
     EXPECT_EQ(p->m_pSashEntryList->GetSize().GetWidth(), 600) << p->GetClientSize().GetWidth();
 }
 
-TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesAndTheXMLPageWithTheFieldsPageSelected)
+TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesAndTheXMLPageWithPageOneSelected)
 {
     qtest::tcExportFixture& f = Doc();
     OpenFrame();
@@ -525,7 +525,7 @@ TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesAndTheXMLPageWithTheFieldsP
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(p->m_pNotebook->GetPageText(i), wxString::Format("F%d", static_cast<int>(i + 1)));
     EXPECT_EQ(p->m_pNotebook->GetPageText(6), "XML editor (F7)");
-    EXPECT_EQ(p->m_pNotebook->GetSelection(), 0) << "it opens on the entry's fields, F1";
+    EXPECT_EQ(p->m_pNotebook->GetSelection(), 1);
     EXPECT_DOUBLE_EQ(p->m_dEditPanelsHeight, 0.5);
     CloseSections();
     SetSectionSetting(L"EditPanelsHeight", L"0.6");
