@@ -18,7 +18,9 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/filename.h>
+#include <wx/gdicmn.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -27,10 +29,14 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <map>
 
 const wchar_t* const IMPORTCSV_DEFAULTS_FILE = L"ImportCSVDefaults.txt";
+
+const tsCSVNamedSeparator g_aCSVNamedSeparators[4] = {
+    {L"Comma", L","}, {L"Semicolon", L";"}, {L"Tab", L"\\t"}, {L"Vertical bar", L"|"}};
 
 namespace dlgimportcsv
 {
@@ -58,7 +64,7 @@ std::wstring tCSVDefaultsReadPath()
     return tCSVDefaultsWritePath();
 }
 
-CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
+CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wstring& sFile)
     : wxDialog(pParent, wxID_ANY, wxString(csvLoc("IMPORTCSV_TITLE")), wxDefaultPosition,
                wxSize(static_cast<int>(tGetDialogDefaultWidth(450, 0.79, 1.4333333333333333)),
                       static_cast<int>(tGetDialogDefaultHeight(450, 0.79))),
@@ -91,16 +97,29 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
     wxWindow* pBoxWindow = pBox->GetStaticBox();
     wxBoxSizer* pDelims = new wxBoxSizer(wxHORIZONTAL);
     wxStaticText* pSepLabel = new wxStaticText(pBoxWindow, wxID_ANY, csvLoc("IMPORTCSV_FIELDSEPARATOR"));
+    wxArrayString asSeparatorNames;
+    for (const tsCSVNamedSeparator& sep : g_aCSVNamedSeparators)
+        asSeparatorNames.Add(sep.sName);
+    asSeparatorNames.Add(L"Other (as typed)");
+    m_pSeparatorName = new wxChoice(pBoxWindow, ID_IMPORTCSV_SEPARATOR_NAME, wxDefaultPosition, wxDefaultSize,
+                                    asSeparatorNames);
     m_pSeparatorCtrl = new CTextCtrl(pBoxWindow, ID_IMPORTCSV_SEPARATOR, m_sSeparator, wxDefaultPosition,
                                      wxDefaultSize, 0);
     wxStaticText* pQualLabel = new wxStaticText(pBoxWindow, wxID_ANY, csvLoc("IMPORTCSV_TEXTQUALIFIER"));
     m_pQualifierCtrl = new CTextCtrl(pBoxWindow, ID_IMPORTCSV_QUALIFIER, m_sQualifier, wxDefaultPosition,
                                      wxDefaultSize, 0);
     pDelims->Add(pSepLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-    pDelims->Add(m_pSeparatorCtrl, 0, wxALL, 3);
+    pDelims->Add(m_pSeparatorName, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    pDelims->Add(m_pSeparatorCtrl, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     pDelims->Add(pQualLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     pDelims->Add(m_pQualifierCtrl, 0, wxALL, 3);
     pBox->Add(pDelims, 0, wxALL, 3);
+    wxStaticText* pPreviewLabel =
+        new wxStaticText(pBoxWindow, wxID_ANY, L"The first lines of the file, as they will be split:");
+    m_pPreviewList = new wxListCtrl(pBoxWindow, ID_IMPORTCSV_PREVIEW, wxDefaultPosition, wxSize(-1, 96),
+                                    wxLC_REPORT | wxLC_SINGLE_SEL);
+    pBox->Add(pPreviewLabel, 0, wxLEFT | wxRIGHT | wxTOP, 3);
+    pBox->Add(m_pPreviewList, 0, wxALL | wxEXPAND, 3);
 
     wxBoxSizer* pLists = new wxBoxSizer(wxHORIZONTAL);
     m_pSourceList = new wxListCtrl(pBoxWindow, ID_IMPORTCSV_SOURCELIST, wxDefaultPosition, wxDefaultSize,
@@ -115,6 +134,9 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
                                    wxLC_REPORT | wxLC_SINGLE_SEL);
     m_pFieldsList->InsertColumn(0, L"Fields assigned to columns", wxLIST_FORMAT_LEFT, 400);
     m_pFieldsList->InsertColumn(1, L"Column", wxLIST_FORMAT_LEFT, 100);
+    // Room for several fields, whatever else the dialog shows.
+    m_pSourceList->SetMinSize(wxSize(-1, 150));
+    m_pFieldsList->SetMinSize(wxSize(-1, 150));
     pLists->Add(m_pSourceList, 1, wxALL | wxEXPAND, 3);
     pLists->Add(pButtons, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     pLists->Add(m_pFieldsList, 1, wxALL | wxEXPAND, 3);
@@ -151,9 +173,9 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
 
     for (size_t i = 0; i < m_aSourceNames.size(); ++i)
         m_pSourceList->InsertItem(static_cast<long>(i), wxString(m_aSourceNames[i]));
-    m_apSplitControls = {pSepLabel, m_pSeparatorCtrl, m_pQualifierCtrl, pQualLabel, pBoxWindow,
-                         m_pFieldsList, pAdd, pRemove, m_pSourceList, pApplyAll, pChildren, pSkip,
-                         m_pPropertiesPanel};
+    m_apSplitControls = {pSepLabel,      m_pSeparatorCtrl, m_pQualifierCtrl, pQualLabel, pBoxWindow,
+                         m_pFieldsList,  pAdd,             pRemove,          m_pSourceList, pApplyAll,
+                         pChildren,      pSkip,            m_pPropertiesPanel, m_pSeparatorName};
     EnableSplitControls();
 
     Bind(wxEVT_TEXT, &CDlgImportCSV::OnText, this, ID_IMPORTCSV_NOTES, ID_IMPORTCSV_QUALIFIER);
@@ -165,8 +187,17 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
     Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgImportCSV::OnListFieldsRightClick, this, ID_IMPORTCSV_FIELDSLIST);
     Bind(wxEVT_MENU, &CDlgImportCSV::OnCommand, this, ID_IMPORTCSV_CHILDREN_ON, ID_IMPORTCSV_CHILDREN_INHERIT);
     Bind(wxEVT_TIMER, &CDlgImportCSV::OnRaise, this, ID_IMPORTCSV_TIMER);
+    Bind(wxEVT_CHOICE, &CDlgImportCSV::OnSeparatorName, this, ID_IMPORTCSV_SEPARATOR_NAME);
+    ShowSeparatorName();
+    ReadPreviewLines(sFile);
+    UpdatePreview();
 
     SetSizer(pTop);
+    // Tall enough for every control where the screen allows.
+    const int nRoom = wxGetDisplaySize().GetHeight() - 60;
+    const wxSize best = GetBestSize();
+    if (GetSize().GetHeight() < best.GetHeight())
+        SetSize(GetSize().GetWidth(), std::min(best.GetHeight(), nRoom));
     Layout();
     m_bInitialising = false;
     CentreOnScreen(wxBOTH);
@@ -205,6 +236,9 @@ void CDlgImportCSV::CSVBuildFieldsList(std::vector<tcElement*>& aPath, tcElement
     for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
         if (tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i)))
             m_aSourceNames.push_back(sPrefix + pAttr->GetName());
+    // An element that holds character data can take a column as its text.
+    if (pElement->AllowsPCDATA() && pElement->GetClass() != NODE_REFERENCES)
+        m_aSourceNames.push_back(sPrefix + kCSVTextField);
     for (unsigned i = 0; i < pElement->GetNumChildren(); ++i)
     {
         tcElement* pChild = pElement->GetChildElement(static_cast<int>(i));
@@ -350,6 +384,7 @@ void CDlgImportCSV::OnCheck(wxCommandEvent& event)
     case ID_IMPORTCSV_SPLIT:
         m_Settings.bSplitColumns = b;
         EnableSplitControls();
+        UpdatePreview();
         break;
     case ID_IMPORTCSV_APPLYTOALL:
         m_Settings.bApplyToAll = b;
@@ -388,9 +423,85 @@ void CDlgImportCSV::OnText(wxCommandEvent& event)
     else if (m_bInitialising)
         return;
     else if (event.GetId() == ID_IMPORTCSV_SEPARATOR)
+    {
         m_sSeparator = s;
+        ShowSeparatorName();
+        UpdatePreview();
+    }
     else if (event.GetId() == ID_IMPORTCSV_QUALIFIER)
+    {
         m_sQualifier = s;
+        UpdatePreview();
+    }
+}
+
+void CDlgImportCSV::OnSeparatorName(wxCommandEvent& event)
+{
+    const int n = event.GetSelection();
+    if (n < 0 || static_cast<size_t>(n) >= std::size(g_aCSVNamedSeparators))
+        return;
+    // The field's own change event takes the separator over.
+    m_pSeparatorCtrl->SetValue(g_aCSVNamedSeparators[n].sTyped);
+}
+
+void CDlgImportCSV::ShowSeparatorName()
+{
+    if (!m_pSeparatorName)
+        return;
+    int nName = static_cast<int>(std::size(g_aCSVNamedSeparators));
+    for (size_t i = 0; i < std::size(g_aCSVNamedSeparators); ++i)
+        if (m_sSeparator == g_aCSVNamedSeparators[i].sTyped ||
+            csvEffectiveSeparator(m_sSeparator) == csvEffectiveSeparator(g_aCSVNamedSeparators[i].sTyped))
+            nName = static_cast<int>(i);
+    m_pSeparatorName->SetSelection(nName);
+}
+
+void CDlgImportCSV::ReadPreviewLines(const std::wstring& sFile)
+{
+    m_asPreviewLines.clear();
+    if (sFile.empty() || !wxFileName::FileExists(sFile))
+        return;
+    int nKind = 0;
+    FILE* pFile = tOpenTextFile(wxString(sFile), nKind, static_cast<teEncoding>(g_nEncoding));
+    if (!pFile)
+        return;
+    tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
+    std::wstring sLine;
+    while (m_asPreviewLines.size() < kCSVPreviewLines)
+    {
+        reader.ReadLineIntoStr(sLine);
+        if (!sLine.empty())
+            m_asPreviewLines.push_back(sLine);
+        if (feof(pFile) || ferror(pFile))
+            break;
+    }
+    tCloseTextFile(pFile);
+}
+
+void CDlgImportCSV::UpdatePreview()
+{
+    if (!m_pPreviewList)
+        return;
+    std::vector<std::vector<std::wstring>> aRows;
+    size_t nColumns = 1;
+    for (const std::wstring& sLine : m_asPreviewLines)
+    {
+        aRows.push_back(m_Settings.bSplitColumns ? csvSplitCells(sLine, m_sSeparator, m_sQualifier)
+                                                 : std::vector<std::wstring>{sLine});
+        nColumns = std::max(nColumns, aRows.back().size());
+    }
+    m_pPreviewList->Freeze();
+    m_pPreviewList->ClearAll();
+    for (size_t c = 0; c < nColumns; ++c)
+        m_pPreviewList->InsertColumn(static_cast<long>(c), wxString::Format(L"Column %d", static_cast<int>(c + 1)),
+                                     wxLIST_FORMAT_LEFT, nColumns == 1 ? 400 : 140);
+    for (size_t r = 0; r < aRows.size(); ++r)
+    {
+        const long nRow = m_pPreviewList->InsertItem(static_cast<long>(r), wxString(aRows[r][0]));
+        for (size_t c = 1; c < aRows[r].size(); ++c)
+            m_pPreviewList->SetItem(nRow, static_cast<long>(c), wxString(aRows[r][c]));
+    }
+    m_pPreviewList->Thaw();
 }
 
 void CDlgImportCSV::OnRaise(wxTimerEvent&) { Raise(); }

@@ -18,6 +18,7 @@ class tcDTD;
 class tcDocument;
 class tcElement;
 class wxCheckBox;
+class wxChoice;
 class wxListCtrl;
 class wxListEvent;
 class wxTimerEvent;
@@ -42,8 +43,22 @@ enum
     ID_IMPORTCSV_FIELDSLIST = 6513,
     ID_IMPORTCSV_TIMER = 6514,
     ID_IMPORTCSV_CHILDREN_ON = 6515,
-    ID_IMPORTCSV_CHILDREN_INHERIT = 6516
+    ID_IMPORTCSV_CHILDREN_INHERIT = 6516,
+    ID_IMPORTCSV_PREVIEW = 6517,
+    ID_IMPORTCSV_SEPARATOR_NAME = 6518
 };
+
+// The separators the dialog offers by name, in the order of its choice
+// control; the last choice, "Other", is whatever the field holds.
+struct tsCSVNamedSeparator
+{
+    const wchar_t* sName;
+    // As typed into the separator field.
+    const wchar_t* sTyped;
+};
+extern const tsCSVNamedSeparator g_aCSVNamedSeparators[4];
+// The number of lines of the file the dialog shows split.
+constexpr size_t kCSVPreviewLines = 5;
 
 // The name of the file that keeps the last column assignment.
 extern const wchar_t* const IMPORTCSV_DEFAULTS_FILE;
@@ -58,7 +73,9 @@ std::wstring tCSVDefaultsWritePath();
 class CDlgImportCSV : public wxDialog
 {
 public:
-    CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc);
+    // sFile: the file to import, whose first lines the dialog shows as
+    // they will be split (none when empty or unreadable).
+    CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wstring& sFile = std::wstring());
     ~CDlgImportCSV() override;
 
     // Writes the defaults file; the importer calls it after OK.
@@ -87,6 +104,10 @@ public:
     std::vector<std::wstring> m_aSourceNames;
     wxListCtrl* m_pSourceList = nullptr;
     wxListCtrl* m_pFieldsList = nullptr;
+    // The first lines of the file as the current settings split them.
+    wxListCtrl* m_pPreviewList = nullptr;
+    wxChoice* m_pSeparatorName = nullptr;
+    std::vector<std::wstring> m_asPreviewLines;
     CTextCtrl* m_pSeparatorCtrl = nullptr;
     CTextCtrl* m_pQualifierCtrl = nullptr;
     CTextCtrl* m_pNotesCtrl = nullptr;
@@ -96,8 +117,15 @@ public:
     bool m_bInitialising = true;
     tcUIControlMap m_ControlMap;
 
+    // Shows the preview lines split with the current settings.
+    void UpdatePreview();
+
 private:
     void EnableSplitControls();
+    void ReadPreviewLines(const std::wstring& sFile);
+    void OnSeparatorName(wxCommandEvent& event);
+    // Selects the name of the separator the field holds, or "Other".
+    void ShowSeparatorName();
     void LoadDefaults();
     void OnCheck(wxCommandEvent& event);
     void OnText(wxCommandEvent& event);

@@ -12,6 +12,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkTextFile.h"
+#include "foundation/vkXML.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
@@ -30,6 +31,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
+#include "model/vkTextNode.h"
 #include "services/vkModifyGate.h"
 #include "services/vkElementCreation.h"
 
@@ -39,6 +41,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+
+const wchar_t* const kCSVTextField = L"{Text}";
 
 const _tGUID g_CSVImporterGUID = {
     {0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, 0x0C}};
@@ -143,6 +148,16 @@ void csvAppendRescueNode(tcDocument* pDoc, tcEntry* pEntry, tcElement* pType, tc
     pEntry->AddChildLast(pNode);
 }
 
+// The node's text children, in order.
+std::vector<tcText*> csvTextChildren(tcNode* pNode)
+{
+    std::vector<tcText*> a;
+    for (unsigned i = 0; i < pNode->GetNumChildren(); ++i)
+        if (tIsTextNode(pNode->GetChild(static_cast<int>(i))))
+            a.push_back(static_cast<tcText*>(pNode->GetChild(static_cast<int>(i))));
+    return a;
+}
+
 tcEntry* csvNewEntry(tcDocument* pDoc)
 {
     tcNode* pNode = AllocateElementByIDHelper(static_cast<int>(kCSVEntryElementID), pDoc);
@@ -159,6 +174,8 @@ const tsCSVImportState::tsPath* csvResolvePath(tsCSVImportState& state, tcDTD* p
         return &it->second;
     tsCSVImportState::tsPath path;
     path.bOK = csvGEAA(pDTD, sField, path.aElements, path.pAttribute) && !path.aElements.empty();
+    const std::wstring sText = std::wstring(L"::") + kCSVTextField;
+    path.bText = sField.size() > sText.size() && sField.compare(sField.size() - sText.size(), sText.size(), sText) == 0;
     if (!path.bOK)
         return nullptr; // not kept, so that every line warns again
     return &state.mapPaths.emplace(sField, path).first->second;
@@ -274,22 +291,26 @@ std::wstring csvEffectiveSeparator(const std::wstring& sSeparator)
     return sOut;
 }
 
-std::vector<std::wstring> csvSplitLine(const std::wstring& sLine, const tsCSVImportSettings& settings,
-                                       const std::wstring& sSeparator, const std::wstring& sQualifier)
+std::vector<std::wstring> csvSplitCells(const std::wstring& sLine, const std::wstring& sSeparator,
+                                        const std::wstring& sQualifier)
 {
     std::vector<std::wstring> aCells;
-    if (!settings.bSplitColumns)
-    {
-        aCells.push_back(sLine);
-        return aCells;
-    }
     const std::wstring sSep = csvEffectiveSeparator(sSeparator);
     tStrTokW(sLine.c_str(), aCells, sSep.c_str(), sQualifier.c_str());
     if (aCells.empty())
         aCells.emplace_back();
     for (std::wstring& s : aCells)
         csvTrimWX(s);
-    if (aCells.size() > settings.aColumns.size() && !settings.bRescueDiscardedValues)
+    return aCells;
+}
+
+std::vector<std::wstring> csvSplitLine(const std::wstring& sLine, const tsCSVImportSettings& settings,
+                                       const std::wstring& sSeparator, const std::wstring& sQualifier)
+{
+    if (!settings.bSplitColumns)
+        return {sLine};
+    std::vector<std::wstring> aCells = csvSplitCells(sLine, sSeparator, sQualifier);
+    if (aCells.size() > settings.aColumns.size() && !settings.bRescueDiscardedValues && !settings.bLeaveOutUnassigned)
         vkLogVisibleWarning(L"Data may be discarded after column %d at: %s",
                             static_cast<int>(settings.aColumns.size()), sLine.c_str());
     return aCells;
@@ -318,6 +339,13 @@ bool csvGEAA(tcDTD* pDTD, const std::wstring& sField, std::vector<tcElement*>& a
             return false;
         }
         aElements.push_back(pElement);
+    }
+    if (aParts.back() == kCSVTextField)
+    {
+        if (aElements.back()->AllowsPCDATA())
+            return true;
+        vkLogVisibleWarning(L"Element not correct type");
+        return false;
     }
     pAttribute = aElements.back()->FindAttributeByName(aParts.back().c_str());
     if (pAttribute)
@@ -508,6 +536,38 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                 if (!sValue.empty())
                     pending[static_cast<tcReferences*>(pNode)].push_back(sValue);
             }
+            else if (pPath->bText)
+            {
+                // A text node holds character data as it stands between
+                // tags: the cell's "<" and "&" become references there.
+                const std::wstring sData = tEscapeXMLCharacters(pDoc, sValue.c_str());
+                const std::vector<tcText*> aTexts = csvTextChildren(pNode);
+                if (aTexts.empty())
+                {
+                    tcText* pText = new tcText();
+                    pText->SetText(sData.c_str());
+                    pNode->AddChildLast(pText);
+                }
+                else if (aTexts.size() > 1)
+                {
+                    // Text around inline elements: one value cannot say
+                    // which run it replaces.
+                    vkLogVisibleWarning(L"WARNING[LINE %d]:The text of %s holds inline elements; column %d left "
+                                        L"unchanged [LemmaSign %s]",
+                                        nLine, pNode->GetElement() ? pNode->GetElement()->GetName() : L"",
+                                        static_cast<int>(z + 1), pEntry->GetLemmaSign());
+                    continue;
+                }
+                else if (aTexts[0]->GetTextStr() != sData)
+                {
+                    vkLogVisibleWarning(L"WARNING[LINE %d]:Overwriting existing text [%s] with [%s] [Element %s] "
+                                        L"[Column %d LemmaSign %s]",
+                                        nLine, aTexts[0]->GetText(), sData.c_str(),
+                                        pNode->GetElement() ? pNode->GetElement()->GetName() : L"",
+                                        static_cast<int>(z + 1), pEntry->GetLemmaSign());
+                    aTexts[0]->SetText(sData.c_str());
+                }
+            }
             else if (!pAttr)
                 continue;
             else if (settings.bOverflowUnknownListItems && !sValue.empty() && pAttr->GetList() &&
@@ -553,6 +613,8 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
         }
         for (size_t i = settings.aColumns.size(); i < aValues.size(); ++i)
             aDiscarded.push_back(i);
+        if (settings.bLeaveOutUnassigned)
+            aDiscarded.clear();
         for (const size_t i : aDiscarded)
         {
             const int nCol = static_cast<int>(i + 1);
@@ -632,27 +694,27 @@ int csvFindHeadwordColumn(tcDTD* pDTD, const tsCSVImportSettings& settings)
     return -1;
 }
 
-std::vector<std::wstring> csvColumnsNotStored(tcDTD* pDTD, const tsCSVImportSettings& settings, size_t nCells)
+std::vector<tsCSVUnassignedColumn> csvUnassignedColumns(tcDTD* pDTD, const tsCSVImportSettings& settings,
+                                                        size_t nCells)
 {
-    std::vector<std::wstring> asLost;
+    std::vector<tsCSVUnassignedColumn> aOut;
     if (!settings.bSplitColumns)
-        return asLost;
+        return aOut;
     const size_t nStart = !settings.aColumns.empty() && settings.aColumns[0].sField == kCSVEntryIDField ? 1 : 0;
     for (size_t z = nStart; z < std::max(nCells, settings.aColumns.size()); ++z)
     {
-        const std::wstring sColumn = L"Column " + std::to_wstring(z + 1);
         const std::wstring* pField = z < settings.aColumns.size() ? &settings.aColumns[z].sField : nullptr;
         if (pField && pField->find(L"::") != std::wstring::npos)
         {
             std::vector<tcElement*> aPath;
             tcAttribute* pAttr = nullptr;
             if (!csvGEAA(pDTD, *pField, aPath, pAttr) || aPath.empty())
-                asLost.push_back(sColumn + L" (" + *pField + L"): the document has no such field");
+                aOut.push_back({z, *pField});
         }
-        else if (z < nCells && !settings.bRescueDiscardedValues)
-            asLost.push_back(sColumn + L": no field is assigned to it");
+        else if (z < nCells)
+            aOut.push_back({z, std::wstring()});
     }
-    return asLost;
+    return aOut;
 }
 
 int csvResolveReferences(tcDocument* pDoc, tcLanguage* pSection, tCSVPendingRefs& pending)
@@ -778,7 +840,7 @@ int CImporterCSV::LoadMerge(int&, wchar_t*)
     tsCSVImportSettings settings;
     tsCSVFormat format;
     {
-        CDlgImportCSV dlg(nullptr, m_pDoc);
+        CDlgImportCSV dlg(nullptr, m_pDoc, GetDatasourcePath());
         if (dlg.ShowModal() != wxID_OK)
             return 0;
         dlg.OnOK();
@@ -836,27 +898,63 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         csvTell(tLocText("FILE_COULD_NOT_OPEN"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
         return 0;
     }
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    const int nHeadwordColumn = csvFindHeadwordColumn(pDTD, settings);
     tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
     std::wstring sLine;
     int nLines = 0;
     // The most cells a line has, for the check of what can be stored.
     size_t nWidest = 0;
+    // The cells of the header row (when there is one) and of the first data
+    // line, to name the columns in the questions.
+    std::vector<std::wstring> aHeader, aFirst;
+    // Lines whose headword the section already has, or an earlier line gave:
+    // they fill an existing entry instead of making one.
+    int nKnownHeadwords = 0;
+    std::set<std::wstring> setSeen;
     const std::wstring sCountSep = csvEffectiveSeparator(format.sSeparator);
     {
         std::unique_ptr<wxBusyInfo> pBusy;
         if (tPromptMayShowModal())
             pBusy.reset(new wxBusyInfo(wxString(tLocText("IMPORTCSV_PLEASEWAIT"))));
-        while (true)
+        // As the line import takes it: only a first line that is not empty
+        // is the header row.
+        bool bHeaderDone = !settings.bIgnoreFirstRow;
+        for (int nRead = 1;; ++nRead)
         {
             reader.ReadLineIntoStr(sLine);
+            if (nRead > 1)
+                bHeaderDone = true;
             if (!sLine.empty())
             {
                 ++nLines;
+                std::vector<std::wstring> aCells{sLine};
                 if (settings.bSplitColumns)
                 {
-                    std::vector<std::wstring> aCells;
-                    tStrTokW(sLine.c_str(), aCells, sCountSep.c_str(), format.sQualifier.c_str());
-                    nWidest = std::max(nWidest, std::max<size_t>(aCells.size(), 1) + (bRowNumber ? 1 : 0));
+                    aCells = csvSplitCells(sLine, format.sSeparator, format.sQualifier);
+                    if (bRowNumber)
+                        aCells.insert(aCells.begin(), std::to_wstring(nRowOffset + nLines));
+                    nWidest = std::max(nWidest, aCells.size());
+                }
+                if (!bHeaderDone)
+                {
+                    aHeader = aCells;
+                    bHeaderDone = true;
+                }
+                else
+                {
+                    if (aFirst.empty())
+                        aFirst = aCells;
+                    const int nColumn = settings.bSplitColumns ? nHeadwordColumn : 0;
+                    if (!settings.bAlwaysCreateEntries && nColumn >= 0 &&
+                        static_cast<size_t>(nColumn) < aCells.size())
+                    {
+                        const std::wstring sHeadword = settings.bLeaveMarkup
+                                                           ? aCells[static_cast<size_t>(nColumn)]
+                                                           : csvEscapePercent(aCells[static_cast<size_t>(nColumn)]);
+                        if (!setSeen.insert(sHeadword).second || pSection->EntryExists(sHeadword.c_str()))
+                            ++nKnownHeadwords;
+                    }
                 }
             }
             if (feof(pFile) || ferror(pFile))
@@ -869,32 +967,88 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         tCloseTextFile(pFile);
         return 0;
     }
-    const std::vector<std::wstring> asLost = csvColumnsNotStored(m_pDoc->GetDTD(), settings, nWidest);
-    if (!asLost.empty())
+    // Columns no field takes: with rescue on they would each add a field to
+    // the schema, so the user decides first; with rescue off they are lost.
+    const std::vector<tsCSVUnassignedColumn> aUnassigned = csvUnassignedColumns(pDTD, settings, nWidest);
+    if (!aUnassigned.empty())
     {
-        std::wstring sText = L"These columns of the file cannot be stored in the document and would be left out:\n";
-        for (const std::wstring& s : asLost)
-            sText += L"\n" + s;
-        sText += L"\n\nImport the other columns anyway?";
-        if (csvTell(sText, tLocText("MESSAGETITLE_WARNING"), wxYES_NO | wxICON_WARNING, wxYES) != wxYES)
+        auto name = [&](size_t z) {
+            std::wstring s = L"Column " + std::to_wstring(z + 1);
+            if (z < aHeader.size() && !aHeader[z].empty())
+                s += L" (\"" + aHeader[z] + L"\")";
+            else if (z < aFirst.size() && !aFirst[z].empty())
+                s += L" (first value \"" + aFirst[z] + L"\")";
+            return s;
+        };
+        std::wstring sList;
+        for (const tsCSVUnassignedColumn& c : aUnassigned)
+            sList += L"\n" + name(c.nColumn) +
+                     (c.sMissingField.empty() ? L": no field is assigned to it"
+                                              : L": the document has no field " + c.sMissingField);
+        const bool bRescue = settings.bRescueDiscardedValues;
+        std::wstring sText = L"No field of the document takes these columns of the file:\n" + sList;
+        long nStyle = wxYES_NO | wxICON_WARNING;
+        if (bRescue)
+        {
+            std::wstring sNames;
+            for (const tsCSVUnassignedColumn& c : aUnassigned)
+            {
+                const size_t z = c.nColumn;
+                const std::wstring sSuffix = settings.bUseFirstRowForAutoFieldNames && z < aHeader.size() &&
+                                                     !aHeader[z].empty()
+                                                 ? L"." + aHeader[z]
+                                                 : std::wstring();
+                sNames += (sNames.empty() ? L"" : L", ") + std::wstring(L"Column") + std::to_wstring(z + 1) +
+                          (settings.bRescueIntoAttributes ? L"_" : L"") + sSuffix;
+            }
+            sText += std::wstring(L"\n\nYes: keep them, each in a new ") +
+                     (settings.bRescueIntoAttributes ? L"attribute of the entry" : L"element under the entry") +
+                     L" (" + sNames + L"); this adds " + (aUnassigned.size() > 1 ? L"them" : L"it") +
+                     L" to the document's schema.\nNo: leave these columns out.\nCancel: import nothing.";
+            nStyle = wxYES_NO | wxCANCEL | wxICON_QUESTION;
+        }
+        else
+            sText += L"\n\nTheir values would be left out. Import the other columns anyway?";
+        const int nAnswer = csvTell(sText, tLocText("MESSAGETITLE_WARNING"), nStyle, wxNO);
+        if (bRescue ? (nAnswer != wxYES && nAnswer != wxNO) : nAnswer != wxYES)
         {
             tCloseTextFile(pFile);
             return 0;
+        }
+        if (!bRescue || nAnswer == wxNO)
+        {
+            settings.bRescueDiscardedValues = false;
+            settings.bLeaveOutUnassigned = true;
         }
     }
     // A section made without a name is named by its place.
     std::wstring sSectionName = pSection->GetName().ToStdWstring();
     if (sSectionName.empty())
         sSectionName = L"Section " + std::to_wstring(nSection + 1);
-    const std::wstring sConfirm =
+    std::wstring sConfirm =
         csvFormatCatalogueText(tLocText("IMPORTCSV_WARN"), {std::to_wstring(nLines), sSectionName});
-    if (csvTell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_QUESTION, wxYES) != wxYES)
+    if (nKnownHeadwords > 0)
+    {
+        const std::wstring sCount = std::to_wstring(nKnownHeadwords);
+        std::wstring sKnown =
+            sCount + (nKnownHeadwords == 1 ? L" line has a headword" : L" lines have a headword") +
+            L" that the section already has or that an earlier line of the file gives: ";
+        if (!settings.bSplitColumns)
+            sKnown += nKnownHeadwords == 1 ? L"it is left out." : L"they are left out.";
+        else
+            sKnown += std::wstring(L"their values go into ") +
+                      (settings.bApplyToAll ? L"every entry of that headword" : L"the first entry of that headword") +
+                      L" and replace the values it has in those fields. To make a new entry for each line "
+                      L"instead, answer No and tick \"" +
+                      tLocText("IMPORTCSV_ALWAYS_CREATE") + L"\".";
+        sConfirm = sKnown + L"\n\n" + sConfirm;
+    }
+    // Nothing has changed yet: No is the safe answer.
+    if (csvTell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_QUESTION, wxNO) != wxYES)
     {
         tCloseTextFile(pFile);
         return 0;
     }
-    tcDTD* pDTD = m_pDoc->GetDTD();
-    const int nHeadwordColumn = csvFindHeadwordColumn(pDTD, settings);
     Evt_DTDStructureHasChanged.Trigger(this, pDTD);
 
     tcDebugContext importing(L"CSV_Importing");

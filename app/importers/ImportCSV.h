@@ -58,6 +58,9 @@ struct tsCSVImportSettings
     bool bRescueIntoAttributes = true;
     bool bUseFirstRowForAutoFieldNames = true;
     bool bOverflowUnknownListItems = true;
+    // The user chose before the import to leave out the cells that no field
+    // takes: nothing is rescued and nothing warned about them.
+    bool bLeaveOutUnassigned = false;
     // The six advanced options, empty path.
     tcProperties Options;
 };
@@ -88,6 +91,8 @@ struct tsCSVImportState
         bool bOK = false;
         std::vector<tcElement*> aElements;
         tcAttribute* pAttribute = nullptr;
+        // The field is the text of the last element.
+        bool bText = false;
     };
     std::map<std::wstring, tsPath> mapPaths;
     tsCSVImportState() = default;
@@ -101,6 +106,15 @@ typedef std::map<tcReferences*, std::vector<std::wstring>> tCSVPendingRefs;
 
 // The separator as typed with "\t" turned into a tab and "\\" into "\".
 std::wstring csvEffectiveSeparator(const std::wstring& sSeparator);
+
+// The last part of a field name that stands for the text of its element
+// (an element that holds character data), not for an attribute.
+extern const wchar_t* const kCSVTextField;
+
+// One line split at the separator as typed (escapes expanded) and the
+// qualifier, each cell trimmed; never empty.
+std::vector<std::wstring> csvSplitCells(const std::wstring& sLine, const std::wstring& sSeparator,
+                                        const std::wstring& sQualifier);
 
 // One line's cells; never empty. Column mode splits and trims and warns
 // when cells would be dropped; word-list mode gives the whole line.
@@ -124,10 +138,18 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
 // The index of the assigned column that holds headwords, or -1.
 int csvFindHeadwordColumn(tcDTD* pDTD, const tsCSVImportSettings& settings);
 
-// The columns whose cells the import cannot store, each as a line for the
-// user: a field the schema does not have, or cells no field takes while
-// nothing is rescued. nCells: the most cells a line of the file has.
-std::vector<std::wstring> csvColumnsNotStored(tcDTD* pDTD, const tsCSVImportSettings& settings, size_t nCells);
+// A column whose cells no field takes: none is assigned to it, or its field
+// is one the schema does not have. nColumn counts from 0.
+struct tsCSVUnassignedColumn
+{
+    size_t nColumn = 0;
+    // Empty when no field is assigned.
+    std::wstring sMissingField;
+};
+// The columns no field takes, up to nCells (the most cells a line of the
+// file has); an "{Entry ID}" first column takes its cells.
+std::vector<tsCSVUnassignedColumn> csvUnassignedColumns(tcDTD* pDTD, const tsCSVImportSettings& settings,
+                                                        size_t nCells);
 
 // Resolves the recorded cross-references against the section's headwords;
 // unresolved texts go into an "Error" attribute. The unresolved count.

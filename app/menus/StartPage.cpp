@@ -22,10 +22,13 @@
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkMRU.h"
+#include "services/vkMessageBox.h"
+#include "settings/vkAppProperties.h"
 #include "services/vkToolbar.h"
 #include "services/vkLoggableSource.h"
 
 #include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menuitem.h>
 #include <wx/sizer.h>
@@ -177,6 +180,31 @@ std::wstring tGetSamplesFolder()
     const size_t nSlash = sPart.rfind(L'/');
     const std::wstring sFolder = nSlash == std::wstring::npos ? std::wstring() : sApp.substr(0, nSlash);
     return sFolder + L"/Samples";
+}
+
+std::wstring tGetSampleCopiesFolder() { return tPathCombineW(GetDefaultAppDocumentsFolder(), L"Samples"); }
+
+std::wstring tSampleCopy(const std::wstring& sFileName, std::wstring& sError)
+{
+    // A bare name of a file in the samples folder, nothing that leads out.
+    const std::wstring sSource = tPathCombineW(tGetSamplesFolder(), sFileName);
+    if (sFileName.empty() || sFileName.find(L'/') != std::wstring::npos || sFileName[0] == L'.' ||
+        !wxFileName::FileExists(wxString(sSource)))
+    {
+        sError = L"There is no sample named \"" + sFileName + L"\".";
+        return std::wstring();
+    }
+    const std::wstring sFolder = tGetSampleCopiesFolder();
+    const std::wstring sCopy = tPathCombineW(sFolder, sFileName);
+    if (wxFileName::FileExists(wxString(sCopy)))
+        return sCopy;
+    if (!tEnsureFolderTreeExists(sFolder) || !tCopyFile(sSource, sCopy))
+    {
+        sError = L"The sample could not be copied to " + sFolder + L".";
+        return std::wstring();
+    }
+    vkLog(L"Start page: copied the sample %s to %s", sFileName.c_str(), sCopy.c_str());
+    return sCopy;
 }
 
 std::wstring tGetStartPageBackupFolder() { return g_Options.m_sBackupFolder; }
@@ -598,7 +626,9 @@ std::string CStartPage::BuildHTML()
         {
             AppendBulletImage(s);
             const std::wstring sName = sPath.AfterLast('/').BeforeLast('.').ToStdWstring();
-            s += " <a href=\"" + AttrUTF8(L"vantor://OPEN_RECENT/wqdict|" + sPath.ToStdWstring()) +
+            // The shipped file stays as shipped: the link opens the user's
+            // copy of it.
+            s += " <a href=\"" + AttrUTF8(L"vantor://OPEN_SAMPLE/" + sPath.AfterLast('/').ToStdWstring()) +
                  "\" class=\"mru\"><font color=\"#0000FF\">" + tEscapeHTMLText8(sName) + "</font></a><br />";
         }
         s += "</div>";
@@ -812,6 +842,17 @@ bool CStartPage::DispatchLink(const wchar_t* sLinkText)
             return true;
         }
         actions.fnFileOpen(type);
+        return true;
+    }
+    static const wchar_t kOpenSample[] = L"vantor://OPEN_SAMPLE/";
+    if (StartsWith(sLink, kOpenSample))
+    {
+        std::wstring sError;
+        const std::wstring sCopy = tSampleCopy(DecodeDocumentPayload(sLink.substr(wcslen(kOpenSample))), sError);
+        if (sCopy.empty())
+            tMessageBox(sError.c_str(), nullptr, wxICON_ERROR);
+        else
+            actions.fnOpenDocument(L"wqdict|" + sCopy, true);
         return true;
     }
     static const wchar_t kOpenRecent[] = L"vantor://OPEN_RECENT/";

@@ -103,6 +103,14 @@ void AppendNavHeader(CStartPage* pStartPage, std::string& sOut, int nPage, const
 void AppendBulletImage(std::string& sOut);
 // The samples folder: beside the application bundle, "Samples".
 std::wstring tGetSamplesFolder();
+// The folder of the user's own copies of the samples: "Samples" in the
+// program's documents folder.
+std::wstring tGetSampleCopiesFolder();
+// The user's copy of the shipped sample of that file name, made from the
+// shipped file when there is none yet (an existing copy is never replaced);
+// empty with sError set when the name is not a shipped sample or the copy
+// cannot be made.
+std::wstring tSampleCopy(const std::wstring& sFileName, std::wstring& sError);
 // The backups folder (setting /Backups BackupFolder).
 std::wstring tGetStartPageBackupFolder();
 // A command link as the page writes it: the UI command link with the

@@ -5,6 +5,7 @@
 #include "model/vkEvent.h"
 #include "options/FrmLangSelector.h"
 
+#include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -24,6 +25,8 @@ bool tSameNameIgnoringCase(const std::wstring& a, const std::wstring& b)
 
 wxBEGIN_EVENT_TABLE(CPanelLangSelector, wxPanel)
     EVT_TEXT(ID_PANELLANGSELECTOR_NAME, CPanelLangSelector::lsOnName)
+    EVT_TEXT_ENTER(ID_PANELLANGSELECTOR_NAME, CPanelLangSelector::lsOnEnter)
+    EVT_LIST_ITEM_SELECTED(ID_PANELLANGSELECTOR_LIST, CPanelLangSelector::lsOnListSelected)
     EVT_LIST_ITEM_ACTIVATED(ID_PANELLANGSELECTOR_LIST, CPanelLangSelector::lsOnList)
 wxEND_EVENT_TABLE()
 
@@ -34,7 +37,8 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* pParent)
     auto* pMain = new wxBoxSizer(wxVERTICAL);
     pMain->Add(new wxStaticText(this, wxID_ANY, L"Enter a language name, or choose from the dropdown below:"), 0,
                wxEXPAND | wxALL, 2);
-    m_pName = new wxTextCtrl(this, ID_PANELLANGSELECTOR_NAME, wxString());
+    m_pName = new wxTextCtrl(this, ID_PANELLANGSELECTOR_NAME, wxString(), wxDefaultPosition, wxDefaultSize,
+                             wxTE_PROCESS_ENTER);
     pMain->Add(m_pName, 0, wxEXPAND | wxALL, 2);
 
     auto* pRow = new wxBoxSizer(wxHORIZONTAL);
@@ -107,14 +111,51 @@ void CPanelLangSelector::lsOnName(wxCommandEvent& event)
     m_pList->Enable();
 }
 
-void CPanelLangSelector::lsOnList(wxListEvent& event)
+void CPanelLangSelector::ChooseRow(long nRow)
 {
-    tcDebugInfo debug("lsOnList");
-    const std::wstring sName = m_pList->GetItemText(event.GetIndex(), 0).ToStdWstring();
+    if (nRow < 0 || nRow >= m_pList->GetItemCount())
+        return;
+    const std::wstring sName = m_pList->GetItemText(nRow, 0).ToStdWstring();
     m_bUpdating = true;
     m_pSelector->SelectByName(sName);
     m_bUpdating = false;
+}
+
+void CPanelLangSelector::lsOnListSelected(wxListEvent& event)
+{
+    // The panel's own selection of an exact match is already chosen.
+    if (m_bUpdating)
+        return;
+    tcDebugInfo debug("lsOnListSelected");
+    ChooseRow(event.GetIndex());
+}
+
+void CPanelLangSelector::lsOnList(wxListEvent& event)
+{
+    tcDebugInfo debug("lsOnList");
+    ChooseRow(event.GetIndex());
     m_pName->SetFocus();
+    PressOK();
+}
+
+void CPanelLangSelector::lsOnEnter(wxCommandEvent&)
+{
+    tcDebugInfo debug("lsOnEnter");
+    ChooseRow(m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+    PressOK();
+}
+
+void CPanelLangSelector::PressOK()
+{
+    auto* pDialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(this));
+    if (!pDialog)
+        return;
+    wxWindow* pOK = pDialog->FindWindow(wxID_OK);
+    if (pOK && !pOK->IsEnabled())
+        return;
+    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+    press.SetEventObject(pOK ? pOK : pDialog);
+    (pOK ? pOK : pDialog)->GetEventHandler()->ProcessEvent(press);
 }
 
 void CPanelLangSelector::lsOnEvt(tcEvent*, void* pContext, void*, void* p2)

@@ -37,7 +37,11 @@ public:
     ~CPanelLangSelector() override;
 
     void lsOnName(wxCommandEvent& event);
+    // A row clicked once is chosen; a row activated (double click, Return)
+    // is chosen and the dialog's OK pressed, as is Return in the field.
+    void lsOnListSelected(wxListEvent& event);
     void lsOnList(wxListEvent& event);
+    void lsOnEnter(wxCommandEvent& event);
     static void lsOnEvt(tcEvent* pEvent, void* pContext, void* p1, void* p2);
 
     // What was typed, replaced by the selector's language name whenever the
@@ -56,6 +60,9 @@ public:
 
 private:
     void OnSelectorChanged();
+    void ChooseRow(long nRow);
+    // Presses OK of the dialog the panel is in (nothing in another window).
+    void PressOK();
 
     tcDebugContext m_DebugContext{L"PanelLangSelector"};
 

@@ -1067,9 +1067,33 @@ CAttributes2::CAttributes2(tsF1SectionState* pSection, wxWindow* pParent, wxWind
     m_pDocument = pSection ? pSection->pDocument : nullptr;
     m_nScrollbarHeight = std::max(0, wxSystemSettings::GetMetric(wxSYS_HSCROLL_ARROW_Y, this));
     m_nColumnWidth = 120;
+    UpdateEmptyHint();
 }
 
 CAttributes2::~CAttributes2() { m_aCheckLists.clear(); }
+
+const wchar_t* CAttributes2::EmptyHintText()
+{
+    return L"This page shows the selected entry's multiple-choice lists; there are none to show. "
+           L"The entry's fields are on the F1 page.";
+}
+
+void CAttributes2::UpdateEmptyHint()
+{
+    const bool bShow = m_aCheckLists.empty();
+    if (!m_pEmptyHint && !bShow)
+        return;
+    if (!m_pEmptyHint)
+        m_pEmptyHint = new wxStaticText(this, wxID_ANY, wxString());
+    if (bShow)
+    {
+        // Wrapping is fixed when set: the text is set again for the width.
+        m_pEmptyHint->SetLabel(EmptyHintText());
+        m_pEmptyHint->Wrap(std::max(GetClientSize().GetWidth() - 16, 80));
+        m_pEmptyHint->Move(8, 8);
+    }
+    m_pEmptyHint->Show(bShow);
+}
 
 int CAttributes2::ColumnWidthFor(int nPanelWidth, bool bWideTools, bool bCompact)
 {
@@ -1085,6 +1109,8 @@ void CAttributes2::OnSize(wxSizeEvent& event)
     m_nColumnWidth = ColumnWidthFor(GetSize().GetWidth(), bWide, m_pSection && m_pSection->bCompactLayout);
     UpdateScrollbars(false);
     LayoutColumns();
+    if (m_aCheckLists.empty())
+        UpdateEmptyHint();
 }
 
 bool CAttributes2::UpdateScrollbars(bool bKeepPosition)
@@ -1201,6 +1227,7 @@ void CAttributes2::ClearControls()
         }
     }
     m_aCheckLists.clear();
+    UpdateEmptyHint();
     Thaw();
 }
 

@@ -422,6 +422,10 @@ public:
     // The column width the panel width gives (divisor 3, or 7 in the compact
     // layout with the wide tools window), limited to 80..160.
     static int ColumnWidthFor(int nPanelWidth, bool bWideTools, bool bCompact);
+    // A line saying what the page is for, shown while it has no columns, so
+    // that an empty page does not look broken.
+    void UpdateEmptyHint();
+    static const wchar_t* EmptyHintText();
 
     int32_t m_nScrollbarHeight = 0;
     int32_t m_nColumnWidth = 120;
@@ -430,6 +434,7 @@ public:
     int32_t m_nScrollPos = 0;
     bool m_bScrollbarShown = false;
     std::vector<tsF1CheckList> m_aCheckLists;
+    wxStaticText* m_pEmptyHint = nullptr;
 
     void OnCheckLists(wxCommandEvent& event);
 

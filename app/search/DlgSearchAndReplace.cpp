@@ -386,6 +386,18 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
     SetMinSize(best);
     if (GetSize().x < best.x || GetSize().y < best.y)
         SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
+    // The pages are laid out by their own sizers only when the notebook
+    // resizes them; a dialog shown at the size it was made with would leave
+    // the Find page's controls piled at its top left.
+    Layout();
+    pFindPage->Layout();
+    Bind(wxEVT_SHOW, [this, pFindPage](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown())
+            return;
+        Layout();
+        pFindPage->Layout();
+    });
 
     Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindTextChanged, this, ID_FIND);
     Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { DoFind(); }, ID_FIND);
@@ -1412,6 +1424,8 @@ void CDlgSearchAndReplace::OnReplaceAll()
         }
     }
     m_pDocument->SetDirty();
+    m_nReplacedFields = 0;
+    int nChangedEntries = 0;
 
     std::unique_ptr<tcProgress> pProgress =
         m_fnMakeProgress ? m_fnMakeProgress() : std::make_unique<tcProgressDialog>();
@@ -1440,7 +1454,10 @@ void CDlgSearchAndReplace::OnReplaceAll()
                 aSkipped.push_back(pNode);
             else if (m_nSearchMode == 1)
             {
+                const int nBefore = m_nReplacedFields;
                 DoReplaceAllXMLSearch(pEntryNode, pEntryNode);
+                if (m_nReplacedFields > nBefore)
+                    ++nChangedEntries;
                 aUnsaved.push_back(static_cast<tcEntry*>(pEntryNode));
             }
             else
@@ -1465,6 +1482,7 @@ void CDlgSearchAndReplace::OnReplaceAll()
                 }
                 if (bChanged)
                 {
+                    ++nChangedEntries;
                     ReportEntryChanged(pEntryNode);
                     aUnsaved.push_back(static_cast<tcEntry*>(pEntryNode));
                 }
@@ -1484,8 +1502,13 @@ void CDlgSearchAndReplace::OnReplaceAll()
     }
     pProgress.reset();
     nodeSet.Done();
-    if (bCancelled)
-        tPromptMessageBox(L"Cancelled", tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
+    // What the run did, also when it was cancelled: the changes made stay.
+    const std::wstring sDone =
+        (bCancelled ? L"Cancelled. " : L"") + std::wstring(L"Replaced in ") + std::to_wstring(m_nReplacedFields) +
+        (m_nReplacedFields == 1 ? L" place" : L" places") + L" in " + std::to_wstring(nChangedEntries) +
+        (nChangedEntries == 1 ? L" entry." : L" entries.");
+    vkLog(L"Replace all: %ls", sDone.c_str());
+    tPromptMessageBox(sDone, tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
     if (!aSkipped.empty())
     {
         const wxString s = wxString::Format(
@@ -1515,6 +1538,7 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
         {
             pCDATA->SetText(s.c_str());
             bNodeChanged = true;
+            ++m_nReplacedFields;
         }
     }
     tcElement* pElement = pNode->GetElement();
@@ -1532,6 +1556,7 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
             if (!SetReplaceFieldText(pNode, pAttr, s))
                 continue;
             bNodeChanged = true;
+            ++m_nReplacedFields;
             if (tIsHeadword(pNode, pAttr))
                 bHeadwordChanged = true;
         }
@@ -1558,6 +1583,7 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
             continue;
         }
         bNodeChanged = true;
+        ++m_nReplacedFields;
         if (!s.empty() || pText->GetNumChildren() > 0)
         {
             // The re-parse takes in the whole run of text and error nodes
@@ -1648,6 +1674,8 @@ void CDlgSearchAndReplace::DoReplaceAllXMLSearch(tcNode* pEntry, tcNode* pNode)
     }
     for (tcNode* p : aNew)
         pNode->AddChildLast(p);
+    // The entry's XML is rewritten as one place.
+    ++m_nReplacedFields;
     tNodeModified(m_pDocument, pNode, m_bUpdateTimestamps, m_bUpdateModifiedBy);
     ReportEntryChanged(pEntry);
     m_pDocument->SetDirty();

@@ -139,6 +139,8 @@ public:
     int m_nMatchPos = -1;
     int m_nMatchLen = -1;
     bool m_bReplaced = false;
+    // Fields (attribute values and texts) the running replace-all changed.
+    int m_nReplacedFields = 0;
     bool m_bBulkReplace = false;
     std::vector<std::pair<std::wstring, std::wstring>> m_aBulkPairs;
     std::vector<tcRegEx*> m_aBulkRegEx;

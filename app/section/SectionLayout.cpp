@@ -20,6 +20,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/sashwin.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -405,11 +406,17 @@ void CSection::FitSidePanelToRows()
     asRows.reserve(static_cast<size_t>(nRows));
     for (long i = 0; i < nRows; ++i)
         asRows.push_back(pList->OnGetItemText(i, 0));
-    const int nWidest = tWidestTextWidth(pList, asRows);
+    int nWidest = tWidestTextWidth(pList, asRows);
     // The section may not be laid out yet: the window it fills is.
     wxWindow* pTop = wxGetTopLevelParent(this);
-    const int nWindow = pTop ? pTop->GetClientSize().GetWidth() : GetClientSize().GetWidth();
+    const wxSize window = pTop ? pTop->GetClientSize() : GetClientSize();
+    const int nWindow = window.GetWidth();
+    // A list longer than about half the window shows a vertical scroll bar,
+    // which would cover the last letters of its widest rows.
+    if (static_cast<long>(m_apSorted.size()) * (pList->GetCharHeight() + 4) > window.GetHeight() / 2)
+        nWidest += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, pList);
     const int nWidth = tFittedSidePanelWidth(nWidest, pList->IsTermbase(), nWindow);
+    vkLog(L"SECTION: entry list fitted to %d (widest row and scroll bar %d, window %d)", nWidth, nWidest, nWindow);
     if (nWidth == m_nSidePanelWidth)
         return;
     m_nSidePanelWidth = nWidth;

@@ -11,6 +11,7 @@
 #include "foundation/vkThreads.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
+#include "services/vkAssertReports.h"
 #include "services/vkLogsFolder.h"
 
 #include <wx/datetime.h>
@@ -117,9 +118,12 @@ void tcImprovementProgram::Init(const std::wstring& sVendor, const std::wstring&
         if (!bAlreadyAsked)
         {
             bParticipate = false;
-            // Without a user nobody answered: the question waits for a run
-            // that has one.
-            if (tMayAskUser())
+            // Without a user nobody answered, and without a report host
+            // nothing would be sent: the question waits for a run that has
+            // both, rather than speak of servers there are none of.
+            if (tGetFaultReportHost().empty())
+                vkLog(L"ImprovementProgram: no report host; not asked");
+            else if (tMayAskUser())
             {
                 const wchar_t* sTitle = g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM");
                 const int nAnswer =

@@ -17,6 +17,7 @@
 #include "shell/vkFrameMenuCommands.h"
 #include "services/vkTabs.h"
 #include "menus/StartPage.h"
+#include "preview/vkHtmlProvider.h"
 #include "commands/vkSectionNavigation.h"
 #include "commands/vkDocController.h"
 #include "dtdeditor/DlgDTD.h"
@@ -41,6 +42,7 @@
 #include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
 #include "options/vkMessageBoxDontShowAgain.h"
+#include "services/vkMessageBox.h"
 #include "services/vkMenuItems.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
@@ -531,6 +533,9 @@ CFrameWindow::~CFrameWindow()
         g_apInterfaceCallMaps.erase(it);
     if (g_pnUseHtmlProviderTempWorkaround == &s_nHtmlEngineChoice)
         g_pnUseHtmlProviderTempWorkaround = nullptr;
+    // The pages its views showed go with the main window rather than with
+    // the process's last destructors, which an end that fails never runs.
+    tDeleteTempHTMLPages();
 }
 
 void CFrameWindow::RegisterCoreEvents(bool bRegister)
@@ -658,7 +663,30 @@ void CFrameWindow::ResetDocumentBars()
 {
     UpdateDatasourceName();
     SetStatusTextSafe(L"", 1);
+    // The closed document's count must not wait for the next status tick,
+    // which an idle frame without a document may not have for long.
+    m_sWordCount.clear();
     TBDestroy();
+}
+
+bool CFrameWindow::NeedsDocument(int nID) const
+{
+    if ((nID >= 26077 && nID <= 26083) || (nID >= 12293 && nID <= 12296) || (nID >= 26052 && nID <= 26057) ||
+        nID == ID_EDIT_RESTORE)
+        return true;
+    return nID != wxID_NONE &&
+           std::find(m_anDocumentItemIDs.begin(), m_anDocumentItemIDs.end(), nID) != m_anDocumentItemIDs.end();
+}
+
+bool CFrameWindow::TryBefore(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_MENU && !g_App.GetCurrentDoc() && NeedsDocument(event.GetId()))
+    {
+        vkLog(L"Frm: command %d needs a document", event.GetId());
+        tMessageBox(L"No document", nullptr, wxICON_INFORMATION, this);
+        return true;
+    }
+    return wxFrame::TryBefore(event);
 }
 
 void CFrameWindow::EnableRestoreMenuItem(bool bEnable)

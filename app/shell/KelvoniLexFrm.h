@@ -36,6 +36,7 @@ class tcIO;
 class tcModuleManager;
 class tcNode;
 class wxCloseEvent;
+struct tsTermbaseSetup;
 class wxDC;
 class wxDropFilesEvent;
 class wxIdleEvent;
@@ -190,6 +191,9 @@ public:
     // The menus, their states, and the section windows with their tabs.
     void InitMenus();
     void UpdateMenuStates(bool bHaveDoc);
+    // The menu commands that act on the open document. They stay enabled
+    // without one and then tell the user why they do nothing.
+    bool NeedsDocument(int nID) const;
     void CreateSectionWindows(tcDocument* pDoc);
     void DeleteTabs();
     void RepositionWindows(const wxSize& size);
@@ -220,8 +224,12 @@ public:
     // Sets the current document up after loading or creation.
     void OnDocumentLoaded();
     void SaveLoadErrorReport(const std::wstring& sName, tcIO* pIO);
+    // Asks for the new termbase first and closes the open document only
+    // once the user confirmed it.
     void DoFileNew() override;
-    void CreateNewTermbase();
+    // The new termbase's properties dialog; false on Cancel.
+    bool AskNewTermbaseSetup(tsTermbaseSetup& setup);
+    void CreateNewTermbase(const tsTermbaseSetup& setup);
     // True when no document is open afterwards.
     bool TryCloseCurrentDocument() override;
 
@@ -465,6 +473,8 @@ public:
     std::map<std::wstring, bool> m_mapMergeOnlyIO;
     std::vector<int> m_anExportIDs;
     std::vector<int> m_anExportEntryIDs;
+    // Items given an id by the toolkit that act on the open document.
+    std::vector<int> m_anDocumentItemIDs;
     std::vector<int> m_anToolIDs;
     bool m_bClosing = false;
     CTabs* m_pTabs = nullptr;
@@ -480,6 +490,9 @@ private:
     void RegisterCoreEvents(bool bRegister);
     // The one native handler of those events.
     static void FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    // Ahead of every handler of a command that needs a document, bound or
+    // in the table: without one, says so instead.
+    bool TryBefore(wxEvent& event) override;
 
     wxDECLARE_EVENT_TABLE();
 

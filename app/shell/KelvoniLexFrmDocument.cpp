@@ -828,6 +828,14 @@ void CFrameWindow::OpenDocument(std::wstring& sName, bool bSuppressUserInteracti
         {
             vkLog(L"OpenDocument: LoadDatasource(%s, %s)", tTypeName(type).c_str(), tLoggableSource(sSource).c_str());
             const bool bMergeOnly = m_mapMergeOnlyIO[sTag];
+            if (bMergeOnly && bMRU && m_pMRU)
+            {
+                // Listed by an earlier version: it is no recent document.
+                m_pMRU->RemoveFile(sName.c_str());
+                UpdateMRUMenu();
+                if (g_pConfig)
+                    m_pMRU->Save(g_pConfig);
+            }
             if (bMergeOnly && !g_App.GetCurrentDoc())
             {
                 DoFileNew();
@@ -903,6 +911,13 @@ void CFrameWindow::MRUAdd(const _tGUID& type, const wchar_t* sName)
     tcDebugInfo debug("MRUAdd");
     if (!sName || !m_pMRU)
         return;
+    // A file that is only ever imported (a word list, a CSV file) is no
+    // document to come back to: listed, it would start a new import.
+    if (g_pIORegistry && (g_pIORegistry->GetIOFlags(type) & 0x80))
+    {
+        vkLog(L"MRUAdd: an imported file is not listed among the recent documents");
+        return;
+    }
     std::wstring sSource = sName;
     if (g_pIORegistry && (g_pIORegistry->GetIOFlags(type) & 0x800) && wxFileName::FileExists(sSource))
     {
@@ -1064,20 +1079,26 @@ void CFrameWindow::DoFileNew()
     tcBackgroundProcessingLocker background;
     if (RefuseDuringLoadAll("DoFileNew"))
         return;
+    // Cancel in the dialog leaves the open document as it was.
+    tsTermbaseSetup setup;
+    if (!AskNewTermbaseSetup(setup))
+        return;
     if (TryCloseCurrentDocument())
-        CreateNewTermbase();
+        CreateNewTermbase(setup);
 }
 
-void CFrameWindow::CreateNewTermbase()
+bool CFrameWindow::AskNewTermbaseSetup(tsTermbaseSetup& setup)
+{
+    CDlgTermProperties dlg(g_LocEngine.FindTranslation("PROPERTIES_NEW_TITLE"), this, setup);
+    if (dlg.ShowModal() != wxID_OK)
+        return false;
+    setup = dlg.m_Setup;
+    return true;
+}
+
+void CFrameWindow::CreateNewTermbase(const tsTermbaseSetup& setup)
 {
     tcDebugInfo debug("CreateNewTermbase");
-    tsTermbaseSetup setup;
-    {
-        CDlgTermProperties dlg(g_LocEngine.FindTranslation("PROPERTIES_NEW_TITLE"), this, setup);
-        if (dlg.ShowModal() != wxID_OK)
-            return;
-        setup = dlg.m_Setup;
-    }
     if (setup.m_aLanguages.empty())
         tMessageBox(L"Warning: You have not configured any languages for this termbase, so you will not yet be able "
                     L"to add entries. You can use use Termbase/Properties any time to add languages to this "

@@ -70,9 +70,10 @@ std::wstring AboutLabel()
     return tFormatCatalogueOneS(T("MENU_HELP_ABOUT"), L"&About %s...", g_sAppName.ToStdWstring());
 }
 
-// An auto-id item bound on the frame to a method of a named interface.
-void AddInterfaceItem(wxMenu* pMenu, const wchar_t* sLabel, const wchar_t* sHelp, const std::wstring& sIcon,
-                      const char* sInterface, const char* sMethod)
+// An auto-id item bound on the frame to a method of a named interface; its
+// id, or wxID_NONE.
+int AddInterfaceItem(wxMenu* pMenu, const wchar_t* sLabel, const wchar_t* sHelp, const std::wstring& sIcon,
+                     const char* sInterface, const char* sMethod)
 {
     wxMenuItem* pItem = tAppendMenuItem(pMenu, wxID_ANY, sLabel, sHelp, sIcon);
     tcInterface* pInterface = tcInterfaceRegistry::FindNamedInterface(sInterface);
@@ -82,6 +83,7 @@ void AddInterfaceItem(wxMenu* pMenu, const wchar_t* sLabel, const wchar_t* sHelp
         vkLog(L"InitMenus: no interface %S for %S", sInterface, sMethod);
     else if (pItem)
         tFrameBindHelperTestTemp2(pInterface, pItem->GetId(), sMethod, {});
+    return pItem ? pItem->GetId() : wxID_NONE;
 }
 }
 
@@ -288,8 +290,9 @@ void CFrameWindow::InitMenus()
                    std::wstring(T("Paste Examples From wqCorpus")), std::wstring(L"wqCorpus.png"));
     pEdit->AppendSeparator();
     AppendMenuItem(pEdit, 26053, std::wstring(L"Copy entry list"), std::wstring(L"Copy entire entry list to clipboard"));
-    AddInterfaceItem(pEdit, L"Copy section names", L"Copy all section names for current document to clipboard", L"",
-                     "MiscCommands", "CopySectionNames");
+    m_anDocumentItemIDs.push_back(AddInterfaceItem(pEdit, L"Copy section names",
+                                                   L"Copy all section names for current document to clipboard", L"",
+                                                   "MiscCommands", "CopySectionNames"));
     pEdit->AppendSeparator();
     AddKeyItem(pEdit, 26054, "MENU_EDIT_COPYMAINKEY", L"Clipboard.png");
     AddKeyItem(pEdit, 26055, "MENU_EDIT_COPYENTRYTEXT");
@@ -323,7 +326,8 @@ void CFrameWindow::InitMenus()
     wxMenu* pDb = m_pDatabaseMenu;
     AddKeyItem(pDb, 26084, "MENU_DATABASE_PROPERTIES");
     AddKeyItem(pDb, 26085, "MENU_DATABASE_DTD", L"EditDtd.png");
-    AddInterfaceItem(pDb, L"Edit sections", L"", L"", "TmpWasFrm", "documenttools.edit_sections");
+    m_anDocumentItemIDs.push_back(
+        AddInterfaceItem(pDb, L"Edit sections", L"", L"", "TmpWasFrm", "documenttools.edit_sections"));
     AddKeyItem(pDb, 26086, "MENU_DATABASE_SAVEDTD");
     pDb->AppendSeparator();
     AddKeyCheck(pDb, 26087, "MENU_DATABASE_LOCK", false);

@@ -20,6 +20,7 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "model/vkStyle.h"
+#include "model/vkTextNode.h"
 #include "options/vkFieldEditControl.h"
 #include "services/vkPropertiesPanel.h"
 
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 
@@ -862,12 +864,84 @@ TEST_F(CSVSample, EveryColumnOfAGlossaryReachesTheEntriesAndTheQuestionNamesTheS
     ASSERT_NE(nullptr, pQuark);
     EXPECT_EQ(L"noun", SenseValue(pQuark, L"PartOfSpeech"));
     EXPECT_EQ(L"verb", SenseValue(Find(L"spin"), L"PartOfSpeech"));
-    // The cells after the last assigned column are rescued by their header.
+    // The cells after the last assigned column are rescued by their header,
+    // once the user said so.
     EXPECT_EQ(L"a particle", EntryValue(pQuark, L"Column3_.note"));
     EXPECT_EQ(L"physics", EntryValue(pQuark, L"Column4_.source"));
-    ASSERT_FALSE(aAsked.empty());
-    EXPECT_EQ(aAsked[0].first, L"3 lines will be imported into the section 'English'. Continue?");
-    EXPECT_EQ(aAsked[0].second & wxNO_DEFAULT, 0) << "Yes is the default button";
+    ASSERT_EQ(aAsked.size(), 3u);
+    EXPECT_NE(aAsked[0].first.find(L"Column 3 (\"note\"): no field is assigned to it\nColumn 4 (\"source\")"),
+              std::wstring::npos)
+        << U(aAsked[0].first);
+    EXPECT_NE(aAsked[0].first.find(L"new attribute of the entry (Column3_.note, Column4_.source)"), std::wstring::npos);
+    EXPECT_EQ(aAsked[1].first, L"3 lines will be imported into the section 'English'. Continue?");
+}
+
+TEST_F(CSVSample, TheDefaultAnswersChangeNothing)
+{
+    Columns({L"Entry::LemmaSign", L"Entry::Sense::PartOfSpeech"});
+    settings.bIgnoreFirstRow = true;
+    const int nBefore = pSection->GetNumEntries();
+    const size_t nAttributes = doc.GetDTD()->GetElementByID(4)->GetNumAttributes();
+    // Each question answered with its default: the columns are left out,
+    // then the import is declined.
+    std::vector<int> anDefaults;
+    const std::string sPath = qtest::MakeTempDir("csvdefaults") + "/glossary.csv";
+    qtest::WriteFile(sPath, "term,pos,note\nquark,noun,a particle\n");
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long nStyle, int nDefault) {
+        anDefaults.push_back(nDefault);
+        EXPECT_TRUE(nDefault != wxYES || !(nStyle & wxYES_NO)) << "no question defaults to Yes";
+        return nDefault;
+    });
+    CImporterCSV imp;
+    imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+    imp.AttachDoc(&doc);
+    g_App.nSelectedSection = 0;
+    tCaptureStdout([&] { imp.ImportWithSettings(settings, format); });
+    imp.DetachDoc();
+    EXPECT_EQ(anDefaults, (std::vector<int>{wxNO, wxNO}));
+    EXPECT_EQ(nBefore, pSection->GetNumEntries());
+    EXPECT_EQ(nAttributes, doc.GetDTD()->GetElementByID(4)->GetNumAttributes()) << "the schema is unchanged";
+}
+
+TEST_F(CSVSample, LeftOutColumnsAddNothingToTheSchema)
+{
+    Columns({L"Entry::LemmaSign"});
+    const size_t nAttributes = doc.GetDTD()->GetElementByID(4)->GetNumAttributes();
+    std::vector<std::wstring> aAsked;
+    const std::string sPath = qtest::MakeTempDir("csvleaveout") + "/glossary.csv";
+    qtest::WriteFile(sPath, "quark,a particle\nspin,\n");
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long nStyle, int) {
+        aAsked.push_back(sText);
+        // No to the columns (leave them out), Yes to the import.
+        return (nStyle & wxCANCEL) ? wxNO : (nStyle & wxYES_NO) ? wxYES : wxOK;
+    });
+    CImporterCSV imp;
+    imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+    imp.AttachDoc(&doc);
+    g_App.nSelectedSection = 0;
+    const std::string sLog = tCaptureStdout([&] { imp.ImportWithSettings(settings, format); });
+    imp.DetachDoc();
+    ASSERT_EQ(aAsked.size(), 3u);
+    EXPECT_NE(aAsked[0].find(L"Column 2 (first value \"a particle\")"), std::wstring::npos) << U(aAsked[0]);
+    EXPECT_NE(nullptr, Find(L"quark"));
+    EXPECT_EQ(nAttributes, doc.GetDTD()->GetElementByID(4)->GetNumAttributes());
+    EXPECT_EQ(sLog.find("Data may be discarded"), std::string::npos) << "what the user left out is not warned";
+}
+
+TEST_F(CSVSample, TheQuestionCountsTheLinesWhoseHeadwordIsThere)
+{
+    Columns({L"Entry::LemmaSign", L"Entry::Sense::PartOfSpeech"});
+    const std::wstring sExisting = pSection->GetEntry(0)->GetLemmaSign();
+    const std::string sExisting8 = tToUTF8(sExisting);
+    // One headword of the section, one given twice in the file.
+    const auto aAsked = Import(sExisting8 + ",noun\nquark,noun\nquark,verb\nspin,verb\n", wxNO);
+    ASSERT_EQ(aAsked.size(), 1u);
+    EXPECT_NE(aAsked[0].first.find(L"2 lines have a headword that the section already has or that an earlier line "
+                                   L"of the file gives: their values go into the first entry of that headword"),
+              std::wstring::npos)
+        << U(aAsked[0].first);
+    EXPECT_NE(aAsked[0].first.find(L"4 lines will be imported"), std::wstring::npos);
+    EXPECT_EQ(nullptr, Find(L"quark")) << "declined: nothing imported";
 }
 
 TEST_F(CSVSample, AColumnAssignedNothingIsRescuedLikeTheCellsAfterTheLastColumn)
@@ -880,7 +954,8 @@ TEST_F(CSVSample, AColumnAssignedNothingIsRescuedLikeTheCellsAfterTheLastColumn)
     ASSERT_NE(nullptr, pQuark);
     EXPECT_EQ(L"physics", EntryValue(pQuark, L"Column2_.domain"));
     EXPECT_EQ(L"noun", SenseValue(pQuark, L"PartOfSpeech"));
-    ASSERT_EQ(aAsked.size(), 2u) << "the confirmation and the summary; nothing is lost, so nothing else";
+    ASSERT_EQ(aAsked.size(), 3u) << "the columns, the confirmation and the summary";
+    EXPECT_NE(aAsked[0].first.find(L"Column 2 (\"domain\"): no field is assigned to it"), std::wstring::npos);
 
     // Into elements, the same column.
     settings.Options.SetBool(L"", L"RescueIntoAttributes", false);
@@ -898,9 +973,13 @@ TEST_F(CSVSample, ColumnsThatCannotBeStoredAreNamedBeforeTheImportWhichTheUserMa
     const int nBefore = pSection->GetNumEntries();
     auto aAsked = Import("gluon,physics,x,extra\nboson,physics\n", wxNO);
     ASSERT_EQ(aAsked.size(), 1u) << "nothing but the question about the columns";
-    EXPECT_NE(aAsked[0].first.find(L"Column 2: no field is assigned to it"), std::wstring::npos);
-    EXPECT_NE(aAsked[0].first.find(L"Column 3 (Entry::Gone): the document has no such field"), std::wstring::npos);
-    EXPECT_NE(aAsked[0].first.find(L"Column 4: no field is assigned to it"), std::wstring::npos)
+    EXPECT_NE(aAsked[0].first.find(L"Column 2 (first value \"physics\"): no field is assigned to it"),
+              std::wstring::npos)
+        << U(aAsked[0].first);
+    EXPECT_NE(aAsked[0].first.find(L"Column 3 (first value \"x\"): the document has no field Entry::Gone"),
+              std::wstring::npos);
+    EXPECT_NE(aAsked[0].first.find(L"Column 4 (first value \"extra\"): no field is assigned to it"),
+              std::wstring::npos)
         << "the widest line counts";
     EXPECT_EQ(aAsked[0].first.find(L"Column 1"), std::wstring::npos);
     EXPECT_EQ(nBefore, pSection->GetNumEntries()) << "cancelled: nothing imported";
@@ -910,4 +989,77 @@ TEST_F(CSVSample, ColumnsThatCannotBeStoredAreNamedBeforeTheImportWhichTheUserMa
     EXPECT_EQ(aAsked.size(), 3u);
     EXPECT_NE(nullptr, Find(L"gluon"));
     EXPECT_EQ(nBefore + 2, pSection->GetNumEntries());
+}
+
+TEST_F(CSVSample, TheDialogOffersTheSenseTextAndShowsTheFirstLinesAsTheyWillBeSplit)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    const std::string sPath = qtest::MakeTempDir("csvpreview") + "/tabs.txt";
+    qtest::WriteFile(sPath, "quark\tnoun\ta particle, small\n\nspin\tverb\n");
+    auto* pDlg = new CDlgImportCSV(nullptr, &doc, wxString::FromUTF8(sPath.c_str()).ToStdWstring());
+    const auto& a = pDlg->m_aSourceNames;
+    EXPECT_NE(std::find(a.begin(), a.end(), L"Entry::Sense::{Text}"), a.end()) << "the sense's text is a field";
+    pDlg->Show();
+    qtest::PumpEvents(100);
+    auto cells = [&] {
+        std::vector<std::vector<std::string>> aRows;
+        wxListCtrl* p = pDlg->m_pPreviewList;
+        for (long r = 0; r < p->GetItemCount(); ++r)
+        {
+            aRows.emplace_back();
+            for (int c = 0; c < p->GetColumnCount(); ++c)
+                aRows.back().push_back(p->GetItemText(r, c).utf8_string());
+        }
+        return aRows;
+    };
+    // A comma splits only the first line's last cell.
+    using tRows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(cells(), (tRows{{"quark\tnoun\ta particle", "small"}, {"spin\tverb", ""}}));
+    // Tab, chosen by its name, as a user picks it from the list.
+    wxChoice* pName = pDlg->m_pSeparatorName;
+    ASSERT_EQ(pName->GetString(2), "Tab");
+    EXPECT_EQ(pName->GetSelection(), 0) << "the comma is named";
+    pName->SetSelection(2);
+    wxCommandEvent choose(wxEVT_CHOICE, ID_IMPORTCSV_SEPARATOR_NAME);
+    choose.SetInt(2);
+    choose.SetEventObject(pName);
+    pName->GetEventHandler()->ProcessEvent(choose);
+    EXPECT_EQ(pDlg->m_pSeparatorCtrl->GetValue(), L"\\t");
+    EXPECT_EQ(pDlg->m_sSeparator, L"\\t");
+    EXPECT_EQ(cells(), (tRows{{"quark", "noun", "a particle, small"}, {"spin", "verb", ""}}));
+    // A separator typed by hand shows as "Other" and splits at once.
+    pDlg->m_pSeparatorCtrl->SetValue(L"n");
+    EXPECT_EQ(pName->GetSelection(), 4);
+    EXPECT_EQ(cells()[1], (std::vector<std::string>{"spi", "verb", ""}));
+    qtest::PumpEvents(100);
+    if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sShot) + "/csv-import-preview.png").c_str());
+    pDlg->Destroy();
+    qtest::PumpEvents(50);
+}
+
+TEST_F(CSVSample, AColumnFillsTheTextOfASense)
+{
+    Columns({L"Entry::LemmaSign", L"Entry::Sense::{Text}"});
+    Import("quark,a small particle\n");
+    tcEntry* pQuark = Find(L"quark");
+    ASSERT_NE(nullptr, pQuark);
+    tcElement* pSense = doc.GetDTD()->FindElementByName(L"Sense");
+    ASSERT_NE(nullptr, pSense);
+    tcNode* pNode = pQuark->GetNthChildOfElementType(pSense->GetID(), 0);
+    ASSERT_NE(nullptr, pNode);
+    std::wstring sText;
+    for (unsigned i = 0; i < pNode->GetNumChildren(); ++i)
+        if (tIsTextNode(pNode->GetChild(static_cast<int>(i))))
+            sText += static_cast<tcText*>(pNode->GetChild(static_cast<int>(i)))->GetText();
+    EXPECT_EQ(sText, L"a small particle");
+    // Again: the same text is not doubled.
+    Import("quark,a small particle\n");
+    EXPECT_EQ(1, pQuark->GetNumChildrenOfElementType(pSense->GetID()));
+    EXPECT_EQ(1u, pNode->GetNumChildren());
+    // Markup characters of a cell are text, not markup.
+    Import("quark,R&D <small>\n");
+    ASSERT_EQ(1u, pNode->GetNumChildren());
+    EXPECT_STREQ(static_cast<tcText*>(pNode->GetChild(0))->GetText(), L"R&amp;D &lt;small&gt;");
 }

@@ -9,12 +9,15 @@
 #include "io/vkIORegistry.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
+#include "commands/vkCommandBindings.h"
+#include "foundation/vkPrompt.h"
 #include "services/vkFrameCommands.h"
 
 #include <wx/menu.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using qmenus::AllocateNothing;
 using qmenus::SelectNothing;
@@ -205,6 +208,72 @@ TEST_F(MenuStates, OneSectionDisablesTheCurrentSectionTagCommands)
         EXPECT_TRUE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
     for (int nID = 26040; nID <= 26044; ++nID)
         EXPECT_FALSE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+}
+
+TEST_F(MenuStates, DocumentCommandsStayEnabledWithoutADocumentAndSayWhyInsteadOfRunning)
+{
+    // Found by label: the section commands get their ids from the toolkit.
+    const int nCopySections = m_pFrame->m_pEditMenu->FindItem("Copy section names");
+    const int nEditSections = m_pFrame->m_pDatabaseMenu->FindItem("Edit sections");
+    ASSERT_NE(nCopySections, wxNOT_FOUND);
+    ASSERT_NE(nEditSections, wxNOT_FOUND);
+    struct tsItem
+    {
+        wxMenu* pMenu;
+        int nID;
+    };
+    std::vector<tsItem> aItems;
+    for (int nID = 26077; nID <= 26083; ++nID)
+        aItems.push_back({m_pFrame->m_pEntryMenu, nID});
+    for (int nID = 12293; nID <= 12296; ++nID)
+        aItems.push_back({m_pFrame->m_pEntryMenu, nID});
+    for (int nID = 26052; nID <= 26057; ++nID)
+        aItems.push_back({m_pFrame->m_pEditMenu, nID});
+    aItems.push_back({m_pFrame->m_pEditMenu, ID_EDIT_RESTORE});
+    aItems.push_back({m_pFrame->m_pEditMenu, nCopySections});
+    aItems.push_back({m_pFrame->m_pDatabaseMenu, nEditSections});
+    for (bool bDoc : {true, false})
+    {
+        SCOPED_TRACE(bDoc ? "a document" : "no document");
+        g_App.AppSetDoc(bDoc ? &m_Doc : nullptr);
+        m_pFrame->UpdateMenuStates(bDoc);
+        m_pFrame->UpdateWindowUI();
+        for (const tsItem& item : aItems)
+            EXPECT_TRUE(On(item.pMenu, item.nID)) << item.nID;
+    }
+
+    // Run as the menu runs them: none reaches its handler or the bound
+    // interface method, and each tells the user once.
+    tPromptSetNoUserInteraction(true);
+    auto run = [&](int nID) {
+        m_pFrame->m_sLastHandler.clear();
+        g_nLastCommandID = 0;
+        wxCommandEvent event(wxEVT_MENU, nID);
+        event.SetEventObject(m_pFrame);
+        m_pFrame->GetEventHandler()->ProcessEvent(event);
+    };
+    for (const tsItem& item : aItems)
+    {
+        run(item.nID);
+        EXPECT_EQ(m_pFrame->m_sLastHandler, "") << item.nID;
+        EXPECT_EQ(g_nLastCommandID, 0) << item.nID;
+    }
+    EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);
+    // With a document the commands run again (without a section window
+    // these few have nothing to do).
+    g_App.AppSetDoc(&m_Doc);
+    for (int nID : {26077, 12293, 26054})
+    {
+        run(nID);
+        EXPECT_NE(m_pFrame->m_sLastHandler, "") << nID;
+    }
+    tPromptSetNoUserInteraction(false);
+    const std::string sLog = Log();
+    size_t nSaid = 0;
+    for (size_t n = sLog.find("MSG:INFO:No document"); n != std::string::npos;
+         n = sLog.find("MSG:INFO:No document", n + 1))
+        ++nSaid;
+    EXPECT_EQ(nSaid, aItems.size()) << sLog;
 }
 
 TEST_F(MenuStates, ReversingNeedsADictionaryOfTwoSections)

@@ -13,6 +13,7 @@
 #include "settings/vkOptions.h"
 #include "services/vkMRU.h"
 #include "menus/StartPage.h"
+#include "settings/vkAppProperties.h"
 
 #include <regex>
 #include <sys/stat.h>
@@ -141,13 +142,56 @@ TEST_F(StartPage, SamplesComeFromTheFolderBesideTheProgram)
     qtest::WriteFile(sDir + "/Samples/Terms.wqtbase", "x");
     qtest::WriteFile(sDir + "/Samples/notes.txt", "x");
     s = Page(1);
-    EXPECT_NE(s.find("<a href=\"vantor://OPEN_RECENT/wqdict|" + sDir + "/Samples/Glossary.wqdict\" class=\"mru\">"
+    EXPECT_NE(s.find("<a href=\"vantor://OPEN_SAMPLE/Glossary.wqdict\" class=\"mru\">"
                      "<font color=\"#0000FF\">Glossary</font></a><br />"),
               std::string::npos);
-    EXPECT_NE(s.find("wqdict|" + sDir + "/Samples/Terms.wqtbase"), std::string::npos);
+    EXPECT_NE(s.find("vantor://OPEN_SAMPLE/Terms.wqtbase"), std::string::npos);
     EXPECT_EQ(s.find("notes"), std::string::npos);
+    EXPECT_EQ(s.find(sDir), std::string::npos) << "no link opens the shipped file itself";
     EXPECT_LT(s.find("Glossary"), s.find("Terms")) << "wqdict files first";
     EXPECT_EQ(Count(s, "bullet.gif"), 2u);
+}
+
+TEST_F(StartPage, ASampleOpensAsTheUsersCopyMadeOnce)
+{
+    const std::string sDir = qtest::MakeTempDir("app");
+    g_sAppPath = wxString::FromUTF8(sDir + "/");
+    mkdir((sDir + "/Samples").c_str(), 0700);
+    const std::string sShipped = sDir + "/Samples/Sample glossary.wqdict";
+    qtest::WriteFile(sShipped, "shipped");
+    const std::string sFolder = tToUTF8(tGetSampleCopiesFolder());
+    const std::string sDocuments = tToUTF8(GetDefaultAppDocumentsFolder());
+    ASSERT_EQ(sFolder.compare(0, sDocuments.size(), sDocuments), 0) << "in the user's documents folder";
+    const std::string sCopy = sFolder + "/Sample glossary.wqdict";
+    std::remove(sCopy.c_str());
+
+    // As the page writes it and as a view may hand it back, blank escaped.
+    for (const wchar_t* sLink :
+         {L"vantor://OPEN_SAMPLE/Sample glossary.wqdict", L"vantor://OPEN_SAMPLE/Sample%20glossary.wqdict"})
+    {
+        EXPECT_TRUE(Dispatch(sLink));
+        // The user's changes to the copy survive the next open.
+        qtest::WriteFile(sCopy, "edited");
+    }
+    ASSERT_EQ(g_Record.aOpened.size(), 2u);
+    for (const auto& opened : g_Record.aOpened)
+    {
+        EXPECT_EQ(tToUTF8(opened.first), "wqdict|" + sCopy);
+        EXPECT_TRUE(opened.second);
+    }
+    EXPECT_EQ(qtest::ReadFile(sCopy), "edited");
+    EXPECT_EQ(qtest::ReadFile(sShipped), "shipped");
+
+    // Nothing outside the samples folder is copied or opened.
+    qtest::WriteFile(sDir + "/secret.wqdict", "x");
+    tPromptSetNoUserInteraction(true);
+    for (const wchar_t* sLink : {L"vantor://OPEN_SAMPLE/../secret.wqdict", L"vantor://OPEN_SAMPLE/",
+                                 L"vantor://OPEN_SAMPLE/missing.wqdict"})
+        EXPECT_TRUE(Dispatch(sLink)) << tToUTF8(sLink);
+    tPromptSetNoUserInteraction(false);
+    EXPECT_NE(Log().find("There is no sample named"), std::string::npos);
+    EXPECT_EQ(g_Record.aOpened.size(), 2u);
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFolder + "/secret.wqdict")));
 }
 
 TEST_F(StartPage, TheHeaderOfTheShownPageIsSelected)

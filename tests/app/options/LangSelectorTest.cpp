@@ -522,3 +522,89 @@ TEST_F(FullRegistryChooser, TypingANameSelectsItsLanguageAndCode)
     }
     tShot("langchooser-typed");
 }
+
+namespace
+{
+// The chooser in a dialog with OK and Cancel, as the termbase set-up shows
+// it; shown without a modal loop, so that OK leaves its return code.
+class LangChooserDialog : public LangSelector
+{
+protected:
+    void SetUp() override
+    {
+        LangSelector::SetUp();
+        if (!m_pFrame)
+            return;
+        m_pDialog = new wxDialog(m_pFrame, wxID_ANY, L"Select language", wxPoint(0, 0), wxSize(590, 440),
+                                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        m_pPanel = new CPanelLangSelector(m_pDialog);
+        auto* pSizer = new wxBoxSizer(wxVERTICAL);
+        pSizer->Add(m_pPanel, 1, wxEXPAND | wxALL, 3);
+        pSizer->Add(m_pDialog->CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 3);
+        m_pDialog->SetSizer(pSizer);
+        m_pDialog->Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent& e) {
+                ++m_nOK;
+                e.Skip();
+            },
+            wxID_OK);
+        m_pDialog->Layout();
+        m_pDialog->Show();
+        m_pDialog->Raise();
+        qtest::PumpEvents(50);
+    }
+    bool Type(const std::string& sText)
+    {
+        m_pPanel->m_pName->SetFocus();
+        qtest::PumpEvents(30);
+        m_Sim.Text(sText.c_str());
+        const std::wstring sWant = wxString::FromUTF8(sText.c_str()).ToStdWstring();
+        return qtest::PumpUntil([&] { return m_pPanel->m_pName->GetValue().ToStdWstring() == sWant; }, 3000);
+    }
+    void ClickRow(long nRow)
+    {
+        wxRect rect;
+        ASSERT_TRUE(m_pPanel->m_pList->GetItemRect(nRow, rect));
+        m_Sim.MouseMove(m_pPanel->m_pList->ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+        qtest::PumpEvents(30);
+        m_Sim.MouseClick();
+        qtest::PumpEvents(50);
+    }
+
+    wxDialog* m_pDialog = nullptr;
+    CPanelLangSelector* m_pPanel = nullptr;
+    wxUIActionSimulator m_Sim;
+    int m_nOK = 0;
+};
+}
+
+TEST_F(LangChooserDialog, OneClickChoosesARowAndReturnPressesOK)
+{
+    tcDisplayInputLock input;
+    ASSERT_TRUE(Type("Testlang 00"));
+    ASSERT_GE(m_pPanel->m_pList->GetItemCount(), 3);
+    EXPECT_EQ(m_pPanel->m_sCode, L"") << "no exact match yet";
+    ClickRow(2);
+    EXPECT_EQ(m_pPanel->m_pSelector->GetLanguageName(), L"Testlang 002");
+    EXPECT_EQ(m_pPanel->m_sName, L"Testlang 002");
+    EXPECT_EQ(m_pPanel->m_sCode, L"qac");
+    EXPECT_TRUE(m_pDialog->IsShown());
+    m_Sim.Char(WXK_RETURN);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return !m_pDialog->IsShown(); }, 3000)) << "Return pressed OK";
+    EXPECT_EQ(m_nOK, 1);
+    EXPECT_EQ(m_pPanel->m_sName, L"Testlang 002");
+}
+
+TEST_F(LangChooserDialog, ReturnInTheNameFieldTakesTheMatchAndPressesOK)
+{
+    tcDisplayInputLock input;
+    ASSERT_TRUE(Type("german"));
+    qtest::PumpEvents(30);
+    m_Sim.Char(WXK_RETURN);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return !m_pDialog->IsShown(); }, 3000)) << "Return pressed OK";
+    EXPECT_EQ(m_nOK, 1);
+    EXPECT_EQ(m_pPanel->m_sName, L"German");
+    EXPECT_EQ(m_pPanel->m_sCode, L"de");
+    EXPECT_EQ(m_pPanel->m_pName->GetValue(), L"german") << "nothing typed is appended";
+}

@@ -153,6 +153,7 @@ TEST_F(SearchReplace, ReplaceAllSavesEveryNEntriesFromTheFirst)
     EXPECT_EQ(Count(L"Warning - Due to the number of entries"), 1);
     EXPECT_EQ(Count(L"auto-save"), 0) << "the question holds no text meant for developers";
     EXPECT_EQ(Count(L"Replace in 250 matching entries?"), 1);
+    EXPECT_EQ(Count(L"Replaced in 250 places in 250 entries."), 1);
     for (int s = 0; s < 3; ++s)
         for (unsigned i = 0; i < Section(s)->GetNumChildren(); ++i)
             EXPECT_STREQ(static_cast<tcEntry*>(Section(s)->GetChild(static_cast<int>(i)))->GetLemmaSign(), L"dog");
@@ -273,6 +274,7 @@ TEST_F(SearchReplace, FieldReplaceAllReplacesTextNodesAndSkipsFixedAttributes)
     EXPECT_STREQ(p->GetLemmaSign(), L"dog");
     EXPECT_EQ(SenseText(p), L"a dog here");
     EXPECT_STREQ(p->GetAttributeS(pFixed), L"cat");
+    EXPECT_EQ(Count(L"Replaced in 2 places in 1 entry."), 1) << "the headword and the text";
 }
 
 // A text next to error nodes is re-parsed with its whole run of text and

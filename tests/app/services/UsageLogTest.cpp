@@ -3,6 +3,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
+#include "services/vkAssertReports.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkUsageLog.h"
 #include "vkEnglishCatalogue.h"
@@ -55,9 +56,12 @@ protected:
         m_sLog = m_sDir + "/main.log";
         vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
         m_bLogOpen = true;
+        m_sSavedHost = tGetFaultReportHost();
+        tSetFaultReportHost(L"https://reports.example");
     }
     void TearDown() override
     {
+        tSetFaultReportHost(m_sSavedHost);
         tPromptSetAnswerer({});
         tPromptSetNoUserInteraction(false);
         tApp()->SetNoUserInteraction(false);
@@ -94,6 +98,7 @@ protected:
     bool m_bLogOpen = false;
     int m_nAsked = 0;
     std::string m_sQuestion, m_sTitle;
+    std::wstring m_sSavedHost;
 };
 
 TEST_F(UsageLog, TheFirstStartAsksOnceAndRemembersTheAnswer)
@@ -126,6 +131,21 @@ TEST_F(UsageLog, TheFirstStartAsksOnceAndRemembersTheAnswer)
         EXPECT_EQ(again->IsParticipating(), bYes);
         again->Done(false);
     }
+}
+
+TEST_F(UsageLog, WithoutAReportHostNothingIsAskedAndTheQuestionWaits)
+{
+    Answer(wxYES);
+    tSetFaultReportHost(L"");
+    auto p = Start();
+    EXPECT_EQ(m_nAsked, 0) << "no server to send to";
+    EXPECT_FALSE(p->IsParticipating());
+    EXPECT_EQ(Settings().find("AlreadyAsked"), std::string::npos);
+    p->Done(false);
+    tSetFaultReportHost(L"https://reports.example");
+    auto again = Start();
+    EXPECT_EQ(m_nAsked, 1);
+    again->Done(false);
 }
 
 TEST_F(UsageLog, WithoutAUserNothingIsAskedAndTheQuestionWaits)

@@ -235,3 +235,25 @@ TEST(EndToEnd, AnIdleProgramWithNoDocumentEndsOnSigterm)
     EXPECT_TRUE(WIFEXITED(nStatus)) << "ended by the signal itself";
     EXPECT_NE(fLog().find("Signal 15: closing"), std::string::npos) << fLog();
 }
+
+// With no document open, commands that act on one say so, in a batch run
+// as a log line, and the program goes on.
+TEST(EndToEnd, DocumentCommandsWithoutADocumentSayWhy)
+{
+    const std::string sHome = qtest::MakeTempDir("no-document");
+    qtest::WriteFile(sHome + "/post.lua", "for _, id in ipairs({26077, 12295, 26055, 26031}) do\n"
+                                          "  tPostUICommand(id)\n"
+                                          "  tFakeIdleProcessMessageLoop(10)\n"
+                                          "end\n"
+                                          "tLuaLog(\"POSTED\")\n");
+    const tsRun r = tRunAutoExit("--runluascript '" + sHome + "/post.lua'", sHome);
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+    const int nPosted = tFind(r.aLines, "LUA: POSTED");
+    ASSERT_GE(nPosted, 0);
+    int nSaid = 0;
+    for (int i = 0; i < nPosted; ++i)
+        if (r.aLines[i].find("MSG:INFO:No document") != std::string::npos)
+            ++nSaid;
+    EXPECT_EQ(nSaid, 4);
+    EXPECT_GE(tFind(r.aLines, "Log system shutdown.", nPosted), 0);
+}

@@ -1,9 +1,11 @@
 // The frame's command table: every row reached by posting its id, the
 // shared command handler's own table, and posted commands running later.
 #include "../../support/vkFrameFixture.h"
+#include "../../../scripts/bench/vkBenchTermbase.h"
 
 #include "io/vkIORegistry.h"
 #include "foundation/vkAppContext.h"
+#include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -27,10 +29,33 @@ std::string tRunCommand(CFrameWindow* pFrame, int nID)
         wxTheApp->ProcessPendingEvents();
     return pFrame->m_sLastHandler;
 }
+
+// A command that acts on a document runs with one lent to it, so that its
+// row is what runs rather than the notice given without a document.
+std::string tRunCommandOnADocument(CFrameWindow* pFrame, int nID, tcDocument& doc)
+{
+    const bool bLend = pFrame->NeedsDocument(nID) && !g_App.GetCurrentDoc();
+    if (bLend)
+        g_App.AppSetDoc(&doc);
+    std::string sHandler = tRunCommand(pFrame, nID);
+    if (bLend)
+        g_App.AppSetDoc(nullptr);
+    return sHandler;
+}
+
+void tBuildSmallTermbase(tcDocument& doc)
+{
+    qbench::tsTermbaseOptions o;
+    o.nEntries = 4;
+    o.nSenses = 1;
+    qbench::BuildTermbase(doc, o);
+}
 }
 
 TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
 {
+    tcDocument doc;
+    tBuildSmallTermbase(doc);
     CFrameWindow* pFrame = OpenFrame();
     struct tsRow
     {
@@ -91,7 +116,7 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
     g_sAppPathFull = "/bin/true";
     for (const auto& row : aRows)
     {
-        EXPECT_EQ(tRunCommand(pFrame, row.nID), row.sHandler) << row.nID;
+        EXPECT_EQ(tRunCommandOnADocument(pFrame, row.nID, doc), row.sHandler) << row.nID;
         if (row.nID == 26002)
         {
             EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
@@ -108,6 +133,8 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
 
 TEST_F(tcFrameTest, SharedHandlerActsOnlyOnItsOwnIds)
 {
+    tcDocument doc;
+    tBuildSmallTermbase(doc);
     CFrameWindow* pFrame = OpenFrame();
     const int anKnown[] = {26012, 26033, 26035, 26039, 26040, 26044, 26048, 26052, 26053, 26057, 26059, 26060,
                            26073, 26111, 26113, 26198, 26199, 26200, 26201, 26203, 26984, 26985};
@@ -116,7 +143,7 @@ TEST_F(tcFrameTest, SharedHandlerActsOnlyOnItsOwnIds)
     for (int nID : anKnown)
     {
         pFrame->m_nLastMenuCommand = 0;
-        tRunCommand(pFrame, nID);
+        tRunCommandOnADocument(pFrame, nID, doc);
         EXPECT_EQ(pFrame->m_nLastMenuCommand, nID);
     }
     tPromptSetNoUserInteraction(false);
