@@ -392,12 +392,20 @@ int tcODBC::OpenDatabaseAttempt()
             return 2;
         return -1;
     }
-    if (m_pUsersTable->GetInt(5) == 1 && tMayAsk())
+    const bool bLoggedInElsewhere = m_pUsersTable->GetInt(5) == 1;
+    m_pUsersTable->ClearBulkQueryBuffers(true);
+    // No read stays open while a dialog waits: on the embedded file it
+    // would hold every other program's writes up.
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
+    // A second running program of the same user is supported, and one that
+    // ended abnormally is reported when this session starts: the warning is
+    // left for a flag that no session explains.
+    if (bLoggedInElsewhere && tMayAsk() && !UserHasRunningSession(pUser->m_nID))
         tPromptMessageBox(L"There is already a user with this name logged into the database. This could be because "
                           L"your previous session did not terminate normally, or because you are logged on with "
                           L"another computer. This is not recommended.",
                           L"Warning", wxOK | wxICON_WARNING, wxOK);
-    m_pUsersTable->ClearBulkQueryBuffers(true);
 
     if (3.0f - m_fSchemaVersion > ODBC_SCHEMA_TOLERANCE)
     {

@@ -641,17 +641,32 @@ bool tcODBC::SessionHeartbeat(bool bForce)
     // start should this program be killed.
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
     for (const auto& it : m_mapCheckedOut)
-    {
-        const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(it.first) + L".xml";
-        if (it.second && it.second->HasChanged())
-        {
-            if (wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
-                tODBCWriteEntryXML(it.second, sPath);
-        }
-        else if (wxFileExists(sPath))
-            wxRemoveFile(sPath);
-    }
+        if (it.second && it.second->HasChanged() && wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
+            tODBCWriteEntryXML(it.second, sFolder + L"/entry_" + std::to_wstring(it.first) + L".xml");
+    PruneRecoveryFiles();
     return bOK;
+}
+
+void tcODBC::PruneRecoveryFiles()
+{
+    if (!m_nSessionID)
+        return;
+    const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
+    if (!wxDirExists(sFolder))
+        return;
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(sFolder, &aFiles, L"entry_*.xml", wxDIR_FILES);
+    for (const wxString& sFile : aFiles)
+    {
+        unsigned long nID = 0;
+        const wxString sName = wxFileName(sFile).GetName();
+        if (!sName.Mid(6).ToULong(&nID))
+            continue;
+        const auto it = m_mapCheckedOut.find(static_cast<unsigned>(nID));
+        // A file whose entry is held unsaved is the newest version there is.
+        if (it == m_mapCheckedOut.end() || !it->second || !it->second->HasChanged())
+            wxRemoveFile(sFile);
+    }
 }
 
 void tcODBC::FindLostCheckouts()
@@ -770,6 +785,17 @@ bool tcODBC::UserHasOtherLiveSession(unsigned nUserID)
         if (r.nID != m_nSessionID && !tSessionSilent(r, dtNow, m_nStaleSeconds))
             return true;
     return false;
+}
+
+bool tcODBC::UserHasRunningSession(unsigned nUserID)
+{
+    if (!OpenSessionsTable())
+        return false;
+    std::vector<tsSessionRow> aRows;
+    tReadRunningSessions(m_pDb, m_pSessionsTable, nUserID, aRows);
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
+    return std::any_of(aRows.begin(), aRows.end(), [&](const tsSessionRow& r) { return r.nID != m_nSessionID; });
 }
 
 bool tcODBC::TakeOverCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus& eChanged)

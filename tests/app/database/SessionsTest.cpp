@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -289,6 +290,7 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
         ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
         c.m_pDb->CommitTrans();
         EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
+        EXPECT_EQ(prompts.Count(L"already a user with this name"), 0) << "a second program of a user is supported";
         EXPECT_GT(c.m_nSessionID, nDead);
         c.DetachDoc();
     }
@@ -304,6 +306,7 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
         ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
         c.m_pDb->CommitTrans();
         ASSERT_EQ(prompts.Count(L"did not end normally"), 1);
+        EXPECT_EQ(prompts.Count(L"already a user with this name"), 0) << "the session's report says it";
         std::wstring sText;
         for (const auto& s : prompts.aTexts)
             if (s.find(L"did not end normally") != std::wstring::npos)
@@ -321,6 +324,73 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
     // Ann's dead program no longer counts: her last program closed.
     EXPECT_EQ(tLoggedIn(t, L"ann"), 0);
     EXPECT_EQ(tLoggedIn(t, L"bob"), 1);
+}
+
+namespace
+{
+// The entries whose unsaved versions the session's folder holds.
+std::vector<unsigned> tRecoveryEntries(tcODBC& s)
+{
+    std::vector<unsigned> a;
+    wxArrayString aFiles;
+    if (wxDirExists(s.SessionRecoveryFolder(s.m_nSessionID)))
+        wxDir::GetAllFiles(s.SessionRecoveryFolder(s.m_nSessionID), &aFiles, L"entry_*.xml", wxDIR_FILES);
+    for (const wxString& f : aFiles)
+    {
+        unsigned long n = 0;
+        if (wxFileName(f).GetName().Mid(6).ToULong(&n))
+            a.push_back(static_cast<unsigned>(n));
+    }
+    std::sort(a.begin(), a.end());
+    return a;
+}
+}
+
+TEST(Sessions, RecoveryFilesHoldOnlyTheEntriesStillUnsaved)
+{
+    std::string sHome = MakeTempDir("sessions-recovery-files");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    const unsigned nBank = pBank->GetID(), nApple = pApple->GetID();
+    auto fEdit = [&](tcEntry* p, const wchar_t* sLemma) {
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
+        t.Quiet();
+        p->SetLemmaSign(sLemma);
+        p->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    };
+
+    // Saved: its file goes with the save, the next one's stays.
+    fEdit(pBank, L"bank edited");
+    ASSERT_EQ(tRecoveryEntries(t.a), std::vector<unsigned>{nBank});
+    std::vector<tcEntry*> aWritten;
+    ASSERT_EQ(t.a.Save(aWritten), 0);
+    t.Quiet();
+    EXPECT_TRUE(tRecoveryEntries(t.a).empty()) << "the saved entry has no unsaved version";
+    fEdit(pApple, L"apple edited");
+    EXPECT_EQ(tRecoveryEntries(t.a), std::vector<unsigned>{nApple});
+
+    // Released without a save: the user gave the changes up.
+    ASSERT_TRUE(t.a.ReleaseAllCheckouts());
+    t.Quiet();
+    EXPECT_TRUE(tRecoveryEntries(t.a).empty());
+
+    // Held but no longer changed: the next beat removes it.
+    fEdit(pBank, L"bank again");
+    ASSERT_EQ(tRecoveryEntries(t.a), std::vector<unsigned>{nBank});
+    pBank->ClearEditedFlags();
+    ASSERT_TRUE(t.a.SessionHeartbeat(true));
+    t.Quiet();
+    EXPECT_TRUE(tRecoveryEntries(t.a).empty());
 }
 
 namespace
