@@ -312,6 +312,20 @@ public:
     virtual bool ProcessUserIdleFor(tcNode* pCurrent);
     // Repaints the entry lists of the document's section windows.
     void RefreshEntryLists();
+    // The embedded file's second connection, for the GUI thread's periodic
+    // work: it waits m_nIdleBusyWaitMs for another program's lock, and the
+    // work comes again on a later call. Null on a server.
+    tcDbConnection* m_pBeatDb = nullptr;
+    int m_nIdleBusyWaitMs = 50;
+    // Whether another program holds the embedded file locked, as a short
+    // read on the second connection finds; false on a server.
+    bool FileLockedForIdleWork();
+    // Ends what the main connection holds open between statements (a read
+    // on the embedded file keeps other programs from writing): before a
+    // dialog waits for the user, and after a refused statement.
+    void EndReads();
+    // The file of an embedded database, or empty.
+    std::wstring SQLiteFilePath() const;
     // The maintenance lock named in the info row just read: the flag when
     // it is this user's, a warning (at most every 20,001,000 us) when
     // another user's. False when the holder's name cannot be read.

@@ -229,8 +229,27 @@ bool tcODBC::Connect(bool bSilent)
     // they never commit a save's transaction. Not on the embedded file,
     // whose writer would wait for the main connection's open reads.
     if (m_pDb->GetDbmsName().find(L"SQLite") == std::wstring::npos)
+    {
         if (std::unique_ptr<tcDbConnection> pID = OpenConnection(info, nullptr))
             m_pIDDb = pID.release();
+    }
+    else
+    {
+        // The GUI thread's heartbeats and polls ask first on a connection
+        // that waits only briefly for another program's lock (the driver
+        // takes its wait from the connection string alone).
+        tsDbConnectInfo beat = info;
+        std::wstring& s = beat.sConnectionString;
+        const size_t n = wxString(s).Lower().ToStdWstring().find(L"timeout=");
+        const std::wstring sWait = L"Timeout=" + std::to_wstring(m_nIdleBusyWaitMs);
+        if (n == std::wstring::npos)
+            s += (s.empty() || s.back() == L';' ? L"" : L";") + sWait;
+        else
+            s.replace(n, s.find(L';', n) == std::wstring::npos ? std::wstring::npos : s.find(L';', n) - n, sWait);
+        if (std::unique_ptr<tcDbConnection> pBeat = OpenConnection(beat, nullptr))
+            m_pBeatDb = pBeat.release();
+        tWipe(beat.sPassword);
+    }
     tWipe(info.sPassword);
     return true;
 }

@@ -74,6 +74,26 @@ tcODBCPollLock::~tcODBCPollLock()
 
 bool tcODBCPollLock::HeldByThisThread() { return t_nPollLockDepth > 0; }
 
+void tcODBC::EndReads()
+{
+    if (m_pDb && tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->RollbackTrans();
+}
+
+bool tcODBC::FileLockedForIdleWork()
+{
+    if (!m_pBeatDb || !m_pInfoTable)
+        return false;
+    const bool bRead = m_pBeatDb->ExecSql(L"SELECT COUNT(*) FROM " + m_pInfoTable->GetTableName());
+    if (bRead)
+        while (m_pBeatDb->GetNext())
+        {
+        }
+    const bool bLocked = !bRead && m_pBeatDb->IsLocked();
+    m_pBeatDb->RollbackTrans();
+    return bLocked;
+}
+
 // ==== helpers =================================================================
 
 namespace
@@ -644,6 +664,8 @@ bool tcODBC::CIUM(const wxDateTime& dtStamp)
     m_pUsersTable->ClearBulkQueryBuffers(true);
     if (ConnectionLost())
         return false;
+    // The log-on below may ask the user.
+    EndReads();
 
     pUsers->Logoff(true);
     std::vector<unsigned> aIDs;
@@ -787,6 +809,14 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     tcDocument* pDoc = GetDoc();
     if (!pDoc || !m_pDb)
         return true;
+    // Another program's lock on the embedded file holds the GUI thread up
+    // no longer than the probe's short wait; the work comes again on a
+    // later call.
+    if (wxIsMainThread() && FileLockedForIdleWork())
+    {
+        vkLog(L"The database file is locked by another program; the idle work comes again");
+        return true;
+    }
     SessionHeartbeat(false);
     tcODBCPollLock lock(pDoc);
     for (;;)
@@ -798,6 +828,15 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
             bool bInvalidated = false;
             if (CheckDocUpToDate(pCurrent, bInvalidated))
                 return true;
+            if (!ConnectionLost() && m_pDb->IsLocked())
+            {
+                // Nothing was applied: the next call checks again.
+                vkLog(L"The database file is locked by another program; the document check comes again");
+                EndReads();
+                delete m_pDocCheckTimer;
+                m_pDocCheckTimer = nullptr;
+                return true;
+            }
             if (!ConnectionLost())
                 return false;
             if (!ODBC_HANDLE_RECONNECT(this))
@@ -812,7 +851,11 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
             vkLog(L"Background UpdateCachedCheckoutStatuses()");
             tRestart(m_pCheckoutStatusTimer);
             if (UpdateDocCheckoutStatuses() || !ConnectionLost())
+            {
+                if (m_pDb->IsLocked())
+                    EndReads();
                 return true;
+            }
             if (!ODBC_HANDLE_RECONNECT(this))
                 return false;
             pCurrent = nullptr;

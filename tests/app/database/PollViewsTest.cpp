@@ -11,6 +11,7 @@
 #include "services/vkWindowList.h"
 
 #include "../../support/vkFrameFixture.h"
+#include "../../support/vkScreenshot.h"
 #include "vkTwoInstances.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,8 @@ TEST_F(PollViews, SelectedEntryChangedByAnotherProgramIsShownWholeBeforeAnyClick
     EXPECT_NE(after.sPreview.find(L"a pome fruit"), std::wstring::npos) << qtest::Narrow(after.sPreview);
     EXPECT_EQ(after.sPreview.find(L"Entry->Sense"), std::wstring::npos) << qtest::Narrow(after.sPreview);
     EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/poll_reloaded_entry.png").c_str());
 
     // The bank, which the apple's preview names, deleted elsewhere: the
     // preview drops it as the list does.
