@@ -27,7 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -80,6 +80,12 @@ int main(int argc, char** argv)
     if (!mkdtemp(sTemplate))
         return 1;
     const std::string sDir = sTemplate;
+    // The folder goes however the run ends.
+    struct tsRemove
+    {
+        std::string s;
+        ~tsRemove() { std::filesystem::remove_all(s); }
+    } remove{sDir};
     const std::wstring sFile = std::wstring(sDir.begin(), sDir.end()) + L"/shared.sqlite";
 
     qbench::tsTermbaseOptions options;
@@ -177,6 +183,5 @@ int main(int argc, char** argv)
     a.DetachDoc();
     a.ODBC_Destroy();
     docA.DeleteDoc();
-    std::string sRemove = "rm -rf -- '" + sDir + "'";
-    return std::system(sRemove.c_str()) == 0 ? 0 : 1;
+    return 0;
 }
