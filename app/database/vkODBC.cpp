@@ -268,6 +268,8 @@ void tcODBC::ODBC_Destroy()
     m_apWorkerDb.clear();
     tDbFreeConnection(m_pIDDb);
     m_pIDDb = nullptr;
+    tDbFreeConnection(m_pBeatDb);
+    m_pBeatDb = nullptr;
 }
 
 std::wstring tcODBC::LogonConfigPath() const

@@ -10,6 +10,7 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -248,6 +249,10 @@ public:
     void FindLostCheckouts();
     // Whether another running session of the user was heard from lately.
     bool UserHasOtherLiveSession(unsigned nUserID);
+    // Whether the sessions table records a running session of the user,
+    // live or silent: then the sessions, not the log-on flag, tell whether
+    // another program of the user runs.
+    bool UserHasRunningSession(unsigned nUserID);
     // This session's row ends; the user stays logged on while another of
     // the user's sessions runs.
     void EndSession();
@@ -276,6 +281,9 @@ public:
     long long m_nSilenceCacheMs = 5000;
     // The folder where this session keeps its unsaved entries.
     std::wstring SessionRecoveryFolder(int nSessionID) const;
+    // Removes this session's recovery files of entries it no longer holds
+    // with unsaved changes (saved, released, taken over or deleted).
+    void PruneRecoveryFiles();
     int m_nSessionID = 0;
     int m_nHeartbeatSeconds = 30;
     int m_nStaleSeconds = 180;
@@ -302,6 +310,22 @@ public:
     // One piece of idle work under the write lock: the document check, the
     // status-cache refresh, or loading a batch of entries not loaded yet.
     virtual bool ProcessUserIdleFor(tcNode* pCurrent);
+    // Repaints the entry lists of the document's section windows.
+    void RefreshEntryLists();
+    // The embedded file's second connection, for the GUI thread's periodic
+    // work: it waits m_nIdleBusyWaitMs for another program's lock, and the
+    // work comes again on a later call. Null on a server.
+    tcDbConnection* m_pBeatDb = nullptr;
+    int m_nIdleBusyWaitMs = 50;
+    // Whether another program holds the embedded file locked, as a short
+    // read on the second connection finds; false on a server.
+    bool FileLockedForIdleWork();
+    // Ends what the main connection holds open between statements (a read
+    // on the embedded file keeps other programs from writing): before a
+    // dialog waits for the user, and after a refused statement.
+    void EndReads();
+    // The file of an embedded database, or empty.
+    std::wstring SQLiteFilePath() const;
     // The maintenance lock named in the info row just read: the flag when
     // it is this user's, a warning (at most every 20,001,000 us) when
     // another user's. False when the holder's name cannot be read.
@@ -334,6 +358,10 @@ public:
     // entry index where the last walk stopped.
     int m_nIdleWalkSection = 0;
     unsigned m_nIdleWalkEntry = 0;
+    // The entry, loaded and checked-out counts when a walk last found
+    // nothing to load: while they stand, no walk is needed.
+    std::array<size_t, 3> m_aIdleWalkDoneAt{{0, 0, 0}};
+    bool m_bIdleWalkDone = false;
     // While the style sets are reloaded beside the current ones, the index
     // of the first set being loaded.
     int m_nStyleSetBase = 0;

@@ -369,5 +369,6 @@ bool tcODBC::ReleaseAllCheckouts()
         for (const auto& it : m_mapCheckedOut)
             m_aCheckoutStatuses.erase(it.first);
     m_mapCheckedOut.clear();
+    PruneRecoveryFiles();
     return true;
 }

@@ -90,7 +90,9 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
         AddSaveError(L"There is no document to export.");
         return -1;
     }
-    // The first administrator needs a password before anything is created.
+    // The first administrator needs a password before anything is created;
+    // nothing of this program's holds the embedded file while it is asked.
+    EndReads();
     if (pDoc->GetUserManager()->m_aUsers.empty() && m_sInitialAdminPassword.empty() &&
         !tODBCAskAdminPassword(m_sInitialAdminPassword))
     {
@@ -150,6 +152,11 @@ bool tcODBC::WriteAll(tcProgress* pProgress)
         AddSaveError(L"Error: Could not write the Styles");
         return false;
     }
+    // The stamp of the info row and of every entry row is one time, taken
+    // as they are written: an older stamp on the info row would tell the
+    // other programs that every entry changed after it.
+    const wxDateTime dtNow = m_pInfoTable->GetNow();
+    SetDocumentModifiedTime(dtNow.IsValid() ? dtNow : wxDateTime::UNow());
     tReport(pProgress, 6, L"Writing database information");
     if (!WriteInfo())
     {
@@ -192,7 +199,9 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
         AddSaveError(L"There is no document to save.");
         return -1;
     }
-    SetDocumentModifiedTime(wxDateTime::Now());
+    // The dialogs below wait for the user: nothing of this program's may
+    // hold the embedded file meanwhile.
+    EndReads();
     tcUserManager* pUsers = pDoc->GetUserManager();
     // A failed save leaves the user's rights as they were: the users this
     // save adds go again, and the switches and the log-on come back.

@@ -242,8 +242,27 @@ bool tcODBC::Connect(bool bSilent)
     // they never commit a save's transaction. Not on the embedded file,
     // whose writer would wait for the main connection's open reads.
     if (m_pDb->GetDbmsName().find(L"SQLite") == std::wstring::npos)
+    {
         if (std::unique_ptr<tcDbConnection> pID = OpenConnection(info, nullptr))
             m_pIDDb = pID.release();
+    }
+    else
+    {
+        // The GUI thread's heartbeats and polls ask first on a connection
+        // that waits only briefly for another program's lock (the driver
+        // takes its wait from the connection string alone).
+        tsDbConnectInfo beat = info;
+        std::wstring& s = beat.sConnectionString;
+        const size_t n = wxString(s).Lower().ToStdWstring().find(L"timeout=");
+        const std::wstring sWait = L"Timeout=" + std::to_wstring(m_nIdleBusyWaitMs);
+        if (n == std::wstring::npos)
+            s += (s.empty() || s.back() == L';' ? L"" : L";") + sWait;
+        else
+            s.replace(n, s.find(L';', n) == std::wstring::npos ? std::wstring::npos : s.find(L';', n) - n, sWait);
+        if (std::unique_ptr<tcDbConnection> pBeat = OpenConnection(beat, nullptr))
+            m_pBeatDb = pBeat.release();
+        tWipe(beat.sPassword);
+    }
     tWipe(info.sPassword);
     return true;
 }
@@ -405,12 +424,20 @@ int tcODBC::OpenDatabaseAttempt()
             return 2;
         return -1;
     }
-    if (m_pUsersTable->GetInt(5) == 1 && tMayAsk())
+    const bool bLoggedInElsewhere = m_pUsersTable->GetInt(5) == 1;
+    m_pUsersTable->ClearBulkQueryBuffers(true);
+    // No read stays open while a dialog waits: on the embedded file it
+    // would hold every other program's writes up.
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
+    // A second running program of the same user is supported, and one that
+    // ended abnormally is reported when this session starts: the warning is
+    // left for a flag that no session explains.
+    if (bLoggedInElsewhere && tMayAsk() && !UserHasRunningSession(pUser->m_nID))
         tPromptMessageBox(L"There is already a user with this name logged into the database. This could be because "
                           L"your previous session did not terminate normally, or because you are logged on with "
                           L"another computer. This is not recommended.",
                           L"Warning", wxOK | wxICON_WARNING, wxOK);
-    m_pUsersTable->ClearBulkQueryBuffers(true);
 
     if (3.0f - m_fSchemaVersion > ODBC_SCHEMA_TOLERANCE)
     {

@@ -30,13 +30,16 @@
 #include "model/vkReference.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
+#include "commands/vkController.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkSectionFace.h"
 #include "services/vkFatalIOStop.h"
 #include "services/vkRelatedEntries.h"
 #include "users/vkDlgLogon.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/listctrl.h>
 #include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
@@ -70,6 +73,26 @@ tcODBCPollLock::~tcODBCPollLock()
 }
 
 bool tcODBCPollLock::HeldByThisThread() { return t_nPollLockDepth > 0; }
+
+void tcODBC::EndReads()
+{
+    if (m_pDb && tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->RollbackTrans();
+}
+
+bool tcODBC::FileLockedForIdleWork()
+{
+    if (!m_pBeatDb || !m_pInfoTable)
+        return false;
+    const bool bRead = m_pBeatDb->ExecSql(L"SELECT COUNT(*) FROM " + m_pInfoTable->GetTableName());
+    if (bRead)
+        while (m_pBeatDb->GetNext())
+        {
+        }
+    const bool bLocked = !bRead && m_pBeatDb->IsLocked();
+    m_pBeatDb->RollbackTrans();
+    return bLocked;
+}
 
 // ==== helpers =================================================================
 
@@ -338,7 +361,7 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
     const unsigned nCallerID = pNode ? pNode->GetID() : 0;
     g_bInCheckIfDocModified = true;
     std::vector<tcEntry*> aNew, aHomonyms;
-    std::vector<unsigned> aRefreshed;
+    std::vector<unsigned> aRefreshed, aReferrersShown;
     tcDictionary* pRoot = pDoc->GetDictionary();
     std::unordered_map<unsigned, tcLanguage*> mapSections;
     std::unordered_map<unsigned, tcEntry*> mapEntries;
@@ -413,6 +436,13 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
                     // This user's change of the holder: sent by nobody in
                     // particular, so that the document becomes dirty.
                     Evt_EntryChanged.Trigger(nullptr, pHolder);
+                }
+                else if (pHolder)
+                {
+                    // The views drop the reference as the list drops the
+                    // entry; told once the poll is through.
+                    mapEntries[pHolder->GetID()] = pHolder;
+                    aReferrersShown.push_back(pHolder->GetID());
                 }
             }
             tcLanguage* pSection = fSection(row.nSection);
@@ -509,13 +539,37 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
     if (ConnectionLost())
         return false;
     SetDocumentModifiedTime(dtStamp);
-    // The views show the other user's version, after the stamp moved: what
-    // they load to show it finds the document up to date. The source is
-    // the sender, so that no view takes the change for this user's own.
+    // The changed entries are whole again before any view hears of them: a
+    // view redrawn from a cleared entry shows it without its content, and
+    // an edit made there would save it so. The load runs after the stamp
+    // moved, so that it finds the document up to date.
+    std::vector<tcNode*> aReload;
     for (unsigned nID : aRefreshed)
     {
         auto it = mapEntries.find(nID);
         if (it != mapEntries.end())
+            aReload.push_back(it->second);
+    }
+    if (!aReload.empty())
+    {
+        bool bCancelled = false, bReloadInvalidated = false;
+        const bool bLoaded = LoadEntries(aReload, false, nullptr, bCancelled, bReloadInvalidated, false);
+        if (!bLoaded && ConnectionLost())
+            return false;
+        for (tcNode* p : aReload)
+            if (bLoaded && !bCancelled && !IsEntryLoaded(p->GetID()))
+                if (auto* pEntry = dynamic_cast<tcEntry*>(p))
+                    // No rows below it: complete as it stands.
+                    MarkNodeAsLoaded(pEntry);
+    }
+    // The source is the sender, so that no view takes the change for this
+    // user's own.
+    for (tcNode* p : aReload)
+        Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), p);
+    for (unsigned nID : aReferrersShown)
+    {
+        auto it = mapEntries.find(nID);
+        if (it != mapEntries.end() && std::find(aRefreshed.begin(), aRefreshed.end(), nID) == aRefreshed.end())
             Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), it->second);
     }
     return true;
@@ -610,6 +664,8 @@ bool tcODBC::CIUM(const wxDateTime& dtStamp)
     m_pUsersTable->ClearBulkQueryBuffers(true);
     if (ConnectionLost())
         return false;
+    // The log-on below may ask the user.
+    EndReads();
 
     pUsers->Logoff(true);
     std::vector<unsigned> aIDs;
@@ -753,6 +809,14 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     tcDocument* pDoc = GetDoc();
     if (!pDoc || !m_pDb)
         return true;
+    // Another program's lock on the embedded file holds the GUI thread up
+    // no longer than the probe's short wait; the work comes again on a
+    // later call.
+    if (wxIsMainThread() && FileLockedForIdleWork())
+    {
+        vkLog(L"The database file is locked by another program; the idle work comes again");
+        return true;
+    }
     SessionHeartbeat(false);
     tcODBCPollLock lock(pDoc);
     for (;;)
@@ -764,6 +828,15 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
             bool bInvalidated = false;
             if (CheckDocUpToDate(pCurrent, bInvalidated))
                 return true;
+            if (!ConnectionLost() && m_pDb->IsLocked())
+            {
+                // Nothing was applied: the next call checks again.
+                vkLog(L"The database file is locked by another program; the document check comes again");
+                EndReads();
+                delete m_pDocCheckTimer;
+                m_pDocCheckTimer = nullptr;
+                return true;
+            }
             if (!ConnectionLost())
                 return false;
             if (!ODBC_HANDLE_RECONNECT(this))
@@ -778,7 +851,11 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
             vkLog(L"Background UpdateCachedCheckoutStatuses()");
             tRestart(m_pCheckoutStatusTimer);
             if (UpdateDocCheckoutStatuses() || !ConnectionLost())
+            {
+                if (m_pDb->IsLocked())
+                    EndReads();
                 return true;
+            }
             if (!ODBC_HANDLE_RECONNECT(this))
                 return false;
             pCurrent = nullptr;
@@ -806,6 +883,10 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     size_t nTotal = 0;
     for (const tcNodeChildren& aChildren : aSections)
         nTotal += aChildren.size();
+    const std::array<size_t, 3> aCounts{{nTotal, m_mapLoadedEntries.size(), m_mapCheckedOut.size()}};
+    if (m_bIdleWalkDone && aCounts == m_aIdleWalkDoneAt)
+        return true;
+    m_bIdleWalkDone = false;
     if (m_nIdleWalkSection >= nSections || m_nIdleWalkSection < 0)
     {
         m_nIdleWalkSection = 0;
@@ -832,9 +913,13 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     }
     m_nIdleWalkSection = s;
     m_nIdleWalkEntry = e;
+    // Nothing left to load: the next walk waits until an entry is added,
+    // unloaded or released. The user's last activity stays as it was, so
+    // that the polls keep their own period.
     if (aCollect.empty())
     {
-        g_App.SetLastActivity();
+        m_bIdleWalkDone = true;
+        m_aIdleWalkDoneAt = aCounts;
         return true;
     }
     vkLog(L"%s[%d]", L"Background LoadEntry", static_cast<int>(aCollect.size()));
@@ -855,6 +940,36 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
                 if (auto* pEntry = dynamic_cast<tcEntry*>(it->second))
                     MarkNodeAsLoaded(pEntry);
         }
+        RefreshEntryLists();
     }
     return true;
+}
+
+void tcODBC::RefreshEntryLists()
+{
+    // The rows of loaded entries lose their "not loaded" mark: the virtual
+    // lists ask for their texts again when they are repainted.
+    if (!wxIsMainThread())
+        return;
+    for (tiSectionFace* pFace : CController::GetAllSectionWindows())
+    {
+        if (!pFace || pFace->GetDocument() != GetDoc())
+            continue;
+        std::vector<wxWindow*> aStack{pFace->GetWindow()};
+        while (!aStack.empty())
+        {
+            wxWindow* p = aStack.back();
+            aStack.pop_back();
+            if (!p)
+                continue;
+            if (auto* pList = dynamic_cast<wxListCtrl*>(p))
+                if (pList->IsVirtual())
+                {
+                    pList->Refresh(false);
+                    continue;
+                }
+            for (wxWindow* c : p->GetChildren())
+                aStack.push_back(c);
+        }
+    }
 }

@@ -836,6 +836,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         for (const auto& c : m_mapCheckedOut)
             m_aCheckoutStatuses.erase(c.first);
     m_mapCheckedOut.clear();
+    PruneRecoveryFiles();
     // The deleted trees leave the source's records; the document frees
     // them and empties its deleted list.
     for (tcNode* pNode : aDeleted)

@@ -34,9 +34,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -99,6 +104,14 @@ bool tSessionQuery(tcDbConnection* pDb, const std::wstring& sStatement, const st
     return true;
 }
 
+tsDbParam tSessionTimestamp(const wxDateTime& dt)
+{
+    tsDbParam p;
+    p.nType = 4;
+    p.ts = tDateTimeToSQLTimestamp(dt);
+    return p;
+}
+
 tsDbParam tSessionInt(int n)
 {
     tsDbParam p;
@@ -136,6 +149,55 @@ std::wstring tcODBC::SessionRecoveryFolder(int nSessionID) const
 
 namespace
 {
+// The processes other than this one that hold a lock on the file, from the
+// system's lock table (the file is never opened here: closing a descriptor
+// of it would drop this process's own locks on it). Writers come first.
+std::vector<int> tFileLockHolders(const std::wstring& sPath)
+{
+    std::vector<int> aWriters, aReaders;
+    struct stat st;
+    if (sPath.empty() || stat(wxString(sPath).fn_str(), &st) != 0)
+        return {};
+    std::ifstream in("/proc/locks");
+    std::string sLine;
+    const int nMe = static_cast<int>(getpid());
+    while (std::getline(in, sLine))
+    {
+        std::istringstream f(sLine);
+        std::string sNumber, sKind, sMode, sType, sDevIno;
+        int nPid = 0;
+        if (!(f >> sNumber >> sKind))
+            continue;
+        if (sKind == "->")
+            continue;
+        if (!(f >> sMode >> sType >> nPid >> sDevIno))
+            continue;
+        unsigned nMajor = 0, nMinor = 0;
+        unsigned long long nIno = 0;
+        if (std::sscanf(sDevIno.c_str(), "%x:%x:%llu", &nMajor, &nMinor, &nIno) != 3)
+            continue;
+        if (nIno != static_cast<unsigned long long>(st.st_ino) || nMajor != major(st.st_dev) ||
+            nMinor != minor(st.st_dev) || nPid <= 0 || nPid == nMe)
+            continue;
+        std::vector<int>& a = sType == "WRITE" ? aWriters : aReaders;
+        if (std::find(a.begin(), a.end(), nPid) == a.end())
+            a.push_back(nPid);
+    }
+    for (int n : aReaders)
+        if (std::find(aWriters.begin(), aWriters.end(), n) == aWriters.end())
+            aWriters.push_back(n);
+    return aWriters;
+}
+
+// The short name the system gives the process, or empty.
+std::wstring tProcessName(int nPid)
+{
+    std::ifstream in("/proc/" + std::to_string(nPid) + "/comm");
+    std::string s;
+    std::getline(in, s);
+    return wxString::FromUTF8(s).ToStdWstring();
+}
+
 // The running sessions of a user.
 namespace
 {
@@ -246,26 +308,74 @@ std::wstring tcODBC::LockHolderText()
     if (m_pSessionsTable && m_pDb)
     {
         // Asked after the refused write: nothing of it may stay open.
-        if (tDbTableOpenTransactions(m_pDb).empty())
-            m_pDb->RollbackTrans();
-        tReadAllRunningSessions(m_pDb, m_pSessionsTable, aRows);
+        EndReads();
+        // The short wait: the file is locked.
+        tReadAllRunningSessions(m_pBeatDb ? m_pBeatDb : m_pDb, m_pSessionsTable, aRows);
+        if (m_pBeatDb)
+            m_pBeatDb->RollbackTrans();
     }
-    const wxDateTime dtNow = m_pSessionsTable ? m_pSessionsTable->GetNow() : wxDateTime();
+    // The message may wait for the user.
+    EndReads();
     tcUserManager* pUsers = GetDoc() ? GetDoc()->GetUserManager() : nullptr;
+    auto fSession = [&](const tsSessionRow& r) {
+        tcUser* pUser = pUsers ? pUsers->FindUserByID(r.nUserID) : nullptr;
+        const std::wstring sUser = pUser ? pUser->m_sName : L"user " + std::to_wstring(r.nUserID);
+        return sUser + L" on " + (r.sHost.empty() ? std::wstring(L"an unknown machine") : r.sHost) + L", process " +
+               std::to_wstring(r.nPid);
+    };
+    // The embedded file names its holder: the processes of this machine
+    // whose locks on it are listed by the system, a writer first.
+    const std::vector<int> aHolders = tFileLockHolders(SQLiteFilePath());
+    if (!aHolders.empty())
+    {
+        const std::wstring sHost = tSessionHost();
+        std::wstring sText;
+        for (size_t i = 0; i < aHolders.size(); ++i)
+        {
+            std::wstring sOne = L"process " + std::to_wstring(aHolders[i]);
+            for (const tsSessionRow& r : aRows)
+                if (r.nPid == aHolders[i] && r.sHost == sHost && r.nID != m_nSessionID)
+                {
+                    sOne = fSession(r);
+                    break;
+                }
+            if (sOne.rfind(L"process ", 0) == 0)
+            {
+                // A program with no session on this document: another
+                // document in the same file, or another program.
+                const std::wstring sName = tProcessName(aHolders[i]);
+                sOne = (sName.empty() ? std::wstring(L"a program") : sName) + L" on this machine, " + sOne;
+            }
+            sText += (i ? L"; " : L"") + sOne;
+        }
+        return (aHolders.size() == 1 ? L"" : L"one of ") + sText;
+    }
+    const wxDateTime dtNow = m_pSessionsTable && !m_pBeatDb ? m_pSessionsTable->GetNow() : wxDateTime::Now();
+    EndReads();
     std::wstring sText;
     int n = 0;
     for (const tsSessionRow& r : aRows)
     {
         if (r.nID == m_nSessionID || tSessionSilent(r, dtNow, m_nStaleSeconds))
             continue;
-        tcUser* pUser = pUsers ? pUsers->FindUserByID(r.nUserID) : nullptr;
-        const std::wstring sUser = pUser ? pUser->m_sName : L"user " + std::to_wstring(r.nUserID);
-        sText += (n++ ? L"; " : L"") + sUser + L" on " + (r.sHost.empty() ? std::wstring(L"an unknown machine") : r.sHost) +
-                 L", process " + std::to_wstring(r.nPid);
+        sText += (n++ ? L"; " : L"") + fSession(r);
     }
     if (n == 0)
         return L"a program that is not one of this document's running sessions";
     return (n == 1 ? L"" : L"one of ") + sText;
+}
+
+std::wstring tcODBC::SQLiteFilePath() const
+{
+    if (!m_pDb || m_pDb->GetDbmsName().find(L"SQLite") == std::wstring::npos)
+        return L"";
+    const std::wstring s = m_sDataSourceName.ToStdWstring();
+    const std::wstring sLower = m_sDataSourceName.Lower().ToStdWstring();
+    const size_t n = sLower.find(L"database=");
+    if (n == std::wstring::npos)
+        return L"";
+    const size_t nEnd = s.find(L';', n);
+    return s.substr(n + 9, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - n - 9);
 }
 
 std::wstring tcODBC::LockedMessage(const std::wstring& sWhat)
@@ -630,28 +740,67 @@ bool tcODBC::SessionHeartbeat(bool bForce)
     tcDebugInfo di("SessionHeartbeat");
     delete m_pHeartbeatWatch;
     m_pHeartbeatWatch = new wxStopWatch;
-    m_pSessionsTable->StartAtomicTransaction();
-    const bool bOK = m_pSessionsTable->Update("nWi", L"heartbeat", L"session_id", m_nSessionID);
-    m_pSessionsTable->EndAtomicTransaction(bOK);
-    if (!bOK)
-        vkLog(L"Sessions: the heartbeat of session %d failed", m_nSessionID);
+    bool bOK;
+    if (m_pBeatDb && wxIsMainThread())
+    {
+        // On the GUI thread another program's lock is waited for briefly;
+        // the beat missed comes with the next. The file's clock is this
+        // machine's.
+        bOK = m_pBeatDb->ExecSql(L"UPDATE " + m_pSessionsTable->GetTableName() + L" SET " +
+                                     tODBCColumn(m_pSessionsTable, L"heartbeat") + L" = ? WHERE " +
+                                     tODBCColumn(m_pSessionsTable, L"session_id") + L" = ?",
+                                 {tSessionTimestamp(wxDateTime::UNow()), tSessionInt(m_nSessionID)}) &&
+              m_pBeatDb->CommitTrans();
+        if (!bOK)
+        {
+            const bool bLocked = m_pBeatDb->IsLocked();
+            m_pBeatDb->RollbackTrans();
+            vkLog(L"Sessions: the heartbeat of session %d failed%s", m_nSessionID,
+                  bLocked ? L": the database file is locked by another program" : L"");
+            if (bLocked)
+                return false;
+        }
+    }
+    else
+    {
+        m_pSessionsTable->StartAtomicTransaction();
+        bOK = m_pSessionsTable->Update("nWi", L"heartbeat", L"session_id", m_nSessionID);
+        m_pSessionsTable->EndAtomicTransaction(bOK);
+        if (!bOK)
+            vkLog(L"Sessions: the heartbeat of session %d failed", m_nSessionID);
+    }
 
     FindLostCheckouts();
     // Unsaved versions of what this session holds, for its user's next
     // start should this program be killed.
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
     for (const auto& it : m_mapCheckedOut)
-    {
-        const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(it.first) + L".xml";
-        if (it.second && it.second->HasChanged())
-        {
-            if (wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
-                tODBCWriteEntryXML(it.second, sPath);
-        }
-        else if (wxFileExists(sPath))
-            wxRemoveFile(sPath);
-    }
+        if (it.second && it.second->HasChanged() && wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
+            tODBCWriteEntryXML(it.second, sFolder + L"/entry_" + std::to_wstring(it.first) + L".xml");
+    PruneRecoveryFiles();
     return bOK;
+}
+
+void tcODBC::PruneRecoveryFiles()
+{
+    if (!m_nSessionID)
+        return;
+    const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
+    if (!wxDirExists(sFolder))
+        return;
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(sFolder, &aFiles, L"entry_*.xml", wxDIR_FILES);
+    for (const wxString& sFile : aFiles)
+    {
+        unsigned long nID = 0;
+        const wxString sName = wxFileName(sFile).GetName();
+        if (!sName.Mid(6).ToULong(&nID))
+            continue;
+        const auto it = m_mapCheckedOut.find(static_cast<unsigned>(nID));
+        // A file whose entry is held unsaved is the newest version there is.
+        if (it == m_mapCheckedOut.end() || !it->second || !it->second->HasChanged())
+            wxRemoveFile(sFile);
+    }
 }
 
 void tcODBC::FindLostCheckouts()
@@ -770,6 +919,17 @@ bool tcODBC::UserHasOtherLiveSession(unsigned nUserID)
         if (r.nID != m_nSessionID && !tSessionSilent(r, dtNow, m_nStaleSeconds))
             return true;
     return false;
+}
+
+bool tcODBC::UserHasRunningSession(unsigned nUserID)
+{
+    if (!OpenSessionsTable())
+        return false;
+    std::vector<tsSessionRow> aRows;
+    tReadRunningSessions(m_pDb, m_pSessionsTable, nUserID, aRows);
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
+    return std::any_of(aRows.begin(), aRows.end(), [&](const tsSessionRow& r) { return r.nID != m_nSessionID; });
 }
 
 bool tcODBC::TakeOverCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus& eChanged)

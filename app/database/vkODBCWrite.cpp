@@ -736,6 +736,9 @@ bool tcODBC::WriteDictionary(tcProgress* pProgress)
     if (!pRoot)
         return false;
     m_mapReloadDefaults.clear();
+    // The info row's stamp: no entry reads as changed after it.
+    const tsDbTimestamp tsStamp =
+        tDateTimeToSQLTimestamp(m_dtDocumentModified.IsValid() ? m_dtDocumentModified : wxDateTime::UNow());
     for (tcDbTable* p : {m_pDocumentTable, m_pSectionsTable, m_pEntriesTable, m_pTreeTable})
         if (!p->StartAtomicTransaction())
             return false;
@@ -789,9 +792,9 @@ bool tcODBC::WriteDictionary(tcProgress* pProgress)
             if (m_bExportUseFilter && pFilter && !pFilter->Pass(pEntry, nullptr))
                 continue;
             const unsigned nEntryID = pEntry->GetID();
-            if (!m_pEntriesTable->InsertRow("?????n", static_cast<int>(nEntryID), nSectionID,
+            if (!m_pEntriesTable->InsertRow("??????", static_cast<int>(nEntryID), nSectionID,
                                             tStr(pEntry->GetLemmaSign()), pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM),
-                                            0))
+                                            0, tsStamp))
             {
                 AddSaveError(m_pEntriesTable->GetLastFailedInsert());
                 return false;

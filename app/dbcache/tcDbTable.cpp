@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <set>
 #include <thread>
 
@@ -57,6 +58,38 @@ std::wstring tFill(const std::wstring& sFormat, const std::wstring& sValue)
 }
 
 bool tIsSQLite(tcDbConnection* pDb) { return pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos; }
+
+// The time of the now query's first column. SQLite's driver converts the
+// text of an expression to a time stamp without its milliseconds, which
+// would stamp a save earlier than the info row it writes: the text is read
+// and taken apart here.
+bool tReadNowColumn(tcDbConnection* pDb, tsDbTimestamp& ts)
+{
+    if (!tIsSQLite(pDb))
+        return pDb->GetDataTimestamp(1, ts);
+    std::wstring s;
+    if (!pDb->GetDataText(1, s))
+        return false;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    wchar_t sFraction[16] = {0};
+    const int n = swscanf(s.c_str(), L"%d-%d-%d %d:%d:%d.%9l[0-9]", &y, &mo, &d, &h, &mi, &sec, sFraction);
+    if (n < 6)
+        return false;
+    ts.year = static_cast<int16_t>(y);
+    ts.month = static_cast<uint16_t>(mo);
+    ts.day = static_cast<uint16_t>(d);
+    ts.hour = static_cast<uint16_t>(h);
+    ts.minute = static_cast<uint16_t>(mi);
+    ts.second = static_cast<uint16_t>(sec);
+    uint32_t nNanos = 0;
+    int nDigits = 0;
+    for (const wchar_t* p = sFraction; *p && nDigits < 9; ++p, ++nDigits)
+        nNanos = nNanos * 10 + static_cast<uint32_t>(*p - L'0');
+    for (; nDigits < 9; ++nDigits)
+        nNanos *= 10;
+    ts.fraction = nNanos;
+    return true;
+}
 
 // Wide text into a zero-ended UTF-16 buffer of nCap units; false, with an
 // empty buffer, when it does not fit whole.
@@ -821,7 +854,7 @@ bool tcDbTable::RunUpdate(const std::wstring& sStatement, const std::vector<tsDb
         }
     }
     tsDbTimestamp ts;
-    if (m_pDb->GetDataTimestamp(1, ts))
+    if (tReadNowColumn(m_pDb, ts))
         m_pNow = std::make_unique<wxDateTime>(tSQLTimestampToDateTime(ts));
     return true;
 }
@@ -1066,7 +1099,7 @@ wxDateTime tcDbTable::GetNow()
     if (m_pDb->ExecSql(m_sNowQuery) && m_pDb->GetNext())
     {
         tsDbTimestamp ts;
-        if (m_pDb->GetDataTimestamp(1, ts))
+        if (tReadNowColumn(m_pDb, ts))
             dt = tSQLTimestampToDateTime(ts);
     }
     else

@@ -60,6 +60,10 @@ public:
                                              "--auth-root-authentication-method=normal", "--skip-test-db"};
         if (bRoot)
             aInstall.push_back("--user=root");
+        // The folder goes with a test killed while the install runs; the
+        // install may write a moment longer.
+        if (!m_Guard.Arm("rm -rf -- \"$1\"\nsleep 3\nrm -rf -- \"$1\"\n", {m_sDir}))
+            return Fail("cannot start the server's guard");
         std::string sOut;
         if (RunProgram(aInstall, "", &sOut) != 0)
         {

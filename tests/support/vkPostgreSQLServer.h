@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,16 +65,22 @@ public:
                 return Fail("cannot hand the folder to the server's user");
         }
         chmod(m_sDir.c_str(), 0700);
+        // Armed before the cluster exists: a test killed while initdb runs
+        // leaves no folder either. An initdb that outlives the test may
+        // write a moment longer, so the folder is removed a second time.
+        if (!m_Guard.Arm("if [ -f \"$2/data/postmaster.pid\" ]; then\n"
+                         "  \"$1/pg_ctl\" -D \"$2/data\" -m immediate -w -t 30 stop\n"
+                         "fi\n"
+                         "rm -rf -- \"$2\"\nsleep 3\nrm -rf -- \"$2\"\n",
+                         {BinDir(), m_sDir}, m_nUid, m_nGid))
+            return Fail("cannot start the server's guard");
+        if (fBeforeInitdb)
+            fBeforeInitdb();
         std::string sOut;
         if (Run({BinDir() + "/initdb", "-D", m_sDir + "/data", "-U", "postgres", "-A", "trust", "-E", "UTF8",
                  "--no-locale", "--no-sync"},
                 &sOut) != 0)
             return Fail("initdb failed: " + sOut);
-        // The server runs in a session of its own: stopped below or by the
-        // guard when this process ends first.
-        if (!m_Guard.Arm("\"$1/pg_ctl\" -D \"$2/data\" -m immediate -w -t 30 stop\nrm -rf -- \"$2\"\n",
-                         {BinDir(), m_sDir}, m_nUid, m_nGid))
-            return Fail("cannot start the server's guard");
         m_nPort = FreeLoopbackPort();
         const std::string sOptions = "-p " + std::to_string(m_nPort) + " -k " + m_sDir +
                                      " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
@@ -106,6 +113,9 @@ public:
         }
         m_Guard.Disarm();
     }
+
+    // Runs just before initdb (tests of the guard stop the process there).
+    std::function<void()> fBeforeInitdb;
 
     // The folder of the cluster, its socket and its log.
     const std::string& Dir() const { return m_sDir; }

@@ -1,6 +1,7 @@
 // Test main: gives each test process its own HOME, XDG and temporary
 // folders, the process locale, no proxy and no message bus from the
 // environment, and a running wx GUI when a display is there.
+#include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
 #include "gui/vkLibWindows.h"
@@ -89,6 +90,12 @@ int main(int argc, char** argv)
     wxSetAssertHandler(tPrintAssert);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     tSetupFolders();
+    // The process's folders go with it however it ends: killed, it leaves
+    // no quarn-test-* folder behind.
+    qtest::tcServerGuard folderGuard;
+    const bool bKeepFiles = std::getenv("QUARN_KEEP_TEST_FILES") != nullptr;
+    if (!bKeepFiles && qtest::g_sTempRoot != "/tmp")
+        folderGuard.Arm("rm -rf -- \"$1\"\n", {qtest::g_sTempRoot});
     tClearProxies();
     tNoSessionBus();
     ::testing::InitGoogleTest(&argc, argv);
@@ -137,10 +144,11 @@ int main(int argc, char** argv)
         wxInitializer init;
         nResult = RUN_ALL_TESTS();
     }
-    if (!std::getenv("QUARN_KEEP_TEST_FILES"))
+    if (!bKeepFiles)
     {
         std::error_code ec;
         std::filesystem::remove_all(qtest::g_sTempRoot, ec);
     }
+    folderGuard.Disarm();
     return nResult;
 }

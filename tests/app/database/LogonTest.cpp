@@ -259,7 +259,9 @@ TEST(DbLogon, ARememberedLogOnWithoutPasswordIsNotUsedAndARefusedWorkerIsLeftOut
     s.m_nNumThreads = 3;
     s.m_aRefused = {3};
     ASSERT_TRUE(s.Connect(true));
-    ASSERT_EQ(s.m_aUsers.size(), 4u) << "the main connection and three attempts";
+    // On the embedded file a last one for the GUI thread's idle work.
+    const size_t nBeat = s.m_pDb && s.m_pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos ? 1 : 0;
+    ASSERT_EQ(s.m_aUsers.size(), 4u + nBeat) << "the main connection and three attempts";
     EXPECT_EQ(s.m_aUsers[0], L"") << "a name without a password is not used";
     EXPECT_FALSE(s.m_aPasswordGiven[0]);
     EXPECT_EQ(s.m_apWorkerDb.size(), 2u);

@@ -11,6 +11,7 @@
 #include "services/vkWindowList.h"
 
 #include "../../support/vkFrameFixture.h"
+#include "../../support/vkScreenshot.h"
 #include "vkTwoInstances.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -261,4 +263,71 @@ TEST_F(PollViews, NewChangedAndDeletedEntriesOfAnotherProgramReachEveryView)
     }
     for (const std::wstring& s : s_aMessages)
         EXPECT_EQ(s.find(L"no longer present"), std::wstring::npos) << qtest::Narrow(s);
+}
+
+TEST_F(PollViews, SelectedEntryChangedByAnotherProgramIsShownWholeBeforeAnyClick)
+{
+    const unsigned nApple = IDOf(L"apple");
+    ASSERT_NE(nApple, 0u);
+    m_pSection->SetSelectedEntry(nApple, true);
+    tsViews before = tReadViewsOnceShown(m_pSection, L"a fruit", true);
+    ASSERT_TRUE(tAnyViewContains(before.aTree, L"a fruit")) << "the tree shows the senses";
+    const bool bFieldShown = tAnyViewContains(before.aFields, L"a fruit");
+
+    // The other program renames the apple and rewrites its first sense.
+    tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, L"apple");
+    ASSERT_NE(pOther, nullptr);
+    ASSERT_GE(pOther->GetNumChildren(), 3u);
+    pOther->SetLemmaSign(L"pomme");
+    pOther->GetChild(0)->SetAttributeSByID(qsave::A_DEF, L"a pome fruit");
+    pOther->SetChanged(true, false);
+    {
+        Quiet();
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(m_Other.Save(aWritten), 0);
+        Quiet();
+    }
+    Poll();
+
+    // Read at once: no click, no later idle load.
+    tsViews after = tReadViews(m_pSection);
+    tcEntry* pEntry = qpoll::tsTwoInstances::FindID(*g_App.GetCurrentDoc(), nApple);
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_TRUE(m_pIO->IsEntryLoaded(nApple));
+    EXPECT_EQ(pEntry->GetNumChildren(), 3u) << "the entry keeps its senses";
+    EXPECT_TRUE(tAnyViewContains(after.aRows, L"pomme"));
+    EXPECT_TRUE(tAnyViewContains(after.aTree, L"LemmaSign=pomme,"));
+    EXPECT_TRUE(tAnyViewContains(after.aTree, L"a pome fruit")) << "the tree shows the reloaded senses";
+    EXPECT_TRUE(tAnyViewContains(after.aTree, L"Malus"));
+    EXPECT_FALSE(tAnyViewContains(after.aTree, L"a fruit,"));
+    if (bFieldShown)
+    {
+        EXPECT_TRUE(tAnyViewContains(after.aFields, L"a pome fruit")) << "the attribute page shows the senses";
+    }
+    after = tReadViewsOnceShown(m_pSection, L"a pome fruit", true);
+    EXPECT_NE(after.sPreview.find(L"pomme"), std::wstring::npos) << qtest::Narrow(after.sPreview);
+    EXPECT_NE(after.sPreview.find(L"a pome fruit"), std::wstring::npos) << qtest::Narrow(after.sPreview);
+    EXPECT_EQ(after.sPreview.find(L"Entry->Sense"), std::wstring::npos) << qtest::Narrow(after.sPreview);
+    EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/poll_reloaded_entry.png").c_str());
+
+    // The bank, which the apple's preview names, deleted elsewhere: the
+    // preview drops it as the list does.
+    ASSERT_NE(after.sPreview.find(L"bank"), std::wstring::npos) << qtest::Narrow(after.sPreview);
+    const wxDateTime dt = Later();
+    Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?", {dt, static_cast<int>(IDOf(L"bank"))});
+    Sql(L"UPDATE $info SET document_modified = ?", {dt});
+    Poll();
+    tsViews gone;
+    qtest::PumpUntil(
+        [&] {
+            gone = tReadViews(m_pSection);
+            return gone.sPreview.find(L"a pome fruit") != std::wstring::npos &&
+                   gone.sPreview.find(L"bank") == std::wstring::npos;
+        },
+        10000);
+    EXPECT_FALSE(tAnyViewContains(gone.aRows, L"bank"));
+    EXPECT_EQ(gone.sPreview.find(L"bank"), std::wstring::npos) << qtest::Narrow(gone.sPreview);
+    EXPECT_NE(gone.sPreview.find(L"a pome fruit"), std::wstring::npos) << qtest::Narrow(gone.sPreview);
 }

@@ -92,7 +92,7 @@ TEST(Polling, AnUnmovedStampReadsNoEntryAndAnEmptyInfoTableFailsTheCheck)
     t.Quiet();
 }
 
-TEST(Polling, RowsChangedDeletedAndAddedElsewhereBecomeStubsGoAwayOrArrive)
+TEST(Polling, RowsChangedDeletedAndAddedElsewhereAreReloadedGoAwayOrArrive)
 {
     tcNoUserInteraction noUser;
     tsTwoInstances t;
@@ -155,10 +155,11 @@ TEST(Polling, RowsChangedDeletedAndAddedElsewhereBecomeStubsGoAwayOrArrive)
     // Changed on both sides: the local work stays.
     EXPECT_STREQ(pApple->GetLemmaSign(), L"apple");
     EXPECT_EQ(pApple->GetNumChildren(), nAppleChildren);
-    // Changed elsewhere, untouched here: a stub with the new headword.
+    // Changed elsewhere, untouched here: read again whole, with the new
+    // headword, before any view hears of it.
     EXPECT_STREQ(pApfel->GetLemmaSign(), L"ApfelX");
-    EXPECT_EQ(pApfel->GetNumChildren(), 0u);
-    EXPECT_FALSE(t.a.IsEntryLoaded(pApfel->GetID()));
+    EXPECT_EQ(pApfel->GetNumChildren(), 1u) << "its sense";
+    EXPECT_TRUE(t.a.IsEntryLoaded(pApfel->GetID()));
     // The new row: a stub in its section.
     tcEntry* pZebra = static_cast<tcLanguage*>(doc.GetSection(0))->FindEntryByID(99998);
     ASSERT_NE(pZebra, nullptr);
@@ -371,14 +372,18 @@ TEST(Idle, EachCallDoesTheFirstDueStepAndLoadsBatchesWhenNothingIsDue)
     t.Quiet();
     EXPECT_EQ(info.nCount, 1);
     EXPECT_TRUE(t.a.m_aLastBatch.empty());
-    // Everything loaded: the last activity is reset, so the next idle call
-    // comes 30 seconds later.
+    // Everything loaded: the user's last activity stays as it was, so that
+    // the next document check comes at its own period, not 30 seconds on.
     t.a.m_nElapsedMicro = 1000;
+    g_App.SetLastActivity();
     const wxDateTime before = g_App.GetLastActivity();
-    if (before.IsValid())
-        wxMilliSleep(1100);
+    wxMilliSleep(1100);
     EXPECT_TRUE(t.a.ProcessUserIdleFor(nullptr));
     EXPECT_TRUE(t.a.m_aLastBatch.empty());
-    ASSERT_TRUE(g_App.GetLastActivity().IsValid());
-    EXPECT_TRUE(!before.IsValid() || g_App.GetLastActivity() != before);
+    EXPECT_TRUE(g_App.GetLastActivity() == before) << "the idle walk is no user activity";
+    t.a.m_nElapsedMicro = 10001 * 1000LL;
+    tcStatementCounter again(t.a.m_pDb, t.sPrefix + L"info");
+    EXPECT_TRUE(t.a.ProcessUserIdleFor(nullptr));
+    t.Quiet();
+    EXPECT_EQ(again.nCount, 1) << "the next check comes when due";
 }

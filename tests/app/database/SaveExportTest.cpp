@@ -22,6 +22,7 @@
 #include "../../support/vkTestSupport.h"
 
 #include <wx/textdlg.h>
+#include <wx/utils.h>
 
 #include <gtest/gtest.h>
 
@@ -654,6 +655,64 @@ TEST(SaveExportUsers, AFailedSaveAsLeavesTheUsersAndTheirRightsAsTheyWere)
         EXPECT_TRUE(tMayExport(&tb.doc)) << "exports are allowed as before; users: " << bUsers;
     }
     tPromptSetTextAnswerer(nullptr);
+}
+
+// The administrator's password takes the user a while: the stamp of the
+// document is taken as the entries are written, so that another program
+// that opens it finds no entry changed after it.
+TEST_P(SaveExport, SaveAsStampsTheDocumentWhenItsEntriesAreWritten)
+{
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    std::string sWhy;
+    if (!tNewTarget(GetParam(), sSource, info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    const bool bWas = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    tPromptSetTextAnswerer([](const std::wstring&, const std::wstring&, const std::vector<std::wstring>&,
+                              std::vector<std::wstring>& asTexts) {
+        wxMilliSleep(1100);
+        asTexts.assign(1, L"Adm1n!");
+        return true;
+    });
+    // The user management the user looks through next.
+    tPromptSetDialogDriver([](wxDialog* pDialog) {
+        wxMilliSleep(1100);
+        pDialog->EndModal(wxID_OK);
+    });
+    tcSaveTermbase tb;
+    tcUserManager* pUsers = tb.doc.GetUserManager();
+    for (tcUser* p : pUsers->m_aUsers)
+        delete p;
+    pUsers->m_aUsers.clear();
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    const int nSaved = s.SaveAs(sSource.c_str(), nullptr);
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetTextAnswerer(nullptr);
+    tPromptSetNoUserInteraction(true);
+    tcNoUserInteraction noUser;
+    ASSERT_EQ(nSaved, 1) << tSaveErrors(s);
+    if (s.m_pDb)
+        s.m_pDb->CommitTrans();
+
+    tcTestDocument other;
+    tcODBC b;
+    ASSERT_TRUE(OpenAll(b, other.doc, sSource, L"Admin", L"Adm1n!", &sWhy)) << sWhy;
+    ASSERT_TRUE(b.m_dtDocumentModified.IsValid());
+    // The question the other program's poll asks.
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"SELECT COUNT(*) FROM " + b.m_pEntriesTable->GetTableName() + L" WHERE " +
+                                 tODBCColumn(b.m_pEntriesTable, L"modified") + L" > " +
+                                 b.m_pEntriesTable->FormatDateTimeLiteral(b.m_dtDocumentModified)));
+    ASSERT_TRUE(b.m_pDb->GetNext());
+    int32_t nLater = -1;
+    ASSERT_TRUE(b.m_pDb->GetDataInt(1, nLater));
+    b.m_pDb->CommitTrans();
+    EXPECT_EQ(nLater, 0) << "no entry is stamped after the document";
+    EXPECT_TRUE(s.m_dtDocumentModified.IsValid());
+    b.DetachDoc();
+    s.DetachDoc();
+    tPromptSetNoUserInteraction(bWas);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ODBCAssignerServers, ::testing::Values(BACKEND_POSTGRESQL, BACKEND_MARIADB),

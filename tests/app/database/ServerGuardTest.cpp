@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,9 @@ void tWriteReport(const std::string& sLines)
     const char* sKind = std::getenv(s_sChildVar);
     if (!sKind || !std::getenv(s_sReportVar))
         return false;
+    // Run as a test of its own, inside the test main.
+    if (std::string(sKind) == "postgresql-initdb")
+        return false;
     if (std::string(sKind) == "postgresql")
     {
         auto* p = new qtest::tcPostgreSQLServer; // never destroyed: the process is killed
@@ -67,6 +71,21 @@ void tWriteReport(const std::string& sLines)
         pause();
 }();
 
+// The child killed while the cluster is made: a test as the program's tests
+// run, with its own temporary folder, stopped inside initdb.
+TEST(ServerGuardChild, MakesAClusterUntilKilled)
+{
+    const char* sKind = std::getenv(s_sChildVar);
+    if (!sKind || std::string(sKind) != "postgresql-initdb" || !std::getenv(s_sReportVar))
+        GTEST_SKIP() << "only run by the guard's test";
+    const std::string sRoot = std::filesystem::path(qtest::MakeTempDir("guard-child")).parent_path().string();
+    auto* p = new qtest::tcPostgreSQLServer; // never destroyed: the process is killed
+    p->fBeforeInitdb = [p, sRoot] { tWriteReport(p->Dir() + "\n0\n" + sRoot + "\n"); };
+    p->Start();
+    for (;;)
+        pause();
+}
+
 // Running, and not a zombie that nobody has reaped yet.
 bool tProcessAlive(pid_t pid)
 {
@@ -82,6 +101,8 @@ struct tsGuardCase
 {
     const char* sKind;
     std::string (*fMissing)();
+    // Killed once the server runs, or while its cluster is made.
+    bool bServerRuns;
 };
 
 class ServerGuard : public ::testing::TestWithParam<tsGuardCase>
@@ -99,37 +120,68 @@ TEST_P(ServerGuard, ServerOfAKilledTestProcessStops)
     {
         qtest::tcEnvGuard kind(s_sChildVar, c.sKind);
         qtest::tcEnvGuard report(s_sReportVar, sReport.c_str());
-        nChild = qtest::SpawnProgram({"/proc/self/exe"}, "", nullptr);
+        // The child runs its one test, not a shard of the parent's run.
+        qtest::tcEnvGuard shards("GTEST_TOTAL_SHARDS", nullptr);
+        qtest::tcEnvGuard shard("GTEST_SHARD_INDEX", nullptr);
+        qtest::tcEnvGuard status("GTEST_SHARD_STATUS_FILE", nullptr);
+        nChild = c.bServerRuns ? qtest::SpawnProgram({"/proc/self/exe"}, "", nullptr)
+                               : qtest::SpawnProgram({"/proc/self/exe", "--gtest_filter=ServerGuardChild.*"}, "",
+                                                     nullptr);
     }
     ASSERT_GT(nChild, 0);
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!std::filesystem::exists(sReport) && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::istringstream in(qtest::ReadFile(sReport));
-    std::string sDir, sPid;
+    std::string sDir, sPid, sRoot;
     std::getline(in, sDir);
     std::getline(in, sPid);
+    std::getline(in, sRoot);
+    // Inside initdb: the cluster's folder is being filled.
+    while (!c.bServerRuns && !sDir.empty() && !std::filesystem::exists(sDir + "/data/base") &&
+           std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(nChild, SIGKILL);
     int nStatus = 0;
     waitpid(nChild, &nStatus, 0);
     ASSERT_FALSE(sDir.empty()) << "the server did not start in time";
     ASSERT_NE(sDir.rfind("error", 0), 0u) << sDir;
     const pid_t nServer = static_cast<pid_t>(std::stol(sPid));
-    ASSERT_GT(nServer, 0);
+    ASSERT_EQ(nServer > 0, c.bServerRuns);
+    if (!c.bServerRuns)
+    {
+        ASSERT_NE(sRoot.find("quarn-test-"), std::string::npos) << sRoot;
+    }
 
+    auto fAlive = [&] { return nServer > 0 && tProcessAlive(nServer); };
+    auto fLeft = [&] { return std::filesystem::exists(sDir) || (!sRoot.empty() && std::filesystem::exists(sRoot)); };
     const auto tStopped = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((tProcessAlive(nServer) || std::filesystem::exists(sDir)) && std::chrono::steady_clock::now() < tStopped)
+    while ((fAlive() || fLeft()) && std::chrono::steady_clock::now() < tStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(tProcessAlive(nServer)) << c.sKind << " server " << nServer << " outlived its test process";
+    // An initdb that outlived the test may write once more after the
+    // first removal; the folder stays gone after the second.
+    if (!c.bServerRuns)
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_FALSE(fAlive()) << c.sKind << " server " << nServer << " outlived its test process";
     EXPECT_FALSE(std::filesystem::exists(sDir)) << sDir << " was left behind";
-    if (tProcessAlive(nServer))
+    if (!sRoot.empty())
+    {
+        EXPECT_FALSE(std::filesystem::exists(sRoot)) << sRoot << " was left behind";
+    }
+    if (fAlive())
         kill(nServer, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerGuard,
-                         ::testing::Values(tsGuardCase{"postgresql", &qtest::tcPostgreSQLServer::MissingReason},
-                                           tsGuardCase{"mariadb", &qtest::tcMariaDBServer::MissingReason}),
-                         [](const ::testing::TestParamInfo<tsGuardCase>& i) { return std::string(i.param.sKind); });
+                         ::testing::Values(tsGuardCase{"postgresql", &qtest::tcPostgreSQLServer::MissingReason, true},
+                                           tsGuardCase{"postgresql-initdb", &qtest::tcPostgreSQLServer::MissingReason,
+                                                       false},
+                                           tsGuardCase{"mariadb", &qtest::tcMariaDBServer::MissingReason, true}),
+                         [](const ::testing::TestParamInfo<tsGuardCase>& i) {
+                             std::string s = i.param.sKind;
+                             std::replace(s.begin(), s.end(), '-', '_');
+                             return s;
+                         });
 
 // A server stopped in order leaves its guard nothing to do, and the guard
 // is gone with it.

@@ -19,10 +19,15 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -289,6 +294,7 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
         ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
         c.m_pDb->CommitTrans();
         EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
+        EXPECT_EQ(prompts.Count(L"already a user with this name"), 0) << "a second program of a user is supported";
         EXPECT_GT(c.m_nSessionID, nDead);
         c.DetachDoc();
     }
@@ -304,6 +310,7 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
         ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
         c.m_pDb->CommitTrans();
         ASSERT_EQ(prompts.Count(L"did not end normally"), 1);
+        EXPECT_EQ(prompts.Count(L"already a user with this name"), 0) << "the session's report says it";
         std::wstring sText;
         for (const auto& s : prompts.aTexts)
             if (s.find(L"did not end normally") != std::wstring::npos)
@@ -321,6 +328,73 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
     // Ann's dead program no longer counts: her last program closed.
     EXPECT_EQ(tLoggedIn(t, L"ann"), 0);
     EXPECT_EQ(tLoggedIn(t, L"bob"), 1);
+}
+
+namespace
+{
+// The entries whose unsaved versions the session's folder holds.
+std::vector<unsigned> tRecoveryEntries(tcODBC& s)
+{
+    std::vector<unsigned> a;
+    wxArrayString aFiles;
+    if (wxDirExists(s.SessionRecoveryFolder(s.m_nSessionID)))
+        wxDir::GetAllFiles(s.SessionRecoveryFolder(s.m_nSessionID), &aFiles, L"entry_*.xml", wxDIR_FILES);
+    for (const wxString& f : aFiles)
+    {
+        unsigned long n = 0;
+        if (wxFileName(f).GetName().Mid(6).ToULong(&n))
+            a.push_back(static_cast<unsigned>(n));
+    }
+    std::sort(a.begin(), a.end());
+    return a;
+}
+}
+
+TEST(Sessions, RecoveryFilesHoldOnlyTheEntriesStillUnsaved)
+{
+    std::string sHome = MakeTempDir("sessions-recovery-files");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    const unsigned nBank = pBank->GetID(), nApple = pApple->GetID();
+    auto fEdit = [&](tcEntry* p, const wchar_t* sLemma) {
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
+        t.Quiet();
+        p->SetLemmaSign(sLemma);
+        p->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    };
+
+    // Saved: its file goes with the save, the next one's stays.
+    fEdit(pBank, L"bank edited");
+    ASSERT_EQ(tRecoveryEntries(t.a), std::vector<unsigned>{nBank});
+    std::vector<tcEntry*> aWritten;
+    ASSERT_EQ(t.a.Save(aWritten), 0);
+    t.Quiet();
+    EXPECT_TRUE(tRecoveryEntries(t.a).empty()) << "the saved entry has no unsaved version";
+    fEdit(pApple, L"apple edited");
+    EXPECT_EQ(tRecoveryEntries(t.a), std::vector<unsigned>{nApple});
+
+    // Released without a save: the user gave the changes up.
+    ASSERT_TRUE(t.a.ReleaseAllCheckouts());
+    t.Quiet();
+    EXPECT_TRUE(tRecoveryEntries(t.a).empty());
+
+    // Held but no longer changed: the next beat removes it.
+    fEdit(pBank, L"bank again");
+    ASSERT_EQ(tRecoveryEntries(t.a), std::vector<unsigned>{nBank});
+    pBank->ClearEditedFlags();
+    ASSERT_TRUE(t.a.SessionHeartbeat(true));
+    t.Quiet();
+    EXPECT_TRUE(tRecoveryEntries(t.a).empty());
 }
 
 namespace
@@ -535,4 +609,88 @@ TEST(Sessions, AKeptSessionsUnsavedChangesAreRestoredIntoTheDocument)
     t.b.m_pDb->CommitTrans();
     EXPECT_EQ(sName, L"bank unsaved");
     d.DetachDoc();
+}
+
+namespace
+{
+// Another program on the embedded file holding it locked for writing: the
+// system's command-line shell inside an exclusive transaction, until the
+// object goes.
+class tcFileLocker
+{
+public:
+    explicit tcFileLocker(const std::wstring& sPath)
+    {
+        const std::string sFifo = MakeTempDir("locker") + "/in";
+        if (mkfifo(sFifo.c_str(), 0600) != 0)
+            return;
+        m_nPid = SpawnProgram({"/usr/bin/sqlite3", wxString(sPath).utf8_string()}, sFifo, nullptr);
+        m_fd = open(sFifo.c_str(), O_WRONLY);
+        const std::string s = ".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT count(*) FROM sqlite_master;\n";
+        if (m_fd < 0 || write(m_fd, s.data(), s.size()) != static_cast<ssize_t>(s.size()))
+            return;
+    }
+    ~tcFileLocker() { Release(); }
+    void Release()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+        if (m_nPid > 0)
+        {
+            int nStatus = 0;
+            waitpid(m_nPid, &nStatus, 0);
+        }
+        m_nPid = -1;
+    }
+    pid_t Pid() const { return m_nPid; }
+
+private:
+    pid_t m_nPid = -1;
+    int m_fd = -1;
+};
+}
+
+TEST(Sessions, AnotherProgramsLockHoldsTheIdleWorkUpOnlyBrieflyAndIsNamed)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    const std::wstring sFile = t.a.SQLiteFilePath();
+    ASSERT_FALSE(sFile.empty());
+    t.Quiet();
+    tcFileLocker locker(sFile);
+    ASSERT_GT(locker.Pid(), 0);
+    // Held once the system lists the lock.
+    std::wstring sHolder;
+    for (int i = 0; i < 100 && sHolder.find(L"sqlite3") == std::wstring::npos; ++i)
+    {
+        wxMilliSleep(50);
+        sHolder = t.a.LockHolderText();
+    }
+    EXPECT_NE(sHolder.find(L"sqlite3 on this machine, process "), std::wstring::npos) << Narrow(sHolder);
+
+    // The GUI thread's heartbeat and document check give up quickly and
+    // come again; the idle call is no failure.
+    t.a.m_nDocCheckInterval = -1;
+    t.a.m_nElapsedMicro = 20000 * 1000LL;
+    wxStopWatch watch;
+    EXPECT_TRUE(t.a.ProcessUserIdleFor(nullptr));
+    const long nIdle = watch.Time();
+    watch.Start();
+    EXPECT_FALSE(t.a.SessionHeartbeat(true)) << "the beat could not be written";
+    const long nBeat = watch.Time();
+    EXPECT_LT(nIdle, 250) << "ms of the idle call";
+    EXPECT_LT(nBeat, 250) << "ms of the heartbeat";
+    EXPECT_TRUE(tDbTableOpenTransactions(t.a.m_pDb).empty());
+
+    // Released: both go through again at once.
+    locker.Release();
+    EXPECT_TRUE(t.a.SessionHeartbeat(true));
+    t.Quiet();
+    EXPECT_TRUE(t.a.ProcessUserIdleFor(nullptr));
+    t.Quiet();
 }
