@@ -33,8 +33,7 @@ namespace
 std::wstring InterchangeText(const tXMLCh* p)
 {
     std::wstring s;
-    if (p)
-        XMLChToString(p, s);
+    XMLChToParsedString(p, s);
     return s;
 }
 }
@@ -114,10 +113,13 @@ int CInterchangeImporter::LoadWithNative(bool bNewDocument)
     m_Native.ClearLoadErrors();
     m_Native.SetProgressInterface(nullptr);
     m_Native.SetDoc(nullptr);
-    if (nResult < 0 || !m_Native.KeepsInterchangeText() || !m_Native.LoadIncomplete())
-        return nResult;
-    AddLoadError(L"The file could not be read to its end, so it is not opened: saving it would lose the rest.");
-    return -1;
+    if (nResult >= 0 && bNewDocument)
+    {
+        tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+        tReadInterchangeDeclarations(m_sDatasource, frame);
+        tSetInterchangeFrame(m_pDoc, frame);
+    }
+    return nResult;
 }
 
 int CInterchangeImporter::LoadDictionary(int&, wchar_t*)

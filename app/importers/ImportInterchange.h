@@ -33,8 +33,8 @@ public:
     // A new document with the native reader's default schema, then as
     // LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
-    // TMX and XLIFF: a file that could not be read to its end is a failed
-    // load (-1 with a load error), so that saving never drops the rest.
+    // A file that could not be read to its end is a failed load (-1 with a
+    // load error), so that saving never drops the rest.
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
 
     // Everything but the frame goes to the native reader.

@@ -11,6 +11,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
 #include "importers/ImportInterchange.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
@@ -56,11 +57,12 @@ std::map<std::wstring, teType>& TbxDataTypes()
     return s_map;
 }
 
+// Names and values as the parser delivered them: a TBX term is stored as
+// its text, never decoded a second time.
 std::wstring TbxText(const tXMLCh* p)
 {
     std::wstring s;
-    if (p)
-        XMLChToString(p, s);
+    XMLChToParsedString(p, s);
     return s;
 }
 
@@ -88,6 +90,24 @@ void TbxAppendUTF16(const tXMLCh* p, size_t n, std::wstring& out)
         else
             out += static_cast<wchar_t>(c);
     }
+}
+
+// Parsed text as XML, escaped once; in a value, breaks and tabs stay
+// references so that a reader gets them back.
+void TbxAppendEscaped(const std::wstring& s, bool bValue, std::wstring& out)
+{
+    for (wchar_t c : s)
+        switch (c)
+        {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"': out += bValue ? L"&quot;" : L"\""; break;
+        case L'\r': out += L"&#xD;"; break;
+        case L'\n': out += bValue ? L"&#xA;" : L"\n"; break;
+        case L'\t': out += bValue ? L"&#x9;" : L"\t"; break;
+        default: out.push_back(c);
+        }
 }
 
 const wchar_t* TbxDefaultFont() { return vkFontExists(wxString(L"Arial Unicode MS")) ? L"Arial Unicode MS" : L"Arial"; }
@@ -173,6 +193,13 @@ void CTBXImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
 
 void CTBXImporter::comment(const tXMLCh* chars, size_t length)
 {
+    if (m_nBackDepth)
+    {
+        std::wstring s;
+        TbxAppendUTF16(chars, length, s);
+        m_sBack += L"<!--" + s + L"-->";
+        return;
+    }
     Declare([&](CXMLImporter& d) { d.comment(chars, length); });
 }
 
@@ -183,6 +210,9 @@ void CTBXImporter::error(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemT
 void CTBXImporter::fatalError(const tsXMLParseProblem& p)
 {
     AddLoadError(tXMLProblemText(L"Fatal error", p));
+    // After the root element ended, everything it holds was read.
+    if (m_nState != 0 || !m_pDictionary)
+        m_bFatalError = true;
     m_bStopParsing = true;
 }
 
@@ -237,6 +267,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_LoadTimer.Resume();
     ++g_uPauseDebugContexts;
     m_bEndProcessed = false;
+    m_bFatalError = false;
+    m_nBackDepth = 0;
     std::wstring sStopped;
     m_Declarations.SetDoc(m_pDoc);
     const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
@@ -273,7 +305,22 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_CurrentParentStack.clear();
     // A file that broke a limit of the parser is not loaded, whatever came
     // before the point where it broke it.
-    return m_pDictionary && !m_bParseLimitExceeded ? 0 : -1;
+    if (!m_pDictionary || m_bParseLimitExceeded)
+        return -1;
+    // Damage (a fatal error, a failed parse) refuses the file; a stop the
+    // load check asked for (the user, the memory limit) keeps what was read.
+    if (m_bFatalError || (!bParsed && sStopped.empty()))
+    {
+        AddLoadError(g_sUnreadRestLoadError);
+        return -1;
+    }
+    if (m_bNewDocument)
+    {
+        tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+        tReadInterchangeDeclarations(m_sDatasource, frame);
+        tSetInterchangeFrame(m_pDoc, frame);
+    }
+    return 0;
 }
 
 int CTBXImporter::Save(std::vector<tcEntry*>&)
@@ -315,6 +362,7 @@ enum : uint8_t
     kTagIgnored,
     kTagAuxInfo,
     kTagNtig,
+    kTagBack,
     kTagGeneric,
 };
 
@@ -345,8 +393,9 @@ uint8_t TagKind(const std::wstring& sQName)
     case 1:
         return kTagMartifHeader;
     case 6:
-    case 8:
         return kTagIgnored;
+    case 8:
+        return kTagBack;
     case 9:
         return kTagAuxInfo;
     case 11:
@@ -378,7 +427,18 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         LoadCheck();
     if (!localname || !*localname)
         return;
+    if (m_nBackDepth)
+    {
+        ++m_nBackDepth;
+        return BackStartTag(qname && *qname ? qname : localname, attrs);
+    }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
+    if (tag.eKind == kTagBack && !m_nSkipLangSet && m_pCurrentlanguage)
+    {
+        m_nBackDepth = 1;
+        m_sBack.clear();
+        return BackStartTag(qname && *qname ? qname : localname, attrs);
+    }
     switch (tag.eKind)
     {
     case kTagTbx:
@@ -420,6 +480,20 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
     StorePendingText();
     if (!localname || !*localname)
         return;
+    if (m_nBackDepth)
+    {
+        std::wstring sName;
+        XMLChToParsedString(qname && *qname ? qname : localname, sName);
+        m_sBack += L"</" + sName + L">";
+        if (--m_nBackDepth == 0)
+        {
+            tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+            frame.mapParts[g_sFrameBackMatter] = m_sBack;
+            tSetInterchangeFrame(m_pDoc, frame);
+            m_sBack.clear();
+        }
+        return;
+    }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
     switch (tag.eKind)
     {
@@ -693,7 +767,7 @@ void CTBXImporter::CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
                 if (tcOrder* pOrder = m_pDoc->GetOrderByIndex(k))
                     pOrder->AddElementOrderAttribute(pElement, pAttr, true);
         }
-        XMLChToString(attrs.GetValue(i), m_sAttrValue);
+        XMLChToParsedString(attrs.GetValue(i), m_sAttrValue);
         if (m_sAttrValue.empty())
             m_EmptyAttributes.insert({pNode->GetID(), pAttr->GetID()});
         pNode->SetAttributeDisplayByString(pAttr, m_sAttrValue.c_str(), true, L",");
@@ -734,8 +808,31 @@ void CTBXImporter::CreateDefaultStyle(tcElement* pElement, tcElement* pParent)
     }
 }
 
+void CTBXImporter::BackStartTag(const tXMLCh* qname, const tcXMLAttributes& attrs)
+{
+    std::wstring s;
+    XMLChToParsedString(qname, s);
+    m_sBack += L"<" + s;
+    for (size_t i = 0; i < attrs.GetLength(); ++i)
+    {
+        XMLChToParsedString(attrs.GetQName(i), s);
+        m_sBack += L" " + s + L"=\"";
+        XMLChToParsedString(attrs.GetValue(i), s);
+        TbxAppendEscaped(s, true, m_sBack);
+        m_sBack += L"\"";
+    }
+    m_sBack += L">";
+}
+
 void CTBXImporter::characters(const tXMLCh* chars, size_t length)
 {
+    if (m_nBackDepth)
+    {
+        std::wstring s;
+        TbxAppendUTF16(chars, length, s);
+        TbxAppendEscaped(s, false, m_sBack);
+        return;
+    }
     size_t n = 0;
     while (n < length && chars[n])
         ++n;

@@ -38,8 +38,9 @@ public:
 
     // The empty termbase schema, then LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
-    // 0 when the root node exists afterwards, else -1; an interrupted parse
-    // keeps and finishes what was read.
+    // 0 when the root node exists afterwards, else -1. A damaged file (a
+    // fatal parse error) is not opened; a load the user or the memory limit
+    // stopped keeps and finishes what was read.
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
     int Save(std::vector<tcEntry*>& aChanged) override;
     int SaveAs(const wchar_t* sName, tcProgress* pProgress) override;
@@ -95,6 +96,8 @@ public:
     bool m_bStopParsing = false;
     bool m_bNewDocument = false;
     bool m_bParseLimitExceeded = false;
+    // The parser met a fatal error: the rest of the file is unread.
+    bool m_bFatalError = false;
     tcNode* m_pOpenTermEntry = nullptr;
     tcNode* m_pOpenTermNode = nullptr;
     tcElement* m_pCurrentLanguageElement = nullptr;
@@ -163,6 +166,12 @@ private:
     void SplitTermNode();
     tcElement* LastStackElement() const;
     static bool HasTextChild(tcNode* pNode);
+    // The back matter (the "back" element and what it holds) is kept as
+    // the XML text it is written back with: while m_nBackDepth is above 0
+    // every event inside it is written into m_sBack instead of the tree.
+    uint32_t m_nBackDepth = 0;
+    std::wstring m_sBack;
+    void BackStartTag(const tXMLCh* qname, const tcXMLAttributes& attrs);
     // Text read for a node and not yet stored in it.
     void StorePendingText();
     tcNode* m_pPendingTextNode = nullptr;

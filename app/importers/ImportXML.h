@@ -170,8 +170,10 @@ public:
     int OpenDatasource(const wchar_t* sPath) override;
     wxString GetDatasource() override;
     // Parses the file into the attached document; 0 when a root node
-    // exists afterwards, -1 otherwise. A user's cancel and any exception out
-    // of the parse are caught here; what was read stays.
+    // exists afterwards and the file was read to its end, -1 otherwise: a
+    // damaged file is not opened. A user's cancel keeps what was read (not
+    // in the interchange formats); it and any exception out of the parse
+    // are caught here.
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
     // A new document: the default dictionary schema, then LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
@@ -430,6 +432,10 @@ public:
 // (unless bPreserve), zero-width spaces stripped, special characters
 // escaped.
 std::wstring tXMLImportText(const std::wstring& sText, bool bPreserve, bool bZeroWidthSpaces, bool bEscape);
+
+// The load error of a file that could not be read to its end, which no
+// importer opens: saving what was read would lose the rest.
+extern const wchar_t* const g_sUnreadRestLoadError;
 
 // Appends a load error to an IO object.
 void tAddLoadError(tcIO* pIO, const std::wstring& sText);

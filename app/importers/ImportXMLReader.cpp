@@ -270,6 +270,13 @@ void XMLChToString(const tXMLCh* text, std::wstring& out)
     ReplaceAll(out, L"&quot;", L"\"");
 }
 
+void XMLChToParsedString(const tXMLCh* text, std::wstring& out)
+{
+    out.clear();
+    if (text)
+        AppendUTF16(text, Length16(text), out);
+}
+
 std::wstring XMLChToStringNew(const tXMLCh* text)
 {
     std::wstring s;

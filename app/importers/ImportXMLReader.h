@@ -158,6 +158,9 @@ std::vector<std::wstring> tXMLSchemaFolders();
 
 // Text helpers.
 void XMLChToString(const tXMLCh* text, std::wstring& out);
+// The parser's text as it delivered it, with no reference decoded again:
+// what the interchange formats store.
+void XMLChToParsedString(const tXMLCh* text, std::wstring& out);
 std::wstring XMLChToStringNew(const tXMLCh* text);
 void XMLChToWString(const tXMLCh* text, std::wstring& out);
 std::wstring UnescapeXMLEntities(const std::wstring& text);

@@ -6,6 +6,9 @@
 
 #include "io/vkExportXML.h"
 
+#include <map>
+#include <string>
+
 // What tells the three formats apart.
 struct tsInterchangeFormat
 {
@@ -30,6 +33,47 @@ bool tIsInterchangeMixedElement(const tsInterchangeFormat& format, const wchar_t
 // suffix no XML name can hold; the writers write the file's name.
 std::wstring tInterchangeEntryTypeName(const std::wstring& sElement);
 std::wstring tInterchangeFileName(const std::wstring& sTypeName);
+
+// tsInterchangeFrame is what an interchange file holds beside the data the
+// document models (the back matter of a TBX file, ...), each part as the
+// XML text it is written back with. It is kept in a block of the document
+// of its own, so that a save back, and a native save and reopen, write it
+// again; a document without one has no such block.
+//
+// Block content, version 1: int32 version; int32 part count; per part:
+// string key, string text. int32 little-endian; a string is an int32 count
+// of UTF-16 units, then the units as UTF-16LE.
+struct tsInterchangeFrame
+{
+    std::map<std::wstring, std::wstring> mapParts;
+    // The part's text; null when the file had none.
+    const std::wstring* Find(const std::wstring& sKey) const;
+};
+
+// The keys of the parts.
+extern const wchar_t* const g_sFrameBackMatter; // the TBX "back" element
+// What the file declares about itself: its XML declaration as written
+// (empty: it had none), the encoding it was read in and is written in
+// again, "1" when it began with a byte-order mark, and the text before the
+// root element (DOCTYPE, processing instructions, comments) and after it.
+extern const wchar_t* const g_sFrameDeclaration;
+extern const wchar_t* const g_sFrameEncoding;
+extern const wchar_t* const g_sFrameByteOrderMark;
+extern const wchar_t* const g_sFrameProlog;
+extern const wchar_t* const g_sFrameEpilog;
+
+// Reads the declaration, prolog and epilog of the file into the frame, as
+// the file has them: lexically, from its bytes, in the encoding it names.
+// Nothing is stored when the file cannot be read or its encoding is none
+// the writer can write.
+void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame& frame);
+
+// The frame stored with the document; empty without one, or when its block
+// is damaged.
+tsInterchangeFrame tGetInterchangeFrame(const tcDocument* pDoc);
+// Stores the frame as read with the file: the document is not marked
+// changed. An empty frame removes nothing and stores nothing.
+void tSetInterchangeFrame(tcDocument* pDoc, const tsInterchangeFrame& frame);
 
 extern const tsInterchangeFormat g_TMXFormat;
 extern const tsInterchangeFormat g_XLIFFFormat;
@@ -60,6 +104,7 @@ protected:
     // content stays indented.
     bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
     bool KeepsLineBreaks() const override { return true; }
+    bool StoresParsedText() const override { return true; }
     std::wstring FileElementName(const tcElement* pElement) const override;
 
 private:

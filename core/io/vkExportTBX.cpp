@@ -2,6 +2,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkKelvoniDTD.h"
 #include "io/vkKelvoniStream.h"
 #include "io/vkXMLOutput.h"
@@ -166,7 +167,11 @@ int tcExportTBX::WriteXMLHeader(const wchar_t*)
 
 void tcExportTBX::WriteXMLDTD() {}
 
-void tcExportTBX::WriteXMLDoc() { WriteNode(m_pDoc->GetDocumentRoot()); }
+void tcExportTBX::WriteXMLDoc()
+{
+    WriteNode(m_pDoc->GetDocumentRoot());
+    WriteInterchangeEpilog();
+}
 
 bool tcExportTBX::IsFileAttribute(tcNode* pNode, tcAttribute* pAttr)
 {
@@ -214,6 +219,17 @@ void tcExportTBX::WriteNode(tcNode* pNode)
         WriteSection(pNode->GetNumChildren() > 0 ? pNode->GetChild(0) : nullptr);
     else
         tcExportXML::WriteNode(pNode, false);
+}
+
+void tcExportTBX::WriteNode(tcNode* pNode, bool bPreserve)
+{
+    if (!pNode || pNode != m_pBackMatter)
+        return tcExportXML::WriteNode(pNode, bPreserve);
+    if (!bPreserve)
+        WriteIndent();
+    m_pStream->WriteW(m_sBackMatter);
+    if (!bPreserve)
+        m_pStream->WriteChar('\n');
 }
 
 tcNode* tcExportTBX::CreateNodeByElementName(const wchar_t* sName)
@@ -638,6 +654,15 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     pMartif->AddChildLast(pText);
     tcNode* pBody = CreateNodeByElementName(L"body");
     pText->AddChildLast(pBody);
+    const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    m_pBackMatter = nullptr;
+    m_sBackMatter.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameBackMatter))
+    {
+        m_sBackMatter = *ps;
+        m_pBackMatter = CreateNodeByElementName(L"back");
+        pText->AddChildLast(m_pBackMatter);
+    }
 
     auto Skipped = [&](tcNode* pEntry) {
         return !pEntry || pEntry == pHeaderEntry ||
@@ -698,12 +723,15 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             }
             m_pStream->WriteChar('\n');
         }
+        if (m_pBackMatter)
+            WriteNode(m_pBackMatter, false);
         CloseElement(pText, sTextText);
         CloseElement(pMartif, sMartifText);
     }
 
     m_pScratch->SetDocumentRoot(nullptr);
     m_setEmptyCopies.clear();
+    m_pBackMatter = nullptr;
     // At once: children that unlink themselves one by one cost a pass over
     // their siblings each.
     m_pScratch->DeleteTreeFromMem(pMartif);

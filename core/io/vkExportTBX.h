@@ -62,7 +62,9 @@ public:
     // Section: the TBX tree built, written and removed; root: its first
     // section only; anything else as the base writes it.
     virtual void WriteNode(tcNode* pNode);
-    using tcExportXML::WriteNode;
+    // The stand-in of the kept back matter writes its text; any other node
+    // as the base writes it.
+    void WriteNode(tcNode* pNode, bool bPreserve) override;
 
     // Copies the source subtree under the top of m_aParents.
     void RecursiveBuildTree(tcNode* pNode);
@@ -74,6 +76,7 @@ public:
 
 protected:
     bool HasInternalDTD() const override { return false; }
+    bool StoresParsedText() const override { return true; }
     bool OmitEmptyAttributeValues() const override { return true; }
     bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
 
@@ -116,6 +119,11 @@ private:
     void CopyEmptyAttributes(tcNode* pDest, tcNode* pSource);
     std::set<std::pair<const tcNode*, const tcAttribute*>> m_setEmptyCopies;
     void AttributeCreated(tcElement* pElement, const wchar_t* sName);
+
+    // The back matter of the file the document was read from, and the node
+    // that stands in its place in the tree.
+    std::wstring m_sBackMatter;
+    tcNode* m_pBackMatter = nullptr;
 
     std::unique_ptr<tcDocument> m_pScratch;
     std::unordered_map<std::wstring, std::wstring> m_mapLangCodes;

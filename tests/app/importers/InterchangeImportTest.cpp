@@ -125,10 +125,10 @@ TEST(TMXImport, TheTmxElementIsTheOneEntryOfAnUnnamedSectionOfATMXDocument)
     tcNode* pEntry = l.Section()->GetChild(0);
     EXPECT_EQ(pEntry->GetAttributeDisplayAsString(pEntry->GetElement()->FindAttributeByName(L"version"), L","), L"1.4");
     const std::wstring s = IcTreeOf(l);
-    // The id of a unit stays an attribute; < in text is kept as &lt;, CDATA
-    // becomes a CDATA node.
+    // The id of a unit stays an attribute; text is kept as the parser
+    // delivers it, CDATA becomes a CDATA node.
     EXPECT_NE(s.find(L"<tu tuid=5>"), std::wstring::npos) << s;
-    EXPECT_NE(s.find(L"'a&lt;b & c'"), std::wstring::npos) << s;
+    EXPECT_NE(s.find(L"'a<b & c'"), std::wstring::npos) << s;
     EXPECT_NE(s.find(L"[cdata]"), std::wstring::npos) << s;
     tcElement* pTuv = pDTD->FindElementByName(L"tuv");
     ASSERT_NE(pTuv, nullptr);
@@ -155,9 +155,10 @@ TEST(TMXImport, LoneEmptyAndSeveralAttributesAndThousandsOfNamesLoadWhole)
     EXPECT_TRUE(l.pIO->GetLoadErrors().empty());
     const std::wstring s = IcTreeOf(l);
     // Several attributes are defined in name order; an empty one is kept
-    // empty; the parser's &amp; is one &, and a value's "&lt;" becomes <.
+    // empty; the parser's &amp; is one &, and a value's "&lt;" stays the
+    // four characters the parser delivered.
     EXPECT_NE(s.find(L"<tu creationid=x srclang=en tuid=1><prop type=t>'v'</></>"), std::wstring::npos) << s.substr(0, 400);
-    EXPECT_NE(s.find(L"</><tu></><tu tuid=a&b <></><tu>"), std::wstring::npos) << s.substr(0, 400);
+    EXPECT_NE(s.find(L"</><tu></><tu tuid=a&b &lt;></><tu>"), std::wstring::npos) << s.substr(0, 400);
     EXPECT_NE(s.find(L"<tu>" + sNames + L"</>"), std::wstring::npos);
     tcElement* pLast = l.doc.GetDTD()->FindElementByName(L"n4999");
     ASSERT_NE(pLast, nullptr);

@@ -230,6 +230,39 @@ const char* const kTMXInline =
     "  </body>\n"
     "</tmx>\n";
 
+// Strings a CAT tool exported HTML-escaped: the file holds "&amp;lt;", the
+// text is "&lt;", in segments, notes, props, inline codes and values.
+const char* const kTMXEscaped =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<tmx version=\"1.4\">\n"
+    "  <header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\" adminlang=\"en\""
+    " srclang=\"en\" datatype=\"html\">\n"
+    "    <note>&amp;amp; stays &amp;amp;</note>\n"
+    "    <prop type=\"x-escaped\">a &amp;lt; b</prop>\n"
+    "  </header>\n"
+    "  <body>\n"
+    "    <tu tuid=\"a&amp;lt;1&amp;gt;\" creationid=\"AT&amp;amp;T\">\n"
+    "      <tuv xml:lang=\"en\"><seg>&amp;lt;b&amp;gt;Bold&amp;lt;/b&amp;gt; &amp;amp; <bpt i=\"1\" x=\"&amp;lt;\">"
+    "&amp;lt;i&amp;gt;</bpt>x<ept i=\"1\">&lt;/i&gt;</ept> &amp;nbsp;<ph x=\"&amp;amp;\"/></seg></tuv>\n"
+    "      <tuv xml:lang=\"de\"><seg>&amp;lt;</seg></tuv>\n"
+    "    </tu>\n"
+    "  </body>\n"
+    "</tmx>\n";
+const char* const kXLIFFEscaped =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" xmlns:sdl=\"http://sdl.com/FileTypes/SdlXliff/1.0\">\n"
+    " <file original=\"a&amp;amp;b.html\" source-language=\"en\" target-language=\"fr\" datatype=\"html\">\n"
+    "  <header><sdl:cxt-defs><sdl:cxt-def id=\"1\" type=\"x\" name=\"&amp;lt;p&amp;gt;\"/></sdl:cxt-defs></header>\n"
+    "  <body>\n"
+    "   <trans-unit id=\"1\" resname=\"key&amp;amp;1\">\n"
+    "    <source>&amp;lt;b&amp;gt;Save&amp;lt;/b&amp;gt; &amp;amp; close</source>\n"
+    "    <target>&amp;lt;b&amp;gt;Enregistrer&amp;lt;/b&amp;gt; &amp;amp; fermer</target>\n"
+    "    <note>&amp;quot;quoted&amp;quot; &lt;not a tag&gt;</note>\n"
+    "   </trans-unit>\n"
+    "  </body>\n"
+    " </file>\n"
+    "</xliff>\n";
+
 const tsCase kCases[] = {
     {"okapi-sampleTMX2.tmx", "TMXImporter", kTMXDTD, nullptr},
     {"okapi-confusion.tmx", "TMXImporter", kTMXDTD, nullptr},
@@ -243,6 +276,8 @@ const tsCase kCases[] = {
     {"okapi-iws-test1_es.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
     {"inline-bx-ex-it-groups.xlf", "XLIFFImporter", kXLIFFSchema, kBxExIt},
     {"inline-it-ph-cr.tmx", "TMXImporter", kTMXDTD, kTMXInline},
+    {"html-escaped.tmx", "TMXImporter", kTMXDTD, kTMXEscaped},
+    {"html-escaped.xlf", "XLIFFImporter", kNoSchema, kXLIFFEscaped},
 };
 
 class tcInterchangeRoundTrip : public ::testing::TestWithParam<tsCase>

@@ -1,6 +1,7 @@
 // The TBX importer on TBX 2 and TBX 3 files in mixed letter case: entries,
-// term nodes per language, term splits, language choice, styles, recovery
-// after a parse error, cancelling and the memory limit.
+// term nodes per language, term splits, language choice, styles,
+// damaged files refused, cancelling and the memory
+// limit.
 #include "importers/ImportTBX.h"
 
 #include "foundation/vkGUID.h"
@@ -260,15 +261,32 @@ TEST(TBXImport, ALangSetWithoutALanguageIsSkippedWithALoadError)
     EXPECT_EQ(t.Term(t.Entry(0)->GetChild(0)), L"y");
 }
 
-TEST(TBXImport, AParseErrorMidFileKeepsWhatWasRead)
+TEST(TBXImport, ADamagedFileIsNotOpened)
 {
-    tsTBX t("<martif><text><body>"
-            "<termEntry><langSet xml:lang='en'><tig><term>kept</term></tig></langSet></termEntry>"
-            "<termEntry><langSet xml:lang='en'><tig><term>broken</tig></langSet></termEntry>"
-            "</body></text></martif>");
-    ASSERT_EQ(t.Load(), 0);
-    EXPECT_FALSE(t.io.GetLoadErrors().empty());
-    EXPECT_EQ(t.Term(t.Entry(0)->GetChild(0)), L"kept");
+    // Saving what was read of a damaged file would write it over the whole.
+    const std::string sWhole = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-basic-back.tbx");
+    std::string sNoEndTag = sWhole;
+    sNoEndTag.erase(sNoEndTag.find("</tig>"), 6);
+    const std::string aCases[] = {
+        "<martif><text><body>"
+        "<termEntry><langSet xml:lang='en'><tig><term>kept</term></tig></langSet></termEntry>"
+        "<termEntry><langSet xml:lang='en'><tig><term>broken</tig></langSet></termEntry>"
+        "</body></text></martif>",
+        sNoEndTag,
+        sWhole.substr(0, sWhole.size() * 6 / 10),
+    };
+    for (const std::string& sText : aCases)
+    {
+        tsTBX t(sText);
+        EXPECT_EQ(t.Load(), -1) << sText;
+        EXPECT_TRUE(t.HasError(L"Fatal error"));
+        ASSERT_FALSE(t.io.GetLoadErrors().empty());
+        EXPECT_EQ(t.io.GetLoadErrors().back(),
+                  L"The file could not be read to its end, so it is not opened: saving it would lose the rest.");
+    }
+    tsTBX whole(sWhole);
+    EXPECT_EQ(whole.Load(), 0);
+    EXPECT_TRUE(whole.io.GetLoadErrors().empty());
 }
 
 namespace

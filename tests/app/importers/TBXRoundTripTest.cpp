@@ -133,6 +133,15 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
          "<tbx",
          {{"<conceptEntry id=", 2}, {"<termSec>", 4}, {"<min:partOfSpeech>", 3}, {"<basic:definition>", 2},
           {"<basic:crossReference ", 1}}},
+        // Escaped markup in terms, text and values is written escaped once;
+        // the back matter the body points at is kept in place.
+        {"martif-basic-back.tbx",
+         "<martif",
+         {{"<term>AT&amp;amp;T</term>", 1}, {"&amp;lt;b&amp;gt;bold", 1}, {"<back>", 1}, {"<refObject id=", 2},
+          {"<item type=\"email\">", 2}, {"reviewer &amp;amp; editor", 1}, {"target=\"p2\"", 1}}},
+        {"tbx2019-back.tbx",
+         "<tbx",
+         {{"<term>Q&amp;amp;A</term>", 1}, {"<refObjectSec type=\"respPerson\">", 1}, {"<item ", 3}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)
