@@ -1,8 +1,10 @@
 // TMX and XLIFF files of other tools open through the registered importer,
 // save back in their own format and come back whole: every element,
 // attribute and text (whitespace and inline codes included) as the source
-// has it, read by an independent parser; the saved file validates where
-// the source does.
+// has it, read by an independent parser; what the file declares about
+// itself (encoding, byte-order mark, DOCTYPE, instructions and comments
+// beside the root) comes back; the saved file validates where the source
+// does.
 #include "importers/ImportInterchange.h"
 
 #include "io/vkIORegistry.h"
@@ -12,6 +14,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 
+#include "InterchangeDeclarations.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +266,19 @@ const char* const kXLIFFEscaped =
     " </file>\n"
     "</xliff>\n";
 
+// A UTF-8 byte-order mark, a DOCTYPE with an internal subset, instructions
+// and comments before and after the root.
+const char* const kDeclared =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    "<!-- Created by a localisation tool -->\n"
+    "<?xml-stylesheet type=\"text/xsl\" href=\"view.xsl\"?>\n"
+    "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\" [\n  <!ENTITY brand \"Acme &amp; Co\">\n  <!-- in the subset > -->\n]>\n"
+    "<tmx version=\"1.4\">\n"
+    "  <header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\" adminlang=\"en\""
+    " srclang=\"en\" datatype=\"plaintext\"/>\n"
+    "  <body><tu><tuv xml:lang=\"en\"><seg>&brand; ünïcödé</seg></tuv></tu></body>\n"
+    "</tmx>\n<!-- after the root -->\n<?done yes?>\n";
+
 const tsCase kCases[] = {
     {"okapi-sampleTMX2.tmx", "TMXImporter", kTMXDTD, nullptr},
     {"okapi-confusion.tmx", "TMXImporter", kTMXDTD, nullptr},
@@ -278,6 +294,7 @@ const tsCase kCases[] = {
     {"inline-it-ph-cr.tmx", "TMXImporter", kTMXDTD, kTMXInline},
     {"html-escaped.tmx", "TMXImporter", kTMXDTD, kTMXEscaped},
     {"html-escaped.xlf", "XLIFFImporter", kNoSchema, kXLIFFEscaped},
+    {"declared-bom.tmx", "TMXImporter", kNoSchema, kDeclared},
 };
 
 class tcInterchangeRoundTrip : public ::testing::TestWithParam<tsCase>
@@ -343,6 +360,9 @@ TEST_P(tcInterchangeRoundTrip, SavedFileHoldsEveryUnitAndTextOfTheSource)
     const std::string sAfter = canon.Of(sOut, sError);
     ASSERT_EQ(sError, "") << qtest::ReadFile(sOut);
     EXPECT_EQ(sAfter, sBefore) << qtest::ReadFile(sOut);
+
+    // What the file declares about itself comes back in its places.
+    EXPECT_EQ(qdecl::Declarations(sOut), qdecl::Declarations(sSource)) << qtest::ReadFile(sOut).substr(0, 2000);
 
     std::string sLint;
     if (Validate(sSource, c.eSchema, sLint) == 0)
