@@ -193,11 +193,11 @@ void CTBXImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
 
 void CTBXImporter::comment(const tXMLCh* chars, size_t length)
 {
-    if (m_nBackDepth)
+    if (m_nKeptDepth)
     {
         std::wstring s;
         TbxAppendUTF16(chars, length, s);
-        m_sBack += L"<!--" + s + L"-->";
+        m_sKept += L"<!--" + s + L"-->";
         return;
     }
     Declare([&](CXMLImporter& d) { d.comment(chars, length); });
@@ -268,7 +268,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     ++g_uPauseDebugContexts;
     m_bEndProcessed = false;
     m_bFatalError = false;
-    m_nBackDepth = 0;
+    m_nKeptDepth = 0;
     std::wstring sStopped;
     m_Declarations.SetDoc(m_pDoc);
     const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
@@ -319,6 +319,9 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
         tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
         tReadInterchangeDeclarations(m_sDatasource, frame);
         tSetInterchangeFrame(m_pDoc, frame);
+        // The schema the load built is the file's: a new document opens
+        // unchanged.
+        m_pDoc->ClearDirty();
     }
     return 0;
 }
@@ -427,17 +430,19 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         LoadCheck();
     if (!localname || !*localname)
         return;
-    if (m_nBackDepth)
+    if (m_nKeptDepth)
     {
-        ++m_nBackDepth;
-        return BackStartTag(qname && *qname ? qname : localname, attrs);
+        ++m_nKeptDepth;
+        return KeptStartTag(qname && *qname ? qname : localname, attrs);
     }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
-    if (tag.eKind == kTagBack && !m_nSkipLangSet && m_pCurrentlanguage)
+    const bool bHeader = tag.eKind == kTagTbxHeader || (tag.eKind == kTagMartifHeader && !m_nSkipLangSet);
+    if ((bHeader || (tag.eKind == kTagBack && !m_nSkipLangSet)) && m_pCurrentlanguage)
     {
-        m_nBackDepth = 1;
-        m_sBack.clear();
-        return BackStartTag(qname && *qname ? qname : localname, attrs);
+        m_nKeptDepth = 1;
+        m_sKept.clear();
+        m_sKeptPart = bHeader ? g_sFrameHeader : g_sFrameBackMatter;
+        return KeptStartTag(qname && *qname ? qname : localname, attrs);
     }
     switch (tag.eKind)
     {
@@ -480,17 +485,17 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
     StorePendingText();
     if (!localname || !*localname)
         return;
-    if (m_nBackDepth)
+    if (m_nKeptDepth)
     {
         std::wstring sName;
         XMLChToParsedString(qname && *qname ? qname : localname, sName);
-        m_sBack += L"</" + sName + L">";
-        if (--m_nBackDepth == 0)
+        m_sKept += L"</" + sName + L">";
+        if (--m_nKeptDepth == 0)
         {
             tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
-            frame.mapParts[g_sFrameBackMatter] = m_sBack;
+            frame.mapParts[m_sKeptPart] = m_sKept;
             tSetInterchangeFrame(m_pDoc, frame);
-            m_sBack.clear();
+            m_sKept.clear();
         }
         return;
     }
@@ -808,29 +813,29 @@ void CTBXImporter::CreateDefaultStyle(tcElement* pElement, tcElement* pParent)
     }
 }
 
-void CTBXImporter::BackStartTag(const tXMLCh* qname, const tcXMLAttributes& attrs)
+void CTBXImporter::KeptStartTag(const tXMLCh* qname, const tcXMLAttributes& attrs)
 {
     std::wstring s;
     XMLChToParsedString(qname, s);
-    m_sBack += L"<" + s;
+    m_sKept += L"<" + s;
     for (size_t i = 0; i < attrs.GetLength(); ++i)
     {
         XMLChToParsedString(attrs.GetQName(i), s);
-        m_sBack += L" " + s + L"=\"";
+        m_sKept += L" " + s + L"=\"";
         XMLChToParsedString(attrs.GetValue(i), s);
-        TbxAppendEscaped(s, true, m_sBack);
-        m_sBack += L"\"";
+        TbxAppendEscaped(s, true, m_sKept);
+        m_sKept += L"\"";
     }
-    m_sBack += L">";
+    m_sKept += L">";
 }
 
 void CTBXImporter::characters(const tXMLCh* chars, size_t length)
 {
-    if (m_nBackDepth)
+    if (m_nKeptDepth)
     {
         std::wstring s;
         TbxAppendUTF16(chars, length, s);
-        TbxAppendEscaped(s, false, m_sBack);
+        TbxAppendEscaped(s, false, m_sKept);
         return;
     }
     size_t n = 0;

@@ -166,12 +166,14 @@ private:
     void SplitTermNode();
     tcElement* LastStackElement() const;
     static bool HasTextChild(tcNode* pNode);
-    // The back matter (the "back" element and what it holds) is kept as
-    // the XML text it is written back with: while m_nBackDepth is above 0
-    // every event inside it is written into m_sBack instead of the tree.
-    uint32_t m_nBackDepth = 0;
-    std::wstring m_sBack;
-    void BackStartTag(const tXMLCh* qname, const tcXMLAttributes& attrs);
+    // The file's header and its back matter are no concepts: each is kept
+    // as the XML text it is written back with, a part of the document's
+    // interchange frame. While m_nKeptDepth is above 0 every event inside
+    // the element is written into m_sKept instead of the tree.
+    uint32_t m_nKeptDepth = 0;
+    std::wstring m_sKept;
+    const wchar_t* m_sKeptPart = nullptr;
+    void KeptStartTag(const tXMLCh* qname, const tcXMLAttributes& attrs);
     // Text read for a node and not yet stored in it.
     void StorePendingText();
     tcNode* m_pPendingTextNode = nullptr;

@@ -223,11 +223,12 @@ void tcExportTBX::WriteNode(tcNode* pNode)
 
 void tcExportTBX::WriteNode(tcNode* pNode, bool bPreserve)
 {
-    if (!pNode || pNode != m_pBackMatter)
+    auto it = pNode ? m_mapKeptParts.find(pNode) : m_mapKeptParts.end();
+    if (it == m_mapKeptParts.end())
         return tcExportXML::WriteNode(pNode, bPreserve);
     if (!bPreserve)
         WriteIndent();
-    m_pStream->WriteW(m_sBackMatter);
+    m_pStream->WriteW(it->second);
     if (!bPreserve)
         m_pStream->WriteChar('\n');
 }
@@ -646,22 +647,25 @@ void tcExportTBX::WriteSection(tcNode* pSection)
                 forceSetAttrib(pMartif, sName.c_str(), s);
         }
 
+    const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    m_mapKeptParts.clear();
     tcNode* pHeaderEntry = FindHeaderEntry();
     tcNode* pHeader = CreateNodeByElementName(names.sHeader);
     pMartif->AddChildLast(pHeader);
-    BuildHeader(pHeader, pHeaderEntry);
+    if (const std::wstring* ps = frame.Find(g_sFrameHeader))
+        m_mapKeptParts[pHeader] = *ps;
+    else
+        BuildHeader(pHeader, pHeaderEntry);
     tcNode* pText = CreateNodeByElementName(L"text");
     pMartif->AddChildLast(pText);
     tcNode* pBody = CreateNodeByElementName(L"body");
     pText->AddChildLast(pBody);
-    const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
-    m_pBackMatter = nullptr;
-    m_sBackMatter.clear();
+    tcNode* pBackMatter = nullptr;
     if (const std::wstring* ps = frame.Find(g_sFrameBackMatter))
     {
-        m_sBackMatter = *ps;
-        m_pBackMatter = CreateNodeByElementName(L"back");
-        pText->AddChildLast(m_pBackMatter);
+        pBackMatter = CreateNodeByElementName(L"back");
+        pText->AddChildLast(pBackMatter);
+        m_mapKeptParts[pBackMatter] = *ps;
     }
 
     auto Skipped = [&](tcNode* pEntry) {
@@ -686,7 +690,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     {
         std::wstring sMartifText, sTextText, sBodyText;
         OpenElement(pMartif, sMartifText);
-        tcExportXML::WriteNode(pHeader, false);
+        WriteNode(pHeader, false);
         OpenElement(pText, sTextText);
         bool bBodyOpen = false;
         for (tcNode* pEntry : aEntries)
@@ -723,15 +727,15 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             }
             m_pStream->WriteChar('\n');
         }
-        if (m_pBackMatter)
-            WriteNode(m_pBackMatter, false);
+        if (pBackMatter)
+            WriteNode(pBackMatter, false);
         CloseElement(pText, sTextText);
         CloseElement(pMartif, sMartifText);
     }
 
     m_pScratch->SetDocumentRoot(nullptr);
     m_setEmptyCopies.clear();
-    m_pBackMatter = nullptr;
+    m_mapKeptParts.clear();
     // At once: children that unlink themselves one by one cost a pass over
     // their siblings each.
     m_pScratch->DeleteTreeFromMem(pMartif);

@@ -62,8 +62,8 @@ public:
     // Section: the TBX tree built, written and removed; root: its first
     // section only; anything else as the base writes it.
     virtual void WriteNode(tcNode* pNode);
-    // The stand-in of the kept back matter writes its text; any other node
-    // as the base writes it.
+    // The stand-in of a kept header or back matter writes its text; any
+    // other node as the base writes it.
     void WriteNode(tcNode* pNode, bool bPreserve) override;
 
     // Copies the source subtree under the top of m_aParents.
@@ -120,10 +120,9 @@ private:
     std::set<std::pair<const tcNode*, const tcAttribute*>> m_setEmptyCopies;
     void AttributeCreated(tcElement* pElement, const wchar_t* sName);
 
-    // The back matter of the file the document was read from, and the node
-    // that stands in its place in the tree.
-    std::wstring m_sBackMatter;
-    tcNode* m_pBackMatter = nullptr;
+    // The header and back matter of the file the document was read from,
+    // by the nodes that stand in their places in the tree.
+    std::map<const tcNode*, std::wstring> m_mapKeptParts;
 
     std::unique_ptr<tcDocument> m_pScratch;
     std::unordered_map<std::wstring, std::wstring> m_mapLangCodes;
