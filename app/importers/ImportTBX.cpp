@@ -269,6 +269,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_bEndProcessed = false;
     m_bFatalError = false;
     m_nKeptDepth = 0;
+    m_sSeparateLangSets.clear();
     std::wstring sStopped;
     m_Declarations.SetDoc(m_pDoc);
     const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
@@ -318,6 +319,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     {
         tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
         tReadInterchangeDeclarations(m_sDatasource, frame);
+        if (!m_sSeparateLangSets.empty())
+            frame.mapParts[g_sFrameSeparateLangSets] = m_sSeparateLangSets;
         tSetInterchangeFrame(m_pDoc, frame);
         // The schema the load built is the file's: a new document opens
         // unchanged.
@@ -1037,7 +1040,7 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
         if (!sQName || std::u16string_view(sQName) != u"xml:lang")
             continue;
         std::wstring& sCode = m_sAttrValue;
-        XMLChToString(attrs.GetValue(i), sCode);
+        XMLChToParsedString(attrs.GetValue(i), sCode);
         if (!m_bLoadAllLanguages && !m_SelectedLanguages.count(sCode))
         {
             ++m_nSkipLangSet;
@@ -1055,6 +1058,8 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
     m_bLangSetNodeUnused = true;
     ++m_nTermsLoaded;
     tcNode* pNode = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
+    if (pParent->GetNumChildrenOfElementType(m_pCurrentLanguageElement->GetID()) > 0)
+        m_sSeparateLangSets += std::to_wstring(pNode->GetID()) + L" ";
     pParent->AddChildLast(pNode);
     m_pOpenTermNode = pNode;
     m_pCurrentTextNode = pNode;

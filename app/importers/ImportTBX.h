@@ -170,6 +170,9 @@ private:
     // as the XML text it is written back with, a part of the document's
     // interchange frame. While m_nKeptDepth is above 0 every event inside
     // the element is written into m_sKept instead of the tree.
+    // The term nodes that open a language section of a language the concept
+    // had a section of already: saved back, they open a section again.
+    std::wstring m_sSeparateLangSets;
     uint32_t m_nKeptDepth = 0;
     std::wstring m_sKept;
     const wchar_t* m_sKeptPart = nullptr;

@@ -115,6 +115,7 @@ struct tsFrameReader
 
 const wchar_t* const g_sFrameBackMatter = L"back";
 const wchar_t* const g_sFrameHeader = L"header";
+const wchar_t* const g_sFrameSeparateLangSets = L"separate-langsets";
 const wchar_t* const g_sFrameDeclaration = L"declaration";
 const wchar_t* const g_sFrameEncoding = L"encoding";
 const wchar_t* const g_sFrameByteOrderMark = L"bom";

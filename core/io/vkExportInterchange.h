@@ -53,6 +53,9 @@ struct tsInterchangeFrame
 // The keys of the parts.
 extern const wchar_t* const g_sFrameBackMatter; // the TBX "back" element
 extern const wchar_t* const g_sFrameHeader;     // the TBX header element
+// The IDs (separated by blanks) of the term nodes that open a language
+// section of a language their concept has an earlier section of.
+extern const wchar_t* const g_sFrameSeparateLangSets;
 // What the file declares about itself: its XML declaration as written
 // (empty: it had none), the encoding it was read in and is written in
 // again, "1" when it began with a byte-order mark, and the text before the

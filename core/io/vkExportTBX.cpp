@@ -16,6 +16,8 @@
 
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <mutex>
 #include <unordered_map>
 
@@ -451,13 +453,16 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
             continue;
         }
         {
+            // A term joins the last section of its language, unless it
+            // opened one of its own in the file.
             const wchar_t* sLang = pType->GetName();
-            for (const auto& it : aLangSets)
-                if (std::wcscmp(it.first, sLang) == 0)
-                {
-                    pLangSet = it.second;
-                    break;
-                }
+            if (!m_setSeparateLangSets.count(pChild->GetID()))
+                for (auto it = aLangSets.rbegin(); it != aLangSets.rend(); ++it)
+                    if (std::wcscmp(it->first, sLang) == 0)
+                    {
+                        pLangSet = it->second;
+                        break;
+                    }
             if (!pLangSet)
             {
                 pLangSet = CreateNodeByElementName(names.sLangSet);
@@ -654,6 +659,15 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     pMartif->AddChildLast(pHeader);
     if (const std::wstring* ps = frame.Find(g_sFrameHeader))
         m_mapKeptParts[pHeader] = *ps;
+    m_setSeparateLangSets.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameSeparateLangSets))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L' ', n), ps->size());
+            if (e > n)
+                m_setSeparateLangSets.insert(static_cast<unsigned>(std::wcstoul(ps->substr(n, e - n).c_str(), nullptr, 10)));
+            n = e + 1;
+        }
     else
         BuildHeader(pHeader, pHeaderEntry);
     tcNode* pText = CreateNodeByElementName(L"text");

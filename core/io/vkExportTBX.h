@@ -123,6 +123,8 @@ private:
     // The header and back matter of the file the document was read from,
     // by the nodes that stand in their places in the tree.
     std::map<const tcNode*, std::wstring> m_mapKeptParts;
+    // Term nodes (by ID) that open a language section of their own.
+    std::set<unsigned> m_setSeparateLangSets;
 
     std::unique_ptr<tcDocument> m_pScratch;
     std::unordered_map<std::wstring, std::wstring> m_mapLangCodes;

@@ -145,7 +145,8 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
           {"<item type=\"email\">", 2}, {"reviewer &amp;amp; editor", 1}, {"target=\"p2\"", 1}}},
         {"tbx2019-back.tbx",
          "<tbx",
-         {{"<term>Q&amp;amp;A</term>", 1}, {"<refObjectSec type=\"respPerson\">", 1}, {"<item ", 3}}},
+         {{"<term>Q&amp;amp;A</term>", 1}, {"<refObjectSec type=\"respPerson\">", 1}, {"<item ", 3},
+          {"<langSec xml:lang=\"en\">", 2}, {"<termSec>", 4}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)
