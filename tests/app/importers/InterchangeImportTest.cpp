@@ -455,3 +455,36 @@ TEST(InterchangeImport, AFileThatCannotBeReadToItsEndIsAFailedLoad)
         EXPECT_NE(a.back().find(L"could not be read to its end"), std::wstring::npos) << a.back();
     }
 }
+
+TEST(InterchangeImport, AnEncodingErrorNamesThePlaceOfTheFirstBadByte)
+{
+    // windows-1254 bytes in a file that declares UTF-8, on line 18 after 29
+    // characters (one of them two bytes of UTF-8); the parser's decoder
+    // reports the start of the block it was decoding.
+    std::string sLines;
+    for (int i = 0; i < 15; ++i)
+        sLines += "<tu><tuv xml:lang=\"en\"><seg>plain line</seg></tuv></tu>\n";
+    const std::string sBad = "<tu><tuv xml:lang=\"tr\"><seg>\xC3\xBC\xFCrk\xE7" "e \xFE\xF0</seg></tuv></tu>\n";
+    const struct
+    {
+        bool bXLIFF;
+        std::string sText;
+    } aCases[] = {
+        {false, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/><body>\n" +
+                    sLines + sBad + "</body></tmx>\n"},
+        {true, "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file original=\"a\"><body><trans-unit id=\"1\">\n" +
+                   sLines + sBad + "</trans-unit></body></file></xliff>\n"},
+    };
+    for (const auto& c : aCases)
+    {
+        tsIcLoaded l(c.bXLIFF ? static_cast<CInterchangeImporter*>(new CXLIFFImporter())
+                              : static_cast<CInterchangeImporter*>(new CTMXImporter()),
+                     IcTemp(c.bXLIFF ? "bad.xlf" : "bad.tmx", c.sText));
+        EXPECT_EQ(l.nResult, -1);
+        std::wstring sErrors;
+        for (const std::wstring& s : l.pIO->GetLoadErrors())
+            sErrors += s + L"\n";
+        EXPECT_NE(sErrors.find(L"at line 18 , column 30 : the byte 0xFC is not UTF-8"), std::wstring::npos)
+            << tToUTF8(sErrors);
+    }
+}
