@@ -83,6 +83,8 @@ void CInterchangeImporter::CopyRootAttributes(tcNode* pNode, const tcXMLAttribut
         tcAttribute* pAttr =
             tCreateAttribute(m_pDoc, pNode->GetElement(), sName.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
         pNode->SetAttributeS(pAttr, sValue.c_str());
+        if (sValue.empty())
+            m_Native.KeepEmptyAttribute(pNode, sName);
         if (sName == L"xml:space")
         {
             if (sValue == L"preserve")
@@ -117,6 +119,8 @@ int CInterchangeImporter::LoadWithNative(bool bNewDocument)
     {
         tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
         tReadInterchangeDeclarations(m_sDatasource, frame);
+        if (!m_Native.m_sEmptyAttributes.empty())
+            frame.mapParts[g_sFrameEmptyAttributes] = m_Native.m_sEmptyAttributes;
         tSetInterchangeFrame(m_pDoc, frame);
     }
     return nResult;

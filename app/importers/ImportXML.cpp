@@ -329,6 +329,11 @@ void CXMLImporter::ThrowSAXException(const std::wstring& sMessage) { tcXMLReader
 
 std::vector<std::wstring> CXMLImporter::GetSchemaFolders() { return tXMLSchemaFolders(); }
 
+void CXMLImporter::KeepEmptyAttribute(const tcNode* pNode, const std::wstring& sName)
+{
+    m_sEmptyAttributes += std::to_wstring(pNode->GetID()) + L" " + sName + L"\n";
+}
+
 void CXMLImporter::KeepInterchangeText(const tsInterchangeFormat& format)
 {
     m_pInterchangeFormat = &format;
@@ -1397,6 +1402,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             pEntry->SetLemmaSign(psLemma ? psLemma->c_str() : L"");
         if (psIncomplete)
             pEntry->SetAttributeIByID(8, ParseXMLBool(*psIncomplete) ? 1 : 0);
+        if (m_bInterchangeText)
+            for (const auto& kv : map)
+                if (kv.second.empty())
+                    KeepEmptyAttribute(pEntry, kv.first);
         for (const auto& kv : map)
             SetAttributeFromText(pEntry, kv.first, kv.second);
         pEntry->SetChanged(true, true);
@@ -1566,6 +1575,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         else
             SetAttributeFromText(pNode, kv.first, kv.second);
     }
+    if (m_bInterchangeText)
+        for (const auto& kv : map)
+            if (kv.second.empty())
+                KeepEmptyAttribute(pNode, kv.first);
     const bool bParentInline = m_Stack.empty() ? m_bEntryInline : m_Stack.back().bInline;
     const bool bInline = m_bInterchangeText && (bParentInline || IsMixedElementName(sName));
     pParent->AddChildLast(pNode);

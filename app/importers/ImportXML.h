@@ -194,6 +194,10 @@ public:
     // an abandoned parse).
     bool LoadIncomplete() const { return m_bLoadIncomplete; }
     bool KeepsInterchangeText() const { return m_bInterchangeText; }
+    // Interchange files: the attributes read with an empty value (which the
+    // model keeps no apart from absent ones), one "node-ID name" a line.
+    void KeepEmptyAttribute(const tcNode* pNode, const std::wstring& sName);
+    std::wstring m_sEmptyAttributes;
     // Interchange files: elements other than the entry element directly
     // inside a section are entries of their own element types, kept in
     // place, instead of stopping the load.

@@ -1,14 +1,17 @@
 #include "io/vkExportInterchange.h"
 
 #include "foundation/vkDebug.h"
+#include "io/vkXMLOutput.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 
 #include "model/vkBlock.h"
+#include "model/vkAttribute.h"
 #include "model/vkElement.h"
 
 #include "foundation/vkUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -116,6 +119,7 @@ struct tsFrameReader
 const wchar_t* const g_sFrameBackMatter = L"back";
 const wchar_t* const g_sFrameHeader = L"header";
 const wchar_t* const g_sFrameSeparateLangSets = L"separate-langsets";
+const wchar_t* const g_sFrameEmptyAttributes = L"empty-attributes";
 const wchar_t* const g_sFrameDeclaration = L"declaration";
 const wchar_t* const g_sFrameEncoding = L"encoding";
 const wchar_t* const g_sFrameByteOrderMark = L"bom";
@@ -435,8 +439,18 @@ tcExportInterchange::~tcExportInterchange() { tDebugContextLeave(m_Format.sConte
 
 void tcExportInterchange::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)
 {
-    if (pNode && pAttr && !IsProgramAttribute(pNode, pAttr))
-        tcExportXML::WriteAttribute(pNode, pAttr);
+    if (!pNode || !pAttr || IsProgramAttribute(pNode, pAttr))
+        return;
+    const wchar_t* s = pAttr->GetType() == ATTR_CDATA ? pNode->GetAttributeS(pAttr) : nullptr;
+    if ((!s || !*s) && pAttr->GetType() == ATTR_CDATA && !m_setEmptyAttributes.empty() &&
+        m_setEmptyAttributes.count(std::to_wstring(pNode->GetID()) + L" " + pAttr->GetName()))
+    {
+        m_pStream->WriteChar(' ');
+        m_pStream->Write(AttributeName8(pAttr));
+        m_pStream->Write("=\"\"");
+        return;
+    }
+    tcExportXML::WriteAttribute(pNode, pAttr);
 }
 
 bool tcExportInterchange::WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const
@@ -456,6 +470,16 @@ std::wstring tcExportInterchange::FileElementName(const tcElement* pElement) con
 
 int tcExportInterchange::WriteXMLHeader(const wchar_t*)
 {
+    m_setEmptyAttributes.clear();
+    const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    if (const std::wstring* ps = frame.Find(g_sFrameEmptyAttributes))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L'\n', n), ps->size());
+            if (e > n)
+                m_setEmptyAttributes.insert(ps->substr(n, e - n));
+            n = e + 1;
+        }
     WriteInterchangeHeader(m_Format.sHeaderComment);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "io/vkExportXML.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 // What tells the three formats apart.
@@ -56,6 +57,9 @@ extern const wchar_t* const g_sFrameHeader;     // the TBX header element
 // The IDs (separated by blanks) of the term nodes that open a language
 // section of a language their concept has an earlier section of.
 extern const wchar_t* const g_sFrameSeparateLangSets;
+// The attributes the file gave an empty value, which the model does not
+// keep apart from absent ones: "node-ID name" a line.
+extern const wchar_t* const g_sFrameEmptyAttributes;
 // What the file declares about itself: its XML declaration as written
 // (empty: it had none), the encoding it was read in and is written in
 // again, "1" when it began with a byte-order mark, and the text before the
@@ -113,6 +117,8 @@ protected:
 
 private:
     const tsInterchangeFormat& m_Format;
+    // The empty attributes of the frame, as "node-ID name" lines.
+    std::set<std::wstring> m_setEmptyAttributes;
 };
 
 class tcExportTMX : public tcExportInterchange
