@@ -121,6 +121,8 @@ int CInterchangeImporter::LoadWithNative(bool bNewDocument)
         tReadInterchangeDeclarations(m_sDatasource, frame);
         if (!m_Native.m_sEmptyAttributes.empty())
             frame.mapParts[g_sFrameEmptyAttributes] = m_Native.m_sEmptyAttributes;
+        if (!m_Native.m_sUnindented.empty())
+            frame.mapParts[g_sFrameUnindented] = m_Native.m_sUnindented;
         tSetInterchangeFrame(m_pDoc, frame);
     }
     return nResult;

@@ -646,7 +646,13 @@ void CXMLImporter::InsertBlanks(tcNode* pParent)
 void CXMLImporter::CloseBlanks(tcNode* pParent)
 {
     if (m_aPendingBlanks.empty() || m_aPendingBlanks.back().pParent != pParent)
+    {
+        // A foreign element written without indentation is written back so.
+        const wchar_t* sName = pParent->GetElement() ? pParent->GetElement()->GetName() : nullptr;
+        if (sName && std::wcschr(sName, L':') && pParent->GetNumChildren() > 0 && !CurrentMixed())
+            m_sUnindented += std::to_wstring(pParent->GetID()) + L" ";
         return;
+    }
     // Whitespace that is all an element holds is its text.
     if (pParent->GetNumChildren() == 0)
     {

@@ -198,6 +198,9 @@ public:
     // model keeps no apart from absent ones), one "node-ID name" a line.
     void KeepEmptyAttribute(const tcNode* pNode, const std::wstring& sName);
     std::wstring m_sEmptyAttributes;
+    // The IDs of foreign elements whose element content had no whitespace
+    // between its elements, separated by blanks.
+    std::wstring m_sUnindented;
     // Interchange files: elements other than the entry element directly
     // inside a section are entries of their own element types, kept in
     // place, instead of stopping the load.

@@ -120,6 +120,7 @@ const wchar_t* const g_sFrameBackMatter = L"back";
 const wchar_t* const g_sFrameHeader = L"header";
 const wchar_t* const g_sFrameSeparateLangSets = L"separate-langsets";
 const wchar_t* const g_sFrameEmptyAttributes = L"empty-attributes";
+const wchar_t* const g_sFrameUnindented = L"unindented";
 const wchar_t* const g_sFrameDeclaration = L"declaration";
 const wchar_t* const g_sFrameEncoding = L"encoding";
 const wchar_t* const g_sFrameByteOrderMark = L"bom";
@@ -457,6 +458,8 @@ bool tcExportInterchange::WritesContentAsIs(tcNode* pNode, const tcElement* pEle
 {
     if (pElement && tIsInterchangeMixedElement(m_Format, pElement->GetName()))
         return true;
+    if (!m_setUnindented.empty() && m_setUnindented.count(pNode->GetID()))
+        return true;
     for (tcNode* pChild : pNode->GetChildren())
         if (pChild && (pChild->GetClassType() == NODE_TEXTNODE || pChild->GetClassType() == NODE_CDATA))
             return true;
@@ -471,7 +474,16 @@ std::wstring tcExportInterchange::FileElementName(const tcElement* pElement) con
 int tcExportInterchange::WriteXMLHeader(const wchar_t*)
 {
     m_setEmptyAttributes.clear();
+    m_setUnindented.clear();
     const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    if (const std::wstring* ps = frame.Find(g_sFrameUnindented))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L' ', n), ps->size());
+            if (e > n)
+                m_setUnindented.insert(static_cast<unsigned>(std::wcstoul(ps->substr(n, e - n).c_str(), nullptr, 10)));
+            n = e + 1;
+        }
     if (const std::wstring* ps = frame.Find(g_sFrameEmptyAttributes))
         for (size_t n = 0; n < ps->size();)
         {

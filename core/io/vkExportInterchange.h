@@ -60,6 +60,9 @@ extern const wchar_t* const g_sFrameSeparateLangSets;
 // The attributes the file gave an empty value, which the model does not
 // keep apart from absent ones: "node-ID name" a line.
 extern const wchar_t* const g_sFrameEmptyAttributes;
+// The IDs (separated by blanks) of elements written without indentation
+// inside, as the file had them.
+extern const wchar_t* const g_sFrameUnindented;
 // What the file declares about itself: its XML declaration as written
 // (empty: it had none), the encoding it was read in and is written in
 // again, "1" when it began with a byte-order mark, and the text before the
@@ -119,6 +122,7 @@ private:
     const tsInterchangeFormat& m_Format;
     // The empty attributes of the frame, as "node-ID name" lines.
     std::set<std::wstring> m_setEmptyAttributes;
+    std::set<unsigned> m_setUnindented;
 };
 
 class tcExportTMX : public tcExportInterchange

@@ -488,3 +488,27 @@ TEST(InterchangeImport, AnEncodingErrorNamesThePlaceOfTheFirstBadByte)
             << tToUTF8(sErrors);
     }
 }
+
+TEST(XLIFFImport, ForeignElementsWithoutIndentationAndEmptyValuesComeBackSo)
+{
+    const char* const sXLIFF =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" xmlns:sdl=\"http://sdl.com/FileTypes/"
+        "SdlXliff/1.0\">\n"
+        "<file original=\"a\" source-language=\"en\" datatype=\"x-sdlfilterframework2\">\n"
+        "<header><sdl:cxt-defs><sdl:cxt-def id=\"1\" type=\"x-tm\" name=\"Table\" descr=\"\"><sdl:props><sdl:value "
+        "key=\"k\"></sdl:value></sdl:props></sdl:cxt-def></sdl:cxt-defs></header>\n"
+        "<body><trans-unit id=\"u\" resname=\"\"><source>a</source></trans-unit></body>\n"
+        "</file>\n</xliff>\n";
+    tsIcLoaded l(new CXLIFFImporter(), IcTemp("sdl.xlf", sXLIFF));
+    ASSERT_EQ(l.nResult, 0);
+    const std::string sOut = qtest::MakeTempDir("xlfsdl") + "/out.xlf";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    const std::string s = qtest::ReadFile(sOut);
+    // Attributes are written in the schema's (name) order.
+    EXPECT_NE(s.find("<sdl:cxt-defs><sdl:cxt-def descr=\"\" id=\"1\" name=\"Table\" type=\"x-tm\"><sdl:props>"
+                     "<sdl:value key=\"k\"/></sdl:props></sdl:cxt-def></sdl:cxt-defs>"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("<trans-unit id=\"u\" resname=\"\">"), std::string::npos) << s;
+}
