@@ -270,6 +270,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_bFatalError = false;
     m_nKeptDepth = 0;
     m_sSeparateLangSets.clear();
+    m_sEmptyAttributes.clear();
     std::wstring sStopped;
     m_Declarations.SetDoc(m_pDoc);
     const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
@@ -321,6 +322,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
         tReadInterchangeDeclarations(m_sDatasource, frame);
         if (!m_sSeparateLangSets.empty())
             frame.mapParts[g_sFrameSeparateLangSets] = m_sSeparateLangSets;
+        if (!m_sEmptyAttributes.empty())
+            frame.mapParts[g_sFrameEmptyAttributes] = m_sEmptyAttributes;
         tSetInterchangeFrame(m_pDoc, frame);
         // The schema the load built is the file's: a new document opens
         // unchanged.
@@ -777,7 +780,10 @@ void CTBXImporter::CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
         }
         XMLChToParsedString(attrs.GetValue(i), m_sAttrValue);
         if (m_sAttrValue.empty())
+        {
             m_EmptyAttributes.insert({pNode->GetID(), pAttr->GetID()});
+            m_sEmptyAttributes += std::to_wstring(pNode->GetID()) + L" " + sName + L"\n";
+        }
         pNode->SetAttributeDisplayByString(pAttr, m_sAttrValue.c_str(), true, L",");
     }
 }

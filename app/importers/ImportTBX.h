@@ -173,6 +173,8 @@ private:
     // The term nodes that open a language section of a language the concept
     // had a section of already: saved back, they open a section again.
     std::wstring m_sSeparateLangSets;
+    // m_EmptyAttributes as "node-ID name" lines, kept with the document.
+    std::wstring m_sEmptyAttributes;
     uint32_t m_nKeptDepth = 0;
     std::wstring m_sKept;
     const wchar_t* m_sKeptPart = nullptr;

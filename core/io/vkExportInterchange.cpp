@@ -132,6 +132,8 @@ namespace
 // The head and the tail of a file are read for its declarations; a prolog
 // longer than this (a huge internal subset) is not kept.
 const size_t kDeclarationBytes = 1 << 20;
+const size_t kFirstHeadBytes = 1 << 16;
+const size_t kTailBytes = 1 << 16;
 
 enum teUnits
 {
@@ -249,21 +251,26 @@ size_t SkipMarkup(const std::wstring& s, size_t n)
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
 }
 
-void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame& frame)
+namespace
+{
+// As tReadInterchangeDeclarations with the first nHead bytes read for the
+// prolog and the last kTailBytes for the epilog; false when the prolog runs
+// past nHead bytes of a longer file.
+bool ReadDeclarationsWith(const std::wstring& sPath, tsInterchangeFrame& frame, size_t nHead)
 {
     FILE* f = std::fopen(tToUTF8(sPath).c_str(), "rb");
     if (!f)
-        return;
+        return true;
     std::string sHead, sTail;
     long long nSize = 0;
     if (fseeko(f, 0, SEEK_END) == 0)
         nSize = static_cast<long long>(ftello(f));
-    const bool bRead = nSize > 0 && ReadBytes(f, 0, kDeclarationBytes, sHead) &&
-                       ReadBytes(f, nSize > static_cast<long long>(kDeclarationBytes) ? nSize - kDeclarationBytes : 0,
-                                 kDeclarationBytes, sTail);
+    const bool bRead = nSize > 0 && ReadBytes(f, 0, nHead, sHead) &&
+                       ReadBytes(f, nSize > static_cast<long long>(kTailBytes) ? nSize - kTailBytes : 0, kTailBytes,
+                                 sTail);
     std::fclose(f);
     if (!bRead || sHead.size() < 4)
-        return;
+        return true;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(sHead.data());
     teUnits eUnits = kBytes;
     size_t nBOM = 0;
@@ -283,14 +290,14 @@ void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame&
     if (eUnits != kBytes && (sHeadBytes.size() & 1))
         sHeadBytes.pop_back();
     if (!Decode(sHeadBytes, eUnits, "ISO-8859-1", sHeadText))
-        return;
+        return true;
     std::wstring sDecl;
     size_t nDeclEnd = 0;
     if (sHeadText.compare(0, 5, L"<?xml") == 0 && sHeadText.size() > 5 && IsBlank(sHeadText[5]))
     {
         nDeclEnd = sHeadText.find(L"?>");
         if (nDeclEnd == std::wstring::npos)
-            return;
+            return true;
         nDeclEnd += 2;
         sDecl = sHeadText.substr(0, nDeclEnd);
     }
@@ -306,24 +313,26 @@ void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame&
     // encoding iconv does not know cannot be written again: nothing is kept.
     std::wstring sCheck;
     if (eUnits == kBytes && !Decode(std::string(), eUnits, sEncoding8, sCheck))
-        return;
+        return true;
     // The root element's start: past blanks and markup that is no element.
     size_t n = nDeclEnd;
     for (;;)
     {
         while (n < sHeadText.size() && IsBlank(sHeadText[n]))
             ++n;
-        if (n >= sHeadText.size() || sHeadText[n] != L'<')
-            return;
+        if (n >= sHeadText.size())
+            return sHead.size() < nHead;
+        if (sHeadText[n] != L'<')
+            return true;
         if (sHeadText.compare(n, 2, L"<?") != 0 && sHeadText.compare(n, 2, L"<!") != 0)
             break;
         n = SkipMarkup(sHeadText, n);
         if (n == std::wstring::npos)
-            return;
+            return sHead.size() < nHead;
     }
     std::wstring sProlog = sHeadText.substr(nDeclEnd, n - nDeclEnd);
     if (eUnits == kBytes && !Decode(sHeadBytes.substr(nDeclEnd, n - nDeclEnd), eUnits, sEncoding8, sProlog))
-        return;
+        return true;
     frame.mapParts[g_sFrameDeclaration] = sDecl;
     frame.mapParts[g_sFrameEncoding] = sEncoding;
     if (nBOM)
@@ -337,7 +346,7 @@ void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame&
         sTailBytes.erase(0, 1);
     std::wstring sTailText;
     if (!Decode(sTailBytes, eUnits, "ISO-8859-1", sTailText))
-        return;
+        return true;
     size_t e = sTailText.size();
     for (;;)
     {
@@ -347,14 +356,14 @@ void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame&
         {
             const size_t s0 = sTailText.rfind(L"<!--", e - 3);
             if (s0 == std::wstring::npos)
-                return;
+                return true;
             e = s0;
         }
         else if (e >= 2 && sTailText.compare(e - 2, 2, L"?>") == 0)
         {
             const size_t s0 = sTailText.rfind(L"<?", e - 2);
             if (s0 == std::wstring::npos)
-                return;
+                return true;
             e = s0;
         }
         else
@@ -362,10 +371,25 @@ void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame&
     }
     std::wstring sEpilog = sTailText.substr(e);
     if (e == 0 || sTailText[e - 1] != L'>' || sEpilog.empty())
-        return;
+        return true;
     if (eUnits == kBytes && !Decode(sTailBytes.substr(e), eUnits, sEncoding8, sEpilog))
-        return;
+        return true;
     frame.mapParts[g_sFrameEpilog] = sEpilog;
+    return true;
+}
+}
+
+void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame& frame)
+{
+    // Most prologs are a few lines; a long internal subset is read again
+    // with more room.
+    tsInterchangeFrame small = frame;
+    if (ReadDeclarationsWith(sPath, small, kFirstHeadBytes))
+    {
+        frame = std::move(small);
+        return;
+    }
+    ReadDeclarationsWith(sPath, frame, kDeclarationBytes);
 }
 const std::wstring* tsInterchangeFrame::Find(const std::wstring& sKey) const
 {

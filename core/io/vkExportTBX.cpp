@@ -142,12 +142,14 @@ void tcExportTBX::CopyEmptyAttributes(tcNode* pDest, tcNode* pSource)
 {
     tcElement* pType = pSource->GetElement();
     tcElement* pDestType = pDest->GetElement();
-    if (!m_pEmptyAttributes || m_pEmptyAttributes->empty() || !pType || !pDestType)
+    const bool bGiven = m_pEmptyAttributes && !m_pEmptyAttributes->empty();
+    if ((!bGiven && m_setKeptEmptyAttributes.empty()) || !pType || !pDestType)
         return;
     for (unsigned i = 0; i < pType->GetNumAttributes(); ++i)
     {
         tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(i));
-        if (!m_pEmptyAttributes->count({pSource->GetID(), pAttr->GetID()}))
+        if (bGiven ? !m_pEmptyAttributes->count({pSource->GetID(), pAttr->GetID()})
+                   : !m_setKeptEmptyAttributes.count(std::to_wstring(pSource->GetID()) + L" " + pAttr->GetName()))
             continue;
         tcAttribute* pDestAttr = pDestType->FindAttributeByName(pAttr->GetName());
         if (!pDestAttr)
@@ -659,6 +661,15 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     pMartif->AddChildLast(pHeader);
     if (const std::wstring* ps = frame.Find(g_sFrameHeader))
         m_mapKeptParts[pHeader] = *ps;
+    m_setKeptEmptyAttributes.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameEmptyAttributes))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L'\n', n), ps->size());
+            if (e > n)
+                m_setKeptEmptyAttributes.insert(ps->substr(n, e - n));
+            n = e + 1;
+        }
     m_setSeparateLangSets.clear();
     if (const std::wstring* ps = frame.Find(g_sFrameSeparateLangSets))
         for (size_t n = 0; n < ps->size();)

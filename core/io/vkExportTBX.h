@@ -125,6 +125,9 @@ private:
     std::map<const tcNode*, std::wstring> m_mapKeptParts;
     // Term nodes (by ID) that open a language section of their own.
     std::set<unsigned> m_setSeparateLangSets;
+    // The empty attributes the document keeps ("node-ID name"), for a
+    // document that no importer hands its own.
+    std::set<std::wstring> m_setKeptEmptyAttributes;
 
     std::unique_ptr<tcDocument> m_pScratch;
     std::unordered_map<std::wstring, std::wstring> m_mapLangCodes;
