@@ -512,3 +512,17 @@ TEST(XLIFFImport, ForeignElementsWithoutIndentationAndEmptyValuesComeBackSo)
         << s;
     EXPECT_NE(s.find("<trans-unit id=\"u\" resname=\"\">"), std::string::npos) << s;
 }
+
+TEST(SRXImport, MarkupCharactersOfARuleComeBackAsTheyWere)
+{
+    const char* const sSRX = "<?xml version=\"1.0\"?>\n<srx version=\"2.0\"><header segmentsubflows=\"yes\"/>"
+                             "<body><languagerules><languagerule languagerulename=\"x\">"
+                             "<rule break=\"no\"><beforebreak>a&lt;b &amp; c</beforebreak><afterbreak>\\s</afterbreak>"
+                             "</rule></languagerule></languagerules></body></srx>\n";
+    tsIcLoaded l(new CSRXImporter(), IcTemp("m.srx", sSRX));
+    ASSERT_EQ(l.nResult, 0);
+    const std::string sOut = qtest::MakeTempDir("srxmarkup") + "/out.srx";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    EXPECT_NE(qtest::ReadFile(sOut).find("<beforebreak>a&lt;b &amp; c</beforebreak>"), std::string::npos)
+        << qtest::ReadFile(sOut);
+}
