@@ -123,6 +123,8 @@ int CInterchangeImporter::LoadWithNative(bool bNewDocument)
             frame.mapParts[g_sFrameEmptyAttributes] = m_Native.m_sEmptyAttributes;
         if (!m_Native.m_sUnindented.empty())
             frame.mapParts[g_sFrameUnindented] = m_Native.m_sUnindented;
+        if (!m_Native.m_sInnerComments.empty())
+            frame.mapParts[g_sFrameInnerComments] = m_Native.m_sInnerComments;
         tSetInterchangeFrame(m_pDoc, frame);
     }
     return nResult;

@@ -201,6 +201,8 @@ public:
     // The IDs of foreign elements whose element content had no whitespace
     // between its elements, separated by blanks.
     std::wstring m_sUnindented;
+    // The comments inside the root, as the frame keeps them.
+    std::wstring m_sInnerComments;
     // Interchange files: elements other than the entry element directly
     // inside a section are entries of their own element types, kept in
     // place, instead of stopping the load.

@@ -121,6 +121,7 @@ const wchar_t* const g_sFrameHeader = L"header";
 const wchar_t* const g_sFrameSeparateLangSets = L"separate-langsets";
 const wchar_t* const g_sFrameEmptyAttributes = L"empty-attributes";
 const wchar_t* const g_sFrameUnindented = L"unindented";
+const wchar_t* const g_sFrameInnerComments = L"inner-comments";
 const wchar_t* const g_sFrameDeclaration = L"declaration";
 const wchar_t* const g_sFrameEncoding = L"encoding";
 const wchar_t* const g_sFrameByteOrderMark = L"bom";
@@ -490,6 +491,29 @@ bool tcExportInterchange::WritesContentAsIs(tcNode* pNode, const tcElement* pEle
     return false;
 }
 
+bool tcExportInterchange::HasKeptMarkup(const tcNode* pParent) const
+{
+    return !m_mapComments.empty() && pParent && m_mapComments.count(pParent->GetID());
+}
+
+void tcExportInterchange::WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner)
+{
+    auto it = m_mapComments.find(pParent->GetID());
+    if (it == m_mapComments.end())
+        return;
+    auto range = it->second.equal_range(nIndex);
+    for (auto c = range.first; c != range.second; ++c)
+    {
+        if (!bInner)
+            WriteIndent();
+        m_pStream->Write("<!--");
+        m_pStream->WriteW(c->second);
+        m_pStream->Write("-->");
+        if (!bInner)
+            m_pStream->WriteChar('\n');
+    }
+}
+
 std::wstring tcExportInterchange::FileElementName(const tcElement* pElement) const
 {
     return tInterchangeFileName(tcExportXML::FileElementName(pElement));
@@ -499,7 +523,24 @@ int tcExportInterchange::WriteXMLHeader(const wchar_t*)
 {
     m_setEmptyAttributes.clear();
     m_setUnindented.clear();
+    m_mapComments.clear();
     const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    if (const std::wstring* ps = frame.Find(g_sFrameInnerComments))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L'\x01', n), ps->size());
+            const size_t t = ps->find(L'\t', n);
+            if (t < e)
+            {
+                wchar_t* pEnd = nullptr;
+                const std::wstring sHead = ps->substr(n, t - n);
+                const unsigned long nID = std::wcstoul(sHead.c_str(), &pEnd, 10);
+                const unsigned long nIndex = std::wcstoul(pEnd, nullptr, 10);
+                m_mapComments[static_cast<unsigned>(nID)].emplace(static_cast<size_t>(nIndex),
+                                                                  ps->substr(t + 1, e - t - 1));
+            }
+            n = e + 1;
+        }
     if (const std::wstring* ps = frame.Find(g_sFrameUnindented))
         for (size_t n = 0; n < ps->size();)
         {

@@ -63,6 +63,10 @@ extern const wchar_t* const g_sFrameEmptyAttributes;
 // The IDs (separated by blanks) of elements written without indentation
 // inside, as the file had them.
 extern const wchar_t* const g_sFrameUnindented;
+// The comments inside the root: per comment "parent-ID index" (the child
+// it stands before), a tab and its text, each ended by U+0001, which no XML
+// text holds.
+extern const wchar_t* const g_sFrameInnerComments;
 // What the file declares about itself: its XML declaration as written
 // (empty: it had none), the encoding it was read in and is written in
 // again, "1" when it began with a byte-order mark, and the text before the
@@ -115,6 +119,8 @@ protected:
     // content stays indented.
     bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
     bool KeepsLineBreaks() const override { return true; }
+    void WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner) override;
+    bool HasKeptMarkup(const tcNode* pParent) const override;
     bool StoresParsedText() const override { return true; }
     std::wstring FileElementName(const tcElement* pElement) const override;
 
@@ -123,6 +129,8 @@ private:
     // The empty attributes of the frame, as "node-ID name" lines.
     std::set<std::wstring> m_setEmptyAttributes;
     std::set<unsigned> m_setUnindented;
+    // The kept comments by parent node ID and child index.
+    std::map<unsigned, std::multimap<size_t, std::wstring>> m_mapComments;
 };
 
 class tcExportTMX : public tcExportInterchange

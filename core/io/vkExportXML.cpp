@@ -723,7 +723,7 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
     const bool bWrap = m_pXMLOptions->bUseHiddenCharactersForPCDATA && !sText.empty();
 
     const bool bRefs = nClass == NODE_REFERENCES;
-    if (pNode->GetNumChildren() > 0 || bRefs)
+    if (pNode->GetNumChildren() > 0 || bRefs || HasKeptMarkup(pNode))
     {
         tcNode* pEntry = tGetNodeEntry(pNode);
         tcEntry* pProtected = pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry) : nullptr;
@@ -744,12 +744,17 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
             WriteXMLReferencesNode(static_cast<tcReferences*>(pNode));
         const bool bRoot = pElement->GetID() == 1;
         const tcNodeChildren aChildren = pNode->GetChildren();
+        const bool bKept = HasKeptMarkup(pNode);
         for (size_t i = 0; i < aChildren.size(); ++i)
         {
             if (bRoot)
                 m_nSection = static_cast<unsigned>(i);
+            if (bKept)
+                WriteKeptMarkup(pNode, i, bInner);
             WriteNode(aChildren[i], bInner);
         }
+        if (bKept)
+            WriteKeptMarkup(pNode, aChildren.size(), bInner);
         if (bWrap)
             sText = std::wstring(1, kZeroWidthSpace) + sText + kZeroWidthSpace;
         --m_nIndent;

@@ -133,6 +133,11 @@ protected:
     // interchange formats): then every "&", "<" and ">" (and '"' in a value)
     // is escaped, once, and no reference or markup in the text survives.
     virtual bool StoresParsedText() const { return false; }
+    // Markup the document keeps beside a node's children (the comments of
+    // an interchange file), written before child nIndex, or after the last
+    // for nIndex equal to their count; whether a node has any.
+    virtual void WriteKeptMarkup(tcNode* /*pParent*/, size_t /*nIndex*/, bool /*bInner*/) {}
+    virtual bool HasKeptMarkup(const tcNode* /*pParent*/) const { return false; }
     // The name an element type is written under.
     virtual std::wstring FileElementName(const tcElement* pElement) const;
 

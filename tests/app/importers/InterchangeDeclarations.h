@@ -2,7 +2,8 @@
 // and from its first bytes: byte-order mark, declared encoding and
 // standalone, and the nodes beside the root element (DOCTYPE with its
 // identifiers and internal subset, processing instructions, comments) in
-// their order. One line each, for comparing a file with its saved copy.
+// their order, then (when asked for) the comments inside the root with the
+// element each stands in. One line each, for comparing a file with its saved copy.
 #pragma once
 
 #include "vkTestSupport.h"
@@ -38,7 +39,19 @@ inline std::string Utf8(const XMLCh* p)
     return s;
 }
 
-inline std::string Declarations(const std::string& sPath)
+// The comments inside an element, in document order, each with the name of
+// the element it stands in.
+inline void InnerComments(const xercesc::DOMNode* pNode, std::string& s)
+{
+    for (const xercesc::DOMNode* p = pNode->getFirstChild(); p; p = p->getNextSibling())
+        if (p->getNodeType() == xercesc::DOMNode::COMMENT_NODE)
+            s += "inner comment in " + Utf8(pNode->getNodeName()) + ": " + Utf8(p->getNodeValue()) + "\n";
+        else if (p->getNodeType() == xercesc::DOMNode::ELEMENT_NODE)
+            InnerComments(p, s);
+}
+
+// bInner: with the comments inside the root.
+inline std::string Declarations(const std::string& sPath, bool bInner = true)
 {
     namespace xc = xercesc;
     const std::string sBytes = qtest::ReadFile(sPath);
@@ -86,7 +99,11 @@ inline std::string Declarations(const std::string& sPath)
                     s += "pi " + Utf8(p->getNodeName()) + " " + Utf8(p->getNodeValue()) + "\n";
                     break;
                 case xc::DOMNode::COMMENT_NODE: s += "comment " + Utf8(p->getNodeValue()) + "\n"; break;
-                case xc::DOMNode::ELEMENT_NODE: s += "root " + Utf8(p->getNodeName()) + "\n"; break;
+                case xc::DOMNode::ELEMENT_NODE:
+                    s += "root " + Utf8(p->getNodeName()) + "\n";
+                    if (bInner)
+                        InnerComments(p, s);
+                    break;
                 default: break;
                 }
         }

@@ -277,7 +277,9 @@ const char* const kDeclared =
     "<tmx version=\"1.4\">\n"
     "  <header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\" adminlang=\"en\""
     " srclang=\"en\" datatype=\"plaintext\"/>\n"
-    "  <body><tu><tuv xml:lang=\"en\"><seg>&brand; ünïcödé</seg></tuv></tu></body>\n"
+    "  <!-- before the body -->\n"
+    "  <body>\n    <!-- first unit -->\n    <tu><tuv xml:lang=\"en\"><seg>&brand; <!-- in a segment -->ünïcödé</seg></tuv>"
+    "<!-- after the variant --></tu>\n    <!-- at the end of the body -->\n  </body>\n"
     "</tmx>\n<!-- after the root -->\n<?done yes?>\n";
 
 const tsCase kCases[] = {
