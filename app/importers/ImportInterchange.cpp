@@ -171,6 +171,11 @@ void CInterchangeImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aNam
 
 void CInterchangeImporter::comment(const tXMLCh* chars, size_t length) { m_Native.comment(chars, length); }
 
+void CInterchangeImporter::processingInstruction(const tXMLCh* target, const tXMLCh* data)
+{
+    m_Native.processingInstruction(target, data);
+}
+
 void CInterchangeImporter::characters(const tXMLCh* chars, size_t length) { m_Native.characters(chars, length); }
 
 void CInterchangeImporter::startCDATA() { m_Native.startCDATA(); }

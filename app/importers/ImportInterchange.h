@@ -48,6 +48,7 @@ public:
     void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
                        const tXMLCh* value) override;
     void comment(const tXMLCh* chars, size_t length) override;
+    void processingInstruction(const tXMLCh* target, const tXMLCh* data) override;
     void characters(const tXMLCh* chars, size_t length) override;
     void startCDATA() override;
     void endCDATA() override;

@@ -201,7 +201,8 @@ public:
     // The IDs of foreign elements whose element content had no whitespace
     // between its elements, separated by blanks.
     std::wstring m_sUnindented;
-    // The comments inside the root, as the frame keeps them.
+    // The comments and instructions inside the root, as the frame keeps
+    // them.
     std::wstring m_sInnerComments;
     // Interchange files: elements other than the entry element directly
     // inside a section are entries of their own element types, kept in
@@ -221,6 +222,8 @@ public:
     void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
                                const tXMLCh* value) override;
     void comment(const tXMLCh* chars, size_t length) override;
+    // Interchange files: kept in its place inside the root, as a comment is.
+    void processingInstruction(const tXMLCh* target, const tXMLCh* data) override;
     void characters(const tXMLCh* chars, size_t length) override;
     void startCDATA() override;
     void endCDATA() override;

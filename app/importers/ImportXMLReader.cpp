@@ -287,6 +287,10 @@ public:
     }
     void ignorableWhitespace(const XMLCh* const, const XMLSize_t length) override { CountText(length); }
     void comment(const XMLCh* const chars, const XMLSize_t length) override { m_pImporter->comment(chars, length); }
+    void processingInstruction(const XMLCh* const target, const XMLCh* const data) override
+    {
+        m_pImporter->processingInstruction(target, data);
+    }
     void startCDATA() override { m_pImporter->startCDATA(); }
     void endCDATA() override { m_pImporter->endCDATA(); }
     void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override

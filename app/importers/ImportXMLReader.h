@@ -60,6 +60,7 @@ public:
     {
     }
     virtual void comment(const tXMLCh* /*chars*/, size_t /*length*/) {}
+    virtual void processingInstruction(const tXMLCh* /*target*/, const tXMLCh* /*data*/) {}
     virtual void characters(const tXMLCh* chars, size_t length) = 0;
     virtual void startCDATA() {}
     virtual void endCDATA() {}

@@ -506,9 +506,7 @@ void tcExportInterchange::WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool b
     {
         if (!bInner)
             WriteIndent();
-        m_pStream->Write("<!--");
         m_pStream->WriteW(c->second);
-        m_pStream->Write("-->");
         if (!bInner)
             m_pStream->WriteChar('\n');
     }

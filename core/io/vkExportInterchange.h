@@ -63,9 +63,9 @@ extern const wchar_t* const g_sFrameEmptyAttributes;
 // The IDs (separated by blanks) of elements written without indentation
 // inside, as the file had them.
 extern const wchar_t* const g_sFrameUnindented;
-// The comments inside the root: per comment "parent-ID index" (the child
-// it stands before), a tab and its text, each ended by U+0001, which no XML
-// text holds.
+// The comments and processing instructions inside the root: per one
+// "parent-ID index" (the child it stands before), a tab and its markup,
+// each ended by U+0001, which no XML text holds.
 extern const wchar_t* const g_sFrameInnerComments;
 // What the file declares about itself: its XML declaration as written
 // (empty: it had none), the encoding it was read in and is written in
@@ -129,7 +129,7 @@ private:
     // The empty attributes of the frame, as "node-ID name" lines.
     std::set<std::wstring> m_setEmptyAttributes;
     std::set<unsigned> m_setUnindented;
-    // The kept comments by parent node ID and child index.
+    // The kept comments and instructions by parent node ID and child index.
     std::map<unsigned, std::multimap<size_t, std::wstring>> m_mapComments;
 };
 

@@ -39,13 +39,16 @@ inline std::string Utf8(const XMLCh* p)
     return s;
 }
 
-// The comments inside an element, in document order, each with the name of
-// the element it stands in.
+// The comments and instructions inside an element, in document order,
+// each with the name of the element it stands in.
 inline void InnerComments(const xercesc::DOMNode* pNode, std::string& s)
 {
     for (const xercesc::DOMNode* p = pNode->getFirstChild(); p; p = p->getNextSibling())
         if (p->getNodeType() == xercesc::DOMNode::COMMENT_NODE)
             s += "inner comment in " + Utf8(pNode->getNodeName()) + ": " + Utf8(p->getNodeValue()) + "\n";
+        else if (p->getNodeType() == xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE)
+            s += "inner pi in " + Utf8(pNode->getNodeName()) + ": " + Utf8(p->getNodeName()) + " " +
+                 Utf8(p->getNodeValue()) + "\n";
         else if (p->getNodeType() == xercesc::DOMNode::ELEMENT_NODE)
             InnerComments(p, s);
 }

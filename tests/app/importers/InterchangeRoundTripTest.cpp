@@ -279,7 +279,7 @@ const char* const kDeclared =
     " srclang=\"en\" datatype=\"plaintext\"/>\n"
     "  <!-- before the body -->\n"
     "  <body>\n    <!-- first unit -->\n    <tu><tuv xml:lang=\"en\"><seg>&brand; <!-- in a segment -->ünïcödé</seg></tuv>"
-    "<!-- after the variant --></tu>\n    <!-- at the end of the body -->\n  </body>\n"
+    "<!-- after the variant --><?tool keep=\"yes\"?></tu>\n    <!-- at the end of the body -->\n  </body>\n"
     "</tmx>\n<!-- after the root -->\n<?done yes?>\n";
 
 const tsCase kCases[] = {
