@@ -7,7 +7,10 @@
 // does.
 #include "importers/ImportInterchange.h"
 
+#include "io/vkExportInterchange.h"
+#include "io/vkExportOptions.h"
 #include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocChecks.h"
 #include "model/vkDocument.h"
@@ -293,6 +296,8 @@ const tsCase kCases[] = {
     {"okapi-RB-12-Test02.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
     {"okapi-JMP-11-Test01.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
     {"okapi-iws-test1_es.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
+    {"lisa-ImportTest2C.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"lisa-ExportTest1B.tmx", "TMXImporter", kTMXDTD, nullptr},
     {"inline-bx-ex-it-groups.xlf", "XLIFFImporter", kXLIFFSchema, kBxExIt},
     {"inline-it-ph-cr.tmx", "TMXImporter", kTMXDTD, kTMXInline},
     {"html-escaped.tmx", "TMXImporter", kTMXDTD, kTMXEscaped},
@@ -372,6 +377,74 @@ TEST_P(tcInterchangeRoundTrip, SavedFileHoldsEveryUnitAndTextOfTheSource)
     {
         EXPECT_EQ(Validate(sOut, c.eSchema, sLint), 0) << sLint << qtest::ReadFile(sOut);
     }
+}
+
+// The same files through the native format: imported, saved natively,
+// reopened and written back by the format's writer, they still hold every
+// element, attribute and text and declare what the source declared.
+TEST_P(tcInterchangeRoundTrip, ANativeSaveAndReopenKeepsEveryUnitAndDeclaration)
+{
+    const tsCase& c = GetParam();
+    const std::string sDir = qtest::MakeTempDir("ic-native");
+    std::string sSource = Data(std::string("interchange/") + c.sFile);
+    if (c.sText)
+    {
+        sSource = sDir + "/" + c.sFile;
+        qtest::WriteFile(sSource, c.sText);
+    }
+    const std::string sNative = sDir + "/doc.wqdict";
+    {
+        _tGUID type{};
+        ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(wxString::FromUTF8(c.sTag).ToStdWstring().c_str(), type));
+        std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+        ASSERT_NE(pIO, nullptr);
+        tcDocument doc;
+        doc.CreateDoc(L"Vantor");
+        pIO->OpenDatasource(wxString::FromUTF8(sSource.c_str()).ToStdWstring().c_str());
+        pIO->AttachDoc(&doc);
+        int nPercent = 0;
+        wchar_t sMessage[256] = {0};
+        ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
+        pIO->DetachDoc();
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sNative.c_str()).ToStdWstring().c_str(), nullptr), 0);
+        file.DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    file.OpenDatasource(wxString::FromUTF8(sNative.c_str()).ToStdWstring().c_str());
+    int nPercent = 0;
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nResult = 0;
+    do
+        nResult = file.LoadDictionary(nPercent, aMessage.data());
+    while (nResult >= 1);
+    file.DetachDoc();
+    ASSERT_EQ(nResult, 0);
+    const std::string sOut = sDir + "/saved" + sSource.substr(sSource.rfind('.'));
+    SExportOptions options;
+    tsXMLExportOptions xml;
+    const std::wstring sOutW = wxString::FromUTF8(sOut.c_str()).ToStdWstring();
+    const bool bTMX = std::string(c.sTag) == "TMXImporter";
+    ASSERT_EQ(bTMX ? OutputTMX(&doc, *doc.GetDictionary(), sOutW.c_str(), options, &xml)
+                  : OutputXLIFF(&doc, *doc.GetDictionary(), sOutW.c_str(), options, &xml),
+              0);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+
+    tcCanon canon(bTMX ? kTMXMixed : kXLIFFMixed);
+    std::string sError;
+    const std::string sBefore = canon.Of(sSource, sError);
+    ASSERT_EQ(sError, "");
+    const std::string sAfter = canon.Of(sOut, sError);
+    ASSERT_EQ(sError, "") << qtest::ReadFile(sOut);
+    EXPECT_EQ(sAfter, sBefore) << qtest::ReadFile(sOut);
+    EXPECT_EQ(qdecl::Declarations(sOut), qdecl::Declarations(sSource)) << qtest::ReadFile(sOut).substr(0, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, tcInterchangeRoundTrip, ::testing::ValuesIn(kCases),

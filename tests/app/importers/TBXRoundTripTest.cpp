@@ -147,6 +147,20 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
          "<tbx",
          {{"<term>Q&amp;amp;A</term>", 1}, {"<refObjectSec type=\"respPerson\">", 1}, {"<item ", 3},
           {"<langSec xml:lang=\"en\">", 2}, {"<termSec>", 4}}},
+        // Files of other tools: a martif with a DOCTYPE and comments beside
+        // the root, empty data categories, a TBX 2019 file with xml-model
+        // instructions, back matter, several language sections of one language.
+        {"omegat-sampleTBXfile.tbx", "<martif", {{"<termEntry id=", 1}, {"<langSet ", 2}, {"<term id=", 2}}},
+        {"pontoon-valid_mozilla_terminology.tbx",
+         "<martif",
+         {{"<termEntry id=", 4}, {"<descrip type=\"definition\"", 4}, {"<termNote type=\"partOfSpeech\"", 8}}},
+        {"pontoon-tbx3-basic-dca.tbx", "<tbx", {{"<conceptEntry id=", 1}, {"<langSec ", 2}, {"<descripGrp>", 1}}},
+        {"convert-tbx-basic-back.tbx",
+         "<martif",
+         {{"<back>", 1}, {"<refObjectList type=\"respPerson\">", 1}, {"<item type=\"fn\">John Smith</item>", 1}}},
+        {"convert-tbx-basic-status.tbx",
+         "<martif",
+         {{"<termEntry id=", 1}, {"<langSet xml:lang=\"EN\">", 4}, {"<termNote ", 4}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)
@@ -199,7 +213,9 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
     _tGUID type{};
     ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
     const std::string sDir = qtest::MakeTempDir("tbxnative");
-    for (const char* sFile : {"martif-basic-back.tbx", "tbx2019-back.tbx"})
+    for (const char* sFile : {"martif-basic-back.tbx", "tbx2019-back.tbx", "omegat-sampleTBXfile.tbx",
+                              "pontoon-valid_mozilla_terminology.tbx", "pontoon-tbx3-basic-dca.tbx",
+                              "convert-tbx-basic-back.tbx", "convert-tbx-basic-status.tbx"})
     {
         const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/" + sFile;
         const std::string sNative = sDir + "/" + sFile + ".wqdict";
