@@ -298,6 +298,7 @@ const tsCase kCases[] = {
     {"okapi-iws-test1_es.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
     {"lisa-ImportTest2C.tmx", "TMXImporter", kTMXDTD, nullptr},
     {"lisa-ExportTest1B.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"okapi-NSTest01.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
     {"inline-bx-ex-it-groups.xlf", "XLIFFImporter", kXLIFFSchema, kBxExIt},
     {"inline-it-ph-cr.tmx", "TMXImporter", kTMXDTD, kTMXInline},
     {"html-escaped.tmx", "TMXImporter", kTMXDTD, kTMXEscaped},
