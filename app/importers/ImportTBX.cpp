@@ -200,7 +200,50 @@ void CTBXImporter::comment(const tXMLCh* chars, size_t length)
         m_sKept += L"<!--" + s + L"-->";
         return;
     }
+    if (!m_aConceptPlaces.empty())
+    {
+        std::wstring s;
+        TbxAppendUTF16(chars, length, s);
+        return KeepInConcept(L"<!--" + s + L"-->");
+    }
     Declare([&](CXMLImporter& d) { d.comment(chars, length); });
+}
+
+void CTBXImporter::processingInstruction(const tXMLCh* target, const tXMLCh* data)
+{
+    // Those beside the root are read with the file's declarations.
+    if (!target || !*target || (m_aConceptPlaces.empty() && !m_nKeptDepth))
+        return;
+    std::wstring s = L"<?";
+    size_t n = 0;
+    while (target[n])
+        ++n;
+    TbxAppendUTF16(target, n, s);
+    if (data && *data)
+    {
+        s += L" ";
+        n = 0;
+        while (data[n])
+            ++n;
+        TbxAppendUTF16(data, n, s);
+    }
+    s += L"?>";
+    if (m_nKeptDepth)
+        m_sKept += s;
+    else
+        KeepInConcept(s);
+}
+
+void CTBXImporter::KeepInConcept(const std::wstring& sMarkup)
+{
+    // A language left out of the load would shift the places after it.
+    if (!m_pOpenTermEntry || m_nSkipLangSet || !m_bLoadAllLanguages)
+        return;
+    std::wstring sPath;
+    for (size_t i = 0; i + 1 < m_aConceptPlaces.size(); ++i)
+        sPath += (i ? L"." : L"") + std::to_wstring(m_aConceptPlaces[i]);
+    m_sConceptComments += std::to_wstring(m_pOpenTermEntry->GetID()) + L" " + (sPath.empty() ? L"-" : sPath) +
+                          L" " + std::to_wstring(m_aConceptPlaces.back()) + L"\t" + sMarkup + L"\x01";
 }
 
 void CTBXImporter::warning(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemText(L"Warning", p)); }
@@ -271,6 +314,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_nKeptDepth = 0;
     m_sSeparateLangSets.clear();
     m_sEmptyAttributes.clear();
+    m_aConceptPlaces.clear();
+    m_sConceptComments.clear();
     std::wstring sStopped;
     m_Declarations.SetDoc(m_pDoc);
     const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
@@ -324,6 +369,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
             frame.mapParts[g_sFrameSeparateLangSets] = m_sSeparateLangSets;
         if (!m_sEmptyAttributes.empty())
             frame.mapParts[g_sFrameEmptyAttributes] = m_sEmptyAttributes;
+        if (!m_sConceptComments.empty())
+            frame.mapParts[g_sFrameConceptComments] = m_sConceptComments;
         tSetInterchangeFrame(m_pDoc, frame);
         // The schema the load built is the file's: a new document opens
         // unchanged.
@@ -441,6 +488,11 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         ++m_nKeptDepth;
         return KeptStartTag(qname && *qname ? qname : localname, attrs);
     }
+    if (!m_aConceptPlaces.empty())
+    {
+        ++m_aConceptPlaces.back();
+        m_aConceptPlaces.push_back(0);
+    }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
     const bool bHeader = tag.eKind == kTagTbxHeader || (tag.eKind == kTagMartifHeader && !m_nSkipLangSet);
     if ((bHeader || (tag.eKind == kTagBack && !m_nSkipLangSet)) && m_pCurrentlanguage)
@@ -505,6 +557,8 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         }
         return;
     }
+    if (!m_aConceptPlaces.empty())
+        m_aConceptPlaces.pop_back();
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
     switch (tag.eKind)
     {
@@ -682,6 +736,7 @@ void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
     m_pOpenTermEntry = pEntry;
     m_pCurrentTextNode = pEntry;
     m_CurrentParentStack.push_back(pEntry);
+    m_aConceptPlaces.assign(1, 0);
 }
 
 void CTBXImporter::OnTermEntryEnd()

@@ -56,6 +56,7 @@ public:
     void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
                        const tXMLCh* value) override;
     void comment(const tXMLCh* chars, size_t length) override;
+    void processingInstruction(const tXMLCh* target, const tXMLCh* data) override;
     void warning(const tsXMLParseProblem& problem) override;
     void error(const tsXMLParseProblem& problem) override;
     void fatalError(const tsXMLParseProblem& problem) override;
@@ -175,6 +176,13 @@ private:
     std::wstring m_sSeparateLangSets;
     // m_EmptyAttributes as "node-ID name" lines, kept with the document.
     std::wstring m_sEmptyAttributes;
+    // Inside a concept: the elements started so far at each open level, the
+    // concept's own first; empty elsewhere.
+    std::vector<unsigned> m_aConceptPlaces;
+    // The comments and instructions met inside concepts, as the frame keeps them.
+    std::wstring m_sConceptComments;
+    // Keeps a comment or instruction met inside a concept in its place.
+    void KeepInConcept(const std::wstring& sMarkup);
     uint32_t m_nKeptDepth = 0;
     std::wstring m_sKept;
     const wchar_t* m_sKeptPart = nullptr;

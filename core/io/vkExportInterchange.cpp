@@ -119,6 +119,7 @@ struct tsFrameReader
 const wchar_t* const g_sFrameBackMatter = L"back";
 const wchar_t* const g_sFrameHeader = L"header";
 const wchar_t* const g_sFrameSeparateLangSets = L"separate-langsets";
+const wchar_t* const g_sFrameConceptComments = L"concept-comments";
 const wchar_t* const g_sFrameEmptyAttributes = L"empty-attributes";
 const wchar_t* const g_sFrameUnindented = L"unindented";
 const wchar_t* const g_sFrameInnerComments = L"inner-comments";

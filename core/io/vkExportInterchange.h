@@ -57,6 +57,11 @@ extern const wchar_t* const g_sFrameHeader;     // the TBX header element
 // The IDs (separated by blanks) of the term nodes that open a language
 // section of a language their concept has an earlier section of.
 extern const wchar_t* const g_sFrameSeparateLangSets;
+// The comments and instructions inside TBX concepts: "entry-ID path index",
+// a tab and the markup, each ended by \x01. The path holds the 1-based
+// places among element siblings from the concept down to the parent, joined
+// by dots; the index counts the parent's elements before the markup.
+extern const wchar_t* const g_sFrameConceptComments;
 // The attributes the file gave an empty value, which the model does not
 // keep apart from absent ones: "node-ID name" a line.
 extern const wchar_t* const g_sFrameEmptyAttributes;

@@ -441,6 +441,8 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     tcNode* pTermEntry = CreateNodeByElementName(names.sEntry);
     pBody->AddChildLast(pTermEntry);
     CopyFileAttributes(pTermEntry, pEntry);
+    if (m_mapConceptComments.count(pEntry->GetID()))
+        m_mapCommentedConcepts[pTermEntry] = pEntry->GetID();
     m_aParents.push_back(pTermEntry);
     for (tcNode* pChild : pEntry->GetChildren())
     {
@@ -613,6 +615,81 @@ void tcExportTBX::CloseElement(tcNode* pNode, const std::wstring& sText)
     m_pStream->Write(">\n");
 }
 
+namespace
+{
+bool IsElementNode(const tcNode* p)
+{
+    return p && p->GetClassType() != NODE_TEXTNODE && p->GetClassType() != NODE_CDATA;
+}
+}
+
+const tcNode* tcExportTBX::CommentedConcept(const tcNode* pNode, unsigned& nEntry, std::wstring* pPath) const
+{
+    std::vector<unsigned> aPlaces;
+    for (const tcNode* p = pNode; p; p = p->GetParent())
+    {
+        auto it = m_mapCommentedConcepts.find(p);
+        if (it != m_mapCommentedConcepts.end())
+        {
+            nEntry = it->second;
+            if (pPath)
+            {
+                pPath->clear();
+                for (auto r = aPlaces.rbegin(); r != aPlaces.rend(); ++r)
+                    *pPath += (pPath->empty() ? L"" : L".") + std::to_wstring(*r);
+                if (pPath->empty())
+                    *pPath = L"-";
+            }
+            return p;
+        }
+        if (!pPath || !p->GetParent())
+            continue;
+        unsigned nPlace = 0;
+        for (tcNode* pSibling : p->GetParent()->GetChildren())
+        {
+            if (IsElementNode(pSibling))
+                ++nPlace;
+            if (pSibling == p)
+                break;
+        }
+        aPlaces.push_back(nPlace);
+    }
+    return nullptr;
+}
+
+bool tcExportTBX::HasKeptMarkup(const tcNode* pParent) const
+{
+    unsigned nEntry = 0;
+    return !m_mapCommentedConcepts.empty() && CommentedConcept(pParent, nEntry, nullptr);
+}
+
+void tcExportTBX::WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner)
+{
+    unsigned nEntry = 0;
+    std::wstring sPath;
+    if (!CommentedConcept(pParent, nEntry, &sPath))
+        return;
+    // Markup goes before the next element (or the end), so that text
+    // beside it is not split.
+    const tcNodeChildren aChildren = pParent->GetChildren();
+    if (nIndex < aChildren.size() && !IsElementNode(aChildren[nIndex]))
+        return;
+    size_t nElements = 0;
+    for (size_t i = 0; i < nIndex && i < aChildren.size(); ++i)
+        if (IsElementNode(aChildren[i]))
+            ++nElements;
+    const auto& mapEntry = m_mapConceptComments[nEntry];
+    const auto range = mapEntry.equal_range(sPath + L" " + std::to_wstring(nElements));
+    for (auto c = range.first; c != range.second; ++c)
+    {
+        if (!bInner)
+            WriteIndent();
+        m_pStream->WriteW(c->second.c_str(), c->second.size());
+        if (!bInner)
+            m_pStream->WriteChar('\n');
+    }
+}
+
 void tcExportTBX::WriteSection(tcNode* pSection)
 {
     // The scratch document: a copy of the schema, through the native
@@ -668,6 +745,19 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             const size_t e = std::min(ps->find(L'\n', n), ps->size());
             if (e > n)
                 m_setKeptEmptyAttributes.insert(ps->substr(n, e - n));
+            n = e + 1;
+        }
+    m_mapConceptComments.clear();
+    m_mapCommentedConcepts.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameConceptComments))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L'\x01', n), ps->size());
+            const size_t nSpace = ps->find(L' ', n);
+            const size_t nTab = ps->find(L'\t', n);
+            if (nSpace < nTab && nTab < e)
+                m_mapConceptComments[static_cast<unsigned>(std::wcstoul(ps->substr(n, nSpace - n).c_str(), nullptr, 10))]
+                    .emplace(ps->substr(nSpace + 1, nTab - nSpace - 1), ps->substr(nTab + 1, e - nTab - 1));
             n = e + 1;
         }
     m_setSeparateLangSets.clear();
@@ -729,6 +819,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
                 bBodyOpen = true;
             }
             tcExportXML::WriteNode(pTermEntry, false);
+            m_mapCommentedConcepts.erase(pTermEntry);
             pBody->RemoveChild(pTermEntry);
             m_pScratch->DeleteTreeFromMem(pTermEntry);
             // Freed nodes' addresses come back for the next entry; what was
@@ -761,6 +852,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     m_pScratch->SetDocumentRoot(nullptr);
     m_setEmptyCopies.clear();
     m_mapKeptParts.clear();
+    m_mapCommentedConcepts.clear();
     // At once: children that unlink themselves one by one cost a pass over
     // their siblings each.
     m_pScratch->DeleteTreeFromMem(pMartif);

@@ -79,6 +79,9 @@ protected:
     bool StoresParsedText() const override { return true; }
     bool OmitEmptyAttributeValues() const override { return true; }
     bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
+    // The comments and instructions the file had inside its concepts.
+    bool HasKeptMarkup(const tcNode* pParent) const override;
+    void WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner) override;
 
 private:
     // Builds and writes the tree of one section (null: a section-less
@@ -125,6 +128,13 @@ private:
     std::map<const tcNode*, std::wstring> m_mapKeptParts;
     // Term nodes (by ID) that open a language section of their own.
     std::set<unsigned> m_setSeparateLangSets;
+    // The markup kept inside concepts: by entry ID, then by "path index".
+    std::map<unsigned, std::multimap<std::wstring, std::wstring>> m_mapConceptComments;
+    // The built concepts of entries that have kept markup, with the entry IDs.
+    std::map<const tcNode*, unsigned> m_mapCommentedConcepts;
+    // The built concept pNode stands in, with its entry ID; the path from
+    // the concept to pNode as the frame writes it.
+    const tcNode* CommentedConcept(const tcNode* pNode, unsigned& nEntry, std::wstring* pPath) const;
     // The empty attributes the document keeps ("node-ID name"), for a
     // document that no importer hands its own.
     std::set<std::wstring> m_setKeptEmptyAttributes;

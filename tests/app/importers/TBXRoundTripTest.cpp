@@ -161,6 +161,10 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         {"convert-tbx-basic-status.tbx",
          "<martif",
          {{"<termEntry id=", 1}, {"<langSet xml:lang=\"EN\">", 4}, {"<termNote ", 4}}},
+        // Comments and instructions inside concepts stay in their places.
+        {"martif-concept-comments.tbx",
+         "<martif",
+         {{"<!--", 9}, {"<?review status=", 2}, {"<termEntry id=", 2}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)
@@ -195,8 +199,7 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         const std::string sGot = CanonicalTBX(sSaved);
         ASSERT_FALSE(sWant.empty()) << c.sFile;
         EXPECT_EQ(sGot, sWant) << c.sFile << "\n" << FirstDifference(sWant, sGot);
-        // Comments inside the concepts are not kept.
-        EXPECT_EQ(qdecl::Declarations(sSaved, false), qdecl::Declarations(sSource, false))
+        EXPECT_EQ(qdecl::Declarations(sSaved), qdecl::Declarations(sSource))
             << c.sFile << "\n" << sOut.substr(0, 1500);
     }
     Done_TBXImporter();
@@ -215,7 +218,8 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
     const std::string sDir = qtest::MakeTempDir("tbxnative");
     for (const char* sFile : {"martif-basic-back.tbx", "tbx2019-back.tbx", "omegat-sampleTBXfile.tbx",
                               "pontoon-valid_mozilla_terminology.tbx", "pontoon-tbx3-basic-dca.tbx",
-                              "convert-tbx-basic-back.tbx", "convert-tbx-basic-status.tbx"})
+                              "convert-tbx-basic-back.tbx", "convert-tbx-basic-status.tbx",
+                              "martif-concept-comments.tbx"})
     {
         const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/" + sFile;
         const std::string sNative = sDir + "/" + sFile + ".wqdict";
@@ -258,7 +262,7 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
         const std::string sWant = CanonicalTBX(sSource);
         const std::string sGot = CanonicalTBX(sSaved);
         EXPECT_EQ(sGot, sWant) << sFile << "\n" << FirstDifference(sWant, sGot);
-        EXPECT_EQ(qdecl::Declarations(sSaved, false), qdecl::Declarations(sSource, false)) << sFile;
+        EXPECT_EQ(qdecl::Declarations(sSaved), qdecl::Declarations(sSource)) << sFile;
     }
     Done_TBXImporter();
     tApp()->SetNoUserInteraction(false);
