@@ -164,7 +164,7 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         // Comments and instructions inside concepts stay in their places.
         {"martif-concept-comments.tbx",
          "<martif",
-         {{"<!--", 9}, {"<?review status=", 2}, {"<termEntry id=", 2}}},
+         {{"<!--", 9}, {"<?review status=", 3}, {"<termEntry id=", 2}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)
