@@ -33,8 +33,7 @@ namespace
 std::wstring InterchangeText(const tXMLCh* p)
 {
     std::wstring s;
-    if (p)
-        XMLChToString(p, s);
+    XMLChToParsedString(p, s);
     return s;
 }
 }
@@ -84,6 +83,8 @@ void CInterchangeImporter::CopyRootAttributes(tcNode* pNode, const tcXMLAttribut
         tcAttribute* pAttr =
             tCreateAttribute(m_pDoc, pNode->GetElement(), sName.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
         pNode->SetAttributeS(pAttr, sValue.c_str());
+        if (sValue.empty())
+            m_Native.KeepEmptyAttribute(pNode, sName);
         if (sName == L"xml:space")
         {
             if (sValue == L"preserve")
@@ -114,10 +115,19 @@ int CInterchangeImporter::LoadWithNative(bool bNewDocument)
     m_Native.ClearLoadErrors();
     m_Native.SetProgressInterface(nullptr);
     m_Native.SetDoc(nullptr);
-    if (nResult < 0 || !m_Native.KeepsInterchangeText() || !m_Native.LoadIncomplete())
-        return nResult;
-    AddLoadError(L"The file could not be read to its end, so it is not opened: saving it would lose the rest.");
-    return -1;
+    if (nResult >= 0 && bNewDocument)
+    {
+        tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+        tReadInterchangeDeclarations(m_sDatasource, frame);
+        if (!m_Native.m_sEmptyAttributes.empty())
+            frame.mapParts[g_sFrameEmptyAttributes] = m_Native.m_sEmptyAttributes;
+        if (!m_Native.m_sUnindented.empty())
+            frame.mapParts[g_sFrameUnindented] = m_Native.m_sUnindented;
+        if (!m_Native.m_sInnerComments.empty())
+            frame.mapParts[g_sFrameInnerComments] = m_Native.m_sInnerComments;
+        tSetInterchangeFrame(m_pDoc, frame);
+    }
+    return nResult;
 }
 
 int CInterchangeImporter::LoadDictionary(int&, wchar_t*)
@@ -160,6 +170,11 @@ void CInterchangeImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aNam
 }
 
 void CInterchangeImporter::comment(const tXMLCh* chars, size_t length) { m_Native.comment(chars, length); }
+
+void CInterchangeImporter::processingInstruction(const tXMLCh* target, const tXMLCh* data)
+{
+    m_Native.processingInstruction(target, data);
+}
 
 void CInterchangeImporter::characters(const tXMLCh* chars, size_t length) { m_Native.characters(chars, length); }
 

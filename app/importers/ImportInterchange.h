@@ -33,8 +33,8 @@ public:
     // A new document with the native reader's default schema, then as
     // LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
-    // TMX and XLIFF: a file that could not be read to its end is a failed
-    // load (-1 with a load error), so that saving never drops the rest.
+    // A file that could not be read to its end is a failed load (-1 with a
+    // load error), so that saving never drops the rest.
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
 
     // Everything but the frame goes to the native reader.
@@ -48,6 +48,7 @@ public:
     void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
                        const tXMLCh* value) override;
     void comment(const tXMLCh* chars, size_t length) override;
+    void processingInstruction(const tXMLCh* target, const tXMLCh* data) override;
     void characters(const tXMLCh* chars, size_t length) override;
     void startCDATA() override;
     void endCDATA() override;

@@ -11,6 +11,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
 #include "importers/ImportInterchange.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
@@ -56,11 +57,12 @@ std::map<std::wstring, teType>& TbxDataTypes()
     return s_map;
 }
 
+// Names and values as the parser delivered them: a TBX term is stored as
+// its text, never decoded a second time.
 std::wstring TbxText(const tXMLCh* p)
 {
     std::wstring s;
-    if (p)
-        XMLChToString(p, s);
+    XMLChToParsedString(p, s);
     return s;
 }
 
@@ -88,6 +90,24 @@ void TbxAppendUTF16(const tXMLCh* p, size_t n, std::wstring& out)
         else
             out += static_cast<wchar_t>(c);
     }
+}
+
+// Parsed text as XML, escaped once; in a value, breaks and tabs stay
+// references so that a reader gets them back.
+void TbxAppendEscaped(const std::wstring& s, bool bValue, std::wstring& out)
+{
+    for (wchar_t c : s)
+        switch (c)
+        {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"': out += bValue ? L"&quot;" : L"\""; break;
+        case L'\r': out += L"&#xD;"; break;
+        case L'\n': out += bValue ? L"&#xA;" : L"\n"; break;
+        case L'\t': out += bValue ? L"&#x9;" : L"\t"; break;
+        default: out.push_back(c);
+        }
 }
 
 const wchar_t* TbxDefaultFont() { return vkFontExists(wxString(L"Arial Unicode MS")) ? L"Arial Unicode MS" : L"Arial"; }
@@ -173,7 +193,57 @@ void CTBXImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
 
 void CTBXImporter::comment(const tXMLCh* chars, size_t length)
 {
+    if (m_nKeptDepth)
+    {
+        std::wstring s;
+        TbxAppendUTF16(chars, length, s);
+        m_sKept += L"<!--" + s + L"-->";
+        return;
+    }
+    if (!m_aConceptPlaces.empty())
+    {
+        std::wstring s;
+        TbxAppendUTF16(chars, length, s);
+        return KeepInConcept(L"<!--" + s + L"-->");
+    }
     Declare([&](CXMLImporter& d) { d.comment(chars, length); });
+}
+
+void CTBXImporter::processingInstruction(const tXMLCh* target, const tXMLCh* data)
+{
+    // Those beside the root are read with the file's declarations.
+    if (!target || !*target || (m_aConceptPlaces.empty() && !m_nKeptDepth))
+        return;
+    std::wstring s = L"<?";
+    size_t n = 0;
+    while (target[n])
+        ++n;
+    TbxAppendUTF16(target, n, s);
+    if (data && *data)
+    {
+        s += L" ";
+        n = 0;
+        while (data[n])
+            ++n;
+        TbxAppendUTF16(data, n, s);
+    }
+    s += L"?>";
+    if (m_nKeptDepth)
+        m_sKept += s;
+    else
+        KeepInConcept(s);
+}
+
+void CTBXImporter::KeepInConcept(const std::wstring& sMarkup)
+{
+    // A language left out of the load would shift the places after it.
+    if (!m_pOpenTermEntry || m_nSkipLangSet || !m_bLoadAllLanguages)
+        return;
+    std::wstring sPath;
+    for (size_t i = 0; i + 1 < m_aConceptPlaces.size(); ++i)
+        sPath += (i ? L"." : L"") + std::to_wstring(m_aConceptPlaces[i]);
+    m_sConceptComments += std::to_wstring(m_pOpenTermEntry->GetID()) + L" " + (sPath.empty() ? L"-" : sPath) +
+                          L" " + std::to_wstring(m_aConceptPlaces.back()) + L"\t" + sMarkup + L"\x01";
 }
 
 void CTBXImporter::warning(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemText(L"Warning", p)); }
@@ -183,6 +253,9 @@ void CTBXImporter::error(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemT
 void CTBXImporter::fatalError(const tsXMLParseProblem& p)
 {
     AddLoadError(tXMLProblemText(L"Fatal error", p));
+    // After the root element ended, everything it holds was read.
+    if (m_nState != 0 || !m_pDictionary)
+        m_bFatalError = true;
     m_bStopParsing = true;
 }
 
@@ -237,6 +310,12 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_LoadTimer.Resume();
     ++g_uPauseDebugContexts;
     m_bEndProcessed = false;
+    m_bFatalError = false;
+    m_nKeptDepth = 0;
+    m_sSeparateLangSets.clear();
+    m_sEmptyAttributes.clear();
+    m_aConceptPlaces.clear();
+    m_sConceptComments.clear();
     std::wstring sStopped;
     m_Declarations.SetDoc(m_pDoc);
     const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
@@ -273,7 +352,31 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_CurrentParentStack.clear();
     // A file that broke a limit of the parser is not loaded, whatever came
     // before the point where it broke it.
-    return m_pDictionary && !m_bParseLimitExceeded ? 0 : -1;
+    if (!m_pDictionary || m_bParseLimitExceeded)
+        return -1;
+    // Damage (a fatal error, a failed parse) refuses the file; a stop the
+    // load check asked for (the user, the memory limit) keeps what was read.
+    if (m_bFatalError || (!bParsed && sStopped.empty()))
+    {
+        AddLoadError(g_sUnreadRestLoadError);
+        return -1;
+    }
+    if (m_bNewDocument)
+    {
+        tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+        tReadInterchangeDeclarations(m_sDatasource, frame);
+        if (!m_sSeparateLangSets.empty())
+            frame.mapParts[g_sFrameSeparateLangSets] = m_sSeparateLangSets;
+        if (!m_sEmptyAttributes.empty())
+            frame.mapParts[g_sFrameEmptyAttributes] = m_sEmptyAttributes;
+        if (!m_sConceptComments.empty())
+            frame.mapParts[g_sFrameConceptComments] = m_sConceptComments;
+        tSetInterchangeFrame(m_pDoc, frame);
+        // The schema the load built is the file's: a new document opens
+        // unchanged.
+        m_pDoc->ClearDirty();
+    }
+    return 0;
 }
 
 int CTBXImporter::Save(std::vector<tcEntry*>&)
@@ -315,6 +418,7 @@ enum : uint8_t
     kTagIgnored,
     kTagAuxInfo,
     kTagNtig,
+    kTagBack,
     kTagGeneric,
 };
 
@@ -345,8 +449,9 @@ uint8_t TagKind(const std::wstring& sQName)
     case 1:
         return kTagMartifHeader;
     case 6:
-    case 8:
         return kTagIgnored;
+    case 8:
+        return kTagBack;
     case 9:
         return kTagAuxInfo;
     case 11:
@@ -378,7 +483,25 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         LoadCheck();
     if (!localname || !*localname)
         return;
+    if (m_nKeptDepth)
+    {
+        ++m_nKeptDepth;
+        return KeptStartTag(qname && *qname ? qname : localname, attrs);
+    }
+    if (!m_aConceptPlaces.empty())
+    {
+        ++m_aConceptPlaces.back();
+        m_aConceptPlaces.push_back(0);
+    }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
+    const bool bHeader = tag.eKind == kTagTbxHeader || (tag.eKind == kTagMartifHeader && !m_nSkipLangSet);
+    if ((bHeader || (tag.eKind == kTagBack && !m_nSkipLangSet)) && m_pCurrentlanguage)
+    {
+        m_nKeptDepth = 1;
+        m_sKept.clear();
+        m_sKeptPart = bHeader ? g_sFrameHeader : g_sFrameBackMatter;
+        return KeptStartTag(qname && *qname ? qname : localname, attrs);
+    }
     switch (tag.eKind)
     {
     case kTagTbx:
@@ -420,6 +543,22 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
     StorePendingText();
     if (!localname || !*localname)
         return;
+    if (m_nKeptDepth)
+    {
+        std::wstring sName;
+        XMLChToParsedString(qname && *qname ? qname : localname, sName);
+        m_sKept += L"</" + sName + L">";
+        if (--m_nKeptDepth == 0)
+        {
+            tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+            frame.mapParts[m_sKeptPart] = m_sKept;
+            tSetInterchangeFrame(m_pDoc, frame);
+            m_sKept.clear();
+        }
+        return;
+    }
+    if (!m_aConceptPlaces.empty())
+        m_aConceptPlaces.pop_back();
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
     switch (tag.eKind)
     {
@@ -597,6 +736,7 @@ void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
     m_pOpenTermEntry = pEntry;
     m_pCurrentTextNode = pEntry;
     m_CurrentParentStack.push_back(pEntry);
+    m_aConceptPlaces.assign(1, 0);
 }
 
 void CTBXImporter::OnTermEntryEnd()
@@ -693,9 +833,12 @@ void CTBXImporter::CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
                 if (tcOrder* pOrder = m_pDoc->GetOrderByIndex(k))
                     pOrder->AddElementOrderAttribute(pElement, pAttr, true);
         }
-        XMLChToString(attrs.GetValue(i), m_sAttrValue);
+        XMLChToParsedString(attrs.GetValue(i), m_sAttrValue);
         if (m_sAttrValue.empty())
+        {
             m_EmptyAttributes.insert({pNode->GetID(), pAttr->GetID()});
+            m_sEmptyAttributes += std::to_wstring(pNode->GetID()) + L" " + sName + L"\n";
+        }
         pNode->SetAttributeDisplayByString(pAttr, m_sAttrValue.c_str(), true, L",");
     }
 }
@@ -734,8 +877,31 @@ void CTBXImporter::CreateDefaultStyle(tcElement* pElement, tcElement* pParent)
     }
 }
 
+void CTBXImporter::KeptStartTag(const tXMLCh* qname, const tcXMLAttributes& attrs)
+{
+    std::wstring s;
+    XMLChToParsedString(qname, s);
+    m_sKept += L"<" + s;
+    for (size_t i = 0; i < attrs.GetLength(); ++i)
+    {
+        XMLChToParsedString(attrs.GetQName(i), s);
+        m_sKept += L" " + s + L"=\"";
+        XMLChToParsedString(attrs.GetValue(i), s);
+        TbxAppendEscaped(s, true, m_sKept);
+        m_sKept += L"\"";
+    }
+    m_sKept += L">";
+}
+
 void CTBXImporter::characters(const tXMLCh* chars, size_t length)
 {
+    if (m_nKeptDepth)
+    {
+        std::wstring s;
+        TbxAppendUTF16(chars, length, s);
+        TbxAppendEscaped(s, false, m_sKept);
+        return;
+    }
     size_t n = 0;
     while (n < length && chars[n])
         ++n;
@@ -935,7 +1101,7 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
         if (!sQName || std::u16string_view(sQName) != u"xml:lang")
             continue;
         std::wstring& sCode = m_sAttrValue;
-        XMLChToString(attrs.GetValue(i), sCode);
+        XMLChToParsedString(attrs.GetValue(i), sCode);
         if (!m_bLoadAllLanguages && !m_SelectedLanguages.count(sCode))
         {
             ++m_nSkipLangSet;
@@ -953,6 +1119,8 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
     m_bLangSetNodeUnused = true;
     ++m_nTermsLoaded;
     tcNode* pNode = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
+    if (pParent->GetNumChildrenOfElementType(m_pCurrentLanguageElement->GetID()) > 0)
+        m_sSeparateLangSets += std::to_wstring(pNode->GetID()) + L" ";
     pParent->AddChildLast(pNode);
     m_pOpenTermNode = pNode;
     m_pCurrentTextNode = pNode;

@@ -38,8 +38,9 @@ public:
 
     // The empty termbase schema, then LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
-    // 0 when the root node exists afterwards, else -1; an interrupted parse
-    // keeps and finishes what was read.
+    // 0 when the root node exists afterwards, else -1. A damaged file (a
+    // fatal parse error) is not opened; a load the user or the memory limit
+    // stopped keeps and finishes what was read.
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
     int Save(std::vector<tcEntry*>& aChanged) override;
     int SaveAs(const wchar_t* sName, tcProgress* pProgress) override;
@@ -55,6 +56,7 @@ public:
     void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
                        const tXMLCh* value) override;
     void comment(const tXMLCh* chars, size_t length) override;
+    void processingInstruction(const tXMLCh* target, const tXMLCh* data) override;
     void warning(const tsXMLParseProblem& problem) override;
     void error(const tsXMLParseProblem& problem) override;
     void fatalError(const tsXMLParseProblem& problem) override;
@@ -95,6 +97,8 @@ public:
     bool m_bStopParsing = false;
     bool m_bNewDocument = false;
     bool m_bParseLimitExceeded = false;
+    // The parser met a fatal error: the rest of the file is unread.
+    bool m_bFatalError = false;
     tcNode* m_pOpenTermEntry = nullptr;
     tcNode* m_pOpenTermNode = nullptr;
     tcElement* m_pCurrentLanguageElement = nullptr;
@@ -163,6 +167,26 @@ private:
     void SplitTermNode();
     tcElement* LastStackElement() const;
     static bool HasTextChild(tcNode* pNode);
+    // The file's header and its back matter are no concepts: each is kept
+    // as the XML text it is written back with, a part of the document's
+    // interchange frame. While m_nKeptDepth is above 0 every event inside
+    // the element is written into m_sKept instead of the tree.
+    // The term nodes that open a language section of a language the concept
+    // had a section of already: saved back, they open a section again.
+    std::wstring m_sSeparateLangSets;
+    // m_EmptyAttributes as "node-ID name" lines, kept with the document.
+    std::wstring m_sEmptyAttributes;
+    // Inside a concept: the elements started so far at each open level, the
+    // concept's own first; empty elsewhere.
+    std::vector<unsigned> m_aConceptPlaces;
+    // The comments and instructions met inside concepts, as the frame keeps them.
+    std::wstring m_sConceptComments;
+    // Keeps a comment or instruction met inside a concept in its place.
+    void KeepInConcept(const std::wstring& sMarkup);
+    uint32_t m_nKeptDepth = 0;
+    std::wstring m_sKept;
+    const wchar_t* m_sKeptPart = nullptr;
+    void KeptStartTag(const tXMLCh* qname, const tcXMLAttributes& attrs);
     // Text read for a node and not yet stored in it.
     void StorePendingText();
     tcNode* m_pPendingTextNode = nullptr;

@@ -54,6 +54,8 @@ const _tGUID g_XMLImporterGUID = {
     {0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, 0x05}};
 
 const wchar_t* const XMLIMPORT_SETTINGS_PATH = L"/Importers/XML";
+const wchar_t* const g_sUnreadRestLoadError =
+    L"The file could not be read to its end, so it is not opened: saving it would lose the rest.";
 
 namespace
 {
@@ -327,6 +329,11 @@ void CXMLImporter::ThrowSAXException(const std::wstring& sMessage) { tcXMLReader
 
 std::vector<std::wstring> CXMLImporter::GetSchemaFolders() { return tXMLSchemaFolders(); }
 
+void CXMLImporter::KeepEmptyAttribute(const tcNode* pNode, const std::wstring& sName)
+{
+    m_sEmptyAttributes += std::to_wstring(pNode->GetID()) + L" " + sName + L"\n";
+}
+
 void CXMLImporter::KeepInterchangeText(const tsInterchangeFormat& format)
 {
     m_pInterchangeFormat = &format;
@@ -413,6 +420,9 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
     m_nElementsSinceProgress = 0;
     if (!m_pDoc)
         return -1;
+    // A cancel keeps what was read (the user chose to stop), except in the
+    // interchange formats, which are saved back over the file they came from.
+    bool bCancelled = false;
     if (sPath.empty())
         AddLoadError(L"No XML file given.");
     else
@@ -427,6 +437,7 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
         const tsXMLParseOutcome outcome = m_Reader.Parse(sPath, handler);
         if (outcome.eKind != tsXMLParseOutcome::PARSED)
             m_bLoadIncomplete = true;
+        bCancelled = outcome.eKind == tsXMLParseOutcome::STOPPED && outcome.sMessage == L"User cancelled";
         if (outcome.eKind == tsXMLParseOutcome::LIMIT_EXCEEDED)
             LimitExceeded(outcome.sMessage);
         else if (outcome.eKind == tsXMLParseOutcome::STOPPED)
@@ -444,7 +455,14 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
         ResolveCrossReferences();
     m_Stack.clear();
     m_mapInstanceMatch.clear();
-    return m_pDictionary && !m_bParseLimitExceeded ? 0 : -1;
+    if (!m_pDictionary || m_bParseLimitExceeded)
+        return -1;
+    if (m_bLoadIncomplete && (m_bInterchangeText || !bCancelled))
+    {
+        AddLoadError(g_sUnreadRestLoadError);
+        return -1;
+    }
+    return 0;
 }
 
 void CXMLImporter::LimitExceeded(const std::wstring& sMessage)
@@ -463,8 +481,10 @@ void CXMLImporter::error(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemT
 void CXMLImporter::fatalError(const tsXMLParseProblem& p)
 {
     AddLoadError(tXMLProblemText(L"Fatal error", p));
+    // After the frame's root element ended, everything it holds was read.
+    if (!(m_bStopParsing && m_nState == 0 && m_pDictionary))
+        m_bLoadIncomplete = true;
     m_bStopParsing = true;
-    m_bLoadIncomplete = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -575,7 +595,10 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
     if (m_pPendingTextParent != pParent)
         FlushText();
     m_pPendingTextParent = pParent;
-    AppendImportedCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, m_sPendingText);
+    if (m_bInterchangeText)
+        AppendUTF16(chars, length, m_sPendingText);
+    else
+        AppendImportedCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, m_sPendingText);
 }
 
 bool CXMLImporter::CurrentMixed() const
@@ -623,7 +646,13 @@ void CXMLImporter::InsertBlanks(tcNode* pParent)
 void CXMLImporter::CloseBlanks(tcNode* pParent)
 {
     if (m_aPendingBlanks.empty() || m_aPendingBlanks.back().pParent != pParent)
+    {
+        // A foreign element written without indentation is written back so.
+        const wchar_t* sName = pParent->GetElement() ? pParent->GetElement()->GetName() : nullptr;
+        if (sName && std::wcschr(sName, L':') && pParent->GetNumChildren() > 0 && !CurrentMixed())
+            m_sUnindented += std::to_wstring(pParent->GetID()) + L" ";
         return;
+    }
     // Whitespace that is all an element holds is its text.
     if (pParent->GetNumChildren() == 0)
     {
@@ -1263,7 +1292,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 2:
     {
-        const tsTagAttributes a(attrs);
+        const tsTagAttributes a(attrs, m_bInterchangeText);
         m_nState = 3;
         if (!m_psEntryElement)
         {
@@ -1379,6 +1408,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             pEntry->SetLemmaSign(psLemma ? psLemma->c_str() : L"");
         if (psIncomplete)
             pEntry->SetAttributeIByID(8, ParseXMLBool(*psIncomplete) ? 1 : 0);
+        if (m_bInterchangeText)
+            for (const auto& kv : map)
+                if (kv.second.empty())
+                    KeepEmptyAttribute(pEntry, kv.first);
         for (const auto& kv : map)
             SetAttributeFromText(pEntry, kv.first, kv.second);
         pEntry->SetChanged(true, true);
@@ -1477,7 +1510,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     {
         const std::wstring& sAttr = KnownName(attrs.GetQName(i), m_aAttrNames[i]);
         std::wstring& sValue = m_aAttrValues[i];
-        XMLChToString(attrs.GetValue(i), sValue);
+        if (m_bInterchangeText)
+            XMLChToParsedString(attrs.GetValue(i), sValue);
+        else
+            XMLChToString(attrs.GetValue(i), sValue);
         if (m_bUseIDAttribute && sAttr == m_sIDAttributeName)
             psFileID = &sValue;
         else
@@ -1545,6 +1581,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         else
             SetAttributeFromText(pNode, kv.first, kv.second);
     }
+    if (m_bInterchangeText)
+        for (const auto& kv : map)
+            if (kv.second.empty())
+                KeepEmptyAttribute(pNode, kv.first);
     const bool bParentInline = m_Stack.empty() ? m_bEntryInline : m_Stack.back().bInline;
     const bool bInline = m_bInterchangeText && (bParentInline || IsMixedElementName(sName));
     pParent->AddChildLast(pNode);

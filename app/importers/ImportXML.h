@@ -170,8 +170,10 @@ public:
     int OpenDatasource(const wchar_t* sPath) override;
     wxString GetDatasource() override;
     // Parses the file into the attached document; 0 when a root node
-    // exists afterwards, -1 otherwise. A user's cancel and any exception out
-    // of the parse are caught here; what was read stays.
+    // exists afterwards and the file was read to its end, -1 otherwise: a
+    // damaged file is not opened. A user's cancel keeps what was read (not
+    // in the interchange formats); it and any exception out of the parse
+    // are caught here.
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
     // A new document: the default dictionary schema, then LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
@@ -192,6 +194,16 @@ public:
     // an abandoned parse).
     bool LoadIncomplete() const { return m_bLoadIncomplete; }
     bool KeepsInterchangeText() const { return m_bInterchangeText; }
+    // Interchange files: the attributes read with an empty value (which the
+    // model keeps no apart from absent ones), one "node-ID name" a line.
+    void KeepEmptyAttribute(const tcNode* pNode, const std::wstring& sName);
+    std::wstring m_sEmptyAttributes;
+    // The IDs of foreign elements whose element content had no whitespace
+    // between its elements, separated by blanks.
+    std::wstring m_sUnindented;
+    // The comments and instructions inside the root, as the frame keeps
+    // them.
+    std::wstring m_sInnerComments;
     // Interchange files: elements other than the entry element directly
     // inside a section are entries of their own element types, kept in
     // place, instead of stopping the load.
@@ -210,6 +222,8 @@ public:
     void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
                                const tXMLCh* value) override;
     void comment(const tXMLCh* chars, size_t length) override;
+    // Interchange files: kept in its place inside the root, as a comment is.
+    void processingInstruction(const tXMLCh* target, const tXMLCh* data) override;
     void characters(const tXMLCh* chars, size_t length) override;
     void startCDATA() override;
     void endCDATA() override;
@@ -430,6 +444,10 @@ public:
 // (unless bPreserve), zero-width spaces stripped, special characters
 // escaped.
 std::wstring tXMLImportText(const std::wstring& sText, bool bPreserve, bool bZeroWidthSpaces, bool bEscape);
+
+// The load error of a file that could not be read to its end, which no
+// importer opens: saving what was read would lose the rest.
+extern const wchar_t* const g_sUnreadRestLoadError;
 
 // Appends a load error to an IO object.
 void tAddLoadError(tcIO* pIO, const std::wstring& sText);

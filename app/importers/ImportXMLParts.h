@@ -102,7 +102,8 @@ public:
     };
     tsRange a;
 
-    explicit tsTagAttributes(const tcXMLAttributes& attrs)
+    // bParsed: values as the parser delivered them (interchange text).
+    explicit tsTagAttributes(const tcXMLAttributes& attrs, bool bParsed = false)
     {
         std::deque<tsLevel>& aLevels = Levels();
         if (Depth() == aLevels.size())
@@ -114,7 +115,10 @@ public:
         for (size_t i = 0; i < n; ++i)
         {
             XMLChToString(attrs.GetQName(i), aPairs[i].first);
-            XMLChToString(attrs.GetValue(i), aPairs[i].second);
+            if (bParsed)
+                XMLChToParsedString(attrs.GetValue(i), aPairs[i].second);
+            else
+                XMLChToString(attrs.GetValue(i), aPairs[i].second);
         }
         a.pBegin = aPairs.data();
         a.pEnd = aPairs.data() + n;

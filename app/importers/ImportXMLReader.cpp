@@ -7,6 +7,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkStrSplit.h"
+#include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
 #include "io/vkIO.h"
 
@@ -26,10 +27,13 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace xc = XERCES_CPP_NAMESPACE;
 using namespace xmlimport;
@@ -76,6 +80,114 @@ tsXMLParseProblem ProblemOf(const xc::SAXParseException& e)
     p.nColumn = static_cast<long long>(e.getColumnNumber());
     p.sMessage = FromXMLCh(e.getMessage());
     return p;
+}
+
+// The place of the first byte of a file read as UTF-8 (it declares no other
+// encoding) that is no UTF-8: its line and its column in characters, both
+// from 1, and the byte. False when every byte is UTF-8 or the file is not
+// read as UTF-8.
+bool FirstNonUTF8Byte(const std::wstring& sPath, long long& nLine, long long& nColumn, unsigned& nByte)
+{
+    std::string sName = tToUTF8(sPath);
+    if (sName.compare(0, 7, "file://") == 0)
+        sName.erase(0, 7);
+    FILE* f = std::fopen(sName.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<unsigned char> a(1 << 16);
+    size_t n = std::fread(a.data(), 1, a.size(), f);
+    // The encoding the declaration names, if any.
+    const std::string sHead(reinterpret_cast<const char*>(a.data()), std::min<size_t>(n, 256));
+    const size_t nDeclEnd = sHead.compare(0, 5, "<?xml") == 0 ? sHead.find("?>") : std::string::npos;
+    const size_t nEnc = nDeclEnd == std::string::npos ? std::string::npos : sHead.find("encoding", 0);
+    bool bUTF8 = !(n >= 2 && ((a[0] == 0xFF && a[1] == 0xFE) || (a[0] == 0xFE && a[1] == 0xFF) || a[1] == 0));
+    if (bUTF8 && nEnc != std::string::npos && nEnc < nDeclEnd)
+    {
+        const size_t q = sHead.find_first_of("\"'", nEnc);
+        const size_t e = q == std::string::npos ? q : sHead.find(sHead[q], q + 1);
+        std::string sEnc = e == std::string::npos ? std::string() : sHead.substr(q + 1, e - q - 1);
+        for (char& c : sEnc)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bUTF8 = sEnc == "utf-8" || sEnc == "utf8";
+    }
+    bool bFound = false;
+    long long l = 1, c = 1;
+    unsigned nNeed = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    while (bUTF8 && n > 0 && !bFound)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            const unsigned char b = a[i];
+            if (nNeed > 0)
+            {
+                if (b < lo || b > hi)
+                {
+                    bFound = true;
+                    nByte = b;
+                    break;
+                }
+                lo = 0x80, hi = 0xBF;
+                if (--nNeed == 0)
+                    ++c;
+                continue;
+            }
+            if (b < 0x80)
+            {
+                if (b == '\n')
+                    ++l, c = 1;
+                else
+                    ++c;
+                continue;
+            }
+            if (b >= 0xC2 && b <= 0xDF)
+                nNeed = 1;
+            else if (b >= 0xE0 && b <= 0xEF)
+            {
+                nNeed = 2;
+                lo = b == 0xE0 ? 0xA0 : 0x80;
+                hi = b == 0xED ? 0x9F : 0xBF;
+            }
+            else if (b >= 0xF0 && b <= 0xF4)
+            {
+                nNeed = 3;
+                lo = b == 0xF0 ? 0x90 : 0x80;
+                hi = b == 0xF4 ? 0x8F : 0xBF;
+            }
+            else
+            {
+                bFound = true;
+                nByte = b;
+                break;
+            }
+        }
+        if (!bFound)
+            n = std::fread(a.data(), 1, a.size(), f);
+    }
+    std::fclose(f);
+    nLine = l;
+    nColumn = c;
+    return bFound;
+}
+
+// The parser reports a byte its decoder refused where the block of input
+// holding it began; the problem is moved to the byte itself.
+void PlaceEncodingError(tsXMLParseProblem& p)
+{
+    // The decoder's messages speak of bytes and sequences; others keep
+    // their place.
+    if (p.sMessage.find(L"byte") == std::wstring::npos && p.sMessage.find(L"sequence") == std::wstring::npos &&
+        p.sMessage.find(L"UTF-8") == std::wstring::npos)
+        return;
+    long long nLine = 0, nColumn = 0;
+    unsigned nByte = 0;
+    if (!FirstNonUTF8Byte(p.sSystemID, nLine, nColumn, nByte))
+        return;
+    if (nLine < p.nLine || (nLine == p.nLine && nColumn < p.nColumn))
+        return;
+    p.nLine = nLine;
+    p.nColumn = nColumn;
+    p.sMessage = tStrFormat(L"the byte 0x%02X is not UTF-8, the encoding the file is read in", nByte);
 }
 }
 
@@ -175,6 +287,10 @@ public:
     }
     void ignorableWhitespace(const XMLCh* const, const XMLSize_t length) override { CountText(length); }
     void comment(const XMLCh* const chars, const XMLSize_t length) override { m_pImporter->comment(chars, length); }
+    void processingInstruction(const XMLCh* const target, const XMLCh* const data) override
+    {
+        m_pImporter->processingInstruction(target, data);
+    }
     void startCDATA() override { m_pImporter->startCDATA(); }
     void endCDATA() override { m_pImporter->endCDATA(); }
     void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override
@@ -196,7 +312,12 @@ public:
     }
     void warning(const xc::SAXParseException& e) override { m_pImporter->warning(ProblemOf(e)); }
     void error(const xc::SAXParseException& e) override { m_pImporter->error(ProblemOf(e)); }
-    void fatalError(const xc::SAXParseException& e) override { m_pImporter->fatalError(ProblemOf(e)); }
+    void fatalError(const xc::SAXParseException& e) override
+    {
+        tsXMLParseProblem p = ProblemOf(e);
+        PlaceEncodingError(p);
+        m_pImporter->fatalError(p);
+    }
 
     xc::InputSource* resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) override
     {
@@ -268,6 +389,13 @@ void XMLChToString(const tXMLCh* text, std::wstring& out)
     ReplaceAll(out, L"&amp;", L"&");
     ReplaceAll(out, L"&apos;", L"'");
     ReplaceAll(out, L"&quot;", L"\"");
+}
+
+void XMLChToParsedString(const tXMLCh* text, std::wstring& out)
+{
+    out.clear();
+    if (text)
+        AppendUTF16(text, Length16(text), out);
 }
 
 std::wstring XMLChToStringNew(const tXMLCh* text)

@@ -60,6 +60,7 @@ public:
     {
     }
     virtual void comment(const tXMLCh* /*chars*/, size_t /*length*/) {}
+    virtual void processingInstruction(const tXMLCh* /*target*/, const tXMLCh* /*data*/) {}
     virtual void characters(const tXMLCh* chars, size_t length) = 0;
     virtual void startCDATA() {}
     virtual void endCDATA() {}
@@ -158,6 +159,9 @@ std::vector<std::wstring> tXMLSchemaFolders();
 
 // Text helpers.
 void XMLChToString(const tXMLCh* text, std::wstring& out);
+// The parser's text as it delivered it, with no reference decoded again:
+// what the interchange formats store.
+void XMLChToParsedString(const tXMLCh* text, std::wstring& out);
 std::wstring XMLChToStringNew(const tXMLCh* text);
 void XMLChToWString(const tXMLCh* text, std::wstring& out);
 std::wstring UnescapeXMLEntities(const std::wstring& text);

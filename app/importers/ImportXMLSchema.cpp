@@ -65,8 +65,38 @@ void CXMLImporter::startDTD(const tXMLCh* name, const tXMLCh*, const tXMLCh*)
         m_bNativeFormat = true;
 }
 
+void CXMLImporter::processingInstruction(const tXMLCh* target, const tXMLCh* data)
+{
+    tcNode* pParent = m_nState == 2 ? m_pCurrentlanguage : m_nState >= 3 ? CurrentParent() : nullptr;
+    if (!m_bInterchangeText || m_bStopParsing || !pParent || !target)
+        return;
+    FlushText();
+    std::wstring s = std::to_wstring(pParent->GetID()) + L" " + std::to_wstring(pParent->GetNumChildren()) + L"\t<?";
+    AppendUTF16(target, Length16(target), s);
+    if (data && *data)
+    {
+        s += L" ";
+        AppendUTF16(data, Length16(data), s);
+    }
+    m_sInnerComments += s + L"?>\x01";
+}
+
 void CXMLImporter::comment(const tXMLCh* chars, size_t length)
 {
+    // Interchange files: a comment inside the root stays in its place
+    // (those beside the root are read with the file's declarations).
+    if (m_bInterchangeText)
+    {
+        tcNode* pParent = m_nState == 2 ? m_pCurrentlanguage : m_nState >= 3 ? CurrentParent() : nullptr;
+        if (m_bStopParsing || !pParent)
+            return;
+        FlushText();
+        std::wstring s = std::to_wstring(pParent->GetID()) + L" " + std::to_wstring(pParent->GetNumChildren()) +
+                         L"\t<!--";
+        AppendUTF16(chars, length, s);
+        m_sInnerComments += s + L"-->\x01";
+        return;
+    }
     std::wstring s;
     AppendUTF16(chars, length, s);
     if (s.find(L'&') != std::wstring::npos)

@@ -6,6 +6,10 @@
 
 #include "io/vkExportXML.h"
 
+#include <map>
+#include <set>
+#include <string>
+
 // What tells the three formats apart.
 struct tsInterchangeFormat
 {
@@ -30,6 +34,66 @@ bool tIsInterchangeMixedElement(const tsInterchangeFormat& format, const wchar_t
 // suffix no XML name can hold; the writers write the file's name.
 std::wstring tInterchangeEntryTypeName(const std::wstring& sElement);
 std::wstring tInterchangeFileName(const std::wstring& sTypeName);
+
+// tsInterchangeFrame is what an interchange file holds beside the data the
+// document models (the back matter of a TBX file, ...), each part as the
+// XML text it is written back with. It is kept in a block of the document
+// of its own, so that a save back, and a native save and reopen, write it
+// again; a document without one has no such block.
+//
+// Block content, version 1: int32 version; int32 part count; per part:
+// string key, string text. int32 little-endian; a string is an int32 count
+// of UTF-16 units, then the units as UTF-16LE.
+struct tsInterchangeFrame
+{
+    std::map<std::wstring, std::wstring> mapParts;
+    // The part's text; null when the file had none.
+    const std::wstring* Find(const std::wstring& sKey) const;
+};
+
+// The keys of the parts.
+extern const wchar_t* const g_sFrameBackMatter; // the TBX "back" element
+extern const wchar_t* const g_sFrameHeader;     // the TBX header element
+// The IDs (separated by blanks) of the term nodes that open a language
+// section of a language their concept has an earlier section of.
+extern const wchar_t* const g_sFrameSeparateLangSets;
+// The comments and instructions inside TBX concepts: "entry-ID path index",
+// a tab and the markup, each ended by \x01. The path holds the 1-based
+// places among element siblings from the concept down to the parent, joined
+// by dots; the index counts the parent's elements before the markup.
+extern const wchar_t* const g_sFrameConceptComments;
+// The attributes the file gave an empty value, which the model does not
+// keep apart from absent ones: "node-ID name" a line.
+extern const wchar_t* const g_sFrameEmptyAttributes;
+// The IDs (separated by blanks) of elements written without indentation
+// inside, as the file had them.
+extern const wchar_t* const g_sFrameUnindented;
+// The comments and processing instructions inside the root: per one
+// "parent-ID index" (the child it stands before), a tab and its markup,
+// each ended by U+0001, which no XML text holds.
+extern const wchar_t* const g_sFrameInnerComments;
+// What the file declares about itself: its XML declaration as written
+// (empty: it had none), the encoding it was read in and is written in
+// again, "1" when it began with a byte-order mark, and the text before the
+// root element (DOCTYPE, processing instructions, comments) and after it.
+extern const wchar_t* const g_sFrameDeclaration;
+extern const wchar_t* const g_sFrameEncoding;
+extern const wchar_t* const g_sFrameByteOrderMark;
+extern const wchar_t* const g_sFrameProlog;
+extern const wchar_t* const g_sFrameEpilog;
+
+// Reads the declaration, prolog and epilog of the file into the frame, as
+// the file has them: lexically, from its bytes, in the encoding it names.
+// Nothing is stored when the file cannot be read or its encoding is none
+// the writer can write.
+void tReadInterchangeDeclarations(const std::wstring& sPath, tsInterchangeFrame& frame);
+
+// The frame stored with the document; empty without one, or when its block
+// is damaged.
+tsInterchangeFrame tGetInterchangeFrame(const tcDocument* pDoc);
+// Stores the frame as read with the file: the document is not marked
+// changed. An empty frame removes nothing and stores nothing.
+void tSetInterchangeFrame(tcDocument* pDoc, const tsInterchangeFrame& frame);
 
 extern const tsInterchangeFormat g_TMXFormat;
 extern const tsInterchangeFormat g_XLIFFFormat;
@@ -60,10 +124,18 @@ protected:
     // content stays indented.
     bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
     bool KeepsLineBreaks() const override { return true; }
+    void WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner) override;
+    bool HasKeptMarkup(const tcNode* pParent) const override;
+    bool StoresParsedText() const override { return true; }
     std::wstring FileElementName(const tcElement* pElement) const override;
 
 private:
     const tsInterchangeFormat& m_Format;
+    // The empty attributes of the frame, as "node-ID name" lines.
+    std::set<std::wstring> m_setEmptyAttributes;
+    std::set<unsigned> m_setUnindented;
+    // The kept comments and instructions by parent node ID and child index.
+    std::map<unsigned, std::multimap<size_t, std::wstring>> m_mapComments;
 };
 
 class tcExportTMX : public tcExportInterchange
@@ -82,6 +154,11 @@ class tcExportSRX : public tcExportInterchange
 {
 public:
     tcExportSRX() : tcExportInterchange(g_SRXFormat) {}
+
+protected:
+    // The SRX importer keeps the native reader's text rules (" ' < > stored
+    // as references), which the rule document reads back.
+    bool StoresParsedText() const override { return false; }
 };
 
 // 0 or -1. The root argument is not used; the XML options are overwritten.

@@ -2,6 +2,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkKelvoniDTD.h"
 #include "io/vkKelvoniStream.h"
 #include "io/vkXMLOutput.h"
@@ -15,6 +16,8 @@
 
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <mutex>
 #include <unordered_map>
 
@@ -139,12 +142,14 @@ void tcExportTBX::CopyEmptyAttributes(tcNode* pDest, tcNode* pSource)
 {
     tcElement* pType = pSource->GetElement();
     tcElement* pDestType = pDest->GetElement();
-    if (!m_pEmptyAttributes || m_pEmptyAttributes->empty() || !pType || !pDestType)
+    const bool bGiven = m_pEmptyAttributes && !m_pEmptyAttributes->empty();
+    if ((!bGiven && m_setKeptEmptyAttributes.empty()) || !pType || !pDestType)
         return;
     for (unsigned i = 0; i < pType->GetNumAttributes(); ++i)
     {
         tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(i));
-        if (!m_pEmptyAttributes->count({pSource->GetID(), pAttr->GetID()}))
+        if (bGiven ? !m_pEmptyAttributes->count({pSource->GetID(), pAttr->GetID()})
+                   : !m_setKeptEmptyAttributes.count(std::to_wstring(pSource->GetID()) + L" " + pAttr->GetName()))
             continue;
         tcAttribute* pDestAttr = pDestType->FindAttributeByName(pAttr->GetName());
         if (!pDestAttr)
@@ -166,7 +171,11 @@ int tcExportTBX::WriteXMLHeader(const wchar_t*)
 
 void tcExportTBX::WriteXMLDTD() {}
 
-void tcExportTBX::WriteXMLDoc() { WriteNode(m_pDoc->GetDocumentRoot()); }
+void tcExportTBX::WriteXMLDoc()
+{
+    WriteNode(m_pDoc->GetDocumentRoot());
+    WriteInterchangeEpilog();
+}
 
 bool tcExportTBX::IsFileAttribute(tcNode* pNode, tcAttribute* pAttr)
 {
@@ -214,6 +223,18 @@ void tcExportTBX::WriteNode(tcNode* pNode)
         WriteSection(pNode->GetNumChildren() > 0 ? pNode->GetChild(0) : nullptr);
     else
         tcExportXML::WriteNode(pNode, false);
+}
+
+void tcExportTBX::WriteNode(tcNode* pNode, bool bPreserve)
+{
+    auto it = pNode ? m_mapKeptParts.find(pNode) : m_mapKeptParts.end();
+    if (it == m_mapKeptParts.end())
+        return tcExportXML::WriteNode(pNode, bPreserve);
+    if (!bPreserve)
+        WriteIndent();
+    m_pStream->WriteW(it->second);
+    if (!bPreserve)
+        m_pStream->WriteChar('\n');
 }
 
 tcNode* tcExportTBX::CreateNodeByElementName(const wchar_t* sName)
@@ -420,6 +441,8 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     tcNode* pTermEntry = CreateNodeByElementName(names.sEntry);
     pBody->AddChildLast(pTermEntry);
     CopyFileAttributes(pTermEntry, pEntry);
+    if (m_mapConceptComments.count(pEntry->GetID()))
+        m_mapCommentedConcepts[pTermEntry] = pEntry->GetID();
     m_aParents.push_back(pTermEntry);
     for (tcNode* pChild : pEntry->GetChildren())
     {
@@ -434,13 +457,16 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
             continue;
         }
         {
+            // A term joins the last section of its language, unless it
+            // opened one of its own in the file.
             const wchar_t* sLang = pType->GetName();
-            for (const auto& it : aLangSets)
-                if (std::wcscmp(it.first, sLang) == 0)
-                {
-                    pLangSet = it.second;
-                    break;
-                }
+            if (!m_setSeparateLangSets.count(pChild->GetID()))
+                for (auto it = aLangSets.rbegin(); it != aLangSets.rend(); ++it)
+                    if (std::wcscmp(it->first, sLang) == 0)
+                    {
+                        pLangSet = it->second;
+                        break;
+                    }
             if (!pLangSet)
             {
                 pLangSet = CreateNodeByElementName(names.sLangSet);
@@ -589,6 +615,81 @@ void tcExportTBX::CloseElement(tcNode* pNode, const std::wstring& sText)
     m_pStream->Write(">\n");
 }
 
+namespace
+{
+bool IsElementNode(const tcNode* p)
+{
+    return p && p->GetClassType() != NODE_TEXTNODE && p->GetClassType() != NODE_CDATA;
+}
+}
+
+const tcNode* tcExportTBX::CommentedConcept(const tcNode* pNode, unsigned& nEntry, std::wstring* pPath) const
+{
+    std::vector<unsigned> aPlaces;
+    for (const tcNode* p = pNode; p; p = p->GetParent())
+    {
+        auto it = m_mapCommentedConcepts.find(p);
+        if (it != m_mapCommentedConcepts.end())
+        {
+            nEntry = it->second;
+            if (pPath)
+            {
+                pPath->clear();
+                for (auto r = aPlaces.rbegin(); r != aPlaces.rend(); ++r)
+                    *pPath += (pPath->empty() ? L"" : L".") + std::to_wstring(*r);
+                if (pPath->empty())
+                    *pPath = L"-";
+            }
+            return p;
+        }
+        if (!pPath || !p->GetParent())
+            continue;
+        unsigned nPlace = 0;
+        for (tcNode* pSibling : p->GetParent()->GetChildren())
+        {
+            if (IsElementNode(pSibling))
+                ++nPlace;
+            if (pSibling == p)
+                break;
+        }
+        aPlaces.push_back(nPlace);
+    }
+    return nullptr;
+}
+
+bool tcExportTBX::HasKeptMarkup(const tcNode* pParent) const
+{
+    unsigned nEntry = 0;
+    return !m_mapCommentedConcepts.empty() && CommentedConcept(pParent, nEntry, nullptr);
+}
+
+void tcExportTBX::WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner)
+{
+    unsigned nEntry = 0;
+    std::wstring sPath;
+    if (!CommentedConcept(pParent, nEntry, &sPath))
+        return;
+    // Markup goes before the next element (or the end), so that text
+    // beside it is not split.
+    const tcNodeChildren aChildren = pParent->GetChildren();
+    if (nIndex < aChildren.size() && !IsElementNode(aChildren[nIndex]))
+        return;
+    size_t nElements = 0;
+    for (size_t i = 0; i < nIndex && i < aChildren.size(); ++i)
+        if (IsElementNode(aChildren[i]))
+            ++nElements;
+    const auto& mapEntry = m_mapConceptComments[nEntry];
+    const auto range = mapEntry.equal_range(sPath + L" " + std::to_wstring(nElements));
+    for (auto c = range.first; c != range.second; ++c)
+    {
+        if (!bInner)
+            WriteIndent();
+        m_pStream->WriteW(c->second.c_str(), c->second.size());
+        if (!bInner)
+            m_pStream->WriteChar('\n');
+    }
+}
+
 void tcExportTBX::WriteSection(tcNode* pSection)
 {
     // The scratch document: a copy of the schema, through the native
@@ -630,14 +731,57 @@ void tcExportTBX::WriteSection(tcNode* pSection)
                 forceSetAttrib(pMartif, sName.c_str(), s);
         }
 
+    const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    m_mapKeptParts.clear();
     tcNode* pHeaderEntry = FindHeaderEntry();
     tcNode* pHeader = CreateNodeByElementName(names.sHeader);
     pMartif->AddChildLast(pHeader);
-    BuildHeader(pHeader, pHeaderEntry);
+    if (const std::wstring* ps = frame.Find(g_sFrameHeader))
+        m_mapKeptParts[pHeader] = *ps;
+    m_setKeptEmptyAttributes.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameEmptyAttributes))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L'\n', n), ps->size());
+            if (e > n)
+                m_setKeptEmptyAttributes.insert(ps->substr(n, e - n));
+            n = e + 1;
+        }
+    m_mapConceptComments.clear();
+    m_mapCommentedConcepts.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameConceptComments))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L'\x01', n), ps->size());
+            const size_t nSpace = ps->find(L' ', n);
+            const size_t nTab = ps->find(L'\t', n);
+            if (nSpace < nTab && nTab < e)
+                m_mapConceptComments[static_cast<unsigned>(std::wcstoul(ps->substr(n, nSpace - n).c_str(), nullptr, 10))]
+                    .emplace(ps->substr(nSpace + 1, nTab - nSpace - 1), ps->substr(nTab + 1, e - nTab - 1));
+            n = e + 1;
+        }
+    m_setSeparateLangSets.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameSeparateLangSets))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L' ', n), ps->size());
+            if (e > n)
+                m_setSeparateLangSets.insert(static_cast<unsigned>(std::wcstoul(ps->substr(n, e - n).c_str(), nullptr, 10)));
+            n = e + 1;
+        }
+    else
+        BuildHeader(pHeader, pHeaderEntry);
     tcNode* pText = CreateNodeByElementName(L"text");
     pMartif->AddChildLast(pText);
     tcNode* pBody = CreateNodeByElementName(L"body");
     pText->AddChildLast(pBody);
+    tcNode* pBackMatter = nullptr;
+    if (const std::wstring* ps = frame.Find(g_sFrameBackMatter))
+    {
+        pBackMatter = CreateNodeByElementName(L"back");
+        pText->AddChildLast(pBackMatter);
+        m_mapKeptParts[pBackMatter] = *ps;
+    }
 
     auto Skipped = [&](tcNode* pEntry) {
         return !pEntry || pEntry == pHeaderEntry ||
@@ -661,7 +805,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     {
         std::wstring sMartifText, sTextText, sBodyText;
         OpenElement(pMartif, sMartifText);
-        tcExportXML::WriteNode(pHeader, false);
+        WriteNode(pHeader, false);
         OpenElement(pText, sTextText);
         bool bBodyOpen = false;
         for (tcNode* pEntry : aEntries)
@@ -675,6 +819,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
                 bBodyOpen = true;
             }
             tcExportXML::WriteNode(pTermEntry, false);
+            m_mapCommentedConcepts.erase(pTermEntry);
             pBody->RemoveChild(pTermEntry);
             m_pScratch->DeleteTreeFromMem(pTermEntry);
             // Freed nodes' addresses come back for the next entry; what was
@@ -698,12 +843,16 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             }
             m_pStream->WriteChar('\n');
         }
+        if (pBackMatter)
+            WriteNode(pBackMatter, false);
         CloseElement(pText, sTextText);
         CloseElement(pMartif, sMartifText);
     }
 
     m_pScratch->SetDocumentRoot(nullptr);
     m_setEmptyCopies.clear();
+    m_mapKeptParts.clear();
+    m_mapCommentedConcepts.clear();
     // At once: children that unlink themselves one by one cost a pass over
     // their siblings each.
     m_pScratch->DeleteTreeFromMem(pMartif);

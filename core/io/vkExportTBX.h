@@ -62,7 +62,9 @@ public:
     // Section: the TBX tree built, written and removed; root: its first
     // section only; anything else as the base writes it.
     virtual void WriteNode(tcNode* pNode);
-    using tcExportXML::WriteNode;
+    // The stand-in of a kept header or back matter writes its text; any
+    // other node as the base writes it.
+    void WriteNode(tcNode* pNode, bool bPreserve) override;
 
     // Copies the source subtree under the top of m_aParents.
     void RecursiveBuildTree(tcNode* pNode);
@@ -74,8 +76,12 @@ public:
 
 protected:
     bool HasInternalDTD() const override { return false; }
+    bool StoresParsedText() const override { return true; }
     bool OmitEmptyAttributeValues() const override { return true; }
     bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
+    // The comments and instructions the file had inside its concepts.
+    bool HasKeptMarkup(const tcNode* pParent) const override;
+    void WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner) override;
 
 private:
     // Builds and writes the tree of one section (null: a section-less
@@ -116,6 +122,22 @@ private:
     void CopyEmptyAttributes(tcNode* pDest, tcNode* pSource);
     std::set<std::pair<const tcNode*, const tcAttribute*>> m_setEmptyCopies;
     void AttributeCreated(tcElement* pElement, const wchar_t* sName);
+
+    // The header and back matter of the file the document was read from,
+    // by the nodes that stand in their places in the tree.
+    std::map<const tcNode*, std::wstring> m_mapKeptParts;
+    // Term nodes (by ID) that open a language section of their own.
+    std::set<unsigned> m_setSeparateLangSets;
+    // The markup kept inside concepts: by entry ID, then by "path index".
+    std::map<unsigned, std::multimap<std::wstring, std::wstring>> m_mapConceptComments;
+    // The built concepts of entries that have kept markup, with the entry IDs.
+    std::map<const tcNode*, unsigned> m_mapCommentedConcepts;
+    // The built concept pNode stands in, with its entry ID; the path from
+    // the concept to pNode as the frame writes it.
+    const tcNode* CommentedConcept(const tcNode* pNode, unsigned& nEntry, std::wstring* pPath) const;
+    // The empty attributes the document keeps ("node-ID name"), for a
+    // document that no importer hands its own.
+    std::set<std::wstring> m_setKeptEmptyAttributes;
 
     std::unique_ptr<tcDocument> m_pScratch;
     std::unordered_map<std::wstring, std::wstring> m_mapLangCodes;

@@ -8,6 +8,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkXML.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkXMLOutput.h"
 #include "io/vkXSLTTransforms.h"
 #include "foundation/vkAppContext.h"
@@ -314,6 +315,31 @@ std::wstring BreaksAsReferences(const std::wstring& s, bool bAttribute)
             out.push_back(c);
     return out;
 }
+
+// Parsed text escaped once: markup characters as references, characters
+// XML 1.0 forbids dropped.
+std::wstring EscapeParsedText(const wchar_t* s, bool bAttribute)
+{
+    std::wstring out;
+    out.reserve(std::wcslen(s) + 16);
+    for (; *s; ++s)
+        switch (*s)
+        {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"':
+            if (bAttribute)
+                out += L"&quot;";
+            else
+                out.push_back(*s);
+            break;
+        default:
+            if (IsXMLChar(static_cast<uint32_t>(*s)))
+                out.push_back(*s);
+        }
+    return out;
+}
 }
 
 void tcExportXML::WriteEscapedAttr(const wchar_t* s)
@@ -321,6 +347,12 @@ void tcExportXML::WriteEscapedAttr(const wchar_t* s)
     if (!s)
         return;
     const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, true);
+    if (StoresParsedText())
+    {
+        const std::wstring sEscaped = NeedsXMLEscape(s, true) ? EscapeParsedText(s, true) : std::wstring(s);
+        m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, true) : sEscaped);
+        return;
+    }
     if (!NeedsXMLEscape(s, true))
     {
         if (bBreaks)
@@ -338,6 +370,12 @@ void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
     if (!s)
         return;
     const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, false);
+    if (StoresParsedText() && NeedsXMLEscape(s, false))
+    {
+        const std::wstring sEscaped = EscapeParsedText(s, false);
+        m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, false) : sEscaped);
+        return;
+    }
     if (!NeedsXMLEscape(s, false))
     {
         if (bBreaks)
@@ -545,10 +583,33 @@ const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone
 
 void tcExportXML::WriteInterchangeHeader(const char* sFormatComment)
 {
+    // A document read from a file writes what that file declared about
+    // itself, in its encoding; any other is written as this program's own.
+    const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    const std::wstring* psDecl = frame.Find(g_sFrameDeclaration);
+    const std::wstring* psEncoding = frame.Find(g_sFrameEncoding);
+    const std::wstring* psProlog = frame.Find(g_sFrameProlog);
+    if (psDecl && psEncoding && psProlog &&
+        m_pStream->SetEncoding(tToUTF8(*psEncoding), frame.Find(g_sFrameByteOrderMark) != nullptr))
+    {
+        m_pStream->WriteW(*psDecl);
+        m_pStream->WriteW(*psProlog);
+        return;
+    }
     m_pStream->Write(kDeclaration);
     WriteGeneratorComments();
     m_pStream->Write(sFormatComment);
     m_pStream->WriteChar('\n');
+}
+
+void tcExportXML::WriteInterchangeEpilog()
+{
+    const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    const std::wstring* ps = frame.Find(g_sFrameEpilog);
+    if (!ps)
+        return;
+    // The root's end tag ended its line already.
+    m_pStream->WriteW(ps->compare(0, 1, L"\n") == 0 ? ps->substr(1) : *ps);
 }
 
 bool tcExportXML::IsProgramAttribute(tcNode* pNode, tcAttribute* pAttr)
@@ -662,7 +723,7 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
     const bool bWrap = m_pXMLOptions->bUseHiddenCharactersForPCDATA && !sText.empty();
 
     const bool bRefs = nClass == NODE_REFERENCES;
-    if (pNode->GetNumChildren() > 0 || bRefs)
+    if (pNode->GetNumChildren() > 0 || bRefs || HasKeptMarkup(pNode))
     {
         tcNode* pEntry = tGetNodeEntry(pNode);
         tcEntry* pProtected = pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry) : nullptr;
@@ -683,12 +744,17 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
             WriteXMLReferencesNode(static_cast<tcReferences*>(pNode));
         const bool bRoot = pElement->GetID() == 1;
         const tcNodeChildren aChildren = pNode->GetChildren();
+        const bool bKept = HasKeptMarkup(pNode);
         for (size_t i = 0; i < aChildren.size(); ++i)
         {
             if (bRoot)
                 m_nSection = static_cast<unsigned>(i);
+            if (bKept)
+                WriteKeptMarkup(pNode, i, bInner);
             WriteNode(aChildren[i], bInner);
         }
+        if (bKept)
+            WriteKeptMarkup(pNode, aChildren.size(), bInner);
         if (bWrap)
             sText = std::wstring(1, kZeroWidthSpace) + sText + kZeroWidthSpace;
         --m_nIndent;

@@ -129,6 +129,15 @@ protected:
     // attribute values, are written as character references so that a
     // reader gets them back.
     virtual bool KeepsLineBreaks() const { return false; }
+    // Whether the document holds its text as a parser delivered it (the
+    // interchange formats): then every "&", "<" and ">" (and '"' in a value)
+    // is escaped, once, and no reference or markup in the text survives.
+    virtual bool StoresParsedText() const { return false; }
+    // Markup the document keeps beside a node's children (the comments of
+    // an interchange file), written before child nIndex, or after the last
+    // for nIndex equal to their count; whether a node has any.
+    virtual void WriteKeptMarkup(tcNode* /*pParent*/, size_t /*nIndex*/, bool /*bInner*/) {}
+    virtual bool HasKeptMarkup(const tcNode* /*pParent*/) const { return false; }
     // The name an element type is written under.
     virtual std::wstring FileElementName(const tcElement* pElement) const;
 
@@ -152,7 +161,11 @@ protected:
     void WriteGeneratorComments();
     // The header of the interchange formats: the declaration, the generator
     // comments and the format's own comment line.
+    // A document read from an interchange file instead writes that file's
+    // declaration, prolog and encoding (tsInterchangeFrame).
     void WriteInterchangeHeader(const char* sFormatComment);
+    // What followed the root element in that file (comments, instructions).
+    void WriteInterchangeEpilog();
     // Attributes of the program's own structure that interchange files never
     // carry: the headword of the entry element, "AlphabetQuicklinks".
     static bool IsProgramAttribute(tcNode* pNode, tcAttribute* pAttr);

@@ -2,11 +2,13 @@
 
 #include "foundation/vkUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iconv.h>
 #include <unistd.h>
 
 namespace
@@ -20,6 +22,37 @@ tcXMLOutput::~tcXMLOutput()
 {
     if (!m_bCommitted)
         Abort();
+    if (m_pConverter)
+        iconv_close(static_cast<iconv_t>(m_pConverter));
+}
+
+bool tcXMLOutput::SetEncoding(const std::string& sEncoding, bool bBOM)
+{
+    std::string s;
+    for (char c : sEncoding)
+        s += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    m_bMarkPending = bBOM;
+    if (s.empty() || s == "UTF-8" || s == "UTF8")
+        m_eTarget = kUTF8;
+    else if (s == "UTF-16LE" || s == "UTF-16")
+        m_eTarget = kUTF16LE;
+    else if (s == "UTF-16BE")
+        m_eTarget = kUTF16BE;
+    else
+    {
+        iconv_t cd = iconv_open(sEncoding.c_str(), "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+        {
+            m_eTarget = kUTF8;
+            m_bMarkPending = false;
+            return false;
+        }
+        if (m_pConverter)
+            iconv_close(static_cast<iconv_t>(m_pConverter));
+        m_pConverter = cd;
+        m_eTarget = kIconv;
+    }
+    return true;
 }
 
 bool tcXMLOutput::Open(const std::wstring& sTarget)
@@ -53,22 +86,130 @@ void tcXMLOutput::Fail(const std::wstring& sWhat, int nErrno)
 
 long tcXMLOutput::WriteBytes(int nFD, const char* p, size_t n) { return static_cast<long>(::write(nFD, p, n)); }
 
-void tcXMLOutput::Flush()
+void tcXMLOutput::WriteOut(const char* p, size_t n)
 {
     size_t nDone = 0;
-    while (m_bOK && nDone < m_nUsed)
+    while (m_bOK && nDone < n)
     {
-        long n = WriteBytes(m_nFD, m_aBuffer.data() + nDone, m_nUsed - nDone);
-        if (n < 0 && errno == EINTR)
+        long k = WriteBytes(m_nFD, p + nDone, n - nDone);
+        if (k < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (k <= 0)
         {
-            Fail(L"Writing the file failed", n < 0 ? errno : ENOSPC);
+            Fail(L"Writing the file failed", k < 0 ? errno : ENOSPC);
             break;
         }
-        nDone += static_cast<size_t>(n);
+        nDone += static_cast<size_t>(k);
     }
+}
+
+void tcXMLOutput::Flush()
+{
+    if (m_bMarkPending && m_bOK)
+    {
+        m_bMarkPending = false;
+        if (m_eTarget == kUTF8)
+            WriteOut("\xEF\xBB\xBF", 3);
+        else if (m_eTarget == kUTF16LE)
+            WriteOut("\xFF\xFE", 2);
+        else if (m_eTarget == kUTF16BE)
+            WriteOut("\xFE\xFF", 2);
+    }
+    if (m_eTarget == kUTF8)
+        WriteOut(m_aBuffer.data(), m_nUsed);
+    else
+        FlushEncoded();
     m_nUsed = 0;
+}
+
+namespace
+{
+// The length of the UTF-8 sequence a lead byte starts; 1 for a stray byte.
+size_t SequenceLength(unsigned char c)
+{
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+uint32_t DecodeSequence(const unsigned char* p, size_t n)
+{
+    if (n == 1)
+        return p[0];
+    uint32_t c = p[0] & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i)
+        c = c << 6 | (p[i] & 0x3F);
+    return c;
+}
+}
+
+void tcXMLOutput::FlushEncoded()
+{
+    std::string sIn = m_sCarry;
+    sIn.append(m_aBuffer.data(), m_nUsed);
+    m_sCarry.clear();
+    // A character cut by the buffer's end waits for the next flush.
+    size_t nEnd = sIn.size();
+    for (size_t k = 1; k <= 3 && k <= sIn.size(); ++k)
+    {
+        const unsigned char c = static_cast<unsigned char>(sIn[sIn.size() - k]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        if (SequenceLength(c) > k)
+            nEnd = sIn.size() - k;
+        break;
+    }
+    m_sCarry = sIn.substr(nEnd);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sIn.data());
+    std::string sOut;
+    sOut.reserve(nEnd * 2);
+    if (m_eTarget != kIconv)
+    {
+        for (size_t i = 0; i < nEnd;)
+        {
+            const size_t n = std::min(SequenceLength(p[i]), nEnd - i);
+            uint32_t c = DecodeSequence(p + i, n);
+            i += n;
+            auto Unit = [&](uint32_t u) {
+                const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+                if (m_eTarget == kUTF16LE)
+                    sOut += {lo, hi};
+                else
+                    sOut += {hi, lo};
+            };
+            if (c >= 0x10000)
+            {
+                c -= 0x10000;
+                Unit(0xD800 + (c >> 10));
+                Unit(0xDC00 + (c & 0x3FF));
+            }
+            else
+                Unit(c);
+        }
+        WriteOut(sOut.data(), sOut.size());
+        return;
+    }
+    iconv_t cd = static_cast<iconv_t>(m_pConverter);
+    char* pIn = const_cast<char*>(sIn.data());
+    size_t nIn = nEnd;
+    char aOut[4096];
+    while (nIn > 0 && m_bOK)
+    {
+        char* pOut = aOut;
+        size_t nOut = sizeof aOut;
+        const size_t r = iconv(cd, &pIn, &nIn, &pOut, &nOut);
+        sOut.append(aOut, static_cast<size_t>(pOut - aOut));
+        if (r != static_cast<size_t>(-1) || errno == E2BIG)
+            continue;
+        // A character the encoding lacks: a reference, in ASCII, which
+        // every encoding iconv can write XML in holds.
+        const unsigned char* q = reinterpret_cast<const unsigned char*>(pIn);
+        const size_t n = std::min(SequenceLength(q[0]), nIn);
+        char aRef[16];
+        const int k = std::snprintf(aRef, sizeof aRef, "&#x%X;", static_cast<unsigned>(DecodeSequence(q, n)));
+        sOut.append(aRef, static_cast<size_t>(k));
+        pIn += n;
+        nIn -= n;
+    }
+    WriteOut(sOut.data(), sOut.size());
 }
 
 bool tcXMLOutput::Commit()
@@ -118,6 +259,21 @@ void tcXMLOutput::Write(const char* p, size_t n)
     if (!m_bOK)
         return;
     m_nWritten += n;
+    if (n > m_aBuffer.size() / 2 && m_eTarget != kUTF8)
+    {
+        // Through the buffer, which is where the encoding is changed.
+        while (n > 0 && m_bOK)
+        {
+            if (m_nUsed == m_aBuffer.size())
+                Flush();
+            const size_t k = std::min(n, m_aBuffer.size() - m_nUsed);
+            std::memcpy(m_aBuffer.data() + m_nUsed, p, k);
+            m_nUsed += k;
+            p += k;
+            n -= k;
+        }
+        return;
+    }
     if (n > m_aBuffer.size() / 2)
     {
         Flush();

@@ -39,6 +39,13 @@ public:
     // n tab characters.
     void WriteTabs(unsigned n);
 
+    // The file is written in this encoding (an iconv name; "UTF-16LE" and
+    // "UTF-16BE" by their units), after a byte-order mark when bBOM; the
+    // writes stay UTF-8. A character the encoding cannot hold becomes a
+    // character reference. Before the first write; false (UTF-8 kept) for
+    // an encoding that cannot be written. UTF-8 without a mark by default.
+    bool SetEncoding(const std::string& sEncoding, bool bBOM);
+
     bool IsOK() const { return m_bOK; }
     const std::wstring& GetError() const { return m_sError; }
     const std::wstring& GetTarget() const { return m_sTarget; }
@@ -54,6 +61,11 @@ protected:
 
 private:
     void Flush();
+    // Bytes to the file as they are.
+    void WriteOut(const char* p, size_t n);
+    // The UTF-8 in the buffer (after what an earlier flush left of a cut
+    // character) in the file's encoding.
+    void FlushEncoded();
     void Fail(const std::wstring& sWhat, int nErrno);
     void Grow(size_t n)
     {
@@ -70,4 +82,15 @@ private:
     std::wstring m_sTarget;
     tcReplacingFile m_File;
     std::wstring m_sError;
+    enum teTarget
+    {
+        kUTF8,
+        kUTF16LE,
+        kUTF16BE,
+        kIconv
+    };
+    teTarget m_eTarget = kUTF8;
+    void* m_pConverter = nullptr;
+    bool m_bMarkPending = false;
+    std::string m_sCarry;
 };

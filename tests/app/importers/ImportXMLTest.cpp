@@ -903,11 +903,12 @@ TEST(XMLDiagnostics, MalformedSnippetsGiveErrorsWithLineAndColumn)
         int nResult;
         const wchar_t* sExpect;
     } aCases[] = {
-        {"<Dictionary>\n<Language Name=\"x\">\n<Lemma LemmaSign=\"a\"></Language>", 0, L"Fatal error in file"},
+        // A file read part of the way is not opened.
+        {"<Dictionary>\n<Language Name=\"x\">\n<Lemma LemmaSign=\"a\"></Language>", -1, L"Fatal error in file"},
         {"<Dictionary", -1, L"Fatal error in file"},
         {"", -1, L"Fatal error in file"},
         {"<?xml version=\"1.0\"?>\n<a b=\"1\" b=\"2\"/>", -1, L"at line 2 , column"},
-        {"<Dictionary>&undefined;</Dictionary>", 0, L"Fatal error in file"},
+        {"<Dictionary>&undefined;</Dictionary>", -1, L"Fatal error in file"},
     };
     for (const auto& c : aCases)
     {

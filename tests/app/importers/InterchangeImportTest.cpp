@@ -125,10 +125,10 @@ TEST(TMXImport, TheTmxElementIsTheOneEntryOfAnUnnamedSectionOfATMXDocument)
     tcNode* pEntry = l.Section()->GetChild(0);
     EXPECT_EQ(pEntry->GetAttributeDisplayAsString(pEntry->GetElement()->FindAttributeByName(L"version"), L","), L"1.4");
     const std::wstring s = IcTreeOf(l);
-    // The id of a unit stays an attribute; < in text is kept as &lt;, CDATA
-    // becomes a CDATA node.
+    // The id of a unit stays an attribute; text is kept as the parser
+    // delivers it, CDATA becomes a CDATA node.
     EXPECT_NE(s.find(L"<tu tuid=5>"), std::wstring::npos) << s;
-    EXPECT_NE(s.find(L"'a&lt;b & c'"), std::wstring::npos) << s;
+    EXPECT_NE(s.find(L"'a<b & c'"), std::wstring::npos) << s;
     EXPECT_NE(s.find(L"[cdata]"), std::wstring::npos) << s;
     tcElement* pTuv = pDTD->FindElementByName(L"tuv");
     ASSERT_NE(pTuv, nullptr);
@@ -155,9 +155,10 @@ TEST(TMXImport, LoneEmptyAndSeveralAttributesAndThousandsOfNamesLoadWhole)
     EXPECT_TRUE(l.pIO->GetLoadErrors().empty());
     const std::wstring s = IcTreeOf(l);
     // Several attributes are defined in name order; an empty one is kept
-    // empty; the parser's &amp; is one &, and a value's "&lt;" becomes <.
+    // empty; the parser's &amp; is one &, and a value's "&lt;" stays the
+    // four characters the parser delivered.
     EXPECT_NE(s.find(L"<tu creationid=x srclang=en tuid=1><prop type=t>'v'</></>"), std::wstring::npos) << s.substr(0, 400);
-    EXPECT_NE(s.find(L"</><tu></><tu tuid=a&b <></><tu>"), std::wstring::npos) << s.substr(0, 400);
+    EXPECT_NE(s.find(L"</><tu></><tu tuid=a&b &lt;></><tu>"), std::wstring::npos) << s.substr(0, 400);
     EXPECT_NE(s.find(L"<tu>" + sNames + L"</>"), std::wstring::npos);
     tcElement* pLast = l.doc.GetDTD()->FindElementByName(L"n4999");
     ASSERT_NE(pLast, nullptr);
@@ -453,4 +454,75 @@ TEST(InterchangeImport, AFileThatCannotBeReadToItsEndIsAFailedLoad)
         ASSERT_FALSE(a.empty());
         EXPECT_NE(a.back().find(L"could not be read to its end"), std::wstring::npos) << a.back();
     }
+}
+
+TEST(InterchangeImport, AnEncodingErrorNamesThePlaceOfTheFirstBadByte)
+{
+    // windows-1254 bytes in a file that declares UTF-8, on line 18 after 29
+    // characters (one of them two bytes of UTF-8); the parser's decoder
+    // reports the start of the block it was decoding.
+    std::string sLines;
+    for (int i = 0; i < 15; ++i)
+        sLines += "<tu><tuv xml:lang=\"en\"><seg>plain line</seg></tuv></tu>\n";
+    const std::string sBad = "<tu><tuv xml:lang=\"tr\"><seg>\xC3\xBC\xFCrk\xE7" "e \xFE\xF0</seg></tuv></tu>\n";
+    const struct
+    {
+        bool bXLIFF;
+        std::string sText;
+    } aCases[] = {
+        {false, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/><body>\n" +
+                    sLines + sBad + "</body></tmx>\n"},
+        {true, "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file original=\"a\"><body><trans-unit id=\"1\">\n" +
+                   sLines + sBad + "</trans-unit></body></file></xliff>\n"},
+    };
+    for (const auto& c : aCases)
+    {
+        tsIcLoaded l(c.bXLIFF ? static_cast<CInterchangeImporter*>(new CXLIFFImporter())
+                              : static_cast<CInterchangeImporter*>(new CTMXImporter()),
+                     IcTemp(c.bXLIFF ? "bad.xlf" : "bad.tmx", c.sText));
+        EXPECT_EQ(l.nResult, -1);
+        std::wstring sErrors;
+        for (const std::wstring& s : l.pIO->GetLoadErrors())
+            sErrors += s + L"\n";
+        EXPECT_NE(sErrors.find(L"at line 18 , column 30 : the byte 0xFC is not UTF-8"), std::wstring::npos)
+            << tToUTF8(sErrors);
+    }
+}
+
+TEST(XLIFFImport, ForeignElementsWithoutIndentationAndEmptyValuesComeBackSo)
+{
+    const char* const sXLIFF =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" xmlns:sdl=\"http://sdl.com/FileTypes/"
+        "SdlXliff/1.0\">\n"
+        "<file original=\"a\" source-language=\"en\" datatype=\"x-sdlfilterframework2\">\n"
+        "<header><sdl:cxt-defs><sdl:cxt-def id=\"1\" type=\"x-tm\" name=\"Table\" descr=\"\"><sdl:props><sdl:value "
+        "key=\"k\"></sdl:value></sdl:props></sdl:cxt-def></sdl:cxt-defs></header>\n"
+        "<body><trans-unit id=\"u\" resname=\"\"><source>a</source></trans-unit></body>\n"
+        "</file>\n</xliff>\n";
+    tsIcLoaded l(new CXLIFFImporter(), IcTemp("sdl.xlf", sXLIFF));
+    ASSERT_EQ(l.nResult, 0);
+    const std::string sOut = qtest::MakeTempDir("xlfsdl") + "/out.xlf";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    const std::string s = qtest::ReadFile(sOut);
+    // Attributes are written in the schema's (name) order.
+    EXPECT_NE(s.find("<sdl:cxt-defs><sdl:cxt-def descr=\"\" id=\"1\" name=\"Table\" type=\"x-tm\"><sdl:props>"
+                     "<sdl:value key=\"k\"/></sdl:props></sdl:cxt-def></sdl:cxt-defs>"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("<trans-unit id=\"u\" resname=\"\">"), std::string::npos) << s;
+}
+
+TEST(SRXImport, MarkupCharactersOfARuleComeBackAsTheyWere)
+{
+    const char* const sSRX = "<?xml version=\"1.0\"?>\n<srx version=\"2.0\"><header segmentsubflows=\"yes\"/>"
+                             "<body><languagerules><languagerule languagerulename=\"x\">"
+                             "<rule break=\"no\"><beforebreak>a&lt;b &amp; c</beforebreak><afterbreak>\\s</afterbreak>"
+                             "</rule></languagerule></languagerules></body></srx>\n";
+    tsIcLoaded l(new CSRXImporter(), IcTemp("m.srx", sSRX));
+    ASSERT_EQ(l.nResult, 0);
+    const std::string sOut = qtest::MakeTempDir("srxmarkup") + "/out.srx";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    EXPECT_NE(qtest::ReadFile(sOut).find("<beforebreak>a&lt;b &amp; c</beforebreak>"), std::string::npos)
+        << qtest::ReadFile(sOut);
 }

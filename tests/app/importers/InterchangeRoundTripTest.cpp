@@ -1,17 +1,23 @@
 // TMX and XLIFF files of other tools open through the registered importer,
 // save back in their own format and come back whole: every element,
 // attribute and text (whitespace and inline codes included) as the source
-// has it, read by an independent parser; the saved file validates where
-// the source does.
+// has it, read by an independent parser; what the file declares about
+// itself (encoding, byte-order mark, DOCTYPE, instructions and comments
+// beside the root) comes back; the saved file validates where the source
+// does.
 #include "importers/ImportInterchange.h"
 
+#include "io/vkExportInterchange.h"
+#include "io/vkExportOptions.h"
 #include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocChecks.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 
+#include "InterchangeDeclarations.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +236,55 @@ const char* const kTMXInline =
     "  </body>\n"
     "</tmx>\n";
 
+// Strings a CAT tool exported HTML-escaped: the file holds "&amp;lt;", the
+// text is "&lt;", in segments, notes, props, inline codes and values.
+const char* const kTMXEscaped =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<tmx version=\"1.4\">\n"
+    "  <header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\" adminlang=\"en\""
+    " srclang=\"en\" datatype=\"html\">\n"
+    "    <note>&amp;amp; stays &amp;amp;</note>\n"
+    "    <prop type=\"x-escaped\">a &amp;lt; b</prop>\n"
+    "  </header>\n"
+    "  <body>\n"
+    "    <tu tuid=\"a&amp;lt;1&amp;gt;\" creationid=\"AT&amp;amp;T\" changeid=\"\">\n"
+    "      <tuv xml:lang=\"en\"><seg>&amp;lt;b&amp;gt;Bold&amp;lt;/b&amp;gt; &amp;amp; <bpt i=\"1\" x=\"&amp;lt;\">"
+    "&amp;lt;i&amp;gt;</bpt>x<ept i=\"1\">&lt;/i&gt;</ept> &amp;nbsp;<ph x=\"&amp;amp;\"/></seg></tuv>\n"
+    "      <tuv xml:lang=\"de\"><seg>&amp;lt;</seg></tuv>\n"
+    "    </tu>\n"
+    "  </body>\n"
+    "</tmx>\n";
+const char* const kXLIFFEscaped =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" xmlns:sdl=\"http://sdl.com/FileTypes/SdlXliff/1.0\">\n"
+    " <file original=\"a&amp;amp;b.html\" source-language=\"en\" target-language=\"fr\" datatype=\"html\">\n"
+    "  <header><sdl:cxt-defs><sdl:cxt-def id=\"1\" type=\"x\" name=\"&amp;lt;p&amp;gt;\" descr=\"\"/></sdl:cxt-defs>"
+    "</header>\n"
+    "  <body>\n"
+    "   <trans-unit id=\"1\" resname=\"key&amp;amp;1\" extradata=\"\">\n"
+    "    <source>&amp;lt;b&amp;gt;Save&amp;lt;/b&amp;gt; &amp;amp; close</source>\n"
+    "    <target>&amp;lt;b&amp;gt;Enregistrer&amp;lt;/b&amp;gt; &amp;amp; fermer</target>\n"
+    "    <note>&amp;quot;quoted&amp;quot; &lt;not a tag&gt;</note>\n"
+    "   </trans-unit>\n"
+    "  </body>\n"
+    " </file>\n"
+    "</xliff>\n";
+
+// A UTF-8 byte-order mark, a DOCTYPE with an internal subset, instructions
+// and comments before and after the root.
+const char* const kDeclared =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    "<!-- Created by a localisation tool -->\n"
+    "<?xml-stylesheet type=\"text/xsl\" href=\"view.xsl\"?>\n"
+    "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\" [\n  <!ENTITY brand \"Acme &amp; Co\">\n  <!-- in the subset > -->\n]>\n"
+    "<tmx version=\"1.4\">\n"
+    "  <header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\" adminlang=\"en\""
+    " srclang=\"en\" datatype=\"plaintext\"/>\n"
+    "  <!-- before the body -->\n"
+    "  <body>\n    <!-- first unit -->\n    <tu><tuv xml:lang=\"en\"><seg>&brand; <!-- in a segment -->ünïcödé</seg></tuv>"
+    "<!-- after the variant --><?tool keep=\"yes\"?></tu>\n    <!-- at the end of the body -->\n  </body>\n"
+    "</tmx>\n<!-- after the root -->\n<?done yes?>\n";
+
 const tsCase kCases[] = {
     {"okapi-sampleTMX2.tmx", "TMXImporter", kTMXDTD, nullptr},
     {"okapi-confusion.tmx", "TMXImporter", kTMXDTD, nullptr},
@@ -241,8 +296,14 @@ const tsCase kCases[] = {
     {"okapi-RB-12-Test02.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
     {"okapi-JMP-11-Test01.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
     {"okapi-iws-test1_es.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
+    {"lisa-ImportTest2C.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"lisa-ExportTest1B.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"okapi-NSTest01.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
     {"inline-bx-ex-it-groups.xlf", "XLIFFImporter", kXLIFFSchema, kBxExIt},
     {"inline-it-ph-cr.tmx", "TMXImporter", kTMXDTD, kTMXInline},
+    {"html-escaped.tmx", "TMXImporter", kTMXDTD, kTMXEscaped},
+    {"html-escaped.xlf", "XLIFFImporter", kNoSchema, kXLIFFEscaped},
+    {"declared-bom.tmx", "TMXImporter", kNoSchema, kDeclared},
 };
 
 class tcInterchangeRoundTrip : public ::testing::TestWithParam<tsCase>
@@ -309,11 +370,82 @@ TEST_P(tcInterchangeRoundTrip, SavedFileHoldsEveryUnitAndTextOfTheSource)
     ASSERT_EQ(sError, "") << qtest::ReadFile(sOut);
     EXPECT_EQ(sAfter, sBefore) << qtest::ReadFile(sOut);
 
+    // What the file declares about itself comes back in its places.
+    EXPECT_EQ(qdecl::Declarations(sOut), qdecl::Declarations(sSource)) << qtest::ReadFile(sOut).substr(0, 2000);
+
     std::string sLint;
     if (Validate(sSource, c.eSchema, sLint) == 0)
     {
         EXPECT_EQ(Validate(sOut, c.eSchema, sLint), 0) << sLint << qtest::ReadFile(sOut);
     }
+}
+
+// The same files through the native format: imported, saved natively,
+// reopened and written back by the format's writer, they still hold every
+// element, attribute and text and declare what the source declared.
+TEST_P(tcInterchangeRoundTrip, ANativeSaveAndReopenKeepsEveryUnitAndDeclaration)
+{
+    const tsCase& c = GetParam();
+    const std::string sDir = qtest::MakeTempDir("ic-native");
+    std::string sSource = Data(std::string("interchange/") + c.sFile);
+    if (c.sText)
+    {
+        sSource = sDir + "/" + c.sFile;
+        qtest::WriteFile(sSource, c.sText);
+    }
+    const std::string sNative = sDir + "/doc.wqdict";
+    {
+        _tGUID type{};
+        ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(wxString::FromUTF8(c.sTag).ToStdWstring().c_str(), type));
+        std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+        ASSERT_NE(pIO, nullptr);
+        tcDocument doc;
+        doc.CreateDoc(L"Vantor");
+        pIO->OpenDatasource(wxString::FromUTF8(sSource.c_str()).ToStdWstring().c_str());
+        pIO->AttachDoc(&doc);
+        int nPercent = 0;
+        wchar_t sMessage[256] = {0};
+        ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
+        pIO->DetachDoc();
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sNative.c_str()).ToStdWstring().c_str(), nullptr), 0);
+        file.DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    file.OpenDatasource(wxString::FromUTF8(sNative.c_str()).ToStdWstring().c_str());
+    int nPercent = 0;
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nResult = 0;
+    do
+        nResult = file.LoadDictionary(nPercent, aMessage.data());
+    while (nResult >= 1);
+    file.DetachDoc();
+    ASSERT_EQ(nResult, 0);
+    const std::string sOut = sDir + "/saved" + sSource.substr(sSource.rfind('.'));
+    SExportOptions options;
+    tsXMLExportOptions xml;
+    const std::wstring sOutW = wxString::FromUTF8(sOut.c_str()).ToStdWstring();
+    const bool bTMX = std::string(c.sTag) == "TMXImporter";
+    ASSERT_EQ(bTMX ? OutputTMX(&doc, *doc.GetDictionary(), sOutW.c_str(), options, &xml)
+                  : OutputXLIFF(&doc, *doc.GetDictionary(), sOutW.c_str(), options, &xml),
+              0);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+
+    tcCanon canon(bTMX ? kTMXMixed : kXLIFFMixed);
+    std::string sError;
+    const std::string sBefore = canon.Of(sSource, sError);
+    ASSERT_EQ(sError, "");
+    const std::string sAfter = canon.Of(sOut, sError);
+    ASSERT_EQ(sError, "") << qtest::ReadFile(sOut);
+    EXPECT_EQ(sAfter, sBefore) << qtest::ReadFile(sOut);
+    EXPECT_EQ(qdecl::Declarations(sOut), qdecl::Declarations(sSource)) << qtest::ReadFile(sOut).substr(0, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, tcInterchangeRoundTrip, ::testing::ValuesIn(kCases),

@@ -1,11 +1,13 @@
 // The TBX importer on TBX 2 and TBX 3 files in mixed letter case: entries,
-// term nodes per language, term splits, language choice, styles, recovery
-// after a parse error, cancelling and the memory limit.
+// term nodes per language, term splits, language choice, styles,
+// damaged files refused, cancelling and the memory
+// limit.
 #include "importers/ImportTBX.h"
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkUtils.h"
 #include "languages/vkLanguageDatabase.h"
@@ -113,10 +115,15 @@ TEST(TBXImport, TBX2InMixedCaseBuildsEntriesTermsAndHeadwords)
     tcDTD* pDTD = t.doc.GetDTD();
     EXPECT_STREQ(pDTD->GetElementByID(1)->GetName(), L"Termbase");
     EXPECT_STREQ(pDTD->GetElementByID(4)->GetName(), L"Entry");
-    // Header entry, then two entries.
-    ASSERT_EQ(t.Section()->GetNumChildren(), 3u);
-    EXPECT_STREQ(t.Entry(0)->GetChild(0)->GetElementName(), L"fileDesc");
-    tcEntry* pEntry = t.Entry(1);
+    // An entry per concept; the header is no entry, and the document opens
+    // unchanged.
+    ASSERT_EQ(t.Section()->GetNumChildren(), 2u);
+    EXPECT_FALSE(t.doc.IsDirty());
+    const tsInterchangeFrame frame = tGetInterchangeFrame(&t.doc);
+    const std::wstring* psHeader = frame.Find(g_sFrameHeader);
+    ASSERT_NE(psHeader, nullptr);
+    EXPECT_EQ(*psHeader, L"<martifHeader><fileDesc><sourceDesc><p>Demo</p></sourceDesc></fileDesc></martifHeader>");
+    tcEntry* pEntry = t.Entry(0);
     // descrip, de, en (ball), en (sphere), ar
     std::wstring sKinds;
     for (tcNode* c : pEntry->GetChildren())
@@ -141,7 +148,7 @@ TEST(TBXImport, TBX2InMixedCaseBuildsEntriesTermsAndHeadwords)
     ASSERT_NE(pID, nullptr);
     EXPECT_STREQ(pEntry->GetAttributeS(pID), L"c1");
     // A line feed in a term stays unless the option replaces it.
-    EXPECT_EQ(t.Term(t.Entry(2)->GetChild(0)), L"balle\nronde");
+    EXPECT_EQ(t.Term(t.Entry(1)->GetChild(0)), L"balle\nronde");
     // The schema lost "term"; "tig" and "termGrp" hold their term's data.
     EXPECT_EQ(pDTD->FindElementByName(L"term"), nullptr);
     EXPECT_NE(pDTD->FindElementByName(L"termGrp"), nullptr);
@@ -207,7 +214,7 @@ TEST(TBXImport, OnlyTheChosenLanguagesLoad)
 {
     tsTBX t(kTBX2, false, {L"de", L"fr"});
     ASSERT_EQ(t.Load(), 0);
-    tcEntry* pEntry = t.Entry(1);
+    tcEntry* pEntry = t.Entry(0);
     ASSERT_EQ(pEntry->GetNumChildren(), 2u);
     EXPECT_EQ(t.Term(pEntry->GetChild(1)), L"Ball");
     EXPECT_EQ(t.doc.GetDTD()->FindElementByName(L"en"), nullptr);
@@ -216,7 +223,7 @@ TEST(TBXImport, OnlyTheChosenLanguagesLoad)
     ASSERT_EQ(none.Load(), 0);
     EXPECT_EQ(none.doc.GetDTD()->FindElementByName(L"de"), nullptr);
     // Elements directly in an entry still load.
-    EXPECT_EQ(none.Entry(1)->GetNumChildren(), 1u);
+    EXPECT_EQ(none.Entry(0)->GetNumChildren(), 1u);
 }
 
 TEST(TBXImport, TBX3ConceptEntriesAndTermSections)
@@ -229,8 +236,9 @@ TEST(TBXImport, TBX3ConceptEntriesAndTermSections)
             "<LANGSEC xml:lang='pt-BR'><termSec><term>alfa</term></termSec></LANGSEC>"
             "</conceptEntry></body></text></tbx>");
     ASSERT_EQ(t.Load(), 0);
-    EXPECT_EQ(t.Section()->GetNumChildren(), 2u);
-    tcEntry* pEntry = t.Entry(1);
+    EXPECT_EQ(t.Section()->GetNumChildren(), 1u);
+    EXPECT_FALSE(t.doc.IsDirty());
+    tcEntry* pEntry = t.Entry(0);
     ASSERT_EQ(pEntry->GetNumChildren(), 3u);
     EXPECT_EQ(t.Term(pEntry->GetChild(0)), L"alpha");
     EXPECT_EQ(t.Term(pEntry->GetChild(1)), L"beta");
@@ -260,15 +268,32 @@ TEST(TBXImport, ALangSetWithoutALanguageIsSkippedWithALoadError)
     EXPECT_EQ(t.Term(t.Entry(0)->GetChild(0)), L"y");
 }
 
-TEST(TBXImport, AParseErrorMidFileKeepsWhatWasRead)
+TEST(TBXImport, ADamagedFileIsNotOpened)
 {
-    tsTBX t("<martif><text><body>"
-            "<termEntry><langSet xml:lang='en'><tig><term>kept</term></tig></langSet></termEntry>"
-            "<termEntry><langSet xml:lang='en'><tig><term>broken</tig></langSet></termEntry>"
-            "</body></text></martif>");
-    ASSERT_EQ(t.Load(), 0);
-    EXPECT_FALSE(t.io.GetLoadErrors().empty());
-    EXPECT_EQ(t.Term(t.Entry(0)->GetChild(0)), L"kept");
+    // Saving what was read of a damaged file would write it over the whole.
+    const std::string sWhole = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-basic-back.tbx");
+    std::string sNoEndTag = sWhole;
+    sNoEndTag.erase(sNoEndTag.find("</tig>"), 6);
+    const std::string aCases[] = {
+        "<martif><text><body>"
+        "<termEntry><langSet xml:lang='en'><tig><term>kept</term></tig></langSet></termEntry>"
+        "<termEntry><langSet xml:lang='en'><tig><term>broken</tig></langSet></termEntry>"
+        "</body></text></martif>",
+        sNoEndTag,
+        sWhole.substr(0, sWhole.size() * 6 / 10),
+    };
+    for (const std::string& sText : aCases)
+    {
+        tsTBX t(sText);
+        EXPECT_EQ(t.Load(), -1) << sText;
+        EXPECT_TRUE(t.HasError(L"Fatal error"));
+        ASSERT_FALSE(t.io.GetLoadErrors().empty());
+        EXPECT_EQ(t.io.GetLoadErrors().back(),
+                  L"The file could not be read to its end, so it is not opened: saving it would lose the rest.");
+    }
+    tsTBX whole(sWhole);
+    EXPECT_EQ(whole.Load(), 0);
+    EXPECT_TRUE(whole.io.GetLoadErrors().empty());
 }
 
 namespace
@@ -421,13 +446,20 @@ TEST(TBXImportEndToEnd, WqTermOpensATBXFileAndListsItsSection)
     const std::string sHome = qtest::MakeTempDir("tbx-e2e");
     const std::string sFile = sHome + "/terms.tbx";
     qtest::WriteFile(sFile, kTBX2);
-    const qe2e::tsRun r = qe2e::tRunAutoExit("'" + sFile + "'", sHome);
+    const std::string sScript = sHome + "/dirty.lua";
+    qtest::WriteFile(sScript, "local doc = tApp():GetCurrentIO():GetDoc()\n"
+                              "tLuaLog('OPENED dirty=' .. tostring(doc:IsDirty()) .. ' entries=' .. "
+                              "tostring(doc:GetSection(0):GetNumEntries()))\n");
+    const qe2e::tsRun r = qe2e::tRunAutoExit("--runluascript '" + sScript + "' '" + sFile + "'", sHome);
     ASSERT_EQ(r.nExit, 0);
     std::string sAll;
     for (const std::string& s : r.aLines)
         sAll += s + "\n";
     EXPECT_NE(sAll.find("TBX:LoadMerge:sizeof(XMLCh)=2"), std::string::npos) << sAll;
-    EXPECT_NE(sAll.find("Section window opened: en, 3 entries"), std::string::npos) << sAll;
+    // One row per concept, none for the header.
+    EXPECT_NE(sAll.find("Section window opened: en, 2 entries"), std::string::npos) << sAll;
+    // It opens unchanged: no "(*unsaved changes)" in its title.
+    EXPECT_NE(sAll.find("OPENED dirty=false entries=2"), std::string::npos) << sAll;
 }
 
 // The default styles of a type are set again once the schema grew: an

@@ -5,10 +5,14 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportTBX.h"
 #include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 
+#include "InterchangeDeclarations.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +137,34 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
          "<tbx",
          {{"<conceptEntry id=", 2}, {"<termSec>", 4}, {"<min:partOfSpeech>", 3}, {"<basic:definition>", 2},
           {"<basic:crossReference ", 1}}},
+        // Escaped markup in terms, text and values is written escaped once;
+        // the back matter the body points at is kept in place.
+        {"martif-basic-back.tbx",
+         "<martif",
+         {{"<term>AT&amp;amp;T</term>", 1}, {"&amp;lt;b&amp;gt;bold", 1}, {"<back>", 1}, {"<refObject id=", 2},
+          {"<item type=\"email\">", 2}, {"reviewer &amp;amp; editor", 1}, {"target=\"p2\"", 1}}},
+        {"tbx2019-back.tbx",
+         "<tbx",
+         {{"<term>Q&amp;amp;A</term>", 1}, {"<refObjectSec type=\"respPerson\">", 1}, {"<item ", 3},
+          {"<langSec xml:lang=\"en\">", 2}, {"<termSec>", 4}}},
+        // Files of other tools: a martif with a DOCTYPE and comments beside
+        // the root, empty data categories, a TBX 2019 file with xml-model
+        // instructions, back matter, several language sections of one language.
+        {"omegat-sampleTBXfile.tbx", "<martif", {{"<termEntry id=", 1}, {"<langSet ", 2}, {"<term id=", 2}}},
+        {"pontoon-valid_mozilla_terminology.tbx",
+         "<martif",
+         {{"<termEntry id=", 4}, {"<descrip type=\"definition\"", 4}, {"<termNote type=\"partOfSpeech\"", 8}}},
+        {"pontoon-tbx3-basic-dca.tbx", "<tbx", {{"<conceptEntry id=", 1}, {"<langSec ", 2}, {"<descripGrp>", 1}}},
+        {"convert-tbx-basic-back.tbx",
+         "<martif",
+         {{"<back>", 1}, {"<refObjectList type=\"respPerson\">", 1}, {"<item type=\"fn\">John Smith</item>", 1}}},
+        {"convert-tbx-basic-status.tbx",
+         "<martif",
+         {{"<termEntry id=", 1}, {"<langSet xml:lang=\"EN\">", 4}, {"<termNote ", 4}}},
+        // Comments and instructions inside concepts stay in their places.
+        {"martif-concept-comments.tbx",
+         "<martif",
+         {{"<!--", 9}, {"<?review status=", 3}, {"<termEntry id=", 2}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)
@@ -167,6 +199,70 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         const std::string sGot = CanonicalTBX(sSaved);
         ASSERT_FALSE(sWant.empty()) << c.sFile;
         EXPECT_EQ(sGot, sWant) << c.sFile << "\n" << FirstDifference(sWant, sGot);
+        EXPECT_EQ(qdecl::Declarations(sSaved), qdecl::Declarations(sSource))
+            << c.sFile << "\n" << sOut.substr(0, 1500);
+    }
+    Done_TBXImporter();
+    tApp()->SetNoUserInteraction(false);
+}
+
+// What a TBX file holds beside its concepts (back matter, DOCTYPE, comments,
+// instructions, encoding) stays with the document through a native save and
+// reopen, and a TBX written from the reopened document still has it.
+TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
+{
+    tApp()->SetNoUserInteraction(true);
+    Init_TBXImporter();
+    _tGUID type{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
+    const std::string sDir = qtest::MakeTempDir("tbxnative");
+    for (const char* sFile : {"martif-basic-back.tbx", "tbx2019-back.tbx", "omegat-sampleTBXfile.tbx",
+                              "pontoon-valid_mozilla_terminology.tbx", "pontoon-tbx3-basic-dca.tbx",
+                              "convert-tbx-basic-back.tbx", "convert-tbx-basic-status.tbx",
+                              "martif-concept-comments.tbx"})
+    {
+        const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/" + sFile;
+        const std::string sNative = sDir + "/" + sFile + ".wqdict";
+        const std::string sSaved = sDir + "/" + sFile;
+        {
+            std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+            tcDocument doc;
+            doc.CreateDoc(L"Terminology");
+            pIO->AttachDoc(&doc);
+            pIO->OpenDatasource(tFromUTF8(sSource).c_str());
+            int nPercent = 0;
+            wchar_t sMessage[64] = {0};
+            ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0) << sFile;
+            pIO->DetachDoc();
+            tcKelvoniFile file;
+            file.AttachDoc(&doc);
+            ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0) << sFile;
+            file.DetachDoc();
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
+        tcDocument doc;
+        doc.CreateDoc(L"");
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        file.OpenDatasource(tFromUTF8(sNative).c_str());
+        int nPercent = 0;
+        std::vector<wchar_t> aMessage(8192, 0);
+        int nResult = 0;
+        do
+            nResult = file.LoadDictionary(nPercent, aMessage.data());
+        while (nResult >= 1);
+        file.DetachDoc();
+        ASSERT_EQ(nResult, 0) << sFile;
+        SExportOptions options;
+        tsXMLExportOptions xml;
+        ASSERT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml), 0) << sFile;
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+        const std::string sWant = CanonicalTBX(sSource);
+        const std::string sGot = CanonicalTBX(sSaved);
+        EXPECT_EQ(sGot, sWant) << sFile << "\n" << FirstDifference(sWant, sGot);
+        EXPECT_EQ(qdecl::Declarations(sSaved), qdecl::Declarations(sSource)) << sFile;
     }
     Done_TBXImporter();
     tApp()->SetNoUserInteraction(false);

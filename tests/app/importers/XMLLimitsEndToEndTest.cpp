@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -190,4 +191,46 @@ TEST(XMLLimitsEndToEnd, HostileFilesEndWithinBoundsWithALoadError)
     EXPECT_FALSE(r.bSignalled);
     EXPECT_EQ(Count(r.sLog, "external entities are never read"), 1u) << r.sLog;
     EXPECT_EQ(r.sLog.find("TOPSECRET"), std::string::npos);
+}
+
+// A damaged copy (cut, or an end tag removed) of a TBX or native XML file
+// is not opened: the batch run fails with the load error and the file is
+// left as it was, with nothing written beside it.
+TEST(XMLLimitsEndToEnd, DamagedFilesAreNotOpenedAndStayAsTheyWere)
+{
+    const std::string sTBX = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-basic-back.tbx");
+    std::string sNative = "<?xml version=\"1.0\"?>\n<Dictionary><Language Name=\"en\">";
+    for (int i = 0; i < 50; ++i)
+        sNative += "<Lemma LemmaSign=\"w" + std::to_string(i) + "\"><Sense>s</Sense></Lemma>\n";
+    sNative += "</Language></Dictionary>\n";
+    std::string sTBXNoEnd = sTBX;
+    sTBXNoEnd.erase(sTBXNoEnd.find("</langSet>"), 10);
+    std::string sNativeNoEnd = sNative;
+    sNativeNoEnd.erase(sNativeNoEnd.find("</Lemma>", sNativeNoEnd.size() / 2), 8);
+    const struct
+    {
+        const char* sFile;
+        std::string sText;
+    } aCases[] = {
+        {"cut.tbx", sTBX.substr(0, sTBX.size() * 6 / 10)},
+        {"noend.tbx", sTBXNoEnd},
+        {"cut.xml", sNative.substr(0, sNative.size() * 6 / 10)},
+        {"noend.xml", sNativeNoEnd},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sDir = qtest::MakeTempDir("damaged");
+        const std::string sPath = sDir + "/" + c.sFile;
+        qtest::WriteFile(sPath, c.sText);
+        const tsMeasuredRun r = RunOn(sPath);
+        EXPECT_FALSE(r.bSignalled) << c.sFile;
+        EXPECT_NE(r.nExit, 0) << c.sFile;
+        EXPECT_NE(r.sLog.find("Fatal error in file"), std::string::npos) << c.sFile << "\n" << r.sLog.substr(0, 3000);
+        EXPECT_NE(r.sLog.find("The file could not be read to its end, so it is not opened: saving it would lose "
+                              "the rest."),
+                  std::string::npos)
+            << c.sFile;
+        EXPECT_EQ(qtest::ReadFile(sPath), c.sText) << c.sFile;
+        EXPECT_EQ(std::system(("test $(ls -A '" + sDir + "' | wc -l) -eq 1").c_str()), 0) << c.sFile;
+    }
 }

@@ -365,7 +365,8 @@ TEST(ExportInterchange, TMXIsValidAgainstItsDTD)
             {L"adminlang", L"en"}, {L"srclang", L"en"}, {L"datatype", L"plaintext"}, {L"AlphabetQuicklinks", L"z"}});
     tcNode* pBody = t.Node(pTMX, L"body", {});
     tcNode* pTU = t.Node(pBody, L"tu", {{L"tuid", L"1"}, {L"segtype", L""}});
-    t.Node(t.Node(pTU, L"tuv", {{L"xml:lang", L"en"}}), L"seg", {}, L"Fish &lt;&amp;&gt; chips");
+    // The document holds text as a parser delivered it; it is escaped once.
+    t.Node(t.Node(pTU, L"tuv", {{L"xml:lang", L"en"}}), L"seg", {}, L"Fish <&> chips &amp;");
     t.Node(t.Node(pTU, L"tuv", {{L"xml:lang", L"de"}}), L"seg", {}, L"Fisch & Pommes");
     const std::string sDir = qtest::MakeTempDir("tmx");
     const std::string sPath = sDir + "/a.tmx";
@@ -385,7 +386,7 @@ TEST(ExportInterchange, TMXIsValidAgainstItsDTD)
                        "\t<body>\n"
                        "\t\t<tu tuid=\"1\">\n"
                        "\t\t\t<tuv xml:lang=\"en\">\n"
-                       "\t\t\t\t<seg>Fish &lt;&amp;&gt; chips</seg>\n"
+                       "\t\t\t\t<seg>Fish &lt;&amp;&gt; chips &amp;amp;</seg>\n"
                        "\t\t\t</tuv>\n"
                        "\t\t\t<tuv xml:lang=\"de\">\n"
                        "\t\t\t\t<seg>Fisch &amp; Pommes</seg>\n"

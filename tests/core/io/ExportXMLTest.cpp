@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 using namespace qxml;
 
@@ -333,4 +335,78 @@ TEST(ExportXML, CommandLineToolWritesXMLStylesheetAndTBX)
     EXPECT_EQ(0u, sOut.find('{')) << sOut;
     EXPECT_EQ(0, RunCommand(Quote(sTool) + " --help", &sOut)) << sOut;
     EXPECT_EQ(0u, sOut.find("usage: wqdictinfo FILE")) << sOut;
+}
+
+// The output in another encoding: a character cut by the buffer's end is
+// joined with its rest, a byte-order mark comes first when asked for, and
+// a character the encoding lacks becomes a reference.
+TEST(XMLOutput, OtherEncodingsJoinCutCharactersAndReferenceWhatTheyLack)
+{
+    const std::string sDir = qtest::MakeTempDir("xmlout-enc");
+    // Enough to flush several times, with pieces that end inside a
+    // character at varying places.
+    std::wstring sText;
+    for (int i = 0; i < 30000; ++i)
+        sText += i % 3 ? L"a\u00E9\u20AC" : L"\U0001F600z";
+    const struct
+    {
+        const char* sEncoding;
+        bool bBOM;
+        std::string sPrefix;
+    } aCases[] = {
+        {"UTF-16LE", true, "\xFF\xFE"},
+        {"UTF-16BE", false, ""},
+        {"ISO-8859-1", false, ""},
+        {"UTF-8", true, "\xEF\xBB\xBF"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sPath = sDir + "/" + c.sEncoding + ".txt";
+        {
+            tcXMLOutput out;
+            ASSERT_TRUE(out.Open(std::wstring(sPath.begin(), sPath.end())));
+            ASSERT_TRUE(out.SetEncoding(c.sEncoding, c.bBOM));
+            out.WriteW(sText.substr(0, 7));
+            out.Write(tToUTF8(sText.substr(7)));
+            ASSERT_TRUE(out.Commit()) << c.sEncoding;
+        }
+        const std::string sBytes = qtest::ReadFile(sPath);
+        ASSERT_EQ(sBytes.compare(0, c.sPrefix.size(), c.sPrefix), 0) << c.sEncoding;
+        std::string sWant;
+        const std::string sName = c.sEncoding;
+        for (wchar_t w : sText)
+        {
+            const uint32_t u = static_cast<uint32_t>(w);
+            if (sName == "UTF-8")
+                sWant += tToUTF8(std::wstring(1, w));
+            else if (sName == "ISO-8859-1")
+            {
+                if (u < 0x100)
+                    sWant += static_cast<char>(u);
+                else
+                {
+                    char a[16];
+                    std::snprintf(a, sizeof a, "&#x%X;", u);
+                    sWant += a;
+                }
+            }
+            else
+            {
+                std::vector<uint32_t> aUnits;
+                if (u >= 0x10000)
+                    aUnits = {0xD800 + ((u - 0x10000) >> 10), 0xDC00 + ((u - 0x10000) & 0x3FF)};
+                else
+                    aUnits = {u};
+                for (uint32_t k : aUnits)
+                {
+                    const char lo = static_cast<char>(k & 0xFF), hi = static_cast<char>(k >> 8);
+                    sWant += sName == "UTF-16LE" ? std::string{lo, hi} : std::string{hi, lo};
+                }
+            }
+        }
+        EXPECT_TRUE(sBytes.substr(c.sPrefix.size()) == sWant) << c.sEncoding << ": " << sBytes.size() << " bytes, "
+                                                              << sWant.size() + c.sPrefix.size() << " wanted";
+    }
+    tcXMLOutput none;
+    EXPECT_FALSE(none.SetEncoding("NO-SUCH-ENCODING", true));
 }
