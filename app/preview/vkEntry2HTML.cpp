@@ -338,39 +338,9 @@ teCodeKind tCodeKind(const std::wstring& sName, const tcNode* pNode, std::vector
     return teCodeKind::None;
 }
 
-// The TMX reader stores the four characters it escapes as their entities.
-std::wstring tUnescapeStored(const std::wstring& s)
-{
-    if (s.find(L'&') == std::wstring::npos)
-        return s;
-    static const struct
-    {
-        const wchar_t* sEntity;
-        wchar_t c;
-    } aEntities[] = {{L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
-    std::wstring sOut;
-    for (size_t i = 0; i < s.size();)
-    {
-        bool bFound = false;
-        if (s[i] == L'&')
-            for (const auto& e : aEntities)
-                if (s.compare(i, std::wcslen(e.sEntity), e.sEntity) == 0)
-                {
-                    sOut += e.c;
-                    i += std::wcslen(e.sEntity);
-                    bFound = true;
-                    break;
-                }
-        if (!bFound)
-            sOut += s[i++];
-    }
-    return sOut;
-}
-
 struct tsSegmentText
 {
     std::wstring sText;
-    bool bUnescape = false;
     int nCodes = 0;
 
     void Walk(tcNode* pNode)
@@ -379,8 +349,7 @@ struct tsSegmentText
         {
             const int nClass = c->GetClassType();
             if (nClass == NODE_TEXTNODE)
-                sText += bUnescape ? tUnescapeStored(static_cast<tcText*>(c)->GetTextStr())
-                                   : static_cast<tcText*>(c)->GetTextStr();
+                sText += static_cast<tcText*>(c)->GetTextStr();
             else if (nClass == NODE_CDATA)
                 sText += static_cast<tcCDATA*>(c)->GetTextStr();
             else if (c->GetElement())
@@ -434,8 +403,6 @@ std::wstring tSegmentDisplayText(tcNode* pSegment)
     if (!pSegment)
         return std::wstring();
     tsSegmentText walk;
-    tcDocument* pDoc = tGetNodeDoc(pSegment);
-    walk.bUnescape = pDoc && pDoc->DocumentTypeIs(L"TMX");
     walk.Walk(pSegment);
     const std::wstring& s = walk.sText;
     std::wstring sOut;

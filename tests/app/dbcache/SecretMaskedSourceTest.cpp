@@ -110,12 +110,10 @@ TEST(SecretMaskedSource, NeitherTheSettingsFileNorTheLogHoldThePasswordAfterAnOp
     EXPECT_NE(sLog.find("PWD=***"), std::string::npos);
     EXPECT_EQ(sLog.find("SUPERSECRETPWD"), std::string::npos);
     EXPECT_EQ(r.sSettings.find("SUPERSECRETPWD"), std::string::npos) << r.sSettings;
-    const size_t nRecent = r.sSettings.find("[RecentDocuments]");
-    ASSERT_NE(nRecent, std::string::npos) << r.sSettings;
-    const std::string sEntry = Narrow(L"odbc|" + tMaskSecrets(tWithPassword(fx)));
-    EXPECT_NE(r.sSettings.find(sEntry, nRecent), std::string::npos) << r.sSettings;
 
-    // The recent entry opens again as it is kept.
+    // The masked form, as the recent-documents list keeps it (a batch run
+    // leaves that list alone), opens again.
+    const std::string sEntry = Narrow(L"odbc|" + tMaskSecrets(tWithPassword(fx)));
     const qe2e::tsRun again = qe2e::tRunAutoExit("'ann:secret?" + sEntry + "'", r.sHome);
     ASSERT_EQ(again.nExit, 0) << again.sStdout;
     const std::string sAgain = ReadFile(r.sHome + "/state/wqTerm/wqTerm.log");

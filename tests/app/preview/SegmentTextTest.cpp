@@ -42,6 +42,9 @@ const char* const kSegMemory = R"(<?xml version="1.0" encoding="UTF-8"?>
     <tu tuid="3">
       <tuv xml:lang="en"><seg>a&lt;b  and <hi type="x">c</hi></seg></tuv>
     </tu>
+    <tu tuid="4">
+      <tuv xml:lang="en"><seg>x &amp;lt; y &amp;amp; z</seg></tuv>
+    </tu>
   </body>
 </tmx>
 )";
@@ -111,7 +114,7 @@ TEST(SegmentText, TMXSegmentsReadAsTextWithNumberedPlaceholders)
     tsSegOpened f(AllocateIO_TMXImporter(), "memory.tmx", kSegMemory);
     ASSERT_GE(f.nResult, 0);
     const std::vector<tcNode*> aSegs = f.All(L"seg");
-    ASSERT_EQ(aSegs.size(), 5u);
+    ASSERT_EQ(aSegs.size(), 6u);
     const std::vector<std::wstring> aWant = {
         L"(Decrease){/1}",
         L"{1}(Verringern)",
@@ -121,6 +124,8 @@ TEST(SegmentText, TMXSegmentsReadAsTextWithNumberedPlaceholders)
         // Text stays as it is, blanks inside a line too; a highlight keeps
         // its text without codes.
         L"a<b  and c",
+        // Text that looks like markup is shown as the file's text says.
+        L"x &lt; y &amp; z",
     };
     for (size_t i = 0; i < aWant.size(); ++i)
         EXPECT_EQ(tSegmentDisplayText(aSegs[i]), aWant[i]) << i;

@@ -101,6 +101,18 @@ TEST_F(tcRegistryFrameTest, AFileThatIsOnlyImportedIsNoRecentDocument)
     EXPECT_EQ(pFrame->m_pMRU->GetFile(0), "doc|/tmp/terms.doc");
 }
 
+TEST_F(tcRegistryFrameTest, ARecentDatabaseSourceIsListedWithItsPasswordMasked)
+{
+    const auto fAllocate = []() -> tcIO* { return nullptr; };
+    const auto fSelect = [](std::wstring&) { return false; };
+    m_Registry.RegisterIO(TypeID(3), 0x10, L"odbc", L"Database", fAllocate, fSelect);
+    CFrameWindow* pFrame = OpenFrame();
+    pFrame->m_pMRU->m_asFiles.clear();
+    pFrame->MRUAdd(TypeID(3), L"DRIVER=SQLite3;Database=/tmp/t.db;PWD=SUPERSECRETPWD|t_");
+    ASSERT_EQ(pFrame->m_pMRU->size(), 1u);
+    EXPECT_EQ(pFrame->m_pMRU->GetFile(0), "odbc|DRIVER=SQLite3;Database=/tmp/t.db;PWD=***|t_");
+}
+
 TEST_F(tcFrameTest, TheTemporaryPagesGoWithTheMainWindow)
 {
     OpenFrame();

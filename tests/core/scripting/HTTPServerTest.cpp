@@ -475,6 +475,9 @@ TEST_F(HTTPServerTest, EveryRequestIsReportedOnceWithWhatItsReplySent)
     for (int i = 0; i < 200 && (a = m_Server.Served()).size() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(a.size(), 4u);
+    // A handler's request is reported after its reply went out, so the
+    // listener's own answer to the next request may be reported first.
+    std::stable_partition(a.begin(), a.end(), [](const tsServedRequest& r) { return !r.m_bByListener; });
     struct
     {
         const char* sMethod;
