@@ -6,6 +6,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
 #include "scripting/vkLua.h"
+#include "scripting/vkLuaConfined.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -109,22 +110,66 @@ int tPushChunk(lua_State* L, const std::string& sUTF8, wxString& sResult)
     return 0;
 }
 
-// The names a confined run may see, copied from the globals once per state.
-const char* const g_asSafeGlobals[] = {"assert", "error", "ipairs", "next", "pairs", "pcall", "print", "rawequal",
-                                      "rawget", "rawset", "select", "tonumber", "tostring", "type", "unpack",
-                                      "xpcall", "getmetatable", "setmetatable", "collectgarbage", "_VERSION",
-                                      "string", "table", "math", "coroutine", "tGetLinkTokenSuffix", nullptr};
+// The base functions a confined run may call, taken from the globals when
+// the state is new. Without the raw accessors, collectgarbage and the link
+// token; getmetatable is the confined one.
+const char* const g_asSafeGlobals[] = {"assert", "error",    "ipairs", "next",   "pairs",        "pcall",
+                                      "print",  "rawequal", "select", "tonumber", "tostring",   "type",
+                                      "unpack", "xpcall",   "setmetatable", "_VERSION", nullptr};
+// The libraries it may use; each run gets its own copy of each.
+const char* const g_asSafeLibraries[] = {"table", "math", "coroutine", nullptr};
+// Where the string metatable's own __index (the real string library) is kept.
+const char* const g_sStringIndexKey = "wqStringIndex";
 
-// Pushes a fresh environment whose reads fall back on the safe globals.
+// Pushes a shallow copy of the table at the index.
+void tPushCopy(lua_State* L, int nIndex)
+{
+    nIndex = nIndex < 0 ? lua_gettop(L) + nIndex + 1 : nIndex;
+    lua_newtable(L);
+    lua_pushnil(L);
+    while (lua_next(L, nIndex))
+    {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
+    }
+}
+
+// __index of a confined environment (upvalue: the safe globals): a library
+// read the first time is copied into the environment, so that what the run
+// changes in it stays its own; current objects are read as they are now.
+int tConfinedIndex(lua_State* L)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (lua_istable(L, -1))
+    {
+        tPushCopy(L, -1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, 1);
+        return 1;
+    }
+    if (!lua_isnil(L, -1))
+        return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, lua_upvalueindex(1));
+    return 1;
+}
+
+// Pushes a fresh environment whose reads fall back on the safe globals. Its
+// metatable is out of the run's reach.
 void tPushSandbox(lua_State* L)
 {
-    tLuaPushSafeGlobals(L);
     lua_newtable(L);                 // env
-    lua_newtable(L);                 // its metatable
-    lua_pushvalue(L, -3);
+    lua_createtable(L, 0, 2);        // its metatable
+    tLuaPushSafeGlobals(L);
+    lua_pushcclosure(L, &tConfinedIndex, 1);
     lua_setfield(L, -2, "__index");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
     lua_setmetatable(L, -2);
-    lua_remove(L, -2);               // the safe globals
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "_G");
 }
@@ -165,13 +210,21 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
     return nStatus;
 }
 
-void tInstructionLimitHook(lua_State* L, lua_Debug*) { luaL_error(L, "instruction limit exceeded"); }
+// Once tripped, every later instruction of the run fails too, so that code
+// that catches the error with pcall cannot go on.
+void tInstructionLimitHook(lua_State* L, lua_Debug*)
+{
+    lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "instruction limit exceeded");
+}
 
 // The confinement of the innermost run now under way; none for an
 // unconfined one. Read and written under the Lua lock.
 const tsLuaRestriction* g_pRunningRestriction = nullptr;
+bool g_bMatchBudgetedNow = false;
+long long g_nMatchBudgetNow = 0;
 
-// Restores the hook that was there before a limited run.
+// The hook that was there before a limited run.
 struct tsSavedHook
 {
     lua_Hook fHook;
@@ -179,47 +232,147 @@ struct tsSavedHook
     int nCount;
 };
 
+// Sets the string metatable's __index to the table on top (popped); the
+// previous one stays referenced in the registry under the returned key.
+int tSwapStringIndex(lua_State* L)
+{
+    lua_pushliteral(L, "");
+    if (!lua_getmetatable(L, -1))
+    {
+        lua_pop(L, 2);
+        return LUA_NOREF;
+    }
+    lua_getfield(L, -1, "__index");
+    const int nRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 3);
+    return nRef;
+}
+
+void tRestoreStringIndex(lua_State* L, int nRef)
+{
+    if (nRef == LUA_NOREF)
+        return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, nRef);
+    luaL_unref(L, LUA_REGISTRYINDEX, nRef);
+    tSwapStringIndex(L);
+}
+
+// tcRunScope is one run's confinement, from its start to its end: what the
+// string methods reach, the instruction limit, the memory cap and the
+// pattern budget of a confined run; an unconfined one nested in it gets the
+// real string library and no cap until it ends.
+class tcRunScope
+{
+public:
+    tcRunScope(lua_State* L, const tsLuaRestriction* pRestriction, int nInstructionLimit)
+        : m_L(L), m_pOuter(g_pRunningRestriction), m_pRestriction(pRestriction),
+          m_Hook{lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)}, m_pMemory(tLuaMemoryOf(L)),
+          m_bOuterBudgeted(g_bMatchBudgetedNow), m_nOuterBudget(g_nMatchBudgetNow)
+    {
+        tLuaPushSafeGlobals(L);
+        if (pRestriction)
+            lua_getfield(L, -1, "string");
+        else
+            lua_getfield(L, LUA_REGISTRYINDEX, g_sStringIndexKey);
+        lua_remove(L, -2);
+        m_nStringIndex = lua_istable(L, -1) ? tSwapStringIndex(L) : (lua_pop(L, 1), LUA_NOREF);
+        g_pRunningRestriction = pRestriction;
+        if (m_pMemory)
+        {
+            m_nOuterCap = m_pMemory->nCap;
+            size_t nCap = 0;
+            if (pRestriction && pRestriction->nMemoryLimit > 0)
+            {
+                nCap = m_pMemory->nInUse + pRestriction->nMemoryLimit;
+                if (m_nOuterCap > 0 && m_nOuterCap < nCap)
+                    nCap = m_nOuterCap;
+            }
+            m_pMemory->nCap = nCap;
+            m_nCap = nCap;
+        }
+        if (pRestriction && nInstructionLimit > 0)
+        {
+            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nInstructionLimit);
+            SetBudget(true, nInstructionLimit);
+        }
+        else
+            SetBudget(false, 0);
+    }
+
+    ~tcRunScope()
+    {
+        if (m_pMemory)
+            m_pMemory->nCap = m_nOuterCap;
+        SetBudget(m_bOuterBudgeted, m_nOuterBudget);
+        lua_sethook(m_L, m_Hook.fHook, m_Hook.nMask, m_Hook.nCount);
+        g_pRunningRestriction = m_pOuter;
+        tRestoreStringIndex(m_L, m_nStringIndex);
+    }
+
+    tcRunScope(const tcRunScope&) = delete;
+    tcRunScope& operator=(const tcRunScope&) = delete;
+
+    // The message of a run that failed with the status: an out-of-memory
+    // failure of a capped run says which cap it met.
+    void Explain(int nStatus, wxString& sMessage) const
+    {
+        if (nStatus == LUA_ERRMEM && m_nCap > 0 && m_pRestriction)
+            sMessage = wxString::Format(L"the script needed more than the %lu MB of memory it may use",
+                                        static_cast<unsigned long>(m_pRestriction->nMemoryLimit >> 20));
+    }
+
+private:
+    static void SetBudget(bool bBounded, long long nSteps)
+    {
+        g_bMatchBudgetedNow = bBounded;
+        g_nMatchBudgetNow = nSteps;
+        tLuaSetMatchBudget(bBounded, nSteps);
+    }
+
+    lua_State* m_L;
+    const tsLuaRestriction* m_pOuter;
+    const tsLuaRestriction* m_pRestriction;
+    tsSavedHook m_Hook;
+    tsLuaMemory* m_pMemory;
+    size_t m_nOuterCap = 0;
+    size_t m_nCap = 0;
+    bool m_bOuterBudgeted;
+    long long m_nOuterBudget;
+    int m_nStringIndex = LUA_NOREF;
+};
+
 // The call of step 2 onwards, with the chunk on top and the stack size the
 // caller remembered.
 int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxString& sResult,
               const char* sFunctionName, int numArgs, va_list args)
 {
-    tsSavedHook saved = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
-    const tsLuaRestriction* pOuter = g_pRunningRestriction;
-    g_pRunningRestriction = pRestriction;
-    if (pRestriction)
+    int nStatus;
     {
-        if (pRestriction->bSandbox)
+        if (pRestriction && pRestriction->bSandbox)
             tPushSandbox(L);
         else
+            // A chunk cached by a confined run must see the real globals here.
             lua_pushvalue(L, LUA_GLOBALSINDEX);
         lua_setfenv(L, -2);
-        if (pRestriction->nInstructionLimit > 0)
-            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, pRestriction->nInstructionLimit);
-    }
-    else
-    {
-        // A chunk cached by a confined run must see the real globals here.
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-        lua_setfenv(L, -2);
-    }
-    int nStatus;
-    if (numArgs > 0)
-    {
-        // A confined chunk defines its functions in its own environment,
-        // where they are looked up.
-        const bool bOwnEnv = pRestriction && pRestriction->bSandbox;
-        if (bOwnEnv)
+        tcRunScope scope(L, pRestriction, pRestriction ? pRestriction->nInstructionLimit : 0);
+        if (numArgs > 0)
         {
-            lua_getfenv(L, -1);
-            lua_insert(L, -2);
+            // A confined chunk defines its functions in its own environment,
+            // where they are looked up.
+            const bool bOwnEnv = pRestriction && pRestriction->bSandbox;
+            if (bOwnEnv)
+            {
+                lua_getfenv(L, -1);
+                lua_insert(L, -2);
+            }
+            nStatus = tExecuteLoaded(L, sResult, sFunctionName, numArgs, args, bOwnEnv);
         }
-        nStatus = tExecuteLoaded(L, sResult, sFunctionName, numArgs, args, bOwnEnv);
+        else
+            nStatus = tExecuteLoaded(L, sResult, "main", 0, args, false);
+        scope.Explain(nStatus, sResult);
     }
-    else
-        nStatus = tExecuteLoaded(L, sResult, "main", 0, args, false);
-    g_pRunningRestriction = pOuter;
-    lua_sethook(L, saved.fHook, saved.nMask, saved.nCount);
     lua_settop(L, nTop);
     return nStatus;
 }
@@ -339,7 +492,7 @@ int tLuaExecuteScriptFromString(wxString sScript, wxString& sResult, const char*
     return nStatus;
 }
 
-bool tLuaRunningCodeIsTrusted() { return !g_pRunningRestriction || g_pRunningRestriction->bTrusted; }
+bool tLuaRunningCodeIsTrusted() { return !g_pRunningRestriction; }
 
 int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
                                  const char* sFunctionName, int numArgs, va_list args)
@@ -439,6 +592,30 @@ void tLuaPushSafeGlobals(lua_State* L)
         lua_getglobal(L, *p);
         lua_setfield(L, -2, *p);
     }
+    // Copies, so that the user's scripts changing a library later change
+    // nothing that confined runs get.
+    for (const char* const* p = g_asSafeLibraries; *p; ++p)
+    {
+        lua_getglobal(L, *p);
+        if (lua_istable(L, -1))
+        {
+            tPushCopy(L, -1);
+            lua_setfield(L, -3, *p);
+        }
+        lua_pop(L, 1);
+    }
+    tLuaPushConfinedStringLibrary(L);
+    lua_setfield(L, -2, "string");
+    lua_pushcfunction(L, &tLuaConfinedGetMetatable);
+    lua_setfield(L, -2, "getmetatable");
+    lua_pushliteral(L, "");
+    if (lua_getmetatable(L, -1))
+    {
+        lua_getfield(L, -1, "__index");
+        lua_setfield(L, LUA_REGISTRYINDEX, g_sStringIndexKey);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, sKey);
 }
@@ -564,27 +741,28 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
         return nStatus;
     }
     // Stack: chunk, environment.
-    const tsSavedHook saved = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
-    if (nInstructionLimit > 0)
-        lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nInstructionLimit);
-    lua_pushvalue(L, -2);
-    nStatus = lua_pcall(L, 0, 0, 0);
-    if (nStatus == 0)
+    static const tsLuaRestriction s_kept;
     {
-        lua_pushstring(L, sFunctionName ? sFunctionName : "");
-        lua_rawget(L, -2);
-        lua_pushlstring(L, a.data(), a.size());
-        lua_pushlstring(L, b.data(), b.size());
-        nStatus = lua_pcall(L, 2, 1, 0);
+        tcRunScope scope(L, &s_kept, nInstructionLimit);
+        lua_pushvalue(L, -2);
+        nStatus = lua_pcall(L, 0, 0, 0);
         if (nStatus == 0)
-            nVerdict = tVerdictOf(L, -1);
+        {
+            lua_pushstring(L, sFunctionName ? sFunctionName : "");
+            lua_rawget(L, -2);
+            lua_pushlstring(L, a.data(), a.size());
+            lua_pushlstring(L, b.data(), b.size());
+            nStatus = lua_pcall(L, 2, 1, 0);
+            if (nStatus == 0)
+                nVerdict = tVerdictOf(L, -1);
+        }
+        if (nStatus != 0)
+        {
+            sError = tLuaText(L, -1);
+            scope.Explain(nStatus, sError);
+            vkLog(L"LUA: Returned: [%d] %s", nStatus, sError.wc_str());
+        }
     }
-    if (nStatus != 0)
-    {
-        sError = tLuaText(L, -1);
-        vkLog(L"LUA: Returned: [%d] %s", nStatus, sError.wc_str());
-    }
-    lua_sethook(L, saved.fHook, saved.nMask, saved.nCount);
     lua_settop(L, nTop);
     return nStatus;
 }
