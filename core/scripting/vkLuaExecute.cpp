@@ -118,8 +118,10 @@ const char* const g_asSafeGlobals[] = {"assert", "error",    "ipairs", "next",  
                                       "unpack", "xpcall",   "setmetatable", "_VERSION", nullptr};
 // The libraries it may use; each run gets its own copy of each.
 const char* const g_asSafeLibraries[] = {"table", "math", "coroutine", nullptr};
-// Where the string metatable's own __index (the real string library) is kept.
-const char* const g_sStringIndexKey = "wqStringIndex";
+// Registry keys, by address: the safe globals, and the string metatable's
+// own __index (the real string library).
+char g_cSafeGlobalsKey = 0;
+char g_cRealStringKey = 0;
 
 // Pushes a shallow copy of the table at the index.
 void tPushCopy(lua_State* L, int nIndex)
@@ -232,31 +234,63 @@ struct tsSavedHook
     int nCount;
 };
 
-// Sets the string metatable's __index to the table on top (popped); the
-// previous one stays referenced in the registry under the returned key.
-int tSwapStringIndex(lua_State* L)
+// Whether the string metatable's __index is the confined string functions
+// now, and the values it had before each change still to be undone (a
+// registry table, by depth). Under the Lua lock.
+bool g_bConfinedStrings = false;
+int g_nSavedStringIndexes = 0;
+char g_cSavedStringIndexesKey = 0;
+
+// Sets the string metatable's __index to the table on top (popped),
+// keeping the one before; false when strings have no metatable.
+bool tPushStringIndex(lua_State* L)
 {
     lua_pushliteral(L, "");
     if (!lua_getmetatable(L, -1))
     {
         lua_pop(L, 2);
-        return LUA_NOREF;
+        return false;
     }
-    lua_getfield(L, -1, "__index");
-    const int nRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushvalue(L, -3);
-    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, &g_cSavedStringIndexesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &g_cSavedStringIndexesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, -3);
+    lua_rawseti(L, -2, ++g_nSavedStringIndexes);
+    lua_pop(L, 1);
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, -4);
+    lua_rawset(L, -3);
     lua_pop(L, 3);
-    return nRef;
+    return true;
 }
 
-void tRestoreStringIndex(lua_State* L, int nRef)
+// Undoes the last tPushStringIndex.
+void tPopStringIndex(lua_State* L)
 {
-    if (nRef == LUA_NOREF)
+    if (g_nSavedStringIndexes <= 0)
         return;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, nRef);
-    luaL_unref(L, LUA_REGISTRYINDEX, nRef);
-    tSwapStringIndex(L);
+    lua_pushliteral(L, "");
+    if (!lua_getmetatable(L, -1))
+    {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushlightuserdata(L, &g_cSavedStringIndexesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "__index");
+    lua_rawgeti(L, -2, g_nSavedStringIndexes);
+    lua_rawset(L, -4);
+    lua_pushnil(L);
+    lua_rawseti(L, -2, g_nSavedStringIndexes--);
+    lua_pop(L, 3);
 }
 
 // tcRunScope is one run's confinement, from its start to its end: what the
@@ -271,13 +305,31 @@ public:
           m_Hook{lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)}, m_pMemory(tLuaMemoryOf(L)),
           m_bOuterBudgeted(g_bMatchBudgetedNow), m_nOuterBudget(g_nMatchBudgetNow)
     {
-        tLuaPushSafeGlobals(L);
-        if (pRestriction)
-            lua_getfield(L, -1, "string");
-        else
-            lua_getfield(L, LUA_REGISTRYINDEX, g_sStringIndexKey);
-        lua_remove(L, -2);
-        m_nStringIndex = lua_istable(L, -1) ? tSwapStringIndex(L) : (lua_pop(L, 1), LUA_NOREF);
+        // Only a change of kind swaps: unconfined code keeps whatever its
+        // own scripts made of the string methods.
+        m_bOuterConfinedStrings = g_bConfinedStrings;
+        if (g_bConfinedStrings != (pRestriction != nullptr))
+        {
+            if (pRestriction)
+            {
+                tLuaPushSafeGlobals(L);
+                lua_pushliteral(L, "string");
+                lua_rawget(L, -2);
+                lua_remove(L, -2);
+            }
+            else
+            {
+                lua_pushlightuserdata(L, &g_cRealStringKey);
+                lua_rawget(L, LUA_REGISTRYINDEX);
+            }
+            if (!lua_istable(L, -1))
+                lua_pop(L, 1);
+            else if (tPushStringIndex(L))
+            {
+                m_bSwapped = true;
+                g_bConfinedStrings = pRestriction != nullptr;
+            }
+        }
         g_pRunningRestriction = pRestriction;
         if (m_pMemory)
         {
@@ -308,7 +360,9 @@ public:
         SetBudget(m_bOuterBudgeted, m_nOuterBudget);
         lua_sethook(m_L, m_Hook.fHook, m_Hook.nMask, m_Hook.nCount);
         g_pRunningRestriction = m_pOuter;
-        tRestoreStringIndex(m_L, m_nStringIndex);
+        if (m_bSwapped)
+            tPopStringIndex(m_L);
+        g_bConfinedStrings = m_bOuterConfinedStrings;
     }
 
     tcRunScope(const tcRunScope&) = delete;
@@ -340,7 +394,8 @@ private:
     size_t m_nCap = 0;
     bool m_bOuterBudgeted;
     long long m_nOuterBudget;
-    int m_nStringIndex = LUA_NOREF;
+    bool m_bOuterConfinedStrings = false;
+    bool m_bSwapped = false;
 };
 
 // The call of step 2 onwards, with the chunk on top and the stack size the
@@ -581,8 +636,8 @@ void tLuaClearScriptCache()
 
 void tLuaPushSafeGlobals(lua_State* L)
 {
-    static const char* const sKey = "wqSafeGlobals";
-    lua_getfield(L, LUA_REGISTRYINDEX, sKey);
+    lua_pushlightuserdata(L, &g_cSafeGlobalsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_isnil(L, -1))
         return;
     lua_pop(L, 1);
@@ -611,13 +666,15 @@ void tLuaPushSafeGlobals(lua_State* L)
     lua_pushliteral(L, "");
     if (lua_getmetatable(L, -1))
     {
-        lua_getfield(L, -1, "__index");
-        lua_setfield(L, LUA_REGISTRYINDEX, g_sStringIndexKey);
+        lua_pushlightuserdata(L, &g_cRealStringKey);
+        lua_getfield(L, -2, "__index");
+        lua_rawset(L, LUA_REGISTRYINDEX);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, sKey);
+    lua_pushlightuserdata(L, &g_cSafeGlobalsKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 // ---------------------------------------------------------------------------
