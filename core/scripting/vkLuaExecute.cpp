@@ -176,6 +176,23 @@ void tPushSandbox(lua_State* L)
     lua_setfield(L, -2, "_G");
 }
 
+// The memory cap of the run under way (0: none). It holds only inside the
+// run's protected calls: a growth refused outside one would end the
+// process.
+size_t g_nRunMemoryCap = 0;
+
+int tProtectedCall(lua_State* L, int nArgs, int nResults)
+{
+    tsLuaMemory* pMemory = tLuaMemoryOf(L);
+    if (!pMemory)
+        return lua_pcall(L, nArgs, nResults, 0);
+    const size_t nOuter = pMemory->nCap;
+    pMemory->nCap = g_nRunMemoryCap;
+    const int nStatus = lua_pcall(L, nArgs, nResults, 0);
+    pMemory->nCap = nOuter;
+    return nStatus;
+}
+
 // tLuaExecuteLoadedScript; with bEnvBelow the chunk's environment lies
 // below it and the function is looked up there instead of in the globals.
 int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, int numArgs, va_list args,
@@ -183,7 +200,7 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
 {
     if (numArgs > 0)
     {
-        if (lua_pcall(L, 0, 0, 0) != 0)
+        if (tProtectedCall(L, 0, 0) != 0)
             lua_pop(L, 1); // top-level errors are not reported
         if (bEnvBelow)
         {
@@ -199,7 +216,7 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
         tPushTypedArgs(L, numArgs, copy);
         va_end(copy);
     }
-    const int nStatus = lua_pcall(L, numArgs > 0 ? numArgs : 0, 1, 0);
+    const int nStatus = tProtectedCall(L, numArgs > 0 ? numArgs : 0, 1);
     sResult = lua_gettop(L) > 0 ? wxString(tLuaText(L, -1)) : wxString();
     if (nStatus != 0)
     {
@@ -331,19 +348,21 @@ public:
             }
         }
         g_pRunningRestriction = pRestriction;
+        // The outer run's cap is lifted while this one is set up and taken
+        // down, outside any protected call of its own.
+        m_nOuterRunCap = g_nRunMemoryCap;
         if (m_pMemory)
         {
             m_nOuterCap = m_pMemory->nCap;
-            size_t nCap = 0;
+            m_pMemory->nCap = 0;
             if (pRestriction && pRestriction->nMemoryLimit > 0)
             {
-                nCap = m_pMemory->nInUse + pRestriction->nMemoryLimit;
-                if (m_nOuterCap > 0 && m_nOuterCap < nCap)
-                    nCap = m_nOuterCap;
+                m_nCap = m_pMemory->nInUse + pRestriction->nMemoryLimit;
+                if (m_nOuterRunCap > 0 && m_nOuterRunCap < m_nCap)
+                    m_nCap = m_nOuterRunCap;
             }
-            m_pMemory->nCap = nCap;
-            m_nCap = nCap;
         }
+        g_nRunMemoryCap = m_nCap;
         if (pRestriction && nInstructionLimit > 0)
         {
             lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nInstructionLimit);
@@ -355,6 +374,7 @@ public:
 
     ~tcRunScope()
     {
+        g_nRunMemoryCap = m_nOuterRunCap;
         if (m_pMemory)
             m_pMemory->nCap = m_nOuterCap;
         SetBudget(m_bOuterBudgeted, m_nOuterBudget);
@@ -391,6 +411,7 @@ private:
     tsSavedHook m_Hook;
     tsLuaMemory* m_pMemory;
     size_t m_nOuterCap = 0;
+    size_t m_nOuterRunCap = 0;
     size_t m_nCap = 0;
     bool m_bOuterBudgeted;
     long long m_nOuterBudget;
@@ -802,14 +823,14 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
     {
         tcRunScope scope(L, &s_kept, nInstructionLimit);
         lua_pushvalue(L, -2);
-        nStatus = lua_pcall(L, 0, 0, 0);
+        nStatus = tProtectedCall(L, 0, 0);
         if (nStatus == 0)
         {
             lua_pushstring(L, sFunctionName ? sFunctionName : "");
             lua_rawget(L, -2);
             lua_pushlstring(L, a.data(), a.size());
             lua_pushlstring(L, b.data(), b.size());
-            nStatus = lua_pcall(L, 2, 1, 0);
+            nStatus = tProtectedCall(L, 2, 1);
             if (nStatus == 0)
                 nVerdict = tVerdictOf(L, -1);
         }

@@ -40,6 +40,18 @@ std::string RunConfinedV(const tsLuaRestriction& restriction, const wchar_t* sSc
     return tToUTF8(s.ToStdWstring());
 }
 
+// Confined as document scripts are, calling the function f with arguments.
+int RunWithArgs(const wchar_t* sScript, wxString& sResult, int numArgs, ...)
+{
+    tsLuaRestriction restriction;
+    restriction.nInstructionLimit = 10000000;
+    va_list args;
+    va_start(args, numArgs);
+    const int n = tLuaExecuteScriptRestrictedV(restriction, sScript, sResult, "f", numArgs, args);
+    va_end(args);
+    return n;
+}
+
 // Confined as document scripts are: the default instruction limit.
 std::string Confined(const wchar_t* sScript, int* pStatus = nullptr)
 {
@@ -194,6 +206,21 @@ TEST(ConfinedRun, LongLibraryCallsEndWithAClearError)
     EXPECT_EQ(Own(L"return #(string.rep('x', 2^24) .. string.rep('y', 2^24)) .. tostring("
                   L"string.find(string.rep('a', 24), string.rep('(.-)', 3) .. 'b'))"),
               "33554432nil");
+
+    // A top level that takes all it may: the arguments of its function are
+    // still pushed (outside any protected call) and the call fails or runs.
+    {
+        wxString sResult;
+        const int nStatus = RunWithArgs(L"function f(a, b) return #keep .. a .. b end "
+                                        L"keep = {} local s = string.rep('x', 2^24) "
+                                        L"pcall(function() for i = 1, 40 do keep[i] = s .. i end end) "
+                                        L"pcall(function() while true do keep[#keep + 1] = {} end end) "
+                                        L"pcall(function() while true do chain = {chain} end end) "
+                                        L"pcall(function() while true do chain = {chain} end end)",
+                                        sResult, 2, L"string", L"first argument", L"string", L"second argument");
+        EXPECT_TRUE(nStatus == 0 || nStatus == 4) << nStatus << ": " << tToUTF8(sResult.ToStdWstring());
+        EXPECT_EQ(tLuaMemoryOf(g_pLua)->nCap, 0u);
+    }
 
     // A sort's comparison under the same bounds.
     tcLuaKeptScript kept;
