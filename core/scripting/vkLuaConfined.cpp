@@ -623,6 +623,12 @@ void tLuaSetMatchBudget(bool bBounded, long long nSteps)
     g_nMatchStepsLeft = nSteps > 0 ? nSteps : 0;
 }
 
+bool tLuaGetMatchBudget(long long& nSteps)
+{
+    nSteps = g_nMatchStepsLeft;
+    return g_bMatchBudgeted;
+}
+
 void tLuaPushConfinedStringLibrary(lua_State* L)
 {
     lua_newtable(L);

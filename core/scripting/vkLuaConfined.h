@@ -16,6 +16,8 @@ constexpr size_t g_nConfinedRepLimit = size_t(16) << 20;
 // matching ran past its budget" until the budget is set again. Call with
 // the Lua lock held.
 void tLuaSetMatchBudget(bool bBounded, long long nSteps);
+// Whether there is a budget now, with the steps left in nSteps.
+bool tLuaGetMatchBudget(long long& nSteps);
 
 // Pushes a new table with the string library's functions for confined
 // code: no dump; rep, find, match, gmatch and gsub bounded as above.

@@ -240,8 +240,6 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
 // The confinement of the innermost run now under way; none for an
 // unconfined one. Read and written under the Lua lock.
 const tsLuaRestriction* g_pRunningRestriction = nullptr;
-bool g_bMatchBudgetedNow = false;
-long long g_nMatchBudgetNow = 0;
 
 // The hook that was there before a limited run.
 struct tsSavedHook
@@ -319,9 +317,10 @@ class tcRunScope
 public:
     tcRunScope(lua_State* L, const tsLuaRestriction* pRestriction, int nInstructionLimit)
         : m_L(L), m_pOuter(g_pRunningRestriction), m_pRestriction(pRestriction),
-          m_Hook{lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)}, m_pMemory(tLuaMemoryOf(L)),
-          m_bOuterBudgeted(g_bMatchBudgetedNow), m_nOuterBudget(g_nMatchBudgetNow)
+          m_Hook{lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)}, m_pMemory(tLuaMemoryOf(L))
     {
+        // What is left of the outer run's budget is left again afterwards.
+        m_bOuterBudgeted = tLuaGetMatchBudget(m_nOuterBudget);
         // Only a change of kind swaps: unconfined code keeps whatever its
         // own scripts made of the string methods.
         m_bOuterConfinedStrings = g_bConfinedStrings;
@@ -366,10 +365,10 @@ public:
         if (pRestriction && nInstructionLimit > 0)
         {
             lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nInstructionLimit);
-            SetBudget(true, nInstructionLimit);
+            tLuaSetMatchBudget(true, nInstructionLimit);
         }
         else
-            SetBudget(false, 0);
+            tLuaSetMatchBudget(false, 0);
     }
 
     ~tcRunScope()
@@ -377,7 +376,7 @@ public:
         g_nRunMemoryCap = m_nOuterRunCap;
         if (m_pMemory)
             m_pMemory->nCap = m_nOuterCap;
-        SetBudget(m_bOuterBudgeted, m_nOuterBudget);
+        tLuaSetMatchBudget(m_bOuterBudgeted, m_nOuterBudget);
         lua_sethook(m_L, m_Hook.fHook, m_Hook.nMask, m_Hook.nCount);
         g_pRunningRestriction = m_pOuter;
         if (m_bSwapped)
@@ -398,13 +397,6 @@ public:
     }
 
 private:
-    static void SetBudget(bool bBounded, long long nSteps)
-    {
-        g_bMatchBudgetedNow = bBounded;
-        g_nMatchBudgetNow = nSteps;
-        tLuaSetMatchBudget(bBounded, nSteps);
-    }
-
     lua_State* m_L;
     const tsLuaRestriction* m_pOuter;
     const tsLuaRestriction* m_pRestriction;
@@ -413,8 +405,8 @@ private:
     size_t m_nOuterCap = 0;
     size_t m_nOuterRunCap = 0;
     size_t m_nCap = 0;
-    bool m_bOuterBudgeted;
-    long long m_nOuterBudget;
+    bool m_bOuterBudgeted = false;
+    long long m_nOuterBudget = 0;
     bool m_bOuterConfinedStrings = false;
     bool m_bSwapped = false;
 };

@@ -5,6 +5,10 @@
 #include "foundation/vkUtils.h"
 #include "vkTestSupport.h"
 
+extern "C" {
+#include <lua5.1/lua.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -206,6 +210,23 @@ TEST(ConfinedRun, LongLibraryCallsEndWithAClearError)
     EXPECT_EQ(Own(L"return #(string.rep('x', 2^24) .. string.rep('y', 2^24)) .. tostring("
                   L"string.find(string.rep('a', 24), string.rep('(.-)', 3) .. 'b'))"),
               "33554432nil");
+
+    // A confined run nested in another (a binding that runs a document
+    // script) leaves the outer run's budget spent.
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushcfunction(g_pLua, [](lua_State*) -> int {
+        Confined(L"return string.find('abc', 'b')");
+        return 0;
+    });
+    lua_setfield(g_pLua, -2, "gTestNested");
+    lua_pop(g_pLua, 1);
+    EXPECT_EQ(Confined(L"pcall(string.find, string.rep('a', 24), string.rep('(.-)', 10) .. 'b') gTestNested() "
+                       L"return tostring((pcall(string.find, 'abc', 'b')))"),
+              "false");
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushnil(g_pLua);
+    lua_setfield(g_pLua, -2, "gTestNested");
+    lua_pop(g_pLua, 1);
 
     // A top level that takes all it may: the arguments of its function are
     // still pushed (outside any protected call) and the call fails or runs.
