@@ -16,6 +16,7 @@ extern "C" {
 
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -229,10 +230,20 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
     return nStatus;
 }
 
+// The instructions the confined run under way may still execute, counted
+// down by its hook every g_nHookStep instructions, so that a nested run
+// neither refreshes nor escapes the count of the run around it. Under the
+// Lua lock.
+long long g_nInstructionsLeft = 0;
+const int g_nHookStep = 100;
+
 // Once tripped, every later instruction of the run fails too, so that code
 // that catches the error with pcall cannot go on.
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
 {
+    g_nInstructionsLeft -= lua_gethookcount(L);
+    if (g_nInstructionsLeft > 0)
+        return;
     lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, 1);
     luaL_error(L, "instruction limit exceeded");
 }
@@ -364,7 +375,11 @@ public:
         g_nRunMemoryCap = m_nCap;
         if (pRestriction && nInstructionLimit > 0)
         {
-            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nInstructionLimit);
+            m_bCounted = true;
+            m_nOuterInstructionsLeft = g_nInstructionsLeft;
+            m_nLimit = nInstructionLimit;
+            g_nInstructionsLeft = nInstructionLimit;
+            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, std::min(nInstructionLimit, g_nHookStep));
             tLuaSetMatchBudget(true, nInstructionLimit);
         }
         else
@@ -378,6 +393,14 @@ public:
             m_pMemory->nCap = m_nOuterCap;
         tLuaSetMatchBudget(m_bOuterBudgeted, m_nOuterBudget);
         lua_sethook(m_L, m_Hook.fHook, m_Hook.nMask, m_Hook.nCount);
+        // What this run executed counts for the run around it too, and so
+        // does the outer hook's step, which starts again from its full count.
+        if (m_bCounted)
+            g_nInstructionsLeft = m_nOuterInstructionsLeft - (m_nLimit - std::max(0LL, g_nInstructionsLeft)) -
+                                  (m_Hook.fHook == &tInstructionLimitHook ? m_Hook.nCount : 0);
+        // An outer run with nothing left trips at its next instruction.
+        if (m_bCounted && m_Hook.fHook == &tInstructionLimitHook && g_nInstructionsLeft <= 0)
+            lua_sethook(m_L, &tInstructionLimitHook, LUA_MASKCOUNT, 1);
         g_pRunningRestriction = m_pOuter;
         if (m_bSwapped)
             tPopStringIndex(m_L);
@@ -409,6 +432,9 @@ private:
     long long m_nOuterBudget = 0;
     bool m_bOuterConfinedStrings = false;
     bool m_bSwapped = false;
+    bool m_bCounted = false;
+    long long m_nOuterInstructionsLeft = 0;
+    long long m_nLimit = 0;
 };
 
 // The call of step 2 onwards, with the chunk on top and the stack size the

@@ -223,6 +223,14 @@ TEST(ConfinedRun, LongLibraryCallsEndWithAClearError)
     EXPECT_EQ(Confined(L"pcall(string.find, string.rep('a', 24), string.rep('(.-)', 10) .. 'b') gTestNested() "
                        L"return tostring((pcall(string.find, 'abc', 'b')))"),
               "false");
+    // Nor does it give the outer run its instructions back.
+    tsLuaRestriction small;
+    small.nInstructionLimit = 100000;
+    int nStatus = 0;
+    EXPECT_NE(RunConfinedV(small, L"for i = 1, 1e9 do gTestNested() end", &nStatus)
+                  .find("instruction limit exceeded"),
+              std::string::npos);
+    EXPECT_EQ(nStatus, 2);
     tLuaPushSafeGlobals(g_pLua);
     lua_pushnil(g_pLua);
     lua_setfield(g_pLua, -2, "gTestNested");
