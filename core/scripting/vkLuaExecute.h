@@ -60,8 +60,9 @@ struct tsLuaRestriction
     // debug or link token. Runs share nothing, and string methods reach
     // the run's bounded string functions while it lasts.
     bool bSandbox = true;
-    // A run that executes more instructions fails with status 2, and so
-    // does pattern matching that takes as many steps; 0 means no limit.
+    // A run that executes more instructions (those of confined runs nested
+    // in it included) fails with status 2, and so does pattern matching
+    // that takes as many steps; 0 means no limit.
     int nInstructionLimit = 0;
     // The most memory the run may add to what the state held as it began;
     // beyond it the run fails with status 4 and a message saying so. 0
