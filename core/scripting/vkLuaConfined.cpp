@@ -5,42 +5,29 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
-// The matcher below follows the one of Lua 5.1's string library step for
-// step, so that confined code matches exactly as other code does; it adds
-// the step budget and a bound on its own recursion, which the library's
-// lacks (a long pattern of optional items overflows the C stack there).
-// Nothing in these functions may need a destructor: Lua errors longjmp.
+// Confined code gets its own pattern matcher, written from the pattern
+// rules of the Lua 5.1 manual, because the library's cannot be stopped: it
+// backtracks without bound and recurses on the C stack. This one compiles
+// a pattern into a short list of items and matches it with an explicit
+// stack of choice points, charging each step against the budget.
+// Nothing here may need a destructor: Lua errors longjmp.
 
 namespace
 {
 bool g_bMatchBudgeted = false;
 long long g_nMatchStepsLeft = 0;
 
-const char g_cEscape = '%';
-const char* const g_sPatternSpecials = "^$*+?.([%-";
 const int g_nMaxCaptures = 32;
-const int g_nMaxMatchDepth = 200;
-const ptrdiff_t g_nCapUnfinished = -1;
-const ptrdiff_t g_nCapPosition = -2;
-
-struct tsConfinedMatch
-{
-    const char* pSrcInit;
-    const char* pSrcEnd;
-    lua_State* L;
-    int nLevel;
-    int nDepth;
-    struct
-    {
-        const char* pInit;
-        ptrdiff_t nLen;
-    } aCapture[g_nMaxCaptures];
-};
-
-inline unsigned char tUChar(char c) { return static_cast<unsigned char>(c); }
+// More quantified items than this make a pattern "too complex": the bound
+// of the choice-point stack and so of the memory one match takes.
+const int g_nMaxChoicePoints = 10000;
+// Patterns up to this size are compiled into a buffer on the C stack.
+const size_t g_nLocalPatternBytes = 4096;
 
 void tChargeSteps(lua_State* L, long long n)
 {
@@ -56,431 +43,593 @@ void tChargeSteps(lua_State* L, long long n)
 
 inline void tChargeScan(lua_State* L, ptrdiff_t nChars) { tChargeSteps(L, 1 + nChars / 32); }
 
-int tCheckCapture(tsConfinedMatch* ms, int l)
+enum teItemKind : uint8_t
 {
-    l -= '1';
-    if (l < 0 || l >= ms->nLevel || ms->aCapture[l].nLen == g_nCapUnfinished)
-        return luaL_error(ms->L, "invalid capture index");
-    return l;
-}
+    eChar,           // one given byte
+    eAny,            // '.'
+    eClass,          // %a and the like: cA is the class letter, cB nonzero when negated
+    eSet,            // [...]: nSet
+    eBalance,        // %bxy: cA, cB
+    eFrontier,       // %f[...]: nSet
+    eBackReference,  // %1 ... %9: cA is the capture
+    eOpen,           // '(': cA is the capture
+    ePosition,       // '()': cA is the capture
+    eClose,          // ')': cA is the capture
+    eEndAnchor,      // '$' ending the pattern
+    eDone,
+};
 
-int tCaptureToClose(tsConfinedMatch* ms)
+enum teQuantifier : uint8_t
 {
-    int nLevel = ms->nLevel;
-    for (nLevel--; nLevel >= 0; nLevel--)
-        if (ms->aCapture[nLevel].nLen == g_nCapUnfinished)
-            return nLevel;
-    return luaL_error(ms->L, "invalid pattern capture");
-}
+    eOnce,
+    eGreedy,  // '*', '+' and '?': as many as may be, then one fewer each time
+    eLazy,    // '-': none first, then one more each time
+};
 
-const char* tClassEnd(tsConfinedMatch* ms, const char* p)
+struct tsItem
 {
-    switch (*p++)
+    teItemKind nKind;
+    teQuantifier nQuantifier;
+    unsigned char cA;
+    unsigned char cB;
+    uint32_t nMin;  // eGreedy: the fewest repetitions
+    uint32_t nMax;  // eGreedy: the most ('?' has 1)
+    int32_t nSet;
+};
+
+// 256 bits, one per byte value.
+struct tsByteSet
+{
+    uint32_t aBits[8];
+    bool Has(unsigned char c) const { return (aBits[c >> 5] >> (c & 31)) & 1u; }
+    void Add(unsigned char c) { aBits[c >> 5] |= 1u << (c & 31); }
+};
+
+// A quantified item's remaining alternatives: where it started and how many
+// bytes it takes now.
+struct tsChoice
+{
+    int32_t nItem;
+    size_t nCount;
+    const char* pFrom;
+};
+
+struct tsCapture
+{
+    const char* pStart;
+    ptrdiff_t nLen;  // or one of the two below
+};
+const ptrdiff_t g_nPositionCapture = -1;
+// A capture still open where the pattern ended: an error only where its
+// value is asked for.
+const ptrdiff_t g_nUnfinishedCapture = -2;
+
+struct tsPattern
+{
+    bool bAnchored;
+    int nItems;
+    int nSets;
+    int nChoices;
+    int nCaptures;
+    tsItem* pItems;
+    tsByteSet* pSets;
+    tsChoice* pChoices;
+};
+
+// One match of a compiled pattern in one subject.
+struct tsMatcher
+{
+    lua_State* L;
+    const tsPattern* pPattern;
+    const char* pSubject;
+    const char* pSubjectEnd;
+    tsCapture aCaptures[g_nMaxCaptures];
+};
+
+inline unsigned char tUChar(char c) { return static_cast<unsigned char>(c); }
+
+// Whether letter names a character class (%a, %D, ...); a class follows the
+// current locale as <cctype> does.
+bool tIsClassLetter(unsigned char cLetter) { return cLetter && std::strchr("acdlpsuwxz", std::tolower(cLetter)); }
+
+bool tInClass(unsigned char c, unsigned char cLetter)
+{
+    bool b = false;
+    switch (std::tolower(cLetter))
     {
-    case g_cEscape:
-        if (*p == '\0')
-            luaL_error(ms->L, "malformed pattern (ends with '%%')");
-        return p + 1;
-    case '[':
-        if (*p == '^')
-            p++;
-        do
+    case 'a': b = std::isalpha(c); break;
+    case 'c': b = std::iscntrl(c); break;
+    case 'd': b = std::isdigit(c); break;
+    case 'l': b = std::islower(c); break;
+    case 'p': b = std::ispunct(c); break;
+    case 's': b = std::isspace(c); break;
+    case 'u': b = std::isupper(c); break;
+    case 'w': b = std::isalnum(c); break;
+    case 'x': b = std::isxdigit(c); break;
+    case 'z': b = c == 0; break;
+    default: return c == cLetter;
+    }
+    return std::isupper(cLetter) ? !b : b;
+}
+
+// Reads the set that opens at p ('['), into *pSet when it is given, and
+// returns where the pattern goes on after it. The byte right after '[' (or
+// "[^") belongs to the set even when it is ']'.
+const char* tReadSet(lua_State* L, const char* p, const char* pEnd, tsByteSet* pSet)
+{
+    const char* q = p + 1;
+    const bool bNegated = q < pEnd && *q == '^';
+    if (bNegated)
+        ++q;
+    const char* const pFirst = q;
+    const char* pClose = q;
+    do
+    {
+        if (pClose >= pEnd)
+            luaL_error(L, "malformed pattern (missing ']')");
+        if (*pClose++ == '%' && pClose < pEnd)
+            ++pClose;
+    } while (pClose >= pEnd || *pClose != ']');
+    if (pSet)
+    {
+        tsByteSet set = {};
+        for (q = pFirst; q < pClose;)
         {
-            if (*p == '\0')
-                luaL_error(ms->L, "malformed pattern (missing ']')");
-            if (*(p++) == g_cEscape && *p != '\0')
-                p++;
-        } while (*p != ']');
-        return p + 1;
-    default:
-        return p;
-    }
-}
-
-int tMatchClass(int c, int cl)
-{
-    int res;
-    switch (std::tolower(cl))
-    {
-    case 'a': res = std::isalpha(c); break;
-    case 'c': res = std::iscntrl(c); break;
-    case 'd': res = std::isdigit(c); break;
-    case 'l': res = std::islower(c); break;
-    case 'p': res = std::ispunct(c); break;
-    case 's': res = std::isspace(c); break;
-    case 'u': res = std::isupper(c); break;
-    case 'w': res = std::isalnum(c); break;
-    case 'x': res = std::isxdigit(c); break;
-    case 'z': res = (c == 0); break;
-    default: return cl == c;
-    }
-    if (std::isupper(cl))
-        res = !res;
-    return res;
-}
-
-int tMatchBracketClass(int c, const char* p, const char* ec)
-{
-    int sig = 1;
-    if (*(p + 1) == '^')
-    {
-        sig = 0;
-        p++;
-    }
-    while (++p < ec)
-    {
-        if (*p == g_cEscape)
-        {
-            p++;
-            if (tMatchClass(c, tUChar(*p)))
-                return sig;
-        }
-        else if (*(p + 1) == '-' && p + 2 < ec)
-        {
-            p += 2;
-            if (tUChar(*(p - 2)) <= c && c <= tUChar(*p))
-                return sig;
-        }
-        else if (tUChar(*p) == c)
-            return sig;
-    }
-    return !sig;
-}
-
-int tSingleMatch(int c, const char* p, const char* ep)
-{
-    switch (*p)
-    {
-    case '.': return 1;
-    case g_cEscape: return tMatchClass(c, tUChar(*(p + 1)));
-    case '[': return tMatchBracketClass(c, p, ep - 1);
-    default: return tUChar(*p) == c;
-    }
-}
-
-const char* tMatch(tsConfinedMatch* ms, const char* s, const char* p);
-
-const char* tMatchBalance(tsConfinedMatch* ms, const char* s, const char* p)
-{
-    if (*p == 0 || *(p + 1) == 0)
-        luaL_error(ms->L, "unbalanced pattern");
-    if (*s != *p)
-        return nullptr;
-    const int b = *p;
-    const int e = *(p + 1);
-    int cont = 1;
-    const char* const pStart = s;
-    while (++s < ms->pSrcEnd)
-    {
-        if (*s == e)
-        {
-            if (--cont == 0)
+            if (*q == '%')
             {
-                tChargeScan(ms->L, s - pStart);
-                return s + 1;
+                const unsigned char cLetter = tUChar(q[1]);
+                for (int c = 0; c < 256; ++c)
+                    if (tInClass(static_cast<unsigned char>(c), cLetter))
+                        set.Add(static_cast<unsigned char>(c));
+                q += 2;
             }
+            else if (q[1] == '-' && q + 2 < pClose)
+            {
+                for (int c = tUChar(q[0]); c <= tUChar(q[2]); ++c)
+                    set.Add(static_cast<unsigned char>(c));
+                q += 3;
+            }
+            else
+                set.Add(tUChar(*q++));
         }
-        else if (*s == b)
-            cont++;
+        if (bNegated)
+            for (uint32_t& n : set.aBits)
+                n = ~n;
+        *pSet = set;
     }
-    tChargeScan(ms->L, s - pStart);
-    return nullptr;
+    return pClose + 1;
 }
 
-const char* tMaxExpand(tsConfinedMatch* ms, const char* s, const char* p, const char* ep)
+// Compiles pattern p. Without room in pPattern (null pItems) it only counts
+// the items, sets and choice points, so that the room can be sized exactly.
+void tCompile(lua_State* L, const char* p, const char* pEnd, bool bAnchorAllowed, tsPattern& pattern)
 {
-    ptrdiff_t i = 0;
-    while (s + i < ms->pSrcEnd && tSingleMatch(tUChar(*(s + i)), p, ep))
-        i++;
-    tChargeScan(ms->L, i);
-    while (i >= 0)
+    tsItem* const pItems = pattern.pItems;
+    tsByteSet* const pSets = pattern.pSets;
+    int nItems = 0, nSets = 0, nChoices = 0, nCaptures = 0;
+    int aOpen[g_nMaxCaptures];
+    int nOpen = 0;
+    bool aClosed[g_nMaxCaptures] = {};
+    pattern.bAnchored = bAnchorAllowed && p < pEnd && *p == '^';
+    if (pattern.bAnchored)
+        ++p;
+    auto add = [&](teItemKind nKind, unsigned char cA = 0, unsigned char cB = 0) -> tsItem* {
+        tsItem* pItem = pItems ? &pItems[nItems] : nullptr;
+        if (pItem)
+            *pItem = tsItem{nKind, eOnce, cA, cB, 1, 1, -1};
+        ++nItems;
+        return pItem;
+    };
+    auto addSet = [&](const char* q, teItemKind nKind) -> const char* {
+        tsItem* pItem = add(nKind);
+        const char* pNext = tReadSet(L, q, pEnd, pSets ? &pSets[nSets] : nullptr);
+        if (pItem)
+            pItem->nSet = nSets;
+        ++nSets;
+        return pNext;
+    };
+    while (p < pEnd)
     {
-        const char* res = tMatch(ms, s + i, ep + 1);
-        if (res)
-            return res;
-        i--;
+        tsItem* pSingle = nullptr;
+        const char c = *p;
+        if (c == '(')
+        {
+            if (nCaptures >= g_nMaxCaptures)
+                luaL_error(L, "too many captures");
+            const bool bPosition = p + 1 < pEnd && p[1] == ')';
+            add(bPosition ? ePosition : eOpen, static_cast<unsigned char>(nCaptures));
+            if (bPosition)
+                aClosed[nCaptures] = true;
+            else
+                aOpen[nOpen++] = nCaptures;
+            ++nCaptures;
+            p += bPosition ? 2 : 1;
+            continue;
+        }
+        if (c == ')')
+        {
+            if (nOpen == 0)
+                luaL_error(L, "invalid pattern capture");
+            const int nCapture = aOpen[--nOpen];
+            aClosed[nCapture] = true;
+            add(eClose, static_cast<unsigned char>(nCapture));
+            ++p;
+            continue;
+        }
+        if (c == '$' && p + 1 == pEnd)
+        {
+            add(eEndAnchor);
+            ++p;
+            continue;
+        }
+        if (c == '%')
+        {
+            if (p + 1 >= pEnd)
+                luaL_error(L, "malformed pattern (ends with '%%')");
+            const unsigned char cNext = tUChar(p[1]);
+            if (cNext == 'b')
+            {
+                if (p + 3 >= pEnd)
+                    luaL_error(L, "unbalanced pattern");
+                add(eBalance, tUChar(p[2]), tUChar(p[3]));
+                p += 4;
+                continue;
+            }
+            if (cNext == 'f')
+            {
+                p += 2;
+                if (p >= pEnd || *p != '[')
+                    luaL_error(L, "missing '[' after '%%f' in pattern");
+                p = addSet(p, eFrontier);
+                continue;
+            }
+            if (std::isdigit(cNext))
+            {
+                const int nCapture = cNext - '1';
+                if (nCapture < 0 || nCapture >= nCaptures || !aClosed[nCapture])
+                    luaL_error(L, "invalid capture index");
+                add(eBackReference, static_cast<unsigned char>(nCapture));
+                p += 2;
+                continue;
+            }
+            pSingle = tIsClassLetter(cNext) ? add(eClass, cNext, std::isupper(cNext) ? 1 : 0) : add(eChar, cNext);
+            p += 2;
+        }
+        else if (c == '[')
+        {
+            const int nItem = nItems;
+            p = addSet(p, eSet);
+            pSingle = pItems ? &pItems[nItem] : nullptr;
+        }
+        else
+        {
+            pSingle = add(c == '.' ? eAny : eChar, tUChar(c));
+            ++p;
+        }
+        if (p < pEnd && (*p == '*' || *p == '+' || *p == '?' || *p == '-'))
+        {
+            if (pSingle)
+            {
+                pSingle->nQuantifier = *p == '-' ? eLazy : eGreedy;
+                pSingle->nMin = *p == '+' ? 1 : 0;
+                pSingle->nMax = *p == '?' ? 1 : UINT32_MAX;
+            }
+            if (++nChoices > g_nMaxChoicePoints)
+                luaL_error(L, "pattern too complex");
+            ++p;
+        }
     }
-    return nullptr;
+    add(eDone);
+    pattern.nItems = nItems;
+    pattern.nSets = nSets;
+    pattern.nChoices = nChoices;
+    pattern.nCaptures = nCaptures;
 }
 
-const char* tMinExpand(tsConfinedMatch* ms, const char* s, const char* p, const char* ep)
+size_t tPatternBytes(const tsPattern& pattern)
 {
+    return sizeof(tsItem) * pattern.nItems + sizeof(tsByteSet) * pattern.nSets +
+           sizeof(tsChoice) * (pattern.nChoices + 1);
+}
+
+// Lays the pattern's arrays out in pRoom (tPatternBytes large, aligned for
+// pointers) and compiles into them.
+void tCompileInto(lua_State* L, const char* p, const char* pEnd, bool bAnchorAllowed, tsPattern& pattern, void* pRoom)
+{
+    char* q = static_cast<char*>(pRoom);
+    pattern.pChoices = reinterpret_cast<tsChoice*>(q);
+    q += sizeof(tsChoice) * (pattern.nChoices + 1);
+    pattern.pItems = reinterpret_cast<tsItem*>(q);
+    q += sizeof(tsItem) * pattern.nItems;
+    pattern.pSets = reinterpret_cast<tsByteSet*>(q);
+    tCompile(L, p, pEnd, bAnchorAllowed, pattern);
+}
+
+// The pattern as the library reads it: up to its first zero byte.
+const char* tPatternEnd(const char* p) { return p + std::strlen(p); }
+
+inline bool tSingleMatches(const tsPattern& pattern, const tsItem& item, unsigned char c)
+{
+    switch (item.nKind)
+    {
+    case eChar: return c == item.cA;
+    case eAny: return true;
+    case eClass: return tInClass(c, item.cA);
+    default: return pattern.pSets[item.nSet].Has(c);
+    }
+}
+
+// Where a match of the pattern that starts at s ends, or null.
+const char* tMatchAt(tsMatcher& m, const char* s)
+{
+    const tsPattern& pattern = *m.pPattern;
+    const char* const pEnd = m.pSubjectEnd;
+    tsChoice* const pChoices = pattern.pChoices;
+    int nChoices = 0;
+    int i = 0;
     for (;;)
     {
-        const char* res = tMatch(ms, s, ep + 1);
-        if (res)
-            return res;
-        if (s < ms->pSrcEnd && tSingleMatch(tUChar(*s), p, ep))
-            s++;
-        else
-            return nullptr;
-    }
-}
-
-const char* tStartCapture(tsConfinedMatch* ms, const char* s, const char* p, ptrdiff_t nWhat)
-{
-    const int nLevel = ms->nLevel;
-    if (nLevel >= g_nMaxCaptures)
-        luaL_error(ms->L, "too many captures");
-    ms->aCapture[nLevel].pInit = s;
-    ms->aCapture[nLevel].nLen = nWhat;
-    ms->nLevel = nLevel + 1;
-    const char* res = tMatch(ms, s, p);
-    if (!res)
-        ms->nLevel--;
-    return res;
-}
-
-const char* tEndCapture(tsConfinedMatch* ms, const char* s, const char* p)
-{
-    const int l = tCaptureToClose(ms);
-    ms->aCapture[l].nLen = s - ms->aCapture[l].pInit;
-    const char* res = tMatch(ms, s, p);
-    if (!res)
-        ms->aCapture[l].nLen = g_nCapUnfinished;
-    return res;
-}
-
-const char* tMatchCapture(tsConfinedMatch* ms, const char* s, int l)
-{
-    l = tCheckCapture(ms, l);
-    const size_t len = static_cast<size_t>(ms->aCapture[l].nLen);
-    tChargeScan(ms->L, static_cast<ptrdiff_t>(len));
-    if (static_cast<size_t>(ms->pSrcEnd - s) >= len && std::memcmp(ms->aCapture[l].pInit, s, len) == 0)
-        return s + len;
-    return nullptr;
-}
-
-const char* tMatchItem(tsConfinedMatch* ms, const char* s, const char* p);
-
-const char* tMatch(tsConfinedMatch* ms, const char* s, const char* p)
-{
-    if (++ms->nDepth > g_nMaxMatchDepth)
-        luaL_error(ms->L, "pattern too complex");
-    const char* res = tMatchItem(ms, s, p);
-    ms->nDepth--;
-    return res;
-}
-
-const char* tMatchItem(tsConfinedMatch* ms, const char* s, const char* p)
-{
-init:
-    tChargeSteps(ms->L, 1);
-    switch (*p)
-    {
-    case '(':
-        if (*(p + 1) == ')')
-            return tStartCapture(ms, s, p + 2, g_nCapPosition);
-        return tStartCapture(ms, s, p + 1, g_nCapUnfinished);
-    case ')':
-        return tEndCapture(ms, s, p + 1);
-    case g_cEscape:
-        switch (*(p + 1))
+        tChargeSteps(m.L, 1);
+        const tsItem& item = pattern.pItems[i];
+        bool bOk = true;
+        switch (item.nKind)
         {
-        case 'b':
-            s = tMatchBalance(ms, s, p + 2);
-            if (!s)
-                return nullptr;
-            p += 4;
-            goto init;
-        case 'f':
+        case eDone: return s;
+        case eEndAnchor: bOk = s == pEnd; break;
+        case eOpen: m.aCaptures[item.cA] = {s, g_nUnfinishedCapture}; break;
+        case ePosition: m.aCaptures[item.cA] = {s, g_nPositionCapture}; break;
+        case eClose: m.aCaptures[item.cA].nLen = s - m.aCaptures[item.cA].pStart; break;
+        case eFrontier:
         {
-            p += 2;
-            if (*p != '[')
-                luaL_error(ms->L, "missing '[' after '%%f' in pattern");
-            const char* ep = tClassEnd(ms, p);
-            const char previous = (s == ms->pSrcInit) ? '\0' : *(s - 1);
-            if (tMatchBracketClass(tUChar(previous), p, ep - 1) || !tMatchBracketClass(tUChar(*s), p, ep - 1))
-                return nullptr;
-            p = ep;
-            goto init;
+            const tsByteSet& set = pattern.pSets[item.nSet];
+            const unsigned char cBefore = s == m.pSubject ? 0 : tUChar(s[-1]);
+            const unsigned char cAt = s == pEnd ? 0 : tUChar(*s);
+            bOk = !set.Has(cBefore) && set.Has(cAt);
+            break;
         }
-        default:
-            if (std::isdigit(tUChar(*(p + 1))))
+        case eBalance:
+        {
+            bOk = false;
+            if (s < pEnd && tUChar(*s) == item.cA)
             {
-                s = tMatchCapture(ms, s, tUChar(*(p + 1)));
-                if (!s)
-                    return nullptr;
-                p += 2;
-                goto init;
+                int nDepth = 1;
+                const char* q = s + 1;
+                for (; q < pEnd; ++q)
+                {
+                    if (tUChar(*q) == item.cB)
+                    {
+                        if (--nDepth == 0)
+                            break;
+                    }
+                    else if (tUChar(*q) == item.cA)
+                        ++nDepth;
+                }
+                tChargeScan(m.L, q - s);
+                if (q < pEnd)
+                {
+                    s = q + 1;
+                    bOk = true;
+                }
             }
-            goto dflt;
+            break;
         }
-    case '\0':
-        return s;
-    case '$':
-        if (*(p + 1) == '\0')
-            return (s == ms->pSrcEnd) ? s : nullptr;
-        goto dflt;
-    default:
-    dflt:
-    {
-        const char* ep = tClassEnd(ms, p);
-        const int m = s < ms->pSrcEnd && tSingleMatch(tUChar(*s), p, ep);
-        switch (*ep)
+        case eBackReference:
         {
-        case '?':
-        {
-            const char* res;
-            if (m && (res = tMatch(ms, s + 1, ep + 1)) != nullptr)
-                return res;
-            p = ep + 1;
-            goto init;
+            // A position capture is no text and so matches nothing.
+            const tsCapture& capture = m.aCaptures[item.cA];
+            bOk = capture.nLen >= 0 && pEnd - s >= capture.nLen &&
+                  std::memcmp(capture.pStart, s, static_cast<size_t>(capture.nLen)) == 0;
+            if (bOk)
+            {
+                tChargeScan(m.L, capture.nLen);
+                s += capture.nLen;
+            }
+            break;
         }
-        case '*':
-            return tMaxExpand(ms, s, p, ep);
-        case '+':
-            return m ? tMaxExpand(ms, s + 1, p, ep) : nullptr;
-        case '-':
-            return tMinExpand(ms, s, p, ep);
         default:
-            if (!m)
+            if (item.nQuantifier == eOnce)
+            {
+                bOk = s < pEnd && tSingleMatches(pattern, item, tUChar(*s));
+                s += bOk ? 1 : 0;
+            }
+            else if (item.nQuantifier == eLazy)
+                pChoices[nChoices++] = {i, 0, s};
+            else
+            {
+                size_t n = 0;
+                const size_t nMost = std::min<size_t>(item.nMax, static_cast<size_t>(pEnd - s));
+                while (n < nMost && tSingleMatches(pattern, item, tUChar(s[n])))
+                    ++n;
+                tChargeScan(m.L, static_cast<ptrdiff_t>(n));
+                bOk = n >= item.nMin;
+                if (bOk && n > item.nMin)
+                    pChoices[nChoices++] = {i, n, s};
+                s += bOk ? n : 0;
+            }
+        }
+        if (bOk)
+        {
+            ++i;
+            continue;
+        }
+        // Back to the latest choice point that has an alternative left.
+        for (;;)
+        {
+            if (nChoices == 0)
                 return nullptr;
-            s++;
-            p = ep;
-            goto init;
+            tChargeSteps(m.L, 1);
+            tsChoice& choice = pChoices[nChoices - 1];
+            const tsItem& chosen = pattern.pItems[choice.nItem];
+            if (chosen.nQuantifier == eLazy)
+            {
+                const char* q = choice.pFrom + choice.nCount;
+                if (q < pEnd && tSingleMatches(pattern, chosen, tUChar(*q)))
+                {
+                    ++choice.nCount;
+                    s = q + 1;
+                    i = choice.nItem + 1;
+                    break;
+                }
+                --nChoices;
+                continue;
+            }
+            --choice.nCount;
+            s = choice.pFrom + choice.nCount;
+            i = choice.nItem + 1;
+            if (choice.nCount <= chosen.nMin)
+                --nChoices;
+            break;
         }
     }
-    }
 }
 
-void tInitMatch(tsConfinedMatch* ms, lua_State* L, const char* s, size_t l)
+void tPushCapture(tsMatcher& m, int nCapture, const char* s, const char* e)
 {
-    ms->L = L;
-    ms->pSrcInit = s;
-    ms->pSrcEnd = s + l;
-    ms->nLevel = 0;
-    ms->nDepth = 0;
-}
-
-void tPushOneCapture(tsConfinedMatch* ms, int i, const char* s, const char* e)
-{
-    if (i >= ms->nLevel)
+    if (nCapture >= m.pPattern->nCaptures)
     {
-        if (i == 0)
-            lua_pushlstring(ms->L, s, static_cast<size_t>(e - s));
-        else
-            luaL_error(ms->L, "invalid capture index");
+        if (nCapture != 0)
+            luaL_error(m.L, "invalid capture index");
+        lua_pushlstring(m.L, s, static_cast<size_t>(e - s));
         return;
     }
-    const ptrdiff_t l = ms->aCapture[i].nLen;
-    if (l == g_nCapUnfinished)
-        luaL_error(ms->L, "unfinished capture");
-    if (l == g_nCapPosition)
-        lua_pushinteger(ms->L, ms->aCapture[i].pInit - ms->pSrcInit + 1);
+    const tsCapture& capture = m.aCaptures[nCapture];
+    if (capture.nLen == g_nUnfinishedCapture)
+        luaL_error(m.L, "unfinished capture");
+    if (capture.nLen == g_nPositionCapture)
+        lua_pushinteger(m.L, capture.pStart - m.pSubject + 1);
     else
-        lua_pushlstring(ms->L, ms->aCapture[i].pInit, static_cast<size_t>(l));
+        lua_pushlstring(m.L, capture.pStart, static_cast<size_t>(capture.nLen));
 }
 
-int tPushCaptures(tsConfinedMatch* ms, const char* s, const char* e)
+// Pushes the captures, or the whole match s..e when there are none and s is
+// given; returns how many values it pushed.
+int tPushCaptures(tsMatcher& m, const char* s, const char* e)
 {
-    const int nLevels = (ms->nLevel == 0 && s) ? 1 : ms->nLevel;
-    luaL_checkstack(ms->L, nLevels, "too many captures");
-    for (int i = 0; i < nLevels; i++)
-        tPushOneCapture(ms, i, s, e);
-    return nLevels;
+    const int n = m.pPattern->nCaptures == 0 && s ? 1 : m.pPattern->nCaptures;
+    luaL_checkstack(m.L, n, "too many captures");
+    for (int i = 0; i < n; ++i)
+        tPushCapture(m, i, s, e);
+    return n;
 }
 
-ptrdiff_t tRelativePosition(ptrdiff_t nPos, size_t nLen)
+// The pattern at stack index nIndex, compiled into pLocal when it fits there
+// or else into a new userdata left on the stack.
+void tCompileArgument(lua_State* L, int nIndex, bool bAnchorAllowed, tsPattern& pattern, void* pLocal,
+                      bool bUseLocal)
+{
+    const char* p = luaL_checkstring(L, nIndex);
+    const char* const pEnd = tPatternEnd(p);
+    pattern = {};
+    tCompile(L, p, pEnd, bAnchorAllowed, pattern);
+    const size_t nBytes = tPatternBytes(pattern);
+    void* pRoom = bUseLocal && nBytes <= g_nLocalPatternBytes ? pLocal : lua_newuserdata(L, nBytes);
+    tCompileInto(L, p, pEnd, bAnchorAllowed, pattern, pRoom);
+}
+
+void tInitMatcher(tsMatcher& m, lua_State* L, const tsPattern& pattern, const char* s, size_t nLen)
+{
+    m.L = L;
+    m.pPattern = &pattern;
+    m.pSubject = s;
+    m.pSubjectEnd = s + nLen;
+}
+
+ptrdiff_t tRelativePosition(lua_Integer nPos, size_t nLen)
 {
     if (nPos < 0)
-        nPos += static_cast<ptrdiff_t>(nLen) + 1;
-    return nPos >= 0 ? nPos : 0;
+        nPos += static_cast<lua_Integer>(nLen) + 1;
+    return nPos >= 0 ? static_cast<ptrdiff_t>(nPos) : 0;
 }
 
-// A plain search, charged per place tried.
-const char* tFindPlain(lua_State* L, const char* s, size_t l1, const char* p, size_t l2)
+// A plain search, charged per place it compares.
+const char* tFindPlain(lua_State* L, const char* s, size_t nLen, const char* p, size_t nPatternLen)
 {
-    if (l2 == 0)
+    if (nPatternLen == 0)
         return s;
-    if (l2 > l1)
+    if (nPatternLen > nLen)
         return nullptr;
-    const char* const pLast = s + (l1 - l2);
-    for (const char* q = s; q <= pLast; ++q)
+    const char* const pLast = s + (nLen - nPatternLen);
+    const long long nCompareCost = 1 + static_cast<long long>(nPatternLen / 32);
+    for (const char* q = s; q <= pLast;)
     {
-        q = static_cast<const char*>(std::memchr(q, *p, static_cast<size_t>(pLast - q) + 1));
-        if (!q)
+        const char* pHit = static_cast<const char*>(std::memchr(q, *p, static_cast<size_t>(pLast - q) + 1));
+        tChargeScan(L, (pHit ? pHit : pLast) - q);
+        if (!pHit)
             return nullptr;
-        tChargeScan(L, static_cast<ptrdiff_t>(l2));
-        if (std::memcmp(q + 1, p + 1, l2 - 1) == 0)
-            return q;
+        tChargeSteps(L, nCompareCost);
+        if (std::memcmp(pHit + 1, p + 1, nPatternLen - 1) == 0)
+            return pHit;
+        q = pHit + 1;
     }
     return nullptr;
 }
 
-int tStrFindAux(lua_State* L, bool bFind)
+int tFindOrMatch(lua_State* L, bool bFind)
 {
-    size_t l1, l2;
-    const char* s = luaL_checklstring(L, 1, &l1);
-    const char* p = luaL_checklstring(L, 2, &l2);
-    ptrdiff_t nInit = tRelativePosition(luaL_optinteger(L, 3, 1), l1) - 1;
+    size_t nLen = 0, nPatternLen = 0;
+    const char* s = luaL_checklstring(L, 1, &nLen);
+    const char* p = luaL_checklstring(L, 2, &nPatternLen);
+    ptrdiff_t nInit = tRelativePosition(luaL_optinteger(L, 3, 1), nLen) - 1;
     if (nInit < 0)
         nInit = 0;
-    else if (static_cast<size_t>(nInit) > l1)
-        nInit = static_cast<ptrdiff_t>(l1);
-    if (bFind && (lua_toboolean(L, 4) || std::strpbrk(p, g_sPatternSpecials) == nullptr))
+    else if (static_cast<size_t>(nInit) > nLen)
+        nInit = static_cast<ptrdiff_t>(nLen);
+    // As with the library, a pattern with no special character before its
+    // first zero byte is looked for as plain text.
+    if (bFind && (lua_toboolean(L, 4) || !std::strpbrk(p, "^$*+?.([%-")))
     {
-        const char* s2 = tFindPlain(L, s + nInit, l1 - static_cast<size_t>(nInit), p, l2);
-        if (s2)
+        const char* pHit = tFindPlain(L, s + nInit, nLen - static_cast<size_t>(nInit), p, nPatternLen);
+        if (!pHit)
         {
-            lua_pushinteger(L, s2 - s + 1);
-            lua_pushinteger(L, static_cast<lua_Integer>(s2 - s + static_cast<ptrdiff_t>(l2)));
-            return 2;
+            lua_pushnil(L);
+            return 1;
         }
+        lua_pushinteger(L, pHit - s + 1);
+        lua_pushinteger(L, static_cast<lua_Integer>(pHit - s + nPatternLen));
+        return 2;
     }
-    else
+    alignas(tsChoice) char aLocal[g_nLocalPatternBytes];
+    tsPattern pattern;
+    tCompileArgument(L, 2, true, pattern, aLocal, true);
+    tsMatcher m;
+    tInitMatcher(m, L, pattern, s, nLen);
+    for (const char* pStart = s + nInit;; ++pStart)
     {
-        tsConfinedMatch ms;
-        const bool bAnchor = (*p == '^');
-        if (bAnchor)
-            p++;
-        const char* s1 = s + nInit;
-        tInitMatch(&ms, L, s, l1);
-        do
+        if (const char* e = tMatchAt(m, pStart))
         {
-            ms.nLevel = 0;
-            ms.nDepth = 0;
-            const char* res = tMatch(&ms, s1, p);
-            if (res)
-            {
-                if (bFind)
-                {
-                    lua_pushinteger(L, s1 - s + 1);
-                    lua_pushinteger(L, res - s);
-                    return tPushCaptures(&ms, nullptr, nullptr) + 2;
-                }
-                return tPushCaptures(&ms, s1, res);
-            }
-        } while (s1++ < ms.pSrcEnd && !bAnchor);
+            if (!bFind)
+                return tPushCaptures(m, pStart, e);
+            lua_pushinteger(L, pStart - s + 1);
+            lua_pushinteger(L, e - s);
+            return tPushCaptures(m, nullptr, nullptr) + 2;
+        }
+        if (pStart >= m.pSubjectEnd || pattern.bAnchored)
+            break;
     }
     lua_pushnil(L);
     return 1;
 }
 
-int tStrFind(lua_State* L) { return tStrFindAux(L, true); }
-int tStrMatch(lua_State* L) { return tStrFindAux(L, false); }
+int tStrFind(lua_State* L) { return tFindOrMatch(L, true); }
+int tStrMatch(lua_State* L) { return tFindOrMatch(L, false); }
 
+// The iterator of gmatch; its upvalues are the subject, the compiled
+// pattern and where the next search starts.
 int tGmatchStep(lua_State* L)
 {
-    tsConfinedMatch ms;
-    size_t ls;
-    const char* s = lua_tolstring(L, lua_upvalueindex(1), &ls);
-    const char* p = lua_tostring(L, lua_upvalueindex(2));
-    tInitMatch(&ms, L, s, ls);
-    for (const char* src = s + static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3))); src <= ms.pSrcEnd;
-         src++)
+    size_t nLen = 0;
+    const char* s = lua_tolstring(L, lua_upvalueindex(1), &nLen);
+    tsPattern& pattern = *static_cast<tsPattern*>(lua_touserdata(L, lua_upvalueindex(2)));
+    tsMatcher m;
+    tInitMatcher(m, L, pattern, s, nLen);
+    for (const char* pStart = s + lua_tointeger(L, lua_upvalueindex(3)); pStart <= m.pSubjectEnd; ++pStart)
     {
-        ms.nLevel = 0;
-        ms.nDepth = 0;
-        const char* e = tMatch(&ms, src, p);
-        if (e)
+        if (const char* e = tMatchAt(m, pStart))
         {
-            lua_Integer nNewStart = e - s;
-            if (e == src)
-                nNewStart++;
-            lua_pushinteger(L, nNewStart);
+            // After an empty match the next search starts one further on.
+            lua_pushinteger(L, e - s + (e == pStart ? 1 : 0));
             lua_replace(L, lua_upvalueindex(3));
-            return tPushCaptures(&ms, src, e);
+            return tPushCaptures(m, pStart, e);
         }
     }
     return 0;
@@ -489,107 +638,119 @@ int tGmatchStep(lua_State* L)
 int tStrGmatch(lua_State* L)
 {
     luaL_checkstring(L, 1);
-    luaL_checkstring(L, 2);
+    const char* p = luaL_checkstring(L, 2);
+    const char* const pEnd = tPatternEnd(p);
     lua_settop(L, 2);
+    // No anchor: '^' is an ordinary character here.
+    tsPattern counted = {};
+    tCompile(L, p, pEnd, false, counted);
+    void* pBlock = lua_newuserdata(L, sizeof(tsPattern) + tPatternBytes(counted));
+    tsPattern& pattern = *static_cast<tsPattern*>(pBlock);
+    pattern = counted;
+    tCompileInto(L, p, pEnd, false, pattern, static_cast<char*>(pBlock) + sizeof(tsPattern));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 3);
     lua_pushinteger(L, 0);
     lua_pushcclosure(L, &tGmatchStep, 3);
     return 1;
 }
 
-void tAddReplacementText(tsConfinedMatch* ms, luaL_Buffer* b, const char* s, const char* e)
+// Adds the replacement text for the match s..e: '%' and a digit stand for a
+// capture (%0 the whole match), '%' and another byte for that byte.
+void tAddReplacementText(tsMatcher& m, luaL_Buffer& b, const char* s, const char* e)
 {
-    size_t l;
-    const char* sNew = lua_tolstring(ms->L, 3, &l);
-    for (size_t i = 0; i < l; i++)
+    size_t nLen = 0;
+    const char* r = lua_tolstring(m.L, 3, &nLen);
+    for (size_t i = 0; i < nLen; ++i)
     {
-        if (sNew[i] != g_cEscape)
-            luaL_addchar(b, sNew[i]);
+        if (r[i] != '%')
+        {
+            luaL_addchar(&b, r[i]);
+            continue;
+        }
+        // A '%' that ends the text stands for the zero byte after it.
+        const unsigned char c = tUChar(r[++i]);
+        if (!std::isdigit(c))
+            luaL_addchar(&b, static_cast<char>(c));
+        else if (c == '0')
+            luaL_addlstring(&b, s, static_cast<size_t>(e - s));
         else
         {
-            i++;
-            if (!std::isdigit(tUChar(sNew[i])))
-                luaL_addchar(b, sNew[i]);
-            else if (sNew[i] == '0')
-                luaL_addlstring(b, s, static_cast<size_t>(e - s));
-            else
-            {
-                tPushOneCapture(ms, sNew[i] - '1', s, e);
-                luaL_addvalue(b);
-            }
+            tPushCapture(m, c - '1', s, e);
+            luaL_addvalue(&b);
         }
     }
 }
 
-void tAddReplacement(tsConfinedMatch* ms, luaL_Buffer* b, const char* s, const char* e)
+void tAddReplacement(tsMatcher& m, luaL_Buffer& b, const char* s, const char* e)
 {
-    lua_State* L = ms->L;
+    lua_State* L = m.L;
     switch (lua_type(L, 3))
     {
-    case LUA_TNUMBER:
-    case LUA_TSTRING:
-        tAddReplacementText(ms, b, s, e);
-        return;
     case LUA_TFUNCTION:
     {
         lua_pushvalue(L, 3);
-        const int n = tPushCaptures(ms, s, e);
+        const int n = tPushCaptures(m, s, e);
         lua_call(L, n, 1);
         break;
     }
     case LUA_TTABLE:
-        tPushOneCapture(ms, 0, s, e);
+        tPushCapture(m, 0, s, e);
         lua_gettable(L, 3);
         break;
+    default: tAddReplacementText(m, b, s, e); return;
     }
+    // false or nil keep the match as it was.
     if (!lua_toboolean(L, -1))
     {
         lua_pop(L, 1);
-        lua_pushlstring(L, s, static_cast<size_t>(e - s));
+        luaL_addlstring(&b, s, static_cast<size_t>(e - s));
     }
     else if (!lua_isstring(L, -1))
         luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
-    luaL_addvalue(b);
+    else
+        luaL_addvalue(&b);
 }
 
 int tStrGsub(lua_State* L)
 {
-    size_t nSrc;
-    const char* src = luaL_checklstring(L, 1, &nSrc);
-    const char* p = luaL_checkstring(L, 2);
-    const int tr = lua_type(L, 3);
-    const int nMax = luaL_optint(L, 4, static_cast<int>(nSrc + 1));
-    const bool bAnchor = (*p == '^');
-    if (bAnchor)
-        p++;
-    int n = 0;
-    tsConfinedMatch ms;
+    size_t nLen = 0;
+    const char* s = luaL_checklstring(L, 1, &nLen);
+    luaL_checkstring(L, 2);
+    const int nType = lua_type(L, 3);
+    const lua_Integer nMaxReplacements = luaL_optinteger(L, 4, static_cast<lua_Integer>(nLen) + 1);
+    luaL_argcheck(L, nType == LUA_TNUMBER || nType == LUA_TSTRING || nType == LUA_TFUNCTION || nType == LUA_TTABLE,
+                  3, "string/function/table expected");
+    lua_settop(L, 4);
+    alignas(tsChoice) char aLocal[g_nLocalPatternBytes];
+    tsPattern pattern;
+    tCompileArgument(L, 2, true, pattern, aLocal, true);
+    tsMatcher m;
+    tInitMatcher(m, L, pattern, s, nLen);
     luaL_Buffer b;
-    luaL_argcheck(L, tr == LUA_TNUMBER || tr == LUA_TSTRING || tr == LUA_TFUNCTION || tr == LUA_TTABLE, 3,
-                  "string/function/table expected");
     luaL_buffinit(L, &b);
-    tInitMatch(&ms, L, src, nSrc);
-    while (n < nMax)
+    const char* pAt = s;
+    lua_Integer nDone = 0;
+    while (nDone < nMaxReplacements)
     {
-        ms.nLevel = 0;
-        ms.nDepth = 0;
-        const char* e = tMatch(&ms, src, p);
+        const char* e = tMatchAt(m, pAt);
         if (e)
         {
-            n++;
-            tAddReplacement(&ms, &b, src, e);
+            ++nDone;
+            tAddReplacement(m, b, pAt, e);
         }
-        if (e && e > src)
-            src = e;
-        else if (src < ms.pSrcEnd)
-            luaL_addchar(&b, *src++);
+        if (e && e > pAt)
+            pAt = e;
+        else if (pAt < m.pSubjectEnd)
+            luaL_addchar(&b, *pAt++);
         else
             break;
-        if (bAnchor)
+        if (pattern.bAnchored)
             break;
     }
-    luaL_addlstring(&b, src, static_cast<size_t>(ms.pSrcEnd - src));
+    luaL_addlstring(&b, pAt, static_cast<size_t>(m.pSubjectEnd - pAt));
     luaL_pushresult(&b);
-    lua_pushinteger(L, n);
+    lua_pushinteger(L, nDone);
     return 2;
 }
 
