@@ -28,6 +28,9 @@ const int g_nMaxCaptures = 32;
 const int g_nMaxChoicePoints = 10000;
 // Patterns up to this size are compiled into a buffer on the C stack.
 const size_t g_nLocalPatternBytes = 4096;
+// Patterns up to this length are compiled in one pass, into room sized by
+// their length, which fits that buffer.
+const size_t g_nOnePassPatternLength = 64;
 
 void tChargeSteps(lua_State* L, long long n)
 {
@@ -106,6 +109,7 @@ const ptrdiff_t g_nUnfinishedCapture = -2;
 
 struct tsPattern
 {
+    bool bCompiled;  // once it has been read (and charged) once
     bool bAnchored;
     int nItems;
     int nSets;
@@ -213,6 +217,11 @@ void tCompile(lua_State* L, const char* p, const char* pEnd, bool bAnchorAllowed
     pattern.bAnchored = bAnchorAllowed && p < pEnd && *p == '^';
     if (pattern.bAnchored)
         ++p;
+    // Compiling is charged too, the more for sets, which are read byte by byte.
+    const bool bCharged = !pattern.bCompiled;
+    pattern.bCompiled = true;
+    if (bCharged)
+        tChargeScan(L, pEnd - p);
     auto add = [&](teItemKind nKind, unsigned char cA = 0, unsigned char cB = 0) -> tsItem* {
         tsItem* pItem = pItems ? &pItems[nItems] : nullptr;
         if (pItem)
@@ -223,6 +232,8 @@ void tCompile(lua_State* L, const char* p, const char* pEnd, bool bAnchorAllowed
     auto addSet = [&](const char* q, teItemKind nKind) -> const char* {
         tsItem* pItem = add(nKind);
         const char* pNext = tReadSet(L, q, pEnd, pSets ? &pSets[nSets] : nullptr);
+        if (bCharged)
+            tChargeSteps(L, 8);
         if (pItem)
             pItem->nSet = nSets;
         ++nSets;
@@ -520,6 +531,17 @@ void tCompileArgument(lua_State* L, int nIndex, bool bAnchorAllowed, tsPattern& 
     const char* p = luaL_checkstring(L, nIndex);
     const char* const pEnd = tPatternEnd(p);
     pattern = {};
+    const size_t nLength = static_cast<size_t>(pEnd - p);
+    if (bUseLocal && nLength <= g_nOnePassPatternLength)
+    {
+        // Every item takes a byte at least, a set three and a quantified
+        // item two.
+        pattern.nItems = static_cast<int>(nLength) + 1;
+        pattern.nSets = static_cast<int>(nLength / 3) + 1;
+        pattern.nChoices = static_cast<int>(nLength / 2) + 1;
+        tCompileInto(L, p, pEnd, bAnchorAllowed, pattern, pLocal);
+        return;
+    }
     tCompile(L, p, pEnd, bAnchorAllowed, pattern);
     const size_t nBytes = tPatternBytes(pattern);
     void* pRoom = bUseLocal && nBytes <= g_nLocalPatternBytes ? pLocal : lua_newuserdata(L, nBytes);

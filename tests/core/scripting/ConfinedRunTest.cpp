@@ -146,6 +146,8 @@ TEST(ConfinedRun, PatternMatchingMatchesAsTheLibraryDoes)
         L"string.match('abc', 'a(.-)$')",
         L"string.find('ab', '%f[%Z]a')",
         L"string.find('ab', 'b%f[%z]')",
+        // Longer than any recursion bound would allow.
+        L"string.find(string.rep('a', 300), string.rep('a?', 300) .. '$')",
         L"string.gsub('hello world', 'o', '0')",
         L"string.gsub('hello world', '(%w+)', '<%1>')",
         L"string.gsub('abc', '%w', '%0%0', 2)",
@@ -191,6 +193,8 @@ TEST(ConfinedRun, LongLibraryCallsEndWithAClearError)
         {L"return string.find(string.rep('a', 4000000), string.rep('a', 2000000) .. 'b', 1, true)", 2,
          "pattern matching ran past its budget"},
         {L"return string.find(string.rep('a', 100000), string.rep('a?', 100000))", 2, "pattern too complex"},
+        // Compiling a long pattern is work of the budget's too.
+        {L"return string.find('x', string.rep('[%a%d]', 2000000))", 2, "pattern matching ran past its budget"},
         // A pcall cannot catch its way past the instruction limit.
         {L"while true do pcall(function() while true do end end) end", 2, "instruction limit exceeded"},
         // Memory: a long repetition, and many long texts.
