@@ -14,7 +14,10 @@ extern "C" {
 // rules of the Lua 5.1 manual, because the library's cannot be stopped: it
 // backtracks without bound and recurses on the C stack. This one compiles
 // a pattern into a short list of items and matches it with an explicit
-// stack of choice points, charging each step against the budget.
+// stack of choice points, charging each step against the budget. Where
+// the manual leaves a detail open (where gmatch goes on after an empty
+// match, when an unfinished capture is an error) it does as the state's own
+// string functions do.
 // Nothing here may need a destructor: Lua errors longjmp.
 
 namespace
@@ -337,6 +340,11 @@ void tCompile(lua_State* L, const char* p, const char* pEnd, bool bAnchorAllowed
     pattern.nCaptures = nCaptures;
 }
 
+static_assert(sizeof(tsItem) * (g_nOnePassPatternLength + 1) + sizeof(tsByteSet) * (g_nOnePassPatternLength / 3 + 1) +
+                      sizeof(tsChoice) * (g_nOnePassPatternLength / 2 + 2) <=
+                  g_nLocalPatternBytes,
+              "a short pattern's room fits the local buffer");
+
 size_t tPatternBytes(const tsPattern& pattern)
 {
     return sizeof(tsItem) * pattern.nItems + sizeof(tsByteSet) * pattern.nSets +
@@ -644,7 +652,10 @@ int tGmatchStep(lua_State* L)
     tsPattern& pattern = *static_cast<tsPattern*>(lua_touserdata(L, lua_upvalueindex(2)));
     tsMatcher m;
     tInitMatcher(m, L, pattern, s, nLen);
-    for (const char* pStart = s + lua_tointeger(L, lua_upvalueindex(3)); pStart <= m.pSubjectEnd; ++pStart)
+    const lua_Integer nFrom = lua_tointeger(L, lua_upvalueindex(3));
+    if (nFrom > static_cast<lua_Integer>(nLen))
+        return 0;
+    for (const char* pStart = s + nFrom; pStart <= m.pSubjectEnd; ++pStart)
     {
         if (const char* e = tMatchAt(m, pStart))
         {
