@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 tcXpressiveImporter* g_pXpressiveImporter = nullptr;
 tcNode* g_pXpressiveCurrentNode = nullptr;
@@ -757,6 +758,8 @@ void tcXpressiveImporter::DoParse(int nFirst, int nEnd)
             std::vector<tcNode*> aNodes;
             pEntry->FindDescendantsOfElementType(pUnparsed->GetID(), aNodes);
             xp::sregex& lastResort = g.compiler["LastResort"];
+            // Deleted once the loop is over: a later node may lie inside one.
+            std::vector<std::unique_ptr<tcNode>> apRemoved;
             for (tcNode* pNode : aNodes)
             {
                 g_pXpressiveCurrentNode = pNode;
@@ -764,6 +767,8 @@ void tcXpressiveImporter::DoParse(int nFirst, int nEnd)
                 if (sValue.empty() || sValue == L" " || sValue == L"</p>")
                 {
                     pNode->RemoveNode();
+                    if (!pNode->GetParent())
+                        apRemoved.emplace_back(pNode);
                     continue;
                 }
                 bool bMatched = false;
@@ -790,6 +795,7 @@ void tcXpressiveImporter::DoParse(int nFirst, int nEnd)
                 if (pAttr)
                     pNode->SetAttributeDisplayByString(pAttr, L"", true, L",");
             }
+            g_pXpressiveCurrentNode = pEntry;
         }
         nTotal += static_cast<long long>(sInput.size());
     }

@@ -2,7 +2,9 @@
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkUtils.h"
+#include "model/vkDTD.h"
 #include "model/vkDeletionHook.h"
+#include "model/vkNode.h"
 #include "model/vkEvent.h"
 #include "scripting/vkLua.h"
 
@@ -1261,6 +1263,43 @@ void tLuaForgetObject(const void* pObject)
         tLuaForgetPending(L);
         tForgetInState(L, pObject);
     }
+}
+
+void tLuaDeleteScriptNodesOfSchema(const tcDTD* pDTD)
+{
+    if (!pDTD)
+        return;
+    std::vector<tcNode*> apDoomed;
+    {
+        tcLuaLock lock(tLuaMutex());
+        lua_State* L = g_pLua;
+        if (!L)
+            return;
+        tLuaForgetPending(L);
+        // By address only: an element deleted earlier may be gone.
+        std::unordered_set<const void*> setElements;
+        for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+            setElements.insert(pDTD->GetElement(static_cast<int>(i)));
+        lua_pushlightuserdata(L, const_cast<char*>(&g_NodeHeldKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1))
+        {
+            lua_pushnil(L);
+            while (lua_next(L, -2))
+            {
+                void** pp = lua_type(L, -1) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
+                tcNode* pNode = pp ? static_cast<tcNode*>(*pp) : nullptr;
+                if (pNode && !pNode->GetParent() && setElements.count(pNode->GetElement()) &&
+                    tLuaIsScriptOwned(pNode))
+                    apDoomed.push_back(pNode);
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    for (tcNode* pNode : apDoomed)
+        if (tLuaTakeScriptOwned(pNode))
+            delete pNode;
 }
 
 void tLuaInstallOwnership() { tSetModelObjectDeletedHook(&tLuaForgetObject); }

@@ -30,9 +30,11 @@ bool tTakeForDocument(lua_State* L, const void* p, const char* sRefusal)
 
 namespace
 {
-// The schema is replaced below the tree; the tree must go first.
+// The schema is replaced below the tree; the tree must go first, and so
+// must the nodes the script took out of it.
 void tDropTree(tcDocument* pDoc)
 {
+    tLuaDeleteScriptNodesOfSchema(pDoc->GetDTD());
     if (pDoc->GetDocumentRoot() || !pDoc->GetDeleted().empty())
         pDoc->DeleteDoc();
 }

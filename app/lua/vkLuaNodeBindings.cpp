@@ -48,8 +48,6 @@ int tRunConfined(const wxString& sScript, wxString& sResult, ...)
 {
     tsLuaRestriction restriction;
     restriction.nInstructionLimit = tScriptTrustGetInstructionLimit();
-    // Only ever run once the gate trusted the document's script values.
-    restriction.bTrusted = true;
     va_list args;
     va_start(args, sResult);
     const int nStatus = tLuaExecuteScriptRestrictedV(restriction, sScript, sResult, nullptr, 0, args);

@@ -5,6 +5,7 @@
 // it is emptied, so that a later use fails with "invalid 'self' ...".
 #pragma once
 
+class tcDTD;
 struct lua_State;
 struct tsLuaBulkHeld;
 
@@ -32,6 +33,11 @@ void tLuaForgetObject(const void* pObject);
 // Empties the references of objects destroyed while another thread was
 // inside Lua; every binding call does it first.
 void tLuaForgetPending(lua_State* L);
+// Deletes the nodes outside any tree that the script owns and whose element
+// types are the schema's, before the schema goes: what the script still
+// holds of them then fails with "invalid 'self' ..." instead of reading a
+// schema that is gone.
+void tLuaDeleteScriptNodesOfSchema(const tcDTD* pDTD);
 // Installs tLuaForgetObject as the model's deletion hook.
 void tLuaInstallOwnership();
 

@@ -192,6 +192,7 @@ bool Destroy(tcDTD* self)
                 return false;
             }
         }
+    tLuaDeleteScriptNodesOfSchema(self);
     self->Destroy();
     return true;
 }

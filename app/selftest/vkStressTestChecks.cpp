@@ -67,13 +67,13 @@ struct tsChunk
 };
 
 // What the checks need of one section's tree, read in one walk: its
-// references nodes in tree order and a lookup of its children by ID. Large
+// references nodes in tree order and a lookup of its children by address. Large
 // sections are walked on several threads in runs of children; the threads
 // only read the tree while the caller waits.
 class tcSectionScan
 {
 public:
-    tcSectionScan(tcNode* pSection, bool bIDs) : m_pSection(pSection)
+    tcSectionScan(tcNode* pSection, bool bChildren)
     {
         const tcNodeChildren apChildren = pSection->GetChildren();
         if (pSection->IsKindOfClass(NODE_REFERENCES))
@@ -89,9 +89,9 @@ public:
             aChunks[c].nFrom = std::min(apChildren.size(), c * nPer);
             aChunks[c].nTo = std::min(apChildren.size(), (c + 1) * nPer);
         }
-        // Each run fills and sorts its own stretch of the ID list.
-        if (bIDs)
-            m_aIDs.resize(apChildren.size());
+        // Each run fills and sorts its own stretch of the children list.
+        if (bChildren)
+            m_apChildren.resize(apChildren.size());
         tForEachChunk(nChunks, nThreads, [&](size_t c) {
             tsChunk& chunk = aChunks[c];
             for (size_t i = chunk.nFrom; i < chunk.nTo; ++i)
@@ -103,12 +103,12 @@ public:
                     __builtin_prefetch(apChildren[i + 4]->GetChildren().data());
                 if (p)
                     tCollectRefs(p, chunk.apRefs);
-                if (bIDs)
-                    m_aIDs[i] = {p ? p->GetID() : 0, i};
+                if (bChildren)
+                    m_apChildren[i] = p;
             }
-            if (bIDs)
-                std::sort(m_aIDs.begin() + static_cast<long>(chunk.nFrom),
-                          m_aIDs.begin() + static_cast<long>(chunk.nTo));
+            if (bChildren)
+                std::sort(m_apChildren.begin() + static_cast<long>(chunk.nFrom),
+                          m_apChildren.begin() + static_cast<long>(chunk.nTo));
         });
         // The sorted stretches merged pairwise into one sorted list.
         for (size_t nWidth = 1; nWidth < nChunks; nWidth *= 2)
@@ -116,10 +116,10 @@ public:
             {
                 const size_t nMid = aChunks[c + nWidth].nFrom;
                 const size_t nEnd = aChunks[std::min(nChunks, c + 2 * nWidth) - 1].nTo;
-                if (bIDs)
-                    std::inplace_merge(m_aIDs.begin() + static_cast<long>(aChunks[c].nFrom),
-                                       m_aIDs.begin() + static_cast<long>(nMid),
-                                       m_aIDs.begin() + static_cast<long>(nEnd));
+                if (bChildren)
+                    std::inplace_merge(m_apChildren.begin() + static_cast<long>(aChunks[c].nFrom),
+                                       m_apChildren.begin() + static_cast<long>(nMid),
+                                       m_apChildren.begin() + static_cast<long>(nEnd));
             }
         size_t nTotal = m_apRefs.size();
         for (const tsChunk& c : aChunks)
@@ -131,22 +131,17 @@ public:
 
     const std::vector<tcNode*>& Refs() const { return m_apRefs; }
 
-    // The first child with the ID, or null.
-    tcNode* FirstChildWithID(unsigned nID) const
+    // Whether the node is a child of the section, as FindIndex answers it:
+    // by address alone, so that a stale pointer is never read.
+    bool HasChild(const tcNode* p) const
     {
-        const tcNodeChildren apChildren = m_pSection->GetChildren();
-        for (auto it = std::lower_bound(m_aIDs.begin(), m_aIDs.end(), std::make_pair(nID, size_t(0)));
-             it != m_aIDs.end() && it->first == nID; ++it)
-            if (tcNode* p = apChildren[it->second])
-                return p;
-        return nullptr;
+        return p && std::binary_search(m_apChildren.begin(), m_apChildren.end(), p);
     }
 
 private:
-    tcNode* m_pSection;
     std::vector<tcNode*> m_apRefs;
-    // (ID, position) of every child, sorted.
-    std::vector<std::pair<unsigned, size_t>> m_aIDs;
+    // Every child's address, sorted.
+    std::vector<const tcNode*> m_apChildren;
 };
 
 // The target test of the references nodes [nFrom, nTo) of the section's
@@ -165,21 +160,12 @@ int tTargetCheckRange(tcNode* pSection, const std::vector<tcNode*>& apRefs, size
         for (int k = 0; k < nRefs; ++k)
         {
             const unsigned idEntry = pRefs->GetRefEntryID(k);
-            tcNode* pEntry = nullptr;
-            // A target among the section's own entries is found by its ID at
-            // once; only others are resolved through the document (same
-            // result, without a search of the section per reference).
-            if (pScan && idEntry != 0)
-            {
-                tcNode* p = pScan->FirstChildWithID(idEntry);
-                if (p && p->IsKindOfClass(NODE_ENTRY))
-                    pEntry = p;
-            }
-            if (!pEntry)
-                pEntry = pRefs->GetRefEntry(k);
+            // The pointer the reference holds is what is tested: another
+            // entry found by the same ID would hide a stale one.
+            tcNode* pEntry = pRefs->GetRefEntry(k);
             if (!pEntry)
                 continue;
-            const bool bChild = pScan ? pEntry->GetParent() == pSection : pSection->FindIndex(pEntry) >= 0;
+            const bool bChild = pScan ? pScan->HasChild(pEntry) : pSection->FindIndex(pEntry) >= 0;
             if (!bChild)
             {
                 aLines.push_back(tStrFormat(L"REFCACHECHECKFAIL:MISSING_REFENTRY:ID=%d(ptr=%s)",

@@ -32,7 +32,13 @@ std::recursive_mutex& tLocLock()
 }
 }
 
-std::wstring tLocText(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
+std::wstring tLocText(const char* sKey)
+{
+    // Copied under the lock: once it is released, a catalogue change on
+    // another thread may free the engine's text.
+    std::lock_guard<std::recursive_mutex> lock(tLocLock());
+    return g_LocEngine.FindTranslation(sKey);
+}
 
 struct tcLocalisationEngine::tsImpl
 {

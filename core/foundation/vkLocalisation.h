@@ -47,6 +47,7 @@ public:
     bool SaveLocStrings(const wchar_t* sPath, bool bAllColumns);
     // The text for the key, owned by the engine and valid until the records
     // change; the key itself (kept for the engine's life) when unknown.
+    // Threads other than the main one use tLocText, which copies it safely.
     const wchar_t* FindTranslation(const char* sKey);
 
     size_t GetNumRecords() const;

@@ -3,6 +3,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
 #include "scripting/vkLuaBinding.h"
+#include "scripting/vkLuaExecute.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -12,6 +13,7 @@ extern "C" {
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 lua_State* g_pLua = nullptr;
 
@@ -31,6 +33,44 @@ namespace
 int g_nNextChunkNumber = 1;
 }
 
+namespace
+{
+// The state's allocator. Lua 5.1 passes a new block's old size as 0 and
+// never expects a free or a shrink to fail, so only growth is refused.
+void* tLuaAllocate(void* pUser, void* pBlock, size_t nOld, size_t nNew)
+{
+    tsLuaMemory* pMemory = static_cast<tsLuaMemory*>(pUser);
+    if (nNew == 0)
+    {
+        std::free(pBlock);
+        pMemory->nInUse -= nOld;
+        return nullptr;
+    }
+    if (nNew > nOld && pMemory->nCap > 0 && pMemory->nInUse - nOld + nNew > pMemory->nCap)
+        return nullptr;
+    void* p = std::realloc(pBlock, nNew);
+    if (p)
+        pMemory->nInUse = pMemory->nInUse - nOld + nNew;
+    return p;
+}
+
+void tCloseState()
+{
+    void* pUser = nullptr;
+    lua_Alloc fAlloc = lua_getallocf(g_pLua, &pUser);
+    lua_close(g_pLua);
+    g_pLua = nullptr;
+    if (fAlloc == &tLuaAllocate)
+        delete static_cast<tsLuaMemory*>(pUser);
+}
+}
+
+tsLuaMemory* tLuaMemoryOf(lua_State* L)
+{
+    void* pUser = nullptr;
+    return L && lua_getallocf(L, &pUser) == &tLuaAllocate ? static_cast<tsLuaMemory*>(pUser) : nullptr;
+}
+
 std::wstring tLuaText(lua_State* L, int nIndex)
 {
     size_t nLen = 0;
@@ -43,11 +83,22 @@ void Lua_Init()
     tcLuaLock lock(tLuaMutex());
     // A second start-up begins with a fresh state, as the first did.
     if (g_pLua)
-        lua_close(g_pLua);
-    g_pLua = luaL_newstate();
+        tCloseState();
+    tsLuaMemory* pMemory = new tsLuaMemory;
+    g_pLua = lua_newstate(&tLuaAllocate, pMemory);
     if (!g_pLua)
+    {
+        delete pMemory;
         return;
+    }
+    lua_atpanic(g_pLua, [](lua_State* L) -> int {
+        vkLogError(L"Lua panic: %s", tLuaText(L, -1).c_str());
+        return 0;
+    });
     luaL_openlibs(g_pLua);
+    // Taken before any script can change the libraries.
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pop(g_pLua, 1);
     tLuaOpenScriptingAPI(g_pLua);
 }
 
@@ -55,10 +106,7 @@ void Lua_Done()
 {
     tcLuaLock lock(tLuaMutex());
     if (g_pLua)
-    {
-        lua_close(g_pLua);
-        g_pLua = nullptr;
-    }
+        tCloseState();
 }
 
 std::string tcLuaCompiler::Precompile(const std::wstring& sScript)

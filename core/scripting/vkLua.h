@@ -3,6 +3,7 @@
 
 #include "model/vkScriptRunner.h"
 
+#include <cstddef>
 #include <string>
 
 struct lua_State;
@@ -13,6 +14,16 @@ extern lua_State* g_pLua;
 
 // The one lock of the state, tLuaMutex, is declared with the script runner
 // that the layers below fill through (model/vkScriptRunner.h).
+
+// What the state's allocator holds now and the most it may hold (0 for no
+// cap); a growth past the cap fails as Lua's "not enough memory".
+struct tsLuaMemory
+{
+    size_t nInUse = 0;
+    size_t nCap = 0;
+};
+// The accounts of a state made by Lua_Init; null for any other state.
+tsLuaMemory* tLuaMemoryOf(lua_State* L);
 
 void Lua_Init();
 void Lua_Done();

@@ -6,6 +6,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
 #include "scripting/vkLua.h"
+#include "scripting/vkLuaConfined.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -15,6 +16,7 @@ extern "C" {
 
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -109,24 +111,87 @@ int tPushChunk(lua_State* L, const std::string& sUTF8, wxString& sResult)
     return 0;
 }
 
-// The names a confined run may see, copied from the globals once per state.
-const char* const g_asSafeGlobals[] = {"assert", "error", "ipairs", "next", "pairs", "pcall", "print", "rawequal",
-                                      "rawget", "rawset", "select", "tonumber", "tostring", "type", "unpack",
-                                      "xpcall", "getmetatable", "setmetatable", "collectgarbage", "_VERSION",
-                                      "string", "table", "math", "coroutine", "tGetLinkTokenSuffix", nullptr};
+// The base functions a confined run may call, taken from the globals when
+// the state is new. Without the raw accessors, collectgarbage and the link
+// token; getmetatable is the confined one.
+const char* const g_asSafeGlobals[] = {"assert", "error",    "ipairs", "next",   "pairs",        "pcall",
+                                      "print",  "rawequal", "select", "tonumber", "tostring",   "type",
+                                      "unpack", "xpcall",   "setmetatable", "_VERSION", nullptr};
+// The libraries it may use; each run gets its own copy of each.
+const char* const g_asSafeLibraries[] = {"table", "math", "coroutine", nullptr};
+// Registry keys, by address: the safe globals, and the string metatable's
+// own __index (the real string library).
+char g_cSafeGlobalsKey = 0;
+char g_cRealStringKey = 0;
 
-// Pushes a fresh environment whose reads fall back on the safe globals.
+// Pushes a shallow copy of the table at the index.
+void tPushCopy(lua_State* L, int nIndex)
+{
+    nIndex = nIndex < 0 ? lua_gettop(L) + nIndex + 1 : nIndex;
+    lua_newtable(L);
+    lua_pushnil(L);
+    while (lua_next(L, nIndex))
+    {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
+    }
+}
+
+// __index of a confined environment (upvalue: the safe globals): a library
+// read the first time is copied into the environment, so that what the run
+// changes in it stays its own; current objects are read as they are now.
+int tConfinedIndex(lua_State* L)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (lua_istable(L, -1))
+    {
+        tPushCopy(L, -1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, 1);
+        return 1;
+    }
+    if (!lua_isnil(L, -1))
+        return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, lua_upvalueindex(1));
+    return 1;
+}
+
+// Pushes a fresh environment whose reads fall back on the safe globals. Its
+// metatable is out of the run's reach.
 void tPushSandbox(lua_State* L)
 {
-    tLuaPushSafeGlobals(L);
     lua_newtable(L);                 // env
-    lua_newtable(L);                 // its metatable
-    lua_pushvalue(L, -3);
+    lua_createtable(L, 0, 2);        // its metatable
+    tLuaPushSafeGlobals(L);
+    lua_pushcclosure(L, &tConfinedIndex, 1);
     lua_setfield(L, -2, "__index");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
     lua_setmetatable(L, -2);
-    lua_remove(L, -2);               // the safe globals
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "_G");
+}
+
+// The memory cap of the run under way (0: none). It holds only inside the
+// run's protected calls: a growth refused outside one would end the
+// process.
+size_t g_nRunMemoryCap = 0;
+
+int tProtectedCall(lua_State* L, int nArgs, int nResults)
+{
+    tsLuaMemory* pMemory = tLuaMemoryOf(L);
+    if (!pMemory)
+        return lua_pcall(L, nArgs, nResults, 0);
+    const size_t nOuter = pMemory->nCap;
+    pMemory->nCap = g_nRunMemoryCap;
+    const int nStatus = lua_pcall(L, nArgs, nResults, 0);
+    pMemory->nCap = nOuter;
+    return nStatus;
 }
 
 // tLuaExecuteLoadedScript; with bEnvBelow the chunk's environment lies
@@ -136,7 +201,7 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
 {
     if (numArgs > 0)
     {
-        if (lua_pcall(L, 0, 0, 0) != 0)
+        if (tProtectedCall(L, 0, 0) != 0)
             lua_pop(L, 1); // top-level errors are not reported
         if (bEnvBelow)
         {
@@ -152,7 +217,7 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
         tPushTypedArgs(L, numArgs, copy);
         va_end(copy);
     }
-    const int nStatus = lua_pcall(L, numArgs > 0 ? numArgs : 0, 1, 0);
+    const int nStatus = tProtectedCall(L, numArgs > 0 ? numArgs : 0, 1);
     sResult = lua_gettop(L) > 0 ? wxString(tLuaText(L, -1)) : wxString();
     if (nStatus != 0)
     {
@@ -165,13 +230,29 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
     return nStatus;
 }
 
-void tInstructionLimitHook(lua_State* L, lua_Debug*) { luaL_error(L, "instruction limit exceeded"); }
+// The instructions the confined run under way may still execute, counted
+// down by its hook every g_nHookStep instructions, so that a nested run
+// neither refreshes nor escapes the count of the run around it. Under the
+// Lua lock.
+long long g_nInstructionsLeft = 0;
+const int g_nHookStep = 100;
+
+// Once tripped, every later instruction of the run fails too, so that code
+// that catches the error with pcall cannot go on.
+void tInstructionLimitHook(lua_State* L, lua_Debug*)
+{
+    g_nInstructionsLeft -= lua_gethookcount(L);
+    if (g_nInstructionsLeft > 0)
+        return;
+    lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "instruction limit exceeded");
+}
 
 // The confinement of the innermost run now under way; none for an
 // unconfined one. Read and written under the Lua lock.
 const tsLuaRestriction* g_pRunningRestriction = nullptr;
 
-// Restores the hook that was there before a limited run.
+// The hook that was there before a limited run.
 struct tsSavedHook
 {
     lua_Hook fHook;
@@ -179,47 +260,213 @@ struct tsSavedHook
     int nCount;
 };
 
+// Whether the string metatable's __index is the confined string functions
+// now, and the values it had before each change still to be undone (a
+// registry table, by depth). Under the Lua lock.
+bool g_bConfinedStrings = false;
+int g_nSavedStringIndexes = 0;
+char g_cSavedStringIndexesKey = 0;
+
+// Sets the string metatable's __index to the table on top (popped),
+// keeping the one before; false when strings have no metatable.
+bool tPushStringIndex(lua_State* L)
+{
+    lua_pushliteral(L, "");
+    if (!lua_getmetatable(L, -1))
+    {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_pushlightuserdata(L, &g_cSavedStringIndexesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &g_cSavedStringIndexesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, -3);
+    lua_rawseti(L, -2, ++g_nSavedStringIndexes);
+    lua_pop(L, 1);
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, -4);
+    lua_rawset(L, -3);
+    lua_pop(L, 3);
+    return true;
+}
+
+// Undoes the last tPushStringIndex.
+void tPopStringIndex(lua_State* L)
+{
+    if (g_nSavedStringIndexes <= 0)
+        return;
+    lua_pushliteral(L, "");
+    if (!lua_getmetatable(L, -1))
+    {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushlightuserdata(L, &g_cSavedStringIndexesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "__index");
+    lua_rawgeti(L, -2, g_nSavedStringIndexes);
+    lua_rawset(L, -4);
+    lua_pushnil(L);
+    lua_rawseti(L, -2, g_nSavedStringIndexes--);
+    lua_pop(L, 3);
+}
+
+// tcRunScope is one run's confinement, from its start to its end: what the
+// string methods reach, the instruction limit, the memory cap and the
+// pattern budget of a confined run; an unconfined one nested in it gets the
+// real string library and no cap until it ends.
+class tcRunScope
+{
+public:
+    tcRunScope(lua_State* L, const tsLuaRestriction* pRestriction, int nInstructionLimit)
+        : m_L(L), m_pOuter(g_pRunningRestriction), m_pRestriction(pRestriction),
+          m_Hook{lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)}, m_pMemory(tLuaMemoryOf(L))
+    {
+        // What is left of the outer run's budget is left again afterwards.
+        m_bOuterBudgeted = tLuaGetMatchBudget(m_nOuterBudget);
+        // Only a change of kind swaps: unconfined code keeps whatever its
+        // own scripts made of the string methods.
+        m_bOuterConfinedStrings = g_bConfinedStrings;
+        if (g_bConfinedStrings != (pRestriction != nullptr))
+        {
+            if (pRestriction)
+            {
+                tLuaPushSafeGlobals(L);
+                lua_pushliteral(L, "string");
+                lua_rawget(L, -2);
+                lua_remove(L, -2);
+            }
+            else
+            {
+                lua_pushlightuserdata(L, &g_cRealStringKey);
+                lua_rawget(L, LUA_REGISTRYINDEX);
+            }
+            if (!lua_istable(L, -1))
+                lua_pop(L, 1);
+            else if (tPushStringIndex(L))
+            {
+                m_bSwapped = true;
+                g_bConfinedStrings = pRestriction != nullptr;
+            }
+        }
+        g_pRunningRestriction = pRestriction;
+        // The outer run's cap is lifted while this one is set up and taken
+        // down, outside any protected call of its own.
+        m_nOuterRunCap = g_nRunMemoryCap;
+        if (m_pMemory)
+        {
+            m_nOuterCap = m_pMemory->nCap;
+            m_pMemory->nCap = 0;
+            if (pRestriction && pRestriction->nMemoryLimit > 0)
+            {
+                m_nCap = m_pMemory->nInUse + pRestriction->nMemoryLimit;
+                if (m_nOuterRunCap > 0 && m_nOuterRunCap < m_nCap)
+                    m_nCap = m_nOuterRunCap;
+            }
+        }
+        g_nRunMemoryCap = m_nCap;
+        if (pRestriction && nInstructionLimit > 0)
+        {
+            m_bCounted = true;
+            m_nOuterInstructionsLeft = g_nInstructionsLeft;
+            m_nLimit = nInstructionLimit;
+            g_nInstructionsLeft = nInstructionLimit;
+            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, std::min(nInstructionLimit, g_nHookStep));
+            tLuaSetMatchBudget(true, nInstructionLimit);
+        }
+        else
+            tLuaSetMatchBudget(false, 0);
+    }
+
+    ~tcRunScope()
+    {
+        g_nRunMemoryCap = m_nOuterRunCap;
+        if (m_pMemory)
+            m_pMemory->nCap = m_nOuterCap;
+        tLuaSetMatchBudget(m_bOuterBudgeted, m_nOuterBudget);
+        lua_sethook(m_L, m_Hook.fHook, m_Hook.nMask, m_Hook.nCount);
+        // What this run executed counts for the run around it too, and so
+        // does the outer hook's step, which starts again from its full count.
+        if (m_bCounted)
+            g_nInstructionsLeft = m_nOuterInstructionsLeft - (m_nLimit - std::max(0LL, g_nInstructionsLeft)) -
+                                  (m_Hook.fHook == &tInstructionLimitHook ? m_Hook.nCount : 0);
+        // An outer run with nothing left trips at its next instruction.
+        if (m_bCounted && m_Hook.fHook == &tInstructionLimitHook && g_nInstructionsLeft <= 0)
+            lua_sethook(m_L, &tInstructionLimitHook, LUA_MASKCOUNT, 1);
+        g_pRunningRestriction = m_pOuter;
+        if (m_bSwapped)
+            tPopStringIndex(m_L);
+        g_bConfinedStrings = m_bOuterConfinedStrings;
+    }
+
+    tcRunScope(const tcRunScope&) = delete;
+    tcRunScope& operator=(const tcRunScope&) = delete;
+
+    // The message of a run that failed with the status: an out-of-memory
+    // failure of a capped run says which cap it met.
+    void Explain(int nStatus, wxString& sMessage) const
+    {
+        if (nStatus == LUA_ERRMEM && m_nCap > 0 && m_pRestriction)
+            sMessage = wxString::Format(L"the script needed more than the %lu MB of memory it may use",
+                                        static_cast<unsigned long>(m_pRestriction->nMemoryLimit >> 20));
+    }
+
+private:
+    lua_State* m_L;
+    const tsLuaRestriction* m_pOuter;
+    const tsLuaRestriction* m_pRestriction;
+    tsSavedHook m_Hook;
+    tsLuaMemory* m_pMemory;
+    size_t m_nOuterCap = 0;
+    size_t m_nOuterRunCap = 0;
+    size_t m_nCap = 0;
+    bool m_bOuterBudgeted = false;
+    long long m_nOuterBudget = 0;
+    bool m_bOuterConfinedStrings = false;
+    bool m_bSwapped = false;
+    bool m_bCounted = false;
+    long long m_nOuterInstructionsLeft = 0;
+    long long m_nLimit = 0;
+};
+
 // The call of step 2 onwards, with the chunk on top and the stack size the
 // caller remembered.
 int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxString& sResult,
               const char* sFunctionName, int numArgs, va_list args)
 {
-    tsSavedHook saved = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
-    const tsLuaRestriction* pOuter = g_pRunningRestriction;
-    g_pRunningRestriction = pRestriction;
-    if (pRestriction)
+    int nStatus;
     {
-        if (pRestriction->bSandbox)
+        if (pRestriction && pRestriction->bSandbox)
             tPushSandbox(L);
         else
+            // A chunk cached by a confined run must see the real globals here.
             lua_pushvalue(L, LUA_GLOBALSINDEX);
         lua_setfenv(L, -2);
-        if (pRestriction->nInstructionLimit > 0)
-            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, pRestriction->nInstructionLimit);
-    }
-    else
-    {
-        // A chunk cached by a confined run must see the real globals here.
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-        lua_setfenv(L, -2);
-    }
-    int nStatus;
-    if (numArgs > 0)
-    {
-        // A confined chunk defines its functions in its own environment,
-        // where they are looked up.
-        const bool bOwnEnv = pRestriction && pRestriction->bSandbox;
-        if (bOwnEnv)
+        tcRunScope scope(L, pRestriction, pRestriction ? pRestriction->nInstructionLimit : 0);
+        if (numArgs > 0)
         {
-            lua_getfenv(L, -1);
-            lua_insert(L, -2);
+            // A confined chunk defines its functions in its own environment,
+            // where they are looked up.
+            const bool bOwnEnv = pRestriction && pRestriction->bSandbox;
+            if (bOwnEnv)
+            {
+                lua_getfenv(L, -1);
+                lua_insert(L, -2);
+            }
+            nStatus = tExecuteLoaded(L, sResult, sFunctionName, numArgs, args, bOwnEnv);
         }
-        nStatus = tExecuteLoaded(L, sResult, sFunctionName, numArgs, args, bOwnEnv);
+        else
+            nStatus = tExecuteLoaded(L, sResult, "main", 0, args, false);
+        scope.Explain(nStatus, sResult);
     }
-    else
-        nStatus = tExecuteLoaded(L, sResult, "main", 0, args, false);
-    g_pRunningRestriction = pOuter;
-    lua_sethook(L, saved.fHook, saved.nMask, saved.nCount);
     lua_settop(L, nTop);
     return nStatus;
 }
@@ -339,7 +586,7 @@ int tLuaExecuteScriptFromString(wxString sScript, wxString& sResult, const char*
     return nStatus;
 }
 
-bool tLuaRunningCodeIsTrusted() { return !g_pRunningRestriction || g_pRunningRestriction->bTrusted; }
+bool tLuaRunningCodeIsTrusted() { return !g_pRunningRestriction; }
 
 int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
                                  const char* sFunctionName, int numArgs, va_list args)
@@ -428,8 +675,8 @@ void tLuaClearScriptCache()
 
 void tLuaPushSafeGlobals(lua_State* L)
 {
-    static const char* const sKey = "wqSafeGlobals";
-    lua_getfield(L, LUA_REGISTRYINDEX, sKey);
+    lua_pushlightuserdata(L, &g_cSafeGlobalsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_isnil(L, -1))
         return;
     lua_pop(L, 1);
@@ -439,8 +686,34 @@ void tLuaPushSafeGlobals(lua_State* L)
         lua_getglobal(L, *p);
         lua_setfield(L, -2, *p);
     }
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, sKey);
+    // Copies, so that the user's scripts changing a library later change
+    // nothing that confined runs get.
+    for (const char* const* p = g_asSafeLibraries; *p; ++p)
+    {
+        lua_getglobal(L, *p);
+        if (lua_istable(L, -1))
+        {
+            tPushCopy(L, -1);
+            lua_setfield(L, -3, *p);
+        }
+        lua_pop(L, 1);
+    }
+    tLuaPushConfinedStringLibrary(L);
+    lua_setfield(L, -2, "string");
+    lua_pushcfunction(L, &tLuaConfinedGetMetatable);
+    lua_setfield(L, -2, "getmetatable");
+    lua_pushliteral(L, "");
+    if (lua_getmetatable(L, -1))
+    {
+        lua_pushlightuserdata(L, &g_cRealStringKey);
+        lua_getfield(L, -2, "__index");
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, &g_cSafeGlobalsKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 // ---------------------------------------------------------------------------
@@ -564,27 +837,28 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
         return nStatus;
     }
     // Stack: chunk, environment.
-    const tsSavedHook saved = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
-    if (nInstructionLimit > 0)
-        lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nInstructionLimit);
-    lua_pushvalue(L, -2);
-    nStatus = lua_pcall(L, 0, 0, 0);
-    if (nStatus == 0)
+    static const tsLuaRestriction s_kept;
     {
-        lua_pushstring(L, sFunctionName ? sFunctionName : "");
-        lua_rawget(L, -2);
-        lua_pushlstring(L, a.data(), a.size());
-        lua_pushlstring(L, b.data(), b.size());
-        nStatus = lua_pcall(L, 2, 1, 0);
+        tcRunScope scope(L, &s_kept, nInstructionLimit);
+        lua_pushvalue(L, -2);
+        nStatus = tProtectedCall(L, 0, 0);
         if (nStatus == 0)
-            nVerdict = tVerdictOf(L, -1);
+        {
+            lua_pushstring(L, sFunctionName ? sFunctionName : "");
+            lua_rawget(L, -2);
+            lua_pushlstring(L, a.data(), a.size());
+            lua_pushlstring(L, b.data(), b.size());
+            nStatus = tProtectedCall(L, 2, 1);
+            if (nStatus == 0)
+                nVerdict = tVerdictOf(L, -1);
+        }
+        if (nStatus != 0)
+        {
+            sError = tLuaText(L, -1);
+            scope.Explain(nStatus, sError);
+            vkLog(L"LUA: Returned: [%d] %s", nStatus, sError.wc_str());
+        }
     }
-    if (nStatus != 0)
-    {
-        sError = tLuaText(L, -1);
-        vkLog(L"LUA: Returned: [%d] %s", nStatus, sError.wc_str());
-    }
-    lua_sethook(L, saved.fHook, saved.nMask, saved.nCount);
     lua_settop(L, nTop);
     return nStatus;
 }

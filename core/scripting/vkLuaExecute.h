@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 
 struct lua_State;
@@ -48,32 +49,38 @@ int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const ch
 // The common second half: the compiled chunk must be on top of the stack.
 int tLuaExecuteLoadedScript(wxString& sResult, const char* sFunctionName, int numArgs, va_list args);
 
-// How a restricted run is confined: the environment it sees and the most
-// instructions it may execute.
+// How a restricted run is confined: the environment it sees, the most
+// instructions it may execute and the memory it may take.
 struct tsLuaRestriction
 {
-    // Without io, os, package, debug, dofile, loadfile, load, loadstring,
-    // require, module, getfenv and setfenv; a fresh table per run, so runs
-    // share nothing.
+    // A fresh environment per run: the base functions without the raw
+    // accessors, collectgarbage, getfenv, setfenv, load, loadstring,
+    // dofile, loadfile, require and module; copies of string (without
+    // dump), table, math and coroutine of its own; no io, os, package,
+    // debug or link token. Runs share nothing, and string methods reach
+    // the run's bounded string functions while it lasts.
     bool bSandbox = true;
-    // A run that executes more instructions fails with status 2; 0 means no
-    // limit.
+    // A run that executes more instructions (those of confined runs nested
+    // in it included) fails with status 2, and so does pattern matching
+    // that takes as many steps; 0 means no limit.
     int nInstructionLimit = 0;
-    // Set by the document-trust gate for code it let run, which may then ask
-    // for the link token; other confined code may not.
-    bool bTrusted = false;
+    // The most memory the run may add to what the state held as it began;
+    // beyond it the run fails with status 4 and a message saying so. 0
+    // means no cap.
+    size_t nMemoryLimit = size_t(256) << 20;
 };
-// Whether the Lua code running now may have the link token: code run
-// unconfined (the user's and the program's own) or confined code that the
-// document-trust gate let run. Call with the Lua lock held.
+// Whether the Lua code running now may have the link token: only code run
+// unconfined (the user's and the program's own). Call with the Lua lock
+// held.
 bool tLuaRunningCodeIsTrusted();
 // As tLuaExecuteScriptFromString, confined as asked.
 int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
                                  const char* sFunctionName, int numArgs, va_list args);
 
-// Pushes the table a confined run's reads fall back on (made once per state
-// from the safe globals). The scripting API gives it a metatable so that
-// confined runs also read the current objects.
+// Pushes the table a confined run's reads fall back on, made once per state
+// from the safe globals and copies of the libraries as the state began. The
+// scripting API gives it a metatable so that confined runs also read the
+// current objects.
 void tLuaPushSafeGlobals(lua_State* L);
 
 // How arguments of an API type are pushed; the scripting API installs its
@@ -118,7 +125,8 @@ void tLuaClearScriptCache();
 // tcLuaKeptScript is a script kept compiled, with one confined environment
 // of its own, for code called very often (a sort's comparisons). Each call
 // runs the chunk's top level in that environment, then the function it
-// defined there (never one found elsewhere), under an instruction limit;
+// defined there (never one found elsewhere), confined as a restricted run
+// with the instruction limit;
 // the script is compiled and its environment made only when its text
 // changes or the Lua state is new. Calls take the Lua lock.
 class tcLuaKeptScript

@@ -128,7 +128,6 @@ int tRunDocumentScript(tcDocument* pDoc, const wchar_t* sKind, const wxString& s
     }
     tsLuaRestriction restriction;
     restriction.nInstructionLimit = tState().nInstructionLimit;
-    restriction.bTrusted = true;
     va_list args;
     va_start(args, numArgs);
     const int nStatus = tLuaExecuteScriptRestrictedV(restriction, sScript, sResult, sFunctionName, numArgs, args);

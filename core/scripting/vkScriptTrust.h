@@ -43,8 +43,8 @@ bool tIsDocumentScriptTrusted(tcDocument* pDoc, const std::wstring& sKind, const
 
 // The link-token suffix ("?wqt=" and the token) for the link commands of
 // pages that the Lua code running now writes: given to code run unconfined
-// (the user's own scripts) and to document code this gate let run, empty for
-// any other. Lua calls it as tGetLinkTokenSuffix().
+// (the user's own scripts), empty for confined code, which document code
+// always is. Lua calls it as tGetLinkTokenSuffix().
 std::wstring tScriptLinkTokenSuffix();
 // Registers tGetLinkTokenSuffix in the state's globals.
 void tLuaRegisterLinkTokenFunction(lua_State* L);

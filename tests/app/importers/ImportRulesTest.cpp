@@ -3,14 +3,17 @@
 // resort pass, bad rules that leave entries alone, the text stages over a
 // folder of files, and the Lua stage behind the document-trust gate.
 #include "importers/ImportRules.h"
+#include "lua/vkLuaOwnership.h"
 
 #include "foundation/vkPrompt.h"
 #include "model/vkIDAssigner.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
+#include "model/vkDeletionHook.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
+#include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkSchemaEdit.h"
@@ -33,6 +36,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -343,10 +347,27 @@ TEST_F(Xpressive, TheLastResortRuleParsesWhatTheGrammarSetAside)
     tcEntry* pDigits = AddRaw(L"123");
     tcEntry* pWords = AddRaw(L"no digits");
     tcEntry* pBlank = AddRaw(L" ");
+    tcEntry* pEmpty = AddRaw(L"");
+    // Each node the last resort takes out must be freed, not left detached.
+    static std::set<const void*> s_setRemoved, s_setDeleted;
+    s_setRemoved.clear();
+    s_setDeleted.clear();
+    int nContext = 0;
+    Evt_NodeRemoved.AddHandler(&nContext, [](tcEvent*, void*, void*, void* pChild) { s_setRemoved.insert(pChild); });
+    tSetModelObjectDeletedHook([](const void* p) {
+        s_setDeleted.insert(p);
+        tLuaForgetObject(p);
+    });
     Parse(sRules);
+    tLuaInstallOwnership();
+    Evt_NodeRemoved.RemoveHandler(&nContext);
     EXPECT_EQ("Entry(Unparsed('123'))", XDump(pDigits));
     EXPECT_EQ("Entry(Unparsed('no digits'))", XDump(pWords));
     EXPECT_EQ("Entry", XDump(pBlank));
+    EXPECT_EQ("Entry", XDump(pEmpty));
+    EXPECT_GE(s_setRemoved.size(), 2u);
+    for (const void* p : s_setRemoved)
+        EXPECT_TRUE(s_setDeleted.count(p)) << "a removed node was never deleted";
     ASSERT_FALSE(aTold.empty());
     // Text under "Unparsed" counts as unparsed, also what the rule matched.
     EXPECT_EQ("Matched [1] of [13] chars [7]percent", XU(aTold.back()));

@@ -364,6 +364,38 @@ TEST(LuaDictionaryBindings, SectionsAreMadeOnlyWhereTheModelCanKeepThem)
     delete pLoose;
 }
 
+TEST(LuaSectionBindings, ASectionTakenOutOfADocumentThatIsDestroyedIsInvalid)
+{
+    // Destroy and CreateDoc each take the schema that the detached section's
+    // element types point into.
+    const char* const asDestroy[] = {"doc:Destroy()", "doc:CreateDoc('Vantor')"};
+    ASSERT_EQ(1, tLuaRegisterAPI());
+    // The program's state, whose references the model's deletions empty.
+    lua_State* L = g_pLua;
+    for (const char* sDestroy : asDestroy)
+    {
+        tcTwoSections t;
+        t.Add(t.s1, L"apple");
+        t.Publish(L);
+        ExpectLuaCases(L, {
+            {"s1:SetAlphabetQuicklinks('abc') s1:RemoveNode() e = s1:GetChild(0)"
+             " return s1:GetAlphabetQuicklinks(), s1:GetNumChildren(), e:GetID() > 0",
+             "abc,1,true"},
+        });
+        const std::string sScript = std::string(sDestroy) +
+                                    " local ok, e = pcall(function() return s1:GetAlphabetQuicklinks() end)"
+                                    " return ok, e";
+        const qtest::tsLuaOutcome out = qtest::RunLua(L, sScript.c_str());
+        ASSERT_TRUE(out.bOk) << sDestroy << ": " << out.sError;
+        EXPECT_EQ(out.aValues.size(), 2u) << sDestroy;
+        EXPECT_EQ(out.aValues.empty() ? "" : out.aValues[0], "false") << sDestroy;
+        EXPECT_NE(out.Text().find("invalid 'self'"), std::string::npos) << sDestroy << ": " << out.Text();
+        // Its entry went with it.
+        ExpectLuaCases(L, {{"return (pcall(function() return e:GetID() end))", "false"}});
+        qtest::RunLua(L, "doc, root, s1, s2, e = nil collectgarbage()");
+    }
+}
+
 TEST(LuaReferenceBindings, ReferencesAreFollowedBothWaysAndEndOnCycles)
 {
     qtest::tcApiState state;

@@ -266,23 +266,24 @@ TEST_F(tcLinkTest, GatedCommandsRunOnlyWithTheProcessToken)
     Lua_Done();
 }
 
-TEST_F(tcLinkTest, ALinkCommandThatATrustedDocumentScriptWritesRuns)
+TEST_F(tcLinkTest, ALinkCommandThatADocumentScriptWritesIsRefused)
 {
     CSection* p = Open();
     Lua_Init();
     tPromptSetNoUserInteraction(true);
     tScriptTrustSetAllowWithoutUser(true);
+    // Trusted or not, document code is confined and has no link token.
     wxString sLink;
     ASSERT_EQ(tRunDocumentScript(&Doc().doc, L"Lua/Page",
-                                 L"return \"vantor://LUA_CMD_wqcmdsep_return 'ran'\" .. tGetLinkTokenSuffix()", sLink,
-                                 "main", 0),
+                                 L"return \"vantor://LUA_CMD_wqcmdsep_return 'ran'\" .. tostring(tGetLinkTokenSuffix)",
+                                 sLink, "main", 0),
               0);
-    EXPECT_TRUE(Click(p, sLink.ToStdWstring()));
+    Click(p, sLink.ToStdWstring());
     const std::string sLog = Log();
     vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
     m_bLogOpen = true;
-    EXPECT_EQ(sLog.find("Link command refused"), std::string::npos) << sLog;
-    EXPECT_NE(sLog.find("RET[ran]"), std::string::npos);
+    EXPECT_NE(sLog.find("Link command refused"), std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("RET[ran]"), std::string::npos);
     tScriptTrustReset();
     Lua_Done();
 }

@@ -142,6 +142,21 @@ TEST(StressTestChecksDeath, PopWithTwoTestersIsFatal)
     g_StackModalSubStressTests.clear();
 }
 
+TEST_F(StressTestChecks, AStaleTargetIsReportedWhereAnEntryOfItsIDStillLives)
+{
+    // The reference still names bank's ID, but the pointer it holds is an
+    // entry of the other section.
+    tcEntry* pStranger = f.AddEntry(f.pSection2, L"stranger");
+    ASSERT_EQ(pRefs->GetRefEntryID(0), pBank->GetID());
+    pRefs->SetResolvedRefEntry(0, pStranger);
+    ASSERT_EQ(pRefs->GetRefEntry(0), pStranger);
+    EXPECT_EQ(tRefTargetCheck(f.pSection1), 1);
+    EXPECT_EQ(tRefTargetCheckByFindIndex(f.pSection1), 1);
+    const std::string sLine = "REFCACHECHECKFAIL:MISSING_REFENTRY:ID=" + std::to_string(pBank->GetID()) + "(ptr=" +
+                              tToUTF8(tPointerToStringHex(pStranger)) + ")";
+    EXPECT_EQ(qself::tCount(Check(false), sLine), 1);
+}
+
 // A section large enough to be read on several threads reports the same
 // three faults as a small one, each once, in the same words.
 TEST(StressTestChecksLarge, ThreadedReadingOfALargeSectionFindsEveryFaultOnce)

@@ -196,34 +196,30 @@ std::wstring RunConfined(const tsLuaRestriction& restriction, const wchar_t* sSc
 }
 }
 
-TEST(LuaExecute, OnlyTheUsersOwnCodeAndTrustedDocumentCodeGetTheLinkToken)
+TEST(LuaExecute, OnlyTheUsersOwnCodeGetsTheLinkToken)
 {
     tcQuiet quiet;
     const std::wstring sSuffix = tLinkTokenSuffix();
     const wchar_t* sAsk = L"return tGetLinkTokenSuffix()";
     EXPECT_EQ(RunText(sAsk), sSuffix);
 
-    // Document code that the gate let run, and the link it writes holds.
+    // Document code, even what the gate let run, finds no way to the token.
     tScriptTrustSetAllowWithoutUser(true);
     wxString s;
-    ASSERT_EQ(tRunDocumentScript(nullptr, L"Lua/Page", L"return 'vantor://LUA_CMD/x' .. tGetLinkTokenSuffix()", s,
-                                 "main", 0),
-              0);
-    std::wstring sLink = s.ToStdWstring();
-    EXPECT_TRUE(tStripLinkToken(sLink)) << tToUTF8(s.ToStdWstring());
-    EXPECT_EQ(sLink, L"vantor://LUA_CMD/x");
-    // Untrusted document code does not run at all.
+    ASSERT_EQ(tRunDocumentScript(nullptr, L"Lua/Page", L"return tostring(tGetLinkTokenSuffix)", s, "main", 0), 0);
+    EXPECT_EQ(s, L"nil");
+    s.clear();
+    EXPECT_NE(tRunDocumentScript(nullptr, L"Lua/Page", sAsk, s, "main", 0), 0);
+    EXPECT_EQ(s.ToStdWstring().find(tGetLinkToken()), std::wstring::npos);
     tScriptTrustReset();
     s.clear();
     EXPECT_EQ(tRunDocumentScript(nullptr, L"Lua/Page", sAsk, s, "main", 0), SCRIPT_NOT_TRUSTED);
     EXPECT_EQ(s.ToStdWstring().find(tGetLinkToken()), std::wstring::npos);
 
-    // Confined code that no gate let run gets nothing, nor does the user's
-    // own code it calls back into once the confined run is over.
+    // Nor does confined code run without the gate, and the user's own code
+    // still has it afterwards.
     tsLuaRestriction confined;
-    EXPECT_EQ(RunConfined(confined, sAsk), L"");
-    confined.bTrusted = true;
-    EXPECT_EQ(RunConfined(confined, sAsk), sSuffix);
+    EXPECT_EQ(RunConfined(confined, L"return tostring(tGetLinkTokenSuffix)"), L"nil");
     EXPECT_EQ(RunText(sAsk), sSuffix);
     EXPECT_EQ(tScriptLinkTokenSuffix(), sSuffix) << "called from the program, outside any run";
 }

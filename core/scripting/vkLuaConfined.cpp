@@ -1,0 +1,871 @@
+#include "scripting/vkLuaConfined.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+// Confined code gets its own pattern matcher, written from the pattern
+// rules of the Lua 5.1 manual, because the library's cannot be stopped: it
+// backtracks without bound and recurses on the C stack. This one compiles
+// a pattern into a short list of items and matches it with an explicit
+// stack of choice points, charging each step against the budget. Where
+// the manual leaves a detail open (where gmatch goes on after an empty
+// match, when an unfinished capture is an error) it does as the state's own
+// string functions do.
+// Nothing here may need a destructor: Lua errors longjmp.
+
+namespace
+{
+bool g_bMatchBudgeted = false;
+long long g_nMatchStepsLeft = 0;
+
+const int g_nMaxCaptures = 32;
+// More quantified items than this make a pattern "too complex": the bound
+// of the choice-point stack and so of the memory one match takes.
+const int g_nMaxChoicePoints = 10000;
+// Patterns up to this size are compiled into a buffer on the C stack.
+const size_t g_nLocalPatternBytes = 4096;
+// Patterns up to this length are compiled in one pass, into room sized by
+// their length, which fits that buffer.
+const size_t g_nOnePassPatternLength = 64;
+
+void tChargeSteps(lua_State* L, long long n)
+{
+    if (!g_bMatchBudgeted)
+        return;
+    if (g_nMatchStepsLeft < n)
+    {
+        g_nMatchStepsLeft = 0;
+        luaL_error(L, "pattern matching ran past its budget");
+    }
+    g_nMatchStepsLeft -= n;
+}
+
+inline void tChargeScan(lua_State* L, ptrdiff_t nChars) { tChargeSteps(L, 1 + nChars / 32); }
+
+enum teItemKind : uint8_t
+{
+    eChar,           // one given byte
+    eAny,            // '.'
+    eClass,          // %a and the like: cA is the class letter, cB nonzero when negated
+    eSet,            // [...]: nSet
+    eBalance,        // %bxy: cA, cB
+    eFrontier,       // %f[...]: nSet
+    eBackReference,  // %1 ... %9: cA is the capture
+    eOpen,           // '(': cA is the capture
+    ePosition,       // '()': cA is the capture
+    eClose,          // ')': cA is the capture
+    eEndAnchor,      // '$' ending the pattern
+    eDone,
+};
+
+enum teQuantifier : uint8_t
+{
+    eOnce,
+    eGreedy,  // '*', '+' and '?': as many as may be, then one fewer each time
+    eLazy,    // '-': none first, then one more each time
+};
+
+struct tsItem
+{
+    teItemKind nKind;
+    teQuantifier nQuantifier;
+    unsigned char cA;
+    unsigned char cB;
+    uint32_t nMin;  // eGreedy: the fewest repetitions
+    uint32_t nMax;  // eGreedy: the most ('?' has 1)
+    int32_t nSet;
+};
+
+// 256 bits, one per byte value.
+struct tsByteSet
+{
+    uint32_t aBits[8];
+    bool Has(unsigned char c) const { return (aBits[c >> 5] >> (c & 31)) & 1u; }
+    void Add(unsigned char c) { aBits[c >> 5] |= 1u << (c & 31); }
+};
+
+// A quantified item's remaining alternatives: where it started and how many
+// bytes it takes now.
+struct tsChoice
+{
+    int32_t nItem;
+    size_t nCount;
+    const char* pFrom;
+};
+
+struct tsCapture
+{
+    const char* pStart;
+    ptrdiff_t nLen;  // or one of the two below
+};
+const ptrdiff_t g_nPositionCapture = -1;
+// A capture still open where the pattern ended: an error only where its
+// value is asked for.
+const ptrdiff_t g_nUnfinishedCapture = -2;
+
+struct tsPattern
+{
+    bool bCompiled;  // once it has been read (and charged) once
+    bool bAnchored;
+    int nItems;
+    int nSets;
+    int nChoices;
+    int nCaptures;
+    tsItem* pItems;
+    tsByteSet* pSets;
+    tsChoice* pChoices;
+};
+
+// One match of a compiled pattern in one subject.
+struct tsMatcher
+{
+    lua_State* L;
+    const tsPattern* pPattern;
+    const char* pSubject;
+    const char* pSubjectEnd;
+    tsCapture aCaptures[g_nMaxCaptures];
+};
+
+inline unsigned char tUChar(char c) { return static_cast<unsigned char>(c); }
+
+// Whether letter names a character class (%a, %D, ...); a class follows the
+// current locale as <cctype> does.
+bool tIsClassLetter(unsigned char cLetter) { return cLetter && std::strchr("acdlpsuwxz", std::tolower(cLetter)); }
+
+bool tInClass(unsigned char c, unsigned char cLetter)
+{
+    bool b = false;
+    switch (std::tolower(cLetter))
+    {
+    case 'a': b = std::isalpha(c); break;
+    case 'c': b = std::iscntrl(c); break;
+    case 'd': b = std::isdigit(c); break;
+    case 'l': b = std::islower(c); break;
+    case 'p': b = std::ispunct(c); break;
+    case 's': b = std::isspace(c); break;
+    case 'u': b = std::isupper(c); break;
+    case 'w': b = std::isalnum(c); break;
+    case 'x': b = std::isxdigit(c); break;
+    case 'z': b = c == 0; break;
+    default: return c == cLetter;
+    }
+    return std::isupper(cLetter) ? !b : b;
+}
+
+// Reads the set that opens at p ('['), into *pSet when it is given, and
+// returns where the pattern goes on after it. The byte right after '[' (or
+// "[^") belongs to the set even when it is ']'.
+const char* tReadSet(lua_State* L, const char* p, const char* pEnd, tsByteSet* pSet)
+{
+    const char* q = p + 1;
+    const bool bNegated = q < pEnd && *q == '^';
+    if (bNegated)
+        ++q;
+    const char* const pFirst = q;
+    const char* pClose = q;
+    do
+    {
+        if (pClose >= pEnd)
+            luaL_error(L, "malformed pattern (missing ']')");
+        if (*pClose++ == '%' && pClose < pEnd)
+            ++pClose;
+    } while (pClose >= pEnd || *pClose != ']');
+    if (pSet)
+    {
+        tsByteSet set = {};
+        for (q = pFirst; q < pClose;)
+        {
+            if (*q == '%')
+            {
+                const unsigned char cLetter = tUChar(q[1]);
+                for (int c = 0; c < 256; ++c)
+                    if (tInClass(static_cast<unsigned char>(c), cLetter))
+                        set.Add(static_cast<unsigned char>(c));
+                q += 2;
+            }
+            else if (q[1] == '-' && q + 2 < pClose)
+            {
+                for (int c = tUChar(q[0]); c <= tUChar(q[2]); ++c)
+                    set.Add(static_cast<unsigned char>(c));
+                q += 3;
+            }
+            else
+                set.Add(tUChar(*q++));
+        }
+        if (bNegated)
+            for (uint32_t& n : set.aBits)
+                n = ~n;
+        *pSet = set;
+    }
+    return pClose + 1;
+}
+
+// Compiles pattern p. Without room in pPattern (null pItems) it only counts
+// the items, sets and choice points, so that the room can be sized exactly.
+void tCompile(lua_State* L, const char* p, const char* pEnd, bool bAnchorAllowed, tsPattern& pattern)
+{
+    tsItem* const pItems = pattern.pItems;
+    tsByteSet* const pSets = pattern.pSets;
+    int nItems = 0, nSets = 0, nChoices = 0, nCaptures = 0;
+    int aOpen[g_nMaxCaptures];
+    int nOpen = 0;
+    bool aClosed[g_nMaxCaptures] = {};
+    pattern.bAnchored = bAnchorAllowed && p < pEnd && *p == '^';
+    if (pattern.bAnchored)
+        ++p;
+    // Compiling is charged too, the more for sets, which are read byte by byte.
+    const bool bCharged = !pattern.bCompiled;
+    pattern.bCompiled = true;
+    if (bCharged)
+        tChargeScan(L, pEnd - p);
+    auto add = [&](teItemKind nKind, unsigned char cA = 0, unsigned char cB = 0) -> tsItem* {
+        tsItem* pItem = pItems ? &pItems[nItems] : nullptr;
+        if (pItem)
+            *pItem = tsItem{nKind, eOnce, cA, cB, 1, 1, -1};
+        ++nItems;
+        return pItem;
+    };
+    auto addSet = [&](const char* q, teItemKind nKind) -> const char* {
+        tsItem* pItem = add(nKind);
+        const char* pNext = tReadSet(L, q, pEnd, pSets ? &pSets[nSets] : nullptr);
+        if (bCharged)
+            tChargeSteps(L, 8);
+        if (pItem)
+            pItem->nSet = nSets;
+        ++nSets;
+        return pNext;
+    };
+    while (p < pEnd)
+    {
+        tsItem* pSingle = nullptr;
+        const char c = *p;
+        if (c == '(')
+        {
+            if (nCaptures >= g_nMaxCaptures)
+                luaL_error(L, "too many captures");
+            const bool bPosition = p + 1 < pEnd && p[1] == ')';
+            add(bPosition ? ePosition : eOpen, static_cast<unsigned char>(nCaptures));
+            if (bPosition)
+                aClosed[nCaptures] = true;
+            else
+                aOpen[nOpen++] = nCaptures;
+            ++nCaptures;
+            p += bPosition ? 2 : 1;
+            continue;
+        }
+        if (c == ')')
+        {
+            if (nOpen == 0)
+                luaL_error(L, "invalid pattern capture");
+            const int nCapture = aOpen[--nOpen];
+            aClosed[nCapture] = true;
+            add(eClose, static_cast<unsigned char>(nCapture));
+            ++p;
+            continue;
+        }
+        if (c == '$' && p + 1 == pEnd)
+        {
+            add(eEndAnchor);
+            ++p;
+            continue;
+        }
+        if (c == '%')
+        {
+            if (p + 1 >= pEnd)
+                luaL_error(L, "malformed pattern (ends with '%%')");
+            const unsigned char cNext = tUChar(p[1]);
+            if (cNext == 'b')
+            {
+                if (p + 3 >= pEnd)
+                    luaL_error(L, "unbalanced pattern");
+                add(eBalance, tUChar(p[2]), tUChar(p[3]));
+                p += 4;
+                continue;
+            }
+            if (cNext == 'f')
+            {
+                p += 2;
+                if (p >= pEnd || *p != '[')
+                    luaL_error(L, "missing '[' after '%%f' in pattern");
+                p = addSet(p, eFrontier);
+                continue;
+            }
+            if (std::isdigit(cNext))
+            {
+                const int nCapture = cNext - '1';
+                if (nCapture < 0 || nCapture >= nCaptures || !aClosed[nCapture])
+                    luaL_error(L, "invalid capture index");
+                add(eBackReference, static_cast<unsigned char>(nCapture));
+                p += 2;
+                continue;
+            }
+            pSingle = tIsClassLetter(cNext) ? add(eClass, cNext, std::isupper(cNext) ? 1 : 0) : add(eChar, cNext);
+            p += 2;
+        }
+        else if (c == '[')
+        {
+            const int nItem = nItems;
+            p = addSet(p, eSet);
+            pSingle = pItems ? &pItems[nItem] : nullptr;
+        }
+        else
+        {
+            pSingle = add(c == '.' ? eAny : eChar, tUChar(c));
+            ++p;
+        }
+        if (p < pEnd && (*p == '*' || *p == '+' || *p == '?' || *p == '-'))
+        {
+            if (pSingle)
+            {
+                pSingle->nQuantifier = *p == '-' ? eLazy : eGreedy;
+                pSingle->nMin = *p == '+' ? 1 : 0;
+                pSingle->nMax = *p == '?' ? 1 : UINT32_MAX;
+            }
+            if (++nChoices > g_nMaxChoicePoints)
+                luaL_error(L, "pattern too complex");
+            ++p;
+        }
+    }
+    add(eDone);
+    pattern.nItems = nItems;
+    pattern.nSets = nSets;
+    pattern.nChoices = nChoices;
+    pattern.nCaptures = nCaptures;
+}
+
+static_assert(sizeof(tsItem) * (g_nOnePassPatternLength + 1) + sizeof(tsByteSet) * (g_nOnePassPatternLength / 3 + 1) +
+                      sizeof(tsChoice) * (g_nOnePassPatternLength / 2 + 2) <=
+                  g_nLocalPatternBytes,
+              "a short pattern's room fits the local buffer");
+
+size_t tPatternBytes(const tsPattern& pattern)
+{
+    return sizeof(tsItem) * pattern.nItems + sizeof(tsByteSet) * pattern.nSets +
+           sizeof(tsChoice) * (pattern.nChoices + 1);
+}
+
+// Lays the pattern's arrays out in pRoom (tPatternBytes large, aligned for
+// pointers) and compiles into them.
+void tCompileInto(lua_State* L, const char* p, const char* pEnd, bool bAnchorAllowed, tsPattern& pattern, void* pRoom)
+{
+    char* q = static_cast<char*>(pRoom);
+    pattern.pChoices = reinterpret_cast<tsChoice*>(q);
+    q += sizeof(tsChoice) * (pattern.nChoices + 1);
+    pattern.pItems = reinterpret_cast<tsItem*>(q);
+    q += sizeof(tsItem) * pattern.nItems;
+    pattern.pSets = reinterpret_cast<tsByteSet*>(q);
+    tCompile(L, p, pEnd, bAnchorAllowed, pattern);
+}
+
+// The pattern as the library reads it: up to its first zero byte.
+const char* tPatternEnd(const char* p) { return p + std::strlen(p); }
+
+inline bool tSingleMatches(const tsPattern& pattern, const tsItem& item, unsigned char c)
+{
+    switch (item.nKind)
+    {
+    case eChar: return c == item.cA;
+    case eAny: return true;
+    case eClass: return tInClass(c, item.cA);
+    default: return pattern.pSets[item.nSet].Has(c);
+    }
+}
+
+// Where a match of the pattern that starts at s ends, or null.
+const char* tMatchAt(tsMatcher& m, const char* s)
+{
+    const tsPattern& pattern = *m.pPattern;
+    const char* const pEnd = m.pSubjectEnd;
+    tsChoice* const pChoices = pattern.pChoices;
+    int nChoices = 0;
+    int i = 0;
+    for (;;)
+    {
+        tChargeSteps(m.L, 1);
+        const tsItem& item = pattern.pItems[i];
+        bool bOk = true;
+        switch (item.nKind)
+        {
+        case eDone: return s;
+        case eEndAnchor: bOk = s == pEnd; break;
+        case eOpen: m.aCaptures[item.cA] = {s, g_nUnfinishedCapture}; break;
+        case ePosition: m.aCaptures[item.cA] = {s, g_nPositionCapture}; break;
+        case eClose: m.aCaptures[item.cA].nLen = s - m.aCaptures[item.cA].pStart; break;
+        case eFrontier:
+        {
+            const tsByteSet& set = pattern.pSets[item.nSet];
+            const unsigned char cBefore = s == m.pSubject ? 0 : tUChar(s[-1]);
+            const unsigned char cAt = s == pEnd ? 0 : tUChar(*s);
+            bOk = !set.Has(cBefore) && set.Has(cAt);
+            break;
+        }
+        case eBalance:
+        {
+            bOk = false;
+            if (s < pEnd && tUChar(*s) == item.cA)
+            {
+                int nDepth = 1;
+                const char* q = s + 1;
+                for (; q < pEnd; ++q)
+                {
+                    if (tUChar(*q) == item.cB)
+                    {
+                        if (--nDepth == 0)
+                            break;
+                    }
+                    else if (tUChar(*q) == item.cA)
+                        ++nDepth;
+                }
+                tChargeScan(m.L, q - s);
+                if (q < pEnd)
+                {
+                    s = q + 1;
+                    bOk = true;
+                }
+            }
+            break;
+        }
+        case eBackReference:
+        {
+            // A position capture is no text and so matches nothing.
+            const tsCapture& capture = m.aCaptures[item.cA];
+            bOk = capture.nLen >= 0 && pEnd - s >= capture.nLen &&
+                  std::memcmp(capture.pStart, s, static_cast<size_t>(capture.nLen)) == 0;
+            if (bOk)
+            {
+                tChargeScan(m.L, capture.nLen);
+                s += capture.nLen;
+            }
+            break;
+        }
+        default:
+            if (item.nQuantifier == eOnce)
+            {
+                bOk = s < pEnd && tSingleMatches(pattern, item, tUChar(*s));
+                s += bOk ? 1 : 0;
+            }
+            else if (item.nQuantifier == eLazy)
+                pChoices[nChoices++] = {i, 0, s};
+            else
+            {
+                size_t n = 0;
+                const size_t nMost = std::min<size_t>(item.nMax, static_cast<size_t>(pEnd - s));
+                while (n < nMost && tSingleMatches(pattern, item, tUChar(s[n])))
+                    ++n;
+                tChargeScan(m.L, static_cast<ptrdiff_t>(n));
+                bOk = n >= item.nMin;
+                if (bOk && n > item.nMin)
+                    pChoices[nChoices++] = {i, n, s};
+                s += bOk ? n : 0;
+            }
+        }
+        if (bOk)
+        {
+            ++i;
+            continue;
+        }
+        // Back to the latest choice point that has an alternative left.
+        for (;;)
+        {
+            if (nChoices == 0)
+                return nullptr;
+            tChargeSteps(m.L, 1);
+            tsChoice& choice = pChoices[nChoices - 1];
+            const tsItem& chosen = pattern.pItems[choice.nItem];
+            if (chosen.nQuantifier == eLazy)
+            {
+                const char* q = choice.pFrom + choice.nCount;
+                if (q < pEnd && tSingleMatches(pattern, chosen, tUChar(*q)))
+                {
+                    ++choice.nCount;
+                    s = q + 1;
+                    i = choice.nItem + 1;
+                    break;
+                }
+                --nChoices;
+                continue;
+            }
+            --choice.nCount;
+            s = choice.pFrom + choice.nCount;
+            i = choice.nItem + 1;
+            if (choice.nCount <= chosen.nMin)
+                --nChoices;
+            break;
+        }
+    }
+}
+
+void tPushCapture(tsMatcher& m, int nCapture, const char* s, const char* e)
+{
+    if (nCapture >= m.pPattern->nCaptures)
+    {
+        if (nCapture != 0)
+            luaL_error(m.L, "invalid capture index");
+        lua_pushlstring(m.L, s, static_cast<size_t>(e - s));
+        return;
+    }
+    const tsCapture& capture = m.aCaptures[nCapture];
+    if (capture.nLen == g_nUnfinishedCapture)
+        luaL_error(m.L, "unfinished capture");
+    if (capture.nLen == g_nPositionCapture)
+        lua_pushinteger(m.L, capture.pStart - m.pSubject + 1);
+    else
+        lua_pushlstring(m.L, capture.pStart, static_cast<size_t>(capture.nLen));
+}
+
+// Pushes the captures, or the whole match s..e when there are none and s is
+// given; returns how many values it pushed.
+int tPushCaptures(tsMatcher& m, const char* s, const char* e)
+{
+    const int n = m.pPattern->nCaptures == 0 && s ? 1 : m.pPattern->nCaptures;
+    luaL_checkstack(m.L, n, "too many captures");
+    for (int i = 0; i < n; ++i)
+        tPushCapture(m, i, s, e);
+    return n;
+}
+
+// The pattern at stack index nIndex, compiled into pLocal when it fits there
+// or else into a new userdata left on the stack.
+void tCompileArgument(lua_State* L, int nIndex, bool bAnchorAllowed, tsPattern& pattern, void* pLocal,
+                      bool bUseLocal)
+{
+    const char* p = luaL_checkstring(L, nIndex);
+    const char* const pEnd = tPatternEnd(p);
+    pattern = {};
+    const size_t nLength = static_cast<size_t>(pEnd - p);
+    if (bUseLocal && nLength <= g_nOnePassPatternLength)
+    {
+        // Every item takes a byte at least, a set three and a quantified
+        // item two.
+        pattern.nItems = static_cast<int>(nLength) + 1;
+        pattern.nSets = static_cast<int>(nLength / 3) + 1;
+        pattern.nChoices = static_cast<int>(nLength / 2) + 1;
+        tCompileInto(L, p, pEnd, bAnchorAllowed, pattern, pLocal);
+        return;
+    }
+    tCompile(L, p, pEnd, bAnchorAllowed, pattern);
+    const size_t nBytes = tPatternBytes(pattern);
+    void* pRoom = bUseLocal && nBytes <= g_nLocalPatternBytes ? pLocal : lua_newuserdata(L, nBytes);
+    tCompileInto(L, p, pEnd, bAnchorAllowed, pattern, pRoom);
+}
+
+void tInitMatcher(tsMatcher& m, lua_State* L, const tsPattern& pattern, const char* s, size_t nLen)
+{
+    m.L = L;
+    m.pPattern = &pattern;
+    m.pSubject = s;
+    m.pSubjectEnd = s + nLen;
+}
+
+ptrdiff_t tRelativePosition(lua_Integer nPos, size_t nLen)
+{
+    if (nPos < 0)
+        nPos += static_cast<lua_Integer>(nLen) + 1;
+    return nPos >= 0 ? static_cast<ptrdiff_t>(nPos) : 0;
+}
+
+// A plain search, charged per place it compares.
+const char* tFindPlain(lua_State* L, const char* s, size_t nLen, const char* p, size_t nPatternLen)
+{
+    if (nPatternLen == 0)
+        return s;
+    if (nPatternLen > nLen)
+        return nullptr;
+    const char* const pLast = s + (nLen - nPatternLen);
+    const long long nCompareCost = 1 + static_cast<long long>(nPatternLen / 32);
+    for (const char* q = s; q <= pLast;)
+    {
+        const char* pHit = static_cast<const char*>(std::memchr(q, *p, static_cast<size_t>(pLast - q) + 1));
+        tChargeScan(L, (pHit ? pHit : pLast) - q);
+        if (!pHit)
+            return nullptr;
+        tChargeSteps(L, nCompareCost);
+        if (std::memcmp(pHit + 1, p + 1, nPatternLen - 1) == 0)
+            return pHit;
+        q = pHit + 1;
+    }
+    return nullptr;
+}
+
+int tFindOrMatch(lua_State* L, bool bFind)
+{
+    size_t nLen = 0, nPatternLen = 0;
+    const char* s = luaL_checklstring(L, 1, &nLen);
+    const char* p = luaL_checklstring(L, 2, &nPatternLen);
+    ptrdiff_t nInit = tRelativePosition(luaL_optinteger(L, 3, 1), nLen) - 1;
+    if (nInit < 0)
+        nInit = 0;
+    else if (static_cast<size_t>(nInit) > nLen)
+        nInit = static_cast<ptrdiff_t>(nLen);
+    // As with the library, a pattern with no special character before its
+    // first zero byte is looked for as plain text.
+    if (bFind && (lua_toboolean(L, 4) || !std::strpbrk(p, "^$*+?.([%-")))
+    {
+        const char* pHit = tFindPlain(L, s + nInit, nLen - static_cast<size_t>(nInit), p, nPatternLen);
+        if (!pHit)
+        {
+            lua_pushnil(L);
+            return 1;
+        }
+        lua_pushinteger(L, pHit - s + 1);
+        lua_pushinteger(L, static_cast<lua_Integer>(pHit - s + nPatternLen));
+        return 2;
+    }
+    alignas(tsChoice) char aLocal[g_nLocalPatternBytes];
+    tsPattern pattern;
+    tCompileArgument(L, 2, true, pattern, aLocal, true);
+    tsMatcher m;
+    tInitMatcher(m, L, pattern, s, nLen);
+    for (const char* pStart = s + nInit;; ++pStart)
+    {
+        if (const char* e = tMatchAt(m, pStart))
+        {
+            if (!bFind)
+                return tPushCaptures(m, pStart, e);
+            lua_pushinteger(L, pStart - s + 1);
+            lua_pushinteger(L, e - s);
+            return tPushCaptures(m, nullptr, nullptr) + 2;
+        }
+        if (pStart >= m.pSubjectEnd || pattern.bAnchored)
+            break;
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int tStrFind(lua_State* L) { return tFindOrMatch(L, true); }
+int tStrMatch(lua_State* L) { return tFindOrMatch(L, false); }
+
+// The iterator of gmatch; its upvalues are the subject, the compiled
+// pattern and where the next search starts.
+int tGmatchStep(lua_State* L)
+{
+    size_t nLen = 0;
+    const char* s = lua_tolstring(L, lua_upvalueindex(1), &nLen);
+    tsPattern& pattern = *static_cast<tsPattern*>(lua_touserdata(L, lua_upvalueindex(2)));
+    tsMatcher m;
+    tInitMatcher(m, L, pattern, s, nLen);
+    const lua_Integer nFrom = lua_tointeger(L, lua_upvalueindex(3));
+    if (nFrom > static_cast<lua_Integer>(nLen))
+        return 0;
+    for (const char* pStart = s + nFrom; pStart <= m.pSubjectEnd; ++pStart)
+    {
+        if (const char* e = tMatchAt(m, pStart))
+        {
+            // After an empty match the next search starts one further on.
+            lua_pushinteger(L, e - s + (e == pStart ? 1 : 0));
+            lua_replace(L, lua_upvalueindex(3));
+            return tPushCaptures(m, pStart, e);
+        }
+    }
+    return 0;
+}
+
+int tStrGmatch(lua_State* L)
+{
+    luaL_checkstring(L, 1);
+    const char* p = luaL_checkstring(L, 2);
+    const char* const pEnd = tPatternEnd(p);
+    lua_settop(L, 2);
+    // No anchor: '^' is an ordinary character here.
+    tsPattern counted = {};
+    tCompile(L, p, pEnd, false, counted);
+    void* pBlock = lua_newuserdata(L, sizeof(tsPattern) + tPatternBytes(counted));
+    tsPattern& pattern = *static_cast<tsPattern*>(pBlock);
+    pattern = counted;
+    tCompileInto(L, p, pEnd, false, pattern, static_cast<char*>(pBlock) + sizeof(tsPattern));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 3);
+    lua_pushinteger(L, 0);
+    lua_pushcclosure(L, &tGmatchStep, 3);
+    return 1;
+}
+
+// Adds the replacement text for the match s..e: '%' and a digit stand for a
+// capture (%0 the whole match), '%' and another byte for that byte.
+void tAddReplacementText(tsMatcher& m, luaL_Buffer& b, const char* s, const char* e)
+{
+    size_t nLen = 0;
+    const char* r = lua_tolstring(m.L, 3, &nLen);
+    for (size_t i = 0; i < nLen; ++i)
+    {
+        if (r[i] != '%')
+        {
+            luaL_addchar(&b, r[i]);
+            continue;
+        }
+        // A '%' that ends the text stands for the zero byte after it.
+        const unsigned char c = tUChar(r[++i]);
+        if (!std::isdigit(c))
+            luaL_addchar(&b, static_cast<char>(c));
+        else if (c == '0')
+            luaL_addlstring(&b, s, static_cast<size_t>(e - s));
+        else
+        {
+            tPushCapture(m, c - '1', s, e);
+            luaL_addvalue(&b);
+        }
+    }
+}
+
+void tAddReplacement(tsMatcher& m, luaL_Buffer& b, const char* s, const char* e)
+{
+    lua_State* L = m.L;
+    switch (lua_type(L, 3))
+    {
+    case LUA_TFUNCTION:
+    {
+        lua_pushvalue(L, 3);
+        const int n = tPushCaptures(m, s, e);
+        lua_call(L, n, 1);
+        break;
+    }
+    case LUA_TTABLE:
+        tPushCapture(m, 0, s, e);
+        lua_gettable(L, 3);
+        break;
+    default: tAddReplacementText(m, b, s, e); return;
+    }
+    // false or nil keep the match as it was.
+    if (!lua_toboolean(L, -1))
+    {
+        lua_pop(L, 1);
+        luaL_addlstring(&b, s, static_cast<size_t>(e - s));
+    }
+    else if (!lua_isstring(L, -1))
+        luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+    else
+        luaL_addvalue(&b);
+}
+
+int tStrGsub(lua_State* L)
+{
+    size_t nLen = 0;
+    const char* s = luaL_checklstring(L, 1, &nLen);
+    luaL_checkstring(L, 2);
+    const int nType = lua_type(L, 3);
+    const lua_Integer nMaxReplacements = luaL_optinteger(L, 4, static_cast<lua_Integer>(nLen) + 1);
+    luaL_argcheck(L, nType == LUA_TNUMBER || nType == LUA_TSTRING || nType == LUA_TFUNCTION || nType == LUA_TTABLE,
+                  3, "string/function/table expected");
+    lua_settop(L, 4);
+    alignas(tsChoice) char aLocal[g_nLocalPatternBytes];
+    tsPattern pattern;
+    tCompileArgument(L, 2, true, pattern, aLocal, true);
+    tsMatcher m;
+    tInitMatcher(m, L, pattern, s, nLen);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    const char* pAt = s;
+    lua_Integer nDone = 0;
+    while (nDone < nMaxReplacements)
+    {
+        const char* e = tMatchAt(m, pAt);
+        if (e)
+        {
+            ++nDone;
+            tAddReplacement(m, b, pAt, e);
+        }
+        if (e && e > pAt)
+            pAt = e;
+        else if (pAt < m.pSubjectEnd)
+            luaL_addchar(&b, *pAt++);
+        else
+            break;
+        if (pattern.bAnchored)
+            break;
+    }
+    luaL_addlstring(&b, pAt, static_cast<size_t>(m.pSubjectEnd - pAt));
+    luaL_pushresult(&b);
+    lua_pushinteger(L, nDone);
+    return 2;
+}
+
+int tStrRep(lua_State* L)
+{
+    size_t l;
+    const char* s = luaL_checklstring(L, 1, &l);
+    const lua_Number n = luaL_checknumber(L, 2);
+    // An empty text repeated is empty however often: no loop for it.
+    if (l == 0 || !(n >= 1))
+    {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (n > static_cast<lua_Number>(g_nConfinedRepLimit / l))
+        return luaL_error(L, "string.rep: the result would be longer than %d bytes",
+                          static_cast<int>(g_nConfinedRepLimit));
+    const size_t nTimes = static_cast<size_t>(n);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (size_t i = 0; i < nTimes; ++i)
+        luaL_addlstring(&b, s, l);
+    luaL_pushresult(&b);
+    return 1;
+}
+}  // namespace
+
+void tLuaSetMatchBudget(bool bBounded, long long nSteps)
+{
+    g_bMatchBudgeted = bBounded;
+    g_nMatchStepsLeft = nSteps > 0 ? nSteps : 0;
+}
+
+bool tLuaGetMatchBudget(long long& nSteps)
+{
+    nSteps = g_nMatchStepsLeft;
+    return g_bMatchBudgeted;
+}
+
+void tLuaPushConfinedStringLibrary(lua_State* L)
+{
+    lua_newtable(L);
+    lua_getglobal(L, "string");
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        while (lua_next(L, -2))
+        {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -5);
+        }
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setfield(L, -2, "dump");
+    static const luaL_Reg aBounded[] = {{"rep", &tStrRep},     {"find", &tStrFind}, {"match", &tStrMatch},
+                                        {"gmatch", &tStrGmatch}, {"gsub", &tStrGsub}, {nullptr, nullptr}};
+    for (const luaL_Reg* p = aBounded; p->name; ++p)
+    {
+        lua_pushcfunction(L, p->func);
+        lua_setfield(L, -2, p->name);
+    }
+    // Lua 5.1 keeps gfind as another name of gmatch.
+    lua_getfield(L, -1, "gfind");
+    const bool bHasGfind = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (bHasGfind)
+    {
+        lua_pushcfunction(L, &tStrGmatch);
+        lua_setfield(L, -2, "gfind");
+    }
+}
+
+int tLuaConfinedGetMetatable(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    if (lua_type(L, 1) != LUA_TTABLE || !lua_getmetatable(L, 1))
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    luaL_getmetafield(L, 1, "__metatable");
+    return 1;
+}
