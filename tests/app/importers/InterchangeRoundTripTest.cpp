@@ -39,29 +39,7 @@ namespace
 {
 namespace xc = xercesc;
 
-std::string Utf8(const XMLCh* p)
-{
-    std::string s;
-    if (!p)
-        return s;
-    for (; *p; ++p)
-    {
-        uint32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
-        if (c < 0x80)
-            s += static_cast<char>(c);
-        else if (c < 0x800)
-            s += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        else if (c < 0x10000)
-            s += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                  static_cast<char>(0x80 | (c & 0x3F))};
-        else
-            s += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                  static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
-    return s;
-}
+using qdecl::Utf8;
 
 bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
