@@ -96,6 +96,52 @@ std::string CanonicalTBX(const std::string& sPath)
     return out;
 }
 
+// Each comment and instruction inside the root with its place: the path of
+// elements (with the elements before each among its siblings) down to its
+// parent, and the parent's elements before it.
+void Placed(const xc::DOMNode* pNode, const std::string& sPath, std::string& out)
+{
+    int nElements = 0;
+    for (const xc::DOMNode* p = pNode->getFirstChild(); p; p = p->getNextSibling())
+        switch (p->getNodeType())
+        {
+        case xc::DOMNode::COMMENT_NODE:
+            out += sPath + " @" + std::to_string(nElements) + ": <!--" + Narrow(p->getNodeValue()) + "-->\n";
+            break;
+        case xc::DOMNode::PROCESSING_INSTRUCTION_NODE:
+            out += sPath + " @" + std::to_string(nElements) + ": <?" + Narrow(p->getNodeName()) + " " +
+                   Narrow(p->getNodeValue()) + "?>\n";
+            break;
+        case xc::DOMNode::ELEMENT_NODE:
+            Placed(p, sPath + "/" + Narrow(p->getNodeName()) + "[" + std::to_string(nElements) + "]", out);
+            ++nElements;
+            break;
+        default: break;
+        }
+}
+
+std::string PlacedMarkup(const std::string& sPath)
+{
+    xc::XMLPlatformUtils::Initialize();
+    std::string out;
+    {
+        xc::XercesDOMParser parser;
+        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
+        parser.setDoNamespaces(false);
+        parser.setLoadExternalDTD(false);
+        parser.setCreateEntityReferenceNodes(false);
+        parser.setCreateCommentNodes(true);
+        const std::string sText = qtest::ReadFile(sPath);
+        xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sText.data()), sText.size(), "tbx");
+        parser.parse(in);
+        if (parser.getErrorCount() == 0 && parser.getDocument())
+            if (const xc::DOMElement* pRoot = parser.getDocument()->getDocumentElement())
+                Placed(pRoot, Narrow(pRoot->getNodeName()), out);
+    }
+    xc::XMLPlatformUtils::Terminate();
+    return out;
+}
+
 // The lines that differ first, for the failure message.
 std::string FirstDifference(const std::string& a, const std::string& b)
 {
@@ -165,6 +211,9 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         {"martif-concept-comments.tbx",
          "<martif",
          {{"<!--", 9}, {"<?review status=", 3}, {"<termEntry id=", 2}}},
+        // ... and those between concepts and between the root's and the
+        // text's children.
+        {"martif-body-comments.tbx", "<martif", {{"<!--", 9}, {"<?review batch=", 2}, {"<?export ", 1}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)
@@ -201,6 +250,7 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         EXPECT_EQ(sGot, sWant) << c.sFile << "\n" << FirstDifference(sWant, sGot);
         EXPECT_EQ(qdecl::Declarations(sSaved), qdecl::Declarations(sSource))
             << c.sFile << "\n" << sOut.substr(0, 1500);
+        EXPECT_EQ(PlacedMarkup(sSaved), PlacedMarkup(sSource)) << c.sFile << "\n" << sOut.substr(0, 3000);
     }
     Done_TBXImporter();
     tApp()->SetNoUserInteraction(false);
@@ -219,7 +269,7 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
     for (const char* sFile : {"martif-basic-back.tbx", "tbx2019-back.tbx", "omegat-sampleTBXfile.tbx",
                               "pontoon-valid_mozilla_terminology.tbx", "pontoon-tbx3-basic-dca.tbx",
                               "convert-tbx-basic-back.tbx", "convert-tbx-basic-status.tbx",
-                              "martif-concept-comments.tbx"})
+                              "martif-concept-comments.tbx", "martif-body-comments.tbx"})
     {
         const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/" + sFile;
         const std::string sNative = sDir + "/" + sFile + ".wqdict";
@@ -263,6 +313,7 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
         const std::string sGot = CanonicalTBX(sSaved);
         EXPECT_EQ(sGot, sWant) << sFile << "\n" << FirstDifference(sWant, sGot);
         EXPECT_EQ(qdecl::Declarations(sSaved), qdecl::Declarations(sSource)) << sFile;
+        EXPECT_EQ(PlacedMarkup(sSaved), PlacedMarkup(sSource)) << sFile;
     }
     Done_TBXImporter();
     tApp()->SetNoUserInteraction(false);
