@@ -10,7 +10,10 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
 
 #include "InterchangeDeclarations.h"
 #include "vkTestSupport.h"
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -316,5 +320,78 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
         EXPECT_EQ(PlacedMarkup(sSaved), PlacedMarkup(sSource)) << sFile;
     }
     Done_TBXImporter();
+    tApp()->SetNoUserInteraction(false);
+}
+
+// Markup between concepts stays before the concept it stood before: when
+// only some languages are read every concept is still read, so all of it
+// comes back; a concept left out of the export takes the markup before it
+// along rather than leaving it before another concept.
+TEST(TBXRoundTrip, MarkupBetweenConceptsIsKeptOrLeftOutWithItsConcept)
+{
+    const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-body-comments.tbx";
+    const std::string sAll = PlacedMarkup(sSource);
+    // Without the second concept: one comment fewer, and one concept fewer
+    // before those after it.
+    std::string sWithoutSecond;
+    for (size_t n = 0; n < sAll.size();)
+    {
+        const size_t e = sAll.find('\n', n) + 1;
+        std::string sLine = sAll.substr(n, e - n);
+        n = e;
+        if (sLine.find("between the first and the second") != std::string::npos)
+            continue;
+        const size_t nAt = sLine.find("/body[0] @3");
+        if (nAt != std::string::npos)
+            sLine.replace(nAt, 11, "/body[0] @2");
+        sWithoutSecond += sLine;
+    }
+    ASSERT_NE(sWithoutSecond, sAll);
+    const struct
+    {
+        const char* sName;
+        bool bLoadAll;
+        std::set<std::wstring> aLangs;
+        bool bLeaveOutSecond;
+        const std::string& sWant;
+    } aCases[] = {
+        {"all", true, {}, false, sAll},
+        {"german only", false, {L"de"}, false, sAll},
+        {"second concept filtered out", true, {}, true, sWithoutSecond},
+    };
+    tApp()->SetNoUserInteraction(true);
+    const std::string sDir = qtest::MakeTempDir("tbxbodymarkup");
+    for (const auto& c : aCases)
+    {
+        const std::string sSaved = sDir + "/" + c.sName + ".tbx";
+        tcDocument doc;
+        doc.CreateDoc(L"Terminology");
+        {
+            CTBXImporter io;
+            io.m_bLoadAllLanguages = c.bLoadAll;
+            io.m_SelectedLanguages = c.aLangs;
+            io.OpenDatasource(tFromUTF8(sSource).c_str());
+            io.AttachDoc(&doc);
+            int nPercent = 0;
+            wchar_t sMessage[64] = {0};
+            ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0) << c.sName;
+            io.DetachDoc();
+        }
+        tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
+        ASSERT_EQ(pSection->GetNumChildren(), 3) << c.sName;
+        SExportOptions options;
+        if (c.bLeaveOutSecond)
+        {
+            static_cast<tcEntry*>(pSection->GetChild(1))->SetIncomplete(true);
+            options.bIncludeIncomplete = false;
+        }
+        tsXMLExportOptions xml;
+        ASSERT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml), 0) << c.sName;
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+        EXPECT_EQ(PlacedMarkup(sSaved), c.sWant) << c.sName << "\n" << qtest::ReadFile(sSaved);
+        const std::string sOut = qtest::ReadFile(sSaved);
+        EXPECT_EQ(sOut.find("between the first and the second") == std::string::npos, c.bLeaveOutSecond) << c.sName;
+    }
     tApp()->SetNoUserInteraction(false);
 }
