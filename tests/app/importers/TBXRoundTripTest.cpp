@@ -5,6 +5,7 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportTBX.h"
 #include "io/vkIORegistry.h"
@@ -393,5 +394,39 @@ TEST(TBXRoundTrip, MarkupBetweenConceptsIsKeptOrLeftOutWithItsConcept)
         const std::string sOut = qtest::ReadFile(sSaved);
         EXPECT_EQ(sOut.find("between the first and the second") == std::string::npos, c.bLeaveOutSecond) << c.sName;
     }
+    tApp()->SetNoUserInteraction(false);
+}
+
+// A document that keeps no header of its file (one the file's header was
+// taken from is gone) gets the default header, also when it has language
+// sections of one language to write apart.
+TEST(TBXRoundTrip, AFrameWithoutItsHeaderGetsTheDefaultHeader)
+{
+    tApp()->SetNoUserInteraction(true);
+    const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/convert-tbx-basic-status.tbx";
+    const std::string sSaved = qtest::MakeTempDir("tbxnoheader") + "/saved.tbx";
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    {
+        CTBXImporter io;
+        io.OpenDatasource(tFromUTF8(sSource).c_str());
+        io.AttachDoc(&doc);
+        int nPercent = 0;
+        wchar_t sMessage[64] = {0};
+        ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0);
+        io.DetachDoc();
+    }
+    tsInterchangeFrame frame = tGetInterchangeFrame(&doc);
+    ASSERT_TRUE(frame.Find(g_sFrameSeparateLangSets));
+    ASSERT_EQ(frame.mapParts.erase(g_sFrameHeader), 1u);
+    tSetInterchangeFrame(&doc, frame);
+    SExportOptions options;
+    tsXMLExportOptions xml;
+    ASSERT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml), 0);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    const std::string sOut = qtest::ReadFile(sSaved);
+    EXPECT_NE(sOut.find("<fileDesc>"), std::string::npos) << sOut.substr(0, 800);
+    EXPECT_NE(sOut.find("<encodingDesc>"), std::string::npos) << sOut.substr(0, 800);
     tApp()->SetNoUserInteraction(false);
 }
