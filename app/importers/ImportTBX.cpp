@@ -206,13 +206,19 @@ void CTBXImporter::comment(const tXMLCh* chars, size_t length)
         TbxAppendUTF16(chars, length, s);
         return KeepInConcept(L"<!--" + s + L"-->");
     }
+    if (!m_aFramePlaces.empty())
+    {
+        std::wstring s;
+        TbxAppendUTF16(chars, length, s);
+        KeepInFrame(L"<!--" + s + L"-->");
+    }
     Declare([&](CXMLImporter& d) { d.comment(chars, length); });
 }
 
 void CTBXImporter::processingInstruction(const tXMLCh* target, const tXMLCh* data)
 {
     // Those beside the root are read with the file's declarations.
-    if (!target || !*target || (m_aConceptPlaces.empty() && !m_nKeptDepth))
+    if (!target || !*target || (m_aConceptPlaces.empty() && !m_nKeptDepth && m_aFramePlaces.empty()))
         return;
     std::wstring s = L"<?";
     size_t n = 0;
@@ -230,8 +236,40 @@ void CTBXImporter::processingInstruction(const tXMLCh* target, const tXMLCh* dat
     s += L"?>";
     if (m_nKeptDepth)
         m_sKept += s;
-    else
+    else if (!m_aConceptPlaces.empty())
         KeepInConcept(s);
+    else
+        KeepInFrame(s);
+}
+
+void CTBXImporter::KeepInFrame(const std::wstring& sMarkup)
+{
+    switch (m_aFrameRoles.back())
+    {
+    case kFrameRoot:
+    case kFrameText:
+        m_sFrameComments += std::wstring(m_aFrameRoles.back() == kFrameRoot ? L"root " : L"text ") +
+                            std::to_wstring(m_aFramePlaces.back()) + L"\t" + sMarkup + L"\x01";
+        break;
+    case kFrameBody:
+        // Placed before the concept that follows, once it is known.
+        m_sBodyPending += sMarkup + L"\x01";
+        break;
+    default:
+        // Inside elements the writer does not write back: dropped.
+        break;
+    }
+}
+
+void CTBXImporter::KeepBeforeConcept(const wchar_t* sKey)
+{
+    for (size_t n = 0; n < m_sBodyPending.size();)
+    {
+        const size_t e = m_sBodyPending.find(L'\x01', n);
+        m_sFrameComments += std::wstring(L"body ") + sKey + L"\t" + m_sBodyPending.substr(n, e - n) + L"\x01";
+        n = e + 1;
+    }
+    m_sBodyPending.clear();
 }
 
 void CTBXImporter::KeepInConcept(const std::wstring& sMarkup)
@@ -316,6 +354,10 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_sEmptyAttributes.clear();
     m_aConceptPlaces.clear();
     m_sConceptComments.clear();
+    m_aFramePlaces.clear();
+    m_aFrameRoles.clear();
+    m_sFrameComments.clear();
+    m_sBodyPending.clear();
     std::wstring sStopped;
     m_Declarations.SetDoc(m_pDoc);
     const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
@@ -371,6 +413,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
             frame.mapParts[g_sFrameEmptyAttributes] = m_sEmptyAttributes;
         if (!m_sConceptComments.empty())
             frame.mapParts[g_sFrameConceptComments] = m_sConceptComments;
+        if (!m_sFrameComments.empty())
+            frame.mapParts[g_sFrameStructureComments] = m_sFrameComments;
         tSetInterchangeFrame(m_pDoc, frame);
         // The schema the load built is the file's: a new document opens
         // unchanged.
@@ -494,6 +538,8 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         m_aConceptPlaces.push_back(0);
     }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
+    if (m_aConceptPlaces.empty())
+        OpenFrameLevel(tag.sName, tag.eKind == kTagConceptEntry || tag.eKind == kTagTermEntry);
     const bool bHeader = tag.eKind == kTagTbxHeader || (tag.eKind == kTagMartifHeader && !m_nSkipLangSet);
     if ((bHeader || (tag.eKind == kTagBack && !m_nSkipLangSet)) && m_pCurrentlanguage)
     {
@@ -550,6 +596,7 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         m_sKept += L"</" + sName + L">";
         if (--m_nKeptDepth == 0)
         {
+            CloseFrameLevel();
             tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
             frame.mapParts[m_sKeptPart] = m_sKept;
             tSetInterchangeFrame(m_pDoc, frame);
@@ -557,8 +604,15 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         }
         return;
     }
-    if (!m_aConceptPlaces.empty())
+    // The concept's own end leaves the places empty: it is one of the body's.
+    if (m_aConceptPlaces.empty())
+        CloseFrameLevel();
+    else
+    {
         m_aConceptPlaces.pop_back();
+        if (m_aConceptPlaces.empty())
+            CloseFrameLevel();
+    }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
     switch (tag.eKind)
     {
@@ -722,7 +776,10 @@ void CTBXImporter::OnMartifHeaderEnd()
 void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
 {
     if (!m_pCurrentlanguage)
+    {
+        m_sBodyPending.clear();
         return m_CurrentParentStack.push_back(nullptr);
+    }
     if (!m_pEntryElement)
         m_pEntryElement = m_pDoc->GetDTD()->GetElementByID(4);
     tcNode* pEntry = m_pEntryElement ? m_pDoc->AllocateElement(m_pEntryElement, true, false) : nullptr;
@@ -737,6 +794,43 @@ void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
     m_pCurrentTextNode = pEntry;
     m_CurrentParentStack.push_back(pEntry);
     m_aConceptPlaces.assign(1, 0);
+    // Every concept is read, whatever languages are selected, so the markup
+    // before it keeps its place; without an entry it has none and is dropped.
+    if (pEntry)
+        KeepBeforeConcept(std::to_wstring(pEntry->GetID()).c_str());
+    m_sBodyPending.clear();
+}
+
+void CTBXImporter::OpenFrameLevel(const std::wstring& sName, bool bConcept)
+{
+    const uint8_t eParent = m_aFrameRoles.empty() ? static_cast<uint8_t>(kFrameNone) : m_aFrameRoles.back();
+    if (!m_aFramePlaces.empty())
+        ++m_aFramePlaces.back();
+    // Markup before anything but a concept in the body has no place the
+    // writer writes.
+    if (eParent == kFrameBody && !bConcept)
+        m_sBodyPending.clear();
+    const size_t nColon = sName.find(L':');
+    const std::wstring sLocal = nColon == std::wstring::npos ? sName : sName.substr(nColon + 1);
+    uint8_t eRole = kFrameOther;
+    if (m_aFrameRoles.empty())
+        eRole = kFrameRoot;
+    else if (eParent == kFrameRoot && sLocal == L"text")
+        eRole = kFrameText;
+    else if (eParent == kFrameText && sLocal == L"body")
+        eRole = kFrameBody;
+    m_aFramePlaces.push_back(0);
+    m_aFrameRoles.push_back(eRole);
+}
+
+void CTBXImporter::CloseFrameLevel()
+{
+    if (m_aFramePlaces.empty())
+        return;
+    if (m_aFrameRoles.back() == kFrameBody)
+        KeepBeforeConcept(L"-");
+    m_aFramePlaces.pop_back();
+    m_aFrameRoles.pop_back();
 }
 
 void CTBXImporter::OnTermEntryEnd()

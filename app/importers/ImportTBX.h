@@ -183,6 +183,28 @@ private:
     std::wstring m_sConceptComments;
     // Keeps a comment or instruction met inside a concept in its place.
     void KeepInConcept(const std::wstring& sMarkup);
+    // Outside concepts and the kept parts: the elements started so far at
+    // each open level from the root down, and what each level is.
+    enum : uint8_t
+    {
+        kFrameNone,
+        kFrameRoot,
+        kFrameText,
+        kFrameBody,
+        kFrameOther
+    };
+    std::vector<unsigned> m_aFramePlaces;
+    std::vector<uint8_t> m_aFrameRoles;
+    // The comments and instructions met there, as the frame keeps them.
+    std::wstring m_sFrameComments;
+    // Those met in the body since the last concept.
+    std::wstring m_sBodyPending;
+    void OpenFrameLevel(const std::wstring& sName, bool bConcept);
+    void CloseFrameLevel();
+    void KeepInFrame(const std::wstring& sMarkup);
+    // Moves the pending body markup before the concept of that entry ID ("-":
+    // after the last).
+    void KeepBeforeConcept(const wchar_t* sKey);
     uint32_t m_nKeptDepth = 0;
     std::wstring m_sKept;
     const wchar_t* m_sKeptPart = nullptr;

@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 const wchar_t* const g_sTBXXCSHost = L"http://www.tbxinfo.net";
+const wchar_t* const g_sFrameStructureComments = L"structure-comments";
 
 namespace
 {
@@ -443,6 +444,12 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     CopyFileAttributes(pTermEntry, pEntry);
     if (m_mapConceptComments.count(pEntry->GetID()))
         m_mapCommentedConcepts[pTermEntry] = pEntry->GetID();
+    if (!m_mapBodyMarkup.empty())
+    {
+        const std::wstring sKey = std::to_wstring(pEntry->GetID());
+        if (m_mapBodyMarkup.count(sKey))
+            m_mapBodyEntries[pTermEntry] = sKey;
+    }
     m_aParents.push_back(pTermEntry);
     for (tcNode* pChild : pEntry->GetChildren())
     {
@@ -657,14 +664,84 @@ const tcNode* tcExportTBX::CommentedConcept(const tcNode* pNode, unsigned& nEntr
     return nullptr;
 }
 
+void tcExportTBX::ReadStructureMarkup(const std::wstring& sPart)
+{
+    for (size_t n = 0; n < sPart.size();)
+    {
+        const size_t e = std::min(sPart.find(L'\x01', n), sPart.size());
+        const size_t nSpace = sPart.find(L' ', n);
+        const size_t nTab = sPart.find(L'\t', n);
+        if (nSpace < nTab && nTab < e)
+        {
+            const std::wstring sLevel = sPart.substr(n, nSpace - n);
+            const std::wstring sKey = sPart.substr(nSpace + 1, nTab - nSpace - 1);
+            std::wstring sMarkup = sPart.substr(nTab + 1, e - nTab - 1);
+            const unsigned nIndex = static_cast<unsigned>(std::wcstoul(sKey.c_str(), nullptr, 10));
+            if (sLevel == L"root")
+                m_mapRootMarkup[nIndex].push_back(std::move(sMarkup));
+            else if (sLevel == L"text")
+                m_mapTextMarkup[nIndex].push_back(std::move(sMarkup));
+            else if (sLevel == L"body")
+                m_mapBodyMarkup[sKey].push_back(std::move(sMarkup));
+        }
+        n = e + 1;
+    }
+}
+
+void tcExportTBX::WriteMarkupLines(const std::vector<std::wstring>& aMarkup, bool bInner)
+{
+    for (const std::wstring& s : aMarkup)
+    {
+        if (!bInner)
+            WriteIndent();
+        m_pStream->WriteW(s.c_str(), s.size());
+        if (!bInner)
+            m_pStream->WriteChar('\n');
+    }
+}
+
+void tcExportTBX::WriteLevelMarkup(const std::map<unsigned, std::vector<std::wstring>>& mapMarkup, size_t nIndex,
+                                   size_t nChildren, bool bInner)
+{
+    auto it = mapMarkup.lower_bound(static_cast<unsigned>(nIndex));
+    const auto end = nIndex >= nChildren ? mapMarkup.end() : mapMarkup.upper_bound(static_cast<unsigned>(nIndex));
+    for (; it != end; ++it)
+        WriteMarkupLines(it->second, bInner);
+}
+
+void tcExportTBX::WriteBodyMarkup(const std::wstring& sKey, bool bInner)
+{
+    auto it = m_mapBodyMarkup.find(sKey);
+    if (it == m_mapBodyMarkup.end())
+        return;
+    WriteMarkupLines(it->second, bInner);
+    m_mapBodyMarkup.erase(it);
+}
+
 bool tcExportTBX::HasKeptMarkup(const tcNode* pParent) const
 {
+    if (pParent && (pParent == m_pFrameRoot || pParent == m_pFrameText))
+        return true;
+    if (pParent && pParent == m_pFrameBody)
+        return !m_mapBodyMarkup.empty();
     unsigned nEntry = 0;
     return !m_mapCommentedConcepts.empty() && CommentedConcept(pParent, nEntry, nullptr);
 }
 
 void tcExportTBX::WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner)
 {
+    if (pParent && (pParent == m_pFrameRoot || pParent == m_pFrameText))
+        return WriteLevelMarkup(pParent == m_pFrameRoot ? m_mapRootMarkup : m_mapTextMarkup, nIndex,
+                                pParent->GetNumChildren(), bInner);
+    if (pParent && pParent == m_pFrameBody)
+    {
+        if (nIndex >= pParent->GetNumChildren())
+            return WriteBodyMarkup(L"-", bInner);
+        auto it = m_mapBodyEntries.find(pParent->GetChild(static_cast<int>(nIndex)));
+        if (it != m_mapBodyEntries.end())
+            WriteBodyMarkup(it->second, bInner);
+        return;
+    }
     unsigned nEntry = 0;
     std::wstring sPath;
     if (!CommentedConcept(pParent, nEntry, &sPath))
@@ -738,6 +815,8 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     pMartif->AddChildLast(pHeader);
     if (const std::wstring* ps = frame.Find(g_sFrameHeader))
         m_mapKeptParts[pHeader] = *ps;
+    else
+        BuildHeader(pHeader, pHeaderEntry);
     m_setKeptEmptyAttributes.clear();
     if (const std::wstring* ps = frame.Find(g_sFrameEmptyAttributes))
         for (size_t n = 0; n < ps->size();)
@@ -769,8 +848,12 @@ void tcExportTBX::WriteSection(tcNode* pSection)
                 m_setSeparateLangSets.insert(static_cast<unsigned>(std::wcstoul(ps->substr(n, e - n).c_str(), nullptr, 10)));
             n = e + 1;
         }
-    else
-        BuildHeader(pHeader, pHeaderEntry);
+    m_mapRootMarkup.clear();
+    m_mapTextMarkup.clear();
+    m_mapBodyMarkup.clear();
+    m_mapBodyEntries.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameStructureComments))
+        ReadStructureMarkup(*ps);
     tcNode* pText = CreateNodeByElementName(L"text");
     pMartif->AddChildLast(pText);
     tcNode* pBody = CreateNodeByElementName(L"body");
@@ -782,6 +865,11 @@ void tcExportTBX::WriteSection(tcNode* pSection)
         pText->AddChildLast(pBackMatter);
         m_mapKeptParts[pBackMatter] = *ps;
     }
+    if (!m_mapRootMarkup.empty())
+        m_pFrameRoot = pMartif;
+    if (!m_mapTextMarkup.empty())
+        m_pFrameText = pText;
+    m_pFrameBody = pBody;
 
     auto Skipped = [&](tcNode* pEntry) {
         return !pEntry || pEntry == pHeaderEntry ||
@@ -805,8 +893,11 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     {
         std::wstring sMartifText, sTextText, sBodyText;
         OpenElement(pMartif, sMartifText);
+        WriteKeptMarkup(pMartif, 0, false);
         WriteNode(pHeader, false);
+        WriteKeptMarkup(pMartif, 1, false);
         OpenElement(pText, sTextText);
+        WriteKeptMarkup(pText, 0, false);
         bool bBodyOpen = false;
         for (tcNode* pEntry : aEntries)
         {
@@ -818,16 +909,26 @@ void tcExportTBX::WriteSection(tcNode* pSection)
                 OpenElement(pBody, sBodyText);
                 bBodyOpen = true;
             }
+            WriteKeptMarkup(pBody, 0, false);
             tcExportXML::WriteNode(pTermEntry, false);
             m_mapCommentedConcepts.erase(pTermEntry);
+            m_mapBodyEntries.erase(pTermEntry);
             pBody->RemoveChild(pTermEntry);
             m_pScratch->DeleteTreeFromMem(pTermEntry);
             // Freed nodes' addresses come back for the next entry; what was
             // written before (root, header) needs its records no more.
             m_setEmptyCopies.clear();
         }
+        if (!bBodyOpen && m_mapBodyMarkup.count(L"-"))
+        {
+            OpenElement(pBody, sBodyText);
+            bBodyOpen = true;
+        }
         if (bBodyOpen)
+        {
+            WriteKeptMarkup(pBody, pBody->GetNumChildren(), false);
             CloseElement(pBody, sBodyText);
+        }
         else
         {
             StartTag(pBody, sBodyText);
@@ -843,11 +944,29 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             }
             m_pStream->WriteChar('\n');
         }
+        WriteKeptMarkup(pText, 1, false);
         if (pBackMatter)
+        {
             WriteNode(pBackMatter, false);
+            WriteKeptMarkup(pText, 2, false);
+        }
         CloseElement(pText, sTextText);
+        WriteKeptMarkup(pMartif, 2, false);
         CloseElement(pMartif, sMartifText);
     }
+    // A concept left out of the export (a filter, the header entry) or
+    // deleted takes the markup before it along: written before another
+    // concept it would say something of that one.
+    m_mapBodyMarkup.erase(L"-");
+    if (!m_mapBodyMarkup.empty())
+        vkLog(L"TBX: %d comments or instructions between entries were not written: the entries they stood before "
+              L"are not written",
+              static_cast<int>(m_mapBodyMarkup.size()));
+    m_mapRootMarkup.clear();
+    m_mapTextMarkup.clear();
+    m_mapBodyMarkup.clear();
+    m_mapBodyEntries.clear();
+    m_pFrameRoot = m_pFrameText = m_pFrameBody = nullptr;
 
     m_pScratch->SetDocumentRoot(nullptr);
     m_setEmptyCopies.clear();

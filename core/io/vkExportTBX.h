@@ -22,6 +22,13 @@ class tcLanguageList;
 // keeps them for the writer.
 typedef std::set<std::pair<unsigned, unsigned>> tsEmptyAttributes;
 
+// The key of the interchange frame's part that holds the comments and
+// instructions between the TBX root's, text's and body's children: "root
+// N", "text N" (N: the elements before it) or "body ID" (before the concept
+// of that entry ID; "-": after the last), a tab and the markup, each ended
+// by U+0001.
+extern const wchar_t* const g_sFrameStructureComments;
+
 // The host of the XCS address in the default TBX header.
 extern const wchar_t* const g_sTBXXCSHost;
 
@@ -135,6 +142,24 @@ private:
     // The built concept pNode stands in, with its entry ID; the path from
     // the concept to pNode as the frame writes it.
     const tcNode* CommentedConcept(const tcNode* pNode, unsigned& nEntry, std::wstring* pPath) const;
+    // The markup between the children of the root and of text, by the
+    // number of elements before it; that of the body by the key of the
+    // concept after it, removed once written.
+    std::map<unsigned, std::vector<std::wstring>> m_mapRootMarkup;
+    std::map<unsigned, std::vector<std::wstring>> m_mapTextMarkup;
+    std::map<std::wstring, std::vector<std::wstring>> m_mapBodyMarkup;
+    // The built concepts that have markup before them, with their keys.
+    std::map<const tcNode*, std::wstring> m_mapBodyEntries;
+    const tcNode* m_pFrameRoot = nullptr;
+    const tcNode* m_pFrameText = nullptr;
+    const tcNode* m_pFrameBody = nullptr;
+    void ReadStructureMarkup(const std::wstring& sPart);
+    void WriteMarkupLines(const std::vector<std::wstring>& aMarkup, bool bInner);
+    // Writes what stands before child nIndex of the root or text; at the
+    // end, also what the file had after more children than are written.
+    void WriteLevelMarkup(const std::map<unsigned, std::vector<std::wstring>>& mapMarkup, size_t nIndex,
+                          size_t nChildren, bool bInner);
+    void WriteBodyMarkup(const std::wstring& sKey, bool bInner);
     // The empty attributes the document keeps ("node-ID name"), for a
     // document that no importer hands its own.
     std::set<std::wstring> m_setKeptEmptyAttributes;

@@ -5,12 +5,16 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportTBX.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
 
 #include "InterchangeDeclarations.h"
 #include "vkTestSupport.h"
@@ -24,6 +28,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +96,52 @@ std::string CanonicalTBX(const std::string& sPath)
         parser.parse(in);
         if (parser.getErrorCount() == 0 && parser.getDocument())
             Canon(parser.getDocument(), 0, out);
+    }
+    xc::XMLPlatformUtils::Terminate();
+    return out;
+}
+
+// Each comment and instruction inside the root with its place: the path of
+// elements (with the elements before each among its siblings) down to its
+// parent, and the parent's elements before it.
+void Placed(const xc::DOMNode* pNode, const std::string& sPath, std::string& out)
+{
+    int nElements = 0;
+    for (const xc::DOMNode* p = pNode->getFirstChild(); p; p = p->getNextSibling())
+        switch (p->getNodeType())
+        {
+        case xc::DOMNode::COMMENT_NODE:
+            out += sPath + " @" + std::to_string(nElements) + ": <!--" + Narrow(p->getNodeValue()) + "-->\n";
+            break;
+        case xc::DOMNode::PROCESSING_INSTRUCTION_NODE:
+            out += sPath + " @" + std::to_string(nElements) + ": <?" + Narrow(p->getNodeName()) + " " +
+                   Narrow(p->getNodeValue()) + "?>\n";
+            break;
+        case xc::DOMNode::ELEMENT_NODE:
+            Placed(p, sPath + "/" + Narrow(p->getNodeName()) + "[" + std::to_string(nElements) + "]", out);
+            ++nElements;
+            break;
+        default: break;
+        }
+}
+
+std::string PlacedMarkup(const std::string& sPath)
+{
+    xc::XMLPlatformUtils::Initialize();
+    std::string out;
+    {
+        xc::XercesDOMParser parser;
+        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
+        parser.setDoNamespaces(false);
+        parser.setLoadExternalDTD(false);
+        parser.setCreateEntityReferenceNodes(false);
+        parser.setCreateCommentNodes(true);
+        const std::string sText = qtest::ReadFile(sPath);
+        xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sText.data()), sText.size(), "tbx");
+        parser.parse(in);
+        if (parser.getErrorCount() == 0 && parser.getDocument())
+            if (const xc::DOMElement* pRoot = parser.getDocument()->getDocumentElement())
+                Placed(pRoot, Narrow(pRoot->getNodeName()), out);
     }
     xc::XMLPlatformUtils::Terminate();
     return out;
@@ -165,6 +216,9 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         {"martif-concept-comments.tbx",
          "<martif",
          {{"<!--", 9}, {"<?review status=", 3}, {"<termEntry id=", 2}}},
+        // ... and those between concepts and between the root's and the
+        // text's children.
+        {"martif-body-comments.tbx", "<martif", {{"<!--", 9}, {"<?review batch=", 2}, {"<?export ", 1}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)
@@ -201,6 +255,7 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         EXPECT_EQ(sGot, sWant) << c.sFile << "\n" << FirstDifference(sWant, sGot);
         EXPECT_EQ(qdecl::Declarations(sSaved), qdecl::Declarations(sSource))
             << c.sFile << "\n" << sOut.substr(0, 1500);
+        EXPECT_EQ(PlacedMarkup(sSaved), PlacedMarkup(sSource)) << c.sFile << "\n" << sOut.substr(0, 3000);
     }
     Done_TBXImporter();
     tApp()->SetNoUserInteraction(false);
@@ -219,7 +274,7 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
     for (const char* sFile : {"martif-basic-back.tbx", "tbx2019-back.tbx", "omegat-sampleTBXfile.tbx",
                               "pontoon-valid_mozilla_terminology.tbx", "pontoon-tbx3-basic-dca.tbx",
                               "convert-tbx-basic-back.tbx", "convert-tbx-basic-status.tbx",
-                              "martif-concept-comments.tbx"})
+                              "martif-concept-comments.tbx", "martif-body-comments.tbx"})
     {
         const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/" + sFile;
         const std::string sNative = sDir + "/" + sFile + ".wqdict";
@@ -263,7 +318,115 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
         const std::string sGot = CanonicalTBX(sSaved);
         EXPECT_EQ(sGot, sWant) << sFile << "\n" << FirstDifference(sWant, sGot);
         EXPECT_EQ(qdecl::Declarations(sSaved), qdecl::Declarations(sSource)) << sFile;
+        EXPECT_EQ(PlacedMarkup(sSaved), PlacedMarkup(sSource)) << sFile;
     }
     Done_TBXImporter();
+    tApp()->SetNoUserInteraction(false);
+}
+
+// Markup between concepts stays before the concept it stood before: when
+// only some languages are read every concept is still read, so all of it
+// comes back; a concept left out of the export takes the markup before it
+// along rather than leaving it before another concept.
+TEST(TBXRoundTrip, MarkupBetweenConceptsIsKeptOrLeftOutWithItsConcept)
+{
+    const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-body-comments.tbx";
+    const std::string sAll = PlacedMarkup(sSource);
+    // Without the second concept: one comment fewer, and one concept fewer
+    // before those after it.
+    std::string sWithoutSecond;
+    for (size_t n = 0; n < sAll.size();)
+    {
+        const size_t e = sAll.find('\n', n) + 1;
+        std::string sLine = sAll.substr(n, e - n);
+        n = e;
+        if (sLine.find("between the first and the second") != std::string::npos)
+            continue;
+        const size_t nAt = sLine.find("/body[0] @3");
+        if (nAt != std::string::npos)
+            sLine.replace(nAt, 11, "/body[0] @2");
+        sWithoutSecond += sLine;
+    }
+    ASSERT_NE(sWithoutSecond, sAll);
+    const struct
+    {
+        const char* sName;
+        bool bLoadAll;
+        std::set<std::wstring> aLangs;
+        bool bLeaveOutSecond;
+        const std::string& sWant;
+    } aCases[] = {
+        {"all", true, {}, false, sAll},
+        {"german only", false, {L"de"}, false, sAll},
+        {"second concept filtered out", true, {}, true, sWithoutSecond},
+    };
+    tApp()->SetNoUserInteraction(true);
+    const std::string sDir = qtest::MakeTempDir("tbxbodymarkup");
+    for (const auto& c : aCases)
+    {
+        const std::string sSaved = sDir + "/" + c.sName + ".tbx";
+        tcDocument doc;
+        doc.CreateDoc(L"Terminology");
+        {
+            CTBXImporter io;
+            io.m_bLoadAllLanguages = c.bLoadAll;
+            io.m_SelectedLanguages = c.aLangs;
+            io.OpenDatasource(tFromUTF8(sSource).c_str());
+            io.AttachDoc(&doc);
+            int nPercent = 0;
+            wchar_t sMessage[64] = {0};
+            ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0) << c.sName;
+            io.DetachDoc();
+        }
+        tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
+        ASSERT_EQ(pSection->GetNumChildren(), 3) << c.sName;
+        SExportOptions options;
+        if (c.bLeaveOutSecond)
+        {
+            static_cast<tcEntry*>(pSection->GetChild(1))->SetIncomplete(true);
+            options.bIncludeIncomplete = false;
+        }
+        tsXMLExportOptions xml;
+        ASSERT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml), 0) << c.sName;
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+        EXPECT_EQ(PlacedMarkup(sSaved), c.sWant) << c.sName << "\n" << qtest::ReadFile(sSaved);
+        const std::string sOut = qtest::ReadFile(sSaved);
+        EXPECT_EQ(sOut.find("between the first and the second") == std::string::npos, c.bLeaveOutSecond) << c.sName;
+    }
+    tApp()->SetNoUserInteraction(false);
+}
+
+// A document that keeps no header of its file (one the file's header was
+// taken from is gone) gets the default header, also when it has language
+// sections of one language to write apart.
+TEST(TBXRoundTrip, AFrameWithoutItsHeaderGetsTheDefaultHeader)
+{
+    tApp()->SetNoUserInteraction(true);
+    const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/convert-tbx-basic-status.tbx";
+    const std::string sSaved = qtest::MakeTempDir("tbxnoheader") + "/saved.tbx";
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    {
+        CTBXImporter io;
+        io.OpenDatasource(tFromUTF8(sSource).c_str());
+        io.AttachDoc(&doc);
+        int nPercent = 0;
+        wchar_t sMessage[64] = {0};
+        ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0);
+        io.DetachDoc();
+    }
+    tsInterchangeFrame frame = tGetInterchangeFrame(&doc);
+    ASSERT_TRUE(frame.Find(g_sFrameSeparateLangSets));
+    ASSERT_EQ(frame.mapParts.erase(g_sFrameHeader), 1u);
+    tSetInterchangeFrame(&doc, frame);
+    SExportOptions options;
+    tsXMLExportOptions xml;
+    ASSERT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml), 0);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    const std::string sOut = qtest::ReadFile(sSaved);
+    EXPECT_NE(sOut.find("<fileDesc>"), std::string::npos) << sOut.substr(0, 800);
+    EXPECT_NE(sOut.find("<encodingDesc>"), std::string::npos) << sOut.substr(0, 800);
     tApp()->SetNoUserInteraction(false);
 }
