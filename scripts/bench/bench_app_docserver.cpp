@@ -25,6 +25,7 @@
 #include "settings/vkOptions.h"
 #include "net/vkServerPoco.h"
 #include "server/vkDocumentServer.h"
+#include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
@@ -152,22 +153,6 @@ template <class F> tsLoad LoadBesideTrivial(unsigned nPort, double dSeconds, F f
     return load.Summary();
 }
 
-std::string Escape(const std::string& s)
-{
-    std::string out;
-    const char* HEX = "0123456789ABCDEF";
-    for (unsigned char c : s)
-        if (isalnum(c))
-            out += char(c);
-        else
-        {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    return out;
-}
-
 double TimeCall(unsigned nPort, const std::string& sURI, size_t& nBytes)
 {
     CURL* c = curl_easy_init();
@@ -228,30 +213,12 @@ pid_t tSpawnServer(const std::string& sHome, const std::string& sDoc, unsigned n
     return pid;
 }
 
-std::string tGetBody(unsigned nPort, const std::string& sURI)
-{
-    std::string sBody;
-    CURL* c = curl_easy_init();
-    const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + sURI;
-    curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t n, size_t k, void* pOut) {
-        static_cast<std::string*>(pOut)->append(p, n * k);
-        return n * k;
-    });
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sBody);
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 5L);
-    curl_easy_perform(c);
-    curl_easy_cleanup(c);
-    return sBody;
-}
-
 // The four loads of part 1 against the server on nPort, whose first section
 // has nEntries entries.
 void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned>& aIDs, size_t nEntries)
 {
     auto ByID = [&](int k, unsigned n) {
-        return "/jsonrpc/searchbyid/" + Escape("{\"id\":\"" + std::to_string(aIDs[(n * 64 + k) % aIDs.size()]) + "\"}");
+        return "/jsonrpc/searchbyid/" + qbench::tEscapeURIValue("{\"id\":\"" + std::to_string(aIDs[(n * 64 + k) % aIDs.size()]) + "\"}");
     };
     const tsLoad first = Load(nPort, 5, [](int, unsigned) { return std::string("/favicon.ico"); });
     Out("%s: trivial handler on the same listener %8.0f req/s  p50 %5.2f ms  p99 %5.2f ms  (%zu errors)\n", sWhere,
@@ -282,7 +249,7 @@ void tServeAndLoad(const char* sWhere, const std::string& sHome, const std::stri
     bool bUp = false;
     while (!bUp && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(120))
     {
-        bUp = tGetBody(nPort, "/jsonrpc/ServerStatus/").find("\"databases\":\"1\"") != std::string::npos;
+        bUp = qbench::tGetBody(nPort, "/jsonrpc/ServerStatus/", 5L).find("\"databases\":\"1\"") != std::string::npos;
         if (!bUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -437,7 +404,7 @@ int main(int argc, char** argv)
         tStartVantorServer(false);
         const unsigned nPort2 = tServerPort();
         double dSearch = 1e300;
-        std::string sQuery = "/jsonrpc/Search/" + Escape("{\"SearchQuery\":\"zqxwv\",\"ShowUnapproved\":\"true\"}");
+        std::string sQuery = "/jsonrpc/Search/" + qbench::tEscapeURIValue("{\"SearchQuery\":\"zqxwv\",\"ShowUnapproved\":\"true\"}");
         for (int r = 0; r < 3; ++r)
             dSearch = std::min(dSearch, TimeCall(nPort2, sQuery, nBytes));
         // Baseline: the text search of every entry alone.

@@ -12,6 +12,7 @@
 #include "foundation/vkAppContext.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
+#include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
@@ -125,40 +126,6 @@ template <class F> void Run(unsigned nPort, int nClients, double dSeconds, F fUR
     samples.dSeconds += dSeconds;
 }
 
-std::string Escape(const std::string& s)
-{
-    std::string out;
-    const char* HEX = "0123456789ABCDEF";
-    for (unsigned char c : s)
-        if (isalnum(c))
-            out += char(c);
-        else
-        {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    return out;
-}
-
-std::string GetBody(unsigned nPort, const std::string& sURI)
-{
-    std::string sBody;
-    CURL* c = curl_easy_init();
-    const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + sURI;
-    curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t n, size_t k, void* pOut) {
-        static_cast<std::string*>(pOut)->append(p, n * k);
-        return n * k;
-    });
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sBody);
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 10L);
-    curl_easy_perform(c);
-    curl_easy_cleanup(c);
-    return sBody;
-}
-
 unsigned FreePort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -214,7 +181,7 @@ bool WaitFor(unsigned nPort, const std::string& sURI, const std::string& sPart, 
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
     while (std::chrono::steady_clock::now() < tEnd)
     {
-        if (GetBody(nPort, sURI).find(sPart) != std::string::npos)
+        if (qbench::tGetBody(nPort, sURI, 10L).find(sPart) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -315,11 +282,11 @@ int main(int argc, char** argv)
     aKinds[1].sName = "searchbyid";
     for (size_t i = 0; i < 64; ++i)
         aKinds[1].aURIs.push_back("/jsonrpc/searchbyid/" +
-                                  Escape("{\"id\":\"" + std::to_string(aIDs[i * 7 % aIDs.size()]) + "\"}"));
+                                  qbench::tEscapeURIValue("{\"id\":\"" + std::to_string(aIDs[i * 7 % aIDs.size()]) + "\"}"));
     aKinds[2].sName = "Search (JSON, ~20 hits)";
     for (int q = 0; q < kQueries; ++q)
         aKinds[2].aURIs.push_back("/jsonrpc/Search/" +
-                                  Escape("{\"SearchQuery\":\"zqxw" + std::string(1, char('a' + q)) +
+                                  qbench::tEscapeURIValue("{\"SearchQuery\":\"zqxw" + std::string(1, char('a' + q)) +
                                          "\",\"ShowUnapproved\":\"true\"}"));
     const std::string sRoot = sHome + "/www";
     mkdir(sRoot.c_str(), 0755);
@@ -327,7 +294,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < aKinds[k].aURIs.size(); ++i)
         {
             const std::string sFile = "/f" + std::to_string(k) + "_" + std::to_string(i) + ".json";
-            const std::string sBody = GetBody(nProgramPort, aKinds[k].aURIs[i]);
+            const std::string sBody = qbench::tGetBody(nProgramPort, aKinds[k].aURIs[i], 10L);
             if (k == 2 && sBody.find("\"num_matches\":\"2") == std::string::npos)
                 Out("query %zu does not find its 20 entries: %s\n", i, sBody.substr(0, 200).c_str());
             WriteFile(sRoot + sFile, sBody);
