@@ -77,8 +77,14 @@ public:
     {
         if (event.GetEventType() != wxEVT_SHOW)
             return Event_Skip;
-        auto* pDialog = wxDynamicCast(event.GetEventObject(), wxDialog);
-        if (!pDialog || tIsProgressDialog(pDialog))
+        // Found among the top windows rather than cast: a window still being
+        // built or torn down sends show events too, and is not a dialog yet
+        // (or any more).
+        wxWindow* pDialog = nullptr;
+        for (wxWindow* pTop : wxTopLevelWindows)
+            if (static_cast<wxObject*>(pTop) == event.GetEventObject())
+                pDialog = pTop;
+        if (!pDialog || !pDialog->IsKindOf(wxCLASSINFO(wxDialog)) || tIsProgressDialog(pDialog))
             return Event_Skip;
         std::vector<wxWindow*>& aOver = tDialogsOver();
         aOver.erase(std::remove(aOver.begin(), aOver.end(), pDialog), aOver.end());
