@@ -767,8 +767,9 @@ struct tsSQLitePrograms
 
 // What a running program's English window shows of its selected entry,
 // written to a file once the list satisfies `listed` and the selected entry
-// is whole, or after n seconds: its id, senses and definitions, the HTML
-// its preview is made of, its text, and the list.
+// is whole, or after n seconds: the list, the headword and number of senses
+// at the first turn the list satisfied `listed`, the entry's id, senses and
+// definitions, the HTML its preview is made of, and its text.
 std::string tViewsCommand(const std::string& sFile, const std::string& sListed, int nSeconds)
 {
     return R"LUA(
@@ -778,14 +779,21 @@ local function whole(e)
 end
 local function listed(r) return )LUA" +
            sListed + R"LUA( end
+local first
 for i = 1, )LUA" + std::to_string(nSeconds * 10) +
            R"LUA( do
-  if listed(rows(0)) and whole(w:GetSelectedEntry()) then break end
+  local shown = listed(rows(0))
+  local e = w:GetSelectedEntry()
+  if shown and not first then
+    first = 'FIRST ' .. (e and (tostring(e:GetLemmaSign()) .. ' ' .. e:GetNumChildren()) or 'none')
+  end
+  if shown and whole(e) then break end
   tFakeIdleProcessMessageLoop(100)
 end
 local e = w:GetSelectedEntry()
 local h = io.open(')LUA" + sFile + R"LUA(', 'w')
 h:write('LIST ' .. rows(0) .. '\n')
+h:write(tostring(first) .. '\n')
 if e then
   h:write('ID ' .. e:GetID() .. '\n')
   h:write('LEMMA ' .. tostring(e:GetLemmaSign()) .. '\n')
@@ -856,6 +864,8 @@ TEST(TwoPrograms, ASelectedEntryChangedOrDeletedElsewhereIsShownWholeInTheRunnin
         << tProgramLog(sHomeA);
     const std::string sAfter = tReadAll(sHomeA + "/after.txt");
     EXPECT_NE(sAfter.find("|pomme|"), std::string::npos) << "the poll brought the change: " << sAfter;
+    EXPECT_NE(sAfter.find("FIRST pomme 3\n"), std::string::npos)
+        << "the entry is whole as soon as the list shows the change: " << sAfter;
     EXPECT_NE(sAfter.find(sID + "\n"), std::string::npos) << "the apple stays selected: " << sAfter;
     EXPECT_NE(sAfter.find("LEMMA pomme\n"), std::string::npos) << sAfter;
     EXPECT_NE(sAfter.find("SENSES 3\n"), std::string::npos) << "the entry keeps its senses: " << sAfter;
