@@ -1,6 +1,7 @@
-// Two running programs on one PostgreSQL document: an entry checked out in
-// one is refused in the other, and an edit saved in one reaches the other
-// through its idle poll.
+// Two running programs on one PostgreSQL or SQLite document: an entry
+// checked out in one is refused in the other, an edit saved in one reaches
+// the other's views through its idle poll, and a third program's Save As
+// into the same file leaves both answering.
 #include "database/vkODBC.h"
 
 #include "io/vkCheckout.h"
@@ -740,14 +741,19 @@ struct tsSQLitePrograms
         qtest::WriteFile(sHome + "/driven.lua", tDrivenScript(sHome));
         return Spawn(sHome, sHome + "/driven.lua", false, sDoc) > 0 && tWaitForLog(sHome, "DRIVEN READY", 90);
     }
-    // Gives a driven program its next command and waits until it is done.
-    bool Post(const std::string& sHome, const std::string& sBody, int nSeconds)
+    // Gives a driven program its next command; its number.
+    int Send(const std::string& sHome, const std::string& sBody)
     {
         const int n = ++mapCommands[sHome];
         const std::string sName = sHome + "/cmd" + std::to_string(n) + ".lua";
         qtest::WriteFile(sName + ".tmp", sBody);
         std::rename((sName + ".tmp").c_str(), sName.c_str());
-        return tWaitForLog(sHome, "DRIVEN DONE " + std::to_string(n), nSeconds);
+        return n;
+    }
+    // The same, waiting until it is done.
+    bool Post(const std::string& sHome, const std::string& sBody, int nSeconds)
+    {
+        return tWaitForLog(sHome, "DRIVEN DONE " + std::to_string(Send(sHome, sBody)), nSeconds);
     }
     std::string Query(const std::string& sSQL) const
     {
@@ -941,13 +947,7 @@ while not exists(')LUA" + sDone + R"LUA(') and turns < 6000 do
 end
 tLuaLog('A STALL ' .. math.floor(longest * 1000 + 0.5) .. ' ms TURNS ' .. turns)
 )LUA";
-    const int nMeasure = p.mapCommands[sHomeA] + 1;
-    {
-        p.mapCommands[sHomeA] = nMeasure;
-        const std::string sName = sHomeA + "/cmd" + std::to_string(nMeasure) + ".lua";
-        qtest::WriteFile(sName + ".tmp", sMeasure);
-        std::rename((sName + ".tmp").c_str(), sName.c_str());
-    }
+    const int nMeasure = p.Send(sHomeA, sMeasure);
     const auto tReady = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(30000));
     while (!std::ifstream(sMeasuring) && std::chrono::steady_clock::now() < tReady)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
