@@ -1,6 +1,7 @@
-// Two running programs on one PostgreSQL document: an entry checked out in
-// one is refused in the other, and an edit saved in one reaches the other
-// through its idle poll.
+// Two running programs on one PostgreSQL or SQLite document: an entry
+// checked out in one is refused in the other, an edit saved in one reaches
+// the other's views through its idle poll, and a third program's Save As
+// into the same file leaves both answering.
 #include "database/vkODBC.h"
 
 #include "io/vkCheckout.h"
@@ -18,13 +19,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -653,4 +657,333 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waitpid(nPidB, &nStatusB, WNOHANG) == 0 && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+namespace
+{
+// Real programs on one SQLite file, each with a home of its own.
+struct tsSQLitePrograms
+{
+    bool Make(std::string* pWhy)
+    {
+        if (!qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, pWhy))
+            return false;
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        if (s.SaveAs(sSource.c_str(), nullptr) != 1)
+        {
+            *pWhy = "SaveAs failed";
+            return false;
+        }
+        const std::string sConn = qtest::Narrow(info.sConnectionString);
+        const size_t nFile = sConn.find("Database=") + 9;
+        sFile = sConn.substr(nFile, sConn.find(';', nFile) - nFile);
+        sPrefix = qtest::Narrow(sSource.substr(sSource.find(L'|') + 1));
+        sDocA = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource);
+        sDocB = "bob:pw2?odbc|" + qtest::Narrow(sSource);
+        return true;
+    }
+    ~tsSQLitePrograms()
+    {
+        // A close first, so that each logs off; then no waiting any longer.
+        for (pid_t n : aPids)
+            kill(n, SIGTERM);
+        for (pid_t n : std::vector<pid_t>(aPids))
+            if (!Wait(n, 20) && kill(n, SIGKILL) == 0)
+                waitpid(n, nullptr, 0);
+    }
+    pid_t Spawn(const std::string& sHome, const std::string& sScript, bool bAutoExit, const std::string& sDoc)
+    {
+        qtest::tcEnvGuard home("HOME", sHome.c_str());
+        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+        qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
+        std::vector<std::string> aArgs = {std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction",
+                                          "--runluascript", sScript};
+        if (bAutoExit)
+            aArgs.push_back("--autoexit");
+        aArgs.push_back(sDoc);
+        const pid_t n = qtest::SpawnProgram(aArgs, "", nullptr);
+        if (n > 0)
+            aPids.push_back(n);
+        return n;
+    }
+    // A program that runs one script and ends; false if it outlives nSeconds.
+    bool RunOnce(const std::string& sHome, const std::string& sName, const std::string& sBody, const std::string& sDoc,
+                 int nSeconds)
+    {
+        const std::string sScript = sHome + "/" + sName + ".lua";
+        qtest::WriteFile(sScript, tScriptHead() + sBody);
+        return Wait(Spawn(sHome, sScript, true, sDoc), nSeconds);
+    }
+    bool Wait(pid_t nPid, int nSeconds)
+    {
+        if (nPid <= 0)
+            return false;
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(nSeconds * 1000));
+        while (std::chrono::steady_clock::now() < tEnd)
+        {
+            const pid_t nDone = waitpid(nPid, nullptr, WNOHANG);
+            if (nDone == nPid || nDone < 0)
+            {
+                aPids.erase(std::remove(aPids.begin(), aPids.end(), nPid), aPids.end());
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // A driven program: its script runs the commands Post writes.
+    bool StartDriven(const std::string& sHome, const std::string& sDoc)
+    {
+        qtest::WriteFile(sHome + "/driven.lua", tDrivenScript(sHome));
+        return Spawn(sHome, sHome + "/driven.lua", false, sDoc) > 0 && tWaitForLog(sHome, "DRIVEN READY", 90);
+    }
+    // Gives a driven program its next command; its number.
+    int Send(const std::string& sHome, const std::string& sBody)
+    {
+        const int n = ++mapCommands[sHome];
+        const std::string sName = sHome + "/cmd" + std::to_string(n) + ".lua";
+        qtest::WriteFile(sName + ".tmp", sBody);
+        std::rename((sName + ".tmp").c_str(), sName.c_str());
+        return n;
+    }
+    // The same, waiting until it is done.
+    bool Post(const std::string& sHome, const std::string& sBody, int nSeconds)
+    {
+        return tWaitForLog(sHome, "DRIVEN DONE " + std::to_string(Send(sHome, sBody)), nSeconds);
+    }
+    std::string Query(const std::string& sSQL) const
+    {
+        std::string sOut;
+        qtest::RunProgram({"/usr/bin/sqlite3", "-readonly", "-cmd", ".timeout 10000", sFile, sSQL}, "", &sOut);
+        while (!sOut.empty() && sOut.back() == '\n')
+            sOut.pop_back();
+        return sOut;
+    }
+
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sFile, sPrefix, sDocA, sDocB;
+    std::vector<pid_t> aPids;
+    std::map<std::string, int> mapCommands;
+};
+
+// What a running program's English window shows of its selected entry,
+// written to a file once the list satisfies `listed` and the selected entry
+// is whole, or after n seconds: the list, the headword and number of senses
+// at the first turn the list satisfied `listed`, the entry's id, senses and
+// definitions, the HTML its preview is made of, and its text.
+std::string tViewsCommand(const std::string& sFile, const std::string& sListed, int nSeconds)
+{
+    return R"LUA(
+local w = tFrameWindow():GetLanguageWindow(doc:GetSection(0))
+local function whole(e)
+  return e and e:GetNumChildren() >= 3 and e:GetChild(0):GetAttributeSByName('Definition') ~= nil
+end
+local function listed(r) return )LUA" +
+           sListed + R"LUA( end
+local first
+for i = 1, )LUA" + std::to_string(nSeconds * 10) +
+           R"LUA( do
+  local shown = listed(rows(0))
+  local e = w:GetSelectedEntry()
+  if shown and not first then
+    first = 'FIRST ' .. (e and (tostring(e:GetLemmaSign()) .. ' ' .. e:GetNumChildren()) or 'none')
+  end
+  if shown and whole(e) then break end
+  tFakeIdleProcessMessageLoop(100)
+end
+local e = w:GetSelectedEntry()
+local h = io.open(')LUA" + sFile + R"LUA(', 'w')
+h:write('LIST ' .. rows(0) .. '\n')
+h:write(tostring(first) .. '\n')
+if e then
+  h:write('ID ' .. e:GetID() .. '\n')
+  h:write('LEMMA ' .. tostring(e:GetLemmaSign()) .. '\n')
+  h:write('SENSES ' .. e:GetNumChildren() .. '\n')
+  for i = 0, e:GetNumChildren() - 1 do
+    h:write('DEF ' .. tostring(e:GetChild(i):GetAttributeSByName('Definition')) .. '\n')
+  end
+  h:write('TEXT ' .. w:GetEntryAsText(e) .. '\n')
+  h:write('HTML ' .. w:GetEntryHTML(e) .. '\n')
+end
+h:close()
+)LUA";
+}
+
+std::string tReadAll(const std::string& sPath)
+{
+    std::ifstream in(sPath);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}
+
+// A running program shows its selected entry, which another program renames
+// and rewrites a sense of, whole once its idle poll brings the change, with
+// no click; an entry the preview names, deleted elsewhere, leaves the
+// preview.
+TEST(TwoPrograms, ASelectedEntryChangedOrDeletedElsewhereIsShownWholeInTheRunningProgram)
+{
+    tsSQLitePrograms p;
+    std::string sWhy;
+    ASSERT_TRUE(p.Make(&sWhy)) << sWhy;
+    const std::string sHomeA = qtest::MakeTempDir("views-a");
+    const std::string sHomeB = qtest::MakeTempDir("views-b");
+    ASSERT_TRUE(p.StartDriven(sHomeA, p.sDocA)) << tProgramLog(sHomeA);
+
+    // Ann's program selects the apple and shows it whole.
+    ASSERT_TRUE(p.Post(sHomeA,
+                       "local w = tFrameWindow():GetLanguageWindow(doc:GetSection(0))\n"
+                       "w:SetSelectedEntry(find('apple'):GetID(), true)\n" +
+                           tViewsCommand(sHomeA + "/before.txt", "r:find('|apple|', 1, true)", 30),
+                       60))
+        << tProgramLog(sHomeA);
+    const std::string sBefore = tReadAll(sHomeA + "/before.txt");
+    ASSERT_NE(sBefore.find("SENSES 3\n"), std::string::npos) << sBefore;
+    ASSERT_NE(sBefore.find("DEF a fruit\n"), std::string::npos) << sBefore;
+    ASSERT_NE(sBefore.find("bank"), std::string::npos) << "the apple's preview names the bank: " << sBefore;
+    const size_t nID = sBefore.find("ID ");
+    const std::string sID = sBefore.substr(nID, sBefore.find('\n', nID) - nID);
+
+    // Bob's program renames the apple and rewrites its first sense.
+    ASSERT_TRUE(p.RunOnce(sHomeB, "b1",
+                          "local e = find('apple')\n"
+                          "tLuaLog('B CHECKOUT apple ' .. tostring(modify(e)))\n"
+                          "e:SetLemmaSign('pomme')\n"
+                          "e:GetChild(0):SetAttributeSByID(" +
+                              std::to_string(qsave::A_DEF) +
+                              ", 'a pome fruit')\n"
+                              "e:SetChanged(true, false)\n"
+                              "tLuaLog('B SAVED ' .. tostring(tFrameWindow():Save()))\n",
+                          p.sDocB, 90))
+        << tProgramLog(sHomeB);
+    ASSERT_NE(tProgramLog(sHomeB).find("B SAVED true"), std::string::npos) << tProgramLog(sHomeB);
+    ASSERT_EQ(p.Query("SELECT count(*) FROM " + p.sPrefix + "entries WHERE name = 'pomme'"), "1");
+
+    // Ann's views, read as soon as her list shows the new headword.
+    ASSERT_TRUE(p.Post(sHomeA, tViewsCommand(sHomeA + "/after.txt", "r:find('|pomme|', 1, true)", 60), 90))
+        << tProgramLog(sHomeA);
+    const std::string sAfter = tReadAll(sHomeA + "/after.txt");
+    EXPECT_NE(sAfter.find("|pomme|"), std::string::npos) << "the poll brought the change: " << sAfter;
+    EXPECT_NE(sAfter.find("FIRST pomme 3\n"), std::string::npos)
+        << "the entry is whole as soon as the list shows the change: " << sAfter;
+    EXPECT_NE(sAfter.find(sID + "\n"), std::string::npos) << "the apple stays selected: " << sAfter;
+    EXPECT_NE(sAfter.find("LEMMA pomme\n"), std::string::npos) << sAfter;
+    EXPECT_NE(sAfter.find("SENSES 3\n"), std::string::npos) << "the entry keeps its senses: " << sAfter;
+    EXPECT_NE(sAfter.find("DEF a pome fruit\n"), std::string::npos) << sAfter;
+    EXPECT_EQ(sAfter.find("DEF a fruit\n"), std::string::npos) << sAfter;
+    const size_t nHtml = sAfter.find("HTML ");
+    ASSERT_NE(nHtml, std::string::npos) << sAfter;
+    const std::string sHtml = sAfter.substr(nHtml);
+    EXPECT_NE(sHtml.find("pomme"), std::string::npos) << sHtml;
+    EXPECT_NE(sHtml.find("a pome fruit"), std::string::npos) << sHtml;
+    EXPECT_NE(sHtml.find("Malus"), std::string::npos) << sHtml;
+    EXPECT_EQ(sHtml.find("Entry-&gt;Sense"), std::string::npos) << sHtml;
+    EXPECT_EQ(sHtml.find("Entry->Sense"), std::string::npos) << sHtml;
+    EXPECT_EQ(tProgramLog(sHomeA).find("CHILD RELATION"), std::string::npos) << tProgramLog(sHomeA);
+    EXPECT_EQ(sHtml.find("CHILD RELATION"), std::string::npos) << sHtml;
+
+    // Bob's program deletes the bank; Ann's list and preview drop it.
+    ASSERT_TRUE(p.RunOnce(sHomeB, "b2",
+                          "local e = find('bank')\n"
+                          "tLuaLog('B CHECKOUT bank ' .. tostring(modify(e)))\n"
+                          "local w = tFrameWindow():GetLanguageWindow(doc:GetSection(0))\n"
+                          "tLuaLog('B DELETED ' .. tostring(w:EntryDelete(e, true)))\n"
+                          "tLuaLog('B SAVED2 ' .. tostring(tFrameWindow():Save()))\n",
+                          p.sDocB, 90))
+        << tProgramLog(sHomeB);
+    ASSERT_NE(tProgramLog(sHomeB).find("B SAVED2 true"), std::string::npos) << tProgramLog(sHomeB);
+    ASSERT_TRUE(p.Post(sHomeA, tViewsCommand(sHomeA + "/gone.txt", "not r:find('|bank|', 1, true)", 60), 90))
+        << tProgramLog(sHomeA);
+    const std::string sGone = tReadAll(sHomeA + "/gone.txt");
+    EXPECT_EQ(sGone.find("|bank|"), std::string::npos) << sGone;
+    const size_t nGoneHtml = sGone.find("HTML ");
+    ASSERT_NE(nGoneHtml, std::string::npos) << sGone;
+    EXPECT_NE(sGone.find("a pome fruit", nGoneHtml), std::string::npos) << sGone;
+    EXPECT_EQ(sGone.find("bank", nGoneHtml), std::string::npos) << "the preview drops the deleted entry: " << sGone;
+    EXPECT_EQ(tProgramLog(sHomeA).find("CHILD RELATION"), std::string::npos) << tProgramLog(sHomeA);
+    p.Post(sHomeA, "finished = true\n", 10);
+}
+
+// Two programs run on one SQLite file while a third saves another termbase
+// into it: the first keeps turning its event loop, and its longest stall
+// between two turns is printed.
+TEST(TwoPrograms, AThirdProgramSavingAsIntoTheFileLeavesTheOthersAnswering)
+{
+    tsSQLitePrograms p;
+    std::string sWhy;
+    ASSERT_TRUE(p.Make(&sWhy)) << sWhy;
+    const std::string sHomeA = qtest::MakeTempDir("stall-a");
+    const std::string sHomeB = qtest::MakeTempDir("stall-b");
+    const std::string sHomeC = qtest::MakeTempDir("stall-c");
+    ASSERT_TRUE(p.StartDriven(sHomeA, p.sDocA)) << tProgramLog(sHomeA);
+    ASSERT_TRUE(p.StartDriven(sHomeB, p.sDocB)) << tProgramLog(sHomeB);
+
+    // Ann's program measures the gaps between its turns, on the system's
+    // uptime clock, until the third program has ended.
+    const std::string sDone = sHomeA + "/third-done";
+    const std::string sMeasuring = sHomeA + "/measuring";
+    const std::string sMeasure = R"LUA(
+local function now()
+  local h = io.open('/proc/uptime')
+  local t = h:read('*n')
+  h:close()
+  return t
+end
+local longest, turns = 0, 0
+local last = now()
+touch(')LUA" + sMeasuring + R"LUA(')
+while not exists(')LUA" + sDone + R"LUA(') and turns < 6000 do
+  tFakeIdleProcessMessageLoop(20)
+  local t = now()
+  if t - last > longest then longest = t - last end
+  last = t
+  turns = turns + 1
+end
+tLuaLog('A STALL ' .. math.floor(longest * 1000 + 0.5) .. ' ms TURNS ' .. turns)
+)LUA";
+    const int nMeasure = p.Send(sHomeA, sMeasure);
+    const auto tReady = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(30000));
+    while (!std::ifstream(sMeasuring) && std::chrono::steady_clock::now() < tReady)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::ifstream(sMeasuring)) << tProgramLog(sHomeA);
+
+    // The third program saves the termbase it opened under a new prefix of
+    // the same file.
+    const std::string sTarget = qtest::Narrow(p.info.sConnectionString) + "|third" + std::to_string(getpid()) + "_";
+    const bool bThirdEnded = p.RunOnce(sHomeC, "c",
+                                       "local g = tStringToGUID('00000000000000000000000000000000')\n"
+                                       "local found, g2 = g_pIORegistry:GetIOTypeFromTag('odbc', g)\n"
+                                       "if type(g2) == 'userdata' then g = g2 end\n"
+                                       "tLuaLog('C SAVEAS ' .. tostring(tFrameWindow():SaveAs(g, '" +
+                                           sTarget + "')))\n",
+                                       p.sDocB, 90);
+    qtest::WriteFile(sDone, "");
+    EXPECT_TRUE(bThirdEnded) << tProgramLog(sHomeC);
+    EXPECT_NE(tProgramLog(sHomeC).find("C SAVEAS true"), std::string::npos) << tProgramLog(sHomeC);
+    const std::string sThirdPrefix = "third" + std::to_string(getpid()) + "_";
+    EXPECT_EQ(p.Query("SELECT count(*) FROM " + sThirdPrefix + "entries WHERE name = 'apple'"), "1");
+
+    ASSERT_TRUE(tWaitForLog(sHomeA, "DRIVEN DONE " + std::to_string(nMeasure), 60)) << tProgramLog(sHomeA);
+    const std::string sLogA = tProgramLog(sHomeA);
+    const size_t n = sLogA.find("A STALL ");
+    ASSERT_NE(n, std::string::npos) << sLogA;
+    const std::string sLine = sLogA.substr(n, sLogA.find('\n', n) - n);
+    std::printf("%s\n", sLine.c_str());
+    int nStall = -1, nTurns = -1;
+    ASSERT_EQ(std::sscanf(sLine.c_str(), "A STALL %d ms TURNS %d", &nStall, &nTurns), 2) << sLine;
+    EXPECT_GT(nTurns, 0);
+    EXPECT_LT(nStall, qtest::ScaledMs(20000)) << "Ann's program stopped answering";
+
+    // Both running programs still answer.
+    EXPECT_TRUE(p.Post(sHomeA, "tLuaLog('A ANSWERS ' .. rows(0))\n", 30)) << tProgramLog(sHomeA);
+    EXPECT_TRUE(p.Post(sHomeB, "tLuaLog('B ANSWERS ' .. rows(0))\n", 30)) << tProgramLog(sHomeB);
+    EXPECT_EQ(tProgramLog(sHomeA).find("Unknown error committing"), std::string::npos) << tProgramLog(sHomeA);
+    p.Post(sHomeA, "finished = true\n", 10);
+    p.Post(sHomeB, "finished = true\n", 10);
 }
