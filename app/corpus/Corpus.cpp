@@ -1506,7 +1506,7 @@ void tcCorpusTextReader::GetTextAccess(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
     const bool bCache = uTotal < pCache->m_uSizeLimit && nFileSize >= 0 && nFileSize <= s_nCorpMaxCachedFileSize &&
                         static_cast<uint64_t>(nFileSize) + uTotal < pCache->m_uSizeLimit;
 
-    m_pFileStream = new wxFFileInputStream(m_sOpenPath, "rb");
+    m_pFileStream = new wxFFileInputStream(m_sOpenPath, "rbe");
     if (!m_pFileStream->IsOk())
     {
         m_aErrors.push_back(L"Error opening file: " + m_sOpenPath);

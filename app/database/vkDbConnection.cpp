@@ -284,7 +284,7 @@ bool tcDbConnection::SetSqlLogging(bool bOn, const std::wstring& sFile, bool bAp
     m_pSqlLog = nullptr;
     if (!bOn)
         return true;
-    m_pSqlLog = std::fopen(tDbToUTF8(sFile).c_str(), bAppend ? "a" : "w");
+    m_pSqlLog = std::fopen(tDbToUTF8(sFile).c_str(), bAppend ? "ae" : "we");
     return m_pSqlLog != nullptr;
 }
 

@@ -142,7 +142,7 @@ std::wstring tSessionDocumentKey(const std::wstring& s)
 
 std::wstring tcODBC::SessionRecoveryFolder(int nSessionID) const
 {
-    return tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery/" +
+    return tODBCRecoveryRoot() + L"/" +
            tSessionDocumentKey((m_sDataSourceName + L"|" + m_sTablePrefix).ToStdWstring()) + L"/session_" +
            std::to_wstring(nSessionID);
 }
@@ -775,7 +775,7 @@ bool tcODBC::SessionHeartbeat(bool bForce)
     // start should this program be killed.
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
     for (const auto& it : m_mapCheckedOut)
-        if (it.second && it.second->HasChanged() && wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
+        if (it.second && it.second->HasChanged() && tODBCMakeRecoveryFolder(sFolder))
             tODBCWriteEntryXML(it.second, sFolder + L"/entry_" + std::to_wstring(it.first) + L".xml");
     PruneRecoveryFiles();
     return bOK;

@@ -163,7 +163,7 @@ void tcSQLFileWriter::OpenNumber(int nNumber)
     // Written beside the target and renamed over it once closed, so that a
     // reader never sees half a file under the final name.
     m_sTemp = m_sTarget + ".part";
-    m_pFile = std::fopen(m_sTemp.c_str(), "wb");
+    m_pFile = std::fopen(m_sTemp.c_str(), "wbe");
     if (m_pFile)
     {
         m_StreamBuffer.resize(kStreamBufferSize);

@@ -7,6 +7,7 @@
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkURL.h"
 #include "foundation/vkUtils.h"
+#include "net/vkCURLSockets.h"
 #include "settings/vkOptions.h"
 
 #include <curl/curl.h>
@@ -303,6 +304,8 @@ int tGetURLPerformHelper(void* p, const std::function<void()>& fBeforeTry)
     curl_easy_setopt(pCURL, CURLOPT_REDIR_PROTOCOLS_STR, kHTTPProtocols);
     curl_easy_setopt(pCURL, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(pCURL, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A child the program starts while a transfer is open must not hold it.
+    tCURLOpenSocketsCloseOnExec(pCURL);
 
     if (wxThread::IsMain() && g_bStorePending)
         tStorePreferredConnection();

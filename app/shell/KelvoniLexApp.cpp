@@ -68,12 +68,14 @@
 #include "selftest/vkStressTestSystem.h"
 
 #include <wx/datetime.h>
+#include <wx/dialog.h>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/snglinst.h>
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
@@ -85,6 +87,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <clocale>
 #include <cstdio>
@@ -173,14 +176,84 @@ unsigned long long tFreeMemoryBytes()
                                    : 0ULL;
 }
 
+void tCloseOnSignal(int nSignal);
+
+// The modal dialogs open now, innermost last. The toolkit also runs a
+// signal's handler inside a modal dialog's loop; the frame the dialog sits
+// on must outlive that loop, so the close waits until the last one ended.
+class tcOpenModals : public wxModalDialogHook
+{
+public:
+    // Ends every open dialog and closes the program after the last one;
+    // false when none is open.
+    bool CloseAfterModals(int nSignal)
+    {
+        if (m_apOpen.empty())
+            return false;
+        m_nPendingSignal = nSignal;
+        for (auto it = m_apOpen.rbegin(); it != m_apOpen.rend(); ++it)
+            tEnd(*it);
+        return true;
+    }
+
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        m_apOpen.push_back(pDialog);
+        // One shown while the program closes ends as soon as it runs.
+        if (m_nPendingSignal)
+            wxTheApp->CallAfter([this, pDialog] {
+                if (std::find(m_apOpen.begin(), m_apOpen.end(), pDialog) != m_apOpen.end())
+                    tEnd(pDialog);
+            });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* pDialog) override
+    {
+        m_apOpen.erase(std::remove(m_apOpen.begin(), m_apOpen.end(), pDialog), m_apOpen.end());
+        if (m_apOpen.empty() && m_nPendingSignal)
+        {
+            const int nSignal = m_nPendingSignal;
+            m_nPendingSignal = 0;
+            // After the code that showed the dialog has gone on and returned.
+            wxTheApp->CallAfter([nSignal] { tCloseOnSignal(nSignal); });
+        }
+    }
+
+private:
+    // A dialog of the toolkit's own loop ends it; a native one ends its
+    // loop when it is hidden.
+    static void tEnd(wxDialog* pDialog)
+    {
+        if (pDialog->IsModal())
+            pDialog->EndModal(wxID_CANCEL);
+        else
+            pDialog->Hide();
+    }
+
+    std::vector<wxDialog*> m_apOpen;
+    int m_nPendingSignal = 0;
+};
+
+tcOpenModals& tOpenModals()
+{
+    static tcOpenModals hook;
+    return hook;
+}
+
 // SIGTERM and SIGINT end the program as a close of its window does, but
 // nobody is asked anything: unsaved changes stay unsaved, the document's
 // source releases its check-outs and logs its user off as it closes. The
 // toolkit calls this from its event loop, not from the signal handler.
 void tCloseOnSignal(int nSignal)
 {
-    vkLog(L"Signal %d: closing", nSignal);
     tPromptSetNoUserInteraction(true);
+    if (tOpenModals().CloseAfterModals(nSignal))
+    {
+        vkLog(L"Signal %d: ending the open dialogs first", nSignal);
+        return;
+    }
+    vkLog(L"Signal %d: closing", nSignal);
     // Nothing is saved, so nothing this program holds stays held.
     if (tcIO* pIO = g_App.GetCurrentIO())
         if (!pIO->ReleaseAllCheckouts())
@@ -758,6 +831,7 @@ bool KelvoniLexApp::OnInit()
 
     // From here a signal closes the program; its handler runs in the event
     // loop, never inside a running script.
+    tOpenModals().Register();
     SetSignalHandler(SIGTERM, &tCloseOnSignal);
     SetSignalHandler(SIGINT, &tCloseOnSignal);
 

@@ -60,10 +60,22 @@ std::map<void*, unsigned long long>& tMappings()
 }
 }
 
+namespace
+{
+// A file the program keeps open (a log, an export under way) must not stay
+// open in a child it starts meanwhile.
+std::string tCloseOnExecMode(std::string sMode)
+{
+    if (sMode.find('e') == std::string::npos)
+        sMode += 'e';
+    return sMode;
+}
+}
+
 FILE* _wfopen(const wchar_t* sPath, const wchar_t* sMode)
 {
     std::string sPath8 = tToUTF8(sPath);
-    std::string sMode8 = tToUTF8(sMode);
+    std::string sMode8 = tCloseOnExecMode(tToUTF8(sMode));
     return std::fopen(sPath8.c_str(), sMode8.c_str());
 }
 
@@ -73,7 +85,7 @@ FILE* tOpenFile(const wchar_t* sPath, const wchar_t* sMode, bool)
     if (f)
         return f;
     std::string sPath8 = vkWCToMB(g_nEncoding, wxString(sPath ? sPath : L""));
-    std::string sMode8 = vkWCToMB(g_nEncoding, wxString(sMode ? sMode : L""));
+    std::string sMode8 = tCloseOnExecMode(vkWCToMB(g_nEncoding, wxString(sMode ? sMode : L"")));
     f = std::fopen(sPath8.c_str(), sMode8.c_str());
     if (f)
         vkLog(L"tOpenFile failed on %s, succeeded on fopen.", sPath ? sPath : L"");

@@ -42,7 +42,7 @@ bool tcReplacingFile::Create(const std::string& sTarget8, const char* sTag)
     if (sTarget8.empty())
         return Fail(STEP_CREATE, ENOENT);
     m_sTemp8 = sTarget8 + "." + (sTag ? sTag : "tmp") + "-XXXXXX";
-    m_nFD = ::mkstemp(&m_sTemp8[0]);
+    m_nFD = ::mkostemp(&m_sTemp8[0], O_CLOEXEC);
     if (m_nFD < 0)
     {
         const int nErrno = errno;

@@ -3,6 +3,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkJSONRead.h"
 #include "foundation/vkLog.h"
+#include "net/vkCURLSockets.h"
 
 #include <curl/curl.h>
 
@@ -39,15 +40,9 @@ namespace
 // a URL from a script or a setting must not read local files.
 constexpr const char* kAllowedProtocols = "http,https";
 
-// Sockets of a transfer are not inherited by a child the program starts.
-curl_socket_t tOpenSocketCloseOnExec(void*, curlsocktype, curl_sockaddr* pAddress)
-{
-    return ::socket(pAddress->family, pAddress->socktype | SOCK_CLOEXEC, pAddress->protocol);
-}
-
 void tSetTransferLimits(CURL* pCURL)
 {
-    curl_easy_setopt(pCURL, CURLOPT_OPENSOCKETFUNCTION, &tOpenSocketCloseOnExec);
+    tCURLOpenSocketsCloseOnExec(pCURL);
     const tsHTTPClientLimits& limits = tHTTPClientLimits();
     curl_easy_setopt(pCURL, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(pCURL, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);

@@ -397,6 +397,65 @@ TEST(Sessions, RecoveryFilesHoldOnlyTheEntriesStillUnsaved)
     EXPECT_TRUE(tRecoveryEntries(t.a).empty());
 }
 
+TEST(Sessions, RecoveryFilesAndTheirFoldersArePrivateUnderAnOpenMask)
+{
+    std::string sHome = MakeTempDir("sessions-recovery-modes");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    const mode_t nOldMask = ::umask(022);
+    struct tsMaskBack
+    {
+        mode_t n;
+        ~tsMaskBack() { ::umask(n); }
+    } maskBack{nOldMask};
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_TRUE(pBank);
+    // A root an older version made open to others, and a recovery file
+    // already there with an open mode, which the next beat replaces.
+    const std::wstring sRoot = tODBCRecoveryRoot();
+    ASSERT_TRUE(wxFileName::Mkdir(sRoot, 0755, wxPATH_MKDIR_FULL));
+    ::chmod(wxString(sRoot).utf8_string().c_str(), 0755);
+    const std::wstring sSession = t.a.SessionRecoveryFolder(t.a.m_nSessionID);
+    const std::wstring sFile = sSession + L"/entry_" + std::to_wstring(pBank->GetID()) + L".xml";
+    ASSERT_TRUE(wxFileName::Mkdir(sSession, 0755, wxPATH_MKDIR_FULL));
+    std::ofstream(wxString(sFile).utf8_string()) << "old";
+    ::chmod(wxString(sFile).utf8_string().c_str(), 0644);
+
+    tcCheckout s;
+    teChangedStatus e = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
+    t.Quiet();
+    pBank->SetLemmaSign(L"bank unsaved");
+    pBank->SetChanged(true, false);
+    ASSERT_TRUE(t.a.SessionHeartbeat(true));
+    t.Quiet();
+    // The entry a deletion elsewhere throws away.
+    const std::wstring sDeleted = tODBCWriteRecoveryFile(pBank);
+    ASSERT_FALSE(sDeleted.empty());
+
+    auto fMode = [](const std::wstring& sPath) {
+        struct stat st;
+        return ::stat(wxString(sPath).utf8_string().c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    struct tsRow
+    {
+        const char* sCase;
+        std::wstring sPath;
+        mode_t nMode;
+    };
+    const std::wstring sDocument = wxFileName(sSession).GetPath().ToStdWstring();
+    for (const tsRow& r : {tsRow{"root", sRoot, 0700}, tsRow{"document folder", sDocument, 0700},
+                           tsRow{"session folder", sSession, 0700}, tsRow{"heartbeat file", sFile, 0600},
+                           tsRow{"file of a deleted entry", sDeleted, 0600}})
+        EXPECT_EQ(fMode(r.sPath), r.nMode) << r.sCase << std::oct << " 0" << fMode(r.sPath);
+    std::ifstream in(wxString(sFile).utf8_string());
+    const std::string sText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(sText.find("bank unsaved"), std::string::npos);
+}
+
 namespace
 {
 int tCheckoutSession(tsTwoInstances& t, unsigned nEntry)

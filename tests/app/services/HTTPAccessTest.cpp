@@ -1,6 +1,7 @@
 #include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
 #include "settings/vkOptions.h"
 #include "services/vkHTTPAccess.h"
@@ -11,12 +12,19 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -434,6 +442,83 @@ TEST_F(HTTPAccessTest, AWorkerReordersAtOnceAndTheMainThreadStoresThePreference)
     EXPECT_EQ(Describe(tGetNetConnections()), Describe(Variants({{0, ""}, {1, sDead}})));
     qtest::PumpEvents(100);
     EXPECT_EQ(Stored(), "0,");
+}
+
+namespace
+{
+// The sockets of this process whose far end is the port (its client side
+// of a connection to a local peer), as "socket:[inode]".
+std::set<std::string> ClientSocketsTo(unsigned short nPort)
+{
+    std::set<std::string> aInodes;
+    std::ifstream in("/proc/net/tcp");
+    std::string sLine;
+    std::getline(in, sLine);
+    while (std::getline(in, sLine))
+    {
+        std::istringstream fields(sLine);
+        std::string sSlot, sLocal, sRemote, sState, sQueues, sTimer, sRetransmits, sUid, sTimeout, sInode;
+        fields >> sSlot >> sLocal >> sRemote >> sState >> sQueues >> sTimer >> sRetransmits >> sUid >> sTimeout >>
+            sInode;
+        const size_t nColon = sRemote.find(':');
+        if (nColon != std::string::npos && std::stoul(sRemote.substr(nColon + 1), nullptr, 16) == nPort)
+            aInodes.insert("socket:[" + sInode + "]");
+    }
+    return aInodes;
+}
+
+std::set<std::string> OpenFilesOf(pid_t pid)
+{
+    std::set<std::string> aTargets;
+    const std::string sDir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(sDir))
+    {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec);
+        if (!ec)
+            aTargets.insert(target.string());
+    }
+    return aTargets;
+}
+}
+
+TEST_F(HTTPAccessTest, AChildStartedDuringATransferHoldsNeitherItsSocketNorAKeptFile)
+{
+    tcLoopbackPeer peer;
+    tsPeerReply slow = tsPeerReply::Text("late");
+    slow.nDelayMs = 1500;
+    peer.Script(slow);
+    const std::string sKept = m_sDir + "/kept.txt";
+    FILE* pKept = tCreateUTF8TextFile(wxString::FromUTF8(sKept), false);
+    ASSERT_NE(pKept, nullptr);
+    std::string sBody;
+    std::thread transfer([&] { sBody = tGetURL(W(peer.URL("/slow"))); });
+    ASSERT_TRUE(peer.WaitForRequests(1));
+    const std::set<std::string> aClient = ClientSocketsTo(peer.Port());
+    ASSERT_FALSE(aClient.empty());
+    // The pipe's end closes in the child when it has started the new program.
+    int aStarted[2];
+    ASSERT_EQ(::pipe2(aStarted, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        ::execl("/bin/sleep", "sleep", "20", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(aStarted[1]);
+    char c;
+    EXPECT_EQ(::read(aStarted[0], &c, 1), 0);
+    ::close(aStarted[0]);
+    const std::set<std::string> aChild = OpenFilesOf(pid);
+    for (const std::string& s : aClient)
+        EXPECT_EQ(aChild.count(s), 0u) << "the child holds the transfer's socket " << s;
+    EXPECT_EQ(aChild.count(std::filesystem::canonical(sKept).string()), 0u) << "the child holds the kept file";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    transfer.join();
+    EXPECT_EQ(sBody, "late");
+    tCloseTextFile(pKept);
 }
 
 TEST_F(HTTPAccessTest, NothingIsFetchedBeforeInitialisation)
