@@ -351,8 +351,10 @@ TEST_F(PollViews, TheRowHighlightedAfterARemoteDeleteIsTheSelectedEntryAndThePag
     const long nRows = pList->GetItemCount();
     ASSERT_GE(nRows, 2);
 
+    // Deleted as a program deletes it: its tree rows go with it.
     const wxDateTime dt = Later();
     Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?", {dt, static_cast<int>(nApple)});
+    Sql(L"DELETE FROM $tree WHERE entry_id = ?", {static_cast<int>(nApple)});
     Sql(L"UPDATE $info SET document_modified = ?", {dt});
     Poll();
     qtest::PumpUntil([&] { return m_pSection->m_pSelectedEntry != nullptr; }, 5000);
@@ -385,4 +387,6 @@ TEST_F(PollViews, TheRowHighlightedAfterARemoteDeleteIsTheSelectedEntryAndThePag
     EXPECT_NE(page.sPreview.find(L"Database last modified: " + sStamp), std::wstring::npos)
         << qtest::Narrow(page.sPreview);
     EXPECT_EQ(m_pSection->m_pSelectedEntry, nullptr);
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/poll_section_page_stamp.png").c_str());
 }
