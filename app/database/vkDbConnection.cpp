@@ -631,12 +631,13 @@ bool tcDbConnection::ExecSql(const std::wstring& sStatement, const std::vector<t
     }
     std::string s = tDbToUTF8(sStatement);
     const SQLRETURN r = SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()));
-    // The bound values live only for this call.
+    // The driver's diagnostics go with the next call on the handle: read
+    // before the bound values, which live only for this call, are reset.
+    const bool bOK = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
+    if (!bOK)
+        NoteFailure(SQL_HANDLE_STMT, h, nullptr);
     SQLFreeStmt(h, SQL_RESET_PARAMS);
-    if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA)
-        return true;
-    NoteFailure(SQL_HANDLE_STMT, h, nullptr);
-    return false;
+    return bOK;
 }
 
 bool tcDbConnection::GetNext()

@@ -372,6 +372,10 @@ public:
     void LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable);
 
     // ==== writing ===========================================================
+    // Whether a new document can be written under the data-source text: a
+    // name that connects and a prefix not taken. Asks nothing beyond the
+    // database log-on and holds no connection afterwards; false with sError.
+    bool CheckNewTarget(const std::wstring& sSource, std::wstring& sError);
     // Every table of a freshly created database, in order.
     bool WriteAll(tcProgress* pProgress);
     // Document, sections, entries, tree and nextid rows.

@@ -22,6 +22,8 @@
 #include "services/vkLoggableSource.h"
 
 #include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/textdlg.h>
 
 #include <algorithm>
@@ -93,8 +95,14 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
     // The first administrator needs a password before anything is created;
     // nothing of this program's holds the embedded file while it is asked.
     EndReads();
-    if (pDoc->GetUserManager()->m_aUsers.empty() && m_sInitialAdminPassword.empty() &&
-        !tODBCAskAdminPassword(m_sInitialAdminPassword))
+    const bool bAsk = pDoc->GetUserManager()->m_aUsers.empty() && m_sInitialAdminPassword.empty();
+    // The target is checked before the question.
+    if (bAsk && !CheckNewTarget(sSource, sError))
+    {
+        AddSaveError(sError);
+        return -1;
+    }
+    if (bAsk && !tODBCAskAdminPassword(m_sInitialAdminPassword))
     {
         AddSaveError(L"The document has no users and no password was given for its first administrator "
                      L"\"Admin\"; nothing was exported.");
@@ -111,6 +119,61 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
     if (n <= 0)
         return n < 0 ? n : -1;
     return WriteAll(pProgress) ? 1 : -1;
+}
+
+bool tcODBC::CheckNewTarget(const std::wstring& sSource, std::wstring& sError)
+{
+    tcDebugInfo di("CheckNewTarget");
+    std::wstring sName, sPrefix;
+    tsDbConnectInfo info;
+    if (sSource.empty() || !tODBCSplitDatasource(sSource, sName, sPrefix, sError))
+    {
+        if (sError.empty())
+            sError = L"No data source was given.";
+        return false;
+    }
+    if (!tODBCConnectInfoFor(sName, info, sError))
+        return false;
+    tWipe(info.sPassword);
+    // The embedded file that connecting would create: an empty one made
+    // only by this check goes again, so that a Save As given up leaves none.
+    std::wstring sNewFile;
+    {
+        const std::wstring sLower = wxString(info.sConnectionString).Lower().ToStdWstring();
+        const size_t n = sLower.find(L"database=");
+        if (sLower.find(L"sqlite") != std::wstring::npos && n != std::wstring::npos)
+        {
+            const size_t nEnd = info.sConnectionString.find(L';', n);
+            sNewFile = info.sConnectionString.substr(n + 9, nEnd == std::wstring::npos ? std::wstring::npos
+                                                                                       : nEnd - n - 9);
+            if (sNewFile.empty() || wxFileExists(sNewFile))
+                sNewFile.clear();
+        }
+    }
+    tWipe(info.sConnectionString);
+    auto forgetNewFile = [&] {
+        if (!sNewFile.empty() && wxFileExists(sNewFile) && wxFileName::GetSize(sNewFile) == 0)
+            wxRemoveFile(sNewFile);
+    };
+    ODBC_Destroy();
+    m_sDataSourceName = sName;
+    m_sTablePrefix = sPrefix;
+    if (!Connect(tPromptNoUserInteraction() || tNoUserInteraction()))
+    {
+        forgetNewFile();
+        sError = L"No connection to the data source " + tLoggableSource(sName) + L" could be made.";
+        return false;
+    }
+    const bool bTaken = m_pDb->TableExists((m_sTablePrefix + L"document").ToStdWstring());
+    // Nothing of this source waits on the target while its user is asked.
+    ODBC_Destroy();
+    forgetNewFile();
+    if (bTaken)
+    {
+        sError = L"There is an existing database which cannot be overwritten.";
+        return false;
+    }
+    return true;
 }
 
 bool tcODBC::WriteAll(tcProgress* pProgress)
@@ -202,7 +265,18 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     // The dialogs below wait for the user: nothing of this program's may
     // hold the embedded file meanwhile.
     EndReads();
+    // A target that cannot take the document is refused before anything is
+    // asked or changed.
+    {
+        std::wstring sError;
+        if (!CheckNewTarget(sTarget ? sTarget : L"", sError))
+        {
+            AddSaveError(sError);
+            return -1;
+        }
+    }
     tcUserManager* pUsers = pDoc->GetUserManager();
+    const bool bWasDirty = pDoc->IsDirty();
     // A failed save leaves the user's rights as they were: the users this
     // save adds go again, and the switches and the log-on come back.
     const bool bHadUsers = !pUsers->m_aUsers.empty();
@@ -221,6 +295,8 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
         pUsers->m_bAllowWithoutLogon = bAllowedWithoutLogon;
         if (pUsers->IsEnabled() != bWasEnabled)
             pUsers->SetEnabled(bWasEnabled);
+        if (!bWasDirty && pDoc->IsDirty())
+            pDoc->ClearDirty();
     };
     while (pUsers->m_aUsers.empty())
     {

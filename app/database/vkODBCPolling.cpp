@@ -573,6 +573,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
     if (ConnectionLost())
         return false;
     SetDocumentModifiedTime(dtStamp);
+    // What the views show as the database's last change.
+    if (dtStamp.IsValid())
+        pDoc->SetTimestamp(dtStamp);
     // The changed entries are whole again before any view hears of them: a
     // view redrawn from a cleared entry shows it without its content, and
     // an edit made there would save it so. The load runs after the stamp

@@ -12,6 +12,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
@@ -86,7 +87,30 @@ bool tSessionProcessGone(const tsSessionRow& row)
 {
     if (row.nPid <= 0 || row.sHost.empty() || row.sHost != tSessionHost())
         return false;
-    return kill(static_cast<pid_t>(row.nPid), 0) != 0 && errno == ESRCH;
+    const pid_t nPid = static_cast<pid_t>(row.nPid);
+    if (kill(nPid, 0) != 0 && errno == ESRCH)
+        return true;
+    // A killed program stays a zombie until its parent reaps it: it still
+    // answers the signal test but holds nothing and never beats again.
+    std::ifstream in("/proc/" + std::to_string(nPid) + "/stat");
+    std::string sStat;
+    if (!std::getline(in, sStat))
+        return false;
+    // The state follows the command name, which may hold ") " itself.
+    const size_t n = sStat.rfind(')');
+    if (n == std::string::npos || n + 2 >= sStat.size())
+        return false;
+    const char cState = sStat[n + 2];
+    return cState == 'Z' || cState == 'X' || cState == 'x';
+}
+
+// The driver's account of the last failure, for a log line; a connection
+// text it may quote keeps its secrets masked.
+std::wstring tSessionFailureText(const tcDbConnection* pDb)
+{
+    if (!pDb || pDb->GetLastError().empty())
+        return L"";
+    return L" (" + tMaskSecrets(pDb->GetLastError()) + L")";
 }
 
 // Reads the rows of one statement; the statement and its values are the
@@ -754,9 +778,11 @@ bool tcODBC::SessionHeartbeat(bool bForce)
         if (!bOK)
         {
             const bool bLocked = m_pBeatDb->IsLocked();
+            // Taken before the rollback, which notes its own outcome.
+            const std::wstring sWhy = tSessionFailureText(m_pBeatDb);
             m_pBeatDb->RollbackTrans();
-            vkLog(L"Sessions: the heartbeat of session %d failed%s", m_nSessionID,
-                  bLocked ? L": the database file is locked by another program" : L"");
+            vkLog(L"Sessions: the heartbeat of session %d failed%s%s", m_nSessionID,
+                  bLocked ? L": the database file is locked by another program" : L"", sWhy.c_str());
             if (bLocked)
                 return false;
         }
@@ -765,9 +791,10 @@ bool tcODBC::SessionHeartbeat(bool bForce)
     {
         m_pSessionsTable->StartAtomicTransaction();
         bOK = m_pSessionsTable->Update("nWi", L"heartbeat", L"session_id", m_nSessionID);
+        const std::wstring sWhy = bOK ? std::wstring() : tSessionFailureText(m_pDb);
         m_pSessionsTable->EndAtomicTransaction(bOK);
         if (!bOK)
-            vkLog(L"Sessions: the heartbeat of session %d failed", m_nSessionID);
+            vkLog(L"Sessions: the heartbeat of session %d failed%s", m_nSessionID, sWhy.c_str());
     }
 
     FindLostCheckouts();

@@ -1111,5 +1111,18 @@ bool tcDbTable::UpdateStatistics()
 {
     if (m_sUpdateStatistics.empty())
         return true;
-    return CheckNames() && m_pDb->ExecSql(tFill(m_sUpdateStatistics, m_sTableName));
+    if (!CheckNames())
+        return false;
+    const bool bOK = m_pDb->ExecSql(tFill(m_sUpdateStatistics, m_sTableName));
+    // The statistics are written like rows: on a connection without
+    // autocommit the statement opens a write transaction, which on the
+    // embedded file would lock out every other connection until the next
+    // commit. Ended here unless a caller's own transaction is open.
+    if (tOpenTransactions()[m_pDb].empty())
+    {
+        if (bOK)
+            return m_pDb->CommitTrans();
+        m_pDb->RollbackTrans();
+    }
+    return bOK;
 }

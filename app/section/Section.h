@@ -931,6 +931,9 @@ public:
     void SelectListRow(int nRow, bool bQuiet);
     // A move of the list selection that selects the row's entry.
     void MoveListSelection(int nRow);
+    // With no entry selected, selects the highlighted row's entry, so that
+    // the list and the views agree.
+    void SelectHighlightedRow();
     // Takes the entry's rows out, appending their old numbers.
     void RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved);
     // Re-sorts an entry whose headword the user changed here.

@@ -706,6 +706,16 @@ void CSection::CheckIfEntryListSortByAttrChanged(tcNode* pNode, tcAttribute* pAt
 
 // Selection, navigation and focus ---------------------------------------------------
 
+void CSection::SelectHighlightedRow()
+{
+    // Whatever was selected meanwhile stands.
+    if (m_pSelectedEntry || m_pSelectedNode || !m_pEntryList)
+        return;
+    const long nRow = tFirstSelected(m_pEntryList);
+    if (nRow >= 0 && nRow < static_cast<long>(m_apSorted.size()))
+        UpdateSelectedEntry(static_cast<int>(nRow), true);
+}
+
 void CSection::SetSelectedEntry(unsigned nEntryID, bool bForce)
 {
     vkLog(L"CSection::SetSelectedEntry(%d)", static_cast<int>(nEntryID));

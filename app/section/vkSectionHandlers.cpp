@@ -492,7 +492,16 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
                     SectionRecord().pSelectedEntry = nullptr;
                     SetSelectedNode(nullptr, true);
                     RefreshControls(true, true, false, true);
+                    // The highlight passed to the next row, as after a delete
+                    // made here; that row's entry is selected once the
+                    // change is through, since selecting may load it and the
+                    // sender may be in the middle of its own work.
+                    CallAfter([this] { SelectHighlightedRow(); });
                 }
+                else
+                    // The section page counts the entries and shows when
+                    // the document last changed.
+                    RefreshControls(false, false, false, true);
             }
         }
         else

@@ -2,6 +2,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
@@ -112,6 +113,16 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
 
     bool bNoAsk = (m_pDoc && m_pDoc->LockedForWriting()) || bQuiet || m_bAutoCheckout;
     bool bSilent = bNoAsk || tApp()->GetNoUserInteraction();
+    // A batch run has nobody to show a box to: its messages go to the log
+    // and standard error, where its caller looks.
+    const bool bBatch = vkLogInBatchRun();
+    auto refuse = [&](const std::wstring& sText) {
+        if (!bSilent)
+            ShowError(sText);
+        else if (bBatch)
+            vkLogVisibleWarningStr(sText);
+        return false;
+    };
     tcCheckout status;
     status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
     status.m_nUserID = 0;
@@ -120,9 +131,7 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
     switch (status.m_nStatus)
     {
     case CHECKOUT_UNKNOWN:
-        if (!bSilent)
-            ShowError(sFailedStatus);
-        return false;
+        return refuse(sFailedStatus);
     case CHECKOUT_CHECKEDOUTSELF:
         return true;
     case CHECKOUT_CHECKEDOUT:
@@ -145,6 +154,9 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
             m_pEvtEntryWillChange->Trigger(pContext, pEntry);
             return true;
         }
+        // Nobody answers the offer in a batch run: it is declined, and told.
+        if (status.m_bHolderSilent && bBatch)
+            vkLogVisibleWarningStr(SilentHolderText(m_pDoc, status) + L" (No user to answer: not taken over.)");
         // Another holds it, as the entry list shows: the question would only
         // lead to the refusal. Without a user the request is still tried, as
         // the holder may have let it go since.
@@ -160,9 +172,7 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
             return false;
         break;
     default:
-        if (!bSilent)
-            ShowError(sCheckedOutToOther);
-        return false;
+        return refuse(sCheckedOutToOther);
     }
 
     if (m_pIO->RequestCheckout(pEntry, status, eChanged))
@@ -175,15 +185,11 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         m_pEvtEntryWillChange->Trigger(pContext, pEntry);
         return true;
     }
-    if (bSilent || status.m_bReported)
+    if (status.m_bReported)
         return false;
     if (eChanged == CHANGEDSTATUS_DELETED)
-    {
-        ShowError(sNoLongerExists);
-        return false;
-    }
-    ShowError(status.m_nStatus == CHECKOUT_UNKNOWN ? std::wstring(sFailedStatus) : HeldByOtherText(m_pDoc, status));
-    return false;
+        return refuse(sNoLongerExists);
+    return refuse(status.m_nStatus == CHECKOUT_UNKNOWN ? std::wstring(sFailedStatus) : HeldByOtherText(m_pDoc, status));
 }
 
 namespace

@@ -6,6 +6,8 @@
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkReadersWriter.h"
+#include "foundation/vkAppContext.h"
+#include "foundation/vkLog.h"
 #include "io/vkCheckout.h"
 #include "io/vkIORegistry.h"
 #include "model/vkDocument.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -408,4 +411,34 @@ TEST(Checkouts, AnEntryShownHeldByAnotherIsRefusedWithoutTheQuestion)
         EXPECT_EQ(prompts.Count(L"Would you like to check this entry out now?"), 1) << "a free entry is asked about";
     }
     EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+
+    // A batch run has no user: the refusal, and the offer to take over from
+    // a holder gone silent, reach the log and standard error instead.
+    struct tsBatch
+    {
+        tsBatch() : bWas(tApp()->GetNoUserInteraction()) { tApp()->SetNoUserInteraction(true), vkLogBatchRun(true); }
+        ~tsBatch() { vkLogBatchRun(false), tApp()->SetNoUserInteraction(bWas); }
+        bool bWas;
+    };
+    auto fBatch = [&](tcEntry* pEntry) {
+        tsBatch batch;
+        ::testing::internal::CaptureStderr();
+        const bool bOK = controller.RequestModify(pEntry, false, nullptr, nullptr);
+        t.Quiet();
+        std::fflush(stderr);
+        const std::string sErr = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(bOK);
+        return sErr;
+    };
+    const std::string sRefused = fBatch(pBankA);
+    EXPECT_NE(sRefused.find("Sorry, that entry is checked out to another user. (bob)"), std::string::npos) << sRefused;
+    const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?", {dtOld, t.b.m_nSessionID}));
+    t.a.m_nSilenceCacheMs = -1;
+    const std::string sOffered = fBatch(pBankA);
+    EXPECT_NE(sOffered.find("checked out to bob, whose program has not been heard from"), std::string::npos)
+        << sOffered;
+    EXPECT_NE(sOffered.find("not taken over"), std::string::npos) << sOffered;
+    EXPECT_EQ(t.Checkouts()[static_cast<int>(pBankA->GetID())], static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID))
+        << "nobody answered: bob keeps the entry";
 }

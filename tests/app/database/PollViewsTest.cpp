@@ -331,3 +331,62 @@ TEST_F(PollViews, SelectedEntryChangedByAnotherProgramIsShownWholeBeforeAnyClick
     EXPECT_EQ(gone.sPreview.find(L"bank"), std::wstring::npos) << qtest::Narrow(gone.sPreview);
     EXPECT_NE(gone.sPreview.find(L"a pome fruit"), std::wstring::npos) << qtest::Narrow(gone.sPreview);
 }
+
+// The selected entry deleted by another program: the row its highlight
+// passes to is the section's selected entry too, as after a delete made
+// here, and the section page tells when the database last changed as of
+// the poll.
+TEST_F(PollViews, TheRowHighlightedAfterARemoteDeleteIsTheSelectedEntryAndThePageShowsTheNewStamp)
+{
+    wxListCtrl* pList = m_pSection->m_pEntryList;
+    auto fHighlighted = [&]() -> tcEntry* {
+        const long n = pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        return n >= 0 ? m_pSection->GetLemmaListEntry(static_cast<int>(n)) : nullptr;
+    };
+    const unsigned nApple = IDOf(L"apple"), nBank = IDOf(L"bank");
+    ASSERT_TRUE(nApple && nBank);
+    m_pSection->SetSelectedEntry(nApple, true);
+    ASSERT_NE(tReadViewsOnceShown(m_pSection, L"a fruit", true).sPreview.find(L"a fruit"), std::wstring::npos);
+    ASSERT_EQ(fHighlighted(), m_pSection->m_pSelectedEntry);
+    const long nRows = pList->GetItemCount();
+    ASSERT_GE(nRows, 2);
+
+    // Deleted as a program deletes it: its tree rows go with it.
+    const wxDateTime dt = Later();
+    Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?", {dt, static_cast<int>(nApple)});
+    Sql(L"DELETE FROM $tree WHERE entry_id = ?", {static_cast<int>(nApple)});
+    Sql(L"UPDATE $info SET document_modified = ?", {dt});
+    Poll();
+    qtest::PumpUntil([&] { return m_pSection->m_pSelectedEntry != nullptr; }, 5000);
+    tcEntry* pShown = fHighlighted();
+    EXPECT_EQ(pList->GetItemCount(), nRows - 1);
+    ASSERT_NE(pShown, nullptr) << "the highlight passed to another row";
+    EXPECT_EQ(m_pSection->m_pSelectedEntry, pShown) << "the highlighted row is the selected entry";
+    EXPECT_NE(pShown->GetID(), nApple);
+    const std::wstring sShown = pShown->GetLemmaSign() ? pShown->GetLemmaSign() : L"";
+    if (!sShown.empty())
+    {
+        tsViews v = tReadViewsOnceShown(m_pSection, sShown, true);
+        EXPECT_NE(v.sPreview.find(sShown), std::wstring::npos) << qtest::Narrow(v.sPreview);
+    }
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/poll_deleted_selected_entry.png").c_str());
+
+    // The section page, then another entry deleted elsewhere: the page
+    // shows the poll's stamp.
+    m_pSection->UpdateSelectedEntry(-1, true);
+    qtest::PumpEvents(60);
+    const wxDateTime dt2 = Later();
+    const unsigned nOther = IDOf(L"bank") == pShown->GetID() ? 0 : IDOf(L"bank");
+    Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?",
+        {dt2, static_cast<int>(nOther ? nOther : pShown->GetID())});
+    Sql(L"UPDATE $info SET document_modified = ?", {dt2});
+    Poll();
+    const std::wstring sStamp = (dt2.FormatISODate() + L" " + dt2.FormatISOTime()).ToStdWstring();
+    tsViews page = tReadViewsOnceShown(m_pSection, sStamp, true);
+    EXPECT_NE(page.sPreview.find(L"Database last modified: " + sStamp), std::wstring::npos)
+        << qtest::Narrow(page.sPreview);
+    EXPECT_EQ(m_pSection->m_pSelectedEntry, nullptr);
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/poll_section_page_stamp.png").c_str());
+}

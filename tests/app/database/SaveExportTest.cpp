@@ -20,6 +20,8 @@
 #include "../../support/vkDbBackends.h"
 #include "../../support/vkDialogKeys.h"
 #include "../../support/vkTestSupport.h"
+#include "../../support/vkLogCapture.h"
+#include "vkTwoInstances.h"
 
 #include <wx/textdlg.h>
 #include <wx/utils.h>
@@ -541,7 +543,10 @@ TEST(SaveExportUsers, WithoutAUserNoAdministratorIsMadeSilently)
         EXPECT_TRUE(tHasSaveError(s, L"no password was given for its first administrator")) << tSaveErrors(s);
         EXPECT_TRUE(tb.doc.GetUserManager()->m_aUsers.empty()) << "no Admin with an empty password";
     }
-    // Nothing was created: the prefix is still free.
+    // Nothing was created: no file, and the prefix is still free.
+    const std::wstring& sConn = info.sConnectionString;
+    const size_t nFile = sConn.find(L"Database=") + 9;
+    EXPECT_FALSE(wxFileExists(sConn.substr(nFile, sConn.find(L';', nFile) - nFile)));
     tcODBC s;
     s.SetDoc(&tb.doc);
     s.m_sInitialAdminPassword = L"Adm1n!";
@@ -655,6 +660,170 @@ TEST(SaveExportUsers, AFailedSaveAsLeavesTheUsersAndTheirRightsAsTheyWere)
         EXPECT_TRUE(tMayExport(&tb.doc)) << "exports are allowed as before; users: " << bUsers;
     }
     tPromptSetTextAnswerer(nullptr);
+}
+
+// A Save As whose target cannot take the document is refused before any
+// question: no administrator password, no user management, and the
+// document stays as it was, not marked changed.
+TEST(SaveExportUsers, ASaveAsToAnUnusableTargetAsksNothingAndLeavesTheDocumentAsItWas)
+{
+    std::wstring sTaken;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sTaken, info, nullptr));
+    {
+        tcNoUserInteraction noUser;
+        tcSaveTermbase first;
+        tcODBC s;
+        s.SetDoc(&first.doc);
+        ASSERT_EQ(s.SaveAs(sTaken.c_str(), nullptr), 1) << tSaveErrors(s);
+        s.DetachDoc();
+    }
+    // A user who would answer every question.
+    qpoll::tcPollPromptRecorder boxes(wxOK);
+    std::vector<std::string> aDialogs;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        aDialogs.push_back(pDialog->GetName().utf8_string());
+        pDialog->EndModal(wxID_CANCEL);
+    });
+    int nTextQuestions = 0;
+    tPromptSetTextAnswerer([&](const std::wstring&, const std::wstring&, const std::vector<std::wstring>&,
+                               std::vector<std::wstring>& asTexts) {
+        ++nTextQuestions;
+        asTexts.assign(1, L"Adm1n!");
+        return true;
+    });
+    const struct
+    {
+        const char* sWhat;
+        std::wstring sTarget;
+        const wchar_t* sError;
+    } aCases[] = {
+        {"no data source before the prefix", L"|wq_", L"neither"},
+        {"nothing at all", L"", L"No data source was given"},
+        {"a prefix unfit for a table name", L"Main|wq-1", L"may only hold"},
+        {"a prefix already taken", sTaken, L"cannot be overwritten"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        tcSaveTermbase tb;
+        tcUserManager* pUsers = tb.doc.GetUserManager();
+        for (tcUser* p : pUsers->m_aUsers)
+            delete p;
+        pUsers->m_aUsers.clear();
+        pUsers->SetEnabled(false);
+        tb.doc.ClearDirty();
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        EXPECT_EQ(s.SaveAs(c.sTarget.c_str(), nullptr), -1);
+        EXPECT_TRUE(tHasSaveError(s, c.sError)) << tSaveErrors(s);
+        EXPECT_EQ(nTextQuestions, 0) << "no administrator password was asked for";
+        EXPECT_TRUE(aDialogs.empty()) << aDialogs.front();
+        EXPECT_TRUE(pUsers->m_aUsers.empty()) << "no Admin was added";
+        EXPECT_FALSE(pUsers->IsEnabled()) << "user management stays off";
+        EXPECT_FALSE(tb.doc.IsDirty()) << "the document is not marked changed";
+        EXPECT_EQ(s.m_pDb, nullptr) << "no connection is left open";
+    }
+    tPromptSetTextAnswerer(nullptr);
+    tPromptSetDialogDriver(nullptr);
+}
+
+namespace
+{
+// One integer a statement reads, on a connection of its own; -1 when none.
+int tReadInt(const tsDbConnectInfo& info, const std::wstring& sStatement, const std::vector<tsDbValue>& aValues)
+{
+    std::unique_ptr<tcDbConnection> pDb = tDbGetConnection(info);
+    if (!pDb)
+        return -1;
+    std::vector<tsDbParam> a;
+    for (const auto& v : aValues)
+        a.push_back(v.m);
+    int32_t n = -1;
+    if (!pDb->ExecSql(sStatement, a) || !pDb->GetNext() || !pDb->GetDataInt(1, n))
+        n = -1;
+    pDb->CommitTrans();
+    return n;
+}
+}
+
+// A Save As under a new prefix of the database the document is open in, as
+// the frame does it: a new source writes the copy, then the old one is
+// closed. The old session ends and its user is logged off there, and the
+// user's next start on the old prefix finds nothing amiss.
+TEST_P(SaveExport, SaveAsIntoItsOwnDatabaseEndsTheOldSessionAndLogsTheUserOff)
+{
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    std::string sWhy;
+    if (!tNewTarget(GetParam(), sSource, info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    {
+        tcNoUserInteraction noUser;
+        tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1) << tSaveErrors(s);
+        s.DetachDoc();
+    }
+    const size_t nBar = sSource.find(L'|');
+    const std::wstring sPrefix = sSource.substr(nBar + 1);
+    const std::wstring sTarget = sSource + L"copy_";
+    {
+        tcODBC probe;
+        probe.m_sDataSourceName = sSource.substr(0, nBar);
+        probe.m_sTablePrefix = sPrefix + L"copy_";
+        RememberDbLogon(probe, info);
+    }
+    tcTestDocument doc;
+    auto pOld = std::make_unique<tcODBC>();
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(OpenAll(*pOld, doc.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    }
+    const int nSession = pOld->m_nSessionID;
+    ASSERT_GT(nSession, 0);
+    const std::wstring sState = L"SELECT state FROM " + sPrefix + L"sessions WHERE session_id = ?";
+    const std::wstring sLoggedIn = L"SELECT loggedin FROM " + sPrefix + L"users WHERE name = ?";
+    pOld->EndReads();
+    if (pOld->m_pDb && tDbTableOpenTransactions(pOld->m_pDb).empty())
+        pOld->m_pDb->CommitTrans();
+    ASSERT_EQ(tReadInt(info, sState, {nSession}), 1);
+    ASSERT_EQ(tReadInt(info, sLoggedIn, {L"ann"}), 1);
+
+    std::string sOut;
+    long long nSaveMs = 0, nCloseMs = 0;
+    {
+        tcNoUserInteraction noUser;
+        tcODBC copy;
+        copy.SetDoc(&doc.doc);
+        sOut = tCaptureLog([&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            EXPECT_EQ(copy.SaveAs(sTarget.c_str(), nullptr), 1) << tSaveErrors(copy);
+            const auto t1 = std::chrono::steady_clock::now();
+            pOld->DetachDoc();
+            pOld.reset();
+            const auto t2 = std::chrono::steady_clock::now();
+            nSaveMs = std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
+            nCloseMs = std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count();
+        });
+        copy.DetachDoc();
+    }
+    std::printf("Save As %lld ms, closing the old source %lld ms\n", nSaveMs, nCloseMs);
+    EXPECT_EQ(sOut.find("locked"), std::string::npos) << "nothing waited for this program's own lock:\n" << sOut;
+    EXPECT_EQ(sOut.find("Not Committing Changes"), std::string::npos) << sOut;
+    EXPECT_EQ(tReadInt(info, sState, {nSession}), 0) << "the old session ended";
+    EXPECT_EQ(tReadInt(info, sLoggedIn, {L"ann"}), 0) << "ann was logged off the old document";
+
+    // Ann's next start on the old prefix.
+    tcTestDocument again;
+    tcODBC next;
+    {
+        qpoll::tcPollPromptRecorder prompts(wxNO);
+        ASSERT_TRUE(OpenAll(next, again.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
+    }
+    next.DetachDoc();
 }
 
 // The administrator's password takes the user a while: the stamp of the

@@ -14,6 +14,7 @@
 #include "shell/vkRegistrations.h"
 
 #include "vkTwoInstances.h"
+#include "../../support/vkLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <wx/utils.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +58,43 @@ int tDeadPid()
     waitpid(n, &nStatus, 0);
     return static_cast<int>(n);
 }
+
+// A program of this machine killed a moment ago whose parent has not reaped
+// it yet: a zombie until the object goes.
+class tcZombie
+{
+public:
+    tcZombie()
+    {
+        m_nPid = fork();
+        if (m_nPid == 0)
+            for (;;)
+                pause();
+        if (m_nPid < 0)
+            return;
+        kill(m_nPid, SIGKILL);
+        for (int i = 0; i < 500 && State() != 'Z'; ++i)
+            usleep(10000);
+    }
+    ~tcZombie()
+    {
+        int nStatus = 0;
+        if (m_nPid > 0)
+            waitpid(m_nPid, &nStatus, 0);
+    }
+    int Pid() const { return static_cast<int>(m_nPid); }
+    char State() const
+    {
+        std::ifstream in("/proc/" + std::to_string(m_nPid) + "/stat");
+        std::string s;
+        std::getline(in, s);
+        const size_t n = s.rfind(')');
+        return n != std::string::npos && n + 2 < s.size() ? s[n + 2] : '?';
+    }
+
+private:
+    pid_t m_nPid = -1;
+};
 
 // The IO type the controller asks about, with its multi-user flag.
 struct tsOdbcType
@@ -161,7 +200,11 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
         std::vector<tsDbValue> aValues;
     };
     const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
+    tcZombie zombie;
+    ASSERT_EQ(zombie.State(), 'Z');
     const std::vector<tsSilence> aSilences = {
+        {"a process killed and not reaped yet", L"UPDATE $sessions SET pid = ? WHERE session_id = ?",
+         {zombie.Pid(), t.a.m_nSessionID}},
         {"an old heartbeat", L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?",
          {dtOld, t.a.m_nSessionID}},
         {"a process that is gone", L"UPDATE $sessions SET pid = ? WHERE session_id = ?",
@@ -740,8 +783,19 @@ TEST(Sessions, AnotherProgramsLockHoldsTheIdleWorkUpOnlyBrieflyAndIsNamed)
     EXPECT_TRUE(t.a.ProcessUserIdleFor(nullptr));
     const long nIdle = watch.Time();
     watch.Start();
-    EXPECT_FALSE(t.a.SessionHeartbeat(true)) << "the beat could not be written";
+    std::string sBeatLog;
+    bool bBeat = true;
+    sBeatLog = tCaptureLog([&] { bBeat = t.a.SessionHeartbeat(true); });
+    EXPECT_FALSE(bBeat) << "the beat could not be written";
     const long nBeat = watch.Time();
+    const std::string sFailed = "the heartbeat of session " + std::to_string(t.a.m_nSessionID) + " failed";
+    const size_t nFailed = sBeatLog.find(sFailed);
+    ASSERT_NE(nFailed, std::string::npos) << sBeatLog;
+    const std::string sLine = sBeatLog.substr(nFailed, sBeatLog.find('\n', nFailed) - nFailed);
+    // The driver's own words, whatever they are for a file it could not read.
+    const std::string sDriver = Narrow(t.a.m_pBeatDb->GetLastError());
+    ASSERT_FALSE(sDriver.empty());
+    EXPECT_NE(sLine.find("(" + sDriver + ")"), std::string::npos) << sLine;
     EXPECT_LT(nIdle, 250) << "ms of the idle call";
     EXPECT_LT(nBeat, 250) << "ms of the heartbeat";
     EXPECT_TRUE(tDbTableOpenTransactions(t.a.m_pDb).empty());

@@ -987,3 +987,105 @@ tLuaLog('A STALL ' .. math.floor(longest * 1000 + 0.5) .. ' ms TURNS ' .. turns)
     p.Post(sHomeA, "finished = true\n", 10);
     p.Post(sHomeB, "finished = true\n", 10);
 }
+
+namespace
+{
+// One integer a statement reads on a connection of its own; -1 for none.
+int tQueryInt(const tsDbConnectInfo& info, const std::wstring& sStatement)
+{
+    std::unique_ptr<tcDbConnection> pDb = tDbGetConnection(info);
+    int32_t n = -1;
+    if (!pDb || !pDb->ExecSql(sStatement) || !pDb->GetNext() || !pDb->GetDataInt(1, n))
+        n = -1;
+    if (pDb)
+        pDb->CommitTrans();
+    return n;
+}
+
+// A real program opened with a user's log-on saves its document under a new
+// prefix of the database it lives in and ends: its session there ended, its
+// user is logged off, nothing waited for the program's own lock, and the
+// user's next start on the old prefix is told of nothing.
+void tSaveAsIntoItsOwnDatabase(qtest::teBackend e)
+{
+    tsSQLitePrograms p;
+    std::string sWhy;
+    if (e == qtest::BACKEND_SQLITE)
+        ASSERT_TRUE(p.Make(&sWhy)) << sWhy;
+    else
+    {
+        if (!qpoll::NewTwoInstanceTarget(e, p.sSource, p.info, &sWhy))
+            GTEST_SKIP() << qtest::BackendName(e) << " not available: " << sWhy;
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(p.sSource.c_str(), nullptr), 1);
+        s.DetachDoc();
+        p.sPrefix = qtest::Narrow(p.sSource.substr(p.sSource.find(L'|') + 1));
+    }
+    const size_t nBar = p.sSource.find(L'|');
+    std::wstring sName = p.sSource.substr(0, nBar);
+    if (!p.info.sUser.empty())
+        sName += L";UID=" + p.info.sUser + L";PWD=" + p.info.sPassword;
+    const std::string sDoc = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sName) + "|" +
+                             p.sPrefix;
+    const std::string sCopy = p.sPrefix + "copy_";
+    const std::string sHome = qtest::MakeTempDir("saveas-own");
+    const auto tStart = std::chrono::steady_clock::now();
+    const bool bEnded = p.RunOnce(sHome, "c",
+                                  "local g = tStringToGUID('00000000000000000000000000000000')\n"
+                                  "local found, g2 = g_pIORegistry:GetIOTypeFromTag('odbc', g)\n"
+                                  "if type(g2) == 'userdata' then g = g2 end\n"
+                                  "tLuaLog('C SAVEAS ' .. tostring(tFrameWindow():SaveAs(g, '" +
+                                      qtest::Narrow(sName) + "|" + sCopy + "')))\n",
+                                  sDoc, 120);
+    const long long nMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+    ASSERT_TRUE(bEnded) << tProgramLog(sHome);
+    const std::string sLog = tProgramLog(sHome);
+    ASSERT_NE(sLog.find("C SAVEAS true"), std::string::npos) << sLog;
+    const size_t nSaveAs = sLog.find("SaveAs: 1 in ");
+    std::printf("%s: the program ran %lld ms; %s\n", qtest::BackendName(e), nMs,
+                nSaveAs == std::string::npos ? "" : sLog.substr(nSaveAs, sLog.find('\n', nSaveAs) - nSaveAs).c_str());
+    EXPECT_EQ(sLog.find("Not Committing Changes"), std::string::npos) << "an update of the program's own was refused";
+    EXPECT_EQ(sLog.find("locked by another program"), std::string::npos) << sLog;
+    const std::wstring sPrefix = wxString::FromUTF8(p.sPrefix).ToStdWstring();
+    EXPECT_EQ(tQueryInt(p.info, L"SELECT count(*) FROM " + sPrefix + L"sessions"), 1);
+    EXPECT_EQ(tQueryInt(p.info, L"SELECT count(*) FROM " + sPrefix + L"sessions WHERE state <> 0"), 0)
+        << "the old session ended";
+    EXPECT_EQ(tQueryInt(p.info, L"SELECT loggedin FROM " + sPrefix + L"users WHERE name = 'ann'"), 0)
+        << "ann was logged off the old document";
+    EXPECT_EQ(tQueryInt(p.info, L"SELECT count(*) FROM " + sPrefix + L"copy_entries WHERE name = 'apple'"), 1);
+
+    // Ann's next start on the old prefix.
+    const std::string sFirst = sHome + "/state/wqTerm/wqTerm.log";
+    std::rename(sFirst.c_str(), (sFirst + ".first").c_str());
+    // A Save As to no data source is refused and changes nothing.
+    ASSERT_TRUE(p.RunOnce(sHome, "again",
+                          "tLuaLog('AGAIN OPEN')\n"
+                          "local g = tStringToGUID('00000000000000000000000000000000')\n"
+                          "local found, g2 = g_pIORegistry:GetIOTypeFromTag('odbc', g)\n"
+                          "if type(g2) == 'userdata' then g = g2 end\n"
+                          "local before = tApp():GetCurrentIO():GetDatasource()\n"
+                          "tLuaLog('EMPTY SAVEAS ' .. tostring(tFrameWindow():SaveAs(g, '|wq_')) .. ' DIRTY ' ..\n"
+                          "  tostring(doc:IsDirty()) .. ' SAME ' .. tostring(tApp():GetCurrentIO():GetDatasource() == before))\n",
+                          sDoc, 120))
+        << tProgramLog(sHome);
+    const std::string sAgain = tProgramLog(sHome);
+    EXPECT_NE(sAgain.find("AGAIN OPEN"), std::string::npos) << sAgain;
+    EXPECT_EQ(sAgain.find("did not end normally"), std::string::npos) << sAgain;
+    EXPECT_NE(sAgain.find("EMPTY SAVEAS false DIRTY false SAME true"), std::string::npos) << sAgain;
+    EXPECT_NE(sAgain.find("is neither a configured ODBC data source nor a file name"), std::string::npos) << sAgain;
+}
+}
+
+TEST(TwoPrograms, ASaveAsIntoItsOwnSQLiteFileEndsTheOldSessionCleanly)
+{
+    tSaveAsIntoItsOwnDatabase(qtest::BACKEND_SQLITE);
+}
+
+TEST(TwoPrograms, ASaveAsIntoItsOwnPostgreSQLDatabaseEndsTheOldSessionCleanly)
+{
+    tSaveAsIntoItsOwnDatabase(qtest::BACKEND_POSTGRESQL);
+}
