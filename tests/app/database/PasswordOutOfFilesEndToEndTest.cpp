@@ -1,8 +1,9 @@
 // A document name that carries passwords (the log-on's and a connection
-// string's PWD= and Password=) and fails to open leaves them in no file the
-// program writes, in no file name and not on standard error; the logs and
-// the load-error reports it writes are its user's alone.
+// string's PWD= and Password=), whether it fails to open or opens, leaves
+// them in no file the program writes, in no file name and not on standard
+// error; the logs and the load-error reports it writes are its user's alone.
 #include "../../support/vkDbBackends.h"
+#include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkEndToEnd.h"
 #include "../../support/vkTestSupport.h"
 
@@ -56,17 +57,39 @@ TEST(PasswordOutOfFiles, AFailedOpenWritesNoPasswordAndKeepsItsLogsPrivate)
     // connection, where the source's name goes into the load errors.
     const std::string sDb = qtest::MakeTempDir("pwdfiles") + "/plain.sqlite";
     qtest::WriteFile(sDb, "");
-    const std::string sConnection = "DRIVER=QuarnSQLite;Database=" + sDb + ";PWD=S3cretPwd;Password=S3cretPassword";
+    const std::string sSecrets = ";PWD=S3cretPwd;Password=S3cretPassword";
+    const std::string sConnection = "DRIVER=QuarnSQLite;Database=" + sDb + sSecrets;
+    // And a document that opens: its settings, caches and pages are written
+    // too.
+    qtest::tcNoUserInteraction noUser;
+    qtest::tcDbDocumentFixture fx;
+    std::string sWhy;
+    ASSERT_TRUE(fx.Create(qtest::BACKEND_SQLITE, 3.1f, &sWhy)) << sWhy;
+    ASSERT_TRUE(fx.AddSkeleton());
+    // Ann's log-on password is the one the document names carry.
+    ASSERT_TRUE(fx.Exec(L"UPDATE " + fx.Prefix() + L"users SET pass='" + qtest::StoredPassword(L"S3cretLogon") +
+                        L"' WHERE name='ann'"));
+    ASSERT_TRUE(fx.Insert(L"sections", L"node_id,name,options,alphabetql,sortmethod_index", {{20, L"English", 0, L"", -1}}));
+    ASSERT_TRUE(fx.Insert(L"entries", L"node_id,section_id,name,number,deleted,modified",
+                          {{101, 20, L"cat", 0, 0, wxDateTime::Now()}, {102, 20, L"apple", 0, 0, wxDateTime::Now()}}));
+    fx.Db()->CommitTrans();
+    const std::wstring sOpens = fx.Info().sConnectionString + qtest::tcOdbcTestConfig::Wide(sSecrets) + L"|" + fx.Prefix();
     struct tsCase
     {
         const char* sForm;
         std::string sName;
-        // Whether the open gets as far as a load with its error report.
+        // Whether the open fails, and whether it gets as far as a load
+        // with its error report.
+        bool bFails;
         bool bReport;
     } aCases[] = {
-        {"a database source", "ann:S3cretLogon?odbc|" + sConnection + "|wq", true},
-        {"a connection string as a file name", "ann:S3cretLogon?" + sConnection, true},
-        {"a connection string as a type", "ann:S3cretLogon?" + sConnection + "|wq", false},
+        {"a database source", "ann:S3cretLogon?odbc|" + sConnection + "|wq", true, true},
+        {"a connection string as a file name", "ann:S3cretLogon?" + sConnection, true, true},
+        {"a connection string as a type", "ann:S3cretLogon?" + sConnection + "|wq", true, false},
+        {"a database source that opens", "ann:S3cretLogon?odbc|" + std::string(sOpens.begin(), sOpens.end()), false,
+         false},
+        {"a cached source that opens", "ann:S3cretLogon?cached|" + std::string(sOpens.begin(), sOpens.end()), false,
+         false},
     };
     for (const tsCase& c : aCases)
     {
@@ -80,18 +103,24 @@ TEST(PasswordOutOfFiles, AFailedOpenWritesNoPasswordAndKeepsItsLogsPrivate)
         ASSERT_GE(r.nExit, 0) << r.sStdout;
 
         const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
-        // The open did fail and say so, with the name masked.
+        // The open did what it should and said so, with the name masked.
         if (c.bReport)
             EXPECT_NE(sLog.find("AddLoadError: "), std::string::npos) << sLog;
         EXPECT_NE(sLog.find("PWD=***"), std::string::npos) << sLog;
-        EXPECT_NE(r.sStderr.find("PWD=***"), std::string::npos) << r.sStderr;
+        if (c.bFails)
+            EXPECT_NE(r.sStderr.find("PWD=***"), std::string::npos) << r.sStderr;
+        else
+            EXPECT_NE(sLog.find("Load Finished"), std::string::npos) << sLog;
 
         std::vector<tsWritten> aWritten;
         tWalk(sHome, aWritten);
         int nReports = 0;
+        int nCacheFiles = 0;
         for (const tsWritten& w : aWritten)
         {
             SCOPED_TRACE(w.sPath);
+            if (w.sPath.find("/ODBCCache__/") != std::string::npos && !w.bFolder)
+                ++nCacheFiles;
             for (const char* sSecret : g_aSecrets)
             {
                 EXPECT_EQ(w.sPath.find(sSecret), std::string::npos) << "a file name holds " << sSecret;
@@ -105,6 +134,8 @@ TEST(PasswordOutOfFiles, AFailedOpenWritesNoPasswordAndKeepsItsLogsPrivate)
                 EXPECT_EQ(w.nMode & 077, 0u) << std::oct << w.nMode;
         }
         EXPECT_EQ(nReports, c.bReport ? 1 : 0);
+        if (std::string(c.sName).find("?cached|") != std::string::npos)
+            EXPECT_GT(nCacheFiles, 0) << "the cache file is among the files looked at";
         struct stat st;
         std::vector<std::string> asFolders = {sHome + "/state/wqTerm"};
         if (c.bReport)
