@@ -87,8 +87,9 @@ std::wstring tODBCLocWithName(const char* sKey, const std::wstring& sName)
 {
     std::wstring s = tLocText(sKey);
     const size_t n = s.find(L"%s");
+    // Load and save errors reach the log, the screen and the error reports.
     if (n != std::wstring::npos)
-        s.replace(n, 2, sName);
+        s.replace(n, 2, tMaskSecrets(sName));
     return s;
 }
 

@@ -7,7 +7,9 @@
 
 #include <wx/filename.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -167,10 +169,19 @@ std::string RotatedName(const std::string& sPath, int n) { return sPath + "." + 
 // Opens the file for appending, with its size; under the mutex.
 void OpenFile(tsServerLogState& st, const std::string& sPath)
 {
-    st.pFile = fopen(sPath.c_str(), "abe");
     st.nFileBytes = 0;
-    if (!st.pFile)
+    st.pFile = nullptr;
+    // Readable by its user only, as the program's log.
+    const int fd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
         return;
+    ::fchmod(fd, 0600);
+    st.pFile = fdopen(fd, "a");
+    if (!st.pFile)
+    {
+        ::close(fd);
+        return;
+    }
     setvbuf(st.pFile, nullptr, _IOFBF, FILE_BUFFER);
     struct stat info;
     if (fstat(fileno(st.pFile), &info) == 0)

@@ -518,6 +518,8 @@ void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
 
 // ---- the corpus link's methods ----
 
+void tAddServerCall(const std::wstring& sMethod, const tptree& params);
+
 namespace
 {
 // The frame's selected section window; null, silently without a frame and
@@ -532,28 +534,29 @@ tiSectionFace* CorpusLinkSection(const wchar_t* sNoWindow)
         vkLog(L"%ls", sNoWindow);
     return pSection;
 }
+
+// The two document-changing methods touch section windows, the document and
+// the process-wide no-interaction flag: called on any other thread, the call
+// goes onto the GUI-thread call queue and runs from there. True when queued.
+bool QueuedForGuiThread(const wchar_t* sMethod, const tptree& p)
+{
+    if (wxIsMainThread())
+        return false;
+    tAddServerCall(sMethod, p);
+    return true;
+}
 } // namespace
 
 void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
 {
     tcDebugInfo trace("AddExampleFromXML");
+    if (QueuedForGuiThread(L"AddExampleFromXML", p))
+        return;
     const std::wstring sXML = tGetParamString(p, L"CorpusLineXML", L"");
     vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
     if (tApp()->GetCurrentDoc())
-    {
-        auto fnRun = [sXML]
-        {
-            if (tiSectionFace* pSection = CorpusLinkSection(L"AddExampleFromXML: no section window is selected"))
-                pSection->AddExampleFromXML(sXML);
-        };
-        if (wxIsMainThread())
-            fnRun();
-        else if (wxTheApp)
-        {
-            wxTheApp->CallAfter(fnRun);
-            wxWakeUpIdle();
-        }
-    }
+        if (tiSectionFace* pSection = CorpusLinkSection(L"AddExampleFromXML: no section window is selected"))
+            pSection->AddExampleFromXML(sXML);
     r.put(L"handled", L"true");
     vkLog(L"MethodMap:AddExampleFromXML:Done");
 }
@@ -561,6 +564,8 @@ void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
 void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
 {
     tcDebugInfo trace("LinkedModeNewEntry");
+    if (QueuedForGuiThread(L"LinkedModeNewEntry", p))
+        return;
     const std::wstring sValue = tGetParamString(p, L"Value", L"");
     const bool bNoDialog = tGetParamBool(p, L"NoDialog", false);
     vkLog(L"MethodMap:LinkedModeNewEntry:[%d characters]", static_cast<int>(sValue.size()));

@@ -12,7 +12,9 @@ std::wstring tGetLogsSubfolder(const std::wstring& sName)
     const std::wstring sFolder = tPlatformErrorLogsFolder(g_sAppName.ToStdWstring());
     const std::wstring sPath = sName.empty() ? sFolder : tPathCombineW(sFolder, sName);
     wxLogNull noLog;
-    tEnsureFolderTreeExists(sPath);
+    // Error logs and reports name documents and users: only this user may
+    // enter the folders.
+    tPlatformMakePrivateFolder(sPath, tPlatformLogsFolder(g_sAppName.ToStdWstring()));
     return sPath;
 }
 

@@ -273,7 +273,7 @@ void tCloseOnSignal(int nSignal)
 void tStartUsageLog()
 {
     const std::wstring sFolder = tPlatformLogsFolder(g_sAppName.ToStdWstring());
-    tEnsureFolderTreeExists(sFolder);
+    tPlatformMakePrivateFolder(sFolder, sFolder);
     const std::wstring sPath =
         sFolder + L"/" + wxFileName(g_sAppPathFull).GetFullName().ToStdWstring() + L"-Usage.log";
     vkLog(L"<App:ImprovementProgram:Init:%s>", sPath.c_str());
@@ -428,10 +428,12 @@ bool KelvoniLexApp::OnInit()
     g_sAppPath = g_sAppPathFull.BeforeLast(L'/') + L"/";
     g_sExecPath = g_sAppPath.ToStdWstring();
 
-    // 8: the log folder follows the platform (XDG state folder).
+    // 8: the log folder follows the platform (XDG state folder); logs and
+    // reports name documents and users, so only this user may enter it.
     const wxString sExeName = wxFileName(g_sAppPathFull).GetFullName();
     const wxString sLogPath = tPlatformLogFile(sAppName, sExeName.ToStdWstring());
-    wxFileName::Mkdir(wxFileName(sLogPath).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const std::wstring sLogsFolder = tPlatformLogsFolder(sAppName);
+    tPlatformMakePrivateFolder(sLogsFolder, sLogsFolder);
 
     // 10
     g_sDataPath = g_sAppPath;

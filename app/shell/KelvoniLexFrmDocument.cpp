@@ -812,8 +812,9 @@ void CFrameWindow::OpenDocument(std::wstring& sName, bool bSuppressUserInteracti
         _tGUID type{};
         if (!tTypeFromTag(sTag.c_str(), type))
         {
+            // What stands before the bar may be a connection string.
             const std::wstring sText =
-                wxString::Format(L"Unknown datasource type (%ls)", sTag.c_str()).ToStdWstring();
+                wxString::Format(L"Unknown datasource type (%ls)", tMaskSecrets(sTag).c_str()).ToStdWstring();
             if (tNoUserInteraction())
                 vkLogVisibleWarning(L"MSG:ERROR:%s", sText.c_str());
             else

@@ -18,6 +18,10 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 tsDocumentName tSplitDocumentName(const std::wstring& sName)
 {
     tsDocumentName out;
@@ -143,15 +147,25 @@ std::wstring tSaveLoadErrorReport(const std::wstring& sName, tcIO* pIO)
     if (sFolder.empty())
         return std::wstring();
     const wxDateTime now = wxDateTime::Now();
+    // The name may be a connection string with its password.
     const std::wstring sFile = tMakeValidFilenameW(
-        wxString::Format(L"Load error report (%ls) (%04d-%02d-%02d %02dh%02d).txt", sName.c_str(), now.GetYear(),
-                         static_cast<int>(now.GetMonth()) + 1, now.GetDay(), now.GetHour(), now.GetMinute())
+        wxString::Format(L"Load error report (%ls) (%04d-%02d-%02d %02dh%02d).txt", tMaskSecrets(sName).c_str(),
+                         now.GetYear(), static_cast<int>(now.GetMonth()) + 1, now.GetDay(), now.GetHour(),
+                         now.GetMinute())
             .ToStdWstring());
     const std::wstring sPath = sFolder + L"/" + sFile;
     wxLogNull noLog;
-    FILE* f = std::fopen(wxString(sPath).utf8_str(), "wb");
-    if (!f)
+    // Only its user reads it: a report an older run left open to others is
+    // closed before the first byte; a link is never followed.
+    const int fd = ::open(wxString(sPath).utf8_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
         return std::wstring();
+    FILE* f = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f)
+    {
+        ::close(fd);
+        return std::wstring();
+    }
     std::string sOut = "LOAD ERROR REPORT: \"" + std::string(wxString(sPath).utf8_str()) + "\"\n\n";
     for (const std::wstring& s : pIO->GetLoadErrors())
         sOut += std::string(wxString(s).utf8_str()) + "\n";

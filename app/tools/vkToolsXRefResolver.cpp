@@ -5,6 +5,7 @@
 #include "database/vkODBC.h"
 #include "services/vkDatabaseIOTypes.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkExternalTools.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "model/vkNodeSet.h"
@@ -36,6 +37,7 @@
 #include <wx/datetime.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -43,6 +45,8 @@
 #include <chrono>
 #include <cstdio>
 #include <unordered_map>
+
+#include <unistd.h>
 
 namespace
 {
@@ -76,11 +80,39 @@ void tReportWrite(FILE* pFile, const std::wstring& s)
     std::fwrite(s8.data(), 1, s8.size(), pFile);
 }
 
+// Where the documents folder takes no report: a new file of the per-user
+// temporary folder, created exclusively (a name in a shared folder could be
+// taken first, or be a link), with the UTF-8 mark. Null, with the path
+// empty, when none can be made.
+FILE* tCreateFallbackReport(std::wstring& sPath)
+{
+    const int fd = tCreatePrivateTempFile(L"wqReport", L".txt", sPath);
+    if (fd < 0)
+        return nullptr;
+    FILE* pFile = ::fdopen(fd, "w");
+    static const unsigned char aBOM[3] = {0xEF, 0xBB, 0xBF};
+    if (!pFile || std::fwrite(aBOM, 1, 3, pFile) != 3)
+    {
+        if (pFile)
+            std::fclose(pFile);
+        else
+            ::close(fd);
+        ::unlink(tToUTF8(sPath).c_str());
+        sPath.clear();
+        return nullptr;
+    }
+    return pFile;
+}
+
 std::wstring tResolverReportPath()
 {
     const std::wstring sFolder = GetDefaultAppDocumentsFolder();
     if (!sFolder.empty() && !wxDirExists(sFolder))
+    {
+        // A folder that cannot be made sends the report elsewhere.
+        wxLogNull noLog;
         wxMkdir(sFolder, 0777);
+    }
     wxString sStamp = wxDateTime::Now().FormatISODate() + L" " + wxDateTime::Now().FormatISOTime();
     sStamp.Replace(L":", L"-");
     return tPathCombineW(sFolder, (L"ResolveReferences " + sStamp + L".txt").ToStdWstring());
@@ -215,13 +247,7 @@ void Tools_CrossReferenceResolver()
     FILE* pReport = tCreateUTF8TextFile(sReport, false);
     if (!pReport)
     {
-        wxString sTemp = wxFileName::CreateTempFileName(L"wqReport");
-        if (!sTemp.empty())
-        {
-            wxRemoveFile(sTemp);
-            sReport = (sTemp + L".txt").ToStdWstring();
-            pReport = tCreateUTF8TextFile(sReport, false);
-        }
+        pReport = tCreateFallbackReport(sReport);
     }
     wxBusyCursor busy;
     const auto tStart = std::chrono::steady_clock::now();

@@ -22,8 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <unistd.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -77,13 +78,6 @@ void tNotifyHandlers(const char* sFile, int nLine, const char* sCondition, const
             p->Notify(sFile, nLine, sCondition, sReportId.c_str());
 }
 
-bool tMakeFolder(const wxString& sPath, int nFlags)
-{
-    if (wxFileName::DirExists(sPath))
-        return true;
-    return wxFileName::Mkdir(sPath, 0777, nFlags);
-}
-
 bool tReadBytes(const wxString& sPath, std::string& sOut)
 {
     std::ifstream f(tToUTF8(sPath.ToStdWstring()), std::ios::binary);
@@ -106,6 +100,8 @@ void tWriteArchive(const wxString& sZipPath, const wxString& sCopyPath, const wx
         wxFFileOutputStream file(sTemp);
         if (!file.IsOk())
             return;
+        // It holds the log: its user's alone, as the copy.
+        ::fchmod(fileno(file.GetFile()->fp()), 0600);
         wxZipOutputStream zip(file, 9, wxConvUTF8);
         const wxDateTime now = wxDateTime::Now();
         std::string sBytes;
@@ -150,9 +146,11 @@ wxString vkSaveErrorLog(wxDateTime* pTime, const wchar_t* sKind, const wchar_t* 
     // The logs folder itself need not exist yet on this platform, so the
     // error-log folder is made with its parents.
     const wxString sFolder(tPlatformErrorLogsFolder(g_sAppName.ToStdWstring()));
-    tMakeFolder(sFolder, wxPATH_MKDIR_FULL);
+    const std::wstring sLogsFolder = tPlatformLogsFolder(g_sAppName.ToStdWstring());
+    // The copies hold the log: only this user may enter their folders.
+    tPlatformMakePrivateFolder(sFolder.ToStdWstring(), sLogsFolder);
     const wxString sPending = tPathCombine(sFolder, L"Pending");
-    tMakeFolder(sPending, 0);
+    tPlatformMakePrivateFolder(sPending.ToStdWstring(), sLogsFolder);
     if (!wxFileName::DirExists(sFolder))
         return wxString();
 
@@ -181,7 +179,7 @@ wxString vkSaveErrorLog(wxDateTime* pTime, const wchar_t* sKind, const wchar_t* 
 
     const wxString sCopy = tPathCombine(sFolder, sName);
     const wxString sTemp = sCopy + L".tmp";
-    if (wxCopyFile(wxString(g_sLogFilename), sTemp, true))
+    if (wxCopyFile(wxString(g_sLogFilename), sTemp, true) && ::chmod(sTemp.utf8_str(), 0600) == 0)
         wxRenameFile(sTemp, sCopy, true);
     else
         wxRemoveFile(sTemp);

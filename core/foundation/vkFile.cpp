@@ -7,6 +7,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkUtils.h"
@@ -368,12 +369,13 @@ void tMakeValidFilename(wxString& sName)
 void* tMapFile(const wxString& sPath, unsigned long long& uSize)
 {
     std::wstring sPathW = sPath.ToStdWstring();
-    vkLog(L"tMapFile(%s)", sPathW.c_str());
+    // A document name that is no file may be a connection string.
+    vkLog(L"tMapFile(%s)", tMaskSecrets(sPathW).c_str());
     std::string sPath8 = tToUTF8(sPathW);
     int fd = sPath8.empty() ? -1 : open(sPath8.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
     {
-        vkLog(L"Error opening file descriptor of file to memory map [%s]", sPathW.c_str());
+        vkLog(L"Error opening file descriptor of file to memory map [%s]", tMaskSecrets(sPathW).c_str());
         return nullptr;
     }
     struct stat st;

@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,15 +150,19 @@ tsLogQueue& tQueue()
 }
 
 // Opens the file for appending, close-on-exec (a program started from here
-// must not hold the lock on), and takes its advisory lock. Null when another
+// must not hold the lock on), readable by its user only, and takes its
+// advisory lock. Null when another
 // process holds the lock (bHeld) or the file cannot be opened. A file system
 // without such locks gets the file unlocked.
 FILE* tOpenLocked(const std::string& sPath, bool& bHeld)
 {
     bHeld = false;
-    const int nFd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int nFd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (nFd < 0)
         return nullptr;
+    // The log names documents and users: a file an older run left open to
+    // others is closed too.
+    ::fchmod(nFd, 0600);
     if (::flock(nFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     {
         bHeld = true;

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 std::wstring tEnvFolder(const char* sName)
@@ -51,6 +54,39 @@ std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& 
 std::wstring tPlatformErrorLogsFolder(const std::wstring& sAppName)
 {
     return tPlatformLogsFolder(sAppName) + L"/Kelvora";
+}
+
+bool tPlatformMakePrivateFolder(const std::wstring& sPath, const std::wstring& sRoot)
+{
+    const std::string s8 = tToUTF8(sPath);
+    const std::string sRoot8 = tToUTF8(sRoot);
+    if (s8.empty() || s8[0] != '/')
+        return false;
+    // Each missing folder along the path, private from its first moment.
+    for (size_t n = s8.find('/', 1);; n = s8.find('/', n + 1))
+    {
+        const std::string sPart = s8.substr(0, n);
+        ::mkdir(sPart.c_str(), 0700);
+        if (n == std::string::npos)
+            break;
+    }
+    // A folder left open before (by hand, or by an older version) is closed;
+    // one not ours, or a link, is left alone.
+    if (sRoot8.empty() || s8.compare(0, sRoot8.size(), sRoot8) != 0 ||
+        (s8.size() > sRoot8.size() && s8[sRoot8.size()] != '/'))
+        return false;
+    for (size_t n = sRoot8.size();; n = s8.find('/', n + 1))
+    {
+        const std::string sPart = s8.substr(0, n);
+        struct stat st;
+        if (::lstat(sPart.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) != 0)
+            ::chmod(sPart.c_str(), st.st_mode & 0700);
+        if (n == std::string::npos || n >= s8.size())
+            break;
+    }
+    struct stat st;
+    return ::stat(s8.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::wstring tPlatformVendorSettingsFile(const std::wstring& sVendor, const std::wstring& sAppName)

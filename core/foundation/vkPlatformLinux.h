@@ -18,6 +18,11 @@ std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& 
 // Error logs (text copies of the log); the archives for the fault-report
 // sender go into its "Pending" sub-folder.
 std::wstring tPlatformErrorLogsFolder(const std::wstring& sAppName);
+// Makes sPath with its missing parents (mode 0700) and closes to group and
+// others each folder from sRoot down to sPath that is this user's own and no
+// link; sRoot is sPath or one of its parents, the folders above it stay as
+// they are. True when sPath is a folder at the end.
+bool tPlatformMakePrivateFolder(const std::wstring& sPath, const std::wstring& sRoot);
 
 // A settings file that a maker shares between its programs: the settings
 // folder / vendor / app name + ".conf".

@@ -6,6 +6,7 @@
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkReplacingFile.h"
+#include "foundation/vkSecretMask.h"
 #include "model/vkFilter.h"
 #include "foundation/vkUtils.h"
 #include "model/vkIDAssigner.h"
@@ -487,7 +488,10 @@ int tcKelvoniFile::Load0()
     m_bRefSeparator = false;
     if (!OpenInputStream())
     {
-        AddLoadError(wxString::Format(g_LocEngine.FindTranslation("WQDICT_COULD_NOT_OPEN"), m_sPath.c_str()));
+        // A name that is no file may be a connection string with its
+        // password.
+        AddLoadError(wxString::Format(g_LocEngine.FindTranslation("WQDICT_COULD_NOT_OPEN"),
+                                      tMaskSecrets(m_sPath).c_str()));
         return -1;
     }
     tcKelvoniReader r(m_pInput, static_cast<size_t>(m_nInputSize));

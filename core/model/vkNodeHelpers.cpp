@@ -1,6 +1,7 @@
 #include "model/vkNodeHelpers.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkXML.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -587,8 +588,11 @@ bool tSetNotes(tcEntry* pEntry, tcLanguage* pSection, const wchar_t* sText)
     tcAttribute* pAttr = pNode->GetElement()->FindAttributeByID(d.idAttribute);
     if (!pAttr && pNode->GetElement()->AllowsPCDATA())
     {
+        // A text node holds character data as it stands between tags: the
+        // note's "<" and "&" become references there.
+        const std::wstring sData = tEscapeXMLCharacters(tGetNodeDoc(pEntry), sText ? sText : L"");
         tcText* pText = new tcText();
-        pText->SetText(sText ? sText : L"");
+        pText->SetText(sData.c_str());
         pNode->AddChildLast(pText);
     }
     else if (pAttr)

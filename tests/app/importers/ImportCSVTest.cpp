@@ -24,7 +24,9 @@
 #include "options/vkFieldEditControl.h"
 #include "services/vkPropertiesPanel.h"
 
+#include "../../support/IOTestSupport.h"
 #include "vkCaptureStdout.h"
+#include "vkNativeLoad.h"
 #include "vkEnglishCatalogue.h"
 #include "vkRefusingController.h"
 #include "vkTestSchema.h"
@@ -37,12 +39,17 @@
 #include <wx/choice.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 using qtest::tCaptureStdout;
+namespace xc = xercesc;
 
 namespace
 {
@@ -295,6 +302,67 @@ TEST_F(CSVDoc, AWordListMakesOneEntryPerNewHeadwordAndSkipsTheHeaderRow)
     EXPECT_EQ(L"from list", Attr(a[0]->GetNthChildOfElementType(12, 0), L"Text"));
     EXPECT_FALSE(pSection->EntryExists(L"Words"));
     EXPECT_EQ(5u, state.nLinesSeen);
+}
+
+// The text of the one Remark element of the entry's XML as an XML parser
+// reads it; "<malformed>" when the XML is not well-formed.
+static std::string RemarkAsParsed(tcEntry* pEntry)
+{
+    xc::XMLPlatformUtils::Initialize();
+    std::string sOut = "<malformed>";
+    {
+        const std::string sXML = U(pEntry->GenerateXML(true, false, true));
+        xc::XercesDOMParser parser;
+        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
+        parser.setLoadExternalDTD(false);
+        xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sXML.data()), sXML.size(), "entry");
+        parser.parse(in);
+        if (parser.getErrorCount() == 0 && parser.getDocument())
+        {
+            XMLCh* pName = xc::XMLString::transcode("Remark");
+            xc::DOMNodeList* pList = parser.getDocument()->getElementsByTagName(pName);
+            xc::XMLString::release(&pName);
+            if (pList && pList->getLength() == 1)
+            {
+                char* p = xc::XMLString::transcode(pList->item(0)->getTextContent());
+                sOut = p;
+                xc::XMLString::release(&p);
+            }
+            else
+                sOut = "<no remark>";
+        }
+    }
+    xc::XMLPlatformUtils::Terminate();
+    return sOut;
+}
+
+// A note for a text element holds "<" and "&" as references: the entry's
+// XML stays well-formed and the note reads as written after a native save
+// and a fresh open.
+TEST_F(CSVDoc, ANoteWithMarkupCharactersIsSavedAndReadBackAsWritten)
+{
+    tcElement* pRemark = qtest::AddType(*doc.GetDTD(), L"Remark", 13, NODE_NODE, ELEMENTFLAG_PCDATA);
+    pEntry->AddChildElement(pRemark, CHILD_ONE, 0);
+    pSection->m_aNotesDesc = {tcAttributeDesc(13, 99)};
+    settings.bSplitColumns = false;
+    settings.sNotes = L"a < b & c";
+    Lines({L"apple"});
+    std::vector<tcEntry*> a;
+    pSection->FindEntries(L"apple", a);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ("a < b & c", RemarkAsParsed(a[0]));
+
+    const std::string sFile = qtest::MakeTempDir("csvnote") + "/notes.wqdict";
+    ASSERT_EQ(0, qio::SaveDoc(doc, sFile));
+    tcDocument again;
+    again.CreateDoc(L"");
+    ASSERT_TRUE(qtest::LoadNativeFile(again, sFile));
+    std::vector<tcEntry*> aAgain;
+    again.GetDictionary()->GetLanguage(0)->FindEntries(L"apple", aAgain);
+    ASSERT_EQ(1u, aAgain.size());
+    EXPECT_EQ("a < b & c", RemarkAsParsed(aAgain[0]));
+    again.DeleteDoc();
+    again.ClearDeleted();
 }
 
 TEST_F(CSVDoc, AnEmptyFirstLineIsNeverTheHeaderRow)

@@ -4,6 +4,7 @@
 #include "vkSectionFaceDouble.h"
 
 #include <gtest/gtest.h>
+#include <wx/thread.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <thread>
 
 using namespace qserver;
 
@@ -18,6 +20,9 @@ namespace
 {
 std::vector<std::wstring> g_aNewEntries;
 std::vector<bool> g_aNoUser;
+// Per call: whether the window was asked on the GUI thread.
+std::vector<bool> g_aOnGuiThread;
+std::vector<std::wstring> g_aExamples;
 
 // The frame's selected section window: it records the entries it is asked
 // to make.
@@ -26,8 +31,14 @@ class tcNewEntryWindow : public qtest::tcSectionFaceDouble
 public:
     void EntryNew(const std::wstring& s) override
     {
+        g_aOnGuiThread.push_back(wxIsMainThread());
         g_aNewEntries.push_back(s);
         g_aNoUser.push_back(tApp()->GetNoUserInteraction());
+    }
+    void AddExampleFromXML(const std::wstring& s) override
+    {
+        g_aOnGuiThread.push_back(wxIsMainThread());
+        g_aExamples.push_back(s);
     }
 };
 
@@ -39,6 +50,8 @@ protected:
         tcServerTest::SetUp();
         g_aNewEntries.clear();
         g_aNoUser.clear();
+        g_aOnGuiThread.clear();
+        g_aExamples.clear();
         m_pFrame = std::make_unique<tcFrameFaceDouble>();
         m_pFrame->pSelectedSection = &m_Window;
         tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/CorpusLink", L"Port", L"0");
@@ -140,4 +153,36 @@ TEST_F(CorpusLink, StoppingTheDocumentServerMarksTheLinkStopped)
     EXPECT_TRUE(twqCorpusInterfaceServerRunning());
     // Stopped servers refuse requests until restarted.
     EXPECT_NE(200, Get(nLink, RPC("ServerStatus")).nStatus);
+}
+
+// Called straight on another thread (as a request thread would), the two
+// document-changing methods neither make the entry nor flip the
+// no-interaction flag there: they wait in the queue and run on the GUI
+// thread, in order.
+TEST_F(CorpusLink, TheDocumentChangingMethodsCalledOnAnotherThreadRunOnTheGuiThread)
+{
+    tServerStart_wqCorpusInterface();
+    ASSERT_TRUE(twqCorpusInterfaceServerRunning());
+    tcServerMethodMap map(tGetServerController().m_apServers.back().get(), true);
+    const bool bBefore = tApp()->GetNoUserInteraction();
+    std::thread request([&] {
+        tptree p, r;
+        p.put(L"Value", L"from a request");
+        p.put(L"NoDialog", L"true");
+        map.LinkedModeNewEntry(p, r);
+        tptree x, rx;
+        x.put(L"CorpusLineXML", L"<wqCorpus><sentence>s</sentence></wqCorpus>");
+        map.AddExampleFromXML(x, rx);
+    });
+    request.join();
+    EXPECT_TRUE(g_aNewEntries.empty() && g_aExamples.empty()) << "nothing ran on the request thread";
+    EXPECT_EQ(2u, tNumServerCalls());
+    EXPECT_TRUE(tServerUpdateTest());
+    EXPECT_FALSE(tServerUpdateTest());
+    EXPECT_EQ((std::vector<std::wstring>{L"from a request"}), g_aNewEntries);
+    EXPECT_EQ((std::vector<std::wstring>{L"<wqCorpus><sentence>s</sentence></wqCorpus>"}), g_aExamples);
+    EXPECT_EQ((std::vector<bool>{true, true}), g_aOnGuiThread);
+    ASSERT_EQ(1u, g_aNoUser.size());
+    EXPECT_TRUE(g_aNoUser[0]) << "the call's NoDialog still holds on the GUI thread";
+    EXPECT_EQ(bBefore, tApp()->GetNoUserInteraction());
 }

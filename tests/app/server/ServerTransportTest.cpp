@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -133,6 +135,9 @@ TEST(ServerTransport, SessionIDsAreMaskedInLogText)
 TEST(ServerLog, KeepsTheNewest1000LinesAndWritesUTF8)
 {
     tServerLogTakeRecentLines();
+    // A log an older run left open to others.
+    const std::string sPath8 = tToUTF8(tServerLogPath());
+    ::chmod(sPath8.c_str(), 0644);
     tServerLogSetVisible(true);
     tServerLogStart();
     for (int i = 0; i < 1500; ++i)
@@ -153,6 +158,12 @@ TEST(ServerLog, KeepsTheNewest1000LinesAndWritesUTF8)
     EXPECT_NE(std::string::npos, sFile.find("|wide \xC3\xA9t\xC3\xA9 narrow abc\n"));
     EXPECT_NE(std::string::npos, sFile.find("|Logging stopped\n"));
     EXPECT_NE(std::string::npos, tServerLogPath().find(L"wqTermServer.log") + 1);
+    // Its user's alone, in a folder only its user can enter.
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(sPath8.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    ASSERT_EQ(0, ::lstat(sPath8.substr(0, sPath8.rfind('/')).c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777);
 }
 
 namespace

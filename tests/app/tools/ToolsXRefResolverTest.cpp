@@ -5,6 +5,7 @@
 
 #include "tools/vkTools.h"
 
+#include "foundation/vkExternalTools.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
@@ -15,8 +16,13 @@
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -204,4 +210,65 @@ TEST_F(XRefResolver, FieldLinkModeFindsTargetsByValue)
     EXPECT_NE(sLog.find("Added: 1; Unmatched: 1; Empty: 1;"), std::string::npos) << sLog;
     EXPECT_EQ(doc.Targets(pLinked), (std::vector<std::wstring>{L"target#0/0"}));
     EXPECT_TRUE(doc.Targets(pLost).empty());
+}
+
+// Where the documents folder cannot take the report, it goes into a new
+// file of the per-user temporary folder: 0600, in a folder only this user
+// can reach, never a name in the shared temporary folder.
+TEST_F(XRefResolver, TheFallbackReportIsANewPrivateFile)
+{
+    // A home that is a file: the documents folder below it can never be
+    // made, whoever runs the test.
+    const std::string sHome = qtest::MakeTempDir("xrefhome") + "/home";
+    qtest::WriteFile(sHome, "not a folder");
+    const char* sOldHome = std::getenv("HOME");
+    const char* sOldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string sKeepHome = sOldHome ? sOldHome : "";
+    const std::string sKeepConfig = sOldConfig ? sOldConfig : "";
+    setenv("HOME", sHome.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (sHome + ".config").c_str(), 1);
+    const std::string sDocs = wxString(GetDefaultAppDocumentsFolder()).utf8_str().data();
+    std::string sLog;
+    if (sDocs.compare(0, sHome.size(), sHome) == 0)
+    {
+        tcXRefDoc doc;
+        doc.XR(doc.Entry(L"source"), L"<apple>");
+        Set(L"Element", L"xr");
+        Set(L"Attribute", L"Text");
+        Set(L"Ref", L"<(\\w*)>");
+        Set(L"FieldsLink", L"");
+        Set(L"FieldsDest", L"");
+        sLog = Run();
+    }
+    if (sOldHome)
+        setenv("HOME", sKeepHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    if (sOldConfig)
+        setenv("XDG_CONFIG_HOME", sKeepConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(sDocs.compare(0, sHome.size(), sHome), 0) << "the documents folder follows HOME: " << sDocs;
+
+    const size_t nAt = sLog.find("XREFRESOLVER report: ");
+    ASSERT_NE(nAt, std::string::npos) << sLog;
+    const std::string sPath = sLog.substr(nAt + 21, sLog.find('\n', nAt) - nAt - 21);
+    const std::string sFolder = wxString(tPrivateTempFolder()).utf8_str().data();
+    ASSERT_FALSE(sFolder.empty());
+    EXPECT_EQ(sPath.compare(0, sFolder.size() + 9, sFolder + "/wqReport"), 0) << sPath;
+    EXPECT_EQ(sPath.substr(sPath.size() - 4), ".txt");
+    struct stat st;
+    ASSERT_EQ(lstat(sPath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(lstat(sFolder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    const std::string sReport = qtest::ReadFile(sPath);
+    EXPECT_EQ(sReport.compare(0, 3, "\xEF\xBB\xBF"), 0);
+    EXPECT_NE(sReport.find("SETTINGS USED\n[0]xr\n[1]Text\n"), std::string::npos) << sReport;
+    EXPECT_NE(sReport.find("lemmasign=source,src=<apple>"), std::string::npos) << sReport;
+    EXPECT_NE(sReport.find("\nAdded: "), std::string::npos) << "the report is whole";
+    std::remove(sPath.c_str());
 }

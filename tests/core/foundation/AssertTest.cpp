@@ -180,6 +180,8 @@ TEST_F(ErrorLog, NamesCarryTimeKindAndReportIdAndTheArchiveHoldsCopyAndTrace)
 {
     wxDateTime when(5, wxDateTime::Mar, 2024, 7, 8, 9);
     tcDebugContext ctx(L"Saving");
+    fs::permissions(m_sLogPath, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::others_read);
     wxString sPath = vkSaveErrorLog(&when, L"ODBC", L"0123456789ABCDEF0123456789ABCDEF");
     const std::string sName = "Log 2024-03-05 07h08-09 (ODBC)_0123456789ABCDEF0123456789ABCDEF.txt";
     EXPECT_EQ(sPath.ToStdString(wxConvUTF8), m_sFolder + "/" + sName);
@@ -191,6 +193,12 @@ TEST_F(ErrorLog, NamesCarryTimeKindAndReportIdAndTheArchiveHoldsCopyAndTrace)
     EXPECT_EQ(aEntries[0].sData, m_sLogText);
     EXPECT_EQ(aEntries[1].sName, "DebugContext.txt");
     EXPECT_EQ(aEntries[1].sData, "Saving\n");
+    // They hold the log: their user's alone, whatever mode the log has.
+    for (const std::string& sFile : {m_sFolder + "/" + sName, m_sPending + "/" + sName + ".zip"})
+        EXPECT_EQ(fs::status(sFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << sFile;
+    for (const std::string& sDir : {m_sFolder, m_sPending})
+        EXPECT_EQ(fs::status(sDir).permissions() & fs::perms::all, fs::perms::owner_all) << sDir;
 
     wxDateTime when2(6, wxDateTime::Dec, 2023, 23, 59, 1);
     sPath = vkSaveErrorLog(&when2, nullptr, nullptr);

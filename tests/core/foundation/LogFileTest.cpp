@@ -1,6 +1,7 @@
 // The log file among processes: its lock, the names of other copies' logs,
 // its rotation, and a batch run's standard streams.
 #include "foundation/vkLog.h"
+#include "foundation/vkPlatformLinux.h"
 #include "foundation/vkUtils.h"
 #include "vkTestSupport.h"
 
@@ -36,6 +37,12 @@ bool PathExists(const std::string& sPath)
 {
     struct stat info;
     return ::stat(sPath.c_str(), &info) == 0;
+}
+
+mode_t ModeOf(const std::string& sPath)
+{
+    struct stat info;
+    return ::lstat(sPath.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777;
 }
 
 void OpenLogAt(const std::string& sPath)
@@ -174,11 +181,13 @@ TEST(LogFile, ANameNoLongerHeldIsTakenAgainAndStartsEmpty)
         ASSERT_TRUE(holder.IsReady());
         EXPECT_EQ(holder.Finish(), 0);
     }
+    ASSERT_EQ(::chmod(sPath.c_str(), 0644), 0);
     OpenLogAt(sPath);
     vkLogDone();
     EXPECT_EQ(g_sLogFilename, tFromUTF8(sPath));
     EXPECT_EQ(FileLines(qtest::ReadFile(sPath)).size(), 3u);
     EXPECT_FALSE(PathExists(sDir + "/wqTerm-2.log"));
+    EXPECT_EQ(ModeOf(sPath), 0600u) << "a log an older run left open to others is closed";
 }
 
 // A program started while the log is open must not hold its lock on: the
@@ -226,6 +235,7 @@ TEST(LogFile, ALogPastItsSizeMovesToNumberedFilesAndKeepsThreeOfThem)
     for (const std::string& sFile : {sPath + ".3", sPath + ".2", sPath + ".1", sPath})
     {
         ASSERT_TRUE(PathExists(sFile)) << sFile;
+        EXPECT_EQ(ModeOf(sFile), 0600u) << sFile;
         const std::string sText = qtest::ReadFile(sFile);
         // A file ends with the line that took it past its size.
         EXPECT_LT(sText.size(), nMax + 40) << sFile;
@@ -289,4 +299,42 @@ TEST(LogFile, ABatchRunLeavesStandardOutputToItsScript)
     EXPECT_EQ(aLines[2], "in the file");
     EXPECT_EQ(aLines[3], "Visible warning: look at 3");
     EXPECT_EQ(vkLogWindowFrame(), pWindowBefore) << "a batch run shows no log window";
+}
+
+// The logs folder and the folders below it are made, or closed, for their
+// user alone; what lies above the logs folder stays as it is, and a link is
+// never changed.
+TEST(LogFile, TheLogsFoldersAreTheirUsersAlone)
+{
+    const std::string sDir = qtest::MakeTempDir("logfolders");
+    ASSERT_EQ(::chmod(sDir.c_str(), 0755), 0);
+    const std::string sRoot = sDir + "/state/wqTerm";
+    const std::string sOpen = sRoot + "/Kelvora";
+    ASSERT_EQ(::mkdir((sDir + "/state").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(sRoot.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(sOpen.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod(sOpen.c_str(), 0775), 0);
+    const std::string sOther = sDir + "/other";
+    ASSERT_EQ(::mkdir(sOther.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(sOther.c_str(), (sOpen + "/Linked").c_str()), 0);
+
+    EXPECT_TRUE(tPlatformMakePrivateFolder(tFromUTF8(sOpen + "/KelvoraErrorReports"), tFromUTF8(sRoot)));
+    EXPECT_EQ(ModeOf(sRoot), 0700u);
+    EXPECT_EQ(ModeOf(sOpen), 0700u);
+    EXPECT_EQ(ModeOf(sOpen + "/KelvoraErrorReports"), 0700u);
+    EXPECT_EQ(ModeOf(sDir + "/state"), 0755u) << "above the logs folder";
+    EXPECT_EQ(ModeOf(sDir), 0755u);
+
+    EXPECT_TRUE(tPlatformMakePrivateFolder(tFromUTF8(sOpen + "/Linked"), tFromUTF8(sRoot)));
+    EXPECT_EQ(ModeOf(sOther), 0755u) << "a link's target is left alone";
+
+    // Missing parents are made private from the start.
+    const std::string sNew = sDir + "/fresh/a/b";
+    EXPECT_TRUE(tPlatformMakePrivateFolder(tFromUTF8(sNew), tFromUTF8(sDir + "/fresh")));
+    EXPECT_EQ(ModeOf(sDir + "/fresh"), 0700u);
+    EXPECT_EQ(ModeOf(sDir + "/fresh/a"), 0700u);
+    EXPECT_EQ(ModeOf(sNew), 0700u);
+    // A path that cannot be a folder.
+    qtest::WriteFile(sDir + "/file", "x");
+    EXPECT_FALSE(tPlatformMakePrivateFolder(tFromUTF8(sDir + "/file/sub"), tFromUTF8(sDir + "/file")));
 }

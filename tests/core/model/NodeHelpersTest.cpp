@@ -4,6 +4,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
+#include "foundation/vkXML.h"
 
 #include "../../support/DocTestSupport.h"
 
@@ -252,6 +253,39 @@ TEST(NodeHelpers, NotesGoIntoTheFirstNotesNodeOrNowhere)
     f.s->m_aNotesDesc = {tcAttributeDesc(4, 7)};
     EXPECT_TRUE(tSetNotes(f.e, f.s, L"on entry"));
     EXPECT_EQ(tGetNotes(f.e, f.s), wxString(L"on entry"));
+}
+
+// A note in a text element is character data: markup characters become
+// references, references already written stay, and the text reads back as
+// written once decoded.
+TEST(NodeHelpers, ANoteInTextContentIsStoredAsCharacterData)
+{
+    struct tsCase
+    {
+        const wchar_t* sNote;
+        const wchar_t* sStored;
+    } aCases[] = {
+        {L"a < b & c", L"a &lt; b &amp; c"},
+        {L"<b>not bold</b>", L"&lt;b&gt;not bold&lt;/b&gt;"},
+        {L"fish &amp; chips", L"fish &amp; chips"},
+        {L"plain", L"plain"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tcHelpersDoc f;
+        f.s->m_aNotesDesc = {tcAttributeDesc(5, 99)};
+        SCOPED_TRACE(wxString(c.sNote).utf8_str().data());
+        ASSERT_TRUE(tSetNotes(f.e, f.s, c.sNote));
+        ASSERT_EQ(f.s1->GetNumChildren(), 1u);
+        const tcText* pText = static_cast<const tcText*>(f.s1->GetChild(0));
+        ASSERT_TRUE(tIsTextNode(pText));
+        EXPECT_EQ(pText->GetTextStr(), c.sStored);
+        EXPECT_EQ(tGetNotes(f.e, f.s), wxString(c.sStored)) << "the XML of the node's children";
+    }
+    tcHelpersDoc f;
+    f.s->m_aNotesDesc = {tcAttributeDesc(5, 99)};
+    ASSERT_TRUE(tSetNotes(f.e, f.s, L"a < b & c"));
+    EXPECT_EQ(tUnescapeXMLCharacters(&f.doc, tGetNotes(f.e, f.s).wc_str()), wxString(L"a < b & c"));
 }
 
 TEST(NodeHelpers, InheritedLanguageTagComesFromTheNearestAncestor)
