@@ -10,6 +10,7 @@
 // Target: one client at most 3x grep.
 //
 // Usage: bench_app_searchuncached [cores for the server, default "0-3"]
+//                                 [another build of wqTerm to compare]
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkFoldedTexts.h"
@@ -218,6 +219,75 @@ tsLoad Load(unsigned nPort, int nClients, double dSeconds, const std::vector<std
     }
     return r;
 }
+
+struct tsFigures
+{
+    bool bServed = false;
+    double dOneP50 = 0, dOneP99 = 0, dRate = 0, dLoadP50 = 0, dLoadP99 = 0;
+    size_t nOne = 0, nLoad = 0, nErrors = 0;
+};
+
+// Serves the document with sProgram and asks it: the first search (which
+// makes the copy of the texts), one client (the grep words first, so that
+// both run the same queries; 200 queries or 30 s) and 64 clients for 5 s.
+tsFigures Measure(const std::string& sProgram, const std::string& sCores, const std::string& sHome,
+                  const std::string& sDoc, const std::vector<std::string>& aWords, size_t nGrepWords)
+{
+    tsFigures f;
+    const unsigned nPort = FreePort();
+    const auto tStart = std::chrono::steady_clock::now();
+    const pid_t program = Spawn(sCores,
+                                {"xvfb-run", "-a", sProgram, "--nouserinteraction", "--serversetting",
+                                 "port=" + std::to_string(nPort), "--serverstart", sDoc},
+                                sHome, sHome + "/program.out");
+    if (!WaitFor(nPort, "/jsonrpc/ServerStatus/", "\"databases\":\"1\"", 180))
+    {
+        Out("%s did not serve within 180 s\n", sProgram.c_str());
+        Stop(program);
+        return f;
+    }
+    f.bServed = true;
+    Out("%s served in %.1f s\n", sProgram.c_str(), tMs(tStart) / 1000.0);
+    size_t nWord = nGrepWords;
+    {
+        const auto t = std::chrono::steady_clock::now();
+        const std::string sBody = tGetBody(nPort, SearchURI(aWords[nWord++]), 60L);
+        Out("  first search (the server's copy of the texts made): %.1f ms%s\n", tMs(t),
+            sBody.find("num_matches") != std::string::npos ? "" : " (no reply)");
+    }
+    std::vector<double> aOne;
+    {
+        CURL* c = curl_easy_init();
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Sink);
+        curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < 200 && tMs(t0) < 30000; ++i)
+        {
+            const std::string& sWord = i < nGrepWords ? aWords[i] : aWords[nWord++];
+            const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + SearchURI(sWord);
+            curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+            const auto t = std::chrono::steady_clock::now();
+            curl_easy_perform(c);
+            aOne.push_back(tMs(t));
+        }
+        curl_easy_cleanup(c);
+    }
+    f.nOne = aOne.size();
+    f.dOneP50 = Quantile(aOne, 0.5);
+    f.dOneP99 = Quantile(aOne, 0.99);
+    std::atomic<size_t> nNext{nWord};
+    const tsLoad r = Load(nPort, 64, 5.0, aWords, nNext);
+    f.nLoad = r.aMs.size();
+    f.nErrors = r.nErrors;
+    f.dRate = double(r.aMs.size()) / r.dSeconds;
+    f.dLoadP50 = Quantile(r.aMs, 0.5);
+    f.dLoadP99 = Quantile(r.aMs, 0.99);
+    if (nNext.load() >= aWords.size())
+        Out("  (the words ran out)\n");
+    Stop(program);
+    return f;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -302,58 +372,29 @@ int main(int argc, char** argv)
     }
     const double dGrep = Quantile(aGrep, 0.5);
 
-    const unsigned nPort = FreePort();
-    const auto tStart = std::chrono::steady_clock::now();
-    const pid_t program = Spawn(sCores,
-                                {"xvfb-run", "-a", sBinDir + "/wqTerm", "--nouserinteraction", "--serversetting",
-                                 "port=" + std::to_string(nPort), "--serverstart", sDoc},
-                                sHome, sHome + "/program.out");
-    if (!WaitFor(nPort, "/jsonrpc/ServerStatus/", "\"databases\":\"1\"", 180))
-    {
-        Out("the program did not serve within 180 s\n");
-        Stop(program);
-        return 1;
-    }
-    Out("served in %.1f s; XML export %.1f MB; %zu distinct words\n", tMs(tStart) / 1000.0, st.st_size / 1e6,
-        aWords.size());
     KeepOffCores(sCores);
-
-    // The first search makes the copy of the texts.
-    size_t nWord = kGrepWords;
-    {
-        const auto t = std::chrono::steady_clock::now();
-        const std::string sBody = tGetBody(nPort, SearchURI(aWords[nWord++]), 60L);
-        Out("first search (copy made): %.1f ms%s\n", tMs(t), sBody.find("num_matches") != std::string::npos ? "" : " (no reply)");
-    }
-
-    // One client: the grep words first, so that both run the same queries.
-    std::vector<double> aOne;
-    {
-        CURL* c = curl_easy_init();
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Sink);
-        curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
-        for (size_t i = 0; i < 200; ++i)
-        {
-            const std::string& sWord = i < kGrepWords ? aWords[i] : aWords[nWord++];
-            const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + SearchURI(sWord);
-            curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
-            const auto t = std::chrono::steady_clock::now();
-            curl_easy_perform(c);
-            aOne.push_back(tMs(t));
-        }
-        curl_easy_cleanup(c);
-    }
-    const double dOne = Quantile(aOne, 0.5);
     Out("grep -ci over the XML export: median %.2f ms (%zu words)\n", dGrep, kGrepWords);
+    const tsFigures mine = Measure(sBinDir + "/wqTerm", sCores, sHome, sDoc, aWords, kGrepWords);
+    if (!mine.bServed)
+        return 1;
     Out("  1 client  Search, never repeated: p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep (target <= 3x)\n",
-        dOne, Quantile(aOne, 0.99), aOne.size(), dGrep > 0 ? dOne / dGrep : 0);
-
-    std::atomic<size_t> nNext{nWord};
-    const tsLoad r = Load(nPort, 64, 5.0, aWords, nNext);
-    Out(" 64 clients Search, never repeated: %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors)%s\n",
-        double(r.aMs.size()) / r.dSeconds, Quantile(r.aMs, 0.5), Quantile(r.aMs, 0.99), r.aMs.size(), r.nErrors,
-        nNext.load() >= aWords.size() ? " (the words ran out)" : "");
-    Stop(program);
+        mine.dOneP50, mine.dOneP99, mine.nOne, dGrep > 0 ? mine.dOneP50 / dGrep : 0);
+    Out(" 64 clients Search, never repeated: %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors)\n",
+        mine.dRate, mine.dLoadP50, mine.dLoadP99, mine.nLoad, mine.nErrors);
+    if (argc > 2)
+    {
+        // Another build of the program (an earlier one), on the same words.
+        const tsFigures other = Measure(argv[2], sCores, sHome, sDoc, aWords, kGrepWords);
+        if (!other.bServed)
+            return 1;
+        Out("%s:\n", argv[2]);
+        Out("  1 client  p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep; this program %.1fx faster\n",
+            other.dOneP50, other.dOneP99, other.nOne, dGrep > 0 ? other.dOneP50 / dGrep : 0,
+            mine.dOneP50 > 0 ? other.dOneP50 / mine.dOneP50 : 0);
+        Out(" 64 clients %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors); this program %.1fx the "
+            "rate\n",
+            other.dRate, other.dLoadP50, other.dLoadP99, other.nLoad, other.nErrors,
+            other.dRate > 0 ? mine.dRate / other.dRate : 0);
+    }
     return 0;
 }
