@@ -7,7 +7,10 @@
 // words over the document's own XML export (wqdictinfo --xml). The first
 // search after the document was opened (or changed) also makes the
 // server's copy of the entries' texts; its time is printed apart.
-// Target: one client at most 3x grep.
+// Target: one client at most 3x grep. Given another build of the program
+// (one of the main line, with the libquarn.so it was built with beside it),
+// the same words are asked of it too, its figures printed against this
+// program's, and the matches each found compared query by query.
 //
 // Usage: bench_app_searchuncached [cores for the server, default "0-3"]
 //                                 [another build of wqTerm to compare]
@@ -51,6 +54,20 @@ using namespace qbench;
 namespace
 {
 size_t Sink(char*, size_t n, size_t k, void*) { return n * k; }
+
+size_t Append(char* p, size_t n, size_t k, void* pOut)
+{
+    static_cast<std::string*>(pOut)->append(p, n * k);
+    return n * k;
+}
+
+// The "num_matches" of a Search reply; -1 when it has none.
+long NumMatches(const std::string& sBody)
+{
+    const std::string sKey = "\"num_matches\":\"";
+    const size_t n = sBody.find(sKey);
+    return n == std::string::npos ? -1 : std::atol(sBody.c_str() + n + sKey.size());
+}
 
 unsigned FreePort()
 {
@@ -225,6 +242,8 @@ struct tsFigures
     bool bServed = false;
     double dOneP50 = 0, dOneP99 = 0, dRate = 0, dLoadP50 = 0, dLoadP99 = 0;
     size_t nOne = 0, nLoad = 0, nErrors = 0;
+    // The matches of each one-client query, in order.
+    std::vector<long> aMatches;
 };
 
 // Serves the document with sProgram and asks it: the first search (which
@@ -252,13 +271,15 @@ tsFigures Measure(const std::string& sProgram, const std::string& sCores, const 
     {
         const auto t = std::chrono::steady_clock::now();
         const std::string sBody = tGetBody(nPort, SearchURI(aWords[nWord++]), 60L);
-        Out("  first search (the server's copy of the texts made): %.1f ms%s\n", tMs(t),
+        Out("  first search (this program also makes its copy of the texts): %.1f ms%s\n", tMs(t),
             sBody.find("num_matches") != std::string::npos ? "" : " (no reply)");
     }
     std::vector<double> aOne;
     {
         CURL* c = curl_easy_init();
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Sink);
+        std::string sBody;
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Append);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sBody);
         curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
         const auto t0 = std::chrono::steady_clock::now();
@@ -267,9 +288,11 @@ tsFigures Measure(const std::string& sProgram, const std::string& sCores, const 
             const std::string& sWord = i < nGrepWords ? aWords[i] : aWords[nWord++];
             const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + SearchURI(sWord);
             curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+            sBody.clear();
             const auto t = std::chrono::steady_clock::now();
             curl_easy_perform(c);
             aOne.push_back(tMs(t));
+            f.aMatches.push_back(NumMatches(sBody));
         }
         curl_easy_cleanup(c);
     }
@@ -388,6 +411,16 @@ int main(int argc, char** argv)
         if (!other.bServed)
             return 1;
         Out("%s:\n", argv[2]);
+        // Both answer every query the other answered alike.
+        size_t nSame = 0, nFound = 0;
+        const size_t nBoth = std::min(mine.aMatches.size(), other.aMatches.size());
+        for (size_t i = 0; i < nBoth; ++i)
+        {
+            nSame += mine.aMatches[i] == other.aMatches[i] ? 1 : 0;
+            nFound += mine.aMatches[i] > 0 ? size_t(mine.aMatches[i]) : 0;
+        }
+        Out("  the same number of matches for %zu of the %zu queries both asked (%zu matches in all)%s\n", nSame,
+            nBoth, nFound, nSame == nBoth ? "" : " -- THE REPLIES DIFFER");
         Out("  1 client  p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep; this program %.1fx faster\n",
             other.dOneP50, other.dOneP99, other.nOne, dGrep > 0 ? other.dOneP50 / dGrep : 0,
             mine.dOneP50 > 0 ? other.dOneP50 / mine.dOneP50 : 0);
