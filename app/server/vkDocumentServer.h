@@ -289,6 +289,22 @@ private:
         size_t nBytes = 0;
     };
     tsKeptSearches m_KeptSearches;
+    // The folded texts of the served document's entries, kept as the entry
+    // list is: a search scans them and walks only the entries they may
+    // hold. Builders queue on the second mutex, so a burst of searches
+    // after an edit copies the texts once.
+    struct tsFoldedDocument;
+    struct tsKeptTexts
+    {
+        std::mutex mutex;
+        std::mutex build;
+        tsEntryListStamp stamp;
+        std::shared_ptr<const tsFoldedDocument> pTexts;
+    };
+    tsKeptTexts m_KeptTexts;
+    // The kept texts of pDoc, made when there are none for it as it is now.
+    // Under the caller's shared lock of pDoc.
+    std::shared_ptr<const tsFoldedDocument> KeptTexts(tcDocument* pDoc);
     // The results of the request, kept or made and kept, with the reply of
     // form nForm when pReply is given. Under the caller's shared lock.
     std::shared_ptr<const tsSearchResults> KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int nForm,

@@ -23,11 +23,13 @@
 #include "io/vkIO.h"
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
+#include "model/vkFoldedTexts.h"
 #include "model/vkHighlight.h"
 #include "model/vkIDAssigner.h"
 #include "model/vkLanguage.h"
@@ -1002,6 +1004,52 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
     return pResults;
 }
 
+struct tcVantorServer::tsFoldedDocument
+{
+    tcFoldedTexts texts;
+    // The children of every section in section order, one per block.
+    std::vector<tcNode*> apRoots;
+};
+
+std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptTexts(tcDocument* pDoc)
+{
+    // Entries of a database or of another program's server are loaded on
+    // demand and may be replaced without the write lock: only a document
+    // read whole into memory is copied.
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    if (pIO && !dynamic_cast<tcKelvoniFile*>(pIO))
+        return nullptr;
+    tsEntryListStamp stamp;
+    stamp.pDoc = pDoc;
+    stamp.nHandle = pDoc->GetHandle();
+    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    auto Kept = [&]() -> std::shared_ptr<const tsFoldedDocument> {
+        std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+        return m_KeptTexts.stamp == stamp ? m_KeptTexts.pTexts : nullptr;
+    };
+    if (auto p = Kept())
+        return p;
+    std::lock_guard<std::mutex> build(m_KeptTexts.build);
+    if (auto p = Kept())
+        return p;
+    auto pMade = std::make_shared<tsFoldedDocument>();
+    tcDictionary* pDict = pDoc->GetDictionary();
+    for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
+    {
+        tcLanguage* pLang = pDict->GetLanguage(s);
+        for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i)
+        {
+            tcNode* pChild = pLang->GetChild(static_cast<int>(i));
+            pMade->apRoots.push_back(pChild);
+            pMade->texts.Add(pChild);
+        }
+    }
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    m_KeptTexts.stamp = stamp;
+    m_KeptTexts.pTexts = pMade;
+    return pMade;
+}
+
 bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, const tsSearchRequest& request,
                                   tsSearchResults& results)
 {
@@ -1144,54 +1192,68 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     format.ShowNotes = false;
     std::vector<tsSearchResult> aHits;
     std::vector<tsHighlight> aHighlights;
-    tcDictionary* pDict = pDoc->GetDictionary();
-    for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
-    {
-        tcLanguage* pLang = pDict->GetLanguage(s);
-        for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i)
+    // One entry as the Part's pass sees it.
+    auto SearchChild = [&](tcNode* pChild) {
+        if (!pChild || !tRequestLoadSafe(pChild))
+            return;
+        if (pFilter && !(pChild->GetElement() == pFilter->m_pElement && pFilter->Pass(pChild, nullptr)))
+            return;
+        aHits.clear();
+        if (!tSearch(sQuery.c_str(), pChild, aHits, context) || aHits.empty())
+            return;
+        tsSearchMatch match;
+        match.m_nEntryID = pChild->GetID();
+        match.m_nScore = 50;
+        bool bExact = false;
+        aHighlights.clear();
+        aHighlights.reserve(aHits.size());
+        for (const tsSearchResult& hit : aHits)
         {
-            tcNode* pChild = pLang->GetChild(static_cast<int>(i));
-            if (!pChild || !tRequestLoadSafe(pChild))
-                continue;
-            if (pFilter && !(pChild->GetElement() == pFilter->m_pElement && pFilter->Pass(pChild, nullptr)))
-                continue;
-            aHits.clear();
-            if (!tSearch(sQuery.c_str(), pChild, aHits, context) || aHits.empty())
-                continue;
-            tsSearchMatch match;
-            match.m_nEntryID = pChild->GetID();
-            match.m_nScore = 50;
-            bool bExact = false;
-            aHighlights.clear();
-            aHighlights.reserve(aHits.size());
-            for (const tsSearchResult& hit : aHits)
+            tsHighlight h;
+            h.pNode = hit.m_pNode;
+            h.pAttribute = hit.m_pAttribute;
+            h.nStart = static_cast<int>(hit.m_nPos);
+            h.nLength = static_cast<int>(hit.m_nLen);
+            h.Style = hitStyle;
+            aHighlights.push_back(h);
+            for (const tcAttributeDesc& d : aTerms)
             {
-                tsHighlight h;
-                h.pNode = hit.m_pNode;
-                h.pAttribute = hit.m_pAttribute;
-                h.nStart = static_cast<int>(hit.m_nPos);
-                h.nLength = static_cast<int>(hit.m_nLen);
-                h.Style = hitStyle;
-                aHighlights.push_back(h);
-                for (const tcAttributeDesc& d : aTerms)
+                if (!hit.m_pNode || hit.m_pNode->GetElementTypeID() != d.idElement || !hit.m_pAttribute ||
+                    hit.m_pAttribute->GetID() != d.idAttribute)
+                    continue;
+                const std::wstring sText = hit.m_pNode->GetAttributeDisplayAsString(hit.m_pAttribute, nullptr);
+                if (hit.m_nPos == 0 && hit.m_nLen == sText.size())
                 {
-                    if (!hit.m_pNode || hit.m_pNode->GetElementTypeID() != d.idElement || !hit.m_pAttribute ||
-                        hit.m_pAttribute->GetID() != d.idAttribute)
-                        continue;
-                    const std::wstring sText = hit.m_pNode->GetAttributeDisplayAsString(hit.m_pAttribute, nullptr);
-                    if (hit.m_nPos == 0 && hit.m_nLen == sText.size())
-                    {
-                        bExact = true;
-                        match.m_nScore = 100;
-                        break;
-                    }
-                    match.m_nScore = std::max(match.m_nScore, 90);
+                    bExact = true;
+                    match.m_nScore = 100;
+                    break;
                 }
+                match.m_nScore = std::max(match.m_nScore, 90);
             }
-            std::string sHTML;
-            Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get());
-            match.m_sHTML = tFromUTF8(sHTML);
-            (bExact ? results.m_aExact : results.m_aInexact).push_back(std::move(match));
+        }
+        std::string sHTML;
+        Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get());
+        match.m_sHTML = tFromUTF8(sHTML);
+        (bExact ? results.m_aExact : results.m_aInexact).push_back(std::move(match));
+    };
+    // The kept copy of the texts names every entry that may hold a hit;
+    // the others would be walked for nothing.
+    std::shared_ptr<const tsFoldedDocument> pTexts = tcFoldedTexts::Covers(context) ? KeptTexts(pDoc) : nullptr;
+    if (pTexts)
+    {
+        std::vector<size_t> aCandidates;
+        pTexts->texts.Candidates(sQuery.c_str(), aCandidates);
+        for (size_t n : aCandidates)
+            SearchChild(pTexts->apRoots[n]);
+    }
+    else
+    {
+        tcDictionary* pDict = pDoc->GetDictionary();
+        for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
+        {
+            tcLanguage* pLang = pDict->GetLanguage(s);
+            for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i)
+                SearchChild(pLang->GetChild(static_cast<int>(i)));
         }
     }
     const int nMs = static_cast<int>(

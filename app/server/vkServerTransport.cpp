@@ -556,7 +556,16 @@ void ParseParamsURI(const std::string& sURI, tptree& params)
             if (nEq2 != std::string::npos)
                 sValue.resize(nEq2);
         }
-        tPutParam(params, tFromUTF8(sName), tFromUTF8(sValue));
+        // Every HTTP client escapes what it sends in a query, as in a form;
+        // a piece with a stray "%" is taken as it stands.
+        std::string sDecodedName, sDecodedValue;
+        if (!tURLDecode(sName, sDecodedName))
+            sDecodedName = sName;
+        if (!tURLDecode(sValue, sDecodedValue))
+            sDecodedValue = sValue;
+        if (sDecodedName.empty())
+            continue;
+        tPutParam(params, tFromUTF8(sDecodedName), tFromUTF8(sDecodedValue));
     }
 }
 

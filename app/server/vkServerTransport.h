@@ -42,8 +42,10 @@ std::wstring tExtractMethodName(const std::string& sURI);
 // JSON-RPC: the text after the last "/", unescaped, parsed as JSON; a bad
 // escape or bad JSON leaves the tree empty.
 void ParseParamsJSONRPC(const std::string& sURI, tptree& params);
-// Plain calls: the query after the last "/", split at "&" and "=", kept
-// undecoded; empty names skipped, a repeated name keeps its last value.
+// Plain calls: the query after the last "/", split at "&" and "=", each
+// name and value then decoded as form text (tURLDecode; a piece it refuses
+// is kept as it stands); empty names skipped, a repeated name keeps its
+// last value.
 void ParseParamsURI(const std::string& sURI, tptree& params);
 
 // tcRequestParams is one JSON-RPC call's parameters as the dispatch reads

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <exception>
 
 struct tcRegEx::tsCompiled
@@ -52,10 +53,6 @@ boost::regex_constants::match_flag_type tFlagsAt(size_t nStart)
     return nStart > 0 ? boost::regex_constants::match_prev_avail : boost::regex_constants::match_default;
 }
 
-inline wchar_t tLowerChar(wchar_t c)
-{
-    return (c >= 0 && c < 256) ? static_cast<wchar_t>(std::tolower(static_cast<int>(c))) : c;
-}
 
 void tAddResult(std::vector<tsSearchResult>& results, tcNode* pNode, tcAttribute* pAttribute, size_t nPos,
                 size_t nLen, const wchar_t* pText, bool bStoreText)
@@ -206,11 +203,18 @@ tsSearchContext::tsSearchContext()
 
 // ------------------------------------------------------------ text search
 
+wchar_t tSearchFoldChar(wchar_t c)
+{
+    // The byte form of tolower leaves every letter beyond ASCII as it is
+    // under a UTF-8 locale; the wide form folds them all.
+    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+}
+
 std::wstring tSearchLowerCase(const wchar_t* sText)
 {
     std::wstring s(sText ? sText : L"");
     for (wchar_t& c : s)
-        c = tLowerChar(c);
+        c = tSearchFoldChar(c);
     return s;
 }
 
@@ -222,7 +226,7 @@ tcTextSearcher::tcTextSearcher(const wchar_t* sPattern, const tsSearchContext& c
     else
         m_sPattern = context.m_bCaseSensitive ? std::wstring(sPattern ? sPattern : L"") : tSearchLowerCase(sPattern);
     for (int c = 0; c < 256; ++c)
-        m_aLower[c] = tLowerChar(static_cast<wchar_t>(c));
+        m_aLower[c] = tSearchFoldChar(static_cast<wchar_t>(c));
 }
 
 tcTextSearcher::~tcTextSearcher() = default;
@@ -296,7 +300,7 @@ bool tcTextSearcher::SearchPlain(const wchar_t* sText, size_t nLength, tcNode* p
         for (size_t i = nStart; i < nLength; ++i)
         {
             wchar_t c = sText[i];
-            pLow[i] = (c >= 0 && c < 256) ? m_aLower[c] : c;
+            pLow[i] = (c >= 0 && c < 256) ? m_aLower[c] : tSearchFoldChar(c);
         }
         pSearch = pLow;
     }

@@ -143,15 +143,19 @@ private:
     std::wstring m_sPattern;
     // The lower-cased text being searched, kept to reuse its storage.
     std::wstring m_sLowered;
-    // tolower of the characters below 256, taken once per search.
+    // tSearchFoldChar of the characters below 256, taken once per search.
     wchar_t m_aLower[256];
     // 0 plain, 1 regular expression, 2 regular expression that did not
     // compile (finds nothing).
     int m_nMode;
 };
 
-// Lower-cases character by character with the C library's tolower, as the
-// plain search does when it ignores case.
+// One character as a plain search that ignores case compares it: the wide
+// C library's towlower under the current locale, so every cased letter
+// folds, one character to one.
+wchar_t tSearchFoldChar(wchar_t c);
+// Lower-cases character by character with tSearchFoldChar, as the plain
+// search does when it ignores case.
 std::wstring tSearchLowerCase(const wchar_t* sText);
 
 // Character classes that decide where a word ends.

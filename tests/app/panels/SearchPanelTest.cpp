@@ -25,6 +25,7 @@
 
 #include <ctime>
 #include <regex>
+#include <set>
 
 namespace
 {
@@ -606,4 +607,73 @@ TEST_F(tcSearchPanelTest, TheResultsPageLinksTagUntagFilterAndPageWhenClicked)
     qtest::PumpEvents(300);
     if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sDir) + "/search_results_links.png").c_str());
+}
+
+// Ignoring case, the F3 search and the search that tags its hits fold every
+// cased letter, not only A to Z.
+TEST_F(tcSearchPanelTest, IgnoringCaseFindsAccentedGermanAndCyrillicCapitals)
+{
+    Doc();
+    tcLanguage* pSection = Doc().pSection1;
+    struct tsWord
+    {
+        const wchar_t* sLemma;
+        tcEntry* pEntry;
+    };
+    std::vector<tsWord> aWords = {{L"CAF\u00C9", nullptr}, {L"caf\u00E9", nullptr}, {L"\u00FCber", nullptr},
+                                  {L"\u00DCBERALL", nullptr}, {L"\u041C\u043E\u0441\u043A\u0432\u0430", nullptr},
+                                  {L"\u041C\u041E\u0421\u041A\u0412\u0410", nullptr}};
+    for (tsWord& w : aWords)
+        w.pEntry = Doc().AddEntry(pSection, w.sLemma);
+    OpenFrame(std::string(), wxSize(1200, 800));
+    CSection* p = OpenSection(&Doc().doc, pSection, wxSize(1100, 700));
+    qtest::PumpEvents(50);
+    CSearch* s = p->SearchPage();
+    ASSERT_TRUE(s);
+    s->m_pCaseSensitive->SetValue(false);
+    wxCommandEvent box(wxEVT_CHECKBOX, ID_SEARCH_CASESENSITIVE);
+    box.SetEventObject(s->m_pCaseSensitive);
+    box.SetInt(0);
+    s->GetEventHandler()->ProcessEvent(box);
+    ASSERT_FALSE(p->m_SearchContext.m_bCaseSensitive);
+    struct tsRow
+    {
+        const wchar_t* sQuery;
+        std::set<std::wstring> found;
+    };
+    const tsRow kRows[] = {
+        {L"caf\u00C9", {L"CAF\u00C9", L"caf\u00E9"}},
+        {L"CAF\u00C9", {L"CAF\u00C9", L"caf\u00E9"}},
+        {L"\u00DCBER", {L"\u00FCber", L"\u00DCBERALL"}},
+        {L"\u00FCber", {L"\u00FCber", L"\u00DCBERALL"}},
+        {L"\u041C\u041E\u0421\u041A\u0412\u0410",
+         {L"\u041C\u043E\u0441\u043A\u0432\u0430", L"\u041C\u041E\u0421\u041A\u0412\u0410"}},
+        {L"\u041C\u043E\u0441\u043A\u0432\u0430",
+         {L"\u041C\u043E\u0441\u043A\u0432\u0430", L"\u041C\u041E\u0421\u041A\u0412\u0410"}},
+    };
+    for (const tsRow& r : kRows)
+    {
+        SCOPED_TRACE(wxString(r.sQuery).utf8_string());
+        p->m_SearchResults.Clear();
+        s->m_pSearchText->SetValue(r.sQuery);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, ID_SEARCH_TEXT);
+        enter.SetEventObject(s->m_pSearchText);
+        s->m_pSearchText->GetEventHandler()->ProcessEvent(enter);
+        std::set<std::wstring> found;
+        for (const tsSectionSearchEntry& e : p->m_SearchResults.m_aEntries)
+            for (const tsWord& w : aWords)
+                if (w.pEntry->GetID() == e.nEntryID)
+                    found.insert(w.sLemma);
+        EXPECT_EQ(found, r.found);
+        // The search that tags every entry it finds.
+        p->DoSearchTag(true);
+        std::set<std::wstring> tagged;
+        for (const tsWord& w : aWords)
+            if (p->IsTagged(w.pEntry))
+                tagged.insert(w.sLemma);
+        EXPECT_EQ(tagged, r.found);
+        p->DoSearchTag(false);
+        for (const tsWord& w : aWords)
+            EXPECT_FALSE(p->IsTagged(w.pEntry));
+    }
 }

@@ -67,10 +67,39 @@ TEST(ServerTransport, PlainCallQueryKeepsLastValueAndSkipsEmptyNames)
     EXPECT_EQ(L"2", tGetParamString(p, L"a", L"-"));
     EXPECT_EQ(L"", tGetParamString(p, L"b", L"-"));
     EXPECT_EQ(2u, p.size());
-    // Escapes stay as sent; a third "=" part is dropped.
+    // A third "=" part is dropped.
     ParseParamsURI("/api/m/?q=%41&r=x=y", p);
-    EXPECT_EQ(L"%41", tGetParamString(p, L"q", L""));
+    EXPECT_EQ(L"A", tGetParamString(p, L"q", L""));
     EXPECT_EQ(L"x", tGetParamString(p, L"r", L""));
+}
+
+TEST(ServerTransport, PlainCallQueryIsDecodedAsFormText)
+{
+    struct tsRow
+    {
+        const char* sQuery;
+        std::wstring sValue;
+    };
+    const tsRow kRows[] = {
+        {"caf%C3%A9", L"caf\u00E9"},
+        {"CAF%C3%89", L"CAF\u00C9"},
+        {"deja%20vu", L"deja vu"},
+        {"deja+vu", L"deja vu"},
+        {"%D0%9C%D0%BE%D1%81%D0%BA%D0%B2%D0%B0", L"\u041C\u043E\u0441\u043A\u0432\u0430"},
+        {"a%26b%3Dc", L"a&b=c"},
+        {"50%25", L"50%"},
+        // A stray "%" leaves the piece as it was sent.
+        {"100%", L"100%"},
+        {"%zz+x", L"%zz+x"},
+        {"caf\xC3\xA9", L"caf\u00E9"},
+    };
+    for (const tsRow& r : kRows)
+    {
+        tptree p;
+        ParseParamsURI(std::string("/api/Search/x?SearchQuery=") + r.sQuery + "&Show%31=false", p);
+        EXPECT_EQ(r.sValue, tGetParamString(p, L"SearchQuery", L"-")) << r.sQuery;
+        EXPECT_EQ(L"false", tGetParamString(p, L"Show1", L"-")) << r.sQuery;
+    }
 }
 
 TEST(ServerTransport, JSONRPCParametersAreUnescapedJSON)

@@ -3,11 +3,16 @@
 #include "filters/vkDocSearch.h"
 #include "model/vkFilter.h"
 #include "foundation/vkAppContext.h"
+#include "foundation/vkUtils.h"
+#include "io/vkKelvoniFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <tuple>
+#include <unistd.h>
 
 using namespace qsearch;
 
@@ -244,4 +249,59 @@ TEST(SearchMatching, ContextAnyWordAndPhrase)
     CSearchOptions o;
     EXPECT_TRUE(o.m_bIncludeIncomplete && o.m_bAllAttributes && o.m_bPartialMatches && !o.m_bSubentries &&
                 !o.m_bUseFilter);
+}
+
+// The command-line tool's search of a saved document finds headwords with
+// accented and German capitals whatever their case, as the F3 search and
+// the server's searches do.
+TEST(DictionarySearch, CommandLineToolIgnoresTheCaseOfAccentedCapitals)
+{
+    const std::string sTool = std::string(QUARN_BIN_DIR) + "/wqdictinfo";
+    if (access(sTool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "wqdictinfo is not built";
+    tcTermbase t;
+    for (const wchar_t* sLemma : {L"CAF\u00C9", L"caf\u00E9", L"\u00FCber", L"\u00DCBER", L"\u00C9T\u00C9", L"Stra\u00DFe"})
+        t.Add(t.A, sLemma);
+    t.Add(t.B, L"\u00E9t\u00E9");
+    const std::string sFile = qtest::MakeTempDir("docsearchtool") + "/doc.wqdict";
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&t.doc);
+        ASSERT_GE(file.SaveAs(tFromUTF8(sFile).c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    struct tsRow
+    {
+        const char* sQuery; // UTF-8
+        std::set<std::string> headwords;
+    };
+    const std::set<std::string> cafe = {"CAF\xC3\x89", "caf\xC3\xA9"}, uber = {"\xC3\xBC" "ber", "\xC3\x9C" "BER"},
+                                ete = {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"};
+    const tsRow kRows[] = {
+        {"caf\xC3\x89", cafe},         {"CAF\xC3\x89", cafe},          {"caf\xC3\xA9", cafe},
+        {"\xC3\x9C" "BER", uber},      {"\xC3\xBC" "BER", uber},       {"\xC3\xBC" "ber", uber},
+        {"\xC3\xA9T\xC3\xA9", ete},    {"STRA\xC3\x9F" "E", {"Stra\xC3\x9F" "e"}},
+    };
+    for (const tsRow& r : kRows)
+    {
+        SCOPED_TRACE(r.sQuery);
+        std::string sOut;
+        if (FILE* p = popen(("'" + sTool + "' '" + sFile + "' --search '" + r.sQuery + "' 2>/dev/null").c_str(), "r"))
+        {
+            char aBuffer[4096];
+            size_t n;
+            while ((n = std::fread(aBuffer, 1, sizeof aBuffer, p)) > 0)
+                sOut.append(aBuffer, n);
+            EXPECT_EQ(0, pclose(p)) << sOut;
+        }
+        // "  match <score>: <text> [<headword>]"
+        std::set<std::string> found;
+        for (size_t at = sOut.find("  match "); at != std::string::npos; at = sOut.find("  match ", at + 1))
+        {
+            const size_t nOpen = sOut.find(" [", at), nClose = sOut.find("]\n", at);
+            if (nOpen != std::string::npos && nClose != std::string::npos && nOpen < nClose)
+                found.insert(sOut.substr(nOpen + 2, nClose - nOpen - 2));
+        }
+        EXPECT_EQ(found, r.headwords) << sOut;
+    }
 }

@@ -1,8 +1,10 @@
 #include "foundation/vkRegEx.h"
+#include "foundation/vkUtils.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <thread>
@@ -241,7 +243,7 @@ TEST(TextSearch, OneTextWithEveryOption)
         {"regex no case", L"A", L"aA", true, false, false, true, -1, {{0, 1}, {1, 1}}, false},
         {"whole word skips and goes on", L"ab", L"abc ab", false, true, true, false, -1, {{4, 2}}, true},
         {"empty text", L"a", L"", false, true, false, true, -1, {}, false},
-        {"no case outside ASCII stays", L"\u00E9", L"\u00C9\u00E9", false, false, false, true, -1, {{1, 1}}, false},
+        {"no case folds beyond ASCII", L"\u00E9", L"\u00C9\u00E9", false, false, false, true, -1, {{0, 1}, {1, 1}}, false},
     };
     for (const tsCase& k : kCases)
     {
@@ -317,4 +319,41 @@ TEST(TextSearch, EngineLimitInOneTextDoesNotStopTheNext)
     EXPECT_TRUE(v.empty());
     EXPECT_FALSE(s.SearchText(L"xxy", Node(), nullptr, 0, v));
     EXPECT_EQ(Hits(v), (std::vector<tsHit>{{0, 3}}));
+}
+
+TEST(TextSearch, IgnoringCaseFoldsEveryCasedLetter)
+{
+    struct tsRow
+    {
+        const wchar_t* sPattern;
+        const wchar_t* sText;
+        bool bCaseSensitive;
+        size_t nHits;
+    };
+    const tsRow kRows[] = {
+        {L"caf\u00C9", L"CAF\u00C9 caf\u00E9 Caf\u00E9", false, 3},
+        {L"CAF\u00C9", L"caf\u00E9", false, 1},
+        {L"\u00DCBER", L"\u00FCber", false, 1},
+        {L"\u00FCber", L"\u00DCBER", false, 1},
+        {L"\u041C\u041E\u0421\u041A\u0412\u0410", L"\u041C\u043E\u0441\u043A\u0432\u0430", false, 1},
+        {L"\u043C\u043E\u0441\u043A\u0432\u0430", L"\u041C\u041E\u0421\u041A\u0412\u0410", false, 1},
+        {L"\u03A3\u039F\u03A6\u0399\u0391", L"\u03C3\u03BF\u03C6\u03B9\u03B1", false, 1},
+        // Case kept apart when asked.
+        {L"caf\u00C9", L"caf\u00E9", true, 0},
+        {L"\u00DCBER", L"\u00FCber", true, 0},
+        {L"\u041C\u041E\u0421\u041A\u0412\u0410", L"\u041C\u043E\u0441\u043A\u0432\u0430", true, 0},
+    };
+    for (const tsRow& r : kRows)
+    {
+        tsSearchContext c;
+        c.m_bCaseSensitive = r.bCaseSensitive;
+        tcTextSearcher s(r.sPattern, c);
+        std::vector<tsSearchResult> v;
+        s.SearchText(r.sText, Node(), Attr(), -1, v);
+        EXPECT_EQ(v.size(), r.nHits) << tToUTF8(r.sPattern) << " in " << tToUTF8(r.sText);
+        for (const tsSearchResult& h : v)
+            EXPECT_EQ(h.m_nLen, std::wcslen(r.sPattern));
+    }
+    EXPECT_EQ(tSearchLowerCase(L"CAF\u00C9 \u00DCBER \u041C\u041E\u0421\u041A\u0412\u0410"),
+              L"caf\u00E9 \u00FCber \u043C\u043E\u0441\u043A\u0432\u0430");
 }

@@ -2,11 +2,15 @@
 // the options of the find tools, resume points and exclusions.
 #include "../../support/NodeTestSupport.h"
 
+#include "foundation/vkUtils.h"
+#include "model/vkFoldedTexts.h"
 #include "model/vkSearch.h"
 #include "model/vkTextNode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <string>
@@ -420,4 +424,167 @@ TEST(SearchTree, ExclusionTestSkipsANodeWithItsSubtree)
     bool bAnswer = true;
     EXPECT_EQ(d.Find(L"cat", ctx, &bAnswer), tvHits{});
     EXPECT_FALSE(bAnswer);
+}
+
+namespace
+{
+// The roots (children of the root) in which tSearch finds a hit.
+std::vector<size_t> RootsWithHits(tcNode* pRoot, const wchar_t* sPattern, tsSearchContext& ctx)
+{
+    std::vector<size_t> out;
+    for (unsigned i = 0; i < pRoot->GetNumChildren(); ++i)
+    {
+        std::vector<tsSearchResult> results;
+        if (tSearch(sPattern, pRoot->GetChild(static_cast<int>(i)), results, ctx))
+            out.push_back(i);
+    }
+    return out;
+}
+
+tcFoldedTexts CopyOfChildren(tcNode* pRoot)
+{
+    tcFoldedTexts texts;
+    for (unsigned i = 0; i < pRoot->GetNumChildren(); ++i)
+        texts.Add(pRoot->GetChild(static_cast<int>(i)));
+    return texts;
+}
+
+bool Includes(const std::vector<size_t>& aAll, const std::vector<size_t>& aPart)
+{
+    return std::includes(aAll.begin(), aAll.end(), aPart.begin(), aPart.end());
+}
+} // namespace
+
+TEST(FoldedTexts, CandidatesHoldEveryRootWithAHitUnderEachOption)
+{
+    tsDictionary d;
+    tcFoldedTexts texts = CopyOfChildren(d.root.get());
+    ASSERT_EQ(texts.GetNumBlocks(), 2u);
+    tcExcludeNode noN2(d.n2);
+    struct tsRow
+    {
+        const wchar_t* sPattern;
+        bool bCase, bWhole, bExclude;
+        std::vector<size_t> aCandidates;
+    };
+    // Both entries hold a script value, which is computed at each search:
+    // both are candidates for every pattern, found in the copy or not.
+    const tsRow kRows[] = {
+        {L"cat", false, false, false, {0, 1}},   {L"CAT", true, false, false, {0, 1}},
+        {L"bobcat", false, true, true, {0, 1}},  {L"42", false, false, false, {0, 1}},
+        {L"SMALL", false, false, false, {0, 1}}, {L"zebra", false, false, false, {0, 1}},
+        {L"", false, false, false, {}},
+    };
+    for (const tsRow& r : kRows)
+    {
+        SCOPED_TRACE(testing::Message() << std::string(r.sPattern, r.sPattern + std::wcslen(r.sPattern)));
+        tsSearchContext ctx;
+        ctx.m_bCaseSensitive = r.bCase;
+        ctx.m_bWholeWord = r.bWhole;
+        if (r.bExclude)
+            ctx.m_setExclusions.insert(&noN2);
+        ASSERT_TRUE(tcFoldedTexts::Covers(ctx));
+        std::vector<size_t> aCandidates;
+        texts.Candidates(r.sPattern, aCandidates);
+        EXPECT_EQ(aCandidates, r.aCandidates);
+        if (*r.sPattern)
+        {
+            EXPECT_TRUE(Includes(aCandidates, RootsWithHits(d.root.get(), r.sPattern, ctx)));
+        }
+    }
+    // Without the scripts only the texts decide; a hit never spans two texts.
+    tcElement* Plain = AddType(d.dtd, L"Plain", 10050, NODE_ENTRY);
+    tcAttribute* phw = AddAttr(Plain, 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"hw");
+    tcAttribute* pfreq = AddAttr(Plain, 3, ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"freq");
+    AddAttr(Plain, 10010, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, d.pPos, L"pos");
+    std::unique_ptr<tcNode> other{Make(d.Dict)};
+    tcEntry* e3 = Make<tcEntry>(Plain);
+    e3->SetAttributeS(phw, L"A small Cat sat");
+    e3->SetAttributeListID(Plain->GetAttribute(2), 1);
+    tcEntry* e4 = Make<tcEntry>(Plain);
+    e4->SetAttributeI(pfreq, 42);
+    tcNode* n4 = Make(d.Note);
+    n4->AddChildLast(new tcText(L"bobCAT", 6));
+    e4->AddChildLast(n4);
+    other->AddChildLast(e3);
+    other->AddChildLast(e4);
+    tcFoldedTexts plain = CopyOfChildren(other.get());
+    const std::pair<const wchar_t*, std::vector<size_t>> kPlain[] = {
+        {L"CAT", {0, 1}}, {L"sat", {0}}, {L"SMALL", {0}}, {L"42", {1}}, {L"bobcat", {1}},
+        {L"sata", {}},    {L"zebra", {}}, {L"noun", {}},
+    };
+    for (const auto& r : kPlain)
+    {
+        std::vector<size_t> aCandidates;
+        plain.Candidates(r.first, aCandidates);
+        EXPECT_EQ(aCandidates, r.second) << tToUTF8(r.first);
+    }
+    // What the copy cannot answer for.
+    tsSearchContext ctx;
+    ctx.m_bSearchListValues = true;
+    EXPECT_FALSE(tcFoldedTexts::Covers(ctx));
+    ctx = tsSearchContext();
+    ctx.m_bUseRegEx = true;
+    EXPECT_FALSE(tcFoldedTexts::Covers(ctx));
+    ctx = tsSearchContext();
+    ctx.m_pStartNode = d.e1;
+    EXPECT_FALSE(tcFoldedTexts::Covers(ctx));
+}
+
+// Generated entries of short words over Latin, accented, German and
+// Cyrillic letters in both cases: without scripts, the candidates of a
+// search that ignores case are exactly the entries tSearch finds, and
+// every other search finds a subset of them.
+TEST(FoldedTexts, CandidatesAreExactlyTheCaseFreeHitsOfGeneratedEntries)
+{
+    tcDTD dtd;
+    tcElement* Dict = AddType(dtd, L"Dict", 10001);
+    tcElement* Entry = AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcElement* Sense = AddType(dtd, L"Sense", 10003);
+    tcAttribute* hw = AddAttr(Entry, 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"hw");
+    tcAttribute* freq = AddAttr(Entry, 3, ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"freq");
+    tcAttribute* def = AddAttr(Sense, 10020, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"def");
+    std::unique_ptr<tcNode> root{Make(Dict)};
+    const std::wstring sLetters = L"abcAB\u00E9\u00C9\u00FC\u00DC\u00DF\u043C\u041C\u0430\u0410 -";
+    uint32_t nSeed = 7;
+    auto Next = [&] { return nSeed = nSeed * 1103515245u + 12345u, (nSeed >> 16) & 0x7FFF; };
+    auto Word = [&](size_t n) {
+        std::wstring s;
+        for (size_t k = 0; k < n; ++k)
+            s += sLetters[Next() % sLetters.size()];
+        return s;
+    };
+    for (int i = 0; i < 60; ++i)
+    {
+        tcEntry* e = Make<tcEntry>(Entry);
+        e->SetAttributeS(hw, Word(1 + Next() % 6).c_str());
+        e->SetAttributeI(freq, static_cast<int>(Next() % 300));
+        for (unsigned k = Next() % 3; k > 0; --k)
+        {
+            tcNode* s = Make(Sense);
+            s->SetAttributeS(def, Word(Next() % 8).c_str());
+            const std::wstring sText = Word(1 + Next() % 8);
+            s->AddChildLast(new tcText(sText.c_str(), static_cast<unsigned>(sText.size())));
+            e->AddChildLast(s);
+        }
+        root->AddChildLast(e);
+    }
+    tcFoldedTexts texts = CopyOfChildren(root.get());
+    int nWithHits = 0;
+    for (int q = 0; q < 200; ++q)
+    {
+        const std::wstring sPattern = q < 10 ? std::to_wstring(q * 31) : Word(1 + q % 3);
+        SCOPED_TRACE(q);
+        std::vector<size_t> aCandidates;
+        texts.Candidates(sPattern.c_str(), aCandidates);
+        tsSearchContext free;
+        free.m_bCaseSensitive = false;
+        EXPECT_EQ(aCandidates, RootsWithHits(root.get(), sPattern.c_str(), free));
+        nWithHits += aCandidates.empty() ? 0 : 1;
+        tsSearchContext strict;
+        strict.m_bWholeWord = true;
+        EXPECT_TRUE(Includes(aCandidates, RootsWithHits(root.get(), sPattern.c_str(), strict)));
+    }
+    // The table is not empty by accident.
+    EXPECT_GT(nWithHits, 50);
 }

@@ -1,0 +1,47 @@
+// A case-folded copy of every text that a plain tree search (model/vkSearch.h)
+// looks at, one block per root node, in UTF-8. Scanning it for a pattern
+// answers, at the speed of a byte search, which roots may hold a hit, so a
+// search over many entries walks only those. The copy says "may": every
+// root that tSearch would find a hit in is among the candidates, whatever
+// the case, whole-word and exclusion options, and tSearch itself decides.
+//
+// The copy is of the tree as it was when the block was added: whoever keeps
+// it must throw it away when the tree changes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class tcNode;
+struct tsSearchContext;
+
+class tcFoldedTexts
+{
+public:
+    // Whether the candidates cover every hit tSearch finds under the
+    // context: a plain search of every text, from the start, that does not
+    // search list values as their display texts. Exclusions and attributes
+    // left out only drop hits, so they may be set.
+    static bool Covers(const tsSearchContext& context);
+
+    // Appends the block of one root (a null root gives an empty block).
+    void Add(tcNode* pRoot);
+    size_t GetNumBlocks() const { return m_aStarts.size(); }
+    // The bytes the copy holds.
+    size_t GetBytes() const;
+
+    // The blocks, in order, whose texts may hold sPattern: those whose
+    // folded texts contain the folded pattern within one text, and those
+    // whose script values are computed at each search. An empty pattern
+    // has none.
+    void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const;
+
+private:
+    // The texts of every block, each followed by a zero byte.
+    std::string m_sTexts;
+    // Where each block begins in m_sTexts.
+    std::vector<size_t> m_aStarts;
+    // Blocks with a script attribute, whose value no copy can hold.
+    std::vector<size_t> m_aAlways;
+};

@@ -1,0 +1,433 @@
+// "Search" as a user meets it: the real program serves the generated
+// 100,000-entry two-section termbase (with terms) and every query is one
+// nobody asked before, so no reply comes from what the server keeps of
+// earlier replies. Measured at 1 client (one query after the other) and at
+// 64 keep-alive clients: p50, p99 and replies per second. The baseline,
+// measured in the same run on the same cores, is `grep -ci` of the same
+// words over the document's own XML export (wqdictinfo --xml). The first
+// search after the document was opened (or changed) also makes the
+// server's copy of the entries' texts; its time is printed apart.
+// Target: one client at most 3x grep. Given another build of the program
+// (one of the main line, with the libquarn.so it was built with beside it),
+// the same words are asked of it too, its figures printed against this
+// program's, and the matches each found compared query by query.
+//
+// Usage: bench_app_searchuncached [cores for the server, default "0-3"]
+//                                 [another build of wqTerm to compare]
+#include "foundation/vkPrompt.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkFoldedTexts.h"
+#include "vkBenchHTTP.h"
+#include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
+
+#include <curl/curl.h>
+
+#include <wx/init.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace qbench;
+
+namespace
+{
+size_t Sink(char*, size_t n, size_t k, void*) { return n * k; }
+
+size_t Append(char* p, size_t n, size_t k, void* pOut)
+{
+    static_cast<std::string*>(pOut)->append(p, n * k);
+    return n * k;
+}
+
+// The "num_matches" of a Search reply; -1 when it has none.
+long NumMatches(const std::string& sBody)
+{
+    const std::string sKey = "\"num_matches\":\"";
+    const size_t n = sBody.find(sKey);
+    return n == std::string::npos ? -1 : std::atol(sBody.c_str() + n + sKey.size());
+}
+
+unsigned FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Runs the command pinned to sCores in a process group of its own, its
+// output to sLog.
+pid_t Spawn(const std::string& sCores, const std::vector<std::string>& aArgs, const std::string& sHome,
+            const std::string& sLog)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setpgid(0, 0);
+        setenv("HOME", sHome.c_str(), 1);
+        setenv("XDG_STATE_HOME", (sHome + "/state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (sHome + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (sHome + "/data").c_str(), 1);
+        if (!std::freopen(sLog.c_str(), "w", stdout) || !std::freopen(sLog.c_str(), "a", stderr))
+            _exit(126);
+        std::vector<std::string> a = {"taskset", "-c", sCores};
+        a.insert(a.end(), aArgs.begin(), aArgs.end());
+        std::vector<char*> argv;
+        for (std::string& s : a)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execvp("taskset", argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid)
+{
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 30 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Runs a command to its end with its output to /dev/null; its exit status.
+int RunQuiet(const std::vector<std::string>& aArgs)
+{
+    std::vector<char*> argv;
+    std::vector<std::string> a = aArgs;
+    for (std::string& s : a)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return -1;
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+bool WaitFor(unsigned nPort, const std::string& sURI, const std::string& sPart, int nSeconds)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
+    while (std::chrono::steady_clock::now() < tEnd)
+    {
+        if (tGetBody(nPort, sURI, 10L).find(sPart) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+// The clients stay off the server's cores.
+void KeepOffCores(const std::string& sCores)
+{
+    int nFirst = 0, nLast = 0;
+    if (std::sscanf(sCores.c_str(), "%d-%d", &nFirst, &nLast) < 2)
+        nLast = nFirst;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int nCPUs = int(std::thread::hardware_concurrency());
+    for (int i = 0; i < nCPUs; ++i)
+        if (i < nFirst || i > nLast)
+            CPU_SET(i, &set);
+    if (CPU_COUNT(&set) > 0)
+        sched_setaffinity(0, sizeof set, &set);
+}
+
+std::string SearchURI(const std::string& sWord)
+{
+    return "/jsonrpc/Search/" + tEscapeURIValue("{\"SearchQuery\":\"" + sWord + "\"}");
+}
+
+double Quantile(std::vector<double> a, double q)
+{
+    if (a.empty())
+        return 0;
+    std::sort(a.begin(), a.end());
+    return a[std::min(a.size() - 1, size_t(q * double(a.size())))];
+}
+
+struct tsLoad
+{
+    std::vector<double> aMs;
+    size_t nErrors = 0;
+    double dSeconds = 0;
+};
+
+// nClients keep-alive clients for dSeconds; each request takes the next
+// word of the list, so no word is asked twice.
+tsLoad Load(unsigned nPort, int nClients, double dSeconds, const std::vector<std::string>& aWords,
+            std::atomic<size_t>& nNext)
+{
+    std::atomic<bool> bRun{true};
+    std::vector<std::vector<double>> aLat(static_cast<size_t>(nClients));
+    std::vector<size_t> aErr(static_cast<size_t>(nClients), 0);
+    std::vector<std::thread> aThreads;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < nClients; ++i)
+        aThreads.emplace_back([&, i] {
+            CURL* c = curl_easy_init();
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Sink);
+            curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+            curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
+            curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+            while (bRun)
+            {
+                const size_t n = nNext++;
+                if (n >= aWords.size())
+                    break;
+                const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + SearchURI(aWords[n]);
+                curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+                const auto t = std::chrono::steady_clock::now();
+                long nStatus = 0;
+                const CURLcode rc = curl_easy_perform(c);
+                curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &nStatus);
+                if (rc != CURLE_OK || nStatus != 200)
+                    ++aErr[size_t(i)];
+                aLat[size_t(i)].push_back(tMs(t));
+            }
+            curl_easy_cleanup(c);
+        });
+    std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
+    bRun = false;
+    for (auto& t : aThreads)
+        t.join();
+    tsLoad r;
+    r.dSeconds = tMs(t0) / 1000.0;
+    for (int i = 0; i < nClients; ++i)
+    {
+        r.aMs.insert(r.aMs.end(), aLat[size_t(i)].begin(), aLat[size_t(i)].end());
+        r.nErrors += aErr[size_t(i)];
+    }
+    return r;
+}
+
+struct tsFigures
+{
+    bool bServed = false;
+    double dOneP50 = 0, dOneP99 = 0, dRate = 0, dLoadP50 = 0, dLoadP99 = 0;
+    size_t nOne = 0, nLoad = 0, nErrors = 0;
+    // The matches of each one-client query, in order.
+    std::vector<long> aMatches;
+};
+
+// Serves the document with sProgram and asks it: the first search (which
+// makes the copy of the texts), one client (the grep words first, so that
+// both run the same queries; 200 queries or 30 s) and 64 clients for 5 s.
+tsFigures Measure(const std::string& sProgram, const std::string& sCores, const std::string& sHome,
+                  const std::string& sDoc, const std::vector<std::string>& aWords, size_t nGrepWords)
+{
+    tsFigures f;
+    const unsigned nPort = FreePort();
+    const auto tStart = std::chrono::steady_clock::now();
+    const pid_t program = Spawn(sCores,
+                                {"xvfb-run", "-a", sProgram, "--nouserinteraction", "--serversetting",
+                                 "port=" + std::to_string(nPort), "--serverstart", sDoc},
+                                sHome, sHome + "/program.out");
+    if (!WaitFor(nPort, "/jsonrpc/ServerStatus/", "\"databases\":\"1\"", 180))
+    {
+        Out("%s did not serve within 180 s\n", sProgram.c_str());
+        Stop(program);
+        return f;
+    }
+    f.bServed = true;
+    Out("%s served in %.1f s\n", sProgram.c_str(), tMs(tStart) / 1000.0);
+    size_t nWord = nGrepWords;
+    {
+        const auto t = std::chrono::steady_clock::now();
+        const std::string sBody = tGetBody(nPort, SearchURI(aWords[nWord++]), 60L);
+        Out("  first search (this program also makes its copy of the texts): %.1f ms%s\n", tMs(t),
+            sBody.find("num_matches") != std::string::npos ? "" : " (no reply)");
+    }
+    std::vector<double> aOne;
+    {
+        CURL* c = curl_easy_init();
+        std::string sBody;
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Append);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sBody);
+        curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < 200 && tMs(t0) < 30000; ++i)
+        {
+            const std::string& sWord = i < nGrepWords ? aWords[i] : aWords[nWord++];
+            const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + SearchURI(sWord);
+            curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+            sBody.clear();
+            const auto t = std::chrono::steady_clock::now();
+            curl_easy_perform(c);
+            aOne.push_back(tMs(t));
+            f.aMatches.push_back(NumMatches(sBody));
+        }
+        curl_easy_cleanup(c);
+    }
+    f.nOne = aOne.size();
+    f.dOneP50 = Quantile(aOne, 0.5);
+    f.dOneP99 = Quantile(aOne, 0.99);
+    std::atomic<size_t> nNext{nWord};
+    const tsLoad r = Load(nPort, 64, 5.0, aWords, nNext);
+    f.nLoad = r.aMs.size();
+    f.nErrors = r.nErrors;
+    f.dRate = double(r.aMs.size()) / r.dSeconds;
+    f.dLoadP50 = Quantile(r.aMs, 0.5);
+    f.dLoadP99 = Quantile(r.aMs, 0.99);
+    if (nNext.load() >= aWords.size())
+        Out("  (the words ran out)\n");
+    Stop(program);
+    return f;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string sCores = argc > 1 ? argv[1] : "0-3";
+    char sSelf[4096];
+    const ssize_t nSelf = readlink("/proc/self/exe", sSelf, sizeof(sSelf) - 1);
+    const std::string sSelfPath = nSelf > 0 ? std::string(sSelf, static_cast<size_t>(nSelf)) : std::string(argv[0]);
+    const std::string sBinDir = sSelfPath.substr(0, sSelfPath.rfind('/'));
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    tQuietLog();
+    tPromptSetNoUserInteraction(true);
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    char sTemp[] = "/tmp/bench-searchuncached-XXXXXX";
+    if (!mkdtemp(sTemp))
+    {
+        Out("no temporary folder\n");
+        return 1;
+    }
+    const std::string sHome = sTemp;
+    struct tsCleanUp
+    {
+        std::string sDir;
+        ~tsCleanUp()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(sDir, ec);
+        }
+    } cleanUp{sHome};
+    const std::string sDoc = sHome + "/served.wqdict";
+    const std::string sXML = sHome + "/served.xml";
+
+    // The words: headwords of the document, each asked once.
+    std::vector<std::string> aWords;
+    {
+        tcDocument doc;
+        tsTermbaseOptions o;
+        o.bTerms = true;
+        BuildTermbase(doc, o);
+        std::set<std::string> seen;
+        for (int s = 0; s < doc.GetNumSections(); ++s)
+            for (unsigned i = 0; i < doc.GetSection(s)->GetNumChildren(); ++i)
+            {
+                const std::wstring w = static_cast<tcEntry*>(doc.GetSection(s)->GetChild(int(i)))->GetLemmaSign();
+                if (w.size() >= 7 && seen.insert(std::string(w.begin(), w.end())).second)
+                    aWords.push_back(std::string(w.begin(), w.end()));
+            }
+        std::shuffle(aWords.begin(), aWords.end(), std::mt19937(99));
+        // What the server's copy of the texts costs in memory.
+        tcFoldedTexts texts;
+        const auto t = std::chrono::steady_clock::now();
+        for (int s = 0; s < doc.GetNumSections(); ++s)
+            for (unsigned i = 0; i < doc.GetSection(s)->GetNumChildren(); ++i)
+                texts.Add(doc.GetSection(s)->GetChild(int(i)));
+        Out("copy of the entries' texts: %.1f MB, made in %.0f ms in this process\n", texts.GetBytes() / 1e6, tMs(t));
+        if (!SaveAndFreeTermbase(doc, wxString::FromUTF8(sDoc).ToStdWstring()))
+        {
+            Out("the termbase could not be saved\n");
+            return 1;
+        }
+    }
+    if (RunQuiet({sBinDir + "/wqdictinfo", sDoc, "--xml", sXML}) != 0)
+    {
+        Out("wqdictinfo --xml failed\n");
+        return 1;
+    }
+    struct stat st{};
+    stat(sXML.c_str(), &st);
+
+    // The baseline: grep -ci of each word, on one of the server's cores.
+    const std::string sOneCore = sCores.substr(0, sCores.find('-'));
+    const size_t kGrepWords = 15;
+    std::vector<double> aGrep;
+    RunQuiet({"grep", "-ci", aWords[0], sXML}); // the file into the page cache
+    for (size_t i = 0; i < kGrepWords; ++i)
+    {
+        const auto t = std::chrono::steady_clock::now();
+        RunQuiet({"taskset", "-c", sOneCore, "grep", "-ci", aWords[i], sXML});
+        aGrep.push_back(tMs(t));
+    }
+    const double dGrep = Quantile(aGrep, 0.5);
+
+    KeepOffCores(sCores);
+    Out("grep -ci over the XML export: median %.2f ms (%zu words)\n", dGrep, kGrepWords);
+    const tsFigures mine = Measure(sBinDir + "/wqTerm", sCores, sHome, sDoc, aWords, kGrepWords);
+    if (!mine.bServed)
+        return 1;
+    Out("  1 client  Search, never repeated: p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep (target <= 3x)\n",
+        mine.dOneP50, mine.dOneP99, mine.nOne, dGrep > 0 ? mine.dOneP50 / dGrep : 0);
+    Out(" 64 clients Search, never repeated: %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors)\n",
+        mine.dRate, mine.dLoadP50, mine.dLoadP99, mine.nLoad, mine.nErrors);
+    if (argc > 2)
+    {
+        // Another build of the program (an earlier one), on the same words.
+        const tsFigures other = Measure(argv[2], sCores, sHome, sDoc, aWords, kGrepWords);
+        if (!other.bServed)
+            return 1;
+        Out("%s:\n", argv[2]);
+        // Both answer every query the other answered alike.
+        size_t nSame = 0, nFound = 0;
+        const size_t nBoth = std::min(mine.aMatches.size(), other.aMatches.size());
+        for (size_t i = 0; i < nBoth; ++i)
+        {
+            nSame += mine.aMatches[i] == other.aMatches[i] ? 1 : 0;
+            nFound += mine.aMatches[i] > 0 ? size_t(mine.aMatches[i]) : 0;
+        }
+        Out("  the same number of matches for %zu of the %zu queries both asked (%zu matches in all)%s\n", nSame,
+            nBoth, nFound, nSame == nBoth ? "" : " -- THE REPLIES DIFFER");
+        Out("  1 client  p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep; this program %.1fx faster\n",
+            other.dOneP50, other.dOneP99, other.nOne, dGrep > 0 ? other.dOneP50 / dGrep : 0,
+            mine.dOneP50 > 0 ? other.dOneP50 / mine.dOneP50 : 0);
+        Out(" 64 clients %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors); this program %.1fx the "
+            "rate\n",
+            other.dRate, other.dLoadP50, other.dLoadP99, other.nLoad, other.nErrors,
+            other.dRate > 0 ? mine.dRate / other.dRate : 0);
+    }
+    return 0;
+}
