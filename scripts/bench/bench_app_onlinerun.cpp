@@ -36,6 +36,12 @@
 #include <string>
 #include <unistd.h>
 
+// The loopback peer scales its waits for sanitized test runs; a benchmark runs unscaled.
+namespace qtest
+{
+int TimeScale() { return 1; }
+}
+
 using namespace qbench;
 
 namespace

@@ -16,6 +16,7 @@
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
+#include "options/vkFieldEditControl.h"
 #include "section/Section.h"
 #include "section/vkQuickSearch.h"
 #include "shell/KelvoniLexFrm.h"
