@@ -299,7 +299,7 @@ const char* const kSRX = "<?xml version=\"1.0\"?>\n"
                          "<afterbreak>\\s</afterbreak></rule>\n"
                          "</languagerule></languagerules>\n"
                          "<maprules><languagemap languagepattern=\".*\" languagerulename=\"Default\"/></maprules>\n"
-                         "</body></srx>\n<after/>";
+                         "</body></srx>\n<!-- after the root -->\n<?after yes?>\n";
 }
 
 TEST(SRXImport, TheSrxElementIsTheOneEntryAndNodeIDsAreNew)
@@ -309,7 +309,6 @@ TEST(SRXImport, TheSrxElementIsTheOneEntryAndNodeIDsAreNew)
     EXPECT_STREQ(l.doc.GetDTD()->GetElementByID(2)->GetName(), L"srxdoc");
     EXPECT_STREQ(l.doc.GetDTD()->GetElementByID(4)->GetName(), L"srx");
     ASSERT_EQ(l.Section()->GetNumChildren(), 1u);
-    EXPECT_EQ(l.doc.GetDTD()->FindElementByName(L"after"), nullptr);
     const std::wstring s = IcTreeOf(l);
     EXPECT_NE(s.find(L"[cdata]"), std::wstring::npos) << s;
     EXPECT_NE(s.find(L"xml:space=preserve"), std::wstring::npos) << s;
@@ -525,4 +524,115 @@ TEST(SRXImport, MarkupCharactersOfARuleComeBackAsTheyWere)
     ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
     EXPECT_NE(qtest::ReadFile(sOut).find("<beforebreak>a&lt;b &amp; c</beforebreak>"), std::string::npos)
         << qtest::ReadFile(sOut);
+}
+
+TEST(InterchangeImport, ASecondRootIsDamageWhileCommentsAfterTheRootAreNot)
+{
+    const std::string sTMX = "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/><body>"
+                             "<tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu></body></tmx>\n";
+    const std::string sXLIFF = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file original=\"a\"><body>"
+                               "<trans-unit id=\"1\"><source>a</source></trans-unit></body></file></xliff>\n";
+    const std::string sTMXRoot = sTMX.substr(sTMX.find("<tmx"));
+    const std::string sXLIFFRoot = sXLIFF.substr(sXLIFF.find("<xliff"));
+    const std::string sSRX = "<srx version=\"2.0\"><header/><body><maprules/></body></srx>\n";
+    enum teKind
+    {
+        TMX,
+        XLIFF,
+        SRX
+    };
+    const struct
+    {
+        const char* sName;
+        teKind eKind;
+        std::string sText;
+        int nResult;
+    } aCases[] = {
+        {"TMX root copied", TMX, sTMX + sTMXRoot, -1},
+        {"TMX with another root holding a unit", TMX,
+         sTMX + "<body><tu><tuv xml:lang=\"en\"><seg>b</seg></tuv></tu></body>\n", -1},
+        {"TMX with text after the root", TMX, sTMX + "junk\n", -1},
+        {"XLIFF root copied", XLIFF, sXLIFF + sXLIFFRoot, -1},
+        {"XLIFF with another root holding a unit", XLIFF,
+         sXLIFF + "<file original=\"b\"><body><trans-unit id=\"2\"><source>b</source></trans-unit></body></file>\n",
+         -1},
+        {"SRX with an empty element after the root", SRX, sSRX + "<after/>", -1},
+        {"TMX with a comment, an instruction and blank lines after the root", TMX,
+         sTMX + "<!-- after -->\n<?done yes?>\n\n  \n", 0},
+        {"XLIFF with a comment after the root", XLIFF, sXLIFF + "<!-- after -->\n", 0},
+        {"SRX with a comment after the root", SRX, sSRX + "<!-- after -->", 0},
+    };
+    for (const auto& c : aCases)
+    {
+        CInterchangeImporter* pIO = c.eKind == TMX     ? static_cast<CInterchangeImporter*>(new CTMXImporter())
+                                    : c.eKind == XLIFF ? static_cast<CInterchangeImporter*>(new CXLIFFImporter())
+                                                       : static_cast<CInterchangeImporter*>(new CSRXImporter());
+        tsIcLoaded l(pIO, IcTemp(c.eKind == TMX ? "two.tmx" : c.eKind == XLIFF ? "two.xlf" : "two.srx", c.sText));
+        EXPECT_EQ(l.nResult, c.nResult) << c.sName;
+        const std::vector<std::wstring>& a = l.pIO->GetLoadErrors();
+        if (c.nResult == 0)
+        {
+            EXPECT_TRUE(a.empty()) << c.sName << ": " << tToUTF8(a.empty() ? std::wstring() : a[0]);
+            continue;
+        }
+        ASSERT_FALSE(a.empty()) << c.sName;
+        EXPECT_EQ(a.back(),
+                  L"The file could not be read to its end, so it is not opened: saving it would lose the rest.")
+            << c.sName;
+    }
+}
+
+TEST(InterchangeImport, AnEncodingClashNamesTheByteInHexAndWhatTheBytesLookLike)
+{
+    const auto UTF16LE = [](const std::string& s) {
+        std::string r;
+        for (size_t i = 0; i < s.size();)
+        {
+            // The fixtures below hold ASCII and two-byte UTF-8 only.
+            unsigned c = static_cast<unsigned char>(s[i]);
+            if (c >= 0xC0 && i + 1 < s.size())
+                c = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F), i += 2;
+            else
+                ++i;
+            r += static_cast<char>(c & 0xFF);
+            r += static_cast<char>(c >> 8);
+        }
+        return r;
+    };
+    const std::string sTMX = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/>"
+                             "<body><tu><tuv xml:lang=\"fr\"><seg>caf\xC3\xA9</seg></tuv></tu></body></tmx>\n";
+    const std::string sAscii = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header "
+                               "srclang=\"en\"/><body/></tmx>\n";
+    const struct
+    {
+        const char* sName;
+        std::string sBytes;
+        std::vector<std::wstring> aExpect;
+    } aCases[] = {
+        {"UTF-16 with its mark", "\xFF\xFE" + UTF16LE(sTMX),
+         {L"the byte 0xE9 at byte offset", L"the file starts with the byte-order mark of UTF-16 little-endian but "
+                                           L"declares the encoding \"UTF-8\""}},
+        {"UTF-16 without a mark", UTF16LE(sTMX),
+         {L"the byte 0xE9 at byte offset", L"the bytes look like UTF-16 little-endian (every other byte is zero) but "
+                                           L"the file declares the encoding \"UTF-8\""}},
+        {"UTF-16 text of ASCII only", UTF16LE(sAscii),
+         {L"the bytes look like UTF-16 little-endian (every other byte is zero) but the file declares the encoding "
+          L"\"UTF-8\""}},
+        {"a Latin-1 byte in UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header/><body>"
+                                    "<tu><tuv xml:lang=\"fr\"><seg>caf\xE9</seg></tuv></tu></body></tmx>\n",
+         {L"at line 2 , column 66 : the byte 0xE9 is not UTF-8"}},
+    };
+    for (const auto& c : aCases)
+    {
+        tsIcLoaded l(new CTMXImporter(), IcTemp("clash.tmx", c.sBytes));
+        EXPECT_EQ(l.nResult, -1) << c.sName;
+        std::wstring sErrors;
+        for (const std::wstring& s : l.pIO->GetLoadErrors())
+            sErrors += s + L"\n";
+        for (const std::wstring& s : c.aExpect)
+            EXPECT_NE(sErrors.find(s), std::wstring::npos) << c.sName << "\n" << tToUTF8(sErrors);
+        // No raw byte or replacement character stands in the message.
+        EXPECT_EQ(sErrors.find(L'\uFFFD'), std::wstring::npos) << c.sName;
+        EXPECT_EQ(sErrors.find(L"''"), std::wstring::npos) << c.sName << "\n" << tToUTF8(sErrors);
+    }
 }
