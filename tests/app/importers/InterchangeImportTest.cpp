@@ -13,6 +13,11 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
+#include "export/vkSortedEntry.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
+
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -634,5 +639,96 @@ TEST(InterchangeImport, AnEncodingClashNamesTheByteInHexAndWhatTheBytesLookLike)
         // No raw byte or replacement character stands in the message.
         EXPECT_EQ(sErrors.find(L'\uFFFD'), std::wstring::npos) << c.sName;
         EXPECT_EQ(sErrors.find(L"''"), std::wstring::npos) << c.sName << "\n" << tToUTF8(sErrors);
+    }
+}
+
+TEST(InterchangeExport, TheWritersRefuseADocumentTheyCannotWriteWholeAndCreateNoFile)
+{
+    // A termbase-like document: a named root with two sections of entries.
+    tcDocument doc;
+    doc.CreateDoc(L"Terms");
+    tcDTD& dtd = *doc.GetDTD();
+    tcElement* pRoot = qtest::AddType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
+    tcElement* pLang = qtest::AddType(dtd, L"Language", 2, NODE_SECTION);
+    tcElement* pEntry = qtest::AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    pRoot->AddChildElement(pLang, CHILD_ZEROORMORE, 0);
+    pLang->AddChildElement(pEntry, CHILD_ZEROORMORE, 0);
+    doc.SetupDefaultSorting();
+    auto* pDict = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
+    doc.SetDictionary(pDict);
+    for (const wchar_t* s : {L"en", L"de"})
+    {
+        tcLanguage* p = pDict->AddLanguage(s, 0);
+        p->AddChildOrdered(doc.AllocateElementByID(4, true, false));
+    }
+    const std::string sDir = qtest::MakeTempDir("refused");
+    const struct
+    {
+        const char* sFile;
+        int (*pWriter)(tcDocument*, tcDictionary&, const wchar_t*, const SExportOptions&, tsXMLExportOptions*);
+        const tsInterchangeFormat& format;
+    } aCases[] = {{"a.tmx", &OutputTMX, g_TMXFormat}, {"a.xlf", &OutputXLIFF, g_XLIFFFormat},
+                  {"a.srx", &OutputSRX, g_SRXFormat}};
+    for (const auto& c : aCases)
+    {
+        EXPECT_FALSE(tInterchangeWritesWhole(&doc, c.format)) << c.sFile;
+        const std::string sPath = sDir + "/" + c.sFile;
+        SExportOptions options;
+        tsXMLExportOptions xml;
+        EXPECT_EQ(-1, c.pWriter(&doc, *pDict, IcW(sPath).c_str(), options, &xml)) << c.sFile;
+        EXPECT_NE(0, access(sPath.c_str(), F_OK)) << c.sFile;
+    }
+    EXPECT_EQ(0, std::system(("test -z \"$(ls -A '" + sDir + "')\"").c_str()));
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+
+    // A document read from a file of the format is written back; the other
+    // two writers refuse it.
+    tsIcLoaded l(new CTMXImporter(),
+                 IcTemp("back.tmx", "<tmx version=\"1.4\"><header srclang=\"en\"/><body><tu><tuv xml:lang=\"en\">"
+                                    "<seg>a</seg></tuv></tu></body></tmx>"));
+    ASSERT_EQ(l.nResult, 0);
+    EXPECT_TRUE(tInterchangeWritesWhole(&l.doc, g_TMXFormat));
+    EXPECT_FALSE(tInterchangeWritesWhole(&l.doc, g_XLIFFFormat));
+    EXPECT_FALSE(tInterchangeWritesWhole(&l.doc, g_SRXFormat));
+    EXPECT_TRUE(tInterchangeSaveAsRefusal(&l.doc, g_TMXImporterGUID).empty());
+    EXPECT_FALSE(tInterchangeSaveAsRefusal(&l.doc, g_XLIFFImporterGUID).empty());
+}
+
+TEST(XLIFFImport, FileRowsNameTheLanguagesOfXLIFF1FilesAndOfTheXLIFF2Root)
+{
+    const struct
+    {
+        const char* sName;
+        const char* sText;
+        std::vector<std::wstring> aRows;
+    } aCases[] = {
+        {"XLIFF 1.2",
+         "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a.txt\" "
+         "source-language=\"en\" target-language=\"fr\" datatype=\"plaintext\"><body><trans-unit id=\"1\"><source>a"
+         "</source></trans-unit></body></file></xliff>",
+         {L"file srclang=en trglang=fr original=a.txt:"}},
+        {"XLIFF 2.0",
+         "<xliff version=\"2.0\" xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" srcLang=\"en-US\" trgLang=\"de\">"
+         "<file id=\"f1\" original=\"one.txt\"><unit id=\"u1\"><segment><source>a</source></segment></unit></file>"
+         "<file id=\"f2\"><unit id=\"u2\"><segment><source>b</source></segment></unit></file></xliff>",
+         {L"file srclang=en-US trglang=de original=one.txt:", L"file srclang=en-US trglang=de original=:"}},
+    };
+    for (const auto& c : aCases)
+    {
+        tsIcLoaded l(new CXLIFFImporter(), IcTemp("rows.xlf", c.sText));
+        ASSERT_EQ(l.nResult, 0) << c.sName;
+        tcLanguage* pSection = l.Section();
+        ASSERT_NE(pSection, nullptr);
+        std::vector<std::wstring> aRows;
+        for (unsigned i = 0; i < pSection->GetNumChildren(); ++i)
+        {
+            tcExperimentalXLIFFFile row;
+            row.pRowNode = row.pValNode = pSection->GetChild(static_cast<int>(i));
+            wxString s;
+            EXPECT_TRUE(row.GetVal(s));
+            aRows.push_back(s.ToStdWstring());
+        }
+        EXPECT_EQ(aRows, c.aRows) << c.sName;
     }
 }
