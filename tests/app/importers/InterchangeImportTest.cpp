@@ -608,6 +608,13 @@ TEST(InterchangeImport, AnEncodingClashNamesTheByteInHexAndWhatTheBytesLookLike)
                              "<body><tu><tuv xml:lang=\"fr\"><seg>caf\xC3\xA9</seg></tuv></tu></body></tmx>\n";
     const std::string sAscii = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header "
                                "srclang=\"en\"/><body/></tmx>\n";
+    // A real UTF-16 file (with its mark) whose declaration is made to name UTF-8.
+    const std::string sTool =
+        qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/interchange/okapi-a_small_test-utf16.tmx");
+    const std::string sOldDeclaration = UTF16LE("<?xml version=\"1.0\"?>");
+    ASSERT_EQ(sTool.compare(2, sOldDeclaration.size(), sOldDeclaration), 0);
+    const std::string sToolUTF16 = sTool.substr(0, 2) + UTF16LE("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
+                                   sTool.substr(2 + sOldDeclaration.size());
     const struct
     {
         const char* sName;
@@ -623,6 +630,8 @@ TEST(InterchangeImport, AnEncodingClashNamesTheByteInHexAndWhatTheBytesLookLike)
         {"UTF-16 text of ASCII only", UTF16LE(sAscii),
          {L"the bytes look like UTF-16 little-endian (every other byte is zero) but the file declares the encoding "
           L"\"UTF-8\""}},
+        {"a UTF-16 file of another tool declared as UTF-8", sToolUTF16,
+         {L"the file starts with the byte-order mark of UTF-16 little-endian but declares the encoding \"UTF-8\""}},
         {"a Latin-1 byte in UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header/><body>"
                                     "<tu><tuv xml:lang=\"fr\"><seg>caf\xE9</seg></tuv></tu></body></tmx>\n",
          {L"at line 2 , column 66 : the byte 0xE9 is not UTF-8"}},
