@@ -12,6 +12,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "foundation/vkProperties.h"
+#include "io/vkIORegistry.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkSchemaEdit.h"
@@ -197,6 +198,13 @@ int CInterchangeImporter::SaveWith(tWriter pWriter, const SExportOptions& option
         vkLogError(L"Save: the document has no file to save to");
         return -1;
     }
+    // The writer refuses such a document too; the reason goes with the failure.
+    const std::wstring sRefusal = tInterchangeSaveAsRefusal(m_pDoc, GetDatasourceType());
+    if (!sRefusal.empty())
+    {
+        AddSaveError(wxString(sRefusal));
+        return -1;
+    }
     tsXMLExportOptions xml;
     return pWriter(m_pDoc, *m_pDoc->GetDictionary(), m_sDatasource.c_str(), options, &xml);
 }
@@ -243,4 +251,40 @@ bool tSelectImportFile(const wchar_t* sWildcard, std::wstring& sPath)
     }
     sPath = sChosen;
     return true;
+}
+
+namespace
+{
+const tsInterchangeFormat* WriterFormat(const _tGUID& type)
+{
+    if (tGUIDsEqual(type, g_TMXImporterGUID))
+        return &g_TMXFormat;
+    if (tGUIDsEqual(type, g_XLIFFImporterGUID))
+        return &g_XLIFFFormat;
+    if (tGUIDsEqual(type, g_SRXImporterGUID))
+        return &g_SRXFormat;
+    return nullptr;
+}
+}
+
+std::wstring tInterchangeSaveAsRefusal(tcDocument* pDoc, const _tGUID& type)
+{
+    const tsInterchangeFormat* pFormat = WriterFormat(type);
+    if (!pFormat || tInterchangeWritesWhole(pDoc, *pFormat))
+        return std::wstring();
+    const wchar_t* sName = g_pIORegistry ? g_pIORegistry->GetIOName(type) : nullptr;
+    std::wstring sTypes;
+    for (int i = 0; g_pIORegistry && i < g_pIORegistry->GetNumIO(); ++i)
+    {
+        const _tGUID other = g_pIORegistry->GetIOType(i);
+        const tsInterchangeFormat* pOther = WriterFormat(other);
+        const wchar_t* sOther = g_pIORegistry->GetIOName(other);
+        if (!(g_pIORegistry->GetIOFlags(other) & IOFLAG_SAVEAS) || !sOther ||
+            (pOther && !tInterchangeWritesWhole(pDoc, *pOther)))
+            continue;
+        sTypes += (sTypes.empty() ? L"" : L", ") + std::wstring(sOther);
+    }
+    return L"This document cannot be saved as " + std::wstring(sName ? sName : L"this type") +
+           L": that format holds only a document read from such a file, so nothing was saved. It can be saved as: " +
+           (sTypes.empty() ? std::wstring(L"none") : sTypes) + L".";
 }

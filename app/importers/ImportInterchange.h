@@ -138,3 +138,9 @@ extern const wchar_t* const kAllFilesFilter;
 // The file chooser of the importers: the chosen path, or false when none
 // was chosen or it does not fit a data-source buffer.
 bool tSelectImportFile(const wchar_t* sWildcard, std::wstring& sPath);
+
+// Why the document cannot be saved as the type, with the types it can be
+// saved as; empty when it can. The TMX, XLIFF and SRX writers write back
+// only a document read from such a file; every other type is left to its
+// own writer.
+std::wstring tInterchangeSaveAsRefusal(tcDocument* pDoc, const _tGUID& type);

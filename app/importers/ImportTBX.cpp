@@ -291,9 +291,9 @@ void CTBXImporter::error(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemT
 void CTBXImporter::fatalError(const tsXMLParseProblem& p)
 {
     AddLoadError(tXMLProblemText(L"Fatal error", p));
-    // After the root element ended, everything it holds was read.
-    if (m_nState != 0 || !m_pDictionary)
-        m_bFatalError = true;
+    // Also after the root has ended: what follows it (a second root, text)
+    // is damage, while comments, instructions and white space raise none.
+    m_bFatalError = true;
     m_bStopParsing = true;
 }
 

@@ -481,9 +481,9 @@ void CXMLImporter::error(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemT
 void CXMLImporter::fatalError(const tsXMLParseProblem& p)
 {
     AddLoadError(tXMLProblemText(L"Fatal error", p));
-    // After the frame's root element ended, everything it holds was read.
-    if (!(m_bStopParsing && m_nState == 0 && m_pDictionary))
-        m_bLoadIncomplete = true;
+    // Also after the root has ended: what follows it (a second root, text)
+    // is damage, while comments, instructions and white space raise none.
+    m_bLoadIncomplete = true;
     m_bStopParsing = true;
 }
 

@@ -15,6 +15,7 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -82,39 +83,113 @@ tsXMLParseProblem ProblemOf(const xc::SAXParseException& e)
     return p;
 }
 
-// The place of the first byte of a file read as UTF-8 (it declares no other
-// encoding) that is no UTF-8: its line and its column in characters, both
-// from 1, and the byte. False when every byte is UTF-8 or the file is not
-// read as UTF-8.
-bool FirstNonUTF8Byte(const std::wstring& sPath, long long& nLine, long long& nColumn, unsigned& nByte)
+// What the first bytes of a file say about its encoding: the byte-order
+// mark, whether every other byte is zero (UTF-16 without a mark), the
+// encoding its declaration names and where that declaration ends.
+struct tsEncodingHead
 {
-    std::string sName = tToUTF8(sPath);
-    if (sName.compare(0, 7, "file://") == 0)
-        sName.erase(0, 7);
-    FILE* f = std::fopen(sName.c_str(), "rb");
-    if (!f)
+    // "UTF-8", "UTF-16 little-endian", "UTF-16 big-endian" or empty.
+    std::string sMark;
+    // "UTF-16 little-endian", "UTF-16 big-endian" or empty.
+    std::string sLooksLike;
+    // As the declaration spells it; empty without one.
+    std::string sDeclared;
+    // The first byte after the declaration (after the mark without one).
+    size_t nTextStart = 0;
+};
+
+std::string LowerASCII(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsUTF16Name(const std::string& sName) { return LowerASCII(sName).compare(0, 6, "utf-16") == 0; }
+
+bool IsUTF8Name(const std::string& sName)
+{
+    const std::string s = LowerASCII(sName);
+    return s == "utf-8" || s == "utf8";
+}
+
+tsEncodingHead ReadEncodingHead(const unsigned char* a, size_t n)
+{
+    tsEncodingHead h;
+    size_t nMark = 0;
+    if (n >= 3 && a[0] == 0xEF && a[1] == 0xBB && a[2] == 0xBF)
+        h.sMark = "UTF-8", nMark = 3;
+    else if (n >= 2 && a[0] == 0xFF && a[1] == 0xFE)
+        h.sMark = "UTF-16 little-endian", nMark = 2;
+    else if (n >= 2 && a[0] == 0xFE && a[1] == 0xFF)
+        h.sMark = "UTF-16 big-endian", nMark = 2;
+    // Every other byte zero over the first units: ASCII markup in UTF-16.
+    const size_t nProbe = std::min<size_t>((n - nMark) & ~size_t(1), 64);
+    bool bEvenZero = nProbe >= 8, bOddZero = nProbe >= 8;
+    for (size_t i = 0; i < nProbe; i += 2)
+    {
+        bEvenZero = bEvenZero && a[nMark + i] == 0 && a[nMark + i + 1] != 0;
+        bOddZero = bOddZero && a[nMark + i + 1] == 0 && a[nMark + i] != 0;
+    }
+    h.sLooksLike = bOddZero ? "UTF-16 little-endian" : bEvenZero ? "UTF-16 big-endian" : "";
+    // The declaration is ASCII: read it with the zeros of UTF-16 left out.
+    const size_t nStep = h.sLooksLike.empty() ? 1 : 2;
+    const size_t nFirst = nMark + (bEvenZero && !bOddZero ? 1 : 0);
+    std::string sHead;
+    std::vector<size_t> aOffset;
+    for (size_t i = nFirst; i < n && sHead.size() < 256; i += nStep)
+    {
+        sHead += static_cast<char>(a[i]);
+        aOffset.push_back(i);
+    }
+    h.nTextStart = nMark;
+    if (sHead.compare(0, 5, "<?xml") != 0)
+        return h;
+    const size_t nDeclEnd = sHead.find("?>");
+    if (nDeclEnd == std::string::npos)
+        return h;
+    h.nTextStart = nDeclEnd + 2 < aOffset.size() ? aOffset[nDeclEnd + 2] - (nFirst - nMark) : n;
+    const size_t nEnc = sHead.find("encoding");
+    if (nEnc == std::string::npos || nEnc > nDeclEnd)
+        return h;
+    const size_t q = sHead.find_first_of("\"'", nEnc);
+    const size_t e = q == std::string::npos ? q : sHead.find(sHead[q], q + 1);
+    if (e != std::string::npos && e < nDeclEnd)
+        h.sDeclared = sHead.substr(q + 1, e - q - 1);
+    return h;
+}
+
+// What the head of the file says against the encoding it declares, as a
+// clause of a message; empty when nothing clashes (a file without a
+// declaration is read in the encoding its start shows).
+std::wstring EncodingClash(const tsEncodingHead& h)
+{
+    if (h.sDeclared.empty())
+        return std::wstring();
+    const std::wstring sAs = L"declares the encoding \"" + tFromUTF8(h.sDeclared) + L"\"";
+    if (!h.sMark.empty() && (h.sMark == "UTF-8" ? !IsUTF8Name(h.sDeclared) : !IsUTF16Name(h.sDeclared)))
+        return L"the file starts with the byte-order mark of " + tFromUTF8(h.sMark) + L" but " + sAs;
+    if (!h.sLooksLike.empty() && !IsUTF16Name(h.sDeclared))
+        return L"the bytes look like " + tFromUTF8(h.sLooksLike) + L" (every other byte is zero) but the file " + sAs;
+    return std::wstring();
+}
+
+// The first byte at or after nFrom that is no UTF-8 (the lead byte of a
+// sequence that breaks off): its offset, line and column in characters
+// (both from 1, counted from nFrom) and the byte.
+bool FirstNonUTF8Byte(FILE* f, size_t nFrom, long long& nOffset, long long& nLine, long long& nColumn,
+                      unsigned& nByte)
+{
+    if (std::fseek(f, static_cast<long>(nFrom), SEEK_SET) != 0)
         return false;
     std::vector<unsigned char> a(1 << 16);
-    size_t n = std::fread(a.data(), 1, a.size(), f);
-    // The encoding the declaration names, if any.
-    const std::string sHead(reinterpret_cast<const char*>(a.data()), std::min<size_t>(n, 256));
-    const size_t nDeclEnd = sHead.compare(0, 5, "<?xml") == 0 ? sHead.find("?>") : std::string::npos;
-    const size_t nEnc = nDeclEnd == std::string::npos ? std::string::npos : sHead.find("encoding", 0);
-    bool bUTF8 = !(n >= 2 && ((a[0] == 0xFF && a[1] == 0xFE) || (a[0] == 0xFE && a[1] == 0xFF) || a[1] == 0));
-    if (bUTF8 && nEnc != std::string::npos && nEnc < nDeclEnd)
-    {
-        const size_t q = sHead.find_first_of("\"'", nEnc);
-        const size_t e = q == std::string::npos ? q : sHead.find(sHead[q], q + 1);
-        std::string sEnc = e == std::string::npos ? std::string() : sHead.substr(q + 1, e - q - 1);
-        for (char& c : sEnc)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        bUTF8 = sEnc == "utf-8" || sEnc == "utf8";
-    }
-    bool bFound = false;
+    long long nAt = static_cast<long long>(nFrom);
     long long l = 1, c = 1;
     unsigned nNeed = 0;
     unsigned char lo = 0x80, hi = 0xBF;
-    while (bUTF8 && n > 0 && !bFound)
+    long long nLeadAt = 0;
+    unsigned nLead = 0;
+    for (size_t n; (n = std::fread(a.data(), 1, a.size(), f)) > 0; nAt += static_cast<long long>(n))
     {
         for (size_t i = 0; i < n; ++i)
         {
@@ -123,24 +198,24 @@ bool FirstNonUTF8Byte(const std::wstring& sPath, long long& nLine, long long& nC
             {
                 if (b < lo || b > hi)
                 {
-                    bFound = true;
-                    nByte = b;
-                    break;
+                    nOffset = nLeadAt, nLine = l, nColumn = c, nByte = nLead;
+                    return true;
                 }
                 lo = 0x80, hi = 0xBF;
                 if (--nNeed == 0)
                     ++c;
                 continue;
             }
+            nLeadAt = nAt + static_cast<long long>(i);
+            nLead = b;
             if (b < 0x80)
             {
                 if (b == '\n')
                     ++l, c = 1;
                 else
                     ++c;
-                continue;
             }
-            if (b >= 0xC2 && b <= 0xDF)
+            else if (b >= 0xC2 && b <= 0xDF)
                 nNeed = 1;
             else if (b >= 0xE0 && b <= 0xEF)
             {
@@ -156,38 +231,69 @@ bool FirstNonUTF8Byte(const std::wstring& sPath, long long& nLine, long long& nC
             }
             else
             {
-                bFound = true;
-                nByte = b;
-                break;
+                nOffset = nLeadAt, nLine = l, nColumn = c, nByte = b;
+                return true;
             }
         }
-        if (!bFound)
-            n = std::fread(a.data(), 1, a.size(), f);
     }
-    std::fclose(f);
-    nLine = l;
-    nColumn = c;
-    return bFound;
+    // A sequence cut by the end of the file.
+    if (nNeed > 0)
+    {
+        nOffset = nLeadAt, nLine = l, nColumn = c, nByte = nLead;
+        return true;
+    }
+    return false;
 }
 
-// The parser reports a byte its decoder refused where the block of input
-// holding it began; the problem is moved to the byte itself.
+// The parser names a byte its decoder refused as a raw character (often
+// the replacement character) where the block of input holding it began.
+// The problem is moved to the byte itself and names it in hex, and a file
+// whose bytes or mark clash with the encoding it declares says so.
 void PlaceEncodingError(tsXMLParseProblem& p)
 {
+    std::string sName = tToUTF8(p.sSystemID);
+    if (sName.compare(0, 7, "file://") == 0)
+        sName.erase(0, 7);
+    FILE* f = std::fopen(sName.c_str(), "rb");
+    if (!f)
+        return;
+    unsigned char aHead[1024];
+    const size_t nHead = std::fread(aHead, 1, sizeof aHead, f);
+    const tsEncodingHead h = ReadEncodingHead(aHead, nHead);
+    const std::wstring sClash = EncodingClash(h);
     // The decoder's messages speak of bytes and sequences; others keep
     // their place.
-    if (p.sMessage.find(L"byte") == std::wstring::npos && p.sMessage.find(L"sequence") == std::wstring::npos &&
-        p.sMessage.find(L"UTF-8") == std::wstring::npos)
-        return;
-    long long nLine = 0, nColumn = 0;
+    const bool bDecoder = p.sMessage.find(L"byte") != std::wstring::npos ||
+                          p.sMessage.find(L"sequence") != std::wstring::npos ||
+                          p.sMessage.find(L"UTF-8") != std::wstring::npos;
+    // The parser decodes by the declaration from where it ends: UTF-8 when
+    // it names UTF-8, or names nothing and neither mark nor bytes say UTF-16.
+    const bool bReadAsUTF8 = h.sDeclared.empty() ? h.sLooksLike.empty() && (h.sMark.empty() || h.sMark == "UTF-8")
+                                                 : IsUTF8Name(h.sDeclared);
+    long long nOffset = 0, nLine = 0, nColumn = 0;
     unsigned nByte = 0;
-    if (!FirstNonUTF8Byte(p.sSystemID, nLine, nColumn, nByte))
+    if (sClash.empty())
+    {
+        const bool bFound = bDecoder && bReadAsUTF8 && FirstNonUTF8Byte(f, 0, nOffset, nLine, nColumn, nByte);
+        std::fclose(f);
+        if (!bFound || nLine < p.nLine || (nLine == p.nLine && nColumn < p.nColumn))
+            return;
+        p.nLine = nLine;
+        p.nColumn = nColumn;
+        p.sMessage = tStrFormat(L"the byte 0x%02X is not UTF-8, the encoding the file is read in", nByte);
         return;
-    if (nLine < p.nLine || (nLine == p.nLine && nColumn < p.nColumn))
-        return;
-    p.nLine = nLine;
-    p.nColumn = nColumn;
-    p.sMessage = tStrFormat(L"the byte 0x%02X is not UTF-8, the encoding the file is read in", nByte);
+    }
+    // After a UTF-16 start the decoder reads UTF-8 from the end of the
+    // declaration: the first byte there that is no UTF-8 is the one it
+    // refused, on a line that is not the file's own.
+    const bool bAfter =
+        bDecoder && bReadAsUTF8 && FirstNonUTF8Byte(f, h.nTextStart, nOffset, nLine, nColumn, nByte);
+    std::fclose(f);
+    if (bAfter)
+        p.sMessage = tStrFormat(L"the byte 0x%02X at byte offset %lld is not valid UTF-8; %s", nByte, nOffset,
+                                sClash.c_str());
+    else
+        p.sMessage += L"; " + sClash;
 }
 }
 
@@ -319,30 +425,41 @@ public:
         m_pImporter->fatalError(p);
     }
 
+    void setDocumentLocator(const xc::Locator* const pLocator) override { m_pLocator = pLocator; }
+    void externalEntityDecl(const XMLCh* const name, const XMLCh* const, const XMLCh* const systemId) override
+    {
+        // Parameter entities ('%' names) belong to the schema, never to the text.
+        if (name && name[0] != u'%')
+            m_aExternalEntities.emplace_back(FromXMLCh(name), FromXMLCh(systemId));
+    }
+
     xc::InputSource* resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) override
     {
         tcDebugInfo di("xResE");
         std::wstring sSystemID;
         XMLChToString(systemId, sSystemID);
-        const std::wstring sPath = m_Resolver.Resolve(sSystemID);
         xc::InputSource* pSource = nullptr;
-        if (!sPath.empty())
+        if (m_nDepth > 0)
+            // Inside the root only a reference in the text asks for an
+            // entity: its text would be lost, so the file is refused.
+            RefuseExternalEntity(FromXMLCh(systemId));
+        else if (const std::wstring sPath = m_Resolver.Resolve(sSystemID); !sPath.empty())
         {
             vkLog(L"Loading XML schema [%s]", sPath.c_str());
             const std::u16string sPath16 = ToXMLCh(sPath);
             const std::u16string sEmpty;
             pSource = new xc::LocalFileInputSource(sEmpty.c_str(), sPath16.c_str());
         }
-        else
+        else if (!m_bExternalIgnored)
         {
             // Once per load: a hostile file may name thousands.
-            if (!m_bExternalIgnored)
-            {
-                vkLog(L"Could not find XML schema in our own schema paths [%s]", sSystemID.c_str());
-                vkLog(L"XML import: external entity or DTD [%s] ignored; external entities are never read",
-                      sSystemID.c_str());
-                m_bExternalIgnored = true;
-            }
+            vkLog(L"XML import: external DTD [%s] not found in the program's schema folders or beside the file; "
+                  L"ignored, external files are never read",
+                  sSystemID.c_str());
+            m_bExternalIgnored = true;
+        }
+        if (!pSource)
+        {
             // An empty entity: the parser never reads what the document
             // names itself.
             static const XMLByte s_aEmpty[1] = {0};
@@ -363,12 +480,40 @@ private:
                                           static_cast<long long>(m_nTextLimit)));
     }
 
+    // A fatal error of the load naming the entity (by the first name
+    // declared for the system identifier).
+    void RefuseExternalEntity(const std::wstring& sSystemID)
+    {
+        // The first refuses the file; a hostile file may hold thousands.
+        if (m_bEntityRefused)
+            return;
+        m_bEntityRefused = true;
+        std::wstring sName;
+        for (const auto& e : m_aExternalEntities)
+            if (e.second == sSystemID)
+            {
+                sName = e.first;
+                break;
+            }
+        tsXMLParseProblem p;
+        p.sSystemID = m_pLocator ? FromXMLCh(m_pLocator->getSystemId()) : std::wstring();
+        p.nLine = m_pLocator ? static_cast<long long>(m_pLocator->getLineNumber()) : 0;
+        p.nColumn = m_pLocator ? static_cast<long long>(m_pLocator->getColumnNumber()) : 0;
+        p.sMessage = tStrFormat(L"the text uses the external entity '%s' (SYSTEM \"%s\"); external entities are "
+                                L"never read, so its text cannot be loaded",
+                                sName.empty() ? L"?" : sName.c_str(), sSystemID.c_str());
+        m_pImporter->fatalError(p);
+    }
+
     tiXMLHandler* m_pImporter;
     const CXMLEntityResolver& m_Resolver;
+    const xc::Locator* m_pLocator = nullptr;
+    std::vector<std::pair<std::wstring, std::wstring>> m_aExternalEntities;
     const uint64_t m_nTextLimit;
     uint64_t m_nText = 0;
     size_t m_nDepth = 0;
     bool m_bExternalIgnored = false;
+    bool m_bEntityRefused = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -451,6 +451,15 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         return false;
     }
     const bool bNative = tGUIDsEqual(type, g_KelvoniFileGUID);
+    // A type that cannot hold the document whole is refused before any
+    // question, so no file is made and the document stays as it was.
+    const std::wstring sRefusal = tInterchangeSaveAsRefusal(pDoc, type);
+    if (!sRefusal.empty())
+    {
+        vkLog(L"SaveAs: %s", sRefusal.c_str());
+        tTell(sRefusal, "MESSAGETITLE_ERROR", wxICON_ERROR);
+        return false;
+    }
     // A copy in another format takes the document's content out of the
     // program just as an export does.
     if (!bNative && !tMayExport(pDoc))

@@ -6,6 +6,7 @@
 #include "foundation/vkDebug.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
@@ -172,8 +173,22 @@ bool tcExperimentalXLIFFFile::GetVal(wxString& sText)
     sText += L"file";
     if (pRowNode && pRowNode->GetElement())
     {
-        sText += L" srclang=" + tQuery(pRowNode, L"@source-language");
-        sText += L" trglang=" + tQuery(pRowNode, L"@target-language");
+        // XLIFF 2 keeps the languages on the root, which is the first
+        // section of the document.
+        tcNode* pFirstSection = nullptr;
+        tcNode* pTop = pRowNode;
+        while (pTop->GetParent())
+            pTop = pTop->GetParent();
+        if (pTop->GetClassType() == NODE_DICTIONARY)
+            pFirstSection = static_cast<tcDictionary*>(pTop)->GetLanguage(0);
+        const auto Language = [&](const wchar_t* sVersion1, const wchar_t* sVersion2) {
+            wxString s = tQuery(pRowNode, sVersion1);
+            if (s.empty() && pFirstSection)
+                s = tQuery(pFirstSection, sVersion2);
+            return s;
+        };
+        sText += L" srclang=" + Language(L"@source-language", L"@srcLang");
+        sText += L" trglang=" + Language(L"@target-language", L"@trgLang");
         sText += L" original=" + tQuery(pRowNode, L"@original");
     }
     sText += L":";

@@ -95,8 +95,18 @@ int tResetTextFilePointer(FILE* pFile, int nKind)
 {
     if (!pFile)
         return -1;
-    long nPos = (nKind == 1 || nKind == 2) ? 2 : nKind == 3 ? 3 : 0;
-    return std::fseek(pFile, nPos, SEEK_SET);
+    // A UTF-8 file without a mark has kind 3 too: skip only a mark the file
+    // really starts with, so that no text is lost.
+    static const unsigned char aMarks[3][3] = {{0xFE, 0xFF, 0}, {0xFF, 0xFE, 0}, {0xEF, 0xBB, 0xBF}};
+    const size_t nMark = (nKind == 1 || nKind == 2) ? 2 : nKind == 3 ? 3 : 0;
+    const int nRewound = std::fseek(pFile, 0, SEEK_SET);
+    if (nRewound != 0 || nMark == 0)
+        return nRewound;
+    unsigned char a[3] = {0, 0, 0};
+    const size_t nRead = std::fread(a, 1, nMark, pFile);
+    std::clearerr(pFile);
+    const bool bMark = nRead == nMark && std::equal(a, a + nMark, aMarks[nKind - 1]);
+    return std::fseek(pFile, bMark ? static_cast<long>(nMark) : 0L, SEEK_SET);
 }
 
 unsigned int tReadChars(int nKind, FILE* pFile, int nEncoding, wchar_t* pOut, unsigned int nCount)

@@ -25,7 +25,8 @@ FILE* tCreateTextFile(const wxString& sPath);
 FILE* tCreateUTF8TextFile(const wxString& sPath, bool bAppend);
 // The C library's result; 0 for null.
 int tCloseTextFile(FILE* pFile);
-// Seeks to the first byte after the mark of the kind.
+// Seeks to where the text starts: after the mark of the kind when the file
+// starts with it, else to byte 0.
 int tResetTextFilePointer(FILE* pFile, int nKind);
 
 // Reads up to nCount characters into pOut (not terminated); the count stored.

@@ -7,8 +7,12 @@
 
 #include "model/vkBlock.h"
 #include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
 #include "model/vkElement.h"
+#include "model/vkLanguage.h"
 
+#include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
 
 #include <algorithm>
@@ -30,10 +34,10 @@ const wchar_t* const kXLIFFMixed[] = {L"source", L"target", L"seg-source", L"mrk
 const wchar_t* const kSRXMixed[] = {L"beforebreak", L"afterbreak", nullptr};
 }
 
-const tsInterchangeFormat g_TMXFormat = {L"ExportTMX", "<!-- Kelvora - TMX version 1.00 -->", true, kTMXMixed};
+const tsInterchangeFormat g_TMXFormat = {L"ExportTMX", "<!-- Kelvora - TMX version 1.00 -->", true, kTMXMixed, L"tmx"};
 const tsInterchangeFormat g_XLIFFFormat = {L"ExportXLIFF", "<!-- Kelvora - XLIFF version 1.00 -->", false,
-                                           kXLIFFMixed};
-const tsInterchangeFormat g_SRXFormat = {L"ExportSRX", "<!-- Kelvora - SRX version 1.00 -->", true, kSRXMixed};
+                                           kXLIFFMixed, L"xliff"};
+const tsInterchangeFormat g_SRXFormat = {L"ExportSRX", "<!-- Kelvora - SRX version 1.00 -->", true, kSRXMixed, L"srx"};
 
 namespace
 {
@@ -589,9 +593,44 @@ void tcExportInterchange::WriteNode(tcNode* pNode)
 
 namespace
 {
+// The element type's name is sName, alone or after a namespace prefix.
+bool IsNamed(const tcElement* pElement, const wchar_t* sName)
+{
+    const wchar_t* s = pElement ? pElement->GetName() : nullptr;
+    if (!s || !sName)
+        return false;
+    const std::wstring sFull(s);
+    const std::wstring sLocal = sFull.substr(sFull.find(L':') == std::wstring::npos ? 0 : sFull.find(L':') + 1);
+    return sLocal == sName;
+}
+}
+
+bool tInterchangeWritesWhole(tcDocument* pDoc, const tsInterchangeFormat& format)
+{
+    tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
+    tcLanguage* pSection = pRoot && pRoot->GetNumSections() == 1 ? pRoot->GetLanguage(0) : nullptr;
+    if (!pSection || pRoot->GetNumChildren() != 1)
+        return false;
+    if (!format.bUnwrapSections)
+        return IsNamed(pSection->GetElement(), format.sRootElement);
+    const tcNode* pEntry = pSection->GetNumChildren() == 1 ? pSection->GetChild(0) : nullptr;
+    return pEntry && IsNamed(pEntry->GetElement(), format.sRootElement);
+}
+
+namespace
+{
 int Output(tcExportInterchange& writer, tcDocument* pDoc, const wchar_t* sPath, const SExportOptions& options,
            tsXMLExportOptions* pXMLOptions)
 {
+    // Refused before the target is touched: written, it would not be a file
+    // of the format.
+    if (!tInterchangeWritesWhole(pDoc, writer.Format()))
+    {
+        vkLogError(L"%s: the document was not read from a file of this format and cannot be written whole as one; "
+                   L"nothing written",
+                   writer.Format().sContext);
+        return -1;
+    }
     tsXMLExportOptions none;
     tsXMLExportOptions* p = pXMLOptions ? pXMLOptions : &none;
     p->bCrossReferencesAsText = true;

@@ -22,7 +22,18 @@ struct tsInterchangeFormat
     // The format's elements whose content is text with inline elements
     // (null-terminated); the importers and the writer keep it exactly.
     const wchar_t* const* asMixedElements;
+    // The file's root element (a namespace prefix allowed): the one entry
+    // of the one section where sections are unwrapped, else the section.
+    const wchar_t* sRootElement;
 };
+
+class tcDocument;
+// Whether the writer of the format can write the document whole as one
+// file of the format: one section that is, or holds as its one entry, the
+// format's root element, as a document read from such a file has. Anything
+// else (a termbase, a dictionary) would come out as a file that is not of
+// the format, or not XML at all.
+bool tInterchangeWritesWhole(tcDocument* pDoc, const tsInterchangeFormat& format);
 
 // Whether an element name (with or without a namespace prefix) is one of
 // the format's mixed-content elements.
@@ -115,6 +126,7 @@ public:
     // to the base writer.
     virtual void WriteNode(tcNode* pNode);
     using tcExportXML::WriteNode;
+    const tsInterchangeFormat& Format() const { return m_Format; }
 
 protected:
     bool HasInternalDTD() const override { return false; }

@@ -562,6 +562,59 @@ TEST_F(CSVDoc, TheImporterReadsTheFileCountsAndReportsTheSummary)
     EXPECT_TRUE(doc.IsDirty());
 }
 
+TEST_F(CSVDoc, AFileWithoutAMarkKeepsTheFirstCharactersOfItsFirstLine)
+{
+    // On a UTF-8 system a file without a mark is read as UTF-8 from byte 0.
+    struct tsUTF8System
+    {
+        const int nSaved = g_nEncoding;
+        tsUTF8System() { g_nEncoding = 29; }
+        ~tsUTF8System() { g_nEncoding = nSaved; }
+    } utf8;
+    struct
+    {
+        const char* sMark;
+        std::wstring sWord;
+        bool bSplit;
+    } aCases[] = {
+        {"", L"apple", true},
+        {"\xEF\xBB\xBF", L"berry", true},
+        {"", L"cherry", false},
+        {"\xEF\xBB\xBF", L"damson", false},
+    };
+    const std::string sDir = qtest::MakeTempDir("csvnomark");
+    int nBefore = 0;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(U(c.sWord) + (c.bSplit ? " csv" : " word list") + (*c.sMark ? " with mark" : ""));
+        const std::string sWord = U(c.sWord);
+        const std::string sPath = sDir + "/" + sWord + ".txt";
+        qtest::WriteFile(sPath, std::string(c.sMark) + (c.bSplit ? sWord + ";pomme;fruit\n" : sWord + "\n") +
+                                    (c.bSplit ? sWord + "x;poire;fruit\n" : sWord + "x\n"));
+        settings.bSplitColumns = c.bSplit;
+        settings.bIgnoreFirstRow = false;
+        Columns({L"Entry::LemmaSign", L"Entry::Note"});
+        format.sSeparator = L";";
+        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int) { return wxYES; });
+        CImporterCSV imp;
+        imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+        imp.AttachDoc(&doc);
+        tCaptureStdout([&] { EXPECT_EQ(0, imp.ImportWithSettings(settings, format)); });
+        imp.DetachDoc();
+        tPromptSetAnswerer(nullptr);
+        EXPECT_EQ(nBefore + 2, pSection->GetNumEntries());
+        nBefore = pSection->GetNumEntries();
+        std::vector<tcEntry*> a;
+        pSection->FindEntries(c.sWord.c_str(), a);
+        ASSERT_EQ(1u, a.size());
+        if (c.bSplit)
+        {
+            EXPECT_EQ(L"pomme", Attr(a[0], L"Note"));
+        }
+        EXPECT_FALSE(pSection->EntryExists(c.sWord.substr(3).c_str()));
+    }
+}
+
 TEST_F(CSVDoc, RowNumbersBecomeAFirstCellAndARefusedConfirmationChangesNothing)
 {
     const std::string sPath = qtest::MakeTempDir("csvrows") + "/rows.txt";

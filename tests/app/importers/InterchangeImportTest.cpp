@@ -13,6 +13,11 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
+#include "export/vkSortedEntry.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
+
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -299,7 +304,7 @@ const char* const kSRX = "<?xml version=\"1.0\"?>\n"
                          "<afterbreak>\\s</afterbreak></rule>\n"
                          "</languagerule></languagerules>\n"
                          "<maprules><languagemap languagepattern=\".*\" languagerulename=\"Default\"/></maprules>\n"
-                         "</body></srx>\n<after/>";
+                         "</body></srx>\n<!-- after the root -->\n<?after yes?>\n";
 }
 
 TEST(SRXImport, TheSrxElementIsTheOneEntryAndNodeIDsAreNew)
@@ -309,7 +314,6 @@ TEST(SRXImport, TheSrxElementIsTheOneEntryAndNodeIDsAreNew)
     EXPECT_STREQ(l.doc.GetDTD()->GetElementByID(2)->GetName(), L"srxdoc");
     EXPECT_STREQ(l.doc.GetDTD()->GetElementByID(4)->GetName(), L"srx");
     ASSERT_EQ(l.Section()->GetNumChildren(), 1u);
-    EXPECT_EQ(l.doc.GetDTD()->FindElementByName(L"after"), nullptr);
     const std::wstring s = IcTreeOf(l);
     EXPECT_NE(s.find(L"[cdata]"), std::wstring::npos) << s;
     EXPECT_NE(s.find(L"xml:space=preserve"), std::wstring::npos) << s;
@@ -525,4 +529,215 @@ TEST(SRXImport, MarkupCharactersOfARuleComeBackAsTheyWere)
     ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
     EXPECT_NE(qtest::ReadFile(sOut).find("<beforebreak>a&lt;b &amp; c</beforebreak>"), std::string::npos)
         << qtest::ReadFile(sOut);
+}
+
+TEST(InterchangeImport, ASecondRootIsDamageWhileCommentsAfterTheRootAreNot)
+{
+    const std::string sTMX = "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/><body>"
+                             "<tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu></body></tmx>\n";
+    const std::string sXLIFF = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file original=\"a\"><body>"
+                               "<trans-unit id=\"1\"><source>a</source></trans-unit></body></file></xliff>\n";
+    const std::string sTMXRoot = sTMX.substr(sTMX.find("<tmx"));
+    const std::string sXLIFFRoot = sXLIFF.substr(sXLIFF.find("<xliff"));
+    const std::string sSRX = "<srx version=\"2.0\"><header/><body><maprules/></body></srx>\n";
+    enum teKind
+    {
+        TMX,
+        XLIFF,
+        SRX
+    };
+    const struct
+    {
+        const char* sName;
+        teKind eKind;
+        std::string sText;
+        int nResult;
+    } aCases[] = {
+        {"TMX root copied", TMX, sTMX + sTMXRoot, -1},
+        {"TMX with another root holding a unit", TMX,
+         sTMX + "<body><tu><tuv xml:lang=\"en\"><seg>b</seg></tuv></tu></body>\n", -1},
+        {"TMX with text after the root", TMX, sTMX + "junk\n", -1},
+        {"XLIFF root copied", XLIFF, sXLIFF + sXLIFFRoot, -1},
+        {"XLIFF with another root holding a unit", XLIFF,
+         sXLIFF + "<file original=\"b\"><body><trans-unit id=\"2\"><source>b</source></trans-unit></body></file>\n",
+         -1},
+        {"SRX with an empty element after the root", SRX, sSRX + "<after/>", -1},
+        {"TMX with a comment, an instruction and blank lines after the root", TMX,
+         sTMX + "<!-- after -->\n<?done yes?>\n\n  \n", 0},
+        {"XLIFF with a comment after the root", XLIFF, sXLIFF + "<!-- after -->\n", 0},
+        {"SRX with a comment after the root", SRX, sSRX + "<!-- after -->", 0},
+    };
+    for (const auto& c : aCases)
+    {
+        CInterchangeImporter* pIO = c.eKind == TMX     ? static_cast<CInterchangeImporter*>(new CTMXImporter())
+                                    : c.eKind == XLIFF ? static_cast<CInterchangeImporter*>(new CXLIFFImporter())
+                                                       : static_cast<CInterchangeImporter*>(new CSRXImporter());
+        tsIcLoaded l(pIO, IcTemp(c.eKind == TMX ? "two.tmx" : c.eKind == XLIFF ? "two.xlf" : "two.srx", c.sText));
+        EXPECT_EQ(l.nResult, c.nResult) << c.sName;
+        const std::vector<std::wstring>& a = l.pIO->GetLoadErrors();
+        if (c.nResult == 0)
+        {
+            EXPECT_TRUE(a.empty()) << c.sName << ": " << tToUTF8(a.empty() ? std::wstring() : a[0]);
+            continue;
+        }
+        ASSERT_FALSE(a.empty()) << c.sName;
+        EXPECT_EQ(a.back(),
+                  L"The file could not be read to its end, so it is not opened: saving it would lose the rest.")
+            << c.sName;
+    }
+}
+
+TEST(InterchangeImport, AnEncodingClashNamesTheByteInHexAndWhatTheBytesLookLike)
+{
+    const auto UTF16LE = [](const std::string& s) {
+        std::string r;
+        for (size_t i = 0; i < s.size();)
+        {
+            // The fixtures below hold ASCII and two-byte UTF-8 only.
+            unsigned c = static_cast<unsigned char>(s[i]);
+            if (c >= 0xC0 && i + 1 < s.size())
+                c = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F), i += 2;
+            else
+                ++i;
+            r += static_cast<char>(c & 0xFF);
+            r += static_cast<char>(c >> 8);
+        }
+        return r;
+    };
+    const std::string sTMX = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/>"
+                             "<body><tu><tuv xml:lang=\"fr\"><seg>caf\xC3\xA9</seg></tuv></tu></body></tmx>\n";
+    const std::string sAscii = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header "
+                               "srclang=\"en\"/><body/></tmx>\n";
+    // A real UTF-16 file (with its mark) whose declaration is made to name UTF-8.
+    const std::string sTool =
+        qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/interchange/okapi-a_small_test-utf16.tmx");
+    const std::string sOldDeclaration = UTF16LE("<?xml version=\"1.0\"?>");
+    ASSERT_EQ(sTool.compare(2, sOldDeclaration.size(), sOldDeclaration), 0);
+    const std::string sToolUTF16 = sTool.substr(0, 2) + UTF16LE("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
+                                   sTool.substr(2 + sOldDeclaration.size());
+    const struct
+    {
+        const char* sName;
+        std::string sBytes;
+        std::vector<std::wstring> aExpect;
+    } aCases[] = {
+        {"UTF-16 with its mark", "\xFF\xFE" + UTF16LE(sTMX),
+         {L"the byte 0xE9 at byte offset", L"the file starts with the byte-order mark of UTF-16 little-endian but "
+                                           L"declares the encoding \"UTF-8\""}},
+        {"UTF-16 without a mark", UTF16LE(sTMX),
+         {L"the byte 0xE9 at byte offset", L"the bytes look like UTF-16 little-endian (every other byte is zero) but "
+                                           L"the file declares the encoding \"UTF-8\""}},
+        {"UTF-16 text of ASCII only", UTF16LE(sAscii),
+         {L"the bytes look like UTF-16 little-endian (every other byte is zero) but the file declares the encoding "
+          L"\"UTF-8\""}},
+        {"a UTF-16 file of another tool declared as UTF-8", sToolUTF16,
+         {L"the file starts with the byte-order mark of UTF-16 little-endian but declares the encoding \"UTF-8\""}},
+        {"a Latin-1 byte in UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header/><body>"
+                                    "<tu><tuv xml:lang=\"fr\"><seg>caf\xE9</seg></tuv></tu></body></tmx>\n",
+         {L"at line 2 , column 66 : the byte 0xE9 is not UTF-8"}},
+    };
+    for (const auto& c : aCases)
+    {
+        tsIcLoaded l(new CTMXImporter(), IcTemp("clash.tmx", c.sBytes));
+        EXPECT_EQ(l.nResult, -1) << c.sName;
+        std::wstring sErrors;
+        for (const std::wstring& s : l.pIO->GetLoadErrors())
+            sErrors += s + L"\n";
+        for (const std::wstring& s : c.aExpect)
+            EXPECT_NE(sErrors.find(s), std::wstring::npos) << c.sName << "\n" << tToUTF8(sErrors);
+        // No raw byte or replacement character stands in the message.
+        EXPECT_EQ(sErrors.find(L'\uFFFD'), std::wstring::npos) << c.sName;
+        EXPECT_EQ(sErrors.find(L"''"), std::wstring::npos) << c.sName << "\n" << tToUTF8(sErrors);
+    }
+}
+
+TEST(InterchangeExport, TheWritersRefuseADocumentTheyCannotWriteWholeAndCreateNoFile)
+{
+    // A termbase-like document: a named root with two sections of entries.
+    tcDocument doc;
+    doc.CreateDoc(L"Terms");
+    tcDTD& dtd = *doc.GetDTD();
+    tcElement* pRoot = qtest::AddType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
+    tcElement* pLang = qtest::AddType(dtd, L"Language", 2, NODE_SECTION);
+    tcElement* pEntry = qtest::AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    pRoot->AddChildElement(pLang, CHILD_ZEROORMORE, 0);
+    pLang->AddChildElement(pEntry, CHILD_ZEROORMORE, 0);
+    doc.SetupDefaultSorting();
+    auto* pDict = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
+    doc.SetDictionary(pDict);
+    for (const wchar_t* s : {L"en", L"de"})
+    {
+        tcLanguage* p = pDict->AddLanguage(s, 0);
+        p->AddChildOrdered(doc.AllocateElementByID(4, true, false));
+    }
+    const std::string sDir = qtest::MakeTempDir("refused");
+    const struct
+    {
+        const char* sFile;
+        int (*pWriter)(tcDocument*, tcDictionary&, const wchar_t*, const SExportOptions&, tsXMLExportOptions*);
+        const tsInterchangeFormat& format;
+    } aCases[] = {{"a.tmx", &OutputTMX, g_TMXFormat}, {"a.xlf", &OutputXLIFF, g_XLIFFFormat},
+                  {"a.srx", &OutputSRX, g_SRXFormat}};
+    for (const auto& c : aCases)
+    {
+        EXPECT_FALSE(tInterchangeWritesWhole(&doc, c.format)) << c.sFile;
+        const std::string sPath = sDir + "/" + c.sFile;
+        SExportOptions options;
+        tsXMLExportOptions xml;
+        EXPECT_EQ(-1, c.pWriter(&doc, *pDict, IcW(sPath).c_str(), options, &xml)) << c.sFile;
+        EXPECT_NE(0, access(sPath.c_str(), F_OK)) << c.sFile;
+    }
+    EXPECT_EQ(0, std::system(("test -z \"$(ls -A '" + sDir + "')\"").c_str()));
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+
+    // A document read from a file of the format is written back; the other
+    // two writers refuse it.
+    tsIcLoaded l(new CTMXImporter(),
+                 IcTemp("back.tmx", "<tmx version=\"1.4\"><header srclang=\"en\"/><body><tu><tuv xml:lang=\"en\">"
+                                    "<seg>a</seg></tuv></tu></body></tmx>"));
+    ASSERT_EQ(l.nResult, 0);
+    EXPECT_TRUE(tInterchangeWritesWhole(&l.doc, g_TMXFormat));
+    EXPECT_FALSE(tInterchangeWritesWhole(&l.doc, g_XLIFFFormat));
+    EXPECT_FALSE(tInterchangeWritesWhole(&l.doc, g_SRXFormat));
+    EXPECT_TRUE(tInterchangeSaveAsRefusal(&l.doc, g_TMXImporterGUID).empty());
+    EXPECT_FALSE(tInterchangeSaveAsRefusal(&l.doc, g_XLIFFImporterGUID).empty());
+}
+
+TEST(XLIFFImport, FileRowsNameTheLanguagesOfXLIFF1FilesAndOfTheXLIFF2Root)
+{
+    const struct
+    {
+        const char* sName;
+        const char* sText;
+        std::vector<std::wstring> aRows;
+    } aCases[] = {
+        {"XLIFF 1.2",
+         "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a.txt\" "
+         "source-language=\"en\" target-language=\"fr\" datatype=\"plaintext\"><body><trans-unit id=\"1\"><source>a"
+         "</source></trans-unit></body></file></xliff>",
+         {L"file srclang=en trglang=fr original=a.txt:"}},
+        {"XLIFF 2.0",
+         "<xliff version=\"2.0\" xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" srcLang=\"en-US\" trgLang=\"de\">"
+         "<file id=\"f1\" original=\"one.txt\"><unit id=\"u1\"><segment><source>a</source></segment></unit></file>"
+         "<file id=\"f2\"><unit id=\"u2\"><segment><source>b</source></segment></unit></file></xliff>",
+         {L"file srclang=en-US trglang=de original=one.txt:", L"file srclang=en-US trglang=de original=:"}},
+    };
+    for (const auto& c : aCases)
+    {
+        tsIcLoaded l(new CXLIFFImporter(), IcTemp("rows.xlf", c.sText));
+        ASSERT_EQ(l.nResult, 0) << c.sName;
+        tcLanguage* pSection = l.Section();
+        ASSERT_NE(pSection, nullptr);
+        std::vector<std::wstring> aRows;
+        for (unsigned i = 0; i < pSection->GetNumChildren(); ++i)
+        {
+            tcExperimentalXLIFFFile row;
+            row.pRowNode = row.pValNode = pSection->GetChild(static_cast<int>(i));
+            wxString s;
+            EXPECT_TRUE(row.GetVal(s));
+            aRows.push_back(s.ToStdWstring());
+        }
+        EXPECT_EQ(aRows, c.aRows) << c.sName;
+    }
 }

@@ -34,6 +34,8 @@
 
 #include <memory>
 #include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -326,6 +328,88 @@ std::string TbxManyEntries(int n)
              "</termEntry>";
     return s + "</body></text></martif>";
 }
+}
+
+TEST(TBXImport, ASecondRootIsDamageWhileACommentAfterTheRootIsNot)
+{
+    const std::string sWhole = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-basic-back.tbx");
+    const size_t nRoot = sWhole.find("<martif");
+    ASSERT_NE(nRoot, std::string::npos);
+    const std::string sRoot = sWhole.substr(nRoot);
+    const struct
+    {
+        const char* sName;
+        std::string sText;
+        int nResult;
+    } aCases[] = {
+        {"root copied", sWhole + sRoot, -1},
+        {"another root holding a concept",
+         sWhole + "<termEntry><langSet xml:lang='en'><tig><term>lost</term></tig></langSet></termEntry>\n", -1},
+        {"a comment and an instruction after the root", sWhole + "<!-- after -->\n<?done yes?>\n", 0},
+    };
+    for (const auto& c : aCases)
+    {
+        tsTBX t(c.sText);
+        EXPECT_EQ(t.Load(), c.nResult) << c.sName;
+        if (c.nResult == 0)
+        {
+            EXPECT_TRUE(t.io.GetLoadErrors().empty()) << c.sName;
+            continue;
+        }
+        EXPECT_TRUE(t.HasError(L"Fatal error")) << c.sName;
+        ASSERT_FALSE(t.io.GetLoadErrors().empty());
+        EXPECT_EQ(t.io.GetLoadErrors().back(),
+                  L"The file could not be read to its end, so it is not opened: saving it would lose the rest.");
+    }
+}
+
+TEST(TBXImport, AnExternalEntityInATermRefusesTheFileNamingItAndIsNeverOpened)
+{
+    const std::string sDir = qtest::MakeTempDir("tbxentity");
+    const std::string sMarker = sDir + "/marker.txt";
+    qtest::WriteFile(sMarker, "MARKER");
+    const std::string sBody = "<martif type='TBX' xml:lang='en'><text><body><termEntry><langSet xml:lang='en'>"
+                              "<tig><term>see &ext;</term></tig></langSet></termEntry></body></text></martif>";
+    // Beside the file (where a DTD would be looked for) and by full path.
+    for (const std::string& sSystem : {std::string("marker.txt"), "file://" + sMarker})
+    {
+        const std::string sPath = sDir + "/a.tbx";
+        qtest::WriteFile(sPath, "<!DOCTYPE martif [<!ENTITY ext SYSTEM \"" + sSystem + "\">]>" + sBody);
+        const int fdWatch = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(fdWatch, 0);
+        ASSERT_GE(inotify_add_watch(fdWatch, sMarker.c_str(), IN_OPEN | IN_ACCESS), 0);
+        tApp()->SetNoUserInteraction(true);
+        tcDocument doc;
+        doc.CreateDoc(L"Terminology");
+        CTBXImporter io;
+        io.OpenDatasource(TbxW(sPath).c_str());
+        io.AttachDoc(&doc);
+        int n = 0;
+        wchar_t buf[64] = {0};
+        EXPECT_EQ(io.LoadDictionary(n, buf), -1) << sSystem;
+        std::wstring sErrors;
+        for (const std::wstring& e : io.GetLoadErrors())
+            sErrors += e + L"\n";
+        EXPECT_NE(sErrors.find(L"the external entity 'ext' (SYSTEM \"" + TbxW(sSystem) + L"\")"), std::wstring::npos)
+            << tToUTF8(sErrors);
+        EXPECT_EQ(sErrors.find(L"MARKER"), std::wstring::npos);
+        char aEvents[4096];
+        EXPECT_LT(read(fdWatch, aEvents, sizeof aEvents), 0) << "the marker file was opened: " << sSystem;
+        close(fdWatch);
+        io.DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+        tApp()->SetNoUserInteraction(false);
+    }
+}
+
+TEST(TBXImport, AnExternalDTDThatNothingUsesStaysIgnored)
+{
+    tsTBX t("<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">"
+            "<martif type='TBX' xml:lang='en'><text><body><termEntry><langSet xml:lang='en'>"
+            "<tig><term>kept</term></tig></langSet></termEntry></body></text></martif>");
+    EXPECT_EQ(t.Load(), 0);
+    ASSERT_EQ(t.Section()->GetNumChildren(), 1u);
 }
 
 TEST(TBXImport, CancellingThroughTheProgressInterfaceKeepsTheEntriesRead)

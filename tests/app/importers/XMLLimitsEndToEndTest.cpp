@@ -181,7 +181,8 @@ TEST(XMLLimitsEndToEnd, HostileFilesEndWithinBoundsWithALoadError)
         EXPECT_NE(r.sLog.find(c.sError), std::string::npos) << c.sName << "\n" << r.sLog.substr(0, 4000);
     }
 
-    // External entities are never read; the log says so once per load.
+    // External entities are never read: the first the text uses refuses
+    // the file, once however many follow.
     qtest::WriteFile(sDir + "/secret.txt", "TOPSECRET");
     const std::string sExternal = sDir + "/external.tbx";
     qtest::WriteFile(sExternal, "<!DOCTYPE martif [<!ENTITY x SYSTEM \"file://" + sDir + "/secret.txt\">" +
@@ -189,7 +190,12 @@ TEST(XMLLimitsEndToEnd, HostileFilesEndWithinBoundsWithALoadError)
                                     Repeat("&x;&y;", 50) + "</note>" + sTBXTail);
     const tsMeasuredRun r = RunOn(sExternal);
     EXPECT_FALSE(r.bSignalled);
-    EXPECT_EQ(Count(r.sLog, "external entities are never read"), 1u) << r.sLog;
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(Count(r.sLog, "AddLoadError: Fatal error"), 1u) << r.sLog;
+    EXPECT_NE(r.sLog.find("the text uses the external entity 'x' (SYSTEM \"file://" + sDir + "/secret.txt\")"),
+              std::string::npos)
+        << r.sLog;
+    EXPECT_EQ(r.sLog.find("the external entity 'y'"), std::string::npos) << r.sLog;
     EXPECT_EQ(r.sLog.find("TOPSECRET"), std::string::npos);
 }
 
@@ -207,6 +213,11 @@ TEST(XMLLimitsEndToEnd, DamagedFilesAreNotOpenedAndStayAsTheyWere)
     sTBXNoEnd.erase(sTBXNoEnd.find("</langSet>"), 10);
     std::string sNativeNoEnd = sNative;
     sNativeNoEnd.erase(sNativeNoEnd.find("</Lemma>", sNativeNoEnd.size() / 2), 8);
+    const std::string sTMX = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/interchange/lisa-ExportTest1B.tmx");
+    const std::string sXLIFF =
+        qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/interchange/okapi-Manual-12-AltTrans.xlf");
+    // The file again after its root: a second root.
+    const auto Doubled = [](const std::string& s, const char* sRoot) { return s + s.substr(s.find(sRoot)); };
     const struct
     {
         const char* sFile;
@@ -216,6 +227,9 @@ TEST(XMLLimitsEndToEnd, DamagedFilesAreNotOpenedAndStayAsTheyWere)
         {"noend.tbx", sTBXNoEnd},
         {"cut.xml", sNative.substr(0, sNative.size() * 6 / 10)},
         {"noend.xml", sNativeNoEnd},
+        {"two.tmx", Doubled(sTMX, "<tmx")},
+        {"two.xlf", Doubled(sXLIFF, "<xliff")},
+        {"two.tbx", Doubled(sTBX, "<martif")},
     };
     for (const auto& c : aCases)
     {
@@ -224,7 +238,7 @@ TEST(XMLLimitsEndToEnd, DamagedFilesAreNotOpenedAndStayAsTheyWere)
         qtest::WriteFile(sPath, c.sText);
         const tsMeasuredRun r = RunOn(sPath);
         EXPECT_FALSE(r.bSignalled) << c.sFile;
-        EXPECT_NE(r.nExit, 0) << c.sFile;
+        EXPECT_EQ(r.nExit, 1) << c.sFile;
         EXPECT_NE(r.sLog.find("Fatal error in file"), std::string::npos) << c.sFile << "\n" << r.sLog.substr(0, 3000);
         EXPECT_NE(r.sLog.find("The file could not be read to its end, so it is not opened: saving it would lose "
                               "the rest."),
@@ -233,4 +247,17 @@ TEST(XMLLimitsEndToEnd, DamagedFilesAreNotOpenedAndStayAsTheyWere)
         EXPECT_EQ(qtest::ReadFile(sPath), c.sText) << c.sFile;
         EXPECT_EQ(std::system(("test $(ls -A '" + sDir + "' | wc -l) -eq 1").c_str()), 0) << c.sFile;
     }
+}
+
+// What may follow the root (comments, instructions, white space) is no
+// damage: the batch run opens the file and ends well.
+TEST(XMLLimitsEndToEnd, ACommentAfterTheRootOpens)
+{
+    const std::string sTBX = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-basic-back.tbx");
+    const std::string sPath = qtest::MakeTempDir("after-root") + "/after.tbx";
+    qtest::WriteFile(sPath, sTBX + "<!-- checked -->\n<?done yes?>\n\n");
+    const tsMeasuredRun r = RunOn(sPath);
+    EXPECT_FALSE(r.bSignalled);
+    EXPECT_EQ(r.nExit, 0) << r.sLog.substr(0, 3000);
+    EXPECT_EQ(r.sLog.find("Fatal error"), std::string::npos) << r.sLog.substr(0, 3000);
 }

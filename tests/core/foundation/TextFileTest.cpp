@@ -107,15 +107,48 @@ TEST(TextFile, KindComesFromTheMarkOrTheAskedEncoding)
     EXPECT_EQ(tCloseTextFile(nullptr), 0);
 }
 
-TEST(TextFile, ResetSkipsTheMarkOfTheKind)
+TEST(TextFile, ResetSkipsOnlyAMarkTheFileStartsWith)
 {
-    FILE* f = tFileOf("abcdef");
-    for (auto [nKind, nPos] : {std::pair{3, 3L}, {1, 2L}, {2, 2L}, {0, 0L}, {4, 0L}})
+    struct
     {
-        EXPECT_EQ(tResetTextFilePointer(f, nKind), 0);
-        EXPECT_EQ(std::ftell(f), nPos) << nKind;
+        std::string sBytes;
+        int nKind;
+        long nPos;
+    } aCases[] = {
+        {"abcdef", 3, 0},
+        {"abcdef", 1, 0},
+        {"abcdef", 2, 0},
+        {"abcdef", 0, 0},
+        {"abcdef", 4, 0},
+        {"\xEF\xBB\xBF" "ab", 3, 3},
+        {std::string("\xFE\xFF\0a", 4), 1, 2},
+        {std::string("\xFF\xFE" "a\0", 4), 2, 2},
+        {std::string("\xFF\xFE" "a\0", 4), 1, 0},
+        {"\xEF\xBB", 3, 0},
+        {"\xEF\xBB\xBF", 0, 0},
+    };
+    for (const auto& c : aCases)
+    {
+        FILE* f = tFileOf(c.sBytes);
+        std::fseek(f, 0, SEEK_END);
+        EXPECT_EQ(tResetTextFilePointer(f, c.nKind), 0);
+        EXPECT_EQ(std::ftell(f), c.nPos) << c.nKind << " " << c.sBytes;
+        std::fclose(f);
     }
-    std::fclose(f);
+
+    // A UTF-8 file without a mark, reset after a first pass, gives its first
+    // line whole.
+    std::string sPlain = qtest::TempRoot() + "/no-mark";
+    qtest::WriteFile(sPlain, "apple;pomme\npear\n");
+    int nPlainKind = -1;
+    FILE* f = tOpenTextFile(wxString(W(sPlain)), nPlainKind, 29);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(nPlainKind, 3);
+    tReadAllLines(f, nPlainKind, 29);
+    std::clearerr(f);
+    EXPECT_EQ(tResetTextFilePointer(f, nPlainKind), 0);
+    EXPECT_EQ(tReadAllLines(f, nPlainKind, 29), (std::vector<std::wstring>{L"apple;pomme", L"pear", L""}));
+    tCloseTextFile(f);
 
     // A file of only the mark reads as one empty line.
     std::string sPath = qtest::TempRoot() + "/only-mark";

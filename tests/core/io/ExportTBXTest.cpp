@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/mstream.h>
+#include <unistd.h>
 
 using namespace qxml;
 
@@ -435,20 +436,25 @@ TEST(ExportInterchange, XLIFFIsValidAgainstTheStrictSchema)
     EXPECT_EQ(std::string::npos, s.find(" id=\"" + std::to_string(pSection->GetID())));
 }
 
-TEST(ExportInterchange, SRXSectionsFollowEachOtherUnwrapped)
+TEST(ExportInterchange, SRXOfOneRootIsWrittenUnwrappedAndOfTwoIsRefusedUnwritten)
 {
     tcInterchangeDoc t(L"Language", L"srx");
     AddAttr(t.pDTD->GetElementByID(4), t.pDTD->AssignTypeID(), ATTR_CDATA, L"version");
     t.Type(L"rule", {L"break"});
     t.Node(t.Section(), L"srx", {{L"version", L"2.0"}, {L"LemmaSign", L"x"}});
-    t.Node(t.Section(), L"srx", {{L"version", L"2.1"}});
     const std::string sDir = qtest::MakeTempDir("srx");
-    // Two top elements: the file is written as the sections say, though it
-    // has no single root.
     const std::string sPath = sDir + "/a.srx";
     tsXMLExportOptions o;
     ASSERT_EQ(0, OutputSRX(&t.doc, *t.pRoot, std::wstring(sPath.begin(), sPath.end()).c_str(), SExportOptions(), &o));
     const std::string s = qtest::ReadFile(sPath);
-    EXPECT_EQ(Body(s), "<srx version=\"2.0\"/>\n<srx version=\"2.1\"/>\n");
+    EXPECT_EQ(Body(s), "<srx version=\"2.0\"/>\n");
     EXPECT_NE(std::string::npos, s.find("<!-- Kelvora - SRX version 1.00 -->\n"));
+    // Two top elements would make a file with no single root, which is not
+    // XML: nothing is written, and the file there stays as it was.
+    t.Node(t.Section(), L"srx", {{L"version", L"2.1"}});
+    EXPECT_EQ(-1, OutputSRX(&t.doc, *t.pRoot, std::wstring(sPath.begin(), sPath.end()).c_str(), SExportOptions(), &o));
+    EXPECT_EQ(s, qtest::ReadFile(sPath));
+    const std::string sNew = sDir + "/b.srx";
+    EXPECT_EQ(-1, OutputSRX(&t.doc, *t.pRoot, std::wstring(sNew.begin(), sNew.end()).c_str(), SExportOptions(), &o));
+    EXPECT_NE(0, access(sNew.c_str(), F_OK));
 }
