@@ -191,8 +191,13 @@ void tStop(pid_t pid)
     // Never kill(-1): a start that did not fork has nothing to stop.
     if (pid <= 0)
         return;
-    kill(-pid, SIGKILL);
+    // Closed as a user closes it, the program removes its temporary pages;
+    // what is left after 5 s is killed.
+    kill(pid, SIGTERM);
     int nStatus = 0;
+    for (int i = 0; i < 500 && waitpid(pid, &nStatus, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(-pid, SIGKILL);
     waitpid(pid, &nStatus, 0);
     // The group's other members are not this process's children: they are
     // gone once no member is left to signal.
