@@ -535,8 +535,17 @@ CStartPage::CStartPage(wxWindow* pParent, const wxSize& size)
 {
     SetSizer(new wxBoxSizer(wxVERTICAL));
     Move(0, 0);
-    // The view is a good part of a start: it is made once the window is up.
-    CallAfter(&CStartPage::CreateViewIfShown);
+    // The view is a good part of a start (it loads the web engine): it is
+    // made after the panel's first drawing, so that the user sees the window
+    // first. A call queued now would run too early: with a window manager the
+    // window is drawn only once the manager has placed it.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        event.Skip();
+        if (m_bPainted)
+            return;
+        m_bPainted = true;
+        CallAfter(&CStartPage::CreateViewIfShown);
+    });
     vkLog(L"CStartPage");
 }
 

@@ -50,7 +50,8 @@ class CStartPage : public wxPanel
 {
 public:
     // A child of the parent at (0, 0) with the size; its HTML view (the
-    // configured engine) is made by the next turn of the event loop.
+    // configured engine) is made by the turn of the event loop after the
+    // panel is first drawn.
     CStartPage(wxWindow* pParent, const wxSize& size);
     ~CStartPage() override;
 
@@ -74,6 +75,9 @@ public:
     // The content page shown; values without a page show the tasks page.
     int32_t m_nPage = 0;
     CStartPageBackups m_Backups;
+
+private:
+    bool m_bPainted = false;
 };
 
 // Gives the start page's view the panel's client area.

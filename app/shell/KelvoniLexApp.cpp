@@ -178,6 +178,34 @@ unsigned long long tFreeMemoryBytes()
 
 void tCloseOnSignal(int nSignal);
 
+// A start as the user meets it: when the main window is first drawn, and
+// when the program then first has nothing queued; both logged once, in
+// milliseconds since the start-up began.
+struct tsStartSeen
+{
+    wxStopWatch sw;
+    bool bPainted = false;
+    bool bIdle = false;
+};
+tsStartSeen& tStartSeen()
+{
+    static tsStartSeen s_Seen;
+    return s_Seen;
+}
+
+void tWatchFirstPaint(wxWindow* pFrame)
+{
+    pFrame->Bind(wxEVT_PAINT, [pFrame](wxPaintEvent& event) {
+        event.Skip();
+        tsStartSeen& seen = tStartSeen();
+        if (seen.bPainted || event.GetEventObject() != pFrame)
+            return;
+        seen.bPainted = true;
+        vkLog(L"<App:FirstPaint>");
+        vkLog(L"InitTime[FirstPaint]:%dms", static_cast<int>(seen.sw.Time()));
+    });
+}
+
 // The modal dialogs open now, innermost last. The toolkit also runs a
 // signal's handler inside a modal dialog's loop; the frame the dialog sits
 // on must outlive that loop, so the close waits until the last one ended.
@@ -399,6 +427,7 @@ bool KelvoniLexApp::OnInit()
 {
     // 1
     wxStopWatch swTotal;
+    tStartSeen().sw.Start();
     wxStopWatch sw;
     tcDebugContext ctx(L"App_OnInit");
     // Before the settings file is read: a message about it must not wait in
@@ -726,6 +755,7 @@ bool KelvoniLexApp::OnInit()
     tRestart(sw);
     auto* pFrame = new CFrameWindow(g_sAppName, wxPoint(geometry.x, geometry.y), wxSize(geometry.nWidth, geometry.nHeight));
     m_pFrame = pFrame;
+    tWatchFirstPaint(pFrame);
     // The toolkit's loop ends with this frame, and the process with it.
     CFrameWindow::SetProcessEndsWithFrame(true);
     tLogTime(L"InitTime[CreateFrame]:%dms", sw);
@@ -917,6 +947,19 @@ bool KelvoniLexApp::OnInit()
     vkLog(L"<App:InitSuccess>");
     vkLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(swTotal.Time()));
     return true;
+}
+
+bool KelvoniLexApp::ProcessIdle()
+{
+    const bool bMore = wxApp::ProcessIdle();
+    tsStartSeen& seen = tStartSeen();
+    if (seen.bPainted && !seen.bIdle && !bMore && !HasPendingEvents() && tNumMainThreadCalls() == 0)
+    {
+        seen.bIdle = true;
+        vkLog(L"<App:StartIdle>");
+        vkLog(L"InitTime[StartIdle]:%dms", static_cast<int>(seen.sw.Time()));
+    }
+    return bMore;
 }
 
 int KelvoniLexApp::OnRun()

@@ -40,6 +40,9 @@ public:
     // Leaves at once when start-up ended with an automatic exit.
     int OnRun() override;
     int OnExit() override;
+    // Once the main frame has been drawn, logs when the program first has
+    // nothing left to do.
+    bool ProcessIdle() override;
 
 private:
     // How long the toolkit's own start took (display, theme), logged once

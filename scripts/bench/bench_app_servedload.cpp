@@ -1,12 +1,25 @@
 // The real program serving a generated termbase (20,000 entries with
 // terms) to 64 and 256 keep-alive clients, against a static file server
-// (nginx) serving files of the same bytes in the same run. Both servers are
-// pinned to the same cores and take turns a second at a time, so that both
-// meet the same load of the machine; the clients run on the other cores.
-// For "EntryList", "searchbyid" and JSON "Search" (eight queries of 20 or
-// so hits each, in turn): requests/s, p50 and p99, refusals (503) and the ratio.
-// Targets: Search >= 0.3x at 64 clients with p99 < 20 ms; no 503 at 256
-// clients (MaxConnections is 512).
+// (nginx, with sendfile and tcp_nopush) serving files of the same bytes in
+// the same run. Both servers are pinned to the same cores and take turns, so
+// that both meet the same load of the machine; the clients are wrk, on the
+// other cores, one thread a core, its Lua script choosing each request.
+// For "EntryList", "searchbyid" and JSON "Search" repeated (eight queries of
+// 20 or so hits each, in turn, so that the program answers from its kept
+// replies), and JSON "Search" never repeated: every request asks for another
+// term of the document, so every reply is computed (the distinct terms first,
+// then the same terms with other letters in capitals; a query whose forms
+// have all been asked counts as repeated). nginx answers the never-repeated
+// kind with replies the program gave for other terms, the request numbered
+// in its query string. Requests/s, p50 and p99, errors and non-2xx replies
+// (the program's 503 refusals) and the ratio.
+// A repeated kind is measured in 1 s turns, five each; the never-repeated
+// kind in three turns each of five times its mean latency (3 to 30 s, found
+// by a probe), since wrk counts only the replies that came within a turn
+// (nginx's turns of that kind last at most 3 s).
+// Targets: Search repeated >= 0.3x at 64 clients with p99 < 20 ms; no 503 at
+// 256 clients (MaxConnections is 512).
+// The folder of the run is removed at the end, also when a step fails.
 //
 // Usage: bench_app_servedload [cores for the servers, default "0-3"]
 #include "foundation/vkAppContext.h"
@@ -15,8 +28,6 @@
 #include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
-
-#include <curl/curl.h>
 
 #include <wx/init.h>
 
@@ -32,8 +43,14 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,86 +61,183 @@ namespace
 {
 const int kQueries = 8;
 
-size_t Sink(char*, size_t n, size_t k, void* p)
-{
-    *static_cast<size_t*>(p) += n * k;
-    return n * k;
-}
+// The requests of every wrk thread. Arguments after the address: the mode,
+// a file of lines, the number of the thread's first request and the number
+// of threads. "cycle": request n of thread t asks for line (n * 31 + t) of
+// the list, wrapping; "search": request k (thread t asks for k = first + t,
+// first + t + threads, ...) searches for word k of the list, wrapping with
+// other letters in capitals; "numbered": line k of the list with "?n=k".
+// done() prints one RESULT line and the latency histogram (microseconds).
+const char* const kLoadScript = R"LUA(
+local threads = {}
+local count = 0
+
+function setup(thread)
+  count = count + 1
+  thread:set("index", count)
+  table.insert(threads, thread)
+end
+
+function init(args)
+  mode = args[1]
+  list = {}
+  for line in io.lines(args[2]) do list[#list + 1] = line end
+  first = tonumber(args[3])
+  stride = tonumber(args[4])
+  n = 0
+  repeats = 0
+end
+
+local function escape(s)
+  return (s:gsub("[^%w]", function(c) return string.format("%%%02X", c:byte()) end))
+end
+
+-- The word with letter i in capitals where bit i of v is set; true when v
+-- has bits beyond the word (that form was asked before).
+local function cased(w, v)
+  local out = {}
+  for i = 1, #w do
+    local c = w:sub(i, i)
+    if v % 2 == 1 then c = c:upper() end
+    v = math.floor(v / 2)
+    out[i] = c
+  end
+  return table.concat(out), v > 0
+end
+
+function request()
+  local k = first + (index - 1) + n * stride
+  local path
+  if mode == "cycle" then
+    path = list[(n * 31 + index - 1) % #list + 1]
+  elseif mode == "search" then
+    local w, over = cased(list[k % #list + 1], math.floor(k / #list))
+    if over then repeats = repeats + 1 end
+    path = "/jsonrpc/Search/" .. escape('{"SearchQuery":"' .. w .. '","ShowUnapproved":"true"}')
+  else
+    path = list[k % #list + 1] .. "?n=" .. k
+  end
+  n = n + 1
+  return wrk.format(nil, path)
+end
+
+function done(summary, latency, requests)
+  local most, repeated = 0, 0
+  for _, t in ipairs(threads) do
+    most = math.max(most, t:get("n"))
+    repeated = repeated + t:get("repeats")
+  end
+  local e = summary.errors
+  io.write(string.format("RESULT %d %d %d %d %d %d %d %d %d %d\n", summary.requests, summary.duration,
+    summary.bytes, e.connect, e.read, e.write, e.status, e.timeout, most, repeated))
+  for i = 1, #latency do
+    local v, c = latency(i)
+    io.write(string.format("LAT %d %d\n", v, c))
+  end
+end
+)LUA";
 
 struct tsSamples
 {
-    std::vector<float> aLatencies;
-    size_t nErrors = 0;
-    size_t nRefused = 0;
-    size_t nBytes = 0;
+    // Replies by latency in microseconds.
+    std::map<long long, long long> mapLatency;
+    long long nReplies = 0;
+    long long nErrors = 0;
+    long long nNon2xx = 0;
+    long long nBytes = 0;
+    long long nRepeated = 0;
     double dSeconds = 0;
+    bool bRan = true;
 };
 
 struct tsLoad
 {
     double dRate = 0, dP50 = 0, dP99 = 0;
-    size_t nErrors = 0, nRefused = 0;
+    long long nErrors = 0, nNon2xx = 0;
     double dBytesPerReply = 0;
 };
 
-tsLoad Summary(tsSamples& s)
+// The latency (ms) below which the fraction f of the replies came.
+double Percentile(const std::map<long long, long long>& map, long long nTotal, double f)
 {
-    std::sort(s.aLatencies.begin(), s.aLatencies.end());
-    const size_t n = s.aLatencies.size();
+    const long long nWanted = std::max(1LL, static_cast<long long>(f * double(nTotal) + 0.5));
+    long long n = 0;
+    for (const auto& p : map)
+        if ((n += p.second) >= nWanted)
+            return double(p.first) / 1000.0;
+    return map.empty() ? 0 : double(map.rbegin()->first) / 1000.0;
+}
+
+tsLoad Summary(const tsSamples& s)
+{
+    long long nTotal = 0;
+    for (const auto& p : s.mapLatency)
+        nTotal += p.second;
     tsLoad r;
     r.nErrors = s.nErrors;
-    r.nRefused = s.nRefused;
-    r.dRate = s.dSeconds > 0 ? n / s.dSeconds : 0;
-    r.dP50 = n ? s.aLatencies[std::min(n - 1, size_t(0.50 * n))] : 0;
-    r.dP99 = n ? s.aLatencies[std::min(n - 1, size_t(0.99 * n))] : 0;
-    r.dBytesPerReply = n ? double(s.nBytes) / n : 0;
+    r.nNon2xx = s.nNon2xx;
+    r.dRate = s.dSeconds > 0 ? double(s.nReplies) / s.dSeconds : 0;
+    r.dP50 = Percentile(s.mapLatency, nTotal, 0.50);
+    r.dP99 = Percentile(s.mapLatency, nTotal, 0.99);
+    r.dBytesPerReply = s.nReplies ? double(s.nBytes) / double(s.nReplies) : 0;
     return r;
 }
 
-// nClients keep-alive clients for dSeconds; request n of client k asks for
-// fURI(k, n).
-template <class F> void Run(unsigned nPort, int nClients, double dSeconds, F fURI, tsSamples& samples)
+// One wrk run of nSeconds with nClients keep-alive connections on nThreads
+// threads, requests as kLoadScript's sMode makes them from sList; adds to
+// samples and returns the number of requests each thread may have made.
+long long RunWrk(const std::string& sScript, unsigned nPort, int nClients, int nThreads, int nSeconds,
+                 const std::string& sMode, const std::string& sList, long long nFirst, tsSamples& samples)
 {
-    std::atomic<bool> bRun{true};
-    std::vector<std::vector<float>> aLat(static_cast<size_t>(nClients));
-    std::vector<size_t> aErr(nClients, 0), aRefused(nClients, 0), aBytes(nClients, 0);
-    std::vector<std::thread> aThreads;
-    for (int i = 0; i < nClients; ++i)
-        aThreads.emplace_back([&, i] {
-            CURL* c = curl_easy_init();
-            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Sink);
-            curl_easy_setopt(c, CURLOPT_WRITEDATA, &aBytes[i]);
-            curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-            curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
-            curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-            for (unsigned n = 0; bRun; ++n)
-            {
-                const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + fURI(i, n);
-                curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
-                const auto t0 = std::chrono::steady_clock::now();
-                long nStatus = 0;
-                const CURLcode rc = curl_easy_perform(c);
-                curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &nStatus);
-                if (nStatus == 503)
-                    ++aRefused[i];
-                else if (rc != CURLE_OK || nStatus != 200)
-                    ++aErr[i];
-                aLat[i].push_back(float(tMs(t0)));
-            }
-            curl_easy_cleanup(c);
-        });
-    std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
-    bRun = false;
-    for (auto& t : aThreads)
-        t.join();
-    for (int i = 0; i < nClients; ++i)
+    const int nT = std::max(1, std::min(nThreads, nClients));
+    const std::string sCommand = "wrk -t " + std::to_string(nT) + " -c " + std::to_string(nClients) + " -d " +
+                                 std::to_string(nSeconds) + "s --timeout 30s -s '" + sScript + "' http://127.0.0.1:" +
+                                 std::to_string(nPort) + "/ " + sMode + " '" + sList + "' " + std::to_string(nFirst) +
+                                 " " + std::to_string(nT) + " 2>&1";
+    std::fflush(stdout);
+    FILE* p = popen(sCommand.c_str(), "r");
+    if (!p)
     {
-        samples.aLatencies.insert(samples.aLatencies.end(), aLat[i].begin(), aLat[i].end());
-        samples.nErrors += aErr[i];
-        samples.nRefused += aRefused[i];
-        samples.nBytes += aBytes[i];
+        samples.bRan = false;
+        return 0;
     }
-    samples.dSeconds += dSeconds;
+    std::string sOut;
+    char sBuffer[65536];
+    for (size_t n; (n = std::fread(sBuffer, 1, sizeof sBuffer, p)) > 0;)
+        sOut.append(sBuffer, n);
+    const int nStatus = pclose(p);
+    long long nMost = 0;
+    bool bResult = false;
+    std::istringstream in(sOut);
+    std::string sLine;
+    while (std::getline(in, sLine))
+    {
+        long long a[10] = {};
+        if (std::sscanf(sLine.c_str(), "RESULT %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld", &a[0], &a[1], &a[2],
+                        &a[3], &a[4], &a[5], &a[6], &a[7], &a[8], &a[9]) == 10)
+        {
+            bResult = true;
+            samples.nReplies += a[0];
+            samples.dSeconds += double(a[1]) / 1e6;
+            samples.nBytes += a[2];
+            samples.nErrors += a[3] + a[4] + a[5] + a[7];
+            samples.nNon2xx += a[6];
+            nMost = a[8];
+            samples.nRepeated += a[9];
+        }
+        else if (sLine.rfind("LAT ", 0) == 0)
+        {
+            long long nValue = 0, nCount = 0;
+            if (std::sscanf(sLine.c_str(), "LAT %lld %lld", &nValue, &nCount) == 2)
+                samples.mapLatency[nValue] += nCount;
+        }
+    }
+    if (!bResult || nStatus != 0)
+    {
+        samples.bRan = false;
+        Out("wrk failed: %s\n", sOut.substr(0, 400).c_str());
+    }
+    return (nMost + 1) * nT;
 }
 
 unsigned FreePort()
@@ -194,8 +308,8 @@ void WriteFile(const std::string& sPath, const std::string& sBytes)
     out << sBytes;
 }
 
-// The clients stay off the servers' cores.
-void KeepOffCores(const std::string& sCores)
+// The clients stay off the servers' cores; the number of cores left to them.
+int KeepOffCores(const std::string& sCores)
 {
     int nFirst = 0, nLast = 0;
     if (std::sscanf(sCores.c_str(), "%d-%d", &nFirst, &nLast) < 2)
@@ -206,9 +320,29 @@ void KeepOffCores(const std::string& sCores)
     for (int i = 0; i < nCPUs; ++i)
         if (i < nFirst || i > nLast)
             CPU_SET(i, &set);
-    if (CPU_COUNT(&set) > 0)
-        sched_setaffinity(0, sizeof set, &set);
+    if (CPU_COUNT(&set) == 0)
+        return nCPUs;
+    sched_setaffinity(0, sizeof set, &set);
+    return CPU_COUNT(&set);
 }
+
+// Removes the run's folder when main ends, however it ends; the servers
+// writing into it are stopped first.
+struct tsRunFolder
+{
+    std::string sPath;
+    std::vector<pid_t> aServers;
+    ~tsRunFolder()
+    {
+        for (pid_t pid : aServers)
+            Stop(pid);
+        if (!sPath.empty())
+        {
+            std::error_code error;
+            std::filesystem::remove_all(sPath, error);
+        }
+    }
+};
 }
 
 int main(int argc, char** argv)
@@ -225,10 +359,20 @@ int main(int argc, char** argv)
     curl_global_init(CURL_GLOBAL_ALL);
 
     char sTemp[] = "/tmp/bench-servedload-XXXXXX";
-    const std::string sHome = mkdtemp(sTemp) ? sTemp : "/tmp";
+    if (!mkdtemp(sTemp))
+    {
+        Out("no folder for the run could be made in /tmp\n");
+        return 1;
+    }
+    tsRunFolder folder;
+    folder.sPath = sTemp;
+    const std::string sHome = sTemp;
     chmod(sHome.c_str(), 0755);
     const std::string sDoc = sHome + "/served.wqdict";
     std::vector<unsigned> aIDs;
+    // Every term of the document but the markers, once each, in a fixed
+    // random order: the never-repeated queries.
+    std::vector<std::string> aWords;
     {
         tcDocument doc;
         tsTermbaseOptions o;
@@ -245,6 +389,21 @@ int main(int argc, char** argv)
             }
         for (unsigned i = 0; i < doc.GetSection(0)->GetNumChildren(); i += 13)
             aIDs.push_back(doc.GetSection(0)->GetChild(int(i))->GetID());
+        std::set<std::string> setWords;
+        for (int nSection = 0; nSection < 2; ++nSection)
+        {
+            tcNode* pSection = doc.GetSection(nSection);
+            for (unsigned i = 0; i < pSection->GetNumChildren(); ++i)
+                if (const wchar_t* sTerm = pSection->GetChild(int(i))->GetChild(0)->GetAttributeSByID(ATTR_TERM_TERM))
+                {
+                    const std::string sWord = wxString(sTerm).utf8_string();
+                    if (sWord.rfind("zqxw", 0) != 0)
+                        setWords.insert(sWord);
+                }
+        }
+        aWords.assign(setWords.begin(), setWords.end());
+        std::mt19937 rng(2718);
+        std::shuffle(aWords.begin(), aWords.end(), rng);
         tcKelvoniFile file;
         file.AttachDoc(&doc);
         if (file.SaveAs(wxString::FromUTF8(sDoc).wc_str(), nullptr) < 0)
@@ -263,10 +422,10 @@ int main(int argc, char** argv)
                                  "port=" + std::to_string(nProgramPort), "--serversetting", "guestallowsearchbyid=on",
                                  "--serverstart", sDoc},
                                 sHome, sHome + "/program.out");
+    folder.aServers.push_back(program);
     if (!WaitFor(nProgramPort, "/jsonrpc/ServerStatus/", "\"databases\":\"1\"", 120))
     {
         Out("the program did not serve within 120 s\n");
-        Stop(program);
         return 1;
     }
 
@@ -274,78 +433,150 @@ int main(int argc, char** argv)
     struct tsKind
     {
         const char* sName;
+        bool bNeverRepeated = false;
         std::vector<std::string> aURIs, aFiles;
     };
-    std::vector<tsKind> aKinds(3);
+    std::vector<tsKind> aKinds(4);
     aKinds[0].sName = "EntryList";
     aKinds[0].aURIs = {"/jsonrpc/EntryList/"};
     aKinds[1].sName = "searchbyid";
     for (size_t i = 0; i < 64; ++i)
         aKinds[1].aURIs.push_back("/jsonrpc/searchbyid/" +
                                   qbench::tEscapeURIValue("{\"id\":\"" + std::to_string(aIDs[i * 7 % aIDs.size()]) + "\"}"));
-    aKinds[2].sName = "Search (JSON, ~20 hits)";
+    aKinds[2].sName = "Search repeated (~20 hits)";
     for (int q = 0; q < kQueries; ++q)
         aKinds[2].aURIs.push_back("/jsonrpc/Search/" +
                                   qbench::tEscapeURIValue("{\"SearchQuery\":\"zqxw" + std::string(1, char('a' + q)) +
                                          "\",\"ShowUnapproved\":\"true\"}"));
+    // nginx's stand-ins for the never-repeated replies: the program's
+    // replies for 64 terms that the timed queries then leave out.
+    aKinds[3].sName = "Search never repeated";
+    aKinds[3].bNeverRepeated = true;
+    const size_t nStandIns = std::min<size_t>(64, aWords.size() / 2);
+    for (size_t i = 0; i < nStandIns; ++i)
+        aKinds[3].aURIs.push_back("/jsonrpc/Search/" + qbench::tEscapeURIValue("{\"SearchQuery\":\"" + aWords[i] +
+                                                                               "\",\"ShowUnapproved\":\"true\"}"));
+    aWords.erase(aWords.begin(), aWords.begin() + static_cast<std::ptrdiff_t>(nStandIns));
     const std::string sRoot = sHome + "/www";
     mkdir(sRoot.c_str(), 0755);
     for (size_t k = 0; k < aKinds.size(); ++k)
         for (size_t i = 0; i < aKinds[k].aURIs.size(); ++i)
         {
             const std::string sFile = "/f" + std::to_string(k) + "_" + std::to_string(i) + ".json";
-            const std::string sBody = qbench::tGetBody(nProgramPort, aKinds[k].aURIs[i], 10L);
+            const std::string sBody = qbench::tGetBody(nProgramPort, aKinds[k].aURIs[i], 30L);
             if (k == 2 && sBody.find("\"num_matches\":\"2") == std::string::npos)
                 Out("query %zu does not find its 20 entries: %s\n", i, sBody.substr(0, 200).c_str());
+            if (k == 3 && sBody.find("\"num_matches\":\"0\"") != std::string::npos)
+                Out("the term %zu is not found: %s\n", i, sBody.substr(0, 200).c_str());
             WriteFile(sRoot + sFile, sBody);
             chmod((sRoot + sFile).c_str(), 0644);
             aKinds[k].aFiles.push_back(sFile);
         }
+    // The lists wrk's script reads, one line each.
+    const auto tWriteList = [&](const std::string& sName, const std::vector<std::string>& aLines) {
+        std::string s;
+        for (const std::string& sLine : aLines)
+            s += sLine + "\n";
+        WriteFile(sHome + "/" + sName, s);
+        return sHome + "/" + sName;
+    };
+    const std::string sScript = sHome + "/load.lua";
+    WriteFile(sScript, kLoadScript);
+    const std::string sWordList = tWriteList("words.txt", aWords);
 
     int nFirst = 0, nLast = 0;
     if (std::sscanf(sCores.c_str(), "%d-%d", &nFirst, &nLast) < 2)
         nLast = nFirst;
     const unsigned nStaticPort = FreePort();
+    // sendfile and tcp_nopush: a file server's usual best for static files.
     WriteFile(sHome + "/nginx.conf",
               "worker_processes " + std::to_string(nLast - nFirst + 1) +
                   ";\ndaemon off;\nmaster_process on;\npid " + sHome + "/nginx.pid;\nerror_log " + sHome +
-                  "/nginx.err;\nevents { worker_connections 4096; }\nhttp {\n access_log off;\n keepalive_requests "
-                  "100000000;\n keepalive_timeout 60s;\n client_body_temp_path " +
+                  "/nginx.err;\nevents { worker_connections 4096; }\nhttp {\n access_log off;\n sendfile on;\n "
+                  "tcp_nopush on;\n keepalive_requests 100000000;\n keepalive_timeout 60s;\n client_body_temp_path " +
                   sHome + "/tmp;\n proxy_temp_path " + sHome + "/tmp;\n fastcgi_temp_path " + sHome +
                   "/tmp;\n uwsgi_temp_path " + sHome + "/tmp;\n scgi_temp_path " + sHome +
                   "/tmp;\n default_type application/json;\n server {\n  listen 127.0.0.1:" +
                   std::to_string(nStaticPort) + ";\n  root " + sRoot + ";\n }\n}\n");
     mkdir((sHome + "/tmp").c_str(), 0755);
     const pid_t nginx = Spawn(sCores, {"nginx", "-c", sHome + "/nginx.conf", "-p", sHome}, sHome, sHome + "/nginx.out");
+    folder.aServers.insert(folder.aServers.begin(), nginx);
     if (!WaitFor(nStaticPort, aKinds[0].aFiles[0], "{", 20))
     {
-        Out("nginx did not serve within 20 s (see %s/nginx.err)\n", sHome.c_str());
-        Stop(nginx);
-        Stop(program);
+        Out("nginx did not serve within 20 s (see %s/nginx.err, removed at the end)\n", sHome.c_str());
         return 1;
     }
-    KeepOffCores(sCores);
-    Out("servers on cores %s, clients on the others; 5 s per figure, the two servers taking turns each second\n",
-        sCores.c_str());
+    const int nClientCores = KeepOffCores(sCores);
+    Out("servers on cores %s, wrk on the %d others (one thread a core); repeated kinds 5 turns of 1 s, the "
+        "never-repeated kind 3 longer turns, each server in turn\n",
+        sCores.c_str(), nClientCores);
+    // The number of the next never-repeated query: no two requests of the
+    // run share one.
+    long long nNextQuery = 0;
+    bool bSearchOK = false;
+    long long nRefused256 = 0;
     for (int nClients : {64, 256})
         for (const tsKind& kind : aKinds)
         {
+            const std::string sKind = std::to_string(&kind - aKinds.data());
+            const std::string sFiles = tWriteList("files" + sKind + ".txt", kind.aFiles);
+            const std::string sURIs = tWriteList("uris" + sKind + ".txt", kind.aURIs);
             tsSamples mine, base;
-            for (int s = 0; s < 5; ++s)
+            const int nTurns = kind.bNeverRepeated ? 3 : 5;
+            int nSeconds = 1;
+            long long nAsked = 0;
+            if (kind.bNeverRepeated)
             {
-                Run(nStaticPort, nClients, 1,
-                    [&](int k, unsigned n) { return kind.aFiles[(n * 31 + unsigned(k)) % kind.aFiles.size()]; }, base);
-                Run(nProgramPort, nClients, 1,
-                    [&](int k, unsigned n) { return kind.aURIs[(n * 31 + unsigned(k)) % kind.aURIs.size()]; }, mine);
+                // wrk drops what is still under way when a turn ends, which
+                // would leave out the slowest replies: a probe finds the
+                // mean latency (clients over rate), and a turn lasts five
+                // of them (3 to 30 s).
+                tsSamples probe;
+                const long long n = RunWrk(sScript, nProgramPort, nClients, nClientCores, 3, "search", sWordList,
+                                           nNextQuery, probe);
+                nNextQuery += n;
+                nAsked += n;
+                const double dRate = probe.dSeconds > 0 ? double(probe.nReplies) / probe.dSeconds : 0;
+                nSeconds = dRate > 0 ? std::clamp(int(std::ceil(5.0 * nClients / dRate)), 3, 30) : 30;
+            }
+            for (int s = 0; s < nTurns; ++s)
+            {
+                // nginx answers in well under a millisecond: a short turn
+                // counts all of its replies.
+                RunWrk(sScript, nStaticPort, nClients, nClientCores, std::min(nSeconds, 3),
+                       kind.bNeverRepeated ? "numbered" : "cycle", sFiles, 0, base);
+                if (kind.bNeverRepeated)
+                {
+                    const long long n = RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "search",
+                                               sWordList, nNextQuery, mine);
+                    nNextQuery += n;
+                    nAsked += n;
+                }
+                else
+                    RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "cycle", sURIs, 0, mine);
+            }
+            if (!mine.bRan || !base.bRan)
+            {
+                Out("wrk did not run: nothing measured\n");
+                return 1;
             }
             const tsLoad r = Summary(mine), b = Summary(base);
             const double dRatio = b.dRate > 0 ? r.dRate / b.dRate : 0;
-            Out("%3d clients %-24s %8.0f req/s p50 %6.2f ms p99 %6.2f ms (%7.0f B, %zu errors, %zu refused)  nginx "
-                "%8.0f req/s p50 %6.2f ms p99 %6.2f ms: %.3fx\n",
-                nClients, kind.sName, r.dRate, r.dP50, r.dP99, r.dBytesPerReply, r.nErrors, r.nRefused, b.dRate, b.dP50,
+            Out("%3d clients %-27s %8.0f req/s p50 %7.2f ms p99 %7.2f ms (%7.0f B, %lld errors, %lld non-2xx)  nginx "
+                "%8.0f req/s p50 %6.2f ms p99 %6.2f ms: %.3gx\n",
+                nClients, kind.sName, r.dRate, r.dP50, r.dP99, r.dBytesPerReply, r.nErrors, r.nNon2xx, b.dRate, b.dP50,
                 b.dP99, dRatio);
+            if (kind.bNeverRepeated)
+                Out("    never repeated: turns of %d s after a probe%s; %lld query numbers taken, %lld repeats (%zu "
+                    "terms, then their capital forms)\n",
+                    nSeconds, nSeconds >= 30 ? " (at most 30 s: replies slower than a turn are not counted)" : "",
+                    nAsked, mine.nRepeated, aWords.size());
+            if (nClients == 64 && &kind == &aKinds[2])
+                bSearchOK = dRatio >= 0.3 && r.dP99 < 20;
+            if (nClients == 256)
+                nRefused256 += r.nNon2xx;
         }
-    Stop(nginx);
-    Stop(program);
+    Out("Search repeated at 64 clients >= 0.3x with p99 < 20 ms: %s; no refusal (non-2xx reply) at 256 clients: %s\n",
+        bSearchOK ? "OK" : "SLOW", nRefused256 == 0 ? "OK" : "REFUSED");
     return 0;
 }

@@ -1,26 +1,44 @@
 // Start-up and idle cost of wqTerm against a bare toolkit program measured in
-// the same run. Five starts of wqTerm (fresh home folder each) to its
-// "InitTime[AppOnInit]" line, with the median of every InitTime line; the
-// time from exec to the shown frame, less the character and language loads,
-// against a bare program showing a frame. Then the CPU used over 10 s by an
-// idle wqTerm against a bare frame with a 100 ms timer (/proc/PID/stat),
-// with the wake-ups of all its threads (/proc/PID/task/*/status), and the
-// same with the sample glossary open, thread by thread.
-// Targets: InitTime[AppOnInit] under 1 s; start within 2x, idle under 0.5 %
-// of a core and within 4x of the bare programs; with the sample open under
-// 0.5 % and at most 2 wake-ups a second.
-// Runs on the current display, or under xvfb-run when there is none.
+// the same run. Five starts of wqTerm (fresh home folder each), each timed
+// from exec to what a user meets: the first paint of the main window and the
+// first moment after it at which the program has nothing left to do (its
+// "<App:FirstPaint>" and "<App:StartIdle>" lines), with the median of every
+// InitTime line and the time the start page's web view took to be made
+// after that paint; against a bare program whose frame marks the same two
+// moments. Then three starts with a generated 100,000-entry document named
+// on the command line, to the same two moments. Then the CPU used over 10 s
+// by an idle wqTerm against a bare frame with a 100 ms timer
+// (/proc/PID/stat), with the wake-ups of all its threads
+// (/proc/PID/task/*/status), and the same with the sample glossary open,
+// thread by thread. Every home folder is removed at the end, also when a
+// start fails.
+// Targets: InitTime[AppOnInit] under 1 s; the painted window within 2x the
+// bare frame's; idle under 0.5 % of a core and within 4x of the bare
+// programs; with the sample open under 0.5 % and at most 2 wake-ups a
+// second.
+// Runs on the current display, or on a display of its own (xvfb-run) with a
+// window manager (openbox) as a user has: without one a window is drawn the
+// moment it is shown, before the program's queued work, which flatters a
+// start.
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkKelvoniFile.h"
+#include "vkBenchTermbase.h"
+
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/init.h>
 #include <wx/timer.h>
 
 #include <dirent.h>
+#include <ftw.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,23 +52,27 @@
 namespace
 {
 const int kRuns = 5;
+const int kDocumentRuns = 3;
+const int kDocumentEntries = 100000;
 const int kIdleSeconds = 10;
 using tClock = std::chrono::steady_clock;
 
-// The bare program: a frame, shown, that writes one line to the file named
-// by BENCH_SHOWN_FILE once it is shown; with a 100 ms timer when asked.
+// The bare program: a frame, shown, that writes "PAINTED" to the file named
+// by BENCH_SHOWN_FILE at its first paint and "IDLE" when the toolkit then
+// first has nothing left to do; with a 100 ms timer when asked.
 class tcBareApp : public wxApp
 {
 public:
     bool OnInit() override
     {
         wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, L"bare", wxDefaultPosition, wxSize(780, 585));
+        pFrame->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            event.Skip();
+            if (!m_bPainted)
+                Mark("PAINTED");
+            m_bPainted = true;
+        });
         pFrame->Show(true);
-        if (const char* s = std::getenv("BENCH_SHOWN_FILE"))
-        {
-            std::ofstream out(s, std::ios::app);
-            out << "SHOWN\n";
-        }
         if (std::getenv("BENCH_TIMER"))
         {
             m_timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
@@ -59,8 +81,30 @@ public:
         return true;
     }
 
+    bool ProcessIdle() override
+    {
+        const bool bMore = wxApp::ProcessIdle();
+        if (m_bPainted && !m_bIdle && !bMore && !HasPendingEvents())
+        {
+            m_bIdle = true;
+            Mark("IDLE");
+        }
+        return bMore;
+    }
+
 private:
+    static void Mark(const char* sWhat)
+    {
+        if (const char* s = std::getenv("BENCH_SHOWN_FILE"))
+        {
+            std::ofstream out(s, std::ios::app);
+            out << sWhat << "\n";
+        }
+    }
+
     wxTimer m_timer;
+    bool m_bPainted = false;
+    bool m_bIdle = false;
 };
 
 std::string g_sSelf;
@@ -74,10 +118,41 @@ std::string tReadAll(const std::string& sPath)
     return ss.str();
 }
 
+// The home folders made so far; removed when the run ends, however it ends.
+struct tsTempDirs
+{
+    std::vector<std::string> aDirs;
+    ~tsTempDirs()
+    {
+        // The web engine's helpers of a stopped program may still write in
+        // its home for a moment: a second pass takes what they left.
+        for (int nPass = 0; nPass < 2; ++nPass)
+        {
+            bool bLeft = false;
+            for (const std::string& s : aDirs)
+            {
+                nftw(
+                    s.c_str(), [](const char* sPath, const struct stat*, int, struct FTW*) { return ::remove(sPath); },
+                    16, FTW_DEPTH | FTW_PHYS);
+                bLeft = bLeft || access(s.c_str(), F_OK) == 0;
+            }
+            if (!bLeft)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
+};
+tsTempDirs* g_pTempDirs = nullptr;
+
+// A fresh folder; empty when none could be made.
 std::string tMakeTempDir()
 {
     char s[] = "/tmp/bench-startup-XXXXXX";
-    return mkdtemp(s) ? s : "/tmp";
+    if (!mkdtemp(s))
+        return std::string();
+    if (g_pTempDirs)
+        g_pTempDirs->aDirs.push_back(s);
+    return s;
 }
 
 // Starts the program with its own home folder; the caller stops it.
@@ -89,6 +164,9 @@ pid_t tSpawn(const std::vector<std::string>& aArgs, const std::string& sHome, bo
     pid_t pid = fork();
     if (pid == 0)
     {
+        // With the helpers it starts (the web engine's) in a group of its own,
+        // so that none of them outlives the start it belongs to.
+        setpgid(0, 0);
         setenv("HOME", sHome.c_str(), 1);
         setenv("XDG_STATE_HOME", (sHome + "/state").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (sHome + "/config").c_str(), 1);
@@ -110,9 +188,21 @@ pid_t tSpawn(const std::vector<std::string>& aArgs, const std::string& sHome, bo
 
 void tStop(pid_t pid)
 {
-    kill(pid, SIGKILL);
+    // Never kill(-1): a start that did not fork has nothing to stop.
+    if (pid <= 0)
+        return;
+    // Closed as a user closes it, the program removes its temporary pages;
+    // what is left after 5 s is killed.
+    kill(pid, SIGTERM);
     int nStatus = 0;
+    for (int i = 0; i < 500 && waitpid(pid, &nStatus, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(-pid, SIGKILL);
     waitpid(pid, &nStatus, 0);
+    // The group's other members are not this process's children: they are
+    // gone once no member is left to signal.
+    for (int i = 0; i < 200 && kill(-pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // Waits until the file holds sMarker; the milliseconds since t0, or -1
@@ -224,50 +314,114 @@ tsIdle tIdle(pid_t pid)
     return idle;
 }
 
+// Saves a generated termbase of nEntries entries to sPath, in a child
+// process so that this one never starts the toolkit; false when it failed.
+bool tMakeDocument(const std::string& sPath, int nEntries)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // The document's own log lines are not the bench's.
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(126);
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        wxInitializer init;
+        tPromptSetNoUserInteraction(true);
+        g_sDataPath = ".";
+        tcDocument doc;
+        qbench::tsTermbaseOptions o;
+        o.nEntries = nEntries;
+        o.bTerms = true;
+        qbench::BuildTermbase(doc, o);
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        const int n = file.SaveAs(wxString::FromUTF8(sPath).wc_str(), nullptr);
+        file.DetachDoc();
+        _exit(n < 0 ? 1 : 0);
+    }
+    int nStatus = 0;
+    return pid > 0 && waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+}
+
+// The window manager of a display of the bench's own; stopped when the run
+// ends.
+struct tsWindowManager
+{
+    pid_t pid = -1;
+    ~tsWindowManager() { tStop(pid); }
+};
+
+// Starts openbox on the current display and waits until it has taken it
+// (it names its check window on the root window); false when it could not.
+bool tStartWindowManager(tsWindowManager& wm)
+{
+    if (access("/usr/bin/openbox", X_OK) != 0)
+        return false;
+    const std::string sHome = tMakeTempDir();
+    if (sHome.empty())
+        return false;
+    wm.pid = tSpawn({"/usr/bin/openbox"}, sHome, false, sHome + "/shown");
+    for (int i = 0; i < 400 && wm.pid > 0; ++i)
+    {
+        if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 int tBench()
 {
     const std::string sProgram = g_sBinDir + "/wqTerm";
     std::map<std::string, std::vector<double>> mapInit;
-    std::vector<double> aShown, aShownLessLoads, aBare;
+    std::vector<double> aPainted, aIdle, aView, aBarePainted, aBareIdle;
     const std::regex re("InitTime\\[([A-Za-z_]+)\\]:([0-9]+)ms");
     pid_t idlePid = -1;
     for (int nRun = 0; nRun < kRuns; ++nRun)
     {
         const std::string sHome = tMakeTempDir();
+        const std::string sBareHome = tMakeTempDir();
+        if (sHome.empty() || sBareHome.empty())
+        {
+            std::printf("no folder for a start could be made in /tmp\n");
+            return 1;
+        }
         const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
         const auto t0 = tClock::now();
         pid_t pid = tSpawn({sProgram, "--nouserinteraction"}, sHome, false, sHome + "/shown");
-        const double fToInit = tWaitFor(sLog, "InitTime[AppOnInit]", t0);
-        const double fToShown = tWaitFor(sLog, "<App:FrameShown>", t0);
-        if (fToInit < 0 || fToShown < 0)
+        const double fToPainted = tWaitFor(sLog, "<App:FirstPaint>", t0);
+        const double fToView = tWaitFor(sLog, "CREATE_BROWSER: WEBKIT: web view made", t0);
+        const double fToIdle = tWaitFor(sLog, "<App:StartIdle>", t0);
+        if (fToPainted < 0 || fToIdle < 0 || tReadAll(sLog).find("InitTime[AppOnInit]") == std::string::npos)
         {
             std::printf("wqTerm did not finish its start-up\n");
             tStop(pid);
             return 1;
         }
         const std::string sText = tReadAll(sLog);
-        double fLoads = 0;
         for (std::sregex_iterator it(sText.begin(), sText.end(), re), end; it != end; ++it)
-        {
-            const std::string sStep = (*it)[1];
-            const double f = std::atof((*it)[2].str().c_str());
-            mapInit[sStep].push_back(f);
-            if (sStep == "LoadUnihanDB" || sStep == "LoadUnicodeBlocks" || sStep == "LoadUnicodeDB" ||
-                sStep == "LangDB")
-                fLoads += f;
-        }
-        aShown.push_back(fToShown);
-        aShownLessLoads.push_back(fToShown - fLoads);
+            mapInit[(*it)[1]].push_back(std::atof((*it)[2].str().c_str()));
+        aPainted.push_back(fToPainted);
+        aIdle.push_back(fToIdle);
+        if (fToView >= 0)
+            aView.push_back(fToView - fToPainted);
         if (nRun == kRuns - 1)
             idlePid = pid;
         else
             tStop(pid);
 
-        const std::string sBareHome = tMakeTempDir();
         const auto tb = tClock::now();
         pid_t bare = tSpawn({g_sSelf, "--bare"}, sBareHome, false, sBareHome + "/shown");
-        aBare.push_back(tWaitFor(sBareHome + "/shown", "SHOWN", tb));
+        aBarePainted.push_back(tWaitFor(sBareHome + "/shown", "PAINTED", tb));
+        aBareIdle.push_back(tWaitFor(sBareHome + "/shown", "IDLE", tb));
         tStop(bare);
+        if (aBarePainted.back() < 0 || aBareIdle.back() < 0)
+        {
+            std::printf("the bare frame was not painted\n");
+            tStop(idlePid);
+            return 1;
+        }
     }
 
     std::printf("Start-up, median of %d runs (ms):\n", kRuns);
@@ -275,11 +429,61 @@ int tBench()
         std::printf("  InitTime[%s]: %.0f\n", p.first.c_str(), tMedian(p.second));
     const double fInit = tMedian(mapInit["AppOnInit"]);
     std::printf("InitTime[AppOnInit] median: %.0f ms (target < 1000 ms): %s\n", fInit, fInit < 1000 ? "OK" : "SLOW");
-    const double fShown = tMedian(aShownLessLoads), fBare = tMedian(aBare);
-    std::printf("exec to shown frame: wqTerm %.1f ms (%.1f ms less character and language loads), bare frame %.1f ms, "
-                "ratio %.2fx (target <= 2x): %s\n",
-                tMedian(aShown), fShown, fBare, fBare > 0 ? fShown / fBare : 0.0,
-                fBare > 0 && fShown / fBare <= 2 ? "OK" : "SLOW");
+    const double fPainted = tMedian(aPainted), fBarePainted = tMedian(aBarePainted);
+    std::printf("exec to the first paint of the main window: wqTerm %.1f ms, bare frame %.1f ms, ratio %.2fx "
+                "(target <= 2x): %s\n",
+                fPainted, fBarePainted, fBarePainted > 0 ? fPainted / fBarePainted : 0.0,
+                fBarePainted > 0 && fPainted / fBarePainted <= 2 ? "OK" : "SLOW");
+    const double fIdle = tMedian(aIdle), fBareIdle = tMedian(aBareIdle);
+    std::printf("exec to idle after that paint: wqTerm %.1f ms, bare frame %.1f ms, ratio %.2fx\n", fIdle, fBareIdle,
+                fBareIdle > 0 ? fIdle / fBareIdle : 0.0);
+    if (aView.size() == aPainted.size())
+        std::printf("  of which from the paint to the start page's web view made (the web engine's libraries and "
+                    "view): %.1f ms\n",
+                    tMedian(aView));
+    else
+        std::printf("  the start page's web view was not made in every start\n");
+
+    // A start with a large document named on the command line: it opens
+    // before the window is first drawn.
+    {
+        const std::string sDocHome = tMakeTempDir();
+        const std::string sDocument = sDocHome + "/large.wqdict";
+        if (sDocHome.empty() || !tMakeDocument(sDocument, kDocumentEntries))
+            std::printf("with a %d-entry document: it could not be made\n", kDocumentEntries);
+        else
+        {
+            std::vector<double> aDocPainted, aDocIdle, aDocOpen;
+            for (int nRun = 0; nRun < kDocumentRuns; ++nRun)
+            {
+                const std::string sHome = tMakeTempDir();
+                if (sHome.empty())
+                    break;
+                const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
+                const auto t0 = tClock::now();
+                const pid_t pid = tSpawn({sProgram, "--nouserinteraction", sDocument}, sHome, false, sHome + "/shown");
+                const double fToPainted = tWaitFor(sLog, "<App:FirstPaint>", t0);
+                const double fToIdle = tWaitFor(sLog, "<App:StartIdle>", t0);
+                std::smatch m;
+                const std::string sText = tReadAll(sLog);
+                if (std::regex_search(sText, m, std::regex("InitTime\\[OpenDocument\\]:([0-9]+)ms")))
+                    aDocOpen.push_back(std::atof(m[1].str().c_str()));
+                tStop(pid);
+                if (fToPainted < 0 || fToIdle < 0)
+                    break;
+                aDocPainted.push_back(fToPainted);
+                aDocIdle.push_back(fToIdle);
+            }
+            if (aDocPainted.size() == size_t(kDocumentRuns))
+                std::printf("with a %d-entry document, median of %d: exec to the first paint %.1f ms (%.2fx the bare "
+                            "frame), to idle %.1f ms (%.2fx); InitTime[OpenDocument] %.0f ms\n",
+                            kDocumentEntries, kDocumentRuns, tMedian(aDocPainted),
+                            fBarePainted > 0 ? tMedian(aDocPainted) / fBarePainted : 0.0, tMedian(aDocIdle),
+                            fBareIdle > 0 ? tMedian(aDocIdle) / fBareIdle : 0.0, tMedian(aDocOpen));
+            else
+                std::printf("with a %d-entry document: wqTerm did not finish its start-up\n", kDocumentEntries);
+        }
+    }
 
     // Idle: the last wqTerm, which is still running, against a bare frame
     // with a 100 ms timer; then wqTerm with the sample glossary open.
@@ -288,7 +492,7 @@ int tBench()
     tStop(idlePid);
     const std::string sBareHome = tMakeTempDir();
     pid_t bare = tSpawn({g_sSelf, "--bare"}, sBareHome, true, sBareHome + "/shown");
-    tWaitFor(sBareHome + "/shown", "SHOWN", tClock::now());
+    tWaitFor(sBareHome + "/shown", "IDLE", tClock::now());
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const tsIdle bareIdle = tIdle(bare);
     tStop(bare);
@@ -299,7 +503,7 @@ int tBench()
         const std::string sHome = tMakeTempDir();
         const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
         pid_t pid = tSpawn({sProgram, "--nouserinteraction", sSample}, sHome, false, sHome + "/shown");
-        if (tWaitFor(sLog, "<App:FrameShown>", tClock::now()) >= 0)
+        if (tWaitFor(sLog, "<App:StartIdle>", tClock::now()) >= 0)
         {
             // The document and its preview settle first.
             std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -342,9 +546,26 @@ int main(int argc, char** argv)
         return wxEntry(argc, argv);
     if (!std::getenv("DISPLAY"))
     {
-        execlp("xvfb-run", "xvfb-run", "-a", g_sSelf.c_str(), nullptr);
+        setenv("BENCH_OWN_DISPLAY", "1", 1);
+        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", g_sSelf.c_str(), nullptr);
         std::printf("No display and no xvfb-run: nothing measured\n");
         return 1;
     }
-    return tBench();
+    tsTempDirs dirs;
+    g_pTempDirs = &dirs;
+    tsWindowManager wm;
+    if (std::getenv("BENCH_OWN_DISPLAY"))
+    {
+        if (!tStartWindowManager(wm))
+        {
+            std::printf("No window manager (openbox) on the bench's display: nothing measured\n");
+            return 1;
+        }
+        std::printf("On a display of its own with a window manager (openbox)\n");
+    }
+    else
+        std::printf("On the current display %s\n", std::getenv("DISPLAY"));
+    const int nStatus = tBench();
+    std::fflush(stdout);
+    return nStatus;
 }

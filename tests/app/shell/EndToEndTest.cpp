@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -234,6 +235,97 @@ TEST(EndToEnd, AnIdleProgramWithNoDocumentEndsOnSigterm)
     }
     EXPECT_TRUE(WIFEXITED(nStatus)) << "ended by the signal itself";
     EXPECT_NE(fLog().find("Signal 15: closing"), std::string::npos) << fLog();
+}
+
+// A user's start, with a window manager as a user has: the main window is
+// drawn before any web view is made (the start page's loads the web engine,
+// a good part of a start), the page still gets its view, and the program
+// then goes idle; the log says when. Without a window manager the window is
+// drawn at once, before anything queued runs, which would prove nothing.
+TEST(EndToEnd, TheWindowIsDrawnBeforeTheStartPageMakesItsWebView)
+{
+    if (access("/usr/bin/openbox", X_OK) != 0)
+        GTEST_SKIP() << "no window manager (openbox) installed";
+    const std::string sHome = qtest::MakeTempDir("first-paint");
+    const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
+    const auto fLog = [&] {
+        std::ifstream in(sLog);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const auto fStop = [](pid_t nPid) {
+        kill(nPid, SIGTERM);
+        int nStatus = 0;
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(8000));
+        while (waitpid(nPid, &nStatus, WNOHANG) != nPid)
+        {
+            if (std::chrono::steady_clock::now() > tEnd)
+            {
+                kill(nPid, SIGKILL);
+                waitpid(nPid, &nStatus, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+
+    // The display is this test process's own; the manager has taken it once
+    // it names its check window on the root window.
+    const pid_t nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, "", nullptr);
+    ASSERT_GT(nWM, 0);
+    const auto fManaged = [] {
+        std::string sOut;
+        qtest::RunProgram({"/bin/sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"}, "", &sOut);
+        return sOut.find("window id") != std::string::npos;
+    };
+    const auto tManagedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(20000));
+    while (!fManaged() && std::chrono::steady_clock::now() < tManagedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!fManaged())
+    {
+        fStop(nWM);
+        FAIL() << "the window manager did not take the display";
+    }
+
+    pid_t nPid;
+    {
+        qtest::tcEnvGuard home("HOME", sHome.c_str());
+        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+        qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
+        nPid = qtest::SpawnProgram({std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction"}, "", nullptr);
+    }
+    if (nPid <= 0)
+        fStop(nWM);
+    ASSERT_GT(nPid, 0);
+    const auto fDone = [&] {
+        const std::string s = fLog();
+        return s.find("<App:StartIdle>") != std::string::npos &&
+               s.find("CREATE_BROWSER: WEBKIT: web view made") != std::string::npos;
+    };
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    while (!fDone() && std::chrono::steady_clock::now() < tBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fStop(nPid);
+    fStop(nWM);
+
+    const std::string s = fLog();
+    const size_t nShown = s.find("<App:FrameShown>");
+    const size_t nPaint = s.find("<App:FirstPaint>");
+    const size_t nView = s.find("CREATE_BROWSER: WEBKIT: web view made");
+    const size_t nIdle = s.find("<App:StartIdle>");
+    ASSERT_NE(nShown, std::string::npos) << s;
+    ASSERT_NE(nPaint, std::string::npos) << "no first paint logged: " << s;
+    ASSERT_NE(nView, std::string::npos) << "the start page never got its view: " << s;
+    ASSERT_NE(nIdle, std::string::npos) << s;
+    EXPECT_LT(nShown, nPaint);
+    EXPECT_LT(nPaint, nView) << "a web view was made before the window was drawn";
+    EXPECT_LT(nPaint, nIdle);
+    EXPECT_EQ(s.find("<App:FirstPaint>", nPaint + 1), std::string::npos) << "logged once";
+    EXPECT_EQ(s.find("<App:StartIdle>", nIdle + 1), std::string::npos) << "logged once";
+    EXPECT_TRUE(std::regex_search(s, std::regex("InitTime\\[FirstPaint\\]:[0-9]+ms")));
+    EXPECT_TRUE(std::regex_search(s, std::regex("InitTime\\[StartIdle\\]:[0-9]+ms")));
 }
 
 // With no document open, commands that act on one say so, in a batch run
