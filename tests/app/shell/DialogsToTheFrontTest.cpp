@@ -2,10 +2,15 @@
 // that window: it is its transient window, shown above it, and a progress
 // dialog's elapsed time goes on meanwhile. Checked as the X server stacks
 // the windows, without a window manager and under one.
+#include "../../support/vkDocFixture.h"
+#include "../../support/vkFrameFixture.h"
+#include "foundation/vkAppContext.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "gui/vkLibWindows.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "services/vkMessageBox.h"
 #include "users/vkDlgLogon.h"
 #include "vkScreenshot.h"
@@ -410,4 +415,130 @@ TEST_F(DialogsToTheFrontUnderAWindowManager, EveryKindOfDialogStandsOverEachKind
     wxTheApp->SetTopWindow(pTopBefore);
     pFrame->Destroy();
     qtest::PumpEvents(100);
+}
+
+namespace
+{
+// The program's own operations under a window manager: every message they
+// show while their progress window is up stands above that window.
+class DialogsOverTheProgramsWork : public tcRegistryFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcRegistryFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (tFrontRunCommand("command -v xwininfo xprop").empty())
+            GTEST_SKIP() << "xwininfo and xprop are needed";
+        if (access("/usr/bin/openbox", X_OK) != 0)
+            GTEST_SKIP() << "no window manager (openbox) installed";
+        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
+        ASSERT_GT(m_nWM, 0);
+        qtest::PumpEvents(800);
+        tRegisterKelvoniFile(&m_Registry, nullptr);
+        tPromptSetNoUserInteraction(false);
+        OpenFrame();
+    }
+    void TearDown() override
+    {
+        tPromptSetDialogDriver(nullptr);
+        tcRegistryFrameTest::TearDown();
+        if (m_nWM > 0)
+        {
+            kill(m_nWM, SIGTERM);
+            waitpid(m_nWM, nullptr, 0);
+        }
+    }
+    pid_t m_nWM = -1;
+};
+
+struct tsMessageSeen
+{
+    wxString sText;
+    bool bOverProgress = false;
+    int nDialogAt = -1;
+    int nProgressAt = -1;
+};
+} // namespace
+
+TEST_F(DialogsOverTheProgramsWork, TheMessagesOfOpeningAndSavingStandOverTheirProgressWindows)
+{
+    const std::string sGarbage = m_sDir + "/damaged.wqtbase";
+    qtest::WriteFile(sGarbage, std::string(4000, 'x'));
+    const std::string sGood = m_sDir + "/good.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sGood, qshell::tSections(1)));
+    const struct
+    {
+        const char* sCase;
+        std::function<void()> fRun;
+        // Whether the operation shows its message while its progress
+        // window is still up.
+        bool bDuringProgress;
+    } aCases[] = {
+        {"a file that cannot be opened",
+         [&] { m_pFrame->LoadDatasource(wxString::FromUTF8(sGarbage).wc_str(), g_KelvoniFileGUID, L"", L"", false); },
+         true},
+        {"Save As into a folder that does not exist",
+         [&] {
+             m_pFrame->LoadDatasource(wxString::FromUTF8(sGood).wc_str(), g_KelvoniFileGUID, L"", L"", false);
+             ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+             m_pFrame->SaveAs(g_KelvoniFileGUID,
+                              wxString::FromUTF8(m_sDir + "/no such folder/copy.wqtbase").ToStdWstring());
+         },
+         false},
+    };
+    int nShot = 0;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        std::vector<tsMessageSeen> aSeen;
+        std::unique_ptr<wxTimer> pLook;
+        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+            if (dynamic_cast<wxGenericProgressDialog*>(pDialog))
+                return;
+            pLook = std::make_unique<wxTimer>();
+            pLook->Bind(wxEVT_TIMER, [&, pDialog](wxTimerEvent&) {
+                tsMessageSeen seen;
+                seen.sText = pDialog->GetTitle();
+                if (auto* pMessage = dynamic_cast<wxMessageDialogBase*>(pDialog))
+                    seen.sText += ": " + pMessage->GetMessage();
+                if (wxWindow* pOver = tProgressWindowOnTop())
+                {
+                    seen.bOverProgress = true;
+                    const std::vector<unsigned long> aStack = tFrontStacking();
+                    seen.nDialogAt = tFrontStackIndexOf(aStack, tFrontXWindowOf(pDialog));
+                    seen.nProgressAt = tFrontStackIndexOf(aStack, tFrontXWindowOf(pOver));
+                }
+                if (const char* sShot = std::getenv("QUARN_DIALOG_FRONT_SHOT"))
+                    qtest::SaveScreenshot((std::string(sShot) + "-work-" + std::to_string(nShot++) + ".png").c_str());
+                aSeen.push_back(seen);
+                tFrontEndDialog(pDialog);
+            });
+            pLook->StartOnce(1500);
+        });
+        c.fRun();
+        tPromptSetDialogDriver(nullptr);
+        qtest::PumpEvents(200);
+        ASSERT_FALSE(aSeen.empty()) << "no message was shown";
+        int nOverProgress = 0;
+        for (const tsMessageSeen& seen : aSeen)
+        {
+            if (!seen.bOverProgress)
+                continue;
+            ++nOverProgress;
+            ASSERT_GE(seen.nProgressAt, 0) << seen.sText;
+            EXPECT_GT(seen.nDialogAt, seen.nProgressAt) << "hidden behind the progress window: " << seen.sText;
+        }
+        if (c.bDuringProgress)
+        {
+            EXPECT_GT(nOverProgress, 0);
+        }
+        if (g_App.GetCurrentDoc())
+        {
+            tPromptSetNoUserInteraction(true);
+            m_pFrame->TryCloseCurrentDocument();
+            tPromptSetNoUserInteraction(false);
+        }
+    }
 }
