@@ -400,7 +400,13 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
     }
     const std::vector<unsigned char> aDTD = ClientFromHex(tGetParamString(data, L"DTD", L""));
     if (aDTD.empty())
+    {
+        // The user hears why: a refusal names its reason.
+        const std::wstring sReason = tGetParamString(data, L"ErrorInfo", L"");
+        AddLoadError(sReason.empty() ? wxString(L"The server sent no document data")
+                                     : wxString(L"The server refused the document: " + sReason));
         return -1;
+    }
     {
         wxMemoryInputStream in(aDTD.data(), aDTD.size());
         int nVersion = 0;
@@ -1029,7 +1035,9 @@ bool tSelectDatasource_WQClient(std::wstring& sOut)
     const std::wstring sIcon = (g_sDataPath + L"/Images/CrystalProject/48x48/apps/database.png").ToStdWstring();
     if (!tShowTextInputDialog(nullptr, aFields,
                               L"Please select server name and port.\n\nThis is to connect to a running instance of a "
-                              L"daDoravi such as one started on another computer using 'Tools/Start server'.",
+                              L"daDoravi such as one started on another computer using 'Tools/Start server'. "
+                              // The Tools menu calls that item "Start daDoravi".
+                              L"In the menu bar that is Tools > Start daDoravi.",
                               L"Please select server name and port", std::wstring(), std::wstring(), sIcon))
         return false;
     std::wstring sServer = aFields[0].m_sResult;

@@ -1,6 +1,7 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkFrameFace.h"
 #include "services/vkServiceHooks.h"
+#include "foundation/vkPrompt.h"
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
@@ -22,7 +23,9 @@
 #include "net/vkServerPoco.h"
 
 #include <wx/app.h>
+#include <wx/defs.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <atomic>
@@ -344,12 +347,37 @@ tsHTTPServerLimits tServerLimitsFromOptions()
     return limits;
 }
 
+namespace
+{
+// The status bar and the previews show what now holds, not what held before.
+void tTellServerStateChanged()
+{
+    if (tServiceHooks().fServerStateChanged && wxIsMainThread())
+        tServiceHooks().fServerStateChanged();
+}
+} // namespace
+
 void tStartVantorServer(bool bDialog)
 {
     tcDebugInfo trace("tStartVantorServer");
     vkLog(L"tStartVantorServer");
     if (g_pDocServer)
+    {
+        // Asked again while serving: the user hears that it runs, and where.
+        const unsigned nPort = tServerPort();
+        const std::string sBind = tServerLimitsFromOptions().m_sBindAddress;
+        // Listening on every interface: the computer's name reaches it.
+        const std::wstring sHost = sBind.empty() || sBind == "0.0.0.0" || sBind == "::"
+                                       ? wxGetHostName().ToStdWstring()
+                                       : std::wstring(sBind.begin(), sBind.end());
+        const std::wstring sText =
+            nPort ? L"The server is running already, on port " + std::to_wstring(nPort) + L" (http://" + sHost +
+                        L":" + std::to_wstring(nPort) + L"/). Tools > Stop daDoravi stops it."
+                  : std::wstring(L"The server is running already. Tools > Stop daDoravi stops it.");
+        vkLog(L"%ls", sText.c_str());
+        tPromptMessageBox(sText, L"Server", wxOK | wxICON_INFORMATION, wxOK);
         return;
+    }
     DeclareServerOptions();
     // Without a user the dialog would wait for ever; the options stand.
     if (bDialog && !tAppNoUserInteraction() && wxIsMainThread())
@@ -408,6 +436,7 @@ void tStartVantorServer(bool bDialog)
             tServerStop();
         }
     }
+    tTellServerStateChanged();
 }
 
 void tStopVantorServer()
@@ -435,6 +464,7 @@ void tStopVantorServer()
         g_pDocServer = nullptr;
         tServerLog(L"Stopped server");
         tServerLogStop();
+        tTellServerStateChanged();
     }
 }
 
@@ -477,6 +507,8 @@ void tDADoravisInit()
 void tDADoravisDone()
 {
     tcDebugInfo trace("tDADoravisDone");
+    // The windows that would show the stop are gone by now.
+    tServiceHooks().fServerStateChanged = nullptr;
     tStopVantorServer();
     tServerStop_wqCorpusInterface();
 }
@@ -496,6 +528,10 @@ void tGetServerStatusInfo(std::map<std::wstring, std::wstring>& statusMap)
     int i = 0;
     for (auto& p : tGetServerController().m_apServers)
         p->GetServerStatusInfo(L"Server[" + std::to_wstring(++i) + L"]/", statusMap);
+    // The servers stay listed after a stop; this line says whether one serves.
+    if (!statusMap.empty())
+        statusMap[L"DocumentServer"] =
+            tServerPort() ? L"running (port " + std::to_wstring(tServerPort()) + L")" : std::wstring(L"stopped");
 }
 
 std::map<std::wstring, std::wstring> tGetServerStatusInfoMap()

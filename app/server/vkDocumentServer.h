@@ -179,8 +179,10 @@ public:
 
     // The document protocol ("io." methods). Each checks the session first;
     // hex payloads travel as wide text.
+    // Without a log-on where the document needs none; pError gets the
+    // reason of a refusal.
     bool GetDocumentConstructionData(const std::wstring& sSessionID, std::map<std::wstring, std::wstring>& out,
-                                     std::vector<std::wstring>& aOrder);
+                                     std::vector<std::wstring>& aOrder, std::wstring* pError = nullptr);
     bool LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex);
     // False when an entry could not be written (no "entries" at all).
     bool LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,

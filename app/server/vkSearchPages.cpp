@@ -22,6 +22,7 @@
 #include "services/vkAssertReports.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 #include <unordered_set>
 
@@ -44,6 +45,54 @@ bool DecodeWord(const std::string& sEncoded, std::wstring& sWord)
         return false;
     sWord = tFromUTF8(sBytes);
     return true;
+}
+
+// The UTF-8 of the word with every byte but the unreserved ones escaped,
+// for a "?q=" address.
+std::string EncodeWord(const std::wstring& sWord)
+{
+    static const char aHex[] = "0123456789ABCDEF";
+    std::string s;
+    for (unsigned char c : tToUTF8(sWord))
+    {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+            s += static_cast<char>(c);
+        else
+        {
+            s += '%';
+            s += aHex[c >> 4];
+            s += aHex[c & 15];
+        }
+    }
+    return s;
+}
+
+// The entry list the welcome page links to: each section's headwords, each
+// a link to its search; a long section is cut with a count of the rest.
+constexpr int kEntryListMax = 5000;
+void ShowEntryList(std::ostream& out, tcDocument* pDoc)
+{
+    tcDictionary* pDict = pDoc->GetDictionary();
+    for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
+    {
+        tcLanguage* pLang = pDict->GetLanguage(s);
+        if (!pLang)
+            continue;
+        const wchar_t* sTitle = pLang->GetAttributeSByID(1);
+        const int nEntries = pLang->GetNumEntries();
+        out << "<h3>" << tToUTF8(tEscapeHTMLChars(sTitle ? sTitle : L"")) << " (" << nEntries << (nEntries == 1 ? " entry" : " entries") << ")</h3><p>";
+        for (int i = 0; i < nEntries && i < kEntryListMax; ++i)
+        {
+            tcEntry* pEntry = pLang->GetEntry(i);
+            const wchar_t* sWord = pEntry ? pEntry->GetLemmaSign() : nullptr;
+            if (!sWord || !*sWord)
+                continue;
+            out << "<a href=\"/?q=" << EncodeWord(sWord) << "\">" << tToUTF8(tEscapeHTMLChars(sWord)) << "</a><br>\n";
+        }
+        if (nEntries > kEntryListMax)
+            out << "... and " << (nEntries - kEntryListMax) << " more<br>\n";
+        out << "</p>";
+    }
 }
 
 void StartReply(tcServerResponse* pResponse, const char* sType)
@@ -198,7 +247,9 @@ bool tcServerRequestHandlerSearch::handleRequest(const std::string& sPath, tcSer
     }
     const std::string sRest = sPath.empty() ? std::string() : sPath.substr(1);
     std::wstring sWord;
-    if (StartsWith(sRest, "?q=") && DecodeWord(sRest.substr(3), sWord))
+    if (sRest == "?c=entrylist" || StartsWith(sRest, "?c=entrylist&"))
+        ShowEntryList(out, pDoc);
+    else if (StartsWith(sRest, "?q=") && DecodeWord(sRest.substr(3), sWord))
     {
         out << "<p>Search:" << tToUTF8(tEscapeHTMLChars(sWord.c_str())) << "</p>";
         tcDictionary* pDict = pDoc->GetDictionary();

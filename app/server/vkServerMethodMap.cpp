@@ -413,8 +413,13 @@ void tcServerMethodMap::IOGetDocumentConstructionData(const tptree& p, tptree& r
 {
     std::map<std::wstring, std::wstring> data;
     std::vector<std::wstring> aOrder;
-    if (!m_pVantorServer->GetDocumentConstructionData(Session(p), data, aOrder))
+    std::wstring sError;
+    if (!m_pVantorServer->GetDocumentConstructionData(Session(p), data, aOrder, &sError))
+    {
+        // A refusal says why, so that the client can tell its user.
+        r.put(L"ErrorInfo", sError);
         return;
+    }
     for (const std::wstring& sName : aOrder)
         r.push_back(std::make_pair(sName, tptree(data[sName])));
 }

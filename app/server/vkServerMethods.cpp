@@ -1561,15 +1561,22 @@ void tServerForgetCheckouts(unsigned long long nDocumentHandle)
 
 bool tcVantorServer::GetDocumentConstructionData(const std::wstring& sSessionID,
                                                  std::map<std::wstring, std::wstring>& out,
-                                                 std::vector<std::wstring>& aOrder)
+                                                 std::vector<std::wstring>& aOrder, std::wstring* pError)
 {
     tcDebugInfo trace("GetDocumentConstructionData");
     // The write lock: the users' stored passwords are blanked while the
-    // "Users" block is written, and no reader may see them so.
-    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+    // "Users" block is written, and no reader may see them so. A document
+    // that asks nobody to log on is read without a session, as its entry
+    // lists are.
+    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE, tcSessionCall::SESSION_IF_USERS);
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
+    {
+        if (pError)
+            *pError = call.Served() ? L"A log-on is required: the session is missing or no longer valid"
+                                    : L"No document is being served";
         return false;
+    }
     vkLog(L"GetDocumentConstructionData");
     auto put = [&](const std::wstring& sName, const std::wstring& sValue) {
         out[sName] = sValue;
@@ -1642,7 +1649,7 @@ bool tcVantorServer::GetDocumentConstructionData(const std::wstring& sSessionID,
 bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex)
 {
     tcDebugInfo trace("LoadEntry");
-    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS);
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return false;
@@ -1665,7 +1672,7 @@ bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vect
                                  std::vector<std::pair<unsigned, std::wstring>>& aOut)
 {
     tcDebugInfo trace("LoadEntries");
-    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS);
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return false;

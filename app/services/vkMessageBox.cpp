@@ -5,7 +5,6 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkLocalisation.h"
-#include "gui/vkLibWindows.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -92,9 +91,6 @@ void tMessageBox(const wchar_t* sText, const wchar_t* sTitle, int nStyle, wxWind
     // No running GUI: nobody could press OK.
     if (!tPromptMayShowModal())
         return;
-    // Over the window it interrupts: a progress dialog when one is open.
-    if (!pParent)
-        pParent = tProgressDialogOnTop();
     tcMessageBox* pBox = new tcMessageBox(pParent, sText, sTitle, nStyle);
     pBox->ShowModal();
     pBox->Destroy();

@@ -36,6 +36,13 @@ std::wstring tReadOnlyDocumentText(tcDocument* pDoc)
            L"saved again, and their content cannot be edited here. What you type in it is not taken.";
 }
 
+std::wstring tReadOnlyDocumentRoute()
+{
+    return L"To bring its units into a termbase: open the termbase, choose File > Open for Multi-Document "
+           L"Smart-Search and add this file there, then right-click the file in that window and choose "
+           L"\"Auto-add all entries from selected document(s)\".";
+}
+
 void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
 {
     if (!pDoc || !tIsXMLTypeDocument(pDoc) || !wxIsMainThread())
@@ -53,9 +60,11 @@ void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
         return;
     s_nToldHandle = pDoc->GetHandle();
     vkLog(L"Read-only document: %ls", sText.c_str());
+    // The box has room for the way on.
+    const std::wstring sBoxText = sText + L"\n\n" + tReadOnlyDocumentRoute();
     if (tPromptNoUserInteraction())
     {
-        tMessageBox(sText.c_str(), nullptr, wxICON_INFORMATION);
+        tMessageBox(sBoxText.c_str(), nullptr, wxICON_INFORMATION);
         return;
     }
     // The box belongs to the program's window; without one nobody reads it.
@@ -65,10 +74,10 @@ void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
     // dialog opens inside a key handler; the control typed in gets the
     // keyboard back.
     wxWeakRef<wxWindow> pFocus(wxWindow::FindFocus());
-    wxTheApp->CallAfter([sText, pFocus] {
+    wxTheApp->CallAfter([sBoxText, pFocus] {
         if (!tFrameParent())
             return;
-        tMessageBox(sText.c_str(), nullptr, wxICON_INFORMATION, pFocus ? wxGetTopLevelParent(pFocus.get()) : nullptr);
+        tMessageBox(sBoxText.c_str(), nullptr, wxICON_INFORMATION, pFocus ? wxGetTopLevelParent(pFocus.get()) : nullptr);
         if (pFocus)
             pFocus->SetFocus();
     });

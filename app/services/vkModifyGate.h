@@ -29,6 +29,8 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
 
 // What the user is told about a document that may not be edited for its type.
 std::wstring tReadOnlyDocumentText(tcDocument* pDoc);
+// How the units of such a document reach a termbase, added to the box.
+std::wstring tReadOnlyDocumentRoute();
 // Tells the user that a TMX, XLIFF or XML document is read-only; other
 // documents are left alone. With bBox a message box after the current event,
 // once per opened document; without, the frame's status bar, every time.

@@ -92,6 +92,9 @@ struct tsServiceHooks
     // "none" or does nothing.
     // Key/value pairs of the document server's status.
     std::function<std::map<std::wstring, std::wstring>()> fServerStatus;
+    // Called after the document server started or stopped: the status bar
+    // shows the new state.
+    std::function<void()> fServerStateChanged;
     // The database administration dialog's administration mode.
     std::function<bool()> fAdminMode;
     // The entry error check: appends the entry's own errors.

@@ -1,5 +1,6 @@
 #include "server/vkDocumentServer.h"
 #include "shell/KelvoniLexFrm.h"
+#include "services/vkServiceHooks.h"
 #include "database/DlgAdmin.h"
 #include "compare/vkDlgCompare.h"
 #include "users/DlgKelvoniTerm.h"
@@ -720,6 +721,17 @@ void CFrameWindow::InitStatusBar()
     m_pStatusBar->SetFieldsCount(3, kStatusFieldWidths);
     UpdateStatusBar1();
     UpdateStatusBar2();
+    // Found again each time: the frame may be gone when the server stops.
+    // The previews show the server's status block too.
+    tServiceHooks().fServerStateChanged = [] {
+        tiFrameFace* pFace = tFrameFace();
+        if (auto* pFrame = pFace ? dynamic_cast<CFrameWindow*>(pFace->GetFrame()) : nullptr)
+            pFrame->UpdateStatusBar2();
+        const uint32_t n = tGetNumWQWindowsOfType(WQWINDOW_SECTION);
+        for (uint32_t i = 0; i < n; ++i)
+            if (CSection* pSection = dynamic_cast<CSection*>(tGetWQWindowOfType(i, WQWINDOW_SECTION)))
+                pSection->RefreshPreview();
+    };
 }
 
 void CFrameWindow::SetStatusTextSafe(const wchar_t* sText, int nField)

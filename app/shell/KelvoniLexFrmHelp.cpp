@@ -29,6 +29,7 @@
 #include "model/vkDocument.h"
 #include "model/vkNodeHelpers.h"
 
+#include <wx/filename.h>
 #include <wx/menuitem.h>
 #include <wx/msgdlg.h>
 
@@ -64,8 +65,17 @@ std::wstring tUserGuideFile()
 void tOnUserGuide()
 {
     tUsage("cmd,tOnUserGuide");
-    if (!g_sUserGuidePath || !*g_sUserGuidePath)
+    // The guide is not shipped on every system; the user hears where help is.
+    const wxString sFile = g_sUserGuidePath && *g_sUserGuidePath ? wxString(tUserGuideFile()) : wxString();
+    if (sFile.empty() || !wxFileName::FileExists(sFile))
+    {
+        tPromptMessageBox(L"No user guide is installed with this program" +
+                              (sFile.empty() ? std::wstring() : L" (" + sFile.ToStdWstring() + L" is missing)") +
+                              L".\n\nThe file README.md that comes with the program says what it does, how to "
+                              L"start it and what it does not do yet.",
+                          tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
         return;
+    }
     tShellExecuteW(tUserGuideFile(), L"");
 }
 

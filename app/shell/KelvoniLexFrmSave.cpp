@@ -79,6 +79,44 @@ std::wstring tNativeFilter()
     return tLocText("FILETYPE_KELVONITERM") + L" (*.wqtbase)|*.wqtbase";
 }
 
+// The native file's extension added to a name that has none.
+std::wstring tWithNativeExtension(const std::wstring& sName)
+{
+    std::wstring s = sName;
+    if (!s.empty() && s.back() == L'.')
+        s.pop_back();
+    return s + L".wqtbase";
+}
+
+// A name chosen without an extension gets the native one, so that
+// File/Open's filter finds the file again; the chooser asked about
+// replacing the name as typed, so a file of the longer name is asked about
+// here. False when the user keeps that file.
+bool tAddNativeExtension(std::wstring& sName)
+{
+    if (sName.empty() || !wxFileName(sName).GetExt().empty())
+        return true;
+    const std::wstring sExtended = tWithNativeExtension(sName);
+    if (wxFileName::Exists(sExtended) &&
+        tPromptMessageBox(L"A file of this name exists already:\n" + sExtended + L"\n\nDo you want to replace it?",
+                          tLocText("MESSAGETITLE_WARNING"), wxYES_NO | wxICON_WARNING, wxNO) != wxYES)
+        return false;
+    sName = sExtended;
+    return true;
+}
+
+// The file name offered for a new document: its title, as given in
+// File/New, made a valid name; none for an untitled one.
+std::wstring tProposedNativeName(tcDocument* pDoc)
+{
+    const wchar_t* sTitle = pDoc && pDoc->GetDictionary() ? pDoc->GetDictionary()->GetAttributeSByID(1) : nullptr;
+    if (!sTitle || !*sTitle)
+        return std::wstring();
+    wxString sName = wxString(sTitle).Left(200) + L".wqtbase";
+    tMakeValidFilename(sName);
+    return sName.ToStdWstring();
+}
+
 // Whether the file's extension is one of a filter's patterns ("*.xlf;*.xliff").
 bool tFilterHasExtension(const std::wstring& sFilter, const std::wstring& sPath)
 {
@@ -283,8 +321,12 @@ bool CFrameWindow::Save()
     int nResult = -1;
     if (pIO->GetDatasource().empty())
     {
-        const std::wstring sName =
-            tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, std::wstring(), std::wstring(), true);
+        // Without a user the chooser answers with the offered name, which
+        // would save into the working folder: nothing is offered then.
+        const std::wstring sOffered = tNoUserInteraction() ? std::wstring() : tProposedNativeName(pDoc);
+        std::wstring sName = tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, sOffered, std::wstring(), true);
+        if (!tAddNativeExtension(sName))
+            sName.clear();
         if (sName.empty())
         {
             vkLog(L"Save: Untitled document: Prompt for filename cancelled");
@@ -510,7 +552,7 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
             tMakeValidFilename(sProposedName);
             const std::wstring sProposed = sProposedName.ToStdWstring();
             sTarget = tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, sProposed, std::wstring(), true);
-            if (sTarget.empty())
+            if (sTarget.empty() || !tAddNativeExtension(sTarget))
                 return false;
         }
         else if (!g_pIORegistry->SelectDatasource(type, sTarget) || sTarget.empty())

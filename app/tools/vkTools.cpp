@@ -23,6 +23,7 @@
 #include "server/vkDocumentServer.h"
 #include "server/vkServedDocument.h"
 #include "services/vkDisplayHelpers.h"
+#include "services/vkFrameFace.h"
 #include "tools/vkExtensionsTools.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkMessageBox.h"
@@ -149,7 +150,7 @@ const std::vector<tsToolRow>& tToolRows()
         {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", R::ICON_NONE, nullptr,
          &Tools_ResetCaches, R::ALWAYS},
         {L"[Developer] Generate GUID", nullptr, L"-", R::ICON_NONE, nullptr, &Tools_GenerateGUID, R::DEVELOPER},
-        {L"[Advanced] Bulk element/attribute rename", nullptr, L"", R::ICON_NONE, nullptr, &tBulkElemAndAttrRename,
+        {L"[Advanced] Bulk element/attribute rename", nullptr, L"", R::ICON_NONE, nullptr, &tToolBulkRename,
          R::ALWAYS},
         {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", R::ICON_NONE, nullptr,
          &tCreateSmartRefElements, R::ALWAYS},
@@ -324,6 +325,29 @@ void tDelFromDoc(tcDocument* pDoc, tcNode* pNode)
             return;
     }
     delete pNode;
+}
+
+tcDocument* tToolDocument()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        tToolInfo(L"Please first open or select the desired document (File/Open or File/New).");
+    return pDoc;
+}
+
+bool tToolHasSectionWindow()
+{
+    tiFrameFace* pFrame = tFrameFace();
+    if (pFrame && pFrame->GetSelectedSectionFace())
+        return true;
+    tToolInfo(L"The document's window is not ready yet. Please try again once the document shows.");
+    return false;
+}
+
+void tToolBulkRename()
+{
+    if (tToolDocument())
+        tBulkElemAndAttrRename();
 }
 
 void tToolInfo(const std::wstring& sText, bool bWarnWithoutUser)

@@ -95,6 +95,15 @@ extern const wchar_t* const kToolsLockRefusal;
 bool tToolHasDocLock();
 // The lock and the right to edit entries, each refusal told to the user.
 bool tToolMayEditEntries(tcDocument* pDoc);
+// The open document; without one the user is told that the command needs
+// one, and the answer is null.
+tcDocument* tToolDocument();
+// Whether the open document's section window is made and selected; told
+// to the user when not (while a document opens it comes last).
+bool tToolHasSectionWindow();
+// Bulk element/attribute rename of the open document, told when there is none.
+void tToolBulkRename();
+
 // Information box (OK, information icon, the translated info title); a
 // visible warning without user interaction when bWarnWithoutUser, else
 // only the log's "MSG:" line.

@@ -69,7 +69,7 @@ void tConvertAttributeToPCDATA()
 {
     tcDebugInfo debug("tConvertAttributeToPCDATA");
     vkLog(L"tConvertAttributeToPCDATA");
-    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcDocument* pDoc = tToolDocument();
     if (!pDoc)
         return;
     // Database documents: the document lock first, entries through the gate.

@@ -104,9 +104,14 @@ void Tools_CopyField()
 {
     tcDebugInfo debug("Tools_CopyField");
     vkLog(L"Tools_CopyField");
-    tcDocument* pDoc = g_App.GetCurrentDoc();
-    if (!pDoc || !tMayEditEntries(pDoc))
+    tcDocument* pDoc = tToolDocument();
+    if (!pDoc)
         return;
+    if (!tMayEditEntries(pDoc))
+    {
+        tToolInfo(L"You do not have the privilege to edit entries.");
+        return;
+    }
     tcOptions* pOptions = tGetOptions();
     struct tsText
     {

@@ -194,11 +194,14 @@ void Tool_CopyEntryAsJSON()
     tcDebugInfo debug("Tool_CopyEntryAsJSON");
     if (tcImprovementProgram* pLog = tGetUsageLog())
         pLog->Log("func,Tool_CopyEntryAsJSON");
-    if (!g_App.GetCurrentDoc())
+    if (!tToolDocument() || !tToolHasSectionWindow())
         return;
     tcEntry* pEntry = tJSONSelectedEntry();
     if (!pEntry)
+    {
+        tToolInfo(L"Please first select the entry to copy.");
         return;
+    }
     std::wstring sJSON;
     tGenerateJSON(pEntry, sJSON);
     tCopyTextToClipboard(sJSON);

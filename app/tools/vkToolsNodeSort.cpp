@@ -67,7 +67,7 @@ void Tools_NodeSort()
 {
     tcDebugInfo debug("Tools_NodeSort");
     vkLog(L"Tools_NodeSort");
-    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcDocument* pDoc = tToolDocument();
     if (!pDoc)
         return;
     const bool bUser = !tPromptNoUserInteraction();

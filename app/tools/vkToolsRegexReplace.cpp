@@ -170,17 +170,22 @@ void Tools_XMLRegexReplace(bool bCurrentEntryOnly)
 {
     tcDebugInfo debug("Tools_XMLRegexReplace");
     vkLog(L"Tools_XMLRegexReplace");
-    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcDocument* pDoc = tToolDocument();
     if (!pDoc)
         return;
     tcNode* pSelected = nullptr;
     if (bCurrentEntryOnly)
     {
+        if (!tToolHasSectionWindow())
+            return;
         tiFrameFace* pFrame = tFrameFace();
         tiSectionFace* pWindow = pFrame ? pFrame->GetSelectedSectionFace() : nullptr;
         pSelected = pWindow ? pWindow->GetSelectedEntry() : nullptr;
         if (!pSelected)
+        {
+            tToolInfo(L"Please first select the entry to change.");
             return;
+        }
     }
     if (!tToolMayEditEntries(pDoc))
         return;

@@ -228,8 +228,10 @@ void Tool_GenerateSmartStyleReport()
     tcDebugInfo debug("Tool_GenerateSmartStyleReport");
     if (tcImprovementProgram* pLog = tGetUsageLog())
         pLog->Log("func,Tool_GenerateSmartStyleReport");
-    tcDocument* pDoc = g_App.GetCurrentDoc();
-    tcExportInfo& info = pDoc ? tGetExportInfo(pDoc) : tGetExportInfo();
+    tcDocument* pDoc = tToolDocument();
+    if (!pDoc)
+        return;
+    tcExportInfo& info = tGetExportInfo(pDoc);
     info.SetPreviewExport(true);
     if (pDoc && tRequestLoadAll(nullptr, false) > 0)
     {

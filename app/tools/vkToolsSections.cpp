@@ -54,7 +54,11 @@ tiSectionFace* tSectionToolWindow()
     tiSectionFace* pWindow = pFrame->GetSelectedSectionFace();
     if (!pWindow || !pWindow->GetDocument())
     {
-        tMessageBox(L"Please first open or select the desired document");
+        // An open document whose window is still being made is no missing one.
+        if (g_App.GetCurrentDoc())
+            tToolHasSectionWindow();
+        else
+            tMessageBox(L"Please first open or select the desired document");
         return nullptr;
     }
     if (!pWindow->IsLanguageSection())

@@ -67,7 +67,7 @@ void tCreateSmartRefElements()
 {
     tcDebugInfo debug("tCreateSmartRefElements");
     vkLog(L"tCreateSmartRefElements");
-    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcDocument* pDoc = tToolDocument();
     tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
     if (!pDTD)
         return;

@@ -316,7 +316,7 @@ void Tool_SaveStyleSet()
 {
     tcDebugInfo debug("Tool_SaveStyleSet");
     vkLog(L"Tool_SaveStyleSet");
-    if (!g_App.GetCurrentDoc())
+    if (!tToolDocument())
         return;
     const std::wstring sPath = tAskStylesOutputFile();
     if (sPath.empty())

@@ -4,7 +4,6 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "gui/vkLibWindows.h"
 #include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
@@ -112,10 +111,6 @@ bool GetUserNameAndPassword(wxWindow* pParent, std::wstring& sUserName, std::wst
                             const wchar_t* sCaption)
 {
     vkLog(L"GetUserNameAndPassword");
-    // A log-on asked while a document opens or saves stands over that
-    // operation's progress dialog.
-    if (!pParent)
-        pParent = tProgressDialogOnTop();
     auto* pDlg = new CDlgLogon(pParent, sUserName.c_str(), sPassword.c_str(), sCaption, wxOK | wxCANCEL | 0x1);
     const int nResult = pDlg->ShowModal();
     tPromptForgetDialog(pDlg);

@@ -21,4 +21,5 @@ void tInstallLibraryWindows()
     windows.pfnEnumerateFontFaces = &tEnumerateToolkitFontFaces;
     tSetLibraryWindows(windows);
     tSetSortTableEditor(&tEditSortTable);
+    tInstallDialogsToTheFront();
 }

@@ -28,9 +28,12 @@ void tWatchModalDialogs(bool bWatch);
 int tShowSelectItemDialog(const std::vector<std::string>& asChoices);
 tcProgressWindow* tOpenProgressWindow(teProgressLook eLook, const std::wstring& sTitle, const std::wstring& sMessage,
                                       unsigned uRange, unsigned uFlags);
-// The newest shown progress dialog, or null. A dialog shown while one is
-// open is made its transient window and raised above it.
-wxWindow* tProgressDialogOnTop();
+// The newest shown progress window (a progress dialog or a busy note), or
+// null. Every dialog shown while one is up is made its transient window and
+// raised above it, by the filter and hook that tInstallDialogsToTheFront
+// installs once.
+wxWindow* tProgressWindowOnTop();
+void tInstallDialogsToTheFront();
 // Makes the top-level window the transient window of pOver, which the
 // window manager keeps it above, and raises it.
 void tShowOver(wxWindow* pWindow, wxWindow* pOver);

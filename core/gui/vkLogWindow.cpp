@@ -126,7 +126,7 @@ bool tShowLogWindow(const wxString* pText)
     pFrame->Show();
     // Over the window the warning interrupts, which would otherwise come up
     // over it again: a progress dialog, else the main window.
-    wxWindow* pOver = tProgressDialogOnTop();
+    wxWindow* pOver = tProgressWindowOnTop();
     if (!pOver && tGuiRunning() && wxTheApp->GetTopWindow() && wxTheApp->GetTopWindow()->IsShown())
         pOver = wxTheApp->GetTopWindow();
     if (pOver && pOver != pFrame)

@@ -12,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
 #include <wx/eventfilter.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -56,20 +57,44 @@ std::vector<tcToolkitProgress*>& tOpenProgress()
     return a;
 }
 
-// Dialogs shown while a progress dialog is open, and not yet hidden.
+// Dialogs shown while a progress window is up, and not yet hidden.
 std::vector<wxWindow*>& tDialogsOver()
 {
     static std::vector<wxWindow*> a;
     return a;
 }
 
-wxWindow* tTopProgressDialog();
+// Modal dialogs whose loop runs now: the toolkit's own message boxes and
+// choosers make their window only inside that loop.
+std::vector<wxDialog*>& tModalDialogs()
+{
+    static std::vector<wxDialog*> a;
+    return a;
+}
+
 bool tIsProgressDialog(const wxWindow* pWindow);
 
-// A dialog shown while a progress dialog is open interrupts it: the
-// toolkit never makes a progress dialog the parent of a modal one (it may
-// vanish at any time), so the new dialog would stay under it. It becomes
-// the progress dialog's transient window and is raised above it.
+void tForgetDialogOver(wxWindow* pDialog)
+{
+    std::vector<wxWindow*>& aOver = tDialogsOver();
+    aOver.erase(std::remove(aOver.begin(), aOver.end(), pDialog), aOver.end());
+}
+
+// The one place every dialog passes when it shows: one that opens while a
+// progress window is up interrupts it, and would stay under it otherwise
+// (the toolkit never parents a dialog to a progress window, and a busy note
+// stays on top of everything).
+void tStandOverWorkWindow(wxWindow* pDialog)
+{
+    tForgetDialogOver(pDialog);
+    wxWindow* pOver = tProgressWindowOnTop();
+    if (!pOver || pOver == pDialog)
+        return;
+    tDialogsOver().push_back(pDialog);
+    tShowOver(pDialog, pOver);
+}
+
+// Dialogs drawn by the toolkit itself send a show event.
 class tcDialogsToTheFront : public wxEventFilter
 {
 public:
@@ -86,22 +111,37 @@ public:
                 pDialog = pTop;
         if (!pDialog || !pDialog->IsKindOf(wxCLASSINFO(wxDialog)) || tIsProgressDialog(pDialog))
             return Event_Skip;
-        std::vector<wxWindow*>& aOver = tDialogsOver();
-        aOver.erase(std::remove(aOver.begin(), aOver.end(), pDialog), aOver.end());
-        wxWindow* pProgress = tTopProgressDialog();
-        if (!static_cast<wxShowEvent&>(event).IsShown() || !pProgress)
-            return Event_Skip;
-        aOver.push_back(pDialog);
-        tShowOver(pDialog, pProgress);
+        if (static_cast<wxShowEvent&>(event).IsShown())
+            tStandOverWorkWindow(pDialog);
+        else
+            tForgetDialogOver(pDialog);
         return Event_Skip;
     }
 };
 
-tcDialogsToTheFront& tDialogsToTheFront()
+// Native dialogs (message boxes, file and folder choosers) send none: they
+// are placed once their loop runs.
+class tcModalToTheFront : public wxModalDialogHook
 {
-    static tcDialogsToTheFront filter;
-    return filter;
-}
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        tModalDialogs().push_back(pDialog);
+        if (wxAppConsole* pApp = wxAppConsole::GetInstance())
+            pApp->CallAfter([pDialog] {
+                const std::vector<wxDialog*>& a = tModalDialogs();
+                if (std::find(a.begin(), a.end(), pDialog) != a.end() && pDialog->GetHandle())
+                    tStandOverWorkWindow(pDialog);
+            });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* pDialog) override
+    {
+        std::vector<wxDialog*>& a = tModalDialogs();
+        a.erase(std::remove(a.begin(), a.end(), pDialog), a.end());
+        tForgetDialogOver(pDialog);
+    }
+};
 
 // Once a second while another dialog waits over it, the progress dialog's
 // elapsed time is brought up to date: the operation itself stands still
@@ -118,8 +158,6 @@ public:
         : m_pDialog(pDialog), m_pTopWindowDialog(pTopWindowDialog)
     {
         tPromptDriveDialog(m_pDialog);
-        if (tOpenProgress().empty())
-            wxEvtHandler::AddFilter(&tDialogsToTheFront());
         tOpenProgress().push_back(this);
         m_Tick.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
         m_Tick.Start(kTickMs);
@@ -129,11 +167,6 @@ public:
         m_Tick.Stop();
         std::vector<tcToolkitProgress*>& aOpen = tOpenProgress();
         aOpen.erase(std::remove(aOpen.begin(), aOpen.end(), this), aOpen.end());
-        if (aOpen.empty())
-        {
-            wxEvtHandler::RemoveFilter(&tDialogsToTheFront());
-            tDialogsOver().clear();
-        }
         const bool bAlive = IsAlive();
         tPromptForgetDialog(m_pDialog);
         if (bAlive)
@@ -176,14 +209,6 @@ private:
     bool m_bUpdating = false;
 };
 
-wxWindow* tTopProgressDialog()
-{
-    const std::vector<tcToolkitProgress*>& aOpen = tOpenProgress();
-    for (auto it = aOpen.rbegin(); it != aOpen.rend(); ++it)
-        if ((*it)->IsAlive() && (*it)->GetGenericDialog()->IsShown())
-            return (*it)->GetGenericDialog();
-    return nullptr;
-}
 
 bool tIsProgressDialog(const wxWindow* pWindow)
 {
@@ -194,7 +219,32 @@ bool tIsProgressDialog(const wxWindow* pWindow)
 }
 }
 
-wxWindow* tProgressDialogOnTop() { return tTopProgressDialog(); }
+// The newest shown among the progress dialogs and the windows that stay on
+// top while work runs (busy notes).
+wxWindow* tProgressWindowOnTop()
+{
+    wxWindow* pTop = nullptr;
+    for (wxWindow* p : wxTopLevelWindows)
+    {
+        if (!p->IsShown() || p->IsBeingDeleted())
+            continue;
+        if (tIsProgressDialog(p) || (!p->IsKindOf(wxCLASSINFO(wxDialog)) && p->HasFlag(wxSTAY_ON_TOP)))
+            pTop = p;
+    }
+    return pTop;
+}
+
+void tInstallDialogsToTheFront()
+{
+    static tcDialogsToTheFront filter;
+    static tcModalToTheFront hook;
+    static bool bInstalled = false;
+    if (bInstalled)
+        return;
+    bInstalled = true;
+    wxEvtHandler::AddFilter(&filter);
+    hook.Register();
+}
 
 void tShowOver(wxWindow* pWindow, wxWindow* pOver)
 {
@@ -206,6 +256,12 @@ void tShowOver(wxWindow* pWindow, wxWindow* pOver)
     static const tfSet fSet = reinterpret_cast<tfSet>(::dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
     if (fSet && pWindow->GetHandle() && pOver->GetHandle())
         fSet(pWindow->GetHandle(), pOver->GetHandle());
+    // A window that stays on top is only covered by one in the same layer.
+    using tfKeepAbove = void (*)(void*, int);
+    static const tfKeepAbove fKeepAbove =
+        reinterpret_cast<tfKeepAbove>(::dlsym(RTLD_DEFAULT, "gtk_window_set_keep_above"));
+    if (fKeepAbove && pWindow->GetHandle() && pOver->HasFlag(wxSTAY_ON_TOP))
+        fKeepAbove(pWindow->GetHandle(), 1);
     pWindow->Raise();
 }
 

@@ -201,6 +201,8 @@ TEST_F(InterchangeReadOnly, TheFirstKeyInAFieldOrTheXMLEditorSaysTheDocumentIsRe
         EXPECT_FALSE(pDoc->IsDirty());
         // Said once, however many keys follow.
         EXPECT_EQ(ReadOnlyNotices(LogSoFar()) - nBefore, 1u) << LogSoFar();
+        // And the way the units reach a termbase.
+        EXPECT_NE(LogSoFar().find("choose \"Auto-add all entries from selected document(s)\""), std::string::npos);
         if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
             qtest::SaveScreenshot((std::string(sDir) + "/tmx-readonly-" + c.cWhere + ".png").c_str());
         m_pFrame->TryCloseCurrentDocument();

@@ -233,3 +233,49 @@ TEST_F(ClientIOProcess, AWrongPasswordFailsTheOpenWithoutADialog)
     }
     tPromptSetNoUserInteraction(false);
 }
+
+namespace
+{
+class ClientIOWithoutUsers : public ClientIOProcess
+{
+protected:
+    void SetUp() override
+    {
+        sDir = qtest::MakeTempDir("client-io-nousers");
+        sDoc = WriteFixture(sDir, pLocal, false);
+        nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+        StartServer();
+    }
+};
+} // namespace
+
+TEST_F(ClientIOWithoutUsers, ADocumentThatNeedsNoLogOnOpensWithoutOne)
+{
+    const std::string sStatus = Get(nPort, RPC("ServerStatus")).sBody;
+    ASSERT_NE(sStatus.find("\"authrequired\":\"none\""), std::string::npos) << sStatus;
+    tcClient a(nPort, L"", L"");
+    ASSERT_EQ(1, a.nOpen);
+    ASSERT_EQ(0, a.nLoad) << (a.io.GetLoadErrors().empty() ? std::wstring() : a.io.GetLoadErrors()[0]);
+    EXPECT_TRUE(a.io.GetLoadErrors().empty());
+    EXPECT_TRUE(a.Calls(L"Auth").empty());
+    ASSERT_EQ(2, a.doc.GetNumSections());
+    EXPECT_EQ(unsigned(N_ENGLISH), a.Section(0)->GetNumChildren());
+    EXPECT_EQ(unsigned(N_FRENCH), a.Section(1)->GetNumChildren());
+    // Its entries load on demand too, one and in batches.
+    bool bDeleted = true;
+    ASSERT_TRUE(a.io.LoadEntry(NthEntry(a.Section(0), 3), bDeleted, true));
+    EXPECT_FALSE(bDeleted);
+    EXPECT_EQ(1u, NthEntry(a.Section(0), 3)->GetNumChildren());
+    bool b1 = false, b2 = false;
+    EXPECT_TRUE(a.io.LoadAll(nullptr, false, nullptr, b1, b2));
+    EXPECT_EQ(0u, a.io.GetNumStubs());
+}
+
+TEST_F(ClientIOProcess, AConstructionDataRefusalNamesItsReason)
+{
+    // Without a session the served document (which has users) is refused,
+    // and the refusal says why rather than answering nothing.
+    const std::string sReply = Get(nPort, RPC("io.GetDocumentConstructionData")).sBody;
+    EXPECT_NE(sReply.find("A log-on is required"), std::string::npos) << sReply;
+    EXPECT_EQ(sReply.find("\"DTD\""), std::string::npos) << sReply;
+}

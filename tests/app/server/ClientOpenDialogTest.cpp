@@ -37,7 +37,7 @@ protected:
         sDir = qtest::MakeTempDir("client-open");
         {
             std::unique_ptr<tcServedTermbase> pLocal;
-            sDoc = WriteFixture(sDir, pLocal);
+            sDoc = WriteFixture(sDir, pLocal, WithUsers());
         }
         nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
         StartServedProgram(sDir, sDoc, nPort, 1, pProgram);
@@ -53,6 +53,7 @@ protected:
         tcRegistryFrameTest::TearDown();
         pProgram.reset();
     }
+    virtual bool WithUsers() const { return true; }
 
 
     std::string sDir, sDoc;
@@ -172,4 +173,60 @@ TEST_F(ClientOpenDialog, EmptiedFieldsGiveTheLoopbackNameAndPort80AndCancelKeeps
         EXPECT_EQ(c.sServerSetting, tGetOptions()->GetStringS(L"/wqClient", L"Server", L"?"));
         EXPECT_EQ(c.sPortSetting, tGetOptions()->GetStringS(L"/wqClient", L"Port", L"?"));
     }
+}
+
+namespace
+{
+class ClientOpenDialogWithoutUsers : public ClientOpenDialog
+{
+protected:
+    bool WithUsers() const override { return false; }
+};
+} // namespace
+
+TEST_F(ClientOpenDialogWithoutUsers, AServedDocumentThatNeedsNoLogOnOpensWithoutOne)
+{
+    std::vector<std::wstring> asMessages;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        asMessages.push_back(sText);
+        return nDefault;
+    });
+    int nLogons = 0;
+    std::wstring sAddressText;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (auto* pLogon = dynamic_cast<CDlgLogon*>(pDialog))
+        {
+            ++nLogons;
+            pLogon->EndModal(wxID_CANCEL);
+            return;
+        }
+        auto* pServer = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPort = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (pServer && pPort)
+        {
+            for (wxWindow* p : pDialog->GetChildren())
+                if (auto* pText = dynamic_cast<wxTextCtrl*>(p))
+                    sAddressText += pText->GetValue().ToStdWstring() + L"\n";
+            qtest::TypeInto(pServer, "127.0.0.1");
+            qtest::TypeInto(pPort, std::to_string(nPort));
+            qtest::PressOK(pDialog);
+        }
+        else if (pDialog->IsModal())
+            pDialog->EndModal(wxID_OK);
+    });
+    m_pFrame->DoFileOpen(g_TestClientGUID);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return tGetNumWQWindows() == 2 || !asMessages.empty(); }, 30000));
+    // The address dialog names the menu item as the menu bar has it.
+    EXPECT_NE(sAddressText.find(L"Tools > Start daDoravi"), std::wstring::npos) << sAddressText;
+    EXPECT_EQ(0, nLogons);
+    for (const std::wstring& s : asMessages)
+        ADD_FAILURE() << wxString(s).ToStdString();
+    ASSERT_EQ(2u, tGetNumWQWindows());
+    ASSERT_NE(nullptr, dynamic_cast<tcClientIO*>(g_App.GetCurrentIO()));
+    CSection* pFirst = dynamic_cast<CSection*>(tGetWQWindow(0));
+    ASSERT_NE(nullptr, pFirst);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return pFirst->m_pEntryList->GetItemCount() == N_ENGLISH; }, 10000));
+    EXPECT_TRUE(pFirst->m_pEntryList->GetItemText(0).StartsWith(L"en1000 "));
+    qtest::PumpEvents(300);
+    qtest::Shot("client-opened-without-users.png");
 }

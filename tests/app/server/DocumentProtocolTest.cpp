@@ -401,8 +401,11 @@ TEST_F(DocumentProtocol, ConstructionDataCarriesNoPasswords)
         EXPECT_TRUE(pUsers->GetActiveUser(i)->m_sPassword.empty());
     // The server's own users keep theirs.
     EXPECT_FALSE(tb->pMaria->m_sPassword.empty());
-    // Without a session there is no construction data.
-    EXPECT_TRUE(Call("io.GetDocumentConstructionData", "").empty());
+    // Without a session there is no construction data, and the reply says why.
+    const tptree none = Call("io.GetDocumentConstructionData", "");
+    EXPECT_TRUE(tGetParamString(none, L"DTD", L"").empty());
+    EXPECT_TRUE(tGetParamString(none, L"Users", L"").empty());
+    EXPECT_NE(tGetParamString(none, L"ErrorInfo", L"").find(L"log-on is required"), std::wstring::npos);
     other.DeleteDoc();
 }
 

@@ -369,8 +369,21 @@ TEST_F(ServerMethods, SearchPagesAnswerTheirForms)
     EXPECT_TRUE(Has(s, "URI: /&lt;b&gt;")) << s;
     EXPECT_FALSE(Has(s, "Search:c"));
     EXPECT_TRUE(Has(Body("/?q=black+cat"), "<p>Search:black cat</p>"));
+    // The welcome page's entry list lists the headwords, each a link to its
+    // search, escaped in the address and the text.
+    tb->AddEntry(tb->pEnglish, L"b\u00e4r & <co>", {L"x"});
+    s = Body("/?c=entrylist");
+    EXPECT_TRUE(Has(s, "<a href=\"/?c=entrylist\">entry list</a>")) << s;
+    EXPECT_TRUE(Has(s, "<a href=\"/?q=cat\">cat</a>")) << s;
+    EXPECT_TRUE(Has(s, "<a href=\"/?q=chat\">chat</a>")) << s;
+    EXPECT_TRUE(Has(s, "<a href=\"/?q=b%C3%A4r%20%26%20%3Cco%3E\">b\xc3\xa4r &amp; &lt;co&gt;</a>")) << s;
+    EXPECT_TRUE(Has(s, "(2 entries)")) << s;
+    EXPECT_FALSE(Has(s, "Results in section")) << s;
+    // Its links answer their search.
+    EXPECT_TRUE(Has(Body("/?q=b%C3%A4r%20%26%20%3Cco%3E"), "<p>Results in section: 1</p>"));
     // A document that needs a log-on is not open to the pages.
     EnableUsers();
+    EXPECT_FALSE(Has(Body("/?c=entrylist"), "/?q=cat"));
     EXPECT_EQ("{}", Body("/search/?q=" + sJSON));
     s = Body("/?q=cat");
     EXPECT_TRUE(Has(s, "requires a log-on")) << s;
@@ -401,6 +414,13 @@ TEST_F(ServerMethods, StatusListsEveryStartAndThePort)
     EXPECT_EQ(L"1", status[sFirst + L"Server/AuthSessions"]);
     EXPECT_EQ(L"Maria", status[sFirst + L"AuthSessions[1]/Username"]);
     EXPECT_EQ(L"0", status[sSecond + L"Server/AuthSessions"]);
+    // The stopped servers stay listed; one line says whether one serves.
+    EXPECT_EQ(L"running (port " + std::to_wstring(tServerPort()) + L")", status[L"DocumentServer"]);
+    tStopVantorServer();
+    status.clear();
+    tGetServerStatusInfo(status);
+    EXPECT_EQ(L"0", status[sSecond + L"Server/AuthSessions"]);
+    EXPECT_EQ(L"stopped", status[L"DocumentServer"]);
 }
 
 TEST_F(ServerMethods, APortInUseLeavesTheServerStopped)

@@ -19,15 +19,23 @@ namespace qserver
 const int N_ENGLISH = 500;
 const int N_FRENCH = 301;
 
-// The fixture termbase: 801 entries over two sections, two users.
-inline std::string WriteFixture(const std::string& sDir, std::unique_ptr<tcServedTermbase>& pTermbase)
+// The fixture termbase: 801 entries over two sections, two users (none
+// when bUsers is false: nobody needs to log on).
+inline std::string WriteFixture(const std::string& sDir, std::unique_ptr<tcServedTermbase>& pTermbase,
+                                bool bUsers = true)
 {
     pTermbase.reset(new tcServedTermbase);
     for (int i = 0; i < N_ENGLISH; ++i)
         pTermbase->AddEntry(pTermbase->pEnglish, L"en" + std::to_wstring(1000 + i), {L"t" + std::to_wstring(i)});
     for (int i = 0; i < N_FRENCH; ++i)
         pTermbase->AddEntry(pTermbase->pFrench, L"fr" + std::to_wstring(1000 + i), {}, {L"f" + std::to_wstring(i)});
-    pTermbase->pDoc->GetUserManager()->SetEnabled(true);
+    if (bUsers)
+        pTermbase->pDoc->GetUserManager()->SetEnabled(true);
+    else
+    {
+        pTermbase->pDoc->GetUserManager()->PurgeUser(pTermbase->pMaria);
+        pTermbase->pDoc->GetUserManager()->PurgeUser(pTermbase->pBen);
+    }
     const std::string sPath = sDir + "/served.wqtbase";
     tcKelvoniFile file;
     file.AttachDoc(pTermbase->pDoc.get());

@@ -1,16 +1,27 @@
-// A dialog that needs the user while a progress dialog is open stands over
-// that progress dialog: it is its transient window, shown above it, and the
-// progress dialog's elapsed time goes on meanwhile.
+// A dialog that needs the user while a progress window is up stands over
+// that window: it is its transient window, shown above it, and a progress
+// dialog's elapsed time goes on meanwhile. Checked as the X server stacks
+// the windows, without a window manager and under one.
+#include "../../support/vkDocFixture.h"
+#include "../../support/vkFrameFixture.h"
+#include "foundation/vkAppContext.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
+#include "gui/vkLibWindows.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "services/vkMessageBox.h"
 #include "users/vkDlgLogon.h"
 #include "vkScreenshot.h"
+#include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/busyinfo.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/frame.h>
 // The toolkit header defines the styles the generic one relies on.
 #include <wx/progdlg.h>
@@ -19,6 +30,9 @@
 #include <wx/timer.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +99,50 @@ int tFrontStackIndex(const std::vector<unsigned long>& a, unsigned long n)
     return -1;
 }
 
+// The child of the root that holds the X window: the window itself without
+// a window manager, its frame under one.
+unsigned long tFrontTopOf(unsigned long nWindow)
+{
+    static const std::regex root("Root window id: (0x[0-9a-f]+)");
+    static const std::regex parent("Parent window id: (0x[0-9a-f]+)");
+    for (int nDepth = 0; nWindow && nDepth < 16; ++nDepth)
+    {
+        char sId[32];
+        std::snprintf(sId, sizeof sId, "0x%lx", nWindow);
+        const std::string s = tFrontRunCommand(std::string("xwininfo -children -id ") + sId + " 2>/dev/null");
+        std::smatch mRoot, mParent;
+        if (!std::regex_search(s, mRoot, root) || !std::regex_search(s, mParent, parent))
+            return 0;
+        if (mParent[1] == mRoot[1])
+            return nWindow;
+        nWindow = std::stoul(mParent[1], nullptr, 16);
+    }
+    return 0;
+}
+
+// Where the window stands among the root's children, lowest first.
+int tFrontStackIndexOf(const std::vector<unsigned long>& a, unsigned long nWindow)
+{
+    const unsigned long nTop = tFrontTopOf(nWindow);
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] == nTop)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Ends a modal dialog as its own button would: the toolkit's native
+// dialogs run a loop of their own that only a response ends.
+void tFrontEndDialog(wxDialog* pDialog)
+{
+    const bool bNative = dynamic_cast<wxMessageDialogBase*>(pDialog) || dynamic_cast<wxFileDialogBase*>(pDialog);
+    using tfResponse = void (*)(void*, int);
+    static const auto fResponse = reinterpret_cast<tfResponse>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    if (bNative && fResponse && pDialog->GetHandle())
+        fResponse(pDialog->GetHandle(), -6 /* cancel */);
+    else
+        pDialog->EndModal(wxID_CANCEL);
+}
+
 // The window that WM_TRANSIENT_FOR of the X window names, or 0.
 unsigned long tFrontTransientFor(unsigned long nWindow)
 {
@@ -111,7 +169,6 @@ std::vector<wxString> tFrontTimeLabels(wxWindow* pDialog)
 struct tsFrontSeen
 {
     bool bShown = false;
-    wxWindow* pParent = nullptr;
     unsigned long nTransientFor = 0;
     int nDialogAt = -1;
     int nProgressAt = -1;
@@ -141,23 +198,21 @@ TEST_F(DialogsToTheFront, ADialogAskedDuringAnOperationStandsOverItsProgressDial
     {
         const char* sCase;
         std::function<void()> fAsk;
-        bool bParentIsProgress;
     } aCases[] = {
-        {"the program's message box", [] { tMessageBox(L"Someone is logged on already", L"Log-on", wxICON_EXCLAMATION); },
-         true},
+        {"the program's message box", [] { tMessageBox(L"Someone is logged on already", L"Log-on", wxICON_EXCLAMATION); }},
+        {"the library's message box",
+         [] { tPromptMessageBox(L"The data source cannot be written", L"Error", wxOK | wxICON_ERROR, wxOK); }},
         {"the log-on dialog",
          [] {
              std::wstring sUser, sPassword;
              GetUserNameAndPassword(nullptr, sUser, sPassword, L"Administrator password");
-         },
-         true},
+         }},
         // A dialog of other code, made with the main window as its parent.
         {"an options dialog over the main window",
          [pFrame] {
              wxDialog dlg(pFrame, wxID_ANY, "Import options", wxDefaultPosition, wxSize(300, 200));
              dlg.ShowModal();
-         },
-         false},
+         }},
     };
     for (const auto& c : aCases)
     {
@@ -178,7 +233,6 @@ TEST_F(DialogsToTheFront, ADialogAskedDuringAnOperationStandsOverItsProgressDial
             // Read once the dialog has waited over two seconds.
             pLook = std::make_unique<wxTimer>();
             pLook->Bind(wxEVT_TIMER, [&, pDialog](wxTimerEvent&) {
-                seen.pParent = pDialog->GetParent();
                 seen.nTransientFor = tFrontTransientFor(tFrontXWindowOf(pDialog));
                 const std::vector<unsigned long> aStack = tFrontStacking();
                 seen.nDialogAt = tFrontStackIndex(aStack, tFrontXWindowOf(pDialog));
@@ -186,21 +240,13 @@ TEST_F(DialogsToTheFront, ADialogAskedDuringAnOperationStandsOverItsProgressDial
                 seen.asTimes = tFrontTimeLabels(pProgress);
                 if (const char* sShot = std::getenv("QUARN_DIALOG_FRONT_SHOT"))
                     qtest::SaveScreenshot((std::string(sShot) + "-" + std::to_string(&c - aCases) + ".png").c_str());
-                pDialog->EndModal(wxID_CANCEL);
+                tFrontEndDialog(pDialog);
             });
             pLook->StartOnce(2600);
         });
         c.fAsk();
         tPromptSetDialogDriver(nullptr);
         ASSERT_TRUE(seen.bShown);
-        if (c.bParentIsProgress)
-        {
-            EXPECT_EQ(seen.pParent, pProgress);
-        }
-        else
-        {
-            EXPECT_EQ(seen.pParent, pFrame);
-        }
         EXPECT_EQ(seen.nTransientFor, tFrontXWindowOf(pProgress)) << "transient for the progress dialog";
         ASSERT_GE(seen.nProgressAt, 0);
         EXPECT_GT(seen.nDialogAt, seen.nProgressAt) << "shown above the progress dialog";
@@ -247,4 +293,252 @@ TEST_F(DialogsToTheFront, TheLogWindowStandsOverTheWindowItsWarningInterrupts)
     wxTheApp->SetTopWindow(pTopBefore);
     pFrame->Destroy();
     qtest::PumpEvents(100);
+}
+
+namespace
+{
+// The same under a window manager, which stacks the windows itself and
+// keeps a busy note above every window of its layer.
+class DialogsToTheFrontUnderAWindowManager : public DialogsToTheFront
+{
+protected:
+    void SetUp() override
+    {
+        DialogsToTheFront::SetUp();
+        if (IsSkipped())
+            return;
+        if (access("/usr/bin/openbox", X_OK) != 0)
+            GTEST_SKIP() << "no window manager (openbox) installed";
+        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
+        ASSERT_GT(m_nWM, 0);
+        qtest::PumpEvents(800);
+    }
+    void TearDown() override
+    {
+        DialogsToTheFront::TearDown();
+        if (m_nWM > 0)
+        {
+            kill(m_nWM, SIGTERM);
+            waitpid(m_nWM, nullptr, 0);
+        }
+    }
+    pid_t m_nWM = -1;
+};
+} // namespace
+
+TEST_F(DialogsToTheFrontUnderAWindowManager, EveryKindOfDialogStandsOverEachKindOfProgressWindow)
+{
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(600, 400));
+    pFrame->Show();
+    wxWindow* pTopBefore = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(pFrame);
+    qtest::PumpEvents(300);
+    const struct
+    {
+        const char* sCase;
+        std::function<void()> fAsk;
+    } aDialogs[] = {
+        {"the library's message box",
+         [] { tPromptMessageBox(L"The data source cannot be written", L"Error", wxOK | wxICON_ERROR, wxOK); }},
+        {"the program's message box",
+         [] { tMessageBox(L"The document was loaded, with these warnings", L"Error", wxICON_ERROR); }},
+        {"the file chooser",
+         [] {
+             tsPromptFileRequest request;
+             request.eKind = tePromptFileKind::Save;
+             request.sTitle = L"Save as";
+             std::vector<std::wstring> aPaths;
+             tPromptAskFile(request, aPaths);
+         }},
+    };
+    int nShot = 0;
+    for (const bool bBusyNote : {false, true})
+        for (const auto& d : aDialogs)
+        {
+            SCOPED_TRACE(std::string(d.sCase) + (bBusyNote ? " over a busy note" : " over a progress dialog"));
+            tcProgressDialog progress;
+            std::unique_ptr<wxBusyInfo> pNote;
+            wxWindow* pOver = nullptr;
+            if (bBusyNote)
+            {
+                pNote = std::make_unique<wxBusyInfo>(wxString(L"Saving document, please wait ..."));
+                pOver = tProgressWindowOnTop();
+            }
+            else
+            {
+                progress.Init(L"Opening document", L"Loading ...", 100, 227);
+                progress.Update(10, L"Loading ...");
+                pOver = progress.GetDialog();
+            }
+            ASSERT_NE(pOver, nullptr);
+            qtest::PumpEvents(300);
+
+            bool bShown = false;
+            unsigned long nTransientFor = 0;
+            int nDialogAt = -1, nOverAt = -1;
+            std::vector<wxString> asTimes;
+            std::unique_ptr<wxTimer> pLook;
+            tPromptSetDialogDriver([&](wxDialog* pDialog) {
+                if (pDialog == pOver || bShown)
+                    return;
+                bShown = true;
+                pLook = std::make_unique<wxTimer>();
+                pLook->Bind(wxEVT_TIMER, [&, pDialog](wxTimerEvent&) {
+                    const unsigned long nDialog = tFrontXWindowOf(pDialog);
+                    nTransientFor = tFrontTransientFor(nDialog);
+                    const std::vector<unsigned long> aStack = tFrontStacking();
+                    nDialogAt = tFrontStackIndexOf(aStack, nDialog);
+                    nOverAt = tFrontStackIndexOf(aStack, tFrontXWindowOf(pOver));
+                    if (!bBusyNote)
+                        asTimes = tFrontTimeLabels(pOver);
+                    if (const char* sShot = std::getenv("QUARN_DIALOG_FRONT_SHOT"))
+                        qtest::SaveScreenshot((std::string(sShot) + "-wm-" + std::to_string(nShot++) + ".png").c_str());
+                    tFrontEndDialog(pDialog);
+                });
+                pLook->StartOnce(2200);
+            });
+            d.fAsk();
+            tPromptSetDialogDriver(nullptr);
+            ASSERT_TRUE(bShown);
+            EXPECT_EQ(nTransientFor, tFrontXWindowOf(pOver)) << "transient for the progress window";
+            ASSERT_GE(nOverAt, 0);
+            EXPECT_GT(nDialogAt, nOverAt) << "shown above the progress window";
+            if (!bBusyNote)
+            {
+                ASSERT_FALSE(asTimes.empty());
+                EXPECT_NE(asTimes[0], "0:00:00") << "the elapsed time stood still";
+            }
+            pNote.reset();
+            progress.Done();
+            qtest::PumpEvents(200);
+        }
+    wxTheApp->SetTopWindow(pTopBefore);
+    pFrame->Destroy();
+    qtest::PumpEvents(100);
+}
+
+namespace
+{
+// The program's own operations under a window manager: every message they
+// show while their progress window is up stands above that window.
+class DialogsOverTheProgramsWork : public tcRegistryFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcRegistryFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (tFrontRunCommand("command -v xwininfo xprop").empty())
+            GTEST_SKIP() << "xwininfo and xprop are needed";
+        if (access("/usr/bin/openbox", X_OK) != 0)
+            GTEST_SKIP() << "no window manager (openbox) installed";
+        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
+        ASSERT_GT(m_nWM, 0);
+        qtest::PumpEvents(800);
+        tRegisterKelvoniFile(&m_Registry, nullptr);
+        tPromptSetNoUserInteraction(false);
+        OpenFrame();
+    }
+    void TearDown() override
+    {
+        tPromptSetDialogDriver(nullptr);
+        tcRegistryFrameTest::TearDown();
+        if (m_nWM > 0)
+        {
+            kill(m_nWM, SIGTERM);
+            waitpid(m_nWM, nullptr, 0);
+        }
+    }
+    pid_t m_nWM = -1;
+};
+
+struct tsMessageSeen
+{
+    wxString sText;
+    bool bOverProgress = false;
+    int nDialogAt = -1;
+    int nProgressAt = -1;
+};
+} // namespace
+
+TEST_F(DialogsOverTheProgramsWork, TheMessagesOfOpeningAndSavingStandOverTheirProgressWindows)
+{
+    const std::string sGarbage = m_sDir + "/damaged.wqtbase";
+    qtest::WriteFile(sGarbage, std::string(4000, 'x'));
+    const std::string sGood = m_sDir + "/good.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sGood, qshell::tSections(1)));
+    const struct
+    {
+        const char* sCase;
+        std::function<void()> fRun;
+        // Whether the operation shows its message while its progress
+        // window is still up.
+        bool bDuringProgress;
+    } aCases[] = {
+        {"a file that cannot be opened",
+         [&] { m_pFrame->LoadDatasource(wxString::FromUTF8(sGarbage).wc_str(), g_KelvoniFileGUID, L"", L"", false); },
+         true},
+        {"Save As into a folder that does not exist",
+         [&] {
+             m_pFrame->LoadDatasource(wxString::FromUTF8(sGood).wc_str(), g_KelvoniFileGUID, L"", L"", false);
+             ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+             m_pFrame->SaveAs(g_KelvoniFileGUID,
+                              wxString::FromUTF8(m_sDir + "/no such folder/copy.wqtbase").ToStdWstring());
+         },
+         false},
+    };
+    int nShot = 0;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        std::vector<tsMessageSeen> aSeen;
+        std::unique_ptr<wxTimer> pLook;
+        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+            if (dynamic_cast<wxGenericProgressDialog*>(pDialog))
+                return;
+            pLook = std::make_unique<wxTimer>();
+            pLook->Bind(wxEVT_TIMER, [&, pDialog](wxTimerEvent&) {
+                tsMessageSeen seen;
+                seen.sText = pDialog->GetTitle();
+                if (auto* pMessage = dynamic_cast<wxMessageDialogBase*>(pDialog))
+                    seen.sText += ": " + pMessage->GetMessage();
+                if (wxWindow* pOver = tProgressWindowOnTop())
+                {
+                    seen.bOverProgress = true;
+                    const std::vector<unsigned long> aStack = tFrontStacking();
+                    seen.nDialogAt = tFrontStackIndexOf(aStack, tFrontXWindowOf(pDialog));
+                    seen.nProgressAt = tFrontStackIndexOf(aStack, tFrontXWindowOf(pOver));
+                }
+                if (const char* sShot = std::getenv("QUARN_DIALOG_FRONT_SHOT"))
+                    qtest::SaveScreenshot((std::string(sShot) + "-work-" + std::to_string(nShot++) + ".png").c_str());
+                aSeen.push_back(seen);
+                tFrontEndDialog(pDialog);
+            });
+            pLook->StartOnce(1500);
+        });
+        c.fRun();
+        tPromptSetDialogDriver(nullptr);
+        qtest::PumpEvents(200);
+        ASSERT_FALSE(aSeen.empty()) << "no message was shown";
+        int nOverProgress = 0;
+        for (const tsMessageSeen& seen : aSeen)
+        {
+            if (!seen.bOverProgress)
+                continue;
+            ++nOverProgress;
+            ASSERT_GE(seen.nProgressAt, 0) << seen.sText;
+            EXPECT_GT(seen.nDialogAt, seen.nProgressAt) << "hidden behind the progress window: " << seen.sText;
+        }
+        if (c.bDuringProgress)
+        {
+            EXPECT_GT(nOverProgress, 0);
+        }
+        if (g_App.GetCurrentDoc())
+        {
+            tPromptSetNoUserInteraction(true);
+            m_pFrame->TryCloseCurrentDocument();
+            tPromptSetNoUserInteraction(false);
+        }
+    }
 }

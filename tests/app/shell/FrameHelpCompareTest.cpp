@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/menu.h>
 #include <wx/stopwatch.h>
 
 #include <algorithm>
@@ -145,7 +146,16 @@ TEST_F(FrameHelp, HelpLinksOpenOneArgumentEachThroughTheOpener)
         tOnSupport();
     };
     fSitePages();
+    // The guide is opened where one is installed: a program folder of the
+    // test's own holds one.
+    const wxString sAppPathBefore = g_sAppPath;
+    const std::string sProgram = qtest::MakeTempDir("program");
+    mkdir((sProgram + "/Documentation").c_str(), 0700);
+    const std::string sGuide = sProgram + "/Documentation/Vantor Suite User Guide.pdf";
+    qtest::WriteFile(sGuide, "%PDF-1.4\n");
+    g_sAppPath = wxString::FromUTF8(sProgram);
     tOnUserGuide();
+    g_sAppPath = sAppPathBefore;
     tSetFaultReportHost(L"help.example.org");
     fSitePages();
     tSetFaultReportHost(sOldHost);
@@ -155,11 +165,41 @@ TEST_F(FrameHelp, HelpLinksOpenOneArgumentEachThroughTheOpener)
     std::sort(asCalls.begin(), asCalls.end());
     // The guide's path goes as one argument, blanks as they are.
     std::vector<std::string> asExpected = {
-        "1|" + g_sAppPath.utf8_string() + "/Documentation/Vantor Suite User Guide.pdf",
-        "1|https://help.example.org/faq.html", "1|https://help.example.org/videos/",
+        "1|" + sGuide, "1|https://help.example.org/faq.html", "1|https://help.example.org/videos/",
         "1|https://help.example.org/support/"};
     std::sort(asExpected.begin(), asExpected.end());
     EXPECT_EQ(asCalls, asExpected);
+}
+
+TEST_F(FrameHelp, TheUserGuideCommandSaysWhenNoGuideIsInstalledAndNamesTheReadme)
+{
+    OpenFrame();
+    // F1 is the section window's Attributes page; the menu item takes no key.
+    wxMenuItem* pItem = m_pFrame->GetMenuBar() ? m_pFrame->GetMenuBar()->FindItem(26336) : nullptr;
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(pItem->GetItemLabelText(), "User guide");
+    std::unique_ptr<wxAcceleratorEntry> pAccel(pItem->GetAccel());
+    EXPECT_EQ(pAccel, nullptr) << pAccel->ToString();
+    tcRecordingOpener opener;
+    const wxString sAppPathBefore = g_sAppPath;
+    g_sAppPath = wxString::FromUTF8(qtest::MakeTempDir("program-without-guide"));
+    std::vector<std::wstring> asMessages;
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        asMessages.push_back(sText);
+        return nDefault;
+    });
+    tOnUserGuide();
+    tPromptSetAnswerer({});
+    tPromptSetNoUserInteraction(bNoUser);
+    g_sAppPath = sAppPathBefore;
+    ASSERT_EQ(asMessages.size(), 1u);
+    EXPECT_NE(asMessages[0].find(L"No user guide is installed"), std::wstring::npos);
+    EXPECT_NE(asMessages[0].find(L"README.md"), std::wstring::npos);
+    // Nothing is handed to the opener.
+    qtest::PumpEvents(300);
+    EXPECT_TRUE(opener.Calls(0).empty());
 }
 
 using FrameCompare = tcFrameTest;

@@ -334,6 +334,8 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachThemOnlyWithWhatTheyNeed)
     tSetFaultReportHost(sOldHost);
     EXPECT_EQ(fCount(sLog, "DoErrorCheck"), 2u) << sLog;
     EXPECT_EQ(fCount(sLog, "CDlgUsers: nobody to answer"), 1u) << sLog;
+    // No guide is installed here: the user guide command says so.
+    EXPECT_EQ(fCount(sLog, "No user guide is installed"), 1u) << sLog;
     // With a user the dialog opens over the frame at the users' size at
     // least (its contents may ask for more).
     wxSize users;
@@ -349,8 +351,7 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachThemOnlyWithWhatTheyNeed)
     EXPECT_GE(users.GetWidth(), 900);
     EXPECT_GE(users.GetHeight(), 750);
     // Each address opens in a process of its own, so they may arrive in
-    // any order. The help commands open the user guide; without a maker
-    // host the site pages open nothing.
+    // any order. Without a maker host the site pages open nothing.
     const auto fOpened = [&] {
         std::vector<std::string> as;
         std::istringstream in(qtest::ReadFile(sOpened));
@@ -360,7 +361,7 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachThemOnlyWithWhatTheyNeed)
         return as;
     };
     std::vector<std::string> asSearches = {tToUTF8(tMakeWebSearchURL(L"pear", 0)),
-                                           tToUTF8(tMakeWebSearchURL(L"pear", 1)), tToUTF8(tUserGuideFile())};
+                                           tToUTF8(tMakeWebSearchURL(L"pear", 1))};
     std::sort(asSearches.begin(), asSearches.end());
     EXPECT_TRUE(qtest::PumpUntil([&] { return fOpened() == asSearches; })) << qtest::ReadFile(sOpened);
     tSetController(nullptr);

@@ -7,6 +7,8 @@
 #include "vkExportFixture.h"
 #include "../../support/vkFrameFixture.h"
 #include "vkNativeLoad.h"
+#include "vkScreenshot.h"
+#include "vkTestProcess.h"
 
 #include "preview/vkPreviewSwitches.h"
 #include "importers/ImportInterchange.h"
@@ -28,11 +30,15 @@
 #include "services/vkWindowList.h"
 
 #include <wx/dir.h>
+#include <wx/filedlg.h>
+#include <wx/uiaction.h>
 #include <wx/filename.h>
 
 #include <algorithm>
 
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace
@@ -169,6 +175,152 @@ TEST_F(Save, UntitledDocumentAsksForAFileAndCancellingDropsTheNewIO)
     EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
     EXPECT_TRUE(wxFileName::FileExists(m_sAnswerFile));
     EXPECT_NE(Log().find("Save: Untitled document: Prompt for filename cancelled"), std::string::npos);
+}
+
+TEST_F(Save, ANewDocumentIsOfferedItsTitleAndANameWithoutExtensionGetsTheNativeOne)
+{
+    const struct
+    {
+        const char* sCase;
+        const wchar_t* sTitle;
+        const char* sTyped;
+        const wchar_t* sOffered;
+        const char* sWritten;
+    } aCases[] = {
+        {"typed without extension", L"", "tb1", L"", "tb1.wqtbase"},
+        {"typed with a final dot", L"", "tb2.", L"", "tb2.wqtbase"},
+        {"typed with the extension", L"", "tb3.wqtbase", L"", "tb3.wqtbase"},
+        {"another extension is kept", L"", "tb4.xml", L"", "tb4.xml"},
+        {"the title is offered", L"Bird names: a/b", "Bird names_ a_b.wqtbase", L"Bird names_ a_b.wqtbase",
+         "Bird names_ a_b.wqtbase"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        NewUntitledDocument();
+        g_App.GetCurrentDoc()->GetDictionary()->SetAttributeSByID(1, c.sTitle);
+        m_sAnswerFile = wxString::FromUTF8(m_sDir + "/" + c.sTyped).ToStdWstring();
+        EXPECT_TRUE(m_pFrame->Save());
+        EXPECT_EQ(m_LastFileRequest.sDefaultFile, c.sOffered);
+        const std::wstring sWritten = wxString::FromUTF8(m_sDir + "/" + c.sWritten).ToStdWstring();
+        ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+        EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource().ToStdWstring(), sWritten);
+        EXPECT_TRUE(wxFileName::FileExists(sWritten));
+        if (std::string(c.sTyped) != c.sWritten)
+        {
+            EXPECT_FALSE(wxFileName::FileExists(m_sAnswerFile));
+        }
+        m_pFrame->TryCloseCurrentDocument();
+    }
+}
+
+TEST_F(Save, ANameThatGainsTheExtensionAsksBeforeReplacingTheFileOfThatName)
+{
+    const std::string sOld = m_sDir + "/kept.wqtbase";
+    qtest::WriteFile(sOld, "old file");
+    NewUntitledDocument();
+    m_sAnswerFile = wxString::FromUTF8(m_sDir + "/kept").ToStdWstring();
+    // The question is answered No (its default).
+    EXPECT_FALSE(m_pFrame->Save());
+    EXPECT_TRUE(AnyMessageHas(L"exists already"));
+    EXPECT_EQ(qtest::ReadFile(sOld), "old file");
+    EXPECT_EQ(g_App.GetCurrentIO(), nullptr);
+    EXPECT_TRUE(g_App.GetCurrentDoc()->IsDirty());
+}
+
+namespace
+{
+// The toolkit's own save chooser, typed into under a window manager (which
+// gives it the keyboard as a user's desktop does).
+class SaveChooser : public Save
+{
+protected:
+    void SetUp() override
+    {
+        Save::SetUp();
+        if (IsSkipped())
+            return;
+        if (access("/usr/bin/openbox", X_OK) != 0)
+            GTEST_SKIP() << "no window manager (openbox) installed";
+        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
+        ASSERT_GT(m_nWM, 0);
+        qtest::PumpEvents(800);
+        tPromptSetFileAnswerer({});
+        m_sFolderBefore = g_Options.m_sProjectFolder;
+        g_Options.m_sProjectFolder = wxString::FromUTF8(m_sDir).ToStdWstring();
+    }
+    void TearDown() override
+    {
+        const bool bSkipped = IsSkipped();
+        tPromptSetDialogDriver(nullptr);
+        if (!bSkipped && m_nWM > 0)
+            g_Options.m_sProjectFolder = m_sFolderBefore;
+        Save::TearDown();
+        if (m_nWM > 0)
+        {
+            kill(m_nWM, SIGTERM);
+            waitpid(m_nWM, nullptr, 0);
+        }
+    }
+    pid_t m_nWM = -1;
+    std::wstring m_sFolderBefore;
+};
+} // namespace
+
+TEST_F(SaveChooser, ANameTypedIntoTheChooserAndReturnSaveTheFileWithTheNativeExtension)
+{
+    const struct
+    {
+        const char* sCase;
+        const wchar_t* sTitle;
+        // Typed over the offered name; empty keeps it.
+        const char* sTyped;
+        const char* sWritten;
+    } aCases[] = {
+        {"a typed name", L"", "tb1", "tb1.wqtbase"},
+        {"the offered name kept", L"Glossary", "", "Glossary.wqtbase"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        NewUntitledDocument();
+        g_App.GetCurrentDoc()->GetDictionary()->SetAttributeSByID(1, c.sTitle);
+        bool bDriven = false;
+        std::wstring sOffered;
+        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+            auto* pChooser = dynamic_cast<wxFileDialog*>(pDialog);
+            if (!pChooser || bDriven)
+                return;
+            bDriven = true;
+            sOffered = pChooser->GetFilename().ToStdWstring();
+            qtest::PumpEvents(600);
+            wxUIActionSimulator sim;
+            if (*c.sTyped)
+            {
+                // The name field has the keyboard and its name selected.
+                sim.KeyDown('A', wxMOD_CONTROL);
+                sim.KeyUp('A', wxMOD_CONTROL);
+                sim.Text(c.sTyped);
+                qtest::PumpEvents(200);
+            }
+            if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+                qtest::SaveScreenshot((std::string(sDir) + "/save-chooser-" + std::to_string(&c - aCases) + ".png").c_str());
+            sim.Char(WXK_RETURN);
+        });
+        EXPECT_TRUE(m_pFrame->Save()) << Log();
+        tPromptSetDialogDriver(nullptr);
+        EXPECT_TRUE(bDriven);
+        const std::wstring sWritten = wxString::FromUTF8(m_sDir + "/" + c.sWritten).ToStdWstring();
+        EXPECT_TRUE(wxFileName::FileExists(sWritten));
+        ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+        EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource().ToStdWstring(), sWritten);
+        if (*c.sTitle)
+        {
+            EXPECT_EQ(sOffered, std::wstring(c.sTitle) + L".wqtbase");
+        }
+        m_pFrame->TryCloseCurrentDocument();
+        qtest::PumpEvents(100);
+    }
 }
 
 TEST_F(Save, BusyRefusalsKeepTheCounter)

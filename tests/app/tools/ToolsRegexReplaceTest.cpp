@@ -209,8 +209,17 @@ TEST(XMLRegexReplace, WholeDocumentCancelAndPrivilege)
     pUsers->Logoff(false);
     pUsers->SetEnabled(false);
 
-    // The entry mode without a selected entry asks for no file.
+    // The entry mode without a section window asks for no file, and says
+    // why it does nothing.
     tPromptSetNoUserInteraction(false);
+    std::vector<std::wstring> asMessages;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        asMessages.push_back(sText);
+        return nDefault;
+    });
     qtest::tCaptureStdout([] { Tools_XMLRegexReplaceEntry(); });
+    tPromptSetAnswerer({});
     EXPECT_EQ(answer.nAsked, 1);
+    ASSERT_EQ(asMessages.size(), 1u);
+    EXPECT_NE(asMessages[0].find(L"window is not ready yet"), std::wstring::npos);
 }

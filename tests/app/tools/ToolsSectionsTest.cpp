@@ -87,6 +87,21 @@ TEST_F(SectionTools, RefusalsInOrder)
     ASSERT_NE(nOpen, std::string::npos) << sLog;
     EXPECT_LT(nWarn, nOpen);
 
+    // A document open whose window is not made yet is told as such.
+    {
+        qdoc::tcTestDoc opening(true);
+        opening.pRoot->AddLanguage(L"English", 0);
+        g_App.AppSetDoc(&opening.doc);
+        for (void (*fn)() : {&tEditSection, &tAddSection, &tDeleteSelectedSection})
+        {
+            sLog = Quiet(fn);
+            EXPECT_NE(sLog.find("The document's window is not ready yet."), std::string::npos) << sLog;
+            EXPECT_EQ(sLog.find("Please first open"), std::string::npos) << sLog;
+        }
+        EXPECT_EQ(opening.doc.GetNumSections(), 1);
+        g_App.AppSetDoc(nullptr);
+    }
+
     tcDocument* pDoc = MakeDoc(2);
     CSection* pWindow = m_pFrame->GetSelectedSectionWindow();
     ASSERT_NE(pWindow, nullptr);

@@ -15,6 +15,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkElement.h"
+#include "model/vkOrder.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "settings/vkConfig.h"

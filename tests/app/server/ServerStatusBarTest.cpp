@@ -1,0 +1,85 @@
+// The program's window says what the document server does: the status bar
+// and the preview's status block follow Tools > Start and Stop at once, and
+// a second Start says that the server runs and where.
+#include "../../support/vkFrameFixture.h"
+#include "vkServerFixture.h"
+
+#include "server/vkDocumentServer.h"
+#include "settings/vkOptions.h"
+
+#include <wx/statusbr.h>
+
+#include <string>
+
+using namespace qserver;
+
+namespace
+{
+class ServerStatusBar : public tcFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port", L"0");
+        m_pOldStatus = g_pfServerStatusText;
+        g_pfServerStatusText = &GetDADoraviStatus;
+        tServerManagerInit();
+        // Without a user the settings dialog is left out and messages go
+        // to the log.
+        tPromptSetNoUserInteraction(true);
+        g_App.SetNoUserInteraction(true);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            tStopVantorServer();
+            g_pfServerStatusText = m_pOldStatus;
+            g_App.SetNoUserInteraction(false);
+        }
+        tcFrameTest::TearDown();
+    }
+    std::wstring (*m_pOldStatus)() = nullptr;
+};
+} // namespace
+
+TEST_F(ServerStatusBar, StartAndStopShowInTheStatusBarAtOnceAndASecondStartSaysWhereItRuns)
+{
+    CFrameWindow* pFrame = OpenFrame();
+    qtest::PumpEvents(50);
+    wxStatusBar* pBar = pFrame->GetStatusBar();
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(pBar->GetStatusText(2).Find("Server Running"), wxNOT_FOUND);
+
+    tServerStart();
+    ASSERT_TRUE(tServerRunning());
+    const unsigned nPort = tServerPort();
+    ASSERT_NE(nPort, 0u);
+    // No event needs to come first.
+    EXPECT_EQ(pBar->GetStatusText(2).ToStdWstring(), L"Server Running (Port " + std::to_wstring(nPort) + L")");
+
+    tServerStart();
+    EXPECT_TRUE(tServerRunning());
+    EXPECT_EQ(tServerPort(), nPort);
+    EXPECT_NE(Log().find("MSG:INFO:The server is running already, on port " + std::to_string(nPort) +
+                         " (http://127.0.0.1:" + std::to_string(nPort) + "/)"),
+              std::string::npos)
+        << Log();
+
+    tServerStop();
+    EXPECT_FALSE(tServerRunning());
+    EXPECT_EQ(pBar->GetStatusText(2).Find("Server Running"), wxNOT_FOUND) << pBar->GetStatusText(2);
+    const std::map<std::wstring, std::wstring> status = tGetServerStatusInfoMap();
+    ASSERT_TRUE(status.count(L"DocumentServer"));
+    EXPECT_EQ(status.at(L"DocumentServer"), L"stopped");
+
+    // The main menu's Quick-Start and Stop show at once as well.
+    tStartVantorServer(false);
+    ASSERT_TRUE(tServerRunning());
+    EXPECT_EQ(pBar->GetStatusText(2).ToStdWstring(), L"Server Running (Port " + std::to_wstring(tServerPort()) + L")");
+    tStopVantorServer();
+    EXPECT_EQ(pBar->GetStatusText(2).Find("Server Running"), wxNOT_FOUND) << pBar->GetStatusText(2);
+}
