@@ -5,6 +5,7 @@
 
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkDbBackends.h"
+#include "foundation/vkLog.h"
 #include "services/vkAssertReports.h"
 
 #include <gtest/gtest.h>
@@ -402,7 +403,7 @@ TEST(DbTableRetries, AReadThatFailsFiftyTimesSucceedsOnTheFiftyFirst)
 }
 
 // While the stress tests run, each connection writes its statements into
-// "sqllog.txt" in the working folder: texts with their placeholders only.
+// "sqllog.txt" beside the log file: texts with their placeholders only.
 TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
 {
     tsDbConnectInfo info;
@@ -412,8 +413,8 @@ TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
     const wxString sDir = wxFileName::CreateTempFileName("sqllog");
     wxRemoveFile(sDir);
     ASSERT_TRUE(wxMkdir(sDir));
-    const wxString sOld = wxGetCwd();
-    ASSERT_TRUE(wxSetWorkingDirectory(sDir));
+    const std::wstring sOldLog = g_sLogFilename;
+    g_sLogFilename = (sDir + "/wqTerm.log").ToStdWstring();
     tsStressTestHooks hooks;
     hooks.fRunning = [] { return true; };
     tServiceHooks().StressTests = hooks;
@@ -429,7 +430,8 @@ TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
     }
     tServiceHooks().StressTests = tsStressTestHooks();
     pDb->SetSqlLogging(false);
-    wxSetWorkingDirectory(sOld);
+    g_sLogFilename = sOldLog;
+    EXPECT_FALSE(wxFileExists("sqllog.txt")) << "nothing in the working folder";
     std::ifstream f((sDir + "/sqllog.txt").ToStdString());
     std::stringstream ss;
     ss << f.rdbuf();
