@@ -196,16 +196,6 @@ wxDateTime tSQLTimestampToDateTime(const tsDbTimestamp& ts)
                       std::min<uint16_t>(ts.second, 59), static_cast<wxDateTime::wxDateTime_t>(ts.fraction / 1000000u));
 }
 
-std::wstring tSqlLogPath()
-{
-    // Beside the log, where a developer looks for traces; the working folder
-    // only while no log file is named.
-    const size_t nSlash = g_sLogFilename.rfind(L'/');
-    if (nSlash == std::wstring::npos)
-        return L"sqllog.txt";
-    return g_sLogFilename.substr(0, nSlash + 1) + L"sqllog.txt";
-}
-
 tcDbTable::tcDbTable(const std::wstring& sTableName, unsigned short nNumColumns, tcDbConnection* pDb)
     : m_pDb(pDb), m_sTableName(sTableName)
 {
@@ -219,7 +209,7 @@ tcDbTable::tcDbTable(const std::wstring& sTableName, unsigned short nNumColumns,
     tOpenTransactions()[m_pDb].clear();
 
     if (tStressTestsRunning())
-        m_pDb->SetSqlLogging(true, tSqlLogPath(), false);
+        m_pDb->SetSqlLogging(true, L"sqllog.txt", false);
     m_bSafeNames = tDbIsSafeName(m_sTableName);
     if (!m_bSafeNames)
         CheckNames();
@@ -1121,5 +1111,18 @@ bool tcDbTable::UpdateStatistics()
 {
     if (m_sUpdateStatistics.empty())
         return true;
-    return CheckNames() && m_pDb->ExecSql(tFill(m_sUpdateStatistics, m_sTableName));
+    if (!CheckNames())
+        return false;
+    const bool bOK = m_pDb->ExecSql(tFill(m_sUpdateStatistics, m_sTableName));
+    // The statistics are written like rows: on a connection without
+    // autocommit the statement opens a write transaction, which on the
+    // embedded file would lock out every other connection until the next
+    // commit. Ended here unless a caller's own transaction is open.
+    if (tOpenTransactions()[m_pDb].empty())
+    {
+        if (bOK)
+            return m_pDb->CommitTrans();
+        m_pDb->RollbackTrans();
+    }
+    return bOK;
 }

@@ -15,10 +15,6 @@
 
 class tcDbCursor;
 
-// Where a table's connection writes its statements while the stress tests
-// run: "sqllog.txt" in the log file's folder, else in the working folder.
-std::wstring tSqlLogPath();
-
 // tcDbTable is one table on one connection: a query-only cursor for reads
 // and a read-write cursor for inserts and creation, both bound to the same
 // column buffers, so that a value just read is the buffer an insert takes.

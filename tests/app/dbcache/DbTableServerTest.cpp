@@ -5,7 +5,6 @@
 
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkDbBackends.h"
-#include "foundation/vkLog.h"
 #include "services/vkAssertReports.h"
 
 #include <gtest/gtest.h>
@@ -403,7 +402,7 @@ TEST(DbTableRetries, AReadThatFailsFiftyTimesSucceedsOnTheFiftyFirst)
 }
 
 // While the stress tests run, each connection writes its statements into
-// "sqllog.txt" beside the log file: texts with their placeholders only.
+// "sqllog.txt" in the working folder: texts with their placeholders only.
 TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
 {
     tsDbConnectInfo info;
@@ -413,8 +412,8 @@ TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
     const wxString sDir = wxFileName::CreateTempFileName("sqllog");
     wxRemoveFile(sDir);
     ASSERT_TRUE(wxMkdir(sDir));
-    const std::wstring sOldLog = g_sLogFilename;
-    g_sLogFilename = (sDir + "/wqTerm.log").ToStdWstring();
+    const wxString sOld = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(sDir));
     tsStressTestHooks hooks;
     hooks.fRunning = [] { return true; };
     tServiceHooks().StressTests = hooks;
@@ -430,8 +429,7 @@ TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
     }
     tServiceHooks().StressTests = tsStressTestHooks();
     pDb->SetSqlLogging(false);
-    g_sLogFilename = sOldLog;
-    EXPECT_FALSE(wxFileExists("sqllog.txt")) << "nothing in the working folder";
+    wxSetWorkingDirectory(sOld);
     std::ifstream f((sDir + "/sqllog.txt").ToStdString());
     std::stringstream ss;
     ss << f.rdbuf();
