@@ -95,6 +95,34 @@ void DTDSelectRow(wxListCtrl* pList, long nRow)
     pList->SetItemState(nRow, nState, nState);
 }
 
+// A column shows its whole text: it grows to the text, never shrinks.
+void DTDWidenColumn(wxListCtrl* pList, int nCol, const wxString& sText)
+{
+    if (!pList || nCol < 0 || nCol >= pList->GetColumnCount() || sText.empty())
+        return;
+    // Room for the cell's padding and, in the header, the sort mark.
+    const int nWanted = pList->GetTextExtent(sText).GetWidth() + 24;
+    if (pList->GetColumnWidth(nCol) < nWanted)
+        pList->SetColumnWidth(nCol, nWanted);
+}
+
+void DTDFitHeaders(wxListCtrl* pList)
+{
+    for (int i = 0; pList && i < pList->GetColumnCount(); ++i)
+    {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        if (pList->GetColumn(i, item))
+            DTDWidenColumn(pList, i, item.GetText());
+    }
+}
+
+void DTDFitRow(wxListCtrl* pList, long nRow)
+{
+    for (int i = 0; pList && i < pList->GetColumnCount(); ++i)
+        DTDWidenColumn(pList, i, pList->GetItemText(nRow, i));
+}
+
 tcNode* DTDDocumentRoot(tcDocument* pDoc)
 {
     return pDoc ? static_cast<tcNode*>(pDoc->GetDictionary()) : nullptr;
@@ -481,6 +509,7 @@ void CStructure::Init(tcDocument* pDoc)
     m_pAttributeList->InsertColumn(4, L"List");
     m_pAttributeList->InsertColumn(5, DTDLoc("DTD_ATTRIBUTE_HEADING_INTERNAL_ID"));
     m_pAttributeList->InsertColumn(6, DTDLoc("Flags"));
+    DTDFitHeaders(m_pAttributeList);
     pAttrRow1->Add(m_pAttributeList, 1, wxEXPAND | wxALL, 1);
     wxBoxSizer* pAttrButtons = new wxBoxSizer(wxVERTICAL);
     // Two columns, so that the buttons fit the half of the page's height.
@@ -751,6 +780,7 @@ void CStructure::UpdateAttributeRow(int nRow, tcAttribute* pAttribute)
     m_pAttributeList->SetItem(nRow, 4, wxString(pList && pList->GetName() ? pList->GetName() : L""));
     m_pAttributeList->SetItem(nRow, 5, GetAttributeIDText(pAttribute));
     m_pAttributeList->SetItem(nRow, 6, GetAttributeFlagsAsString(pAttribute));
+    DTDFitRow(m_pAttributeList, nRow);
 }
 
 std::wstring GetAttributeIDText(tcAttribute* pAttribute)
@@ -956,6 +986,7 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
     m_pElementList->InsertColumn(1, DTDLoc("DTD_ELEMENT_TYPE"));
     m_pElementList->InsertColumn(2, DTDLoc("DTD_ELEMENT_INTERNAL_ID"));
     m_pElementList->SetFont(DTDListFont());
+    DTDFitHeaders(m_pElementList);
     pLeft->Add(m_pElementList, 1, wxEXPAND);
     if (!m_bStylesMode)
     {
@@ -1242,6 +1273,7 @@ void DlgDTD_List_InsertElement(CDlgDTD* pDialog, int nRow, tcElement* pElement)
         sID += wxString(L" [") + sKnown + L"]";
     pList->SetItem(nRow, 2, sID);
     pList->SetItemData(nRow, static_cast<long>(pElement->GetID()));
+    DTDFitRow(pList, nRow);
     if (pDialog->m_pStructure)
         pDialog->m_pStructure->InsertCandidateRow(nRow, pElement);
     if (pElement->GetFlags() & ELEMENTFLAG_NODELETE)

@@ -543,7 +543,10 @@ void CStyles::Init(tcDocument* pDoc)
 
     BuildGeneralTab();
 
-    SetSizer(pMain);
+    // Laid out at its smallest size until its notebook sizes it: laid out at
+    // the default size, the inner notebook would be given less than GTK can
+    // draw it in when the dialog first shows.
+    SetSizerAndFit(pMain);
     AddAllStyleSets();
     AddAllStyles();
     UpdateEnabledStates();

@@ -469,6 +469,17 @@ void CAttributes1::LayoutControls(bool bOnlyFlagged)
     bool bFrozen = false;
     auto place = [this, &bFrozen](wxWindow* pWindow, int x, int y, int w, int h)
     {
+        // A narrow panel leaves a row less than nothing; a check box never
+        // gets less than its box and label (GTK cannot lay it out in less):
+        // it is cut at the panel's edge instead.
+        w = std::max(w, 0);
+        h = std::max(h, 0);
+        if (dynamic_cast<wxCheckBox*>(pWindow))
+        {
+            const wxSize best = pWindow->GetBestSize();
+            w = std::max(w, best.GetWidth());
+            h = std::max(h, best.GetHeight());
+        }
         if (pWindow->GetRect() == wxRect(x, y, w, h))
             return;
         if (!bFrozen)

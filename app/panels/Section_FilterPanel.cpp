@@ -379,10 +379,16 @@ void CFilter::LayoutControls(int W, int H)
         bw = std::max(bw, best.x);
         bh = std::max(bh, best.y);
     }
-    const int x = W - bw;
+    // A panel narrower than the button column leaves the fields no room
+    // rather than less than none.
+    const int x = std::max(0, W - bw);
     auto place = [&](wxWindow* p, int y) {
-        if (p)
-            p->SetSize(x, y, bw, bh);
+        if (!p)
+            return;
+        // A check box never gets less than its box and label: GTK cannot
+        // lay it out in less.
+        const int w = dynamic_cast<wxCheckBox*>(p) ? std::max(bw, p->GetBestSize().x) : bw;
+        p->SetSize(std::max(0, W - w), y, w, bh);
     };
     place(m_pApply, 0);
     place(m_pUnapply, bh);
@@ -406,10 +412,11 @@ void CFilter::LayoutControls(int W, int H)
         m_pSubtractMode->SetSize(half, 0, x - half, rh);
     wxWindow* pLeft = m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI;
     wxWindow* pRight = m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE;
+    const int nFieldsHeight = std::max(0, H - rh);
     if (pLeft)
-        pLeft->SetSize(0, rh, half, H - rh);
+        pLeft->SetSize(0, rh, half, nFieldsHeight);
     if (pRight)
-        pRight->SetSize(half, rh, x - half, H - rh);
+        pRight->SetSize(half, rh, x - half, nFieldsHeight);
 }
 
 void CFilter::OnIncludeMode(wxCommandEvent& event)

@@ -250,8 +250,12 @@ void CSearch::LayoutControls()
     in.bFieldListShown = m_bFieldListShown;
     const tsSearchPanelLayout l = tComputeSearchPanelLayout(in);
     auto fPlace = [](wxWindow* p, const tsSearchPanelRect& r) {
-        if (p)
-            p->SetSize(r.x, r.y, std::max(r.w, 0), std::max(r.h, 0));
+        if (!p)
+            return;
+        // A check box never gets less than its box and label: GTK cannot lay
+        // it out in less; a narrow panel cuts it at its edge instead.
+        const wxSize least = dynamic_cast<wxCheckBox*>(p) ? p->GetBestSize() : wxSize(0, 0);
+        p->SetSize(r.x, r.y, std::max(r.w, least.x), std::max(r.h, least.y));
     };
     fPlace(m_pSearchBox, l.rcSearchBox);
     fPlace(m_pSearchButton, l.rcSearchButton);

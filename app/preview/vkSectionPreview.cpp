@@ -225,6 +225,10 @@ void WriteEntryBody(const tsSectionPreview& page, wxOutputStream& stream, tcEntr
 void WriteWaypoint(tsSectionPreview& page, wxOutputStream& stream, tcEntry* pEntry)
 {
     std::string sOut = page.fSnapshotHTML ? page.fSnapshotHTML(pEntry) : std::string();
+    // An entry never changed has no original to show: no empty box for it.
+    // The section redraws the page once its first snapshot is taken.
+    if (sOut.empty())
+        return;
     std::string sToolbar;
     tAppendSnapshotsToolbarHTML(page, sToolbar, L"Original");
     std::string s = "<div class=\"waypoint-main\">" + sToolbar + "<div class=\"waypoint-entry\" id=\"wp_entry-" +

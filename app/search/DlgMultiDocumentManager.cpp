@@ -25,6 +25,7 @@
 #include "model/vkNodeHelpers.h"
 #include "scripting/vkInterfaces.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filefn.h>
 #include <wx/icon.h>
@@ -35,6 +36,8 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -178,6 +181,22 @@ CDlgMultiDocumentManager::CDlgMultiDocumentManager(wxWindow* pParent)
     pMain->Add(pHelp, 0, wxEXPAND | wxALL, 2);
     SetSizer(pMain);
     Bind(wxEVT_CLOSE_WINDOW, &CDlgMultiDocumentManager::OnClose, this);
+    // Escape puts the window away, as it does a dialog.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
+            Close();
+        else
+            event.Skip();
+    });
+    // Over the main window, below its menu bar, rather than wherever the
+    // window manager puts a window without a place.
+    wxWindow* pOver = pParent ? wxGetTopLevelParent(pParent) : wxTheApp->GetTopWindow();
+    if (pOver && pOver != this && pOver->IsShown())
+    {
+        const wxPoint origin = pOver->ClientToScreen(wxPoint(0, 0));
+        const wxSize area = pOver->GetClientSize(), size = GetSize();
+        SetPosition(wxPoint(origin.x + std::max(0, (area.x - size.x) / 2), origin.y + std::max(0, (area.y - size.y) / 2)));
+    }
 }
 
 CDlgMultiDocumentManager::~CDlgMultiDocumentManager()

@@ -488,6 +488,20 @@ void tFitSmallList(wxListCtrl* pList, int nLines)
     if (pList)
         pList->SetMinSize(wxSize(-1, nLines * (pList->GetCharHeight() + 6) + 4));
 }
+
+// The rows take the entry list's font; the heading keeps the interface's,
+// in which it fits the side panel's default width.
+void tKeepHeadingFont(wxListCtrl* pList)
+{
+    if (!pList)
+        return;
+    for (wxWindow* pChild : pList->GetChildren())
+        if (static_cast<void*>(pChild) == static_cast<void*>(pList->m_headerWin))
+        {
+            pChild->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+            pChild->Refresh();
+        }
+}
 }
 
 void CSection::OnFontsChanged()
@@ -504,7 +518,10 @@ void CSection::OnFontsChanged()
             if (m_pEntryList)
                 m_pEntryList->SetFont(font);
             if (m_pBilingualRefs)
+            {
                 m_pBilingualRefs->SetFont(font);
+                tKeepHeadingFont(m_pBilingualRefs);
+            }
             if (m_pMRUList)
                 m_pMRUList->SetFont(font);
         }

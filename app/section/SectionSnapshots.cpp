@@ -15,10 +15,13 @@ void CSection::CreateSnapshotOfEntry(tcEntry* pEntry)
     if (!pEntry || !m_pSnapshots || m_pSnapshots->m_nPaused > 0)
         return;
     const std::string sHTML = wxString(GetEntryHTML(pEntry, true)).utf8_string();
+    // Without a snapshot before, the page has no box to fill in place.
+    const auto itBefore = m_pSnapshots->m_mapSnapshots.find(pEntry->GetID());
+    const bool bHadBox = itBefore != m_pSnapshots->m_mapSnapshots.end() && !itBefore->second.empty();
     m_pSnapshots->Add(pEntry->GetID(), sHTML);
     if (pEntry != m_pSelectedEntry || !m_pHtml || sHTML.empty())
         m_bRefreshListRows = true;
-    else if (g_bSmartPreview && m_pHtml->SupportsScripts())
+    else if (bHadBox && g_bSmartPreview && m_pHtml->SupportsScripts())
     {
         // The page shows the selected entry's snapshot area under this id;
         // replacing its content spares a rebuild of the page.

@@ -413,10 +413,42 @@ KelvoniLexApp::KelvoniLexApp()
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+namespace
+{
+bool g_bHadNoDisplay = false;
+
+// Keeps what the toolkit says while it starts: its own complaint about a
+// missing display gives way to the program's one line.
+class tcToolkitStartLog : public wxLog
+{
+public:
+    std::vector<wxString> m_aMessages;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& sMsg) override { m_aMessages.push_back(sMsg); }
+};
+}
+
+bool KelvoniLexApp::HadNoDisplay() { return g_bHadNoDisplay; }
+
 bool KelvoniLexApp::Initialize(int& argc, wxChar** argv)
 {
     wxStopWatch sw;
+    tcToolkitStartLog startLog;
+    wxLog* pBefore = wxLog::SetActiveTarget(&startLog);
     const bool bStarted = wxApp::Initialize(argc, argv);
+    wxLog::SetActiveTarget(pBefore);
+    if (!bStarted)
+    {
+        g_bHadNoDisplay = true;
+        std::fprintf(stderr, "%ls: no display could be opened (DISPLAY is unset or unreachable); run it on a "
+                             "desktop or under a virtual display, for example: xvfb-run -a %ls ...\n",
+                     g_sEditionName, g_sEditionName);
+        std::fflush(stderr);
+        return false;
+    }
+    for (const wxString& sMsg : startLog.m_aMessages)
+        std::fprintf(stderr, "%s\n", sMsg.utf8_str().data());
     m_nToolkitStartMs = static_cast<int>(sw.Time());
     // GTK has read it; the programs this one starts get the user's setting.
     tGtkForgetGLSetting();

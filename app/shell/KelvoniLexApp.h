@@ -35,7 +35,10 @@ public:
     ~KelvoniLexApp() override;
 
     // The toolkit's start; what main told GTK for it is taken back after.
+    // Without a display it says so in one line and fails.
     bool Initialize(int& argc, wxChar** argv) override;
+    // Whether the toolkit's start failed for want of a display.
+    static bool HadNoDisplay();
     bool OnInit() override;
     // Leaves at once when start-up ended with an automatic exit.
     int OnRun() override;

@@ -30,6 +30,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
 
 int g_nNumSectionsForWindows = 0;
@@ -223,7 +224,7 @@ void CFrameWindow::PositionWindows(int nWidth, int nHeight)
             if (h < 28)
                 h = 28;
             for (uint32_t i = 0; i < n; ++i)
-                tPeekWQWindow(i)->SetSize(0, h, nWidth, nHeight - h);
+                tPeekWQWindow(i)->SetSize(0, h, nWidth, std::max(0, nHeight - h));
         }
         else
         {
@@ -231,7 +232,7 @@ void CFrameWindow::PositionWindows(int nWidth, int nHeight)
             for (uint32_t i = 0; i < n; ++i)
             {
                 const int w = i + 1 == n ? nWidth - c * static_cast<int>(n - 1) - 4 : c - 4;
-                tPeekWQWindow(i)->SetSize(c * static_cast<int>(i) + 2, 2, w, nHeight - 4);
+                tPeekWQWindow(i)->SetSize(c * static_cast<int>(i) + 2, 2, std::max(0, w), std::max(0, nHeight - 4));
             }
         }
         UpdateSelectedWindow(true, nullptr);

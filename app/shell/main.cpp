@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -17,8 +18,16 @@ int main(int argc, char** argv)
     // A batch run's standard output is its script's: the log keeps to its
     // file. Known before the program logs anything; what the library's own
     // start-up echoed moves to standard error.
-    if (tParseCommandLine(std::vector<wxString>(argv, argv + argc), tIsStressTestBuild()).bNoUserInteraction)
+    const tsCommandLine cmd = tParseCommandLine(std::vector<wxString>(argv, argv + argc), tIsStressTestBuild());
+    if (cmd.bNoUserInteraction || cmd.bHelp)
         vkLogBatchRun(true);
+    if (cmd.bHelp)
+    {
+        const wxString sProgram = argc > 0 && argv[0] && *argv[0] ? wxString(argv[0]).AfterLast(L'/') : L"wqTerm";
+        const wxString sUsage = tCommandLineUsage(sProgram);
+        std::fputs(sUsage.utf8_str().data(), stdout);
+        return 0;
+    }
     // Toolkit assertions do nothing; its messages go to the log from start-up
     // on (the application object's start installs the target).
     wxSetAssertHandler(nullptr);
@@ -34,5 +43,6 @@ int main(int argc, char** argv)
     // Nothing here paints with GTK's GL; its set-up at display open costs a
     // good part of the start-up. Taken back once the toolkit has started.
     tGtkLeaveGLOff();
-    return wxEntry(argc, argv);
+    const int nExit = wxEntry(argc, argv);
+    return KelvoniLexApp::HadNoDisplay() ? 1 : nExit;
 }

@@ -79,6 +79,8 @@ tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStress
             cmd.bNoUserInteraction = true;
         else if (sArg == L"--autoexit")
             cmd.bAutoExit = true;
+        else if (sArg == L"--help")
+            cmd.bHelp = true;
         else if (!bHaveDocument)
         {
             cmd.sDocument = sArg;
@@ -86,4 +88,29 @@ tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStress
         }
     }
     return cmd;
+}
+
+wxString tCommandLineUsage(const wxString& sProgram)
+{
+    return L"Usage: " + sProgram +
+           L" [option...] [document]\n"
+           L"Opens the document (a termbase or dictionary file) when one is named.\n"
+           L"\n"
+           L"Options:\n"
+           L"  --runluascript FILE    run the Lua script FILE after start-up (repeatable)\n"
+           L"  --tool NAME            run the tool plug-in NAME after the scripts (repeatable)\n"
+           L"  --serversetting K=V    one document-server setting: port, serverlogbasefilename,\n"
+           L"                         guestallowentrylist or guestallowsearchbyid\n"
+           L"  --serverstart          start the document server once the program has started\n"
+           L"  --nouserinteraction    ask nothing: messages go to the log, dialogs take their defaults\n"
+           L"  --autoexit             exit once start-up, the document, scripts and tools are done\n"
+           L"  --lowpower             run in low-power mode\n"
+           L"  --stresstestconfig FILE, --stressteststart CODE, --stresstestenable CODE\n"
+           L"                         the stress tests (builds made with them only)\n"
+           L"  --nopython             accepted and ignored\n"
+           L"  --help                 print this text and exit\n"
+           L"\n"
+           L"A batch run (--nouserinteraction --autoexit) writes only its scripts' output to standard\n"
+           L"output and only warnings and errors to standard error; it needs a display, a virtual one\n"
+           L"(xvfb-run -a) will do.\n";
 }

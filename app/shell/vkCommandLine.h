@@ -26,6 +26,8 @@ struct tsCommandLine
     bool bServerStart = false;
     bool bAutoExit = false;
     bool bNoUserInteraction = false;
+    // "--help": the usage is printed and the program starts nothing.
+    bool bHelp = false;
     // Narrow switches; the only key is "lowpower" ("true").
     std::map<std::string, std::string> mapSwitches;
 };
@@ -36,6 +38,9 @@ struct tsCommandLine
 // switch something on only when bStressTestBuild is set (there is no access
 // code). Option names are compared exactly.
 tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStressTestBuild);
+
+// What "--help" prints: the options and what each does.
+wxString tCommandLineUsage(const wxString& sProgram);
 
 // True in a build made with the stress-test option.
 bool tIsStressTestBuild();

@@ -140,6 +140,11 @@ struct tsLogQueue
     // before main), up to kEarlyEchoKept bytes; guarded by the log lock.
     std::string m_sEarlyEcho;
     bool m_bEarlyEchoOpen = true;
+    // A batch run's texts from before its log file opened, the library's
+    // start-up lines among them, held for that file (up to kEarlyEchoKept
+    // bytes, then standard error takes them); guarded by the log lock.
+    std::string m_sHeldForFile;
+    bool m_bHolding = false;
 };
 
 tsLogQueue& tQueue()
@@ -341,8 +346,22 @@ uint64_t tWriteRepeats()
     return nEnd;
 }
 
-// The text without prefix to standard output; in a batch run to standard
-// error while no file is open, else nowhere.
+// Ends the holding: what was held goes to pOut as it stands.
+void tReleaseHeld(FILE* pOut)
+{
+    tsLogQueue& q = tQueue();
+    q.m_bHolding = false;
+    if (!q.m_sHeldForFile.empty())
+    {
+        std::fwrite(q.m_sHeldForFile.data(), 1, q.m_sHeldForFile.size(), pOut);
+        std::fflush(pOut);
+    }
+    std::string().swap(q.m_sHeldForFile);
+}
+
+// The text without prefix to standard output; in a batch run held for the
+// file until it opens, to standard error while none is open after that, else
+// nowhere.
 void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
 {
     FILE* pOut = stdout;
@@ -350,6 +369,18 @@ void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
     {
         if (g_pLog)
             return;
+        tsLogQueue& q = tQueue();
+        if (q.m_bHolding)
+        {
+            if (q.m_sHeldForFile.size() + nBytes + 1 <= kEarlyEchoKept)
+            {
+                q.m_sHeldForFile.append(pText, nBytes);
+                if (bLineEnd)
+                    q.m_sHeldForFile += '\n';
+                return;
+            }
+            tReleaseHeld(stderr);
+        }
         pOut = stderr;
     }
     std::fwrite(pText, 1, nBytes, pOut);
@@ -629,6 +660,30 @@ void vkLogInit(const wchar_t* sPath)
               bAllHeld ? "every name is held by another running copy" : std::strerror(nError));
     vkLog(L"Log system started.");
     vkLog(L"Quarn build date/time: %S %S", tGetBuildDate(), tGetBuildTime());
+    // A batch run's earlier lines, after the two start lines; without a file
+    // they go where the caller looks.
+    tsLogQueue& q = tQueue();
+    if (!q.m_bHolding)
+        return;
+    if (!pLog)
+    {
+        tReleaseHeld(stderr);
+        return;
+    }
+    q.m_bHolding = false;
+    std::string sHeld;
+    sHeld.swap(q.m_sHeldForFile);
+    tcLogWrite write;
+    size_t nStart = 0;
+    while (nStart < sHeld.size())
+    {
+        size_t nEnd = sHeld.find('\n', nStart);
+        const bool bLineEnd = nEnd != std::string::npos;
+        if (!bLineEnd)
+            nEnd = sHeld.size();
+        write.Write(sHeld.data() + nStart, nEnd - nStart, bLineEnd);
+        nStart = nEnd + 1;
+    }
 }
 
 void vkLogBatchRun(bool bBatch)
@@ -637,14 +692,21 @@ void vkLogBatchRun(bool bBatch)
     g_bBatchRun.store(bBatch, std::memory_order_relaxed);
     // The library's start-up lines still wait in the buffer of standard
     // output when it is a file or a pipe, and nothing else is there: they
-    // move to standard error. Otherwise they are out already and stay.
+    // leave it. Either way they are held for the log file with what follows
+    // until it opens.
     tsLogQueue& q = tQueue();
-    if (bBatch && q.m_bEarlyEchoOpen && !q.m_sEarlyEcho.empty() && __fpending(stdout) == q.m_sEarlyEcho.size())
+    if (bBatch && !g_pLog)
     {
-        __fpurge(stdout);
-        std::fwrite(q.m_sEarlyEcho.data(), 1, q.m_sEarlyEcho.size(), stderr);
-        std::fflush(stderr);
+        q.m_bHolding = true;
+        if (q.m_bEarlyEchoOpen && !q.m_sEarlyEcho.empty())
+        {
+            if (__fpending(stdout) == q.m_sEarlyEcho.size())
+                __fpurge(stdout);
+            q.m_sHeldForFile = q.m_sEarlyEcho;
+        }
     }
+    else if (!bBatch)
+        tReleaseHeld(stdout);
     q.m_bEarlyEchoOpen = false;
     std::string().swap(q.m_sEarlyEcho);
 }

@@ -59,9 +59,10 @@ constexpr uint64_t kLogDefaultMaxBytes = 10u << 20;
 // Without a file the log goes on as before it was opened.
 void vkLogInit(const wchar_t* sPath);
 // In a batch run standard output is left to what the run's scripts print:
-// the log keeps to its file (a text written while none is open goes to
-// standard error), and a visible warning goes to the log and standard error,
-// never to a window.
+// the log keeps to its file (what is written before it opens is held for it,
+// and a text written while none is open after that goes to standard error),
+// and a visible warning goes to the log and standard error, never to a
+// window.
 void vkLogBatchRun(bool bBatch);
 bool vkLogInBatchRun();
 // Whether a log file is open.

@@ -617,7 +617,12 @@ int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const ch
                             : nStatus == LUA_ERRFILE ? "LUA_ERRFILE"
                                                      : "Unknown";
         sResult = wxString::Format(L"%d(", nStatus) + wxString(sName) + L")\n" + tLuaText(L, -1);
-        vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
+        // Without a user the caller reports the error it is given, as for
+        // an error while the script runs.
+        if (tcLuaQuietErrors::IsActive() || (tApp() && tApp()->GetNoUserInteraction()))
+            vkLog(L"Lua function returned error: %s", sResult.wc_str());
+        else
+            vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
         vkLog(L"%s", sPath.wc_str());
         lua_settop(L, nTop);
         return nStatus;

@@ -25,6 +25,7 @@
 #include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/textctrl.h>
@@ -171,6 +172,9 @@ TEST(DbLogon, AStressRunLogsOnAsItsConfigurationSays)
     QTEST_FIXTURE(fx);
     ASSERT_TRUE(fx.AddSkeleton());
     tInstallStressTestSystem();
+    // The SQL log of stress runs goes into the working folder: the test's own.
+    const wxString sOldFolder = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(qtest::MakeTempDir("logon-stress"))));
     const struct
     {
         const wchar_t* sUser;
@@ -201,6 +205,7 @@ TEST(DbLogon, AStressRunLogsOnAsItsConfigurationSays)
     g_sMonkeyUsername = L"Admin";
     g_sMonkeyPassword.clear();
     tServiceHooks().StressTests = tsStressTestHooks();
+    wxSetWorkingDirectory(sOldFolder);
 }
 
 TEST(DbLogon, AnOldPCDATADatabaseOpensOnlyForAConsentingAdministrator)

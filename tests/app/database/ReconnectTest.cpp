@@ -19,6 +19,7 @@
 #include "../../support/vkFrameFaceDouble.h"
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 #include <wx/app.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
@@ -80,6 +81,11 @@ struct tcStressPause
 {
     tcStressPause()
     {
+        // The SQL log of stress runs goes into the working folder: the
+        // test's own.
+        m_sOldFolder = wxGetCwd();
+        if (!wxSetWorkingDirectory(wxString::FromUTF8(qtest::MakeTempDir("reconnect-stress"))))
+            ADD_FAILURE() << "no temporary folder";
         tsStressTestHooks hooks;
         hooks.fRunning = [] { return true; };
         hooks.fPause = [this](int n) {
@@ -88,7 +94,12 @@ struct tcStressPause
         };
         tServiceHooks().StressTests = hooks;
     }
-    ~tcStressPause() { tServiceHooks().StressTests = tsStressTestHooks(); }
+    ~tcStressPause()
+    {
+        tServiceHooks().StressTests = tsStressTestHooks();
+        wxSetWorkingDirectory(m_sOldFolder);
+    }
+    wxString m_sOldFolder;
     int m_nCounter = 0;
     int m_nHighest = 0;
 };

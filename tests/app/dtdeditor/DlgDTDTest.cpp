@@ -12,6 +12,7 @@
 #include <wx/settings.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace qdtd
 {
@@ -217,5 +218,39 @@ TEST_F(tcDTDDialogTest, OpeningTwiceKeepsTheTypeNames)
     EXPECT_EQ("Section", pDlg->m_pElementList->GetItemText(1, 1).ToStdString());
     EXPECT_EQ(1, static_cast<int>(std::count_if(tNodeClassNameTable().begin(), tNodeClassNameTable().end(),
                                                 [](const tsNodeClassName& e) { return e.nCode == NODE_SECTION; })));
+}
+}
+
+namespace qdtd
+{
+namespace
+{
+// Every column is at least as wide as its heading and each of its cells.
+void ExpectColumnsShowTheirTexts(wxListCtrl* pList, const char* sName)
+{
+    for (int nCol = 0; nCol < pList->GetColumnCount(); ++nCol)
+    {
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(pList->GetColumn(nCol, heading));
+        std::vector<wxString> asTexts{heading.GetText()};
+        for (long nRow = 0; nRow < pList->GetItemCount(); ++nRow)
+            asTexts.push_back(pList->GetItemText(nRow, nCol));
+        for (const wxString& s : asTexts)
+            EXPECT_GE(pList->GetColumnWidth(nCol), pList->GetTextExtent(s).GetWidth())
+                << sName << " column " << nCol << ": " << s;
+    }
+}
+}
+
+// The columns cut their texts short ("Docu.", "Sectio", "Default ty").
+TEST_F(tcDTDDialogTest, TheTypeAndAttributeColumnsShowTheirWholeTexts)
+{
+    Open();
+    SelectRow(2);
+    ASSERT_NE(nullptr, pDlg->m_pStructure);
+    ASSERT_GT(pDlg->m_pStructure->m_pAttributeList->GetItemCount(), 0);
+    ExpectColumnsShowTheirTexts(pDlg->m_pElementList, "types");
+    ExpectColumnsShowTheirTexts(pDlg->m_pStructure->m_pAttributeList, "attributes");
 }
 }

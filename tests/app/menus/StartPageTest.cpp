@@ -221,6 +221,10 @@ TEST_F(StartPage, TheHeaderOfTheShownPageIsSelected)
     EXPECT_NE(Page(3).find("Show installed extensions/plug-ins"), std::string::npos);
     const std::string sHelp = Page(5);
     EXPECT_NE(sHelp.find("This is the 64-bit version of this application."), std::string::npos);
+    // Its notes hold for this system: no other system's tools or versions.
+    for (const char* sElsewhere : {"Windows", "Task Manager", "macOS"})
+        EXPECT_EQ(sHelp.find(sElsewhere), std::string::npos) << sElsewhere;
+    EXPECT_NE(sHelp.find("system monitor"), std::string::npos);
     EXPECT_NE(sHelp.find("Images/WhatsNew.png\" alt=\"-\" width=32 height=32 border=0>Online Store</a>"),
               std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkHTMLPopup.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
@@ -248,4 +249,41 @@ TEST(WebLinks, OnlyHttpAndHttpsGoToTheBrowser)
     EXPECT_EQ(sGot.size(), sExpected.size()) << sGot;
     EXPECT_NE(sGot.find("http://example.org/\n"), std::string::npos);
     EXPECT_NE(sGot.find("https://example.org/x y\n"), std::string::npos);
+}
+
+// A popup without a place of its own opened wherever the window manager put
+// it, over the main window's menu bar; and only its Close button closed it.
+TEST_F(Popup, WithoutAPlaceItOpensOverTheMainWindowAndEscapeClosesIt)
+{
+    wxFrame* pMain = Parent(100, 80, 900, 700);
+    pMain->Show();
+    wxWindow* pOldTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(pMain);
+    qtest::PumpEvents(50);
+    tHTMLPopup(nullptr, "Word count", "<p>counts</p>");
+    wxTheApp->SetTopWindow(pOldTop);
+    ASSERT_NE(g_pHTMLPopup, nullptr);
+    qtest::PumpEvents(50);
+    const wxRect client(pMain->ClientToScreen(wxPoint(0, 0)), pMain->GetClientSize());
+    const wxRect popup = g_pHTMLPopup->GetScreenRect();
+    EXPECT_TRUE(client.Contains(popup.GetTopLeft())) << popup.x << "," << popup.y;
+    EXPECT_EQ(g_pHTMLPopup->GetSize(), wxSize(400, 300));
+    EXPECT_EQ(g_pHTMLPopup->GetParent(), nullptr);
+
+    // Another key leaves it open; Escape closes it.
+    wxWeakRef<wxWindow> pPopup(g_pHTMLPopup);
+    wxKeyEvent other(wxEVT_CHAR_HOOK);
+    other.m_keyCode = 'a';
+    other.SetEventObject(g_pHTMLPopup);
+    g_pHTMLPopup->GetEventHandler()->ProcessEvent(other);
+    qtest::PumpEvents(30);
+    ASSERT_NE(g_pHTMLPopup, nullptr);
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(g_pHTMLPopup);
+    g_pHTMLPopup->GetEventHandler()->ProcessEvent(escape);
+    qtest::PumpEvents(50);
+    EXPECT_EQ(g_pHTMLPopup, nullptr);
+    // Destroyed windows go in idle time; until then it is hidden.
+    EXPECT_TRUE(!pPopup || !pPopup->IsShown()) << "the window is gone";
 }

@@ -414,6 +414,38 @@ TEST_F(SectionPreviewPage, RightToLeftRowPutsTheEntryFirstAndNoColumnsOrWaypoint
     EXPECT_EQ(std::string::npos, s.find("waypoint"));
 }
 
+// An entry never changed showed an empty "Original:" box below it.
+TEST_F(SectionPreviewPage, TheOriginalBoxComesOnlyWithASnapshotOfTheSelectedEntry)
+{
+    AddEntries(2);
+    struct
+    {
+        const char* sCase;
+        std::string sSnapshot;
+        bool bBox;
+    } aCases[] = {{"never changed", "", false}, {"changed", "<p>as it was</p>", true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        tsSectionPreview page = Page(0);
+        page.Section.pSelectedEntry = m_apEntries[0];
+        page.Settings.bShowOriginalSnapshot = true;
+        page.Settings.nSnapshots = 0;
+        const std::string sSnapshot = c.sSnapshot;
+        page.fSnapshotHTML = [sSnapshot](tcEntry*) { return sSnapshot; };
+        wxMemoryOutputStream stream;
+        tcNamingExporter exporter;
+        exporter.m_pTheDoc = &F().doc;
+        exporter.m_pOut = &stream;
+        OutputEntry(page, stream, m_apEntries[0], false, &exporter, m_apSorted[0].get());
+        const std::string s = Text(stream);
+        EXPECT_EQ(s.find("Original:") != std::string::npos, c.bBox) << s;
+        EXPECT_EQ(s.find("wp_entry-") != std::string::npos, c.bBox) << s;
+        if (c.bBox)
+            EXPECT_NE(s.find("<p>as it was</p>"), std::string::npos) << s;
+    }
+}
+
 TEST_F(SectionPreviewPage, ColumnViewNamesTheCurrentSetFirstAndWritesEachSet)
 {
     AddEntries(3);

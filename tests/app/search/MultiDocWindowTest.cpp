@@ -314,3 +314,27 @@ TEST_F(tcMultiDocWindowTest, TheCloseBoxHidesTheWindowAndTheFrameCommandShowsItA
     EXPECT_EQ(nAsked, 2);
     EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0u);
 }
+
+// It opened where the window manager put a window without a place, over the
+// main window's menu bar, and Escape left it open.
+TEST_F(tcMultiDocWindowTest, ItOpensOverTheMainWindowsClientAreaAndEscapePutsItAway)
+{
+    ASSERT_TRUE(m_pFrame->IsShown());
+    const wxRect client(m_pFrame->ClientToScreen(wxPoint(0, 0)), m_pFrame->GetClientSize());
+    const wxPoint at = m_pWindow->GetPosition();
+    EXPECT_TRUE(client.Contains(at)) << at.x << "," << at.y;
+    m_pWindow->Show();
+    qtest::PumpEvents(20);
+    wxKeyEvent other(wxEVT_CHAR_HOOK);
+    other.m_keyCode = 'a';
+    other.SetEventObject(m_pWindow);
+    m_pWindow->GetEventHandler()->ProcessEvent(other);
+    EXPECT_TRUE(m_pWindow->IsShown());
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(m_pWindow);
+    m_pWindow->GetEventHandler()->ProcessEvent(escape);
+    qtest::PumpEvents(20);
+    EXPECT_FALSE(m_pWindow->IsShown());
+    EXPECT_EQ(tMultiDocumentManagerWindow(), m_pWindow) << "hidden, not destroyed";
+}

@@ -15,8 +15,11 @@
 #include "model/vkElement.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
+#include "settings/vkOptions.h"
+#include "settings/vkShortcuts.h"
 
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
@@ -211,6 +214,47 @@ TEST_F(tcBilingualTest, NoTEFieldsOrNoSortMethodOnTheOtherSideListOnlyTheSeparat
     EXPECT_EQ(Rows(p1), aSepOnly);
     EXPECT_NE(p2->m_sPreviewHTML.find("[apple]"), std::string::npos);
     EXPECT_EQ(p2->m_sPreviewHTML.find("pomme"), std::string::npos) << "nothing matched, nothing shown";
+}
+
+// In the entry list's larger font the heading was cut at the side panel's
+// edge ("Bilingual Referenc"): the rows take that font, the heading keeps
+// the interface's.
+TEST_F(tcBilingualTest, TheHeadingKeepsTheInterfaceFontAndFitsTheDefaultSidePanel)
+{
+    tcExportFixture& f = Bilingual();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_NE(p->m_pBilingualRefs, nullptr);
+    const std::vector<tsUIConfig> aBefore = g_Options.m_aUIConfig;
+    const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    tsUIConfig def;
+    def.m_GUID = g_guidUIItemDefault;
+    def.m_sFont = gui.GetFaceName().ToStdWstring();
+    def.m_fSize = static_cast<float>(gui.GetPointSize());
+    tsUIConfig list = def;
+    list.m_GUID = g_guidUIItemEntryList;
+    list.m_fSize = static_cast<float>(gui.GetPointSize() * 2);
+    g_Options.m_aUIConfig = {def, list};
+    p->OnFontsChanged();
+    g_Options.m_aUIConfig = aBefore;
+
+    wxListCtrl* pList = p->m_pBilingualRefs;
+    EXPECT_EQ(pList->GetFont().GetPointSize(), gui.GetPointSize() * 2);
+    wxWindow* pHeading = nullptr;
+    for (wxWindow* pChild : pList->GetChildren())
+        if (static_cast<void*>(pChild) == static_cast<void*>(pList->m_headerWin))
+            pHeading = pChild;
+    ASSERT_NE(pHeading, nullptr);
+    EXPECT_EQ(pHeading->GetFont().GetPointSize(), gui.GetPointSize());
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(pList->GetColumn(0, heading));
+    // In the rows' font the heading is wider than the list; in its own it
+    // takes little more than half of that.
+    const int nOwn = pHeading->GetTextExtent(heading.GetText()).GetWidth();
+    const int nRows = pList->GetTextExtent(heading.GetText()).GetWidth();
+    EXPECT_GT(nRows, pList->GetClientSize().GetWidth()) << heading.GetText();
+    EXPECT_LT(nOwn * 3, nRows * 2) << heading.GetText();
 }
 
 TEST_F(tcBilingualTest, AOneSectionDocumentHasNoListAndNothingToRebuild)

@@ -200,7 +200,11 @@ TEST_F(tcTagTest, ASnapshotOfTheShownEntryUpdatesAWebPageInPlaceAndRebuildsAPlai
         bool bSelected;
         bool bScriptRun;
         bool bRebuild;
-    } aCases[] = {{true, true, true, false}, {false, true, false, true}, {true, false, false, false}};
+    } aCases[] = {// The first snapshot: the page had no box for it to fill.
+                  {true, true, false, true},
+                  {true, true, true, false},
+                  {false, true, false, true},
+                  {true, false, false, false}};
     for (const auto& c : aCases)
     {
         tcRecordingProvider rec(c.bScripts);

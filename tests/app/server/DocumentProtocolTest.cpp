@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
-#include <malloc.h>
 
 #include <chrono>
 #include <set>
@@ -634,7 +633,6 @@ TEST_F(DocumentProtocol, SessionsAndTheirQueuesStayWithinTheirCaps)
     tcEntry* e = aEntries[0];
     e->SetLemmaSign(std::wstring(2000, L'x').c_str());
     const std::wstring sBig = Hex(e);
-    const size_t nHeapBefore = mallinfo2().uordblks;
     std::string sLatest;
     for (int i = 0; i < 200; ++i)
         sLatest = LogOn("reader", "pw3");
@@ -642,12 +640,21 @@ TEST_F(DocumentProtocol, SessionsAndTheirQueuesStayWithinTheirCaps)
     for (int i = 0; i < 20; ++i)
         Save({}, {Object(e->GetID(), sBig, 0)}, a);
     {
+        // What the caps bound: the sessions kept, one queue at most for
+        // each, and each queue's bytes; 200 log-ons and 20 big saves hold
+        // no more than that.
         tcMutexLocker lock(pServer->m_pMutex.get());
+        EXPECT_EQ(9u, pServer->m_mapAuthSessions.size());
+        EXPECT_LE(pServer->m_mapUpdateQueues.size(), pServer->m_mapAuthSessions.size());
+        size_t nQueued = 0;
         for (const auto& kv : pServer->m_mapUpdateQueues)
+        {
             EXPECT_LE(kv.second.m_nChars * sizeof(wchar_t), 65536u);
+            EXPECT_EQ(1u, pServer->m_mapAuthSessions.count(kv.first)) << "a queue outlived its session";
+            nQueued += kv.second.m_nChars * sizeof(wchar_t);
+        }
+        EXPECT_LE(nQueued, 9u * 65536u);
     }
-    const size_t nHeapAfter = mallinfo2().uordblks;
-    EXPECT_LT(nHeapAfter, nHeapBefore + (16u << 20)) << "heap grew by " << (nHeapAfter - nHeapBefore);
     // The latest session still works, and learns that it must reload.
     bool bDropped = false;
     Poll(sLatest, &bDropped);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,32 @@ tsBatchRun RunBatch(const std::string& sHome, const std::string& sArgs, const st
     return r;
 }
 
+// The program started as it stands in sHome, without a display of its
+// own; sEnv (options and settings of env) changes its environment.
+tsBatchRun RunBare(const std::string& sHome, const std::string& sEnv, const std::string& sArgs)
+{
+    const std::string sCmd = "cd '" + sHome + "' && env " + sEnv + " HOME='" + sHome + "' XDG_STATE_HOME='" + sHome +
+                             "/state' XDG_CONFIG_HOME='" + sHome + "/config' XDG_DATA_HOME='" + sHome + "/data'" +
+                             " timeout " + std::to_string(qtest::ScaledMs(60000) / 1000) + " '" +
+                             std::string(QUARN_BIN_DIR) + "/wqTerm' " + sArgs + " > '" + sHome + "/stdout.txt' 2> '" +
+                             sHome + "/stderr.txt'";
+    tsBatchRun r;
+    const int nStatus = std::system(sCmd.c_str());
+    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    r.sStdout = qtest::ReadFile(sHome + "/stdout.txt");
+    r.sStderr = qtest::ReadFile(sHome + "/stderr.txt");
+    r.sLog = qtest::ReadFile(StateFolder(sHome) + "/wqTerm.log");
+    return r;
+}
+
+size_t CountOf(const std::string& s, const std::string& sPart)
+{
+    size_t n = 0;
+    for (size_t i = s.find(sPart); i != std::string::npos; i = s.find(sPart, i + sPart.size()))
+        ++n;
+    return n;
+}
+
 std::string SampleDocument() { return std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict"; }
 
 bool Has(const std::string& s, const std::string& sPart) { return s.find(sPart) != std::string::npos; }
@@ -67,7 +94,62 @@ TEST(BatchRun, StandardOutputCarriesExactlyWhatTheScriptPrints)
     EXPECT_TRUE(Has(r.sLog, "only in the log")) << r.sLog;
     EXPECT_TRUE(Has(r.sLog, "|Log system started.")) << r.sLog;
     EXPECT_TRUE(Has(r.sLog, "ArgLuaExec:")) << r.sLog;
-    EXPECT_FALSE(Has(r.sStderr, "ArgLuaExec:")) << r.sStderr;
+    // Nothing went wrong, so standard error is empty: the library's early
+    // lines wait for the log file and are there, after its start lines.
+    EXPECT_EQ(r.sStderr, "");
+    const size_t nStarted = r.sLog.find("|Log system started.");
+    const size_t nSort = r.sLog.find("|SortRegistry: RegisterSortPlugin(Table-based (ISO 14651))");
+    ASSERT_NE(nSort, std::string::npos) << r.sLog;
+    EXPECT_LT(nStarted, nSort);
+}
+
+TEST(BatchRun, ALuaSyntaxErrorIsReportedOnce)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-syntax");
+    qtest::WriteFile(sHome + "/bad.lua", "print('never'\n");
+    const tsBatchRun r = RunBatch(sHome, "--runluascript '" + sHome + "/bad.lua'");
+    EXPECT_EQ(r.nExit, 1) << r.sStderr;
+    EXPECT_EQ(r.sStdout, "");
+    EXPECT_EQ(CountOf(r.sStderr, "')' expected"), 1u) << r.sStderr;
+    EXPECT_TRUE(Has(r.sStderr, "bad.lua failed")) << r.sStderr;
+    EXPECT_TRUE(Has(r.sLog, "')' expected")) << r.sLog;
+}
+
+TEST(BatchRun, HelpPrintsTheUsageAndOpensNothing)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-help");
+    const tsBatchRun r = RunBare(sHome, "-u DISPLAY -u WAYLAND_DISPLAY", "--help");
+    EXPECT_EQ(r.nExit, 0) << r.sStderr;
+    EXPECT_EQ(r.sStderr, "");
+    EXPECT_EQ(r.sStdout.rfind("Usage: wqTerm", 0), 0u) << r.sStdout;
+    EXPECT_TRUE(Has(r.sStdout, "--runluascript FILE")) << r.sStdout;
+    EXPECT_FALSE(Has(r.sStdout, "SortRegistry")) << r.sStdout;
+    // Nothing was started: no log, and no file of that name.
+    EXPECT_EQ(r.sLog, "");
+    EXPECT_EQ(access((sHome + "/--help").c_str(), F_OK), -1);
+}
+
+TEST(BatchRun, WithoutADisplayOneLineSaysSoAndTheExitIsOne)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-nodisplay");
+    struct
+    {
+        const char* sCase;
+        const char* sEnv;
+    } aCases[] = {
+        {"no display set", "-u DISPLAY -u WAYLAND_DISPLAY"},
+        {"a display nobody serves", "-u WAYLAND_DISPLAY DISPLAY=:4093"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        const tsBatchRun r = RunBare(sHome, c.sEnv, "--nouserinteraction --autoexit");
+        EXPECT_EQ(r.nExit, 1) << r.sStderr;
+        EXPECT_EQ(r.sStdout, "");
+        EXPECT_EQ(CountOf(r.sStderr, "\n"), 1u) << r.sStderr;
+        EXPECT_TRUE(Has(r.sStderr, "no display could be opened")) << r.sStderr;
+        EXPECT_TRUE(Has(r.sStderr, "xvfb-run -a")) << r.sStderr;
+    }
 }
 
 // The toolkit reports a key written twice; in a batch run nobody could

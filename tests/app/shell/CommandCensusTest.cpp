@@ -222,7 +222,9 @@ tsCensus tRunCensus(const std::string& sDocument)
     mkdir((sHome + "/config").c_str(), 0700);
     qtest::WriteFile(sHome + "/config/wqTerm.conf", "[Corpus]\nProgram=/bin/true\n");
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
-    const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
+    // Commands that write files take their default names in the working
+    // folder: the run's own.
+    const std::string sCmd = "cd '" + sHome + "' && env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
                              sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 120 bash '" + sWithXvfb +
                              "' '" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --runluascript '" +
                              sHome + "/census.lua' --autoexit '" + sDocument + "' > '" + sHome + "/stdout.txt' 2>&1";

@@ -42,6 +42,23 @@ struct tsCase
 };
 }
 
+TEST(CommandLine, HelpIsARequestAndNeverTheDocument)
+{
+    const tsCommandLine help = tParseCommandLine(tArgs({L"--help"}), false);
+    EXPECT_TRUE(help.bHelp);
+    EXPECT_EQ(help.sDocument, L"");
+    // As a value it is the value.
+    const tsCommandLine script = tParseCommandLine(tArgs({L"--runluascript", L"--help"}), false);
+    EXPECT_FALSE(script.bHelp);
+    ASSERT_EQ(script.aLuaScripts.size(), 1u);
+    EXPECT_EQ(script.aLuaScripts[0], L"--help");
+    EXPECT_FALSE(tParseCommandLine(tArgs({L"doc.wqdict"}), false).bHelp);
+    const wxString sUsage = tCommandLineUsage(L"wqTerm");
+    for (const wchar_t* sOption : {L"--runluascript", L"--tool", L"--serversetting", L"--serverstart",
+                                   L"--nouserinteraction", L"--autoexit", L"--lowpower", L"--help"})
+        EXPECT_NE(sUsage.Find(sOption), wxNOT_FOUND) << sOption;
+}
+
 TEST(CommandLine, TableOfArgumentLists)
 {
     const tsCase aCases[] = {

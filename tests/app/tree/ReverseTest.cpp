@@ -1,12 +1,14 @@
 // Reversing entries into the other section of a two-section dictionary: the
 // one-entry dialog's candidates and page, and the whole-section run.
 #include "vkEditFixture.h"
+#include "vkEnglishCatalogue.h"
 #include "vkTestSupport.h"
 
 #include "model/vkAttribute.h"
 #include "tree/DlgReverse.h"
 #include "tree/Reverse.h"
 
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 
 namespace qedit
@@ -211,5 +213,20 @@ TEST_F(ReverseDialog, CandidateTextsAreEscapedInThePage)
     CDlgReverse dlg(pFrame, &t.doc, t.pApple);
     EXPECT_EQ(std::string::npos, dlg.m_sPage.find("x<y"));
     EXPECT_NE(std::string::npos, dlg.m_sPage.find("x&lt;y"));
+}
+
+// The filter switch's text was missing from the catalogue, so the dialog
+// showed its key and the log reported the look-up as failed.
+TEST_F(ReverseDialog, TheSectionDialogsTextsAreAllInTheCatalogue)
+{
+    qtest::LoadEnglishCatalogueOnce();
+    const char* sFilters = "Use filters (restrict reversal to entries passing the current filter, if there is one applied)";
+    for (const char* sKey : {"FULLREVERSAL_TITLE", "FULLREVERSAL_OPTIONS", "FULLREVERSAL_SINGLE", "FULLREVERSAL_TWO",
+                             "FULLREVERSAL_THREE", "FULLREVERSAL_ALL", "FULLREVERSAL_MARK_INCOMPLETE", sFilters,
+                             "FULLREVERSAL_OK", "DIALOG_CANCEL"})
+        EXPECT_NE(nullptr, g_LocEngine.FindTranslation(sKey)) << sKey;
+    CDlgReverseAll dlg(pFrame, t.pLang);
+    EXPECT_EQ(wxString(sFilters), dlg.m_pFilters->GetLabel());
+    EXPECT_EQ(wxString(tLocText("FULLREVERSAL_MARK_INCOMPLETE")), dlg.m_pIncomplete->GetLabel());
 }
 }

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -293,11 +294,21 @@ TEST(LogFile, ABatchRunLeavesStandardOutputToItsScript)
     });
     vkLogBatchRun(false);
     EXPECT_EQ(sOut, "");
-    EXPECT_EQ(sErr, "before the file\nVisible warning: look at 3\nafter the file\n");
+    // What came before the file was held for it; standard error holds the
+    // warning and what came after the file closed.
+    EXPECT_EQ(sErr, "Visible warning: look at 3\nafter the file\n");
     const std::vector<std::string> aLines = FileLines(qtest::ReadFile(sPath));
-    ASSERT_EQ(aLines.size(), 5u);
-    EXPECT_EQ(aLines[2], "in the file");
-    EXPECT_EQ(aLines[3], "Visible warning: look at 3");
+    ASSERT_GE(aLines.size(), 6u);
+    EXPECT_EQ(aLines[0], "Log system started.");
+    // The library's own start-up lines, when this process still held them,
+    // come between the build line and the run's first line.
+    const auto itBefore = std::find(aLines.begin(), aLines.end(), "before the file");
+    ASSERT_NE(itBefore, aLines.end());
+    EXPECT_GE(itBefore - aLines.begin(), 2);
+    ASSERT_LT(itBefore + 3, aLines.end());
+    EXPECT_EQ(itBefore[1], "in the file");
+    EXPECT_EQ(itBefore[2], "Visible warning: look at 3");
+    EXPECT_EQ(itBefore[3], "Log system shutdown.");
     EXPECT_EQ(vkLogWindowFrame(), pWindowBefore) << "a batch run shows no log window";
 }
 
@@ -337,4 +348,30 @@ TEST(LogFile, TheLogsFoldersAreTheirUsersAlone)
     // A path that cannot be a folder.
     qtest::WriteFile(sDir + "/file", "x");
     EXPECT_FALSE(tPlatformMakePrivateFolder(tFromUTF8(sDir + "/file/sub"), tFromUTF8(sDir + "/file")));
+}
+
+TEST(LogFile, ABatchRunWhoseFileCannotOpenGivesItsHeldLinesToStandardError)
+{
+    const std::string sPath = qtest::MakeTempDir("lognofile") + "/missing/wqTerm.log";
+    vkLogBatchRun(true);
+    std::string sOut;
+    const std::string sErr = CapturedStream(STDERR_FILENO, stderr, [&] {
+        sOut = CapturedStream(STDOUT_FILENO, stdout, [&] {
+            vkLog(L"held line");
+            OpenLogAt(sPath);
+            vkLog(L"later line");
+            vkLogDone();
+        });
+    });
+    vkLogBatchRun(false);
+    EXPECT_FALSE(vkLogIsOpen());
+    EXPECT_EQ(sOut, "");
+    const size_t nHeld = sErr.find("held line\n");
+    const size_t nCannot = sErr.find("could not be opened");
+    const size_t nLater = sErr.find("later line\n");
+    ASSERT_NE(nHeld, std::string::npos) << sErr;
+    ASSERT_NE(nCannot, std::string::npos) << sErr;
+    ASSERT_NE(nLater, std::string::npos) << sErr;
+    EXPECT_LT(nHeld, nCannot);
+    EXPECT_LT(nCannot, nLater);
 }
