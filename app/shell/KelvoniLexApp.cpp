@@ -1040,6 +1040,13 @@ void KelvoniLexApp::App_Cleanup()
 
 KelvoniLexApp::~KelvoniLexApp()
 {
+    // Without a display nothing below was started: its teardown would only
+    // complain about what it never had.
+    if (g_bHadNoDisplay)
+    {
+        vkLogDone();
+        return;
+    }
     wxStopWatch sw;
     {
         tcDebugContext ctx(L"~App");

@@ -144,8 +144,14 @@ struct tsLogQueue
     // start-up lines among them, held for that file (up to kEarlyEchoKept
     // bytes, then standard error takes them); guarded by the log lock.
     std::string m_sHeldForFile;
+    // What of it has not been written to standard error already (a batch
+    // run's warnings go there at once): what that stream takes if no file opens.
+    std::string m_sHeldNotShown;
     bool m_bHolding = false;
 };
+
+// Set while a batch run's warning, already on standard error, passes the echo.
+thread_local bool t_bShownOnStderr = false;
 
 tsLogQueue& tQueue()
 {
@@ -351,12 +357,14 @@ void tReleaseHeld(FILE* pOut)
 {
     tsLogQueue& q = tQueue();
     q.m_bHolding = false;
-    if (!q.m_sHeldForFile.empty())
+    const std::string& sHeld = pOut == stderr ? q.m_sHeldNotShown : q.m_sHeldForFile;
+    if (!sHeld.empty())
     {
-        std::fwrite(q.m_sHeldForFile.data(), 1, q.m_sHeldForFile.size(), pOut);
+        std::fwrite(sHeld.data(), 1, sHeld.size(), pOut);
         std::fflush(pOut);
     }
     std::string().swap(q.m_sHeldForFile);
+    std::string().swap(q.m_sHeldNotShown);
 }
 
 // The text without prefix to standard output; in a batch run held for the
@@ -377,6 +385,12 @@ void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
                 q.m_sHeldForFile.append(pText, nBytes);
                 if (bLineEnd)
                     q.m_sHeldForFile += '\n';
+                if (!t_bShownOnStderr)
+                {
+                    q.m_sHeldNotShown.append(pText, nBytes);
+                    if (bLineEnd)
+                        q.m_sHeldNotShown += '\n';
+                }
                 return;
             }
             tReleaseHeld(stderr);
@@ -673,6 +687,7 @@ void vkLogInit(const wchar_t* sPath)
     q.m_bHolding = false;
     std::string sHeld;
     sHeld.swap(q.m_sHeldForFile);
+    std::string().swap(q.m_sHeldNotShown);
     tcLogWrite write;
     size_t nStart = 0;
     while (nStart < sHeld.size())
@@ -703,6 +718,7 @@ void vkLogBatchRun(bool bBatch)
             if (__fpending(stdout) == q.m_sEarlyEcho.size())
                 __fpurge(stdout);
             q.m_sHeldForFile = q.m_sEarlyEcho;
+            q.m_sHeldNotShown = q.m_sEarlyEcho;
         }
     }
     else if (!bBatch)
@@ -827,15 +843,23 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     pBuffer[nLead + nLen + 1] = 0;
     std::string s;
     tToUTF8(pBuffer, s);
-    if (bBatch && g_pLog)
+    // Where the caller of a batch run looks, at once: the echo brings it
+    // there only while no file is open and nothing is held for one.
+    bool bToStderr = false;
+    if (bBatch)
     {
-        // Where the caller of a batch run looks; the echo brings it there
-        // only while no file is open.
-        std::fwrite(s.data(), 1, s.size(), stderr);
-        std::fflush(stderr);
+        tcMutexRecursiveLocker lock(g_LogLock);
+        bToStderr = g_pLog || tQueue().m_bHolding;
+        if (bToStderr)
+        {
+            std::fwrite(s.data(), 1, s.size(), stderr);
+            std::fflush(stderr);
+        }
     }
+    t_bShownOnStderr = bToStderr;
     tcLogWrite write;
     write.Write(s.data(), s.size());
+    t_bShownOnStderr = false;
 }
 
 void vkLogVisibleWarningStr(const std::wstring& sText)

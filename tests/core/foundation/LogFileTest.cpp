@@ -358,6 +358,7 @@ TEST(LogFile, ABatchRunWhoseFileCannotOpenGivesItsHeldLinesToStandardError)
     const std::string sErr = CapturedStream(STDERR_FILENO, stderr, [&] {
         sOut = CapturedStream(STDOUT_FILENO, stdout, [&] {
             vkLog(L"held line");
+            vkLogVisibleWarning(L"held warning");
             OpenLogAt(sPath);
             vkLog(L"later line");
             vkLogDone();
@@ -374,4 +375,7 @@ TEST(LogFile, ABatchRunWhoseFileCannotOpenGivesItsHeldLinesToStandardError)
     ASSERT_NE(nLater, std::string::npos) << sErr;
     EXPECT_LT(nHeld, nCannot);
     EXPECT_LT(nCannot, nLater);
+    // A warning reaches standard error at once, and only once.
+    EXPECT_EQ(sErr.find("held warning"), sErr.rfind("held warning")) << sErr;
+    EXPECT_LT(sErr.find("held warning"), nHeld);
 }
