@@ -8,7 +8,9 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 // Confined code gets its own pattern matcher, written from the pattern
 // rules of the Lua 5.1 manual, because the library's cannot be stopped: it
@@ -17,7 +19,10 @@ extern "C" {
 // stack of choice points, charging each step against the budget. Where
 // the manual leaves a detail open (where gmatch goes on after an empty
 // match, when an unfinished capture is an error) it does as the state's own
-// string functions do.
+// string functions do. A pattern is compiled whole before any match, so a
+// malformed one is rejected even where the state's own matcher would have
+// failed the match before reaching the bad part: that check up front is
+// what keeps the matcher's loop free of syntax errors, and it stays.
 // Nothing here may need a destructor: Lua errors longjmp.
 
 namespace
@@ -35,14 +40,26 @@ const size_t g_nLocalPatternBytes = 4096;
 // their length, which fits that buffer.
 const size_t g_nOnePassPatternLength = 64;
 
+tsLuaRunLimits g_RunLimits;
+char g_sTripMessage[160] = "";
+// Steps until the limits are checked again, so that a long match without a
+// budget still meets the deadline.
+const long long g_nStepsPerCheck = 1 << 16;
+long long g_nStepsToCheck = g_nStepsPerCheck;
+
 void tChargeSteps(lua_State* L, long long n)
 {
+    if ((g_nStepsToCheck -= n) <= 0)
+    {
+        g_nStepsToCheck = g_nStepsPerCheck;
+        tLuaCheckRunLimits(L);
+    }
     if (!g_bMatchBudgeted)
         return;
     if (g_nMatchStepsLeft < n)
     {
         g_nMatchStepsLeft = 0;
-        luaL_error(L, "pattern matching ran past its budget");
+        tLuaTripRun(L, 2, "pattern matching ran past its budget");
     }
     g_nMatchStepsLeft -= n;
 }
@@ -596,6 +613,7 @@ const char* tFindPlain(lua_State* L, const char* s, size_t nLen, const char* p, 
 
 int tFindOrMatch(lua_State* L, bool bFind)
 {
+    tLuaCheckRunLimits(L);
     size_t nLen = 0, nPatternLen = 0;
     const char* s = luaL_checklstring(L, 1, &nLen);
     const char* p = luaL_checklstring(L, 2, &nPatternLen);
@@ -647,6 +665,7 @@ int tStrMatch(lua_State* L) { return tFindOrMatch(L, false); }
 // pattern and where the next search starts.
 int tGmatchStep(lua_State* L)
 {
+    tLuaCheckRunLimits(L);
     size_t nLen = 0;
     const char* s = lua_tolstring(L, lua_upvalueindex(1), &nLen);
     tsPattern& pattern = *static_cast<tsPattern*>(lua_touserdata(L, lua_upvalueindex(2)));
@@ -747,6 +766,7 @@ void tAddReplacement(tsMatcher& m, luaL_Buffer& b, const char* s, const char* e)
 
 int tStrGsub(lua_State* L)
 {
+    tLuaCheckRunLimits(L);
     size_t nLen = 0;
     const char* s = luaL_checklstring(L, 1, &nLen);
     luaL_checkstring(L, 2);
@@ -783,8 +803,47 @@ int tStrGsub(lua_State* L)
     }
     luaL_addlstring(&b, pAt, static_cast<size_t>(m.pSubjectEnd - pAt));
     luaL_pushresult(&b);
+    tLuaChargeBytes(L, lua_objlen(L, -1));
     lua_pushinteger(L, nDone);
     return 2;
+}
+
+// The state's own functions that copy a text whole (upper, lower,
+// reverse), charged before they run by what they read and write.
+int tChargedCopy(lua_State* L)
+{
+    size_t nLen = 0;
+    luaL_checklstring(L, 1, &nLen);
+    tLuaChargeBytes(L, 2 * nLen);
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+// The state's own functions whose result is their work (sub, format,
+// table.concat), charged by the texts they return. They use no upvalues
+// or environment of their own, so they are called in this frame.
+int tChargedResult(lua_State* L)
+{
+    const int nResults = lua_tocfunction(L, lua_upvalueindex(1))(L);
+    size_t nBytes = 0;
+    for (int i = lua_gettop(L) - nResults + 1; i <= lua_gettop(L); ++i)
+        if (lua_type(L, i) == LUA_TSTRING)
+            nBytes += lua_objlen(L, i);
+    tLuaChargeBytes(L, nBytes);
+    return nResults;
+}
+
+// Replaces the C function t[sName] of the table on top by f with it as
+// upvalue.
+void tWrapField(lua_State* L, const char* sName, lua_CFunction f)
+{
+    lua_getfield(L, -1, sName);
+    if (!lua_iscfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, f, 1);
+    lua_setfield(L, -2, sName);
 }
 
 int tStrRep(lua_State* L)
@@ -802,6 +861,7 @@ int tStrRep(lua_State* L)
         return luaL_error(L, "string.rep: the result would be longer than %d bytes",
                           static_cast<int>(g_nConfinedRepLimit));
     const size_t nTimes = static_cast<size_t>(n);
+    tLuaChargeBytes(L, l * nTimes);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     for (size_t i = 0; i < nTimes; ++i)
@@ -810,6 +870,64 @@ int tStrRep(lua_State* L)
     return 1;
 }
 }  // namespace
+
+tsLuaRunLimits tLuaGetRunLimits() { return g_RunLimits; }
+
+void tLuaSetRunLimits(const tsLuaRunLimits& limits)
+{
+    g_RunLimits = limits;
+    if (!limits.nTripStatus)
+        g_sTripMessage[0] = 0;
+}
+
+long long tLuaCoarseNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+const char* tLuaRunTripMessage() { return g_RunLimits.nTripStatus ? g_sTripMessage : ""; }
+
+void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage)
+{
+    if (!g_RunLimits.nTripStatus)
+    {
+        g_RunLimits.nTripStatus = nStatus;
+        std::snprintf(g_sTripMessage, sizeof g_sTripMessage, "%s", sMessage);
+    }
+    // Every thread of the run fails at its next instruction: a coroutine's
+    // error caught in the main code, or the main code's caught by pcall,
+    // ends the run all the same.
+    for (lua_State* S : {L, g_RunLimits.pState})
+        if (S && lua_gethook(S))
+            lua_sethook(S, lua_gethook(S), lua_gethookmask(S) | LUA_MASKCOUNT, 1);
+    luaL_error(L, "%s", g_sTripMessage);
+}
+
+void tLuaCheckRunLimits(lua_State* L)
+{
+    if (g_RunLimits.nTripStatus)
+        tLuaTripRun(L, g_RunLimits.nTripStatus, g_sTripMessage);
+    if (g_RunLimits.nDeadline && tLuaCoarseNow() >= g_RunLimits.nDeadline)
+        tLuaTripRun(L, 2, "the script ran past its time limit");
+}
+
+void tLuaChargeBytes(lua_State* L, size_t nBytes)
+{
+    tLuaCheckRunLimits(L);
+    if (!g_bMatchBudgeted)
+        return;
+    const long long nSteps = static_cast<long long>(nBytes / 32);
+    if (g_nMatchStepsLeft < nSteps)
+    {
+        g_nMatchStepsLeft = 0;
+        tLuaTripRun(L, 2, "the script's work on texts ran past its budget");
+    }
+    g_nMatchStepsLeft -= nSteps;
+}
+
+void tLuaChargeTableConcat(lua_State* L) { tWrapField(L, "concat", &tChargedResult); }
 
 void tLuaSetMatchBudget(bool bBounded, long long nSteps)
 {
@@ -847,6 +965,10 @@ void tLuaPushConfinedStringLibrary(lua_State* L)
         lua_pushcfunction(L, p->func);
         lua_setfield(L, -2, p->name);
     }
+    for (const char* sName : {"upper", "lower", "reverse"})
+        tWrapField(L, sName, &tChargedCopy);
+    for (const char* sName : {"sub", "format"})
+        tWrapField(L, sName, &tChargedResult);
     // Lua 5.1 keeps gfind as another name of gmatch.
     lua_getfield(L, -1, "gfind");
     const bool bHasGfind = !lua_isnil(L, -1);

@@ -19,9 +19,41 @@ void tLuaSetMatchBudget(bool bBounded, long long nSteps);
 // Whether there is a budget now, with the steps left in nSteps.
 bool tLuaGetMatchBudget(long long& nSteps);
 
+// The limits of the confined run under way that the hook and the bounded
+// library functions check: its wall-clock deadline (on tLuaCoarseNow's
+// clock; 0 for none), the state it started in, and the limit that tripped
+// (0, or the Lua status the run ends with). Saved and set by each run, under
+// the Lua lock.
+struct tsLuaRunLimits
+{
+    long long nDeadline = 0;
+    lua_State* pState = nullptr;
+    int nTripStatus = 0;
+};
+tsLuaRunLimits tLuaGetRunLimits();
+void tLuaSetRunLimits(const tsLuaRunLimits& limits);
+// Nanoseconds of a monotonic clock cheap enough to read per hook call.
+long long tLuaCoarseNow();
+// The message of the limit that tripped; empty when none did.
+const char* tLuaRunTripMessage();
+// Records that a limit tripped, so that every later hook call and bounded
+// function of the run fails too, and raises the error in L.
+void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage);
+// Raises the tripped limit's error again when one tripped, and the
+// deadline's once it has passed.
+void tLuaCheckRunLimits(lua_State* L);
+// Charges work on nBytes bytes of text against the budget (one step per 32
+// bytes) and checks the limits as above.
+void tLuaChargeBytes(lua_State* L, size_t nBytes);
+
 // Pushes a new table with the string library's functions for confined
-// code: no dump; rep, find, match, gmatch and gsub bounded as above.
+// code: no dump; rep, find, match, gmatch and gsub bounded as above; the
+// functions that copy or build texts (upper, lower, reverse, sub, format)
+// charged by the bytes they touch.
 void tLuaPushConfinedStringLibrary(lua_State* L);
+// Replaces concat in the table library copy on top of the stack by one
+// charged by the bytes it builds.
+void tLuaChargeTableConcat(lua_State* L);
 
 // getmetatable for confined code: the metatable of a table (its
 // __metatable field when it has one), nil for every other value, so that
