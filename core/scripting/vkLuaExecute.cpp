@@ -256,6 +256,13 @@ std::atomic<int> g_nConfinedTimeLimit{g_nDefaultConfinedTimeLimit};
 // that catches the error with pcall cannot go on.
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
 {
+    // A coroutine of a run that ended, resumed later by other code, keeps
+    // the hook it was made with: it counts for no run now.
+    if (!tLuaGetRunLimits().pState)
+    {
+        lua_sethook(L, nullptr, 0, 0);
+        return;
+    }
     g_nInstructionsLeft -= lua_gethookcount(L);
     if (g_nInstructionsLeft <= 0)
         tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");

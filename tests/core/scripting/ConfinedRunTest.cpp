@@ -443,3 +443,42 @@ TEST(ConfinedRun, ATrippedLimitFailsTheRunWhateverCaughtTheError)
     }
     tcLua::CollectGarbage();
 }
+
+TEST(ConfinedRun, ACoroutineARunLeftBehindCountsForNoLaterCode)
+{
+    tcQuiet quiet;
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushcfunction(g_pLua, [](lua_State* L) -> int {
+        lua_settop(L, 1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "gTestKept");
+        return 0;
+    });
+    lua_setfield(g_pLua, -2, "gTestKeep");
+    lua_pop(g_pLua, 1);
+    lua_pushcfunction(g_pLua, [](lua_State* L) -> int {
+        lua_getfield(L, LUA_REGISTRYINDEX, "gTestKept");
+        return 1;
+    });
+    lua_setglobal(g_pLua, "gTestKept");
+    tsLuaRestriction limited;
+    limited.nInstructionLimit = 100000;
+    int nStatus = -1;
+    EXPECT_EQ(RunConfinedV(limited,
+                           L"local co = coroutine.create(function() for i = 1, 1e9 do coroutine.yield(i) end end) "
+                           L"gTestKeep(co) return select(2, coroutine.resume(co))",
+                           &nStatus),
+              "1");
+    EXPECT_EQ(nStatus, 0);
+    // Resumed by the user's own code, it runs on unbounded and unstopped.
+    EXPECT_EQ(Own(L"local co = gTestKept() local n = 0 for i = 1, 200000 do local ok, v = coroutine.resume(co) "
+                  L"n = v end return n"),
+              "200001");
+    lua_pushnil(g_pLua);
+    lua_setfield(g_pLua, LUA_REGISTRYINDEX, "gTestKept");
+    lua_pushnil(g_pLua);
+    lua_setglobal(g_pLua, "gTestKept");
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushnil(g_pLua);
+    lua_setfield(g_pLua, -2, "gTestKeep");
+    lua_pop(g_pLua, 1);
+}
