@@ -8,13 +8,11 @@
 #include "model/vkDocument.h"
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
-#include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
 
 #include <wx/fileconf.h>
 #include <wx/msgdlg.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -58,10 +56,6 @@ void tInstallScriptTrustQuestion()
                           L"Let scripts that come with a document run automatically when no user can be asked "
                           L"(batch runs)");
     tScriptTrustSetAllowWithoutUser(pOptions->GetBool(L"/Security", L"AllowDocumentScriptsWithoutUser", false));
-    pOptions->AddProperty(tTYPE_INTEGER, L"/Security", L"DocumentScriptTimeLimit", L"5",
-                          L"Seconds a script that comes with a document may run before it is stopped");
-    const unsigned nSeconds = pOptions->GetInt(L"/Security", L"DocumentScriptTimeLimit", 5u);
-    tLuaSetConfinedTimeLimit(1000 * static_cast<int>(std::clamp(nSeconds, 1u, 86400u)));
     tScriptTrustSetAnswerer([](tcDocument* pDoc, const std::wstring& sKind, const std::wstring& sScript) {
         const std::wstring sDatasource = tDatasourceOf(pDoc);
         const wxString sKey = L"/DocumentTrust/" + tScriptTrustKey(sDatasource, sKind, sScript);
