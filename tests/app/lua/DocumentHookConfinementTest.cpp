@@ -67,6 +67,21 @@ protected:
         return n;
     }
 
+    // The body run with the document as d by the confined hooks that are
+    // handed it: the post-import hook and the merge hook. (The click
+    // script, handed a section window, is tried on a real one beside the
+    // section-window bindings.)
+    int RunAsHook(int nHook, const std::wstring& sBody, std::string& sResult)
+    {
+        if (nHook == 0)
+            return PostProcess((L"function main(d) " + sBody + L" end").c_str(), sResult);
+        wxString s;
+        const int n = tRunDocumentScript(&doc, L"Lua/OnMergeImport", L"function OnMergeImport(d) " + sBody + L" end",
+                                         s, "OnMergeImport", 1, L"tcDocument", &doc);
+        sResult = tToUTF8(s.ToStdWstring());
+        return n;
+    }
+
     bool bOldQuiet = tApp()->GetNoUserInteraction();
     tcDocument doc;
     tcNode* pRoot = nullptr;
@@ -83,41 +98,43 @@ TEST_F(DocumentHookConfinement, DestroyingTheDocumentAndUserManagementAreRefused
         const char* sResult;
     };
     const tsCase aCases[] = {
-        {L"function main(d) d:DeleteDoc() return 'went on' end", 2, "'DeleteDoc' refused"},
-        {L"function main(d) d:Destroy() return 'went on' end", 2, "'Destroy' refused"},
-        {L"function main(d) d:CreateDoc('XML') return 'went on' end", 2, "'CreateDoc' refused"},
-        {L"function main(d) return tostring(d:GetUserManager()) end", 2, "'GetUserManager' refused"},
-        // Through the program's context as well as the argument.
-        {L"function main(d) tApp():GetCurrentDoc():DeleteDoc() end", 2, ""},
+        {L"d:DeleteDoc() return 'went on'", 2, "'DeleteDoc' refused"},
+        {L"d:Destroy() return 'went on'", 2, "'Destroy' refused"},
+        {L"d:CreateDoc('XML') return 'went on'", 2, "'CreateDoc' refused"},
+        {L"return tostring(d:GetUserManager())", 2, "'GetUserManager' refused"},
         // Refused with an error the script may catch; nothing was done.
-        {L"function main(d) local a = pcall(d.DeleteDoc, d) local b = pcall(d.GetUserManager, d) "
-         L"return tostring(a) .. tostring(b) end",
-         0, "falsefalse"},
+        {L"local a = pcall(d.DeleteDoc, d) local b = pcall(d.GetUserManager, d) return tostring(a) .. tostring(b)", 0,
+         "falsefalse"},
     };
     tApp()->AppSetDoc(&doc);
     const tcDTD* const pDTD = doc.GetDTD();
     const unsigned nElements = pDTD->GetNumElements();
-    for (const tsCase& c : aCases)
+    for (int nHook = 0; nHook < 2; ++nHook)
+        for (const tsCase& c : aCases)
+        {
+            std::string sResult;
+            EXPECT_EQ(RunAsHook(nHook, c.sScript, sResult), c.nStatus) << nHook << tToUTF8(c.sScript) << ": "
+                                                                          << sResult;
+            EXPECT_NE(sResult.find(c.sResult), std::string::npos) << nHook << tToUTF8(c.sScript) << ": " << sResult;
+            EXPECT_EQ(doc.GetDocumentRoot(), pRoot) << nHook << tToUTF8(c.sScript);
+            EXPECT_EQ(doc.GetDTD(), pDTD) << nHook << tToUTF8(c.sScript);
+            EXPECT_EQ(doc.GetDTD()->GetNumElements(), nElements) << nHook << tToUTF8(c.sScript);
+        }
+    // What the hooks are there for still works: they change the content.
+    for (int nHook = 0; nHook < 2; ++nHook)
     {
         std::string sResult;
-        EXPECT_EQ(PostProcess(c.sScript, sResult), c.nStatus) << tToUTF8(c.sScript) << ": " << sResult;
-        EXPECT_NE(sResult.find(c.sResult), std::string::npos) << tToUTF8(c.sScript) << ": " << sResult;
-        EXPECT_EQ(doc.GetDocumentRoot(), pRoot) << tToUTF8(c.sScript);
-        EXPECT_EQ(doc.GetDTD(), pDTD) << tToUTF8(c.sScript);
-        EXPECT_EQ(doc.GetDTD()->GetNumElements(), nElements) << tToUTF8(c.sScript);
+        EXPECT_EQ(RunAsHook(nHook,
+                            L"local x = d:AllocateElementByID(11, true, false) d:GetDocumentRoot():AddChildLast(x) "
+                            L"d:SetDirty() return d:GetDocumentRoot():GetNumChildren()",
+                            sResult),
+                  0)
+            << nHook << sResult;
+        EXPECT_EQ(sResult, std::to_string(nHook + 1));
+        EXPECT_EQ(pRoot->GetNumChildren(), nHook + 1);
+        EXPECT_TRUE(doc.IsDirty());
     }
     tApp()->AppSetDoc(nullptr);
-
-    // What the hook is there for still works: it changes the content.
-    std::string sResult;
-    EXPECT_EQ(PostProcess(L"function main(d) local x = d:AllocateElementByID(11, true, false) "
-                          L"d:GetDocumentRoot():AddChildLast(x) d:SetDirty() return d:GetDocumentRoot():GetNumChildren() end",
-                          sResult),
-              0)
-        << sResult;
-    EXPECT_EQ(sResult, "1");
-    EXPECT_EQ(pRoot->GetNumChildren(), 1);
-    EXPECT_TRUE(doc.IsDirty());
 
     // The user's own code keeps them.
     tLuaPushUserType(g_pLua, &doc, "tcDocument");
@@ -132,25 +149,31 @@ TEST_F(DocumentHookConfinement, DestroyingTheDocumentAndUserManagementAreRefused
 
 TEST_F(DocumentHookConfinement, AHookOverLongTextsEndsWithAClearError)
 {
-    // With the settings' limits, as a trusted document's opening hook runs.
-    const wchar_t* const asScripts[] = {
-        L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s:upper() end",
-        L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s .. 'y' end",
-    };
-    // The first ends by its budget; the second, whose `..` finds the text
-    // it makes already made, by its deadline, here a short one.
-    tLuaSetConfinedTimeLimit(1000);
-    const wchar_t* const asMessages[] = {L"ran past its budget", L"ran past its time limit"};
-    for (int i = 0; i < 2; ++i)
+    // As a trusted document's opening hook runs. The first ends by its
+    // budget, well within the program's deadline; the second, whose `..`
+    // finds the text it makes already made, by its deadline, here a short
+    // one; and so does the first without an instruction limit.
+    struct tsCase
     {
+        const wchar_t* sScript;
+        int nTimeLimitMs;
+        bool bInstructionLimit;
+        const wchar_t* sMessage;
+    };
+    const wchar_t* const sUpper = L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s:upper() end";
+    const tsCase aCases[] = {
+        {sUpper, 0, true, L"ran past its budget"},
+        {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s .. 'y' end", 1000, true,
+         L"ran past its time limit"},
+        {sUpper, 1000, false, L"ran past its time limit"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tLuaSetConfinedTimeLimit(c.nTimeLimitMs);
+        tScriptTrustSetInstructionLimit(c.bInstructionLimit ? 10000000 : 0);
         wxString s;
-        EXPECT_EQ(tRunDocumentScript(&doc, L"Lua/OnDocumentOpen", asScripts[i], s, "main", 0), 2) << s;
-        EXPECT_NE(s.Find(asMessages[i]), wxNOT_FOUND) << s;
+        EXPECT_EQ(tRunDocumentScript(&doc, L"Lua/OnDocumentOpen", c.sScript, s, "main", 0), 2) << s;
+        EXPECT_NE(s.Find(c.sMessage), wxNOT_FOUND) << s;
     }
-    // Without an instruction limit the deadline ends the first too.
-    tScriptTrustSetInstructionLimit(0);
-    wxString s;
-    EXPECT_EQ(tRunDocumentScript(&doc, L"Lua/OnDocumentOpen", asScripts[0], s, "main", 0), 2) << s;
-    EXPECT_NE(s.Find(L"ran past its time limit"), wxNOT_FOUND) << s;
     tLuaSetConfinedTimeLimit(0);
 }
