@@ -832,6 +832,27 @@ int tChargedResult(lua_State* L)
     return nResults;
 }
 
+// table.sort: charged by the slots its comparisons read (n log n of them,
+// 16 bytes each), which it may do without running an instruction.
+int tChargedSort(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const size_t n = lua_objlen(L, 1);
+    size_t nLog = 1;
+    while ((size_t(1) << nLog) < n)
+        ++nLog;
+    tLuaChargeBytes(L, n * nLog * 16);
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+// table.insert and remove shift the slots above the place, in one
+// instruction: they meet the deadline before each call.
+int tCheckedCall(lua_State* L)
+{
+    tLuaCheckRunLimits(L);
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
 // Replaces the C function t[sName] of the table on top by f with it as
 // upvalue.
 void tWrapField(lua_State* L, const char* sName, lua_CFunction f)
@@ -927,7 +948,27 @@ void tLuaChargeBytes(lua_State* L, size_t nBytes)
     g_nMatchStepsLeft -= nSteps;
 }
 
-void tLuaChargeTableConcat(lua_State* L) { tWrapField(L, "concat", &tChargedResult); }
+void tLuaBoundTableLibrary(lua_State* L)
+{
+    tWrapField(L, "concat", &tChargedResult);
+    tWrapField(L, "sort", &tChargedSort);
+    tWrapField(L, "insert", &tCheckedCall);
+    tWrapField(L, "remove", &tCheckedCall);
+}
+
+tcLuaRunClockPause::tcLuaRunClockPause() : m_nDeadline(g_RunLimits.nDeadline)
+{
+    if (!m_nDeadline)
+        return;
+    m_nStart = tLuaCoarseNow();
+    g_RunLimits.nDeadline = 0;
+}
+
+tcLuaRunClockPause::~tcLuaRunClockPause()
+{
+    if (m_nDeadline)
+        g_RunLimits.nDeadline = m_nDeadline + (tLuaCoarseNow() - m_nStart);
+}
 
 void tLuaSetMatchBudget(bool bBounded, long long nSteps)
 {

@@ -51,9 +51,26 @@ void tLuaChargeBytes(lua_State* L, size_t nBytes);
 // functions that copy or build texts (upper, lower, reverse, sub, format)
 // charged by the bytes they touch.
 void tLuaPushConfinedStringLibrary(lua_State* L);
-// Replaces concat in the table library copy on top of the stack by one
-// charged by the bytes it builds.
-void tLuaChargeTableConcat(lua_State* L);
+// Bounds the functions of the table library copy on top of the stack whose
+// work a single instruction hides: concat charged by the bytes it builds,
+// sort by the slots it orders; insert and remove check the limits first.
+void tLuaBoundTableLibrary(lua_State* L);
+
+// tcLuaRunClockPause holds the deadline of the confined run under way while
+// that run waits for the user (a message box): the wait is not the
+// script's time. Runs started meanwhile get deadlines of their own.
+class tcLuaRunClockPause
+{
+public:
+    tcLuaRunClockPause();
+    ~tcLuaRunClockPause();
+    tcLuaRunClockPause(const tcLuaRunClockPause&) = delete;
+    tcLuaRunClockPause& operator=(const tcLuaRunClockPause&) = delete;
+
+private:
+    long long m_nDeadline;
+    long long m_nStart = 0;
+};
 
 // getmetatable for confined code: the metatable of a table (its
 // __metatable field when it has one), nil for every other value, so that

@@ -789,7 +789,7 @@ void tLuaPushSafeGlobals(lua_State* L)
         {
             tPushCopy(L, -1);
             if (std::strcmp(*p, "table") == 0)
-                tLuaChargeTableConcat(L);
+                tLuaBoundTableLibrary(L);
             lua_setfield(L, -3, *p);
         }
         lua_pop(L, 1);

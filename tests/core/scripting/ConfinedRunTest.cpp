@@ -11,8 +11,10 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -313,6 +315,8 @@ const tsLongTextLoop g_aLongTextLoops[] = {
     {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s:gsub('y', 'z') end"},
     {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = string.rep(s, 1) end"},
     {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do pcall(string.upper, s) end"},
+    // A long table ordered again and again in one instruction each.
+    {L"local t = {} for i = 1, 2^20 do t[i] = i end for i = 1, 2000000 do table.sort(t) end"},
 };
 }
 
@@ -378,6 +382,30 @@ TEST(ConfinedRun, EveryConfinedRunEndsByItsDeadline)
     EXPECT_EQ(nVerdict, -1);
     tLuaSetConfinedTimeLimit(0);
     EXPECT_EQ(tLuaGetConfinedTimeLimit(), 5000);
+    // The time a run waits for the user is not its own; a run started
+    // meanwhile has a deadline of its own, and the waiting run still ends
+    // by its deadline afterwards.
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushcfunction(g_pLua, [](lua_State* L) -> int {
+        const tcLuaRunClockPause pause;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tsLuaRestriction inner;
+        inner.nTimeLimitMs = 200;
+        int nInner = -1;
+        lua_pushstring(L, RunConfinedV(inner, L"return 'answered'", &nInner).c_str());
+        return 1;
+    });
+    lua_setfield(g_pLua, -2, "gTestAskUser");
+    lua_pop(g_pLua, 1);
+    EXPECT_EQ(RunConfinedV(quick, L"return gTestAskUser()", &nStatus), "answered");
+    EXPECT_EQ(nStatus, 0);
+    EXPECT_NE(RunConfinedV(quick, L"gTestAskUser() while true do end", &nStatus).find("ran past its time limit"),
+              std::string::npos);
+    EXPECT_EQ(nStatus, 2);
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushnil(g_pLua);
+    lua_setfield(g_pLua, -2, "gTestAskUser");
+    lua_pop(g_pLua, 1);
     // The user's own code has no deadline, and a run in time ends well.
     EXPECT_EQ(Own(L"return 'own'"), "own");
     EXPECT_EQ(RunConfinedV(quick, L"local n = 0 for i = 1, 1000 do n = n + i end return n", &nStatus), "500500");
