@@ -46,13 +46,15 @@ char g_sTripMessage[160] = "";
 // budget still meets the deadline.
 const long long g_nStepsPerCheck = 1 << 16;
 long long g_nStepsToCheck = g_nStepsPerCheck;
+// Ticks until the clock is read again (tLuaCheckRunLimits).
+long long g_nTicksToClock = 0;
 
 void tChargeSteps(lua_State* L, long long n)
 {
     if ((g_nStepsToCheck -= n) <= 0)
     {
         g_nStepsToCheck = g_nStepsPerCheck;
-        tLuaCheckRunLimits(L);
+        tLuaCheckRunLimits(L, g_nLuaTicksPerClock);
     }
     if (!g_bMatchBudgeted)
         return;
@@ -926,17 +928,20 @@ void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage)
     luaL_error(L, "%s", g_sTripMessage);
 }
 
-void tLuaCheckRunLimits(lua_State* L)
+void tLuaCheckRunLimits(lua_State* L, long long nTicks)
 {
     if (g_RunLimits.nTripStatus)
         tLuaTripRun(L, g_RunLimits.nTripStatus, g_sTripMessage);
-    if (g_RunLimits.nDeadline && tLuaCoarseNow() >= g_RunLimits.nDeadline)
+    if (!g_RunLimits.nDeadline || (g_nTicksToClock -= nTicks) > 0)
+        return;
+    g_nTicksToClock = g_nLuaTicksPerClock;
+    if (tLuaCoarseNow() >= g_RunLimits.nDeadline)
         tLuaTripRun(L, 2, "the script ran past its time limit");
 }
 
 void tLuaChargeBytes(lua_State* L, size_t nBytes)
 {
-    tLuaCheckRunLimits(L);
+    tLuaCheckRunLimits(L, 1 + static_cast<long long>(nBytes >> 12));
     if (!g_bMatchBudgeted)
         return;
     const long long nSteps = static_cast<long long>(nBytes / 32);
@@ -946,6 +951,14 @@ void tLuaChargeBytes(lua_State* L, size_t nBytes)
         tLuaTripRun(L, 2, "the script's work on texts ran past its budget");
     }
     g_nMatchStepsLeft -= nSteps;
+}
+
+bool tLuaHookCharge(lua_State* L, size_t nGrownBytes)
+{
+    if (!g_RunLimits.pState)
+        return false;
+    tLuaChargeBytes(L, nGrownBytes);
+    return true;
 }
 
 void tLuaBoundTableLibrary(lua_State* L)

@@ -40,11 +40,20 @@ const char* tLuaRunTripMessage();
 // function of the run fails too, and raises the error in L.
 void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage);
 // Raises the tripped limit's error again when one tripped, and the
-// deadline's once it has passed.
-void tLuaCheckRunLimits(lua_State* L);
+// deadline's once it has passed. nTicks is the work since the last check:
+// one for a hook call or a library call over a short text, one more per 4
+// KiB of text. The clock is read once g_nLuaTicksPerClock ticks have added
+// up, so that short calls in a loop do not pay for it each time while a
+// call over a long text reads it at once.
+constexpr long long g_nLuaTicksPerClock = 16;
+void tLuaCheckRunLimits(lua_State* L, long long nTicks = 1);
 // Charges work on nBytes bytes of text against the budget (one step per 32
 // bytes) and checks the limits as above.
 void tLuaChargeBytes(lua_State* L, size_t nBytes);
+// The count hook's share, in one call: false when no confined run is under
+// way (the hook is left over from one that ended), else the bytes the VM
+// allocated since the last call are charged as above.
+bool tLuaHookCharge(lua_State* L, size_t nGrownBytes);
 
 // Pushes a new table with the string library's functions for confined
 // code: no dump; rep, find, match, gmatch and gsub bounded as above; the

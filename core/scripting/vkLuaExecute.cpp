@@ -256,16 +256,6 @@ std::atomic<int> g_nConfinedTimeLimit{g_nDefaultConfinedTimeLimit};
 // that catches the error with pcall cannot go on.
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
 {
-    // A coroutine of a run that ended, resumed later by other code, keeps
-    // the hook it was made with: it counts for no run now.
-    if (!tLuaGetRunLimits().pState)
-    {
-        lua_sethook(L, nullptr, 0, 0);
-        return;
-    }
-    g_nInstructionsLeft -= lua_gethookcount(L);
-    if (g_nInstructionsLeft <= 0)
-        tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");
     size_t nGrown = 0;
     if (g_pRunMemory)
     {
@@ -274,7 +264,16 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
         nGrown = g_pRunMemory->nGrown - g_nGrownSeen;
         g_nGrownSeen = g_pRunMemory->nGrown;
     }
-    tLuaChargeBytes(L, nGrown);
+    // A coroutine of a run that ended, resumed later by other code, keeps
+    // the hook it was made with: it counts for no run now.
+    if (!tLuaHookCharge(L, nGrown))
+    {
+        lua_sethook(L, nullptr, 0, 0);
+        return;
+    }
+    g_nInstructionsLeft -= lua_gethookcount(L);
+    if (g_nInstructionsLeft <= 0)
+        tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");
 }
 
 // The confinement of the innermost run now under way; none for an
