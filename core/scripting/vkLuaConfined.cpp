@@ -40,7 +40,6 @@ const size_t g_nLocalPatternBytes = 4096;
 // their length, which fits that buffer.
 const size_t g_nOnePassPatternLength = 64;
 
-tsLuaRunLimits g_RunLimits;
 char g_sTripMessage[160] = "";
 // Steps until the limits are checked again, so that a long match without a
 // budget still meets the deadline.
@@ -814,9 +813,8 @@ int tStrGsub(lua_State* L)
 // reverse), charged before they run by what they read and write.
 int tChargedCopy(lua_State* L)
 {
-    size_t nLen = 0;
-    luaL_checklstring(L, 1, &nLen);
-    tLuaChargeBytes(L, 2 * nLen);
+    // A number (the one other argument they take) is short.
+    tLuaChargeBytes(L, lua_type(L, 1) == LUA_TSTRING ? 2 * lua_objlen(L, 1) : 0);
     return lua_tocfunction(L, lua_upvalueindex(1))(L);
 }
 
@@ -894,11 +892,14 @@ int tStrRep(lua_State* L)
 }
 }  // namespace
 
-tsLuaRunLimits tLuaGetRunLimits() { return g_RunLimits; }
+tsLuaRunLimits g_LuaRunLimits;
+
+tsLuaRunLimits tLuaGetRunLimits() { return g_LuaRunLimits; }
 
 void tLuaSetRunLimits(const tsLuaRunLimits& limits)
 {
-    g_RunLimits = limits;
+    g_LuaRunLimits = limits;
+    g_nTicksToClock = 0;
     if (!limits.nTripStatus)
         g_sTripMessage[0] = 0;
 }
@@ -910,19 +911,19 @@ long long tLuaCoarseNow()
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-const char* tLuaRunTripMessage() { return g_RunLimits.nTripStatus ? g_sTripMessage : ""; }
+const char* tLuaRunTripMessage() { return g_LuaRunLimits.nTripStatus ? g_sTripMessage : ""; }
 
 void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage)
 {
-    if (!g_RunLimits.nTripStatus)
+    if (!g_LuaRunLimits.nTripStatus)
     {
-        g_RunLimits.nTripStatus = nStatus;
+        g_LuaRunLimits.nTripStatus = nStatus;
         std::snprintf(g_sTripMessage, sizeof g_sTripMessage, "%s", sMessage);
     }
     // Every thread of the run fails at its next instruction: a coroutine's
     // error caught in the main code, or the main code's caught by pcall,
     // ends the run all the same.
-    for (lua_State* S : {L, g_RunLimits.pState})
+    for (lua_State* S : {L, g_LuaRunLimits.pState})
         if (S && lua_gethook(S))
             lua_sethook(S, lua_gethook(S), lua_gethookmask(S) | LUA_MASKCOUNT, 1);
     luaL_error(L, "%s", g_sTripMessage);
@@ -930,12 +931,15 @@ void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage)
 
 void tLuaCheckRunLimits(lua_State* L, long long nTicks)
 {
-    if (g_RunLimits.nTripStatus)
-        tLuaTripRun(L, g_RunLimits.nTripStatus, g_sTripMessage);
-    if (!g_RunLimits.nDeadline || (g_nTicksToClock -= nTicks) > 0)
+    if (g_LuaRunLimits.nTripStatus)
+        tLuaTripRun(L, g_LuaRunLimits.nTripStatus, g_sTripMessage);
+    if (!g_LuaRunLimits.nTimeLimit || (g_nTicksToClock -= nTicks) > 0)
         return;
     g_nTicksToClock = g_nLuaTicksPerClock;
-    if (tLuaCoarseNow() >= g_RunLimits.nDeadline)
+    const long long nNow = tLuaCoarseNow();
+    if (!g_LuaRunLimits.nDeadline)
+        g_LuaRunLimits.nDeadline = nNow + g_LuaRunLimits.nTimeLimit;
+    else if (nNow >= g_LuaRunLimits.nDeadline)
         tLuaTripRun(L, 2, "the script ran past its time limit");
 }
 
@@ -953,14 +957,6 @@ void tLuaChargeBytes(lua_State* L, size_t nBytes)
     g_nMatchStepsLeft -= nSteps;
 }
 
-bool tLuaHookCharge(lua_State* L, size_t nGrownBytes)
-{
-    if (!g_RunLimits.pState)
-        return false;
-    tLuaChargeBytes(L, nGrownBytes);
-    return true;
-}
-
 void tLuaBoundTableLibrary(lua_State* L)
 {
     tWrapField(L, "concat", &tChargedResult);
@@ -969,18 +965,18 @@ void tLuaBoundTableLibrary(lua_State* L)
     tWrapField(L, "remove", &tCheckedCall);
 }
 
-tcLuaRunClockPause::tcLuaRunClockPause() : m_nDeadline(g_RunLimits.nDeadline)
+tcLuaRunClockPause::tcLuaRunClockPause() : m_nTimeLimit(g_LuaRunLimits.nTimeLimit), m_nDeadline(g_LuaRunLimits.nDeadline)
 {
-    if (!m_nDeadline)
-        return;
-    m_nStart = tLuaCoarseNow();
-    g_RunLimits.nDeadline = 0;
+    if (m_nDeadline)
+        m_nStart = tLuaCoarseNow();
+    g_LuaRunLimits.nTimeLimit = 0;
+    g_LuaRunLimits.nDeadline = 0;
 }
 
 tcLuaRunClockPause::~tcLuaRunClockPause()
 {
-    if (m_nDeadline)
-        g_RunLimits.nDeadline = m_nDeadline + (tLuaCoarseNow() - m_nStart);
+    g_LuaRunLimits.nTimeLimit = m_nTimeLimit;
+    g_LuaRunLimits.nDeadline = m_nDeadline ? m_nDeadline + (tLuaCoarseNow() - m_nStart) : 0;
 }
 
 void tLuaSetMatchBudget(bool bBounded, long long nSteps)

@@ -250,12 +250,32 @@ size_t g_nGrownSeen = 0;
 const int g_nDefaultConfinedTimeLimit = 5000;
 std::atomic<int> g_nConfinedTimeLimit{g_nDefaultConfinedTimeLimit};
 
-// Every confined run's hook: the instruction count, the texts the VM built
-// since the last call, a refused growth and the deadline. Once one tripped,
-// every later instruction of the run fails too (tLuaTripRun), so that code
-// that catches the error with pcall cannot go on.
+// Every confined run's hook: the instruction count and a trip on each
+// call; the texts the VM built since, a refused growth and the deadline
+// every few calls, which keeps the hook as cheap as the count alone. Once
+// a limit tripped, every later instruction of the run fails too
+// (tLuaTripRun), so that code that catches the error with pcall cannot go
+// on.
+const int g_nHooksPerCharge = 4;
+int g_nHooksToCharge = 0;
+
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
 {
+    // A coroutine of a run that ended, resumed later by other code, keeps
+    // the hook it was made with: it counts for no run now.
+    if (!g_LuaRunLimits.pState)
+    {
+        lua_sethook(L, nullptr, 0, 0);
+        return;
+    }
+    if (g_LuaRunLimits.nTripStatus)
+        tLuaCheckRunLimits(L);
+    g_nInstructionsLeft -= lua_gethookcount(L);
+    if (g_nInstructionsLeft <= 0)
+        tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");
+    if (--g_nHooksToCharge > 0)
+        return;
+    g_nHooksToCharge = g_nHooksPerCharge;
     size_t nGrown = 0;
     if (g_pRunMemory)
     {
@@ -264,16 +284,7 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
         nGrown = g_pRunMemory->nGrown - g_nGrownSeen;
         g_nGrownSeen = g_pRunMemory->nGrown;
     }
-    // A coroutine of a run that ended, resumed later by other code, keeps
-    // the hook it was made with: it counts for no run now.
-    if (!tLuaHookCharge(L, nGrown))
-    {
-        lua_sethook(L, nullptr, 0, 0);
-        return;
-    }
-    g_nInstructionsLeft -= lua_gethookcount(L);
-    if (g_nInstructionsLeft <= 0)
-        tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");
+    tLuaChargeBytes(L, nGrown);
 }
 
 // The confinement of the innermost run now under way; none for an
@@ -401,19 +412,25 @@ public:
             }
         }
         g_nRunMemoryCap = m_nCap;
-        m_OuterLimits = tLuaGetRunLimits();
+        m_OuterLimits = g_LuaRunLimits;
         m_pOuterRunMemory = g_pRunMemory;
         m_bOuterRefused = m_pMemory && m_pMemory->bRefused;
         if (pRestriction)
         {
             // Every confined run has a deadline; one nested in another ends
             // by the outer one's at the latest, and inherits its trip.
-            const int nTimeLimit = pRestriction->nTimeLimitMs > 0 ? pRestriction->nTimeLimitMs
-                                                                   : tLuaGetConfinedTimeLimit();
+            const int nTimeLimit =
+                pRestriction->nTimeLimitMs > 0 ? pRestriction->nTimeLimitMs : g_nConfinedTimeLimit.load();
             tsLuaRunLimits limits = m_OuterLimits;
-            limits.nDeadline = tLuaCoarseNow() + static_cast<long long>(nTimeLimit) * 1000000LL;
-            if (m_OuterLimits.nDeadline && m_OuterLimits.nDeadline < limits.nDeadline)
-                limits.nDeadline = m_OuterLimits.nDeadline;
+            limits.nTimeLimit = static_cast<long long>(nTimeLimit) * 1000000LL;
+            limits.nDeadline = 0;
+            if (m_OuterLimits.nTimeLimit)
+            {
+                const long long nNow = tLuaCoarseNow();
+                if (!m_OuterLimits.nDeadline)
+                    m_OuterLimits.nDeadline = nNow + m_OuterLimits.nTimeLimit;
+                limits.nDeadline = std::min(nNow + limits.nTimeLimit, m_OuterLimits.nDeadline);
+            }
             limits.pState = L;
             tLuaSetRunLimits(limits);
             if (m_pMemory)
@@ -450,12 +467,12 @@ public:
         {
             // A limit tripped in a run nested in a confined one fails that
             // one too.
-            const tsLuaRunLimits inner = tLuaGetRunLimits();
+            const int nInnerTrip = g_LuaRunLimits.nTripStatus;
             const bool bRefused = m_pMemory && m_pMemory->bRefused;
             const bool bOuterConfined = m_OuterLimits.pState != nullptr;
             tsLuaRunLimits outer = m_OuterLimits;
-            if (bOuterConfined && inner.nTripStatus)
-                outer.nTripStatus = inner.nTripStatus;
+            if (bOuterConfined && nInnerTrip)
+                outer.nTripStatus = nInnerTrip;
             tLuaSetRunLimits(outer);
             if (m_pMemory)
                 m_pMemory->bRefused = m_bOuterRefused || (bOuterConfined && bRefused);
@@ -482,9 +499,8 @@ public:
     {
         if (m_pRestriction)
         {
-            const int nTripped = tLuaGetRunLimits().nTripStatus
-                                     ? tLuaGetRunLimits().nTripStatus
-                                     : (m_pMemory && m_pMemory->bRefused ? LUA_ERRMEM : 0);
+            const int nTripped = g_LuaRunLimits.nTripStatus ? g_LuaRunLimits.nTripStatus
+                                                            : (m_pMemory && m_pMemory->bRefused ? LUA_ERRMEM : 0);
             if (nTripped)
             {
                 const wxString sTrip = wxString::FromUTF8(tLuaRunTripMessage());
