@@ -397,7 +397,11 @@ TEST(ConfinedRun, EveryConfinedRunEndsByItsDeadline)
     });
     lua_setfield(g_pLua, -2, "gTestAskUser");
     lua_pop(g_pLua, 1);
-    EXPECT_EQ(RunConfinedV(quick, L"return gTestAskUser()", &nStatus), "answered");
+    EXPECT_EQ(RunConfinedV(quick,
+                           L"local n = 0 for i = 1, 100000 do n = n + i end local s = gTestAskUser() "
+                           L"for i = 1, 100000 do n = n + i end return s",
+                           &nStatus),
+              "answered");
     EXPECT_EQ(nStatus, 0);
     EXPECT_NE(RunConfinedV(quick, L"gTestAskUser() while true do end", &nStatus).find("ran past its time limit"),
               std::string::npos);
