@@ -18,6 +18,7 @@
 #include "services/vkMenuItems.h"
 #include "services/vkMessageBox.h"
 #include "preview/vkHTMLPopup.h"
+#include "scripting/vkLuaConfined.h"
 
 #include <wx/bitmap.h>
 #include <wx/menu.h>
@@ -166,6 +167,9 @@ void tLuaHTMLPopup(wxWindow* pWindow, const wchar_t* sTitle, const wchar_t* sHTM
 
 void tLuaMessageBox(const wchar_t* sText, const wchar_t* sTitle, int nStyle, wxWindow* pParent)
 {
+    // A document script that greets the user must not run out of time
+    // while the user reads.
+    const tcLuaRunClockPause pause;
     tMessageBox(sText ? sText : L"", sTitle ? sTitle : L"", nStyle, pParent);
 }
 

@@ -7,7 +7,10 @@
 // - indexes outside a list give nil or change nothing;
 // - a style set or sort method is handed to the document only when the
 //   script owns it (made with new), since the document deletes it later;
-// - a block copies bytes only from block data of at least that size.
+// - a block copies bytes only from block data of at least that size;
+// - confined code (a document's own scripts) may not empty or destroy a
+//   document it did not make, the one running it above all, and reaches no
+//   user management: both raise a script error.
 // Included by the generated unit (through lua/vkLuaAPITypes.h) and tests.
 #pragma once
 
@@ -27,11 +30,14 @@ class tcOrder;
 class tcSortMethod;
 class tcStyles;
 class tcText;
+class tcUserManager;
 
 namespace luadoc
 {
 void CreateDoc(tcDocument* self, std::wstring& sDocType);
 void Destroy(tcDocument* self);
+void DeleteDoc(tcDocument* self);
+tcUserManager* GetUserManager(tcDocument* self);
 tcText* AllocateTextNode(tcDocument* self);
 tcCDATA* AllocateCDataNode(tcDocument* self);
 tcErrorNode* AllocateErrorNode(tcDocument* self);

@@ -46,8 +46,15 @@ void* tLuaAllocate(void* pUser, void* pBlock, size_t nOld, size_t nNew)
         pMemory->nInUse -= nOld;
         return nullptr;
     }
-    if (nNew > nOld && pMemory->nCap > 0 && pMemory->nInUse - nOld + nNew > pMemory->nCap)
-        return nullptr;
+    if (nNew > nOld)
+    {
+        if (pMemory->nCap > 0 && pMemory->nInUse - nOld + nNew > pMemory->nCap)
+        {
+            pMemory->bRefused = true;
+            return nullptr;
+        }
+        pMemory->nGrown += nNew - nOld;
+    }
     void* p = std::realloc(pBlock, nNew);
     if (p)
         pMemory->nInUse = pMemory->nInUse - nOld + nNew;

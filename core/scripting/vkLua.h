@@ -17,10 +17,15 @@ extern lua_State* g_pLua;
 
 // What the state's allocator holds now and the most it may hold (0 for no
 // cap); a growth past the cap fails as Lua's "not enough memory".
+// nGrown counts every byte of growth ever asked (confined runs are charged
+// by it, so that a copy the VM makes, as `..` does, costs what it touches);
+// bRefused is set by a refused growth.
 struct tsLuaMemory
 {
     size_t nInUse = 0;
     size_t nCap = 0;
+    size_t nGrown = 0;
+    bool bRefused = false;
 };
 // The accounts of a state made by Lua_Init; null for any other state.
 tsLuaMemory* tLuaMemoryOf(lua_State* L);

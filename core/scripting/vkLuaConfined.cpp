@@ -8,7 +8,9 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 // Confined code gets its own pattern matcher, written from the pattern
 // rules of the Lua 5.1 manual, because the library's cannot be stopped: it
@@ -17,7 +19,10 @@ extern "C" {
 // stack of choice points, charging each step against the budget. Where
 // the manual leaves a detail open (where gmatch goes on after an empty
 // match, when an unfinished capture is an error) it does as the state's own
-// string functions do.
+// string functions do. A pattern is compiled whole before any match, so a
+// malformed one is rejected even where the state's own matcher would have
+// failed the match before reaching the bad part: that check up front is
+// what keeps the matcher's loop free of syntax errors, and it stays.
 // Nothing here may need a destructor: Lua errors longjmp.
 
 namespace
@@ -35,14 +40,27 @@ const size_t g_nLocalPatternBytes = 4096;
 // their length, which fits that buffer.
 const size_t g_nOnePassPatternLength = 64;
 
+char g_sTripMessage[160] = "";
+// Steps until the limits are checked again, so that a long match without a
+// budget still meets the deadline.
+const long long g_nStepsPerCheck = 1 << 16;
+long long g_nStepsToCheck = g_nStepsPerCheck;
+// Ticks until the clock is read again (tLuaCheckRunLimits).
+long long g_nTicksToClock = 0;
+
 void tChargeSteps(lua_State* L, long long n)
 {
+    if ((g_nStepsToCheck -= n) <= 0)
+    {
+        g_nStepsToCheck = g_nStepsPerCheck;
+        tLuaCheckRunLimits(L, g_nLuaTicksPerClock);
+    }
     if (!g_bMatchBudgeted)
         return;
     if (g_nMatchStepsLeft < n)
     {
         g_nMatchStepsLeft = 0;
-        luaL_error(L, "pattern matching ran past its budget");
+        tLuaTripRun(L, 2, "pattern matching ran past its budget");
     }
     g_nMatchStepsLeft -= n;
 }
@@ -596,6 +614,7 @@ const char* tFindPlain(lua_State* L, const char* s, size_t nLen, const char* p, 
 
 int tFindOrMatch(lua_State* L, bool bFind)
 {
+    tLuaCheckRunLimits(L);
     size_t nLen = 0, nPatternLen = 0;
     const char* s = luaL_checklstring(L, 1, &nLen);
     const char* p = luaL_checklstring(L, 2, &nPatternLen);
@@ -647,6 +666,7 @@ int tStrMatch(lua_State* L) { return tFindOrMatch(L, false); }
 // pattern and where the next search starts.
 int tGmatchStep(lua_State* L)
 {
+    tLuaCheckRunLimits(L);
     size_t nLen = 0;
     const char* s = lua_tolstring(L, lua_upvalueindex(1), &nLen);
     tsPattern& pattern = *static_cast<tsPattern*>(lua_touserdata(L, lua_upvalueindex(2)));
@@ -747,6 +767,7 @@ void tAddReplacement(tsMatcher& m, luaL_Buffer& b, const char* s, const char* e)
 
 int tStrGsub(lua_State* L)
 {
+    tLuaCheckRunLimits(L);
     size_t nLen = 0;
     const char* s = luaL_checklstring(L, 1, &nLen);
     luaL_checkstring(L, 2);
@@ -783,8 +804,67 @@ int tStrGsub(lua_State* L)
     }
     luaL_addlstring(&b, pAt, static_cast<size_t>(m.pSubjectEnd - pAt));
     luaL_pushresult(&b);
+    tLuaChargeBytes(L, lua_objlen(L, -1));
     lua_pushinteger(L, nDone);
     return 2;
+}
+
+// The state's own functions that copy a text whole (upper, lower,
+// reverse), charged before they run by what they read and write.
+int tChargedCopy(lua_State* L)
+{
+    // A number (the one other argument they take) is short.
+    tLuaChargeBytes(L, lua_type(L, 1) == LUA_TSTRING ? 2 * lua_objlen(L, 1) : 0);
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+// The state's own functions whose result is their work (sub, format,
+// table.concat), charged by the texts they return. They use no upvalues
+// or environment of their own, so they are called in this frame.
+int tChargedResult(lua_State* L)
+{
+    const int nResults = lua_tocfunction(L, lua_upvalueindex(1))(L);
+    size_t nBytes = 0;
+    for (int i = lua_gettop(L) - nResults + 1; i <= lua_gettop(L); ++i)
+        if (lua_type(L, i) == LUA_TSTRING)
+            nBytes += lua_objlen(L, i);
+    tLuaChargeBytes(L, nBytes);
+    return nResults;
+}
+
+// table.sort: charged by the slots its comparisons read (n log n of them,
+// 16 bytes each), which it may do without running an instruction.
+int tChargedSort(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const size_t n = lua_objlen(L, 1);
+    size_t nLog = 1;
+    while ((size_t(1) << nLog) < n)
+        ++nLog;
+    tLuaChargeBytes(L, n * nLog * 16);
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+// table.insert and remove shift the slots above the place, in one
+// instruction: they meet the deadline before each call.
+int tCheckedCall(lua_State* L)
+{
+    tLuaCheckRunLimits(L);
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+// Replaces the C function t[sName] of the table on top by f with it as
+// upvalue.
+void tWrapField(lua_State* L, const char* sName, lua_CFunction f)
+{
+    lua_getfield(L, -1, sName);
+    if (!lua_iscfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, f, 1);
+    lua_setfield(L, -2, sName);
 }
 
 int tStrRep(lua_State* L)
@@ -802,6 +882,7 @@ int tStrRep(lua_State* L)
         return luaL_error(L, "string.rep: the result would be longer than %d bytes",
                           static_cast<int>(g_nConfinedRepLimit));
     const size_t nTimes = static_cast<size_t>(n);
+    tLuaChargeBytes(L, l * nTimes);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     for (size_t i = 0; i < nTimes; ++i)
@@ -810,6 +891,93 @@ int tStrRep(lua_State* L)
     return 1;
 }
 }  // namespace
+
+tsLuaRunLimits g_LuaRunLimits;
+
+tsLuaRunLimits tLuaGetRunLimits() { return g_LuaRunLimits; }
+
+void tLuaSetRunLimits(const tsLuaRunLimits& limits)
+{
+    g_LuaRunLimits = limits;
+    g_nTicksToClock = 0;
+    if (!limits.nTripStatus)
+        g_sTripMessage[0] = 0;
+}
+
+long long tLuaCoarseNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+const char* tLuaRunTripMessage() { return g_LuaRunLimits.nTripStatus ? g_sTripMessage : ""; }
+
+void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage)
+{
+    if (!g_LuaRunLimits.nTripStatus)
+    {
+        g_LuaRunLimits.nTripStatus = nStatus;
+        std::snprintf(g_sTripMessage, sizeof g_sTripMessage, "%s", sMessage);
+    }
+    // Every thread of the run fails at its next instruction: a coroutine's
+    // error caught in the main code, or the main code's caught by pcall,
+    // ends the run all the same.
+    for (lua_State* S : {L, g_LuaRunLimits.pState})
+        if (S && lua_gethook(S))
+            lua_sethook(S, lua_gethook(S), lua_gethookmask(S) | LUA_MASKCOUNT, 1);
+    luaL_error(L, "%s", g_sTripMessage);
+}
+
+void tLuaCheckRunLimits(lua_State* L, long long nTicks)
+{
+    if (g_LuaRunLimits.nTripStatus)
+        tLuaTripRun(L, g_LuaRunLimits.nTripStatus, g_sTripMessage);
+    if (!g_LuaRunLimits.nTimeLimit || (g_nTicksToClock -= nTicks) > 0)
+        return;
+    g_nTicksToClock = g_nLuaTicksPerClock;
+    const long long nNow = tLuaCoarseNow();
+    if (!g_LuaRunLimits.nDeadline)
+        g_LuaRunLimits.nDeadline = nNow + g_LuaRunLimits.nTimeLimit;
+    else if (nNow >= g_LuaRunLimits.nDeadline)
+        tLuaTripRun(L, 2, "the script ran past its time limit");
+}
+
+void tLuaChargeBytes(lua_State* L, size_t nBytes)
+{
+    tLuaCheckRunLimits(L, 1 + static_cast<long long>(nBytes >> 12));
+    if (!g_bMatchBudgeted)
+        return;
+    const long long nSteps = static_cast<long long>(nBytes / 32);
+    if (g_nMatchStepsLeft < nSteps)
+    {
+        g_nMatchStepsLeft = 0;
+        tLuaTripRun(L, 2, "the script's work on texts ran past its budget");
+    }
+    g_nMatchStepsLeft -= nSteps;
+}
+
+void tLuaBoundTableLibrary(lua_State* L)
+{
+    tWrapField(L, "concat", &tChargedResult);
+    tWrapField(L, "sort", &tChargedSort);
+    tWrapField(L, "insert", &tCheckedCall);
+    tWrapField(L, "remove", &tCheckedCall);
+}
+
+tcLuaRunClockPause::tcLuaRunClockPause() : m_nTimeLimit(g_LuaRunLimits.nTimeLimit), m_nDeadline(g_LuaRunLimits.nDeadline)
+{
+    if (m_nDeadline)
+        m_nStart = tLuaCoarseNow();
+    g_LuaRunLimits.nTimeLimit = 0;
+    g_LuaRunLimits.nDeadline = 0;
+}
+
+tcLuaRunClockPause::~tcLuaRunClockPause()
+{
+    g_LuaRunLimits.nTimeLimit = m_nTimeLimit;
+    g_LuaRunLimits.nDeadline = m_nDeadline ? m_nDeadline + (tLuaCoarseNow() - m_nStart) : 0;
+}
 
 void tLuaSetMatchBudget(bool bBounded, long long nSteps)
 {
@@ -847,6 +1015,10 @@ void tLuaPushConfinedStringLibrary(lua_State* L)
         lua_pushcfunction(L, p->func);
         lua_setfield(L, -2, p->name);
     }
+    for (const char* sName : {"upper", "lower", "reverse"})
+        tWrapField(L, sName, &tChargedCopy);
+    for (const char* sName : {"sub", "format"})
+        tWrapField(L, sName, &tChargedResult);
     // Lua 5.1 keeps gfind as another name of gmatch.
     lua_getfield(L, -1, "gfind");
     const bool bHasGfind = !lua_isnil(L, -1);

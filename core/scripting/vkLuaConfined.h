@@ -19,9 +19,70 @@ void tLuaSetMatchBudget(bool bBounded, long long nSteps);
 // Whether there is a budget now, with the steps left in nSteps.
 bool tLuaGetMatchBudget(long long& nSteps);
 
+// The limits of the confined run under way that the hook and the bounded
+// library functions check: the wall time it may take (nanoseconds; 0 for
+// no limit) and its deadline on tLuaCoarseNow's clock, set from that time
+// at the first reading of the clock when 0 (so that a short run, a sort's
+// comparison, never reads it); the state it started in; and the limit that
+// tripped (0, or the Lua status the run ends with). Saved and set by each
+// run, under the Lua lock.
+struct tsLuaRunLimits
+{
+    long long nTimeLimit = 0;
+    long long nDeadline = 0;
+    lua_State* pState = nullptr;
+    int nTripStatus = 0;
+};
+tsLuaRunLimits tLuaGetRunLimits();
+void tLuaSetRunLimits(const tsLuaRunLimits& limits);
+// Read directly only by the count hook, which runs every hundred
+// instructions.
+extern tsLuaRunLimits g_LuaRunLimits;
+// Nanoseconds of a monotonic clock cheap enough to read per hook call.
+long long tLuaCoarseNow();
+// The message of the limit that tripped; empty when none did.
+const char* tLuaRunTripMessage();
+// Records that a limit tripped, so that every later hook call and bounded
+// function of the run fails too, and raises the error in L.
+void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage);
+// Raises the tripped limit's error again when one tripped, and the
+// deadline's once it has passed. nTicks is the work since the last check:
+// one for a check from the count hook (every few hundred instructions) or
+// a library call over a short text, one more per 4 KiB of text. The clock is read once g_nLuaTicksPerClock ticks have added
+// up, so that short calls in a loop do not pay for it each time while a
+// call over a long text reads it at once.
+constexpr long long g_nLuaTicksPerClock = 16;
+void tLuaCheckRunLimits(lua_State* L, long long nTicks = 1);
+// Charges work on nBytes bytes of text against the budget (one step per 32
+// bytes) and checks the limits as above.
+void tLuaChargeBytes(lua_State* L, size_t nBytes);
+
 // Pushes a new table with the string library's functions for confined
-// code: no dump; rep, find, match, gmatch and gsub bounded as above.
+// code: no dump; rep, find, match, gmatch and gsub bounded as above; the
+// functions that copy or build texts (upper, lower, reverse, sub, format)
+// charged by the bytes they touch.
 void tLuaPushConfinedStringLibrary(lua_State* L);
+// Bounds the functions of the table library copy on top of the stack whose
+// work a single instruction hides: concat charged by the bytes it builds,
+// sort by the slots it orders; insert and remove check the limits first.
+void tLuaBoundTableLibrary(lua_State* L);
+
+// tcLuaRunClockPause holds the deadline of the confined run under way while
+// that run waits for the user (a message box): the wait is not the
+// script's time. Runs started meanwhile get deadlines of their own.
+class tcLuaRunClockPause
+{
+public:
+    tcLuaRunClockPause();
+    ~tcLuaRunClockPause();
+    tcLuaRunClockPause(const tcLuaRunClockPause&) = delete;
+    tcLuaRunClockPause& operator=(const tcLuaRunClockPause&) = delete;
+
+private:
+    long long m_nTimeLimit;
+    long long m_nDeadline;
+    long long m_nStart = 0;
+};
 
 // getmetatable for confined code: the metatable of a table (its
 // __metatable field when it has one), nil for every other value, so that

@@ -17,6 +17,7 @@ extern "C" {
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -236,16 +237,54 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
 // Lua lock.
 long long g_nInstructionsLeft = 0;
 const int g_nHookStep = 100;
+// The count of a confined run without an instruction limit: never reached.
+const long long g_nUncounted = 1LL << 60;
 
-// Once tripped, every later instruction of the run fails too, so that code
-// that catches the error with pcall cannot go on.
+// The memory accounts of the confined run under way, whose growth the hook
+// charges, and how much of it was charged.
+tsLuaMemory* g_pRunMemory = nullptr;
+size_t g_nGrownSeen = 0;
+
+// Scripts that come with a document run on the GUI thread, unasked for by
+// the user, who waits for them.
+const int g_nDefaultConfinedTimeLimit = 5000;
+std::atomic<int> g_nConfinedTimeLimit{g_nDefaultConfinedTimeLimit};
+
+// Every confined run's hook: the instruction count and a trip on each
+// call; the texts the VM built since, a refused growth and the deadline
+// every few calls, which keeps the hook as cheap as the count alone. Once
+// a limit tripped, every later instruction of the run fails too
+// (tLuaTripRun), so that code that catches the error with pcall cannot go
+// on.
+const int g_nHooksPerCharge = 4;
+int g_nHooksToCharge = 0;
+
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
 {
-    g_nInstructionsLeft -= lua_gethookcount(L);
-    if (g_nInstructionsLeft > 0)
+    // A coroutine of a run that ended, resumed later by other code, keeps
+    // the hook it was made with: it counts for no run now.
+    if (!g_LuaRunLimits.pState)
+    {
+        lua_sethook(L, nullptr, 0, 0);
         return;
-    lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "instruction limit exceeded");
+    }
+    if (g_LuaRunLimits.nTripStatus)
+        tLuaCheckRunLimits(L);
+    g_nInstructionsLeft -= lua_gethookcount(L);
+    if (g_nInstructionsLeft <= 0)
+        tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");
+    if (--g_nHooksToCharge > 0)
+        return;
+    g_nHooksToCharge = g_nHooksPerCharge;
+    size_t nGrown = 0;
+    if (g_pRunMemory)
+    {
+        if (g_pRunMemory->bRefused)
+            tLuaTripRun(L, LUA_ERRMEM, "the script needed more memory than it may use");
+        nGrown = g_pRunMemory->nGrown - g_nGrownSeen;
+        g_nGrownSeen = g_pRunMemory->nGrown;
+    }
+    tLuaChargeBytes(L, nGrown);
 }
 
 // The confinement of the innermost run now under way; none for an
@@ -373,14 +412,40 @@ public:
             }
         }
         g_nRunMemoryCap = m_nCap;
-        if (pRestriction && nInstructionLimit > 0)
+        m_OuterLimits = g_LuaRunLimits;
+        m_pOuterRunMemory = g_pRunMemory;
+        m_bOuterRefused = m_pMemory && m_pMemory->bRefused;
+        if (pRestriction)
         {
+            // Every confined run has a deadline; one nested in another ends
+            // by the outer one's at the latest, and inherits its trip.
+            const int nTimeLimit =
+                pRestriction->nTimeLimitMs > 0 ? pRestriction->nTimeLimitMs : g_nConfinedTimeLimit.load();
+            tsLuaRunLimits limits = m_OuterLimits;
+            limits.nTimeLimit = static_cast<long long>(nTimeLimit) * 1000000LL;
+            limits.nDeadline = 0;
+            if (m_OuterLimits.nTimeLimit)
+            {
+                const long long nNow = tLuaCoarseNow();
+                if (!m_OuterLimits.nDeadline)
+                    m_OuterLimits.nDeadline = nNow + m_OuterLimits.nTimeLimit;
+                limits.nDeadline = std::min(nNow + limits.nTimeLimit, m_OuterLimits.nDeadline);
+            }
+            limits.pState = L;
+            tLuaSetRunLimits(limits);
+            if (m_pMemory)
+            {
+                m_pMemory->bRefused = false;
+                g_nGrownSeen = m_pMemory->nGrown;
+            }
+            g_pRunMemory = m_pMemory;
             m_bCounted = true;
             m_nOuterInstructionsLeft = g_nInstructionsLeft;
-            m_nLimit = nInstructionLimit;
-            g_nInstructionsLeft = nInstructionLimit;
-            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, std::min(nInstructionLimit, g_nHookStep));
-            tLuaSetMatchBudget(true, nInstructionLimit);
+            m_nLimit = nInstructionLimit > 0 ? nInstructionLimit : g_nUncounted;
+            g_nInstructionsLeft = m_nLimit;
+            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT,
+                        nInstructionLimit > 0 ? std::min(nInstructionLimit, g_nHookStep) : g_nHookStep);
+            tLuaSetMatchBudget(nInstructionLimit > 0, nInstructionLimit);
         }
         else
             tLuaSetMatchBudget(false, 0);
@@ -398,6 +463,23 @@ public:
         if (m_bCounted)
             g_nInstructionsLeft = m_nOuterInstructionsLeft - (m_nLimit - std::max(0LL, g_nInstructionsLeft)) -
                                   (m_Hook.fHook == &tInstructionLimitHook ? m_Hook.nCount : 0);
+        if (m_pRestriction)
+        {
+            // A limit tripped in a run nested in a confined one fails that
+            // one too.
+            const int nInnerTrip = g_LuaRunLimits.nTripStatus;
+            const bool bRefused = m_pMemory && m_pMemory->bRefused;
+            const bool bOuterConfined = m_OuterLimits.pState != nullptr;
+            tsLuaRunLimits outer = m_OuterLimits;
+            if (bOuterConfined && nInnerTrip)
+                outer.nTripStatus = nInnerTrip;
+            tLuaSetRunLimits(outer);
+            if (m_pMemory)
+                m_pMemory->bRefused = m_bOuterRefused || (bOuterConfined && bRefused);
+            g_pRunMemory = m_pOuterRunMemory;
+            if (outer.nTripStatus && m_Hook.fHook == &tInstructionLimitHook)
+                lua_sethook(m_L, &tInstructionLimitHook, LUA_MASKCOUNT, 1);
+        }
         // An outer run with nothing left trips at its next instruction.
         if (m_bCounted && m_Hook.fHook == &tInstructionLimitHook && g_nInstructionsLeft <= 0)
             lua_sethook(m_L, &tInstructionLimitHook, LUA_MASKCOUNT, 1);
@@ -410,13 +492,30 @@ public:
     tcRunScope(const tcRunScope&) = delete;
     tcRunScope& operator=(const tcRunScope&) = delete;
 
-    // The message of a run that failed with the status: an out-of-memory
-    // failure of a capped run says which cap it met.
-    void Explain(int nStatus, wxString& sMessage) const
+    // The status and message of the run that ended with nStatus: a confined
+    // run in which a limit tripped fails, whatever caught the error; an
+    // out-of-memory failure of a capped run says which cap it met.
+    int Finish(int nStatus, wxString& sMessage) const
     {
+        if (m_pRestriction)
+        {
+            const int nTripped = g_LuaRunLimits.nTripStatus ? g_LuaRunLimits.nTripStatus
+                                                            : (m_pMemory && m_pMemory->bRefused ? LUA_ERRMEM : 0);
+            if (nTripped)
+            {
+                const wxString sTrip = wxString::FromUTF8(tLuaRunTripMessage());
+                if (nStatus == 0 || (!sTrip.empty() && sMessage.Find(sTrip) == wxNOT_FOUND))
+                {
+                    sMessage = sTrip;
+                    vkLog(L"LUA: Returned: [%d] %s", nTripped, sMessage.wc_str());
+                }
+                nStatus = nTripped;
+            }
+        }
         if (nStatus == LUA_ERRMEM && m_nCap > 0 && m_pRestriction)
             sMessage = wxString::Format(L"the script needed more than the %lu MB of memory it may use",
                                         static_cast<unsigned long>(m_pRestriction->nMemoryLimit >> 20));
+        return nStatus;
     }
 
 private:
@@ -435,6 +534,9 @@ private:
     bool m_bCounted = false;
     long long m_nOuterInstructionsLeft = 0;
     long long m_nLimit = 0;
+    tsLuaRunLimits m_OuterLimits;
+    tsLuaMemory* m_pOuterRunMemory = nullptr;
+    bool m_bOuterRefused = false;
 };
 
 // The call of step 2 onwards, with the chunk on top and the stack size the
@@ -465,7 +567,7 @@ int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxSt
         }
         else
             nStatus = tExecuteLoaded(L, sResult, "main", 0, args, false);
-        scope.Explain(nStatus, sResult);
+        nStatus = scope.Finish(nStatus, sResult);
     }
     lua_settop(L, nTop);
     return nStatus;
@@ -588,6 +690,13 @@ int tLuaExecuteScriptFromString(wxString sScript, wxString& sResult, const char*
 
 bool tLuaRunningCodeIsTrusted() { return !g_pRunningRestriction; }
 
+void tLuaSetConfinedTimeLimit(int nMilliseconds)
+{
+    g_nConfinedTimeLimit = nMilliseconds > 0 ? nMilliseconds : g_nDefaultConfinedTimeLimit;
+}
+
+int tLuaGetConfinedTimeLimit() { return g_nConfinedTimeLimit; }
+
 int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
                                  const char* sFunctionName, int numArgs, va_list args)
 {
@@ -699,6 +808,8 @@ void tLuaPushSafeGlobals(lua_State* L)
         if (lua_istable(L, -1))
         {
             tPushCopy(L, -1);
+            if (std::strcmp(*p, "table") == 0)
+                tLuaBoundTableLibrary(L);
             lua_setfield(L, -3, *p);
         }
         lua_pop(L, 1);
@@ -842,9 +953,9 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
         return nStatus;
     }
     // Stack: chunk, environment.
-    static const tsLuaRestriction s_kept;
+    const tsLuaRestriction kept;
     {
-        tcRunScope scope(L, &s_kept, nInstructionLimit);
+        tcRunScope scope(L, &kept, nInstructionLimit);
         lua_pushvalue(L, -2);
         nStatus = tProtectedCall(L, 0, 0);
         if (nStatus == 0)
@@ -858,9 +969,11 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
                 nVerdict = tVerdictOf(L, -1);
         }
         if (nStatus != 0)
-        {
             sError = tLuaText(L, -1);
-            scope.Explain(nStatus, sError);
+        nStatus = scope.Finish(nStatus, sError);
+        if (nStatus != 0)
+        {
+            nVerdict = 0;
             vkLog(L"LUA: Returned: [%d] %s", nStatus, sError.wc_str());
         }
     }

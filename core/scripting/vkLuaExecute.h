@@ -61,9 +61,16 @@ struct tsLuaRestriction
     // the run's bounded string functions while it lasts.
     bool bSandbox = true;
     // A run that executes more instructions (those of confined runs nested
-    // in it included) fails with status 2, and so does pattern matching
-    // that takes as many steps; 0 means no limit.
+    // in it included) fails with status 2, and so does one whose pattern
+    // matching takes as many steps, or whose work on texts (a step per 32
+    // bytes the string functions, table.concat and `..` read or build)
+    // does; 0 means no limit.
     int nInstructionLimit = 0;
+    // The wall time the run may take, in milliseconds; beyond it the run
+    // fails with status 2. 0 means the process-wide limit
+    // (tLuaSetConfinedTimeLimit). Once any limit tripped the run fails,
+    // whatever caught the error.
+    int nTimeLimitMs = 0;
     // The most memory the run may add to what the state held as it began;
     // beyond it the run fails with status 4 and a message saying so. 0
     // means no cap.
@@ -73,6 +80,10 @@ struct tsLuaRestriction
 // unconfined (the user's and the program's own). Call with the Lua lock
 // held.
 bool tLuaRunningCodeIsTrusted();
+// The wall time of a confined run whose restriction names none, in
+// milliseconds; 5 seconds by default (0 or less sets that again).
+void tLuaSetConfinedTimeLimit(int nMilliseconds);
+int tLuaGetConfinedTimeLimit();
 // As tLuaExecuteScriptFromString, confined as asked.
 int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
                                  const char* sFunctionName, int numArgs, va_list args);

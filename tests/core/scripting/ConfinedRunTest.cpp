@@ -11,8 +11,10 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -181,15 +183,19 @@ TEST(ConfinedRun, LongLibraryCallsEndWithAClearError)
         const wchar_t* sScript;
         int nStatus;
         const char* sMessage;
+        // Without the instruction limit (and so the budget) the memory cap
+        // is what ends the run.
+        bool bBudget = true;
     };
     const tsCase aCases[] = {
         // Backtracking that the instruction limit never sees.
         {L"return string.find(string.rep('a', 24), string.rep('(.-)', 10) .. 'b')", 2,
          "pattern matching ran past its budget"},
         {L"local s = ('a'):rep(24) return s:find(('(.-)'):rep(10) .. 'b')", 2, "pattern matching ran past its budget"},
+        // Caught, the spent budget still fails the run.
         {L"local n = 0 for i = 1, 100 do if not pcall(string.match, string.rep('a', 24), "
          L"string.rep('(.-)', 10) .. 'b') then n = n + 1 end end return n",
-         0, "100"},
+         2, "pattern matching ran past its budget"},
         {L"return string.find(string.rep('a', 4000000), string.rep('a', 2000000) .. 'b', 1, true)", 2,
          "pattern matching ran past its budget"},
         {L"return string.find(string.rep('a', 100000), string.rep('a?', 100000))", 2, "pattern too complex"},
@@ -199,13 +205,16 @@ TEST(ConfinedRun, LongLibraryCallsEndWithAClearError)
         {L"while true do pcall(function() while true do end end) end", 2, "instruction limit exceeded"},
         // Memory: a long repetition, and many long texts.
         {L"local t = {} for i = 1, 3 do t[i] = string.rep('x', 2^29) .. i end", 2, "longer than"},
-        {L"local s = string.rep('x', 2^24) local t = {} for i = 1, 40 do t[i] = s .. i end", 4, "MB of memory"},
-        {L"local s = 'x' for i = 1, 40 do s = s .. s end", 4, "MB of memory"},
+        {L"local s = string.rep('x', 2^24) local t = {} for i = 1, 40 do t[i] = s .. i end", 4, "MB of memory",
+         false},
+        {L"local s = 'x' for i = 1, 40 do s = s .. s end", 4, "MB of memory", false},
     };
     for (const tsCase& c : aCases)
     {
         int nStatus = -1;
-        const std::string sResult = Confined(c.sScript, &nStatus);
+        tsLuaRestriction unbudgeted;
+        const std::string sResult =
+            c.bBudget ? Confined(c.sScript, &nStatus) : RunConfinedV(unbudgeted, c.sScript, &nStatus);
         EXPECT_EQ(nStatus, c.nStatus) << tToUTF8(c.sScript) << ": " << sResult;
         EXPECT_NE(sResult.find(c.sMessage), std::string::npos) << tToUTF8(c.sScript) << ": " << sResult;
         // Nothing of the run's cap or budget outlives it.
@@ -219,17 +228,32 @@ TEST(ConfinedRun, LongLibraryCallsEndWithAClearError)
               "33554432nil");
 
     // A confined run nested in another (a binding that runs a document
-    // script) leaves the outer run's budget spent.
+    // script) neither refills the outer run's budget nor clears its trip;
+    // one that trips fails the outer run too.
     tLuaPushSafeGlobals(g_pLua);
-    lua_pushcfunction(g_pLua, [](lua_State*) -> int {
-        Confined(L"return string.find('abc', 'b')");
-        return 0;
+    lua_pushcfunction(g_pLua, [](lua_State* L) -> int {
+        lua_pushstring(L, Confined(lua_toboolean(L, 1) ? L"return string.find(string.rep('a', 24), "
+                                                         L"string.rep('(.-)', 10) .. 'b')"
+                                                       : L"return string.find('abc', 'b')")
+                              .c_str());
+        return 1;
     });
     lua_setfield(g_pLua, -2, "gTestNested");
     lua_pop(g_pLua, 1);
-    EXPECT_EQ(Confined(L"pcall(string.find, string.rep('a', 24), string.rep('(.-)', 10) .. 'b') gTestNested() "
-                       L"return tostring((pcall(string.find, 'abc', 'b')))"),
-              "false");
+    {
+        int nStatus = 0;
+        EXPECT_NE(Confined(L"pcall(string.find, string.rep('a', 24), string.rep('(.-)', 10) .. 'b') gTestNested() "
+                           L"return tostring((pcall(string.find, 'abc', 'b')))",
+                           &nStatus)
+                      .find("pattern matching ran past its budget"),
+                  std::string::npos);
+        EXPECT_EQ(nStatus, 2);
+        const std::string sResult = Confined(L"local s = gTestNested(true) return 'went on after ' .. s", &nStatus);
+        EXPECT_EQ(nStatus, 2) << sResult;
+        EXPECT_NE(sResult.find("pattern matching ran past its budget"), std::string::npos) << sResult;
+        EXPECT_EQ(Confined(L"return gTestNested()", &nStatus), "2");
+        EXPECT_EQ(nStatus, 0);
+    }
     // Nor does it give the outer run its instructions back.
     tsLuaRestriction small;
     small.nInstructionLimit = 100000;
@@ -266,4 +290,227 @@ TEST(ConfinedRun, LongLibraryCallsEndWithAClearError)
                          "cmp", "a", "b", 10000000, nVerdict, sError),
               2);
     EXPECT_NE(sError.Find(L"pattern matching ran past its budget"), wxNOT_FOUND) << sError;
+}
+
+namespace
+{
+// The texts of at most 16 MiB that confined code may make, in loops that
+// would run for hours: each ends with a clear error. (A `..` that makes a
+// text already made finds it without taking memory: the deadline ends that
+// loop, below.)
+struct tsLongTextLoop
+{
+    const wchar_t* sScript;
+    // Its garbage may reach the memory cap before the budget runs out.
+    bool bMemoryToo = false;
+};
+const tsLongTextLoop g_aLongTextLoops[] = {
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s:upper() end"},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s:lower() end"},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s:reverse() end"},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s:sub(2) end"},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = string.format('%s', s) end"},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = table.concat({s, 'y'}) end"},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s .. i end", true},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = s:gsub('y', 'z') end"},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do local u = string.rep(s, 1) end"},
+    {L"local s = string.rep('x', 16777216) for i = 1, 2000000 do pcall(string.upper, s) end"},
+    // A long table ordered again and again in one instruction each.
+    {L"local t = {} for i = 1, 2^20 do t[i] = i end for i = 1, 2000000 do table.sort(t) end"},
+};
+}
+
+TEST(ConfinedRun, WorkOnLongTextsIsChargedByTheBytesItTouches)
+{
+    tcQuiet quiet;
+    for (const tsLongTextLoop& c : g_aLongTextLoops)
+    {
+        int nStatus = -1;
+        const std::string sResult = Confined(c.sScript, &nStatus);
+        const bool bBudget = nStatus == 2 && sResult.find("ran past its budget") != std::string::npos;
+        const bool bMemory = nStatus == 4 && sResult.find("MB of memory") != std::string::npos;
+        EXPECT_TRUE(bBudget || (c.bMemoryToo && bMemory)) << tToUTF8(c.sScript) << ": " << nStatus << " " << sResult;
+    }
+    // Short texts cost little: a run that handles a few megabytes ends well.
+    EXPECT_EQ(Confined(L"local s = string.rep('ab', 500) local n = 0 "
+                       L"for i = 1, 1000 do n = n + #s:upper() + #(s .. i) + #s:sub(3) + #table.concat({s, s}) end "
+                       L"return n"),
+              "5000893");
+    // The user's own code is not charged.
+    EXPECT_EQ(Own(L"local s = string.rep('x', 16777216) local n = 0 for i = 1, 3 do n = n + #s:upper() end "
+                  L"return n"),
+              "50331648");
+}
+
+TEST(ConfinedRun, EveryConfinedRunEndsByItsDeadline)
+{
+    tcQuiet quiet;
+    // No instruction limit: only the deadline ends these.
+    tsLuaRestriction quick;
+    quick.nTimeLimitMs = 200;
+    const wchar_t* const asScripts[] = {
+        L"while true do end",
+        L"while true do pcall(function() while true do end end) end",
+        L"while true do pcall(coroutine.wrap(function() while true do end end)) end",
+        L"local s = string.rep('x', 16777216) while true do local u = s:upper() end",
+        L"local s = string.rep('x', 16777216) while true do local u = s .. 'y' end",
+        L"local s = string.rep('x', 4194304) while true do s:find('.-y') end",
+    };
+    for (const wchar_t* sScript : asScripts)
+    {
+        int nStatus = -1;
+        const std::string sResult = RunConfinedV(quick, sScript, &nStatus);
+        EXPECT_EQ(nStatus, 2) << tToUTF8(sScript) << ": " << sResult;
+        EXPECT_NE(sResult.find("ran past its time limit"), std::string::npos) << tToUTF8(sScript) << ": " << sResult;
+    }
+    // A restriction that names none takes the process-wide limit, and so
+    // does a sort's kept script.
+    tLuaSetConfinedTimeLimit(200);
+    tsLuaRestriction unnamed;
+    int nStatus = -1;
+    EXPECT_NE(RunConfinedV(unnamed, L"while true do end", &nStatus).find("ran past its time limit"),
+              std::string::npos);
+    EXPECT_EQ(nStatus, 2);
+    tcLuaKeptScript kept;
+    long nVerdict = 7;
+    wxString sError;
+    EXPECT_EQ(kept.Call2(L"function cmp(a, b) while true do end end", "cmp", "a", "b", 0, nVerdict, sError), 2);
+    EXPECT_NE(sError.Find(L"ran past its time limit"), wxNOT_FOUND) << sError;
+    EXPECT_EQ(nVerdict, 0);
+    EXPECT_EQ(kept.Call2(L"function cmp(a, b) return a < b and -1 or 1 end", "cmp", "a", "b", 0, nVerdict, sError),
+              0);
+    EXPECT_EQ(nVerdict, -1);
+    tLuaSetConfinedTimeLimit(0);
+    EXPECT_EQ(tLuaGetConfinedTimeLimit(), 5000);
+    // The time a run waits for the user is not its own; a run started
+    // meanwhile has a deadline of its own, and the waiting run still ends
+    // by its deadline afterwards.
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushcfunction(g_pLua, [](lua_State* L) -> int {
+        const tcLuaRunClockPause pause;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tsLuaRestriction inner;
+        inner.nTimeLimitMs = 200;
+        int nInner = -1;
+        lua_pushstring(L, RunConfinedV(inner, L"return 'answered'", &nInner).c_str());
+        return 1;
+    });
+    lua_setfield(g_pLua, -2, "gTestAskUser");
+    lua_pop(g_pLua, 1);
+    EXPECT_EQ(RunConfinedV(quick,
+                           L"local n = 0 for i = 1, 100000 do n = n + i end local s = gTestAskUser() "
+                           L"for i = 1, 100000 do n = n + i end return s",
+                           &nStatus),
+              "answered");
+    EXPECT_EQ(nStatus, 0);
+    EXPECT_NE(RunConfinedV(quick, L"gTestAskUser() while true do end", &nStatus).find("ran past its time limit"),
+              std::string::npos);
+    EXPECT_EQ(nStatus, 2);
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushnil(g_pLua);
+    lua_setfield(g_pLua, -2, "gTestAskUser");
+    lua_pop(g_pLua, 1);
+    // The user's own code has no deadline, and a run in time ends well.
+    EXPECT_EQ(Own(L"return 'own'"), "own");
+    EXPECT_EQ(RunConfinedV(quick, L"local n = 0 for i = 1, 1000 do n = n + i end return n", &nStatus), "500500");
+    EXPECT_EQ(nStatus, 0);
+}
+
+TEST(ConfinedRun, ATrippedLimitFailsTheRunWhateverCaughtTheError)
+{
+    tcQuiet quiet;
+    tsLuaRestriction unbudgeted;
+    tsLuaRestriction quick;
+    quick.nTimeLimitMs = 200;
+    struct tsCase
+    {
+        const tsLuaRestriction* pRestriction;
+        const wchar_t* sScript;
+        int nStatus;
+        const char* sMessage;
+    };
+    tsLuaRestriction limited;
+    limited.nInstructionLimit = 100000;
+    const tsCase aCases[] = {
+        // Tripped in a coroutine, caught where it was resumed.
+        {&limited, L"local ok = coroutine.resume(coroutine.create(function() while true do end end)) "
+                   L"return 'went on'",
+         2, "instruction limit exceeded"},
+        {&limited, L"local ok = pcall(coroutine.wrap(function() while true do end end)) return tostring(ok)", 2,
+         "instruction limit exceeded"},
+        {&limited, L"local co = coroutine.wrap(function() pcall(function() while true do end end) "
+                   L"coroutine.yield('went on') end) return co()",
+         2, "instruction limit exceeded"},
+        {&quick, L"local ok = pcall(coroutine.wrap(function() while true do end end)) return tostring(ok)", 2,
+         "ran past its time limit"},
+        // Tripped in the main code and caught by pcall there.
+        {&limited, L"local ok = pcall(function() while true do end end) return 'went on'", 2,
+         "instruction limit exceeded"},
+        {&limited, L"local ok = xpcall(function() while true do end end, function(e) return e end) "
+                   L"return 'went on'",
+         2, "instruction limit exceeded"},
+        {&limited, L"local ok = pcall(string.find, string.rep('a', 24), string.rep('(.-)', 10) .. 'b') "
+                   L"return 'went on'",
+         2, "pattern matching ran past its budget"},
+        {&limited, L"local co = coroutine.wrap(function() return pcall(string.rep('x', 2^20).upper, "
+                   L"string.rep('x', 2^24)) end) local a, b = pcall(co) return 'went on'",
+         2, "ran past its budget"},
+        {&unbudgeted, L"local s = 'x' local ok = pcall(function() for i = 1, 40 do s = s .. s end end) "
+                      L"return 'went on'",
+         4, "MB of memory"},
+        {&unbudgeted, L"local s = 'x' local ok = pcall(coroutine.wrap(function() for i = 1, 40 do s = s .. s end end)) "
+                      L"return 'went on'",
+         4, "MB of memory"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        int nStatus = -1;
+        const std::string sResult = RunConfinedV(*c.pRestriction, c.sScript, &nStatus);
+        EXPECT_EQ(nStatus, c.nStatus) << tToUTF8(c.sScript) << ": " << sResult;
+        EXPECT_NE(sResult.find(c.sMessage), std::string::npos) << tToUTF8(c.sScript) << ": " << sResult;
+        // The next run starts afresh.
+        EXPECT_EQ(RunConfinedV(limited, L"return 'fresh'", &nStatus), "fresh");
+        EXPECT_EQ(nStatus, 0);
+        EXPECT_EQ(Own(L"local n = 0 for i = 1, 200000 do n = n + 1 end return n"), "200000");
+    }
+    tcLua::CollectGarbage();
+}
+
+TEST(ConfinedRun, ACoroutineARunLeftBehindCountsForNoLaterCode)
+{
+    tcQuiet quiet;
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushcfunction(g_pLua, [](lua_State* L) -> int {
+        lua_settop(L, 1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "gTestKept");
+        return 0;
+    });
+    lua_setfield(g_pLua, -2, "gTestKeep");
+    lua_pop(g_pLua, 1);
+    lua_pushcfunction(g_pLua, [](lua_State* L) -> int {
+        lua_getfield(L, LUA_REGISTRYINDEX, "gTestKept");
+        return 1;
+    });
+    lua_setglobal(g_pLua, "gTestKept");
+    tsLuaRestriction limited;
+    limited.nInstructionLimit = 100000;
+    int nStatus = -1;
+    EXPECT_EQ(RunConfinedV(limited,
+                           L"local co = coroutine.create(function() for i = 1, 1e9 do coroutine.yield(i) end end) "
+                           L"gTestKeep(co) return select(2, coroutine.resume(co))",
+                           &nStatus),
+              "1");
+    EXPECT_EQ(nStatus, 0);
+    // Resumed by the user's own code, it runs on unbounded and unstopped.
+    EXPECT_EQ(Own(L"local co = gTestKept() local n = 0 for i = 1, 200000 do local ok, v = coroutine.resume(co) "
+                  L"n = v end return n"),
+              "200001");
+    lua_pushnil(g_pLua);
+    lua_setfield(g_pLua, LUA_REGISTRYINDEX, "gTestKept");
+    lua_pushnil(g_pLua);
+    lua_setglobal(g_pLua, "gTestKept");
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushnil(g_pLua);
+    lua_setfield(g_pLua, -2, "gTestKeep");
+    lua_pop(g_pLua, 1);
 }
