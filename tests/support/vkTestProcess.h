@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qtest
@@ -104,6 +106,61 @@ inline int RunProgram(const std::vector<std::string>& aArgs, const std::string& 
         *pOutput = s;
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
+
+// Ends a started program: SIGTERM, then SIGKILL once nMs have passed. True
+// when it ended within that time; its wait status into *pStatus.
+inline bool EndProgram(pid_t pid, int nMs, int* pStatus = nullptr)
+{
+    kill(pid, SIGTERM);
+    int nStatus = 0;
+    bool bEnded = true;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    while (waitpid(pid, &nStatus, WNOHANG) != pid)
+    {
+        if (std::chrono::steady_clock::now() > tEnd)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &nStatus, 0);
+            bEnded = false;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (pStatus)
+        *pStatus = nStatus;
+    return bEnded;
+}
+
+// A window manager on this process's display: stacking, focus and placement
+// behave as on a user's desktop only under one. Stopped when it goes.
+class tcWindowManager
+{
+public:
+    tcWindowManager() = default;
+    ~tcWindowManager() { Stop(); }
+    tcWindowManager(const tcWindowManager&) = delete;
+    tcWindowManager& operator=(const tcWindowManager&) = delete;
+
+    static bool Installed() { return access(kProgram, X_OK) == 0; }
+    bool Start()
+    {
+        m_nPid = SpawnProgram({kProgram}, std::string(), nullptr);
+        return m_nPid > 0;
+    }
+    void Stop()
+    {
+        if (m_nPid <= 0)
+            return;
+        kill(m_nPid, SIGTERM);
+        waitpid(m_nPid, nullptr, 0);
+        m_nPid = -1;
+    }
+    bool IsRunning() const { return m_nPid > 0; }
+
+private:
+    static constexpr const char* kProgram = "/usr/bin/openbox";
+    pid_t m_nPid = -1;
+};
 
 // Keeps a server from outliving the test process, however that ends (a
 // failed assertion, exit without destructors, SIGKILL at a time-out). A

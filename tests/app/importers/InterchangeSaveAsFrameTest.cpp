@@ -23,16 +23,21 @@ int IndexOf(const tcIORegistry& r, const _tGUID& type)
             return i;
     return -1;
 }
+
+void RegisterNativeTMXAndXLIFF(tcIORegistry& r)
+{
+    tRegisterKelvoniFile(&r, nullptr);
+    r.RegisterIO(g_TMXImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"TMXImporter",
+                 L"TMX (Translation Memory eXchange) in TMX mode [beta]", &AllocateIO_TMXImporter,
+                 &SelectDataSource_TMXImporter);
+    r.RegisterIO(g_XLIFFImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"XLIFFImporter",
+                 L"XLIFF in XLIFF mode [beta]", &AllocateIO_XLIFFImporter, &SelectDataSource_XLIFFImporter);
+}
 }
 
 TEST_F(tcRegistryFrameTest, SaveAsTMXOrXLIFFOfATermbaseIsRefusedBeforeAnyQuestionAndWritesNothing)
 {
-    tRegisterKelvoniFile(&m_Registry, nullptr);
-    m_Registry.RegisterIO(g_TMXImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"TMXImporter",
-                          L"TMX (Translation Memory eXchange) in TMX mode [beta]", &AllocateIO_TMXImporter,
-                          &SelectDataSource_TMXImporter);
-    m_Registry.RegisterIO(g_XLIFFImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"XLIFFImporter",
-                          L"XLIFF in XLIFF mode [beta]", &AllocateIO_XLIFFImporter, &SelectDataSource_XLIFFImporter);
+    RegisterNativeTMXAndXLIFF(m_Registry);
     std::vector<std::wstring> aTold;
     tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
         aTold.push_back(sText);
@@ -85,12 +90,7 @@ TEST_F(tcRegistryFrameTest, SaveAsTMXOrXLIFFOfATermbaseIsRefusedBeforeAnyQuestio
 
 TEST_F(tcRegistryFrameTest, ATMXDocumentIsSavedAsTMXAndItsRefusalAsXLIFFNamesTMX)
 {
-    tRegisterKelvoniFile(&m_Registry, nullptr);
-    m_Registry.RegisterIO(g_TMXImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"TMXImporter",
-                          L"TMX (Translation Memory eXchange) in TMX mode [beta]", &AllocateIO_TMXImporter,
-                          &SelectDataSource_TMXImporter);
-    m_Registry.RegisterIO(g_XLIFFImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"XLIFFImporter",
-                          L"XLIFF in XLIFF mode [beta]", &AllocateIO_XLIFFImporter, &SelectDataSource_XLIFFImporter);
+    RegisterNativeTMXAndXLIFF(m_Registry);
     const std::string sSource = m_sDir + "/memory.tmx";
     qtest::WriteFile(sSource,
                      qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/interchange/lisa-ExportTest1B.tmx"));

@@ -42,10 +42,9 @@ protected:
         m_bNoUser = tPromptNoUserInteraction();
         // Focus and pointer grabs behave as users meet them only with a
         // window manager; the display is this process's own.
-        if (access("/usr/bin/openbox", X_OK) != 0)
+        if (!qtest::tcWindowManager::Installed())
             GTEST_SKIP() << "no window manager (openbox) installed";
-        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
-        ASSERT_GT(m_nWM, 0);
+        ASSERT_TRUE(m_WM.Start());
         qtest::PumpEvents(500);
         m_sCopy = CopyOfSample();
         if (m_sCopy.empty())
@@ -72,11 +71,7 @@ protected:
             tPromptSetNoUserInteraction(m_bNoUser);
         }
         tcSectionTest::TearDown();
-        if (m_nWM > 0)
-        {
-            kill(m_nWM, SIGTERM);
-            waitpid(m_nWM, nullptr, 0);
-        }
+        m_WM.Stop();
     }
     // Selects the entry with the headword and shows the attribute page.
     tcNode* Select(const wchar_t* sHeadword)
@@ -131,7 +126,7 @@ protected:
     std::string m_sCopy;
     CSection* m_pSection = nullptr;
     bool m_bNoUser = false;
-    pid_t m_nWM = -1;
+    qtest::tcWindowManager m_WM;
 };
 
 // Runs xdotool with the arguments; false when it is not installed or failed.

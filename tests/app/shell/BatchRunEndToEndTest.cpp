@@ -265,19 +265,7 @@ TEST(BatchRun, TwoCopiesWithOneStateFolderKeepTwoWholeLogs)
 
     const tsBatchRun second = RunBatch(sHome, "", "wqTerm-2.log");
 
-    kill(nPid, SIGTERM);
-    int nStatus = 0;
-    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(20000));
-    while (waitpid(nPid, &nStatus, WNOHANG) != nPid)
-    {
-        if (std::chrono::steady_clock::now() > tEndBy)
-        {
-            kill(nPid, SIGKILL);
-            waitpid(nPid, &nStatus, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    qtest::EndProgram(nPid, qtest::ScaledMs(20000));
     ASSERT_EQ(second.nExit, 0) << second.sStderr;
     ASSERT_GT(nFirstBefore, 0u);
 

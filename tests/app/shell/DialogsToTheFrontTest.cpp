@@ -307,22 +307,17 @@ protected:
         DialogsToTheFront::SetUp();
         if (IsSkipped())
             return;
-        if (access("/usr/bin/openbox", X_OK) != 0)
+        if (!qtest::tcWindowManager::Installed())
             GTEST_SKIP() << "no window manager (openbox) installed";
-        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
-        ASSERT_GT(m_nWM, 0);
+        ASSERT_TRUE(m_WM.Start());
         qtest::PumpEvents(800);
     }
     void TearDown() override
     {
         DialogsToTheFront::TearDown();
-        if (m_nWM > 0)
-        {
-            kill(m_nWM, SIGTERM);
-            waitpid(m_nWM, nullptr, 0);
-        }
+        m_WM.Stop();
     }
-    pid_t m_nWM = -1;
+    qtest::tcWindowManager m_WM;
 };
 } // namespace
 
@@ -431,10 +426,9 @@ protected:
             return;
         if (tFrontRunCommand("command -v xwininfo xprop").empty())
             GTEST_SKIP() << "xwininfo and xprop are needed";
-        if (access("/usr/bin/openbox", X_OK) != 0)
+        if (!qtest::tcWindowManager::Installed())
             GTEST_SKIP() << "no window manager (openbox) installed";
-        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
-        ASSERT_GT(m_nWM, 0);
+        ASSERT_TRUE(m_WM.Start());
         qtest::PumpEvents(800);
         tRegisterKelvoniFile(&m_Registry, nullptr);
         tPromptSetNoUserInteraction(false);
@@ -444,13 +438,9 @@ protected:
     {
         tPromptSetDialogDriver(nullptr);
         tcRegistryFrameTest::TearDown();
-        if (m_nWM > 0)
-        {
-            kill(m_nWM, SIGTERM);
-            waitpid(m_nWM, nullptr, 0);
-        }
+        m_WM.Stop();
     }
-    pid_t m_nWM = -1;
+    qtest::tcWindowManager m_WM;
 };
 
 struct tsMessageSeen

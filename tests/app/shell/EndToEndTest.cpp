@@ -244,36 +244,16 @@ TEST(EndToEnd, AnIdleProgramWithNoDocumentEndsOnSigterm)
 // drawn at once, before anything queued runs, which would prove nothing.
 TEST(EndToEnd, TheWindowIsDrawnBeforeTheStartPageMakesItsWebView)
 {
-    if (access("/usr/bin/openbox", X_OK) != 0)
+    if (!qtest::tcWindowManager::Installed())
         GTEST_SKIP() << "no window manager (openbox) installed";
     const std::string sHome = qtest::MakeTempDir("first-paint");
     const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
-    const auto fLog = [&] {
-        std::ifstream in(sLog);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    const auto fStop = [](pid_t nPid) {
-        kill(nPid, SIGTERM);
-        int nStatus = 0;
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(8000));
-        while (waitpid(nPid, &nStatus, WNOHANG) != nPid)
-        {
-            if (std::chrono::steady_clock::now() > tEnd)
-            {
-                kill(nPid, SIGKILL);
-                waitpid(nPid, &nStatus, 0);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    };
+    const auto fLog = [&] { return qtest::ReadFile(sLog); };
 
     // The display is this test process's own; the manager has taken it once
     // it names its check window on the root window.
-    const pid_t nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, "", nullptr);
-    ASSERT_GT(nWM, 0);
+    qtest::tcWindowManager wm;
+    ASSERT_TRUE(wm.Start());
     const auto fManaged = [] {
         std::string sOut;
         qtest::RunProgram({"/bin/sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"}, "", &sOut);
@@ -283,10 +263,7 @@ TEST(EndToEnd, TheWindowIsDrawnBeforeTheStartPageMakesItsWebView)
     while (!fManaged() && std::chrono::steady_clock::now() < tManagedBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!fManaged())
-    {
-        fStop(nWM);
         FAIL() << "the window manager did not take the display";
-    }
 
     pid_t nPid;
     {
@@ -296,8 +273,6 @@ TEST(EndToEnd, TheWindowIsDrawnBeforeTheStartPageMakesItsWebView)
         qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
         nPid = qtest::SpawnProgram({std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction"}, "", nullptr);
     }
-    if (nPid <= 0)
-        fStop(nWM);
     ASSERT_GT(nPid, 0);
     const auto fDone = [&] {
         const std::string s = fLog();
@@ -307,8 +282,8 @@ TEST(EndToEnd, TheWindowIsDrawnBeforeTheStartPageMakesItsWebView)
     const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
     while (!fDone() && std::chrono::steady_clock::now() < tBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    fStop(nPid);
-    fStop(nWM);
+    qtest::EndProgram(nPid, qtest::ScaledMs(8000));
+    wm.Stop();
 
     const std::string s = fLog();
     const size_t nShown = s.find("<App:FrameShown>");

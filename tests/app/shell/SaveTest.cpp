@@ -240,10 +240,9 @@ protected:
         Save::SetUp();
         if (IsSkipped())
             return;
-        if (access("/usr/bin/openbox", X_OK) != 0)
+        if (!qtest::tcWindowManager::Installed())
             GTEST_SKIP() << "no window manager (openbox) installed";
-        m_nWM = qtest::SpawnProgram({"/usr/bin/openbox"}, std::string(), nullptr);
-        ASSERT_GT(m_nWM, 0);
+        ASSERT_TRUE(m_WM.Start());
         qtest::PumpEvents(800);
         tPromptSetFileAnswerer({});
         m_sFolderBefore = g_Options.m_sProjectFolder;
@@ -253,16 +252,12 @@ protected:
     {
         const bool bSkipped = IsSkipped();
         tPromptSetDialogDriver(nullptr);
-        if (!bSkipped && m_nWM > 0)
+        if (!bSkipped && m_WM.IsRunning())
             g_Options.m_sProjectFolder = m_sFolderBefore;
         Save::TearDown();
-        if (m_nWM > 0)
-        {
-            kill(m_nWM, SIGTERM);
-            waitpid(m_nWM, nullptr, 0);
-        }
+        m_WM.Stop();
     }
-    pid_t m_nWM = -1;
+    qtest::tcWindowManager m_WM;
     std::wstring m_sFolderBefore;
 };
 } // namespace
