@@ -4,6 +4,7 @@
 // close box that only hides the window.
 #include "../../support/vkSectionFixture.h"
 #include "vkMultiDocFixture.h"
+#include "../../support/vkDialogKeys.h"
 #include "vkScreenshot.h"
 
 #include "foundation/vkLinkToken.h"
@@ -325,6 +326,7 @@ TEST_F(tcMultiDocWindowTest, ItOpensOverTheMainWindowsClientAreaAndEscapePutsItA
     EXPECT_TRUE(client.Contains(at)) << at.x << "," << at.y;
     m_pWindow->Show();
     qtest::PumpEvents(20);
+    qtest::Shot("multidoc-window.png");
     wxKeyEvent other(wxEVT_CHAR_HOOK);
     other.m_keyCode = 'a';
     other.SetEventObject(m_pWindow);
