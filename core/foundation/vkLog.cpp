@@ -394,6 +394,8 @@ void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
                 return;
             }
             tReleaseHeld(stderr);
+            if (t_bShownOnStderr)
+                return;
         }
         pOut = stderr;
     }
@@ -715,10 +717,13 @@ void vkLogBatchRun(bool bBatch)
         q.m_bHolding = true;
         if (q.m_bEarlyEchoOpen && !q.m_sEarlyEcho.empty())
         {
-            if (__fpending(stdout) == q.m_sEarlyEcho.size())
+            // Lines a terminal has shown already are not shown again.
+            const bool bPurged = __fpending(stdout) == q.m_sEarlyEcho.size();
+            if (bPurged)
                 __fpurge(stdout);
             q.m_sHeldForFile = q.m_sEarlyEcho;
-            q.m_sHeldNotShown = q.m_sEarlyEcho;
+            if (bPurged)
+                q.m_sHeldNotShown = q.m_sEarlyEcho;
         }
     }
     else if (!bBatch)
@@ -845,19 +850,14 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     tToUTF8(pBuffer, s);
     // Where the caller of a batch run looks, at once: the echo brings it
     // there only while no file is open and nothing is held for one.
-    bool bToStderr = false;
-    if (bBatch)
+    tcLogWrite write;
+    const bool bToStderr = bBatch && (g_pLog || tQueue().m_bHolding);
+    if (bToStderr)
     {
-        tcMutexRecursiveLocker lock(g_LogLock);
-        bToStderr = g_pLog || tQueue().m_bHolding;
-        if (bToStderr)
-        {
-            std::fwrite(s.data(), 1, s.size(), stderr);
-            std::fflush(stderr);
-        }
+        std::fwrite(s.data(), 1, s.size(), stderr);
+        std::fflush(stderr);
     }
     t_bShownOnStderr = bToStderr;
-    tcLogWrite write;
     write.Write(s.data(), s.size());
     t_bShownOnStderr = false;
 }

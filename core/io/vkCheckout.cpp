@@ -123,6 +123,9 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
             vkLogVisibleWarningStr(sText);
         return false;
     };
+    // The offer to take over a silent holder's check-out that nobody could
+    // answer: told with the refusal, should the request fail.
+    std::wstring sDeclined;
     tcCheckout status;
     status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
     status.m_nUserID = 0;
@@ -154,9 +157,9 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
             m_pEvtEntryWillChange->Trigger(pContext, pEntry);
             return true;
         }
-        // Nobody answers the offer in a batch run: it is declined, and told.
+        // Nobody answers the offer in a batch run: it is declined.
         if (status.m_bHolderSilent && bBatch)
-            vkLogVisibleWarningStr(SilentHolderText(m_pDoc, status) + L" (No user to answer: not taken over.)");
+            sDeclined = SilentHolderText(m_pDoc, status) + L" (No user to answer: not taken over.)";
         // Another holds it, as the entry list shows: the question would only
         // lead to the refusal. Without a user the request is still tried, as
         // the holder may have let it go since.
@@ -189,7 +192,9 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         return false;
     if (eChanged == CHANGEDSTATUS_DELETED)
         return refuse(sNoLongerExists);
-    return refuse(status.m_nStatus == CHECKOUT_UNKNOWN ? std::wstring(sFailedStatus) : HeldByOtherText(m_pDoc, status));
+    if (status.m_nStatus == CHECKOUT_UNKNOWN)
+        return refuse(sFailedStatus);
+    return refuse(sDeclined.empty() ? HeldByOtherText(m_pDoc, status) : sDeclined);
 }
 
 namespace
