@@ -74,10 +74,26 @@ std::vector<wxDialog*>& tModalDialogs()
 
 bool tIsProgressDialog(const wxWindow* pWindow);
 
+// GTK's own call, looked up when first needed: the program reaches GTK only
+// through the toolkit, whose headers do not offer it.
+void tKeepAbove(wxWindow* pWindow, bool bAbove)
+{
+    using tfKeepAbove = void (*)(void*, int);
+    static const tfKeepAbove fKeepAbove =
+        reinterpret_cast<tfKeepAbove>(::dlsym(RTLD_DEFAULT, "gtk_window_set_keep_above"));
+    if (fKeepAbove && pWindow->GetHandle())
+        fKeepAbove(pWindow->GetHandle(), bAbove ? 1 : 0);
+}
+
 void tForgetDialogOver(wxWindow* pDialog)
 {
     std::vector<wxWindow*>& aOver = tDialogsOver();
-    aOver.erase(std::remove(aOver.begin(), aOver.end(), pDialog), aOver.end());
+    const auto it = std::remove(aOver.begin(), aOver.end(), pDialog);
+    // Raised into the busy note's layer only while the note was up: a dialog
+    // shown again later, or the log window, stays an ordinary window.
+    if (it != aOver.end() && !pDialog->HasFlag(wxSTAY_ON_TOP))
+        tKeepAbove(pDialog, false);
+    aOver.erase(it, aOver.end());
 }
 
 // The one place every dialog passes when it shows: one that opens while a
@@ -217,6 +233,14 @@ bool tIsProgressDialog(const wxWindow* pWindow)
             return true;
     return false;
 }
+
+// The toolkit's busy note is a plain frame that stays on top; the main
+// window kept on top, the splash and the popups are frames of their own kinds.
+bool tIsBusyNote(const wxWindow* pWindow)
+{
+    return pWindow->GetClassInfo() == wxCLASSINFO(wxFrame) && pWindow->HasFlag(wxSTAY_ON_TOP) &&
+           pWindow != wxTheApp->GetTopWindow();
+}
 }
 
 // The newest shown among the progress dialogs and the windows that stay on
@@ -228,7 +252,7 @@ wxWindow* tProgressWindowOnTop()
     {
         if (!p->IsShown() || p->IsBeingDeleted())
             continue;
-        if (tIsProgressDialog(p) || (!p->IsKindOf(wxCLASSINFO(wxDialog)) && p->HasFlag(wxSTAY_ON_TOP)))
+        if (tIsProgressDialog(p) || tIsBusyNote(p))
             pTop = p;
     }
     return pTop;
@@ -257,11 +281,8 @@ void tShowOver(wxWindow* pWindow, wxWindow* pOver)
     if (fSet && pWindow->GetHandle() && pOver->GetHandle())
         fSet(pWindow->GetHandle(), pOver->GetHandle());
     // A window that stays on top is only covered by one in the same layer.
-    using tfKeepAbove = void (*)(void*, int);
-    static const tfKeepAbove fKeepAbove =
-        reinterpret_cast<tfKeepAbove>(::dlsym(RTLD_DEFAULT, "gtk_window_set_keep_above"));
-    if (fKeepAbove && pWindow->GetHandle() && pOver->HasFlag(wxSTAY_ON_TOP))
-        fKeepAbove(pWindow->GetHandle(), 1);
+    if (pOver->HasFlag(wxSTAY_ON_TOP))
+        tKeepAbove(pWindow, true);
     pWindow->Raise();
 }
 

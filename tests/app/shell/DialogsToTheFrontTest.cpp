@@ -23,6 +23,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/frame.h>
+#include <wx/minifram.h>
 // The toolkit header defines the styles the generic one relies on.
 #include <wx/progdlg.h>
 #include <wx/generic/progdlgg.h>
@@ -187,6 +188,35 @@ protected:
     }
     void TearDown() override { tPromptSetDialogDriver(nullptr); }
 };
+}
+
+// Only a progress dialog or the toolkit's busy note counts as the work's
+// window: a main window kept on top and a popup that stays on top do not,
+// or every dialog would be lifted above all other programs' windows.
+TEST_F(DialogsToTheFront, WindowsThatOnlyStayOnTopAreNoWorkWindows)
+{
+    auto* pMain = new wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(400, 300),
+                              wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP);
+    auto* pPopup = new wxMiniFrame(nullptr, wxID_ANY, "Popup", wxDefaultPosition, wxSize(200, 100),
+                                   wxCAPTION | wxCLOSE_BOX | wxSTAY_ON_TOP);
+    wxWindow* pTopBefore = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(pMain);
+    pMain->Show();
+    pPopup->Show();
+    qtest::PumpEvents(50);
+    EXPECT_EQ(tProgressWindowOnTop(), nullptr);
+    {
+        wxBusyInfo note(wxString(L"Saving document, please wait ..."));
+        wxWindow* pNote = tProgressWindowOnTop();
+        ASSERT_NE(pNote, nullptr);
+        EXPECT_NE(pNote, pMain);
+        EXPECT_NE(pNote, pPopup);
+    }
+    qtest::PumpEvents(50);
+    wxTheApp->SetTopWindow(pTopBefore);
+    pPopup->Destroy();
+    pMain->Destroy();
+    qtest::PumpEvents(50);
 }
 
 TEST_F(DialogsToTheFront, ADialogAskedDuringAnOperationStandsOverItsProgressDialog)
