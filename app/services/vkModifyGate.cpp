@@ -60,8 +60,9 @@ void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
         return;
     s_nToldHandle = pDoc->GetHandle();
     vkLog(L"Read-only document: %ls", sText.c_str());
-    // The box has room for the way on.
-    const std::wstring sBoxText = sText + L"\n\n" + tReadOnlyDocumentRoute();
+    // The box has room for the way on, where the document holds units.
+    const bool bUnits = tIsTMXDocument(pDoc) || tIsXLIFFDocument(pDoc);
+    const std::wstring sBoxText = bUnits ? sText + L"\n\n" + tReadOnlyDocumentRoute() : sText;
     if (tPromptNoUserInteraction())
     {
         tMessageBox(sBoxText.c_str(), nullptr, wxICON_INFORMATION);

@@ -6,7 +6,6 @@
 #include "foundation/vkDebug.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
-#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
@@ -173,18 +172,12 @@ bool tcExperimentalXLIFFFile::GetVal(wxString& sText)
     sText += L"file";
     if (pRowNode && pRowNode->GetElement())
     {
-        // XLIFF 2 keeps the languages on the root, which is the first
-        // section of the document.
-        tcNode* pFirstSection = nullptr;
-        tcNode* pTop = pRowNode;
-        while (pTop->GetParent())
-            pTop = pTop->GetParent();
-        if (pTop->GetClassType() == NODE_DICTIONARY)
-            pFirstSection = static_cast<tcDictionary*>(pTop)->GetLanguage(0);
+        // XLIFF 2 keeps the languages on the root, the row's section.
+        tcNode* pSection = tGetNodeLanguage(pRowNode);
         const auto Language = [&](const wchar_t* sVersion1, const wchar_t* sVersion2) {
             wxString s = tQuery(pRowNode, sVersion1);
-            if (s.empty() && pFirstSection)
-                s = tQuery(pFirstSection, sVersion2);
+            if (s.empty() && pSection)
+                s = tQuery(pSection, sVersion2);
             return s;
         };
         sText += L" srclang=" + Language(L"@source-language", L"@srcLang");
