@@ -656,6 +656,9 @@ int tODBCNumThreads();
 // information and sError set when the name cannot be used.
 struct tsDbConnectInfo;
 bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::wstring& sError);
+// The value of a connection text's "Database=" key, in any case, up to the
+// next ";"; "" without one. Makes no copy of the rest, which may hold secrets.
+std::wstring tODBCConnectionDatabase(const std::wstring& sConnection);
 
 // Lemma sign and homonym number from the entries table's current row; the
 // section re-sorts the entry when they changed.

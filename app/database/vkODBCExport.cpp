@@ -27,6 +27,7 @@
 #include <wx/textdlg.h>
 
 #include <algorithm>
+#include <cwctype>
 
 bool tNoUserInteraction();
 
@@ -138,17 +139,16 @@ bool tcODBC::CheckNewTarget(const std::wstring& sSource, std::wstring& sError)
     // The embedded file that connecting would create: an empty one made
     // only by this check goes again, so that a Save As given up leaves none.
     std::wstring sNewFile;
+    const std::wstring sDriver = L"sqlite";
+    const auto SameLetter = [](wchar_t a, wchar_t b) {
+        return std::towlower(static_cast<wint_t>(a)) == static_cast<wint_t>(b);
+    };
+    if (std::search(info.sConnectionString.begin(), info.sConnectionString.end(), sDriver.begin(), sDriver.end(),
+                    SameLetter) != info.sConnectionString.end())
     {
-        const std::wstring sLower = wxString(info.sConnectionString).Lower().ToStdWstring();
-        const size_t n = sLower.find(L"database=");
-        if (sLower.find(L"sqlite") != std::wstring::npos && n != std::wstring::npos)
-        {
-            const size_t nEnd = info.sConnectionString.find(L';', n);
-            sNewFile = info.sConnectionString.substr(n + 9, nEnd == std::wstring::npos ? std::wstring::npos
-                                                                                       : nEnd - n - 9);
-            if (sNewFile.empty() || wxFileExists(sNewFile))
-                sNewFile.clear();
-        }
+        sNewFile = tODBCConnectionDatabase(info.sConnectionString);
+        if (wxFileExists(sNewFile))
+            sNewFile.clear();
     }
     tWipe(info.sConnectionString);
     auto forgetNewFile = [&] {

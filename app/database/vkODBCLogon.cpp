@@ -540,3 +540,20 @@ bool tcODBC::LogonDocumentUser()
     tWipe(sUser);
     return true;
 }
+
+std::wstring tODBCConnectionDatabase(const std::wstring& sConnection)
+{
+    static const wchar_t kKey[] = L"database=";
+    const size_t nKey = std::size(kKey) - 1;
+    for (size_t n = 0; n + nKey <= sConnection.size(); ++n)
+    {
+        size_t i = 0;
+        while (i < nKey && std::towlower(static_cast<wint_t>(sConnection[n + i])) == static_cast<wint_t>(kKey[i]))
+            ++i;
+        if (i < nKey)
+            continue;
+        const size_t nEnd = sConnection.find(L';', n + nKey);
+        return sConnection.substr(n + nKey, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - n - nKey);
+    }
+    return L"";
+}

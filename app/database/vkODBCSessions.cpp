@@ -393,13 +393,7 @@ std::wstring tcODBC::SQLiteFilePath() const
 {
     if (!m_pDb || m_pDb->GetDbmsName().find(L"SQLite") == std::wstring::npos)
         return L"";
-    const std::wstring s = m_sDataSourceName.ToStdWstring();
-    const std::wstring sLower = m_sDataSourceName.Lower().ToStdWstring();
-    const size_t n = sLower.find(L"database=");
-    if (n == std::wstring::npos)
-        return L"";
-    const size_t nEnd = s.find(L';', n);
-    return s.substr(n + 9, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - n - 9);
+    return tODBCConnectionDatabase(m_sDataSourceName.ToStdWstring());
 }
 
 std::wstring tcODBC::LockedMessage(const std::wstring& sWhat)

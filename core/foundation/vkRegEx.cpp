@@ -1,5 +1,6 @@
 #include "foundation/vkRegEx.h"
 
+#include "foundation/vkCase.h"
 #include "foundation/vkCSV.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
@@ -210,13 +211,7 @@ wchar_t tSearchFoldChar(wchar_t c)
     return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
 }
 
-std::wstring tSearchLowerCase(const wchar_t* sText)
-{
-    std::wstring s(sText ? sText : L"");
-    for (wchar_t& c : s)
-        c = tSearchFoldChar(c);
-    return s;
-}
+std::wstring tSearchLowerCase(const wchar_t* sText) { return tStrToLowerLocale(sText ? sText : L""); }
 
 tcTextSearcher::tcTextSearcher(const wchar_t* sPattern, const tsSearchContext& context)
     : m_Context(context), m_nMode(0)

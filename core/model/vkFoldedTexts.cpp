@@ -1,5 +1,6 @@
 #include "model/vkFoldedTexts.h"
 
+#include "foundation/vkEncoding.h"
 #include "foundation/vkRegEx.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
@@ -15,29 +16,9 @@ namespace
 // Any one fixed byte sequence per character will do: a pattern found in a
 // text stays found in the copy, since both are encoded alike. Values past
 // Unicode are cut to 21 bits, which can only add candidates.
-void tAppendFolded(std::string& s, wchar_t cIn)
+void tAppendFolded(std::string& s, wchar_t c)
 {
-    const uint32_t c = static_cast<uint32_t>(tSearchFoldChar(cIn)) & 0x1FFFFF;
-    if (c < 0x80)
-        s += static_cast<char>(c);
-    else if (c < 0x800)
-    {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    tAppendUTF8CodePoint(s, static_cast<uint32_t>(tSearchFoldChar(c)) & 0x1FFFFF);
 }
 
 void tAppendText(std::string& s, const wchar_t* sText, size_t nLength)

@@ -48,6 +48,19 @@ long long g_nStepsToCheck = g_nStepsPerCheck;
 // Ticks until the clock is read again (tLuaCheckRunLimits).
 long long g_nTicksToClock = 0;
 
+// Takes n steps from a budgeted run's allowance; past it the run trips.
+void tSpendBudget(lua_State* L, long long n, const char* sWhy)
+{
+    if (!g_bMatchBudgeted)
+        return;
+    if (g_nMatchStepsLeft < n)
+    {
+        g_nMatchStepsLeft = 0;
+        tLuaTripRun(L, 2, sWhy);
+    }
+    g_nMatchStepsLeft -= n;
+}
+
 void tChargeSteps(lua_State* L, long long n)
 {
     if ((g_nStepsToCheck -= n) <= 0)
@@ -55,14 +68,7 @@ void tChargeSteps(lua_State* L, long long n)
         g_nStepsToCheck = g_nStepsPerCheck;
         tLuaCheckRunLimits(L, g_nLuaTicksPerClock);
     }
-    if (!g_bMatchBudgeted)
-        return;
-    if (g_nMatchStepsLeft < n)
-    {
-        g_nMatchStepsLeft = 0;
-        tLuaTripRun(L, 2, "pattern matching ran past its budget");
-    }
-    g_nMatchStepsLeft -= n;
+    tSpendBudget(L, n, "pattern matching ran past its budget");
 }
 
 inline void tChargeScan(lua_State* L, ptrdiff_t nChars) { tChargeSteps(L, 1 + nChars / 32); }
@@ -894,7 +900,6 @@ int tStrRep(lua_State* L)
 
 tsLuaRunLimits g_LuaRunLimits;
 
-tsLuaRunLimits tLuaGetRunLimits() { return g_LuaRunLimits; }
 
 void tLuaSetRunLimits(const tsLuaRunLimits& limits)
 {
@@ -946,15 +951,7 @@ void tLuaCheckRunLimits(lua_State* L, long long nTicks)
 void tLuaChargeBytes(lua_State* L, size_t nBytes)
 {
     tLuaCheckRunLimits(L, 1 + static_cast<long long>(nBytes >> 12));
-    if (!g_bMatchBudgeted)
-        return;
-    const long long nSteps = static_cast<long long>(nBytes / 32);
-    if (g_nMatchStepsLeft < nSteps)
-    {
-        g_nMatchStepsLeft = 0;
-        tLuaTripRun(L, 2, "the script's work on texts ran past its budget");
-    }
-    g_nMatchStepsLeft -= nSteps;
+    tSpendBudget(L, static_cast<long long>(nBytes / 32), "the script's work on texts ran past its budget");
 }
 
 void tLuaBoundTableLibrary(lua_State* L)

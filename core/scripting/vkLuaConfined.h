@@ -33,10 +33,9 @@ struct tsLuaRunLimits
     lua_State* pState = nullptr;
     int nTripStatus = 0;
 };
-tsLuaRunLimits tLuaGetRunLimits();
 void tLuaSetRunLimits(const tsLuaRunLimits& limits);
-// Read directly only by the count hook, which runs every hundred
-// instructions.
+// Read directly by the count hook, which runs every hundred instructions,
+// and by the run scope that sets and restores it.
 extern tsLuaRunLimits g_LuaRunLimits;
 // Nanoseconds of a monotonic clock cheap enough to read per hook call.
 long long tLuaCoarseNow();

@@ -105,12 +105,18 @@ TEST(PasswordOutOfFiles, AFailedOpenWritesNoPasswordAndKeepsItsLogsPrivate)
         const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
         // The open did what it should and said so, with the name masked.
         if (c.bReport)
+        {
             EXPECT_NE(sLog.find("AddLoadError: "), std::string::npos) << sLog;
+        }
         EXPECT_NE(sLog.find("PWD=***"), std::string::npos) << sLog;
         if (c.bFails)
+        {
             EXPECT_NE(r.sStderr.find("PWD=***"), std::string::npos) << r.sStderr;
+        }
         else
+        {
             EXPECT_NE(sLog.find("Load Finished"), std::string::npos) << sLog;
+        }
 
         std::vector<tsWritten> aWritten;
         tWalk(sHome, aWritten);
@@ -125,17 +131,23 @@ TEST(PasswordOutOfFiles, AFailedOpenWritesNoPasswordAndKeepsItsLogsPrivate)
             {
                 EXPECT_EQ(w.sPath.find(sSecret), std::string::npos) << "a file name holds " << sSecret;
                 if (!w.bFolder)
+                {
                     EXPECT_EQ(qtest::ReadFile(w.sPath).find(sSecret), std::string::npos) << "the file holds " << sSecret;
+                }
             }
             if (w.sPath.find("/Load error report") != std::string::npos)
                 ++nReports;
             // Logs, error logs and reports: the user's alone.
             if (w.sPath.compare(0, sHome.size() + 7, sHome + "/state/") == 0)
+            {
                 EXPECT_EQ(w.nMode & 077, 0u) << std::oct << w.nMode;
+            }
         }
         EXPECT_EQ(nReports, c.bReport ? 1 : 0);
         if (std::string(c.sName).find("?cached|") != std::string::npos)
+        {
             EXPECT_GT(nCacheFiles, 0) << "the cache file is among the files looked at";
+        }
         struct stat st;
         std::vector<std::string> asFolders = {sHome + "/state/wqTerm"};
         if (c.bReport)
