@@ -335,12 +335,17 @@ tcDocument* tToolDocument()
     return pDoc;
 }
 
+void tToolWindowNotReady()
+{
+    tToolInfo(L"The document's window is not ready yet. Please try again once the document shows.");
+}
+
 bool tToolHasSectionWindow()
 {
     tiFrameFace* pFrame = tFrameFace();
     if (pFrame && pFrame->GetSelectedSectionFace())
         return true;
-    tToolInfo(L"The document's window is not ready yet. Please try again once the document shows.");
+    tToolWindowNotReady();
     return false;
 }
 

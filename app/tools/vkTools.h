@@ -101,6 +101,8 @@ tcDocument* tToolDocument();
 // Whether the open document's section window is made and selected; told
 // to the user when not (while a document opens it comes last).
 bool tToolHasSectionWindow();
+// Says that the open document's window is not made yet.
+void tToolWindowNotReady();
 // Bulk element/attribute rename of the open document, told when there is none.
 void tToolBulkRename();
 

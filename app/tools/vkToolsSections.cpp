@@ -56,7 +56,7 @@ tiSectionFace* tSectionToolWindow()
     {
         // An open document whose window is still being made is no missing one.
         if (g_App.GetCurrentDoc())
-            tToolHasSectionWindow();
+            tToolWindowNotReady();
         else
             tMessageBox(L"Please first open or select the desired document");
         return nullptr;
