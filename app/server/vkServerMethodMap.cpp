@@ -523,8 +523,6 @@ void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
 
 // ---- the corpus link's methods ----
 
-void tAddServerCall(const std::wstring& sMethod, const tptree& params);
-
 namespace
 {
 // The frame's selected section window; null, silently without a frame and

@@ -848,27 +848,6 @@ bool SendServerStatus(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMeth
     tcServerLogRequest::SetReplyText(std::move(sText), &LoggedReply);
     return true;
 }
-
-// Runs one method and fills the result; false when the name is unknown.
-void RunMethod(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const std::wstring& sName,
-               const tptree& params, tptree& result);
-}
-
-void tAddServerCall(const std::wstring& sMethod, const tptree& params);
-
-namespace
-{
-void RunMethod(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const std::wstring& sName,
-               const tptree& params, tptree& result)
-{
-    if (IsGuiThreadMethod(sName))
-    {
-        tAddServerCall(sName, params);
-        return;
-    }
-    // The request's line gives its duration.
-    (pMap->*fMethod)(params, result);
-}
 }
 
 bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sPath, tcServerResponse* pResponse)
@@ -917,8 +896,9 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         if (!bNothing)
         {
             static const tptree NONE;
-            RunMethod(m_pMethodMap, fMethod, sName, tcServerMethodMap::ReadsParameters(fMethod) ? params.Tree() : NONE,
-                      result);
+            // The methods that change the document queue themselves for the
+            // GUI thread.
+            (m_pMethodMap->*fMethod)(tcServerMethodMap::ReadsParameters(fMethod) ? params.Tree() : NONE, result);
         }
         params.Release();
         // Swapped in: a deep copy of a large result would cost as much as
@@ -975,7 +955,7 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
             SendKeptSearch(m_pMethodMap, fMethod, params, 1, pResponse))
             return true;
         if (!bNothing)
-            RunMethod(m_pMethodMap, fMethod, sName, params, reply);
+            (m_pMethodMap->*fMethod)(params, reply);
     }
     SendResultToClient(pResponse, reply);
     return true;

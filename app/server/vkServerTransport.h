@@ -107,6 +107,9 @@ std::wstring tMaskSessionIDsInJSON(const std::wstring& sJSON);
 
 // ---- the method map ----
 
+// Queues one call for the GUI thread, which runs it at its next turn.
+void tAddServerCall(const std::wstring& sMethod, const tptree& params);
+
 // tcServerMethodMap maps method names (exact, case-sensitive) to the
 // operations of one tcVantorServer.
 class tcServerMethodMap
