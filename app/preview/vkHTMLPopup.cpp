@@ -5,6 +5,7 @@
 #include "foundation/vkLocalisation.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
+#include "services/vkDisplayHelpers.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -45,13 +46,7 @@ tcPopup::tcPopup(wxWindow* pParent, const wchar_t* sTitle, int x, int y, int nWi
         pSizer->Add(pClose, 0, wxALIGN_CENTER | wxALL, 2);
     }
     SetSizer(pSizer);
-    // Escape closes it, as it does a dialog.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
-            Close();
-        else
-            event.Skip();
-    });
+    tCloseOnEscape(this);
 }
 
 // The toolkit deletes a destroyed popup later, in idle time, when a newer
@@ -100,14 +95,9 @@ void tHTMLPopup(wxWindow* pParent, const wxString& sTitle, const wxString& sHTML
         wxRect rect = tChooseHTMLPopupRect(pParent, x, y, nWidth, nHeight);
         // Without a place of its own it opens over the main window, below
         // its menu bar, rather than wherever the window manager puts it.
-        wxWindow* pTop = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-        if (!pParent && x < 0 && y < 0 && pTop && pTop->IsShown())
-        {
-            const wxPoint origin = pTop->ClientToScreen(wxPoint(0, 0));
-            const wxSize area = pTop->GetClientSize();
-            rect.x = origin.x + std::max(0, (area.x - rect.width) / 2);
-            rect.y = origin.y + std::max(0, (area.y - rect.height) / 2);
-        }
+        wxPoint at;
+        if (!pParent && x < 0 && y < 0 && wxTheApp && tCentredOver(wxTheApp->GetTopWindow(), rect.GetSize(), at))
+            rect.SetPosition(at);
         g_pHTMLPopup = new tcPopup(pParent, sTitle.wc_str(), rect.x, rect.y, rect.width, rect.height, true);
     }
     if (g_pHTMLPopupProvider)

@@ -4,6 +4,7 @@
 #include "search/vkPanelMultiDocSearch.h"
 
 #include "services/vkCommandDescMenus.h"
+#include "services/vkDisplayHelpers.h"
 #include "services/vkElementCreation.h"
 #include "services/vkFrameFace.h"
 #include "services/vkServiceHooks.h"
@@ -181,22 +182,13 @@ CDlgMultiDocumentManager::CDlgMultiDocumentManager(wxWindow* pParent)
     pMain->Add(pHelp, 0, wxEXPAND | wxALL, 2);
     SetSizer(pMain);
     Bind(wxEVT_CLOSE_WINDOW, &CDlgMultiDocumentManager::OnClose, this);
-    // Escape puts the window away, as it does a dialog.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
-            Close();
-        else
-            event.Skip();
-    });
+    tCloseOnEscape(this);
     // Over the main window, below its menu bar, rather than wherever the
     // window manager puts a window without a place.
     wxWindow* pOver = pParent ? wxGetTopLevelParent(pParent) : wxTheApp->GetTopWindow();
-    if (pOver && pOver != this && pOver->IsShown())
-    {
-        const wxPoint origin = pOver->ClientToScreen(wxPoint(0, 0));
-        const wxSize area = pOver->GetClientSize(), size = GetSize();
-        SetPosition(wxPoint(origin.x + std::max(0, (area.x - size.x) / 2), origin.y + std::max(0, (area.y - size.y) / 2)));
-    }
+    wxPoint at;
+    if (pOver != this && tCentredOver(pOver, GetSize(), at))
+        SetPosition(at);
 }
 
 CDlgMultiDocumentManager::~CDlgMultiDocumentManager()

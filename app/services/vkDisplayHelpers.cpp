@@ -18,6 +18,7 @@
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/settings.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <cmath>
@@ -204,4 +205,24 @@ void Tools_OpenLogFolder()
     wxFileName name(g_sLogFilename);
     name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
     tOpenFolder(name.GetPath().ToStdWstring());
+}
+
+void tCloseOnEscape(wxTopLevelWindow* pWindow)
+{
+    pWindow->Bind(wxEVT_CHAR_HOOK, [pWindow](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
+            pWindow->Close();
+        else
+            event.Skip();
+    });
+}
+
+bool tCentredOver(const wxWindow* pOver, const wxSize& size, wxPoint& at)
+{
+    if (!pOver || !pOver->IsShown())
+        return false;
+    const wxPoint origin = pOver->ClientToScreen(wxPoint(0, 0));
+    const wxSize area = pOver->GetClientSize();
+    at = wxPoint(origin.x + std::max(0, (area.x - size.x) / 2), origin.y + std::max(0, (area.y - size.y) / 2));
+    return true;
 }

@@ -8,7 +8,16 @@ class tcDocument;
 class tcNode;
 class wxGrid;
 class wxListCtrl;
+class wxPoint;
+class wxSize;
+class wxTopLevelWindow;
 class wxWindow;
+
+// Escape closes the window, as it does a dialog.
+void tCloseOnEscape(wxTopLevelWindow* pWindow);
+// Where a window of the size stands centred over the shown window's client
+// area (below its menu bar); false when pOver is null or hidden.
+bool tCentredOver(const wxWindow* pOver, const wxSize& size, wxPoint& at);
 
 // Default dialog size from the screen size: the height is the larger of
 // nMinHeight and fHeightFraction of the screen height; the width is
