@@ -30,8 +30,10 @@ struct tsWorkerLink
     std::mutex m_WakeLock;
     std::condition_variable m_Wake;
     bool m_bWoken = false;
-    // Set by the worker as its last act on the link, so that Destroy waits
-    // for exactly that instead of polling.
+    // Set from the thread's exit notification, when the threading library
+    // already counts the thread as ending, so that a process that ends right
+    // after Destroy does not find it still running; Destroy waits for exactly
+    // that instead of polling.
     bool m_bExited = false;
     std::condition_variable m_Exited;
 
@@ -78,6 +80,7 @@ public:
 
 protected:
     ExitCode Entry() override;
+    void OnExit() override { m_pLink->MarkExited(); }
 
 private:
     std::shared_ptr<tsWorkerLink> m_pLink;
@@ -90,10 +93,7 @@ wxThread::ExitCode tcThread::Entry()
     {
         tcMutexRecursiveLocker lock(&link.m_Lock);
         if (!link.m_pQueue)
-        {
-            link.MarkExited();
             return nullptr;
-        }
     }
     for (;;)
     {
@@ -135,7 +135,6 @@ wxThread::ExitCode tcThread::Entry()
             link.m_pQueue->ThreadExiting(this);
         link.m_pQueue = nullptr;
     }
-    link.MarkExited();
     return nullptr;
 }
 
