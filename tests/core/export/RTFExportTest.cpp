@@ -171,6 +171,39 @@ TEST(RTFExport, AWholeSectionIsReadBackWithItsHeadwords)
         EXPECT_TRUE(Has(sText, sWord)) << sWord << "\n" << sText;
 }
 
+TEST(RTFExport, LineBreaksInAValueReadBackAsSeparateLines)
+{
+    tcExportFixture f;
+    f.AddSense(f.AddEntry(f.pSection1, L"breaks"), L"line\nbreak first\r\nsecond third\rfourth tab\there");
+    tcRun run;
+    ASSERT_EQ(Test_ExportRTF(&f.doc, f.pSection1, run.Path("breaks.rtf").c_str()), 0);
+    const std::string s = run.File("breaks.rtf");
+    EXPECT_TRUE(Has(s, "line\\line break first\\line second third\\line fourth tab\\tab here")) << s;
+    // The file's own line feeds lie between control words and groups; no
+    // other control character is written.
+    EXPECT_EQ(std::count_if(s.begin(), s.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; }), 0);
+    const std::string sText = ReadBack(run.sDir + "/breaks.rtf");
+    std::vector<std::string> asLines;
+    for (size_t i = 0; i <= sText.size();)
+    {
+        const size_t nEnd = std::min(sText.find('\n', i), sText.size());
+        asLines.push_back(sText.substr(i, nEnd - i));
+        i = nEnd + 1;
+    }
+    auto Follows = [&](const std::string& sFirst, const std::string& sNext) {
+        for (size_t i = 0; i + 1 < asLines.size(); ++i)
+            if (asLines[i].size() >= sFirst.size() &&
+                asLines[i].compare(asLines[i].size() - sFirst.size(), sFirst.size(), sFirst) == 0 &&
+                asLines[i + 1].rfind(sNext, 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Follows("line", "break first")) << sText;
+    EXPECT_TRUE(Follows("first", "second third")) << sText;
+    EXPECT_TRUE(Follows("third", "fourth tab")) << sText;
+    EXPECT_FALSE(Has(sText, "linebreak")) << sText;
+}
+
 TEST(RTFExport, OneFilePerSectionAndBothFilesOpened)
 {
     tcExportFixture f;
