@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>
+#include <wx/filefn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -229,6 +230,65 @@ TEST(RTFExport, OneFilePerSectionAndBothFilesOpened)
     const std::string sArabic = ReadBack(run.sDir + "/ar.rtf");
     EXPECT_TRUE(Has(sArabic, "salaam")) << sArabic;
     EXPECT_FALSE(Has(sArabic, "apple"));
+}
+
+// A batch run takes the suggested names in the working folder and opens
+// nothing; with a user each written file is opened.
+TEST(RTFExport, ABatchExportOpensNoFileWhileAUserExportOpensEach)
+{
+    for (bool bBatch : {true, false})
+    {
+        tcExportFixture f;
+        tcRun run;
+        run.asAnswers = {run.Path("en.rtf"), run.Path("ar.rtf")};
+        const wxString sWorkingFolder = wxGetCwd();
+        ASSERT_TRUE(wxSetWorkingDirectory(run.sDir));
+        tPromptSetNoUserInteraction(bBatch);
+        tsRTFOptions rtf;
+        rtf.bOpenFile = true;
+        EXPECT_EQ(Export_RTF(&f.doc, SExportOptions(), &rtf), 1) << bBatch;
+        tPromptSetNoUserInteraction(false);
+        wxSetWorkingDirectory(sWorkingFolder);
+        if (bBatch)
+        {
+            EXPECT_TRUE(run.aRequests.empty());
+            EXPECT_TRUE(run.Exists("1.rtf") && run.Exists("2.rtf"));
+            EXPECT_TRUE(run.asOpened.empty());
+        }
+        else
+            EXPECT_EQ(run.asOpened, (std::vector<std::wstring>{run.Path("en.rtf"), run.Path("ar.rtf")}));
+    }
+}
+
+// The same through the real opener: a stand-in xdg-open records what it is
+// asked to open.
+TEST(RTFExport, ABatchExportStartsNoViewer)
+{
+    qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    const std::string sRecord = opener.Dir() + "/opened.txt";
+    tcExportFixture f;
+    tcRun run;
+    tSetOpenExportedFileHook(nullptr);
+    tsRTFOptions rtf;
+    rtf.bOpenFile = true;
+    const wxString sWorkingFolder = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(run.sDir));
+    tPromptSetNoUserInteraction(true);
+    EXPECT_EQ(Export_RTF(&f.doc, SExportOptions(), &rtf), 1);
+    tPromptSetNoUserInteraction(false);
+    wxSetWorkingDirectory(sWorkingFolder);
+    EXPECT_TRUE(run.Exists("1.rtf"));
+    // A user's export afterwards does start it, so the record shows that
+    // the batch before it started nothing.
+    run.asAnswers = {run.Path("en.rtf"), run.Path("ar.rtf")};
+    EXPECT_EQ(Export_RTF(&f.doc, SExportOptions(), &rtf), 1);
+    const std::string sOpened = run.sDir + "/en.rtf\n" + run.sDir + "/ar.rtf\n";
+    EXPECT_TRUE(qtest::PumpUntil([&] { return qtest::ReadFile(sRecord).size() >= sOpened.size(); }));
+    qtest::PumpEvents(200);
+    std::string sRecorded = qtest::ReadFile(sRecord);
+    // Two viewers may start in either order.
+    const std::string sSwapped = run.sDir + "/ar.rtf\n" + run.sDir + "/en.rtf\n";
+    EXPECT_TRUE(sRecorded == sOpened || sRecorded == sSwapped) << sRecorded;
 }
 
 TEST(RTFExport, ASectionWithoutEntriesIsSkippedButCounted)
