@@ -154,36 +154,27 @@ std::string Shown(const tcRun& run, const std::string& sName, const std::vector<
 }
 }
 
-TEST(RTFExport, AWholeSectionIsReadBackWithItsHeadwords)
+TEST(RTFExport, AWholeSectionIsReadBackWithItsHeadwordsAndLineBreaks)
 {
     tcExportFixture f;
     f.AddSense(f.AddEntry(f.pSection1, L"caf\u00E9"), L"{coffee} \U0001F600");
+    f.AddSense(f.AddEntry(f.pSection1, L"breaks"), L"line\nbreak first\r\nsecond third\rfourth tab\there");
     tcRun run;
     ASSERT_EQ(Test_ExportRTF(&f.doc, f.pSection1, run.Path("one.rtf").c_str()), 0);
     const std::string s = run.File("one.rtf");
     EXPECT_TRUE(BracesBalanced(s)) << s;
     EXPECT_EQ(s.rfind("{\\rtf1", 0), 0u);
-    // A file of code page 1252 with every other character escaped.
+    // A file of code page 1252 with every other character escaped, and no
+    // control character but the file's own line feeds between words.
     EXPECT_EQ(std::count_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }), 0);
+    EXPECT_EQ(std::count_if(s.begin(), s.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; }), 0);
     EXPECT_TRUE(Has(s, "caf\\u233 ?")) << s;
     EXPECT_TRUE(Has(s, "\\{coffee\\} \\u-10179 ?\\u-8704 ?")) << s;
+    EXPECT_TRUE(Has(s, "line\\line break first\\line second third\\line fourth tab\\tab here")) << s;
     const std::string sText = ReadBack(run.sDir + "/one.rtf");
     for (const char* sWord : {"apple", "bank", "a round fruit", "money", "cherry"})
         EXPECT_TRUE(Has(sText, sWord)) << sWord << "\n" << sText;
-}
-
-TEST(RTFExport, LineBreaksInAValueReadBackAsSeparateLines)
-{
-    tcExportFixture f;
-    f.AddSense(f.AddEntry(f.pSection1, L"breaks"), L"line\nbreak first\r\nsecond third\rfourth tab\there");
-    tcRun run;
-    ASSERT_EQ(Test_ExportRTF(&f.doc, f.pSection1, run.Path("breaks.rtf").c_str()), 0);
-    const std::string s = run.File("breaks.rtf");
-    EXPECT_TRUE(Has(s, "line\\line break first\\line second third\\line fourth tab\\tab here")) << s;
-    // The file's own line feeds lie between control words and groups; no
-    // other control character is written.
-    EXPECT_EQ(std::count_if(s.begin(), s.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; }), 0);
-    const std::string sText = ReadBack(run.sDir + "/breaks.rtf");
+    // Each break of the value is a new line for the reader.
     std::vector<std::string> asLines;
     for (size_t i = 0; i <= sText.size();)
     {
