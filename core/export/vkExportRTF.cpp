@@ -275,8 +275,12 @@ teStep tExportWholeSection(tcDocument* pDoc, tcLanguage* pSection, const SExport
     return eStep;
 }
 
+// A batch run has nobody to look at the file, and a viewer started from it
+// would stay behind on the desktop: without a user nothing is opened.
 bool tOpenWithSystem(const std::wstring& sPath)
 {
+    if (tPromptNoUserInteraction())
+        return false;
     if (tOpenHook())
         return tOpenHook()(sPath);
     return tShellExecuteW(sPath, L"");

@@ -36,9 +36,10 @@ std::vector<int> tRTFSplitByCount(int nCandidates, int nPerFile);
 // character in upper case; empty for an empty headword.
 std::wstring tRTFSplitInitial(const std::wstring& sLemma);
 
-// How a written file is opened with the system when the options ask for it;
-// an empty function (the default) opens it with the desktop's default
-// program. Tests record the calls instead.
+// How a written file is opened with the system when the options ask for it
+// and a user is there (never without user interaction); an empty function
+// (the default) opens it with the desktop's default program. Tests record
+// the calls instead.
 using tfOpenExportedFile = std::function<bool(const std::wstring& sPath)>;
 void tSetOpenExportedFileHook(tfOpenExportedFile fOpen);
 

@@ -26,48 +26,66 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <vector>
 
 // Inline field markup ---------------------------------------------------------
 
 namespace
 {
-// The open runs of one translation; the relative runs remember whether
-// they opened as a span, so that they close with the matching tag.
+// The runs of the inline markup; each code toggles its own run.
+enum teHTMLRun
+{
+    RUN_BOLD_REL,
+    RUN_BOLD,
+    RUN_ITALIC_REL,
+    RUN_ITALIC,
+    RUN_UNDERLINE,
+    RUN_SUPER,
+    RUN_SUB,
+    RUN_STRIKE,
+    RUN_SMALLCAPS
+};
+
+// One open run with the tags it opened with and closes with (a relative
+// run opens as a span in bold or italic context).
+struct tsOpenRun
+{
+    teHTMLRun eRun;
+    const char* sOpen;
+    const char* sClose;
+};
+
+// The open runs of one translation, innermost last: they close in reverse
+// order of opening, so that the tags nest.
 struct tsHTMLMarkupRuns
 {
-    bool bBoldRel = false;
-    bool bBoldRelSpan = false;
-    bool bBold = false;
-    bool bItalicRel = false;
-    bool bItalicRelSpan = false;
-    bool bItalic = false;
-    bool bUnderline = false;
-    bool bSuper = false;
-    bool bSub = false;
-    bool bStrike = false;
-    bool bSmallCaps = false;
+    std::vector<tsOpenRun> aOpen;
 };
 
 // Carries runs across the WriteStr calls between BeginChunks and EndChunks;
 // one output at a time on each thread.
 thread_local tsHTMLMarkupRuns g_HTMLMarkupRuns;
 
-void tToggle(bool& bOpen, const char* sOpen, const char* sClose, std::string& sOut)
+void tToggle(tsHTMLMarkupRuns& r, teHTMLRun eRun, const char* sOpen, const char* sClose, std::string& sOut)
 {
-    sOut += bOpen ? sClose : sOpen;
-    bOpen = !bOpen;
-}
-
-void tToggleRelative(bool& bOpen, bool& bSpan, bool bContext, const char* sTag, const char* sSpan, std::string& sOut)
-{
-    if (!bOpen)
+    std::vector<tsOpenRun>& aOpen = r.aOpen;
+    size_t nAt = 0;
+    while (nAt < aOpen.size() && aOpen[nAt].eRun != eRun)
+        ++nAt;
+    if (nAt == aOpen.size())
     {
-        bSpan = bContext;
-        sOut += bSpan ? sSpan : (std::string("<") + sTag + ">");
+        sOut += sOpen;
+        aOpen.push_back({eRun, sOpen, sClose});
+        return;
     }
-    else
-        sOut += bSpan ? "</span>" : (std::string("</") + sTag + ">");
-    bOpen = !bOpen;
+    // A run closed while runs opened after it are still open: those close
+    // first and open again after it, so the text keeps their formatting.
+    for (size_t i = aOpen.size(); i-- > nAt + 1;)
+        sOut += aOpen[i].sClose;
+    sOut += aOpen[nAt].sClose;
+    for (size_t i = nAt + 1; i < aOpen.size(); ++i)
+        sOut += aOpen[i].sOpen;
+    aOpen.erase(aOpen.begin() + static_cast<std::ptrdiff_t>(nAt));
 }
 
 void tTranslateMarkup(const char* p, int nItalic, int nBold, bool bShowWhitespace, tsHTMLMarkupRuns& r,
@@ -90,20 +108,25 @@ void tTranslateMarkup(const char* p, int nItalic, int nBold, bool bShowWhitespac
         switch (c)
         {
         case '%': sOut += '%'; break;
-        case 'B': tToggle(r.bBold, "<b>", "</b>", sOut); break;
-        case 'I': tToggle(r.bItalic, "<i>", "</i>", sOut); break;
+        case 'B': tToggle(r, RUN_BOLD, "<b>", "</b>", sOut); break;
+        case 'I': tToggle(r, RUN_ITALIC, "<i>", "</i>", sOut); break;
         case 'b':
-            tToggleRelative(r.bBoldRel, r.bBoldRelSpan, nBold != 0, "b", "<span style=\"font-weight:normal\">", sOut);
+            if (nBold)
+                tToggle(r, RUN_BOLD_REL, "<span style=\"font-weight:normal\">", "</span>", sOut);
+            else
+                tToggle(r, RUN_BOLD_REL, "<b>", "</b>", sOut);
             break;
         case 'i':
-            tToggleRelative(r.bItalicRel, r.bItalicRelSpan, nItalic != 0, "i", "<span style=\"font-style:normal\">",
-                            sOut);
+            if (nItalic)
+                tToggle(r, RUN_ITALIC_REL, "<span style=\"font-style:normal\">", "</span>", sOut);
+            else
+                tToggle(r, RUN_ITALIC_REL, "<i>", "</i>", sOut);
             break;
-        case 'u': tToggle(r.bUnderline, "<u>", "</u>", sOut); break;
-        case 'k': tToggle(r.bStrike, "<strike>", "</strike>", sOut); break;
-        case 'r': tToggle(r.bSuper, "<sup>", "</sup>", sOut); break;
-        case 'l': tToggle(r.bSub, "<sub>", "</sub>", sOut); break;
-        case 's': tToggle(r.bSmallCaps, "<span style=\"font-variant:small-caps\">", "</span>", sOut); break;
+        case 'u': tToggle(r, RUN_UNDERLINE, "<u>", "</u>", sOut); break;
+        case 'k': tToggle(r, RUN_STRIKE, "<strike>", "</strike>", sOut); break;
+        case 'r': tToggle(r, RUN_SUPER, "<sup>", "</sup>", sOut); break;
+        case 'l': tToggle(r, RUN_SUB, "<sub>", "</sub>", sOut); break;
+        case 's': tToggle(r, RUN_SMALLCAPS, "<span style=\"font-variant:small-caps\">", "</span>", sOut); break;
         case 'n':
             if (bShowWhitespace)
                 sOut += "\xE2\x86\x90";
@@ -117,27 +140,12 @@ void tTranslateMarkup(const char* p, int nItalic, int nBold, bool bShowWhitespac
     }
 }
 
+// Closes every open run, innermost first.
 void tCloseRuns(tsHTMLMarkupRuns& r, std::string& sOut)
 {
-    if (r.bBoldRel)
-        sOut += r.bBoldRelSpan ? "</span>" : "</b>";
-    if (r.bBold)
-        sOut += "</b>";
-    if (r.bItalicRel)
-        sOut += r.bItalicRelSpan ? "</span>" : "</i>";
-    if (r.bItalic)
-        sOut += "</i>";
-    if (r.bUnderline)
-        sOut += "</u>";
-    if (r.bSuper)
-        sOut += "</sup>";
-    if (r.bSub)
-        sOut += "</sub>";
-    if (r.bStrike)
-        sOut += "</strike>";
-    if (r.bSmallCaps)
-        sOut += "</span>";
-    r = tsHTMLMarkupRuns();
+    for (auto it = r.aOpen.rbegin(); it != r.aOpen.rend(); ++it)
+        sOut += it->sClose;
+    r.aOpen.clear();
 }
 
 const char* const kLinkStyle = " style=\"text-decoration:none;\"";

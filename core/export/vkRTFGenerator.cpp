@@ -28,6 +28,16 @@ void RTFEscapeChar(std::string& sOut, wchar_t c)
         sOut += '\\';
         sOut += static_cast<char>(u);
     }
+    else if (u == '\n' || u == '\r')
+        sOut += "\\line ";
+    else if (u == '\t')
+        sOut += "\\tab ";
+    else if (u < 0x20 || u == 0x7F)
+    {
+        // Readers drop raw control characters; the hex escape keeps them.
+        std::snprintf(sBuf, sizeof sBuf, "\\'%02x", static_cast<unsigned>(u));
+        sOut += sBuf;
+    }
     else if (u < 128)
         sOut += static_cast<char>(u);
     else if (u <= 0xFFFF)
@@ -52,6 +62,13 @@ void RTFEscapeChar(std::string& sOut, wchar_t c)
                       static_cast<int>(static_cast<int16_t>(uLow)));
         sOut += sBuf;
     }
+}
+
+namespace
+{
+// A carriage return right before a line feed is the first half of one line
+// break, which the line feed writes.
+bool tIsFirstHalfOfBreak(const wchar_t* p, const wchar_t* pEnd) { return *p == L'\r' && p + 1 < pEnd && p[1] == L'\n'; }
 }
 
 std::string RTFTranslateMarkup(const wchar_t* sText, unsigned int nLength, bool bItalicContext, bool bBoldContext)
@@ -94,7 +111,8 @@ std::string RTFTranslateMarkup(const wchar_t* sText, unsigned int nLength, bool 
         const wchar_t c = sText[i];
         if (c != L'%')
         {
-            RTFEscapeChar(s, c);
+            if (!tIsFirstHalfOfBreak(sText + i, sText + nLength))
+                RTFEscapeChar(s, c);
             continue;
         }
         if (i + 1 >= nLength || !sText[i + 1])
@@ -174,8 +192,12 @@ std::wstring tWiden(const std::string& s) { return std::wstring(s.begin(), s.end
 std::string tEscaped(const wchar_t* sText)
 {
     std::string s;
-    for (const wchar_t* p = sText; p && *p; ++p)
-        RTFEscapeChar(s, *p);
+    if (!sText)
+        return s;
+    const wchar_t* const pEnd = sText + std::wcslen(sText);
+    for (const wchar_t* p = sText; p < pEnd; ++p)
+        if (!tIsFirstHalfOfBreak(p, pEnd))
+            RTFEscapeChar(s, *p);
     return s;
 }
 

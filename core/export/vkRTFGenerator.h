@@ -162,11 +162,14 @@ private:
 };
 
 // Appends one UTF-32 character as RTF: "{", "}" and the backslash escaped,
-// other ASCII as it is, characters up to U+FFFF as "\u<signed 16-bit> ?",
+// a line feed or carriage return as "\line ", a tab as "\tab ", any other
+// control character as "\'hh" (readers skip raw control characters), other
+// ASCII as it is, characters up to U+FFFF as "\u<signed 16-bit> ?",
 // characters above as the two escapes of their UTF-16 surrogate pair.
 void RTFEscapeChar(std::string& sOut, wchar_t c);
 // The text (its first nLength characters, up to a NUL) as RTF with the
-// inline field markup ("%b", "%i", "%n", ...) translated; bItalicContext
+// inline field markup ("%b", "%i", "%n", ...) translated and each line
+// break (LF, CR LF or a lone CR) written as one "\line "; bItalicContext
 // and bBoldContext tell whether the enclosing text is italic or bold, which
 // "%i" and "%b" switch relative to.
 std::string RTFTranslateMarkup(const wchar_t* sText, unsigned int nLength, bool bItalicContext, bool bBoldContext);

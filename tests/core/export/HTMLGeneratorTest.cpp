@@ -16,6 +16,7 @@
 #include <wx/mstream.h>
 
 #include <cwchar>
+#include <regex>
 
 using qtest::tcExportFixture;
 
@@ -494,7 +495,7 @@ TEST(HTMLGenerator, MarkupTranslation)
         {"a%bx%by", 0, 0, false, "a<b>x</b>y"},
         {"a%bx%by", 0, 1, false, "a<span style=\"font-weight:normal\">x</span>y"},
         {"%ix%i", 1, 0, false, "<span style=\"font-style:normal\">x</span>"},
-        {"%Bx%Iy", 1, 1, false, "<b>x<i>y</b></i>"},
+        {"%Bx%Iy", 1, 1, false, "<b>x<i>y</i></b>"},
         {"%ux", 0, 0, false, "<u>x</u>"},
         {"%bx", 0, 1, false, "<span style=\"font-weight:normal\">x</span>"},
         {"%kx%k%rs%r%ll%l%sc%s", 0, 0, false,
@@ -508,6 +509,66 @@ TEST(HTMLGenerator, MarkupTranslation)
     for (const tsCase& c : aCases)
         EXPECT_EQ(c.sOut, HTMLTranslateMarkup2(c.sIn, c.nItalic, c.nBold, c.bWhitespace)) << c.sIn;
     EXPECT_EQ("", HTMLTranslateMarkup2(nullptr, 0, 0, false));
+}
+
+namespace
+{
+// The text a reader sees: the markup without its tags.
+std::string tVisibleText(const std::string& sHTML) { return std::regex_replace(sHTML, std::regex("<[^>]*>"), ""); }
+}
+
+TEST(HTMLGenerator, RunsCloseInReverseOrderOfOpeningSoThatTagsNest)
+{
+    const std::string sNormal = "<span style=\"font-weight:normal\">";
+    const std::string sCaps = "<span style=\"font-variant:small-caps\">";
+    struct tsCase
+    {
+        const char* sIn;
+        int nBold;
+        std::string sOut;
+        const char* sVisible;
+    } aCases[] = {
+        // Left open: the last opened closes first.
+        {"a %b bold? %i", 1, "a " + sNormal + " bold? <i></i></span>", "a  bold? "},
+        {"%Bx%Iy", 0, "<b>x<i>y</i></b>", "xy"},
+        // Bold closed while italic inside it is open: italic goes on after.
+        {"%Bbold %Iboth%B italic%I", 0, "<b>bold <i>both</i></b><i> italic</i>", "bold both italic"},
+        // Spans inside spans, the outer one closed first.
+        {"%sA%bB%sC%bD", 1, sCaps + "A" + sNormal + "B</span></span>" + sNormal + "C</span>D", "ABCD"},
+        {"%ua%kb%rc%ud%ke%rf", 0, "<u>a<strike>b<sup>c</sup></strike></u><strike><sup>d</sup></strike><sup>e</sup>f",
+         "abcdef"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        const std::string sOut = HTMLTranslateMarkup2(c.sIn, 0, c.nBold, false);
+        EXPECT_EQ(c.sOut, sOut) << c.sIn;
+        EXPECT_HTML_PARSES(qtest::HTMLPage(sOut));
+        EXPECT_EQ(c.sVisible, tVisibleText(sOut)) << c.sIn;
+    }
+}
+
+TEST(HTMLGenerator, RunsLeftOpenInsideColouredStylesCloseInsideThem)
+{
+    tcStyle red, blue;
+    red.sColourF = L"FF0000";
+    blue.sColourF = L"0000FF";
+    blue.nB = STYLE_ON;
+    for (bool bChunks : {false, true})
+    {
+        tcHTMLOut out;
+        out.gen.BeginStyle(&red, false);
+        out.gen.BeginStyle(&blue, false);
+        if (bChunks)
+            out.gen.BeginChunks();
+        out.Str(L"a %b bold? %i");
+        out.Str(L"%Bb%Ic%B");
+        if (bChunks)
+            out.gen.EndChunks();
+        out.gen.EndStyle(&blue, false);
+        out.gen.EndStyle(&red, false);
+        EXPECT_HTML_PARSES(qtest::HTMLPage(out.Text()));
+        EXPECT_EQ("a  bold? bc", tVisibleText(out.Text())) << out.Text();
+    }
 }
 
 TEST(HTMLGenerator, WriteStrEscapesTranslatesInContextAndWritesOnlyItsLength)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>
+#include <wx/filefn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,22 +154,46 @@ std::string Shown(const tcRun& run, const std::string& sName, const std::vector<
 }
 }
 
-TEST(RTFExport, AWholeSectionIsReadBackWithItsHeadwords)
+TEST(RTFExport, AWholeSectionIsReadBackWithItsHeadwordsAndLineBreaks)
 {
     tcExportFixture f;
     f.AddSense(f.AddEntry(f.pSection1, L"caf\u00E9"), L"{coffee} \U0001F600");
+    f.AddSense(f.AddEntry(f.pSection1, L"breaks"), L"line\nbreak first\r\nsecond third\rfourth tab\there");
     tcRun run;
     ASSERT_EQ(Test_ExportRTF(&f.doc, f.pSection1, run.Path("one.rtf").c_str()), 0);
     const std::string s = run.File("one.rtf");
     EXPECT_TRUE(BracesBalanced(s)) << s;
     EXPECT_EQ(s.rfind("{\\rtf1", 0), 0u);
-    // A file of code page 1252 with every other character escaped.
+    // A file of code page 1252 with every other character escaped, and no
+    // control character but the file's own line feeds between words.
     EXPECT_EQ(std::count_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }), 0);
+    EXPECT_EQ(std::count_if(s.begin(), s.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; }), 0);
     EXPECT_TRUE(Has(s, "caf\\u233 ?")) << s;
     EXPECT_TRUE(Has(s, "\\{coffee\\} \\u-10179 ?\\u-8704 ?")) << s;
+    EXPECT_TRUE(Has(s, "line\\line break first\\line second third\\line fourth tab\\tab here")) << s;
     const std::string sText = ReadBack(run.sDir + "/one.rtf");
     for (const char* sWord : {"apple", "bank", "a round fruit", "money", "cherry"})
         EXPECT_TRUE(Has(sText, sWord)) << sWord << "\n" << sText;
+    // Each break of the value is a new line for the reader.
+    std::vector<std::string> asLines;
+    for (size_t i = 0; i <= sText.size();)
+    {
+        const size_t nEnd = std::min(sText.find('\n', i), sText.size());
+        asLines.push_back(sText.substr(i, nEnd - i));
+        i = nEnd + 1;
+    }
+    auto Follows = [&](const std::string& sFirst, const std::string& sNext) {
+        for (size_t i = 0; i + 1 < asLines.size(); ++i)
+            if (asLines[i].size() >= sFirst.size() &&
+                asLines[i].compare(asLines[i].size() - sFirst.size(), sFirst.size(), sFirst) == 0 &&
+                asLines[i + 1].rfind(sNext, 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Follows("line", "break first")) << sText;
+    EXPECT_TRUE(Follows("first", "second third")) << sText;
+    EXPECT_TRUE(Follows("third", "fourth tab")) << sText;
+    EXPECT_FALSE(Has(sText, "linebreak")) << sText;
 }
 
 TEST(RTFExport, OneFilePerSectionAndBothFilesOpened)
@@ -196,6 +221,65 @@ TEST(RTFExport, OneFilePerSectionAndBothFilesOpened)
     const std::string sArabic = ReadBack(run.sDir + "/ar.rtf");
     EXPECT_TRUE(Has(sArabic, "salaam")) << sArabic;
     EXPECT_FALSE(Has(sArabic, "apple"));
+}
+
+// A batch run takes the suggested names in the working folder and opens
+// nothing; with a user each written file is opened.
+TEST(RTFExport, ABatchExportOpensNoFileWhileAUserExportOpensEach)
+{
+    for (bool bBatch : {true, false})
+    {
+        tcExportFixture f;
+        tcRun run;
+        run.asAnswers = {run.Path("en.rtf"), run.Path("ar.rtf")};
+        const wxString sWorkingFolder = wxGetCwd();
+        ASSERT_TRUE(wxSetWorkingDirectory(run.sDir));
+        tPromptSetNoUserInteraction(bBatch);
+        tsRTFOptions rtf;
+        rtf.bOpenFile = true;
+        EXPECT_EQ(Export_RTF(&f.doc, SExportOptions(), &rtf), 1) << bBatch;
+        tPromptSetNoUserInteraction(false);
+        wxSetWorkingDirectory(sWorkingFolder);
+        if (bBatch)
+        {
+            EXPECT_TRUE(run.aRequests.empty());
+            EXPECT_TRUE(run.Exists("1.rtf") && run.Exists("2.rtf"));
+            EXPECT_TRUE(run.asOpened.empty());
+        }
+        else
+            EXPECT_EQ(run.asOpened, (std::vector<std::wstring>{run.Path("en.rtf"), run.Path("ar.rtf")}));
+    }
+}
+
+// The same through the real opener: a stand-in xdg-open records what it is
+// asked to open.
+TEST(RTFExport, ABatchExportStartsNoViewer)
+{
+    qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    const std::string sRecord = opener.Dir() + "/opened.txt";
+    tcExportFixture f;
+    tcRun run;
+    tSetOpenExportedFileHook(nullptr);
+    tsRTFOptions rtf;
+    rtf.bOpenFile = true;
+    const wxString sWorkingFolder = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(run.sDir));
+    tPromptSetNoUserInteraction(true);
+    EXPECT_EQ(Export_RTF(&f.doc, SExportOptions(), &rtf), 1);
+    tPromptSetNoUserInteraction(false);
+    wxSetWorkingDirectory(sWorkingFolder);
+    EXPECT_TRUE(run.Exists("1.rtf"));
+    // A user's export afterwards does start it, so the record shows that
+    // the batch before it started nothing.
+    run.asAnswers = {run.Path("en.rtf"), run.Path("ar.rtf")};
+    EXPECT_EQ(Export_RTF(&f.doc, SExportOptions(), &rtf), 1);
+    const std::string sOpened = run.sDir + "/en.rtf\n" + run.sDir + "/ar.rtf\n";
+    EXPECT_TRUE(qtest::PumpUntil([&] { return qtest::ReadFile(sRecord).size() >= sOpened.size(); }));
+    qtest::PumpEvents(200);
+    std::string sRecorded = qtest::ReadFile(sRecord);
+    // Two viewers may start in either order.
+    const std::string sSwapped = run.sDir + "/ar.rtf\n" + run.sDir + "/en.rtf\n";
+    EXPECT_TRUE(sRecorded == sOpened || sRecorded == sSwapped) << sRecorded;
 }
 
 TEST(RTFExport, ASectionWithoutEntriesIsSkippedButCounted)

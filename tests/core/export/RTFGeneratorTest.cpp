@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <string>
 
 using qtest::tcExportFixture;
@@ -58,7 +59,15 @@ TEST(RTFText, CharactersAreEscapedForTheCodePage)
         {L'{', "\\{"},
         {L'}', "\\}"},
         {L'\\', "\\\\"},
-        {L'\x7F', "\x7F"},
+        // Readers skip raw control characters: breaks and tabs become
+        // control words, the others hex escapes.
+        {L'\n', "\\line "},
+        {L'\r', "\\line "},
+        {L'\t', "\\tab "},
+        {L'\x01', "\\'01"},
+        {L'\x0B', "\\'0b"},
+        {L'\x1F', "\\'1f"},
+        {L'\x7F', "\\'7f"},
         {L'\x80', "\\u128 ?"},
         {L'\u00E9', "\\u233 ?"},
         {L'\u20AC', "\\u8364 ?"},
@@ -71,6 +80,12 @@ TEST(RTFText, CharactersAreEscapedForTheCodePage)
     };
     for (const tsCase& c : aCases)
         EXPECT_EQ(Escaped(c.c), c.sOut) << static_cast<unsigned>(c.c);
+    for (wchar_t c = 1; c < 0x80; ++c)
+    {
+        const std::string s = Escaped(c);
+        EXPECT_EQ(std::count_if(s.begin(), s.end(), [](unsigned char b) { return b < 0x20 || b == 0x7F; }), 0)
+            << static_cast<unsigned>(c);
+    }
 }
 
 TEST(RTFText, InlineMarkupIsTranslated)
@@ -88,6 +103,15 @@ TEST(RTFText, InlineMarkupIsTranslated)
         {L"%ix%i", false, false, "{\\i x}"},
         {L"%Bx%B", false, true, "{\\b x}"},
         {L"a%nb", false, false, "a\\line b"},
+        // A line break in the value is one break whichever convention it
+        // follows; CR LF is one, LF CR two.
+        {L"line\nbreak", false, false, "line\\line break"},
+        {L"line\r\nbreak", false, false, "line\\line break"},
+        {L"line\rbreak", false, false, "line\\line break"},
+        {L"a\r\r\nb\n\rc", false, false, "a\\line \\line b\\line \\line c"},
+        {L"a\r", false, false, "a\\line "},
+        {L"a\r%nb", false, false, "a\\line \\line b"},
+        {L"%Ba\tb%B", false, false, "{\\b a\\tab b}"},
         {L"50%", false, false, "50%"},
         {L"%q", false, false, "%q"},
         {L"100%%", false, false, "100%"},
@@ -114,8 +138,9 @@ TEST(RTFText, WriteStrWritesTheLengthItIsGiven)
         const char* sOut;
     };
     // A "%" cut from its code by the length stays a percent sign.
+    // A CR cut from its LF by the length is a break of its own.
     for (const tsCase& c : {tsCase{L"abcdef", 3, "abc"}, tsCase{L"ab%bcd", 3, "ab%"}, tsCase{L"ab", 0, ""},
-                            tsCase{L"a\0b", 3, "a"}})
+                            tsCase{L"a\0b", 3, "a"}, tsCase{L"a\r\nb", 2, "a\\line "}})
     {
         tcGen t;
         t.g.WriteStr(c.sIn, c.n);
