@@ -1,5 +1,6 @@
 #include "exporters/ExportXMLFormatted.h"
 
+#include "export/vkExportFileNames.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
@@ -428,7 +429,7 @@ int Export_XMLF(tcDocument* pDoc, const SExportOptions& options, void*)
     const std::wstring sRefTargets = tAttributeNameSetting(L"ExportReferenceTargets");
     tRenameClashingXMLFTags(pDoc, asTags);
 
-    const std::wstring sDocName = tXMLFNodeName(pRoot);
+    const std::wstring sDocName = tExportBaseName(pDoc);
     for (int i = 0; i < nSections; ++i)
     {
         tcLanguage* pSection = pRoot->GetLanguage(i);
@@ -441,7 +442,7 @@ int Export_XMLF(tcDocument* pDoc, const SExportOptions& options, void*)
         const std::wstring sDefault = tMakeValidFilenameW(sDocName + L" - " + sSectionName + L".xml");
         const std::wstring sWildcard = tLocText("FILETYPE_XML") + L" (*.xml)|*.xml|" + tLocText("FILETYPE_TEXT") +
                                        L" (*.txt)|*.txt|" + tLocText("FILETYPE_ALL") + L" (*.*)|*.*";
-        const std::wstring sPath = tDlgFileSave(sWildcard, std::wstring(), sDefault, sTitle, true);
+        const std::wstring sPath = tAskExportFile(pDoc, sWildcard, sDefault, sTitle);
         if (sPath.empty())
             return 0;
         std::unique_ptr<wxBusyInfo> pBusy;

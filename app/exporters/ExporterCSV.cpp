@@ -1,5 +1,6 @@
 #include "exporters/ExporterCSV.h"
 
+#include "export/vkExportFileNames.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
@@ -125,14 +126,13 @@ bool tSelectCSVExportFile(std::wstring& sPath)
 {
     tcDocument* pDoc = g_App.GetCurrentDoc();
     tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
-    const std::wstring sDocName = tNodeNameOrUnnamed(pRoot);
+    const std::wstring sDocName = tExportBaseName(pDoc);
     tcLanguage* pSection = pRoot ? pRoot->GetLanguage(g_App.nSelectedSection) : nullptr;
     const std::wstring sSectionName = tNodeNameOrUnnamed(pSection);
     const std::wstring sDefault = tMakeValidFilenameW(sDocName + L" - " + sSectionName + L".csv");
     const std::wstring sWildcard = tLocText("FILETYPE_CSV") + L" (*.csv)|*.csv|" + tLocText("FILETYPE_TEXT") +
                                    L" (*.txt)|*.txt|" + tLocText("FILETYPE_ALL") + L" (*.*)|*.*";
-    const std::wstring sChosen =
-        tDlgFileSave(sWildcard, std::wstring(), sDefault, tLocText("DLG_FILE_SELECTOUTPUTFILE"), true);
+    const std::wstring sChosen = tAskExportFile(pDoc, sWildcard, sDefault, tLocText("DLG_FILE_SELECTOUTPUTFILE"));
     // The caller's buffer holds 65,536 characters with the terminator.
     if (sChosen.empty() || sChosen.size() >= 65536)
         return false;

@@ -98,15 +98,17 @@ std::vector<std::string> tGetOnlineCreateStatements(const tsOnlinePublishingCont
                                   "INDEX(entry_id), INDEX(score), INDEX(`f`))%s COMMENT='Search index for "
                                   "field-specific search';",
                                   p, t));
+    // f and g get the index on i that the index update drops and adds
+    // again, as every other table has the indexes it drops.
     if (o.m_bGenerateTableFullText)
     {
         a.push_back(tFormatCreate("CREATE TABLE if not exists `%sf` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, "
-                                  "t INT UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`))%s COMMENT='Full text "
-                                  "search index';",
+                                  "t INT UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`i`))%s "
+                                  "COMMENT='Full text search index';",
                                   p, t));
         a.push_back(tFormatCreate("CREATE TABLE if not exists `%sg` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, "
                                   "t INT UNSIGNED, f INT UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), "
-                                  "INDEX(`f`))%s;",
+                                  "INDEX(`f`), INDEX(`i`))%s;",
                                   p, t));
     }
     if (o.m_bGenerateTableReverseIndex)

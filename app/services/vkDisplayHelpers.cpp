@@ -1,6 +1,7 @@
 #include "services/vkDisplayHelpers.h"
 
 #include "foundation/vkAssert.h"
+#include "export/vkExportFileNames.h"
 #include "foundation/vkLog.h"
 #include "model/vkNodeActions.h"
 #include "foundation/vkUtils.h"
@@ -185,16 +186,7 @@ void Tools_OpenDocumentFolder()
 {
     // The open document's own folder when it is a file; else (no document,
     // or one in a database or on a server) the default documents folder.
-    std::wstring sFolder;
-    if (tcIO* pIO = tApp()->GetCurrentIO())
-    {
-        wxFileName name(pIO->GetDatasource());
-        if (name.IsOk() && name.FileExists())
-        {
-            name.MakeAbsolute();
-            sFolder = name.GetPath().ToStdWstring();
-        }
-    }
+    const std::wstring sFolder = tIOFileFolder(tApp()->GetCurrentIO());
     tOpenFolder(sFolder.empty() ? GetDefaultAppDocumentsFolder() : sFolder);
 }
 

@@ -3,12 +3,12 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkTextFile.h"
 
 #include <wx/arrstr.h>
-#include <wx/stdpaths.h>
 
 #include <cstdio>
 #include <vector>
@@ -87,7 +87,7 @@ bool tLoadAppProperties(tcProperties& properties, const std::wstring& sFileName)
 
 std::wstring tGetUserDocumentsFolder()
 {
-    return wxStandardPaths::Get().GetDocumentsDir().ToStdWstring();
+    return tPlatformDocumentsFolder();
 }
 
 std::wstring GetDefaultAppDocumentsFolder()

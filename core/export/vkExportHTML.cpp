@@ -1,6 +1,7 @@
 #include "export/vkExportHTML.h"
 
 #include "export/vkExportBusy.h"
+#include "export/vkExportFileNames.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
@@ -550,20 +551,19 @@ int Export_HTML(tcDocument* pDoc, const SExportOptions& options, void* data)
             aSections.push_back(static_cast<tcLanguage*>(pChild));
     const std::wstring sWildcard =
         tLocText("FILETYPE_HTML") + L" (*.html;*.htm)|*.html;*.htm|" + tLocText("FILETYPE_ALL") + L" (*.*)|*.*";
-    const std::wstring sDictName = tTextAttr1(pDict);
+    const std::wstring sDictName = tExportBaseName(pDoc);
     for (size_t i = 0; i < aSections.size(); ++i)
     {
         tcLanguage* pSection = aSections[i];
         const std::wstring sSectionName = tTextAttr1(pSection);
         const std::wstring sTitle = tFillTranslation("EXPORT_CHOOSE_FILE", sSectionName, static_cast<int>(i + 1),
                                                      static_cast<int>(aSections.size()));
-        // An unnamed dictionary or section would give a name like " - x".
-        wxString sDefault = (!sDictName.empty() && !sSectionName.empty())
-                                ? wxString(sDictName + L" - " + sSectionName)
-                                : wxString::Format(L"%d", static_cast<int>(i + 1));
+        // An unnamed section would give a name like "x - ".
+        wxString sDefault = !sSectionName.empty() ? wxString(sDictName + L" - " + sSectionName)
+                                                  : wxString::Format(L"%d", static_cast<int>(i + 1));
         sDefault += L".html";
         tMakeValidFilename(sDefault);
-        const std::wstring sPath = tDlgFileSave(sWildcard, L"", sDefault.ToStdWstring(), sTitle, true);
+        const std::wstring sPath = tAskExportFile(pDoc, sWildcard, sDefault.ToStdWstring(), sTitle);
         if (sPath.empty())
             return 0;
         if (tExportHTMLSection(pDoc, pSection, options, html, sPath, bIndex, bHeader) < 0)

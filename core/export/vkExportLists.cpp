@@ -1,6 +1,7 @@
 #include "export/vkExportLists.h"
 
 #include "export/vkExportBusy.h"
+#include "export/vkExportFileNames.h"
 #include "foundation/vkReplacingFile.h"
 #include "export/vkSortedEntry.h"
 #include "model/vkFilter.h"
@@ -25,6 +26,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkSpecialType.h"
 #include "model/vkValueHelpers.h"
 
 #include <wx/defs.h>
@@ -156,13 +158,32 @@ std::vector<tsSortedValueRow> tSortedValueRows(tcLanguage* pSection, const std::
     return aResult;
 }
 
+namespace
+{
+// The attribute a list is built from: the one asked for; in a termbase,
+// whose entries have no headword, the term the program's entry list is
+// indexed by until the user picks another (the first term field).
+tcAttribute* tListAttribute(tcLanguage* pSection, const SExportOptions& options)
+{
+    if (options.pAttrSortBy)
+        return options.pAttrSortBy;
+    tcDocument* pDoc = tGetNodeDoc(pSection);
+    if (!tIsTermDocument(pDoc))
+        return nullptr;
+    std::vector<tcAttribute*> apTerms;
+    tFindSpecialAttributes(pDoc, SPECIAL_TERM_TERM, apTerms);
+    return apTerms.empty() ? nullptr : apTerms.front();
+}
+}
+
 std::vector<std::wstring> tLemmaListLines(tcLanguage* pSection, const SExportOptions& options)
 {
     std::vector<std::wstring> asLines;
     if (!pSection || !pSection->IsKindOfClass(NODE_SECTION))
         return asLines;
     const std::vector<tcEntry*> aEntries = tListedEntries(pSection, options);
-    if (!options.pAttrSortBy)
+    tcAttribute* pListBy = tListAttribute(pSection, options);
+    if (!pListBy)
     {
         vkLog(L" -> Building list");
         tcDTD* pDTD = pSection->GetElement() ? pSection->GetElement()->GetDTD() : nullptr;
@@ -172,7 +193,7 @@ std::vector<std::wstring> tLemmaListLines(tcLanguage* pSection, const SExportOpt
         vkLog(L" -> Outputting list (%d lemma signs)", static_cast<int>(asLines.size()));
         return asLines;
     }
-    std::vector<tsSortedValueRow> aRows = tSortedValueRows(pSection, aEntries, options.pAttrSortBy);
+    std::vector<tsSortedValueRow> aRows = tSortedValueRows(pSection, aEntries, pListBy);
     asLines.reserve(aRows.size());
     for (tsSortedValueRow& row : aRows)
         if (row.bHasValue)
@@ -216,7 +237,7 @@ int Export_LemmaList(tcDocument* pDoc, SExportOptions* pOptions, void* pData, in
         return 1;
     }
     const auto* paSortAttrs = static_cast<const std::vector<tcAttribute*>*>(pData);
-    const std::wstring sRootName = tStrOrEmpty(pRoot->GetAttributeSByID(1));
+    const std::wstring sRootName = tExportBaseName(pDoc);
     const std::wstring sWildcard = tStrOrEmpty(g_LocEngine.FindTranslation("FILETYPE_TEXT")) + L" (*.txt)|*.txt";
     const int nSections = static_cast<int>(apSections.size());
     int nResult = 1;
@@ -232,7 +253,7 @@ int Export_LemmaList(tcDocument* pDoc, SExportOptions* pOptions, void* pData, in
         const std::wstring sTitle = tFillTranslation("EXPORT_CHOOSE_FILE", sSectionName, j + 1, nSections);
         wxString sProposed = sRootName + L" - " + sSectionName + L".txt";
         tMakeValidFilename(sProposed);
-        const std::wstring sChosen = tDlgFileSave(sWildcard, L"", sProposed.ToStdWstring(), sTitle, true);
+        const std::wstring sChosen = tAskExportFile(pDoc, sWildcard, sProposed.ToStdWstring(), sTitle);
         // A cancel ends the run; a file that failed before still counts.
         if (sChosen.empty())
             return nResult < 0 ? -1 : 0;
@@ -266,10 +287,10 @@ int Export_XML(tcDocument* pDoc, const SExportOptions& options, void* pData)
     if (!pDoc || !pDoc->GetDictionary())
         tAssert("vkExport", __LINE__, "pDoc->GetDictionary()");
     tcDictionary* pRoot = pDoc->GetDictionary();
-    const std::wstring sProposed = tMakeValidFilenameW(tStrOrEmpty(pRoot->GetAttributeSByID(1)) + L".xml");
+    const std::wstring sProposed = tMakeValidFilenameW(tExportBaseName(pDoc) + L".xml");
     const std::wstring sWildcard = tStrOrEmpty(g_LocEngine.FindTranslation("FILETYPE_XML")) + L" (*.xml)|*.xml";
     const std::wstring sTitle = tStrOrEmpty(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"));
-    const std::wstring sChosen = tDlgFileSave(sWildcard, L"", sProposed, sTitle, true);
+    const std::wstring sChosen = tAskExportFile(pDoc, sWildcard, sProposed, sTitle);
     if (sChosen.empty())
         return 0;
     int nWritten;

@@ -1,6 +1,7 @@
 #include "export/vkExportRTF.h"
 
 #include "export/vkExportBusy.h"
+#include "export/vkExportFileNames.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkRTFGenerator.h"
@@ -386,12 +387,12 @@ int Export_RTF(tcDocument* pDoc, const SExportOptions& options, void* pData)
         const int s = i + 1;
         const std::wstring sSectionName = pSection->GetAttributeSByID(1) ? pSection->GetAttributeSByID(1) : L"";
         const std::wstring sTitle = tFillTranslation("EXPORT_CHOOSE_FILE", sSectionName, s, nSections);
-        const std::wstring sRootName = pRoot->GetAttributeSByID(1) ? pRoot->GetAttributeSByID(1) : L"";
-        std::wstring sSuggested = !sRootName.empty() && !sSectionName.empty()
+        const std::wstring sRootName = tExportBaseName(pDoc);
+        std::wstring sSuggested = !sSectionName.empty()
                                       ? tStrFormat(L"%s - %s", sRootName.c_str(), sSectionName.c_str())
                                       : tStrFormat(L"%d", s);
         sSuggested = tMakeValidFilenameW(sSuggested + L".rtf");
-        const std::wstring sPath = tDlgFileSave(L"RTF files (*.rtf)|*.rtf", L"", sSuggested, sTitle, true);
+        const std::wstring sPath = tAskExportFile(pDoc, L"RTF files (*.rtf)|*.rtf", sSuggested, sTitle);
         if (sPath.empty())
             return 0;
         const teStep eStep =

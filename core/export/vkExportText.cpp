@@ -1,6 +1,7 @@
 #include "export/vkExportText.h"
 
 #include "export/vkExportBusy.h"
+#include "export/vkExportFileNames.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkTextGenerator.h"
 #include "foundation/vkAssert.h"
@@ -99,11 +100,10 @@ bool Export_Text(tcDocument* pDoc, const SExportOptions& options, void* pData)
     tcLog::LogStr(std::string("Export_Text"), true);
     if (!pDoc || !pDoc->GetDictionary())
         tAssert("vkExport", 1122, "pDoc->GetDictionary()");
-    const std::wstring sRootName = tStrOrEmpty(pDoc->GetDictionary()->GetAttributeSByID(1));
-    const std::wstring sSuggested = tMakeValidFilenameW((sRootName.empty() ? std::wstring(L"-") : sRootName) + L".txt");
+    const std::wstring sSuggested = tMakeValidFilenameW(tExportBaseName(pDoc) + L".txt");
     const std::wstring sWildcard = tStrOrEmpty(g_LocEngine.FindTranslation("FILETYPE_TEXT")) + L" (*.txt)|*.txt";
     const std::wstring sTitle = tStrOrEmpty(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"));
-    const std::wstring sChosen = tDlgFileSave(sWildcard, L"", sSuggested, sTitle, true);
+    const std::wstring sChosen = tAskExportFile(pDoc, sWildcard, sSuggested, sTitle);
     if (sChosen.empty())
         return false;
     const bool bAllStyleSets = pData && *static_cast<const bool*>(pData);

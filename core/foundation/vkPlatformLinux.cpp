@@ -2,6 +2,9 @@
 
 #include "foundation/vkUtils.h"
 
+#include <wx/app.h>
+#include <wx/stdpaths.h>
+
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -28,6 +31,15 @@ std::wstring tPlatformLogsFolder(const std::wstring& sAppName)
     if (s.empty())
         s = tPlatformHomeFolder() + L"/.local/state";
     return s + L"/" + sAppName;
+}
+
+std::wstring tPlatformDocumentsFolder()
+{
+    // The toolkit's standard paths need the application's traits.
+    if (!wxApp::GetTraitsIfExists())
+        return tPlatformHomeFolder();
+    const std::wstring s = wxStandardPaths::Get().GetDocumentsDir().ToStdWstring();
+    return s.empty() ? tPlatformHomeFolder() : s;
 }
 
 std::wstring tPlatformUserDataFolder(const std::wstring& sAppName)

@@ -8,6 +8,9 @@
 std::wstring tPlatformHomeFolder();
 // Logs and error logs: $XDG_STATE_HOME (default ~/.local/state) / app name.
 std::wstring tPlatformLogsFolder(const std::wstring& sAppName);
+// The user's documents folder: the toolkit's (the desktop's user folders
+// name it), else the home folder when no application object is there yet.
+std::wstring tPlatformDocumentsFolder();
 // The user's data folder: $XDG_DATA_HOME (default ~/.local/share) / app name.
 std::wstring tPlatformUserDataFolder(const std::wstring& sAppName);
 // The settings file of an edition: $XDG_CONFIG_HOME (default ~/.config) /

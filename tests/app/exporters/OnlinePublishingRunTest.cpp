@@ -8,6 +8,8 @@
 #include "vkOnlineTestSupport.h"
 #include "vkTestSchema.h"
 
+#include "../../../scripts/bench/vkBenchTermbase.h"
+
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
@@ -16,6 +18,8 @@
 #include <wx/defs.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace qtest;
 
@@ -270,55 +274,165 @@ TEST(OnlinePublishingRun, StylesheetIsWrittenWithByteOrderMark)
     EXPECT_GT(sCSS.size(), 3u) << "the fixture's style set has rules";
 }
 
-TEST(OnlinePublishingRun, PublishIntoMariaDBTwiceLeavesTheSameRows)
+namespace
+{
+// The command files of a run in the order the upload sends them.
+std::vector<std::string> tCommandFiles(const std::string& sDir)
+{
+    std::vector<std::string> a;
+    for (const std::string& s : ListFiles(sDir))
+        if (s.size() > 4 && s.compare(s.size() - 4, 4, ".sql") == 0)
+            a.push_back(sDir + "/" + s);
+    return a;
+}
+
+// One quoted value of a command file at i (on its opening quote), with the
+// writer's escapes undone: the bytes the server is to store.
+std::string tUnquote(const std::string& s, size_t& i)
+{
+    std::string sOut;
+    for (++i; i < s.size(); ++i)
+    {
+        if (s[i] == '\'')
+        {
+            if (i + 1 < s.size() && s[i + 1] == '\'')
+            {
+                sOut += '\'';
+                ++i;
+                continue;
+            }
+            ++i;
+            break;
+        }
+        if (s[i] == '\\' && i + 1 < s.size())
+        {
+            const char c = s[++i];
+            sOut += c == 'n' ? '\n' : c == 'r' ? '\r' : c == '0' ? '\0' : c == 'Z' ? '\x1a' : c;
+            continue;
+        }
+        sOut += s[i];
+    }
+    return sOut;
+}
+
+std::string tHex(const std::string& s)
+{
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string sOut;
+    for (unsigned char c : s)
+        sOut += std::string{kDigits[c >> 4], kDigits[c & 15]};
+    return sOut;
+}
+
+// The entries table as its INSERT statements give it, one "id, html,
+// headword" line per row with the texts in hexadecimal, as the server's
+// HEX() writes them.
+std::string tEntryRowsOfFiles(const std::vector<std::string>& asFiles, const std::string& sTable)
+{
+    const std::string sHead = "INSERT INTO `" + sTable + "` VALUES (";
+    std::map<long long, std::string> aRows;
+    for (const std::string& sFile : asFiles)
+    {
+        const std::string sText = ReadFile(sFile);
+        for (size_t i = sText.find(sHead); i != std::string::npos; i = sText.find(sHead, i))
+        {
+            i += sHead.size();
+            const long long nID = std::stoll(sText.substr(i));
+            i = sText.find(",'", i) + 1;
+            const std::string sHTML = tUnquote(sText, i);
+            ++i;
+            const std::string sHeadword = tUnquote(sText, i);
+            aRows[nID] = std::to_string(nID) + "\t" + tHex(sHTML) + "\t" + tHex(sHeadword) + "\n";
+        }
+    }
+    std::string s;
+    for (const auto& r : aRows)
+        s += r.second;
+    return s;
+}
+
+tcDocument* tPublishedTermbase(tcDocument& doc)
+{
+    qbench::tsTermbaseOptions t;
+    t.nEntries = 12;
+    t.nSenses = 2;
+    t.bTerms = true;
+    t.aTermLanguages = {L"English", L"German"};
+    qbench::BuildTermbase(doc, t);
+    doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    return &doc;
+}
+}
+
+TEST(OnlinePublishingRun, DropAndCreateRunsLoadIntoMariaDBWithoutAnError)
 {
     QUARN_NEED_MARIADB(pServer);
-    const auto fRun = [&](bool bCreate, const std::string& sTag) {
-        tcExportFixture f;
-        f.AddEntry(f.pSection1, L"date");
-        const std::string sDir = MakeTempDir(sTag);
-        tsOnlinePublishingOptions o = tOptionsIn(sDir);
-        o.m_sTablePrefix = L"pub_";
-        o.m_nEntryIDBase = 30000000;
-        o.m_bOutputDropTables = o.m_bOutputCreateTables = bCreate;
-        o.m_bOutputDeleteEntries = true;
-        o.m_nBatchSize = 5000000;
-        EXPECT_EQ(Export_OnlinePublishing(&f.doc, SExportOptions(), &o), 1);
-        std::vector<std::string> aFiles;
-        for (const std::string& s : ListFiles(sDir))
-            if (s.size() > 4 && s.compare(s.size() - 4, 4, ".sql") == 0)
-                aFiles.push_back(s);
-        int nFailed = 0;
-        std::string sFailures;
-        for (const std::string& s : aFiles)
-        {
-            std::string sOut;
-            // The created f and g tables have no index i yet: its drop fails
-            // harmlessly, as the progress window tells the user.
-            if (pServer->RunFile(sDir + "/" + s, &sOut) != 0 && sOut.find("DROP INDEX `i`") == std::string::npos)
+    const char* const kTables[] = {"pub_e", "pub_i", "pub_j", "pub_f", "pub_g", "pub_r", "pub_l", "pub_ii"};
+    struct tsCase
+    {
+        const char* sName;
+        bool bTermbase;
+        const char* sEntries;
+    };
+    const tsCase aCases[] = {{"dictionary", false, "pub_e=5 "}, {"termbase", true, "pub_e=12 "}};
+    for (const tsCase& c : aCases)
+    {
+        // Each run publishes the whole document; bCreate drops and creates
+        // the tables first.
+        const auto fRun = [&](bool bCreate, const std::string& sTag) {
+            tcExportFixture f;
+            tcDocument termbase;
+            tcDocument* pDoc = &f.doc;
+            if (c.bTermbase)
+                pDoc = tPublishedTermbase(termbase);
+            else
+                f.AddEntry(f.pSection1, L"date");
+            const std::string sDir = MakeTempDir(sTag);
+            tsOnlinePublishingOptions o = tOptionsIn(sDir);
+            o.m_sTablePrefix = L"pub_";
+            o.m_nEntryIDBase = 30000000;
+            o.m_bOutputDropTables = o.m_bOutputCreateTables = bCreate;
+            o.m_bOutputDeleteEntries = true;
+            o.m_nBatchSize = 5000000;
+            EXPECT_EQ(Export_OnlinePublishing(pDoc, SExportOptions(), &o), 1) << c.sName;
+            const std::vector<std::string> asFiles = tCommandFiles(sDir);
+            std::string sFailures;
+            for (const std::string& s : asFiles)
             {
-                ++nFailed;
-                sFailures += s + ": " + sOut + "\n";
+                std::string sOut;
+                if (pServer->RunFile(s, &sOut) != 0)
+                    sFailures += s.substr(s.find_last_of('/') + 1) + ": " + sOut + "\n";
             }
-        }
-        return std::make_pair(nFailed, sFailures);
-    };
-    const auto fRows = [&] {
-        std::string s;
-        for (const char* t : {"pub_e", "pub_i", "pub_j", "pub_f", "pub_g", "pub_r", "pub_l", "pub_ii"})
-            s += std::string(t) + "=" + pServer->QueryValue(std::string("SELECT COUNT(*) FROM ") + t) + " ";
-        s += pServer->QueryValue("SELECT GROUP_CONCAT(CONCAT(entry_id,':',headword) ORDER BY entry_id) FROM pub_e");
-        return s;
-    };
-    const auto first = fRun(true, "pub1");
-    EXPECT_EQ(first.first, 0) << first.second;
-    const std::string sRows = fRows();
-    EXPECT_NE(sRows.find("pub_e=5 "), std::string::npos) << sRows;
-    fRun(false, "pub2");
-    EXPECT_EQ(fRows(), sRows) << "publishing again replaces the title's rows";
-    EXPECT_EQ(pServer->QueryValue("SELECT COUNT(*) FROM information_schema.statistics WHERE table_name='pub_l' AND "
-                                  "index_name='listnum' AND non_unique=0"),
-              "1");
+            EXPECT_EQ(sFailures, "") << c.sName << (bCreate ? ", drop and create" : ", tables kept");
+            return tEntryRowsOfFiles(asFiles, "pub_e");
+        };
+        const auto fRows = [&] {
+            std::string s;
+            for (const char* t : kTables)
+                s += std::string(t) + "=" + pServer->QueryValue(std::string("SELECT COUNT(*) FROM ") + t) + " ";
+            s += pServer->QueryValue(
+                "SELECT GROUP_CONCAT(CONCAT(entry_id,':',headword) ORDER BY entry_id) FROM pub_e");
+            return s;
+        };
+        std::string sLoaded;
+        const std::string sWritten = fRun(true, std::string("pub1") + c.sName);
+        pServer->Query("SELECT entry_id, HEX(html), HEX(headword) FROM pub_e ORDER BY entry_id", &sLoaded);
+        EXPECT_EQ(sLoaded, sWritten) << c.sName << ": the server holds the entries byte for byte";
+        const std::string sRows = fRows();
+        EXPECT_NE(sRows.find(c.sEntries), std::string::npos) << sRows;
+        fRun(false, std::string("pub2") + c.sName);
+        EXPECT_EQ(fRows(), sRows) << c.sName << ": publishing again replaces the title's rows";
+        for (const char* t : {"pub_f", "pub_g"})
+            EXPECT_EQ(pServer->QueryValue(std::string("SELECT COUNT(*) FROM information_schema.statistics WHERE "
+                                                      "table_name='") +
+                                          t + "' AND index_name='i'"),
+                      "1")
+                << c.sName << " " << t;
+        EXPECT_EQ(pServer->QueryValue("SELECT COUNT(*) FROM information_schema.statistics WHERE table_name='pub_l' "
+                                      "AND index_name='listnum' AND non_unique=0"),
+                  "1")
+            << c.sName;
+    }
 }
 
 TEST(OnlinePublishingOptionPanel, GetLinesSplitsAtEveryLineBreakAndDropsRepeats)

@@ -71,8 +71,8 @@ TEST_F(HTMLExport, OneFileLayoutWritesEverySection)
     asAnswers = {sDir + "/en.html", sDir + "/ar.html"};
     ASSERT_EQ(1, Run());
     ASSERT_EQ(2u, aRequests.size());
-    EXPECT_EQ(L"1.html", aRequests[0].sDefaultFile);
-    EXPECT_EQ(L"2.html", aRequests[1].sDefaultFile);
+    EXPECT_EQ(L"Untitled - English.html", aRequests[0].sDefaultFile);
+    EXPECT_EQ(L"Untitled - Arabic.html", aRequests[1].sDefaultFile);
     EXPECT_EQ(tePromptFileKind::Save, aRequests[0].eKind);
     EXPECT_NE(std::wstring::npos, aRequests[0].sWildcard.find(L"(*.html;*.htm)|*.html;*.htm|"));
     const std::string sEn = Read("en.html");

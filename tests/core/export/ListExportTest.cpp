@@ -6,8 +6,10 @@
 #include "export/vkSortedEntry.h"
 #include "io/vkExportOptions.h"
 #include "model/vkDTD.h"
+#include "model/vkSpecialType.h"
 #include "vkExportFixture.h"
 #include "vkExportProcTestSupport.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
@@ -84,6 +86,47 @@ TEST(ListExport, IndexListsEveryValueAtItsPlace)
     EXPECT_EQ(tLemmaListLines(f.pSection1, options), (std::vector<std::wstring>{L"zest", L"core", L"account"}));
     EXPECT_TRUE(tLemmaListLines(nullptr, options).empty());
     EXPECT_FALSE(vkExportLemmaSigns(nullptr, L"/tmp/x", options));
+}
+
+TEST(ListExport, TermbaseListsHoldTheTermsOfTheFirstTermField)
+{
+    // Two term fields, English then German; the entries have no headword,
+    // as in every termbase.
+    tcExportFixture f{tNoEntries()};
+    tcDTD& dtd = *f.doc.GetDTD();
+    tcElement* pEn = qtest::AddType(dtd, L"EnTerm", 10, NODE_NODE);
+    tcAttribute* pEnTerm = qtest::AddAttr(pEn, 100, ATTR_CDATA, L"Term");
+    tcElement* pDe = qtest::AddType(dtd, L"DeTerm", 11, NODE_NODE);
+    tcAttribute* pDeTerm = qtest::AddAttr(pDe, 110, ATTR_CDATA, L"Term");
+    f.pEntryElement->AddChildElement(pEn, CHILD_ZEROORMORE, 0);
+    f.pEntryElement->AddChildElement(pDe, CHILD_ZEROORMORE, 0);
+    f.doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(pEnTerm);
+    f.doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(pDeTerm);
+    f.doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    const auto fTerms = [&](std::vector<std::pair<tcElement*, const wchar_t*>> aTerms) {
+        tcEntry* pEntry = f.AddEntry(f.pSection1, L"");
+        for (const auto& t : aTerms)
+        {
+            tcNode* p = f.doc.AllocateElement(t.first, true, false);
+            p->SetAttributeS(t.first == pEn ? pEnTerm : pDeTerm, t.second);
+            pEntry->AddChildLast(p);
+        }
+    };
+    fTerms({{pEn, L"car"}, {pEn, L"automobile"}, {pDe, L"Auto"}});
+    fTerms({{pEn, L"bike"}});
+    fTerms({{pDe, L"Haus"}});
+
+    const std::string sDir = qtest::MakeTempDir("termlists");
+    tcScriptedSaveDialogs dialogs({qtest::W(sDir + "/words.txt"), qtest::W(sDir + "/index.txt"),
+                                   qtest::W(sDir + "/german.txt")});
+    EXPECT_EQ(Export_LemmaSigns(&f.doc, SExportOptions(), nullptr), 1);
+    std::vector<tcAttribute*> apNone{nullptr};
+    EXPECT_EQ(Export_Index(&f.doc, SExportOptions(), &apNone), 1);
+    std::vector<tcAttribute*> apGerman{pDeTerm};
+    EXPECT_EQ(Export_Index(&f.doc, SExportOptions(), &apGerman), 1);
+    EXPECT_EQ(qtest::ReadFile(sDir + "/words.txt"), "automobile\nbike\ncar\n");
+    EXPECT_EQ(qtest::ReadFile(sDir + "/index.txt"), "automobile\nbike\ncar\n");
+    EXPECT_EQ(qtest::ReadFile(sDir + "/german.txt"), "Auto\nHaus\n");
 }
 
 TEST(ListExport, IntegerValuesSortAsNumbers)

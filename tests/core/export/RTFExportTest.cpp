@@ -207,8 +207,8 @@ TEST(RTFExport, OneFilePerSectionAndBothFilesOpened)
     SExportOptions options;
     EXPECT_EQ(Export_RTF(&f.doc, options, &rtf), 1);
     ASSERT_EQ(run.aRequests.size(), 2u);
-    EXPECT_EQ(run.aRequests[0].sDefaultFile, L"1.rtf");
-    EXPECT_EQ(run.aRequests[1].sDefaultFile, L"2.rtf");
+    EXPECT_EQ(run.aRequests[0].sDefaultFile, L"Untitled - English.rtf");
+    EXPECT_EQ(run.aRequests[1].sDefaultFile, L"Untitled - Arabic.rtf");
     EXPECT_EQ(run.aRequests[0].sWildcard, L"RTF files (*.rtf)|*.rtf");
     EXPECT_EQ(run.aRequests[0].eKind, tePromptFileKind::Save);
     EXPECT_EQ(run.asOpened, (std::vector<std::wstring>{run.Path("en.rtf"), run.Path("ar.rtf")}));

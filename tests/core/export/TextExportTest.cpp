@@ -179,7 +179,7 @@ TEST(TextExportProcedure, OneFilePerStyleSetNamedAfterTheSet)
     EXPECT_TRUE(Export_Text(&f.doc, SExportOptions(), &bAll));
     ASSERT_EQ(dialogs.m_aRequests.size(), 1u);
     EXPECT_EQ(dialogs.m_aRequests[0].eKind, tePromptFileKind::Save);
-    EXPECT_EQ(dialogs.m_aRequests[0].sDefaultFile, L"-.txt");
+    EXPECT_EQ(dialogs.m_aRequests[0].sDefaultFile, L"Untitled.txt");
     EXPECT_EQ(dialogs.m_aRequests[0].sWildcard, L"Text files (*.txt)|*.txt");
     EXPECT_EQ(dialogs.m_aRequests[0].sTitle, L"Choose the output file");
     EXPECT_NE(qtest::ReadFile(sDir + "/out_1_Full.txt").find("apple"), std::string::npos);

@@ -50,7 +50,7 @@ TEST(XMLExportProcedure, CancelAnswersZeroAndUnwritableFileMinusOne)
     {
         tcScriptedSaveDialogs dialogs({L""});
         EXPECT_EQ(Export_XML(&f.doc, SExportOptions(), nullptr), 0);
-        EXPECT_EQ(dialogs.m_aRequests.at(0).sDefaultFile, L".xml");
+        EXPECT_EQ(dialogs.m_aRequests.at(0).sDefaultFile, L"Untitled.xml");
     }
     const std::string sBad = qtest::MakeTempDir("xmlfail") + "/missing/out.xml";
     tcScriptedSaveDialogs dialogs({qtest::W(sBad)});

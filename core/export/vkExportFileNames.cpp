@@ -1,0 +1,59 @@
+#include "export/vkExportFileNames.h"
+
+#include "foundation/vkAppContext.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
+#include "io/vkIO.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+
+#include <wx/filename.h>
+
+namespace
+{
+const char* const kUntitledKey = "DOC_WINDOWTITLE_UNTITLED";
+}
+
+std::wstring tExportBaseName(tcDocument* pDoc)
+{
+    tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
+    const wchar_t* sName = pRoot ? pRoot->GetAttributeSByID(1) : nullptr;
+    if (sName && *sName)
+        return sName;
+    // A catalogue without the key answers the key itself.
+    const std::wstring sUntitled = tLocText(kUntitledKey);
+    const std::string sKey = kUntitledKey;
+    if (sUntitled.empty() || sUntitled == std::wstring(sKey.begin(), sKey.end()))
+        return L"Untitled";
+    return sUntitled;
+}
+
+std::wstring tIOFileFolder(tcIO* pIO)
+{
+    if (!pIO)
+        return std::wstring();
+    wxFileName name(pIO->GetDatasource());
+    if (!name.IsOk() || !name.FileExists())
+        return std::wstring();
+    name.MakeAbsolute();
+    return name.GetPath().ToStdWstring();
+}
+
+std::wstring tExportFolder(tcDocument* pDoc)
+{
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    const std::wstring sFolder = pIO && pDoc && pIO->GetDoc() == pDoc ? tIOFileFolder(pIO) : std::wstring();
+    return sFolder.empty() ? tPlatformDocumentsFolder() : sFolder;
+}
+
+std::wstring tAskExportFile(tcDocument* pDoc, const std::wstring& sWildcard, const std::wstring& sProposed,
+                            const std::wstring& sTitle)
+{
+    const std::wstring sFolder = tExportFolder(pDoc);
+    const std::wstring sChosen = tDlgFileSave(sWildcard, sFolder, sProposed, sTitle, true);
+    if (sChosen.empty() || !wxFileName(sChosen).IsRelative())
+        return sChosen;
+    return tPathCombineW(sFolder, sChosen);
+}
