@@ -4,6 +4,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkPlatformLinux.h"
 #include "io/vkIO.h"
 #include "model/vkDictionary.h"
@@ -52,7 +53,10 @@ std::wstring tAskExportFile(tcDocument* pDoc, const std::wstring& sWildcard, con
                             const std::wstring& sTitle)
 {
     const std::wstring sFolder = tExportFolder(pDoc);
-    const std::wstring sChosen = tDlgFileSave(sWildcard, sFolder, sProposed, sTitle, true);
+    // A user's dialog starts where the toolkit starts it; only the answer
+    // without a user, a bare name, needs a folder.
+    const bool bUser = !tPromptNoUserInteraction();
+    const std::wstring sChosen = tDlgFileSave(sWildcard, bUser ? std::wstring() : sFolder, sProposed, sTitle, true);
     if (sChosen.empty() || !wxFileName(sChosen).IsRelative())
         return sChosen;
     return tPathCombineW(sFolder, sChosen);

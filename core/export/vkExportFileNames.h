@@ -22,9 +22,9 @@ std::wstring tIOFileFolder(tcIO* pIO);
 // database or on a server) the user's documents folder.
 std::wstring tExportFolder(tcDocument* pDoc);
 
-// The save dialog of an export, starting in tExportFolder with the proposed
-// name and asking before it overwrites a file. Without a user the dialog
-// answers the proposed name, which is then taken in that folder, never in
-// the working folder. Empty when cancelled.
+// The save dialog of an export, proposing the name and asking before it
+// overwrites a file. Without a user the dialog answers the proposed name,
+// which is then taken in tExportFolder, never in the working folder. Empty
+// when cancelled.
 std::wstring tAskExportFile(tcDocument* pDoc, const std::wstring& sWildcard, const std::wstring& sProposed,
                             const std::wstring& sTitle);

@@ -1,4 +1,5 @@
 #include "export/vkExportRTF.h"
+#include "export/vkExportFileNames.h"
 #include "export/vkRTFGenerator.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProgressDialog.h"
@@ -6,6 +7,7 @@
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
 #include "foundation/vkLocalisation.h"
+#include "foundation/vkPaths.h"
 #include "model/vkSpecialType.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
@@ -223,7 +225,7 @@ TEST(RTFExport, OneFilePerSectionAndBothFilesOpened)
     EXPECT_FALSE(Has(sArabic, "apple"));
 }
 
-// A batch run takes the suggested names in the working folder and opens
+// A batch run takes the suggested names in the export folder and opens
 // nothing; with a user each written file is opened.
 TEST(RTFExport, ABatchExportOpensNoFileWhileAUserExportOpensEach)
 {
@@ -232,18 +234,21 @@ TEST(RTFExport, ABatchExportOpensNoFileWhileAUserExportOpensEach)
         tcExportFixture f;
         tcRun run;
         run.asAnswers = {run.Path("en.rtf"), run.Path("ar.rtf")};
-        const wxString sWorkingFolder = wxGetCwd();
-        ASSERT_TRUE(wxSetWorkingDirectory(run.sDir));
         tPromptSetNoUserInteraction(bBatch);
         tsRTFOptions rtf;
         rtf.bOpenFile = true;
         EXPECT_EQ(Export_RTF(&f.doc, SExportOptions(), &rtf), 1) << bBatch;
         tPromptSetNoUserInteraction(false);
-        wxSetWorkingDirectory(sWorkingFolder);
         if (bBatch)
         {
             EXPECT_TRUE(run.aRequests.empty());
-            EXPECT_TRUE(run.Exists("1.rtf") && run.Exists("2.rtf"));
+            const std::wstring sFolder = tExportFolder(&f.doc);
+            for (const wchar_t* sName : {L"Untitled - English.rtf", L"Untitled - Arabic.rtf"})
+            {
+                const std::wstring sPath = tPathCombineW(sFolder, sName);
+                EXPECT_TRUE(wxFileExists(sPath)) << sPath;
+                wxRemoveFile(sPath);
+            }
             EXPECT_TRUE(run.asOpened.empty());
         }
         else
@@ -262,13 +267,13 @@ TEST(RTFExport, ABatchExportStartsNoViewer)
     tSetOpenExportedFileHook(nullptr);
     tsRTFOptions rtf;
     rtf.bOpenFile = true;
-    const wxString sWorkingFolder = wxGetCwd();
-    ASSERT_TRUE(wxSetWorkingDirectory(run.sDir));
     tPromptSetNoUserInteraction(true);
     EXPECT_EQ(Export_RTF(&f.doc, SExportOptions(), &rtf), 1);
     tPromptSetNoUserInteraction(false);
-    wxSetWorkingDirectory(sWorkingFolder);
-    EXPECT_TRUE(run.Exists("1.rtf"));
+    const std::wstring sBatchFile = tPathCombineW(tExportFolder(&f.doc), L"Untitled - English.rtf");
+    EXPECT_TRUE(wxFileExists(sBatchFile)) << sBatchFile;
+    wxRemoveFile(sBatchFile);
+    wxRemoveFile(tPathCombineW(tExportFolder(&f.doc), L"Untitled - Arabic.rtf"));
     // A user's export afterwards does start it, so the record shows that
     // the batch before it started nothing.
     run.asAnswers = {run.Path("en.rtf"), run.Path("ar.rtf")};
