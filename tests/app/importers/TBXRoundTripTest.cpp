@@ -167,6 +167,25 @@ std::string FirstDifference(const std::string& a, const std::string& b)
 }
 }
 
+namespace
+{
+// Reads the TBX file into the document through the importer (all
+// languages unless aLangs names some); the load's result.
+int LoadTBX(tcDocument& doc, const std::string& sPath, bool bLoadAll = true, const std::set<std::wstring>& aLangs = {})
+{
+    CTBXImporter io;
+    io.m_bLoadAllLanguages = bLoadAll;
+    io.m_SelectedLanguages = aLangs;
+    io.OpenDatasource(tFromUTF8(sPath).c_str());
+    io.AttachDoc(&doc);
+    int nPercent = 0;
+    wchar_t sMessage[64] = {0};
+    const int nResult = io.LoadDictionary(nPercent, sMessage);
+    io.DetachDoc();
+    return nResult;
+}
+}
+
 TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
 {
     tApp()->SetNoUserInteraction(true);
@@ -375,17 +394,7 @@ TEST(TBXRoundTrip, MarkupBetweenConceptsIsKeptOrLeftOutWithItsConcept)
         const std::string sSaved = sDir + "/" + c.sName + ".tbx";
         tcDocument doc;
         doc.CreateDoc(L"Terminology");
-        {
-            CTBXImporter io;
-            io.m_bLoadAllLanguages = c.bLoadAll;
-            io.m_SelectedLanguages = c.aLangs;
-            io.OpenDatasource(tFromUTF8(sSource).c_str());
-            io.AttachDoc(&doc);
-            int nPercent = 0;
-            wchar_t sMessage[64] = {0};
-            ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0) << c.sName;
-            io.DetachDoc();
-        }
+        ASSERT_EQ(LoadTBX(doc, sSource, c.bLoadAll, c.aLangs), 0) << c.sName;
         tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
         ASSERT_EQ(pSection->GetNumChildren(), 3) << c.sName;
         SExportOptions options;
@@ -415,15 +424,7 @@ TEST(TBXRoundTrip, AFrameWithoutItsHeaderGetsTheDefaultHeader)
     const std::string sSaved = qtest::MakeTempDir("tbxnoheader") + "/saved.tbx";
     tcDocument doc;
     doc.CreateDoc(L"Terminology");
-    {
-        CTBXImporter io;
-        io.OpenDatasource(tFromUTF8(sSource).c_str());
-        io.AttachDoc(&doc);
-        int nPercent = 0;
-        wchar_t sMessage[64] = {0};
-        ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0);
-        io.DetachDoc();
-    }
+    ASSERT_EQ(LoadTBX(doc, sSource), 0);
     tsInterchangeFrame frame = tGetInterchangeFrame(&doc);
     ASSERT_TRUE(frame.Find(g_sFrameSeparateLangSets));
     ASSERT_EQ(frame.mapParts.erase(g_sFrameHeader), 1u);
@@ -538,15 +539,7 @@ TEST(TBXRoundTrip, ANewTermbaseWritesItsFieldsAsDataCategoriesThatReadBack)
 
     tcDocument back;
     back.CreateDoc(L"Terminology");
-    {
-        CTBXImporter io;
-        io.OpenDatasource(tFromUTF8(sPath).c_str());
-        io.AttachDoc(&back);
-        int nPercent = 0;
-        wchar_t sMessage[64] = {0};
-        ASSERT_EQ(0, io.LoadDictionary(nPercent, sMessage));
-        io.DetachDoc();
-    }
+    ASSERT_EQ(0, LoadTBX(back, sPath));
     ASSERT_EQ(1u, back.GetSection(0)->GetNumChildren());
     std::multiset<std::wstring> aData;
     DataCategories(back.GetSection(0)->GetChild(0), aData);
