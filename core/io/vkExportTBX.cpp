@@ -12,6 +12,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkReference.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
@@ -743,13 +744,30 @@ void tcExportTBX::CollectFields(tcNode* pNode, bool bTerm, std::vector<tsField>&
             p->sText.clear();
         aFields.push_back(*p);
     }
-    if (!bChildren)
-        return;
+    if (bChildren)
+        CollectChildFields(pNode, bTerm, aFields);
+}
+
+void tcExportTBX::CollectChildFields(tcNode* pNode, bool bTerm, std::vector<tsField>& aFields)
+{
     for (tcNode* pChild : pNode->GetChildren())
-        if (pChild && pChild->GetElement() && !TermAttribute(pChild->GetElement()) &&
-            pChild->GetClassType() != NODE_REFERENCES &&
-            GetTokenFromInputString(pChild->GetElementName()) == TBX_TOKEN_UNKNOWN)
+    {
+        if (!pChild || !pChild->GetElement() || TermAttribute(pChild->GetElement()))
+            continue;
+        if (pChild->GetClassType() == NODE_REFERENCES)
+        {
+            // A cross-reference names its target by headword: the concepts
+            // written here carry no IDs to point at.
+            auto* pRefs = static_cast<tcReferences*>(pChild);
+            ResolveReferences(pRefs);
+            for (unsigned i = 0; i < pRefs->GetNumRefEntries(); ++i)
+                if (tcEntry* pTarget = pRefs->GetRefEntry(static_cast<int>(i)))
+                    if (const wchar_t* sSign = pTarget->GetLemmaSign(); sSign && *sSign)
+                        aFields.push_back({L"ref", L"crossReference", sSign, {}, {}});
+        }
+        else if (GetTokenFromInputString(pChild->GetElementName()) == TBX_TOKEN_UNKNOWN)
             CollectFields(pChild, bTerm, aFields, true);
+    }
 }
 
 void tcExportTBX::AppendFields(tcNode* pParent, const std::vector<tsField>& aFields)
@@ -871,10 +889,7 @@ void tcExportTBX::BuildFieldEntry(tcNode* pEntry, tcNode* pTermEntry)
         const wchar_t* sSign = pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
         SetPCData(pTerm, sSign ? sSign : L"");
         std::vector<tsField> aTermFields;
-        for (tcNode* pChild : pEntry->GetChildren())
-            if (pChild && pChild->GetElement() && pChild->GetClassType() != NODE_REFERENCES &&
-                GetTokenFromInputString(pChild->GetElementName()) == TBX_TOKEN_UNKNOWN)
-                CollectFields(pChild, true, aTermFields, true);
+        CollectChildFields(pEntry, true, aTermFields);
         AppendFields(pTig, aTermFields);
         m_aParents.push_back(pTig);
         CopyTBXChildren(pEntry);

@@ -57,8 +57,9 @@ public:
     void WriteXMLDTD() override;
     void WriteXMLDoc() override;
 
-    // Copies the values of the source's text and number attributes; other
-    // types are not copied. Missing definitions are made when bCreate.
+    // Copies the values of the source's text, number and list attributes
+    // (a list value into a text definition as its item texts); Lua scripts
+    // are not copied. Missing definitions are made when bCreate.
     virtual void copyAllAttribs(tcNode* pDest, tcNode* pSource, bool bCreate);
     // Sets an attribute from display text, making a text definition when the
     // element type has none of that name.
@@ -133,9 +134,11 @@ private:
         std::wstring sDate;
     };
     // The data categories of the node's fields and its text and, with
-    // bChildren, those of its element children that are no TBX elements and
-    // no terms; bTerm: of a term.
+    // bChildren, those of CollectChildFields; bTerm: of a term.
     void CollectFields(tcNode* pNode, bool bTerm, std::vector<tsField>& aFields, bool bChildren);
+    // Those of the node's element children that are no TBX elements and no
+    // terms, and its cross-references (to the targets' headwords).
+    void CollectChildFields(tcNode* pNode, bool bTerm, std::vector<tsField>& aFields);
     // The field's values as text: list items one by one, users by name.
     std::vector<std::wstring> FieldValues(tcNode* pNode, tcAttribute* pAttr);
     // Appends the fields under pParent, term notes first (TBX wants them

@@ -372,6 +372,31 @@ TEST(ExportTBX, SampleDictionaryKeepsItsHeadwordsAndValidates)
     doc.ClearDeleted();
 }
 
+// A dictionary with several senses, nested elements, list values, stamps
+// and cross-references: every entry comes out as a valid concept named by
+// its headword, with the headwords its references point at.
+TEST(ExportTBX, ADictionaryWithSensesAndReferencesIsWrittenWholeAndValidates)
+{
+    tcDataPath path;
+    tcXMLTestDoc t(true);
+    const std::string sDir = qtest::MakeTempDir("tbxdict");
+    const std::string s = Body(WriteTBX(t.doc, sDir + "/d.tbx"));
+    std::string sOut;
+    EXPECT_TRUE(ValidCore(sDir + "/d.tbx", sOut)) << sOut << s;
+    EXPECT_EQ(3u, Count(s, "<termEntry>")) << s;
+    EXPECT_EQ(1u, Count(s, "<term>apple</term>")) << s;
+    EXPECT_EQ(2u, Count(s, "<term>pear</term>")) << s;
+    for (const char* sPart :
+         {"<descrip type=\"POS\">noun</descrip>", "<descrip type=\"Usage\">formal</descrip>",
+          "<descrip type=\"Usage\">slang &amp; rude</descrip>", "<transacNote type=\"responsibility\">alice</transacNote>",
+          "<descrip type=\"definition\">a &lt; b &amp; c &amp;lt; d keep ]]&gt; this</descrip>",
+          "<termNote type=\"Def\">good &amp;amp; fine</termNote>", "<ref type=\"crossReference\">pear</ref>",
+          "<ref type=\"crossReference\">apple</ref>", "<langSet xml:lang=\"en\">"})
+        EXPECT_NE(std::string::npos, s.find(sPart)) << sPart << "\n" << s;
+    // The second section is not written.
+    EXPECT_EQ(std::string::npos, s.find("Birne"));
+}
+
 // The schema the tests check with refuses what the writer used to write.
 TEST(ExportTBX, CoreSchemaRefusesFieldsAsAttributesAndAMissingLanguage)
 {
