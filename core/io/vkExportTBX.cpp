@@ -10,14 +10,18 @@
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkReference.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkTextNode.h"
+#include "model/vkUser.h"
 
 #include <wx/mstream.h>
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <mutex>
 #include <unordered_map>
 
@@ -77,6 +81,42 @@ const wchar_t* const kHeaderLemma = L"_MARTIF HEADER_";
 bool IsTermGroup(tcNode* pNode)
 {
     return HasName(pNode, L"tig") || HasName(pNode, L"termSec") || HasName(pNode, L"ntig");
+}
+
+bool IsListType(teType e) { return e == ATTR_LIST || e == ATTR_LISTN || e == ATTR_LISTNS; }
+
+// The item IDs of a list value, in stored order; none for an empty one.
+std::vector<unsigned> ListItems(tcNode* pNode, tcAttribute* pAttr)
+{
+    if (pAttr->GetType() == ATTR_LIST)
+    {
+        const unsigned n = pNode->GetAttributeListID(pAttr);
+        return n ? std::vector<unsigned>{n} : std::vector<unsigned>();
+    }
+    const std::vector<unsigned>* p = pNode->GetAttributeListN(pAttr);
+    return p ? *p : std::vector<unsigned>();
+}
+
+bool SameName(const std::wstring& a, const wchar_t* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return i == a.size() && !b[i];
+}
+
+// The date of a stored stamp ("2026-12-30 18:00:00") in the ISO 8601 form
+// TBX dates take; false for a value of another form.
+bool StampDate(const std::wstring& s, std::wstring& sDate)
+{
+    if (s.size() < 10 || s[4] != L'-' || s[7] != L'-')
+        return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (s[i] < L'0' || s[i] > L'9')
+            return false;
+    sDate = s.substr(0, 10);
+    return true;
 }
 
 bool HasTermGroup(tcNode* pNode)
@@ -279,20 +319,44 @@ void tcExportTBX::copyAllAttribs(tcNode* pDest, tcNode* pSource, bool bCreate)
     {
         tcAttribute* pAttr = pSourceType->GetAttribute(static_cast<int>(i));
         const teType eType = pAttr->GetType();
-        if (eType != ATTR_NDATA && eType != ATTR_CDATA)
+        const bool bList = IsListType(eType);
+        if (eType != ATTR_NDATA && eType != ATTR_CDATA && !bList)
             continue;
         const wchar_t* sText = eType == ATTR_CDATA ? pSource->GetAttributeS(pAttr) : nullptr;
         if (eType == ATTR_CDATA && (!sText || !*sText))
             continue;
+        const std::vector<unsigned> aItems = bList ? ListItems(pSource, pAttr) : std::vector<unsigned>();
+        if (bList && aItems.empty())
+            continue;
         tcAttribute* pDestAttr = pDestType->FindAttributeByName(pAttr->GetName());
         if (!pDestAttr && bCreate)
         {
-            pDestAttr = tCreateAttribute(m_pScratch.get(), pDestType, pAttr->GetName(), ATTRDEF_IMPLIED, eType, false, 0);
+            // A list value is copied as its item text: the copy's type has
+            // no list of its own.
+            pDestAttr = tCreateAttribute(m_pScratch.get(), pDestType, pAttr->GetName(), ATTRDEF_IMPLIED,
+                                         bList ? ATTR_CDATA : eType, false, 0);
             AttributeCreated(pDestType, pAttr->GetName());
         }
         if (!pDestAttr)
             continue;
-        if (eType == ATTR_NDATA)
+        if (bList && pDestAttr->GetType() == eType)
+        {
+            // The scratch schema is a copy of the document's: same lists,
+            // same item IDs.
+            for (unsigned nItem : aItems)
+                if (eType == ATTR_LIST)
+                    pDest->SetAttributeListID(pDestAttr, nItem);
+                else
+                    pDest->AddAttributeListID(pDestAttr, nItem);
+        }
+        else if (bList)
+        {
+            std::wstring sItems;
+            for (const std::wstring& sItem : FieldValues(pSource, pAttr))
+                sItems += (sItems.empty() ? L"" : L";") + sItem;
+            pDest->SetAttributeDisplayByString(pDestAttr, sItems.c_str(), true, wxString(L","));
+        }
+        else if (eType == ATTR_NDATA)
             pDest->SetAttributeI(pDestAttr, pSource->GetAttributeI(pAttr));
         else
             pDest->SetAttributeDisplayByString(pDestAttr, sText, true, wxString(L","));
@@ -441,6 +505,11 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     const tsTBXNames& names = m_bTBX2019 ? kTBX2019Names : kMartifNames;
     tcNode* pTermEntry = CreateNodeByElementName(names.sEntry);
     pBody->AddChildLast(pTermEntry);
+    if (!m_bFromFile)
+    {
+        BuildFieldEntry(pEntry, pTermEntry);
+        return pTermEntry;
+    }
     CopyFileAttributes(pTermEntry, pEntry);
     if (m_mapConceptComments.count(pEntry->GetID()))
         m_mapCommentedConcepts[pTermEntry] = pEntry->GetID();
@@ -566,6 +635,298 @@ void tcExportTBX::BuildGroupedTerm(tcNode* pTermNode, tcNode* pLangSet, tcNode* 
     if (!bPlaced)
         m_pScratch->DeleteTreeFromMem(pTerm);
     m_aParents.pop_back();
+}
+
+std::vector<std::wstring> tcExportTBX::FieldValues(tcNode* pNode, tcAttribute* pAttr)
+{
+    std::vector<std::wstring> a;
+    switch (pAttr->GetType())
+    {
+    case ATTR_CDATA:
+        if (const wchar_t* s = pNode->GetAttributeS(pAttr); s && *s)
+            a.emplace_back(s);
+        break;
+    case ATTR_NDATA:
+    {
+        const int n = pNode->GetAttributeI(pAttr);
+        const teDefaultType eKind = pAttr->GetDefaultType();
+        if (eKind == ATTRDEF_USERCREATED || eKind == ATTRDEF_USERCHANGED)
+        {
+            tcUserManager* pUsers = m_pDoc->GetUserManager();
+            tcUser* pUser = pUsers ? pUsers->FindUserByID(static_cast<unsigned>(n)) : nullptr;
+            if (pUser)
+                a.push_back(pUser->m_sName);
+            else if (n)
+                a.push_back(L"[" + std::to_wstring(n) + L"]");
+        }
+        else if (n)
+            a.push_back(std::to_wstring(n));
+        break;
+    }
+    case ATTR_LIST:
+    case ATTR_LISTN:
+    case ATTR_LISTNS:
+        for (unsigned nItem : ListItems(pNode, pAttr))
+        {
+            std::wstring sItem = ListItemText(pAttr, nItem);
+            if (!sItem.empty())
+                a.push_back(std::move(sItem));
+        }
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+void tcExportTBX::CollectFields(tcNode* pNode, bool bTerm, std::vector<tsField>& aFields, bool bChildren)
+{
+    tcElement* pType = pNode ? pNode->GetElement() : nullptr;
+    if (!pType)
+        return;
+    // The data category a field is: part of speech, definition and notes
+    // by their TBX names, anything else under its own name.
+    auto Field = [&](const std::wstring& sName, const std::wstring& sValue) -> tsField {
+        const wchar_t* sOther = bTerm ? L"termNote" : L"descrip";
+        if (SameName(sName, L"PartOfSpeech"))
+            return {sOther, L"partOfSpeech", sValue, {}, {}};
+        if (SameName(sName, L"Definition") || SameName(sName, L"Sense"))
+            return {L"descrip", L"definition", sValue, {}, {}};
+        if (SameName(sName, L"Notes") || SameName(sName, L"Note"))
+            return {L"note", {}, sValue, {}, {}};
+        return {sOther, sName, sValue, {}, {}};
+    };
+    tsField created{L"transacGrp", L"origination", {}, {}, {}};
+    tsField changed{L"transacGrp", L"modification", {}, {}, {}};
+    std::wstring sContent;
+    std::vector<tsField> aOwn;
+    for (unsigned i = 0; i < pType->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(i));
+        if (pAttr->GetDefaultType() == ATTRDEF_FIXED || (pAttr->GetFlags() & ATTRFLAG_FIXED) ||
+            IsProgramAttribute(pNode, pAttr) || pAttr == TermAttribute(pType) ||
+            std::wcscmp(pAttr->GetName(), L"id") == 0)
+            continue;
+        const std::vector<std::wstring> aValues = FieldValues(pNode, pAttr);
+        if (aValues.empty())
+            continue;
+        switch (pAttr->GetDefaultType())
+        {
+        case ATTRDEF_DATECREATED: created.sText = aValues[0]; continue;
+        case ATTRDEF_DATECHANGED: changed.sText = aValues[0]; continue;
+        case ATTRDEF_USERCREATED: created.sUser = aValues[0]; continue;
+        case ATTRDEF_USERCHANGED: changed.sUser = aValues[0]; continue;
+        default: break;
+        }
+        if (pAttr->GetID() == 0)
+        {
+            for (const std::wstring& v : aValues)
+                sContent += (sContent.empty() ? L"" : L"; ") + v;
+            continue;
+        }
+        for (const std::wstring& v : aValues)
+            aOwn.push_back(Field(pAttr->GetName(), v));
+    }
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild && pChild->GetClassType() == NODE_TEXTNODE)
+            sContent += static_cast<tcText*>(pChild)->GetText();
+        else if (pChild && pChild->GetClassType() == NODE_CDATA)
+            sContent += static_cast<tcCDATA*>(pChild)->GetText();
+    if (!sContent.empty())
+        aFields.push_back(Field(pType->GetName(), sContent));
+    aFields.insert(aFields.end(), aOwn.begin(), aOwn.end());
+    for (tsField* p : {&created, &changed})
+    {
+        if (p->sText.empty() && p->sUser.empty())
+            continue;
+        // A stamp of another form keeps its text in a note of the group.
+        if (!p->sText.empty() && StampDate(p->sText, p->sDate))
+            p->sText.clear();
+        aFields.push_back(*p);
+    }
+    if (bChildren)
+        CollectChildFields(pNode, bTerm, aFields);
+}
+
+void tcExportTBX::CollectChildFields(tcNode* pNode, bool bTerm, std::vector<tsField>& aFields)
+{
+    for (tcNode* pChild : pNode->GetChildren())
+    {
+        if (!pChild || !pChild->GetElement() || TermAttribute(pChild->GetElement()))
+            continue;
+        if (pChild->GetClassType() == NODE_REFERENCES)
+        {
+            // A cross-reference names its target by headword: the concepts
+            // written here carry no IDs to point at.
+            auto* pRefs = static_cast<tcReferences*>(pChild);
+            ResolveReferences(pRefs);
+            for (unsigned i = 0; i < pRefs->GetNumRefEntries(); ++i)
+                if (tcEntry* pTarget = pRefs->GetRefEntry(static_cast<int>(i)))
+                    if (const wchar_t* sSign = pTarget->GetLemmaSign(); sSign && *sSign)
+                        aFields.push_back({L"ref", L"crossReference", sSign, {}, {}});
+        }
+        else if (GetTokenFromInputString(pChild->GetElementName()) == TBX_TOKEN_UNKNOWN)
+            CollectFields(pChild, bTerm, aFields, true);
+    }
+}
+
+void tcExportTBX::AppendFields(tcNode* pParent, const std::vector<tsField>& aFields)
+{
+    auto Append = [&](tcNode* pTo, const wchar_t* sElement, const wchar_t* sType, const std::wstring& sText) {
+        tcNode* p = CreateNodeByElementName(sElement);
+        pTo->AddChildLast(p);
+        if (sType && *sType)
+            forceSetAttrib(p, L"type", sType);
+        if (!sText.empty())
+            SetPCData(p, sText.c_str());
+        return p;
+    };
+    for (int nPass = 0; nPass < 2; ++nPass)
+        for (const tsField& f : aFields)
+        {
+            if ((std::wcscmp(f.sElement, L"termNote") == 0) != (nPass == 0))
+                continue;
+            if (std::wcscmp(f.sElement, L"transacGrp") != 0)
+            {
+                Append(pParent, f.sElement, f.sType.c_str(), f.sText);
+                continue;
+            }
+            tcNode* pGroup = Append(pParent, L"transacGrp", nullptr, std::wstring());
+            Append(pGroup, L"transac", L"transactionType", f.sType);
+            if (!f.sUser.empty())
+                Append(pGroup, L"transacNote", L"responsibility", f.sUser);
+            if (!f.sDate.empty())
+                Append(pGroup, L"date", nullptr, f.sDate);
+            if (!f.sText.empty())
+                Append(pGroup, L"note", nullptr, f.sText);
+        }
+}
+
+void tcExportTBX::CopyTBXChildren(tcNode* pNode)
+{
+    for (tcNode* pChild : pNode->GetChildren())
+    {
+        if (!pChild || !pChild->GetElement() || TermAttribute(pChild->GetElement()) ||
+            pChild->GetClassType() == NODE_REFERENCES)
+            continue;
+        if (GetTokenFromInputString(pChild->GetElementName()) != TBX_TOKEN_UNKNOWN)
+            RecursiveBuildTree(pChild);
+        else
+            CopyTBXChildren(pChild);
+    }
+}
+
+std::wstring tcExportTBX::TermLanguage(tcElement* pType)
+{
+    tcAttribute* pCode = pType->FindAttributeByName(L"xml:lang");
+    const wchar_t* sCode = pCode ? pCode->GetDefault() : nullptr;
+    return sCode && *sCode ? std::wstring(sCode) : LanguageCode(pType->GetName());
+}
+
+std::wstring tcExportTBX::SectionLanguage(tcNode* pSection)
+{
+    tcElement* pType = pSection ? pSection->GetElement() : nullptr;
+    if (!pType)
+        return std::wstring();
+    if (tcAttribute* pCode = pType->FindAttributeByName(L"xml:lang"))
+        if (const wchar_t* s = pSection->GetAttributeS(pCode); s && *s)
+            return s;
+    if (!pSection->IsClass(NODE_SECTION))
+        return std::wstring();
+    const std::wstring sName = static_cast<tcLanguage*>(pSection)->GetName().ToStdWstring();
+    return sName.empty() ? sName : LanguageCode(sName.c_str());
+}
+
+std::wstring tcExportTBX::FirstLanguage(tcNode* pSection, const std::vector<tcNode*>& aEntries)
+{
+    for (tcNode* pEntry : aEntries)
+    {
+        if (!pEntry)
+            continue;
+        bool bTerms = false;
+        for (tcNode* pChild : pEntry->GetChildren())
+            if (tcElement* pType = pChild ? pChild->GetElement() : nullptr; pType && TermAttribute(pType))
+            {
+                bTerms = true;
+                const std::wstring sCode = TermLanguage(pType);
+                if (!sCode.empty())
+                    return sCode;
+            }
+        if (!bTerms && pEntry->IsKindOfClass(NODE_ENTRY))
+            break;
+    }
+    return SectionLanguage(pSection);
+}
+
+void tcExportTBX::BuildFieldEntry(tcNode* pEntry, tcNode* pTermEntry)
+{
+    bool bTerms = false;
+    for (tcNode* pChild : pEntry->GetChildren())
+        bTerms = bTerms || (pChild && TermAttribute(pChild->GetElement()));
+    if (tcAttribute* pID = pEntry->GetElement() ? pEntry->GetElement()->FindAttributeByName(L"id") : nullptr)
+        if (const wchar_t* s = pEntry->GetAttributeS(pID); s && *s && pID->GetType() == ATTR_CDATA)
+            forceSetAttrib(pTermEntry, L"id", s);
+    // The concept's own data comes before its language sections. Without
+    // terms (a dictionary) the children are the headword's data instead.
+    std::vector<tsField> aFields;
+    CollectFields(pEntry, false, aFields, bTerms);
+    AppendFields(pTermEntry, aFields);
+    m_aParents.push_back(pTermEntry);
+    if (bTerms)
+        CopyTBXChildren(pEntry);
+    m_aParents.pop_back();
+    if (!bTerms)
+    {
+        tcNode* pLangSet = CreateNodeByElementName(L"langSet");
+        pTermEntry->AddChildLast(pLangSet);
+        const std::wstring sCode = SectionLanguage(m_pSection);
+        if (!sCode.empty())
+            forceSetAttrib(pLangSet, L"xml:lang", sCode.c_str());
+        tcNode* pTig = CreateNodeByElementName(L"tig");
+        pLangSet->AddChildLast(pTig);
+        tcNode* pTerm = CreateNodeByElementName(L"term");
+        pTig->AddChildLast(pTerm);
+        const wchar_t* sSign = pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
+        SetPCData(pTerm, sSign ? sSign : L"");
+        std::vector<tsField> aTermFields;
+        CollectChildFields(pEntry, true, aTermFields);
+        AppendFields(pTig, aTermFields);
+        m_aParents.push_back(pTig);
+        CopyTBXChildren(pEntry);
+        m_aParents.pop_back();
+        return;
+    }
+    std::vector<std::pair<const wchar_t*, tcNode*>>& aLangSets = m_aLangSets;
+    for (tcNode* pChild : pEntry->GetChildren())
+    {
+        tcElement* pType = pChild ? pChild->GetElement() : nullptr;
+        tcAttribute* pTermAttr = TermAttribute(pType);
+        if (!pTermAttr)
+            continue;
+        // The terms of one language share its section.
+        tcNode* pLangSet = nullptr;
+        for (auto it = aLangSets.rbegin(); it != aLangSets.rend() && !pLangSet; ++it)
+            if (std::wcscmp(it->first, pType->GetName()) == 0)
+                pLangSet = it->second;
+        if (!pLangSet)
+        {
+            pLangSet = CreateNodeByElementName(L"langSet");
+            pTermEntry->AddChildLast(pLangSet);
+            forceSetAttrib(pLangSet, L"xml:lang", TermLanguage(pType).c_str());
+            aLangSets.emplace_back(pType->GetName(), pLangSet);
+        }
+        tcNode* pTig = CreateNodeByElementName(L"tig");
+        pLangSet->AddChildLast(pTig);
+        tcNode* pTerm = CreateNodeByElementName(L"term");
+        pTig->AddChildLast(pTerm);
+        SetPCData(pTerm, pChild->GetAttributePStrValue(pTermAttr));
+        std::vector<tsField> aTermFields;
+        CollectFields(pChild, true, aTermFields, true);
+        AppendFields(pTig, aTermFields);
+        m_aParents.push_back(pTig);
+        CopyTBXChildren(pChild);
+        m_aParents.pop_back();
+    }
 }
 
 bool tcExportTBX::IsPlainContainer(tcNode* pNode)
@@ -811,6 +1172,8 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
     m_mapKeptParts.clear();
     tcNode* pHeaderEntry = FindHeaderEntry();
+    m_bFromFile = !frame.mapParts.empty() || pHeaderEntry || m_bTBX2019;
+    m_pSection = pSection;
     tcNode* pHeader = CreateNodeByElementName(names.sHeader);
     pMartif->AddChildLast(pHeader);
     if (const std::wstring* ps = frame.Find(g_sFrameHeader))
@@ -876,6 +1239,16 @@ void tcExportTBX::WriteSection(tcNode* pSection)
                (pEntry->IsKindOfClass(NODE_ENTRY) && m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pEntry)));
     };
     const std::vector<tcNode*> aEntries = pSection ? pSection->GetChildren().ToVector() : std::vector<tcNode*>();
+    // The core structure requires the root's language; a file's root is
+    // written as it came.
+    if (!m_bFromFile)
+    {
+        tcAttribute* pLang = pMartif->GetElement()->FindAttributeByName(L"xml:lang");
+        const wchar_t* s = pLang ? pMartif->GetAttributeS(pLang) : nullptr;
+        const std::wstring sCode = s && *s ? std::wstring() : FirstLanguage(pSection, aEntries);
+        if (!sCode.empty())
+            forceSetAttrib(pMartif, L"xml:lang", sCode.c_str());
+    }
 
     // The usual frame lets each term entry be built, written and freed on
     // its own, which keeps the scratch tree small; anything unusual on the

@@ -57,8 +57,9 @@ public:
     void WriteXMLDTD() override;
     void WriteXMLDoc() override;
 
-    // Copies the values of the source's text and number attributes; other
-    // types are not copied. Missing definitions are made when bCreate.
+    // Copies the values of the source's text, number and list attributes
+    // (a list value into a text definition as its item texts); Lua scripts
+    // are not copied. Missing definitions are made when bCreate.
     virtual void copyAllAttribs(tcNode* pDest, tcNode* pSource, bool bCreate);
     // Sets an attribute from display text, making a text definition when the
     // element type has none of that name.
@@ -117,6 +118,44 @@ private:
     void CopyFileAttributes(tcNode* pDest, tcNode* pSource);
     static bool IsTBX2019(tcNode* pSection);
     static bool IsMixedContent(tcNode* pNode);
+
+    // A document read from a TBX file holds the file's elements and
+    // attributes, which go back as they came. Any other document's fields
+    // (of its entries, terms and senses) are written as TBX data categories.
+    bool m_bFromFile = false;
+    // One data category: a termNote (terms only), descrip, note or
+    // transacGrp (sType the transaction type; sUser, sDate when known).
+    struct tsField
+    {
+        const wchar_t* sElement;
+        std::wstring sType;
+        std::wstring sText;
+        std::wstring sUser;
+        std::wstring sDate;
+    };
+    // The data categories of the node's fields and its text and, with
+    // bChildren, those of CollectChildFields; bTerm: of a term.
+    void CollectFields(tcNode* pNode, bool bTerm, std::vector<tsField>& aFields, bool bChildren);
+    // Those of the node's element children that are no TBX elements and no
+    // terms, and its cross-references (to the targets' headwords).
+    void CollectChildFields(tcNode* pNode, bool bTerm, std::vector<tsField>& aFields);
+    // The field's values as text: list items one by one, users by name.
+    std::vector<std::wstring> FieldValues(tcNode* pNode, tcAttribute* pAttr);
+    // Appends the fields under pParent, term notes first (TBX wants them
+    // before other data in a term section).
+    void AppendFields(tcNode* pParent, const std::vector<tsField>& aFields);
+    // Copies the node's TBX element children; the other children are
+    // fields, which CollectFields took.
+    void CopyTBXChildren(tcNode* pNode);
+    // The code of the section's language: its xml:lang, else its name's.
+    std::wstring SectionLanguage(tcNode* pSection);
+    // The language of the first language section the entries give.
+    std::wstring FirstLanguage(tcNode* pSection, const std::vector<tcNode*>& aEntries);
+    // The code of a term type's language.
+    std::wstring TermLanguage(tcElement* pType);
+    // The termEntry of an entry of a document not read from TBX.
+    void BuildFieldEntry(tcNode* pEntry, tcNode* pTermEntry);
+    tcNode* m_pSection = nullptr;
     // The file is written as TBX 2019 (tbx, conceptEntry, langSec).
     bool m_bTBX2019 = false;
 

@@ -3,7 +3,9 @@
 // written, naming the types it can be saved as; a document read from such a
 // file is still saved back.
 #include "importers/ImportInterchange.h"
+#include "importers/ImportTBX.h"
 
+#include "foundation/vkPaths.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkDocument.h"
 
@@ -138,4 +140,46 @@ TEST_F(tcRegistryFrameTest, ATMXDocumentIsSavedAsTMXAndItsRefusalAsXLIFFNamesTMX
     EXPECT_EQ(std::string::npos, sSaved.find("<tmx ", nRoot + 1)) << sSaved.substr(0, 2000);
     EXPECT_NE(std::string::npos, sSaved.find("</tmx>")) << sSaved.substr(0, 2000);
     EXPECT_NE(std::string::npos, pFrame->GetTitle().find("copy.tmx")) << pFrame->GetTitle();
+}
+
+// A dictionary saved as TBX keeps its entries' names: each headword is the
+// term of its section's language.
+TEST_F(tcRegistryFrameTest, TheSampleDictionarySavedAsTBXKeepsItsHeadwords)
+{
+    tRegisterKelvoniFile(&m_Registry, nullptr);
+    m_Registry.RegisterIO(g_TBXImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"TBXImporter",
+                          L"TBX (TermBase eXchange)", &AllocateTBXImporter, &SelectDataSource_TBXImporter);
+    const std::string sSource = m_sDir + "/Sample glossary.wqdict";
+    qtest::WriteFile(sSource, qtest::ReadFile(QUARN_BIN_DIR "/Samples/Sample glossary.wqdict"));
+    std::vector<std::wstring> aTold;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        aTold.push_back(sText);
+        return nDefault;
+    });
+    const std::string sTarget = m_sDir + "/glossary.tbx";
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& a) {
+        a.assign(1, wxString::FromUTF8(sTarget.c_str()).ToStdWstring());
+        return true;
+    });
+    // The writer names languages through the language registry.
+    const wxString sOldData = g_sDataPath;
+    g_sDataPath = QUARN_BIN_DIR;
+    // The TBX options the writer's importer shows once, confirmed as they are.
+    tPromptSetDialogDriver([](wxDialog* p) {
+        if (p->IsModal())
+            p->EndModal(wxID_OK);
+    });
+    CFrameWindow* pFrame = OpenFrame("[UserInterface]\nDontShowMissingFontsWarning=1\n");
+    pFrame->LoadDatasource(wxString::FromUTF8(sSource.c_str()).wc_str(), g_KelvoniFileGUID, L"", L"", true);
+    RunPending();
+    ASSERT_NE(nullptr, g_App.GetCurrentDoc());
+    tPostUICommand(26471 + IndexOf(m_Registry, g_TBXImporterGUID));
+    qtest::PumpUntil([&] { return access(sTarget.c_str(), F_OK) == 0; }, 20000);
+    RunPending();
+    tPromptSetDialogDriver(nullptr);
+    g_sDataPath = sOldData;
+    const std::string sSaved = qtest::ReadFile(sTarget);
+    EXPECT_NE(std::string::npos, sSaved.find("<term>backup</term>")) << sSaved.substr(0, 2000);
+    EXPECT_NE(std::string::npos, sSaved.find("<langSet xml:lang=\"en\">")) << sSaved.substr(0, 2000);
+    EXPECT_EQ(std::string::npos, sSaved.find("<Sense")) << sSaved.substr(0, 2000);
 }

@@ -14,8 +14,16 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "model/vkAttrList.h"
+#include "model/vkDTD.h"
 #include "model/vkNode.h"
+#include "model/vkSpecialType.h"
+#include "model/vkTextNode.h"
+#include "model/vkUser.h"
+#include "services/vkDefaultDTDs.h"
+#include "users/DlgKelvoniTerm.h"
 
+#include "../../support/XMLExportFixture.h"
 #include "InterchangeDeclarations.h"
 #include "vkTestSupport.h"
 
@@ -156,6 +164,25 @@ std::string FirstDifference(const std::string& a, const std::string& b)
     const size_t nLine = a.rfind('\n', n == 0 ? 0 : n - 1);
     const size_t nFrom = nLine == std::string::npos ? 0 : nLine + 1;
     return "source: " + a.substr(nFrom, 300) + "\nsaved:  " + b.substr(std::min(nFrom, b.size()), 300);
+}
+}
+
+namespace
+{
+// Reads the TBX file into the document through the importer (all
+// languages unless aLangs names some); the load's result.
+int LoadTBX(tcDocument& doc, const std::string& sPath, bool bLoadAll = true, const std::set<std::wstring>& aLangs = {})
+{
+    CTBXImporter io;
+    io.m_bLoadAllLanguages = bLoadAll;
+    io.m_SelectedLanguages = aLangs;
+    io.OpenDatasource(tFromUTF8(sPath).c_str());
+    io.AttachDoc(&doc);
+    int nPercent = 0;
+    wchar_t sMessage[64] = {0};
+    const int nResult = io.LoadDictionary(nPercent, sMessage);
+    io.DetachDoc();
+    return nResult;
 }
 }
 
@@ -367,17 +394,7 @@ TEST(TBXRoundTrip, MarkupBetweenConceptsIsKeptOrLeftOutWithItsConcept)
         const std::string sSaved = sDir + "/" + c.sName + ".tbx";
         tcDocument doc;
         doc.CreateDoc(L"Terminology");
-        {
-            CTBXImporter io;
-            io.m_bLoadAllLanguages = c.bLoadAll;
-            io.m_SelectedLanguages = c.aLangs;
-            io.OpenDatasource(tFromUTF8(sSource).c_str());
-            io.AttachDoc(&doc);
-            int nPercent = 0;
-            wchar_t sMessage[64] = {0};
-            ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0) << c.sName;
-            io.DetachDoc();
-        }
+        ASSERT_EQ(LoadTBX(doc, sSource, c.bLoadAll, c.aLangs), 0) << c.sName;
         tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
         ASSERT_EQ(pSection->GetNumChildren(), 3) << c.sName;
         SExportOptions options;
@@ -407,15 +424,7 @@ TEST(TBXRoundTrip, AFrameWithoutItsHeaderGetsTheDefaultHeader)
     const std::string sSaved = qtest::MakeTempDir("tbxnoheader") + "/saved.tbx";
     tcDocument doc;
     doc.CreateDoc(L"Terminology");
-    {
-        CTBXImporter io;
-        io.OpenDatasource(tFromUTF8(sSource).c_str());
-        io.AttachDoc(&doc);
-        int nPercent = 0;
-        wchar_t sMessage[64] = {0};
-        ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0);
-        io.DetachDoc();
-    }
+    ASSERT_EQ(LoadTBX(doc, sSource), 0);
     tsInterchangeFrame frame = tGetInterchangeFrame(&doc);
     ASSERT_TRUE(frame.Find(g_sFrameSeparateLangSets));
     ASSERT_EQ(frame.mapParts.erase(g_sFrameHeader), 1u);
@@ -428,5 +437,125 @@ TEST(TBXRoundTrip, AFrameWithoutItsHeaderGetsTheDefaultHeader)
     const std::string sOut = qtest::ReadFile(sSaved);
     EXPECT_NE(sOut.find("<fileDesc>"), std::string::npos) << sOut.substr(0, 800);
     EXPECT_NE(sOut.find("<encodingDesc>"), std::string::npos) << sOut.substr(0, 800);
+    tApp()->SetNoUserInteraction(false);
+}
+
+namespace
+{
+// Each element of the subtree as "name[type]=text", the type attribute's
+// value and the element's own text.
+void DataCategories(tcNode* pNode, std::multiset<std::wstring>& aOut)
+{
+    for (tcNode* p : pNode->GetChildren())
+    {
+        if (!p || !p->GetElement())
+            continue;
+        std::wstring s = p->GetElementName();
+        if (tcAttribute* pType = p->GetElement()->FindAttributeByName(L"type"))
+            s += L"[" + p->GetAttributeDisplayAsString(pType, L",") + L"]";
+        std::wstring sText;
+        for (tcNode* c : p->GetChildren())
+            if (c && c->GetClassType() == NODE_TEXTNODE)
+                sText += static_cast<tcText*>(c)->GetText();
+        aOut.insert(s + L"=" + sText);
+        DataCategories(p, aOut);
+    }
+}
+
+tcAttribute* FieldOfKind(tcElement* pElement, teDefaultType eKind)
+{
+    for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
+        if (pElement->GetAttribute(static_cast<int>(i))->GetDefaultType() == eKind)
+            return pElement->GetAttribute(static_cast<int>(i));
+    return nullptr;
+}
+}
+
+// A termbase made as File/New makes one, with users: written as TBX it holds
+// the core structure's data categories (nothing as attributes of term or
+// termEntry), and the TBX import reads every field back.
+TEST(TBXRoundTrip, ANewTermbaseWritesItsFieldsAsDataCategoriesThatReadBack)
+{
+    tApp()->SetNoUserInteraction(true);
+    const wxString sOldData = g_sDataPath;
+    g_sDataPath = QUARN_BIN_DIR;
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    for (teSpecialType e : {SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM})
+    {
+        tcSpecialType special;
+        special.eID = e;
+        doc.AddSpecialType(special);
+    }
+    tsTermbaseSetup setup;
+    setup.m_aLanguages = {{L"English", L"en"}, {L"German", L"de"}};
+    CreateDefaultTermDTD(&doc, setup);
+    tCreateUserTrackingAttributesIfNotExist(&doc);
+    doc.SetupDefaultSorting();
+    auto* pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
+    doc.SetDictionary(pRoot);
+    pRoot->CreateMonolingual(L"T", L"", 0, L"", L"test");
+    ASSERT_NE(nullptr, doc.GetUserManager());
+    doc.GetUserManager()->AddUserLoad(1, L"ann", L"", L"", L"");
+    doc.GetUserManager()->AddUserLoad(2, L"bob", L"", L"", L"");
+
+    tcElement* pEntryType = doc.GetDTD()->GetElementByID(4);
+    tcNode* pEntry = doc.AllocateElementByID(4, true, false);
+    doc.GetSection(0)->AddChildOrdered(pEntry);
+    pEntry->SetAttributeS(pEntryType->FindAttributeByName(L"Notes"), L"check the plural");
+    pEntry->SetAttributeS(FieldOfKind(pEntryType, ATTRDEF_DATECREATED), L"2026-12-30 10:11:12");
+    pEntry->SetAttributeS(FieldOfKind(pEntryType, ATTRDEF_DATECHANGED), L"2026-12-31 09:00:00");
+    pEntry->SetAttributeI(FieldOfKind(pEntryType, ATTRDEF_USERCREATED), 1);
+    pEntry->SetAttributeI(FieldOfKind(pEntryType, ATTRDEF_USERCHANGED), 2);
+    tcElement* pEnglish = doc.GetDTD()->FindElementByName(L"English");
+    ASSERT_NE(nullptr, pEnglish);
+    tcNode* pTerm = pEntry->GetNthChildOfElementType(pEnglish->GetID(), 0);
+    if (!pTerm)
+    {
+        pTerm = doc.AllocateElement(pEnglish, true, false);
+        pEntry->AddChildOrdered(pTerm);
+    }
+    pTerm->SetAttributeS(pEnglish->FindAttributeByName(L"Term"), L"backup");
+    tcAttribute* pPOS = pEnglish->FindAttributeByName(L"PartOfSpeech");
+    ASSERT_TRUE(pPOS && pPOS->GetList());
+    pTerm->AddAttributeListID(pPOS, pPOS->GetList()->FindByText(L"noun"));
+    pTerm->SetAttributeS(pEnglish->FindAttributeByName(L"Definition"), L"A copy kept for a loss");
+    pTerm->SetAttributeS(FieldOfKind(pEnglish, ATTRDEF_DATECREATED), L"2026-12-29 08:00:00");
+
+    const std::string sDir = qtest::MakeTempDir("tbxnew");
+    const std::string sPath = sDir + "/new.tbx";
+    SExportOptions options;
+    tsXMLExportOptions xml;
+    ASSERT_EQ(0, OutputTBX(&doc, *pRoot, tFromUTF8(sPath).c_str(), options, &xml));
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    const std::string sOut = qtest::ReadFile(sPath);
+    std::string sCheck;
+    EXPECT_EQ(0, qxml::RunCommand("xmllint --noout --nonet --relaxng " +
+                                qxml::Quote(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-core.rng") + " " + qxml::Quote(sPath),
+                            &sCheck))
+        << sCheck << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("<martif type=\"TBX\" xml:lang=\"en\">")) << sOut;
+
+    tcDocument back;
+    back.CreateDoc(L"Terminology");
+    ASSERT_EQ(0, LoadTBX(back, sPath));
+    ASSERT_EQ(1u, back.GetSection(0)->GetNumChildren());
+    std::multiset<std::wstring> aData;
+    DataCategories(back.GetSection(0)->GetChild(0), aData);
+    for (const wchar_t* s : {L"note=check the plural", L"transac[transactionType]=origination",
+                             L"transacNote[responsibility]=ann", L"date=2026-12-30",
+                             L"transac[transactionType]=modification", L"transacNote[responsibility]=bob",
+                             L"date=2026-12-31", L"termNote[partOfSpeech]=noun",
+                             L"descrip[definition]=A copy kept for a loss", L"date=2026-12-29"})
+        EXPECT_LE(1u, aData.count(s)) << tToUTF8(s) << "\n" << sOut;
+    std::wstring sTerms;
+    for (tcNode* c : back.GetSection(0)->GetChild(0)->GetChildren())
+        if (tcAttribute* a = c->GetElement() ? c->GetElement()->FindAttributeByName(L"Term") : nullptr)
+            sTerms += c->GetAttributeDisplayAsString(a, L",") + L";";
+    EXPECT_EQ(L"backup;", sTerms.substr(0, 7));
+    back.DeleteDoc();
+    back.ClearDeleted();
+    g_sDataPath = sOldData;
     tApp()->SetNoUserInteraction(false);
 }

@@ -4,13 +4,16 @@
 
 #include "foundation/vkUtils.h"
 #include "io/vkKelvoniDTD.h"
+#include "model/vkAttrList.h"
 #include "model/vkDTD.h"
+#include "model/vkLanguage.h"
 #include "model/vkSchemaEdit.h"
 
 #include "../../support/XMLExportFixture.h"
 #include "vkTestSupport.h"
 
 #include "../../support/DocTestSupport.h"
+#include "../../support/vkNativeLoad.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +152,7 @@ TEST(ExportTBX, TigModeHeaderLangSetsAndLineBreaks)
     const std::string sDir = qtest::MakeTempDir("tbx");
     const std::string sFirst = WriteTBX(t.doc, sDir + "/a.tbx");
     EXPECT_EQ(Body(sFirst),
-              "<martif type=\"TBX\">\n"
+              "<martif type=\"TBX\" xml:lang=\"en\">\n"
               "\t<martifHeader>\n"
               "\t\t<fileDesc>\n"
               "\t\t\t<sourceDesc>\n"
@@ -163,6 +166,7 @@ TEST(ExportTBX, TigModeHeaderLangSetsAndLineBreaks)
               "\t<text>\n"
               "\t\t<body>\n"
               "\t\t\t<termEntry>\n"
+              "\t\t\t\t<note>entry note</note>\n"
               "\t\t\t\t<langSet xml:lang=\"en\">\n"
               "\t\t\t\t\t<tig>\n"
               "\t\t\t\t\t\t<term>apple\ntree</term>\n"
@@ -182,13 +186,13 @@ TEST(ExportTBX, TigModeHeaderLangSetsAndLineBreaks)
               "\t\t\t\t\t\t<term>qa'</term>\n"
               "\t\t\t\t\t</tig>\n"
               "\t\t\t\t</langSet>\n"
-              "\t\t\t\t<note>entry note</note>\n"
               "\t\t\t</termEntry>\n"
               "\t\t</body>\n"
               "\t</text>\n"
               "</martif>\n");
-    // The plain note is written whole under termEntry, its element with
-    // its text. Error nodes have no element type and are left out.
+    // The plain note is written whole under termEntry, before the language
+    // sections as TBX has the concept's data, and the root names the first
+    // language. Error nodes have no element type and are left out.
     EXPECT_NE(std::string::npos, sFirst.find("<!-- Kelvora - TBX version 0.05 -->\n"));
     // The user's document is as it was: schema, tree, node count.
     EXPECT_EQ(nElements, t.doc.GetDTD()->GetNumElements());
@@ -242,6 +246,206 @@ TEST(ExportTBX, DocumentWithoutSectionsStillHasARootElement)
     }
     const std::string sDir = qtest::MakeTempDir("tbxempty");
     EXPECT_NE(std::string::npos, WriteTBX(t.doc, sDir + "/a.tbx").find("\t\t<body/>\n"));
+}
+
+namespace
+{
+const std::string kCoreSchema = std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-core.rng";
+
+// Whether the file validates against the TBX core structure; sOut gets
+// what the validator said.
+bool ValidCore(const std::string& sPath, std::string& sOut)
+{
+    return RunCommand("xmllint --noout --nonet --relaxng " + Quote(kCoreSchema) + " " + Quote(sPath), &sOut) == 0;
+}
+
+size_t Count(const std::string& s, const std::string& sPart)
+{
+    size_t n = 0;
+    for (size_t p = 0; (p = s.find(sPart, p)) != std::string::npos; p += sPart.size())
+        ++n;
+    return n;
+}
+}
+
+// A document not read from TBX: the fields of its entries and terms are
+// TBX data categories at their levels, list values their item texts.
+TEST(ExportTBX, FieldsOfEntriesAndTermsAreDataCategoriesThatValidate)
+{
+    tcTermbase t;
+    tcDTD& dtd = *t.doc.GetDTD();
+    tcElement* pEntryType = dtd.GetElementByID(4);
+    AddAttr(pEntryType, 7, ATTR_CDATA, L"Notes");
+    AddAttr(pEntryType, dtd.AssignTypeID(), ATTR_CDATA, L"Created", ATTRDEF_DATECREATED);
+    AddAttr(pEntryType, dtd.AssignTypeID(), ATTR_CDATA, L"Modified", ATTRDEF_DATECHANGED);
+    tcAttrList* pGenders = new tcAttrList(L"Genders");
+    pGenders->SetID(dtd.AssignListID());
+    const unsigned nNeuter = dtd.AssignListID();
+    pGenders->AddListItem(static_cast<int>(nNeuter), L"neuter", true);
+    dtd.AddAttrListLoad(pGenders);
+    tcElement* pEnglish = dtd.FindElementByName(L"English");
+    tcAttribute* pGender = pEnglish->FindAttributeByName(L"Gender");
+    pGender->SetList(pGenders);
+    AddAttr(pEnglish, dtd.AssignTypeID(), ATTR_CDATA, L"Definition");
+    tcAttrList* pTypes = new tcAttrList(L"Types");
+    pTypes->SetID(dtd.AssignListID());
+    const unsigned nContext = dtd.AssignListID();
+    pTypes->AddListItem(static_cast<int>(nContext), L"context", true);
+    dtd.AddAttrListLoad(pTypes);
+    tcElement* pDescrip = AddType(dtd, L"descrip", dtd.AssignTypeID(), NODE_NODE, ELEMENTFLAG_PCDATA);
+    AddAttr(pDescrip, dtd.AssignTypeID(), ATTR_LIST, L"type", ATTRDEF_IMPLIED, nullptr, pTypes);
+
+    tcEntry* e = t.Entry();
+    e->SetAttributeS(pEntryType->FindAttributeByName(L"Notes"), L"check & spell");
+    e->SetAttributeS(pEntryType->FindAttributeByName(L"Created"), L"2026-12-30 18:05:00");
+    e->SetAttributeS(pEntryType->FindAttributeByName(L"Modified"), L"yesterday");
+    tcNode* pApple = t.Term(e, L"English", L"apple");
+    pApple->SetAttributeListID(pGender, nNeuter);
+    pApple->SetAttributeS(pEnglish->FindAttributeByName(L"Definition"), L"a fruit");
+    t.Term(e, L"German", L"Apfel");
+    tcNode* pContext = t.Node(e, L"descrip");
+    pContext->SetAttributeListID(pDescrip->FindAttributeByName(L"type"), nContext);
+    Text(t.doc, pContext, L"apples and pears");
+
+    const std::string sDir = qtest::MakeTempDir("tbxfields");
+    const std::string s = Body(WriteTBX(t.doc, sDir + "/a.tbx"));
+    std::string sOut;
+    EXPECT_TRUE(ValidCore(sDir + "/a.tbx", sOut)) << sOut << s;
+    EXPECT_EQ(0u, s.find("<martif type=\"TBX\" xml:lang=\"en\">\n")) << s;
+    EXPECT_NE(std::string::npos,
+              s.find("\t\t\t<termEntry>\n"
+                     "\t\t\t\t<note>check &amp; spell</note>\n"
+                     "\t\t\t\t<transacGrp>\n"
+                     "\t\t\t\t\t<transac type=\"transactionType\">origination</transac>\n"
+                     "\t\t\t\t\t<date>2026-12-30</date>\n"
+                     "\t\t\t\t</transacGrp>\n"
+                     "\t\t\t\t<transacGrp>\n"
+                     "\t\t\t\t\t<transac type=\"transactionType\">modification</transac>\n"
+                     "\t\t\t\t\t<note>yesterday</note>\n"
+                     "\t\t\t\t</transacGrp>\n"
+                     "\t\t\t\t<descrip type=\"context\">apples and pears</descrip>\n"
+                     "\t\t\t\t<langSet xml:lang=\"en\">\n"
+                     "\t\t\t\t\t<tig>\n"
+                     "\t\t\t\t\t\t<term>apple</term>\n"
+                     "\t\t\t\t\t\t<termNote type=\"Gender\">neuter</termNote>\n"
+                     "\t\t\t\t\t\t<descrip type=\"definition\">a fruit</descrip>\n"
+                     "\t\t\t\t\t</tig>\n"
+                     "\t\t\t\t</langSet>\n"
+                     "\t\t\t\t<langSet xml:lang=\"de\">\n"))
+        << s;
+}
+
+// The shipped sample dictionary: each entry a concept whose headword is the
+// term of its section's language, with its senses' data.
+TEST(ExportTBX, SampleDictionaryKeepsItsHeadwordsAndValidates)
+{
+    tcDataPath path;
+    tcDocument doc;
+    doc.CreateDoc(L"Sample");
+    const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
+    ASSERT_TRUE(qtest::LoadNativeFile(doc, sSample));
+    tcLanguage* pFirst = doc.GetDictionary()->GetLanguage(0);
+    ASSERT_NE(nullptr, pFirst);
+    const std::string sDir = qtest::MakeTempDir("tbxsample");
+    const std::string s = WriteTBX(doc, sDir + "/sample.tbx");
+    std::string sOut;
+    EXPECT_TRUE(ValidCore(sDir + "/sample.tbx", sOut)) << sOut;
+    EXPECT_NE(std::string::npos, s.find("<martif type=\"TBX\" xml:lang=\"en\">"));
+    EXPECT_NE(std::string::npos,
+              s.find("\t\t\t\t<langSet xml:lang=\"en\">\n"
+                     "\t\t\t\t\t<tig>\n"
+                     "\t\t\t\t\t\t<term>backup</term>\n"
+                     "\t\t\t\t\t\t<termNote type=\"partOfSpeech\">n</termNote>\n"
+                     "\t\t\t\t\t\t<descrip type=\"definition\">A copy of data kept so that it can be restored after a "
+                     "loss.</descrip>\n"))
+        << s.substr(0, 2000);
+    const size_t nEntries = pFirst->GetNumEntries();
+    EXPECT_EQ(nEntries, Count(s, "<termEntry>"));
+    EXPECT_EQ(nEntries, Count(s, "<term>"));
+    for (size_t i = 0; i < nEntries; ++i)
+    {
+        const std::string sSign = tToUTF8(static_cast<tcEntry*>(pFirst->GetChild(static_cast<int>(i)))->GetLemmaSign());
+        EXPECT_NE(std::string::npos, s.find("<term>" + sSign + "</term>")) << sSign;
+    }
+    EXPECT_EQ(std::string::npos, s.find("<Sense"));
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+// A dictionary with several senses, nested elements, list values, stamps
+// and cross-references: every entry comes out as a valid concept named by
+// its headword, with the headwords its references point at.
+TEST(ExportTBX, ADictionaryWithSensesAndReferencesIsWrittenWholeAndValidates)
+{
+    tcDataPath path;
+    tcXMLTestDoc t(true);
+    const std::string sDir = qtest::MakeTempDir("tbxdict");
+    const std::string s = Body(WriteTBX(t.doc, sDir + "/d.tbx"));
+    std::string sOut;
+    EXPECT_TRUE(ValidCore(sDir + "/d.tbx", sOut)) << sOut << s;
+    EXPECT_EQ(3u, Count(s, "<termEntry>")) << s;
+    EXPECT_EQ(1u, Count(s, "<term>apple</term>")) << s;
+    EXPECT_EQ(2u, Count(s, "<term>pear</term>")) << s;
+    for (const char* sPart :
+         {"<descrip type=\"POS\">noun</descrip>", "<descrip type=\"Usage\">formal</descrip>",
+          "<descrip type=\"Usage\">slang &amp; rude</descrip>", "<transacNote type=\"responsibility\">alice</transacNote>",
+          "<descrip type=\"definition\">a &lt; b &amp; c &amp;lt; d keep ]]&gt; this</descrip>",
+          "<termNote type=\"Def\">good &amp;amp; fine</termNote>", "<ref type=\"crossReference\">pear</ref>",
+          "<ref type=\"crossReference\">apple</ref>", "<langSet xml:lang=\"en\">"})
+        EXPECT_NE(std::string::npos, s.find(sPart)) << sPart << "\n" << s;
+    // The second section is not written.
+    EXPECT_EQ(std::string::npos, s.find("Birne"));
+}
+
+// The schema the tests check with refuses what the writer used to write.
+TEST(ExportTBX, CoreSchemaRefusesFieldsAsAttributesAndAMissingLanguage)
+{
+    const std::string sEntry = "<termEntry>%E<langSet xml:lang=\"en\"><tig><term%T>apple</term>%N</tig></langSet>"
+                               "</termEntry>";
+    struct tsCase
+    {
+        const char* sName;
+        const char* sRoot;
+        const char* sEntryData;
+        const char* sTermAttrs;
+        const char* sTermData;
+        bool bValid;
+    };
+    const tsCase aCases[] = {
+        {"data categories", " xml:lang=\"en\"", "<note>n</note>", " id=\"t1\"",
+         "<termNote type=\"partOfSpeech\">noun</termNote><descrip type=\"definition\">d</descrip>"
+         "<transacGrp><transac type=\"transactionType\">origination</transac><transacNote "
+         "type=\"responsibility\">ann</transacNote><date>2026-12-30</date></transacGrp>",
+         true},
+        {"Definition on term", " xml:lang=\"en\"", "", " Definition=\"d\"", "", false},
+        {"Notes on termEntry", " xml:lang=\"en\"", "", "", "", false},
+        {"martif without xml:lang", "", "", "", "", false},
+        {"date with a time", " xml:lang=\"en\"", "", "",
+         "<transacGrp><transac type=\"transactionType\">origination</transac><date>2026-12-30 18:00:00</date>"
+         "</transacGrp>",
+         false},
+        {"termNote without type", " xml:lang=\"en\"", "", "", "<termNote>noun</termNote>", false},
+        {"concept data after the terms", " xml:lang=\"en\"", "", "", "", false},
+    };
+    const std::string sDir = qtest::MakeTempDir("tbxschema");
+    for (const tsCase& c : aCases)
+    {
+        std::string sBody = sEntry;
+        sBody.replace(sBody.find("%E"), 2, c.sEntryData);
+        sBody.replace(sBody.find("%T"), 2, c.sTermAttrs);
+        sBody.replace(sBody.find("%N"), 2, c.sTermData);
+        if (std::string(c.sName) == "Notes on termEntry")
+            sBody.replace(0, 11, "<termEntry Notes=\"n\">");
+        if (std::string(c.sName) == "concept data after the terms")
+            sBody.insert(sBody.find("</termEntry>"), "<note>n</note>");
+        const std::string sPath = sDir + "/case.tbx";
+        qtest::WriteFile(sPath, "<?xml version=\"1.0\"?>\n<martif type=\"TBX\"" + std::string(c.sRoot) +
+                                    "><martifHeader><fileDesc><sourceDesc><p/></sourceDesc></fileDesc>"
+                                    "</martifHeader><text><body>" +
+                                    sBody + "</body></text></martif>\n");
+        std::string sOut;
+        EXPECT_EQ(c.bValid, ValidCore(sPath, sOut)) << c.sName << "\n" << sOut;
+    }
 }
 
 TEST(ExportTBX, TokenTables)
