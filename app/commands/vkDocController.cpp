@@ -8,6 +8,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProperties.h"
+#include "foundation/vkUtils.h"
 #include "io/vkIO.h"
 #include "languages/vkLanguageDatabase.h"
 #include "foundation/vkLocalisation.h"
@@ -27,6 +28,7 @@
 #include "services/vkSectionFace.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkTextInput.h"
+#include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
 #include "services/vkPrivileges.h"
 
@@ -65,6 +67,19 @@ const tsLinkSignal LINK_SIGNALS[] = {
     {10284, L"Node_Element_Stats_Child_ValuesBetween", L"vantor://SHOW_CHILD_VALUES_BETWEEN_wqcmdsep_%d/", true},
     {10285, L"Node_Element_Filter", L"vantor://FILTER_ELEMENT_wqcmdsep_%d/", false},
 };
+
+// The name a signal writes to the usage log; null for those that write none.
+const wchar_t* SignalUsageName(int nSignal)
+{
+    for (const tsLinkSignal& s : LINK_SIGNALS)
+        if (s.nSignal == nSignal)
+            return s.sName;
+    if (nSignal == 10286)
+        return L"Node_tQuery";
+    if (nSignal == 26094)
+        return L"Format_Styles";
+    return nullptr;
+}
 
 std::wstring tFormatID(const wchar_t* sFormat, unsigned nFirst)
 {
@@ -294,6 +309,8 @@ void CDocController::OnSignal(int nSignal, void* pObject)
 {
     if (!m_pDoc)
         tAssert("DocController", __LINE__, "m_pDoc!=NULL");
+    if (const wchar_t* sName = SignalUsageName(nSignal))
+        tLogUsage("cmd", tToUTF8(sName).c_str());
     for (const tsLinkSignal& s : LINK_SIGNALS)
         if (s.nSignal == nSignal)
         {

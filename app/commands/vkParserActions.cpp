@@ -712,7 +712,7 @@ bool tcActionEntriesParserApplyActions::InitialConfigure(tcDocument*, tcProperti
 {
     if (tAppNoUserInteraction())
         return true;
-    std::wstring sText = tLocText("GENERIC_CONFIRM_DANGEROUS");
+    std::wstring sText = tLocText("GENERIC_CONFIRM_DANGEROUS") + L"\n\nApply parser-match-actions (if any)?";
     if (tParserRulesHaveLua(g_pParserAnalyzer.get()))
         sText += L"\n\n" + tLocText("PARSER_ACTIONS_LUA_CONFINED");
     return tPromptMessageBox(sText, tLocText("MESSAGETITLE_WARNING"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,

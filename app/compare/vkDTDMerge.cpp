@@ -219,12 +219,16 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
             {
                 tcStyles* S1 = C->GetStyleSet(s);
                 tcStyles* S2 = mapSets[S1];
-                vkLog(L"STYLESET_ATTR[k=%d/%d]: [%s <- %s]", s, nSets, SetName(S1), SetName(S2));
+                vkLogVisibleWarning(L"STYLESET_ATTR[k=%d/%d]: [%s <- %s]", s, nSets, SetName(S1), SetName(S2));
+                vkLogVisibleWarning(L"ATTRIBUTE: [%s::%s]", tMergeName(E1->GetName()), tMergeName(A1->GetName()));
                 tcStyleAttribute* p1 = S1->FindAttributeStyle(E1, A1);
-                if (!p1)
+                if (p1)
+                    vkLogVisibleWarning(L"Updating existing attr style: [%s::%s] [%s <- %s]", tMergeName(E1->GetName()),
+                                        tMergeName(A1->GetName()), SetName(S1), SetName(S2));
+                else
                 {
-                    vkLog(L"Adding new attr style [%s::%s] [%s <- %s]", tMergeName(E1->GetName()), tMergeName(A1->GetName()),
-                          SetName(S1), SetName(S2));
+                    vkLogVisibleWarning(L"Adding new attr style [%s::%s] [%s <- %s]", tMergeName(E1->GetName()),
+                                        tMergeName(A1->GetName()), SetName(S1), SetName(S2));
                     p1 = new tcStyleAttribute;
                     p1->pElement = E1;
                     p1->pAttribute = A1;
@@ -232,6 +236,8 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
                 }
                 if (const tcStyleAttribute* p2 = S2 ? S2->FindAttributeStyle(E2, A2) : nullptr)
                 {
+                    vkLogVisibleWarning(L"Copying attr style [%s::%s] [%s <- %s]", tMergeName(E2->GetName()),
+                                        tMergeName(A2->GetName()), SetName(S1), SetName(S2));
                     *p1 = *p2;
                     p1->pElement = E1;
                     p1->pAttribute = A1;
@@ -244,15 +250,19 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
             tcStyles* S1 = C->GetStyleSet(s);
             tcStyles* S2 = mapSets[S1];
             tcStyleElement* p1 = S1->FindElementStyle(E1);
-            if (!p1)
+            if (p1)
+                vkLogVisibleWarning(L"(Updating existing elemstyle: ...)");
+            else
             {
+                vkLogVisibleWarning(L"(Adding new elemstyle: ...)");
                 p1 = new tcStyleElement;
                 p1->pElement = E1;
                 S1->AddStyle(p1);
             }
             if (const tcStyleElement* p2 = S2 ? S2->FindElementStyle(E2) : nullptr)
             {
-                vkLog(L"Copying elem style [%s] [%s <- %s]", tMergeName(E2->GetName()), SetName(S1), SetName(S2));
+                vkLogVisibleWarning(L"Copying elem style [%s] [%s <- %s]", tMergeName(E2->GetName()), SetName(S1),
+                                    SetName(S2));
                 *p1 = *p2;
                 p1->pElement = E1;
             }

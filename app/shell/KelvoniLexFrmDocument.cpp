@@ -767,8 +767,14 @@ _tGUID CFrameWindow::ChooseIOTypeForName(const std::wstring& sName)
         type = found;
     else if (sExt == L"tmx" && tTypeFromTag(L"TMXImporter", found))
         type = found;
-    if (sName.size() >= 4 && sName.compare(sName.size() - 4, 4, L".xml") == 0 && tTypeFromTag(L"XMLImporter", found))
-        type = found;
+    if (sName.size() >= 4 && sName.compare(sName.size() - 4, 4, L".xml") == 0)
+    {
+        // The self-tests put half of the XML files they open through the
+        // generic XML-mode importer, so that both readers get exercised.
+        const bool bGeneric = tStressTestsRunning() && std::rand() % 10 <= 4;
+        if (tTypeFromTag(bGeneric ? L"xmlgeneric" : L"XMLImporter", found))
+            type = found;
+    }
     return type;
 }
 

@@ -20,6 +20,8 @@
 #include "settings/vkConfig.h"
 #include "services/vkSectionFace.h"
 #include "services/vkServiceHooks.h"
+#include "services/vkUsageLog.h"
+#include "foundation/vkPlatformLinux.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
@@ -27,6 +29,7 @@
 #include <wx/window.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -485,6 +488,58 @@ TEST(DocController, SignalsBecomeLinksForTheNodesElementType)
     EXPECT_EQ(calls.aStylesSizes[0], std::make_pair(620, 440));
 
     f.t.doc.DeleteTreeFromMem(pDetached);
+    dc.Cleanup();
+}
+
+TEST(DocController, NamedSignalsWriteTheirUsageLineWhateverTheNode)
+{
+    tsCallRecorder calls;
+    tsFixture f;
+    calls.mapSectionOf[f.pSense] = tWindow(0);
+    CDocController dc;
+    dc.Init(nullptr, &f.t.doc);
+    // A participant's usage log in the test's own folder.
+    const std::string sSettings = tToUTF8(tPlatformVendorSettingsFile(L"QuarnTests", L"DocControllerUsage"));
+    std::filesystem::create_directories(std::filesystem::path(sSettings).parent_path());
+    qtest::WriteFile(sSettings, "[ImprovementProgram]\nAlreadyAsked=1\nParticipate=1\n");
+    const std::string sUsage = qtest::MakeTempDir("doccontroller-usage") + "/usage.log";
+    tGetUsageLog()->Init(L"QuarnTests", L"DocControllerUsage", tFromUTF8(sUsage));
+    const bool bOld = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    struct
+    {
+        int nSignal;
+        tcNode* pNode;
+        const char* sLine;  // null: no usage line
+    } cases[] = {
+        {10279, f.pSense, "cmd,Node_Element_Stats_Details"},
+        {10280, nullptr, "cmd,Node_Element_Stats_Sibling_Patterns"},
+        {10281, f.pSense, "cmd,Node_Element_Stats_Child_Values"},
+        {10282, f.pEntry, "cmd,Node_Element_Stats_Child_ValuesL"},  // no section window holds it
+        {10283, f.pSense, "cmd,Node_Element_Stats_Child_ValuesR"},
+        {10284, nullptr, "cmd,Node_Element_Stats_Child_ValuesBetween"},
+        {10285, f.pSense, "cmd,Node_Element_Filter"},
+        {10286, nullptr, "cmd,Node_tQuery"},
+        {26094, nullptr, "cmd,Format_Styles"},
+        {26072, f.pSense, nullptr},
+        {10287, f.pSense, nullptr},
+    };
+    std::string sWanted;
+    for (const auto& k : cases)
+    {
+        tCaptureStdout([&] { dc.OnSignal(k.nSignal, k.pNode); });
+        if (k.sLine)
+            sWanted += std::string(k.sLine) + "\n";
+    }
+    tApp()->SetNoUserInteraction(bOld);
+    tGetUsageLog()->Done(false);
+    std::filesystem::remove(sSettings);
+    std::string sGot = qtest::ReadFile(sUsage);
+    if (sGot.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        sGot.erase(0, 3);
+    EXPECT_EQ(sGot, sWanted);
+    // The signals on a node in a section window still ran their links.
+    EXPECT_EQ(calls.aLinks.size(), 4u);
     dc.Cleanup();
 }
 

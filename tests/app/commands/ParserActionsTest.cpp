@@ -4,6 +4,7 @@
 #include "commands/vkParserFilterCommands.h"
 #include "commands/vkEntryListActions.h"
 
+#include "foundation/vkLocalisation.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
@@ -13,6 +14,7 @@
 #include "model/vkNode.h"
 #include "filters/vkFilterParser.h"
 #include "scripting/vkScriptTrust.h"
+#include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkRefusingController.h"
 #include "vkTestSchema.h"
@@ -254,6 +256,53 @@ TEST_F(tcParserActionTest, LuaActionsRunOnlyThroughTheTrustGate)
     tScriptTrustSetAllowWithoutUser(true);
     Apply(p);
     SUCCEED();
+}
+
+TEST_F(tcParserActionTest, ConfirmationNamesTheParserMatchActionsAfterTheDangerText)
+{
+    qtest::LoadEnglishCatalogueOnce();
+    const std::wstring sDanger = tLocText("GENERIC_CONFIRM_DANGEROUS");
+    ASSERT_FALSE(sDanger.empty());
+    const std::wstring sQuestion = sDanger + L"\n\nApply parser-match-actions (if any)?";
+    struct
+    {
+        const wchar_t* sRules;
+        int nAnswer;
+        bool bGoesOn;
+        std::wstring sText;
+    } aCases[] = {
+        {L"root=Sense\naction:Sense=delete", wxYES, true, sQuestion},
+        {L"root=Sense\naction:Sense=delete", wxNO, false, sQuestion},
+        {L"root=Sense\naction:Sense=lua,\"function main() end\"", wxYES, true,
+         sQuestion + L"\n\n" + tLocText("PARSER_ACTIONS_LUA_CONFINED")},
+    };
+    tPromptSetNoUserInteraction(false);
+    for (const auto& c : aCases)
+    {
+        ASSERT_TRUE(Rules(c.sRules)) << wxString(c.sRules).utf8_string();
+        std::wstring sAsked, sTitle;
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring& sCaption, long, int) {
+            sAsked = sText;
+            sTitle = sCaption;
+            return c.nAnswer;
+        });
+        tcActionEntriesParserApplyActions action;
+        EXPECT_EQ(action.InitialConfigure(&f.doc, nullptr), c.bGoesOn);
+        EXPECT_EQ(wxString(sAsked).utf8_string(), wxString(c.sText).utf8_string());
+        EXPECT_EQ(sTitle, tLocText("MESSAGETITLE_WARNING"));
+    }
+    tPromptSetAnswerer(nullptr);
+    // Without a user nothing is asked and the run goes on.
+    tPromptSetNoUserInteraction(true);
+    bool bAsked = false;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) {
+        bAsked = true;
+        return static_cast<int>(wxNO);
+    });
+    tcActionEntriesParserApplyActions action;
+    EXPECT_TRUE(action.InitialConfigure(&f.doc, nullptr));
+    EXPECT_FALSE(bAsked);
+    tPromptSetAnswerer(nullptr);
 }
 
 TEST_F(tcParserActionTest, ARefusedCheckOutLeavesTheEntryAsItWas)

@@ -1,5 +1,6 @@
 // Taking the other document's schema, styles and users over.
 #include "vkCompareTestDocs.h"
+#include "../../support/vkCaptureStdout.h"
 
 #include "compare/vkDTDMerge.h"
 #include "model/vkAttrList.h"
@@ -98,6 +99,41 @@ TEST(DTDMerge, EntitiesListsTextFlagsAndNewStyleSets)
     DoMergeDTD(&L.d.doc, &R.d.doc);
     EXPECT_EQ(NumListItems(pL, L"Status"), 2u);
     EXPECT_EQ(L.d.doc.GetNumStyleSets(), 2);
+}
+
+TEST(DTDMerge, EachStyleStepIsListedInTheLog)
+{
+    tcCmpDoc L(false, false), R(false, false);
+    R.d.doc.AddStyleSet(new tcStyles(L"Print"));
+    ASSERT_NE(L.d.doc.GetStyleSet(0)->FindAttributeStyle(L.pTermType, L.pTermAttr), nullptr);
+    const std::string sOut = qtest::tCaptureStdout([&] { DoMergeDTD(&L.d.doc, &R.d.doc); });
+    // The lines of the term type, in their order: its one attribute in the
+    // shared set (styled on both sides) and in the new set, then its
+    // element style in both.
+    const char* const asLines[] = {
+        "STYLESET_ATTR[k=0/2]: [Default styles <- Default styles]",
+        "ATTRIBUTE: [Term::Term]",
+        "Updating existing attr style: [Term::Term] [Default styles <- Default styles]",
+        "Copying attr style [Term::Term] [Default styles <- Default styles]",
+        "STYLESET_ATTR[k=1/2]: [Print <- Print]",
+        "ATTRIBUTE: [Term::Term]",
+        "Adding new attr style [Term::Term] [Print <- Print]",
+        "(Updating existing elemstyle: ...)",
+        "Copying elem style [Term] [Default styles <- Default styles]",
+        "(Adding new elemstyle: ...)",
+    };
+    size_t nAt = sOut.find("ATTRIBUTE: [Term::Term]");
+    ASSERT_NE(nAt, std::string::npos) << sOut;
+    nAt = sOut.rfind("Visible warning: STYLESET_ATTR[k=0/2]", nAt);
+    ASSERT_NE(nAt, std::string::npos) << sOut;
+    for (const char* sLine : asLines)
+    {
+        const size_t nFound = sOut.find(std::string("Visible warning: ") + sLine, nAt);
+        ASSERT_NE(nFound, std::string::npos) << sLine << "\n" << sOut;
+        nAt = nFound + 1;
+    }
+    // The new set had no partner style to copy from.
+    EXPECT_EQ(sOut.find("Copying attr style [Term::Term] [Print <- Print]"), std::string::npos);
 }
 
 TEST(DTDMerge, WithoutSchemaRightsNothingChanges)

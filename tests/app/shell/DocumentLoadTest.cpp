@@ -40,11 +40,13 @@
 #include "lua/vkLuaAPI.h"
 #include "foundation/vkUtils.h"
 #include "services/vkWindowList.h"
+#include "services/vkServiceHooks.h"
 
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -437,6 +439,43 @@ TEST_F(DocumentLoad, ExtensionsChooseTheImporterXMLOnlyInLowerCase)
         const _tGUID want = c.nType < 0 ? g_KelvoniFileGUID : aTypes[c.nType];
         EXPECT_TRUE(tGUIDsEqual(got, want)) << c.sName;
     }
+}
+
+TEST_F(DocumentLoad, SelfTestsOpenHalfTheXMLFilesWithTheGenericImporterAsTheSeedSays)
+{
+    OpenFrame();
+    _tGUID native{}, generic{};
+    native.m_aBytes[0] = 0x74;
+    generic.m_aBytes[0] = 0x75;
+    m_Registry.RegisterIO(native, 0x10, L"XMLImporter", L"XMLImporter",
+                          [] { return static_cast<tcIO*>(new CScriptedIO); }, [](std::wstring&) { return false; });
+    m_Registry.RegisterIO(generic, 0x10, L"xmlgeneric", L"xmlgeneric",
+                          [] { return static_cast<tcIO*>(new CScriptedIO); }, [](std::wstring&) { return false; });
+    const auto fnSaved = tServiceHooks().StressTests.fRunning;
+    bool bRunning = false;
+    tServiceHooks().StressTests.fRunning = [&bRunning] { return bRunning; };
+    int nGeneric = 0;
+    for (unsigned nSeed = 1; nSeed <= 40; ++nSeed)
+    {
+        std::srand(nSeed);
+        const int nFirst = std::rand();
+        const bool bWantGeneric = nFirst % 10 <= 4;
+        nGeneric += bWantGeneric;
+        bRunning = true;
+        std::srand(nSeed);
+        EXPECT_TRUE(tGUIDsEqual(CFrameWindow::ChooseIOTypeForName(L"a.xml"), bWantGeneric ? generic : native))
+            << nSeed;
+        // Other names, and XML without the self-tests, draw no number.
+        std::srand(nSeed);
+        EXPECT_TRUE(tGUIDsEqual(CFrameWindow::ChooseIOTypeForName(L"a.wqdict"), g_KelvoniFileGUID));
+        bRunning = false;
+        EXPECT_TRUE(tGUIDsEqual(CFrameWindow::ChooseIOTypeForName(L"a.xml"), native)) << nSeed;
+        EXPECT_EQ(std::rand(), nFirst) << nSeed;
+    }
+    tServiceHooks().StressTests.fRunning = fnSaved;
+    // Both importers came up among the seeds.
+    EXPECT_GT(nGeneric, 0);
+    EXPECT_LT(nGeneric, 40);
 }
 
 TEST_F(DocumentLoad, SelectedSourceIsNotCutAtAFixedLength)
