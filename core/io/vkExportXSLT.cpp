@@ -190,7 +190,9 @@ void tcExportXML::WriteXSLTDTD(tcXMLOutput* pOut)
 
 void tcExportXML::WriteXSLTStyleB(tcXMLOutput* o, tcStyle* pStyle)
 {
-    auto Font = [&](const std::wstring& s, const char* sIndent) { FontLine(o, sIndent, ConvertVkStylesToXSLTStyles(s)); };
+    auto Font = [&](const std::wstring& s, const char* sIndent) {
+        FontLine(o, sIndent, ConvertVkStylesToXSLTStyles(s));
+    };
     auto Esc = [&](const std::wstring& s) { return tToUTF8(tEscapeXMLCharacters(m_pDoc, s.c_str())); };
     if (!pStyle->sBeforeG.empty())
     {
@@ -236,7 +238,9 @@ void tcExportXML::WriteXSLTStyleB(tcXMLOutput* o, tcStyle* pStyle)
 
 void tcExportXML::WriteXSLTStyleA(tcXMLOutput* o, tcStyle* pStyle)
 {
-    auto Font = [&](const std::wstring& s, const char* sIndent) { FontLine(o, sIndent, ConvertVkStylesToXSLTStyles(s)); };
+    auto Font = [&](const std::wstring& s, const char* sIndent) {
+        FontLine(o, sIndent, ConvertVkStylesToXSLTStyles(s));
+    };
     if (!pStyle->sAfterI.empty())
         Font(pStyle->sAfterI, "    ");
     Line(o, "    </font>");
@@ -414,7 +418,8 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
             }
             Line(o, "    <xsl:variable name=\"lemmaid\" select=\"@lemmaid\"/>");
             Line(o, "    <a href=\"#{@lemmaid}\">");
-            Line(o, "        <xsl:value-of select=\"//" + sEntry + "[@" + sEntryID + "=$lemmaid]/@" + sHeadword + "\"/>");
+            Line(o, "        <xsl:value-of select=\"//" + sEntry + "[@" + sEntryID + "=$lemmaid]/@" + sHeadword +
+                        "\"/>");
             Line(o, "    </a>");
             Line(o, "</xsl:template>");
         }

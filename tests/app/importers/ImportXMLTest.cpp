@@ -119,6 +119,21 @@ void ElementNames(tcNode* p, std::wstring& s)
         }
 }
 
+// Calls fVisit with each references node of the entry and the index of
+// each of its references.
+template <typename tfVisit>
+void ForEachReference(tcEntry* pEntry, tfVisit fVisit)
+{
+    std::vector<tcNode*> aRefs;
+    pEntry->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+    for (tcNode* p : aRefs)
+    {
+        tcReferences* r = static_cast<tcReferences*>(p);
+        for (unsigned i = 0; i < r->GetNumRefEntries(); ++i)
+            fVisit(r, static_cast<int>(i));
+    }
+}
+
 std::wstring EntryText(tcEntry* pEntry)
 {
     std::wstring s = pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
@@ -127,23 +142,16 @@ std::wstring EntryText(tcEntry* pEntry)
         if (tcAttribute* pAttr = pEntry->GetElement()->FindAttributeByName(sName))
             s += std::wstring(L" ") + sName + L"=" + pEntry->GetAttributeDisplayAsString(pAttr, L",");
     ElementNames(pEntry, s);
-    std::vector<tcNode*> aRefs;
-    pEntry->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
-    for (tcNode* p : aRefs)
-    {
-        tcReferences* r = static_cast<tcReferences*>(p);
-        for (unsigned i = 0; i < r->GetNumRefEntries(); ++i)
-        {
-            tcEntry* pTarget = r->GetRefEntry(static_cast<int>(i));
-            if (r->GetRefType(static_cast<int>(i)) == 0)
-                continue; // a type without a label has no text form
-            s += L" ->";
-            s += pTarget && pTarget->GetLemmaSign() ? pTarget->GetLemmaSign() : L"?";
-            s += L"#" + std::to_wstring(pTarget ? pTarget->GetHomNum() : -1);
-            s += L":" + std::to_wstring(r->GetRefType(static_cast<int>(i)));
-            s += L"/" + std::to_wstring(r->GetNumRefSenses(r->GetRefEntryID(static_cast<int>(i))));
-        }
-    }
+    ForEachReference(pEntry, [&](tcReferences* r, int i) {
+        tcEntry* pTarget = r->GetRefEntry(i);
+        if (r->GetRefType(i) == 0)
+            return; // a type without a label has no text form
+        s += L" ->";
+        s += pTarget && pTarget->GetLemmaSign() ? pTarget->GetLemmaSign() : L"?";
+        s += L"#" + std::to_wstring(pTarget ? pTarget->GetHomNum() : -1);
+        s += L":" + std::to_wstring(r->GetRefType(i));
+        s += L"/" + std::to_wstring(r->GetNumRefSenses(r->GetRefEntryID(i)));
+    });
     return s;
 }
 
@@ -732,7 +740,8 @@ std::vector<std::wstring> OwnIDs(tcNode* p)
         if (!n->IsElementNode())
             continue;
         tcAttribute* pID = n->GetElement()->FindAttributeByName(L"id");
-        a.push_back(std::wstring(n->GetElementName()) + L"=" + (pID ? n->GetAttributeDisplayAsString(pID, L",") : L"-"));
+        const std::wstring sOwn = pID ? n->GetAttributeDisplayAsString(pID, L",") : L"-";
+        a.push_back(std::wstring(n->GetElementName()) + L"=" + sOwn);
         const tcNodeChildren aChildren = n->GetChildren();
         for (auto it = aChildren.rbegin(); it != aChildren.rend(); ++it)
             aStack.push_back(*it);
@@ -754,22 +763,15 @@ tcEntry* EntryWithOwnID(tcDocument& doc, const wchar_t* sID)
 std::vector<std::wstring> ReferencesOf(tcEntry* pEntry)
 {
     std::vector<std::wstring> a;
-    std::vector<tcNode*> aRefs;
-    pEntry->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
-    for (tcNode* p : aRefs)
-    {
-        tcReferences* r = static_cast<tcReferences*>(p);
-        for (unsigned i = 0; i < r->GetNumRefEntries(); ++i)
-        {
-            tcEntry* pTarget = r->GetRefEntry(static_cast<int>(i));
-            const unsigned nEntryID = r->GetRefEntryID(static_cast<int>(i));
-            std::wstring s = pTarget ? OwnIDs(pTarget).front() : L"?";
-            for (int k = 0; k < r->GetNumRefSenses(nEntryID); ++k)
-                if (tcNode* pSense = r->GetRefSense(nEntryID, k))
-                    s += L" " + OwnIDs(pSense).front();
-            a.push_back(s);
-        }
-    }
+    ForEachReference(pEntry, [&](tcReferences* r, int i) {
+        tcEntry* pTarget = r->GetRefEntry(i);
+        const unsigned nEntryID = r->GetRefEntryID(i);
+        std::wstring s = pTarget ? OwnIDs(pTarget).front() : L"?";
+        for (int k = 0; k < r->GetNumRefSenses(nEntryID); ++k)
+            if (tcNode* pSense = r->GetRefSense(nEntryID, k))
+                s += L" " + OwnIDs(pSense).front();
+        a.push_back(s);
+    });
     return a;
 }
 }
@@ -864,7 +866,9 @@ TEST(XMLRoundTrip, TermbaseWithIdsOfItsOwnIsValidXMLAndReadsBack)
         ASSERT_TRUE(pTarget);
         tcNode* pTerm = pTarget->GetChild(0);
         ASSERT_TRUE(pTerm);
-        EXPECT_EQ(L"combo box", pTerm->GetAttributeDisplayAsString(pTerm->GetElement()->FindAttributeByName(L"Term"), L","));
+        tcAttribute* pTermText = pTerm->GetElement()->FindAttributeByName(L"Term");
+        ASSERT_TRUE(pTermText);
+        EXPECT_EQ(L"combo box", pTerm->GetAttributeDisplayAsString(pTermText, L","));
         ASSERT_EQ(1, r->GetNumRefSenses(r->GetRefEntryID(0)));
         EXPECT_EQ(pTerm, r->GetRefSense(r->GetRefEntryID(0), 0));
     }

@@ -11,6 +11,7 @@
 #include "model/vkStyle.h"
 
 #include "../../support/XMLExportFixture.h"
+#include "../../support/vkNativeLoad.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -251,19 +252,7 @@ TEST(ExportXML, StylesheetShowsTheSampleGlossaryAsTheProgramDoes)
     const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
     tcDocument doc;
     doc.CreateDoc(L"");
-    {
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        ASSERT_EQ(1, file.OpenDatasource(tFromUTF8(sSample).c_str())) << sSample;
-        int nPercent = 0;
-        std::vector<wchar_t> aMessage(8192, 0);
-        int nResult;
-        do
-            nResult = file.LoadDictionary(nPercent, aMessage.data());
-        while (nResult >= 1);
-        ASSERT_EQ(0, nResult);
-        file.DetachDoc();
-    }
+    ASSERT_TRUE(qtest::LoadNativeFile(doc, sSample)) << sSample;
     const std::string sDir = qtest::MakeTempDir("xmlsample");
     tsXMLExportOptions o;
     o.bXSLStylesheet = true;
