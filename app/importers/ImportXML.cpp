@@ -288,6 +288,14 @@ const std::wstring& CXMLImporter::KnownName(const tXMLCh* p, std::wstring& sScra
     return sScratch;
 }
 
+const wchar_t* CXMLImporter::NodeIDAttributeName(const tcXMLAttributes& attrs) const
+{
+    bool bPrefixed = false;
+    for (size_t i = 0; i < attrs.GetLength() && !bPrefixed; ++i)
+        bPrefixed = tcNameView(attrs.GetQName(i)) == gsPrefixedIdAttrName;
+    return tNodeIDAttrNameOnTag(bPrefixed, m_sIDAttributeName.c_str());
+}
+
 CXMLImporter::CXMLImporter()
 {
     tDebugContextEnter(L"XMLImporter");
@@ -1051,6 +1059,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         }
     }
     tcDTD* pDTD = m_pDoc->GetDTD();
+    const wchar_t* const sIDAttr = NodeIDAttributeName(attrs);
     switch (m_nState)
     {
     case 0:
@@ -1090,7 +1099,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             if (std::find_if(std::begin(s_aAside), std::end(s_aAside),
                              [&](const wchar_t* s) { return kv.first == s; }) != std::end(s_aAside))
                 mapAside[kv.first] = kv.second;
-            else if (kv.first == m_sIDAttributeName)
+            else if (kv.first == sIDAttr)
                 psID = &kv.second;
             else
             {
@@ -1192,7 +1201,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 psName = &kv.second;
             else if (kv.first == L"AlphabetQuicklinks")
                 psQuick = &kv.second;
-            else if (kv.first == m_sIDAttributeName)
+            else if (kv.first == sIDAttr)
             {
                 if (!tIsWholeNumber(kv.second))
                     vkLogVisibleWarning(L"Invalid ID for IDAttributeName (%s)", kv.second.c_str());
@@ -1346,7 +1355,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         bool bSpace = false;
         for (const auto& kv : a.a)
         {
-            if (m_bUseIDAttribute && kv.first == m_sIDAttributeName)
+            if (m_bUseIDAttribute && kv.first == sIDAttr)
                 psFileID = &kv.second;
             else if (!pOtherType && kv.first == sLemmaAttr)
                 psLemma = &kv.second;
@@ -1456,7 +1465,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         tcAttrMap map;
         const std::wstring* psFileID = nullptr;
         for (const auto& kv : a.a)
-            if (kv.first == m_sIDAttributeName)
+            if (kv.first == sIDAttr)
                 psFileID = &kv.second;
             else
                 map.Set(kv.first, kv.second);
@@ -1514,7 +1523,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             XMLChToParsedString(attrs.GetValue(i), sValue);
         else
             XMLChToString(attrs.GetValue(i), sValue);
-        if (m_bUseIDAttribute && sAttr == m_sIDAttributeName)
+        if (m_bUseIDAttribute && sAttr == sIDAttr)
             psFileID = &sValue;
         else
         {

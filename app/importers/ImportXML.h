@@ -407,6 +407,9 @@ protected:
     // The wide text of an element or attribute name of the file, converted
     // once per distinct name; sScratch holds it when the cache is full.
     const std::wstring& KnownName(const tXMLCh* p, std::wstring& sScratch);
+    // The attribute of a start tag that carries its node's ID in the file:
+    // the prefixed name where the tag has it, else m_sIDAttributeName.
+    const wchar_t* NodeIDAttributeName(const tcXMLAttributes& attrs) const;
     std::unique_ptr<tcXMLNameCache> m_pNames;
     // The attribute texts of the start tag inside an entry being read, kept
     // from tag to tag so that their room is reused (start tags are never

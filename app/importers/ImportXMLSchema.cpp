@@ -359,7 +359,16 @@ void CXMLImporter::elementDecl(const tXMLCh* name, const tXMLCh* model)
         Rename(1, sDict);
         return;
     }
-    auto Cut = [](const std::wstring& s) { return s.size() >= 3 ? s.substr(1, s.size() - 3) : std::wstring(); };
+    // The first child of a model such as "(Entry*)": a section may hold
+    // other children after its entries ("(Entry*,martifHeader?)").
+    auto Cut = [](const std::wstring& s) {
+        if (s.size() < 3)
+            return std::wstring();
+        std::wstring sFirst = s.substr(1, s.find_first_of(L",|)", 1) - 1);
+        if (!sFirst.empty() && std::wcschr(L"*+?", sFirst.back()))
+            sFirst.pop_back();
+        return sFirst;
+    };
     if (m_psDictionaryElement && sName == *m_psDictionaryElement)
     {
         m_psLanguageElement = std::make_unique<std::wstring>(Cut(sModel));
@@ -460,7 +469,8 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     }
     if (m_bNativeFormat)
     {
-        if (sAttr == m_sIDAttributeName)
+        // Where node IDs go: no attribute of the schema.
+        if (sAttr == m_sIDAttributeName || sAttr == gsPrefixedIdAttrName)
             return;
         bool bAfterFormat = true;
         if (m_bSkipFormatAttributes)

@@ -947,14 +947,9 @@ void tcExportTBX::StartTag(tcNode* pNode, std::wstring& sText)
     WriteIndent();
     m_pStream->WriteChar('<');
     m_pStream->Write(ElementName8(pNode->GetElement()));
-    if (!m_Options.bNoIdExport)
-    {
-        m_pStream->Write(" id=\"");
-        m_pStream->WriteInt(pNode->GetID());
-        m_pStream->WriteChar('"');
-    }
-    m_sPCDATA.clear();
     tcElement* pElement = pNode->GetElement();
+    WriteNodeID(pNode, pElement);
+    m_sPCDATA.clear();
     for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
         WriteAttribute(pNode, pElement->GetAttribute(static_cast<int>(i)));
     sText.clear();

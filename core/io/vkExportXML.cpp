@@ -19,6 +19,7 @@
 #include "model/vkDocument.h"
 #include "model/vkEntity.h"
 #include "model/vkLanguage.h"
+#include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkOrder.h"
 #include "model/vkReference.h"
@@ -708,12 +709,7 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         WriteIndent();
     m_pStream->WriteChar('<');
     m_pStream->Write(sName);
-    if (!m_Options.bNoIdExport)
-    {
-        m_pStream->Write(" id=\"");
-        m_pStream->WriteInt(pNode->GetID());
-        m_pStream->WriteChar('"');
-    }
+    WriteNodeID(pNode, pElement);
     m_sPCDATA.clear();
     const unsigned nAttrs = pElement->GetNumAttributes();
     for (unsigned i = 0; i < nAttrs; ++i)
@@ -794,6 +790,24 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
     }
     if (!bPreserve)
         m_pStream->WriteChar('\n');
+}
+
+void tcExportXML::WriteNodeID(tcNode* pNode, const tcElement* pElement)
+{
+    if (m_Options.bNoIdExport)
+        return;
+    m_pStream->WriteChar(' ');
+    m_pStream->Write(NodeIDAttrName8(pElement));
+    m_pStream->Write("=\"");
+    m_pStream->WriteInt(pNode->GetID());
+    m_pStream->WriteChar('"');
+}
+
+const std::string& tcExportXML::NodeIDAttrName8(const tcElement* pElement)
+{
+    static const std::string s_sPlain = tToUTF8(gsInternalIdAttrName);
+    static const std::string s_sPrefixed = tToUTF8(gsPrefixedIdAttrName);
+    return tNodeIDAttrName(pElement) == gsPrefixedIdAttrName ? s_sPrefixed : s_sPlain;
 }
 
 void tcExportXML::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)

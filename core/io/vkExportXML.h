@@ -157,6 +157,11 @@ protected:
     // its own text.
     std::wstring ListItemText(tcAttribute* pAttr, unsigned nItemID);
     tcStyles* CurrentStyles() const;
+    // " id="n"" (or the prefixed name where the type has an "id" of its
+    // own) into the start tag, unless IDs are left out.
+    void WriteNodeID(tcNode* pNode, const tcElement* pElement);
+    // The name the node ID of an element of this type is written under.
+    static const std::string& NodeIDAttrName8(const tcElement* pElement);
     // The two header comment lines shared by every writer.
     void WriteGeneratorComments();
     // The header of the interchange formats: the declaration, the generator

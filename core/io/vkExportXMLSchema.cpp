@@ -263,7 +263,9 @@ void tcExportXML::WriteXMLDTD()
         }
         o.Write("<!ATTLIST ");
         o.Write(sElement);
-        o.Write(" id CDATA #IMPLIED>\n");
+        o.WriteChar(' ');
+        o.Write(NodeIDAttrName8(pElement));
+        o.Write(" CDATA #IMPLIED>\n");
     }
     tWriteEntityDeclarations(m_pStream, m_pDoc);
     o.Write("]>\n");

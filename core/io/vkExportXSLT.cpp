@@ -74,6 +74,49 @@ void Line(tcXMLOutput* o, const char* s)
 }
 
 void Line(tcXMLOutput* o, const std::string& s) { Line(o, s.c_str()); }
+
+bool IsXMLBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+// A style text made markup: an XSLT processor drops text between tags that
+// is only white space, so such runs (a blank between two fields) go into
+// xsl:text, which keeps them.
+std::wstring KeepBlankRuns(const std::wstring& s)
+{
+    std::wstring sOut;
+    size_t i = 0;
+    while (i < s.size())
+    {
+        if (s[i] == L'<')
+        {
+            const size_t nEnd = s.find(L'>', i);
+            const size_t nNext = nEnd == std::wstring::npos ? s.size() : nEnd + 1;
+            sOut.append(s, i, nNext - i);
+            i = nNext;
+            continue;
+        }
+        const size_t nEnd = std::min(s.find(L'<', i), s.size());
+        const std::wstring sRun = s.substr(i, nEnd - i);
+        if (std::all_of(sRun.begin(), sRun.end(), IsXMLBlank))
+            sOut += L"<xsl:text>" + sRun + L"</xsl:text>";
+        else
+            sOut += sRun;
+        i = nEnd;
+    }
+    return sOut;
+}
+
+// One "<font>...</font>" line of a converted style text.
+void FontLine(tcXMLOutput* o, const char* sIndent, const wxString& sConverted)
+{
+    o->Write(sIndent);
+    o->Write("<font>");
+    o->WriteW(KeepBlankRuns(sConverted.ToStdWstring()));
+    o->Write("</font>\n");
+}
+
+// The element's own text in the output: its text nodes that hold more than
+// white space (the rest is the file's indentation).
+const char* const kApplyText = "        <xsl:apply-templates select=\"text()[normalize-space()]\"/>";
 }
 
 tcElementOrderItems* tFindOrderItems(tcOrder* pOrder, const tcElement* pElement)
@@ -148,10 +191,7 @@ void tcExportXML::WriteXSLTDTD(tcXMLOutput* pOut)
 void tcExportXML::WriteXSLTStyleB(tcXMLOutput* o, tcStyle* pStyle)
 {
     auto Font = [&](const std::wstring& s, const char* sIndent) {
-        o->Write(sIndent);
-        o->Write("<font>");
-        o->WriteW(ConvertVkStylesToXSLTStyles(s).ToStdWstring());
-        o->Write("</font>\n");
+        FontLine(o, sIndent, ConvertVkStylesToXSLTStyles(s));
     };
     auto Esc = [&](const std::wstring& s) { return tToUTF8(tEscapeXMLCharacters(m_pDoc, s.c_str())); };
     if (!pStyle->sBeforeG.empty())
@@ -199,10 +239,7 @@ void tcExportXML::WriteXSLTStyleB(tcXMLOutput* o, tcStyle* pStyle)
 void tcExportXML::WriteXSLTStyleA(tcXMLOutput* o, tcStyle* pStyle)
 {
     auto Font = [&](const std::wstring& s, const char* sIndent) {
-        o->Write(sIndent);
-        o->Write("<font>");
-        o->WriteW(ConvertVkStylesToXSLTStyles(s).ToStdWstring());
-        o->Write("</font>\n");
+        FontLine(o, sIndent, ConvertVkStylesToXSLTStyles(s));
     };
     if (!pStyle->sAfterI.empty())
         Font(pStyle->sAfterI, "    ");
@@ -237,8 +274,9 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
     const std::string sEntry = tMakeStrictXMLName8(pEntryType ? pEntryType->GetName() : L"");
     tcAttribute* pHeadword = pEntryType ? pEntryType->FindAttributeByID(1) : nullptr;
     const std::string sHeadword = tMakeStrictXMLName8(pHeadword ? pHeadword->GetName() : L"");
+    const std::string& sEntryID = NodeIDAttrName8(pEntryType);
 
-    Line(o, "<xsl:stylesheet version=\"2.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+    Line(o, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
             "xmlns:kelvonilex=\"kelvonilex\" exclude-result-prefixes=\"kelvonilex\">");
     Line(o, "<xsl:output method=\"html\" version=\"1.0\" encoding=\"UTF-8\" indent=\"yes\"/>");
     Line(o, "<xsl:template match=\"//kelvonilexicon\" priority=\"1\">");
@@ -273,9 +311,11 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
         }
         else if (nID == 2)
         {
+            // The heading is a cell of the row beside the entries' cell: a
+            // th inside a td makes browsers move the entries out of the table.
             Line(o, "    <tr width=\"{100 div last()}%\" valign=\"top\">");
+            Line(o, "        <th><xsl:value-of select=\"name()\"/> - <xsl:value-of select=\"@Name\"/></th>");
             Line(o, "        <td>");
-            Line(o, "            <th><xsl:value-of select=\"name()\"/> - <xsl:value-of select=\"@Name\"/></th>");
             Line(o, "            <xsl:apply-templates select=\"" + sEntry + "\"/>");
             Line(o, "        </td>");
             Line(o, "    </tr>");
@@ -286,11 +326,12 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
             if (pStyle)
             {
                 if (nID == 4)
-                    Line(o, bRefsAsText ? "<a name=\"{@" + sHeadword + "}\"/>" : std::string("<a name=\"{@id}\"/>"));
+                    Line(o, "<a name=\"{@" + (bRefsAsText ? sHeadword : sEntryID) + "}\"/>");
                 WriteXSLTStyleB(o, pStyle);
             }
         }
         std::map<std::wstring, tcAttribute*> mapAttrs;
+        tcAttribute* pTextAttr = nullptr;
         if (nID != 2)
             if (tcElementOrderItems* pItems = tFindOrderItems(pOrder, pElement))
                 for (unsigned k = 0; k < pItems->GetNumOrderItems(); ++k)
@@ -303,10 +344,22 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
                         tcElement* pChild = static_cast<tcOrderElement*>(pItem)->GetElement();
                         Line(o, "        <xsl:apply-templates select=\"" + ElementName8(pChild) + "\"/>");
                     }
-                    else if (pItem->GetType() == ORDER_ATTRIBUTE && pStyle)
+                    else if (pItem->GetType() == ORDER_PCDATA)
+                        Line(o, kApplyText);
+                    else if (pItem->GetType() == ORDER_ATTRIBUTE)
                     {
                         tcAttribute* pAttr = static_cast<tcOrderAttribute*>(pItem)->GetAttribute();
                         if (!pAttr)
+                            continue;
+                        // The text-content attribute is written as the
+                        // element's text, not as an attribute.
+                        if (pAttr->GetID() == 0)
+                        {
+                            Line(o, kApplyText);
+                            pTextAttr = pAttr;
+                            continue;
+                        }
+                        if (!pStyle)
                             continue;
                         Line(o, "        <xsl:apply-templates select=\"@" + AttributeName8(pAttr) + "\"/>");
                         mapAttrs.emplace(pAttr->GetName(), pAttr);
@@ -325,6 +378,15 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
         }
         Line(o, "</xsl:template>");
         Line(o, "");
+        if (tcStyleAttribute* pTextStyle = pTextAttr ? pStyles->FindAttributeStyle(pElement, pTextAttr) : nullptr)
+        {
+            Line(o, "<xsl:template match=\"" + sName + "/text()\" priority=\"1\">");
+            WriteXSLTStyleB(o, pTextStyle);
+            Line(o, "        <xsl:value-of select=\".\"/>");
+            WriteXSLTStyleA(o, pTextStyle);
+            Line(o, "</xsl:template>");
+            Line(o, "");
+        }
         if (!pStyle)
             continue;
         for (const auto& it : mapAttrs)
@@ -351,14 +413,13 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
             {
                 Line(o, "    <xsl:if test=\"@type = " + std::to_string(n + 1) + "\">");
                 const wchar_t* sLabel = pSet->GetLabelS(pSet->GetLabelTypeIDByIndex(n));
-                o->Write("        <font>");
-                o->WriteW(ConvertVkStylesToXSLTStyles(sLabel ? sLabel : L"").ToStdWstring());
-                o->Write("</font>\n");
+                FontLine(o, "        ", ConvertVkStylesToXSLTStyles(sLabel ? sLabel : L""));
                 Line(o, "    </xsl:if>");
             }
             Line(o, "    <xsl:variable name=\"lemmaid\" select=\"@lemmaid\"/>");
             Line(o, "    <a href=\"#{@lemmaid}\">");
-            Line(o, "        <xsl:value-of select=\"//" + sEntry + "[@id=$lemmaid]/@" + sHeadword + "\"/>");
+            Line(o, "        <xsl:value-of select=\"//" + sEntry + "[@" + sEntryID + "=$lemmaid]/@" + sHeadword +
+                        "\"/>");
             Line(o, "    </a>");
             Line(o, "</xsl:template>");
         }

@@ -24,6 +24,20 @@
 #include <stdexcept>
 
 const wchar_t* const gsInternalIdAttrName = L"id";
+const wchar_t* const gsPrefixedIdAttrName = L"kelvonilex__id";
+
+const wchar_t* tNodeIDAttrName(const tcElement* pElement)
+{
+    // Names are written as they stand or with characters replaced, so only
+    // an attribute named "id" is written as "id".
+    return pElement && pElement->FindAttributeByName(gsInternalIdAttrName) ? gsPrefixedIdAttrName
+                                                                            : gsInternalIdAttrName;
+}
+
+const wchar_t* tNodeIDAttrNameOnTag(bool bTagHasPrefixedID, const wchar_t* sPlain)
+{
+    return bTagHasPrefixedID ? gsPrefixedIdAttrName : sPlain;
+}
 
 namespace
 {

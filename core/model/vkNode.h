@@ -28,8 +28,18 @@ class wxDateTime;
 class wxString;
 struct tsCompareContext;
 
-// The attribute name under which node IDs travel in entry XML: "id".
+// The attribute names under which node IDs travel in entry XML and
+// document XML: "id", and "kelvonilex__id" on elements whose type has an
+// attribute of its own named "id" (a termbase's concept identifiers), so
+// that a tag never carries the same name twice.
 extern const wchar_t* const gsInternalIdAttrName;
+extern const wchar_t* const gsPrefixedIdAttrName;
+// The name the node ID of an element of this type is written under.
+const wchar_t* tNodeIDAttrName(const tcElement* pElement);
+// The name the node ID of a tag read back is taken from: the prefixed name
+// when the tag carries it (then "id" is the type's own attribute), else
+// sPlain (files written before the prefixed name, and all other types).
+const wchar_t* tNodeIDAttrNameOnTag(bool bTagHasPrefixedID, const wchar_t* sPlain = gsInternalIdAttrName);
 
 // What nodes need of the document, automatic numbering and the scripting
 // services, which live in their own units and fill these hooks when they

@@ -109,7 +109,7 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
     if (bIDs)
     {
         s += L' ';
-        s += gsInternalIdAttrName;
+        s += tNodeIDAttrName(pElement);
         s += L"=\"";
         s += std::to_wstring(GetID());
         s += L'"';
@@ -624,11 +624,15 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
     if (!ParseAttributes(nNameEnd, nTagEnd, aAttrs, aPos))
         return false;
 
+    bool bPrefixedID = false;
+    for (const tsAttrPair& a : aAttrs)
+        bPrefixedID = bPrefixedID || a.first == gsPrefixedIdAttrName;
+    const wchar_t* sIDAttr = tNodeIDAttrNameOnTag(bPrefixedID);
     bool bHaveID = false;
     unsigned int uID = 0;
     for (size_t a = 0; a < aAttrs.size(); ++a)
     {
-        if (aAttrs[a].first != gsInternalIdAttrName)
+        if (aAttrs[a].first != sIDAttr)
             continue;
         long nValue = 0;
         if (!wxString(aAttrs[a].second).ToLong(&nValue, 10))
@@ -658,7 +662,7 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
     {
         const std::wstring& sAttr = aAttrs[a].first;
         const std::wstring& sValue = aAttrs[a].second;
-        if (sAttr == gsInternalIdAttrName)
+        if (sAttr == sIDAttr)
             continue;
         const size_t nNamePos = aPos[a] + 1;
         const size_t nValueEnd = nNamePos + sAttr.size() + 2 + sValue.size();

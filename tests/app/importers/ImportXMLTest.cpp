@@ -4,6 +4,7 @@
 // the entity resolver, cancelling through the progress interface, the
 // generic importer and the registration.
 #include "importers/ImportXML.h"
+#include "importers/ImportTBX.h"
 
 #include "foundation/vkUtils.h"
 #include "foundation/vkPaths.h"
@@ -36,6 +37,8 @@
 #include <wx/dialog.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +119,21 @@ void ElementNames(tcNode* p, std::wstring& s)
         }
 }
 
+// Calls fVisit with each references node of the entry and the index of
+// each of its references.
+template <typename tfVisit>
+void ForEachReference(tcEntry* pEntry, tfVisit fVisit)
+{
+    std::vector<tcNode*> aRefs;
+    pEntry->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+    for (tcNode* p : aRefs)
+    {
+        tcReferences* r = static_cast<tcReferences*>(p);
+        for (unsigned i = 0; i < r->GetNumRefEntries(); ++i)
+            fVisit(r, static_cast<int>(i));
+    }
+}
+
 std::wstring EntryText(tcEntry* pEntry)
 {
     std::wstring s = pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
@@ -124,23 +142,16 @@ std::wstring EntryText(tcEntry* pEntry)
         if (tcAttribute* pAttr = pEntry->GetElement()->FindAttributeByName(sName))
             s += std::wstring(L" ") + sName + L"=" + pEntry->GetAttributeDisplayAsString(pAttr, L",");
     ElementNames(pEntry, s);
-    std::vector<tcNode*> aRefs;
-    pEntry->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
-    for (tcNode* p : aRefs)
-    {
-        tcReferences* r = static_cast<tcReferences*>(p);
-        for (unsigned i = 0; i < r->GetNumRefEntries(); ++i)
-        {
-            tcEntry* pTarget = r->GetRefEntry(static_cast<int>(i));
-            if (r->GetRefType(static_cast<int>(i)) == 0)
-                continue; // a type without a label has no text form
-            s += L" ->";
-            s += pTarget && pTarget->GetLemmaSign() ? pTarget->GetLemmaSign() : L"?";
-            s += L"#" + std::to_wstring(pTarget ? pTarget->GetHomNum() : -1);
-            s += L":" + std::to_wstring(r->GetRefType(static_cast<int>(i)));
-            s += L"/" + std::to_wstring(r->GetNumRefSenses(r->GetRefEntryID(static_cast<int>(i))));
-        }
-    }
+    ForEachReference(pEntry, [&](tcReferences* r, int i) {
+        tcEntry* pTarget = r->GetRefEntry(i);
+        if (r->GetRefType(i) == 0)
+            return; // a type without a label has no text form
+        s += L" ->";
+        s += pTarget && pTarget->GetLemmaSign() ? pTarget->GetLemmaSign() : L"?";
+        s += L"#" + std::to_wstring(pTarget ? pTarget->GetHomNum() : -1);
+        s += L":" + std::to_wstring(r->GetRefType(i));
+        s += L"/" + std::to_wstring(r->GetNumRefSenses(r->GetRefEntryID(i)));
+    });
     return s;
 }
 
@@ -711,6 +722,160 @@ TEST(XMLRoundTrip, ElementOnlyRolesLoadWithoutErrors)
     EXPECT_TRUE(Has(pFirst->m_aOutputLemmaSignDesc, pSense->GetID()));
 }
 
+// A termbase read from a TBX file whose concepts and terms carry ids of
+// their own: written as document XML, every tag is XML (the node ID under
+// the prefixed name where the type has an "id"), the internal DTD declares
+// both, and the program's own import gives back the ids and the references.
+namespace
+{
+// Element name and own "id" of every element node, in tree order.
+std::vector<std::wstring> OwnIDs(tcNode* p)
+{
+    std::vector<std::wstring> a;
+    std::vector<tcNode*> aStack{p};
+    while (!aStack.empty())
+    {
+        tcNode* n = aStack.back();
+        aStack.pop_back();
+        if (!n->IsElementNode())
+            continue;
+        tcAttribute* pID = n->GetElement()->FindAttributeByName(L"id");
+        const std::wstring sOwn = pID ? n->GetAttributeDisplayAsString(pID, L",") : L"-";
+        a.push_back(std::wstring(n->GetElementName()) + L"=" + sOwn);
+        const tcNodeChildren aChildren = n->GetChildren();
+        for (auto it = aChildren.rbegin(); it != aChildren.rend(); ++it)
+            aStack.push_back(*it);
+    }
+    return a;
+}
+
+tcEntry* EntryWithOwnID(tcDocument& doc, const wchar_t* sID)
+{
+    tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
+    tcAttribute* pID = doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"id");
+    for (int i = 0; pID && i < pSection->GetNumEntries(); ++i)
+        if (pSection->GetEntry(i)->GetAttributeDisplayAsString(pID, L",") == sID)
+            return pSection->GetEntry(i);
+    return nullptr;
+}
+
+// The target's own id and the referenced sense's own id, per reference.
+std::vector<std::wstring> ReferencesOf(tcEntry* pEntry)
+{
+    std::vector<std::wstring> a;
+    ForEachReference(pEntry, [&](tcReferences* r, int i) {
+        tcEntry* pTarget = r->GetRefEntry(i);
+        const unsigned nEntryID = r->GetRefEntryID(i);
+        std::wstring s = pTarget ? OwnIDs(pTarget).front() : L"?";
+        for (int k = 0; k < r->GetNumRefSenses(nEntryID); ++k)
+            if (tcNode* pSense = r->GetRefSense(nEntryID, k))
+                s += L" " + OwnIDs(pSense).front();
+        a.push_back(s);
+    });
+    return a;
+}
+}
+
+TEST(XMLRoundTrip, TermbaseWithIdsOfItsOwnIsValidXMLAndReadsBack)
+{
+    const bool bOld = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    Init_TBXImporter();
+    _tGUID type{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
+    tsFreshDoc t;
+    {
+        std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+        pIO->AttachDoc(&t.doc);
+        pIO->OpenDatasource(
+            tFromUTF8(std::string(QUARN_TEST_DATA_DIR) + "/tbx/weblate-fr-extended-metadata.tbx").c_str());
+        int nPercent = 0;
+        wchar_t sMessage[64] = {0};
+        ASSERT_EQ(0, pIO->LoadDictionary(nPercent, sMessage));
+        pIO->DetachDoc();
+    }
+    // A reference from the first concept to the third and its English term.
+    tcElement* pRefsType = AddElement(&t.doc, L"References", NODE_REFERENCES, 6, 0, false, nullptr);
+    AddElementChild(&t.doc, t.doc.GetDTD()->GetElementByID(4), pRefsType, CHILD_ZEROORONE, 0);
+    t.doc.GetDTD()->AddCrossRefType(new tcRefType(1, L"See"));
+    tcEntry* pFirst = EntryWithOwnID(t.doc, L"e001");
+    tcEntry* pThird = EntryWithOwnID(t.doc, L"e003");
+    ASSERT_TRUE(pFirst && pThird);
+    tcNode* pThirdTerm = pThird->GetChild(0);
+    ASSERT_EQ(L"en=e003-en", OwnIDs(pThirdTerm).front());
+    // Terms stand as senses here, so that a reference can name one.
+    t.doc.GetDictionary()->GetLanguage(0)->m_aSenseDesc.push_back(tcAttributeDesc(pThirdTerm->GetElementTypeID(), 0));
+    tcReferences* pRefs = static_cast<tcReferences*>(t.doc.AllocateElementByID(6, true, false));
+    pRefs->AddRefSense(pThird->GetID(), pThirdTerm->GetID(), 1);
+    pFirst->AddChildLast(pRefs);
+    const std::vector<std::wstring> aWantRefs = {L"Entry=e003 en=e003-en"};
+    ASSERT_EQ(aWantRefs, ReferencesOf(pFirst));
+
+    const std::string sDir = qtest::MakeTempDir("xmlownid");
+    const std::string sPath = WrittenXML(t.doc, sDir + "/termbase.xml", false);
+    const std::string sXML = qtest::ReadFile(sPath);
+    EXPECT_NE(std::string::npos, sXML.find("<Entry kelvonilex__id=\"" + std::to_string(pFirst->GetID()) +
+                                          "\" id=\"e001\">"));
+    EXPECT_NE(std::string::npos, sXML.find("<!ATTLIST Entry kelvonilex__id CDATA #IMPLIED>\n"));
+    EXPECT_NE(std::string::npos, sXML.find("<References id=\""));
+    std::string sOut;
+    EXPECT_EQ(0, qxml::RunCommand("xmllint --noout --nonet " + qxml::Quote(sPath), &sOut)) << sOut;
+    EXPECT_EQ("", sOut);
+    EXPECT_EQ(0, qxml::RunCommand("xmllint --noout --nonet --valid " + qxml::Quote(sPath), &sOut)) << sOut;
+    EXPECT_EQ("", sOut);
+
+    // Read back: the ids are the schema's own again, the references find
+    // their concept and term through the node IDs.
+    {
+        tsFreshDoc d;
+        CXMLImporter imp;
+        ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+        EXPECT_TRUE(imp.GetLoadErrors().empty()) << Errors(imp);
+        EXPECT_EQ(OwnIDs(t.doc.GetDictionary()), OwnIDs(d.doc.GetDictionary()));
+        for (unsigned i = 0; i < d.doc.GetDTD()->GetNumElements(); ++i)
+            EXPECT_EQ(nullptr, d.doc.GetDTD()->GetElement(static_cast<int>(i))->FindAttributeByName(L"kelvonilex__id"));
+        tcEntry* pRead = EntryWithOwnID(d.doc, L"e001");
+        ASSERT_TRUE(pRead);
+        EXPECT_EQ(aWantRefs, ReferencesOf(pRead));
+    }
+
+    // A file of the earlier form, where "id" is the node ID and the type's
+    // own id is unset, still reads with its references.
+    std::string sOldForm = sXML;
+    for (size_t n; (n = sOldForm.find(" id=\"e00")) != std::string::npos;)
+        sOldForm.erase(n, sOldForm.find('"', n + 6) + 1 - n);
+    for (size_t n; (n = sOldForm.find("kelvonilex__id")) != std::string::npos;)
+        sOldForm.erase(n, std::strlen("kelvonilex__"));
+    const std::string sOldPath = sDir + "/old.xml";
+    qtest::WriteFile(sOldPath, sOldForm);
+    {
+        tsFreshDoc d;
+        CXMLImporter imp;
+        ASSERT_EQ(0, Load(imp, d.doc, sOldPath)) << Errors(imp);
+        // That form declared "id" twice where the type had one of its own.
+        for (const std::wstring& e : imp.GetLoadErrors())
+            EXPECT_NE(std::wstring::npos, e.find(L"attribute 'id' has already been declared")) << tToUTF8(e);
+        tcLanguage* pSection = d.doc.GetDictionary()->GetLanguage(0);
+        ASSERT_EQ(3, pSection->GetNumEntries());
+        std::vector<tcNode*> aRefs;
+        d.doc.GetDictionary()->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+        ASSERT_EQ(1u, aRefs.size());
+        tcReferences* r = static_cast<tcReferences*>(aRefs[0]);
+        ASSERT_EQ(1u, r->GetNumRefEntries());
+        tcEntry* pTarget = r->GetRefEntry(0);
+        ASSERT_TRUE(pTarget);
+        tcNode* pTerm = pTarget->GetChild(0);
+        ASSERT_TRUE(pTerm);
+        tcAttribute* pTermText = pTerm->GetElement()->FindAttributeByName(L"Term");
+        ASSERT_TRUE(pTermText);
+        EXPECT_EQ(L"combo box", pTerm->GetAttributeDisplayAsString(pTermText, L","));
+        ASSERT_EQ(1, r->GetNumRefSenses(r->GetRefEntryID(0)));
+        EXPECT_EQ(pTerm, r->GetRefSense(r->GetRefEntryID(0), 0));
+    }
+    Done_TBXImporter();
+    tApp()->SetNoUserInteraction(bOld);
+}
+
 TEST(XMLMerge, OverlappingIDsStayUniqueAndTheOpenSchemaIsKept)
 {
     qxml::tcXMLTestDoc t(true);
@@ -1162,3 +1327,4 @@ TEST(XMLImporterRegistration, TheOptionsDialogShowsTheImporterSettings)
     // Cancelling still gives the importer, with the stored options.
     EXPECT_TRUE(static_cast<CXMLImporter*>(pIO.get())->m_Options.m_bAutoSort);
 }
+

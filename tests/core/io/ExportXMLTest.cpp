@@ -11,11 +11,13 @@
 #include "model/vkStyle.h"
 
 #include "../../support/XMLExportFixture.h"
+#include "../../support/vkNativeLoad.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -146,6 +148,72 @@ TEST(ExportXML, DocumentThatSatisfiesItsSchemaIsValid)
     }
 }
 
+namespace
+{
+// Runs the stylesheet over the file beside it into out.html; what xsltproc
+// says goes into sMessages.
+std::string TransformedPage(const std::string& sDir, const std::string& sXML, std::string& sMessages)
+{
+    EXPECT_EQ(0, RunCommand("cd " + Quote(sDir) + " && xsltproc --nonet " + Quote(sXML) + " > out.html", &sMessages))
+        << sMessages;
+    return sDir + "/out.html";
+}
+
+// What an HTML parser finds at an XPath of the page.
+std::string PageXPath(const std::string& sHTML, const std::string& sXPath)
+{
+    std::string sOut;
+    RunCommand("xmllint --html --nonet --xpath " + Quote(sXPath) + " " + Quote(sHTML), &sOut);
+    if (!sOut.empty() && sOut.back() == '\n')
+        sOut.pop_back();
+    return sOut;
+}
+
+// The text of the page's body as a reader sees it: tags dropped, the
+// escapes xsltproc writes read, runs of white space as one blank. (The page
+// names no character set, so an HTML parser would read it as Latin-1.)
+std::string PageText(const std::string& sHTML)
+{
+    const std::string sPage = qtest::ReadFile(sHTML);
+    const size_t nBody = sPage.find("<body");
+    std::string sText;
+    bool bTag = false;
+    for (size_t i = nBody == std::string::npos ? 0 : nBody; i < sPage.size(); ++i)
+    {
+        const char c = sPage[i];
+        if (c == '<' || c == '>')
+            bTag = c == '<';
+        else if (!bTag)
+            sText += c;
+    }
+    for (const auto& r : {std::make_pair("&lt;", "<"), std::make_pair("&gt;", ">"), std::make_pair("&quot;", "\""),
+                          std::make_pair("&amp;", "&")})
+        for (size_t n; (n = sText.find(r.first)) != std::string::npos;)
+            sText.replace(n, std::strlen(r.first), r.second);
+    std::string sOut;
+    bool bBlank = false;
+    for (char c : sText)
+    {
+        const bool b = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (b && !bBlank)
+            sOut += ' ';
+        else if (!b)
+            sOut += c;
+        bBlank = b;
+    }
+    return sOut;
+}
+
+std::string TextOf(tcNode* p)
+{
+    std::wstring s;
+    for (tcNode* c : p->GetChildren())
+        if (c->IsClass(NODE_TEXTNODE))
+            s += static_cast<tcText*>(c)->GetTextStr();
+    return tToUTF8(s);
+}
+}
+
 TEST(ExportXML, StylesheetTurnsTheFileIntoHTML)
 {
     tcXMLTestDoc t(true);
@@ -168,7 +236,87 @@ TEST(ExportXML, StylesheetTurnsTheFileIntoHTML)
         const std::string sPage = qtest::ReadFile(sDir + "/out.html");
         EXPECT_NE(std::string::npos, sPage.find("<table border=\"1\">"));
         EXPECT_NE(std::string::npos, sPage.find("apple"));
+        // The element's text and a text-content attribute's value.
+        const std::string sText = PageText(sDir + "/out.html");
+        EXPECT_NE(std::string::npos, sText.find("a < b & c")) << sText;
+        EXPECT_NE(std::string::npos, sText.find("good & fine")) << sText;
     }
+}
+
+// The shipped sample glossary in a browser: every headword, part of speech
+// and definition with the blanks between them, the section headings as
+// cells of their rows, and a stylesheet an XSLT 1.0 processor accepts as
+// its own version.
+TEST(ExportXML, StylesheetShowsTheSampleGlossaryAsTheProgramDoes)
+{
+    const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    ASSERT_TRUE(qtest::LoadNativeFile(doc, sSample)) << sSample;
+    const std::string sDir = qtest::MakeTempDir("xmlsample");
+    tsXMLExportOptions o;
+    o.bXSLStylesheet = true;
+    WrittenXML(doc, sDir + "/sample.xml", o);
+    EXPECT_EQ(0u, qtest::ReadFile(sDir + "/sample.xsl").find(
+                      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<!DOCTYPE stylesheet [\n"));
+    EXPECT_NE(std::string::npos, qtest::ReadFile(sDir + "/sample.xsl").find("<xsl:stylesheet version=\"1.0\" "));
+
+    std::string sMessages;
+    const std::string sHTML = TransformedPage(sDir, "sample.xml", sMessages);
+    EXPECT_EQ("", sMessages);
+    std::string sOut;
+    EXPECT_EQ(0, RunCommand("xmllint --html --noout --nonet " + Quote(sHTML), &sOut)) << sOut;
+    EXPECT_EQ("", sOut);
+    EXPECT_EQ("0", PageXPath(sHTML, "count(//td//th)"));
+    EXPECT_EQ("2", PageXPath(sHTML, "count(//table/tr/th)"));
+    EXPECT_EQ("0", PageXPath(sHTML, "count(//table/tr/th//a)"));
+
+    const std::string sPage = PageText(sHTML);
+    int nDefinitions = 0;
+    tcDictionary* pRoot = doc.GetDictionary();
+    for (int i = 0; i < pRoot->GetNumSections(); ++i)
+        for (int e = 0; e < pRoot->GetLanguage(i)->GetNumEntries(); ++e)
+        {
+            tcEntry* pEntry = pRoot->GetLanguage(i)->GetEntry(e);
+            std::string sWant = tToUTF8(pEntry->GetLemmaSign());
+            for (tcNode* pSense : pEntry->GetChildren())
+            {
+                tcAttribute* pPOS = pSense->GetElement()->FindAttributeByName(L"PartOfSpeech");
+                ASSERT_TRUE(pPOS);
+                sWant += " " + tToUTF8(pSense->GetAttributeDisplayAsString(pPOS, L",")) + " " + TextOf(pSense);
+                ++nDefinitions;
+            }
+            EXPECT_NE(std::string::npos, sPage.find(sWant)) << sWant;
+        }
+    EXPECT_GT(nDefinitions, 0);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+// Where the entry type has an "id" of its own, anchors and reference links
+// use the node IDs under their prefixed name, so that they still meet.
+TEST(ExportXML, StylesheetLinksReferencesWhenEntriesHaveAnIdOfTheirOwn)
+{
+    tcXMLTestDoc t(true);
+    tcElement* pEntry = t.doc.GetDTD()->GetElementByID(4);
+    AddAttr(pEntry, 40, ATTR_CDATA, L"id", ATTRDEF_IMPLIED);
+    t.pApple->SetAttributeSByID(40, L"c-apple");
+    t.pPear1->SetAttributeSByID(40, L"c-pear");
+    // References are shown only with a style of their own.
+    tcStyleElement* pRefsStyle = new tcStyleElement();
+    pRefsStyle->pElement = t.doc.GetDTD()->GetElementByID(6);
+    t.doc.GetCurrentStyles()->AddStyle(pRefsStyle);
+    const std::string sDir = qtest::MakeTempDir("xmlxslid");
+    tsXMLExportOptions o;
+    o.bXSLStylesheet = true;
+    const std::string sXML = WrittenXML(t.doc, sDir + "/doc.xml", o);
+    EXPECT_NE(std::string::npos, sXML.find(" kelvonilex__id=\"" + std::to_string(t.pApple->GetID()) + "\""));
+    std::string sMessages;
+    const std::string sHTML = TransformedPage(sDir, "doc.xml", sMessages);
+    EXPECT_EQ("", sMessages);
+    const std::string sPear = std::to_string(t.pPear1->GetID());
+    EXPECT_EQ("1", PageXPath(sHTML, "count(//a[@name=\"" + sPear + "\"])"));
+    EXPECT_EQ("pear", PageXPath(sHTML, "normalize-space(//a[@href=\"#" + sPear + "\"])"));
 }
 
 TEST(ExportXML, StylesheetPathStaysBesideTheTarget)

@@ -251,6 +251,38 @@ TEST(NodeXMLParse, IncomingIDsAreKeptOnlyWhenUnused)
     tcXMLDoc::Free(a);
 }
 
+// A type with an attribute of its own named "id" (a termbase's concept
+// identifier) carries the node ID under the prefixed name, so the tag stays
+// XML; text without the prefixed name still gives "id" to the node ID.
+TEST(NodeXMLRoundTrip, TypeWithItsOwnIdKeepsBothUnderTwoNames)
+{
+    tcXMLDoc d;
+    tcElement* pType = d.doc.GetDTD()->GetElementByID(8);
+    qnode::AddAttr(pType, 3, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"id");
+    tcNode* pSense = d.Sense();
+    d.pRoot->AddChildLast(pSense);
+    tcNode* pTE = d.doc.AllocateElementByID(8, true, false);
+    pTE->SetAttributeSByID(3, L"c1");
+    pSense->AddChildLast(pTE);
+    const std::wstring sID = std::to_wstring(pTE->GetID());
+    const std::wstring sXML = pTE->GenerateXML(true, true, true);
+    EXPECT_EQ(L"<TE kelvonilex__id=\"" + sID + L"\" a1=\"\" id=\"c1\"></TE>", sXML);
+    EXPECT_EQ(L"<TE a1=\"\" id=\"c1\"></TE>", pTE->GenerateXML(true, false, true));
+
+    pSense->RemoveChild(pTE);
+    bool bOK = false;
+    std::vector<tcNode*> a = d.Parse(pSense, sXML + L"<TE id=\"5000\"></TE>", &bOK);
+    EXPECT_TRUE(bOK);
+    ASSERT_EQ(2u, a.size());
+    EXPECT_EQ(pTE->GetID(), a[0]->GetID());
+    EXPECT_EQ(L"c1", a[0]->GetAttributeDisplayAsString(pType->FindAttributeByID(3), L","));
+    EXPECT_EQ(sXML, a[0]->GenerateXML(true, true, true));
+    EXPECT_EQ(5000u, a[1]->GetID());
+    EXPECT_EQ(L"", a[1]->GetAttributeDisplayAsString(pType->FindAttributeByID(3), L","));
+    tcXMLDoc::Free(a);
+    delete pTE;
+}
+
 TEST(NodeXMLParse, NestingBeyondTheCapGivesAnErrorNode)
 {
     tcXMLDoc d;
