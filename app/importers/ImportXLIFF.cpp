@@ -14,8 +14,6 @@ CXLIFFImporter::CXLIFFImporter()
     tDebugContextEnter(L"ImportXLIFF");
     m_Native.m_bUseIDAttribute = false;
     m_Native.m_bImportCDATA = true;
-    // XLIFF keeps its text as the parser delivers it; the writer escapes.
-    m_Native.m_bEscapeText = false;
     m_Native.KeepInterchangeText(g_XLIFFFormat);
     // Elements of other namespaces beside the file elements stay in place.
     m_Native.m_bOtherEntryTypes = true;

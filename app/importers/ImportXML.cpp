@@ -110,34 +110,13 @@ bool OnlyDroppedBreaks(const tXMLCh* p, size_t n)
     return true;
 }
 
-// ReplaceAll on the part of s from nFrom on.
-void ReplaceAllFrom(std::wstring& s, size_t nFrom, const wchar_t* sFrom, const wchar_t* sTo)
-{
-    const size_t nFromLen = wcslen(sFrom);
-    const size_t nTo = wcslen(sTo);
-    size_t n = nFrom;
-    while ((n = s.find(sFrom, n)) != std::wstring::npos)
-    {
-        s.replace(n, nFromLen, sTo);
-        n += nTo;
-    }
-}
-
 // ImportCharacters appended to s: the piece from nFrom on gets what
 // ImportCharacters gives it alone, and the text before stays as it is.
 void AppendImportedCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces,
-                              bool bEscape, std::wstring& s)
+                              std::wstring& s)
 {
     const size_t nFrom = s.size();
     AppendUTF16(chars, length, s);
-    if (std::char_traits<char16_t>::find(chars, length, u'&'))
-    {
-        ReplaceAllFrom(s, nFrom, L"&gt;", L">");
-        ReplaceAllFrom(s, nFrom, L"&lt;", L"<");
-        ReplaceAllFrom(s, nFrom, L"&amp;", L"&");
-        ReplaceAllFrom(s, nFrom, L"&apos;", L"'");
-        ReplaceAllFrom(s, nFrom, L"&quot;", L"\"");
-    }
     if (!bPreserve)
     {
         const auto fDropped = [](wchar_t c) { return c == L'\t' || c == L'\n'; };
@@ -152,35 +131,15 @@ void AppendImportedCharacters(const tXMLCh* chars, size_t length, bool bPreserve
         if (s.size() > nFrom && s.back() == 0x200B)
             s.pop_back();
     }
-    if (!bEscape)
-        return;
-    size_t nSpecial = nFrom;
-    while (nSpecial < s.size() && s[nSpecial] != L'"' && s[nSpecial] != L'\'' && s[nSpecial] != L'<' &&
-           s[nSpecial] != L'>')
-        ++nSpecial;
-    if (nSpecial == s.size())
-        return;
-    const std::wstring sPiece = s.substr(nFrom);
-    s.resize(nFrom);
-    s += tXMLImportText(sPiece, true, false, true);
 }
 
-// The parser's unescaping of character data, then the text rules, into s.
-void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces, bool bEscape,
-                      std::wstring& s)
+// Character data as the parser delivers it (references already decoded,
+// once), then the text rules, into s: a text node holds decoded text.
+void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces, std::wstring& s)
 {
     s.clear();
     AppendUTF16(chars, length, s);
-    if (std::char_traits<char16_t>::find(chars, length, u'&'))
-    {
-        ReplaceAll(s, L"&gt;", L">");
-        ReplaceAll(s, L"&lt;", L"<");
-        ReplaceAll(s, L"&amp;", L"&");
-        ReplaceAll(s, L"&apos;", L"'");
-        ReplaceAll(s, L"&quot;", L"\"");
-    }
-    if (!ApplyTextRules(s, bPreserve, bZeroWidthSpaces, bEscape))
-        s = tXMLImportText(s, true, false, true);
+    ApplyTextRules(s, bPreserve, bZeroWidthSpaces, false);
 }
 }
 
@@ -606,7 +565,7 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
     if (m_bInterchangeText)
         AppendUTF16(chars, length, m_sPendingText);
     else
-        AppendImportedCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, m_sPendingText);
+        AppendImportedCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_sPendingText);
 }
 
 bool CXMLImporter::CurrentMixed() const

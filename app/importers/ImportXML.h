@@ -292,7 +292,6 @@ public:
     tcLanguage* m_pCurrentlanguage = nullptr;
     tcNode* m_pCurrentEntry = nullptr;
     std::deque<bool> m_abPreserveSpace;
-    bool m_bEscapeText = true;
     bool m_bIgnoreElementDecls = false;
     bool m_bIgnoreAttributeDecls = false;
     SXMLImportOptions m_Options;

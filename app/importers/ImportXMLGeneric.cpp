@@ -180,7 +180,7 @@ void CGenericXMLImporterTest::characters(const tXMLCh* chars, size_t length)
         AddCDATA(pNode, s);
         return;
     }
-    ImportCharacters(chars, length, false, false, m_bEscapeText, s);
+    ImportCharacters(chars, length, false, false, s);
     if (!s.empty())
         AddText(pNode, s);
 }

@@ -368,9 +368,8 @@ bool ApplyTextRules(std::wstring& s, bool bPreserve, bool bZeroWidthSpaces, bool
 bool OnlyBlanks(const tXMLCh* p, size_t n);
 bool OnlyDroppedBreaks(const tXMLCh* p, size_t n);
 void AppendImportedCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces,
-                              bool bEscape, std::wstring& s);
-void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces, bool bEscape,
-                      std::wstring& s);
+                              std::wstring& s);
+void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces, std::wstring& s);
 // The load error of the first attribute a record of the file needs and
 // lacks, in the order of the table of required attributes
 // (ImportXMLSchema.cpp); null when it has them all. sIDName is the file's

@@ -350,15 +350,15 @@ boost::wregex CompileRule(const std::wstring& s)
     }
 }
 
-// The pattern as the file meant it: the importer stores " ' < > of text as
-// entity references, and CDATA sections are taken as they stand.
+// The pattern as the file meant it: text and CDATA sections are stored as
+// the parser delivers them.
 std::wstring PatternText(tcNode* pNode)
 {
     std::wstring s;
     for (tcNode* c : pNode->GetChildren())
     {
         if (c->GetClassType() == NODE_TEXTNODE)
-            s += UnescapeXMLEntities(static_cast<tcText*>(c)->GetTextStr());
+            s += static_cast<tcText*>(c)->GetTextStr();
         else if (c->GetClassType() == NODE_CDATA)
             s += static_cast<tcCDATA*>(c)->GetTextStr();
     }

@@ -108,17 +108,16 @@ void CSection::AddExampleFromXML(const std::wstring& sText)
                 tcNode* pText = FirstTextChild(pExample);
                 if (!pText)
                     continue;
-                // Text nodes keep the XML's references: one decoding for the
-                // XML layer, one more for the corpus program's own escaping.
-                const std::wstring sSentence =
-                    tUnescapeBasicEntities(tUnescapeBasicEntities(static_cast<tcText*>(pText)->GetTextStr()));
+                // The parser has decoded the XML layer; the corpus program
+                // escapes its sentences once more.
+                const std::wstring sSentence = tUnescapeBasicEntities(static_cast<tcText*>(pText)->GetTextStr());
                 vkLog(L"Example: %s", sSentence.c_str());
                 std::wstring sSource;
                 for (tcNode* pChild : pExample->GetChildren())
                     if (pChild->GetElement() == apTypes[3])
                     {
                         if (tcNode* pSourceText = FirstTextChild(pChild))
-                            sSource = tUnescapeBasicEntities(static_cast<tcText*>(pSourceText)->GetTextStr());
+                            sSource = static_cast<tcText*>(pSourceText)->GetTextStr();
                         break;
                     }
                 vkLog(L"Add example");

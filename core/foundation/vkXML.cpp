@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <unordered_map>
 
 const wchar_t* const g_sListSeparatorReference = L"&kelvonilex__list__seperator;";
@@ -438,6 +439,92 @@ std::wstring tEscapeXMLCharacters(const tcDocument* pDoc, const wchar_t* sText)
 std::wstring tEscapeXMLCharacters_PCDATA(const tcDocument* pDoc, const wchar_t* sText)
 {
     return tEscapeXML(sText, kEscapePCDATA, pDoc ? tDocumentEntityTest : nullptr, pDoc);
+}
+
+std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText)
+{
+    std::wstring s = tEscapeXMLCharacters_PCDATA(pDoc, sText);
+    std::wstring sOut;
+    sOut.reserve(s.size() + 8);
+    for (wchar_t c : s)
+    {
+        if (c == L'<')
+            sOut += L"&lt;";
+        else if (c == L'>')
+            sOut += L"&gt;";
+        else
+            sOut += c;
+    }
+    return sOut;
+}
+
+std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute)
+{
+    std::wstring out;
+    if (!sText)
+        return out;
+    out.reserve(std::wcslen(sText) + 16);
+    for (const wchar_t* s = sText; *s; ++s)
+        switch (*s)
+        {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"':
+            if (bAttribute)
+                out += L"&quot;";
+            else
+                out.push_back(*s);
+            break;
+        default:
+            if (tIsXMLChar(static_cast<uint32_t>(*s)))
+                out.push_back(*s);
+        }
+    return out;
+}
+
+std::wstring tDecodeXMLText(const wchar_t* sText, size_t nLength)
+{
+    std::wstring sOut;
+    if (!sText)
+        return sOut;
+    sOut.reserve(nLength);
+    for (size_t i = 0; i < nLength; ++i)
+    {
+        if (sText[i] != L'&')
+        {
+            sOut += sText[i];
+            continue;
+        }
+        // Only what the escapers keep as a reference is one: a predefined
+        // name or a well-formed numeric reference, ended within the text.
+        const wchar_t* sAfter = sText + i + 1;
+        const size_t nLeft = nLength - i - 1;
+        bool bDone = false;
+        for (size_t k = 0; k < sizeof(kPredefined) / sizeof(kPredefined[0]) && !bDone; ++k)
+        {
+            const size_t n = std::wcslen(kPredefined[k]);
+            if (n < nLeft && std::wcsncmp(sAfter, kPredefined[k], n) == 0 && sAfter[n] == L';')
+            {
+                sOut += kPredefinedChars[k];
+                i += n + 1;
+                bDone = true;
+            }
+        }
+        if (bDone)
+            continue;
+        const size_t nEnd = std::wstring(sAfter, nLeft).find(L';');
+        if (nEnd != std::wstring::npos && tIsWellFormedNumericReference(sAfter))
+        {
+            const bool bHex = sAfter[1] == L'x';
+            size_t nDigits = 0;
+            sOut += static_cast<wchar_t>(tReadDigits(sAfter + (bHex ? 2 : 1), bHex ? 16 : 10, nDigits));
+            i += nEnd + 1;
+            continue;
+        }
+        sOut += L'&';
+    }
+    return sOut;
 }
 
 wxString tEscapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText)

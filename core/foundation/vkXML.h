@@ -62,6 +62,21 @@ std::wstring tEscapeXMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
 // The same for character data that may hold markup: only ampersands are
 // escaped, and forbidden characters dropped.
 std::wstring tEscapeXMLCharacters_PCDATA(const tcDocument* pDoc, const wchar_t* sText);
+// Text content (the text of a text node) written as XML character data:
+// "<" and ">" as references, "&" kept only where it starts a reference the
+// escapers above keep, forbidden characters dropped. A text node holds
+// decoded text; a reference still found in it (texts stored before the
+// entry XML parser decoded its character data) stands for its character.
+std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText);
+// Text that holds no references (as an XML parser delivers it, or a CDATA
+// section's content) escaped once: every "&", "<" and ">" (and '"' for an
+// attribute value) as a reference, forbidden characters dropped.
+std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute);
+// The first nLength characters of character data decoded: the predefined
+// references and well-formed numeric references become their characters;
+// every other "&" stays as it stands. The inverse of tEscapeXMLContent
+// without a document.
+std::wstring tDecodeXMLText(const wchar_t* sText, size_t nLength);
 // For HTML: the characters of the HTML reference table as named references,
 // ampersands as above.
 wxString tEscapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText);

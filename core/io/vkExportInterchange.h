@@ -166,11 +166,6 @@ class tcExportSRX : public tcExportInterchange
 {
 public:
     tcExportSRX() : tcExportInterchange(g_SRXFormat) {}
-
-protected:
-    // The SRX importer keeps the native reader's text rules (" ' < > stored
-    // as references), which the rule document reads back.
-    bool StoresParsedText() const override { return false; }
 };
 
 // 0 or -1. The root argument is not used; the XML options are overwritten.

@@ -108,23 +108,6 @@ std::wstring tMakeStrictXMLName(const wchar_t* sName)
 
 std::string tMakeStrictXMLName8(const wchar_t* sName) { return tToUTF8(tMakeStrictXMLName(sName)); }
 
-std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText)
-{
-    std::wstring s = tEscapeXMLCharacters_PCDATA(pDoc, sText);
-    std::wstring sOut;
-    sOut.reserve(s.size() + 8);
-    for (wchar_t c : s)
-    {
-        if (c == L'<')
-            sOut += L"&lt;";
-        else if (c == L'>')
-            sOut += L"&gt;";
-        else
-            sOut += c;
-    }
-    return sOut;
-}
-
 bool tIsBalancedXMLFragment(const wchar_t* sText)
 {
     if (!sText)
@@ -317,30 +300,6 @@ std::wstring BreaksAsReferences(const std::wstring& s, bool bAttribute)
     return out;
 }
 
-// Parsed text escaped once: markup characters as references, characters
-// XML 1.0 forbids dropped.
-std::wstring EscapeParsedText(const wchar_t* s, bool bAttribute)
-{
-    std::wstring out;
-    out.reserve(std::wcslen(s) + 16);
-    for (; *s; ++s)
-        switch (*s)
-        {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"':
-            if (bAttribute)
-                out += L"&quot;";
-            else
-                out.push_back(*s);
-            break;
-        default:
-            if (IsXMLChar(static_cast<uint32_t>(*s)))
-                out.push_back(*s);
-        }
-    return out;
-}
 }
 
 void tcExportXML::WriteEscapedAttr(const wchar_t* s)
@@ -350,7 +309,7 @@ void tcExportXML::WriteEscapedAttr(const wchar_t* s)
     const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, true);
     if (StoresParsedText())
     {
-        const std::wstring sEscaped = NeedsXMLEscape(s, true) ? EscapeParsedText(s, true) : std::wstring(s);
+        const std::wstring sEscaped = NeedsXMLEscape(s, true) ? tEscapeXMLParsedText(s, true) : std::wstring(s);
         m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, true) : sEscaped);
         return;
     }
@@ -373,7 +332,7 @@ void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
     const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, false);
     if (StoresParsedText() && NeedsXMLEscape(s, false))
     {
-        const std::wstring sEscaped = EscapeParsedText(s, false);
+        const std::wstring sEscaped = tEscapeXMLParsedText(s, false);
         m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, false) : sEscaped);
         return;
     }

@@ -228,9 +228,6 @@ void tWriteEntityDeclarations(tcXMLOutput* pOut, tcDocument* pDoc);
 std::wstring tMakeStrictXMLName(const wchar_t* sName);
 // The same in UTF-8.
 std::string tMakeStrictXMLName8(const wchar_t* sName);
-// Escaping of text content: "<" and ">" as references, "&" kept only where
-// it starts a recognised reference, forbidden characters dropped.
-std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText);
 // Whether the text is character data with balanced, well-formed tags
 // (elements, comments), so that it can stand in a file as markup.
 bool tIsBalancedXMLFragment(const wchar_t* sText);

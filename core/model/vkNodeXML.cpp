@@ -330,13 +330,22 @@ struct tsScanner
         else
             pParent->AddChildLast(pNode);
     }
-    void Text(size_t nFrom, size_t nTo)
+    // Character data is stored decoded; the input around an error (bRaw)
+    // is kept as it was typed, so that it is written back unchanged.
+    void Text(size_t nFrom, size_t nTo, bool bRaw = false)
     {
         if (nTo > s.size())
             nTo = s.size();
         if (nTo <= nFrom)
             return;
-        tcText* pText = new tcText(s.c_str() + nFrom, static_cast<unsigned int>(nTo - nFrom));
+        tcText* pText;
+        if (bRaw || s.find(L'&', nFrom) >= nTo)
+            pText = new tcText(s.c_str() + nFrom, static_cast<unsigned int>(nTo - nFrom));
+        else
+        {
+            const std::wstring sText = tDecodeXMLText(s.c_str() + nFrom, nTo - nFrom);
+            pText = new tcText(sText.c_str(), static_cast<unsigned int>(sText.size()));
+        }
         Evt_NodeModified.Trigger(pText, pText);
         Add(pText);
     }
@@ -353,9 +362,9 @@ struct tsScanner
             nBefore = s.size();
         if (nRest > s.size())
             nRest = s.size();
-        Text(nPending, nBefore);
+        Text(nPending, nBefore, true);
         Error(nCode);
-        Text(nRest, s.size());
+        Text(nRest, s.size(), true);
         return false;
     }
     // Something left open at the end: the text runs through the word that
@@ -551,7 +560,7 @@ bool tsScanner::ParseAttributes(size_t nFrom, size_t nTo, std::vector<tsAttrPair
         {
             if (sValue.find(L'"') != std::wstring::npos)
                 return Fail(nValue, PARSEERROR_MISSINGQUOTATIONBEFOREATTRIBUTEVALUE, nValue);
-            Text(nPending, nValue);
+            Text(nPending, nValue, true);
             Error(PARSEERROR_MISSINGQUOTATIONBEFOREATTRIBUTEVALUE);
             nPending = nValue;
             return Fail(nValue + sValue.size(), PARSEERROR_MISSINGQUOTATIONAFTERATTRIBUTEVALUE,
@@ -716,7 +725,7 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
         --g_pParseRun->nDepth;
         if (!bInner)
         {
-            Text(nAfter, s.size());
+            Text(nAfter, s.size(), true);
             return false;
         }
     }
@@ -728,8 +737,8 @@ bool tsScanner::BuildReference(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool
 {
     auto fail = [&]() {
         Error(PARSEERROR_INVALIDREFERENCE);
-        Text(nPending, nAfter);
-        Text(nAfter, s.size());
+        Text(nPending, nAfter, true);
+        Text(nAfter, s.size(), true);
         return false;
     };
     std::vector<tsAttrPair> aAttrs;
@@ -961,8 +970,8 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     tcNode* pParent = GetParent();
     if (!pParent)
     {
-        // Nothing to place markup into: the text is taken as it is.
-        SetText(sNew.c_str());
+        // Nothing to place markup into: the text is taken as character data.
+        SetText(tDecodeXMLText(sNew.c_str(), sNew.size()).c_str());
         return true;
     }
     if (!pDoc)
@@ -984,7 +993,8 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     auto contributed = [&](tcNode* p) -> std::wstring {
         if (p == this)
             return sNew;
-        return tIsTextNode(p) ? static_cast<tcText*>(p)->GetTextStr() : std::wstring();
+        // The neighbours' decoded texts are parsed again, so they go in as XML.
+        return tIsTextNode(p) ? p->GenerateXML(true, false, true) : std::wstring();
     };
     std::wstring sCombined;
     for (tcNode* p : aRun)

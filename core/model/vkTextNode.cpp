@@ -2,6 +2,7 @@
 #include "model/vkTextNode.h"
 
 #include "foundation/vkHelpers.h"
+#include "foundation/vkXML.h"
 #include "model/vkEvent.h"
 #include "model/vkNodeStore.h"
 
@@ -155,9 +156,24 @@ void tcText::Clone(tcNode* pSource, tcCloneContext&)
     SetText(sCopy.c_str());
 }
 
+namespace
+{
+// The entry XML parser keeps the input around a parse error as it stands,
+// so that the editor shows what was typed; such text goes back unchanged.
+bool tBesideParseError(const tcNode* pNode)
+{
+    const tcNode* pPrevious = pNode->GetPrevious();
+    const tcNode* pNext = pNode->GetNext();
+    return (pPrevious && pPrevious->GetClassType() == NODE_ERROR) || (pNext && pNext->GetClassType() == NODE_ERROR);
+}
+}
+
 std::wstring tcText::GenerateXML(bool, bool, bool)
 {
-    return GetTextStr();
+    if (GetParent() && tBesideParseError(this))
+        return GetTextStr();
+    // Entry XML carries no DTD: only references every reader knows survive.
+    return tEscapeXMLContent(nullptr, GetText());
 }
 
 // --- tcCDATA ------------------------------------------------------------------
@@ -223,7 +239,9 @@ std::wstring tcCDATA::GenerateXML(bool, bool, bool bCDATA)
 {
     if (bCDATA)
         return L"<![CDATA[" + GetTextStr() + L"]]>";
-    return GetTextStr();
+    // As plain character data the section's text, which holds no
+    // references, has every markup character escaped.
+    return tEscapeXMLParsedText(GetText(), false);
 }
 
 bool tcCDATA::ParseXML(const wxString& sText, tcDocument*, int, std::vector<tcNode*>*)

@@ -1,10 +1,15 @@
 // The raw XML exports: one file per entry named by ID or by the document's
 // naming script (refused when it leaves the target folder), the summary of
 // written and failed files, a cancel in the middle, the entry selection, and
-// the one-file layout byte for byte.
+// the one-file layout byte for byte; texts holding markup characters, of
+// native, TBX-born and TMX-born documents, leave well-formed files on every
+// way out and come back unchanged.
 #include "exporters/RawXMLExporter.h"
 
 #include "exporters/ExportTarget.h"
+#include "importers/ImportInterchange.h"
+#include "importers/ImportTBX.h"
+#include "importers/ImportXML.h"
 
 #include "export/vkExportInfo.h"
 #include "model/vkFilter.h"
@@ -12,6 +17,8 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
+#include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
@@ -28,6 +35,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -409,4 +419,200 @@ TEST(RawXMLExportOneFile, ACancelledSaveDialogReturnsAtOnce)
     EXPECT_EQ(0, tExport_RawXMLAsOneFile(&f.doc, SExportOptions(), nullptr));
     EXPECT_EQ(1, nAsked);
     tPromptSetFileAnswerer(nullptr);
+}
+
+// Texts with "&", "<", ">" and '"' in a native document, one imported from
+// TBX and one from TMX: each way out (raw XML per entry and as one file, the
+// document XML export, a native save) gives a well-formed file from which the
+// same texts come back.
+namespace
+{
+const wchar_t* const kMarkupText = L"Concept note with <angle> & \"quotes\"";
+
+bool tWellFormed(const std::string& sPath)
+{
+    return std::system(("xmllint --noout '" + sPath + "' 2>/dev/null").c_str()) == 0;
+}
+
+std::vector<std::wstring> tTexts(tcNode* pNode)
+{
+    std::vector<tcNode*> aNodes;
+    pNode->FindDescendantsOfClassKind(NODE_TEXTNODE, aNodes);
+    std::vector<std::wstring> a;
+    for (tcNode* p : aNodes)
+        a.push_back(static_cast<tcText*>(p)->GetTextStr());
+    return a;
+}
+
+// The text of the file's first element whose own text starts the sample,
+// as an independent reader decodes it.
+std::string tSampleTextIn(const std::string& sPath)
+{
+    const std::string sCmd = "xmllint --xpath \"string((//*[starts-with(text(),'Concept note')])[1])\" '" +
+                             sPath + "' 2>/dev/null";
+    std::string sOut;
+    if (FILE* p = ::popen(sCmd.c_str(), "r"))
+    {
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            sOut.append(buf, n);
+        ::pclose(p);
+    }
+    return sOut;
+}
+
+bool tHasMarkupText(tcNode* pNode)
+{
+    for (const std::wstring& s : tTexts(pNode))
+        if (s.find(kMarkupText) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+int tLoad(tcIO& io, tcDocument& doc, const std::string& sPath)
+{
+    io.OpenDatasource(tFromUTF8(sPath).c_str());
+    io.AttachDoc(&doc);
+    int nPercent = 0, nResult = 0;
+    std::vector<wchar_t> aMessage(8192, 0);
+    do
+        nResult = io.LoadDictionary(nPercent, aMessage.data());
+    while (nResult >= 1);
+    io.DetachDoc();
+    return nResult;
+}
+
+// One document of a case, whichever way it was made.
+struct tsTextDoc
+{
+    tcDocument doc;
+    ~tsTextDoc()
+    {
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+};
+
+void tBuildTBX(tsTextDoc& d, const std::string& sDir)
+{
+    const std::string sPath = sDir + "/in.tbx";
+    qtest::WriteFile(sPath, "<?xml version='1.0' encoding='UTF-8'?>\n"
+                            "<martif type='TBX' xml:lang='en'><martifHeader><fileDesc><sourceDesc><p>x</p>"
+                            "</sourceDesc></fileDesc></martifHeader><text><body>\n"
+                            "<termEntry><note>Concept note with &lt;angle&gt; &amp; \"quotes\"</note>"
+                            "<langSet xml:lang='en'><tig><term>a &amp; b</term></tig></langSet></termEntry>\n"
+                            "</body></text></martif>\n");
+    d.doc.CreateDoc(L"Terminology");
+    CTBXImporter io;
+    io.m_bLoadAllLanguages = true;
+    ASSERT_EQ(0, tLoad(io, d.doc, sPath));
+}
+
+void tBuildTMX(tsTextDoc& d, const std::string& sDir)
+{
+    const std::string sPath = sDir + "/in.tmx";
+    qtest::WriteFile(sPath, "<?xml version='1.0' encoding='UTF-8'?>\n"
+                            "<tmx version='1.4'><header creationtool='t' creationtoolversion='1' segtype='sentence' "
+                            "o-tmf='x' adminlang='en' srclang='en' datatype='plaintext'/><body>\n"
+                            "<tu><tuv xml:lang='en'><seg>Concept note with &lt;angle&gt; &amp; \"quotes\"</seg></tuv>"
+                            "<tuv xml:lang='de'><seg>x &gt; y</seg></tuv></tu>\n"
+                            "</body></tmx>\n");
+    d.doc.CreateDoc(L"Vantor");
+    CTMXImporter io;
+    ASSERT_EQ(0, tLoad(io, d.doc, sPath));
+}
+}
+
+TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    f.AddSense(f.Find(f.pSection1, L"apple"), kMarkupText);
+    f.AddSense(f.Find(f.pSection2, L"salaam"), L"1 < 2 && 3 > 2");
+    struct
+    {
+        const char* sName;
+        void (*fBuild)(tsTextDoc&, const std::string&);
+        // The XML importer reads the document XML of the document back (the
+        // header entry of a TBX-born one is an entry of a second type).
+        bool bDocXMLReadsBack;
+    } aCases[] = {{"native", nullptr, true}, {"tbx", &tBuildTBX, false}, {"tmx", &tBuildTMX, true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        const std::string sDir = qtest::MakeTempDir(std::string("raw-text-") + c.sName);
+        tsTextDoc made;
+        if (c.fBuild)
+        {
+            c.fBuild(made, sDir);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        tcDocument* pDoc = c.fBuild ? &made.doc : &f.doc;
+        ASSERT_TRUE(tHasMarkupText(pDoc->GetDictionary()));
+        std::vector<tcEntry*> aEntries;
+        for (int i = 0; i < pDoc->GetDictionary()->GetNumLanguages(); ++i)
+            for (int j = 0; j < pDoc->GetDictionary()->GetLanguage(i)->GetNumEntries(); ++j)
+                aEntries.push_back(pDoc->GetDictionary()->GetLanguage(i)->GetEntry(j));
+        ASSERT_FALSE(aEntries.empty());
+
+        // Raw XML, one file per entry: each reads back to the entry's texts.
+        CExportTargetDisk target;
+        target.m_sFolder = sDir + "/raw";
+        tcProgress quiet;
+        ASSERT_TRUE(tExport_RawXMLEntries(pDoc, aEntries, &target, true, &quiet));
+        for (tcEntry* pEntry : aEntries)
+        {
+            const std::string sFile = target.m_sFolder + "/" + std::to_string(pEntry->GetID()) + ".xml";
+            EXPECT_TRUE(tWellFormed(sFile)) << qtest::ReadFile(sFile);
+            const std::wstring sXML = tFromUTF8(qtest::ReadFile(sFile).substr(3));
+            tcNode* pHolder = pDoc->AllocateElementByID(2, true, false);
+            std::vector<tcNode*> aParsed;
+            EXPECT_TRUE(pHolder->ParseXML(wxString(sXML), pDoc, -1, &aParsed)) << tToUTF8(sXML);
+            ASSERT_EQ(1u, aParsed.size());
+            EXPECT_EQ(tTexts(pEntry), tTexts(aParsed[0]));
+            for (tcNode* p : aParsed)
+                delete p;
+            delete pHolder;
+        }
+
+        // Raw XML as one file.
+        const std::string sOne = sDir + "/one.xml";
+        ASSERT_EQ(1, tExport_RawXMLEntriesAsOneFile(tFromUTF8(sOne), pDoc, aEntries, &quiet));
+        EXPECT_TRUE(tWellFormed(sOne)) << qtest::ReadFile(sOne);
+        for (tcEntry* pEntry : aEntries)
+            EXPECT_NE(std::string::npos, qtest::ReadFile(sOne).find(tEntryXML(pEntry) + "\n"));
+
+        // The document XML export, read back by the XML importer.
+        const std::string sDocXML = sDir + "/doc.xml";
+        SExportOptions options;
+        tsXMLExportOptions xml{};
+        ASSERT_EQ(0, OutputXML(pDoc, *pDoc->GetDictionary(), tFromUTF8(sDocXML).c_str(), options, &xml));
+        EXPECT_TRUE(tWellFormed(sDocXML)) << qtest::ReadFile(sDocXML);
+        EXPECT_EQ(tToUTF8(kMarkupText) + "\n", tSampleTextIn(sDocXML));
+        EXPECT_EQ(tToUTF8(kMarkupText) + "\n", tSampleTextIn(sOne));
+        if (c.bDocXMLReadsBack)
+        {
+            tsTextDoc back;
+            back.doc.CreateDoc(L"Vantor");
+            CXMLImporter io;
+            ASSERT_EQ(0, tLoad(io, back.doc, sDocXML));
+            EXPECT_EQ(tTexts(pDoc->GetDictionary()), tTexts(back.doc.GetDictionary()));
+        }
+
+        // A native save and reopen.
+        const std::string sNative = sDir + "/doc.wqdict";
+        {
+            tcKelvoniFile file;
+            file.AttachDoc(pDoc);
+            ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
+            file.DetachDoc();
+        }
+        tsTextDoc reopened;
+        reopened.doc.CreateDoc(L"");
+        tcKelvoniFile file;
+        ASSERT_EQ(0, tLoad(file, reopened.doc, sNative));
+        EXPECT_EQ(tTexts(pDoc->GetDictionary()), tTexts(reopened.doc.GetDictionary()));
+    }
 }

@@ -271,7 +271,7 @@ TEST(XMLImportText, CharacterDataRules)
 
 // Character data read by the native reader: the text rules apply to each
 // piece the parser delivers (an entity reference splits the text), and the
-// pieces are joined into one text node.
+// pieces are joined into one text node that holds the text decoded once.
 TEST(XMLImportText, TheReaderAppliesTheRulesToEachPieceAndJoinsThem)
 {
     struct
@@ -282,8 +282,8 @@ TEST(XMLImportText, TheReaderAppliesTheRulesToEachPieceAndJoinsThem)
     } aCases[] = {
         {"a\tb\nc", false, L"abc"},
         {"x&e;y", false, L"xmidy"},
-        {"1 &amp;lt; 2 &lt; 3", false, L"1 &lt; 2 &lt; 3"},
-        {"&quot;q&e;'", false, L"&quot;qmid&apos;"},
+        {"1 &amp;lt; 2 &lt; 3", false, L"1 &lt; 2 < 3"},
+        {"&quot;q&e;'", false, L"\"qmid'"},
         {"t\t&e;\nu", false, L"tmidu"},
         {"\xE2\x80\x8Bx&z;\xE2\x80\x8B", true, L"xm"},
         {"\xE2\x80\x8Bx&z;\xE2\x80\x8B", false, L"\u200Bx\u200Bm\u200B\u200B"},
@@ -325,7 +325,7 @@ TEST(XMLImportText, CDATAIsItsOwnNodeOnlyWhenAskedFor)
         if (!bImport)
         {
             ASSERT_EQ(1u, pSense->GetNumChildren());
-            EXPECT_EQ(std::wstring(L"one &lt;two&gt; three"),
+            EXPECT_EQ(std::wstring(L"one <two> three"),
                       static_cast<tcText*>(pSense->GetChild(0))->GetTextStr());
         }
         else

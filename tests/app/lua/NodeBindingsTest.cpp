@@ -670,7 +670,7 @@ TEST_F(NodeBindings, LeafNodesAndErrorTexts)
     tNodeSetGlobal(L, "c", pCData, "tcCDATA");
     Expect({
         {"return c:GenerateXML(), c:GenerateXML(true, true, false), c:GetTextStr()",
-         "<![CDATA[raw <b>]]>,raw <b>,raw <b>"},
+         "<![CDATA[raw <b>]]>,raw &lt;b&gt;,raw <b>"},
         {"return rawget(tcCDATA, 'new'), rawget(tcCDATA, 'delete')", "nil,nil"},
         {"local ok, s = c:ParseXML('<x>', doc) return ok, s, c:GetText()", "false,<x>,<x>"},
         {"local e = tcErrorNode() return e:GetErrorType(), e:GetErrorText(), e:GenerateXML()", "0,General error,"},

@@ -300,12 +300,12 @@ TEST_F(PreviewEdit, TypedValuesReachTheDocumentInTheirStoredForm)
         EXPECT_STREQ(pApple->GetAttributeSByID(1), t.sStored) << wxString(t.sShown);
     }
     EXPECT_TRUE(f.doc.IsDirty());
-    // Text keeps its references: it is XML text, and no error node comes of
-    // an ampersand or a less-than sign.
+    // The page's value is XML text: it is stored decoded, and no error node
+    // comes of an ampersand or a less-than sign.
     c.OnDOMCharacterDataModified(TextID(pSense, 0), L"a &amp; b &lt; c");
     ASSERT_EQ(pSense->GetNumChildren(), 1u);
     ASSERT_EQ(pSense->GetChildren()[0]->GetClassType(), NODE_TEXTNODE);
-    EXPECT_STREQ(static_cast<tcText*>(pSense->GetChildren()[0])->GetText(), L"a &amp; b &lt; c");
+    EXPECT_STREQ(static_cast<tcText*>(pSense->GetChildren()[0])->GetText(), L"a & b < c");
     // Emptied by the user, the text node stays, empty.
     c.OnDOMCharacterDataModified(TextID(pSense, 0), L"");
     ASSERT_EQ(pSense->GetNumChildren(), 1u);
@@ -549,7 +549,7 @@ TEST_F(PreviewEdit, BoldOnASelectedValueWrapsItInMarksAndOnTextInTheElement)
     tcNode* pBold = pSense->GetChildren()[0];
     EXPECT_EQ(pBold->GetElement(), pB);
     ASSERT_EQ(pBold->GetNumChildren(), 1u);
-    EXPECT_STREQ(static_cast<tcText*>(pBold->GetChildren()[0])->GetText(), L"x &amp; y");
+    EXPECT_STREQ(static_cast<tcText*>(pBold->GetChildren()[0])->GetText(), L"x & y");
 }
 
 namespace

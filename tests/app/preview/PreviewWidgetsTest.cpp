@@ -122,8 +122,8 @@ TEST(PreviewWidgets, LongXMLViewIsCutNeverInsideATagOrEntity)
     // One repetition of the dense text, well inside it.
     size_t nFrom = nFillerAt + nShort;
     for (int i = 0; i < 10; ++i)
-        nFrom = sShort.find(L"a&amp;b", nFrom + 1);
-    const size_t nTo = sShort.find(L"a&amp;b", nFrom + 1);
+        nFrom = sShort.find(L"a&amp;amp;b", nFrom + 1);
+    const size_t nTo = sShort.find(L"a&amp;amp;b", nFrom + 1);
     ASSERT_NE(std::wstring::npos, nTo);
     bool bInsideCut = false;
     // The cut falls just before and just after each mark of a tag or entity

@@ -70,7 +70,11 @@ TEST(NodeXMLParse, InputsGiveTheExpectedNodeSequence)
 {
     const tsParseCase aCases[] = {
         {L"plain", true, L"T:plain"},
-        {L"a&lt;b", true, L"T:a&lt;b"},
+        {L"a&lt;b", true, L"T:a<b"},
+        {L"AT&amp;T &#60;x&#x3E; &quot;q&apos;", true, L"T:AT&T <x> \"q'"},
+        {L"a & b &nbsp; &#0; &#xD800; &amp", true, L"T:a & b &nbsp; &#0; &#xD800; &amp"},
+        {L"&amp;lt;<TE>&lt;</TE>", true, L"T:&lt;|TE"},
+        {L"a&amp;<b", false, L"T:a&amp;<b|E15"},
         {L"a< b", false, L"T:a<|E15|T: b"},
         {L"a<b", false, L"T:a<b|E15"},
         {L"a>b", false, L"T:a|E16|T:>b"},
@@ -200,7 +204,7 @@ TEST(NodeXMLWrite, ElementsAttributesIDsAndCDATA)
               L"Notes=\"\"><Sense id=\"" + sS + L"\"><TE id=\"" + sT +
                   L"\" a1=\"x&amp;y\">one &lt;<![CDATA[<raw>]]></TE></Sense></Entry>",
               pEntry->GenerateXML(true, true, true));
-    EXPECT_EQ(L"<TE a1=\"x&amp;y\">one &lt;<raw></TE>", pTE->GenerateXML(true, false, false));
+    EXPECT_EQ(L"<TE a1=\"x&amp;y\">one &lt;&lt;raw&gt;</TE>", pTE->GenerateXML(true, false, false));
     EXPECT_EQ(L"<TE a1=\"x&amp;y\"></TE>", pTE->GenerateXML(false, false, true));
     EXPECT_EQ(L"one &lt;<![CDATA[<raw>]]>", pTE->GenerateXMLChildren(false, true));
     EXPECT_EQ(L"", pC->GenerateXMLChildren(true, true));
@@ -233,6 +237,37 @@ TEST(NodeXMLRoundTrip, WrittenEntryReadsBackWithTheSameContent)
     tcXMLDoc::Free(a);
     delete pHolder;
     delete pEntry;
+}
+
+TEST(NodeXMLRoundTrip, DecodedTextsComeBackCharacterForCharacter)
+{
+    const wchar_t* const aTexts[] = {
+        L"Concept note with <angle> & \"quotes\"",
+        L"AT&T; a&&b & <<>> '",
+        L"</TE><TE>",
+        L"x &nbsp; y &#z;",
+        L"<![CDATA[no]]>",
+    };
+    tcXMLDoc d;
+    for (const wchar_t* sText : aTexts)
+    {
+        tcNode* pTE = d.doc.AllocateElementByID(8, true, false);
+        tcText* pText = new tcText;
+        pText->SetText(sText);
+        pTE->AddChildLast(pText);
+        const std::wstring sXML = pTE->GenerateXML(true, false, true);
+        tcNode* pHolder = d.Sense();
+        bool bOK = false;
+        std::vector<tcNode*> a = d.Parse(pHolder, sXML, &bOK);
+        EXPECT_TRUE(bOK) << sXML;
+        ASSERT_EQ(1u, a.size()) << sXML;
+        ASSERT_EQ(1u, a[0]->GetNumChildren()) << sXML;
+        ASSERT_TRUE(a[0]->GetChild(0)->IsClass(NODE_TEXTNODE)) << sXML;
+        EXPECT_EQ(std::wstring(sText), static_cast<tcText*>(a[0]->GetChild(0))->GetTextStr()) << sXML;
+        tcXMLDoc::Free(a);
+        delete pHolder;
+        delete pTE;
+    }
 }
 
 TEST(NodeXMLParse, IncomingIDsAreKeptOnlyWhenUnused)

@@ -56,16 +56,22 @@ TEST(TextNode, SetTextFiresAndTheBufferFormsDoNot)
     EXPECT_EQ(log.Count(L"NodeModified"), 2);
 }
 
-TEST(TextNode, XmlFormsAreVerbatim)
+TEST(TextNode, XmlFormsEscapeTheTextOnce)
 {
+    // A reference stored before texts were decoded stays one.
     tcText t(L"a &lt; b", 8);
     EXPECT_EQ(t.GenerateXML(true, true, true), L"a &lt; b");
+    tcText n;
+    n.SetText(L"Concept note with <angle> & \"quotes\" &nbsp;");
+    EXPECT_EQ(n.GenerateXML(false, false, false), L"Concept note with &lt;angle&gt; &amp; \"quotes\" &amp;nbsp;");
     EXPECT_EQ(tcText().GenerateXML(false, false, false), L"");
     tcCDATA c;
     EXPECT_EQ(c.GenerateXML(true, true, true), L"<![CDATA[]]>");
     c.SetText(L"x<y");
     EXPECT_EQ(c.GenerateXML(true, true, true), L"<![CDATA[x<y]]>");
-    EXPECT_EQ(c.GenerateXML(true, true, false), L"x<y");
+    EXPECT_EQ(c.GenerateXML(true, true, false), L"x&lt;y");
+    c.SetText(L"&lt;&");
+    EXPECT_EQ(c.GenerateXML(true, true, false), L"&amp;lt;&amp;");
     tcErrorNode e;
     e.SetErrorType(PARSEERROR_UNESCAPEDLT);
     EXPECT_EQ(e.GenerateXML(true, true, true), L"");
