@@ -107,6 +107,13 @@ inline int RunProgram(const std::vector<std::string>& aArgs, const std::string& 
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
+// True when xmllint reads the file as well-formed XML (no network, no DTD
+// validation); its messages into *pOutput.
+inline bool XMLWellFormed(const std::string& sPath, std::string* pOutput = nullptr)
+{
+    return RunProgram({"/usr/bin/xmllint", "--noout", "--nonet", sPath}, std::string(), pOutput) == 0;
+}
+
 // Ends a started program: SIGTERM, then SIGKILL once nMs have passed. True
 // when it ended within that time; its wait status into *pStatus.
 inline bool EndProgram(pid_t pid, int nMs, int* pStatus = nullptr)

@@ -22,12 +22,14 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
+#include "model/vkTextNode.h"
 #include "library/vkLibInit.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 
 #include "vkExportFixture.h"
+#include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -429,11 +431,6 @@ namespace
 {
 const wchar_t* const kMarkupText = L"Concept note with <angle> & \"quotes\"";
 
-bool tWellFormed(const std::string& sPath)
-{
-    return std::system(("xmllint --noout '" + sPath + "' 2>/dev/null").c_str()) == 0;
-}
-
 std::vector<std::wstring> tTexts(tcNode* pNode)
 {
     std::vector<tcNode*> aNodes;
@@ -565,7 +562,7 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
         for (tcEntry* pEntry : aEntries)
         {
             const std::string sFile = target.m_sFolder + "/" + std::to_string(pEntry->GetID()) + ".xml";
-            EXPECT_TRUE(tWellFormed(sFile)) << qtest::ReadFile(sFile);
+            EXPECT_TRUE(qtest::XMLWellFormed(sFile)) << qtest::ReadFile(sFile);
             const std::wstring sXML = tFromUTF8(qtest::ReadFile(sFile).substr(3));
             tcNode* pHolder = pDoc->AllocateElementByID(2, true, false);
             std::vector<tcNode*> aParsed;
@@ -580,7 +577,7 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
         // Raw XML as one file.
         const std::string sOne = sDir + "/one.xml";
         ASSERT_EQ(1, tExport_RawXMLEntriesAsOneFile(tFromUTF8(sOne), pDoc, aEntries, &quiet));
-        EXPECT_TRUE(tWellFormed(sOne)) << qtest::ReadFile(sOne);
+        EXPECT_TRUE(qtest::XMLWellFormed(sOne)) << qtest::ReadFile(sOne);
         for (tcEntry* pEntry : aEntries)
             EXPECT_NE(std::string::npos, qtest::ReadFile(sOne).find(tEntryXML(pEntry) + "\n"));
 
@@ -589,7 +586,7 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
         SExportOptions options;
         tsXMLExportOptions xml{};
         ASSERT_EQ(0, OutputXML(pDoc, *pDoc->GetDictionary(), tFromUTF8(sDocXML).c_str(), options, &xml));
-        EXPECT_TRUE(tWellFormed(sDocXML)) << qtest::ReadFile(sDocXML);
+        EXPECT_TRUE(qtest::XMLWellFormed(sDocXML)) << qtest::ReadFile(sDocXML);
         EXPECT_EQ(tToUTF8(kMarkupText) + "\n", tSampleTextIn(sDocXML));
         EXPECT_EQ(tToUTF8(kMarkupText) + "\n", tSampleTextIn(sOne));
         if (c.bDocXMLReadsBack)

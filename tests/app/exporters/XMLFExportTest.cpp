@@ -15,6 +15,7 @@
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkTestSchema.h"
+#include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,6 @@ struct tcXMLFDialogs
     std::vector<std::wstring> asTitles;
     std::vector<std::wstring> asMessages;
 };
-
-bool tWellFormed(const std::string& sPath)
-{
-    return std::system(("xmllint --noout '" + sPath + "' 2>/dev/null").c_str()) == 0;
-}
 
 std::string tText(const std::wstring& s)
 {
@@ -133,7 +129,7 @@ TEST(XMLFText, OverlappingCodesNestProperly)
         EXPECT_EQ(c.sOut, s) << wxString(c.sIn);
         const std::string sFile = qtest::MakeTempDir("xmlf-nest") + "/t.xml";
         qtest::WriteFile(sFile, "<r>" + s + "</r>");
-        EXPECT_TRUE(tWellFormed(sFile)) << s;
+        EXPECT_TRUE(qtest::XMLWellFormed(sFile)) << s;
     }
 }
 
@@ -217,8 +213,8 @@ TEST(XMLFExport, TwoSectionsGiveTwoWellFormedFiles)
               "</root>\n",
               sOne);
     EXPECT_EQ("<root>\n<Entry><Entry.LemmaSign>salaam</Entry.LemmaSign></Entry>\n</root>\n", sTwo);
-    EXPECT_TRUE(tWellFormed(sDir + "/one.xml"));
-    EXPECT_TRUE(tWellFormed(sDir + "/two.xml"));
+    EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/one.xml"));
+    EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/two.xml"));
 }
 
 TEST(XMLFExport, EntryIDsReferenceTargetsAndStyleTextsAreWritten)
@@ -250,7 +246,7 @@ TEST(XMLFExport, EntryIDsReferenceTargetsAndStyleTextsAreWritten)
         EXPECT_NE(std::string::npos, s.find("<References target='" + std::to_string(pBank->GetID()) + "'>bank"))
             << s;
         EXPECT_NE(std::string::npos, s.find("\n[<Sense>a round fruit</Sense>]\n")) << s;
-        EXPECT_TRUE(tWellFormed(sDir + "/one.xml")) << s;
+        EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/one.xml")) << s;
     }
 }
 
