@@ -26,6 +26,8 @@
 #include "services/vkSectionFace.h"
 #include "services/vkFrameFace.h"
 
+#include <cwctype>
+
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -43,7 +45,6 @@ tcNode* g_pXMLEditNodeBeingParsed = nullptr;
 
 namespace
 {
-const wchar_t* const kXEIdPattern = L" id=\"[0-9]*?\"";
 
 // Sets the filling flag for a scope, restoring what it was.
 class tcXEFilling
@@ -62,7 +63,41 @@ int tXEBytes(const wxString& s) { return static_cast<int>(std::strlen(s.utf8_str
 
 wxColour tXEColour(const std::wstring& sHex) { return wxColour(wxString(L"#" + sHex)); }
 
-std::wstring tXEStripIds(const wxString& s) { return tRegReplaceW(s.ToStdWstring(), kXEIdPattern, L"", true); }
+// Drops the node IDs from copied entry XML, tag by tag: a tag that carries
+// the prefixed name keeps its plain "id", which is then the type's own.
+std::wstring tXEStripIds(const wxString& s)
+{
+    const std::wstring sIn = s.ToStdWstring();
+    const std::wstring sPrefixed = std::wstring(L" ") + gsPrefixedIdAttrName + L"=\"";
+    const std::wstring sPlain = std::wstring(L" ") + gsInternalIdAttrName + L"=\"";
+    std::wstring sOut;
+    size_t nAt = 0;
+    while (nAt < sIn.size())
+    {
+        const size_t nOpen = sIn.find(L'<', nAt);
+        const size_t nClose = nOpen == std::wstring::npos ? std::wstring::npos : sIn.find(L'>', nOpen);
+        if (nClose == std::wstring::npos)
+        {
+            sOut.append(sIn, nAt, std::wstring::npos);
+            break;
+        }
+        sOut.append(sIn, nAt, nOpen - nAt);
+        std::wstring sTag = sIn.substr(nOpen, nClose + 1 - nOpen);
+        const std::wstring& sName = sTag.find(sPrefixed) != std::wstring::npos ? sPrefixed : sPlain;
+        const size_t nName = sTag.find(sName);
+        if (nName != std::wstring::npos)
+        {
+            size_t nEnd = nName + sName.size();
+            while (nEnd < sTag.size() && std::iswdigit(sTag[nEnd]))
+                ++nEnd;
+            if (nEnd < sTag.size() && sTag[nEnd] == L'"')
+                sTag.erase(nName, nEnd + 1 - nName);
+        }
+        sOut += sTag;
+        nAt = nClose + 1;
+    }
+    return sOut;
+}
 } // namespace
 
 wxBEGIN_EVENT_TABLE(WQXMLEditor, wxStyledTextCtrl)
@@ -571,7 +606,7 @@ void WQXMLEditor::OnKillFocus(wxFocusEvent& event)
 void WQXMLEditor::OnCopyToClipboardEvt(wxStyledTextEvent& event)
 {
     tcDebugInfo di("OnCopyToClipboardEvt");
-    event.SetString(tRegReplace(event.GetString().ToStdWstring(), kXEIdPattern, L"", true));
+    event.SetString(tXEStripIds(event.GetString()));
 }
 
 // Input ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
+#include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 
 #include <wx/clipbrd.h>
@@ -235,6 +236,38 @@ TEST_F(XMLEditor, CopiedTextLeavesWithoutItsIds)
     ASSERT_FALSE(sCopied.empty());
     EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L" id=\"")) << sCopied;
     EXPECT_NE(wxNOT_FOUND, sCopied.Find(L"<Sense>a round fruit</Sense>")) << sCopied;
+}
+
+// A type with an "id" of its own carries the node ID under the prefixed
+// name; the copy loses the node ID and keeps the element's own id, even a
+// numeric one.
+TEST_F(XMLEditor, CopiedTextKeepsAnIdOfTheElementsOwn)
+{
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    tcNode* pSense = nullptr;
+    for (tcNode* pChild : pApple->GetChildren())
+        if (pChild->GetElement() && std::wstring(pChild->GetElement()->GetName()) == L"Sense")
+            pSense = pChild;
+    ASSERT_NE(nullptr, pSense);
+    tcAttribute* pOwn = tCreateAttribute(&f.doc, pSense->GetElement(), L"id", ATTRDEF_IMPLIED, ATTR_CDATA, false, 40);
+    ASSERT_NE(nullptr, pOwn);
+    pSense->SetAttributeS(pOwn, L"42");
+    WQXMLEditor* p = Make(false);
+    p->SetEditNode(pApple, 0);
+    ASSERT_NE(wxNOT_FOUND, p->GetValue().Find(L"<Sense kelvonilex__id=\"")) << p->GetValue().ToStdString();
+    p->SelectAll();
+    p->Copy();
+    wxString sCopied;
+    if (wxTheClipboard->Open())
+    {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data))
+            sCopied = data.GetText();
+        wxTheClipboard->Close();
+    }
+    EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L"kelvonilex__id")) << sCopied;
+    EXPECT_NE(wxNOT_FOUND, sCopied.Find(L"<Sense id=\"42\">a round fruit</Sense>")) << sCopied;
+    EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L"<References id=")) << sCopied;
 }
 
 TEST_F(XMLEditor, FocusLeavesTheInternalFocusFlagOnTheNewEditorOnly)
