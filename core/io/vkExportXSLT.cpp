@@ -281,6 +281,9 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
     Line(o, "<xsl:output method=\"html\" version=\"1.0\" encoding=\"UTF-8\" indent=\"yes\"/>");
     Line(o, "<xsl:template match=\"//kelvonilexicon\" priority=\"1\">");
     Line(o, "    <html>");
+    // The HTML method writes the charset into a head, so that a saved page
+    // is not read in a guessed encoding.
+    Line(o, "        <head/>");
     tcStyleElement* pEntryStyle = pStyles ? pStyles->FindElementStyleByID(4) : nullptr;
     Line(o, "        <body style=\"background-color:#" +
                 tToUTF8(tEscapeXMLCharacters(m_pDoc, pEntryStyle ? pEntryStyle->GetColourB() : L"")) + "\">");

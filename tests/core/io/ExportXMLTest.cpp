@@ -268,6 +268,8 @@ TEST(ExportXML, StylesheetShowsTheSampleGlossaryAsTheProgramDoes)
     EXPECT_EQ(0, RunCommand("xmllint --html --noout --nonet " + Quote(sHTML), &sOut)) << sOut;
     EXPECT_EQ("", sOut);
     EXPECT_EQ("0", PageXPath(sHTML, "count(//td//th)"));
+    // A saved page names its encoding, so that a browser does not guess one.
+    EXPECT_EQ("1", PageXPath(sHTML, "count(/html/head/meta[contains(@content, \"charset=UTF-8\")])"));
     EXPECT_EQ("2", PageXPath(sHTML, "count(//table/tr/th)"));
     EXPECT_EQ("0", PageXPath(sHTML, "count(//table/tr/th//a)"));
 
