@@ -636,7 +636,12 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
     bool bPrefixedID = false;
     for (const tsAttrPair& a : aAttrs)
         bPrefixedID = bPrefixedID || a.first == gsPrefixedIdAttrName;
-    const wchar_t* sIDAttr = tNodeIDAttrNameOnTag(bPrefixedID);
+    // Without the prefixed name, a type with an "id" of its own reads "id"
+    // as that attribute: entry XML without node IDs (copied, exported raw)
+    // keeps a concept's identifier.
+    const wchar_t* sIDAttr = bPrefixedID || tNodeIDAttrName(pType) != gsPrefixedIdAttrName
+                                 ? tNodeIDAttrNameOnTag(bPrefixedID)
+                                 : L"";
     bool bHaveID = false;
     unsigned int uID = 0;
     for (size_t a = 0; a < aAttrs.size(); ++a)

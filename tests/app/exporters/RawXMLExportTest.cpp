@@ -497,7 +497,7 @@ void tBuildTBX(tsTextDoc& d, const std::string& sDir)
     qtest::WriteFile(sPath, "<?xml version='1.0' encoding='UTF-8'?>\n"
                             "<martif type='TBX' xml:lang='en'><martifHeader><fileDesc><sourceDesc><p>x</p>"
                             "</sourceDesc></fileDesc></martifHeader><text><body>\n"
-                            "<termEntry><note>Concept note with &lt;angle&gt; &amp; \"quotes\"</note>"
+                            "<termEntry id='c1'><note>Concept note with &lt;angle&gt; &amp; \"quotes\"</note>"
                             "<langSet xml:lang='en'><tig><term>a &amp; b</term></tig></langSet></termEntry>\n"
                             "</body></text></martif>\n");
     d.doc.CreateDoc(L"Terminology");
@@ -531,10 +531,7 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
     {
         const char* sName;
         void (*fBuild)(tsTextDoc&, const std::string&);
-        // The XML importer reads the document XML of the document back (the
-        // header entry of a TBX-born one is an entry of a second type).
-        bool bDocXMLReadsBack;
-    } aCases[] = {{"native", nullptr, true}, {"tbx", &tBuildTBX, false}, {"tmx", &tBuildTMX, true}};
+    } aCases[] = {{"native", nullptr}, {"tbx", &tBuildTBX}, {"tmx", &tBuildTMX}};
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.sName);
@@ -589,7 +586,6 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
         EXPECT_TRUE(qtest::XMLWellFormed(sDocXML)) << qtest::ReadFile(sDocXML);
         EXPECT_EQ(tToUTF8(kMarkupText) + "\n", tSampleTextIn(sDocXML));
         EXPECT_EQ(tToUTF8(kMarkupText) + "\n", tSampleTextIn(sOne));
-        if (c.bDocXMLReadsBack)
         {
             tsTextDoc back;
             back.doc.CreateDoc(L"Vantor");

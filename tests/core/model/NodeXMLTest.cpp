@@ -312,8 +312,9 @@ TEST(NodeXMLRoundTrip, TypeWithItsOwnIdKeepsBothUnderTwoNames)
     EXPECT_EQ(pTE->GetID(), a[0]->GetID());
     EXPECT_EQ(L"c1", a[0]->GetAttributeDisplayAsString(pType->FindAttributeByID(3), L","));
     EXPECT_EQ(sXML, a[0]->GenerateXML(true, true, true));
-    EXPECT_EQ(5000u, a[1]->GetID());
-    EXPECT_EQ(L"", a[1]->GetAttributeDisplayAsString(pType->FindAttributeByID(3), L","));
+    // Without the prefixed name, "id" is the type's own attribute.
+    EXPECT_NE(5000u, a[1]->GetID());
+    EXPECT_EQ(L"5000", a[1]->GetAttributeDisplayAsString(pType->FindAttributeByID(3), L","));
     tcXMLDoc::Free(a);
     delete pTE;
 }
