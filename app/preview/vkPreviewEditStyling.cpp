@@ -496,12 +496,12 @@ bool CPreviewEditController::RemoveElementStyling(const std::wstring& sElement, 
     if (!tNamed(pS, sElement))
         return false;
     const std::wstring sCaret = GetActiveCaretPosition();
-    // Shown text becomes XML text again.
-    const std::wstring sTextBefore = tEscapeXMLText(GetTextBeforeCaret(sID, sCaret));
+    // Text nodes hold shown text as it stands.
+    const std::wstring sTextBefore = GetTextBeforeCaret(sID, sCaret);
     const std::wstring sSelected = GetSelectedText();
     std::wstring sAfterRaw = GetTextAfterCaret(sID, sCaret);
     sAfterRaw = sSelected.size() <= sAfterRaw.size() ? sAfterRaw.substr(sSelected.size()) : std::wstring();
-    const std::wstring sTextAfter = tEscapeXMLText(sAfterRaw);
+    const std::wstring& sTextAfter = sAfterRaw;
 
     std::vector<int> aPath{pTextNode->FindOurIndex()};
     for (;;)
@@ -584,7 +584,7 @@ bool CPreviewEditController::RemoveElementStyling(const std::wstring& sElement, 
         }
     }
     // Middle: the selected text alone, lifted out of the styled element.
-    static_cast<tcText*>(pTextNode)->SetText(tEscapeXMLText(sSelected).c_str());
+    static_cast<tcText*>(pTextNode)->SetText(sSelected.c_str());
     for (tcNode* pChild = pTextNode; pChild != pS; pChild = pChild->GetParent())
     {
         tcNode* pParent = pChild->GetParent();

@@ -3,6 +3,7 @@
 #include "foundation/vkAppContext.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLocalisation.h"
+#include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkPlatformLinux.h"
@@ -57,7 +58,18 @@ std::wstring tAskExportFile(tcDocument* pDoc, const std::wstring& sWildcard, con
     // without a user, a bare name, needs a folder.
     const bool bUser = !tPromptNoUserInteraction();
     const std::wstring sChosen = tDlgFileSave(sWildcard, bUser ? std::wstring() : sFolder, sProposed, sTitle, true);
-    if (sChosen.empty() || !wxFileName(sChosen).IsRelative())
+    if (sChosen.empty() || bUser)
         return sChosen;
-    return tPathCombineW(sFolder, sChosen);
+    const std::wstring sPath = wxFileName(sChosen).IsRelative() ? tPathCombineW(sFolder, sChosen) : sChosen;
+    // Nobody is asked before a batch export overwrites its file, and the
+    // proposed name can be the document's own file (an XML document whose
+    // root has the file's name).
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    if (pIO && pDoc && pIO->GetDoc() == pDoc && !tIOFileFolder(pIO).empty() &&
+        wxFileName(sPath).SameAs(wxFileName(pIO->GetDatasource())))
+    {
+        vkLogError(L"Export not written: %s is the document's own file", sPath.c_str());
+        return std::wstring();
+    }
+    return sPath;
 }

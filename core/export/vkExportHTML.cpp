@@ -558,9 +558,9 @@ int Export_HTML(tcDocument* pDoc, const SExportOptions& options, void* data)
         const std::wstring sSectionName = tTextAttr1(pSection);
         const std::wstring sTitle = tFillTranslation("EXPORT_CHOOSE_FILE", sSectionName, static_cast<int>(i + 1),
                                                      static_cast<int>(aSections.size()));
-        // An unnamed section would give a name like "x - ".
-        wxString sDefault = !sSectionName.empty() ? wxString(sDictName + L" - " + sSectionName)
-                                                  : wxString::Format(L"%d", static_cast<int>(i + 1));
+        // An unnamed section is named by its number.
+        wxString sDefault = wxString(sDictName + L" - ") +
+                            (!sSectionName.empty() ? wxString(sSectionName) : wxString::Format(L"%d", static_cast<int>(i + 1)));
         sDefault += L".html";
         tMakeValidFilename(sDefault);
         const std::wstring sPath = tAskExportFile(pDoc, sWildcard, sDefault.ToStdWstring(), sTitle);

@@ -388,9 +388,8 @@ int Export_RTF(tcDocument* pDoc, const SExportOptions& options, void* pData)
         const std::wstring sSectionName = pSection->GetAttributeSByID(1) ? pSection->GetAttributeSByID(1) : L"";
         const std::wstring sTitle = tFillTranslation("EXPORT_CHOOSE_FILE", sSectionName, s, nSections);
         const std::wstring sRootName = tExportBaseName(pDoc);
-        std::wstring sSuggested = !sSectionName.empty()
-                                      ? tStrFormat(L"%s - %s", sRootName.c_str(), sSectionName.c_str())
-                                      : tStrFormat(L"%d", s);
+        // An unnamed section is named by its number.
+        std::wstring sSuggested = sRootName + L" - " + (!sSectionName.empty() ? sSectionName : std::to_wstring(s));
         sSuggested = tMakeValidFilenameW(sSuggested + L".rtf");
         const std::wstring sPath = tAskExportFile(pDoc, L"RTF files (*.rtf)|*.rtf", sSuggested, sTitle);
         if (sPath.empty())

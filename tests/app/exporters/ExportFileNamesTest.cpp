@@ -175,8 +175,22 @@ TEST(ExportFileNames, WithoutAUserTheFileGoesToTheDocumentsFolderOrBesideTheDocu
         tsXMLExportOptions xml;
         EXPECT_EQ(Export_XML(&f.doc, SExportOptions(), &xml), 1);
     }
-    g_App.AppSetIO(pOldIO);
     EXPECT_TRUE(wxFileExists(sFolder + "/Untitled.xml"));
+
+    // A name that is the document's own file is refused, never overwritten.
+    const std::string sOwn = sFolder + "/Fruit.xml";
+    qtest::WriteFile(sOwn, "<own/>");
+    tcFileIO own(tFromUTF8(sOwn));
+    own.SetDoc(&f.doc);
+    g_App.AppSetIO(&own);
+    f.doc.GetDictionary()->SetAttributeSByID(1, L"Fruit");
+    {
+        tsBatchRun batch;
+        tsXMLExportOptions xml;
+        Export_XML(&f.doc, SExportOptions(), &xml);
+    }
+    g_App.AppSetIO(pOldIO);
+    EXPECT_EQ("<own/>", qtest::ReadFile(sOwn));
     // Another document than the file's goes to the documents folder.
     tcExportFixture other;
     EXPECT_EQ(tToUTF8(tExportFolder(&other.doc)), sDocuments);

@@ -589,6 +589,8 @@ TEST_F(PreviewEdit, TakingAStyleOffSplitsItsElement)
         {L"", L"cd", L"ef", false, L"Sense('cd',hi('ef'))"},
         {L"ab", L"cd", L"", false, L"Sense(hi('ab'),'cd')"},
         {L"", L"abc", L"", false, L"Sense('abc')"},
+        // Markup characters stay the characters they are.
+        {L"a & ", L"<b>", L" \"c\"", false, L"Sense(hi('a & '),'<b>',hi(' \"c\"'))"},
         // The styled element is found above an inner hi of another rend.
         {L"a", L"b", L"c", true, L"Sense(hi(hi('a')),hi('b'),hi(hi('c')))"},
     };
