@@ -265,26 +265,37 @@ const tsInterchangeFormat* WriterFormat(const _tGUID& type)
         return &g_SRXFormat;
     return nullptr;
 }
+
+// Whether the type's writer writes the document whole: the TMX, XLIFF and
+// SRX writers only a document read from such a file, the TBX writer any
+// other.
+bool WritesWhole(tcDocument* pDoc, const _tGUID& type)
+{
+    if (tGUIDsEqual(type, g_TBXImporterGUID))
+        return !tIsInterchangeDocument(pDoc);
+    const tsInterchangeFormat* pFormat = WriterFormat(type);
+    return !pFormat || tInterchangeWritesWhole(pDoc, *pFormat);
+}
 }
 
 std::wstring tInterchangeSaveAsRefusal(tcDocument* pDoc, const _tGUID& type)
 {
-    const tsInterchangeFormat* pFormat = WriterFormat(type);
-    if (!pFormat || tInterchangeWritesWhole(pDoc, *pFormat))
+    if (WritesWhole(pDoc, type))
         return std::wstring();
     const wchar_t* sName = g_pIORegistry ? g_pIORegistry->GetIOName(type) : nullptr;
     std::wstring sTypes;
     for (int i = 0; g_pIORegistry && i < g_pIORegistry->GetNumIO(); ++i)
     {
         const _tGUID other = g_pIORegistry->GetIOType(i);
-        const tsInterchangeFormat* pOther = WriterFormat(other);
         const wchar_t* sOther = g_pIORegistry->GetIOName(other);
-        if (!(g_pIORegistry->GetIOFlags(other) & IOFLAG_SAVEAS) || !sOther ||
-            (pOther && !tInterchangeWritesWhole(pDoc, *pOther)))
+        if (!(g_pIORegistry->GetIOFlags(other) & IOFLAG_SAVEAS) || !sOther || !WritesWhole(pDoc, other))
             continue;
         sTypes += (sTypes.empty() ? L"" : L", ") + std::wstring(sOther);
     }
-    return L"This document cannot be saved as " + std::wstring(sName ? sName : L"this type") +
-           L": that format holds only a document read from such a file, so nothing was saved. It can be saved as: " +
+    const std::wstring sWhy = tGUIDsEqual(type, g_TBXImporterGUID)
+                                  ? L": it was read from a TMX, XLIFF or SRX file, whose segments are no terms"
+                                  : L": that format holds only a document read from such a file";
+    return L"This document cannot be saved as " + std::wstring(sName ? sName : L"this type") + sWhy +
+           L", so nothing was saved. It can be saved as: " +
            (sTypes.empty() ? std::wstring(L"none") : sTypes) + L".";
 }

@@ -141,6 +141,6 @@ bool tSelectImportFile(const wchar_t* sWildcard, std::wstring& sPath);
 
 // Why the document cannot be saved as the type, with the types it can be
 // saved as; empty when it can. The TMX, XLIFF and SRX writers write back
-// only a document read from such a file; every other type is left to its
-// own writer.
+// only a document read from such a file, and the TBX writer anything but
+// such a document; every other type is left to its own writer.
 std::wstring tInterchangeSaveAsRefusal(tcDocument* pDoc, const _tGUID& type);

@@ -617,6 +617,14 @@ bool tInterchangeWritesWhole(tcDocument* pDoc, const tsInterchangeFormat& format
     return pEntry && IsNamed(pEntry->GetElement(), format.sRootElement);
 }
 
+bool tIsInterchangeDocument(tcDocument* pDoc)
+{
+    for (const tsInterchangeFormat* p : {&g_TMXFormat, &g_XLIFFFormat, &g_SRXFormat})
+        if (tInterchangeWritesWhole(pDoc, *p))
+            return true;
+    return false;
+}
+
 namespace
 {
 int Output(tcExportInterchange& writer, tcDocument* pDoc, const wchar_t* sPath, const SExportOptions& options,

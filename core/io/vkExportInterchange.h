@@ -34,6 +34,9 @@ class tcDocument;
 // else (a termbase, a dictionary) would come out as a file that is not of
 // the format, or not XML at all.
 bool tInterchangeWritesWhole(tcDocument* pDoc, const tsInterchangeFormat& format);
+// Whether the document is the whole of a TMX, XLIFF or SRX file: a shape
+// the TBX writer cannot write as terms.
+bool tIsInterchangeDocument(tcDocument* pDoc);
 
 // Whether an element name (with or without a namespace prefix) is one of
 // the format's mixed-content elements.

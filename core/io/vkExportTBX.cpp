@@ -206,7 +206,7 @@ void tcExportTBX::CopyEmptyAttributes(tcNode* pDest, tcNode* pSource)
 
 int tcExportTBX::WriteXMLHeader(const wchar_t*)
 {
-    WriteInterchangeHeader("<!-- Kelvora - TBX version 0.05 -->");
+    WriteInterchangeHeader("<!-- Kelvora - TBX version 0.05 -->", IsReadFromTBX());
     return 0;
 }
 
@@ -426,6 +426,19 @@ void tcExportTBX::RecursiveBuildTree(tcNode* pNode)
     for (tcNode* pChild : pNode->GetChildren())
         RecursiveBuildTree(pChild);
     m_aParents.pop_back();
+}
+
+bool tcExportTBX::IsReadFromTBX()
+{
+    const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    for (const wchar_t* sPart : {g_sFrameHeader, g_sFrameBackMatter, g_sFrameSeparateLangSets, g_sFrameConceptComments,
+                                 g_sFrameStructureComments})
+        if (frame.Find(sPart))
+            return true;
+    if (FindHeaderEntry())
+        return true;
+    tcDictionary* pDict = m_pDoc->GetDictionary();
+    return pDict && pDict->GetNumSections() > 0 && IsTBX2019(pDict->GetSection(0));
 }
 
 tcNode* tcExportTBX::FindHeaderEntry()
@@ -739,8 +752,9 @@ void tcExportTBX::CollectFields(tcNode* pNode, bool bTerm, std::vector<tsField>&
     {
         if (p->sText.empty() && p->sUser.empty())
             continue;
-        // A stamp of another form keeps its text in a note of the group.
-        if (!p->sText.empty() && StampDate(p->sText, p->sDate))
+        // TBX dates are days: a stamp with a time of day, or of another
+        // form, keeps its whole text in a note of the group.
+        if (!p->sText.empty() && StampDate(p->sText, p->sDate) && p->sText.size() == p->sDate.size())
             p->sText.clear();
         aFields.push_back(*p);
     }
@@ -897,11 +911,28 @@ void tcExportTBX::BuildFieldEntry(tcNode* pEntry, tcNode* pTermEntry)
         return;
     }
     std::vector<std::pair<const wchar_t*, tcNode*>>& aLangSets = m_aLangSets;
+    auto TermText = [this](tcNode* pChild) -> std::wstring {
+        tcAttribute* pAttr = TermAttribute(pChild ? pChild->GetElement() : nullptr);
+        const wchar_t* s = pAttr ? pChild->GetAttributePStrValue(pAttr) : nullptr;
+        return s ? s : L"";
+    };
+    bool bAnyTerm = false;
+    for (tcNode* pChild : pEntry->GetChildren())
+        bAnyTerm = bAnyTerm || !TermText(pChild).empty();
     for (tcNode* pChild : pEntry->GetChildren())
     {
         tcElement* pType = pChild ? pChild->GetElement() : nullptr;
         tcAttribute* pTermAttr = TermAttribute(pType);
         if (!pTermAttr)
+            continue;
+        std::vector<tsField> aTermFields;
+        CollectFields(pChild, true, aTermFields, true);
+        // A new concept has a term of every language, most of them never
+        // filled in: one without text, children or data beyond its stamps
+        // is no term, unless the concept has none at all.
+        if (bAnyTerm && TermText(pChild).empty() && pChild->GetNumChildren() == 0 &&
+            std::all_of(aTermFields.begin(), aTermFields.end(),
+                        [](const tsField& f) { return std::wcscmp(f.sElement, L"transacGrp") == 0; }))
             continue;
         // The terms of one language share its section.
         tcNode* pLangSet = nullptr;
@@ -920,8 +951,6 @@ void tcExportTBX::BuildFieldEntry(tcNode* pEntry, tcNode* pTermEntry)
         tcNode* pTerm = CreateNodeByElementName(L"term");
         pTig->AddChildLast(pTerm);
         SetPCData(pTerm, pChild->GetAttributePStrValue(pTermAttr));
-        std::vector<tsField> aTermFields;
-        CollectFields(pChild, true, aTermFields, true);
         AppendFields(pTig, aTermFields);
         m_aParents.push_back(pTig);
         CopyTBXChildren(pChild);
@@ -1167,7 +1196,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
     m_mapKeptParts.clear();
     tcNode* pHeaderEntry = FindHeaderEntry();
-    m_bFromFile = !frame.mapParts.empty() || pHeaderEntry || m_bTBX2019;
+    m_bFromFile = IsReadFromTBX();
     m_pSection = pSection;
     tcNode* pHeader = CreateNodeByElementName(names.sHeader);
     pMartif->AddChildLast(pHeader);
@@ -1351,6 +1380,13 @@ int OutputTBX(tcDocument* pDoc, tcDictionary& /*root*/, const wchar_t* sPath, co
               tsXMLExportOptions* pXMLOptions, const tsEmptyAttributes* pEmptyAttributes)
 {
     vkLog(L"OutputTBX(%s)", sPath ? sPath : L"");
+    // Refused before the target is touched: its segments are no terms.
+    if (tIsInterchangeDocument(pDoc))
+    {
+        vkLogError(L"TBX: the document was read from a TMX, XLIFF or SRX file and cannot be written whole as TBX; "
+                   L"nothing written");
+        return -1;
+    }
     tcExportTBX writer;
     writer.m_pEmptyAttributes = pEmptyAttributes;
     tsXMLExportOptions none;

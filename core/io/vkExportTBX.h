@@ -97,6 +97,10 @@ private:
     void WriteSection(tcNode* pSection);
     // The first entry of the first section with an "encodingDesc" child.
     tcNode* FindHeaderEntry();
+    // Whether the document was read from a TBX file: what only the TBX
+    // import keeps (its header, back matter and layout marks, the TBX 2019
+    // form). A document read from TMX or XLIFF is not.
+    bool IsReadFromTBX();
     void BuildHeader(tcNode* pHeader, tcNode* pHeaderEntry);
     // The termEntry of one entry, appended to the body.
     tcNode* BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig);

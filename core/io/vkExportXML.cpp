@@ -541,7 +541,7 @@ namespace
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n";
 }
 
-void tcExportXML::WriteInterchangeHeader(const char* sFormatComment)
+void tcExportXML::WriteInterchangeHeader(const char* sFormatComment, bool bKeepFileProlog)
 {
     // A document read from a file writes what that file declared about
     // itself, in its encoding; any other is written as this program's own.
@@ -549,7 +549,7 @@ void tcExportXML::WriteInterchangeHeader(const char* sFormatComment)
     const std::wstring* psDecl = frame.Find(g_sFrameDeclaration);
     const std::wstring* psEncoding = frame.Find(g_sFrameEncoding);
     const std::wstring* psProlog = frame.Find(g_sFrameProlog);
-    if (psDecl && psEncoding && psProlog &&
+    if (bKeepFileProlog && psDecl && psEncoding && psProlog &&
         m_pStream->SetEncoding(tToUTF8(*psEncoding), frame.Find(g_sFrameByteOrderMark) != nullptr))
     {
         m_pStream->WriteW(*psDecl);

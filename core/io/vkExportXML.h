@@ -168,7 +168,9 @@ protected:
     // comments and the format's own comment line.
     // A document read from an interchange file instead writes that file's
     // declaration, prolog and encoding (tsInterchangeFrame).
-    void WriteInterchangeHeader(const char* sFormatComment);
+    // bKeepFileProlog false: the declaration and prolog the document's file
+    // had are for another format, and this program's own are written.
+    void WriteInterchangeHeader(const char* sFormatComment, bool bKeepFileProlog = true);
     // What followed the root element in that file (comments, instructions).
     void WriteInterchangeEpilog();
     // Attributes of the program's own structure that interchange files never

@@ -1,6 +1,7 @@
 // TBX files of other tools, opened through the registered TBX importer and
 // saved back: every concept, language section, term and data category comes
 // back at its level with its attributes and text.
+#include "importers/ImportInterchange.h"
 #include "importers/ImportTBX.h"
 
 #include "foundation/vkPaths.h"
@@ -440,6 +441,35 @@ TEST(TBXRoundTrip, AFrameWithoutItsHeaderGetsTheDefaultHeader)
     tApp()->SetNoUserInteraction(false);
 }
 
+// A document read from TMX holds segments, no terms: TBX refuses it before
+// anything is written, and Save As says why and what it can be saved as.
+TEST(TBXRoundTrip, ADocumentReadFromTMXIsRefusedAsTBX)
+{
+    tApp()->SetNoUserInteraction(true);
+    const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/interchange/lisa-ExportTest1B.tmx";
+    const std::string sSaved = qtest::MakeTempDir("tmxastbx") + "/saved.tbx";
+    tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    CTMXImporter io;
+    io.OpenDatasource(tFromUTF8(sSource).c_str());
+    io.AttachDoc(&doc);
+    int nPercent = 0;
+    wchar_t sMessage[64] = {0};
+    ASSERT_EQ(io.LoadDictionary(nPercent, sMessage), 0);
+    io.DetachDoc();
+    SExportOptions options;
+    tsXMLExportOptions xml;
+    EXPECT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml), -1);
+    EXPECT_FALSE(wxFileExists(sSaved));
+    const std::wstring sRefusal = tInterchangeSaveAsRefusal(&doc, g_TBXImporterGUID);
+    EXPECT_NE(sRefusal.find(L"read from a TMX, XLIFF or SRX file"), std::wstring::npos) << tToUTF8(sRefusal);
+    EXPECT_EQ(sRefusal.find(L"TBX,"), std::wstring::npos) << tToUTF8(sRefusal);
+    EXPECT_EQ(tInterchangeSaveAsRefusal(&doc, g_TMXImporterGUID), L"");
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    tApp()->SetNoUserInteraction(false);
+}
+
 namespace
 {
 // Each element of the subtree as "name[type]=text", the type attribute's
@@ -547,13 +577,17 @@ TEST(TBXRoundTrip, ANewTermbaseWritesItsFieldsAsDataCategoriesThatReadBack)
                              L"transacNote[responsibility]=ann", L"date=2026-12-30",
                              L"transac[transactionType]=modification", L"transacNote[responsibility]=bob",
                              L"date=2026-12-31", L"termNote[partOfSpeech]=noun",
-                             L"descrip[definition]=A copy kept for a loss", L"date=2026-12-29"})
+                             L"descrip[definition]=A copy kept for a loss", L"date=2026-12-29",
+                             // TBX dates are days; the time of day stays in a note.
+                             L"note=2026-12-30 10:11:12", L"note=2026-12-29 08:00:00"})
         EXPECT_LE(1u, aData.count(s)) << tToUTF8(s) << "\n" << sOut;
     std::wstring sTerms;
     for (tcNode* c : back.GetSection(0)->GetChild(0)->GetChildren())
         if (tcAttribute* a = c->GetElement() ? c->GetElement()->FindAttributeByName(L"Term") : nullptr)
             sTerms += c->GetAttributeDisplayAsString(a, L",") + L";";
-    EXPECT_EQ(L"backup;", sTerms.substr(0, 7));
+    // The German term was never filled in: it is no term of the file.
+    EXPECT_EQ(L"backup;", sTerms) << sOut;
+    EXPECT_EQ(std::string::npos, sOut.find("<term></term>")) << sOut;
     back.DeleteDoc();
     back.ClearDeleted();
     g_sDataPath = sOldData;
