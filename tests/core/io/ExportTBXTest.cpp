@@ -318,6 +318,7 @@ TEST(ExportTBX, FieldsOfEntriesAndTermsAreDataCategoriesThatValidate)
                      "\t\t\t\t<transacGrp>\n"
                      "\t\t\t\t\t<transac type=\"transactionType\">origination</transac>\n"
                      "\t\t\t\t\t<date>2026-12-30</date>\n"
+                     "\t\t\t\t\t<note>2026-12-30 18:05:00</note>\n"
                      "\t\t\t\t</transacGrp>\n"
                      "\t\t\t\t<transacGrp>\n"
                      "\t\t\t\t\t<transac type=\"transactionType\">modification</transac>\n"
