@@ -26,6 +26,7 @@
 
 #include "../../support/XMLExportFixture.h"
 #include "InterchangeDeclarations.h"
+#include "vkNewTermbase.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -510,21 +511,7 @@ TEST(TBXRoundTrip, ANewTermbaseWritesItsFieldsAsDataCategoriesThatReadBack)
     const wxString sOldData = g_sDataPath;
     g_sDataPath = QUARN_BIN_DIR;
     tcDocument doc;
-    doc.CreateDoc(L"Terminology");
-    for (teSpecialType e : {SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM})
-    {
-        tcSpecialType special;
-        special.eID = e;
-        doc.AddSpecialType(special);
-    }
-    tsTermbaseSetup setup;
-    setup.m_aLanguages = {{L"English", L"en"}, {L"German", L"de"}};
-    CreateDefaultTermDTD(&doc, setup);
-    tCreateUserTrackingAttributesIfNotExist(&doc);
-    doc.SetupDefaultSorting();
-    auto* pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
-    doc.SetDictionary(pRoot);
-    pRoot->CreateMonolingual(L"T", L"", 0, L"", L"test");
+    tcDictionary* pRoot = qtest::MakeNewTermbase(doc, {{L"English", L"en"}, {L"German", L"de"}}, L"T", L"test", true);
     ASSERT_NE(nullptr, doc.GetUserManager());
     doc.GetUserManager()->AddUserLoad(1, L"ann", L"", L"", L"");
     doc.GetUserManager()->AddUserLoad(2, L"bob", L"", L"", L"");

@@ -5,6 +5,7 @@
 // receiver, interface or window was there, in an error line, or in a crash
 // fails the census; the failing command is named by the marker line the
 // script writes before it.
+#include "vkNewTermbase.h"
 #include "vkTestSupport.h"
 
 #include "io/vkKelvoniFile.h"
@@ -165,20 +166,7 @@ tLuaLog("CENSUS done")
 void tWriteTermbase(const std::string& sPath)
 {
     tcDocument doc;
-    doc.CreateDoc(L"Terminology");
-    for (teSpecialType e : {SPECIAL_TERM_LANGUAGE, SPECIAL_TERM_TERM})
-    {
-        tcSpecialType t;
-        t.eID = e;
-        doc.AddSpecialType(t);
-    }
-    tsTermbaseSetup setup;
-    setup.m_aLanguages = {{L"English", L"en"}, {L"French", L"fr"}};
-    CreateDefaultTermDTD(&doc, setup);
-    doc.SetupDefaultSorting();
-    auto* pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
-    doc.SetDictionary(pRoot);
-    pRoot->CreateMonolingual(L"Terms", L"", 0, L"", L"census");
+    qtest::MakeNewTermbase(doc, {{L"English", L"en"}, {L"French", L"fr"}}, L"Terms", L"census", false);
     tcElement* pEnglish = doc.GetDTD()->FindElementByName(L"English");
     tcElement* pFrench = doc.GetDTD()->FindElementByName(L"French");
     ASSERT_TRUE(pEnglish && pFrench);

@@ -18,6 +18,7 @@
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "services/vkDefaultDTDs.h"
+#include "vkNewTermbase.h"
 #include "vkEnglishCatalogue.h"
 #include "vkFileSizeLimit.h"
 #include "vkPressButton.h"
@@ -68,21 +69,7 @@ protected:
         g_nHTMLProvider = 0;
         m_sOldDataPath = g_sDataPath;
         g_sDataPath = QUARN_BIN_DIR;
-        doc.CreateDoc(L"Terminology");
-        tcSpecialType lang;
-        lang.eID = SPECIAL_TERM_LANGUAGE;
-        doc.AddSpecialType(lang);
-        tcSpecialType term;
-        term.eID = SPECIAL_TERM_TERM;
-        doc.AddSpecialType(term);
-        tsTermbaseSetup setup;
-        setup.m_aLanguages = {{L"English", L"en"}};
-        CreateDefaultTermDTD(&doc, setup);
-        tCreateUserTrackingAttributesIfNotExist(&doc);
-        doc.SetupDefaultSorting();
-        auto* pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
-        doc.SetDictionary(pRoot);
-        pRoot->CreateMonolingual(L"T", L"", 0, L"", L"test");
+        qtest::MakeNewTermbase(doc, {{L"English", L"en"}}, L"T", L"test", true);
         tcElement* pEntry = doc.GetDTD()->GetElementByID(4);
         pDate = OfKind(pEntry, ATTRDEF_DATECHANGED);
         pUser = OfKind(pEntry, ATTRDEF_USERCHANGED);
