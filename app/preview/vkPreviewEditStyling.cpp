@@ -4,6 +4,7 @@
 
 #include "preview/vkHtmlProvider.h"
 
+#include "foundation/vkXML.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkRegEx.h"
@@ -50,23 +51,8 @@ std::wstring tDoublePercent(const std::wstring& s)
     return sOut;
 }
 
-// Text becomes XML character data: text nodes read their text as XML.
-std::wstring tEscapeXMLText(const std::wstring& s)
-{
-    std::wstring sOut;
-    for (wchar_t c : s)
-    {
-        if (c == L'&')
-            sOut += L"&amp;";
-        else if (c == L'<')
-            sOut += L"&lt;";
-        else if (c == L'>')
-            sOut += L"&gt;";
-        else
-            sOut += c;
-    }
-    return sOut;
-}
+// Shown text becomes XML character data where a value is read as XML.
+std::wstring tEscapeXMLText(const std::wstring& s) { return tEscapeXMLParsedText(s.c_str(), false); }
 
 // The references that the page's serialisation writes, back to characters.
 std::wstring tDecodeEntities(const std::wstring& s)
