@@ -217,6 +217,22 @@ TEST_F(XMLEditor, EntityTipsNameTheValueOrAnUnknownEntity)
     }
 }
 
+namespace
+{
+wxString ClipboardText()
+{
+    wxString s;
+    if (wxTheClipboard->Open())
+    {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data))
+            s = data.GetText();
+        wxTheClipboard->Close();
+    }
+    return s;
+}
+}
+
 TEST_F(XMLEditor, CopiedTextLeavesWithoutItsIds)
 {
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
@@ -225,14 +241,7 @@ TEST_F(XMLEditor, CopiedTextLeavesWithoutItsIds)
     ASSERT_NE(wxNOT_FOUND, p->GetValue().Find(L" id=\""));
     p->SelectAll();
     p->Copy();
-    wxString sCopied;
-    if (wxTheClipboard->Open())
-    {
-        wxTextDataObject data;
-        if (wxTheClipboard->GetData(data))
-            sCopied = data.GetText();
-        wxTheClipboard->Close();
-    }
+    const wxString sCopied = ClipboardText();
     ASSERT_FALSE(sCopied.empty());
     EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L" id=\"")) << sCopied;
     EXPECT_NE(wxNOT_FOUND, sCopied.Find(L"<Sense>a round fruit</Sense>")) << sCopied;
@@ -257,14 +266,7 @@ TEST_F(XMLEditor, CopiedTextKeepsAnIdOfTheElementsOwn)
     ASSERT_NE(wxNOT_FOUND, p->GetValue().Find(L"<Sense kelvonilex__id=\"")) << p->GetValue().ToStdString();
     p->SelectAll();
     p->Copy();
-    wxString sCopied;
-    if (wxTheClipboard->Open())
-    {
-        wxTextDataObject data;
-        if (wxTheClipboard->GetData(data))
-            sCopied = data.GetText();
-        wxTheClipboard->Close();
-    }
+    const wxString sCopied = ClipboardText();
     EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L"kelvonilex__id")) << sCopied;
     EXPECT_NE(wxNOT_FOUND, sCopied.Find(L"<Sense id=\"42\">a round fruit</Sense>")) << sCopied;
     EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L"<References id=")) << sCopied;

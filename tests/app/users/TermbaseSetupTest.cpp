@@ -19,6 +19,7 @@
 #include "foundation/vkPrompt.h"
 #include "services/vkAssertReports.h"
 #include "services/vkFrameCommands.h"
+#include "vkNewTermbase.h"
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
@@ -41,22 +42,7 @@ struct tcTermbase
 {
     explicit tcTermbase(const std::vector<tsTermLanguage>& aLanguages)
     {
-        doc.CreateDoc(L"Terminology");
-        {
-            tcSpecialType lang;
-            lang.eID = SPECIAL_TERM_LANGUAGE;
-            doc.AddSpecialType(lang);
-            tcSpecialType term;
-            term.eID = SPECIAL_TERM_TERM;
-            doc.AddSpecialType(term);
-        }
-        tsTermbaseSetup setup;
-        setup.m_aLanguages = aLanguages;
-        CreateDefaultTermDTD(&doc, setup);
-        doc.SetupDefaultSorting();
-        auto* pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
-        doc.SetDictionary(pRoot);
-        pRoot->CreateMonolingual(L"T", L"", 0, L"", L"test");
+        qtest::MakeNewTermbase(doc, aLanguages, L"T", L"test", false);
     }
     ~tcTermbase() { g_App.AppSetIO(nullptr); }
 
