@@ -165,29 +165,8 @@ tLuaLog("CENSUS done")
 // New makes one.
 void tWriteTermbase(const std::string& sPath)
 {
-    tcDocument doc;
-    qtest::MakeNewTermbase(doc, {{L"English", L"en"}, {L"French", L"fr"}}, L"Terms", L"census", false);
-    tcElement* pEnglish = doc.GetDTD()->FindElementByName(L"English");
-    tcElement* pFrench = doc.GetDTD()->FindElementByName(L"French");
-    ASSERT_TRUE(pEnglish && pFrench);
-    const wchar_t* aTerms[][2] = {{L"water", L"eau"}, {L"fire", L"feu"}, {L"earth", L"terre"}};
-    for (const auto& terms : aTerms)
-    {
-        tcNode* pEntry = doc.AllocateElementByID(4, true, false);
-        doc.GetSection(0)->AddChildOrdered(pEntry);
-        tcElement* aLanguages[] = {pEnglish, pFrench};
-        for (int i = 0; i < 2; ++i)
-        {
-            tcNode* pLanguage = doc.AllocateElement(aLanguages[i], true, false);
-            if (tcAttribute* pTerm = aLanguages[i]->FindAttributeByName(L"Term"))
-                pLanguage->SetAttributeS(pTerm, terms[i]);
-            pEntry->AddChildLast(pLanguage);
-        }
-    }
-    tcKelvoniFile file;
-    file.AttachDoc(&doc);
-    ASSERT_GE(file.SaveAs(wxString::FromUTF8(sPath).wc_str(), nullptr), 0);
-    file.DetachDoc();
+    ASSERT_TRUE(qtest::WriteNewTermbase(sPath, {{L"English", L"en"}, {L"French", L"fr"}},
+                                        {{L"water", L"eau"}, {L"fire", L"feu"}, {L"earth", L"terre"}}, L"census"));
 }
 
 struct tsCensus

@@ -2,18 +2,13 @@
 // tool, read by the programs a user would read them with: RTF by unrtf,
 // word lists as text, TBX by xmllint against the core structure, document
 // XML by xmllint and xsltproc.
-#include "../../support/vkDocFixture.h"
 #include "../../support/vkEndToEnd.h"
 #include "../../support/vkNewTermbase.h"
-
-#include "foundation/vkAppContext.h"
-#include "foundation/vkPaths.h"
-#include "io/vkKelvoniFile.h"
+#include "../../support/XMLExportFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,23 +20,13 @@ namespace
 {
 bool Has(const std::string& s, const std::string& sPart) { return s.find(sPart) != std::string::npos; }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+using qxml::Quote;
 
-// Standard output and standard error of a shell command; its exit code in nExit.
+// Output of a command line; its exit status in nExit.
 std::string RunCommand(const std::string& sCmd, int& nExit)
 {
     std::string sOut;
-    FILE* p = popen((sCmd + " 2>&1").c_str(), "r");
-    if (!p)
-    {
-        nExit = -1;
-        return sOut;
-    }
-    char ac[4096];
-    for (size_t n; (n = fread(ac, 1, sizeof ac, p)) > 0;)
-        sOut.append(ac, n);
-    const int nStatus = pclose(p);
-    nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    nExit = qxml::RunCommand(sCmd, &sOut);
     return sOut;
 }
 
@@ -51,7 +36,7 @@ std::vector<std::string> FilesIn(const std::string& sDir)
     if (DIR* d = opendir(sDir.c_str()))
     {
         while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
                 a.push_back(e->d_name);
         closedir(d);
     }
@@ -168,35 +153,7 @@ TEST(ExportsEndToEnd, ATermbasesWordListAndIndexFromABatchRunHoldItsTerms)
     const std::string sWork = sHome + "/work";
     ASSERT_EQ(std::system(("mkdir -p " + Quote(sDocs) + " " + Quote(sWork)).c_str()), 0);
     const std::string sFile = sDocs + "/terms.wqtbase";
-    {
-        tApp()->SetNoUserInteraction(true);
-        const wxString sOldData = g_sDataPath;
-        g_sDataPath = QUARN_BIN_DIR;
-        tcDocument doc;
-        qtest::MakeNewTermbase(doc, {{L"English", L"en"}}, L"Terms", L"terms", false);
-        g_sDataPath = sOldData;
-        tcElement* pEnglish = doc.GetDTD()->FindElementByName(L"English");
-        ASSERT_NE(nullptr, pEnglish);
-        for (const wchar_t* sTerm : {L"zebra", L"backup", L"mirror"})
-        {
-            tcNode* pEntry = doc.AllocateElementByID(4, true, false);
-            doc.GetSection(0)->AddChildOrdered(pEntry);
-            tcNode* pTerm = pEntry->GetNthChildOfElementType(pEnglish->GetID(), 0);
-            if (!pTerm)
-            {
-                pTerm = doc.AllocateElement(pEnglish, true, false);
-                pEntry->AddChildOrdered(pTerm);
-            }
-            pTerm->SetAttributeS(pEnglish->FindAttributeByName(L"Term"), sTerm);
-        }
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        const std::wstring sTarget(sFile.begin(), sFile.end());
-        ASSERT_GE(file.SaveAs(sTarget.c_str(), nullptr), 0);
-        file.DetachDoc();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
+    ASSERT_TRUE(qtest::WriteNewTermbase(sFile, {{L"English", L"en"}}, {{L"zebra"}, {L"backup"}, {L"mirror"}}));
 
     struct
     {
