@@ -79,12 +79,24 @@ qe2e::tsRun RunScript(const std::string& sHome, const std::string& sWork, const 
                               "-C " + Quote(sWork));
 }
 
+// A copy of the shipped sample dictionary in sDir; empty when none was made.
 std::string SampleCopy(const std::string& sDir)
 {
     const std::string sCopy = sDir + "/Sample glossary.wqdict";
     const std::string sCmd = "cp " + Quote(std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict") + " " +
                              Quote(sCopy);
     return std::system(sCmd.c_str()) == 0 ? sCopy : std::string();
+}
+
+// The command-line tool's output for a copy of the sample in sDir with
+// those options.
+std::string SampleThroughTool(const std::string& sDir, const std::string& sOptions, int& nExit)
+{
+    nExit = -1;
+    const std::string sSample = SampleCopy(sDir);
+    if (sSample.empty())
+        return "the sample could not be copied";
+    return RunCommand(Quote(std::string(QUARN_BIN_DIR) + "/wqdictinfo") + " " + Quote(sSample) + " " + sOptions, nExit);
 }
 }
 
@@ -183,13 +195,9 @@ TEST(ExportsEndToEnd, ATermbasesWordListAndIndexFromABatchRunHoldItsTerms)
 TEST(ExportsEndToEnd, TheSampleDictionaryAsTBXValidatesAndHoldsItsHeadwords)
 {
     const std::string sDir = qtest::MakeTempDir("e2e-tbx");
-    const std::string sSample = SampleCopy(sDir);
-    ASSERT_FALSE(sSample.empty());
     const std::string sTBX = sDir + "/sample.tbx";
     int nExit = -1;
-    const std::string sOut =
-        RunCommand(Quote(std::string(QUARN_BIN_DIR) + "/wqdictinfo") + " " + Quote(sSample) + " --tbx " + Quote(sTBX),
-                   nExit);
+    const std::string sOut = SampleThroughTool(sDir, "--tbx " + Quote(sTBX), nExit);
     ASSERT_EQ(nExit, 0) << sOut;
     EXPECT_TRUE(Has(sOut, "tbx: ok")) << sOut;
     const std::string sCheck = RunCommand("xmllint --noout --nonet --relaxng " +
@@ -214,13 +222,9 @@ TEST(ExportsEndToEnd, TheSampleDictionaryAsTBXValidatesAndHoldsItsHeadwords)
 TEST(ExportsEndToEnd, TheSampleDictionarysDocumentXMLParsesAndItsStylesheetShowsTheDefinitions)
 {
     const std::string sDir = qtest::MakeTempDir("e2e-xml");
-    const std::string sSample = SampleCopy(sDir);
-    ASSERT_FALSE(sSample.empty());
     const std::string sXML = sDir + "/sample.xml";
     int nExit = -1;
-    const std::string sOut = RunCommand(Quote(std::string(QUARN_BIN_DIR) + "/wqdictinfo") + " " + Quote(sSample) +
-                                            " --xml " + Quote(sXML) + " --xsl",
-                                        nExit);
+    const std::string sOut = SampleThroughTool(sDir, "--xml " + Quote(sXML) + " --xsl", nExit);
     ASSERT_EQ(nExit, 0) << sOut;
     EXPECT_TRUE(Has(sOut, "xml: ok")) << sOut;
     const std::string sXSL = sDir + "/sample.xsl";
