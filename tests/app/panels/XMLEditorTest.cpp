@@ -8,6 +8,7 @@
 
 #include "preview/vkPreviewSwitches.h"
 
+#include "foundation/vkFileDialogs.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "model/vkSchemaEdit.h"
@@ -217,22 +218,6 @@ TEST_F(XMLEditor, EntityTipsNameTheValueOrAnUnknownEntity)
     }
 }
 
-namespace
-{
-wxString ClipboardText()
-{
-    wxString s;
-    if (wxTheClipboard->Open())
-    {
-        wxTextDataObject data;
-        if (wxTheClipboard->GetData(data))
-            s = data.GetText();
-        wxTheClipboard->Close();
-    }
-    return s;
-}
-}
-
 TEST_F(XMLEditor, CopiedTextLeavesWithoutItsIds)
 {
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
@@ -241,7 +226,7 @@ TEST_F(XMLEditor, CopiedTextLeavesWithoutItsIds)
     ASSERT_NE(wxNOT_FOUND, p->GetValue().Find(L" id=\""));
     p->SelectAll();
     p->Copy();
-    const wxString sCopied = ClipboardText();
+    const wxString sCopied = tCopyTextFromClipboard();
     ASSERT_FALSE(sCopied.empty());
     EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L" id=\"")) << sCopied;
     EXPECT_NE(wxNOT_FOUND, sCopied.Find(L"<Sense>a round fruit</Sense>")) << sCopied;
@@ -266,7 +251,7 @@ TEST_F(XMLEditor, CopiedTextKeepsAnIdOfTheElementsOwn)
     ASSERT_NE(wxNOT_FOUND, p->GetValue().Find(L"<Sense kelvonilex__id=\"")) << p->GetValue().ToStdString();
     p->SelectAll();
     p->Copy();
-    const wxString sCopied = ClipboardText();
+    const wxString sCopied = tCopyTextFromClipboard();
     EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L"kelvonilex__id")) << sCopied;
     EXPECT_NE(wxNOT_FOUND, sCopied.Find(L"<Sense id=\"42\">a round fruit</Sense>")) << sCopied;
     EXPECT_EQ(wxNOT_FOUND, sCopied.Find(L"<References id=")) << sCopied;
