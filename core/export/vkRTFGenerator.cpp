@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <utility>
+#include <vector>
 
 // Text translation ------------------------------------------------------------
 
@@ -87,23 +89,26 @@ std::string RTFTranslateMarkup(const wchar_t* sText, unsigned int nLength, bool 
         RUN_STRIKE,
         RUN_SUPER,
         RUN_SUB,
-        RUN_SCAPS,
-        RUN_COUNT
+        RUN_SCAPS
     };
-    bool abOpen[RUN_COUNT] = {};
-    int nOpen = 0;
+    // Open runs, innermost last. A run closed while later ones are open
+    // closes them first and opens them again after it, so that each group
+    // ends the run it began.
+    std::vector<std::pair<int, const char*>> aOpen;
     auto toggle = [&](int nRun, const char* sOpening) {
-        if (abOpen[nRun])
-        {
-            s += '}';
-            --nOpen;
-        }
-        else
+        size_t nAt = 0;
+        while (nAt < aOpen.size() && aOpen[nAt].first != nRun)
+            ++nAt;
+        if (nAt == aOpen.size())
         {
             s += sOpening;
-            ++nOpen;
+            aOpen.emplace_back(nRun, sOpening);
+            return;
         }
-        abOpen[nRun] = !abOpen[nRun];
+        s.append(aOpen.size() - nAt, '}');
+        for (size_t k = nAt + 1; k < aOpen.size(); ++k)
+            s += aOpen[k].second;
+        aOpen.erase(aOpen.begin() + static_cast<std::ptrdiff_t>(nAt));
     };
     s.reserve(nLength + 8);
     for (unsigned int i = 0; i < nLength && sText[i]; ++i)
@@ -162,7 +167,7 @@ std::string RTFTranslateMarkup(const wchar_t* sText, unsigned int nLength, bool 
             break;
         }
     }
-    s.append(static_cast<size_t>(nOpen), '}');
+    s.append(aOpen.size(), '}');
     return s;
 }
 

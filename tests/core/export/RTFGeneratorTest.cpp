@@ -119,7 +119,11 @@ TEST(RTFText, InlineMarkupIsTranslated)
         {L"a\\b", false, false, "a\\\\b"},
         // Runs still open at the end close there; %b and %B toggle apart.
         {L"%Bx", false, false, "{\\b x}"},
-        {L"%B%bx%B", false, false, "{\\b {\\b x}}"},
+        {L"%B%bx%B", false, false, "{\\b {\\b x}}{\\b }"},
+        // A run closed before a later one ends only its own group: the
+        // later run goes on in a group of its own.
+        {L"%Bbold %Iboth%B italic%I", false, false, "{\\b bold {\\i both}}{\\i  italic}"},
+        {L"%Ba%Ib%uc%Bd%Ie%u", false, false, "{\\b a{\\i b{\\ul c}}}{\\i {\\ul d}}{\\ul e}"},
         {L"%uu%u%kk%k%rr%r%ll%l%ss%s", false, false, "{\\ul u}{\\strike k}{\\super r}{\\sub l}{\\scaps s}"},
         {L"caf\u00E9", false, false, "caf\\u233 ?"},
         {L"", false, false, ""},
