@@ -20,6 +20,7 @@
 #include "settings/vkOptions.h"
 #include "net/vkOpenAIController.h"
 #include "services/vkFrameCommands.h"
+#include "services/vkUsageLog.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
@@ -244,11 +245,13 @@ void CController::DoCommand(int nCommand)
 {
     if (nCommand == 2)
     {
+        tLogUsage("cmd", "tCMD_TOGGLE_LINKED_VIEW_TE");
         g_bLinkedViewTE = !g_bLinkedViewTE;
         Evt_LinkedViewModeChanged.Trigger(this, nullptr);
     }
     else if (nCommand == 4)
     {
+        tLogUsage("cmd", "tCMD_TOGGLE_PREVIEW_XML");
         g_bPreviewXML = !g_bPreviewXML;
         Evt_PreviewOptionChanged.Trigger(this, nullptr);
     }

@@ -10,11 +10,16 @@
 #include "model/vkEvent.h"
 #include "model/vkStyle.h"
 #include "services/vkFrameCommands.h"
+#include "services/vkUsageLog.h"
+#include "foundation/vkPlatformLinux.h"
+#include "foundation/vkUtils.h"
+#include "../../support/vkTestSupport.h"
 #include "scripting/vkInterfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -90,6 +95,12 @@ TEST(Controller, ViewTogglesFireEachTime)
     Evt_LinkedViewModeChanged.AddHandler(&nLinked, tCount);
     Evt_PreviewOptionChanged.AddHandler(&nPreview, tCount);
     const bool bLinked = g_bLinkedViewTE, bXML = g_bPreviewXML;
+    // A participant's usage log in the test's own folder.
+    const std::string sSettings = tToUTF8(tPlatformVendorSettingsFile(L"QuarnTests", L"ControllerUsage"));
+    std::filesystem::create_directories(std::filesystem::path(sSettings).parent_path());
+    qtest::WriteFile(sSettings, "[ImprovementProgram]\nAlreadyAsked=1\nParticipate=1\n");
+    const std::string sUsage = qtest::MakeTempDir("controller-usage") + "/usage.log";
+    tGetUsageLog()->Init(L"QuarnTests", L"ControllerUsage", tFromUTF8(sUsage));
     c.DoCommand(2);
     EXPECT_NE(g_bLinkedViewTE, bLinked);
     c.DoCommand(2);
@@ -102,6 +113,13 @@ TEST(Controller, ViewTogglesFireEachTime)
     EXPECT_EQ(g_bPreviewXML, bXML);
     EXPECT_EQ(nPreview, 2);
     EXPECT_EQ(nLinked, 2);
+    tGetUsageLog()->Done(false);
+    std::filesystem::remove(sSettings);
+    std::string sGot = qtest::ReadFile(sUsage);
+    if (sGot.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        sGot.erase(0, 3);
+    EXPECT_EQ(sGot, "cmd,tCMD_TOGGLE_LINKED_VIEW_TE\ncmd,tCMD_TOGGLE_LINKED_VIEW_TE\n"
+                    "cmd,tCMD_TOGGLE_PREVIEW_XML\ncmd,tCMD_TOGGLE_PREVIEW_XML\n");
     Evt_LinkedViewModeChanged.RemoveHandler(&nLinked);
     Evt_PreviewOptionChanged.RemoveHandler(&nPreview);
 }
