@@ -1148,6 +1148,16 @@ bool CDlgSearchAndReplace::ReplaceWithCurrentPair(std::wstring& sText, bool bAll
     return !aAt.empty();
 }
 
+bool CDlgSearchAndReplace::ReplacementsHoldMarkup() const
+{
+    if (m_sReplace.find(L'<') != std::wstring::npos)
+        return true;
+    for (const auto& pair : m_aBulkPairs)
+        if (pair.second.find(L'<') != std::wstring::npos)
+            return true;
+    return false;
+}
+
 bool CDlgSearchAndReplace::ReplaceInText(std::wstring& sText, bool bAll)
 {
     if (m_aBulkPairs.empty())
@@ -1584,7 +1594,15 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
         }
         bNodeChanged = true;
         ++m_nReplacedFields;
-        if (!s.empty() || pText->GetNumChildren() > 0)
+        if (!s.empty() && !ReplacementsHoldMarkup())
+        {
+            // A text holds its characters as they stand: read as XML again,
+            // a "<" or "&" of the text would turn into markup. Only a
+            // replacement that brings markup of its own is parsed.
+            pText->SetText(s.c_str());
+            ++i;
+        }
+        else if (!s.empty() || pText->GetNumChildren() > 0)
         {
             // The re-parse takes in the whole run of text and error nodes
             // around the text and may merge it into fewer nodes: the texts

@@ -67,6 +67,9 @@ public:
     bool SetReplaceFieldText(tcNode* pNode, tcAttribute* pAttr, const std::wstring& sText);
     bool ReplaceWithCurrentPair(std::wstring& sText, bool bAll);
     bool ReplaceInText(std::wstring& sText, bool bAll);
+    // Whether a replacement text (the current one or a bulk pair's) holds
+    // markup, so that a replaced text node is read as XML again.
+    bool ReplacementsHoldMarkup() const;
     void OnReplace();
 
     // Replace all -------------------------------------------------------------------

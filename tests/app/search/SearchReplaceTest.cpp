@@ -277,6 +277,19 @@ TEST_F(SearchReplace, FieldReplaceAllReplacesTextNodesAndSkipsFixedAttributes)
     EXPECT_EQ(Count(L"Replaced in 2 places in 1 entry."), 1) << "the headword and the text";
 }
 
+// A text holds its characters as they stand: replacing in it keeps a "<"
+// or "&" of the text a character, never markup.
+TEST_F(SearchReplace, ReplaceAllKeepsMarkupCharactersOfATextAsCharacters)
+{
+    tcEntry* p = Add(0, L"sign", L"a < b & cat > c");
+    OpenDialog();
+    SetFind(L"cat");
+    SetReplace(L"dog");
+    Press(9314);
+    EXPECT_EQ(SenseText(p), L"a < b & dog > c");
+    EXPECT_EQ(Count(L"Replaced in 1 place in 1 entry."), 1);
+}
+
 // A text next to error nodes is re-parsed with its whole run of text and
 // error nodes, which leaves fewer nodes: the texts after it in the run and
 // the element after the run are still replaced.
