@@ -270,6 +270,87 @@ TEST(TBXImport, ALangSetWithoutALanguageIsSkippedWithALoadError)
     EXPECT_EQ(t.Term(t.Entry(0)->GetChild(0)), L"y");
 }
 
+// Older martif files name a language set's language with lang; xml:lang
+// wins where both stand, and a set names its own language, never the one
+// of the set before it.
+TEST(TBXImport, ALangSetNamesItsLanguageWithXmlLangOrLang)
+{
+    const struct
+    {
+        const char* sLangSets;
+        const wchar_t* sTypes;
+    } aCases[] = {
+        {"<langSet lang='ko'><tig><term>a</term></tig></langSet><langSet lang='en'><tig><term>b</term></tig></langSet>",
+         L"ko=a en=b "},
+        {"<langSet lang='ko' xml:lang='en'><tig><term>a</term></tig></langSet>", L"en=a "},
+        {"<langSet xml:lang='en' lang='ko'><tig><term>a</term></tig></langSet>", L"en=a "},
+        {"<langSet xml:lang='de'><tig><term>a</term></tig></langSet><langSet><tig><term>b</term></tig></langSet>",
+         L"de=a "},
+    };
+    for (const auto& c : aCases)
+    {
+        tsTBX t(std::string("<martif><text><body><termEntry>") + c.sLangSets + "</termEntry></body></text></martif>");
+        ASSERT_EQ(t.Load(), 0) << c.sLangSets;
+        std::wstring s;
+        for (tcNode* p : t.Entry(0)->GetChildren())
+            s += std::wstring(p->GetElementName()) + L"=" + t.Term(p) + L" ";
+        EXPECT_EQ(s, c.sTypes) << c.sLangSets;
+    }
+}
+
+// A file none of whose language sets names a language would open without a
+// term: it is refused, also when other sets stand outside an entry.
+TEST(TBXImport, AFileWhoseEveryLangSetIsSkippedIsNotOpened)
+{
+    const char* const aCases[] = {
+        "<martif><text><body><termEntry><langSet><tig><term>x</term></tig></langSet>"
+        "<langSet><tig><term>y</term></tig></langSet></termEntry></body></text></martif>",
+        "<martif><text><body><termEntry><langSet><tig><term>x</term></tig></langSet></termEntry>"
+        "<langSet xml:lang='en'><tig><term>y</term></tig></langSet></body></text></martif>",
+    };
+    for (const char* sText : aCases)
+    {
+        tsTBX t(sText);
+        EXPECT_EQ(t.Load(), -1) << sText;
+        EXPECT_TRUE(t.HasError(L"No language set of the file names its language")) << sText;
+    }
+    // Sets left out by the language choice are no damage.
+    tsTBX t("<martif><text><body><termEntry><langSet xml:lang='en'><tig><term>x</term></tig></langSet>"
+            "</termEntry></body></text></martif>",
+            false, {L"de"});
+    EXPECT_EQ(t.Load(), 0);
+}
+
+// A root element inside the root is refused at its start tag, naming it and
+// its line, wherever it stands; nothing is set up again for it.
+TEST(TBXImport, ARootInsideTheRootIsRefusedAtItsStartTag)
+{
+    const struct
+    {
+        std::string sText;
+        const wchar_t* sError;
+    } aCases[] = {
+        {"<martif><text><body><termEntry><langSet xml:lang='en'><tig><term>x</term></tig></langSet></termEntry>\n"
+         "<tbx></tbx><termEntry><langSet xml:lang='en'><tig><term>y</term></tig></langSet></termEntry>"
+         "</body></text></martif>",
+         L"the root element 'tbx' appears again on line 2"},
+        {"<tbx><text><body>\n<conceptEntry><langSec xml:lang='en'><termSec><term>x</term></termSec></langSec>"
+         "<tbx xml:lang='en'></conceptEntry></body></text></tbx>",
+         L"the root element 'tbx' appears again on line 2"},
+        {"<martif><text><body><termEntry><langSet>\n\n<MARTIF/></langSet></termEntry></body></text></martif>",
+         L"the root element 'MARTIF' appears again on line 3"},
+        {"<martif><martifHeader><fileDesc><martif/></fileDesc></martifHeader><text><body/></text></martif>",
+         L"the root element 'martif' appears again on line 1"},
+    };
+    for (const auto& c : aCases)
+    {
+        tsTBX t(c.sText);
+        EXPECT_EQ(t.Load(), -1) << c.sText;
+        EXPECT_TRUE(t.HasError(c.sError)) << c.sText;
+        EXPECT_EQ(t.doc.GetDictionary() ? t.doc.GetDictionary()->GetNumSections() : 1, 1) << c.sText;
+    }
+}
+
 TEST(TBXImport, ADamagedFileIsNotOpened)
 {
     // Saving what was read of a damaged file would write it over the whole.
