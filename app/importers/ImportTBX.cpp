@@ -815,6 +815,7 @@ void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
     m_pCurrentTextNode = pEntry;
     m_CurrentParentStack.push_back(pEntry);
     m_aConceptPlaces.assign(1, 0);
+    m_setConceptLanguages.clear();
     // Every concept is read, whatever languages are selected, so the markup
     // before it keeps its place; without an entry it has none and is dropped.
     if (pEntry)
@@ -1258,7 +1259,10 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
     ++m_nTermsLoaded;
     ++m_nLangSetsRead;
     tcNode* pNode = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
-    if (pParent->GetNumChildrenOfElementType(m_pCurrentLanguageElement->GetID()) > 0)
+    // Looked up in what the concept read so far, not among the parent's
+    // children: a concept of many sets would cost the square of their count.
+    const uint64_t nKey = (static_cast<uint64_t>(pParent->GetID()) << 32) | m_pCurrentLanguageElement->GetID();
+    if (!m_setConceptLanguages.insert(nKey).second)
         m_sSeparateLangSets += std::to_wstring(pNode->GetID()) + L" ";
     if (bOlderLang)
         m_sOlderLangSets += std::to_wstring(pNode->GetID()) + L" ";
@@ -1305,6 +1309,9 @@ void CTBXImporter::OnTermStart(const tcXMLAttributes& attrs)
         {
             AddLoadError(L"ERROR: Encountered a 'term' element under unknown parent. Please send a copy or a sample "
                          L"of the data to the program's support for assistance.");
+            // The rest of the file stays unread: damage, not a stop that
+            // keeps what was read.
+            m_bFatalError = true;
             tcXMLReader::Stop(L"Unknown term element parent. (Please send a copy or a sample of the data to the "
                               L"program's support for assistance.)");
         }

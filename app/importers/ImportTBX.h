@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 extern const _tGUID g_TBXImporterGUID;
@@ -182,6 +183,9 @@ private:
     // Language sets read, and those skipped for want of a language or an
     // entry.
     uint32_t m_nLangSetsRead = 0;
+    // The (parent node ID, term type ID) pairs of the language sets of the
+    // open concept.
+    std::unordered_set<uint64_t> m_setConceptLanguages;
     uint32_t m_nLangSetsRefused = 0;
     // m_EmptyAttributes as "node-ID name" lines, kept with the document.
     std::wstring m_sEmptyAttributes;

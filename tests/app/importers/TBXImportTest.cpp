@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <sys/inotify.h>
@@ -349,6 +350,37 @@ TEST(TBXImport, ARootInsideTheRootIsRefusedAtItsStartTag)
         EXPECT_TRUE(t.HasError(c.sError)) << c.sText;
         EXPECT_EQ(t.doc.GetDictionary() ? t.doc.GetDictionary()->GetNumSections() : 1, 1) << c.sText;
     }
+}
+
+// A term the importer cannot place ends the parse: the concepts after it
+// are unread, so the file is not opened as if it were whole.
+TEST(TBXImport, ATermOutsideAnyLanguageSetRefusesTheFile)
+{
+    tsTBX t("<martif><text><body><termEntry><term>x</term></termEntry>"
+            "<termEntry><langSet xml:lang='en'><tig><term>y</term></tig></langSet></termEntry></body></text></martif>");
+    EXPECT_EQ(t.Load(), -1);
+    EXPECT_TRUE(t.HasError(L"'term' element under unknown parent"));
+    EXPECT_TRUE(t.HasError(g_sUnreadRestLoadError));
+}
+
+// The language sets of one concept cost their own count each, whatever
+// the concept held before; a later set of a language the concept had
+// already still opens a section of its own when written back.
+TEST(TBXImport, ManyLanguageSetsOfOneConceptAreReadInTheirOrder)
+{
+    std::string sText = "<martif><text><body><termEntry>";
+    for (int i = 0; i < 3000; ++i)
+        sText += std::string("<langSet xml:lang='") + (i % 2 ? "de" : "en") + "'><tig><term>t" + std::to_string(i) +
+                 "</term></tig></langSet>";
+    sText += "</termEntry></body></text></martif>";
+    tsTBX t(sText);
+    ASSERT_EQ(t.Load(), 0);
+    ASSERT_EQ(t.Entry(0)->GetNumChildren(), 3000u);
+    EXPECT_EQ(t.Term(t.Entry(0)->GetChild(2999)), L"t2999");
+    const tsInterchangeFrame frame = tGetInterchangeFrame(&t.doc);
+    const std::wstring* ps = frame.Find(g_sFrameSeparateLangSets);
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(std::count(ps->begin(), ps->end(), L' '), 2998);
 }
 
 TEST(TBXImport, ADamagedFileIsNotOpened)
