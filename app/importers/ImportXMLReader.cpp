@@ -398,6 +398,26 @@ public:
         }
         return true;
     }
+    // Passes over the bytes of text that start nothing (no reference, no
+    // markup, no line end) at once; what it took, 0 outside text.
+    size_t SkipText(const unsigned char* p, size_t n)
+    {
+        if (m_eState != kText)
+            return 0;
+        size_t i = 0;
+        long long nColumn = m_nColumn;
+        for (; i < n; ++i)
+        {
+            const unsigned char c = p[i];
+            if (c == '&' || c == '<' || c == '\n' || c == '\r')
+                break;
+            nColumn += !m_bUTF8Names || (c & 0xC0) != 0x80;
+        }
+        m_nColumn = nColumn;
+        if (i)
+            m_nPrev = p[i - 1];
+        return i;
+    }
     std::wstring m_sFound;
     long long m_nFoundLine = 0;
     long long m_nFoundColumn = 0;
@@ -526,11 +546,14 @@ bool FindUndeclaredEntity(const std::wstring& sPath, const std::unordered_set<st
         if (!bUTF16)
         {
             for (; i < n; ++i)
-                if (!scan.Feed(aBuffer[i]))
+            {
+                i += scan.SkipText(aBuffer.data() + i, n - i);
+                if (i < n && !scan.Feed(aBuffer[i]))
                 {
                     bFound = true;
                     break;
                 }
+            }
         }
         else
             for (; i < n && !bFound; ++i)
