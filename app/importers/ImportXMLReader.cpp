@@ -313,7 +313,8 @@ public:
         : m_Declared(declared), m_bUTF8Names(bUTF8Names)
     {
     }
-    // False once an undeclared reference is found (Name, Line).
+    // False once an undeclared reference is found (m_sFound, its line and
+    // column).
     bool Feed(unsigned c)
     {
         if (c == u'\n' ? m_nPrev != u'\r' : c == u'\r')
