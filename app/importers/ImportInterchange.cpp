@@ -17,6 +17,8 @@
 #include "model/vkNode.h"
 #include "model/vkSchemaEdit.h"
 
+#include <string_view>
+
 // Fixed per type; the SRX rule document allocates its importer by its GUID.
 #define QUARN_IMPORTER_GUID(last)                                                                                     \
     {                                                                                                                  \
@@ -188,6 +190,11 @@ void CInterchangeImporter::warning(const tsXMLParseProblem& problem) { m_Native.
 void CInterchangeImporter::error(const tsXMLParseProblem& problem) { m_Native.error(problem); }
 
 void CInterchangeImporter::fatalError(const tsXMLParseProblem& problem) { m_Native.fatalError(problem); }
+
+bool CInterchangeImporter::IsRootName(const tXMLCh* localname, const tXMLCh*, const tXMLCh*)
+{
+    return std::u16string_view(localname) == m_sRootName;
+}
 
 int CInterchangeImporter::SaveWith(tWriter pWriter, const SExportOptions& options)
 {

@@ -55,8 +55,12 @@ public:
     void warning(const tsXMLParseProblem& problem) override;
     void error(const tsXMLParseProblem& problem) override;
     void fatalError(const tsXMLParseProblem& problem) override;
+    // The format's root element is allowed once, at the root.
+    bool IsRootName(const tXMLCh* localname, const tXMLCh* qname, const tXMLCh* rootname) override;
 
 protected:
+    // The local name of the format's root element.
+    const char16_t* m_sRootName = u"";
     // Reads what lies inside the frame into the same document.
     CXMLImporter m_Native;
     std::wstring m_sDatasource;

@@ -7,6 +7,7 @@
 
 CSRXImporter::CSRXImporter()
 {
+    m_sRootName = u"srx";
     m_Native.m_bUseIDAttribute = false;
     m_Native.m_bImportCDATA = true;
 }

@@ -351,6 +351,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_bFatalError = false;
     m_nKeptDepth = 0;
     m_sSeparateLangSets.clear();
+    m_sOlderLangSets.clear();
+    m_nLangSetsRead = m_nLangSetsRefused = 0;
     m_sEmptyAttributes.clear();
     m_aConceptPlaces.clear();
     m_sConceptComments.clear();
@@ -403,12 +405,25 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
         AddLoadError(g_sUnreadRestLoadError);
         return -1;
     }
+    // Language sets there were, and none could be read: opened, the file
+    // would show no term of it.
+    if (m_nLangSetsRead == 0 && m_nLangSetsRefused > 0)
+    {
+        AddLoadError(L"No language set of the file names its language (xml:lang or lang), so none of its terms "
+                     L"can be read; the file is not opened.");
+        return -1;
+    }
     if (m_bNewDocument)
     {
         tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
         tReadInterchangeDeclarations(m_sDatasource, frame);
+        // Whatever parts the file lacked, it goes back through the file route.
+        frame.mapParts[g_sFrameReadFromTBX] =
+            frame.Find(g_sFrameHeader) ? g_sTBXReadWithHeader : g_sTBXReadWithoutHeader;
         if (!m_sSeparateLangSets.empty())
             frame.mapParts[g_sFrameSeparateLangSets] = m_sSeparateLangSets;
+        if (!m_sOlderLangSets.empty())
+            frame.mapParts[g_sFrameOlderLangSets] = m_sOlderLangSets;
         if (!m_sEmptyAttributes.empty())
             frame.mapParts[g_sFrameEmptyAttributes] = m_sEmptyAttributes;
         if (!m_sConceptComments.empty())
@@ -517,6 +532,12 @@ const CTBXImporter::tsTag& CTBXImporter::Tag(const tXMLCh* localname)
     tag.eKind = TagKind(tag.sName);
     m_aTagNames.emplace_back(sKey);
     return m_mapTags.emplace(std::u16string_view(m_aTagNames.back()), std::move(tag)).first->second;
+}
+
+bool CTBXImporter::IsRootName(const tXMLCh* localname, const tXMLCh* qname, const tXMLCh*)
+{
+    const uint8_t eKind = Tag(qname && *qname ? qname : localname).eKind;
+    return eKind == kTagTbx || eKind == kTagMartif;
 }
 
 void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh* qname,
@@ -794,6 +815,7 @@ void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
     m_pCurrentTextNode = pEntry;
     m_CurrentParentStack.push_back(pEntry);
     m_aConceptPlaces.assign(1, 0);
+    m_setConceptLanguages.clear();
     // Every concept is read, whatever languages are selected, so the markup
     // before it keeps its place; without an entry it has none and is dropped.
     if (pEntry)
@@ -1189,13 +1211,35 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
         ++m_nSkipLangSet;
         return;
     }
+    // Older martif files name the language with lang; xml:lang wins where
+    // both stand.
+    const tXMLCh* sLangValue = nullptr;
+    bool bOlderLang = false;
     for (size_t i = 0; i < attrs.GetLength(); ++i)
     {
         const tXMLCh* sQName = attrs.GetQName(i);
-        if (!sQName || std::u16string_view(sQName) != u"xml:lang")
+        if (!sQName)
             continue;
+        const std::u16string_view sName(sQName);
+        if (sName == u"xml:lang")
+        {
+            sLangValue = attrs.GetValue(i);
+            bOlderLang = false;
+            break;
+        }
+        if (sName == u"lang" && !sLangValue)
+        {
+            sLangValue = attrs.GetValue(i);
+            bOlderLang = true;
+        }
+    }
+    // Each language set names its own language: none is taken over from
+    // the one before.
+    m_pCurrentLanguageElement = nullptr;
+    if (sLangValue)
+    {
         std::wstring& sCode = m_sAttrValue;
-        XMLChToParsedString(attrs.GetValue(i), sCode);
+        XMLChToParsedString(sLangValue, sCode);
         if (!m_bLoadAllLanguages && !m_SelectedLanguages.count(sCode))
         {
             ++m_nSkipLangSet;
@@ -1206,15 +1250,22 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
     tcNode* pParent = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
     if (!m_pCurrentLanguageElement || !pParent)
     {
-        AddLoadError(L"A language set without a language (xml:lang) or outside an entry was skipped.");
+        AddLoadError(L"A language set without a language (xml:lang or lang) or outside an entry was skipped.");
         ++m_nSkipLangSet;
+        ++m_nLangSetsRefused;
         return;
     }
     m_bLangSetNodeUnused = true;
     ++m_nTermsLoaded;
+    ++m_nLangSetsRead;
     tcNode* pNode = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
-    if (pParent->GetNumChildrenOfElementType(m_pCurrentLanguageElement->GetID()) > 0)
+    // Looked up in what the concept read so far, not among the parent's
+    // children: a concept of many sets would cost the square of their count.
+    const uint64_t nKey = (static_cast<uint64_t>(pParent->GetID()) << 32) | m_pCurrentLanguageElement->GetID();
+    if (!m_setConceptLanguages.insert(nKey).second)
         m_sSeparateLangSets += std::to_wstring(pNode->GetID()) + L" ";
+    if (bOlderLang)
+        m_sOlderLangSets += std::to_wstring(pNode->GetID()) + L" ";
     pParent->AddChildLast(pNode);
     m_pOpenTermNode = pNode;
     m_pCurrentTextNode = pNode;
@@ -1258,6 +1309,9 @@ void CTBXImporter::OnTermStart(const tcXMLAttributes& attrs)
         {
             AddLoadError(L"ERROR: Encountered a 'term' element under unknown parent. Please send a copy or a sample "
                          L"of the data to the program's support for assistance.");
+            // The rest of the file stays unread: damage, not a stop that
+            // keeps what was read.
+            m_bFatalError = true;
             tcXMLReader::Stop(L"Unknown term element parent. (Please send a copy or a sample of the data to the "
                               L"program's support for assistance.)");
         }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 extern const _tGUID g_TBXImporterGUID;
@@ -60,6 +61,8 @@ public:
     void warning(const tsXMLParseProblem& problem) override;
     void error(const tsXMLParseProblem& problem) override;
     void fatalError(const tsXMLParseProblem& problem) override;
+    // Either root of the format (martif, tbx) is allowed once, at the root.
+    bool IsRootName(const tXMLCh* localname, const tXMLCh* qname, const tXMLCh* rootname) override;
 
     virtual void CreateDefaultStyle(tcElement* pElement, tcElement* pParent);
     virtual tcNode* CreateElementNode(const std::wstring& sName, const tcXMLAttributes& attrs, unsigned nID);
@@ -174,6 +177,16 @@ private:
     // The term nodes that open a language section of a language the concept
     // had a section of already: saved back, they open a section again.
     std::wstring m_sSeparateLangSets;
+    // The term nodes that open a language set that named its language with
+    // lang instead of xml:lang.
+    std::wstring m_sOlderLangSets;
+    // Language sets read, and those skipped for want of a language or an
+    // entry.
+    uint32_t m_nLangSetsRead = 0;
+    // The (parent node ID, term type ID) pairs of the language sets of the
+    // open concept.
+    std::unordered_set<uint64_t> m_setConceptLanguages;
+    uint32_t m_nLangSetsRefused = 0;
     // m_EmptyAttributes as "node-ID name" lines, kept with the document.
     std::wstring m_sEmptyAttributes;
     // Inside a concept: the elements started so far at each open level, the

@@ -10,6 +10,7 @@
 CTMXImporter::CTMXImporter()
 {
     tcDebugInfo di("CTMXImporter");
+    m_sRootName = u"tmx";
     m_Native.m_bUseIDAttribute = false;
     m_Native.m_bImportCDATA = true;
     m_Native.m_Options.m_sStyleBetween = L"%n%n";

@@ -12,6 +12,7 @@
 CXLIFFImporter::CXLIFFImporter()
 {
     tDebugContextEnter(L"ImportXLIFF");
+    m_sRootName = u"xliff";
     m_Native.m_bUseIDAttribute = false;
     m_Native.m_bImportCDATA = true;
     m_Native.KeepInterchangeText(g_XLIFFFormat);

@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
 
 using namespace xmlimport;
 
@@ -412,7 +413,7 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
             if (outcome.sMessage != L"User cancelled")
                 AddLoadError(tStrFormat(L"XML parse stopped: %s", outcome.sMessage.c_str()));
         }
-        else if (outcome.eKind == tsXMLParseOutcome::FAILED)
+        else if (outcome.eKind == tsXMLParseOutcome::FAILED && !outcome.sMessage.empty())
             AddLoadError(outcome.sMessage);
     }
     FlushText();
@@ -1557,6 +1558,14 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     const bool bInline = m_bInterchangeText && (bParentInline || IsMixedElementName(sName));
     pParent->AddChildLast(pNode);
     PushElement(pNode, bInline);
+}
+
+bool CXMLImporter::IsRootName(const tXMLCh* localname, const tXMLCh*, const tXMLCh* rootname)
+{
+    if (std::u16string_view(localname) == std::u16string_view(rootname))
+        return true;
+    const tcNameView sName(localname);
+    return sName == L"kelvonilexicon" || (m_nState >= 1 && m_psDictionaryElement && sName == *m_psDictionaryElement);
 }
 
 void CXMLImporter::PushElement(tcNode* pNode, bool bInline)

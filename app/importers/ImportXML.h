@@ -216,6 +216,9 @@ public:
                               const tcXMLAttributes& attrs) override;
     void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
     void endDocument() override;
+    // The file's root, the native wrapper and, once read, the dictionary
+    // element are each allowed once.
+    bool IsRootName(const tXMLCh* localname, const tXMLCh* qname, const tXMLCh* rootname) override;
     void internalEntityDecl(const tXMLCh* name, const tXMLCh* value) override;
     void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId) override;
     void elementDecl(const tXMLCh* name, const tXMLCh* model) override;
@@ -438,6 +441,8 @@ public:
                       const tcXMLAttributes& attrs) override;
     void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
     void endDocument() override;
+    // Any XML: an element may carry the root's name.
+    bool IsRootName(const tXMLCh*, const tXMLCh*, const tXMLCh*) override { return false; }
     void elementDecl(const tXMLCh* name, const tXMLCh* model) override;
     void characters(const tXMLCh* chars, size_t length) override;
 };

@@ -34,6 +34,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace xc = XERCES_CPP_NAMESPACE;
@@ -299,6 +301,288 @@ void PlaceEncodingError(tsXMLParseProblem& p)
 
 namespace
 {
+// tcEntityReferenceScan reads a file's code units lexically and finds the
+// first reference in its content (outside comments, CDATA sections,
+// instructions and the DOCTYPE) to a general entity that was not declared.
+// Once the DTD has an external part, the parser drops such a reference
+// without a word.
+class tcEntityReferenceScan
+{
+public:
+    tcEntityReferenceScan(const std::unordered_set<std::u16string>& declared, bool bUTF8Names)
+        : m_Declared(declared), m_bUTF8Names(bUTF8Names)
+    {
+    }
+    // False once an undeclared reference is found (m_sFound, its line and
+    // column).
+    bool Feed(unsigned c)
+    {
+        if (c == u'\n' ? m_nPrev != u'\r' : c == u'\r')
+            ++m_nLine, m_nColumn = 0;
+        else if (c != u'\n' && (!m_bUTF8Names || (c & 0xC0) != 0x80))
+            // The parser counts characters, not the bytes of one.
+            ++m_nColumn;
+        m_nPrev = c;
+        switch (m_eState)
+        {
+        case kText: return Text(c);
+        case kLt:
+            if (c == u'?')
+                m_eState = kInstruction;
+            else if (c == u'!')
+                m_eState = kBang, m_sHead.clear();
+            else
+                return Text(c);
+            break;
+        case kBang:
+        {
+            m_sHead.push_back(static_cast<char16_t>(c));
+            static const std::u16string s_aHeads[] = {u"--", u"[CDATA[", u"DOCTYPE"};
+            static const tsState s_aStates[] = {kComment, kCData, kDoctype};
+            bool bPrefix = false;
+            for (size_t i = 0; i < 3; ++i)
+                if (s_aHeads[i] == m_sHead)
+                {
+                    m_eState = s_aStates[i];
+                    m_nTail = 0;
+                    m_nQuote = 0;
+                    return true;
+                }
+                else if (s_aHeads[i].compare(0, m_sHead.size(), m_sHead) == 0)
+                    bPrefix = true;
+            if (!bPrefix)
+                m_eState = kText;
+            break;
+        }
+        case kComment: EndsWith(c, u'-', 2, kText); break;
+        case kCData: EndsWith(c, u']', 2, kText); break;
+        case kInstruction: EndsWith(c, u'?', 1, kText); break;
+        case kDoctype:
+            if (Quoted(c))
+                break;
+            if (c == u'[')
+                m_eState = kSubset, m_nTail = 0;
+            else if (c == u'>')
+                m_eState = kText;
+            break;
+        case kSubset:
+            if (Quoted(c))
+                break;
+            // Comments and instructions of the subset may hold quotes.
+            if (c == u'-' && m_nTail == 3)
+                m_eState = kSubsetComment, m_nTail = 0;
+            else if (c == u'?' && m_nTail == 1)
+                m_eState = kSubsetInstruction, m_nTail = 0;
+            else if (c == u']')
+                m_eState = kDoctype;
+            else
+                m_nTail = c == u'<' ? 1 : c == u'!' && m_nTail == 1 ? 2 : c == u'-' && m_nTail == 2 ? 3 : 0;
+            break;
+        case kSubsetComment: EndsWith(c, u'-', 2, kSubset); break;
+        case kSubsetInstruction: EndsWith(c, u'?', 1, kSubset); break;
+        case kReference:
+            if (m_sName.empty() && c == u'#')
+            {
+                m_eState = kCharReference;
+                break;
+            }
+            if (c == u';')
+                return Check();
+            if (c <= u' ' || c == u'<' || c == u'&' || c == u'"' || c == u'\'' || m_sName.size() > 1000)
+                return Text(c);
+            m_sName.push_back(static_cast<char16_t>(c));
+            break;
+        case kCharReference:
+            if (c == u';' || c == u'<' || c == u'&')
+                return Text(c == u';' ? u' ' : c);
+            break;
+        }
+        return true;
+    }
+    // Passes over the bytes of text that start nothing (no reference, no
+    // markup, no line end) at once; what it took, 0 outside text.
+    size_t SkipText(const unsigned char* p, size_t n)
+    {
+        if (m_eState != kText)
+            return 0;
+        size_t i = 0;
+        long long nColumn = m_nColumn;
+        for (; i < n; ++i)
+        {
+            const unsigned char c = p[i];
+            if (c == '&' || c == '<' || c == '\n' || c == '\r')
+                break;
+            nColumn += !m_bUTF8Names || (c & 0xC0) != 0x80;
+        }
+        m_nColumn = nColumn;
+        if (i)
+            m_nPrev = p[i - 1];
+        return i;
+    }
+    std::wstring m_sFound;
+    long long m_nFoundLine = 0;
+    long long m_nFoundColumn = 0;
+
+private:
+    enum tsState : uint8_t
+    {
+        kText,
+        kLt,
+        kBang,
+        kComment,
+        kCData,
+        kInstruction,
+        kDoctype,
+        kSubset,
+        kSubsetComment,
+        kSubsetInstruction,
+        kReference,
+        kCharReference
+    };
+
+    bool Text(unsigned c)
+    {
+        m_eState = kText;
+        if (c == u'&')
+            m_eState = kReference, m_sName.clear(), m_nRefLine = m_nLine, m_nRefColumn = m_nColumn;
+        else if (c == u'<')
+            m_eState = kLt;
+        return true;
+    }
+    // Counts the run of cEnd before a '>'; n of them end the section.
+    void EndsWith(unsigned c, char16_t cEnd, unsigned n, tsState eNext)
+    {
+        if (c == u'>' && m_nTail >= n)
+            m_eState = eNext, m_nTail = 0;
+        else
+            m_nTail = c == cEnd ? m_nTail + 1 : 0;
+    }
+    bool Quoted(unsigned c)
+    {
+        if (m_nQuote)
+        {
+            if (c == m_nQuote)
+                m_nQuote = 0;
+            return true;
+        }
+        if (c == u'"' || c == u'\'')
+        {
+            m_nQuote = c;
+            return true;
+        }
+        return false;
+    }
+    bool Check()
+    {
+        m_eState = kText;
+        static const std::u16string s_aPredefined[] = {u"lt", u"gt", u"amp", u"apos", u"quot"};
+        for (const std::u16string& s : s_aPredefined)
+            if (m_sName == s)
+                return true;
+        bool bASCII = true;
+        for (char16_t c : m_sName)
+            bASCII = bASCII && c < 0x80;
+        std::u16string sName;
+        if (bASCII || !m_bUTF8Names)
+            sName = m_sName;
+        else
+        {
+            // The bytes of a UTF-8 name, as the parser decodes them.
+            std::string sBytes(m_sName.begin(), m_sName.end());
+            sName = ToXMLCh(tFromUTF8(sBytes));
+        }
+        if (m_Declared.count(sName))
+            return true;
+        m_sFound = FromXMLCh(sName.c_str());
+        m_nFoundLine = m_nRefLine;
+        m_nFoundColumn = m_nRefColumn;
+        return false;
+    }
+
+    const std::unordered_set<std::u16string>& m_Declared;
+    // In an 8-bit file the bytes of a name are UTF-8; false: names whose
+    // bytes are not ASCII are not looked at (the encoding's letters are
+    // not known here).
+    const bool m_bUTF8Names;
+    tsState m_eState = kText;
+    unsigned m_nTail = 0;
+    unsigned m_nQuote = 0;
+    unsigned m_nPrev = 0;
+    long long m_nLine = 1;
+    long long m_nColumn = 0;
+    long long m_nRefLine = 0;
+    long long m_nRefColumn = 0;
+    std::u16string m_sHead;
+    std::u16string m_sName;
+};
+}
+
+namespace
+{
+// The first undeclared general entity the content of the file at sPath
+// refers to, with its line; false when there is none or the file cannot
+// be read.
+bool FindUndeclaredEntity(const std::wstring& sPath, const std::unordered_set<std::u16string>& declared,
+                          std::wstring& sName, long long& nLine, long long& nColumn)
+{
+    FILE* f = std::fopen(tToUTF8(sPath).c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<unsigned char> aBuffer(1 << 16);
+    size_t n = std::fread(aBuffer.data(), 1, aBuffer.size(), f);
+    const tsEncodingHead h = ReadEncodingHead(aBuffer.data(), n);
+    const std::string& sUTF16 = !h.sMark.empty() && h.sMark != "UTF-8" ? h.sMark : h.sLooksLike;
+    const bool bUTF16 = !sUTF16.empty();
+    const bool bBigEndian = sUTF16 == "UTF-16 big-endian";
+    const bool bUTF8 = !bUTF16 && (h.sDeclared.empty() || IsUTF8Name(h.sDeclared));
+    tcEntityReferenceScan scan(declared, bUTF8);
+    size_t nSkip = h.sMark.empty() ? 0 : h.sMark == "UTF-8" ? 3 : 2;
+    bool bFound = false;
+    // A unit split between two reads keeps its first byte here.
+    int nHalf = -1;
+    while (n > 0 && !bFound)
+    {
+        size_t i = nSkip;
+        nSkip = 0;
+        if (!bUTF16)
+        {
+            for (; i < n; ++i)
+            {
+                i += scan.SkipText(aBuffer.data() + i, n - i);
+                if (i < n && !scan.Feed(aBuffer[i]))
+                {
+                    bFound = true;
+                    break;
+                }
+            }
+        }
+        else
+            for (; i < n && !bFound; ++i)
+            {
+                if (nHalf < 0)
+                {
+                    nHalf = aBuffer[i];
+                    continue;
+                }
+                const unsigned a = static_cast<unsigned>(nHalf), b = aBuffer[i];
+                nHalf = -1;
+                bFound = !scan.Feed(bBigEndian ? (a << 8 | b) : (b << 8 | a));
+            }
+        if (!bFound)
+            n = std::fread(aBuffer.data(), 1, aBuffer.size(), f);
+    }
+    std::fclose(f);
+    if (!bFound)
+        return false;
+    sName = scan.m_sFound;
+    nLine = scan.m_nFoundLine;
+    nColumn = scan.m_nFoundColumn;
+    return true;
+}
+}
+
+namespace
+{
 // A parse ended by one of the limits of the parser frame; its message is
 // the load error.
 class tcXMLLimitExceeded : public xc::SAXException
@@ -312,6 +596,14 @@ public:
     const std::u16string s = ToXMLCh(sMessage);
     throw tcXMLLimitExceeded(s.c_str());
 }
+
+// A parse the reader ended for damage it found itself, after the handler's
+// fatalError recorded it.
+class tcXMLRefused : public xc::SAXException
+{
+public:
+    tcXMLRefused() : xc::SAXException(u"") {}
+};
 
 // tcBoundedMemoryManager gives the parser its memory and refuses more than
 // the cap at once, so that text the parser builds whole (an attribute value
@@ -363,8 +655,9 @@ private:
 class tcXMLImportHandler : public xc::DefaultHandler
 {
 public:
-    tcXMLImportHandler(tiXMLHandler* pImporter, const CXMLEntityResolver& resolver, uint64_t nTextLimit)
-        : m_pImporter(pImporter), m_Resolver(resolver), m_nTextLimit(nTextLimit)
+    tcXMLImportHandler(tiXMLHandler* pImporter, const CXMLEntityResolver& resolver, uint64_t nTextLimit,
+                       const std::wstring& sPath)
+        : m_pImporter(pImporter), m_Resolver(resolver), m_nTextLimit(nTextLimit), m_sPath(sPath)
     {
     }
 
@@ -374,6 +667,15 @@ public:
         if (++m_nDepth > kMaxDocumentDepth)
             ThrowLimitExceeded(tStrFormat(L"Error, elements nested deeper than %d levels, parsing abandoned",
                                           static_cast<int>(kMaxDocumentDepth)));
+        if (m_nDepth == 1)
+        {
+            m_sRoot.assign(localname ? localname : u"");
+            CheckEntityReferences();
+        }
+        else if (localname && m_pImporter->IsRootName(localname, qname, m_sRoot.c_str()))
+            Refuse(tStrFormat(L"the root element '%s' appears again on line %lld, inside the root; a file has one "
+                              L"root",
+                              FromXMLCh(qname && *qname ? qname : localname).c_str(), LocatorLine()));
         for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i)
             CountText(Length16(attrs.getValue(i)));
         tcXercesAttributes a(attrs);
@@ -401,10 +703,12 @@ public:
     void endCDATA() override { m_pImporter->endCDATA(); }
     void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override
     {
+        m_bDTDExternalPart = m_bDTDExternalPart || (systemId && *systemId);
         m_pImporter->startDTD(name, publicId, systemId);
     }
     void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override
     {
+        Declared(name);
         m_pImporter->internalEntityDecl(name, value);
     }
     void elementDecl(const XMLCh* const name, const XMLCh* const model) override
@@ -422,12 +726,19 @@ public:
     {
         tsXMLParseProblem p = ProblemOf(e);
         PlaceEncodingError(p);
+        UndeclaredEntityText(p);
         m_pImporter->fatalError(p);
+    }
+    void unparsedEntityDecl(const XMLCh* const name, const XMLCh* const, const XMLCh* const,
+                            const XMLCh* const) override
+    {
+        Declared(name);
     }
 
     void setDocumentLocator(const xc::Locator* const pLocator) override { m_pLocator = pLocator; }
     void externalEntityDecl(const XMLCh* const name, const XMLCh* const, const XMLCh* const systemId) override
     {
+        Declared(name);
         // Parameter entities ('%' names) belong to the schema, never to the text.
         if (name && name[0] != u'%')
             m_aExternalEntities.emplace_back(FromXMLCh(name), FromXMLCh(systemId));
@@ -471,6 +782,69 @@ public:
     }
 
 private:
+    void Declared(const XMLCh* name)
+    {
+        if (!name)
+            return;
+        // A parameter entity gives the DTD a part that may declare what the
+        // file does not show.
+        if (name[0] == u'%')
+            m_bDTDExternalPart = true;
+        else
+            m_setDeclared.emplace(name);
+    }
+
+    // With an external part in the DTD (a subset or parameter entity, read
+    // or not) the parser drops a reference to an undeclared entity without
+    // a word, losing its text; the file is refused before its root instead.
+    // Without one the parser refuses such a file itself.
+    void CheckEntityReferences()
+    {
+        std::wstring sName;
+        long long nLine = 0, nColumn = 0;
+        if (m_bDTDExternalPart && !m_sPath.empty() &&
+            FindUndeclaredEntity(m_sPath, m_setDeclared, sName, nLine, nColumn))
+            Refuse(UndeclaredEntityMessage(sName, nLine), nLine, nColumn);
+    }
+
+    long long LocatorLine() const
+    {
+        return m_pLocator ? static_cast<long long>(m_pLocator->getLineNumber()) : 0;
+    }
+
+    static std::wstring UndeclaredEntityMessage(const std::wstring& sName, long long nLine)
+    {
+        return tStrFormat(L"the entity '%s' used on line %lld is not declared in the file", sName.c_str(), nLine);
+    }
+
+    // The parser's own text for an undeclared entity (a file without a
+    // DOCTYPE) reads as the one for a skipped entity.
+    static void UndeclaredEntityText(tsXMLParseProblem& p)
+    {
+        static const std::wstring s_sHead = L"entity '";
+        static const std::wstring s_sTail = L"' not found";
+        const std::wstring& s = p.sMessage;
+        if (s.size() <= s_sHead.size() + s_sTail.size() || s.compare(0, s_sHead.size(), s_sHead) != 0 ||
+            s.compare(s.size() - s_sTail.size(), s_sTail.size(), s_sTail) != 0)
+            return;
+        p.sMessage = UndeclaredEntityMessage(
+            s.substr(s_sHead.size(), s.size() - s_sHead.size() - s_sTail.size()), p.nLine);
+    }
+
+    // The file is damage: the handler's fatalError records it at the
+    // parser's place, and the parse ends here.
+    // The place is the parser's unless given.
+    [[noreturn]] void Refuse(const std::wstring& sMessage, long long nLine = 0, long long nColumn = 0)
+    {
+        tsXMLParseProblem p;
+        p.sSystemID = m_pLocator ? FromXMLCh(m_pLocator->getSystemId()) : std::wstring();
+        p.nLine = nLine ? nLine : LocatorLine();
+        p.nColumn = nLine ? nColumn : m_pLocator ? static_cast<long long>(m_pLocator->getColumnNumber()) : 0;
+        p.sMessage = sMessage;
+        m_pImporter->fatalError(p);
+        throw tcXMLRefused();
+    }
+
     void CountText(uint64_t n)
     {
         m_nText += n;
@@ -512,6 +886,12 @@ private:
     const uint64_t m_nTextLimit;
     uint64_t m_nText = 0;
     size_t m_nDepth = 0;
+    // The root's local name.
+    std::u16string m_sRoot;
+    const std::wstring m_sPath;
+    // The general entities the DTD declared.
+    std::unordered_set<std::u16string> m_setDeclared;
+    bool m_bDTDExternalPart = false;
     bool m_bExternalIgnored = false;
     bool m_bEntityRefused = false;
 };
@@ -678,7 +1058,7 @@ void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& han
     if (!sPath.empty())
         sFolder = wxFileName(sPath).GetPath().ToStdWstring();
     set.pResolver = std::make_unique<CXMLEntityResolver>(sFolder);
-    set.pHandler = std::make_unique<tcXMLImportHandler>(&handler, *set.pResolver, nTextLimit);
+    set.pHandler = std::make_unique<tcXMLImportHandler>(&handler, *set.pResolver, nTextLimit, sPath);
     pParser->setEntityResolver(set.pHandler.get());
     pParser->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
     pParser->setFeature(xc::XMLUni::fgXercesSchema, false);
@@ -746,6 +1126,10 @@ tsXMLParseOutcome tcXMLReader::Parse(const std::wstring& sPath, tiXMLHandler& ha
         set.pParser->parse(sPath16.c_str());
         return tsXMLParseOutcome();
     }
+    catch (const tcXMLRefused&)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED, std::wstring());
+    }
     catch (const tcXMLLimitExceeded& e)
     {
         return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED, XMLChToStringNew(e.getMessage()));
@@ -800,7 +1184,10 @@ bool tXMLParseFile(tcXMLReader& reader, const std::wstring& sPath, tiXMLHandler&
         bLimitExceeded = true;
         break;
     case tsXMLParseOutcome::STOPPED: sStopped = outcome.sMessage; break;
-    case tsXMLParseOutcome::FAILED: io.AddLoadError(wxString(outcome.sMessage)); break;
+    case tsXMLParseOutcome::FAILED:
+        if (!outcome.sMessage.empty())
+            io.AddLoadError(wxString(outcome.sMessage));
+        break;
     }
     return false;
 }

@@ -62,6 +62,13 @@ public:
     virtual void comment(const tXMLCh* /*chars*/, size_t /*length*/) {}
     virtual void processingInstruction(const tXMLCh* /*target*/, const tXMLCh* /*data*/) {}
     virtual void characters(const tXMLCh* chars, size_t length) = 0;
+    // Whether an element below the root (rootname: the root's local name)
+    // carries the name of the format's root; the reader then refuses the
+    // file at that start tag, before the handler sees it.
+    virtual bool IsRootName(const tXMLCh* /*localname*/, const tXMLCh* /*qname*/, const tXMLCh* /*rootname*/)
+    {
+        return false;
+    }
     virtual void startCDATA() {}
     virtual void endCDATA() {}
     virtual void warning(const tsXMLParseProblem& /*problem*/) {}
@@ -80,7 +87,9 @@ struct tsXMLParseOutcome
         LIMIT_EXCEEDED,
         // A handler stopped it (tcXMLReader::Stop); sMessage is its text.
         STOPPED,
-        // The parser failed; sMessage is the load error.
+        // The parser failed; sMessage is the load error, empty when the
+        // handler's fatalError was told already (the reader refused the
+        // file: an entity it cannot expand, a root inside the root).
         FAILED
     };
     teKind eKind = PARSED;

@@ -27,6 +27,10 @@
 
 const wchar_t* const g_sTBXXCSHost = L"http://www.tbxinfo.net";
 const wchar_t* const g_sFrameStructureComments = L"structure-comments";
+const wchar_t* const g_sFrameReadFromTBX = L"tbx-file";
+const wchar_t* const g_sTBXReadWithHeader = L"1";
+const wchar_t* const g_sTBXReadWithoutHeader = L"no header";
+const wchar_t* const g_sFrameOlderLangSets = L"lang-attribute-langsets";
 
 namespace
 {
@@ -431,8 +435,8 @@ void tcExportTBX::RecursiveBuildTree(tcNode* pNode)
 bool tcExportTBX::IsReadFromTBX()
 {
     const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
-    for (const wchar_t* sPart : {g_sFrameHeader, g_sFrameBackMatter, g_sFrameSeparateLangSets, g_sFrameConceptComments,
-                                 g_sFrameStructureComments})
+    for (const wchar_t* sPart : {g_sFrameReadFromTBX, g_sFrameHeader, g_sFrameBackMatter, g_sFrameSeparateLangSets,
+                                 g_sFrameConceptComments, g_sFrameStructureComments})
         if (frame.Find(sPart))
             return true;
     if (FindHeaderEntry())
@@ -563,7 +567,8 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
                 // A term type read from TBX carries its language code.
                 tcAttribute* pCode = pType->FindAttributeByName(L"xml:lang");
                 const wchar_t* sCode = pCode ? pCode->GetDefault() : nullptr;
-                forceSetAttrib(pLangSet, L"xml:lang", sCode && *sCode ? sCode : LanguageCode(sLang).c_str());
+                forceSetAttrib(pLangSet, m_setOlderLangSets.count(pChild->GetID()) ? L"lang" : L"xml:lang",
+                               sCode && *sCode ? sCode : LanguageCode(sLang).c_str());
                 aLangSets.emplace_back(sLang, pLangSet);
             }
             pTerm = CreateNodeByElementName(L"term");
@@ -1189,7 +1194,8 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             const std::wstring sName = pAttr->GetName();
             const wchar_t* s = pSection->GetAttributeS(pAttr);
             if (s && *s && IsFileAttribute(pSection, pAttr) &&
-                (sName == L"type" || sName == L"style" || sName == L"xml:lang" || sName.compare(0, 5, L"xmlns") == 0))
+                (sName == L"type" || sName == L"style" || sName == L"xml:lang" || sName == L"lang" ||
+                 sName.compare(0, 5, L"xmlns") == 0))
                 forceSetAttrib(pMartif, sName.c_str(), s);
         }
 
@@ -1198,12 +1204,19 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     tcNode* pHeaderEntry = FindHeaderEntry();
     m_bFromFile = IsReadFromTBX();
     m_pSection = pSection;
-    tcNode* pHeader = CreateNodeByElementName(names.sHeader);
-    pMartif->AddChildLast(pHeader);
-    if (const std::wstring* ps = frame.Find(g_sFrameHeader))
-        m_mapKeptParts[pHeader] = *ps;
-    else
-        BuildHeader(pHeader, pHeaderEntry);
+    // A file read without a header goes back without one; a header part
+    // lost since (or a termbase of the program's own) gets the default.
+    const std::wstring* psReadFrom = frame.Find(g_sFrameReadFromTBX);
+    tcNode* pHeader = nullptr;
+    if (frame.Find(g_sFrameHeader) || pHeaderEntry || !psReadFrom || *psReadFrom != g_sTBXReadWithoutHeader)
+    {
+        pHeader = CreateNodeByElementName(names.sHeader);
+        pMartif->AddChildLast(pHeader);
+        if (const std::wstring* ps = frame.Find(g_sFrameHeader))
+            m_mapKeptParts[pHeader] = *ps;
+        else
+            BuildHeader(pHeader, pHeaderEntry);
+    }
     m_setKeptEmptyAttributes.clear();
     if (const std::wstring* ps = frame.Find(g_sFrameEmptyAttributes))
         for (size_t n = 0; n < ps->size();)
@@ -1227,14 +1240,17 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             n = e + 1;
         }
     m_setSeparateLangSets.clear();
-    if (const std::wstring* ps = frame.Find(g_sFrameSeparateLangSets))
-        for (size_t n = 0; n < ps->size();)
-        {
-            const size_t e = std::min(ps->find(L' ', n), ps->size());
-            if (e > n)
-                m_setSeparateLangSets.insert(static_cast<unsigned>(std::wcstoul(ps->substr(n, e - n).c_str(), nullptr, 10)));
-            n = e + 1;
-        }
+    m_setOlderLangSets.clear();
+    for (const auto& part : {std::make_pair(g_sFrameSeparateLangSets, &m_setSeparateLangSets),
+                             std::make_pair(g_sFrameOlderLangSets, &m_setOlderLangSets)})
+        if (const std::wstring* ps = frame.Find(part.first))
+            for (size_t n = 0; n < ps->size();)
+            {
+                const size_t e = std::min(ps->find(L' ', n), ps->size());
+                if (e > n)
+                    part.second->insert(static_cast<unsigned>(std::wcstoul(ps->substr(n, e - n).c_str(), nullptr, 10)));
+                n = e + 1;
+            }
     m_mapRootMarkup.clear();
     m_mapTextMarkup.clear();
     m_mapBodyMarkup.clear();
@@ -1291,8 +1307,11 @@ void tcExportTBX::WriteSection(tcNode* pSection)
         std::wstring sMartifText, sTextText, sBodyText;
         OpenElement(pMartif, sMartifText);
         WriteKeptMarkup(pMartif, 0, false);
-        WriteNode(pHeader, false);
-        WriteKeptMarkup(pMartif, 1, false);
+        if (pHeader)
+        {
+            WriteNode(pHeader, false);
+            WriteKeptMarkup(pMartif, 1, false);
+        }
         OpenElement(pText, sTextText);
         WriteKeptMarkup(pText, 0, false);
         bool bBodyOpen = false;
@@ -1348,7 +1367,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             WriteKeptMarkup(pText, 2, false);
         }
         CloseElement(pText, sTextText);
-        WriteKeptMarkup(pMartif, 2, false);
+        WriteKeptMarkup(pMartif, pHeader ? 2 : 1, false);
         CloseElement(pMartif, sMartifText);
     }
     // A concept left out of the export (a filter, the header entry) or

@@ -28,6 +28,16 @@ typedef std::set<std::pair<unsigned, unsigned>> tsEmptyAttributes;
 // of that entry ID; "-": after the last), a tab and the markup, each ended
 // by U+0001.
 extern const wchar_t* const g_sFrameStructureComments;
+// The key of the part that marks a document read from a TBX file: it is
+// written back through the file route whatever other parts it lacks. Its
+// text tells whether the file had a header.
+extern const wchar_t* const g_sFrameReadFromTBX;
+extern const wchar_t* const g_sTBXReadWithHeader;
+extern const wchar_t* const g_sTBXReadWithoutHeader;
+// The key of the part that holds the IDs (separated by blanks) of the term
+// nodes that open a language set naming its language with lang (older
+// martif files) instead of xml:lang.
+extern const wchar_t* const g_sFrameOlderLangSets;
 
 // The host of the XCS address in the default TBX header.
 extern const wchar_t* const g_sTBXXCSHost;
@@ -178,6 +188,8 @@ private:
     std::map<const tcNode*, std::wstring> m_mapKeptParts;
     // Term nodes (by ID) that open a language section of their own.
     std::set<unsigned> m_setSeparateLangSets;
+    // Term nodes (by ID) whose language set names its language with lang.
+    std::set<unsigned> m_setOlderLangSets;
     // The markup kept inside concepts: by entry ID, then by "path index".
     std::map<unsigned, std::multimap<std::wstring, std::wstring>> m_mapConceptComments;
     // The built concepts of entries that have kept markup, with the entry IDs.

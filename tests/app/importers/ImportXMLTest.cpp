@@ -1147,6 +1147,58 @@ TEST(XMLDiagnostics, HostileEntitiesGiveLoadErrorsOnly)
     }
 }
 
+// An entity the parser cannot expand, and the root inside the root, are
+// damage in the document XML too: refused, naming the entity or element
+// and its line.
+TEST(XMLDiagnostics, UndeclaredEntitiesAndNestedRootsAreRefusedNamingThem)
+{
+    const std::string sLemma = "<Lemma LemmaSign=\"a\"><Sense>s</Sense></Lemma>";
+    const struct
+    {
+        std::string sText;
+        // Empty: the file opens.
+        const wchar_t* sError;
+    } aCases[] = {
+        {"<!DOCTYPE Dictionary SYSTEM \"nosuch.dtd\">\n<Dictionary><Language>\n<Lemma LemmaSign=\"a\">"
+         "<Sense>x&nbsp;y</Sense></Lemma></Language></Dictionary>",
+         L"the entity 'nbsp' used on line 3 is not declared in the file"},
+        {"<Dictionary><Language>\n<Lemma LemmaSign=\"a\"><Sense>x&nbsp;y</Sense></Lemma></Language></Dictionary>",
+         L"the entity 'nbsp' used on line 2 is not declared in the file"},
+        {"<!DOCTYPE Dictionary [<!ENTITY co \"Company\">]><Dictionary><Language><Lemma LemmaSign=\"a\">"
+         "<Sense>&co;</Sense></Lemma></Language></Dictionary>",
+         L""},
+        {"<Dictionary><Language>" + sLemma + "\n<Dictionary><Language>" + sLemma +
+             "</Language></Dictionary></Language></Dictionary>",
+         L"the root element 'Dictionary' appears again on line 2"},
+        {"<Dictionary><Language>" + sLemma + "</Language>\n\n<Dictionary/><Language>" + sLemma +
+             "</Language></Dictionary>",
+         L"the root element 'Dictionary' appears again on line 3"},
+        {"<kelvonilexicon><Dictionary><Language>\n<kelvonilexicon/>" + sLemma +
+             "</Language></Dictionary></kelvonilexicon>",
+         L"the root element 'kelvonilexicon' appears again on line 2"},
+        {"<kelvonilexicon><Dictionary><Language>\n<Dictionary/>" + sLemma +
+             "</Language></Dictionary></kelvonilexicon>",
+         L"the root element 'Dictionary' appears again on line 2"},
+    };
+    for (const auto& c : aCases)
+    {
+        tsFreshDoc d;
+        CXMLImporter imp;
+        const int n = Load(imp, d.doc, WriteTemp("doc.xml", c.sText));
+        if (!*c.sError)
+        {
+            EXPECT_EQ(n, 0) << c.sText << "\n" << Errors(imp);
+            continue;
+        }
+        EXPECT_EQ(n, -1) << c.sText;
+        EXPECT_TRUE(AnyErrorContains(imp, c.sError)) << c.sText << "\n" << Errors(imp);
+    }
+    // Any XML may repeat its root's name inside.
+    tsFreshDoc d;
+    CGenericXMLImporterTest imp;
+    EXPECT_EQ(Load(imp, d.doc, WriteTemp("generic.xml", "<a><b><a>x</a></b></a>")), 0) << Errors(imp);
+}
+
 TEST(XMLEntityResolver, ServesRelativeNamesFromTheSchemaFoldersInOrder)
 {
     const std::string sRoot = qtest::MakeTempDir("xmlresolver");

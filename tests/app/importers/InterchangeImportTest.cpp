@@ -741,3 +741,133 @@ TEST(XLIFFImport, FileRowsNameTheLanguagesOfXLIFF1FilesAndOfTheXLIFF2Root)
         EXPECT_EQ(aRows, c.aRows) << c.sName;
     }
 }
+
+namespace
+{
+const char* const kTMXHead = "<tmx version=\"1.4\"><header srclang=\"en\" datatype=\"plaintext\" segtype=\"sentence\" "
+                             "adminlang=\"en\" creationtool=\"t\" creationtoolversion=\"1\" o-tmf=\"t\"/><body>\n";
+const char* const kXLIFFHead = "<xliff version=\"1.2\"><file original=\"a\" source-language=\"en\" "
+                               "datatype=\"plaintext\"><body>\n";
+const char* const kSRXHead = "<srx version=\"2.0\"><header segmentsubflows=\"yes\" cascade=\"no\"/><body>\n";
+
+// The text in UTF-16 little-endian with its byte-order mark.
+std::string UTF16LE(const std::string& s)
+{
+    std::string r = "\xFF\xFE";
+    for (char c : s)
+        r += c, r += '\0';
+    return r;
+}
+
+CInterchangeImporter* MakeImporter(char cKind)
+{
+    if (cKind == 'x')
+        return new CXLIFFImporter();
+    if (cKind == 's')
+        return new CSRXImporter();
+    return new CTMXImporter();
+}
+}
+
+// An entity the parser does not expand (undeclared, or declared only in a
+// part of the DTD that is never read) would lose its text: the file is
+// refused naming it and its line, as when the file has no DOCTYPE. What
+// only looks like a reference (in comments, CDATA, instructions, the DTD)
+// is none, and declared entities expand as ever.
+TEST(InterchangeImport, EntitiesTheParserCannotExpandRefuseTheFileNamingThem)
+{
+    const std::string sTMXTail = "</body></tmx>";
+    const std::string sSeg = "<tu><tuv xml:lang=\"en\"><seg>a&nbsp;b</seg></tuv></tu>\n";
+    const struct
+    {
+        char cKind;
+        std::string sText;
+        // Empty: the file opens.
+        std::string sError;
+    } aCases[] = {
+        {'t', "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" + std::string(kTMXHead) + sSeg + sTMXTail,
+         "the entity 'nbsp' used on line 3 is not declared in the file"},
+        {'t', std::string(kTMXHead) + "\n" + sSeg + sTMXTail,
+         "the entity 'nbsp' used on line 3 is not declared in the file"},
+        {'t', "<!DOCTYPE tmx>\n" + std::string(kTMXHead) + sSeg + sTMXTail,
+         "the entity 'nbsp' used on line 3 is not declared in the file"},
+        {'t', "<!DOCTYPE tmx [\n<!ENTITY % ext SYSTEM \"nosuch.ent\">\n%ext;\n]>\n" + std::string(kTMXHead) +
+                  "<tu><tuv xml:lang=\"en\"><seg>&copy;</seg></tuv></tu>" + sTMXTail,
+         "the entity 'copy' used on line 6 is not declared in the file"},
+        {'t', "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">" + std::string(kTMXHead) + "<tu tuid=\"x&#160;&nbsp;\">" +
+                  "<tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>" + sTMXTail,
+         "the entity 'nbsp' used on line 2 is not declared in the file"},
+        {'t', UTF16LE("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" +
+                      std::string(kTMXHead) + sSeg + sTMXTail),
+         "the entity 'nbsp' used on line 4 is not declared in the file"},
+        {'x', "<!DOCTYPE xliff SYSTEM \"xliff.dtd\">\n" + std::string(kXLIFFHead) +
+                  "<trans-unit id=\"1\"><source>a&nbsp;b</source></trans-unit></body></file></xliff>",
+         "the entity 'nbsp' used on line 3 is not declared in the file"},
+        {'x', std::string(kXLIFFHead) + "<trans-unit id=\"1\"><source>a&nbsp;b</source></trans-unit></body></file>"
+                                        "</xliff>",
+         "the entity 'nbsp' used on line 2 is not declared in the file"},
+        {'s', "<!DOCTYPE srx SYSTEM \"srx.dtd\">\n" + std::string(kSRXHead) +
+                  "<languagerules><languagerule languagerulename=\"a&nbsp;\"/></languagerules></body></srx>",
+         "the entity 'nbsp' used on line 3 is not declared in the file"},
+        // Declared in the subset, beside comments and literals that hold
+        // quotes, brackets and ampersands.
+        {'t', "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\" [\n<!-- it's ] not &nbsp; -->\n<?pi 'x' &nbsp;?>\n"
+              "<!ENTITY co \"C&amp;o ']'\">\n<!ENTITY nb '&#160;'>\n]>\n" +
+                  std::string(kTMXHead) + "<!-- &nbsp; --><?pi &nbsp;?><tu><tuv xml:lang=\"en\"><seg>&co;&nb;" +
+                  "<![CDATA[&nbsp;]]>&amp;&#x20;</seg></tuv></tu>" + sTMXTail,
+         ""},
+    };
+    for (const auto& c : aCases)
+    {
+        tsIcLoaded l(MakeImporter(c.cKind), IcTemp("e.xml", c.sText));
+        std::string sErrors;
+        for (const std::wstring& e : l.pIO->GetLoadErrors())
+            sErrors += tToUTF8(e) + "\n";
+        if (c.sError.empty())
+        {
+            EXPECT_EQ(l.nResult, 0) << c.sText << "\n" << sErrors;
+            EXPECT_NE(IcTreeOf(l).find(L"'C&o ']'\u00A0"), std::wstring::npos) << tToUTF8(IcTreeOf(l));
+            continue;
+        }
+        EXPECT_EQ(l.nResult, -1) << c.sText;
+        EXPECT_NE(sErrors.find(c.sError), std::string::npos) << c.sText << "\n" << sErrors;
+    }
+}
+
+// The format's root inside the root is damage, refused at its start tag
+// with its name and line; nothing is set up again for it, and no inner end
+// tag ends the load early.
+TEST(InterchangeImport, TheRootInsideTheRootIsRefusedAtItsStartTag)
+{
+    const struct
+    {
+        char cKind;
+        std::string sText;
+        std::string sError;
+    } aCases[] = {
+        {'t', std::string(kTMXHead) + "<tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>\n<tmx version=\"1.4\"/>" +
+                  "<tu><tuv xml:lang=\"en\"><seg>b</seg></tuv></tu></body></tmx>",
+         "the root element 'tmx' appears again on line 3"},
+        {'t', std::string(kTMXHead) + "<tu><tuv xml:lang=\"en\"><seg>\n\n<tmx>a</tmx></seg></tuv></tu></body></tmx>",
+         "the root element 'tmx' appears again on line 4"},
+        {'x', std::string(kXLIFFHead) + "\n<xliff version=\"1.2\"></xliff><trans-unit id=\"1\"><source>a</source>"
+                                        "</trans-unit></body></file></xliff>",
+         "the root element 'xliff' appears again on line 3"},
+        {'x', "<x:xliff xmlns:x=\"urn:oasis:names:tc:xliff:document:1.2\" version=\"1.2\"><x:file original=\"a\" "
+              "source-language=\"en\" datatype=\"plaintext\"><x:body>\n<x:xliff/></x:body></x:file></x:xliff>",
+         "the root element 'x:xliff' appears again on line 2"},
+        {'s', std::string(kSRXHead) + "<languagerules>\n<srx/></languagerules></body></srx>",
+         "the root element 'srx' appears again on line 3"},
+    };
+    for (const auto& c : aCases)
+    {
+        tsIcLoaded l(MakeImporter(c.cKind), IcTemp("r.xml", c.sText));
+        std::string sErrors;
+        for (const std::wstring& e : l.pIO->GetLoadErrors())
+            sErrors += tToUTF8(e) + "\n";
+        EXPECT_EQ(l.nResult, -1) << c.sText;
+        EXPECT_NE(sErrors.find(c.sError), std::string::npos) << c.sText << "\n" << sErrors;
+        if (l.doc.GetDictionary())
+            EXPECT_EQ(l.doc.GetDictionary()->GetNumSections(), 1) << c.sText;
+    }
+}

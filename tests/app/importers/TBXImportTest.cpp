@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <sys/inotify.h>
@@ -268,6 +269,118 @@ TEST(TBXImport, ALangSetWithoutALanguageIsSkippedWithALoadError)
     EXPECT_TRUE(t.HasError(L"without a language"));
     ASSERT_EQ(t.Entry(0)->GetNumChildren(), 1u);
     EXPECT_EQ(t.Term(t.Entry(0)->GetChild(0)), L"y");
+}
+
+// Older martif files name a language set's language with lang; xml:lang
+// wins where both stand, and a set names its own language, never the one
+// of the set before it.
+TEST(TBXImport, ALangSetNamesItsLanguageWithXmlLangOrLang)
+{
+    const struct
+    {
+        const char* sLangSets;
+        const wchar_t* sTypes;
+    } aCases[] = {
+        {"<langSet lang='ko'><tig><term>a</term></tig></langSet><langSet lang='en'><tig><term>b</term></tig></langSet>",
+         L"ko=a en=b "},
+        {"<langSet lang='ko' xml:lang='en'><tig><term>a</term></tig></langSet>", L"en=a "},
+        {"<langSet xml:lang='en' lang='ko'><tig><term>a</term></tig></langSet>", L"en=a "},
+        {"<langSet xml:lang='de'><tig><term>a</term></tig></langSet><langSet><tig><term>b</term></tig></langSet>",
+         L"de=a "},
+    };
+    for (const auto& c : aCases)
+    {
+        tsTBX t(std::string("<martif><text><body><termEntry>") + c.sLangSets + "</termEntry></body></text></martif>");
+        ASSERT_EQ(t.Load(), 0) << c.sLangSets;
+        std::wstring s;
+        for (tcNode* p : t.Entry(0)->GetChildren())
+            s += std::wstring(p->GetElementName()) + L"=" + t.Term(p) + L" ";
+        EXPECT_EQ(s, c.sTypes) << c.sLangSets;
+    }
+}
+
+// A file none of whose language sets names a language would open without a
+// term: it is refused, also when other sets stand outside an entry.
+TEST(TBXImport, AFileWhoseEveryLangSetIsSkippedIsNotOpened)
+{
+    const char* const aCases[] = {
+        "<martif><text><body><termEntry><langSet><tig><term>x</term></tig></langSet>"
+        "<langSet><tig><term>y</term></tig></langSet></termEntry></body></text></martif>",
+        "<martif><text><body><termEntry><langSet><tig><term>x</term></tig></langSet></termEntry>"
+        "<langSet xml:lang='en'><tig><term>y</term></tig></langSet></body></text></martif>",
+    };
+    for (const char* sText : aCases)
+    {
+        tsTBX t(sText);
+        EXPECT_EQ(t.Load(), -1) << sText;
+        EXPECT_TRUE(t.HasError(L"No language set of the file names its language")) << sText;
+    }
+    // Sets left out by the language choice are no damage.
+    tsTBX t("<martif><text><body><termEntry><langSet xml:lang='en'><tig><term>x</term></tig></langSet>"
+            "</termEntry></body></text></martif>",
+            false, {L"de"});
+    EXPECT_EQ(t.Load(), 0);
+}
+
+// A root element inside the root is refused at its start tag, naming it and
+// its line, wherever it stands; nothing is set up again for it.
+TEST(TBXImport, ARootInsideTheRootIsRefusedAtItsStartTag)
+{
+    const struct
+    {
+        std::string sText;
+        const wchar_t* sError;
+    } aCases[] = {
+        {"<martif><text><body><termEntry><langSet xml:lang='en'><tig><term>x</term></tig></langSet></termEntry>\n"
+         "<tbx></tbx><termEntry><langSet xml:lang='en'><tig><term>y</term></tig></langSet></termEntry>"
+         "</body></text></martif>",
+         L"the root element 'tbx' appears again on line 2"},
+        {"<tbx><text><body>\n<conceptEntry><langSec xml:lang='en'><termSec><term>x</term></termSec></langSec>"
+         "<tbx xml:lang='en'></conceptEntry></body></text></tbx>",
+         L"the root element 'tbx' appears again on line 2"},
+        {"<martif><text><body><termEntry><langSet>\n\n<MARTIF/></langSet></termEntry></body></text></martif>",
+         L"the root element 'MARTIF' appears again on line 3"},
+        {"<martif><martifHeader><fileDesc><martif/></fileDesc></martifHeader><text><body/></text></martif>",
+         L"the root element 'martif' appears again on line 1"},
+    };
+    for (const auto& c : aCases)
+    {
+        tsTBX t(c.sText);
+        EXPECT_EQ(t.Load(), -1) << c.sText;
+        EXPECT_TRUE(t.HasError(c.sError)) << c.sText;
+        EXPECT_EQ(t.doc.GetDictionary() ? t.doc.GetDictionary()->GetNumSections() : 1, 1) << c.sText;
+    }
+}
+
+// A term the importer cannot place ends the parse: the concepts after it
+// are unread, so the file is not opened as if it were whole.
+TEST(TBXImport, ATermOutsideAnyLanguageSetRefusesTheFile)
+{
+    tsTBX t("<martif><text><body><termEntry><term>x</term></termEntry>"
+            "<termEntry><langSet xml:lang='en'><tig><term>y</term></tig></langSet></termEntry></body></text></martif>");
+    EXPECT_EQ(t.Load(), -1);
+    EXPECT_TRUE(t.HasError(L"'term' element under unknown parent"));
+    EXPECT_TRUE(t.HasError(g_sUnreadRestLoadError));
+}
+
+// The language sets of one concept cost their own count each, whatever
+// the concept held before; a later set of a language the concept had
+// already still opens a section of its own when written back.
+TEST(TBXImport, ManyLanguageSetsOfOneConceptAreReadInTheirOrder)
+{
+    std::string sText = "<martif><text><body><termEntry>";
+    for (int i = 0; i < 3000; ++i)
+        sText += std::string("<langSet xml:lang='") + (i % 2 ? "de" : "en") + "'><tig><term>t" + std::to_string(i) +
+                 "</term></tig></langSet>";
+    sText += "</termEntry></body></text></martif>";
+    tsTBX t(sText);
+    ASSERT_EQ(t.Load(), 0);
+    ASSERT_EQ(t.Entry(0)->GetNumChildren(), 3000u);
+    EXPECT_EQ(t.Term(t.Entry(0)->GetChild(2999)), L"t2999");
+    const tsInterchangeFrame frame = tGetInterchangeFrame(&t.doc);
+    const std::wstring* ps = frame.Find(g_sFrameSeparateLangSets);
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(std::count(ps->begin(), ps->end(), L' '), 2998);
 }
 
 TEST(TBXImport, ADamagedFileIsNotOpened)

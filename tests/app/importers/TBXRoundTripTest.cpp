@@ -442,6 +442,107 @@ TEST(TBXRoundTrip, AFrameWithoutItsHeaderGetsTheDefaultHeader)
     tApp()->SetNoUserInteraction(false);
 }
 
+namespace
+{
+size_t Occurrences(const std::string& s, const std::string& sPart)
+{
+    size_t n = 0;
+    for (size_t p = 0; (p = s.find(sPart, p)) != std::string::npos; p += sPart.size())
+        ++n;
+    return n;
+}
+
+// The source read through the importer and written back as TBX; the saved
+// text, empty when either failed.
+std::string ReadAndWriteBack(const std::string& sSource, const std::string& sName)
+{
+    const std::string sDir = qtest::MakeTempDir("tbxback");
+    const std::string sPath = sDir + "/" + sName;
+    const std::string sSaved = sDir + "/saved.tbx";
+    qtest::WriteFile(sPath, sSource);
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    std::string sOut;
+    if (LoadTBX(doc, sPath) == 0)
+    {
+        SExportOptions options;
+        tsXMLExportOptions xml;
+        if (OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml) == 0)
+            sOut = qtest::ReadFile(sSaved);
+    }
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    return sOut;
+}
+}
+
+// Older exports hold a martif with only its text: read from the file, the
+// document goes back the way it came, with its DOCTYPE, no header made up
+// and each term in a tig of its own.
+TEST(TBXRoundTrip, AMartifWithoutItsHeaderGoesBackAsTheFileHadIt)
+{
+    tApp()->SetNoUserInteraction(true);
+    std::string sSource = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">\n"
+                          "<martif type=\"TBX\" xml:lang=\"en\">\n<text>\n<body>\n";
+    for (int i = 0; i < 5; ++i)
+        sSource += "<termEntry id=\"c" + std::to_string(i) + "\">\n<langSet xml:lang=\"en\"><tig><term>t" +
+                   std::to_string(i) + "</term></tig></langSet>\n<langSet xml:lang=\"de\"><tig><term>d" +
+                   std::to_string(i) + "</term></tig><tig><term>e" + std::to_string(i) +
+                   "</term></tig></langSet>\n</termEntry>\n";
+    sSource += "</body>\n</text>\n</martif>\n";
+    const std::string sOut = ReadAndWriteBack(sSource, "noheader.tbx");
+    ASSERT_FALSE(sOut.empty());
+    EXPECT_NE(sOut.find("<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">"), std::string::npos) << sOut;
+    for (const char* sPart : {"<martifHeader", "<tig>", "<term>", "<langSet ", "<termEntry "})
+        EXPECT_EQ(Occurrences(sOut, sPart), Occurrences(sSource, sPart)) << sPart << "\n" << sOut;
+    const std::string sDir = qtest::MakeTempDir("tbxcanon");
+    qtest::WriteFile(sDir + "/source.tbx", sSource);
+    qtest::WriteFile(sDir + "/saved.tbx", sOut);
+    const std::string sA = CanonicalTBX(sDir + "/source.tbx"), sB = CanonicalTBX(sDir + "/saved.tbx");
+    EXPECT_FALSE(sA.empty());
+    EXPECT_EQ(sA, sB) << FirstDifference(sA, sB);
+    tApp()->SetNoUserInteraction(false);
+}
+
+// An older martif's language sets that name their language with lang keep
+// their terms and are written back with lang; those with xml:lang keep it.
+TEST(TBXRoundTrip, LangSetsNamedWithLangAreReadWholeAndWrittenBackWithLang)
+{
+    tApp()->SetNoUserInteraction(true);
+    const std::string sSource =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<martif type=\"TBX\" lang=\"ko\">\n"
+        "<martifHeader><fileDesc><sourceDesc><p>glossary</p></sourceDesc></fileDesc></martifHeader>\n"
+        "<text>\n<body>\n"
+        "<termEntry id=\"c1\">\n<langSet lang=\"ko\"><tig><term>\xEC\x82\xAC\xEA\xB3\xBC</term></tig></langSet>\n"
+        "<langSet lang=\"en\"><tig><term>apple</term></tig></langSet>\n</termEntry>\n"
+        "<termEntry id=\"c2\">\n<langSet lang=\"ko\"><tig><term>\xEB\xB0\xB0</term></tig></langSet>\n"
+        "<langSet xml:lang=\"en\"><tig><term>pear</term></tig></langSet>\n</termEntry>\n"
+        "</body>\n</text>\n</martif>\n";
+    const std::string sDir = qtest::MakeTempDir("tbxlang");
+    qtest::WriteFile(sDir + "/source.tbx", sSource);
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    ASSERT_EQ(LoadTBX(doc, sDir + "/source.tbx"), 0);
+    tcNode* pSection = doc.GetDictionary()->GetSection(0);
+    size_t nTerms = 0;
+    for (tcNode* pEntry : pSection->GetChildren())
+        nTerms += pEntry->GetNumChildren();
+    EXPECT_EQ(nTerms, 4u);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    const std::string sOut = ReadAndWriteBack(sSource, "lang.tbx");
+    ASSERT_FALSE(sOut.empty());
+    EXPECT_EQ(Occurrences(sOut, "<langSet lang="), 3u) << sOut;
+    EXPECT_EQ(Occurrences(sOut, "<langSet xml:lang=\"en\">"), 1u) << sOut;
+    qtest::WriteFile(sDir + "/saved.tbx", sOut);
+    const std::string sA = CanonicalTBX(sDir + "/source.tbx"), sB = CanonicalTBX(sDir + "/saved.tbx");
+    EXPECT_FALSE(sA.empty());
+    EXPECT_EQ(sA, sB) << FirstDifference(sA, sB);
+    tApp()->SetNoUserInteraction(false);
+}
+
 // A document read from TMX holds segments, no terms: TBX refuses it before
 // anything is written, and Save As says why and what it can be saved as.
 TEST(TBXRoundTrip, ADocumentReadFromTMXIsRefusedAsTBX)

@@ -249,6 +249,127 @@ TEST(XMLLimitsEndToEnd, DamagedFilesAreNotOpenedAndStayAsTheyWere)
     }
 }
 
+// A root element nested inside the root is refused at its start tag by
+// every importer, naming it, within the bounds of a harmless file: nothing
+// is set up again for it, and no inner end tag ends a load that then
+// passes for whole.
+TEST(XMLLimitsEndToEnd, ARootInsideTheRootIsRefusedAtOnce)
+{
+    const std::string sDir = qtest::MakeTempDir("nestedroot");
+    std::string sConcepts;
+    for (int i = 0; i < 52; ++i)
+    {
+        if (i == 26)
+            sConcepts += "<tbx></tbx>\n";
+        sConcepts += "<termEntry id=\"c" + std::to_string(i) + "\"><langSet xml:lang=\"en\"><tig><term>t" +
+                     std::to_string(i) + "</term></tig></langSet></termEntry>\n";
+    }
+    const std::string sTMXHead = "<tmx version=\"1.4\"><header srclang=\"en\" datatype=\"plaintext\" "
+                                 "segtype=\"sentence\" adminlang=\"en\" creationtool=\"t\" creationtoolversion=\"1\" "
+                                 "o-tmf=\"t\"/><body>";
+    const std::string sXLIFFHead = "<xliff version=\"1.2\"><file original=\"a\" source-language=\"en\" "
+                                   "datatype=\"plaintext\"><body>";
+    const std::string sSRXHead = "<srx version=\"2.0\"><header segmentsubflows=\"yes\" cascade=\"no\"/><body>";
+    const struct
+    {
+        const char* sTag;
+        const char* sFile;
+        std::string sText;
+        const char* sError;
+    } aCases[] = {
+        {"", "nested-martif.tbx", "<martif type=\"TBX\" xml:lang=\"en\">\n" + Repeat("<martif type=\"TBX\">", 400) +
+                                      Repeat("</martif>", 400) + "\n<text><body/></text></martif>",
+         "the root element 'martif' appears again on line 2"},
+        {"", "nested-tbx.tbx", "<tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\">\n" +
+                                   Repeat("<tbx xml:lang=\"en\">", 2101) + Repeat("</tbx>", 2101) +
+                                   "\n<text><body/></text></tbx>",
+         "the root element 'tbx' appears again on line 2"},
+        {"", "inner-tbx.tbx", "<martif type=\"TBX\" xml:lang=\"en\">\n<text><body>\n" + sConcepts + "</body></text></martif>",
+         "the root element 'tbx' appears again on line 29"},
+        {"", "nested.tmx", sTMXHead + "\n" + Repeat("<tmx>", 500) + Repeat("</tmx>", 500) + "</body></tmx>",
+         "the root element 'tmx' appears again on line 2"},
+        {"", "nested.xliff", sXLIFFHead + "\n" + Repeat("<xliff>", 500) + Repeat("</xliff>", 500) +
+                                 "</body></file></xliff>",
+         "the root element 'xliff' appears again on line 2"},
+        {"SRXImporter|", "nested.srx", sSRXHead + "\n" + Repeat("<srx>", 500) + Repeat("</srx>", 500) + "</body></srx>",
+         "the root element 'srx' appears again on line 2"},
+        {"", "nested.xml", "<Dictionary><Language Name=\"en\">\n" + Repeat("<Dictionary>", 500) +
+                               Repeat("</Dictionary>", 500) + "</Language></Dictionary>",
+         "the root element 'Dictionary' appears again on line 2"},
+    };
+#ifdef QUARN_SANITIZED
+    const long kPeakMarginKB = (100 + 256) * 1024;
+#else
+    const long kPeakMarginKB = 100 * 1024;
+#endif
+    const std::string sPlain = sDir + "/plain.tbx";
+    qtest::WriteFile(sPlain, "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry><langSet xml:lang=\"en\">"
+                             "<tig><term>t</term></tig></langSet></termEntry></body></text></martif>");
+    const tsMeasuredRun base = RunOn(sPlain);
+    ASSERT_EQ(base.nExit, 0) << base.sLog;
+    for (const auto& c : aCases)
+    {
+        const std::string sCaseDir = qtest::MakeTempDir("nestedroot-case");
+        const std::string sPath = sCaseDir + "/" + c.sFile;
+        qtest::WriteFile(sPath, c.sText);
+        const tsMeasuredRun r = RunOn(c.sTag + sPath);
+        std::printf("%s: %.2f s, peak %ld MB (plain file: %.2f s, %ld MB)\n", c.sFile, r.dSeconds, r.nPeakKB / 1024,
+                    base.dSeconds, base.nPeakKB / 1024);
+        EXPECT_FALSE(r.bSignalled) << c.sFile;
+        EXPECT_EQ(r.nExit, 1) << c.sFile << "\n" << r.sLog.substr(0, 3000);
+        EXPECT_LT(r.dSeconds, base.dSeconds + 2.0 * qtest::TimeScale()) << c.sFile;
+        EXPECT_LT(r.nPeakKB, base.nPeakKB + kPeakMarginKB) << c.sFile;
+        EXPECT_NE(r.sLog.find(c.sError), std::string::npos) << c.sFile << "\n" << r.sLog.substr(0, 4000);
+        EXPECT_EQ(qtest::ReadFile(sPath), c.sText) << c.sFile;
+        EXPECT_EQ(std::system(("test $(ls -A '" + sCaseDir + "' | wc -l) -eq 1").c_str()), 0) << c.sFile;
+    }
+}
+
+// Files that would open with text or terms silently missing fail the batch
+// run with a load error naming the cause, and nothing is written: an entity
+// the parser does not expand, and a termbase none of whose language sets
+// names its language.
+TEST(XMLLimitsEndToEnd, FilesThatWouldLoseTextSilentlyFailTheBatchRun)
+{
+    const std::string sTMXHead = "<tmx version=\"1.4\"><header srclang=\"en\" datatype=\"plaintext\" "
+                                 "segtype=\"sentence\" adminlang=\"en\" creationtool=\"t\" creationtoolversion=\"1\" "
+                                 "o-tmf=\"t\"/><body>\n";
+    const struct
+    {
+        const char* sFile;
+        std::string sText;
+        const char* sError;
+    } aCases[] = {
+        {"nbsp.tmx", "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" + sTMXHead +
+                         "<tu><tuv xml:lang=\"en\"><seg>a&nbsp;b</seg></tuv></tu></body></tmx>",
+         "the entity 'nbsp' used on line 3 is not declared in the file"},
+        {"nbsp.xlf", "<!DOCTYPE xliff SYSTEM \"xliff.dtd\">\n<xliff version=\"1.2\"><file original=\"a\" "
+                     "source-language=\"en\" datatype=\"plaintext\"><body>\n<trans-unit id=\"1\"><source>a&nbsp;b"
+                     "</source></trans-unit></body></file></xliff>",
+         "the entity 'nbsp' used on line 3 is not declared in the file"},
+        {"ext.tbx", "<!DOCTYPE martif [<!ENTITY % ext SYSTEM \"nosuch.ent\"> %ext;]>\n<martif type=\"TBX\"><text><body>"
+                    "<termEntry><langSet xml:lang=\"en\"><tig><term>&copy;</term></tig></langSet></termEntry>"
+                    "</body></text></martif>",
+         "the entity 'copy' used on line 2 is not declared in the file"},
+        {"nolang.tbx", "<martif type=\"TBX\"><text><body><termEntry><langSet><tig><term>a</term></tig></langSet>"
+                       "</termEntry><termEntry><langSet><tig><term>b</term></tig></langSet></termEntry>"
+                       "</body></text></martif>",
+         "No language set of the file names its language"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sDir = qtest::MakeTempDir("silentloss");
+        const std::string sPath = sDir + "/" + c.sFile;
+        qtest::WriteFile(sPath, c.sText);
+        const tsMeasuredRun r = RunOn(sPath);
+        EXPECT_FALSE(r.bSignalled) << c.sFile;
+        EXPECT_EQ(r.nExit, 1) << c.sFile << "\n" << r.sLog.substr(0, 3000);
+        EXPECT_NE(r.sLog.find(c.sError), std::string::npos) << c.sFile << "\n" << r.sLog.substr(0, 4000);
+        EXPECT_EQ(qtest::ReadFile(sPath), c.sText) << c.sFile;
+        EXPECT_EQ(std::system(("test $(ls -A '" + sDir + "' | wc -l) -eq 1").c_str()), 0) << c.sFile;
+    }
+}
+
 // What may follow the root (comments, instructions, white space) is no
 // damage: the batch run opens the file and ends well.
 TEST(XMLLimitsEndToEnd, ACommentAfterTheRootOpens)
