@@ -259,6 +259,22 @@ std::atomic<int> g_nConfinedTimeLimit{g_nDefaultConfinedTimeLimit};
 const int g_nHooksPerCharge = 4;
 int g_nHooksToCharge = 0;
 
+// What a run may hold beyond what the state held as it began before its
+// hook comes more often: one instruction compares or copies texts as long
+// as the run can hold (a comparison of two 64 MiB texts takes some 15 ms),
+// so the hook's step shrinks as the run holds more, and each call then
+// charges and reads the clock, keeping a deadline's overshoot far under a
+// quarter of a second.
+const size_t g_nLightRunBytes = size_t(8) << 20;
+
+int tHookStepFor(size_t nHeld)
+{
+    const int nStep = g_LuaRunLimits.nHookStep;
+    if (nHeld <= g_nLightRunBytes)
+        return nStep;
+    return static_cast<int>(std::max<size_t>(1, static_cast<size_t>(nStep) * g_nLightRunBytes / nHeld));
+}
+
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
 {
     // A coroutine of a run that ended, resumed later by other code, keeps
@@ -270,10 +286,16 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
     }
     if (g_LuaRunLimits.nTripStatus)
         tLuaCheckRunLimits(L);
-    g_nInstructionsLeft -= lua_gethookcount(L);
+    const int nCount = lua_gethookcount(L);
+    g_nInstructionsLeft -= nCount;
     if (g_nInstructionsLeft <= 0)
         tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");
-    if (--g_nHooksToCharge > 0)
+    const size_t nInUse = g_pRunMemory ? g_pRunMemory->nInUse : 0;
+    const int nStep = tHookStepFor(nInUse > g_LuaRunLimits.nBaseInUse ? nInUse - g_LuaRunLimits.nBaseInUse : 0);
+    if (nStep != nCount)
+        lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nStep);
+    const bool bHeavy = nStep < g_LuaRunLimits.nHookStep;
+    if (--g_nHooksToCharge > 0 && !bHeavy)
         return;
     g_nHooksToCharge = g_nHooksPerCharge;
     size_t nGrown = 0;
@@ -285,6 +307,8 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
         g_nGrownSeen = g_pRunMemory->nGrown;
     }
     tLuaChargeBytes(L, nGrown);
+    if (bHeavy)
+        tLuaCheckRunLimits(L, g_nLuaTicksPerClock);
 }
 
 // The confinement of the innermost run now under way; none for an
@@ -432,6 +456,15 @@ public:
                 limits.nDeadline = std::min(nNow + limits.nTimeLimit, m_OuterLimits.nDeadline);
             }
             limits.pState = L;
+            limits.nHookStep = nInstructionLimit > 0 ? std::min(nInstructionLimit, g_nHookStep) : g_nHookStep;
+            // The outermost run's output and holdings count for the runs
+            // nested in it.
+            if (!m_OuterLimits.pState)
+            {
+                limits.nBaseInUse = m_pMemory ? m_pMemory->nInUse : 0;
+                limits.nPrinted = 0;
+                limits.bOutputCut = false;
+            }
             tLuaSetRunLimits(limits);
             if (m_pMemory)
             {
@@ -443,8 +476,7 @@ public:
             m_nOuterInstructionsLeft = g_nInstructionsLeft;
             m_nLimit = nInstructionLimit > 0 ? nInstructionLimit : g_nUncounted;
             g_nInstructionsLeft = m_nLimit;
-            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT,
-                        nInstructionLimit > 0 ? std::min(nInstructionLimit, g_nHookStep) : g_nHookStep);
+            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, limits.nHookStep);
             tLuaSetMatchBudget(nInstructionLimit > 0, nInstructionLimit);
         }
         else
@@ -473,6 +505,11 @@ public:
             tsLuaRunLimits outer = m_OuterLimits;
             if (bOuterConfined && nInnerTrip)
                 outer.nTripStatus = nInnerTrip;
+            if (bOuterConfined)
+            {
+                outer.nPrinted = g_LuaRunLimits.nPrinted;
+                outer.bOutputCut = g_LuaRunLimits.bOutputCut;
+            }
             tLuaSetRunLimits(outer);
             if (m_pMemory)
                 m_pMemory->bRefused = m_bOuterRefused || (bOuterConfined && bRefused);
@@ -800,6 +837,7 @@ void tLuaPushSafeGlobals(lua_State* L)
         lua_getglobal(L, *p);
         lua_setfield(L, -2, *p);
     }
+    tLuaBoundBaseFunctions(L);
     // Copies, so that the user's scripts changing a library later change
     // nothing that confined runs get.
     for (const char* const* p = g_asSafeLibraries; *p; ++p)
