@@ -449,6 +449,29 @@ TEST(LuaOwnership, DeleteOnlyWhatTheScriptMadeAndNeverUseWhatIsGone)
     qtest::RunLua(L, "dtd, entry, style, again, late = nil, nil, nil, nil, nil collectgarbage()");
 }
 
+TEST(LuaOwnership, AnAddressFreedOnAnotherThreadAndTakenAgainGetsAReferenceOfItsOwn)
+{
+    lua_State* L = tProgramState();
+    tcLuaLock lock(tLuaMutex());
+    // One storage for both objects, so that the second surely has the
+    // first's address.
+    alignas(tcDTD) unsigned char aStorage[sizeof(tcDTD)];
+    tcDTD* pOld = new (aStorage) tcDTD();
+    tSetGlobal(L, "old", pOld, "tcDTD");
+    // Destroyed on another thread while this one is inside Lua: its
+    // references wait to be emptied.
+    std::thread([pOld] { pOld->~tcDTD(); }).join();
+    tcDTD* pNew = new (aStorage) tcDTD();
+    tSetGlobal(L, "new", pNew, "tcDTD");
+    qtest::ExpectLuaCases(L, {
+        {"return rawequal(old, new)", "false"},
+        {"return new:GetNumElements()", "0"},
+        {"return old:GetNumElements()", "error: invalid 'self' in function 'GetNumElements'"},
+    });
+    qtest::RunLua(L, "old, new = nil, nil collectgarbage()");
+    pNew->~tcDTD();
+}
+
 TEST(LuaOwnership, PushingAgainGivesTheOneReferenceOfTheMostSpecialisedType)
 {
     qtest::tcApiState state;
