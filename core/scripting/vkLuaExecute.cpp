@@ -259,20 +259,23 @@ std::atomic<int> g_nConfinedTimeLimit{g_nDefaultConfinedTimeLimit};
 const int g_nHooksPerCharge = 4;
 int g_nHooksToCharge = 0;
 
-// What a run may hold beyond what the state held as it began before its
-// hook comes more often: one instruction compares or copies texts as long
-// as the run can hold (a comparison of two 64 MiB texts takes some 15 ms),
-// so the hook's step shrinks as the run holds more, and each call then
-// charges and reads the clock, keeping a deadline's overshoot far under a
-// quarter of a second.
-const size_t g_nLightRunBytes = size_t(8) << 20;
+// One instruction compares or copies texts as long as the run holds (a
+// comparison of two 64 MiB texts takes some 15 ms), so the more the run
+// holds beyond what the state held as it began, the more often the hook
+// comes and reads the clock: the instructions between two readings times
+// what the run holds stay under this many bytes, some 0.1 s of such work,
+// which keeps a deadline's overshoot far under a quarter of a second. A
+// run that holds little reads the clock every few thousand instructions.
+const size_t g_nBytesPerClock = size_t(256) << 20;
+const size_t g_nLeastHeld = size_t(40) << 10;
+long long g_nSinceClock = 0;
 
 int tHookStepFor(size_t nHeld)
 {
     const int nStep = g_LuaRunLimits.nHookStep;
-    if (nHeld <= g_nLightRunBytes)
+    if (nHeld <= g_nBytesPerClock / static_cast<size_t>(nStep))
         return nStep;
-    return static_cast<int>(std::max<size_t>(1, static_cast<size_t>(nStep) * g_nLightRunBytes / nHeld));
+    return static_cast<int>(std::max<size_t>(1, g_nBytesPerClock / nHeld));
 }
 
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
@@ -291,11 +294,14 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
     if (g_nInstructionsLeft <= 0)
         tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");
     const size_t nInUse = g_pRunMemory ? g_pRunMemory->nInUse : 0;
-    const int nStep = tHookStepFor(nInUse > g_LuaRunLimits.nBaseInUse ? nInUse - g_LuaRunLimits.nBaseInUse : 0);
+    const size_t nHeld = nInUse > g_LuaRunLimits.nBaseInUse ? nInUse - g_LuaRunLimits.nBaseInUse : 0;
+    const int nStep = tHookStepFor(nHeld);
     if (nStep != nCount)
         lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nStep);
-    const bool bHeavy = nStep < g_LuaRunLimits.nHookStep;
-    if (--g_nHooksToCharge > 0 && !bHeavy)
+    g_nSinceClock += nCount;
+    const bool bClock =
+        static_cast<size_t>(g_nSinceClock) * std::max(nHeld, g_nLeastHeld) >= g_nBytesPerClock;
+    if (--g_nHooksToCharge > 0 && !bClock)
         return;
     g_nHooksToCharge = g_nHooksPerCharge;
     size_t nGrown = 0;
@@ -307,8 +313,11 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
         g_nGrownSeen = g_pRunMemory->nGrown;
     }
     tLuaChargeBytes(L, nGrown);
-    if (bHeavy)
+    if (bClock)
+    {
+        g_nSinceClock = 0;
         tLuaCheckRunLimits(L, g_nLuaTicksPerClock);
+    }
 }
 
 // The confinement of the innermost run now under way; none for an
@@ -456,6 +465,7 @@ public:
                 limits.nDeadline = std::min(nNow + limits.nTimeLimit, m_OuterLimits.nDeadline);
             }
             limits.pState = L;
+            g_nSinceClock = 0;
             limits.nHookStep = nInstructionLimit > 0 ? std::min(nInstructionLimit, g_nHookStep) : g_nHookStep;
             // The outermost run's output and holdings count for the runs
             // nested in it.

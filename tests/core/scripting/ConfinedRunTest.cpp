@@ -553,6 +553,9 @@ const tsEscapeCase g_aEscapeCases[] = {
     {QUARN_LONGEST_TEXT L"while true do local n = tonumber(s) end", "ran past its budget"},
     {QUARN_LONGEST_TEXT L"while true do local n = tostring(s) end", "ran past its budget"},
     {QUARN_LONGEST_TEXT L"local t = s .. '2' while s < t do end", nullptr},
+    // Shorter texts, for which the hook does not come as often.
+    {L"local s = string.rep('1', 2^22) local t = s .. '2' while s < t do end", nullptr},
+    {L"local s = string.rep('1', 2^20) local t = s .. '2' while s < t do end", nullptr},
     {QUARN_LONGEST_TEXT L"while s <= s do end", nullptr},
     {QUARN_LONGEST_TEXT L"while true do local u = s .. 'x' end", nullptr},
     {QUARN_LONGEST_TEXT L"while true do local u = table.concat({s, 'x'}) end", "ran past its budget"},
