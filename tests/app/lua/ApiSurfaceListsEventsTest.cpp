@@ -469,6 +469,18 @@ TEST(LuaOwnership, AnAddressFreedOnAnotherThreadAndTakenAgainGetsAReferenceOfIts
         {"return old:GetNumElements()", "error: invalid 'self' in function 'GetNumElements'"},
     });
     qtest::RunLua(L, "old, new = nil, nil collectgarbage()");
+    // So does a script's argument, as a hook is handed its document.
+    tSetGlobal(L, "old", pNew, "tcDTD");
+    std::thread([pNew] { pNew->~tcDTD(); }).join();
+    pNew = new (aStorage) tcDTD();
+    wxString sResult;
+    EXPECT_EQ(tLuaExecuteScriptFromString(L"function f(o) if rawequal(o, old) then return 'the old one' end "
+                                          L"return o:GetNumElements() end",
+                                          sResult, "f", 1, L"tcDTD", pNew),
+              0)
+        << sResult;
+    EXPECT_EQ(sResult, L"0");
+    qtest::RunLua(L, "old = nil collectgarbage()");
     pNew->~tcDTD();
 }
 
