@@ -272,10 +272,11 @@ long long g_nSinceClock = 0;
 
 int tHookStepFor(size_t nHeld)
 {
-    const int nStep = g_LuaRunLimits.nHookStep;
-    if (nHeld <= g_nBytesPerClock / static_cast<size_t>(nStep))
-        return nStep;
-    return static_cast<int>(std::max<size_t>(1, g_nBytesPerClock / nHeld));
+    // Most runs hold less than a hundredth of the bytes: no division.
+    if (nHeld <= g_nBytesPerClock / g_nHookStep)
+        return g_LuaRunLimits.nHookStep;
+    return static_cast<int>(
+        std::min<size_t>(g_LuaRunLimits.nHookStep, std::max<size_t>(1, g_nBytesPerClock / nHeld)));
 }
 
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
