@@ -893,11 +893,12 @@ int tChargedFormat(lua_State* L)
 // elements it joins, up to the first that it refuses.
 int tChargedConcat(lua_State* L)
 {
-    size_t nSeparator = 0;
-    luaL_optlstring(L, 2, "", &nSeparator);
-    luaL_checktype(L, 1, LUA_TTABLE);
-    const long long nFirst = luaL_optint(L, 3, 1);
-    const long long nLast = luaL_opt(L, luaL_checkint, 4, static_cast<int>(lua_objlen(L, 1)));
+    // Unchecked, as sub: what the function refuses it refuses itself.
+    if (!lua_istable(L, 1))
+        return g_afOriginal[eConcat](L);
+    const size_t nSeparator = lua_isstring(L, 2) ? lua_objlen(L, 2) : 0;
+    const long long nFirst = lua_isnoneornil(L, 3) ? 1 : lua_tointeger(L, 3);
+    const long long nLast = lua_isnoneornil(L, 4) ? static_cast<long long>(lua_objlen(L, 1)) : lua_tointeger(L, 4);
     size_t nBytes = 0;
     for (long long i = nFirst; i <= nLast; ++i)
     {
