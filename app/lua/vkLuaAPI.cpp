@@ -9,6 +9,7 @@
 #include "foundation/vkLog.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBinding.h"
+#include "scripting/vkLuaExecute.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -171,6 +172,28 @@ const char* const g_asSystemReaching[] = {"tShellExecute", "tFindAllFiles", "tGe
                                           "tcIO.SaveAs", "tcIO.ExportDictionary", nullptr};
 }
 
+namespace
+{
+// Script arguments of an API type (a hook's document, an event's node) go
+// through the API's own push, which forgets the objects destroyed on other
+// threads before it looks their address up; others stay light user data.
+void tPushUserObject(lua_State* L, void* pObject, const char* sType)
+{
+    if (pObject && sType && *sType)
+    {
+        luaL_getmetatable(L, sType);
+        const bool bKnown = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (bKnown)
+        {
+            tLuaPushUserType(L, pObject, sType);
+            return;
+        }
+    }
+    lua_pushlightuserdata(L, pObject);
+}
+}
+
 int tLuaRegisterAPI()
 {
     tcLuaLock lock(tLuaMutex());
@@ -183,7 +206,9 @@ int tLuaRegisterAPI()
     }
     tLuaInstallOwnership();
     tLuaInstallNodeScriptGate();
-    return tolua_api_open(L);
+    const int nResult = tolua_api_open(L);
+    tLuaSetUserObjectPusher(&tPushUserObject);
+    return nResult;
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include "model/vkNode.h"
 #include "model/vkEvent.h"
 #include "scripting/vkLua.h"
+#include "scripting/vkLuaExecute.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -932,11 +933,101 @@ int tLuaRaiseCaught(lua_State* L, const tsLuaGuardOutcome& out)
     std::abort();
 }
 
+namespace
+{
+const tsLuaDestroyingBinding g_aDestroyingBindings[] = {
+    {"tcDocument", "CreateDoc", "replace"},
+    {"tcDocument", "Destroy", "destroy"},
+    {"tcDocument", "DeleteDoc", "empty"},
+    {"tcDocument", "SetDocumentRoot", "re-root"},
+    {"tcDocument", "SetDictionary", "re-root"},
+    {"tcDocument", "DeleteTreeFromDoc", "empty"},
+    {"tcDocument", "DeleteTreeFromMem", "free the nodes of"},
+    {"tcDocument", "ClearDeleted", "free the nodes of"},
+    {"tcDocument", "m_apDeleted", "free the nodes of"},
+    {"tcDictionary", "Destroy", "empty"},
+    {"tcAppContext", "AppDeleteDoc", "destroy"},
+    {"tcAppContext", "AppSetDoc", "replace"},
+    {"tcVantorAppContext", "AppDeleteDoc", "destroy"},
+    {"tcVantorAppContext", "AppSetDoc", "replace"},
+    {nullptr, nullptr, nullptr},
+};
+
+// The entry of the list for the member sName of the class table on top
+// (tolua++ keeps a class's name in the registry under its table); null for
+// any other.
+const tsLuaDestroyingBinding* tDestroyingBindingOf(lua_State* L, const char* sName)
+{
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const char* sClass = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    const tsLuaDestroyingBinding* pFound = nullptr;
+    for (const tsLuaDestroyingBinding* p = g_aDestroyingBindings; sClass && p->sName; ++p)
+        if (std::strcmp(p->sClass, sClass) == 0 && std::strcmp(p->sName, sName) == 0)
+            pFound = p;
+    lua_pop(L, 1);
+    return pFound;
+}
+
+// The refusal in front of a listed binding (upvalue 1, called as it would
+// have been) or accessor: the user's own code and an object of the
+// script's own pass.
+int tRefuseToConfinedCode(lua_State* L)
+{
+    void* pSelf = lua_type(L, 1) == LUA_TUSERDATA ? *static_cast<void**>(lua_touserdata(L, 1)) : nullptr;
+    if (!tLuaRunningCodeIsTrusted() && !(pSelf && tLuaIsScriptOwned(pSelf)))
+    {
+        const auto* p = static_cast<const tsLuaDestroyingBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
+        return luaL_error(L, "'%s' refused: a document's script may not %s a document it did not make", p->sName,
+                          p->sWhat);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces the function on top by its refusal.
+void tPushRefusal(lua_State* L, const tsLuaDestroyingBinding* p)
+{
+    lua_pushlightuserdata(L, const_cast<tsLuaDestroyingBinding*>(p));
+    lua_pushcclosure(L, &tRefuseToConfinedCode, 2);
+}
+
+// Puts the refusal in front of the accessor in the class table's .get or
+// .set table.
+void tRefuseAccessor(lua_State* L, const char* sTable, const tsLuaDestroyingBinding* p)
+{
+    lua_pushstring(L, sTable);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1))
+    {
+        lua_pushstring(L, p->sName);
+        lua_rawget(L, -2);
+        if (lua_isfunction(L, -1))
+        {
+            tPushRefusal(L, p);
+            lua_pushstring(L, p->sName);
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        }
+        else
+            lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+}
+
+const tsLuaDestroyingBinding* tLuaDestroyingBindings() { return g_aDestroyingBindings; }
+
 void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fnGuarded)
 {
+    const tsLuaDestroyingBinding* pDestroying = tDestroyingBindingOf(L, sName);
     lua_pushstring(L, sName);
     tPushStateCache(L);
     lua_pushcclosure(L, fnGuarded, 1);
+    if (pDestroying)
+        tPushRefusal(L, pDestroying);
     lua_rawset(L, -3);
 }
 
@@ -945,6 +1036,11 @@ void tLuaGuardedVariable(lua_State* L, const char* sName, lua_CFunction fnGuarde
     (tolua_variable)(L, sName, fnGuardedGet, set);
     if (set)
         tGuardAccessor(L, ".set", sName, set);
+    if (const tsLuaDestroyingBinding* pDestroying = tDestroyingBindingOf(L, sName))
+    {
+        tRefuseAccessor(L, ".get", pDestroying);
+        tRefuseAccessor(L, ".set", pDestroying);
+    }
 }
 
 int tLuaSetEventVariable(lua_State* L, tcEvent& target)
@@ -1054,6 +1150,11 @@ void tLuaPushUserType(lua_State* L, void* pObject, const char* sType)
         tolua_pushusertype(L, pObject, sType);
         return;
     }
+    // An object destroyed on another thread may have left its address to
+    // this one: its old userdata must be emptied before the address is
+    // looked up, or the new object would be handed that userdata and lose
+    // it when the pending forget comes.
+    tLuaForgetPending(L);
     tLuaNoteHandOut();
     const tsLuaStateCache::tsPushed* pType = tPushedType(L, sType);
     if (!pType || !tPushCached(L, pObject, *pType))

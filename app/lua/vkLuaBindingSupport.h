@@ -176,10 +176,27 @@ template <lua_CFunction F> int tLuaGuarded(lua_State* L)
 int tLuaRegisterGC(lua_State* L, int nIndex);
 #define tolua_register_gc(L, n) tLuaRegisterGC(L, n)
 
-// Registers a guarded binding (see tLuaGuarded).
+// Registers a guarded binding (see tLuaGuarded). A binding of the list
+// below is registered behind its refusal.
 void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fnGuarded);
-// The getter comes guarded; the setter (or null) is guarded here.
+// The getter comes guarded; the setter (or null) is guarded here. A variable
+// of the list below is registered behind its refusal, both ways.
 void tLuaGuardedVariable(lua_State* L, const char* sName, lua_CFunction fnGuardedGet, lua_CFunction set);
+
+// A binding that can free, empty or re-root a document: a document's own
+// code runs while its document is in use below it (a window, an import, a
+// merge, the server), which would be left with freed nodes. Registration
+// puts every one of them behind one refusal: confined code calling it on an
+// object the script did not make itself fails with "'<name>' refused: a
+// document's script may not <what> a document it did not make".
+struct tsLuaDestroyingBinding
+{
+    const char* sClass;
+    const char* sName;
+    const char* sWhat;
+};
+// The list, ended by an entry whose names are null.
+const tsLuaDestroyingBinding* tLuaDestroyingBindings();
 
 class tcEvent;
 // The setter of a variable that holds one of the model's events: refuses

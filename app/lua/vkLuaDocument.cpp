@@ -31,15 +31,6 @@ bool tTakeForDocument(lua_State* L, const void* p, const char* sRefusal)
 
 namespace
 {
-// A document's own code runs while its document is in use below it (a
-// window, an import, a merge): emptying it there would leave them with
-// freed nodes.
-void tCheckMayEmpty(tcDocument* pDoc, const char* sRefusal)
-{
-    if (!tLuaRunningCodeIsTrusted() && !tLuaIsScriptOwned(pDoc))
-        tLuaBindingError(nullptr, sRefusal, nullptr);
-}
-
 // The schema is replaced below the tree; the tree must go first, and so
 // must the nodes the script took out of it.
 void tDropTree(tcDocument* pDoc)
@@ -52,23 +43,22 @@ void tDropTree(tcDocument* pDoc)
 
 namespace luadoc
 {
+// These three are refused to a document's own code where they are
+// registered (tLuaDestroyingBindings).
 void CreateDoc(tcDocument* self, std::wstring& sDocType)
 {
-    tCheckMayEmpty(self, "'CreateDoc' refused: a document's script may not replace a document it did not make");
     tDropTree(self);
     self->CreateDoc(sDocType.c_str());
 }
 
 void Destroy(tcDocument* self)
 {
-    tCheckMayEmpty(self, "'Destroy' refused: a document's script may not destroy a document it did not make");
     tDropTree(self);
     self->Destroy();
 }
 
 void DeleteDoc(tcDocument* self)
 {
-    tCheckMayEmpty(self, "'DeleteDoc' refused: a document's script may not empty a document it did not make");
     self->DeleteDoc();
 }
 

@@ -8,6 +8,7 @@
 #include "model/vkDocument.h"
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
+#include "scripting/vkLuaConfined.h"
 #include "scripting/vkScriptTrust.h"
 
 #include <wx/fileconf.h>
@@ -56,6 +57,10 @@ void tInstallScriptTrustQuestion()
                           L"Let scripts that come with a document run automatically when no user can be asked "
                           L"(batch runs)");
     tScriptTrustSetAllowWithoutUser(pOptions->GetBool(L"/Security", L"AllowDocumentScriptsWithoutUser", false));
+    pOptions->AddProperty(tTYPE_INTEGER, L"/Security", L"DocumentScriptOutputLimit", L"1048576",
+                          L"Most a document's script may print, in bytes; what it prints beyond is cut");
+    tLuaSetConfinedOutputLimit(pOptions->GetInt(L"/Security", L"DocumentScriptOutputLimit",
+                                                static_cast<unsigned>(g_nDefaultConfinedOutputLimit)));
     tScriptTrustSetAnswerer([](tcDocument* pDoc, const std::wstring& sKind, const std::wstring& sScript) {
         const std::wstring sDatasource = tDatasourceOf(pDoc);
         const wxString sKey = L"/DocumentTrust/" + tScriptTrustKey(sDatasource, sKind, sScript);

@@ -61,12 +61,31 @@ void tSpendBudget(lua_State* L, long long n, const char* sWhy)
     g_nMatchStepsLeft -= n;
 }
 
+// The clock's part of tLuaCheckRunLimits; the rest is inline here, so that
+// the charges of short texts cost a few compares.
+void tCheckClock(lua_State* L);
+
+inline void tCheckLimits(lua_State* L, long long nTicks = 1)
+{
+    if (g_LuaRunLimits.nTripStatus)
+        tLuaTripRun(L, g_LuaRunLimits.nTripStatus, g_sTripMessage);
+    if (!g_LuaRunLimits.nTimeLimit || (g_nTicksToClock -= nTicks) > 0)
+        return;
+    tCheckClock(L);
+}
+
+inline void tCharge(lua_State* L, size_t nBytes)
+{
+    tCheckLimits(L, 1 + static_cast<long long>(nBytes >> 12));
+    tSpendBudget(L, static_cast<long long>(nBytes / 32), "the script's work on texts ran past its budget");
+}
+
 void tChargeSteps(lua_State* L, long long n)
 {
     if ((g_nStepsToCheck -= n) <= 0)
     {
         g_nStepsToCheck = g_nStepsPerCheck;
-        tLuaCheckRunLimits(L, g_nLuaTicksPerClock);
+        tCheckLimits(L, g_nLuaTicksPerClock);
     }
     tSpendBudget(L, n, "pattern matching ran past its budget");
 }
@@ -620,7 +639,7 @@ const char* tFindPlain(lua_State* L, const char* s, size_t nLen, const char* p, 
 
 int tFindOrMatch(lua_State* L, bool bFind)
 {
-    tLuaCheckRunLimits(L);
+    tCheckLimits(L);
     size_t nLen = 0, nPatternLen = 0;
     const char* s = luaL_checklstring(L, 1, &nLen);
     const char* p = luaL_checklstring(L, 2, &nPatternLen);
@@ -672,7 +691,7 @@ int tStrMatch(lua_State* L) { return tFindOrMatch(L, false); }
 // pattern and where the next search starts.
 int tGmatchStep(lua_State* L)
 {
-    tLuaCheckRunLimits(L);
+    tCheckLimits(L);
     size_t nLen = 0;
     const char* s = lua_tolstring(L, lua_upvalueindex(1), &nLen);
     tsPattern& pattern = *static_cast<tsPattern*>(lua_touserdata(L, lua_upvalueindex(2)));
@@ -773,7 +792,7 @@ void tAddReplacement(tsMatcher& m, luaL_Buffer& b, const char* s, const char* e)
 
 int tStrGsub(lua_State* L)
 {
-    tLuaCheckRunLimits(L);
+    tCheckLimits(L);
     size_t nLen = 0;
     const char* s = luaL_checklstring(L, 1, &nLen);
     luaL_checkstring(L, 2);
@@ -810,32 +829,89 @@ int tStrGsub(lua_State* L)
     }
     luaL_addlstring(&b, pAt, static_cast<size_t>(m.pSubjectEnd - pAt));
     luaL_pushresult(&b);
-    tLuaChargeBytes(L, lua_objlen(L, -1));
+    tCharge(L, lua_objlen(L, -1));
     lua_pushinteger(L, nDone);
     return 2;
 }
 
+// The state's own library functions that the charged ones below call once
+// charged. Every state's are the same functions of the Lua library, so each
+// is kept once, as the confined libraries are made, and called directly.
+enum teWrapped
+{
+    eUpper,
+    eLower,
+    eReverse,
+    eSub,
+    eFormat,
+    eConcat,
+    eSort,
+    eInsert,
+    eRemove,
+    eToNumber,
+    eToString,
+    eWrappedCount
+};
+lua_CFunction g_afOriginal[eWrappedCount] = {};
+
 // The state's own functions that copy a text whole (upper, lower,
 // reverse), charged before they run by what they read and write.
-int tChargedCopy(lua_State* L)
+template <int N> int tChargedCopy(lua_State* L)
 {
     // A number (the one other argument they take) is short.
-    tLuaChargeBytes(L, lua_type(L, 1) == LUA_TSTRING ? 2 * lua_objlen(L, 1) : 0);
-    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+    tCharge(L, lua_type(L, 1) == LUA_TSTRING ? 2 * lua_objlen(L, 1) : 0);
+    return g_afOriginal[N](L);
 }
 
-// The state's own functions whose result is their work (sub, format,
-// table.concat), charged by the texts they return. They use no upvalues
-// or environment of their own, so they are called in this frame.
-int tChargedResult(lua_State* L)
+// string.sub, charged by the text it copies, reckoned from its arguments as
+// the state's own function does before it copies.
+int tChargedSub(lua_State* L)
 {
-    const int nResults = lua_tocfunction(L, lua_upvalueindex(1))(L);
+    // Unchecked: arguments the function refuses make a charge of at most the
+    // text's length, and then its own error.
+    const size_t nLen = lua_objlen(L, 1);
+    const ptrdiff_t nStart = std::max<ptrdiff_t>(tRelativePosition(lua_tointeger(L, 2), nLen), 1);
+    const ptrdiff_t nEnd = std::min<ptrdiff_t>(
+        tRelativePosition(lua_isnoneornil(L, 3) ? -1 : lua_tointeger(L, 3), nLen), static_cast<ptrdiff_t>(nLen));
+    tCharge(L, nEnd >= nStart ? static_cast<size_t>(nEnd - nStart + 1) : 0);
+    return g_afOriginal[eSub](L);
+}
+
+// string.format, charged by the texts it is given (a "%s" copies its
+// argument whole) before it formats them.
+int tChargedFormat(lua_State* L)
+{
     size_t nBytes = 0;
-    for (int i = lua_gettop(L) - nResults + 1; i <= lua_gettop(L); ++i)
+    for (int i = 1; i <= lua_gettop(L); ++i)
         if (lua_type(L, i) == LUA_TSTRING)
             nBytes += lua_objlen(L, i);
-    tLuaChargeBytes(L, nBytes);
-    return nResults;
+    tCharge(L, nBytes);
+    return g_afOriginal[eFormat](L);
+}
+
+// table.concat, charged by the text it will build: the lengths of the
+// elements it joins, up to the first that it refuses.
+int tChargedConcat(lua_State* L)
+{
+    // Unchecked, as sub: what the function refuses it refuses itself.
+    if (!lua_istable(L, 1))
+        return g_afOriginal[eConcat](L);
+    const size_t nSeparator = lua_isstring(L, 2) ? lua_objlen(L, 2) : 0;
+    const long long nFirst = lua_isnoneornil(L, 3) ? 1 : lua_tointeger(L, 3);
+    const long long nLast = lua_isnoneornil(L, 4) ? static_cast<long long>(lua_objlen(L, 1)) : lua_tointeger(L, 4);
+    size_t nBytes = 0;
+    for (long long i = nFirst; i <= nLast; ++i)
+    {
+        lua_rawgeti(L, 1, static_cast<int>(i));
+        const bool bText = lua_isstring(L, -1) != 0;
+        if (bText)
+            nBytes += lua_objlen(L, -1) + (i < nLast ? nSeparator : 0);
+        lua_pop(L, 1);
+        if (!bText)
+            break;
+    }
+    tCharge(L, nBytes);
+    return g_afOriginal[eConcat](L);
 }
 
 // table.sort: charged by the slots its comparisons read (n log n of them,
@@ -847,29 +923,29 @@ int tChargedSort(lua_State* L)
     size_t nLog = 1;
     while ((size_t(1) << nLog) < n)
         ++nLog;
-    tLuaChargeBytes(L, n * nLog * 16);
-    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+    tCharge(L, n * nLog * 16);
+    return g_afOriginal[eSort](L);
 }
 
 // table.insert and remove shift the slots above the place, in one
 // instruction: they meet the deadline before each call.
-int tCheckedCall(lua_State* L)
+template <int N> int tCheckedCall(lua_State* L)
 {
-    tLuaCheckRunLimits(L);
-    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+    tCheckLimits(L);
+    return g_afOriginal[N](L);
 }
 
-// Replaces the C function t[sName] of the table on top by f with it as
-// upvalue.
-void tWrapField(lua_State* L, const char* sName, lua_CFunction f)
+// Replaces the C function t[sName] of the table on top by f, which calls it
+// as the original in slot nSlot.
+void tWrapField(lua_State* L, const char* sName, lua_CFunction f, teWrapped nSlot)
 {
     lua_getfield(L, -1, sName);
-    if (!lua_iscfunction(L, -1))
-    {
-        lua_pop(L, 1);
+    lua_CFunction fOriginal = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (!fOriginal)
         return;
-    }
-    lua_pushcclosure(L, f, 1);
+    g_afOriginal[nSlot] = fOriginal;
+    lua_pushcfunction(L, f);
     lua_setfield(L, -2, sName);
 }
 
@@ -888,13 +964,104 @@ int tStrRep(lua_State* L)
         return luaL_error(L, "string.rep: the result would be longer than %d bytes",
                           static_cast<int>(g_nConfinedRepLimit));
     const size_t nTimes = static_cast<size_t>(n);
-    tLuaChargeBytes(L, l * nTimes);
+    tCharge(L, l * nTimes);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     for (size_t i = 0; i < nTimes; ++i)
         luaL_addlstring(&b, s, l);
     luaL_pushresult(&b);
     return 1;
+}
+
+// The run's print: the texts tostring makes of its arguments, charged before
+// they are written, and written only up to the run's share of output; the
+// first text past it is cut and one line says so. The first upvalue is the
+// state's own tostring, which a script cannot change.
+size_t g_nOutputLimit = g_nDefaultConfinedOutputLimit;
+
+void tWriteOutput(const char* s, size_t nLen)
+{
+    if (g_LuaRunLimits.bOutputCut)
+        return;
+    const size_t nLeft =
+        g_LuaRunLimits.nPrinted < g_nOutputLimit ? g_nOutputLimit - g_LuaRunLimits.nPrinted : 0;
+    const size_t nNow = std::min(nLen, nLeft);
+    std::fwrite(s, 1, nNow, stdout);
+    g_LuaRunLimits.nPrinted += nNow;
+    if (nNow == nLen)
+        return;
+    g_LuaRunLimits.bOutputCut = true;
+    std::fprintf(stdout, "\n[output cut: the script printed more than %zu bytes]\n", g_nOutputLimit);
+    std::fflush(stdout);
+}
+
+int tConfinedPrint(lua_State* L)
+{
+    const int n = lua_gettop(L);
+    size_t nBytes = 0;
+    for (int i = 1; i <= n; ++i)
+        if (lua_type(L, i) == LUA_TSTRING)
+            nBytes += lua_objlen(L, i);
+    tCharge(L, nBytes);
+    for (int i = 1; i <= n; ++i)
+    {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        const char* s = lua_tostring(L, -1);
+        if (!s)
+            return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+        // As the state's print writes it: up to a zero byte.
+        const size_t nLen = std::strlen(s);
+        // A text a __tostring made was not charged above.
+        if (lua_type(L, i) != LUA_TSTRING)
+            tCharge(L, nLen);
+        if (i > 1)
+            tWriteOutput("\t", 1);
+        tWriteOutput(s, nLen);
+        lua_pop(L, 1);
+    }
+    tWriteOutput("\n", 1);
+    return 0;
+}
+
+// tonumber and tostring, charged by the text they are given before they
+// read it.
+template <int N> int tChargedArgument(lua_State* L)
+{
+    tCharge(L, lua_type(L, 1) == LUA_TSTRING ? lua_objlen(L, 1) : 0);
+    return g_afOriginal[N](L);
+}
+
+// The message handler that a confined xpcall installs around the script's
+// (the first upvalue). Once a limit tripped no code of the script runs
+// again: the handler is given nothing to do and the trip's message stands.
+// The error that trips it may come from inside the count hook, where the
+// script's code would run unseen by the hook.
+int tConfinedMessageHandler(lua_State* L)
+{
+    if (g_LuaRunLimits.nTripStatus)
+    {
+        lua_pushstring(L, g_sTripMessage);
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int tConfinedXpcall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    tCheckLimits(L);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, &tConfinedMessageHandler, 1);
+    lua_insert(L, 1);
+    const int nStatus = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, nStatus == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
 }
 }  // namespace
 
@@ -934,12 +1101,10 @@ void tLuaTripRun(lua_State* L, int nStatus, const char* sMessage)
     luaL_error(L, "%s", g_sTripMessage);
 }
 
-void tLuaCheckRunLimits(lua_State* L, long long nTicks)
+namespace
 {
-    if (g_LuaRunLimits.nTripStatus)
-        tLuaTripRun(L, g_LuaRunLimits.nTripStatus, g_sTripMessage);
-    if (!g_LuaRunLimits.nTimeLimit || (g_nTicksToClock -= nTicks) > 0)
-        return;
+void tCheckClock(lua_State* L)
+{
     g_nTicksToClock = g_nLuaTicksPerClock;
     const long long nNow = tLuaCoarseNow();
     if (!g_LuaRunLimits.nDeadline)
@@ -947,19 +1112,41 @@ void tLuaCheckRunLimits(lua_State* L, long long nTicks)
     else if (nNow >= g_LuaRunLimits.nDeadline)
         tLuaTripRun(L, 2, "the script ran past its time limit");
 }
+}  // namespace
 
-void tLuaChargeBytes(lua_State* L, size_t nBytes)
+void tLuaCheckRunLimits(lua_State* L, long long nTicks) { tCheckLimits(L, nTicks); }
+
+void tLuaChargeBytes(lua_State* L, size_t nBytes) { tCharge(L, nBytes); }
+
+void tLuaSetConfinedOutputLimit(size_t nBytes)
 {
-    tLuaCheckRunLimits(L, 1 + static_cast<long long>(nBytes >> 12));
-    tSpendBudget(L, static_cast<long long>(nBytes / 32), "the script's work on texts ran past its budget");
+    g_nOutputLimit = nBytes > 0 ? nBytes : g_nDefaultConfinedOutputLimit;
+}
+
+size_t tLuaGetConfinedOutputLimit() { return g_nOutputLimit; }
+
+void tLuaBoundBaseFunctions(lua_State* L)
+{
+    lua_getfield(L, -1, "tostring");
+    if (lua_iscfunction(L, -1))
+    {
+        lua_pushcclosure(L, &tConfinedPrint, 1);
+        lua_setfield(L, -2, "print");
+    }
+    else
+        lua_pop(L, 1);
+    tWrapField(L, "tonumber", &tChargedArgument<eToNumber>, eToNumber);
+    tWrapField(L, "tostring", &tChargedArgument<eToString>, eToString);
+    lua_pushcfunction(L, &tConfinedXpcall);
+    lua_setfield(L, -2, "xpcall");
 }
 
 void tLuaBoundTableLibrary(lua_State* L)
 {
-    tWrapField(L, "concat", &tChargedResult);
-    tWrapField(L, "sort", &tChargedSort);
-    tWrapField(L, "insert", &tCheckedCall);
-    tWrapField(L, "remove", &tCheckedCall);
+    tWrapField(L, "concat", &tChargedConcat, eConcat);
+    tWrapField(L, "sort", &tChargedSort, eSort);
+    tWrapField(L, "insert", &tCheckedCall<eInsert>, eInsert);
+    tWrapField(L, "remove", &tCheckedCall<eRemove>, eRemove);
 }
 
 tcLuaRunClockPause::tcLuaRunClockPause() : m_nTimeLimit(g_LuaRunLimits.nTimeLimit), m_nDeadline(g_LuaRunLimits.nDeadline)
@@ -1012,10 +1199,11 @@ void tLuaPushConfinedStringLibrary(lua_State* L)
         lua_pushcfunction(L, p->func);
         lua_setfield(L, -2, p->name);
     }
-    for (const char* sName : {"upper", "lower", "reverse"})
-        tWrapField(L, sName, &tChargedCopy);
-    for (const char* sName : {"sub", "format"})
-        tWrapField(L, sName, &tChargedResult);
+    tWrapField(L, "upper", &tChargedCopy<eUpper>, eUpper);
+    tWrapField(L, "lower", &tChargedCopy<eLower>, eLower);
+    tWrapField(L, "reverse", &tChargedCopy<eReverse>, eReverse);
+    tWrapField(L, "sub", &tChargedSub, eSub);
+    tWrapField(L, "format", &tChargedFormat, eFormat);
     // Lua 5.1 keeps gfind as another name of gmatch.
     lua_getfield(L, -1, "gfind");
     const bool bHasGfind = !lua_isnil(L, -1);

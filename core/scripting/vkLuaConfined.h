@@ -32,6 +32,16 @@ struct tsLuaRunLimits
     long long nDeadline = 0;
     lua_State* pState = nullptr;
     int nTripStatus = 0;
+    // The instructions between two calls of the count hook while the run
+    // holds little memory, and what the state held as the outermost
+    // confined run began: the more the run holds beyond it, the longer the
+    // texts one instruction may compare or copy, and the more often the
+    // hook looks at the clock.
+    int nHookStep = 100;
+    size_t nBaseInUse = 0;
+    // The bytes the run's print wrote, and whether its output was cut.
+    size_t nPrinted = 0;
+    bool bOutputCut = false;
 };
 void tLuaSetRunLimits(const tsLuaRunLimits& limits);
 // Read directly by the count hook, which runs every hundred instructions,
@@ -56,13 +66,27 @@ void tLuaCheckRunLimits(lua_State* L, long long nTicks = 1);
 // bytes) and checks the limits as above.
 void tLuaChargeBytes(lua_State* L, size_t nBytes);
 
+// The most a confined run writes through print; past it the output is cut
+// with one line saying so. 1 MiB by default (0 sets that again).
+constexpr size_t g_nDefaultConfinedOutputLimit = size_t(1) << 20;
+void tLuaSetConfinedOutputLimit(size_t nBytes);
+size_t tLuaGetConfinedOutputLimit();
+
+// Replaces, in the table of base functions on top of the stack, those that
+// touch texts or catch errors: print (charged, its output capped, and
+// always with the state's own tostring), tonumber and tostring (charged by
+// the text they read), and xpcall, whose message handler runs no code of
+// the script once a limit tripped.
+void tLuaBoundBaseFunctions(lua_State* L);
+
 // Pushes a new table with the string library's functions for confined
 // code: no dump; rep, find, match, gmatch and gsub bounded as above; the
 // functions that copy or build texts (upper, lower, reverse, sub, format)
-// charged by the bytes they touch.
+// charged by the bytes they touch before they work.
 void tLuaPushConfinedStringLibrary(lua_State* L);
 // Bounds the functions of the table library copy on top of the stack whose
-// work a single instruction hides: concat charged by the bytes it builds,
+// work a single instruction hides: concat charged by the bytes it builds
+// before it builds them,
 // sort by the slots it orders; insert and remove check the limits first.
 void tLuaBoundTableLibrary(lua_State* L);
 

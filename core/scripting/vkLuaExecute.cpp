@@ -259,6 +259,26 @@ std::atomic<int> g_nConfinedTimeLimit{g_nDefaultConfinedTimeLimit};
 const int g_nHooksPerCharge = 4;
 int g_nHooksToCharge = 0;
 
+// One instruction compares or copies texts as long as the run holds (a
+// comparison of two 64 MiB texts takes some 15 ms), so the more the run
+// holds beyond what the state held as it began, the more often the hook
+// comes and reads the clock: the instructions between two readings times
+// what the run holds stay under this many bytes, some 0.1 s of such work,
+// which keeps a deadline's overshoot far under a quarter of a second. A
+// run that holds little reads the clock every few thousand instructions.
+const size_t g_nBytesPerClock = size_t(256) << 20;
+const size_t g_nLeastHeld = size_t(40) << 10;
+long long g_nSinceClock = 0;
+
+int tHookStepFor(size_t nHeld)
+{
+    // Most runs hold less than a hundredth of the bytes: no division.
+    if (nHeld <= g_nBytesPerClock / g_nHookStep)
+        return g_LuaRunLimits.nHookStep;
+    return static_cast<int>(
+        std::min<size_t>(g_LuaRunLimits.nHookStep, std::max<size_t>(1, g_nBytesPerClock / nHeld)));
+}
+
 void tInstructionLimitHook(lua_State* L, lua_Debug*)
 {
     // A coroutine of a run that ended, resumed later by other code, keeps
@@ -270,10 +290,19 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
     }
     if (g_LuaRunLimits.nTripStatus)
         tLuaCheckRunLimits(L);
-    g_nInstructionsLeft -= lua_gethookcount(L);
+    const int nCount = lua_gethookcount(L);
+    g_nInstructionsLeft -= nCount;
     if (g_nInstructionsLeft <= 0)
         tLuaTripRun(L, LUA_ERRRUN, "instruction limit exceeded");
-    if (--g_nHooksToCharge > 0)
+    const size_t nInUse = g_pRunMemory ? g_pRunMemory->nInUse : 0;
+    const size_t nHeld = nInUse > g_LuaRunLimits.nBaseInUse ? nInUse - g_LuaRunLimits.nBaseInUse : 0;
+    const int nStep = tHookStepFor(nHeld);
+    if (nStep != nCount)
+        lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nStep);
+    g_nSinceClock += nCount;
+    const bool bClock =
+        static_cast<size_t>(g_nSinceClock) * std::max(nHeld, g_nLeastHeld) >= g_nBytesPerClock;
+    if (--g_nHooksToCharge > 0 && !bClock)
         return;
     g_nHooksToCharge = g_nHooksPerCharge;
     size_t nGrown = 0;
@@ -285,6 +314,11 @@ void tInstructionLimitHook(lua_State* L, lua_Debug*)
         g_nGrownSeen = g_pRunMemory->nGrown;
     }
     tLuaChargeBytes(L, nGrown);
+    if (bClock)
+    {
+        g_nSinceClock = 0;
+        tLuaCheckRunLimits(L, g_nLuaTicksPerClock);
+    }
 }
 
 // The confinement of the innermost run now under way; none for an
@@ -432,6 +466,16 @@ public:
                 limits.nDeadline = std::min(nNow + limits.nTimeLimit, m_OuterLimits.nDeadline);
             }
             limits.pState = L;
+            g_nSinceClock = 0;
+            limits.nHookStep = nInstructionLimit > 0 ? std::min(nInstructionLimit, g_nHookStep) : g_nHookStep;
+            // The outermost run's output and holdings count for the runs
+            // nested in it.
+            if (!m_OuterLimits.pState)
+            {
+                limits.nBaseInUse = m_pMemory ? m_pMemory->nInUse : 0;
+                limits.nPrinted = 0;
+                limits.bOutputCut = false;
+            }
             tLuaSetRunLimits(limits);
             if (m_pMemory)
             {
@@ -443,8 +487,7 @@ public:
             m_nOuterInstructionsLeft = g_nInstructionsLeft;
             m_nLimit = nInstructionLimit > 0 ? nInstructionLimit : g_nUncounted;
             g_nInstructionsLeft = m_nLimit;
-            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT,
-                        nInstructionLimit > 0 ? std::min(nInstructionLimit, g_nHookStep) : g_nHookStep);
+            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, limits.nHookStep);
             tLuaSetMatchBudget(nInstructionLimit > 0, nInstructionLimit);
         }
         else
@@ -473,6 +516,11 @@ public:
             tsLuaRunLimits outer = m_OuterLimits;
             if (bOuterConfined && nInnerTrip)
                 outer.nTripStatus = nInnerTrip;
+            if (bOuterConfined)
+            {
+                outer.nPrinted = g_LuaRunLimits.nPrinted;
+                outer.bOutputCut = g_LuaRunLimits.bOutputCut;
+            }
             tLuaSetRunLimits(outer);
             if (m_pMemory)
                 m_pMemory->bRefused = m_bOuterRefused || (bOuterConfined && bRefused);
@@ -800,6 +848,7 @@ void tLuaPushSafeGlobals(lua_State* L)
         lua_getglobal(L, *p);
         lua_setfield(L, -2, *p);
     }
+    tLuaBoundBaseFunctions(L);
     // Copies, so that the user's scripts changing a library later change
     // nothing that confined runs get.
     for (const char* const* p = g_asSafeLibraries; *p; ++p)

@@ -58,7 +58,9 @@ struct tsLuaRestriction
     // dofile, loadfile, require and module; copies of string (without
     // dump), table, math and coroutine of its own; no io, os, package,
     // debug or link token. Runs share nothing, and string methods reach
-    // the run's bounded string functions while it lasts.
+    // the run's bounded string functions while it lasts. Its print writes
+    // no more than tLuaGetConfinedOutputLimit bytes, and its xpcall runs
+    // no handler once a limit tripped (scripting/vkLuaConfined.h).
     bool bSandbox = true;
     // A run that executes more instructions (those of confined runs nested
     // in it included) fails with status 2, and so does one whose pattern

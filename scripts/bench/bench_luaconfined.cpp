@@ -4,6 +4,12 @@
 // five rounds each, interleaved); and 200,000 calls of a sort's kept
 // comparison script, the confined run made most often. The ratios are the
 // hook's price (instruction count, text charges, deadline).
+//
+// With --string-work it runs only the confined string loop (some ten
+// million instructions of short-text work, as a document's script does)
+// and prints its best time in milliseconds: compare-luaconfined runs it
+// against two builds of the library in turn, which is how the price of a
+// change to the charges is measured against the build before it.
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"
 #include "vkBenchOut.h"
@@ -14,6 +20,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 using namespace qbench;
 
@@ -29,7 +37,15 @@ const tsLoop g_aLoops[] = {
     {"calls     ", L"local function f(x) return x + 1 end local n = 0 for i = 1, 10000000 do n = f(n) end return n"},
     {"texts     ", L"local n = 0 for j = 1, 20 do local t = {} for i = 1, 20000 do t[#t + 1] = ('k' .. i):upper() end "
                    L"n = n + #table.concat(t, ',') end return n"},
+    {"strings   ", nullptr},
 };
+
+// About ten million instructions of work on short texts: building,
+// converting, comparing, cutting and formatting them.
+const wchar_t* const g_sStringWork =
+    L"local n, last = 0, '' for i = 1, 300000 do local s = 'entry ' .. i local u = s:upper() "
+    L"if u > last then n = n + #u:sub(2, 4) end last = tostring(tonumber(i)) .. string.format('%d', i % 10) "
+    L"n = n + #table.concat({s, u}, ',') end return n";
 
 int Confined(const wchar_t* sScript, wxString& sResult, ...)
 {
@@ -44,14 +60,25 @@ int Confined(const wchar_t* sScript, wxString& sResult, ...)
 }
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
     tQuietLog();
     Lua_Init();
-    for (const tsLoop& loop : g_aLoops)
+    if (argc > 1 && std::strcmp(argv[1], "--string-work") == 0)
     {
+        wxString sResult;
+        int nStatus = 0;
+        const double d = tBestMs(5, [&] { nStatus = Confined(g_sStringWork, sResult); });
+        Out("%.2f %s\n", d, nStatus == 0 ? sResult.utf8_str().data() : "failed");
+        Lua_Done();
+        return nStatus == 0 ? 0 : 1;
+    }
+    for (tsLoop loop : g_aLoops)
+    {
+        if (!loop.sScript)
+            loop.sScript = g_sStringWork;
         double dOwn = 1e300, dConfined = 1e300;
         wxString sOwn, sConfined;
         int nOwn = 0, nConfined = 0;

@@ -449,6 +449,41 @@ TEST(LuaOwnership, DeleteOnlyWhatTheScriptMadeAndNeverUseWhatIsGone)
     qtest::RunLua(L, "dtd, entry, style, again, late = nil, nil, nil, nil, nil collectgarbage()");
 }
 
+TEST(LuaOwnership, AnAddressFreedOnAnotherThreadAndTakenAgainGetsAReferenceOfItsOwn)
+{
+    lua_State* L = tProgramState();
+    tcLuaLock lock(tLuaMutex());
+    // One storage for both objects, so that the second surely has the
+    // first's address.
+    alignas(tcDTD) unsigned char aStorage[sizeof(tcDTD)];
+    tcDTD* pOld = new (aStorage) tcDTD();
+    tSetGlobal(L, "old", pOld, "tcDTD");
+    // Destroyed on another thread while this one is inside Lua: its
+    // references wait to be emptied.
+    std::thread([pOld] { pOld->~tcDTD(); }).join();
+    tcDTD* pNew = new (aStorage) tcDTD();
+    tSetGlobal(L, "new", pNew, "tcDTD");
+    qtest::ExpectLuaCases(L, {
+        {"return rawequal(old, new)", "false"},
+        {"return new:GetNumElements()", "0"},
+        {"return old:GetNumElements()", "error: invalid 'self' in function 'GetNumElements'"},
+    });
+    qtest::RunLua(L, "old, new = nil, nil collectgarbage()");
+    // So does a script's argument, as a hook is handed its document.
+    tSetGlobal(L, "old", pNew, "tcDTD");
+    std::thread([pNew] { pNew->~tcDTD(); }).join();
+    pNew = new (aStorage) tcDTD();
+    wxString sResult;
+    EXPECT_EQ(tLuaExecuteScriptFromString(L"function f(o) if rawequal(o, old) then return 'the old one' end "
+                                          L"return o:GetNumElements() end",
+                                          sResult, "f", 1, L"tcDTD", pNew),
+              0)
+        << sResult;
+    EXPECT_EQ(sResult, L"0");
+    qtest::RunLua(L, "old = nil collectgarbage()");
+    pNew->~tcDTD();
+}
+
 TEST(LuaOwnership, PushingAgainGivesTheOneReferenceOfTheMostSpecialisedType)
 {
     qtest::tcApiState state;

@@ -5,12 +5,14 @@
 // they work on.
 
 #include "lua/vkLuaAPI.h"
+#include "lua/vkLuaBindingSupport.h"
 #include "lua/vkLuaOwnership.h"
 #include "vkTestSchema.h"
 
 #include "foundation/vkAppContext.h"
 #include "foundation/vkUtils.h"
 #include "model/vkDTD.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"
@@ -20,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -176,4 +180,70 @@ TEST_F(DocumentHookConfinement, AHookOverLongTextsEndsWithAClearError)
         EXPECT_NE(s.Find(c.sMessage), wxNOT_FOUND) << s;
     }
     tLuaSetConfinedTimeLimit(0);
+}
+
+TEST_F(DocumentHookConfinement, EveryBindingThatFreesEmptiesOrReRootsADocumentIsRefused)
+{
+    // An entry in the deleted list, as an edit leaves one.
+    qtest::AddType(*doc.GetDTD(), L"E", 12, NODE_ENTRY);
+    tcNode* pGone = doc.AllocateElementByID(12, true, false);
+    doc.DeleteTreeFromDoc(pGone);
+    ASSERT_EQ(doc.GetDeleted().size(), 1u);
+    tcNode* pChild = doc.AllocateElementByID(11, true, false);
+    pRoot->AddChildLast(pChild);
+    tcDictionary dictionary;
+    // Objects of every class the list names, none of them the script's own.
+    const std::pair<const char*, void*> aObjects[] = {
+        {"tcDocument", &doc},
+        {"tcDictionary", &dictionary},
+        {"tcAppContext", tApp()},
+        {"tcVantorAppContext", tApp()},
+    };
+    int nListed = 0;
+    for (const tsLuaDestroyingBinding* p = tLuaDestroyingBindings(); p->sName; ++p, ++nListed)
+    {
+        void* pObject = nullptr;
+        for (const auto& o : aObjects)
+            if (std::strcmp(o.first, p->sClass) == 0)
+                pObject = o.second;
+        ASSERT_NE(pObject, nullptr) << p->sClass;
+        const std::string sName = p->sName;
+        // Read (a variable's getter refuses), called (with no further
+        // argument, as SetDocumentRoot(nil)), assigned.
+        const std::string sScript = "function main(o) local v = o." + sName +
+                                    " if type(v) == 'function' then v(o) end return 'went on' end";
+        const std::string sAssign = "function main(o) o." + sName + " = nil return 'went on' end";
+        for (const std::string& s : {sScript, sAssign})
+        {
+            if (s == sAssign && sName != "m_apDeleted")
+                continue;
+            wxString sResult;
+            const std::wstring sClass = wxString::FromUTF8(p->sClass).ToStdWstring();
+            EXPECT_EQ(tRunDocumentScript(&doc, L"Xpressive/PostProcessLua", wxString::FromUTF8(s), sResult, "main", 1,
+                                         sClass.c_str(), pObject),
+                      2)
+                << s << ": " << sResult;
+            EXPECT_NE(sResult.Find(wxString::FromUTF8("'" + sName + "' refused: a document's script may not " +
+                                                      p->sWhat + " a document it did not make")),
+                      wxNOT_FOUND)
+                << s << ": " << sResult;
+            EXPECT_EQ(doc.GetDocumentRoot(), pRoot) << s;
+            ASSERT_EQ(pRoot->GetNumChildren(), 1u) << s;
+            EXPECT_EQ(pRoot->GetChildren()[0], pChild) << s;
+            ASSERT_EQ(doc.GetDeleted().size(), 1u) << s;
+            EXPECT_EQ(doc.GetDeleted()[0], pGone) << s;
+        }
+    }
+    EXPECT_GE(nListed, 9);
+
+    // The user's own code keeps them.
+    tLuaPushUserType(g_pLua, &doc, "tcDocument");
+    lua_setglobal(g_pLua, "gHookDoc");
+    wxString s;
+    EXPECT_EQ(tLuaExecuteScriptFromString(L"gHookDoc:ClearDeleted() return gHookDoc.m_apDeleted:size()", s, "main", 0), 0)
+        << s;
+    EXPECT_EQ(s, L"0");
+    EXPECT_TRUE(doc.GetDeleted().empty());
+    lua_pushnil(g_pLua);
+    lua_setglobal(g_pLua, "gHookDoc");
 }

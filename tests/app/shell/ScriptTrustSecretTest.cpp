@@ -7,8 +7,10 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
 #include "model/vkDocument.h"
+#include "scripting/vkLuaConfined.h"
 #include "scripting/vkScriptTrust.h"
 #include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 
 #include "../../support/vkTestSupport.h"
 
@@ -63,5 +65,19 @@ TEST(ScriptTrustSecret, TheQuestionAndItsRememberedAnswerHoldNoPassword)
     tPromptSetAnswerer(nullptr);
     g_App.SetNoUserInteraction(bOldNoUser);
     tPromptSetNoUserInteraction(bOldNoUser);
+    tDeleteSettingsFile();
+}
+
+TEST(ScriptTrustSecret, DocumentScriptsPrintUpToTheSettingsShare)
+{
+    tCreateSettingsFile(wxString::FromUTF8(qtest::MakeTempDir("trustoutput") + "/wqTerm.conf"));
+    tInstallScriptTrustQuestion();
+    EXPECT_EQ(tLuaGetConfinedOutputLimit(), size_t(1) << 20);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Security", L"DocumentScriptOutputLimit", L"500");
+    tInstallScriptTrustQuestion();
+    EXPECT_EQ(tLuaGetConfinedOutputLimit(), 500u);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Security", L"DocumentScriptOutputLimit", L"1048576");
+    tLuaSetConfinedOutputLimit(0);
+    tScriptTrustReset();
     tDeleteSettingsFile();
 }

@@ -514,3 +514,157 @@ TEST(ConfinedRun, ACoroutineARunLeftBehindCountsForNoLaterCode)
     lua_setfield(g_pLua, -2, "gTestKeep");
     lua_pop(g_pLua, 1);
 }
+
+namespace
+{
+// Builds a 64 MiB text s, about the longest a confined run can make under
+// its memory cap, before the loop that follows.
+#define QUARN_LONGEST_TEXT L"local s = string.rep('1', 2^24) s = s .. s .. s .. s "
+
+struct tsEscapeCase
+{
+    const wchar_t* sScript;
+    // What ends it with the instruction limit (and so the budget) too; the
+    // deadline ends every one without it, and those with none here either
+    // way: an instruction that compares texts, or copies one into a text
+    // already made, takes no memory to charge, and is bounded by the
+    // deadline's checks, which come the more often the more the run holds.
+    const char* sBudgetMessage;
+};
+const tsEscapeCase g_aEscapeCases[] = {
+    // A message handler that loops, errors or catches again gets no chance to.
+    {L"xpcall(function() while true do end end, function(e) while true do end end) return 'went on'",
+     "instruction limit exceeded"},
+    {L"xpcall(function() error('first') end, function(e) while true do end end) return 'went on'",
+     "instruction limit exceeded"},
+    {L"while true do xpcall(function() while true do end end, function(e) error(e) end) end",
+     "instruction limit exceeded"},
+    {L"local function h(e) return xpcall(function() while true do end end, h) end "
+     L"xpcall(function() while true do end end, h) return 'went on'",
+     "instruction limit exceeded"},
+    {L"local function h(e) xpcall(function() error('again') end, h) while true do end end "
+     L"xpcall(function() error('first') end, h) return 'went on'",
+     "instruction limit exceeded"},
+    {L"local function h(e) while true do pcall(error, e) end end "
+     L"while true do xpcall(function() local s = string.rep('x', 2^20) while true do s:upper() end end, h) end",
+     "ran past its budget"},
+    // Calls and instructions over the longest texts.
+    {QUARN_LONGEST_TEXT L"while true do print(s) end", "ran past its budget"},
+    {QUARN_LONGEST_TEXT L"while true do local n = tonumber(s) end", "ran past its budget"},
+    {QUARN_LONGEST_TEXT L"while true do local n = tostring(s) end", "ran past its budget"},
+    {QUARN_LONGEST_TEXT L"local t = s .. '2' while s < t do end", nullptr},
+    // Shorter texts, for which the hook does not come as often.
+    {L"local s = string.rep('1', 2^22) local t = s .. '2' while s < t do end", nullptr},
+    {L"local s = string.rep('1', 2^20) local t = s .. '2' while s < t do end", nullptr},
+    {QUARN_LONGEST_TEXT L"while s <= s do end", nullptr},
+    {QUARN_LONGEST_TEXT L"while true do local u = s .. 'x' end", nullptr},
+    {QUARN_LONGEST_TEXT L"while true do local u = table.concat({s, 'x'}) end", "ran past its budget"},
+    {QUARN_LONGEST_TEXT L"while true do local u = string.format('%s', s) end", "ran past its budget"},
+    {QUARN_LONGEST_TEXT L"while true do local u = s:sub(2) end", "ran past its budget"},
+};
+}
+
+TEST(ConfinedRun, NoHandlerAndNoLongCallOutlastsTheLimits)
+{
+    tcQuiet quiet;
+    const int nDeadlineMs = 1000;
+    tsLuaRestriction timed;
+    timed.nTimeLimitMs = nDeadlineMs;
+    tsLuaRestriction budgeted = timed;
+    budgeted.nInstructionLimit = 10000000;
+    for (const tsEscapeCase& c : g_aEscapeCases)
+        for (const tsLuaRestriction* pRestriction : {&timed, &budgeted})
+        {
+            const bool bBudget = pRestriction == &budgeted;
+            int nStatus = -1;
+            testing::internal::CaptureStdout();
+            const auto tStart = std::chrono::steady_clock::now();
+            const std::string sResult = RunConfinedV(*pRestriction, c.sScript, &nStatus);
+            const long long nMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - tStart)
+                                      .count();
+            const std::string sOutput = testing::internal::GetCapturedStdout();
+            const std::string sWhat = tToUTF8(c.sScript) + (bBudget ? " (budget)" : " (deadline)") + ": " + sResult;
+            EXPECT_EQ(nStatus, 2) << sWhat;
+            EXPECT_NE(sResult.find(bBudget && c.sBudgetMessage ? c.sBudgetMessage : "ran past its time limit"),
+                      std::string::npos)
+                << sWhat;
+            EXPECT_LE(nMs, nDeadlineMs + 250) << sWhat;
+            // The log's lines come on standard output too.
+            EXPECT_LE(sOutput.size(), tLuaGetConfinedOutputLimit() + 400) << sWhat;
+            // The next run starts afresh.
+            EXPECT_EQ(RunConfinedV(budgeted, L"return 'fresh'", &nStatus), "fresh");
+            tcLua::CollectGarbage();
+        }
+}
+
+TEST(ConfinedRun, HandlersPrintAndConversionsWorkAsTheLibrarysWithinTheLimits)
+{
+    tcQuiet quiet;
+    const std::pair<const wchar_t*, const char*> aCases[] = {
+        {L"return select(2, xpcall(function() error('x', 0) end, function(e) return 'handled ' .. e end))",
+         "handled x"},
+        {L"local ok, a, b = xpcall(function() return 1, 2 end, print) return tostring(ok) .. a .. b", "true12"},
+        {L"local ok, e = xpcall(function() error('x', 0) end, function(e) error('y', 0) end) return tostring(ok)",
+         "false"},
+        {L"return tostring(tonumber('  0x1F  ')) .. ',' .. tostring(tonumber('12', 8)) .. ',' .. "
+         L"tostring(tonumber('z')) .. ',' .. tostring(setmetatable({}, {__tostring = function() return 'T' end}))",
+         "31,10,nil,T"},
+        {L"return table.concat({'a', 'b', 3}, '-') .. table.concat({}, 'x') .. table.concat({'p', 'q', 'r'}, '', 2, 3)",
+         "a-b-3qr"},
+        {L"local ok = pcall(table.concat, {'a', {}, 'b'}) return tostring(ok)", "false"},
+        {L"return ('hello'):sub(2, -2) .. ('hello'):sub(-3) .. ('hello'):sub(4, 2) .. string.format('%5.1f|%q', 2.25, 'a\"b')",
+         "ellllo  2.2|\"a\\\"b\""},
+    };
+    for (const auto& c : aCases)
+    {
+        int nStatus = -1;
+        EXPECT_EQ(Confined(c.first, &nStatus), c.second) << tToUTF8(c.first);
+        EXPECT_EQ(nStatus, 0) << tToUTF8(c.first);
+    }
+
+    // print writes as the state's own, with the state's own tostring.
+    testing::internal::CaptureStdout();
+    int nStatus = -1;
+    Confined(L"tostring = function() return 'mine' end print('a', 1, nil, true) print()", &nStatus);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\t1\tnil\ttrue\n\n");
+    EXPECT_EQ(nStatus, 0);
+
+    // Past its share the output is cut, with one line saying so; the next
+    // run has a share of its own.
+    tLuaSetConfinedOutputLimit(1000);
+    testing::internal::CaptureStdout();
+    Confined(L"for i = 1, 100000 do print(string.rep('y', 99)) end", &nStatus);
+    std::string sOutput = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nStatus, 0);
+    const std::string sCut = "\n[output cut: the script printed more than 1000 bytes]\n";
+    ASSERT_EQ(sOutput.size(), 1000 + sCut.size());
+    EXPECT_EQ(sOutput.substr(1000), sCut);
+    EXPECT_EQ(sOutput.substr(0, 100), std::string(99, 'y') + "\n");
+    testing::internal::CaptureStdout();
+    Confined(L"print('again')", &nStatus);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "again\n");
+    // A run nested in another shares its share.
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushcfunction(g_pLua, [](lua_State* L) -> int {
+        lua_pushstring(L, Confined(L"print(string.rep('n', 600)) return 'nested'").c_str());
+        return 1;
+    });
+    lua_setfield(g_pLua, -2, "gTestNestedPrint");
+    lua_pop(g_pLua, 1);
+    testing::internal::CaptureStdout();
+    Confined(L"print(string.rep('o', 600)) gTestNestedPrint() print('late')", &nStatus);
+    sOutput = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sOutput.size(), 1000 + sCut.size()) << sOutput;
+    EXPECT_EQ(sOutput.find("late"), std::string::npos);
+    tLuaPushSafeGlobals(g_pLua);
+    lua_pushnil(g_pLua);
+    lua_setfield(g_pLua, -2, "gTestNestedPrint");
+    lua_pop(g_pLua, 1);
+    tLuaSetConfinedOutputLimit(0);
+    EXPECT_EQ(tLuaGetConfinedOutputLimit(), size_t(1) << 20);
+    // The user's own print is not capped.
+    testing::internal::CaptureStdout();
+    Own(L"for i = 1, 20000 do print(string.rep('u', 99)) end");
+    EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 2000000u);
+}
