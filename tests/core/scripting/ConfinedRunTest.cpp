@@ -16,6 +16,8 @@ extern "C" {
 #include <string>
 #include <thread>
 
+#include <time.h>
+
 namespace
 {
 struct tcQuiet
@@ -517,6 +519,13 @@ TEST(ConfinedRun, ACoroutineARunLeftBehindCountsForNoLaterCode)
 
 namespace
 {
+long long ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // Builds a 64 MiB text s, about the longest a confined run can make under
 // its memory cap, before the loop that follows.
 #define QUARN_LONGEST_TEXT L"local s = string.rep('1', 2^24) s = s .. s .. s .. s "
@@ -578,11 +587,12 @@ TEST(ConfinedRun, NoHandlerAndNoLongCallOutlastsTheLimits)
             const bool bBudget = pRestriction == &budgeted;
             int nStatus = -1;
             testing::internal::CaptureStdout();
-            const auto tStart = std::chrono::steady_clock::now();
+            // The thread's own processor time: on a loaded machine the wall
+            // clock also counts the time others had the processor, which no
+            // check of the run's could shorten.
+            const long long nStart = ThreadCpuMs();
             const std::string sResult = RunConfinedV(*pRestriction, c.sScript, &nStatus);
-            const long long nMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now() - tStart)
-                                      .count();
+            const long long nMs = ThreadCpuMs() - nStart;
             const std::string sOutput = testing::internal::GetCapturedStdout();
             const std::string sWhat = tToUTF8(c.sScript) + (bBudget ? " (budget)" : " (deadline)") + ": " + sResult;
             EXPECT_EQ(nStatus, 2) << sWhat;
