@@ -70,8 +70,12 @@ void tWritePreviewSwitch(const tsSettingKey& key, bool bValue)
     tcOptions* pOptions = tGetOptions();
     tDeclareSetting(*pOptions, key);
     pOptions->SetBool(key.m_sPath, key.m_sKey, bValue);
-    if (g_pConfig)
-        g_pConfig->Flush();
+    // The set writes a changed value back itself; an unchanged one is
+    // written too, so that the file holds what the toggle chose.
+    if (!g_pConfig)
+        return;
+    g_pConfig->Write(wxString(key.m_sPath) + L"/" + key.m_sKey, bValue);
+    g_pConfig->Flush();
 }
 
 // The preview toggles end alike: previews rebuilt, and the reminder that
