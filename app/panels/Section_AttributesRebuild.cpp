@@ -40,6 +40,7 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -120,6 +121,22 @@ void tAppendDebugIDs(std::wstring& sLabel, const wchar_t* sKind, tcNode* pNode, 
 // toolkit refuses, so each side is at least 0.
 wxSize tRowSize(int nWidth, int nHeight) { return wxSize(std::max(nWidth, 0), std::max(nHeight, 0)); }
 
+} // namespace
+
+wxSize tCheckListSize(const wxWindow* pList, int nWidth, int nHeight)
+{
+    // Each side holds one scrollbar's length (its arrows and thumb) beside
+    // the other's thickness; GTK refuses a scrolled list below that.
+    int nBar = std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, pList),
+                        wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, pList));
+    if (nBar <= 0)
+        nBar = 16;
+    const int nLeast = 3 * nBar;
+    return wxSize(std::max(nWidth, nLeast), std::max(nHeight, nLeast));
+}
+
+namespace
+{
 // Gives a reused control the row's value and width; the value only when it
 // differs, so an unchanged box keeps its caret.
 template <typename T> void tRefreshValue(T* pControl, const std::wstring& sValue, int nWidth, int nHeight)
@@ -1146,7 +1163,8 @@ void CAttributes2::AddCheckList(tcNode* pNode, tcAttribute* pAttribute, bool bRe
             }
     auto* pLabel = new wxStaticText(this, wxID_ANY, sCaption, wxPoint(x, 0), tRowSize(C, 24),
                                     wxBORDER_STATIC | wxST_NO_AUTORESIZE);
-    auto* pList = new wxCheckListBox(this, ID_F2_FIRST_CHECKLIST + k, wxPoint(x, 24), tRowSize(C, nHeight - 24));
+    auto* pList = new wxCheckListBox(this, ID_F2_FIRST_CHECKLIST + k, wxPoint(x, 24),
+                                     tCheckListSize(this, C, nHeight - 24));
     pList->Enable(!bReadOnly);
     m_aCheckLists.push_back(
         tsF1CheckList{pNode, pAttribute->GetID(), ID_F2_FIRST_CHECKLIST + k, pLabel, pList});

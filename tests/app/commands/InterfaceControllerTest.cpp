@@ -255,7 +255,9 @@ TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
         g_bEditPreview = k.bEdit;
         pOptions->SetBool(L"/Preview", L"SmartPreview", k.bSmart);
         pOptions->SetBool(L"/Preview", L"EditPreview", k.bEdit);
+        // Emptying the file keeps the current path but not its group.
         g_pConfig->DeleteAll();
+        g_pConfig->SetPath(L"/");
         nReinit = 0;
         bool bResult = false;
         const std::string sOut = tCaptureStdout([&] { bResult = p->ICallMethod0(k.sMethod); });
