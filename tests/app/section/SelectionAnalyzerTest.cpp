@@ -7,6 +7,8 @@
 #include "commands/vkParserFilterCommands.h"
 #include "filters/vkFilterParser.h"
 #include "foundation/vkAppContext.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkLanguage.h"
 #include "panels/Section_Attributes.h"
@@ -205,4 +207,40 @@ TEST_F(SelectionAnalyzer, TheDefaultPreviewPageIsShownAtOnce)
     const std::wstring sShown = pWindow->ToText().ToStdWstring();
     EXPECT_EQ(sShown.find(L"placeholder"), std::wstring::npos) << sShown;
     EXPECT_NE(sShown.find(L"pear"), std::wstring::npos) << sShown;
+}
+
+TEST_F(SelectionAnalyzer, WithDebugInfoANodeSelectionNamesTheNodeItsTextAndItsParent)
+{
+    Select(pApple);
+    tcNode* pText = pAppleSense->GetNumChildren() ? pAppleSense->GetChild(0) : nullptr;
+    ASSERT_NE(pText, nullptr);
+    const bool bOld = g_bShowDebugInfo;
+    g_bShowDebugInfo = true;
+    LogSoFar();
+    const struct
+    {
+        tcNode* pNode;
+        bool bFocus;
+        std::string sWant;
+    } aCases[] = {
+        {pAppleSense, true,
+         "SetFocusToNode(setfocustoattribute=true,nodeptr=" + wxString(tPointerToStringHex(pAppleSense)).utf8_string() +
+             ",nodeid=" + std::to_string(pAppleSense->GetID()) + ",elem=Sense,attr=)"},
+        {pAppleSense, true, "SetNodeSelection:IsTextNode:-"},
+        {pAppleSense, true, "SetNodeSelection:Parent:Entry"},
+        {pAppleSense, true, "Calling SetFocusToAttributesWindow"},
+        {pText, false, "SetFocusToNode(setfocustoattribute=false,"},
+        {pText, false, "SetNodeSelection:IsTextNode:textnode"},
+        {pText, false, "SetNodeSelection:Parent:Sense"},
+    };
+    for (const auto& c : aCases)
+    {
+        EXPECT_TRUE(p->SetNodeSelection(pApple, c.pNode, 0, c.bFocus, false));
+        const std::string sLog = LogSoFar();
+        EXPECT_NE(sLog.find(c.sWant), std::string::npos) << c.sWant << "\n" << sLog;
+    }
+    g_bShowDebugInfo = false;
+    EXPECT_TRUE(p->SetNodeSelection(pApple, pAppleSense, 0, true, false));
+    EXPECT_EQ(LogSoFar().find("SetNodeSelection:"), std::string::npos);
+    g_bShowDebugInfo = bOld;
 }
