@@ -172,8 +172,11 @@ FILE* tOpenLocked(const std::string& sPath, bool& bHeld)
     if (nFd < 0)
         return nullptr;
     // The log names documents and users: a file an older run left open to
-    // others is closed too.
-    ::fchmod(nFd, 0600);
+    // others is closed too. Only a file: a log sent to a device (/dev/null)
+    // must leave the device as everyone else needs it.
+    struct stat st;
+    if (::fstat(nFd, &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(nFd, 0600);
     if (::flock(nFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     {
         bHeld = true;
