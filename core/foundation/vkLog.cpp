@@ -650,8 +650,10 @@ void vkLogInit(const wchar_t* sPath)
         }
     }
     // Emptied only once the lock is this process's: a copy still writing
-    // to the file never finds it cut under its lines.
-    if (pLog && ::ftruncate(fileno(pLog), 0) != 0)
+    // to the file never finds it cut under its lines. A device or a pipe
+    // has nothing to empty and refuses the call.
+    struct stat st;
+    if (pLog && ::fstat(fileno(pLog), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fileno(pLog), 0) != 0)
     {
         nError = errno;
         bAllHeld = false;

@@ -13,6 +13,7 @@
 #include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
 #include "foundation/vkFileDialogs.h"
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkWebSearch.h"
 #include "foundation/vkUtils.h"
@@ -975,8 +976,18 @@ struct tcTraceProbe : wxEventFilter
     tcTraceProbe()
     {
         wxEvtHandler::AddFilter(this);
-        for (tcEvent* e : {&Evt_NodeInserted, &Evt_NodeRemoved, &Evt_EntryChanged, &Evt_AttributeModified})
+        for (tcEvent* e : {&Evt_NodeInserted, &Evt_NodeRemoved, &Evt_EntryChanged, &Evt_AttributeModified,
+                           &Evt_LinkedViewModeChanged, &Evt_PreviewOptionChanged})
             e->AddHandler(this, &OnModelEvent);
+        // The copy commands end at the clipboard.
+        s_pProbe = this;
+        m_OldWindows = tGetLibraryWindows();
+        tsLibraryWindows windows = m_OldWindows;
+        windows.pfnCopyTextToClipboard = [](const wxString&) {
+            s_pProbe->Look();
+            return true;
+        };
+        tSetLibraryWindows(windows);
         Evt_CLang_SelectedNodeChanged.AddHandler(this, &OnModelEvent);
         tPromptSetAnswerer([this](const std::wstring&, const std::wstring&, long, int nDefault) {
             Look();
@@ -990,8 +1001,11 @@ struct tcTraceProbe : wxEventFilter
     ~tcTraceProbe() override
     {
         wxEvtHandler::RemoveFilter(this);
-        for (tcEvent* e : {&Evt_NodeInserted, &Evt_NodeRemoved, &Evt_EntryChanged, &Evt_AttributeModified})
+        for (tcEvent* e : {&Evt_NodeInserted, &Evt_NodeRemoved, &Evt_EntryChanged, &Evt_AttributeModified,
+                           &Evt_LinkedViewModeChanged, &Evt_PreviewOptionChanged})
             e->RemoveHandler(this);
+        tSetLibraryWindows(m_OldWindows);
+        s_pProbe = nullptr;
         Evt_CLang_SelectedNodeChanged.RemoveHandler(this);
         tPromptSetAnswerer({});
         tPromptSetDialogDriver({});
@@ -1017,7 +1031,10 @@ struct tcTraceProbe : wxEventFilter
     }
     bool bOn = false;
     std::set<std::wstring> setSeen;
+    static tcTraceProbe* s_pProbe;
+    tsLibraryWindows m_OldWindows;
 };
+tcTraceProbe* tcTraceProbe::s_pProbe = nullptr;
 
 // A current source whose entries can be restored; it has nothing to restore
 // them from.
@@ -1030,13 +1047,15 @@ public:
 };
 } // namespace
 
-TEST_F(CmdFrame, EditAndEntryCommandsRunInsideTheirTraceScopes)
+TEST_F(CmdFrame, EditViewAndEntryCommandsRunInsideTheirTraceScopes)
 {
     tcDocument* pDoc = Open(1);
     CSection* p = Selected();
     ASSERT_NE(p, nullptr);
     tcRestorableIO io;
     g_App.AppSetIO(&io);
+    CController controller;
+    tSetController(&controller);
     tPromptSetNoUserInteraction(false);
     // Each command starts on the row from which it has something to do.
     const struct
@@ -1045,10 +1064,14 @@ TEST_F(CmdFrame, EditAndEntryCommandsRunInsideTheirTraceScopes)
         const wchar_t* sScope;
         bool bFromLast;
     } aRows[] = {
-        {26031, L"Restore", false}, {26030, L"Find", false}, {26032, L"Replace", false}, {26077, L"ENew", false},
-        {26078, L"EDup", false},    {26079, L"EDel", false}, {12293, L"EFir", true},     {12296, L"ELas", false},
-        {12295, L"ENex", false},    {12294, L"EPre", true},
+        {26031, L"Restore", false}, {26030, L"Find", false},     {26032, L"Replace", false},
+        {26077, L"ENew", false},    {26078, L"EDup", false},     {26079, L"EDel", false},
+        {12293, L"EFir", true},     {12296, L"ELas", false},     {12295, L"ENex", false},
+        {12294, L"EPre", true},     {26054, L"CopyLS", false},   {26056, L"CopyHTML", false},
+        {26058, L"Linked", false},  {26061, L"Fanouts", false},  {26080, L"DelT", false},
     };
+    const bool bLinked = g_bLinkedView;
+    const bool bFanouts = g_Options.m_bViewFanouts;
     for (const auto& row : aRows)
     {
         ASSERT_GE(p->m_apSorted.size(), 2u);
@@ -1056,8 +1079,11 @@ TEST_F(CmdFrame, EditAndEntryCommandsRunInsideTheirTraceScopes)
             p->GetSortedEntryAt(row.bFromLast ? static_cast<unsigned>(p->m_apSorted.size()) - 1 : 0u));
         ASSERT_NE(pEntry, nullptr);
         p->SetSelectedEntry(pEntry->GetID(), true);
-        // Restore asks for an entry that changed since it was saved.
+        // Restore asks for an entry that changed since it was saved, and
+        // deleting the tagged entries for one that is tagged.
         pEntry->SetChanged(true, false);
+        if (row.nID == 26080)
+            p->Tag(pEntry);
         RunPending();
         tcTraceProbe probe;
         probe.bOn = true;
@@ -1069,6 +1095,9 @@ TEST_F(CmdFrame, EditAndEntryCommandsRunInsideTheirTraceScopes)
         if (wxWindow* pFind = m_pFrame->GetFindDialog())
             pFind->Hide();
     }
+    g_bLinkedView = bLinked;
+    g_Options.m_bViewFanouts = bFanouts;
+    tSetController(nullptr);
     tPromptSetNoUserInteraction(true);
     g_App.AppSetIO(nullptr);
 }

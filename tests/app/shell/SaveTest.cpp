@@ -544,6 +544,8 @@ TEST_F(Save, DuplicateIDRepairKeepsTheFirstNodesIDAndRenumbersTheOthers)
     const unsigned nID = pFirst->GetID();
     pSecond->SetID(nID);
     pThird->SetID(nID);
+    // What a reference by that ID reaches before the repair.
+    ASSERT_EQ(pSection->FindEntryByID(nID), pFirst);
     pDoc->SetDirty();
     const bool bOld = g_bRepairDupIDsOnSave;
     g_bRepairDupIDsOnSave = true;

@@ -192,8 +192,9 @@ TEST(LogFile, ANameNoLongerHeldIsTakenAgainAndStartsEmpty)
 }
 
 // A log sent to something that is not a file (a device, a pipe) leaves its
-// mode alone: others need /dev/null as it is.
-TEST(LogFile, ALogThatIsNoFileKeepsItsMode)
+// mode alone, since others need /dev/null as it is, and gets the lines
+// although it cannot be emptied.
+TEST(LogFile, ALogThatIsNoFileKeepsItsModeAndGetsTheLines)
 {
     const std::string sPipe = qtest::MakeTempDir("logpipe") + "/pipe";
     ASSERT_EQ(::mkfifo(sPipe.c_str(), 0644), 0);
@@ -204,8 +205,13 @@ TEST(LogFile, ALogThatIsNoFileKeepsItsMode)
     vkLogInit(tFromUTF8(sPipe).c_str());
     vkLog(L"into the pipe");
     vkLogDone();
+    std::string sRead;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(nReader, buf, sizeof buf)) > 0;)
+        sRead.append(buf, static_cast<size_t>(n));
     ::close(nReader);
     EXPECT_EQ(ModeOf(sPipe), 0644u);
+    EXPECT_NE(sRead.find("into the pipe"), std::string::npos) << sRead;
 }
 
 // A program started while the log is open must not hold its lock on: the
