@@ -101,9 +101,12 @@ int main(int argc, char** argv)
     // that drift, load from elsewhere and warm caches favour neither.
     const size_t nEntries = apSelected.size();
     std::vector<double> adBest(2 * nEntries, 1e300), adCpu(2 * nEntries, 1e300);
+    // Each round's total over all entries, per mode: their medians.
+    constexpr int kRounds = 7;
+    std::vector<double> adRound(2 * kRounds, 0.0);
     size_t nMarked = 0;
     bool bBox = true;
-    for (int nRound = 0; nRound < 7; ++nRound)
+    for (int nRound = 0; nRound < kRounds; ++nRound)
         for (size_t i = 0; i < nEntries; ++i)
             for (int k = 0; k < 2; ++k)
             {
@@ -116,6 +119,7 @@ int main(int argc, char** argv)
                 double dCpu = 0;
                 const double dWall = qbench::tTimeMs([&] { dCpu = tThreadMs([&] { Select(apSelected[i]); }); });
                 adBest[nAt] = std::min(adBest[nAt], dWall);
+                adRound[2 * static_cast<size_t>(nRound) + (bOn ? 1 : 0)] += dWall;
                 adCpu[nAt] = std::min(adCpu[nAt], dCpu);
                 if (bOn && nRound == 0)
                 {
@@ -146,6 +150,16 @@ int main(int argc, char** argv)
     const double n = static_cast<double>(apSelected.empty() ? 1 : apSelected.size());
     qbench::Out("selections: %zu; matched nodes %.1f per selection; analyzer box shown: %s\n", apSelected.size(),
                 double(nMarked) / n, bBox ? "yes" : "no");
+    auto Median = [&](int nMode) {
+        std::vector<double> a;
+        for (int r = 0; r < kRounds; ++r)
+            a.push_back(adRound[2 * static_cast<size_t>(r) + static_cast<size_t>(nMode)]);
+        std::sort(a.begin(), a.end());
+        return a[a.size() / 2] / n;
+    };
+    qbench::Out("median of %d rounds: off %.2f ms, on %.2f ms per selection, ratio %.3fx\n", kRounds, Median(0),
+                Median(1), Median(1) / Median(0));
+    qbench::Out("best of %d rounds per entry:\n", kRounds);
     qbench::Out("analyzer off (base):  %8.2f ms per selection (main thread %.2f ms)\n", dOff / n, dCpuOff / n);
     qbench::Out("analyzer on:          %8.2f ms per selection (main thread %.2f ms)\n", dOn / n, dCpuOn / n);
     qbench::Out("analyzer work itself: %8.4f ms per selection (%.2f%% of the base)\n", dWork / n,
