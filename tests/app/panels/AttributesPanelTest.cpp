@@ -2,6 +2,7 @@
 // controls, row kinds per document shape, the row pool, the builders, the
 // grouping and the new-box edits against the modification gate.
 #include "vkAttrPanelFixture.h"
+#include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
 #include "model/vkDocInfo.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 using namespace qtest;
@@ -824,5 +826,11 @@ TEST_F(AttributesPanel, APanelNarrowerAndLowerThanItsLabelsSizesNoControlBelowZe
                 }
         ASSERT_EQ(1u, p2->m_aCheckLists.size());
         EXPECT_GE(p2->m_aCheckLists[0].pList->GetSize().GetHeight(), 0);
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        {
+            PumpEvents(100);
+            SaveScreenshot(
+                (std::string(sDir) + "/narrow_attributes_" + std::to_string(c.nWidth) + ".png").c_str());
+        }
     }
 }

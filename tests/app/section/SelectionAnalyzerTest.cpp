@@ -3,6 +3,7 @@
 // what a re-selection after a deletion leaves alone, the fixed check box and
 // the default preview page.
 #include "../../support/vkSectionFixture.h"
+#include "../../support/vkScreenshot.h"
 
 #include "commands/vkParserFilterCommands.h"
 #include "filters/vkFilterParser.h"
@@ -20,6 +21,8 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/html/htmlwin.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -158,6 +161,11 @@ TEST_F(SelectionAnalyzer, ActionsWhoseRuleMatchedAreMarkedInTheBox)
               std::string::npos)
         << sPage;
     EXPECT_NE(sPage.find("<br><b>ACTION[other]:drop();</b>"), std::string::npos) << sPage;
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+    {
+        qtest::PumpEvents(300);
+        qtest::SaveScreenshot((std::string(sDir) + "/parser_analyzer.png").c_str());
+    }
 }
 
 TEST_F(SelectionAnalyzer, ReselectionAfterDeletingTheSelectedNodeLeavesThePanelsAlone)
