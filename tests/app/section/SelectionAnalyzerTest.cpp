@@ -2,6 +2,7 @@
 // analyzer's matches in the tree's labels and in the preview's analyzer box,
 // what a re-selection after a deletion leaves alone, the fixed check box and
 // the default preview page.
+#include "../../support/vkDisplayInputLock.h"
 #include "../../support/vkSectionFixture.h"
 #include "../../support/vkScreenshot.h"
 
@@ -21,6 +22,8 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/html/htmlwin.h>
+#include <wx/listctrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 
@@ -148,6 +151,38 @@ TEST_F(SelectionAnalyzer, LabelsAndTheAnalyzerBoxFollowTheSelectedEntry)
     EXPECT_TRUE(g_setParserAnalyzerHashNodes.empty());
     EXPECT_FALSE(StartsWith(Label(pPearSense), L"#"));
     EXPECT_EQ(p->m_sPreviewHTML.find("border:dotted:1px grey"), std::string::npos);
+}
+
+TEST_F(SelectionAnalyzer, KeysThatMoveTheSelectionMoveTheMatches)
+{
+    tcDisplayInputLock input;
+    LoadAnalyzer(L"root=Sense\n");
+    Select(pApple);
+    ASSERT_EQ(g_mapParserAnalyzerMarkers.count(pAppleSense), 1u);
+    wxWindow* pTop = wxGetTopLevelParent(p);
+    pTop->Raise();
+    qtest::PumpEvents(100);
+    wxUIActionSimulator sim;
+    // Without a window manager keys go to the window under the pointer.
+    sim.MouseMove(p->m_pEntryList->GetScreenRect().GetPosition() + wxPoint(20, 40));
+    qtest::PumpEvents(100);
+    const struct
+    {
+        int nKey;
+        tcEntry* pTo;
+        tcNode* pMatched;
+    } aMoves[] = {{WXK_END, pPlum, nullptr}, {WXK_HOME, pApple, pAppleSense}};
+    for (const auto& m : aMoves)
+    {
+        p->m_pEntryList->SetFocus();
+        sim.Char(m.nKey, wxMOD_ALT);
+        EXPECT_TRUE(qtest::PumpUntil([&] { return p->GetSelectedEntry() == m.pTo; })) << m.nKey;
+        for (int i = 0; i < 3; ++i)
+            wxTheApp->ProcessIdle();
+        EXPECT_EQ(g_mapParserAnalyzerMarkers.count(pAppleSense), m.pMatched ? 1u : 0u) << m.nKey;
+        EXPECT_EQ(StartsWith(Label(pAppleSense), L"#[Sense]"), m.pMatched != nullptr) << m.nKey;
+        EXPECT_EQ(p->m_sPreviewHTML.find(kRootMatch) != std::string::npos, m.pMatched != nullptr) << m.nKey;
+    }
 }
 
 TEST_F(SelectionAnalyzer, ActionsWhoseRuleMatchedAreMarkedInTheBox)
