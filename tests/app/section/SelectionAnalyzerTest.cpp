@@ -1,12 +1,13 @@
 // Selecting entries in a real section window over three entries: the parser
 // analyzer's matches in the tree's labels and in the preview's analyzer box,
-// what a re-selection after a deletion leaves alone, the fixed check box and
-// the default preview page.
+// what a re-selection after a deletion leaves alone, the fixed check box, the
+// XML editor of a row that is a node and the default preview page.
 #include "../../support/vkDisplayInputLock.h"
 #include "../../support/vkSectionFixture.h"
 #include "../../support/vkScreenshot.h"
 
 #include "commands/vkParserFilterCommands.h"
+#include "export/vkSortedEntry.h"
 #include "filters/vkFilterParser.h"
 #include "foundation/vkAppContext.h"
 #include "foundation/vkHelpers.h"
@@ -14,6 +15,7 @@
 #include "foundation/vkPrompt.h"
 #include "model/vkLanguage.h"
 #include "panels/Section_Attributes.h"
+#include "panels/WQXMLEditor.h"
 #include "preview/vkHtmlProvider.h"
 #include "section/vkSectionHandlers.h"
 #include "services/vkParserAnalyzerTables.h"
@@ -233,6 +235,27 @@ TEST_F(SelectionAnalyzer, TheFixedCheckBoxIsEnabledOnlyWithAnEntry)
     p->SetSelectedEntry(0, true);
     qtest::PumpEvents(5);
     EXPECT_FALSE(pF1->m_pIncompleteCheckBox->IsEnabled());
+}
+
+TEST_F(SelectionAnalyzer, ARowOfItsOwnNodeShowsThatNodeInTheXMLEditor)
+{
+    Select(pApple);
+    // The XML editor's page is built when it is first shown.
+    p->m_pNotebook->SetSelection(6);
+    qtest::PumpEvents(10);
+    ASSERT_NE(p->m_pXMLEditor, nullptr);
+    ASSERT_EQ(p->m_pXMLEditor->GetEditNode(), pApple);
+    // Rows of XML-type documents carry a node instead of an entry.
+    auto* pRow = new tcSortedEntry();
+    pRow->pRowNode = pPearSense;
+    p->m_apSorted.push_back(pRow);
+    p->UpdateSelectedEntry(static_cast<int>(p->m_apSorted.size()) - 1, false);
+    EXPECT_EQ(p->GetSelectedNode(), pPearSense);
+    EXPECT_EQ(p->GetSelectedEntry(), nullptr);
+    EXPECT_EQ(p->m_pXMLEditor->GetEditNode(), pPearSense);
+    p->m_apSorted.pop_back();
+    delete pRow;
+    p->SetSelectedEntry(0, true);
 }
 
 TEST_F(SelectionAnalyzer, TheDefaultPreviewPageIsShownAtOnce)
