@@ -1,5 +1,6 @@
 #include "commands/vkInterfaceController.h"
 
+#include "preview/vkPreviewKeys.h"
 #include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkSectionWindows.h"
@@ -61,6 +62,22 @@ void tWriteSwitch(const char* sKey, bool bValue)
     g_pConfig->Flush();
 }
 
+// Writes a preview switch into the option set, which every section window
+// reads when it is built, and flushes it to the settings file so that it
+// lasts too.
+void tWritePreviewSwitch(const tsSettingKey& key, bool bValue)
+{
+    tcOptions* pOptions = tGetOptions();
+    tDeclareSetting(*pOptions, key);
+    pOptions->SetBool(key.m_sPath, key.m_sKey, bValue);
+    // The set writes a changed value back itself; an unchanged one is
+    // written too, so that the file holds what the toggle chose.
+    if (!g_pConfig)
+        return;
+    g_pConfig->Write(wxString(key.m_sPath) + L"/" + key.m_sKey, bValue);
+    g_pConfig->Flush();
+}
+
 // The preview toggles end alike: previews rebuilt, and the reminder that
 // the layout engine matters.
 void tAfterPreviewToggle()
@@ -113,27 +130,27 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
     {
         const bool bOn = !(g_bSmartPreview && g_bEditPreview);
         g_bSmartPreview = g_bEditPreview = bOn;
-        tWriteSwitch("/Preview/SmartPreview", g_bSmartPreview);
-        tWriteSwitch("/Preview/EditPreview", g_bEditPreview);
+        tWritePreviewSwitch(SK_Preview_SmartPreview, g_bSmartPreview);
+        tWritePreviewSwitch(SK_Preview_EditPreview, g_bEditPreview);
         tAfterPreviewToggle();
         return true;
     }
     if (sMethod == "ToggleSmartPreview")
     {
         g_bSmartPreview = !g_bSmartPreview;
-        tWriteSwitch("/Preview/SmartPreview", g_bSmartPreview);
+        tWritePreviewSwitch(SK_Preview_SmartPreview, g_bSmartPreview);
         tAfterPreviewToggle();
         return true;
     }
     if (sMethod == "ToggleEditPreview")
     {
         g_bEditPreview = !g_bEditPreview;
-        tWriteSwitch("/Preview/EditPreview", g_bEditPreview);
+        tWritePreviewSwitch(SK_Preview_EditPreview, g_bEditPreview);
         // Editing happens in the smart preview only.
         if (g_bEditPreview && !g_bSmartPreview)
         {
             g_bSmartPreview = true;
-            tWriteSwitch("/Preview/SmartPreview", true);
+            tWritePreviewSwitch(SK_Preview_SmartPreview, true);
         }
         tAfterPreviewToggle();
         return true;

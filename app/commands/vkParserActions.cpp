@@ -29,8 +29,6 @@
 #include <iterator>
 #include <string_view>
 
-std::shared_ptr<tcFilterParser> g_pParserAnalyzer;
-
 namespace
 {
 // The nodes of the match being acted on, each with a flag for a node that

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scripting/vkActionEntries.h"
+#include "services/vkParserAnalyzerTables.h"
 
 #include <map>
 #include <memory>
@@ -19,10 +20,6 @@ class tcParser;
 struct tsParseMatch;
 struct tsParserRule;
 
-// The parser analyzer of the last "FilterParserMatches"; null when none.
-// Shared, so that whoever still uses an analyzer that a new call replaced
-// (a running action, the section view's results) keeps it alive.
-extern std::shared_ptr<tcFilterParser> g_pParserAnalyzer;
 
 // Most rounds of matching and acting per entry.
 constexpr int kParserActionMaxRounds = 1000;

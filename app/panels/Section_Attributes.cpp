@@ -900,7 +900,7 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
     else
     {
         FreezeForRowChange();
-        row.pLabel = new wxStaticText(this, wxID_ANY, sEscaped, wxPoint(0, nIndex * H - S), wxSize(L, H),
+        row.pLabel = new wxStaticText(this, wxID_ANY, sEscaped, wxPoint(0, nIndex * H - S), wxSize(std::max(L, 0), std::max(H, 0)),
                                       wxBORDER_STATIC | wxST_NO_AUTORESIZE);
         if (m_F1Config.m_bBoldLabels)
             tTryAdjustFont(row.pLabel, true, 0);
@@ -931,8 +931,11 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
             row.pXMLEditor->SetEditNode(bNewBox ? nullptr : pNode, bNewBox ? -1 : nEditMode);
             tRememberXMLRow(row);
         }
-        if (!bKeepSize && row.pXMLEditor->GetSize() != wxSize(W - L - 5, H))
-            row.pXMLEditor->SetSize(W - L - 5, H);
+        // A panel narrower than its labels leaves the editor nothing, never
+        // less: the toolkit refuses a negative size.
+        const wxSize size(std::max(W - L - 5, 0), std::max(H, 0));
+        if (!bKeepSize && row.pXMLEditor->GetSize() != size)
+            row.pXMLEditor->SetSize(size);
     }
     else
     {
@@ -947,7 +950,8 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
         const bool bColours = tGetOptions()->GetBool(SK_UserInterface_UseColoursInAttributesWindow.m_sPath,
                                                      SK_UserInterface_UseColoursInAttributesWindow.m_sKey, false);
         row.pXMLEditor = new WQXMLEditor(this, row.nID, pDoc, true, bReadOnly, bColours, nullptr,
-                                         wxPoint(L + 5, nIndex * H - S), wxSize(W - L - 5, H), wxBORDER_SIMPLE);
+                                         wxPoint(L + 5, nIndex * H - S),
+                                         wxSize(std::max(W - L - 5, 0), std::max(H, 0)), wxBORDER_SIMPLE);
         // The editor's text is what its row gave it until something changes
         // the text; the flag outlives whichever of the two goes first.
         row.pTextTouched = std::make_shared<bool>(true);
@@ -1162,7 +1166,10 @@ void CAttributes2::LayoutColumns()
         if (m_aCheckLists[k].pLabel)
             m_aCheckLists[k].pLabel->SetSize(x, 0, C, 24);
         if (m_aCheckLists[k].pList)
-            m_aCheckLists[k].pList->SetSize(x, 24, C, CH - 24);
+        {
+            const wxSize size = tCheckListSize(m_aCheckLists[k].pList, C, CH - 24);
+            m_aCheckLists[k].pList->SetSize(x, 24, size.GetWidth(), size.GetHeight());
+        }
     }
     Thaw();
 }

@@ -274,6 +274,10 @@ void tAddAutoNewControls(tsF1SectionState& state, tcNode* pParent, tcNode* pChil
                          const std::vector<std::pair<tcElement*, tcAttribute*>>& aList);
 // How many of the element's attributes get a row of their own.
 int CountF1Attributes(tcElement* pElement, const tsF1Config& config);
+// The size an F2 check list gets for its column: never below what the
+// toolkit needs to lay out its two scrollbars, so that a narrow or low page
+// cuts the list at its edge instead.
+wxSize tCheckListSize(const wxWindow* pList, int nWidth, int nHeight);
 
 // ---------------------------------------------------------------------------
 // The F1 page

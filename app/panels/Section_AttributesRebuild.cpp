@@ -40,6 +40,7 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -115,13 +116,35 @@ void tAppendDebugIDs(std::wstring& sLabel, const wchar_t* sKind, tcNode* pNode, 
                       .ToStdWstring();
 }
 
+// A control's size from a row's computed width and height: a panel
+// narrower (or lower) than its labels leaves less than nothing, which the
+// toolkit refuses, so each side is at least 0.
+wxSize tRowSize(int nWidth, int nHeight) { return wxSize(std::max(nWidth, 0), std::max(nHeight, 0)); }
+
+} // namespace
+
+wxSize tCheckListSize(const wxWindow* pList, int nWidth, int nHeight)
+{
+    // Each side holds one scrollbar's length (its arrows and thumb) beside
+    // the other's thickness; GTK refuses a scrolled list below that.
+    int nBar = std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, pList),
+                        wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, pList));
+    if (nBar <= 0)
+        nBar = 16;
+    const int nLeast = 3 * nBar;
+    return wxSize(std::max(nWidth, nLeast), std::max(nHeight, nLeast));
+}
+
+namespace
+{
 // Gives a reused control the row's value and width; the value only when it
 // differs, so an unchanged box keeps its caret.
 template <typename T> void tRefreshValue(T* pControl, const std::wstring& sValue, int nWidth, int nHeight)
 {
     if (pControl->GetValue() != wxString(sValue))
         pControl->ChangeValue(sValue);
-    pControl->SetSize(-1, -1, nWidth, nHeight, wxSIZE_USE_EXISTING);
+    const wxSize size = tRowSize(nWidth, nHeight);
+    pControl->SetSize(-1, -1, size.GetWidth(), size.GetHeight(), wxSIZE_USE_EXISTING);
 }
 
 // Whether the row's text box can show the value again: a box whose
@@ -832,7 +855,7 @@ void CAttributes1::SetRowLabel(tsF1Control& row, int nIndex, const wxString& sTe
     else
     {
         FreezeForRowChange();
-        row.pLabel = new wxStaticText(this, wxID_ANY, sText, wxPoint(0, nIndex * H - m_nScrollPos), wxSize(L, H),
+        row.pLabel = new wxStaticText(this, wxID_ANY, sText, wxPoint(0, nIndex * H - m_nScrollPos), tRowSize(L, H),
                                       wxBORDER_STATIC | wxST_NO_AUTORESIZE);
         if (m_F1Config.m_bBoldLabels)
             tTryAdjustFont(row.pLabel, true, 0);
@@ -862,7 +885,7 @@ void CAttributes1::SetRowBrowseButton(tsF1Control& row, int nIndex, tcAttribute*
     row.pBrowse = new wxButton(this, row.nID + ID_F1_BROWSE_OFFSET,
                                g_LocEngine.FindTranslation("ATTRIBUTES_FILE_BROWSE"),
                                wxPoint(GetRowWidth() - 74, nIndex * m_nControlHeight - m_nScrollPos),
-                               wxSize(69, m_nControlHeight));
+                               tRowSize(69, m_nControlHeight));
 }
 
 void CAttributes1::ModifyCtrl_Text(int nIndex, tcNode* pNode, tcAttribute* pAttribute, bool bReadOnly)
@@ -897,7 +920,7 @@ void CAttributes1::ModifyCtrl_Text(int nIndex, tcNode* pNode, tcAttribute* pAttr
     {
         FreezeForRowChange();
         tKill(row.pText);
-        row.pText = tNewRowText(this, row, sValue, wxPoint(L + 5, y), wxSize(w, H), bReadOnly, sFont);
+        row.pText = tNewRowText(this, row, sValue, wxPoint(L + 5, y), tRowSize(w, H), bReadOnly, sFont);
     }
     const bool bRTL = (pAttribute->GetFlags() & ATTRFLAG_RTL) != 0;
     tSetStyleBit(row.pText, wxTE_RIGHT, bRTL);
@@ -943,7 +966,7 @@ void CAttributes1::ModifyComboCtrl(int nIndex, tcNode* pNode, tcAttribute* pAttr
                 aItems.Add(bRTL ? wxString(L"\u202E[") + sName + L"\u202C" : sName);
             }
         tKill(row.pCombo);
-        row.pCombo = new wxComboBox(this, row.nID, sValue, wxPoint(L, nIndex * H - m_nScrollPos), wxSize(w, H),
+        row.pCombo = new wxComboBox(this, row.nID, sValue, wxPoint(L, nIndex * H - m_nScrollPos), tRowSize(w, H),
                                     aItems, wxCB_DROPDOWN);
         row.pCombo->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
     }
@@ -1019,7 +1042,7 @@ void CAttributes1::ModifyCtrl_ListChoice(int nIndex, tcNode* pNode, tcAttribute*
     else
     {
         tKill(row.pChoice);
-        row.pChoice = new wxChoice(this, row.nID, wxPoint(L + 5, nIndex * H - m_nScrollPos), wxSize(W - L - 5, H));
+        row.pChoice = new wxChoice(this, row.nID, wxPoint(L + 5, nIndex * H - m_nScrollPos), tRowSize(W - L - 5, H));
         row.pChoice->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
         if (g_bShowDebugInfo)
             vkLogVisibleWarning(L"ListChoice:Create new id=%d index=%d", row.nID, nIndex);
@@ -1068,7 +1091,7 @@ void CAttributes1::ModifyCtrl_CDATA(int nIndex, tcNode* pNode, bool bReadOnly)
     {
         FreezeForRowChange();
         tKill(row.pText);
-        row.pText = tNewRowText(this, row, sValue, wxPoint(L + 5, nIndex * H - m_nScrollPos), wxSize(w, H),
+        row.pText = tNewRowText(this, row, sValue, wxPoint(L + 5, nIndex * H - m_nScrollPos), tRowSize(w, H),
                                 bReadOnly, std::wstring());
     }
     tSetStyleBit(row.pText, wxTE_RIGHT, false);
@@ -1091,7 +1114,7 @@ void CAttributes1::ModifyCtrl_Heading(int nIndex, const std::wstring& sText)
     else
     {
         row.pHeading = new wxStaticText(this, wxID_ANY, sEscaped, wxPoint(0, nIndex * m_nControlHeight + 5),
-                                        wxSize(GetRowWidth() / 2, m_nControlHeight - 5), wxST_NO_AUTORESIZE);
+                                        tRowSize(GetRowWidth() / 2, m_nControlHeight - 5), wxST_NO_AUTORESIZE);
         if (m_F1Config.m_bBoldHeadings)
             tTryAdjustFont(row.pHeading, true, 0);
     }
@@ -1138,9 +1161,10 @@ void CAttributes2::AddCheckList(tcNode* pNode, tcAttribute* pAttribute, bool bRe
                 std::replace(sValue.begin(), sValue.end(), L' ', L'\u00A0');
                 sCaption += L"\u00A0\u200D[\u200D" + sValue + L"\u200D]";
             }
-    auto* pLabel = new wxStaticText(this, wxID_ANY, sCaption, wxPoint(x, 0), wxSize(C, 24),
+    auto* pLabel = new wxStaticText(this, wxID_ANY, sCaption, wxPoint(x, 0), tRowSize(C, 24),
                                     wxBORDER_STATIC | wxST_NO_AUTORESIZE);
-    auto* pList = new wxCheckListBox(this, ID_F2_FIRST_CHECKLIST + k, wxPoint(x, 24), wxSize(C, nHeight - 24));
+    auto* pList = new wxCheckListBox(this, ID_F2_FIRST_CHECKLIST + k, wxPoint(x, 24),
+                                     tCheckListSize(this, C, nHeight - 24));
     pList->Enable(!bReadOnly);
     m_aCheckLists.push_back(
         tsF1CheckList{pNode, pAttribute->GetID(), ID_F2_FIRST_CHECKLIST + k, pLabel, pList});
@@ -1196,7 +1220,7 @@ void CAttributes1::GroupWithPrevious(int nRow, const std::wstring& sHeading, tcD
         {
             R.pLabel = new wxStaticText(this, wxID_ANY, EscapeMenuString(sHeading.c_str()),
                                         wxPoint(0, nPrev * m_nControlHeight - m_nScrollPos),
-                                        wxSize(m_F1Config.m_nTextLabelWidth, m_nControlHeight),
+                                        tRowSize(m_F1Config.m_nTextLabelWidth, m_nControlHeight),
                                         wxBORDER_STATIC | wxST_NO_AUTORESIZE);
             if (m_F1Config.m_bBoldLabels)
                 tTryAdjustFont(R.pLabel, true, 0);

@@ -16,6 +16,9 @@
 #include "export/vkSortedEntry.h"
 #include "model/vkFilter.h"
 #include "model/vkHighlight.h"
+#include "filters/vkFilterParser.h"
+#include "foundation/vkRegEx.h"
+#include "model/vkTextNode.h"
 #include "filters/vkResultsHTML.h"
 #include "filters/vkSearchOptions.h"
 #include "foundation/vkAssert.h"
@@ -45,6 +48,7 @@
 #include "preview/vkPreviewSwitches.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkLoadGuards.h"
+#include "services/vkParserAnalyzerTables.h"
 #include "services/vkStyleFallbacks.h"
 #include "services/vkAssertReports.h"
 #include "services/vkSectionFace.h"
@@ -445,6 +449,76 @@ std::string tAnalyzerTextMatchHTML(const std::wstring& sText, int nStart, int nL
            "</span>&rdquo;</b>";
 }
 
+std::string tAnalyzerBoxHTML(tcFilterParser& analyzer, tcNode* pEntry)
+{
+    std::string s = "<div style=\"border:dotted:1px grey;font-size:0.9em;\">";
+    std::vector<tsHighlight> aHighlights;
+    if (!pEntry || !analyzer.Pass(pEntry, &aHighlights))
+        return s + "</div>";
+    tcParserRules& rules = analyzer.m_Parser.m_Rules;
+    // Without a root rule nothing passes, so the parses below always have one.
+    const tsParserRule* pRoot = rules.FindRule(L"root");
+    std::set<std::wstring> setNoted;
+    tsParseMatchInfo info;
+    for (const tsHighlight& h : aHighlights)
+    {
+        if (!h.pNode || !pRoot)
+            continue;
+        info.Clear();
+        tsNodeEat eat;
+        eat.pNode = h.pNode;
+        if (!analyzer.m_Parser.Parse(eat, pRoot, &info) || info.frames.empty())
+            continue;
+        for (const tsParseMatch& m : info.frames.back())
+        {
+            s += "<br>";
+            const std::wstring sRule = m.pRule ? m.pRule->sName : std::wstring();
+            bool bSpan = false;
+            for (const auto& action : rules.m_Actions)
+                if (tRegMatch(sRule, action.first, true))
+                {
+                    setNoted.insert(action.first);
+                    bSpan = true;
+                }
+            if (bSpan)
+                s += "<span style=\"background-color:#FFDDDD\">";
+            s += "match:";
+            if (m.pRule)
+                s += "(rule=<b><span style=\"color:navy\">" + tEscapeHTMLText8(sRule) + "</span></b>)";
+            if (m.pNode)
+            {
+                s += "(node)";
+                if (tcElement* pElement = m.pNode->GetElement())
+                    s += "(" + tEscapeHTMLText8(pElement->GetName()) + ")";
+                if (m.pNode->IsClass(NODE_TEXTNODE))
+                    s += tAnalyzerTextMatchHTML(static_cast<tcText*>(m.pNode)->GetTextStr(), m.nStart, m.nLength);
+            }
+            if (bSpan)
+                s += "</span>";
+        }
+    }
+    s += "<br>";
+    for (const auto& action : rules.m_Actions)
+    {
+        s += "<br>";
+        const bool bNoted = setNoted.count(action.first) != 0;
+        if (bNoted)
+            s += "<span style=\"background-color:#FFDDDD\">";
+        s += "<b>ACTION[" + tEscapeHTMLText8(action.first) + "]:";
+        for (const tsParseAction& a : action.second)
+        {
+            s += tEscapeHTMLText8(a.sName) + "(";
+            for (size_t i = 0; i < a.asParams.size(); ++i)
+                s += (i ? ",\"" : "\"") + tEscapeHTMLText8(a.asParams[i]) + "\"";
+            s += ");";
+        }
+        s += "</b>";
+        if (bNoted)
+            s += "</span>";
+    }
+    return s + "</div>";
+}
+
 void OutputEntry(tsSectionPreview& page, wxOutputStream& stream, tcEntry* pEntry, bool bShowCheckoutStatus,
                  tcExportFormatted* pExporter, tcSortedEntry* pItem, int nStyleSet)
 {
@@ -582,6 +656,11 @@ void OutputEntryLocked(tsSectionPreview& page, wxOutputStream& stream, tcEntry* 
         }
         Put(stream, "</tr></table>");
     }
+    // The box parses afresh; the match map stays as the selection filled it,
+    // since the tree's labels show it too.
+    if (pEntry == page.Section.pSelectedEntry)
+        if (const std::shared_ptr<tcFilterParser> pAnalyzer = g_pParserAnalyzer)
+            Put(stream, tAnalyzerBoxHTML(*pAnalyzer, pEntry));
     if (pEntry == page.Section.pSelectedEntry && page.Settings.bShowOriginalSnapshot)
         WriteWaypoint(page, stream, pEntry);
     Put(stream, "</td></tr>\r\n");

@@ -21,6 +21,7 @@ class tcEntry;
 class tcError;
 class tcExportFormatted;
 class tcFilter;
+class tcFilterParser;
 class tcIO;
 class tcInterface;
 class tcLanguage;
@@ -166,6 +167,11 @@ void OutputEntry2(tcDocument* pDoc, wxOutputStream& stream, tcExportFormatted* p
 // One match of the parser analyzer on a text node: PARTIAL, FULLMATCH or
 // chain, as the analyzer box writes it.
 std::string tAnalyzerTextMatchHTML(const std::wstring& sText, int nStart, int nLength);
+// The analyzer box below the selected entry: the root rule's matches at each
+// node that the analyzer's pass of the entry highlights, then the analyzer's
+// declared actions, those whose rule-name pattern a shown match's rule
+// matches marked red. Empty (just the box) when the entry does not pass.
+std::string tAnalyzerBoxHTML(tcFilterParser& analyzer, tcNode* pEntry);
 
 // The whole page into sPage (emptied first).
 void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool bStatistics,

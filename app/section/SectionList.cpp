@@ -20,6 +20,7 @@
 #include "filters/vkWordParser.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "model/vkNodeActions.h"
 #include "model/vkNodeSet.h"
@@ -44,6 +45,7 @@
 #include "preview/vkPreviewAreaController.h"
 #include "preview/vkPreviewWidgets.h"
 #include "services/vkModifyGate.h"
+#include "services/vkParserAnalyzerTables.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkDisplayHelpers.h"
@@ -56,6 +58,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -759,6 +762,8 @@ void CSection::UpdateSelectedEntry(int nRow, bool bForce)
             RecreateLemmaTree();
             RebuildAttributes(false);
             m_bRefreshPreview = true;
+            if (m_pXMLEditor)
+                m_pXMLEditor->SetEditNode(m_pSelectedNode, -1);
             return;
         }
         pCandidate = pRow->pEntry;
@@ -785,6 +790,9 @@ void CSection::UpdateSelectedEntry(int nRow, bool bForce)
     {
         m_bShowingStatistics = false;
         m_pSelectedEntry = pCandidate;
+        // Held for the rebuild: a new analyzer may replace the global one.
+        const std::shared_ptr<tcFilterParser> pAnalyzer = g_pParserAnalyzer;
+        tRebuildParserAnalyzerTables(pAnalyzer.get(), pCandidate);
         SectionRecord().pSelectedEntry = pCandidate;
         if (bChange && m_pSelectedNode == pCandidate)
             m_pSelectedNode = nullptr;
@@ -824,9 +832,16 @@ void CSection::SetSelectedNode(tcNode* pNode, bool bNotify)
 void CSection::SelectedNodeChanged()
 {
     tcDebugInfo trace("SelectedNodeChanged");
+    if (m_pAttributes1 && m_pAttributes1->m_pIncompleteCheckBox)
+        m_pAttributes1->m_pIncompleteCheckBox->Enable(m_pSelectedEntry && tMayEditEntries(m_pDoc));
     if (m_pButtonDelete)
         m_pButtonDelete->Enable(m_pSelectedEntry && tMayDeleteEntries(m_pDoc));
-    RebuildAttributes(false);
+    // A deletion that removed the selected node re-selects while the panels
+    // still hold its rows: they are rebuilt once the deletion is through.
+    if (g_bSuppressAttributeRebuild)
+        vkLog(L"Suppressing RebuildAttributes (WQXMLEDITOR_DELETED_FROM_TIMER_WORKAROUND activating)");
+    else
+        RebuildAttributes(false);
     if (g_Options.m_bPreviewSelectedSubtree || (ShouldHighlightSelectedNode() && !g_bEditPreview))
         PreviewRefreshEntry(m_pSelectedEntry);
     else if (g_bEditPreview && m_pPreviewAreaController)
@@ -892,8 +907,24 @@ bool CSection::SetNodeSelection(tcEntry* pEntry, tcNode* pNode, unsigned nAttrID
     if (TreeWindow())
         TreeSelectNodeHeld(pShown);
     SetSelectedNode(pShown, true);
+    if (g_bShowDebugInfo)
+    {
+        tcElement* pElement = pNode->GetElement();
+        tcNode* pParent = pNode->GetParent();
+        vkLogVisibleWarning(L"SetNodeSelection:SetFocusToNode(setfocustoattribute=%ls,nodeptr=%ls,nodeid=%d,elem=%ls,"
+                            L"attr=%ls)",
+                            bSetFocusToAttribute ? L"true" : L"false", tPointerToStringHex(pNode).c_str(),
+                            static_cast<int>(pNode->GetID()), pElement ? pElement->GetName() : L"",
+                            pAttr ? pAttr->GetName() : L"");
+        vkLogVisibleWarning(L"SetNodeSelection:IsTextNode:%ls",
+                            pNode->IsKindOfClass(NODE_TEXTNODE) ? L"textnode" : L"-");
+        vkLogVisibleWarning(L"SetNodeSelection:Parent:%ls",
+                            pParent && pParent->GetElement() ? pParent->GetElement()->GetName() : L"-");
+    }
     if (bSetFocusToAttribute || bScrollOnly)
     {
+        if (!pAttr && g_bShowDebugInfo)
+            vkLogVisibleWarning(L"Calling SetFocusToAttributesWindow");
         if (!pAttr)
             SetFocusToAttributesWindow(pNode, bScrollOnly);
         else if (bSetFocusToAttribute)
@@ -1570,7 +1601,13 @@ void CSection::OnNodeAdded(tcNode* pNode)
     SelectListRow(nRow, false);
 }
 
-void CSection::ShowDefaultPreviewPage() { m_bRefreshPreview = true; }
+void CSection::ShowDefaultPreviewPage()
+{
+    if (!m_pHtml)
+        return;
+    CreatePreviewHtml(false, false);
+    DisplayHTML();
+}
 
 void CSection::OnDTDChanged()
 {

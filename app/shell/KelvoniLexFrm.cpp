@@ -1075,6 +1075,7 @@ void CFrameWindow::OnFileMRU(wxCommandEvent& event)
 void CFrameWindow::OnEditRestore(wxCommandEvent&)
 {
     NoteHandler("OnEditRestore");
+    tcDebugInfo debug("Restore");
     // Entry command wiring: restore from the stored version.
     tcIO* pIO = g_App.GetCurrentIO();
     CSection* pSection = GetSelectedSectionWindow();
@@ -1087,12 +1088,14 @@ void CFrameWindow::OnEditRestore(wxCommandEvent&)
 void CFrameWindow::OnEditFind(wxCommandEvent&)
 {
     NoteHandler("OnEditFind");
+    tcDebugInfo debug("Find");
     OpenFindDialog(false);
 }
 
 void CFrameWindow::OnEditReplace(wxCommandEvent&)
 {
     NoteHandler("OnEditReplace");
+    tcDebugInfo debug("Replace");
     OpenFindDialog(true);
 }
 
@@ -1307,6 +1310,7 @@ void CFrameWindow::OnViewZoomOut(wxCommandEvent&)
 void CFrameWindow::OnEntryNew(wxCommandEvent&)
 {
     NoteHandler("OnEntryNew");
+    tcDebugInfo debug("ENew");
     // Entry command wiring.
     if (CSection* pSection = GetSelectedSectionWindow())
         pSection->EntryNew(std::wstring());
@@ -1315,6 +1319,7 @@ void CFrameWindow::OnEntryNew(wxCommandEvent&)
 void CFrameWindow::OnEntryDuplicate(wxCommandEvent&)
 {
     NoteHandler("OnEntryDuplicate");
+    tcDebugInfo debug("EDup");
     // Entry command wiring.
     if (CSection* pSection = GetSelectedSectionWindow())
         pSection->EntryDuplicate();
@@ -1323,6 +1328,7 @@ void CFrameWindow::OnEntryDuplicate(wxCommandEvent&)
 void CFrameWindow::OnEntryDelete(wxCommandEvent&)
 {
     NoteHandler("OnEntryDelete");
+    tcDebugInfo debug("EDel");
     // Entry command wiring.
     if (CSection* pSection = GetSelectedSectionWindow())
         pSection->EntryDeleteSelected();

@@ -23,6 +23,7 @@
 #include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
@@ -73,6 +74,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -557,7 +559,15 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
         vkLog(L"HaveLoadErrors:");
         vkLog(L"%d", static_cast<int>(aErrors.size()));
         const std::wstring sText = tBuildLoadErrorMessage(nResult, aErrors);
-        if (tNoUserInteraction())
+        if (tNoUserInteraction() && vkLogInBatchRun())
+        {
+            // Each error is in the log already, as it was found: the caller
+            // of a batch run reads the message where it looks, once.
+            const std::string sOut = tToUTF8(L"Visible warning: [" + sText + L"]\n");
+            std::fwrite(sOut.data(), 1, sOut.size(), stderr);
+            std::fflush(stderr);
+        }
+        else if (tNoUserInteraction())
             vkLogVisibleWarning(L"[%s]", sText.c_str());
         else
             tPromptMessageBox(sText, tLocOrEmpty("MESSAGETITLE_ERROR"), wxOK | wxCENTRE | wxICON_ERROR, wxOK);

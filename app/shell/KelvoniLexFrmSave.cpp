@@ -37,7 +37,9 @@
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
 #include "foundation/vkProperties.h"
+#include "services/vkAssertReports.h"
 #include "services/vkEntryHelpers.h"
+#include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkScriptTrust.h"
 #include "section/Section.h"
@@ -55,6 +57,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -226,6 +229,23 @@ std::wstring tExportNoteForTag(const std::wstring& sTag)
     return std::wstring();
 }
 
+// The name a stress run saves an untitled document under instead of asking:
+// the program's documents folder, the date and time, and five random digits
+// so that runs in the same second differ.
+std::wstring tStressAutoSaveName()
+{
+    const wxDateTime now = wxDateTime::Now();
+    wxString sTime = now.Format(L"%H:%M:%S");
+    sTime.Replace(L":", L"-");
+    static std::mt19937 random{std::random_device{}()};
+    const unsigned nDigits = std::uniform_int_distribution<unsigned>(0, 99999)(random);
+    const wxString sName =
+        L"MonkeyAuto_" + now.Format(L"%Y-%m-%d") + L"_" + sTime + wxString::Format(L"_%05u.wqtbase", nDigits);
+    const std::wstring sFolder = GetDefaultAppDocumentsFolder();
+    wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL);
+    return tPathCombine(sFolder, sName).ToStdWstring();
+}
+
 // Every node whose ID an earlier node of the document (in document order)
 // already carries, with the entry it belongs to. The first node of each ID
 // keeps it, so references to it stay valid.
@@ -321,12 +341,18 @@ bool CFrameWindow::Save()
     int nResult = -1;
     if (pIO->GetDatasource().empty())
     {
-        // Without a user the chooser answers with the offered name, which
-        // would save into the working folder: nothing is offered then.
-        const std::wstring sOffered = tNoUserInteraction() ? std::wstring() : tProposedNativeName(pDoc);
-        std::wstring sName = tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, sOffered, std::wstring(), true);
-        if (!tAddNativeExtension(sName))
-            sName.clear();
+        std::wstring sName;
+        if (tStressTestsRunning())
+            sName = tStressAutoSaveName();
+        else
+        {
+            // Without a user the chooser answers with the offered name, which
+            // would save into the working folder: nothing is offered then.
+            const std::wstring sOffered = tNoUserInteraction() ? std::wstring() : tProposedNativeName(pDoc);
+            sName = tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, sOffered, std::wstring(), true);
+            if (!tAddNativeExtension(sName))
+                sName.clear();
+        }
         if (sName.empty())
         {
             vkLog(L"Save: Untitled document: Prompt for filename cancelled");

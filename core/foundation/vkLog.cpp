@@ -172,8 +172,11 @@ FILE* tOpenLocked(const std::string& sPath, bool& bHeld)
     if (nFd < 0)
         return nullptr;
     // The log names documents and users: a file an older run left open to
-    // others is closed too.
-    ::fchmod(nFd, 0600);
+    // others is closed too. Only a file: a log sent to a device (/dev/null)
+    // must leave the device as everyone else needs it.
+    struct stat st;
+    if (::fstat(nFd, &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(nFd, 0600);
     if (::flock(nFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     {
         bHeld = true;
@@ -647,8 +650,10 @@ void vkLogInit(const wchar_t* sPath)
         }
     }
     // Emptied only once the lock is this process's: a copy still writing
-    // to the file never finds it cut under its lines.
-    if (pLog && ::ftruncate(fileno(pLog), 0) != 0)
+    // to the file never finds it cut under its lines. A device or a pipe
+    // has nothing to empty and refuses the call.
+    struct stat st;
+    if (pLog && ::fstat(fileno(pLog), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fileno(pLog), 0) != 0)
     {
         nError = errno;
         bAllHeld = false;

@@ -199,6 +199,8 @@ TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
 #include "../../support/vkTestSupport.h"
 #include "../../support/vkFrameFaceDouble.h"
 
+#include "preview/vkPreviewKeys.h"
+
 #include <wx/fileconf.h>
 
 namespace
@@ -244,11 +246,18 @@ TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
         {"ToggleEditPreview", false, false, true, true, true, true},
         {"ToggleEditPreview", true, true, true, false, false, true},
     };
+    tcOptions* pOptions = tGetOptions();
+    tDeclareSetting(*pOptions, SK_Preview_SmartPreview);
+    tDeclareSetting(*pOptions, SK_Preview_EditPreview);
     for (const auto& k : cases)
     {
         g_bSmartPreview = k.bSmart;
         g_bEditPreview = k.bEdit;
+        pOptions->SetBool(L"/Preview", L"SmartPreview", k.bSmart);
+        pOptions->SetBool(L"/Preview", L"EditPreview", k.bEdit);
+        // Emptying the file keeps the current path but not its group.
         g_pConfig->DeleteAll();
+        g_pConfig->SetPath(L"/");
         nReinit = 0;
         bool bResult = false;
         const std::string sOut = tCaptureStdout([&] { bResult = p->ICallMethod0(k.sMethod); });
@@ -265,6 +274,10 @@ TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
         {
             EXPECT_EQ(tConfigBool("/Preview/EditPreview"), k.bEditAfter) << k.sMethod;
         }
+        // The option set, which a section window reads when it is built,
+        // holds the switches as they are now.
+        EXPECT_EQ(pOptions->GetBool(L"/Preview", L"SmartPreview", !k.bSmartAfter), k.bSmartAfter) << k.sMethod;
+        EXPECT_EQ(pOptions->GetBool(L"/Preview", L"EditPreview", !k.bEditAfter), k.bEditAfter) << k.sMethod;
         EXPECT_EQ(nReinit, 1) << k.sMethod;
         EXPECT_NE(sOut.find("MSG:"), std::string::npos) << sOut;
         EXPECT_NE(sOut.find("You may have to restart the application"), std::string::npos) << sOut;
@@ -277,6 +290,37 @@ TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
     EXPECT_NE(g_bSmartPreview, bSmart);
     EXPECT_NE(sOut.find("You may have to restart the application"), std::string::npos) << sOut;
     tApp()->SetNoUserInteraction(bOldNoUser);
+    g_bSmartPreview = g_bEditPreview = false;
+}
+
+TEST(InterfaceController, SmartPreviewSwitchHoldsForTheNextWindowAndTheNextStart)
+{
+    CController c;
+    tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
+    const std::string sFile = qtest::MakeTempDir("ifcontroller-cfg") + "/settings.ini";
+    tCreateSettingsFile(wxString::FromUTF8(sFile));
+    const bool bOldNoUser = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    tcOptions* pOptions = tGetOptions();
+    tDeclareSetting(*pOptions, SK_Preview_SmartPreview);
+    pOptions->SetBool(L"/Preview", L"SmartPreview", false);
+    g_bSmartPreview = false;
+    for (bool bWant : {true, false, true})
+    {
+        tCaptureStdout([&] { EXPECT_TRUE(p->ICallMethod0("ToggleSmartPreview")); });
+        EXPECT_EQ(g_bSmartPreview, bWant);
+        // What a section window built now reads.
+        EXPECT_EQ(pOptions->GetBool(L"/Preview", L"SmartPreview", !bWant), bWant);
+        // A new start reads the file into a fresh option set.
+        tDeleteSettingsFile();
+        tCreateSettingsFile(wxString::FromUTF8(sFile));
+        tcOptions fresh;
+        tDeclareSetting(fresh, SK_Preview_SmartPreview);
+        EXPECT_EQ(fresh.GetBool(L"/Preview", L"SmartPreview", !bWant), bWant);
+    }
+    tDeleteSettingsFile();
+    tApp()->SetNoUserInteraction(bOldNoUser);
+    pOptions->SetBool(L"/Preview", L"SmartPreview", false);
     g_bSmartPreview = g_bEditPreview = false;
 }
 

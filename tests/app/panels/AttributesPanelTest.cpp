@@ -2,6 +2,7 @@
 // controls, row kinds per document shape, the row pool, the builders, the
 // grouping and the new-box edits against the modification gate.
 #include "vkAttrPanelFixture.h"
+#include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
 #include "model/vkDocInfo.h"
@@ -14,6 +15,9 @@
 #include "settings/vkAppProperties.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 
 using namespace qtest;
 
@@ -762,4 +766,71 @@ TEST_F(AttributesPanel, ANewBoxWhoseParentWasRemovedCreatesNothing)
     EXPECT_EQ(0u, pGroup->GetNumChildren());
     EXPECT_EQ(L"", pBox->GetValue());
     delete pGroup;
+}
+
+TEST_F(AttributesPanel, APanelNarrowerAndLowerThanItsLabelsSizesNoControlBelowZero)
+{
+    // Every row kind: text fields (one with a browse button), list choice,
+    // combo box, CDATA, heading, XML editor, and F2 check lists.
+    tcAttrList* pColours = NewList(L"Colours");
+    tcAttribute* pPicture = AddAttr(f.pEntryElement, 50, ATTR_CDATA, L"Picture", ATTRDEF_IMAGEFILE);
+    AddAttr(f.pEntryElement, 51, ATTR_LIST, L"Colour", ATTRDEF_IMPLIED, nullptr, pColours);
+    AddAttr(f.pEntryElement, 52, ATTR_CDATA, L"Shade", ATTRDEF_IMPLIED, nullptr, pColours);
+    AddAttr(f.pEntryElement, 60, ATTR_LISTN, L"Tags", ATTRDEF_IMPLIED, nullptr, pColours);
+    tcElement* pNote = NewType(L"Note", 201, f.pEntryElement);
+    AddAttr(pNote, 1, ATTR_CDATA, L"Kind");
+    tcEntry* pEntry = f.AddEntry(f.pSection1, L"apple");
+    pEntry->SetAttributeS(pPicture, L"a.png");
+    tcNode* pNoteNode = AddNode(pEntry, pNote);
+    auto* pCDATA = new tcCDATA();
+    pCDATA->SetText(L"raw");
+    pNoteNode->AddChildLast(pCDATA);
+    f.AddSense(pEntry, L"fruit");
+    // Down to 60 pixels the labels are wider than the page and nothing may
+    // complain; below that a page is smaller than its own scrollbars, which
+    // the toolkit lays out as it can, but no size asked for is negative.
+    struct
+    {
+        int nWidth, nHeight;
+        bool bQuiet;
+    } aSizes[] = {{400, 300, true}, {100, 300, true}, {60, 300, true}, {40, 300, false}, {8, 12, false}, {1, 1, false}};
+    for (const auto& c : aSizes)
+    {
+        SCOPED_TRACE(std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight));
+        if (pFrame)
+        {
+            p1->ClearControls();
+            p2->ClearControls();
+            pFrame->Destroy();
+            wxTheApp->ProcessIdle();
+            pFrame = nullptr;
+        }
+        ::testing::internal::CaptureStderr();
+        MakePanels(c.nWidth, c.nHeight);
+        Rebuild(pEntry);
+        // A rebuild that reuses the controls sizes them again.
+        Rebuild(pEntry);
+        std::fflush(stderr);
+        const std::string sErr = ::testing::internal::GetCapturedStderr();
+        if (c.bQuiet)
+            EXPECT_EQ(sErr.find("Gtk-CRITICAL"), std::string::npos) << sErr;
+        EXPECT_EQ(sErr.find("gtk_widget_set_size_request"), std::string::npos) << sErr;
+        EXPECT_EQ("HTTTLTLCHTDX", Kinds());
+        for (const tsF1Control& row : p1->m_aControls)
+            for (wxWindow* pWindow : std::initializer_list<wxWindow*>{row.pLabel, row.pText, row.pCombo, row.pChoice,
+                                                                      row.pHeading, row.pBrowse})
+                if (pWindow)
+                {
+                    EXPECT_GE(pWindow->GetSize().GetWidth(), 0);
+                    EXPECT_GE(pWindow->GetSize().GetHeight(), 0);
+                }
+        ASSERT_EQ(1u, p2->m_aCheckLists.size());
+        EXPECT_GE(p2->m_aCheckLists[0].pList->GetSize().GetHeight(), 0);
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        {
+            PumpEvents(100);
+            SaveScreenshot(
+                (std::string(sDir) + "/narrow_attributes_" + std::to_string(c.nWidth) + ".png").c_str());
+        }
+    }
 }

@@ -194,10 +194,20 @@ TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndOnesThatDoNotOpenEndWithA
             continue;
         }
         EXPECT_NE(r.aLines[nAt + 1], "0") << c.sName;
-        // The message's own lines follow the warning's first line unprefixed.
+        // The message, its errors numbered, goes where the caller of the
+        // batch run looks; the log holds each error once, as it was found.
+        EXPECT_NE(r.sStderr.find("Visible warning: [The document "), std::string::npos) << c.sName;
+        const size_t nFirst = r.sStderr.find("\n1.\t");
+        ASSERT_NE(nFirst, std::string::npos) << c.sName << r.sStderr;
+        const size_t nEnd = r.sStderr.find('\n', nFirst + 1);
+        const std::string sError = r.sStderr.substr(nFirst + 4, nEnd == std::string::npos ? std::string::npos
+                                                                                          : nEnd - nFirst - 4);
+        ASSERT_FALSE(sError.empty()) << c.sName;
         const std::string sLog = qtest::ReadFile(sRunHome + "/state/wqTerm/wqTerm.log");
-        EXPECT_NE(sLog.find("Visible warning: [The document "), std::string::npos) << c.sName;
-        EXPECT_NE(sLog.find("\n1.\t"), std::string::npos) << c.sName;
+        size_t nSeen = 0;
+        for (size_t at = sLog.find(sError); at != std::string::npos; at = sLog.find(sError, at + 1))
+            ++nSeen;
+        EXPECT_EQ(nSeen, 1u) << c.sName << ": " << sError << "\n" << sLog;
         const std::vector<std::string> aReports = tReports(sRunHome);
         ASSERT_EQ(aReports.size(), 1u) << c.sName;
         EXPECT_EQ(qtest::ReadFile(aReports[0]).rfind("LOAD ERROR REPORT: \"" + aReports[0] + "\"\n\n", 0), 0u)

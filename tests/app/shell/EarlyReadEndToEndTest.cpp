@@ -142,9 +142,18 @@ TEST(EarlyReadEndToEnd, ADamagedFileShowsTheSameLoadErrorAndExitStatus)
         const tsPair p = tRunBoth("'" + sFile + "'");
         EXPECT_EQ(p.early.nExit, p.frame.nExit) << c.sName;
         EXPECT_GE(qe2e::tFind(p.early.aLines, std::string("  ") + c.sWhy), 0) << c.sName;
-        const std::vector<std::string> aErrors = tWith(p.early.aLines, "Visible warning: ");
+        // The log holds each load error as it was found; the message that
+        // lists them goes to standard error.
+        const std::vector<std::string> aErrors = tWith(p.early.aLines, "AddLoadError: ");
         EXPECT_FALSE(aErrors.empty()) << c.sName;
-        EXPECT_EQ(aErrors, tWith(p.frame.aLines, "Visible warning: ")) << c.sName;
+        EXPECT_EQ(aErrors, tWith(p.frame.aLines, "AddLoadError: ")) << c.sName;
+        const size_t nEarly = p.early.sStderr.find("Visible warning: [");
+        const size_t nFrame = p.frame.sStderr.find("Visible warning: [");
+        ASSERT_NE(nEarly, std::string::npos) << c.sName << p.early.sStderr;
+        ASSERT_NE(nFrame, std::string::npos) << c.sName << p.frame.sStderr;
+        EXPECT_EQ(p.early.sStderr.substr(nEarly, p.early.sStderr.find("]\n", nEarly) - nEarly),
+                  p.frame.sStderr.substr(nFrame, p.frame.sStderr.find("]\n", nFrame) - nFrame))
+            << c.sName;
         // The program's own words on standard error (the toolkit's helpers
         // may add theirs).
         EXPECT_EQ(p.early.sStderr.substr(0, p.early.sStderr.find('\n')),

@@ -13,6 +13,7 @@
 #include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
 #include "foundation/vkFileDialogs.h"
+#include "foundation/vkLibraryWindows.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkWebSearch.h"
 #include "foundation/vkUtils.h"
@@ -29,6 +30,8 @@
 #include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
+#include "foundation/vkDebug.h"
+#include "model/vkEvent.h"
 #include "preview/vkHTMLPopup.h"
 #include "services/vkFrameCommands.h"
 #include "shell/vkFrameMenuCommands.h"
@@ -40,6 +43,8 @@
 #include "users/DlgUsers.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/fileconf.h>
 #include <wx/menu.h>
 #include <wx/progdlg.h>
@@ -48,6 +53,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -959,4 +965,139 @@ TEST_F(CmdFrame, SectionCommandsReachTheSelectedSectionWindow)
     const std::string sAfter = NewLog();
     EXPECT_EQ(sAfter.find("DoCommand1: "), std::string::npos);
     EXPECT_EQ(sAfter.find("DoCommand2"), std::string::npos);
+}
+
+namespace
+{
+// What the trace held at each moment a probe looked while one command ran:
+// any toolkit event, any document event and any question or dialog.
+struct tcTraceProbe : wxEventFilter
+{
+    tcTraceProbe()
+    {
+        wxEvtHandler::AddFilter(this);
+        for (tcEvent* e : {&Evt_NodeInserted, &Evt_NodeRemoved, &Evt_EntryChanged, &Evt_AttributeModified,
+                           &Evt_LinkedViewModeChanged, &Evt_PreviewOptionChanged})
+            e->AddHandler(this, &OnModelEvent);
+        // The copy commands end at the clipboard.
+        s_pProbe = this;
+        m_OldWindows = tGetLibraryWindows();
+        tsLibraryWindows windows = m_OldWindows;
+        windows.pfnCopyTextToClipboard = [](const wxString&) {
+            s_pProbe->Look();
+            return true;
+        };
+        tSetLibraryWindows(windows);
+        Evt_CLang_SelectedNodeChanged.AddHandler(this, &OnModelEvent);
+        tPromptSetAnswerer([this](const std::wstring&, const std::wstring&, long, int nDefault) {
+            Look();
+            return nDefault;
+        });
+        tPromptSetDialogDriver([this](wxDialog* pDialog) {
+            Look();
+            pDialog->EndModal(wxID_CANCEL);
+        });
+    }
+    ~tcTraceProbe() override
+    {
+        wxEvtHandler::RemoveFilter(this);
+        for (tcEvent* e : {&Evt_NodeInserted, &Evt_NodeRemoved, &Evt_EntryChanged, &Evt_AttributeModified,
+                           &Evt_LinkedViewModeChanged, &Evt_PreviewOptionChanged})
+            e->RemoveHandler(this);
+        tSetLibraryWindows(m_OldWindows);
+        s_pProbe = nullptr;
+        Evt_CLang_SelectedNodeChanged.RemoveHandler(this);
+        tPromptSetAnswerer({});
+        tPromptSetDialogDriver({});
+    }
+    int FilterEvent(wxEvent&) override
+    {
+        Look();
+        return Event_Skip;
+    }
+    static void OnModelEvent(tcEvent*, void* p, void*, void*) { static_cast<tcTraceProbe*>(p)->Look(); }
+    void Look()
+    {
+        if (bOn)
+            setSeen.insert(tDebugContextString());
+    }
+    // Whether one look saw the name among the open scopes.
+    bool Saw(const std::wstring& sName) const
+    {
+        for (const std::wstring& s : setSeen)
+            if ((L"," + s + L",").find(L"," + sName + L",") != std::wstring::npos)
+                return true;
+        return false;
+    }
+    bool bOn = false;
+    std::set<std::wstring> setSeen;
+    static tcTraceProbe* s_pProbe;
+    tsLibraryWindows m_OldWindows;
+};
+tcTraceProbe* tcTraceProbe::s_pProbe = nullptr;
+
+// A current source whose entries can be restored; it has nothing to restore
+// them from.
+class tcRestorableIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return L"restorable.src"; }
+    bool CanRestore() override { return true; }
+};
+} // namespace
+
+TEST_F(CmdFrame, EditViewAndEntryCommandsRunInsideTheirTraceScopes)
+{
+    tcDocument* pDoc = Open(1);
+    CSection* p = Selected();
+    ASSERT_NE(p, nullptr);
+    tcRestorableIO io;
+    g_App.AppSetIO(&io);
+    CController controller;
+    tSetController(&controller);
+    tPromptSetNoUserInteraction(false);
+    // Each command starts on the row from which it has something to do.
+    const struct
+    {
+        int nID;
+        const wchar_t* sScope;
+        bool bFromLast;
+    } aRows[] = {
+        {26031, L"Restore", false}, {26030, L"Find", false},     {26032, L"Replace", false},
+        {26077, L"ENew", false},    {26078, L"EDup", false},     {26079, L"EDel", false},
+        {12293, L"EFir", true},     {12296, L"ELas", false},     {12295, L"ENex", false},
+        {12294, L"EPre", true},     {26054, L"CopyLS", false},   {26056, L"CopyHTML", false},
+        {26058, L"Linked", false},  {26061, L"Fanouts", false},  {26080, L"DelT", false},
+    };
+    const bool bLinked = g_bLinkedView;
+    const bool bFanouts = g_Options.m_bViewFanouts;
+    for (const auto& row : aRows)
+    {
+        ASSERT_GE(p->m_apSorted.size(), 2u);
+        auto* pEntry = static_cast<tcEntry*>(
+            p->GetSortedEntryAt(row.bFromLast ? static_cast<unsigned>(p->m_apSorted.size()) - 1 : 0u));
+        ASSERT_NE(pEntry, nullptr);
+        p->SetSelectedEntry(pEntry->GetID(), true);
+        // Restore asks for an entry that changed since it was saved, and
+        // deleting the tagged entries for one that is tagged.
+        pEntry->SetChanged(true, false);
+        if (row.nID == 26080)
+            p->Tag(pEntry);
+        RunPending();
+        tcTraceProbe probe;
+        probe.bOn = true;
+        Run(row.nID);
+        probe.bOn = false;
+        EXPECT_TRUE(probe.Saw(row.sScope)) << row.nID << " " << wxString(row.sScope).utf8_string();
+        probe.setSeen = {tDebugContextString()};
+        EXPECT_FALSE(probe.Saw(row.sScope)) << row.nID << " still open after the command";
+        if (wxWindow* pFind = m_pFrame->GetFindDialog())
+            pFind->Hide();
+    }
+    g_bLinkedView = bLinked;
+    g_Options.m_bViewFanouts = bFanouts;
+    tSetController(nullptr);
+    tPromptSetNoUserInteraction(true);
+    g_App.AppSetIO(nullptr);
 }

@@ -27,7 +27,9 @@
 #include "settings/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "section/Section.h"
+#include "services/vkServiceHooks.h"
 #include "services/vkWindowList.h"
+#include "settings/vkAppProperties.h"
 
 #include <wx/dir.h>
 #include <wx/filedlg.h>
@@ -35,6 +37,7 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -175,6 +178,40 @@ TEST_F(Save, UntitledDocumentAsksForAFileAndCancellingDropsTheNewIO)
     EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
     EXPECT_TRUE(wxFileName::FileExists(m_sAnswerFile));
     EXPECT_NE(Log().find("Save: Untitled document: Prompt for filename cancelled"), std::string::npos);
+}
+
+TEST_F(Save, AStressRunSavesAnUntitledDocumentUnderAnAutomaticNameWithoutAsking)
+{
+    NewUntitledDocument();
+    const wxString sFolder = GetDefaultAppDocumentsFolder();
+    auto Saved = [&] {
+        std::vector<std::string> a;
+        wxArrayString aFiles;
+        if (wxDir::Exists(sFolder))
+            wxDir::GetAllFiles(sFolder, &aFiles, L"MonkeyAuto_*", wxDIR_FILES);
+        for (const wxString& s : aFiles)
+            a.push_back(wxFileName(s).GetFullName().utf8_string());
+        return a;
+    };
+    const size_t nBefore = Saved().size();
+    auto& hook = tServiceHooks().StressTests.fRunning;
+    const auto fOld = hook;
+    hook = [] { return true; };
+    const bool bSaved = m_pFrame->Save();
+    hook = fOld;
+    EXPECT_TRUE(bSaved);
+    EXPECT_EQ(m_nFileQuestions, 0);
+    const std::vector<std::string> aSaved = Saved();
+    ASSERT_EQ(aSaved.size(), nBefore + 1);
+    // "MonkeyAuto_" date "_" time with dashes "_" five digits ".wqtbase".
+    const std::string& sName = aSaved.back();
+    EXPECT_TRUE(wxString(sName).Matches(L"MonkeyAuto_\?\?\?\?-\?\?-\?\?_\?\?-\?\?-\?\?_\?\?\?\?\?.wqtbase"))
+        << sName;
+    for (size_t i : {11u, 12u, 13u, 14u, 16u, 17u, 19u, 20u, 22u, 23u, 25u, 26u, 28u, 29u, 31u, 32u, 33u, 34u, 35u})
+        EXPECT_TRUE(i < sName.size() && std::isdigit(static_cast<unsigned char>(sName[i]))) << sName << " at " << i;
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    EXPECT_EQ(wxFileName(g_App.GetCurrentIO()->GetDatasource()).GetPath(), wxFileName::DirName(sFolder).GetPath());
+    EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
 }
 
 TEST_F(Save, ANewDocumentIsOfferedItsTitleAndANameWithoutExtensionGetsTheNativeOne)
@@ -507,6 +544,8 @@ TEST_F(Save, DuplicateIDRepairKeepsTheFirstNodesIDAndRenumbersTheOthers)
     const unsigned nID = pFirst->GetID();
     pSecond->SetID(nID);
     pThird->SetID(nID);
+    // What a reference by that ID reaches before the repair.
+    ASSERT_EQ(pSection->FindEntryByID(nID), pFirst);
     pDoc->SetDirty();
     const bool bOld = g_bRepairDupIDsOnSave;
     g_bRepairDupIDsOnSave = true;
@@ -518,6 +557,10 @@ TEST_F(Save, DuplicateIDRepairKeepsTheFirstNodesIDAndRenumbersTheOthers)
     EXPECT_NE(pThird->GetID(), nID);
     EXPECT_NE(pSecond->GetID(), pThird->GetID());
     EXPECT_TRUE(AnyMessageHas(L"Duplicate IDs found in pre-save check: 2 - auto-repairing."));
+    // A reference by the kept ID still reaches the node it reached before.
+    EXPECT_EQ(pSection->FindEntryByID(nID), pFirst);
+    EXPECT_EQ(pSection->FindEntryByID(pSecond->GetID()), pSecond);
+    EXPECT_EQ(pSection->FindEntryByID(pThird->GetID()), pThird);
 }
 
 TEST_F(Save, SaveAsAnswersFalseAndWritesNothingWhenNotAllEntriesLoad)

@@ -191,6 +191,29 @@ TEST(LogFile, ANameNoLongerHeldIsTakenAgainAndStartsEmpty)
     EXPECT_EQ(ModeOf(sPath), 0600u) << "a log an older run left open to others is closed";
 }
 
+// A log sent to something that is not a file (a device, a pipe) leaves its
+// mode alone, since others need /dev/null as it is, and gets the lines
+// although it cannot be emptied.
+TEST(LogFile, ALogThatIsNoFileKeepsItsModeAndGetsTheLines)
+{
+    const std::string sPipe = qtest::MakeTempDir("logpipe") + "/pipe";
+    ASSERT_EQ(::mkfifo(sPipe.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(sPipe.c_str(), 0644), 0);
+    // A reader, so that opening it for writing does not wait.
+    const int nReader = ::open(sPipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(nReader, 0);
+    vkLogInit(tFromUTF8(sPipe).c_str());
+    vkLog(L"into the pipe");
+    vkLogDone();
+    std::string sRead;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(nReader, buf, sizeof buf)) > 0;)
+        sRead.append(buf, static_cast<size_t>(n));
+    ::close(nReader);
+    EXPECT_EQ(ModeOf(sPipe), 0644u);
+    EXPECT_NE(sRead.find("into the pipe"), std::string::npos) << sRead;
+}
+
 // A program started while the log is open must not hold its lock on: the
 // next copy would take it for a running one.
 TEST(LogFile, AProgramStartedFromTheProcessDoesNotHoldTheLog)
