@@ -63,9 +63,17 @@ struct tsTreeBuilder
     bool Uint64(uint64_t) { return false; }
     bool Double(double) { return false; }
     bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Scalar(tFromUTF8(std::string(p, n))); }
-    bool String(const char* p, rapidjson::SizeType n, bool) { return Scalar(tFromUTF8(std::string(p, n))); }
+    // A text with a zero ("\u0000") would end at it in every later use: a
+    // name or password cut there could log on as someone else, so such a
+    // text makes the whole text malformed.
+    bool String(const char* p, rapidjson::SizeType n, bool)
+    {
+        return !std::memchr(p, 0, n) && Scalar(tFromUTF8(std::string(p, n)));
+    }
     bool Key(const char* p, rapidjson::SizeType n, bool)
     {
+        if (std::memchr(p, 0, n))
+            return false;
         sKey = tFromUTF8(std::string(p, n));
         return true;
     }
@@ -298,10 +306,13 @@ bool PercentDecode(const char* s, size_t n, std::string& out)
     return true;
 }
 
-// The text after the last "/".
+// The path of the URI: a query or fragment may hold "/" too.
+std::string PathOf(const std::string& sURI) { return sURI.substr(0, sURI.find_first_of("?#")); }
+
+// The text after the last "/" of the path, with the query and fragment.
 std::string AfterLastSlash(const std::string& sURI)
 {
-    const size_t n = sURI.rfind('/');
+    const size_t n = PathOf(sURI).rfind('/');
     return n == std::string::npos ? sURI : sURI.substr(n + 1);
 }
 }
@@ -340,8 +351,9 @@ bool tURLDecode(const std::string& sText, std::string& sOut)
     return true;
 }
 
-std::wstring tExtractMethodName(const std::string& sURI)
+std::wstring tExtractMethodName(const std::string& sFullURI)
 {
+    const std::string sURI = PathOf(sFullURI);
     const size_t nLast = sURI.rfind('/');
     if (nLast == std::string::npos || nLast == 0)
         return std::wstring();
@@ -413,9 +425,12 @@ struct tsMemberReader
     bool Uint64(uint64_t) { return false; }
     bool Double(double) { return false; }
     bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Value(p, n); }
-    bool String(const char* p, rapidjson::SizeType n, bool) { return Value(p, n); }
+    // Refused as the tree refuses it.
+    bool String(const char* p, rapidjson::SizeType n, bool) { return !std::memchr(p, 0, n) && Value(p, n); }
     bool Key(const char* p, rapidjson::SizeType n, bool)
     {
+        if (std::memchr(p, 0, n))
+            return false;
         if (nOpen == 1)
             nKey = Keep(p, n);
         return true;
@@ -448,9 +463,10 @@ void tcRequestParams::ReadJSONRPC(const std::string& sURI)
     m_bMembers = false;
     m_Tree.clear();
     m_bTree = false;
-    size_t nStart = sURI.rfind('/');
+    // The last "/" of the path: a query may hold "/" too.
+    const size_t nEnd = std::min(sURI.find_first_of("?#"), sURI.size());
+    size_t nStart = nEnd == 0 ? std::string::npos : sURI.rfind('/', nEnd - 1);
     nStart = nStart == std::string::npos ? 0 : nStart + 1;
-    const size_t nEnd = std::min(sURI.find_first_of("?#", nStart), sURI.size());
     if (!PercentDecode(sURI.data() + nStart, nEnd - nStart, m_sText))
         m_sText.clear();
 }
@@ -563,7 +579,10 @@ void ParseParamsURI(const std::string& sURI, tptree& params)
             sDecodedName = sName;
         if (!tURLDecode(sValue, sDecodedValue))
             sDecodedValue = sValue;
-        if (sDecodedName.empty())
+        // A "%00" would cut the text where the tree keeps it: the piece is
+        // dropped, as a JSON text with a zero is.
+        if (sDecodedName.empty() || sDecodedName.find('\0') != std::string::npos ||
+            sDecodedValue.find('\0') != std::string::npos)
             continue;
         tPutParam(params, tFromUTF8(sDecodedName), tFromUTF8(sDecodedValue));
     }
