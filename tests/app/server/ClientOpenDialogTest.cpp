@@ -79,8 +79,8 @@ TEST_F(ClientOpenDialog, TheTypedAddressAndARetriedLogOnOpenTheServedEntries)
             EXPECT_TRUE(pLogon->m_pPassword->GetValue().empty());
             qtest::TypeInto(pLogon->m_pUserName, "Maria");
             qtest::TypeInto(pLogon->m_pPassword, nLogons == 1 ? "wrong" : "secret");
-            if (nLogons == 1)
-                qtest::Shot("client-logon.png");
+            if (nLogons <= 2)
+                qtest::Shot(nLogons == 1 ? "client-logon.png" : "client-logon-refused.png");
             qtest::PressOK(pLogon);
             return;
         }
