@@ -497,6 +497,7 @@ bool tcODBC::LogonDocumentUser()
         if (g_pConfig->Read(sPath + L"/Username", &s))
             sUser = s.ToStdWstring();
     }
+    bool bRefused = false;
     if (!GetAuthUser().empty())
     {
         sUser = GetAuthUser();
@@ -508,7 +509,9 @@ bool tcODBC::LogonDocumentUser()
             tWipe(sUser);
             return true;
         }
-        tWarnLogonNeedsPasswordKey(pUsers, sUser);
+        if (!tWarnLogonNeedsPasswordKey(pUsers, sUser))
+            tReportLogonRefused(tMayAsk());
+        bRefused = true;
         sPass.clear();
     }
     if (!tMayAsk())
@@ -519,7 +522,8 @@ bool tcODBC::LogonDocumentUser()
     }
     for (;;)
     {
-        if (!GetUserNameAndPassword(nullptr, sUser, sPass, g_LocEngine.FindTranslation("LOGON_TITLE")))
+        if (!GetUserNameAndPassword(nullptr, sUser, sPass, g_LocEngine.FindTranslation("LOGON_TITLE"),
+                                    bRefused ? g_sLogonRefused : nullptr))
         {
             tWipe(sUser);
             tWipe(sPass);
@@ -530,7 +534,9 @@ bool tcODBC::LogonDocumentUser()
         sPass.clear();
         if (bOK)
             break;
-        tWarnLogonNeedsPasswordKey(pUsers, sUser);
+        if (!tWarnLogonNeedsPasswordKey(pUsers, sUser))
+            tReportLogonRefused(true);
+        bRefused = true;
     }
     if (g_pConfig)
     {

@@ -209,12 +209,14 @@ tcClientInterface* tcClientIO::MakeTransport(const std::wstring& sAddress)
     return new tcClientInterfaceHTTPClientCURL(sAddress);
 }
 
-bool tcClientIO::AskLogon(std::wstring& sUser, std::wstring& sPassword)
+bool tcClientIO::AskLogon(std::wstring& sUser, std::wstring& sPassword, bool bRefused)
 {
     // Without a user nobody can answer: the same as Cancel.
     if (tAppNoUserInteraction() || tPromptNoUserInteraction())
         return false;
     CDlgLogon dlg(nullptr, L"", L"", g_LocEngine.FindTranslation("LOGON_TITLE"), wxOK | wxCANCEL);
+    if (bRefused)
+        dlg.SetMessage(g_sLogonRefused);
     const bool bOK = dlg.ShowModal() == wxID_OK;
     if (bOK)
     {
@@ -273,9 +275,10 @@ int tcClientIO::Logon(bool bRequired)
     // Credentials the shell was given are tried first, then the dialog.
     std::wstring sUser = m_sUser, sPassword = m_sPassword;
     bool bHaveGiven = !sUser.empty();
+    bool bRefused = false;
     for (;;)
     {
-        if (!bHaveGiven && !AskLogon(sUser, sPassword))
+        if (!bHaveGiven && !AskLogon(sUser, sPassword, bRefused))
             return bRequired ? 0 : 1;
         bHaveGiven = false;
         tptree params, reply;
@@ -298,6 +301,8 @@ int tcClientIO::Logon(bool bRequired)
             m_bLoggedOn = true;
             return 1;
         }
+        tReportLogonRefused(!tAppNoUserInteraction() && !tPromptNoUserInteraction());
+        bRefused = true;
         sUser.clear();
         sPassword.clear();
     }

@@ -160,8 +160,9 @@ public:
 protected:
     // The transport of a newly opened source; tests hand in their own.
     virtual tcClientInterface* MakeTransport(const std::wstring& sAddress);
-    // The log-on dialog: true with the two texts on OK.
-    virtual bool AskLogon(std::wstring& sUser, std::wstring& sPassword);
+    // The log-on dialog: true with the two texts on OK; after a refused
+    // try (bRefused) it says so.
+    virtual bool AskLogon(std::wstring& sUser, std::wstring& sPassword, bool bRefused);
 
 private:
     // 1 logged on (or not needed), 0 cancelled, -1 the call failed.

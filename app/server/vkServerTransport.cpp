@@ -16,6 +16,7 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -298,10 +299,22 @@ bool PercentDecode(const char* s, size_t n, std::string& out)
     return true;
 }
 
-// The text after the last "/".
+// The last "/" of the URI's path (npos when none): a query or fragment may
+// hold "/" too. Large calls carry megabytes in the path: nothing is copied.
+size_t LastPathSlash(const std::string& sURI)
+{
+    // Two single-byte searches run far faster over a long text than one
+    // search for either byte.
+    const size_t nEnd = std::min(sURI.find('?'), sURI.find('#'));
+    if (nEnd == 0)
+        return std::string::npos;
+    return sURI.rfind('/', nEnd == std::string::npos ? std::string::npos : nEnd - 1);
+}
+
+// The text after the last "/" of the path, with the query and fragment.
 std::string AfterLastSlash(const std::string& sURI)
 {
-    const size_t n = sURI.rfind('/');
+    const size_t n = LastPathSlash(sURI);
     return n == std::string::npos ? sURI : sURI.substr(n + 1);
 }
 }
@@ -342,7 +355,7 @@ bool tURLDecode(const std::string& sText, std::string& sOut)
 
 std::wstring tExtractMethodName(const std::string& sURI)
 {
-    const size_t nLast = sURI.rfind('/');
+    const size_t nLast = LastPathSlash(sURI);
     if (nLast == std::string::npos || nLast == 0)
         return std::wstring();
     const size_t nPrev = sURI.rfind('/', nLast - 1);
@@ -380,6 +393,8 @@ struct tsMemberReader
     bool bRootDone = false;
     // The key of the top-level value to come; npos: "" (an array's element).
     size_t nKey = std::string::npos;
+    // Whether a key or a text held a zero ("\u0000").
+    bool bZero = false;
 
     size_t Keep(const char* p, size_t n)
     {
@@ -413,9 +428,15 @@ struct tsMemberReader
     bool Uint64(uint64_t) { return false; }
     bool Double(double) { return false; }
     bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Value(p, n); }
-    bool String(const char* p, rapidjson::SizeType n, bool) { return Value(p, n); }
+    // Texts are cut at a zero later: a log-on must know it held one.
+    bool String(const char* p, rapidjson::SizeType n, bool)
+    {
+        bZero = bZero || std::memchr(p, 0, n);
+        return Value(p, n);
+    }
     bool Key(const char* p, rapidjson::SizeType n, bool)
     {
+        bZero = bZero || std::memchr(p, 0, n);
         if (nOpen == 1)
             nKey = Keep(p, n);
         return true;
@@ -448,20 +469,29 @@ void tcRequestParams::ReadJSONRPC(const std::string& sURI)
     m_bMembers = false;
     m_Tree.clear();
     m_bTree = false;
-    size_t nStart = sURI.rfind('/');
+    size_t nStart = LastPathSlash(sURI);
     nStart = nStart == std::string::npos ? 0 : nStart + 1;
     const size_t nEnd = std::min(sURI.find_first_of("?#", nStart), sURI.size());
     if (!PercentDecode(sURI.data() + nStart, nEnd - nStart, m_sText))
         m_sText.clear();
 }
 
+bool tcRequestParams::HoldsZero()
+{
+    if (!m_bMembers)
+        ReadMembers();
+    return m_bZero;
+}
+
 void tcRequestParams::ReadMembers()
 {
     m_bMembers = true;
+    m_bZero = false;
     if (m_sText.empty())
         return;
     tsMemberReader reader(m_sBytes, m_aMembers);
     const rapidjson::ParseResult result = tParseJSON(m_sText, reader);
+    m_bZero = reader.bZero;
     if (result.IsError())
     {
         m_sBytes.clear();
@@ -525,9 +555,11 @@ unsigned tcRequestParams::ID(const char* sName, unsigned nDefault)
     return static_cast<unsigned>(tStringToID(aWide));
 }
 
-void ParseParamsURI(const std::string& sURI, tptree& params)
+void ParseParamsURI(const std::string& sURI, tptree& params, bool* pHeldZero)
 {
     params.clear();
+    if (pHeldZero)
+        *pHeldZero = false;
     std::string sText = AfterLastSlash(sURI);
     const size_t nQuery = sText.find('?');
     if (nQuery == std::string::npos)
@@ -563,6 +595,8 @@ void ParseParamsURI(const std::string& sURI, tptree& params)
             sDecodedName = sName;
         if (!tURLDecode(sValue, sDecodedValue))
             sDecodedValue = sValue;
+        if (pHeldZero && (sDecodedName.find('\0') != std::string::npos || sDecodedValue.find('\0') != std::string::npos))
+            *pHeldZero = true;
         if (sDecodedName.empty())
             continue;
         tPutParam(params, tFromUTF8(sDecodedName), tFromUTF8(sDecodedValue));
@@ -850,6 +884,21 @@ bool SendServerStatus(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMeth
 }
 }
 
+namespace
+{
+// Every text is cut at its first zero on its way to the user manager: a
+// name or password with one could log on as the shorter one. Such a
+// log-on is refused as a wrong one is.
+bool RefuseZeroInLogon(const std::wstring& sMethod, bool bZero)
+{
+    if (!bZero || (sMethod != L"Auth" && sMethod != L"auth"))
+        return false;
+    vkLog(L"Auth refused: a parameter holds a zero character");
+    tcServerLogRequest::SetFailed();
+    return true;
+}
+}
+
 bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sPath, tcServerResponse* pResponse)
 {
     tptree reply;
@@ -873,6 +922,13 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         params.ReadJSONRPC(sPath);
         // The caller's "ip" member is parameter text: not logged.
         tcServerLogRequest::SetMethod(sName);
+        if (RefuseZeroInLogon(sName, params.HoldsZero()))
+        {
+            params.Release();
+            reply.put(L"result.authresult", L"fail");
+            SendResultToClient(pResponse, reply);
+            return true;
+        }
         bool bNothing = false;
         tsKeptKey key;
         if (!IsGuiThreadMethod(sName) && ReadKeptKey(fMethod, key, [&](tsKeptKey& k) {
@@ -939,8 +995,15 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
     else
     {
         tptree params;
-        ParseParamsURI(sPath, params);
+        bool bZero = false;
+        ParseParamsURI(sPath, params, &bZero);
         tcServerLogRequest::SetMethod(sName);
+        if (RefuseZeroInLogon(sName, bZero))
+        {
+            reply.put(L"authresult", L"fail");
+            SendResultToClient(pResponse, reply);
+            return true;
+        }
         bool bNothing = false;
         tsKeptKey key;
         if (!IsGuiThreadMethod(sName) && ReadKeptKey(fMethod, key, [&](tsKeptKey& k) {

@@ -36,17 +36,18 @@ bool tWriteJSONTree(const tptree& tree, std::wstring& sOut);
 // False for a "%" followed by no hexadecimal digit (sOut then holds what
 // came before it).
 bool tURLDecode(const std::string& sText, std::string& sOut);
-// The method named between the last two "/" of the URI; empty when the URI
-// names none.
+// The method named between the last two "/" of the URI's path (a query or
+// fragment may hold "/" too); empty when the URI names none.
 std::wstring tExtractMethodName(const std::string& sURI);
-// JSON-RPC: the text after the last "/", unescaped, parsed as JSON; a bad
-// escape or bad JSON leaves the tree empty.
+// JSON-RPC: the text after the last "/" of the path, unescaped, parsed as
+// JSON; a bad escape or bad JSON leaves the tree empty.
 void ParseParamsJSONRPC(const std::string& sURI, tptree& params);
-// Plain calls: the query after the last "/", split at "&" and "=", each
+// Plain calls: the query after the path, split at "&" and "=", each
 // name and value then decoded as form text (tURLDecode; a piece it refuses
 // is kept as it stands); empty names skipped, a repeated name keeps its
-// last value.
-void ParseParamsURI(const std::string& sURI, tptree& params);
+// last value. pHeldZero, when given, tells whether a decoded name or value
+// held a zero.
+void ParseParamsURI(const std::string& sURI, tptree& params, bool* pHeldZero = nullptr);
 
 // tcRequestParams is one JSON-RPC call's parameters as the dispatch reads
 // them: the unescaped text, read for the members of its top level at the
@@ -64,6 +65,9 @@ public:
     void Release();
 
     bool Has(const char* sName) { return Find(sName) != nullptr; }
+    // Whether a key or a text of the parameters held a zero, which every
+    // accessor cuts off.
+    bool HoldsZero();
     std::wstring String(const char* sName, const wchar_t* sDefault);
     unsigned ID(const char* sName, unsigned nDefault);
 
@@ -78,6 +82,7 @@ private:
     std::string m_sBytes;
     std::vector<size_t> m_aMembers;
     bool m_bMembers = false;
+    bool m_bZero = false;
     tptree m_Tree;
     bool m_bTree = false;
 };

@@ -605,6 +605,12 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
 
     m_bLoading = false;
     OnDocumentChanged(pDoc);
+    if (tOpenedWithoutLogon(pDoc))
+    {
+        vkLog(L"Document opened %s", g_sOpenedReadOnly);
+        UpdateStatusBar1();
+        UpdateTitle();
+    }
     if (tcDTD* pDTD = pDoc->GetDTD())
         if (tcElement* pSectionType = pDTD->GetElementByID(2))
         {

@@ -6,6 +6,7 @@
 #include "shell/KelvoniLexFrm.h"
 #include "services/vkSectionFace.h"
 #include "menus/StartPage.h"
+#include "users/vkDlgLogon.h"
 
 #include "database/vkODBCReconnect.h"
 
@@ -558,6 +559,8 @@ void CFrameWindow::OnCoreEvent(tcEvent* pEvent, void* p1)
     else if (pEvent == &Evt_UserLogon || pEvent == &Evt_UserLogoff)
     {
         UpdateStatusBar1();
+        // The title says whether the document is read-only for want of one.
+        UpdateTitle();
         UpdateDatabaseMenuStates();
     }
     else if (pEvent == &Evt_PrivilegesChanged)
@@ -597,6 +600,8 @@ wxString CFrameWindow::BuildTitle()
             sTitle += std::wstring(L"<") + tTr("DOC_WINDOWTITLE_UNTITLED") + L">";
         if (g_App.GetCurrentDoc()->IsDirty())
             sTitle += std::wstring(L" (*") + tTr("DOC_WINDOWTITLE_UNSAVED_CHANGES") + L")";
+        if (tOpenedWithoutLogon(g_App.GetCurrentDoc()))
+            sTitle += std::wstring(L" [") + g_sOpenedReadOnly + L"]";
     }
     if (!m_sTransientStatus.empty())
         sTitle += L" [" + m_sTransientStatus + L"]";
@@ -628,6 +633,8 @@ void CFrameWindow::UpdateStatusBar1()
     tcUserManager* pManager = g_App.GetCurrentDoc() ? g_App.GetCurrentDoc()->GetUserManager() : nullptr;
     if (tcUser* pUser = pManager ? pManager->GetLoggedOnUser() : nullptr)
         sText = pUser->m_sName + L" [" + std::to_wstring(pUser->m_nID) + L"] ";
+    else if (tOpenedWithoutLogon(g_App.GetCurrentDoc()))
+        sText = g_sOpenedReadOnly;
     SetStatusTextSafe(sText.c_str(), 1);
 }
 

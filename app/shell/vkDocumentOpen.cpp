@@ -6,6 +6,7 @@
 #include "foundation/vkSecretMask.h"
 #include "model/vkEvent.h"
 #include "io/vkIO.h"
+#include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
 #include "services/vkLogsFolder.h"
 
@@ -25,7 +26,20 @@
 tsDocumentName tSplitDocumentName(const std::wstring& sName)
 {
     tsDocumentName out;
-    const size_t nQ = sName.find(L'?');
+    // A password may hold "?": the credentials end at the first "?" that an
+    // IO tag the registry knows and its "|" follow, else at the first "?".
+    size_t nQ = sName.find(L'?');
+    for (size_t n = nQ; n != std::wstring::npos; n = sName.find(L'?', n + 1))
+    {
+        const size_t nBar = sName.find(L'|', n + 1);
+        _tGUID type{};
+        if (n > 0 && nBar != std::wstring::npos && nBar > n + 1 && g_pIORegistry &&
+            g_pIORegistry->GetIOTypeFromTag(sName.substr(n + 1, nBar - n - 1).c_str(), type))
+        {
+            nQ = n;
+            break;
+        }
+    }
     if (nQ == std::wstring::npos || nQ == 0)
     {
         out.sRest = sName;

@@ -17,8 +17,9 @@ struct tsDocumentName
     std::wstring sPassword;
     std::wstring sRest;
 };
-// "user[:password]?rest" when a "?" stands at position 1 or later; the
-// first ":" of the credentials part separates user and password.
+// "user[:password]?rest" when a "?" stands at position 1 or later: the
+// first "?" that a registered IO tag and "|" follow, else the first "?";
+// the first ":" of the credentials part separates user and password.
 tsDocumentName tSplitDocumentName(const std::wstring& sName);
 
 // The name as it may be logged: its secrets (the password of its credentials

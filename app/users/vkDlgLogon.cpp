@@ -64,6 +64,10 @@ CDlgLogon::CDlgLogon(wxWindow* pParent, const wchar_t* sUserName, const wchar_t*
     pImage->AddStretchSpacer();
     pRow->Add(pImage, 0, wxEXPAND | wxALL, 2);
     auto* pFields = new wxBoxSizer(wxVERTICAL);
+    m_pMessage = new wxStaticText(this, wxID_ANY, wxString());
+    m_pMessage->SetForegroundColour(*wxRED);
+    m_pMessage->Hide();
+    pFields->Add(m_pMessage, 0, wxALL, 2);
     pFields->Add(new wxStaticText(this, wxID_ANY, tLocText("LOGON_USERNAME")), 0, wxALL, 2);
     m_pUserName = new wxTextCtrl(this, ID_LOGON_USERNAME, m_sUserName);
     pFields->Add(m_pUserName, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
@@ -100,6 +104,16 @@ void CDlgLogon::WipePassword()
         m_pPassword->ChangeValue(m_sPassword);
 }
 
+void CDlgLogon::SetMessage(const wxString& sMessage)
+{
+    if (!m_pMessage)
+        return;
+    m_pMessage->SetLabel(sMessage);
+    m_pMessage->Show(!sMessage.empty());
+    Layout();
+    tFitToMinSize(this, 420, 230);
+}
+
 void CDlgLogon::OnOK(wxCommandEvent&)
 {
     m_sUserName = m_pUserName->GetValue().ToStdWstring();
@@ -108,10 +122,12 @@ void CDlgLogon::OnOK(wxCommandEvent&)
 }
 
 bool GetUserNameAndPassword(wxWindow* pParent, std::wstring& sUserName, std::wstring& sPassword,
-                            const wchar_t* sCaption)
+                            const wchar_t* sCaption, const wchar_t* sMessage)
 {
     vkLog(L"GetUserNameAndPassword");
     auto* pDlg = new CDlgLogon(pParent, sUserName.c_str(), sPassword.c_str(), sCaption, wxOK | wxCANCEL | 0x1);
+    if (sMessage && *sMessage)
+        pDlg->SetMessage(sMessage);
     const int nResult = pDlg->ShowModal();
     tPromptForgetDialog(pDlg);
     bool bOK = false;
@@ -127,6 +143,24 @@ bool GetUserNameAndPassword(wxWindow* pParent, std::wstring& sUserName, std::wst
 }
 
 // ---- document log-on ----
+
+const wchar_t* const g_sLogonRefused = L"Log-on refused: wrong user name or password";
+const wchar_t* const g_sOpenedReadOnly = L"read-only: not logged on";
+
+void tReportLogonRefused(bool bRetry)
+{
+    // The dialog that follows says it to the user.
+    if (bRetry)
+        vkLog(L"%s", g_sLogonRefused);
+    else
+        vkLogVisibleWarning(L"%s", g_sLogonRefused);
+}
+
+bool tOpenedWithoutLogon(tcDocument* pDoc)
+{
+    tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
+    return pUsers && pUsers->IsEnabled() && pUsers->GetNumActiveUsers() > 0 && !pUsers->GetLoggedOnUser();
+}
 
 namespace
 {
@@ -154,18 +188,21 @@ bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, 
         sUser = g_pConfig->Read(sKey, wxString()).ToStdWstring();
     std::wstring sPass;
     bool bLoggedOn = false;
+    // Either switch means nobody can answer a dialog.
+    const bool bMayAsk = !tNoUserInteraction() && !tPromptNoUserInteraction();
+    bool bRefused = false;
     if (!sUserName.empty())
     {
         sUser = sUserName;
         sPass = sPassword;
         bLoggedOn = pUsers->Logon(sUser.c_str(), sPass.c_str());
-        if (!bLoggedOn)
-            tWarnLogonNeedsPasswordKey(pUsers, sUser);
+        bRefused = !bLoggedOn;
+        if (bRefused && !tWarnLogonNeedsPasswordKey(pUsers, sUser))
+            tReportLogonRefused(bMayAsk);
     }
     if (!bLoggedOn)
     {
-        // Either switch means nobody can answer a dialog.
-        if (tNoUserInteraction() || tPromptNoUserInteraction())
+        if (!bMayAsk)
         {
             for (wchar_t& c : sPass)
                 c = L'D';
@@ -173,7 +210,8 @@ bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, 
         }
         for (;;)
         {
-            if (!GetUserNameAndPassword(nullptr, sUser, sPass, g_LocEngine.FindTranslation("LOGON_TITLE")))
+            if (!GetUserNameAndPassword(nullptr, sUser, sPass, g_LocEngine.FindTranslation("LOGON_TITLE"),
+                                        bRefused ? g_sLogonRefused : nullptr))
             {
                 for (wchar_t& c : sPass)
                     c = L'D';
@@ -181,7 +219,9 @@ bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, 
             }
             if (pUsers->Logon(sUser.c_str(), sPass.c_str()))
                 break;
-            tWarnLogonNeedsPasswordKey(pUsers, sUser);
+            if (!tWarnLogonNeedsPasswordKey(pUsers, sUser))
+                tReportLogonRefused(true);
+            bRefused = true;
         }
     }
     for (wchar_t& c : sPass)

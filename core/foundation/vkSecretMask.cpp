@@ -103,19 +103,68 @@ std::wstring tMaskConnectionString(std::wstring s)
     });
     return s;
 }
+
+bool tIsTagChar(wchar_t c) { return tIsPrefixChar(c) || c == L'-' || c == L'.'; }
+
+// The last "?" (not the first character) that an IO tag and its "|" follow:
+// what stands before it is a document name's credentials, whatever they
+// hold. npos when there is none.
+size_t tTaggedCredentialsEnd(const std::wstring& s)
+{
+    for (size_t nQ = s.rfind(L'?'); nQ != std::wstring::npos && nQ > 0; nQ = s.rfind(L'?', nQ - 1))
+    {
+        size_t n = nQ + 1;
+        while (n < s.size() && tIsTagChar(s[n]))
+            ++n;
+        if (n > nQ + 1 && n < s.size() && s[n] == L'|')
+            return nQ;
+    }
+    return std::wstring::npos;
+}
+
+bool tHasEquals(const std::wstring& s, size_t nFrom, size_t nTo)
+{
+    const size_t n = s.find(L'=', nFrom);
+    return n != std::wstring::npos && n < nTo;
+}
+
+// "user:***?" and the rest masked as a connection string; false when the
+// text has no password before nQ.
+bool tMaskCredentials(const std::wstring& s, size_t nQ, std::wstring& sOut)
+{
+    const size_t nColon = s.find(L':');
+    if (nColon == std::wstring::npos || nColon + 1 >= nQ)
+        return false;
+    sOut = s.substr(0, nColon + 1) + g_sSecretMask + L"?" + tMaskConnectionString(s.substr(nQ + 1));
+    return true;
+}
 }
 
 std::wstring tMaskSecrets(const std::wstring& sText)
 {
-    // "user:password?source": a user name holds no "=", a connection string
-    // before its "?" always does.
+    std::wstring sOut;
+    const size_t nTagged = tTaggedCredentialsEnd(sText);
+    if (nTagged != std::wstring::npos)
+    {
+        // A user name holds no "=": one that does is a connection string,
+        // whose own password may hold the "?".
+        const size_t nColon = sText.find(L':');
+        if (nColon < nTagged && !tHasEquals(sText, 0, nColon) && tMaskCredentials(sText, nTagged, sOut))
+            return sOut;
+        std::wstring sMasked = tMaskConnectionString(sText);
+        const size_t nAgain = tTaggedCredentialsEnd(sMasked);
+        if (nAgain != std::wstring::npos && tMaskCredentials(sMasked, nAgain, sOut))
+            return sOut;
+        return sMasked;
+    }
+    // "user:password?source" without a tag: a user name holds no "=", a
+    // connection string before its "?" always does.
     const size_t nQ = sText.find(L'?');
     if (nQ != std::wstring::npos && nQ > 0)
     {
-        const std::wstring sCred = sText.substr(0, nQ);
-        const size_t nColon = sCred.find(L':');
-        if (sCred.find(L'=') == std::wstring::npos && nColon != std::wstring::npos && nColon + 1 < sCred.size())
-            return sCred.substr(0, nColon + 1) + g_sSecretMask + L"?" + tMaskConnectionString(sText.substr(nQ + 1));
+        const size_t nColon = sText.find(L':');
+        if (nColon < nQ && !tHasEquals(sText, 0, nColon) && tMaskCredentials(sText, nQ, sOut))
+            return sOut;
     }
     return tMaskConnectionString(sText);
 }

@@ -10,7 +10,9 @@ extern const wchar_t* const g_sSecretMask;
 // The text as it may be written or shown: the value of each password key of
 // a connection string (PWD, Password, any case, braced values included) and
 // the password of a "user:password?source" document name replaced by the
-// mask. A text without a secret comes back unchanged.
+// mask. Before a "?" that an IO tag and "|" follow, the password may hold
+// any character ("=", ";", "?", blanks, braces). A text without a secret
+// comes back unchanged.
 std::wstring tMaskSecrets(const std::wstring& sText);
 
 // A settings group name for the text: the masked text with every character

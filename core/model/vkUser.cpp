@@ -467,6 +467,10 @@ bool tcUserManager::LogonHashed(const wchar_t* sName, const wchar_t* sStoredPass
 
 tcUser* tcUserManager::Authenticate(const std::wstring& sName, const std::wstring& sPlainPassword)
 {
+    // The comparison stops at a zero: "ann\0x" would be ann, and a password
+    // cut short there could match a shorter one.
+    if (sName.find(L'\0') != std::wstring::npos || sPlainPassword.find(L'\0') != std::wstring::npos)
+        return nullptr;
     return FindLogonUser(sName.c_str(), sPlainPassword.c_str(), tMatchPlain);
 }
 

@@ -138,7 +138,8 @@ public:
     bool Logon(const wchar_t* sName, const wchar_t* sPlainPassword);
     // As Logon, comparing the stored form as it is.
     bool LogonHashed(const wchar_t* sName, const wchar_t* sStoredPassword);
-    // The matching user, or null; logs nobody on.
+    // The matching user, or null; logs nobody on. A name or password that
+    // holds a zero matches nobody.
     tcUser* Authenticate(const std::wstring& sName, const std::wstring& sPlainPassword);
     void ForceLogon(tcUser* pUser);
     bool Logoff(bool bAnnounce);

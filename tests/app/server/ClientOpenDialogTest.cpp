@@ -15,6 +15,8 @@
 #include "services/vkWindowList.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/stattext.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -66,17 +68,19 @@ TEST_F(ClientOpenDialog, TheTypedAddressAndARetriedLogOnOpenTheServedEntries)
 {
     int nLogons = 0;
     std::string sTypedServer, sTypedPort;
+    std::vector<wxString> aMessages;
     tPromptSetDialogDriver([&](wxDialog* pDialog) {
         if (auto* pLogon = dynamic_cast<CDlgLogon*>(pDialog))
         {
             ++nLogons;
+            aMessages.push_back(pLogon->m_pMessage->IsShown() ? pLogon->m_pMessage->GetLabel() : wxString());
             // The retry comes with both fields empty.
             EXPECT_TRUE(pLogon->m_pUserName->GetValue().empty());
             EXPECT_TRUE(pLogon->m_pPassword->GetValue().empty());
             qtest::TypeInto(pLogon->m_pUserName, "Maria");
             qtest::TypeInto(pLogon->m_pPassword, nLogons == 1 ? "wrong" : "secret");
-            if (nLogons == 1)
-                qtest::Shot("client-logon.png");
+            if (nLogons <= 2)
+                qtest::Shot(nLogons == 1 ? "client-logon.png" : "client-logon-refused.png");
             qtest::PressOK(pLogon);
             return;
         }
@@ -100,6 +104,10 @@ TEST_F(ClientOpenDialog, TheTypedAddressAndARetriedLogOnOpenTheServedEntries)
     EXPECT_EQ("127.0.0.1", sTypedServer);
     EXPECT_EQ(std::to_string(nPort), sTypedPort);
     EXPECT_EQ(2, nLogons);
+    // The retry says why it is back.
+    ASSERT_EQ(2u, aMessages.size());
+    EXPECT_EQ("", aMessages[0]);
+    EXPECT_EQ("Log-on refused: wrong user name or password", aMessages[1]);
     EXPECT_EQ(L"127.0.0.1", tGetOptions()->GetStringS(L"/wqClient", L"Server", L""));
     EXPECT_EQ(std::to_wstring(nPort), tGetOptions()->GetStringS(L"/wqClient", L"Port", L""));
     auto* pIO = dynamic_cast<tcClientIO*>(g_App.GetCurrentIO());

@@ -174,6 +174,22 @@ TEST_F(ServerMethods, AuthKeepsStoredSpellingAndSessionsEndWithTheirDocument)
     EXPECT_TRUE(Has(Valid(sID3), "\"false\""));
 }
 
+TEST_F(ServerMethods, AuthRefusesAZeroInANameOrPasswordAndAQuerySlashKeepsTheMethod)
+{
+    EnableUsers();
+    Start();
+    ASSERT_FALSE(LogOn("Maria", "secret").empty());
+    // Cut at the zero, each would be Maria's right log-on.
+    EXPECT_EQ("", LogOn("Maria\\u0000x", "secret"));
+    EXPECT_EQ("", LogOn("Maria", "secret\\u0000tail"));
+    EXPECT_TRUE(Has(Body("/api/Auth/x?username=Maria&password=secret%00tail"), "\"authresult\":\"fail\""));
+    EXPECT_TRUE(Has(Body("/api/Auth/x?username=Maria&password=secret"), "\"authresult\":\"success\""));
+    // A "/" in a query value leaves the method and the other values alone.
+    EXPECT_TRUE(Has(Body("/api/serverstatus/?next=/a/b"), "\"databases\":\"1\""));
+    EXPECT_EQ("{\"args\":{\"a\":\"1\\/2\",\"b\":\"c\"},\"ok\":\"true\"}\n", Body("/api/APITest/x?a=1/2&b=c"));
+    EXPECT_TRUE(Has(Body(RPC("ServerStatus") + "?from=/x/y"), "\"databases\":\"1\""));
+}
+
 TEST_F(ServerMethods, UnusedSessionsExpire)
 {
     EnableUsers();

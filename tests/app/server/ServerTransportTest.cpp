@@ -55,6 +55,12 @@ TEST(ServerTransport, MethodNameStandsBetweenTheLastTwoSlashes)
         {"/jsonrpc/", L""},
         {"/api/serverstatus/?x=1", L"serverstatus"},
         {"/api/io.EntryLists/x?y", L"io.EntryLists"},
+        // The method is in the path: a query or fragment may hold "/".
+        {"/api/serverstatus/?x=a/b", L"serverstatus"},
+        {"/api/APITest/x?a=/&b=c/d/e", L"APITest"},
+        {"/jsonrpc/Auth/%7B%7D?q=1/2", L"Auth"},
+        {"/jsonrpc/Auth/#x/y", L"Auth"},
+        {"/jsonrpc/Auth?q=a/b/", L""},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(c.sName, tExtractMethodName(c.sURI)) << c.sURI;
@@ -71,6 +77,12 @@ TEST(ServerTransport, PlainCallQueryKeepsLastValueAndSkipsEmptyNames)
     ParseParamsURI("/api/m/?q=%41&r=x=y", p);
     EXPECT_EQ(L"A", tGetParamString(p, L"q", L""));
     EXPECT_EQ(L"x", tGetParamString(p, L"r", L""));
+    // A "/" in a value is the value's.
+    ParseParamsURI("/api/APITest/x?a=1/2&b=/c/", p);
+    EXPECT_EQ(L"1/2", tGetParamString(p, L"a", L""));
+    EXPECT_EQ(L"/c/", tGetParamString(p, L"b", L""));
+    ParseParamsJSONRPC("/jsonrpc/APITest/%7B%22a%22%3A%22x%22%7D?q=1/2", p);
+    EXPECT_EQ(L"x", tGetParamString(p, L"a", L""));
 }
 
 TEST(ServerTransport, PlainCallQueryIsDecodedAsFormText)

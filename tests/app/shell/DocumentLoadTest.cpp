@@ -42,6 +42,7 @@
 #include "services/vkWindowList.h"
 #include "services/vkServiceHooks.h"
 
+#include <wx/statusbr.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -410,6 +411,25 @@ TEST_F(DocumentLoad, NameParsingLeavesOnlyDsAndTheCounterAsItWas)
     EXPECT_EQ(parts.sRest, L"scripted|/c");
     EXPECT_EQ(tSplitDocumentName(L"?a").sRest, L"?a");
     EXPECT_EQ(tSplitDocumentName(L"bob?x").sPassword, L"");
+    // The "?" before a registered tag ends the credentials: a password may
+    // hold "?", and a "?" before an unknown tag is the password's.
+    const struct
+    {
+        const wchar_t* sName;
+        const wchar_t* sPassword;
+        const wchar_t* sRest;
+    } aSplits[] = {
+        {L"anna:a?b?scripted|/c", L"a?b", L"scripted|/c"},
+        {L"anna:x?nosuchtag|y?scripted|/c?d", L"x?nosuchtag|y", L"scripted|/c?d"},
+        {L"anna:a?b?/c", L"a", L"b?/c"},
+    };
+    for (const auto& c : aSplits)
+    {
+        const tsDocumentName split = tSplitDocumentName(c.sName);
+        EXPECT_EQ(split.sUser, L"anna");
+        EXPECT_EQ(split.sPassword, c.sPassword);
+        EXPECT_EQ(split.sRest, c.sRest);
+    }
     EXPECT_EQ(Log().find("pw:x"), std::string::npos);
     // A connection string's password is masked wherever the source is logged.
     EXPECT_EQ(Log().find("s3cret"), std::string::npos);
@@ -658,6 +678,10 @@ TEST_F(DocumentLoad, RefusedLogOnDeletesTheLoadedDocument)
         m_pFrame->LoadDatasource(L"/tmp/users.src", kScriptedType, L"anna", L"wrong", true);
         EXPECT_EQ(g_App.GetCurrentDoc() != nullptr, bAllow);
         EXPECT_EQ(g_nLiveIOs, bAllow ? 1 : 0);
+        // Opened without a log-on: read-only, and the frame says so.
+        EXPECT_EQ(m_pFrame->GetTitle().Contains("[read-only: not logged on]"), bAllow) << m_pFrame->GetTitle();
+        ASSERT_NE(m_pFrame->GetStatusBar(), nullptr);
+        EXPECT_EQ(m_pFrame->GetStatusBar()->GetStatusText(1) == "read-only: not logged on", bAllow);
         // The recent list was updated before the log-on.
         EXPECT_EQ(m_pFrame->m_pMRU->GetFile(0), "scripted|/tmp/users.src");
         m_pFrame->TryCloseCurrentDocument();
@@ -665,6 +689,15 @@ TEST_F(DocumentLoad, RefusedLogOnDeletesTheLoadedDocument)
     m_pFrame->LoadDatasource(L"/tmp/users.src", kScriptedType, L"ANNA", L"secret", true);
     ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
     EXPECT_NE(g_App.GetCurrentDoc()->GetUserManager()->GetLoggedOnUser(), nullptr);
+    EXPECT_FALSE(m_pFrame->GetTitle().Contains("read-only")) << m_pFrame->GetTitle();
+    EXPECT_TRUE(m_pFrame->GetStatusBar()->GetStatusText(1).StartsWith("anna ["));
+    // Each refused log-on said why, once, where nobody could try again.
+    const std::string sLog = Log();
+    int nRefused = 0;
+    for (size_t n = sLog.find("Log-on refused: wrong user name or password"); n != std::string::npos;
+         n = sLog.find("Log-on refused: wrong user name or password", n + 1))
+        ++nRefused;
+    EXPECT_EQ(nRefused, 2);
     // The credentials handed to the source are forgotten after the load.
     EXPECT_TRUE(g_App.GetCurrentIO()->GetAuthPassword().empty());
     EXPECT_EQ(Log().find("secret"), std::string::npos);

@@ -19,6 +19,7 @@
 #include "../../support/DocTestSupport.h"
 
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -127,15 +128,25 @@ TEST_F(Logon, DialogPrefillsFocusesAndWipesItsCopyOfThePassword)
 TEST_F(Logon, DocumentLogOnRetriesUntilItSucceedsOrIsCancelled)
 {
     // Wrong, then right: two dialogs, the second prefilled with what was typed.
+    // The second one says why it is back; the first one says nothing.
     std::wstring sSecondUser;
-    Drive({[](CDlgLogon* p) { Enter(p, L"ANNA", L"wrong"); },
+    std::vector<wxString> aMessages;
+    const auto tMessage = [](CDlgLogon* p) { return p->m_pMessage->IsShown() ? p->m_pMessage->GetLabel() : wxString(); };
+    Drive({[&](CDlgLogon* p) {
+               aMessages.push_back(tMessage(p));
+               Enter(p, L"ANNA", L"Wr0ngPw");
+           },
            [&](CDlgLogon* p) {
+               aMessages.push_back(tMessage(p));
                sSecondUser = p->m_pUserName->GetValue().ToStdWstring();
                Enter(p, L"ANNA", L"secret");
            }});
     EXPECT_TRUE(tDoDocumentAuthentication(&m_Doc, L"", L""));
     EXPECT_EQ(m_nShown, 2);
     EXPECT_EQ(sSecondUser, L"ANNA");
+    ASSERT_EQ(aMessages.size(), 2u);
+    EXPECT_EQ(aMessages[0], "");
+    EXPECT_EQ(aMessages[1], "Log-on refused: wrong user name or password");
     ASSERT_NE(m_pUsers->GetLoggedOnUser(), nullptr);
     // Logged on already: no dialog.
     Drive({});
@@ -166,7 +177,29 @@ TEST_F(Logon, DocumentLogOnRetriesUntilItSucceedsOrIsCancelled)
     EXPECT_EQ(m_nShown, 0);
     const std::string sLog = Log();
     EXPECT_EQ(sLog.find("secret"), std::string::npos);
-    EXPECT_EQ(sLog.find("wrong"), std::string::npos);
+    EXPECT_EQ(sLog.find("Wr0ngPw"), std::string::npos);
+    EXPECT_EQ(sLog.find("nope"), std::string::npos);
+}
+
+TEST_F(Logon, GivenCredentialsThatFailBringTheDialogBackSayingWhy)
+{
+    // Handed-in credentials refused: the first dialog already says why.
+    wxString sShown;
+    Drive({[&](CDlgLogon* p) {
+        sShown = p->m_pMessage->IsShown() ? p->m_pMessage->GetLabel() : wxString();
+        Enter(p, L"anna", L"secret");
+    }});
+    EXPECT_TRUE(tDoDocumentAuthentication(&m_Doc, L"nobody", L"secret"));
+    EXPECT_EQ(m_nShown, 1);
+    EXPECT_EQ(sShown, "Log-on refused: wrong user name or password");
+    m_pUsers->Logoff(false);
+    // Cancel where the document allows it: open, read-only.
+    m_pUsers->m_bAllowWithoutLogon = true;
+    Drive({});
+    EXPECT_TRUE(tDoDocumentAuthentication(&m_Doc, L"", L""));
+    EXPECT_TRUE(tOpenedWithoutLogon(&m_Doc));
+    m_pUsers->SetEnabled(false);
+    EXPECT_FALSE(tOpenedWithoutLogon(&m_Doc)) << "without user management nobody needs to log on";
 }
 
 TEST_F(Logon, MissingFontsAreListedWithTheirStyles)

@@ -34,6 +34,18 @@ TEST(SecretMask, EveryPasswordIsHiddenAndEverythingElseKept)
          L"DRIVER=SQLite3;Database=/home/a/t.sqlite;Timeout=10000|t_"},
         {L"DRIVER=x;Database=C:/a?b:c", L"DRIVER=x;Database=C:/a?b:c"},
         {L"DSN=x;PWD=", L"DSN=x;PWD="},
+        // A log-on password before a tag may hold anything.
+        {L"ann:p=q1?odbc|DSN=x|wq", L"ann:***?odbc|DSN=x|wq"},
+        {L"ann:Dv=9; a b;PWD=zz?odbc|DSN=x;UID=u|wq", L"ann:***?odbc|DSN=x;UID=u|wq"},
+        {L"ann:a?b?wqclient|http://127.0.0.1:8080/jsonrpc/", L"ann:***?wqclient|http://127.0.0.1:8080/jsonrpc/"},
+        {L"ann: two  spaces ?wqdict|/x", L"ann:***?wqdict|/x"},
+        {L"ann:{br}ace}}s|x?odbc|DSN=x;PWD={q}|wq", L"ann:***?odbc|DSN=x;PWD=***|wq"},
+        {L"a=b:s3cret?odbc|DSN=x", L"a=b:***?odbc|DSN=x"},
+        {L"ann:p=q1?/home/a/t.wqdict", L"ann:***?/home/a/t.wqdict"},
+        // A connection string's password that holds "?", ":" or what looks
+        // like a tag stays whole.
+        {L"DSN=x;PWD=a?b|wq_", L"DSN=x;PWD=***|wq_"},
+        {L"DSN=x;PWD=a:c?b|wq_", L"DSN=x;PWD=***|wq_"},
         {L"/home/a/terms.wqdict", L"/home/a/terms.wqdict"},
         {L"", L""},
     };

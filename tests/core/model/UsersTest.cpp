@@ -177,6 +177,12 @@ TEST_F(UsersTest, LogonTable)
         EXPECT_EQ(m.GetLoggedOnUser(), c.pExpected) << c.sWhy;
         EXPECT_EQ(m.Authenticate(c.sName ? c.sName : L"", c.sPassword ? c.sPassword : L""), c.pExpected) << c.sWhy;
     }
+    // What stands after a zero is part of the text: cut there, "anna" with
+    // "secret" would match.
+    for (const std::wstring& sName : {std::wstring(L"anna\0x", 6), std::wstring(L"anna", 4)})
+        for (const std::wstring& sPassword : {std::wstring(L"secret\0junk", 11), std::wstring(L"\0", 1)})
+            EXPECT_EQ(m.Authenticate(sName, sPassword), nullptr);
+    EXPECT_EQ(m.Authenticate(std::wstring(L"anna\0x", 6), L"secret"), nullptr);
     EXPECT_TRUE(m.LogonHashed(L"Anna", pAnna->m_sPassword.c_str()));
     EXPECT_EQ(m.GetLoggedOnUser(), pAnna);
     EXPECT_FALSE(m.LogonHashed(L"anna", L"secret")) << "the plain text is no stored form";
