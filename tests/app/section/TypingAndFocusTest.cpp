@@ -51,6 +51,9 @@ protected:
             GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
         tPromptSetNoUserInteraction(true);
         tSetController(&m_Controller);
+        // The web view loads a page at each change, as users see it.
+        if (WebPreview())
+            g_nHTMLProvider = 2;
         OpenFrame(std::string(), wxSize(1200, 800));
         std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
         m_pFrame->OpenDocument(sName, true, false);
@@ -122,6 +125,7 @@ protected:
         if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
             qtest::SaveScreenshot((std::string(sDir) + "/" + sName + ".png").c_str());
     }
+    virtual bool WebPreview() const { return false; }
     CController m_Controller;
     std::string m_sCopy;
     CSection* m_pSection = nullptr;
@@ -298,6 +302,141 @@ TEST_F(TypingAndFocus, TheFirstClickOnTheMenuBarAfterTypingInAnXMLFieldOpensTheM
         EXPECT_EQ(fRead().utf8_string(), (wxString(kSense) + L"ab").utf8_string());
         ASSERT_TRUE(tReplaceText(m_pSection->m_pSelectedEntry, wxString(kSense + std::wstring(L"ab")).ToStdWstring(),
                                  kSense));
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
+
+namespace
+{
+// The stored value a row of the attribute page edits: the text of its
+// node for a text row, the attribute's value for an attribute row.
+std::wstring tStoredValue(tcNode* pNode, uint32_t idAttr)
+{
+    if (idAttr == 0)
+    {
+        std::wstring s;
+        for (tcNode* c : pNode->GetChildren())
+            if (c->GetClassType() == NODE_TEXTNODE)
+                s += static_cast<tcText*>(c)->GetTextStr();
+        return s;
+    }
+    const wchar_t* s = pNode->GetAttributeS(pNode->GetElement()->FindAttributeByID(idAttr));
+    return s ? s : L"";
+}
+
+void tSetStoredValue(tcNode* pNode, uint32_t idAttr, const std::wstring& sValue)
+{
+    if (idAttr != 0)
+    {
+        pNode->SetAttributeS(pNode->GetElement()->FindAttributeByID(idAttr), sValue.c_str());
+        return;
+    }
+    for (tcNode* c : pNode->GetChildren())
+        if (c->GetClassType() == NODE_TEXTNODE)
+        {
+            static_cast<tcText*>(c)->SetText(sValue.c_str());
+            return;
+        }
+}
+} // namespace
+
+namespace
+{
+class TypingWithWebPreview : public TypingAndFocus
+{
+protected:
+    bool WebPreview() const override { return true; }
+};
+} // namespace
+
+TEST_F(TypingWithWebPreview, TwoHundredKeysTypedFastAllReachTheFieldsNodeInOrder)
+{
+    // The sense's text (an XML editor) and its part of speech (a text box),
+    // each filled and empty.
+    struct tsCase
+    {
+        uint32_t idAttr;
+        const wchar_t* sStart;
+    } aCases[] = {
+        {0, L"A filter that blocks unwanted network traffic."},
+        {0, L""},
+        {10000, L"n"},
+        {10000, L""},
+    };
+    std::wstring sTyped;
+    for (int i = 0; i < 200; ++i)
+        sTyped += static_cast<wchar_t>(L'a' + i % 26);
+    for (const bool bXdotool : {false, true})
+    for (const tsCase& c : aCases)
+    {
+        if (bXdotool && access("/usr/bin/xdotool", X_OK) != 0)
+            continue;
+        SCOPED_TRACE(testing::Message() << (bXdotool ? "xdotool" : "simulator") << ", attribute " << c.idAttr
+                                        << " starting with \"" << wxString(c.sStart).utf8_string() << "\"");
+        tcNode* pEntry = Select(L"firewall");
+        ASSERT_NE(pEntry, nullptr);
+        tcNode* pSense = pEntry->GetChild(0);
+        ASSERT_NE(pSense, nullptr);
+        tSetStoredValue(pSense, c.idAttr, c.sStart);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+        wxWindow* pField = nullptr;
+        std::function<wxString()> fRead;
+        for (tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+            if (r.pNode == pSense && c.idAttr == 0 && r.pXMLEditor)
+            {
+                WQXMLEditor* p = r.pXMLEditor;
+                pField = p;
+                fRead = [p] { return p->GetText(); };
+            }
+            else if (r.pNode == pSense && r.idAttr == c.idAttr && r.pText)
+            {
+                CTextCtrl* p = r.pText;
+                pField = p;
+                fRead = [p] { return p->GetValue(); };
+            }
+        ASSERT_NE(pField, nullptr);
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            const wxRect r = pField->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+            qtest::PumpEvents(50);
+            sim.MouseClick();
+            qtest::PumpEvents(200);
+            sim.Char(WXK_END);
+            qtest::PumpEvents(50);
+            if (bXdotool)
+            {
+                // Another program types, so keys arrive while this one is
+                // busy with the earlier ones, as a user's do.
+                const pid_t pid = qtest::SpawnProgram(
+                    {"/usr/bin/xdotool", "type", "--delay", "5", wxString(sTyped).utf8_string()}, std::string(),
+                    nullptr);
+                ASSERT_GT(pid, 0);
+                int nStatus = 0;
+                qtest::PumpUntil([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; }, 30000);
+            }
+            else
+                for (size_t i = 0; i < sTyped.size(); ++i)
+                {
+                    sim.Char(sTyped[i]);
+                    qtest::PumpEvents(5);
+                    // The model asks for a refresh now and then, while
+                    // the field's last keys are not yet stored.
+                    if (i % 50 == 49)
+                        m_pSection->RebuildAttributes(false);
+                }
+            const std::wstring sWanted = c.sStart + sTyped;
+            qtest::PumpUntil([&] { return tStoredValue(pSense, c.idAttr) == sWanted; }, 5000);
+            Settle();
+        }
+        Shot("fast-typing");
+        EXPECT_EQ(wxString(tStoredValue(pSense, c.idAttr)).utf8_string(),
+                  wxString(c.sStart + sTyped).utf8_string());
+        EXPECT_EQ(fRead().utf8_string(), wxString(c.sStart + sTyped).utf8_string());
+        tSetStoredValue(pSense, c.idAttr, c.idAttr == 0 ? aCases[0].sStart : aCases[2].sStart);
         m_pSection->RebuildAttributes(false);
         Settle();
     }
