@@ -60,6 +60,14 @@ protected:
         qtest::PumpEvents(50);
         m_pSection = m_pFrame->GetSelectedSectionWindow();
         ASSERT_NE(m_pSection, nullptr);
+        if (WebPreview())
+        {
+            // The web view comes at the next turn of the loop; the pages
+            // are laid out again around it.
+            qtest::PumpEvents(300);
+            m_pFrame->SendSizeEvent();
+            qtest::PumpEvents(100);
+        }
     }
     void TearDown() override
     {
@@ -437,6 +445,64 @@ TEST_F(TypingWithWebPreview, TwoHundredKeysTypedFastAllReachTheFieldsNodeInOrder
                   wxString(c.sStart + sTyped).utf8_string());
         EXPECT_EQ(fRead().utf8_string(), wxString(c.sStart + sTyped).utf8_string());
         tSetStoredValue(pSense, c.idAttr, c.idAttr == 0 ? aCases[0].sStart : aCases[2].sStart);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
+
+TEST_F(TypingWithWebPreview, AClickOnTheEntryListRightAfterTypingSelectsThatEntryAndTheTextStaysInTheFirst)
+{
+    const std::wstring sFirewall = L"A filter that blocks unwanted network traffic.";
+    for (const bool bXMLField : {true, false})
+    {
+        SCOPED_TRACE(bXMLField ? "sense text" : "part of speech");
+        tcNode* pFirewall = Select(L"firewall");
+        ASSERT_NE(pFirewall, nullptr);
+        tcNode* pSense = pFirewall->GetChild(0);
+        const uint32_t idAttr = bXMLField ? 0 : 10000;
+        const std::wstring sBefore = tStoredValue(pSense, idAttr);
+        wxWindow* pField = nullptr;
+        for (tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+            if (r.pNode == pSense && bXMLField && r.pXMLEditor)
+                pField = r.pXMLEditor;
+            else if (r.pNode == pSense && !bXMLField && r.idAttr == idAttr && r.pText)
+                pField = r.pText;
+        ASSERT_NE(pField, nullptr);
+        int nOtherRow = -1;
+        for (unsigned i = 0; i < m_pSection->m_apSorted.size(); ++i)
+            if (auto* p = static_cast<tcEntry*>(m_pSection->GetSortedEntryAt(i));
+                p && p->GetLemmaSign() && std::wstring(p->GetLemmaSign()) == L"folder")
+                nOtherRow = static_cast<int>(i);
+        ASSERT_GE(nOtherRow, 0);
+        m_pSection->m_pEntryList->EnsureVisible(nOtherRow);
+        Settle();
+        wxRect rcRow;
+        ASSERT_TRUE(m_pSection->m_pEntryList->GetItemRect(nOtherRow, rcRow));
+        tcNode* pOther = static_cast<tcNode*>(m_pSection->GetSortedEntryAt(static_cast<unsigned>(nOtherRow)));
+        const std::wstring sOther = tStoredValue(pOther->GetChild(0), idAttr);
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            qtest::PumpEvents(200);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            sim.Char(WXK_END);
+            qtest::PumpEvents(20);
+            sim.Text("abc");
+            qtest::PumpEvents(10);
+            // At once, while the typed keys are not yet stored.
+            sim.MouseMove(m_pSection->m_pEntryList->ClientToScreen(rcRow.GetPosition() +
+                                                                   wxPoint(10, rcRow.GetHeight() / 2)));
+            sim.MouseClick();
+            qtest::PumpUntil([&] { return m_pSection->m_pSelectedEntry == pOther; }, 3000);
+            Settle();
+        }
+        Shot("click-list-after-typing");
+        EXPECT_EQ(m_pSection->m_pSelectedEntry, pOther);
+        EXPECT_EQ(wxString(tStoredValue(pSense, idAttr)).utf8_string(), wxString(sBefore + L"abc").utf8_string());
+        EXPECT_EQ(wxString(tStoredValue(pOther->GetChild(0), idAttr)).utf8_string(), wxString(sOther).utf8_string());
+        tSetStoredValue(pSense, idAttr, sBefore);
         m_pSection->RebuildAttributes(false);
         Settle();
     }
