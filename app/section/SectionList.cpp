@@ -57,6 +57,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -831,6 +832,9 @@ void CSection::SelectedNodeChanged()
     tcDebugInfo trace("SelectedNodeChanged");
     if (m_pButtonDelete)
         m_pButtonDelete->Enable(m_pSelectedEntry && tMayDeleteEntries(m_pDoc));
+    // The incomplete box follows the same rule as on a change of rights.
+    if (m_pAttributes1 && m_pAttributes1->m_pIncompleteCheckBox)
+        m_pAttributes1->m_pIncompleteCheckBox->Enable(m_pSelectedEntry && tMayEditEntries(m_pDoc));
     RebuildAttributes(false);
     if (g_Options.m_bPreviewSelectedSubtree || (ShouldHighlightSelectedNode() && !g_bEditPreview))
         PreviewRefreshEntry(m_pSelectedEntry);
