@@ -14,12 +14,18 @@
 #include "panels/WQXMLEditor.h"
 
 #include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 #include "services/vkEntryHelpers.h"
 
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <csignal>
@@ -27,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace
@@ -502,6 +509,146 @@ TEST_F(TypingWithWebPreview, AClickOnTheEntryListRightAfterTypingSelectsThatEntr
         EXPECT_EQ(m_pSection->m_pSelectedEntry, pOther);
         EXPECT_EQ(wxString(tStoredValue(pSense, idAttr)).utf8_string(), wxString(sBefore + L"abc").utf8_string());
         EXPECT_EQ(wxString(tStoredValue(pOther->GetChild(0), idAttr)).utf8_string(), wxString(sOther).utf8_string());
+        tSetStoredValue(pSense, idAttr, sBefore);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
+
+namespace
+{
+// A store of a client: every entry starts checked in, and the check-out
+// question comes at the first edit.
+class tcClientStoreIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "client"; }
+    void GetCheckoutStatus(tcNode* pEntry, tcCheckout& status, bool) override
+    {
+        status.m_nStatus = m_setOut.count(pEntry) ? CHECKOUT_CHECKEDOUTSELF : CHECKOUT_NOTCHECKEDOUT;
+    }
+    bool RequestCheckout(tcNode* pEntry, tcCheckout& status, teChangedStatus& eChanged) override
+    {
+        eChanged = CHANGEDSTATUS_NONE;
+        m_setOut.insert(pEntry);
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        return true;
+    }
+    std::set<tcNode*> m_setOut;
+};
+} // namespace
+
+TEST_F(TypingWithWebPreview, TheCheckOutQuestionComesBeforeTheFirstKeyAndAYesKeepsThatKey)
+{
+    // A kind of network store of its own, whatever kinds are registered.
+    ASSERT_NE(g_pIORegistry, nullptr);
+    const _tGUID clientType = {{0x5e, 0x11, 0x7a, 0x9c, 0x42, 0x0b, 0x4d, 0x61, 0x8e, 0x33, 0x0f, 0x27, 0xc1, 0x9d,
+                                0x66, 0x01}};
+    g_pIORegistry->RegisterIO(clientType, IOFLAG_NETWORK, L"testclient", L"Test client",
+                              []() -> tcIO* { return nullptr; }, [](std::wstring&) { return false; });
+    struct tsUnregister
+    {
+        _tGUID guid;
+        ~tsUnregister()
+        {
+            if (g_pIORegistry)
+                g_pIORegistry->Unregister(guid);
+        }
+    } unregister{clientType};
+    ASSERT_NE(g_pIORegistry->GetIOFlags(clientType) & IOFLAG_NETWORK, 0);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(pDoc, nullptr);
+    struct tsCase
+    {
+        bool bXMLField;
+        int nAnswer;
+    } aCases[] = {{true, wxYES}, {false, wxYES}, {true, wxNO}, {false, wxNO}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.bXMLField ? "sense text" : "part of speech") << ", answer "
+                                        << (c.nAnswer == wxYES ? "Yes" : "No"));
+        tcNode* pFirewall = Select(L"firewall");
+        ASSERT_NE(pFirewall, nullptr);
+        tcNode* pSense = pFirewall->GetChild(0);
+        const uint32_t idAttr = c.bXMLField ? 0 : 10000;
+        const std::wstring sBefore = tStoredValue(pSense, idAttr);
+        wxWindow* pField = nullptr;
+        std::function<wxString()> fRead;
+        for (tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+            if (r.pNode == pSense && c.bXMLField && r.pXMLEditor)
+            {
+                WQXMLEditor* p = r.pXMLEditor;
+                pField = p;
+                fRead = [p] { return p->GetText(); };
+            }
+            else if (r.pNode == pSense && !c.bXMLField && r.idAttr == idAttr && r.pText)
+            {
+                CTextCtrl* p = r.pText;
+                pField = p;
+                fRead = [p] { return p->GetValue(); };
+            }
+        ASSERT_NE(pField, nullptr);
+
+        tcClientStoreIO store;
+        store.SetDatasourceType(clientType);
+        store.SetDoc(pDoc);
+        tcCheckoutControllerIO controller(pDoc, &store);
+        tcCheckoutController* pOld = g_CheckoutControllers.count(pDoc) ? g_CheckoutControllers[pDoc] : nullptr;
+        g_CheckoutControllers[pDoc] = &controller;
+        // The question is a real window that takes the keyboard while it is
+        // up, as the message box does.
+        std::vector<std::wstring> asAsked;
+        std::wstring sShownWhenAsked;
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+            asAsked.push_back(sText);
+            sShownWhenAsked = fRead().ToStdWstring();
+            wxDialog dlg(m_pFrame, wxID_ANY, "Confirm");
+            auto* pButton = new wxButton(&dlg, wxID_YES, "Yes");
+            pButton->SetFocus();
+            wxTimer timer;
+            timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_YES); });
+            timer.StartOnce(300);
+            dlg.ShowModal();
+            return c.nAnswer;
+        });
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            qtest::PumpEvents(200);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            sim.Char(WXK_END);
+            qtest::PumpEvents(20);
+            sim.Char('x');
+            qtest::PumpUntil([&] { return !asAsked.empty(); }, 3000);
+            qtest::PumpEvents(100);
+            if (c.nAnswer == wxYES)
+            {
+                sim.Text("yz");
+                qtest::PumpUntil([&] { return tStoredValue(pSense, idAttr) == sBefore + L"xyz"; }, 3000);
+            }
+            Settle();
+        }
+        Shot("check-out-question-first-key");
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(true);
+        g_CheckoutControllers[pDoc] = pOld;
+        if (!pOld)
+            g_CheckoutControllers.erase(pDoc);
+        ASSERT_FALSE(asAsked.empty());
+        EXPECT_NE(asAsked[0].find(L"check this entry out now?"), std::wstring::npos);
+        // Asked before the key reached the field.
+        EXPECT_EQ(wxString(sShownWhenAsked).utf8_string(), wxString(sBefore).utf8_string());
+        const std::wstring sWanted = c.nAnswer == wxYES ? sBefore + L"xyz" : sBefore;
+        if (c.nAnswer == wxYES)
+        {
+            EXPECT_EQ(asAsked.size(), 1u);
+        }
+        EXPECT_EQ(wxString(tStoredValue(pSense, idAttr)).utf8_string(), wxString(sWanted).utf8_string());
+        EXPECT_EQ(fRead().utf8_string(), wxString(sWanted).utf8_string());
         tSetStoredValue(pSense, idAttr, sBefore);
         m_pSection->RebuildAttributes(false);
         Settle();
