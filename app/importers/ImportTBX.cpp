@@ -1628,7 +1628,7 @@ namespace
 {
 void TbxShowOptions(const std::wstring& sDescription)
 {
-    if (tAppNoUserInteraction() || !wxTheApp)
+    if (tAppNoUserInteraction() || !wxTheApp || tcWritingIO::Active())
         return;
     CDlgProperties dlg(nullptr, tGetOptions(), L"TBX Import Options", TBXIMPORT_SETTINGS_PATH, sDescription, L"");
     dlg.ShowModal();

@@ -1653,9 +1653,18 @@ void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
 // ---------------------------------------------------------------------------
 // Registration
 
+namespace
+{
+int g_nWritingIOs = 0;
+}
+
+tcWritingIO::tcWritingIO() { ++g_nWritingIOs; }
+tcWritingIO::~tcWritingIO() { --g_nWritingIOs; }
+bool tcWritingIO::Active() { return g_nWritingIOs > 0; }
+
 void tShowXMLImportOptions(const char* sTraceScope)
 {
-    if (tApp()->GetNoUserInteraction() || !wxTheApp)
+    if (tApp()->GetNoUserInteraction() || !wxTheApp || tcWritingIO::Active())
         return;
     tcDebugInfo di(sTraceScope);
     CDlgProperties dlg(nullptr, tGetOptions(), L"XML Import Options", XMLIMPORT_SETTINGS_PATH, L"", L"");

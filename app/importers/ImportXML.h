@@ -470,3 +470,16 @@ bool SelectDataSource_XMLImporter(std::wstring& sPath);
 bool SelectDataSource_XMLImporterGeneric(std::wstring& sPath);
 // Shows the options dialog over the option set (with a user only).
 void tShowXMLImportOptions(const char* sTraceScope);
+
+// tcWritingIO marks, for its scope, that the IOs made are to write a
+// document (Save As, a copy): their import options are not asked.
+class tcWritingIO
+{
+public:
+    tcWritingIO();
+    ~tcWritingIO();
+    tcWritingIO(const tcWritingIO&) = delete;
+    tcWritingIO& operator=(const tcWritingIO&) = delete;
+    // Whether one lives.
+    static bool Active();
+};

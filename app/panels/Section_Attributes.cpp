@@ -926,7 +926,11 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
     // An editor disabled because its node went away is made anew.
     if (row.pXMLEditor && row.pXMLEditor->GetCreateMode() == bReadOnly && row.pXMLEditor->IsEnabled())
     {
-        if (bNewBox || !tXMLRowShowsNode(row, pNode, nEditMode))
+        // What was typed and is not yet written to the node is newer than
+        // the node: refilling would drop it, and its write-back stores it.
+        const bool bTyping = !bNewBox && row.pXMLEditor->GetEditNode() == pNode &&
+                             row.pXMLEditor->GetEditMode() == nEditMode && row.pXMLEditor->HasUncommittedEdit();
+        if (!bTyping && (bNewBox || !tXMLRowShowsNode(row, pNode, nEditMode)))
         {
             row.pXMLEditor->SetEditNode(bNewBox ? nullptr : pNode, bNewBox ? -1 : nEditMode);
             tRememberXMLRow(row);

@@ -26,6 +26,7 @@
 #include "services/vkSectionFace.h"
 #include "services/vkFrameFace.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include <wx/accel.h>
@@ -350,6 +351,16 @@ void WQXMLEditor::SetEditNode(tcNode* pNode, int nFirstChild)
     }
 }
 
+bool WQXMLEditor::HasUncommittedEdit() const
+{
+    if (!m_pNode)
+        return false;
+    if (m_pTimer && m_pTimer->IsRunning())
+        return true;
+    return std::any_of(g_aXMLEditEvents.begin(), g_aXMLEditEvents.end(),
+                       [this](const tsXMLEditEvent& e) { return e.m_pNode == m_pNode; });
+}
+
 void WQXMLEditor::RefreshDisplay()
 {
     tcDebugInfo di("XED");
@@ -574,10 +585,15 @@ void WQXMLEditor::OnSetFocus(wxFocusEvent& event)
     tcDebugInfo di("XEF");
     if (!m_bEnabled)
         return;
+    // Deferred to idle: the web preview runs its highlight script in a
+    // loop of its own, and run from here, inside the click that focused
+    // the editor, that loop took the button's release before the editor
+    // had seen the press, so the editor went on selecting from the click
+    // to the caret and each key replaced the selection.
     if (m_pNode)
         if (tiFrameFace* pFrame = tFrameFace())
             if (tiSectionFace* pSection = pFrame->GetSelectedSectionFace())
-                pSection->SoftHighlightNode(m_pNode, false);
+                pSection->SoftHighlightNode(m_pNode, true);
     for (WQXMLEditor* pOther : g_setXMLEditors)
         if (pOther != this)
             pOther->SetSTCFocus(false);

@@ -58,6 +58,8 @@ public:
     std::string GenerateStyledXML(tcNode* pNode, int nStyle, int& nPosition, std::vector<std::pair<int, int>>& aRuns);
     // False for good once the node was found deleted during a write-back.
     bool IsEditorEnabled() const { return m_bEnabled; }
+    // Whether text typed here still waits to be written to the node.
+    bool HasUncommittedEdit() const;
     bool IsSingleLine() const { return m_bSingleLine; }
     bool IsColoured() const { return m_bColoured; }
     // The text style of each coloured element ID.

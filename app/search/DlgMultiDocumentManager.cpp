@@ -39,6 +39,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -338,13 +339,53 @@ bool tOpenMultiDocSearch()
 
 // ---- auto-add ----
 
+namespace
+{
+// The language tags of the records' lines that match no language of the
+// termbase, each once, in the order met.
+std::vector<std::wstring> tLanguagesMissingFrom(tcDocument* pDoc, const std::vector<tsMatchInfo>& aRecords)
+{
+    std::vector<std::wstring> asMissing;
+    for (const tsMatchInfo& m : aRecords)
+        for (const tsLineInfo& line : m.aLines)
+            if (!line.sLabel.empty() && !FindClosestMatchingTermLang(pDoc, line.sLabel) &&
+                std::find(asMissing.begin(), asMissing.end(), line.sLabel) == asMissing.end())
+                asMissing.push_back(line.sLabel);
+    return asMissing;
+}
+
+// Units whose languages the termbase lacks are refused: setting a language
+// up here would add it to every existing entry (marking each one changed)
+// and still leave the new entry without its terms. The message saying so,
+// empty when nothing is refused.
+std::wstring tMissingLanguagesRefusal(tcDocument* pDoc, const std::vector<tsMatchInfo>& aRecords)
+{
+    if (!tIsTermDocument(pDoc))
+        return std::wstring();
+    const std::vector<std::wstring> asMissing = tLanguagesMissingFrom(pDoc, aRecords);
+    if (asMissing.empty())
+        return std::wstring();
+    std::wstring sList;
+    for (const std::wstring& s : asMissing)
+        sList += (sList.empty() ? L"" : L", ") + s;
+    vkLog(L"AddAll refused: no termbase language for %ls", sList.c_str());
+    return L"The termbase has no language for " + sList +
+           L". Add the language to the termbase first; nothing was added.";
+}
+
+void tTellRefusal(const std::wstring& sText)
+{
+    tPromptMessageBox(sText, L"Auto-add", wxOK | wxICON_WARNING, wxOK);
+}
+} // namespace
+
 void tAutoAddAllEntriesFromDocument(tcDocument* pTarget, tcDocument* pSource)
 {
     vkLog(L"tAutoAddAllEntriesFromDocument");
     if (!pTarget || !pSource)
         return;
-    tcReadersWriterReadLock read(pSource->GetReadersWriter());
-    tcReadersWriterWriteLock write(pTarget->GetReadersWriter());
+    std::optional<tcReadersWriterReadLock> read(std::in_place, pSource->GetReadersWriter());
+    std::optional<tcReadersWriterWriteLock> write(std::in_place, pTarget->GetReadersWriter());
     if (pTarget->GetNumSections() < 1 || !tCheckPrivilege(pTarget, 300) || !tCheckPrivilege(pTarget, 100))
         return;
     std::vector<tsMatchInfo> aMatches;
@@ -353,6 +394,14 @@ void tAutoAddAllEntriesFromDocument(tcDocument* pTarget, tcDocument* pSource)
     else if (pSource->DocumentTypeIs(L"XLIFF"))
         DoShowAllXLIFF(pSource, aMatches);
     vkLog(L"tAutoAddAllEntriesFromDocument:%d matches", int(aMatches.size()));
+    if (std::wstring sRefusal = tMissingLanguagesRefusal(pTarget, aMatches); !sRefusal.empty())
+    {
+        // Told once the locks are given back.
+        write.reset();
+        read.reset();
+        tTellRefusal(sRefusal);
+        return;
+    }
     tcEntry* pLast = nullptr;
     for (const tsMatchInfo& m : aMatches)
         pLast = tAddAllLines(pTarget, m);
@@ -373,6 +422,11 @@ tcEntry* tAddAllLines(tcDocument* pDoc, const tsMatchInfo& record)
     auto* pSection = static_cast<tcLanguage*>(pDoc->GetSection(nSection));
     if (!pSection)
         return nullptr;
+    if (std::wstring sRefusal = tMissingLanguagesRefusal(pDoc, {record}); !sRefusal.empty())
+    {
+        tTellRefusal(sRefusal);
+        return nullptr;
+    }
     tcNode* pNode = pDoc->AllocateElementByID(4, true, false);
     // A schema without the entry element type makes nothing.
     if (!pNode || !pNode->IsKindOfClass(NODE_ENTRY))

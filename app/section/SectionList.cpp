@@ -4,6 +4,7 @@
 // search and the recent entries. The rows themselves are made and kept by
 // the window-free functions of vkEntryRows.h.
 #include "panels/Section_Attributes.h"
+#include "panels/WQXMLEditEvents.h"
 #include "panels/WQXMLEditor.h"
 #include "section/Section.h"
 #include "services/vkSnapshotStore.h"
@@ -786,6 +787,10 @@ void CSection::UpdateSelectedEntry(int nRow, bool bForce)
     const bool bChange = pCandidate != m_pSelectedEntry;
     if (!bChange && !bForce && m_pSelectedNode == pCandidate && !m_bShowingStatistics)
         return;
+    // Keys typed into the entry being left are stored in it before its
+    // fields go to the next entry.
+    if (bChange && tEditEventsPending())
+        tApplyAllEditEvents();
     if (pCandidate && tRequestLoad(pCandidate))
     {
         m_bShowingStatistics = false;

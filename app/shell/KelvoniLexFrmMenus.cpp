@@ -15,6 +15,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
+#include "importers/ImportInterchange.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "settings/vkConfig.h"
@@ -450,6 +451,14 @@ void CFrameWindow::InitMenus()
     pBar->Append(m_pWindowMenu, "Tabs");
     pBar->Append(m_pHelpMenu, T("MENU_HELP"));
     SetMenuBar(pBar);
+    // Before the frame is first shown, the toolkit lays the bar out in a
+    // frame two pixels wide (a critical warning at every start); the first
+    // paint shows it, when the frame has its real width.
+    if (!IsShownOnScreen())
+    {
+        pBar->Show(false);
+        m_bMenuBarWaitsForPaint = true;
+    }
 }
 
 void CFrameWindow::UpdateMenuStates(bool bHaveDoc)
@@ -465,8 +474,22 @@ void CFrameWindow::UpdateMenuStates(bool bHaveDoc)
 
     EnableIn(m_pFileMenu, ID_FILE_CLOSE, D);
     EnableIn(m_pFileMenu, ID_FILE_SAVE, D);
+    // Only the types that can hold the document whole are offered; the
+    // others say why in their help text.
     for (int nID : m_anSaveAsIDs)
-        EnableIn(m_pFileMenu, nID, D);
+    {
+        const int nIndex = nID - ID_IO_SAVEAS_FIRST;
+        const std::wstring sRefusal = D && pDoc && g_pIORegistry && nIndex < g_pIORegistry->GetNumIO()
+                                          ? tInterchangeSaveAsRefusal(pDoc, g_pIORegistry->GetIOType(nIndex))
+                                          : std::wstring();
+        EnableIn(m_pFileMenu, nID, D && sRefusal.empty());
+        if (m_pFileMenu && m_pFileMenu->FindItem(nID))
+        {
+            const wxString sHelp = sRefusal.empty() ? wxString(T("MENU_FILE_SAVEAS2")) : wxString(sRefusal);
+            if (m_pFileMenu->GetHelpString(nID) != sHelp)
+                m_pFileMenu->SetHelpString(nID, sHelp);
+        }
+    }
     int nExportItems = 0;
     for (int nID : m_anExportIDs)
     {

@@ -82,24 +82,36 @@ std::wstring tNativeFilter()
     return tLocText("FILETYPE_KELVONITERM") + L" (*.wqtbase)|*.wqtbase";
 }
 
-// The native file's extension added to a name that has none.
-std::wstring tWithNativeExtension(const std::wstring& sName)
+// The extension (".tbx") added to a name that has none.
+std::wstring tWithExtension(const std::wstring& sName, const std::wstring& sExtension)
 {
     std::wstring s = sName;
     if (!s.empty() && s.back() == L'.')
         s.pop_back();
-    return s + L".wqtbase";
+    return s + sExtension;
 }
 
-// A name chosen without an extension gets the native one, so that
-// File/Open's filter finds the file again; the chooser asked about
+// The first extension of a filter's patterns ("TMX files (*.tmx)|*.tmx"
+// gives ".tmx"); empty when it names none.
+std::wstring tFirstFilterExtension(const std::wstring& sFilter)
+{
+    const wxArrayString aParts = wxSplit(wxString(sFilter), L'|');
+    for (size_t i = 1; i < aParts.size(); i += 2)
+        for (const wxString& sPattern : wxSplit(aParts[i], L';'))
+            if (sPattern.StartsWith(L"*.") && sPattern.find_first_of(L"*?", 2) == wxString::npos)
+                return sPattern.Mid(1).ToStdWstring();
+    return std::wstring();
+}
+
+// A name chosen without an extension gets the format's, so that the
+// format's File/Open filter finds the file again; the chooser asked about
 // replacing the name as typed, so a file of the longer name is asked about
 // here. False when the user keeps that file.
-bool tAddNativeExtension(std::wstring& sName)
+bool tAddExtension(std::wstring& sName, const std::wstring& sExtension)
 {
-    if (sName.empty() || !wxFileName(sName).GetExt().empty())
+    if (sName.empty() || sExtension.empty() || !wxFileName(sName).GetExt().empty())
         return true;
-    const std::wstring sExtended = tWithNativeExtension(sName);
+    const std::wstring sExtended = tWithExtension(sName, sExtension);
     if (wxFileName::Exists(sExtended) &&
         tPromptMessageBox(L"A file of this name exists already:\n" + sExtended + L"\n\nDo you want to replace it?",
                           tLocText("MESSAGETITLE_WARNING"), wxYES_NO | wxICON_WARNING, wxNO) != wxYES)
@@ -107,6 +119,8 @@ bool tAddNativeExtension(std::wstring& sName)
     sName = sExtended;
     return true;
 }
+
+bool tAddNativeExtension(std::wstring& sName) { return tAddExtension(sName, L".wqtbase"); }
 
 // The file name offered for a new document: its title, as given in
 // File/New, made a valid name; none for an untitled one.
@@ -570,6 +584,8 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
             // The name's extension says whether the opened format is kept.
             if (bNative && tFilterHasExtension(sOpenedFilter, sTarget))
                 target = opened;
+            else if (!tAddExtension(sTarget, bNative ? L".wqtbase" : tFirstFilterExtension(sTypeFilter)))
+                return false;
         }
         else if (bNative)
         {
@@ -593,7 +609,11 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
     tcSaveBusy busy(m_nBusy);
     if (pDoc->GetIDAssigner())
         pDoc->GetIDAssigner()->RetrieveNextID();
-    tcIO* pIO = g_pIORegistry->AllocateIO(target);
+    tcIO* pIO = nullptr;
+    {
+        tcWritingIO writing;
+        pIO = g_pIORegistry->AllocateIO(target);
+    }
     if (!pIO)
         return false;
     pIO->SetDoc(pDoc);

@@ -4,6 +4,8 @@
 
 #include "vkTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -22,6 +24,27 @@ struct tsRun
     std::string sStdout;
     std::string sStderr;
 };
+
+// The toolkit's critical messages in a run's standard error, one a line:
+// each is a fault of the program (a widget given a size or state it refuses),
+// even when the window looks right.
+inline std::vector<std::string> tGtkCriticals(const std::string& sStderr)
+{
+    std::vector<std::string> a;
+    std::istringstream in(sStderr);
+    std::string sLine;
+    while (std::getline(in, sLine))
+        if (sLine.find("Gtk-CRITICAL") != std::string::npos)
+            a.push_back(sLine);
+    return a;
+}
+
+// Fails the calling test for every such message of the run.
+inline void tExpectNoGtkCriticals(const std::string& sStderr)
+{
+    for (const std::string& s : tGtkCriticals(sStderr))
+        ADD_FAILURE() << "the run's standard error: " << s;
+}
 
 // sHome: a home folder made by the caller, or empty for a fresh one. sEnv:
 // further environment settings ("NAME=value ..."), already quoted.
@@ -43,6 +66,7 @@ inline tsRun tRunAutoExit(const std::string& sExtraArgs, const std::string& sHom
         r.aLines.push_back(sLine.size() > 18 ? sLine.substr(18) : std::string());
     r.sSettings = qtest::ReadFile(r.sHome + "/config/wqTerm.conf");
     r.sStderr = qtest::ReadFile(r.sHome + "/stderr.txt");
+    tExpectNoGtkCriticals(r.sStderr);
     r.sStdout = qtest::ReadFile(r.sHome + "/stdout.txt") + r.sStderr;
     return r;
 }

@@ -9,6 +9,7 @@
 #include "commands/vkInterfaceLaunch.h"
 #include "commands/vkInterfaceFrameCommands.h"
 #include "commands/vkInterfaceMultiDoc.h"
+#include "users/DlgKelvoniTerm.h"
 #include "search/DlgMultiDocumentManager.h"
 #include "search/vkPanelMultiDocSearch.h"
 #include "services/vkEntryHelpers.h"
@@ -196,6 +197,12 @@ TEST_F(FrameInterfaces, MultiDocCommandsReachTheLoadedDocumentsAndTheManagersWin
     EXPECT_EQ(pDialog->GetSearchPanel()->m_Results.aMatches.size(), 2u);
 
     auto pTermbase = std::make_unique<qmdoc::tsTermbase>();
+    // The units' languages; a termbase without them refuses the units.
+    {
+        tsTermbaseSetup setup;
+        setup.m_aLanguages = {{L"en", L"en"}, {L"de", L"de"}};
+        SetupTermbaseLanguages(&pTermbase->doc, setup);
+    }
     g_App.AppSetDoc(&pTermbase->doc);
     std::vector<std::wstring> asAsked;
     tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {

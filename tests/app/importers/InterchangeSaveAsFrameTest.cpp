@@ -12,6 +12,7 @@
 #include "../../support/vkFrameFixture.h"
 
 #include <wx/dialog.h>
+#include <wx/menu.h>
 
 #include <filesystem>
 #include <unistd.h>
@@ -182,4 +183,82 @@ TEST_F(tcRegistryFrameTest, TheSampleDictionarySavedAsTBXKeepsItsHeadwords)
     EXPECT_NE(std::string::npos, sSaved.find("<term>backup</term>")) << sSaved.substr(0, 2000);
     EXPECT_NE(std::string::npos, sSaved.find("<langSet xml:lang=\"en\">")) << sSaved.substr(0, 2000);
     EXPECT_EQ(std::string::npos, sSaved.find("<Sense")) << sSaved.substr(0, 2000);
+}
+
+// A name chosen without an extension gets the format's, as the native Save
+// As gives its own, so that File > Open of that format lists the file; the
+// importer's options are not asked for a file being written.
+TEST_F(tcRegistryFrameTest, SavedAsTBXUnderANameWithoutExtensionTheFileGetsTbxAndNoImportOptionsAreAsked)
+{
+    tRegisterKelvoniFile(&m_Registry, nullptr);
+    m_Registry.RegisterIO(g_TBXImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"TBXImporter",
+                          L"TBX (TermBase eXchange)", &AllocateTBXImporter, &SelectDataSource_TBXImporter);
+    const std::string sSource = m_sDir + "/Sample glossary.wqdict";
+    qtest::WriteFile(sSource, qtest::ReadFile(QUARN_BIN_DIR "/Samples/Sample glossary.wqdict"));
+    std::vector<std::wstring> aTold;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        aTold.push_back(sText);
+        return nDefault;
+    });
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& a) {
+        a.assign(1, wxString::FromUTF8((m_sDir + "/teamgloss_export").c_str()).ToStdWstring());
+        return true;
+    });
+    const wxString sOldData = g_sDataPath;
+    g_sDataPath = QUARN_BIN_DIR;
+    std::vector<wxString> asDialogs;
+    tPromptSetDialogDriver([&](wxDialog* p) {
+        asDialogs.push_back(p->GetTitle());
+        if (p->IsModal())
+            p->EndModal(wxID_OK);
+    });
+    CFrameWindow* pFrame = OpenFrame("[UserInterface]\nDontShowMissingFontsWarning=1\n");
+    pFrame->LoadDatasource(wxString::FromUTF8(sSource.c_str()).wc_str(), g_KelvoniFileGUID, L"", L"", true);
+    RunPending();
+    ASSERT_NE(nullptr, g_App.GetCurrentDoc());
+    asDialogs.clear();
+    const std::string sWritten = m_sDir + "/teamgloss_export.tbx";
+    tPostUICommand(26471 + IndexOf(m_Registry, g_TBXImporterGUID));
+    qtest::PumpUntil([&] { return access(sWritten.c_str(), F_OK) == 0; }, 20000);
+    RunPending();
+    tPromptSetDialogDriver(nullptr);
+    g_sDataPath = sOldData;
+    EXPECT_EQ(0, access(sWritten.c_str(), F_OK));
+    EXPECT_NE(0, access((m_sDir + "/teamgloss_export").c_str(), F_OK));
+    EXPECT_TRUE(asDialogs.empty()) << asDialogs[0];
+    EXPECT_TRUE(aTold.empty()) << aTold[0];
+}
+
+// The Save As items of the types that cannot hold a termbase are offered
+// disabled, their help text saying why; the native one stays.
+TEST_F(tcRegistryFrameTest, SaveAsOffersATermbaseOnlyTheTypesThatCanHoldItAndSaysWhyTheOthersCannot)
+{
+    RegisterNativeTMXAndXLIFF(m_Registry);
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+    tPromptSetDialogDriver([](wxDialog* p) {
+        if (p->IsModal())
+            p->EndModal(wxID_OK);
+    });
+    CFrameWindow* pFrame = OpenFrame();
+    pFrame->DoFileNew();
+    tPromptSetDialogDriver(nullptr);
+    RunPending();
+    ASSERT_NE(nullptr, g_App.GetCurrentDoc());
+    wxMenuBar* pBar = pFrame->GetMenuBar();
+    ASSERT_NE(nullptr, pBar);
+    const struct
+    {
+        const _tGUID* pType;
+        bool bOffered;
+    } aCases[] = {{&g_KelvoniFileGUID, true}, {&g_TMXImporterGUID, false}, {&g_XLIFFImporterGUID, false}};
+    for (const auto& c : aCases)
+    {
+        const int nID = 26471 + IndexOf(m_Registry, *c.pType);
+        SCOPED_TRACE(m_Registry.GetIOName(*c.pType));
+        wxMenuItem* pItem = pBar->FindItem(nID);
+        ASSERT_NE(nullptr, pItem);
+        EXPECT_EQ(c.bOffered, pItem->IsEnabled());
+        const wxString sHelp = pItem->GetHelp();
+        EXPECT_EQ(!c.bOffered, sHelp.StartsWith(L"This document cannot be saved as ")) << sHelp;
+    }
 }

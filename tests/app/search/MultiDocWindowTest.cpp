@@ -14,6 +14,7 @@
 #include "scripting/vkInterfaces.h"
 #include "search/DlgMultiDocumentManager.h"
 #include "search/vkPanelMultiDocSearch.h"
+#include "users/DlgKelvoniTerm.h"
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -74,6 +75,15 @@ protected:
     std::vector<std::wstring> m_aMenus;
     std::vector<std::wstring> m_aQuestions;
 };
+
+// Sets the termbase's languages up, as "Add new languages" does.
+void tAddLanguages(tcDocument& doc, const std::vector<std::wstring>& asTags)
+{
+    tsTermbaseSetup setup;
+    for (const std::wstring& s : asTags)
+        setup.m_aLanguages.emplace_back(s, s);
+    SetupTermbaseLanguages(&doc, setup);
+}
 
 tsMatchInfo MdwRecord(const std::wstring& sHeading, std::vector<std::wstring> asLines)
 {
@@ -174,6 +184,7 @@ TEST_F(tcMultiDocWindowTest, TenTmxUnitsAutoAddTenNewEntriesAndTheListSelectsEac
 {
     const std::wstring a = File("ten.tmx", qmdoc::Tmx(10));
     const std::wstring b = File("one.tmx", qmdoc::Tmx(1, "tree"));
+    tAddLanguages(m_pTermbase->doc, {L"en", L"de"});
     g_MultiDocumentManager.LoadDocuments({a, b});
     wxListCtrl* pList = m_pWindow->GetDocumentList();
     ASSERT_EQ(pList->GetItemCount(), 2);
@@ -216,6 +227,7 @@ TEST_F(tcMultiDocWindowTest, PrivilegesGateAutoAddAndTheSingleEntryLink)
     const std::wstring a = File("two.tmx", qmdoc::Tmx(2));
     ASSERT_TRUE(g_MultiDocumentManager.LoadDocument(a));
     tcDocument& doc = m_pTermbase->doc;
+    tAddLanguages(doc, {L"en", L"de"});
     tcUserManager* pUsers = doc.GetUserManager();
     tcUser* pUser = pUsers->AddUser(L"anna", L"pw", L"", L"", nullptr);
     pUser->SetAllPrivileges();
@@ -339,4 +351,47 @@ TEST_F(tcMultiDocWindowTest, ItOpensOverTheMainWindowsClientAreaAndEscapePutsItA
     qtest::PumpEvents(20);
     EXPECT_FALSE(m_pWindow->IsShown());
     EXPECT_EQ(tMultiDocumentManagerWindow(), m_pWindow) << "hidden, not destroyed";
+}
+
+TEST_F(tcMultiDocWindowTest, UnitsInLanguagesTheTermbaseLacksAreRefusedNamingThemAndNothingChanges)
+{
+    // English and French units into a German and Spanish termbase, by the
+    // auto-add and by the single-entry link.
+    const std::string sTmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n<header "
+                             "creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\" "
+                             "adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n<body>\n<tu><tuv "
+                             "xml:lang=\"en\"><seg>house</seg></tuv><tuv xml:lang=\"fr\"><seg>maison</seg></tuv>"
+                             "</tu>\n</body>\n</tmx>\n";
+    const std::wstring a = File("enfr.tmx", sTmx);
+    ASSERT_TRUE(g_MultiDocumentManager.LoadDocument(a));
+    tcDocument& doc = m_pTermbase->doc;
+    tAddLanguages(doc, {L"de", L"es"});
+    std::vector<tcEntry*> apOld;
+    for (int i = 0; i < 8; ++i)
+        apOld.push_back(m_pTermbase->Add({L"Wort " + std::to_wstring(i)}));
+    for (tcEntry* p : apOld)
+        p->SetChanged(false, false);
+    doc.ClearDirty();
+    const auto nElementTypes = doc.GetDTD()->GetNumElements();
+
+    for (const bool bLink : {false, true})
+    {
+        SCOPED_TRACE(bLink ? "single-entry link" : "auto-add");
+        m_aQuestions.clear();
+        if (bLink)
+        {
+            m_pPanel->ShowAll();
+            ASSERT_EQ(m_pPanel->m_Results.aMatches.size(), 1u);
+            EXPECT_TRUE(m_pPanel->OnLinkClicked(L"vantor://MULTIDOC_CREATE_ENTRY_ALL_LINES/0" + tLinkTokenSuffix()));
+        }
+        else
+            tAutoAddAllEntriesFromDocument(&doc, g_MultiDocumentManager.GetDocument(0));
+        EXPECT_EQ(m_pTermbase->pSection->GetNumChildren(), 8u);
+        for (tcEntry* p : apOld)
+            EXPECT_FALSE(p->HasChanged()) << tToUTF8(p->GetLemmaSign());
+        EXPECT_FALSE(doc.IsDirty());
+        EXPECT_EQ(doc.GetDTD()->GetNumElements(), nElementTypes);
+        ASSERT_FALSE(m_aQuestions.empty());
+        EXPECT_NE(m_aQuestions.back().find(L"en, fr"), std::wstring::npos) << tToUTF8(m_aQuestions.back());
+    }
 }

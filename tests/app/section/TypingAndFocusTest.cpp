@@ -14,12 +14,18 @@
 #include "panels/WQXMLEditor.h"
 
 #include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 #include "services/vkEntryHelpers.h"
 
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <csignal>
@@ -27,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace
@@ -51,12 +58,23 @@ protected:
             GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
         tPromptSetNoUserInteraction(true);
         tSetController(&m_Controller);
+        // The web view loads a page at each change, as users see it.
+        if (WebPreview())
+            g_nHTMLProvider = 2;
         OpenFrame(std::string(), wxSize(1200, 800));
         std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
         m_pFrame->OpenDocument(sName, true, false);
         qtest::PumpEvents(50);
         m_pSection = m_pFrame->GetSelectedSectionWindow();
         ASSERT_NE(m_pSection, nullptr);
+        if (WebPreview())
+        {
+            // The web view comes at the next turn of the loop; the pages
+            // are laid out again around it.
+            qtest::PumpEvents(300);
+            m_pFrame->SendSizeEvent();
+            qtest::PumpEvents(100);
+        }
     }
     void TearDown() override
     {
@@ -122,6 +140,7 @@ protected:
         if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
             qtest::SaveScreenshot((std::string(sDir) + "/" + sName + ".png").c_str());
     }
+    virtual bool WebPreview() const { return false; }
     CController m_Controller;
     std::string m_sCopy;
     CSection* m_pSection = nullptr;
@@ -298,6 +317,339 @@ TEST_F(TypingAndFocus, TheFirstClickOnTheMenuBarAfterTypingInAnXMLFieldOpensTheM
         EXPECT_EQ(fRead().utf8_string(), (wxString(kSense) + L"ab").utf8_string());
         ASSERT_TRUE(tReplaceText(m_pSection->m_pSelectedEntry, wxString(kSense + std::wstring(L"ab")).ToStdWstring(),
                                  kSense));
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
+
+namespace
+{
+// The stored value a row of the attribute page edits: the text of its
+// node for a text row, the attribute's value for an attribute row.
+std::wstring tStoredValue(tcNode* pNode, uint32_t idAttr)
+{
+    if (idAttr == 0)
+    {
+        std::wstring s;
+        for (tcNode* c : pNode->GetChildren())
+            if (c->GetClassType() == NODE_TEXTNODE)
+                s += static_cast<tcText*>(c)->GetTextStr();
+        return s;
+    }
+    const wchar_t* s = pNode->GetAttributeS(pNode->GetElement()->FindAttributeByID(idAttr));
+    return s ? s : L"";
+}
+
+void tSetStoredValue(tcNode* pNode, uint32_t idAttr, const std::wstring& sValue)
+{
+    if (idAttr != 0)
+    {
+        pNode->SetAttributeS(pNode->GetElement()->FindAttributeByID(idAttr), sValue.c_str());
+        return;
+    }
+    for (tcNode* c : pNode->GetChildren())
+        if (c->GetClassType() == NODE_TEXTNODE)
+        {
+            static_cast<tcText*>(c)->SetText(sValue.c_str());
+            return;
+        }
+}
+} // namespace
+
+namespace
+{
+class TypingWithWebPreview : public TypingAndFocus
+{
+protected:
+    bool WebPreview() const override { return true; }
+};
+} // namespace
+
+TEST_F(TypingWithWebPreview, TwoHundredKeysTypedFastAllReachTheFieldsNodeInOrder)
+{
+    // The sense's text (an XML editor) and its part of speech (a text box),
+    // each filled and empty.
+    struct tsCase
+    {
+        uint32_t idAttr;
+        const wchar_t* sStart;
+    } aCases[] = {
+        {0, L"A filter that blocks unwanted network traffic."},
+        {0, L""},
+        {10000, L"n"},
+        {10000, L""},
+    };
+    std::wstring sTyped;
+    for (int i = 0; i < 200; ++i)
+        sTyped += static_cast<wchar_t>(L'a' + i % 26);
+    for (const bool bXdotool : {false, true})
+    for (const tsCase& c : aCases)
+    {
+        if (bXdotool && access("/usr/bin/xdotool", X_OK) != 0)
+            continue;
+        SCOPED_TRACE(testing::Message() << (bXdotool ? "xdotool" : "simulator") << ", attribute " << c.idAttr
+                                        << " starting with \"" << wxString(c.sStart).utf8_string() << "\"");
+        tcNode* pEntry = Select(L"firewall");
+        ASSERT_NE(pEntry, nullptr);
+        tcNode* pSense = pEntry->GetChild(0);
+        ASSERT_NE(pSense, nullptr);
+        tSetStoredValue(pSense, c.idAttr, c.sStart);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+        wxWindow* pField = nullptr;
+        std::function<wxString()> fRead;
+        for (tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+            if (r.pNode == pSense && c.idAttr == 0 && r.pXMLEditor)
+            {
+                WQXMLEditor* p = r.pXMLEditor;
+                pField = p;
+                fRead = [p] { return p->GetText(); };
+            }
+            else if (r.pNode == pSense && r.idAttr == c.idAttr && r.pText)
+            {
+                CTextCtrl* p = r.pText;
+                pField = p;
+                fRead = [p] { return p->GetValue(); };
+            }
+        ASSERT_NE(pField, nullptr);
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            const wxRect r = pField->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+            qtest::PumpEvents(50);
+            sim.MouseClick();
+            qtest::PumpEvents(200);
+            sim.Char(WXK_END);
+            qtest::PumpEvents(50);
+            if (bXdotool)
+            {
+                // Another program types, so keys arrive while this one is
+                // busy with the earlier ones, as a user's do.
+                const pid_t pid = qtest::SpawnProgram(
+                    {"/usr/bin/xdotool", "type", "--delay", "5", wxString(sTyped).utf8_string()}, std::string(),
+                    nullptr);
+                ASSERT_GT(pid, 0);
+                int nStatus = 0;
+                qtest::PumpUntil([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; }, 30000);
+            }
+            else
+                for (size_t i = 0; i < sTyped.size(); ++i)
+                {
+                    sim.Char(sTyped[i]);
+                    qtest::PumpEvents(5);
+                    // The model asks for a refresh now and then, while
+                    // the field's last keys are not yet stored.
+                    if (i % 50 == 49)
+                        m_pSection->RebuildAttributes(false);
+                }
+            const std::wstring sWanted = c.sStart + sTyped;
+            qtest::PumpUntil([&] { return tStoredValue(pSense, c.idAttr) == sWanted; }, 5000);
+            Settle();
+        }
+        Shot("fast-typing");
+        EXPECT_EQ(wxString(tStoredValue(pSense, c.idAttr)).utf8_string(),
+                  wxString(c.sStart + sTyped).utf8_string());
+        EXPECT_EQ(fRead().utf8_string(), wxString(c.sStart + sTyped).utf8_string());
+        tSetStoredValue(pSense, c.idAttr, c.idAttr == 0 ? aCases[0].sStart : aCases[2].sStart);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
+
+TEST_F(TypingWithWebPreview, AClickOnTheEntryListRightAfterTypingSelectsThatEntryAndTheTextStaysInTheFirst)
+{
+    const std::wstring sFirewall = L"A filter that blocks unwanted network traffic.";
+    for (const bool bXMLField : {true, false})
+    {
+        SCOPED_TRACE(bXMLField ? "sense text" : "part of speech");
+        tcNode* pFirewall = Select(L"firewall");
+        ASSERT_NE(pFirewall, nullptr);
+        tcNode* pSense = pFirewall->GetChild(0);
+        const uint32_t idAttr = bXMLField ? 0 : 10000;
+        const std::wstring sBefore = tStoredValue(pSense, idAttr);
+        wxWindow* pField = nullptr;
+        for (tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+            if (r.pNode == pSense && bXMLField && r.pXMLEditor)
+                pField = r.pXMLEditor;
+            else if (r.pNode == pSense && !bXMLField && r.idAttr == idAttr && r.pText)
+                pField = r.pText;
+        ASSERT_NE(pField, nullptr);
+        int nOtherRow = -1;
+        for (unsigned i = 0; i < m_pSection->m_apSorted.size(); ++i)
+            if (auto* p = static_cast<tcEntry*>(m_pSection->GetSortedEntryAt(i));
+                p && p->GetLemmaSign() && std::wstring(p->GetLemmaSign()) == L"folder")
+                nOtherRow = static_cast<int>(i);
+        ASSERT_GE(nOtherRow, 0);
+        m_pSection->m_pEntryList->EnsureVisible(nOtherRow);
+        Settle();
+        wxRect rcRow;
+        ASSERT_TRUE(m_pSection->m_pEntryList->GetItemRect(nOtherRow, rcRow));
+        tcNode* pOther = static_cast<tcNode*>(m_pSection->GetSortedEntryAt(static_cast<unsigned>(nOtherRow)));
+        const std::wstring sOther = tStoredValue(pOther->GetChild(0), idAttr);
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            qtest::PumpEvents(200);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            sim.Char(WXK_END);
+            qtest::PumpEvents(20);
+            sim.Text("abc");
+            qtest::PumpEvents(10);
+            // At once, while the typed keys are not yet stored.
+            sim.MouseMove(m_pSection->m_pEntryList->ClientToScreen(rcRow.GetPosition() +
+                                                                   wxPoint(10, rcRow.GetHeight() / 2)));
+            sim.MouseClick();
+            qtest::PumpUntil([&] { return m_pSection->m_pSelectedEntry == pOther; }, 3000);
+            Settle();
+        }
+        Shot("click-list-after-typing");
+        EXPECT_EQ(m_pSection->m_pSelectedEntry, pOther);
+        EXPECT_EQ(wxString(tStoredValue(pSense, idAttr)).utf8_string(), wxString(sBefore + L"abc").utf8_string());
+        EXPECT_EQ(wxString(tStoredValue(pOther->GetChild(0), idAttr)).utf8_string(), wxString(sOther).utf8_string());
+        tSetStoredValue(pSense, idAttr, sBefore);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
+
+namespace
+{
+// A store of a client: every entry starts checked in, and the check-out
+// question comes at the first edit.
+class tcClientStoreIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "client"; }
+    void GetCheckoutStatus(tcNode* pEntry, tcCheckout& status, bool) override
+    {
+        status.m_nStatus = m_setOut.count(pEntry) ? CHECKOUT_CHECKEDOUTSELF : CHECKOUT_NOTCHECKEDOUT;
+    }
+    bool RequestCheckout(tcNode* pEntry, tcCheckout& status, teChangedStatus& eChanged) override
+    {
+        eChanged = CHANGEDSTATUS_NONE;
+        m_setOut.insert(pEntry);
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        return true;
+    }
+    std::set<tcNode*> m_setOut;
+};
+} // namespace
+
+TEST_F(TypingWithWebPreview, TheCheckOutQuestionComesBeforeTheFirstKeyAndAYesKeepsThatKey)
+{
+    // A kind of network store of its own, whatever kinds are registered.
+    ASSERT_NE(g_pIORegistry, nullptr);
+    const _tGUID clientType = {{0x5e, 0x11, 0x7a, 0x9c, 0x42, 0x0b, 0x4d, 0x61, 0x8e, 0x33, 0x0f, 0x27, 0xc1, 0x9d,
+                                0x66, 0x01}};
+    g_pIORegistry->RegisterIO(clientType, IOFLAG_NETWORK, L"testclient", L"Test client",
+                              []() -> tcIO* { return nullptr; }, [](std::wstring&) { return false; });
+    struct tsUnregister
+    {
+        _tGUID guid;
+        ~tsUnregister()
+        {
+            if (g_pIORegistry)
+                g_pIORegistry->Unregister(guid);
+        }
+    } unregister{clientType};
+    ASSERT_NE(g_pIORegistry->GetIOFlags(clientType) & IOFLAG_NETWORK, 0);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(pDoc, nullptr);
+    struct tsCase
+    {
+        bool bXMLField;
+        int nAnswer;
+    } aCases[] = {{true, wxYES}, {false, wxYES}, {true, wxNO}, {false, wxNO}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.bXMLField ? "sense text" : "part of speech") << ", answer "
+                                        << (c.nAnswer == wxYES ? "Yes" : "No"));
+        tcNode* pFirewall = Select(L"firewall");
+        ASSERT_NE(pFirewall, nullptr);
+        tcNode* pSense = pFirewall->GetChild(0);
+        const uint32_t idAttr = c.bXMLField ? 0 : 10000;
+        const std::wstring sBefore = tStoredValue(pSense, idAttr);
+        wxWindow* pField = nullptr;
+        std::function<wxString()> fRead;
+        for (tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+            if (r.pNode == pSense && c.bXMLField && r.pXMLEditor)
+            {
+                WQXMLEditor* p = r.pXMLEditor;
+                pField = p;
+                fRead = [p] { return p->GetText(); };
+            }
+            else if (r.pNode == pSense && !c.bXMLField && r.idAttr == idAttr && r.pText)
+            {
+                CTextCtrl* p = r.pText;
+                pField = p;
+                fRead = [p] { return p->GetValue(); };
+            }
+        ASSERT_NE(pField, nullptr);
+
+        tcClientStoreIO store;
+        store.SetDatasourceType(clientType);
+        store.SetDoc(pDoc);
+        tcCheckoutControllerIO controller(pDoc, &store);
+        tcCheckoutController* pOld = g_CheckoutControllers.count(pDoc) ? g_CheckoutControllers[pDoc] : nullptr;
+        g_CheckoutControllers[pDoc] = &controller;
+        // The question is a real window that takes the keyboard while it is
+        // up, as the message box does.
+        std::vector<std::wstring> asAsked;
+        std::wstring sShownWhenAsked;
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+            asAsked.push_back(sText);
+            sShownWhenAsked = fRead().ToStdWstring();
+            wxDialog dlg(m_pFrame, wxID_ANY, "Confirm");
+            auto* pButton = new wxButton(&dlg, wxID_YES, "Yes");
+            pButton->SetFocus();
+            wxTimer timer;
+            timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_YES); });
+            timer.StartOnce(300);
+            dlg.ShowModal();
+            return c.nAnswer;
+        });
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            qtest::PumpEvents(200);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            sim.Char(WXK_END);
+            qtest::PumpEvents(20);
+            sim.Char('x');
+            qtest::PumpUntil([&] { return !asAsked.empty(); }, 3000);
+            qtest::PumpEvents(100);
+            if (c.nAnswer == wxYES)
+            {
+                sim.Text("yz");
+                qtest::PumpUntil([&] { return tStoredValue(pSense, idAttr) == sBefore + L"xyz"; }, 3000);
+            }
+            Settle();
+        }
+        Shot("check-out-question-first-key");
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(true);
+        g_CheckoutControllers[pDoc] = pOld;
+        if (!pOld)
+            g_CheckoutControllers.erase(pDoc);
+        ASSERT_FALSE(asAsked.empty());
+        EXPECT_NE(asAsked[0].find(L"check this entry out now?"), std::wstring::npos);
+        // Asked before the key reached the field.
+        EXPECT_EQ(wxString(sShownWhenAsked).utf8_string(), wxString(sBefore).utf8_string());
+        const std::wstring sWanted = c.nAnswer == wxYES ? sBefore + L"xyz" : sBefore;
+        if (c.nAnswer == wxYES)
+        {
+            EXPECT_EQ(asAsked.size(), 1u);
+        }
+        EXPECT_EQ(wxString(tStoredValue(pSense, idAttr)).utf8_string(), wxString(sWanted).utf8_string());
+        EXPECT_EQ(fRead().utf8_string(), wxString(sWanted).utf8_string());
+        tSetStoredValue(pSense, idAttr, sBefore);
         m_pSection->RebuildAttributes(false);
         Settle();
     }

@@ -217,6 +217,12 @@ tsCensus tRunCensus(const std::string& sDocument)
             continue;
         }
         c.bShutDown = c.bShutDown || sLine.find("Log system shutdown.") != std::string::npos;
+        // A Save As type that cannot hold the document refuses before
+        // anything is written: the command reached its receiver. Which
+        // document a posted command finds, and so whether it refuses,
+        // depends on how far the commands before it got.
+        if (sLine.find("MSG:ERROR:This document cannot be saved as ") != std::string::npos)
+            continue;
         for (const char* s : asFailures)
             if (sLine.find(s) != std::string::npos)
             {

@@ -324,3 +324,48 @@ TEST(EndToEnd, DocumentCommandsWithoutADocumentSayWhy)
     EXPECT_EQ(nSaid, 4);
     EXPECT_GE(tFind(r.aLines, "Log system shutdown.", nPosted), 0);
 }
+
+TEST(EndToEndChecks, EveryGtkCriticalLineOfARunsStandardErrorIsFoundAndNothingElse)
+{
+    const struct
+    {
+        const char* sStderr;
+        size_t nFound;
+    } aCases[] = {
+        {"", 0},
+        {"** (wqTerm:1): WARNING **: 10:00:00.000: Disabled hardware acceleration\n", 0},
+        {"(wqTerm:1): Gtk-CRITICAL **: 10:00:00.000: gtk_distribute_natural_allocation: assertion "
+         "'extra_space >= 0' failed\n",
+         1},
+        {"(wqTerm:1): Gtk-WARNING **: gtk_disable_setlocale() must be called before gtk_init()\n"
+         "(wqTerm:1): Gtk-CRITICAL **: a\nmiddle\n(wqTerm:1): Gtk-CRITICAL **: b",
+         2},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(qe2e::tGtkCriticals(c.sStderr).size(), c.nFound) << c.sStderr;
+}
+
+// A user's start, with a window manager: the toolkit lays the frame out
+// before it is placed and again after; neither may give the toolkit a
+// critical message.
+TEST(EndToEnd, AStartUnderAWindowManagerGivesTheToolkitNothingCritical)
+{
+    if (!qtest::tcWindowManager::Installed())
+        GTEST_SKIP() << "no window manager (openbox) installed";
+    const std::string sHome = qtest::MakeTempDir("wm-start");
+    // The program runs until it is idle, then is asked to end.
+    qtest::WriteFile(sHome + "/with-wm",
+                     "/usr/bin/openbox >/dev/null 2>&1 &\nwm=$!\nsleep 1\n\"$@\" &\nprogram=$!\n"
+                     "for i in $(seq 1 600); do grep -q '<App:StartIdle>' \"$HOME/state/wqTerm/wqTerm.log\" "
+                     "2>/dev/null && break; sleep 0.1; done\nkill -TERM $program\nwait $program\nstatus=$?\n"
+                     "kill $wm\nwait $wm 2>/dev/null\nexit $status\n");
+    const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
+                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' bash '" + QUARN_TEST_DATA_DIR +
+                             "/../../scripts/with-xvfb' bash '" + sHome + "/with-wm' '" + QUARN_BIN_DIR +
+                             "/wqTerm' --nouserinteraction > '" + sHome + "/stdout.txt' 2> '" + sHome + "/stderr.txt'";
+    std::system(sCmd.c_str());
+    const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
+    EXPECT_NE(sLog.find("<App:FirstPaint>"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("<App:StartIdle>"), std::string::npos) << sLog;
+    qe2e::tExpectNoGtkCriticals(qtest::ReadFile(sHome + "/stderr.txt"));
+}
