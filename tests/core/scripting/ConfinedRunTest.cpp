@@ -591,7 +591,13 @@ TEST(ConfinedRun, NoHandlerAndNoLongCallOutlastsTheLimits)
             // clock also counts the time others had the processor, which no
             // check of the run's could shorten.
             const long long nStart = ThreadCpuMs();
-            const std::string sResult = RunConfinedV(*pRestriction, c.sScript, &nStatus);
+            // Where the budget is to end the run, a far deadline, so that a
+            // loaded machine's wall clock cannot end it first; the budget
+            // must still end it within the near one's processor time.
+            tsLuaRestriction restriction = *pRestriction;
+            if (bBudget && c.sBudgetMessage)
+                restriction.nTimeLimitMs = 60000;
+            const std::string sResult = RunConfinedV(restriction, c.sScript, &nStatus);
             const long long nMs = ThreadCpuMs() - nStart;
             const std::string sOutput = testing::internal::GetCapturedStdout();
             const std::string sWhat = tToUTF8(c.sScript) + (bBudget ? " (budget)" : " (deadline)") + ": " + sResult;
