@@ -9,6 +9,7 @@
 
 #include "io/vkExportOptions.h"
 #include "model/vkSpecialType.h"
+#include "foundation/vkXML.h"
 
 #include <map>
 #include <memory>
@@ -148,6 +149,10 @@ protected:
     // character data that may keep balanced inline markup.
     void WriteEscapedAttr(const wchar_t* s);
     void WriteEscapedText(const wchar_t* s, bool bMarkup);
+    // A value escaped by the ampersand rule for this file: with the
+    // document's entities where the file declares them, else with those of
+    // them every XML reader knows (the five predefined names).
+    std::wstring EscapeValue(const wchar_t* s, bool bAttribute, bool bMarkup);
     void WriteCDATA(const wchar_t* s);
     // " name="value"" into the start tag; nothing for an empty value when
     // the format leaves such attributes out.
@@ -208,6 +213,8 @@ protected:
     std::wstring m_sLastError;
     std::unordered_map<unsigned, tcEntry*> m_mapEntries;
     bool m_bEntryMapBuilt = false;
+    // The document's entities that a file without a DTD may still use.
+    std::unique_ptr<tsXMLEntities> m_pFileEntities;
 };
 
 // Writes the document as document XML; then, when a file exists at sPath

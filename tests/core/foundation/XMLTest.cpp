@@ -134,7 +134,8 @@ TEST_F(XMLEscape, AmpersandsStayOnlyWhereTheyStartAReference)
         const wchar_t* sWithDoc;
         const wchar_t* sWithoutDoc;
     } kCases[] = {
-        {L"a&ndash;b &amp; c & d", L"a&ndash;b &amp; c &amp; d", L"a&amp;ndash;b &amp; c &amp; d"},
+        // "&amp;" is a reference only where the schema declares "amp".
+        {L"a&ndash;b &amp; c & d", L"a&ndash;b &amp; c &amp; d", L"a&amp;ndash;b &amp;amp; c &amp; d"},
         {L"&#x41;&#65;", L"&#x41;&#65;", L"&#x41;&#65;"},
         {L"<\"'>", L"&lt;&quot;&apos;&gt;", L"&lt;&quot;&apos;&gt;"},
         {L"AT&T", L"AT&amp;T", L"AT&amp;T"},
@@ -142,7 +143,8 @@ TEST_F(XMLEscape, AmpersandsStayOnlyWhereTheyStartAReference)
         // Numeric references must be well-formed and name an XML character.
         {L"&#;&#x;&#12&#x0;&#xD800;&#1114112;", L"&amp;#;&amp;#x;&amp;#12&amp;#x0;&amp;#xD800;&amp;#1114112;",
          L"&amp;#;&amp;#x;&amp;#12&amp;#x0;&amp;#xD800;&amp;#1114112;"},
-        {L"x&lt;y&quot;", L"x&lt;y&quot;", L"x&lt;y&quot;"},
+        // A predefined name the schema does not declare is text like any other.
+        {L"x&lt;y&quot;", L"x&amp;lt;y&amp;quot;", L"x&amp;lt;y&amp;quot;"},
         // Beside the separator reference other ampersands are still escaped.
         {L"a&kelvonilex__list__seperator;b & c", L"a&kelvonilex__list__seperator;b &amp; c",
          L"a&kelvonilex__list__seperator;b &amp; c"},
@@ -173,7 +175,7 @@ TEST_F(XMLEscape, CharacterDataEscapesOnlyAmpersands)
     EXPECT_EQ(tEscapeXMLCharactersWith_PCDATA(&none, L"a < b & c"), L"a < b &amp; c");
     EXPECT_EQ(tEscapeXMLCharacters_PCDATA(tFakeDoc(), L"<b>a&ndash;\"b\" & 'c'</b>"),
               L"<b>a&ndash;\"b\" &amp; 'c'</b>");
-    EXPECT_EQ(tEscapeXMLCharacters_PCDATA(nullptr, L"<i>AT&T</i>&amp;\x02"), L"<i>AT&amp;T</i>&amp;");
+    EXPECT_EQ(tEscapeXMLCharacters_PCDATA(nullptr, L"<i>AT&T</i>&amp;\x02"), L"<i>AT&amp;T</i>&amp;amp;");
     EXPECT_TRUE(tEscapeXMLCharacters_PCDATA(tFakeDoc(), nullptr).empty());
 }
 
@@ -184,7 +186,7 @@ TEST_F(XMLEscape, HTMLEscapingUsesTheReferenceTable)
     EXPECT_EQ(tEscapeHTMLCharacters(tFakeDoc(), L"<a href=\"x\">\u00A9\u00BF\u00F7'"),
               wxString(L"&lt;a href=&quot;x&quot;&gt;&copy;&iquest;&divide;&apos;"));
     EXPECT_EQ(tEscapeHTMLCharacters(tFakeDoc(), L"a&ndash;b & c"), wxString(L"a&ndash;b &amp; c"));
-    EXPECT_EQ(tEscapeHTMLCharacters(nullptr, L"R&D &amp;"), wxString(L"R&amp;D &amp;"));
+    EXPECT_EQ(tEscapeHTMLCharacters(nullptr, L"R&D &amp;"), wxString(L"R&amp;D &amp;amp;"));
     EXPECT_TRUE(tEscapeHTMLCharacters(nullptr, nullptr).empty());
 }
 
