@@ -255,6 +255,16 @@ const wchar_t* CXMLImporter::NodeIDAttributeName(const tcXMLAttributes& attrs) c
     return tNodeIDAttrNameOnTag(bPrefixed, m_sIDAttributeName.c_str());
 }
 
+// Whether the plain node-ID name on a tag is the element type's own
+// attribute, as the entry XML parser reads it: the type has an "id" of its
+// own and the file carries node IDs under the prefixed name. Files of the
+// earlier form, which declare no prefixed name, keep "id" as the node ID.
+bool CXMLImporter::IsOwnIDAttribute(const tcElement* pType, const wchar_t* sIDAttr) const
+{
+    return pType && pType->GetName() && std::wcscmp(sIDAttr, gsPrefixedIdAttrName) != 0 &&
+           m_setPrefixedIDTypes.count(pType->GetName()) && pType->FindAttributeByName(sIDAttr);
+}
+
 CXMLImporter::CXMLImporter()
 {
     tDebugContextEnter(L"XMLImporter");
@@ -1023,7 +1033,9 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     {
     case 0:
     {
-        const tsTagAttributes a(attrs);
+        // Values of nodes as the parser delivered them: decoding them again
+        // would turn a typed "&amp;" into "&".
+        const tsTagAttributes a(attrs, true);
         if (sName == L"kelvonilexicon")
         {
             m_bNativeFormat = true;
@@ -1132,7 +1144,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 1:
     {
-        const tsTagAttributes a(attrs);
+        const tsTagAttributes a(attrs, true);
         CallUpdateProgress(m_pProgressInterface, L"Loading ... (section node)");
         m_nState = 2;
         if (!m_psLanguageElement)
@@ -1260,7 +1272,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 2:
     {
-        const tsTagAttributes a(attrs, m_bInterchangeText);
+        const tsTagAttributes a(attrs, true);
         m_nState = 3;
         if (!m_psEntryElement)
         {
@@ -1314,7 +1326,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         bool bSpace = false;
         for (const auto& kv : a.a)
         {
-            if (m_bUseIDAttribute && kv.first == sIDAttr)
+            if (m_bUseIDAttribute && kv.first == sIDAttr && !IsOwnIDAttribute(pEntryType, sIDAttr))
                 psFileID = &kv.second;
             else if (!pOtherType && kv.first == sLemmaAttr)
                 psLemma = &kv.second;
@@ -1420,7 +1432,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (!m_bInReferences && sName == m_sReferencesElement)
     {
         m_bInReferences = true;
-        const tsTagAttributes a(attrs);
+        const tsTagAttributes a(attrs, true);
         tcAttrMap map;
         const std::wstring* psFileID = nullptr;
         for (const auto& kv : a.a)
@@ -1473,17 +1485,18 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     tcAttrMap map;
     const std::wstring* psFileID = nullptr;
+    const std::wstring* psFileIDName = nullptr;
     bool bSpace = false;
     for (size_t i = 0; i < nAttrs; ++i)
     {
         const std::wstring& sAttr = KnownName(attrs.GetQName(i), m_aAttrNames[i]);
         std::wstring& sValue = m_aAttrValues[i];
-        if (m_bInterchangeText)
-            XMLChToParsedString(attrs.GetValue(i), sValue);
-        else
-            XMLChToString(attrs.GetValue(i), sValue);
+        XMLChToParsedString(attrs.GetValue(i), sValue);
         if (m_bUseIDAttribute && sAttr == sIDAttr)
+        {
             psFileID = &sValue;
+            psFileIDName = &sAttr;
+        }
         else
         {
             if (!bSpace && sAttr.size() == 9 && sAttr == L"xml:space")
@@ -1505,6 +1518,11 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         m_abScopePushed.pop_back();
         AbandonParsing(tStrFormat(L"Error, unable to locate '%s' node element, parsing abandoned", sName.c_str()));
         return;
+    }
+    if (psFileID && IsOwnIDAttribute(pElement, sIDAttr))
+    {
+        map.Set(*psFileIDName, *psFileID);
+        psFileID = nullptr;
     }
     // The definitions found or made here are the ones the values go to.
     boost::container::small_vector<tcAttribute*, 8> apAttrs;

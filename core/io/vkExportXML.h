@@ -128,8 +128,8 @@ protected:
     virtual bool WritesContentAsIs(tcNode* /*pNode*/, const tcElement* /*pElement*/) const { return false; }
     // Whether carriage returns in text, and line breaks and tabs in
     // attribute values, are written as character references so that a
-    // reader gets them back.
-    virtual bool KeepsLineBreaks() const { return false; }
+    // reader gets them back (a reader turns them into blanks otherwise).
+    virtual bool KeepsLineBreaks() const { return true; }
     // Whether the document holds its text as a parser delivered it (the
     // interchange formats): then every "&", "<" and ">" (and '"' in a value)
     // is escaped, once, and no reference or markup in the text survives.
