@@ -537,7 +537,27 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
             MarkCurrentMixed();
         std::wstring s;
         AppendUTF16(chars, length, s);
+        if (m_bNativeFormat && !m_bImportCDATA)
+        {
+            tcNode* pLast = pParent->GetNumChildren() ? pParent->GetChildren().back() : nullptr;
+            tcCDATA* pJoin = nullptr;
+            if (pLast && pLast == m_pOpenCDATA)
+                pJoin = static_cast<tcCDATA*>(pLast);
+            else if (pLast && pLast == m_pLastCDATA && m_sPendingText.empty() && !s.empty() && s[0] == L'>')
+            {
+                const std::wstring sBefore = static_cast<tcCDATA*>(pLast)->GetTextStr();
+                if (sBefore.size() >= 2 && sBefore.compare(sBefore.size() - 2, 2, L"]]") == 0)
+                    pJoin = static_cast<tcCDATA*>(pLast);
+            }
+            if (pJoin)
+            {
+                pJoin->SetText((pJoin->GetTextStr() + s).c_str());
+                m_pOpenCDATA = pJoin;
+                return;
+            }
+        }
         AddCDATA(pParent, s);
+        m_pOpenCDATA = pParent->GetChildren().back();
         return;
     }
     if (!bInEntry)
@@ -664,14 +684,18 @@ tcElement* CXMLImporter::EnsureOtherEntryType(const std::wstring& sName)
 
 void CXMLImporter::startCDATA()
 {
-    if (m_bImportCDATA)
+    // The document XML writes CDATA nodes as sections: they stay nodes.
+    if (m_bImportCDATA || m_bNativeFormat)
         m_bInCDATA = true;
+    m_pOpenCDATA = nullptr;
 }
 
 void CXMLImporter::endCDATA()
 {
-    if (m_bImportCDATA)
+    if (m_bImportCDATA || m_bNativeFormat)
         m_bInCDATA = false;
+    m_pLastCDATA = m_pOpenCDATA;
+    m_pOpenCDATA = nullptr;
 }
 
 void CXMLImporter::endDocument()

@@ -283,6 +283,11 @@ public:
     bool m_bStopParsing = false;
     bool m_bUseIDAttribute = true;
     bool m_bInCDATA = false;
+    // The CDATA node of the document XML section being read, and of the
+    // one before it: the writer splits a section at each "]]>", and the
+    // parser may hand one section over in several pieces.
+    tcNode* m_pOpenCDATA = nullptr;
+    tcNode* m_pLastCDATA = nullptr;
     bool m_bImportCDATA = false;
     std::wstring m_sIDAttributeName = L"id";
     // Element types whose node IDs the file's DTD declares under the

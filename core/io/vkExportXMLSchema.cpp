@@ -291,7 +291,10 @@ void tcExportXML::WriteDTDSection()
                 if (!pElement)
                     return;
                 tcAttribute* pAttr = pElement->FindAttributeByID(d.idAttribute);
-                if (!pAttr && bNeedAttr)
+                // A role on an attribute the type lacks is no role on the
+                // whole element: read back so, it would hide every element
+                // of that type from the exports.
+                if (!pAttr && (bNeedAttr || (d.idAttribute != 0 && !bEmptyAttr)))
                     return;
                 WriteIndent();
                 o.Write("<special type=\"");
