@@ -593,5 +593,5 @@ int Test_ExportHTML(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sFile
         return -1;
     exporter.Export(pSection);
     exporter.Done();
-    return 0;
+    return exporter.HasWriteError() ? -1 : 0;
 }

@@ -107,3 +107,31 @@ TEST(DocumentXMLReread, EveryExportEqualsTheOriginals)
         EXPECT_EQ(tStableExport(sWant), tStableExport(qtest::ReadFile(sReread)));
     }
 }
+
+TEST(DocumentXMLReread, AnExportThatWritesNoEntryOfASectionFails)
+{
+    qxml::tcXMLTestDoc t(true);
+    tcLanguage* pSection = t.doc.GetDictionary()->GetLanguage(0);
+    ASSERT_TRUE(pSection);
+    ASSERT_GT(pSection->GetNumEntries(), 0);
+    // A notes role on the whole entry element hides every entry.
+    pSection->m_aNotesDesc = {tcAttributeDesc(4, 0)};
+    const std::string sDir = qtest::MakeTempDir("docxmlnoentry");
+    const struct
+    {
+        const char* sName;
+        tfSectionExport fExport;
+    } aExports[] = {{"txt", &tRereadText}, {"html", &tRereadHTML}, {"rtf", &tRereadRTF}};
+    for (const auto& e : aExports)
+    {
+        SCOPED_TRACE(e.sName);
+        EXPECT_NE(0, e.fExport(&t.doc, pSection, tRereadPath(sDir + "/out." + e.sName)));
+    }
+    // The same section with its entries visible writes them.
+    pSection->m_aNotesDesc.clear();
+    for (const auto& e : aExports)
+    {
+        SCOPED_TRACE(e.sName);
+        EXPECT_EQ(0, e.fExport(&t.doc, pSection, tRereadPath(sDir + "/out." + e.sName)));
+    }
+}
