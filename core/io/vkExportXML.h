@@ -230,6 +230,10 @@ tcElementOrderItems* tFindOrderItems(tcOrder* pOrder, const tcElement* pElement)
 
 // The entity declarations of the document's DTD and the list separator's.
 void tWriteEntityDeclarations(tcXMLOutput* pOut, tcDocument* pDoc);
+// The declarations of the document's own entities (the predefined names and
+// names that are no XML names left out), one a line; the names declared are
+// added to pDeclared when given.
+std::wstring tEntityDeclarations(tcDocument* pDoc, tsXMLEntities* pDeclared);
 
 // A name made a valid XML name: tMakeValidXMLName, then any character it
 // leaves invalid becomes "_", and a name that cannot start one gets "_"
