@@ -135,6 +135,10 @@ public:
     // when a section with entries was exported and none of its entries
     // reached the output (a visible warning named the section).
     bool HasWriteError() const { return m_bWriteError || m_bWroteNoEntry; }
+    // Each entry once, at its first record, where a sort by attribute gives
+    // it several (a concept with two terms of the index language): the
+    // one line per entry of the CSV, text and HTML exports.
+    bool m_bOncePerEntry = false;
 
     tcExportFormatted(const tcExportFormatted&) = delete;
     tcExportFormatted& operator=(const tcExportFormatted&) = delete;
