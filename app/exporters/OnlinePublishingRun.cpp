@@ -311,7 +311,6 @@ void ExportLast(tsOnlinePublishingContext& context)
 {
     const tsOnlinePublishingOptions& o = context.m_Options;
     tcSQLFileWriter& w = context.m_Writer;
-    const char* p = context.m_sTablePrefixUTF8.c_str();
     if (o.m_bUpdateIndexes)
     {
         // Each change in a file of its own, looked up in the catalogue
