@@ -488,6 +488,8 @@ void CXMLImporter::FlushText()
         m_sPendingText.clear();
         return;
     }
+    if (m_bNativeFormat && !m_bInterchangeText)
+        tKeepParsedAmpersands(m_pDoc, m_sPendingText);
     const unsigned n = pParent->GetNumChildren();
     tcNode* pLast = n ? pParent->GetChild(static_cast<int>(n - 1)) : nullptr;
     if (pLast && pLast->GetClassType() == NODE_TEXTNODE)
@@ -1168,7 +1170,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 1:
     {
-        const tsTagAttributes a(attrs, true);
+        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr);
         CallUpdateProgress(m_pProgressInterface, L"Loading ... (section node)");
         m_nState = 2;
         if (!m_psLanguageElement)
@@ -1296,7 +1298,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 2:
     {
-        const tsTagAttributes a(attrs, true);
+        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr);
         m_nState = 3;
         if (!m_psEntryElement)
         {
@@ -1516,6 +1518,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         const std::wstring& sAttr = KnownName(attrs.GetQName(i), m_aAttrNames[i]);
         std::wstring& sValue = m_aAttrValues[i];
         XMLChToParsedString(attrs.GetValue(i), sValue);
+        if (m_bNativeFormat)
+            tKeepParsedAmpersands(m_pDoc, sValue);
         if (m_bUseIDAttribute && sAttr == sIDAttr)
         {
             psFileID = &sValue;

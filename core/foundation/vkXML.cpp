@@ -478,6 +478,25 @@ std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute)
     return out;
 }
 
+void tKeepParsedAmpersands(const tcDocument* pDoc, std::wstring& s)
+{
+    size_t i = s.find(L'&');
+    if (i == std::wstring::npos)
+        return;
+    // The document's own "amp" where it has one: its exports expand it.
+    const wchar_t* sAmpersand = pDoc && tDocumentEntityTest(pDoc, L"amp;") ? L"&amp;" : L"&#x26;";
+    std::wstring sOut(s, 0, i);
+    sOut.reserve(s.size() + 8);
+    for (; i < s.size(); ++i)
+    {
+        if (s[i] == L'&' && tKeepAmpersand(s.c_str() + i, pDoc ? tDocumentEntityTest : nullptr, pDoc))
+            sOut += sAmpersand;
+        else
+            sOut += s[i];
+    }
+    s.swap(sOut);
+}
+
 std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t nLength)
 {
     std::wstring sOut;

@@ -81,6 +81,11 @@ std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute);
 // the document's entities stay as they stand, and so does an "&amp;" whose
 // "&" alone would start such a reference. Any other "&" stays.
 std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t nLength);
+// Text as an XML parser delivered it (its references decoded once) made a
+// value of the document: each "&" that the ampersand rule would keep as a
+// reference becomes the document's "&amp;" (where its schema declares
+// "amp") or "&#x26;", so that it stays the character it was.
+void tKeepParsedAmpersands(const tcDocument* pDoc, std::wstring& s);
 // For HTML: the characters of the HTML reference table as named references,
 // ampersands as above.
 wxString tEscapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
