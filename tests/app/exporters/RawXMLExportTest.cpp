@@ -5,6 +5,7 @@
 // native, TBX-born and TMX-born documents, leave well-formed files on every
 // way out and come back unchanged.
 #include "exporters/RawXMLExporter.h"
+#include "exporters/ExportXMLFormatted.h"
 
 #include "exporters/ExportTarget.h"
 #include "importers/ImportInterchange.h"
@@ -577,6 +578,29 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
         EXPECT_TRUE(qtest::XMLWellFormed(sOne)) << qtest::ReadFile(sOne);
         for (tcEntry* pEntry : aEntries)
             EXPECT_NE(std::string::npos, qtest::ReadFile(sOne).find(tEntryXML(pEntry) + "\n"));
+
+        // The formatted XML export: a file per section, each one read by
+        // an independent reader.
+        {
+            std::vector<std::string> asFiles;
+            tPromptSetNoUserInteraction(false);
+            tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& aPaths) {
+                asFiles.push_back(sDir + "/formatted" + std::to_string(asFiles.size()) + ".xml");
+                aPaths.push_back(tFromUTF8(asFiles.back()));
+                return true;
+            });
+            SExportOptions options;
+            options.bIncludeIncomplete = true;
+            EXPECT_EQ(1, Export_XMLF(pDoc, options, nullptr));
+            tPromptSetFileAnswerer(nullptr);
+            EXPECT_EQ(static_cast<size_t>(pDoc->GetDictionary()->GetNumLanguages()), asFiles.size());
+            for (const std::string& sFile : asFiles)
+            {
+                std::string sLint;
+                EXPECT_TRUE(qtest::XMLWellFormed(sFile, &sLint)) << sLint << qtest::ReadFile(sFile);
+                EXPECT_EQ("", sLint) << sFile;
+            }
+        }
 
         // The document XML export, read back by the XML importer.
         const std::string sDocXML = sDir + "/doc.xml";

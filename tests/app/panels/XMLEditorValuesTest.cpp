@@ -63,7 +63,8 @@ protected:
             tApplyAllEditEvents();
         else
         {
-            wxTimerEvent event;
+            wxTimer timer;
+            wxTimerEvent event(timer);
             pEditor->OnTextModTimer(event);
         }
     }
