@@ -27,6 +27,7 @@
 #include <wx/filefn.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <memory>
@@ -41,7 +42,27 @@ bool tSameBorder(const tcBorder& a, const tcBorder& b)
            a.m_fPadding == b.m_fPadding;
 }
 
-std::wstring tXMLName(const std::wstring& s) { return tMakeStrictXMLName(s.c_str()); }
+// Element names without a colon: a namespace-aware reader would take what
+// stands before one for an undeclared prefix ("tuv.xml:lang").
+std::wstring tXMLName(const std::wstring& s)
+{
+    std::wstring sName = tMakeStrictXMLName(s.c_str());
+    std::replace(sName.begin(), sName.end(), L':', L'_');
+    return sName;
+}
+
+// The node's language as the xml:lang attribute of its start tag, or "".
+std::string tXMLLangAttribute(tcNode* pNode)
+{
+    tcElement* pElement = pNode ? pNode->GetElement() : nullptr;
+    tcAttribute* pLang = pElement ? pElement->FindAttributeByName(L"xml:lang") : nullptr;
+    if (!pLang)
+        return std::string();
+    const std::wstring sLang = pNode->GetAttributeDisplayAsString(pLang, L",");
+    if (sLang.empty())
+        return std::string();
+    return " xml:lang='" + tToUTF8(tEscapeXMLCharacters(nullptr, sLang.c_str())) + "'";
+}
 
 // Settings names that are not XML names would make the file ill-formed.
 std::wstring tAttributeNameSetting(const wchar_t* sKey)
@@ -193,7 +214,7 @@ void CXMLF::BeginElement(tcNode* pNode, const tcStyle* pStyle)
     }
     if (pStyle)
         WriteText(pStyle->sBeforeO);
-    const std::string sName = ElementName(pNode, pStyle);
+    const std::string sName = ElementName(pNode, pStyle) + tXMLLangAttribute(pNode);
     std::string sTag;
     if (bEntry && !m_sEntryIDAttribute.empty())
         sTag = "<" + sName + " " + tToUTF8(m_sEntryIDAttribute) + "='" + std::to_string(pNode->GetID()) + "'>";

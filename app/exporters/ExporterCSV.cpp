@@ -32,6 +32,7 @@ int CExporterCSV::ExportDictionary(const wchar_t* sTarget, const SExportOptions&
 {
     m_sDatasource = sTarget ? sTarget : L"";
     CCSV exporter;
+    exporter.m_bOncePerEntry = true;
     CCSVGenerator generator;
     exporter.Init(m_sDatasource.c_str(), &options, &generator);
     if (!exporter.IsOpen())

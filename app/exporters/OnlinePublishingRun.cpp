@@ -32,6 +32,20 @@ const wchar_t* const kWarningBlock =
     L"publish a title to a Vantor Online website, or to delete/reset all titles. Please make sure this is what you "
     L"want before proceeding.\n!!!!!!!!!!!!!!!!!!\n";
 
+// One index change that runs only when the server's catalogue says it is
+// due: a drop when the index is there, an addition when it is not. The
+// server has no "IF [NOT] EXISTS" for indexes that every version knows, so
+// the statement is chosen by a look-up and run as a prepared statement.
+std::string tIndexStep(const std::string& sTable, const std::string& sIndex, const std::string& sChange, bool bDrop)
+{
+    const std::string sStatement = "ALTER TABLE `" + sTable + "` " + sChange;
+    return "SET @index_sql = (SELECT IF(COUNT(*) " + std::string(bDrop ? "> 0" : "= 0") + ", '" +
+           tToUTF8(tEscapeSQLString(tFromUTF8(sStatement))) +
+           "', 'DO 0') FROM information_schema.statistics WHERE table_schema = DATABASE() AND table_name = '" +
+           tToUTF8(tEscapeSQLString(tFromUTF8(sTable))) + "' AND index_name = '" + sIndex + "');\n" +
+           "PREPARE index_step FROM @index_sql;\nEXECUTE index_step;\nDEALLOCATE PREPARE index_step;";
+}
+
 bool tRunUserInteraction()
 {
     return !g_App.GetNoUserInteraction() && !tPromptNoUserInteraction();
@@ -297,53 +311,51 @@ void ExportLast(tsOnlinePublishingContext& context)
 {
     const tsOnlinePublishingOptions& o = context.m_Options;
     tcSQLFileWriter& w = context.m_Writer;
-    const char* p = context.m_sTablePrefixUTF8.c_str();
     if (o.m_bUpdateIndexes)
     {
-        // Each statement in a file of its own: one failing index change
-        // (an index that is not there yet) does not stop the next.
-        const auto fStep = [&](const char* sFormat) {
+        // Each change in a file of its own, looked up in the catalogue
+        // first: tables of earlier builds lack some indexes, and a repeated
+        // run must not add an index twice.
+        const std::string sPrefix = context.m_sTablePrefixUTF8;
+        const auto fChange = [&](const char* sSuffix, const char* sIndex, const char* sKind) {
+            const std::string sTable = sPrefix + sSuffix;
+            const std::string sName = std::string("`") + sIndex + "`";
             w.NextFile();
-            w.WriteLine(sFormat, p);
+            w.WriteLineText(tIndexStep(sTable, sIndex, "DROP INDEX " + sName, true));
+            w.NextFile();
+            w.WriteLineText(tIndexStep(sTable, sIndex, std::string("ADD ") + sKind + " " + sName + " (" + sName + ")",
+                                       false));
         };
-        fStep("ALTER TABLE `%si` DROP INDEX `s`;");
-        fStep("ALTER TABLE `%si` ADD INDEX (`s`);");
+        const auto fEnsure = [&](const char* sSuffix, const char* sIndex) {
+            const std::string sName = std::string("`") + sIndex + "`";
+            w.NextFile();
+            w.WriteLineText(tIndexStep(sPrefix + sSuffix, sIndex, "ADD INDEX " + sName + " (" + sName + ")", false));
+        };
+        fChange("i", "s", "INDEX");
         if (o.m_bGenerateTableFieldIndex)
         {
-            fStep("ALTER TABLE `%sj` DROP INDEX `s`;");
-            fStep("ALTER TABLE `%sj` ADD INDEX (`s`);");
-            fStep("ALTER TABLE `%sj` DROP INDEX `f`;");
-            fStep("ALTER TABLE `%sj` ADD INDEX (`f`);");
+            fChange("j", "s", "INDEX");
+            fChange("j", "f", "INDEX");
         }
-        w.NextFile();
         if (o.m_bGenerateTableFullText)
         {
-            fStep("ALTER TABLE `%sf` DROP INDEX `s`;");
-            fStep("ALTER TABLE `%sf` ADD FULLTEXT (`s`);");
-            fStep("ALTER TABLE `%sg` DROP INDEX `s`;");
-            fStep("ALTER TABLE `%sg` ADD FULLTEXT (`s`);");
-            fStep("ALTER TABLE `%sf` DROP INDEX `i`;");
-            fStep("ALTER TABLE `%sf` ADD INDEX (`i`);");
-            fStep("ALTER TABLE `%sg` DROP INDEX `i`;");
-            fStep("ALTER TABLE `%sg` ADD INDEX (`i`);");
-            fStep("ALTER TABLE `%sg` DROP INDEX `f`;");
-            fStep("ALTER TABLE `%sg` ADD INDEX (`f`);");
-            w.NextFile();
+            fChange("f", "s", "FULLTEXT");
+            fChange("g", "s", "FULLTEXT");
+            fChange("f", "i", "INDEX");
+            fChange("g", "i", "INDEX");
+            fChange("g", "f", "INDEX");
         }
         if (o.m_bGenerateTableRefs)
         {
-            w.WriteLine("ALTER TABLE `%sr` ADD INDEX (`entry_id`);", p);
-            fStep("ALTER TABLE `%sr` ADD INDEX (`refentry_id`);");
-            w.NextFile();
+            fEnsure("r", "entry_id");
+            fEnsure("r", "refentry_id");
         }
         if (tHasList(o))
         {
-            w.WriteLine("ALTER TABLE `%sl` DROP INDEX `entry_id`;", p);
-            fStep("ALTER TABLE `%sl` DROP INDEX `listnum`;");
-            fStep("ALTER TABLE `%sl` ADD INDEX (`entry_id`);");
-            fStep("ALTER TABLE `%sl` ADD UNIQUE (`listnum`);");
-            w.NextFile();
+            fChange("l", "entry_id", "INDEX");
+            fChange("l", "listnum", "UNIQUE");
         }
+        w.NextFile();
     }
     if (o.m_bOptimizeTables)
     {

@@ -15,6 +15,7 @@
 #include "foundation/vkReplacingFile.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
 #include "io/vkXSLTTransforms.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
@@ -105,6 +106,38 @@ std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
     tCollectLuaGarbageAfterEntry();
     tStrReplaceW(sXML, L"\r\n", L"\n", true);
     return tToUTF8(sXML);
+}
+
+// The document's own entities, declared once per run: entry XML keeps its
+// references to them, and a file that uses one must declare it.
+struct tsRawEntities
+{
+    tsXMLEntities declared;
+    std::string sDeclarations;
+    explicit tsRawEntities(tcDocument* pDoc) : sDeclarations(tToUTF8(tEntityDeclarations(pDoc, &declared))) {}
+    // Whether the text refers to one of them.
+    bool UsedIn(const std::string& sXML) const
+    {
+        if (declared.m_vNames.empty() || sXML.find('&') == std::string::npos)
+            return false;
+        const std::wstring s = tFromUTF8(sXML);
+        for (size_t i = s.find(L'&'); i != std::wstring::npos; i = s.find(L'&', i + 1))
+            if (declared.StartsEntity(s.c_str() + i + 1))
+                return true;
+        return false;
+    }
+    // The internal subset for a file whose root element is sRoot.
+    std::string Doctype(const std::string& sRoot) const
+    {
+        return "<!DOCTYPE " + sRoot + " [\n" + sDeclarations + "]>\n";
+    }
+};
+
+// The name of the entry's element as its XML starts it.
+std::string tRawRootName(const std::string& sXML)
+{
+    const size_t nEnd = sXML.find_first_of(" >", 1);
+    return sXML.size() > 1 && sXML[0] == '<' && nEnd != std::string::npos ? sXML.substr(1, nEnd - 1) : std::string();
 }
 
 // The progress reporter of a run: the caller's, or a dialog made here.
@@ -264,6 +297,7 @@ bool tExport_RawXMLEntries(tcDocument* pDoc, const std::vector<tcEntry*>& apEntr
         sLua = pTarget->GetDefaultFolderStructureLua();
 
     tsRawXMLState state;
+    const tsRawEntities entities(pDoc);
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = apEntries[static_cast<size_t>(i)];
@@ -285,9 +319,11 @@ bool tExport_RawXMLEntries(tcDocument* pDoc, const std::vector<tcEntry*>& apEntr
         const bool bNamed = tRawFileName(pDoc, pEntry, sLua, sName, sWhy);
         const std::string sName8 = tToUTF8(sName);
         vkLog(L"%S", sName8.c_str());
-        const std::string sXML = tRawEntryXML(pEntry, bIDs);
+        std::string sXML = tRawEntryXML(pEntry, bIDs);
         if (sXML.empty())
             continue;
+        if (entities.UsedIn(sXML))
+            sXML = entities.Doctype(tRawRootName(sXML)) + sXML;
         if (!bNamed)
         {
             vkLogError(L"%s", sWhy.c_str());
@@ -479,6 +515,9 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& sFile, tcDocument* pDoc, 
     tcElement* pSectionElement = pDTD ? pDTD->GetElementByID(2) : nullptr;
     const std::string sRootName = pRootElement ? tToUTF8(pRootElement->GetName()) : std::string("xml");
     out.Add("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    const tsRawEntities entities(pDoc);
+    if (!entities.declared.m_vNames.empty())
+        out.Add(entities.Doctype(sRootName));
     out.Add("<" + sRootName + ">\n");
     if (pSectionElement)
         out.Add("<" + tToUTF8(pSectionElement->GetName()) + ">\n");

@@ -256,6 +256,16 @@ const wchar_t* CXMLImporter::NodeIDAttributeName(const tcXMLAttributes& attrs) c
     return tNodeIDAttrNameOnTag(bPrefixed, m_sIDAttributeName.c_str());
 }
 
+// Whether the plain node-ID name on a tag is the element type's own
+// attribute, as the entry XML parser reads it: the type has an "id" of its
+// own and the file carries node IDs under the prefixed name. Files of the
+// earlier form, which declare no prefixed name, keep "id" as the node ID.
+bool CXMLImporter::IsOwnIDAttribute(const tcElement* pType, const wchar_t* sIDAttr) const
+{
+    return pType && pType->GetName() && std::wcscmp(sIDAttr, gsPrefixedIdAttrName) != 0 &&
+           m_setPrefixedIDTypes.count(pType->GetName()) && pType->FindAttributeByName(sIDAttr);
+}
+
 CXMLImporter::CXMLImporter()
 {
     tDebugContextEnter(L"XMLImporter");
@@ -479,6 +489,8 @@ void CXMLImporter::FlushText()
         m_sPendingText.clear();
         return;
     }
+    if (m_bNativeFormat && !m_bInterchangeText)
+        tKeepParsedAmpersands(m_pDoc, m_sPendingText);
     const unsigned n = pParent->GetNumChildren();
     tcNode* pLast = n ? pParent->GetChild(static_cast<int>(n - 1)) : nullptr;
     if (pLast && pLast->GetClassType() == NODE_TEXTNODE)
@@ -528,7 +540,27 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
             MarkCurrentMixed();
         std::wstring s;
         AppendUTF16(chars, length, s);
+        if (m_bNativeFormat && !m_bImportCDATA)
+        {
+            tcNode* pLast = pParent->GetNumChildren() ? pParent->GetChildren().back() : nullptr;
+            tcCDATA* pJoin = nullptr;
+            if (pLast && pLast == m_pOpenCDATA)
+                pJoin = static_cast<tcCDATA*>(pLast);
+            else if (pLast && pLast == m_pLastCDATA && m_sPendingText.empty() && !s.empty() && s[0] == L'>')
+            {
+                const std::wstring sBefore = static_cast<tcCDATA*>(pLast)->GetTextStr();
+                if (sBefore.size() >= 2 && sBefore.compare(sBefore.size() - 2, 2, L"]]") == 0)
+                    pJoin = static_cast<tcCDATA*>(pLast);
+            }
+            if (pJoin)
+            {
+                pJoin->SetText((pJoin->GetTextStr() + s).c_str());
+                m_pOpenCDATA = pJoin;
+                return;
+            }
+        }
         AddCDATA(pParent, s);
+        m_pOpenCDATA = pParent->GetChildren().back();
         return;
     }
     if (!bInEntry)
@@ -655,14 +687,18 @@ tcElement* CXMLImporter::EnsureOtherEntryType(const std::wstring& sName)
 
 void CXMLImporter::startCDATA()
 {
-    if (m_bImportCDATA)
+    // The document XML writes CDATA nodes as sections: they stay nodes.
+    if (m_bImportCDATA || m_bNativeFormat)
         m_bInCDATA = true;
+    m_pOpenCDATA = nullptr;
 }
 
 void CXMLImporter::endCDATA()
 {
-    if (m_bImportCDATA)
+    if (m_bImportCDATA || m_bNativeFormat)
         m_bInCDATA = false;
+    m_pLastCDATA = m_pOpenCDATA;
+    m_pOpenCDATA = nullptr;
 }
 
 void CXMLImporter::endDocument()
@@ -1024,7 +1060,9 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     {
     case 0:
     {
-        const tsTagAttributes a(attrs);
+        // Values of nodes as the parser delivered them: decoding them again
+        // would turn a typed "&amp;" into "&".
+        const tsTagAttributes a(attrs, true);
         if (sName == L"kelvonilexicon")
         {
             m_bNativeFormat = true;
@@ -1133,7 +1171,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 1:
     {
-        const tsTagAttributes a(attrs);
+        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr);
         CallUpdateProgress(m_pProgressInterface, L"Loading ... (section node)");
         m_nState = 2;
         if (!m_psLanguageElement)
@@ -1261,7 +1299,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 2:
     {
-        const tsTagAttributes a(attrs, m_bInterchangeText);
+        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr);
         m_nState = 3;
         if (!m_psEntryElement)
         {
@@ -1315,7 +1353,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         bool bSpace = false;
         for (const auto& kv : a.a)
         {
-            if (m_bUseIDAttribute && kv.first == sIDAttr)
+            if (m_bUseIDAttribute && kv.first == sIDAttr && !IsOwnIDAttribute(pEntryType, sIDAttr))
                 psFileID = &kv.second;
             else if (!pOtherType && kv.first == sLemmaAttr)
                 psLemma = &kv.second;
@@ -1421,7 +1459,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (!m_bInReferences && sName == m_sReferencesElement)
     {
         m_bInReferences = true;
-        const tsTagAttributes a(attrs);
+        const tsTagAttributes a(attrs, true);
         tcAttrMap map;
         const std::wstring* psFileID = nullptr;
         for (const auto& kv : a.a)
@@ -1474,17 +1512,20 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     tcAttrMap map;
     const std::wstring* psFileID = nullptr;
+    const std::wstring* psFileIDName = nullptr;
     bool bSpace = false;
     for (size_t i = 0; i < nAttrs; ++i)
     {
         const std::wstring& sAttr = KnownName(attrs.GetQName(i), m_aAttrNames[i]);
         std::wstring& sValue = m_aAttrValues[i];
-        if (m_bInterchangeText)
-            XMLChToParsedString(attrs.GetValue(i), sValue);
-        else
-            XMLChToString(attrs.GetValue(i), sValue);
+        XMLChToParsedString(attrs.GetValue(i), sValue);
+        if (m_bNativeFormat)
+            tKeepParsedAmpersands(m_pDoc, sValue);
         if (m_bUseIDAttribute && sAttr == sIDAttr)
+        {
             psFileID = &sValue;
+            psFileIDName = &sAttr;
+        }
         else
         {
             if (!bSpace && sAttr.size() == 9 && sAttr == L"xml:space")
@@ -1506,6 +1547,11 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         m_abScopePushed.pop_back();
         AbandonParsing(tStrFormat(L"Error, unable to locate '%s' node element, parsing abandoned", sName.c_str()));
         return;
+    }
+    if (psFileID && IsOwnIDAttribute(pElement, sIDAttr))
+    {
+        map.Set(*psFileIDName, *psFileID);
+        psFileID = nullptr;
     }
     // The definitions found or made here are the ones the values go to.
     boost::container::small_vector<tcAttribute*, 8> apAttrs;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -285,8 +286,17 @@ public:
     bool m_bStopParsing = false;
     bool m_bUseIDAttribute = true;
     bool m_bInCDATA = false;
+    // The CDATA node of the document XML section being read, and of the
+    // one before it: the writer splits a section at each "]]>", and the
+    // parser may hand one section over in several pieces.
+    tcNode* m_pOpenCDATA = nullptr;
+    tcNode* m_pLastCDATA = nullptr;
     bool m_bImportCDATA = false;
     std::wstring m_sIDAttributeName = L"id";
+    // Element types whose node IDs the file's DTD declares under the
+    // prefixed name: there a plain "id" is the type's own attribute.
+    std::set<std::wstring> m_setPrefixedIDTypes;
+    bool IsOwnIDAttribute(const tcElement* pType, const wchar_t* sIDAttr) const;
     std::unique_ptr<std::wstring> m_psDictionaryElement;
     std::unique_ptr<std::wstring> m_psLanguageElement;
     std::unique_ptr<std::wstring> m_psEntryElement;

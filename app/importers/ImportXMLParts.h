@@ -6,6 +6,7 @@
 #include "importers/ImportXML.h"
 
 #include "foundation/vkStrSplit.h"
+#include "foundation/vkXML.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
@@ -102,8 +103,9 @@ public:
     };
     tsRange a;
 
-    // bParsed: values as the parser delivered them (interchange text).
-    explicit tsTagAttributes(const tcXMLAttributes& attrs, bool bParsed = false)
+    // bParsed: values as the parser delivered them (interchange text);
+    // with pKeepFor, made values of that document (tKeepParsedAmpersands).
+    explicit tsTagAttributes(const tcXMLAttributes& attrs, bool bParsed = false, const tcDocument* pKeepFor = nullptr)
     {
         std::deque<tsLevel>& aLevels = Levels();
         if (Depth() == aLevels.size())
@@ -116,7 +118,11 @@ public:
         {
             XMLChToString(attrs.GetQName(i), aPairs[i].first);
             if (bParsed)
+            {
                 XMLChToParsedString(attrs.GetValue(i), aPairs[i].second);
+                if (pKeepFor)
+                    tKeepParsedAmpersands(pKeepFor, aPairs[i].second);
+            }
             else
                 XMLChToString(attrs.GetValue(i), aPairs[i].second);
         }

@@ -470,6 +470,8 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     if (m_bNativeFormat)
     {
         // Where node IDs go: no attribute of the schema.
+        if (sAttr == gsPrefixedIdAttrName)
+            m_setPrefixedIDTypes.insert(sElement);
         if (sAttr == m_sIDAttributeName || sAttr == gsPrefixedIdAttrName)
             return;
         bool bAfterFormat = true;

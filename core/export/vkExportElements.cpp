@@ -356,7 +356,11 @@ void tcExportFormatted::WriteTopNode(tcNode* pEntry)
         std::wstring sID = std::to_wstring(pEntry->GetID());
         WriteAttributeValue(pEntry, &idAttr, &idStyle, sID);
     }
+    // Shown under the masks and styles: an entry the output should hold.
+    ++m_nArticlesAsked;
+    m_pTopNode = pEntry;
     WriteElement(pEntry, pStyle, 0, 1);
+    m_pTopNode = nullptr;
 }
 
 void tcExportFormatted::WriteElement(tcNode* pNode, const tcStyle* pStyle, int nPosition, int nCount)
@@ -370,6 +374,8 @@ void tcExportFormatted::WriteElement(tcNode* pNode, const tcStyle* pStyle, int n
     const unsigned uElementID = pNode->GetElementTypeID();
     if (!m_Options.bShowAll && !m_Options.bNotes && tIsNotesField(m_pLanguage, uElementID, 0))
         return;
+    if (pNode == m_pTopNode)
+        ++m_nEntriesWritten;
 
     tsExperimentalLink link;
     const bool bExperimental = g_bEnableExperimentalXRefs && m_pLanguage && pElement;

@@ -80,6 +80,7 @@ void tcExportFormatted::Init(const wchar_t* sFile, const SExportOptions* pOption
         m_Options = *pOptions;
     m_pGenerator = pGenerator;
     m_bWriteError = false;
+    m_bWroteNoEntry = false;
     auto* pFile = new tcReplacingFileOutputStream(sFile ? sFile : L"");
     if (!pFile->IsOk())
     {
@@ -113,6 +114,7 @@ void tcExportFormatted::Init(wxOutputStream* pStream, const SExportOptions* pOpt
     m_pGenerator = pGenerator;
     ClearSectionState();
     m_bWriteError = false;
+    m_bWroteNoEntry = false;
     if (pGenerator && pGenerator->RequiresPostWriteHeader())
     {
         m_pFileStream = pStream;
@@ -192,10 +194,22 @@ bool tcExportFormatted::Export(tcLanguage* pLanguage)
     if (m_pGenerator)
         m_pGenerator->WriteHeader(IsRTL());
     WriteEntriesPre();
-    const bool bResult = WriteLanguage(pLanguage);
+    m_nArticlesAsked = 0;
+    m_nEntriesWritten = 0;
+    bool bResult = WriteLanguage(pLanguage);
     WriteEntriesPost();
     if (m_pGenerator)
         m_pGenerator->WriteFooter();
+    // Entries asked for and none written: an empty file is no success.
+    if (bResult && m_nArticlesAsked > 0 && m_nEntriesWritten == 0)
+    {
+        const std::wstring sName = pLanguage ? pLanguage->GetName().ToStdWstring() : std::wstring();
+        vkLogVisibleWarning(L"Export: none of the %u entries of section '%s' was written; the schema or the options "
+                            L"hide the entries' element from every output",
+                            m_nArticlesAsked, sName.c_str());
+        m_bWroteNoEntry = true;
+        bResult = false;
+    }
     return bResult;
 }
 

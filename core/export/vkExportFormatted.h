@@ -131,8 +131,14 @@ public:
     // export/vkXRefCache.h); a cache of another document is dropped first.
     void InitExperimentalXRefCache();
     // True when the last file opened by Init(file) could not be written
-    // whole: the previous file was kept and a visible warning named it.
-    bool HasWriteError() const { return m_bWriteError; }
+    // whole: the previous file was kept and a visible warning named it; or
+    // when a section with entries was exported and none of its entries
+    // reached the output (a visible warning named the section).
+    bool HasWriteError() const { return m_bWriteError || m_bWroteNoEntry; }
+    // Each entry once, at its first record, where a sort by attribute gives
+    // it several (a concept with two terms of the index language): the
+    // one line per entry of the CSV, text and HTML exports.
+    bool m_bOncePerEntry = false;
 
     tcExportFormatted(const tcExportFormatted&) = delete;
     tcExportFormatted& operator=(const tcExportFormatted&) = delete;
@@ -232,6 +238,11 @@ private:
 
     tcProgress* m_pProgress = nullptr;
     bool m_bWriteError = false;
+    // Of the current Export: articles asked for, entries that were written.
+    unsigned m_nArticlesAsked = 0;
+    unsigned m_nEntriesWritten = 0;
+    const tcNode* m_pTopNode = nullptr;
+    bool m_bWroteNoEntry = false;
     // The last entry style looked up during a walk.
     mutable const tcStyles* m_pStyleCacheSet = nullptr;
     mutable const tcElement* m_pStyleCacheElement = nullptr;

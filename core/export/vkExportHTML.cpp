@@ -1,4 +1,5 @@
 #include "export/vkExportHTML.h"
+#include "export/vkTermExport.h"
 
 #include "export/vkExportBusy.h"
 #include "export/vkExportFileNames.h"
@@ -236,6 +237,10 @@ public:
         m_Generator.m_nStyleSheetMode = html.bUseStyleSheets ? 1 : 0;
         m_Generator.m_HTMLOptions = html;
         m_pExporter = tAllocExporter();
+        // A termbase layout that writes synonyms as lines of their own
+        // keeps them; every other layout writes each entry once.
+        auto* pTermbase = dynamic_cast<tcTermbaseExport*>(m_pExporter);
+        m_pExporter->m_bOncePerEntry = !(pTermbase && pTermbase->GetSynonymsAsXRefs());
     }
     ~tcHTMLSectionWriter() { tDelExporter(m_pExporter); }
 
@@ -587,11 +592,12 @@ int Test_ExportHTML(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sFile
     options.bIncludeIncomplete = true;
     tcExportFormatted exporter;
     exporter.m_bShowProgress = true;
+    exporter.m_bOncePerEntry = true;
     tcHTMLGenerator generator;
     exporter.Init(sFile, &options, &generator);
     if (!exporter.IsOpen())
         return -1;
     exporter.Export(pSection);
     exporter.Done();
-    return 0;
+    return exporter.HasWriteError() ? -1 : 0;
 }

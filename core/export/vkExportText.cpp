@@ -46,6 +46,7 @@ bool tExportTextFile(tcDocument* pDoc, const std::wstring& sPath, tcStyles* pSty
     if (pStyles)
         pDoc->SetCurrentStyleSet(pDoc->GetStyleSetIndex(pStyles));
     tcExportFormatted exporter;
+    exporter.m_bOncePerEntry = true;
     tcTextGenerator generator;
     exporter.Init(sPath.c_str(), &options, &generator);
     if (!exporter.IsOpen())

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <unordered_set>
 
 namespace
 {
@@ -340,9 +341,12 @@ void tcExportFormatted::WriteSortedByAttribute(const std::vector<tcEntry*>& aEnt
             aSorted.push_back(std::move(*p));
         aRows.swap(aSorted);
     }
+    std::unordered_set<const tcEntry*> aWritten;
     for (tsRow& row : aRows)
     {
         tcEntry* pEntry = row.pRecord->pEntry;
+        if (m_bOncePerEntry && !aWritten.insert(pEntry).second)
+            continue;
         if (m_pGenerator)
             m_pGenerator->ParagraphBegin(EntryStyle(pEntry));
         WriteEntrySorted(pEntry, row.pRecord.get());

@@ -144,20 +144,15 @@ bool tIsWellFormedNumericReference(const wchar_t* s)
 
 typedef bool (*tfEntityTest)(const void* pOwner, const wchar_t* sAfterAmpersand);
 
-// Whether the "&" at s[i] is written unchanged: it starts the list-separator
-// reference, a predefined reference, one of the schema's entities with its
-// terminator, or a well-formed numeric reference.
+// Whether the "&" at sAt is written unchanged: it starts the list-separator
+// reference, one of the schema's entities with its terminator, or a
+// well-formed numeric reference. Every other "&" is a character of its own,
+// "&amp;" and the other predefined names included.
 bool tKeepAmpersand(const wchar_t* sAt, tfEntityTest fTest, const void* pOwner)
 {
     if (tStrStartsWithC(sAt, g_sListSeparatorReference))
         return true;
     const wchar_t* sAfter = sAt + 1;
-    for (const wchar_t* sName : kPredefined)
-    {
-        size_t n = std::wcslen(sName);
-        if (tStrStartsWithC(sAfter, sName) && sAfter[n] == L';')
-            return true;
-    }
     if (fTest && fTest(pOwner, sAfter))
         return true;
     return tIsWellFormedNumericReference(sAfter);
@@ -483,12 +478,32 @@ std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute)
     return out;
 }
 
-std::wstring tDecodeXMLText(const wchar_t* sText, size_t nLength)
+void tKeepParsedAmpersands(const tcDocument* pDoc, std::wstring& s)
+{
+    size_t i = s.find(L'&');
+    if (i == std::wstring::npos)
+        return;
+    // The document's own "amp" where it has one: its exports expand it.
+    const wchar_t* sAmpersand = pDoc && tDocumentEntityTest(pDoc, L"amp;") ? L"&amp;" : L"&#x26;";
+    std::wstring sOut(s, 0, i);
+    sOut.reserve(s.size() + 8);
+    for (; i < s.size(); ++i)
+    {
+        if (s[i] == L'&' && tKeepAmpersand(s.c_str() + i, pDoc ? tDocumentEntityTest : nullptr, pDoc))
+            sOut += sAmpersand;
+        else
+            sOut += s[i];
+    }
+    s.swap(sOut);
+}
+
+std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t nLength)
 {
     std::wstring sOut;
     if (!sText)
         return sOut;
     sOut.reserve(nLength);
+    const std::wstring sAll(sText, nLength);
     for (size_t i = 0; i < nLength; ++i)
     {
         if (sText[i] != L'&')
@@ -496,8 +511,9 @@ std::wstring tDecodeXMLText(const wchar_t* sText, size_t nLength)
             sOut += sText[i];
             continue;
         }
-        // Only what the escapers keep as a reference is one: a predefined
-        // name or a well-formed numeric reference, ended within the text.
+        // The escapers write a character of its own as a predefined
+        // reference; what they keep (numeric references, the document's
+        // entities) stays as it stands.
         const wchar_t* sAfter = sText + i + 1;
         const size_t nLeft = nLength - i - 1;
         bool bDone = false;
@@ -506,23 +522,24 @@ std::wstring tDecodeXMLText(const wchar_t* sText, size_t nLength)
             const size_t n = std::wcslen(kPredefined[k]);
             if (n < nLeft && std::wcsncmp(sAfter, kPredefined[k], n) == 0 && sAfter[n] == L';')
             {
+                // "&amp;" before what would make a lone "&" a kept reference
+                // is that reference's text, not the reference.
+                if (kPredefinedChars[k] == L'&')
+                {
+                    const wchar_t* sRest = sAll.c_str() + i + n + 2;
+                    const bool bWouldKeep = tStrStartsWithC(sRest, g_sListSeparatorReference + 1) ||
+                                            (pDoc && tDocumentEntityTest(pDoc, sRest)) ||
+                                            tIsWellFormedNumericReference(sRest);
+                    if (bWouldKeep)
+                        break;
+                }
                 sOut += kPredefinedChars[k];
                 i += n + 1;
                 bDone = true;
             }
         }
-        if (bDone)
-            continue;
-        const size_t nEnd = std::wstring(sAfter, nLeft).find(L';');
-        if (nEnd != std::wstring::npos && tIsWellFormedNumericReference(sAfter))
-        {
-            const bool bHex = sAfter[1] == L'x';
-            size_t nDigits = 0;
-            sOut += static_cast<wchar_t>(tReadDigits(sAfter + (bHex ? 2 : 1), bHex ? 16 : 10, nDigits));
-            i += nEnd + 1;
-            continue;
-        }
-        sOut += L'&';
+        if (!bDone)
+            sOut += L'&';
     }
     return sOut;
 }

@@ -54,29 +54,38 @@ void tSetXMLDocumentEntityTest(tfXMLDocumentEntityTest fTest);
 wxString tUnescapeXMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
 wxString tUnescapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
 
-// For attribute values and element content: < > " ' as references, "&" kept
-// only where it starts a reference (a predefined one, one of the document's
-// entities, the list separator or a well-formed numeric reference), and the
-// characters XML 1.0 forbids dropped. pDoc may be null.
+// The ampersand rule of every writer: an "&" stays as it stands only where
+// it starts one of the document's entities (with the schema's end
+// character), a well-formed numeric reference or the list separator; every
+// other "&" is written as "&amp;". A value thus holds the characters typed,
+// and the references to the document's entities and numeric references it
+// holds are written unchanged.
+
+// For attribute values and element content: < > " ' as references, "&" by
+// the ampersand rule, and the characters XML 1.0 forbids dropped. pDoc may
+// be null (no entities of its own).
 std::wstring tEscapeXMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
 // The same for character data that may hold markup: only ampersands are
 // escaped, and forbidden characters dropped.
 std::wstring tEscapeXMLCharacters_PCDATA(const tcDocument* pDoc, const wchar_t* sText);
 // Text content (the text of a text node) written as XML character data:
-// "<" and ">" as references, "&" kept only where it starts a reference the
-// escapers above keep, forbidden characters dropped. A text node holds
-// decoded text; a reference still found in it (texts stored before the
-// entry XML parser decoded its character data) stands for its character.
+// "<" and ">" as references, "&" by the ampersand rule, forbidden
+// characters dropped.
 std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText);
 // Text that holds no references (as an XML parser delivers it, or a CDATA
 // section's content) escaped once: every "&", "<" and ">" (and '"' for an
 // attribute value) as a reference, forbidden characters dropped.
 std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute);
-// The first nLength characters of character data decoded: the predefined
-// references and well-formed numeric references become their characters;
-// every other "&" stays as it stands. The inverse of tEscapeXMLContent
-// without a document.
-std::wstring tDecodeXMLText(const wchar_t* sText, size_t nLength);
+// The inverse of the escapers on the first nLength characters: the five
+// predefined references become their characters; numeric references and
+// the document's entities stay as they stand, and so does an "&amp;" whose
+// "&" alone would start such a reference. Any other "&" stays.
+std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t nLength);
+// Text as an XML parser delivered it (its references decoded once) made a
+// value of the document: each "&" that the ampersand rule would keep as a
+// reference becomes the document's "&amp;" (where its schema declares
+// "amp") or "&#x26;", so that it stays the character it was.
+void tKeepParsedAmpersands(const tcDocument* pDoc, std::wstring& s);
 // For HTML: the characters of the HTML reference table as named references,
 // ampersands as above.
 wxString tEscapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText);

@@ -93,8 +93,9 @@ public:
     std::vector<tcNode*> m_aParents;
 
 protected:
+    // Values go out by the ampersand rule of every writer, with the
+    // predefined names as the only entities a TBX file may use.
     bool HasInternalDTD() const override { return false; }
-    bool StoresParsedText() const override { return true; }
     bool OmitEmptyAttributeValues() const override { return true; }
     bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
     // The comments and instructions the file had inside its concepts.

@@ -302,6 +302,45 @@ std::wstring BreaksAsReferences(const std::wstring& s, bool bAttribute)
 
 }
 
+std::wstring tcExportXML::EscapeValue(const wchar_t* s, bool bAttribute, bool bMarkup)
+{
+    if (HasInternalDTD())
+    {
+        if (bAttribute)
+            return tEscapeXMLCharacters(m_pDoc, s);
+        return bMarkup && tIsBalancedXMLFragment(s) ? tEscapeXMLCharacters_PCDATA(m_pDoc, s)
+                                                    : tEscapeXMLContent(m_pDoc, s);
+    }
+    if (!m_pFileEntities)
+    {
+        m_pFileEntities = std::make_unique<tsXMLEntities>();
+        tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+        for (unsigned i = 0; pDTD && i < pDTD->GetNumEntities(); ++i)
+        {
+            const wchar_t* sName = pDTD->GetEntity(static_cast<int>(i))->GetEntity();
+            for (const wchar_t* sKnown : {L"amp", L"lt", L"gt", L"quot", L"apos"})
+                if (sName && std::wcscmp(sName, sKnown) == 0)
+                    m_pFileEntities->m_vNames.push_back(sName);
+        }
+        m_pFileEntities->m_cEndChar = pDTD ? pDTD->GetEntityEndChar() : L';';
+    }
+    if (bAttribute)
+        return tEscapeXMLCharactersWith(m_pFileEntities.get(), s);
+    const std::wstring sData = tEscapeXMLCharactersWith_PCDATA(m_pFileEntities.get(), s);
+    if (bMarkup && tIsBalancedXMLFragment(s))
+        return sData;
+    std::wstring sOut;
+    sOut.reserve(sData.size() + 8);
+    for (wchar_t c : sData)
+        if (c == L'<')
+            sOut += L"&lt;";
+        else if (c == L'>')
+            sOut += L"&gt;";
+        else
+            sOut += c;
+    return sOut;
+}
+
 void tcExportXML::WriteEscapedAttr(const wchar_t* s)
 {
     if (!s)
@@ -321,7 +360,7 @@ void tcExportXML::WriteEscapedAttr(const wchar_t* s)
             m_pStream->WriteW(s);
         return;
     }
-    const std::wstring sEscaped = tEscapeXMLCharacters(HasInternalDTD() ? m_pDoc : nullptr, s);
+    const std::wstring sEscaped = EscapeValue(s, true, false);
     m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, true) : sEscaped);
 }
 
@@ -344,9 +383,7 @@ void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
             m_pStream->WriteW(s);
         return;
     }
-    const tcDocument* pDoc = HasInternalDTD() ? m_pDoc : nullptr;
-    std::wstring sEscaped = bMarkup && tIsBalancedXMLFragment(s) ? tEscapeXMLCharacters_PCDATA(pDoc, s)
-                                                                 : tEscapeXMLContent(pDoc, s);
+    const std::wstring sEscaped = EscapeValue(s, false, bMarkup);
     m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, false) : sEscaped);
 }
 

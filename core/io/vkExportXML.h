@@ -9,6 +9,7 @@
 
 #include "io/vkExportOptions.h"
 #include "model/vkSpecialType.h"
+#include "foundation/vkXML.h"
 
 #include <map>
 #include <memory>
@@ -127,8 +128,8 @@ protected:
     virtual bool WritesContentAsIs(tcNode* /*pNode*/, const tcElement* /*pElement*/) const { return false; }
     // Whether carriage returns in text, and line breaks and tabs in
     // attribute values, are written as character references so that a
-    // reader gets them back.
-    virtual bool KeepsLineBreaks() const { return false; }
+    // reader gets them back (a reader turns them into blanks otherwise).
+    virtual bool KeepsLineBreaks() const { return true; }
     // Whether the document holds its text as a parser delivered it (the
     // interchange formats): then every "&", "<" and ">" (and '"' in a value)
     // is escaped, once, and no reference or markup in the text survives.
@@ -148,6 +149,10 @@ protected:
     // character data that may keep balanced inline markup.
     void WriteEscapedAttr(const wchar_t* s);
     void WriteEscapedText(const wchar_t* s, bool bMarkup);
+    // A value escaped by the ampersand rule for this file: with the
+    // document's entities where the file declares them, else with those of
+    // them every XML reader knows (the five predefined names).
+    std::wstring EscapeValue(const wchar_t* s, bool bAttribute, bool bMarkup);
     void WriteCDATA(const wchar_t* s);
     // " name="value"" into the start tag; nothing for an empty value when
     // the format leaves such attributes out.
@@ -208,6 +213,8 @@ protected:
     std::wstring m_sLastError;
     std::unordered_map<unsigned, tcEntry*> m_mapEntries;
     bool m_bEntryMapBuilt = false;
+    // The document's entities that a file without a DTD may still use.
+    std::unique_ptr<tsXMLEntities> m_pFileEntities;
 };
 
 // Writes the document as document XML; then, when a file exists at sPath
@@ -223,6 +230,10 @@ tcElementOrderItems* tFindOrderItems(tcOrder* pOrder, const tcElement* pElement)
 
 // The entity declarations of the document's DTD and the list separator's.
 void tWriteEntityDeclarations(tcXMLOutput* pOut, tcDocument* pDoc);
+// The declarations of the document's own entities (the predefined names and
+// names that are no XML names left out), one a line; the names declared are
+// added to pDeclared when given.
+std::wstring tEntityDeclarations(tcDocument* pDoc, tsXMLEntities* pDeclared);
 
 // A name made a valid XML name: tMakeValidXMLName, then any character it
 // leaves invalid becomes "_", and a name that cannot start one gets "_"

@@ -117,10 +117,12 @@ bool IsPredefinedEntity(const std::wstring& s)
 }
 }
 
-// The entity declarations shared by the document's DTD and the stylesheet's.
-void tWriteEntityDeclarations(tcXMLOutput* pOut, tcDocument* pDoc)
+std::wstring tEntityDeclarations(tcDocument* pDoc, tsXMLEntities* pDeclared)
 {
+    std::wstring sOut;
     tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    if (pDeclared && pDTD)
+        pDeclared->m_cEndChar = pDTD->GetEntityEndChar();
     for (unsigned i = 0; pDTD && i < pDTD->GetNumEntities(); ++i)
     {
         tcEntity* pEntity = pDTD->GetEntity(static_cast<int>(i));
@@ -132,12 +134,21 @@ void tWriteEntityDeclarations(tcXMLOutput* pOut, tcDocument* pDoc)
         std::wstring sPercent;
         for (wchar_t c : sValue)
             sPercent += c == L'%' ? std::wstring(L"&#x25;") : std::wstring(1, c);
-        pOut->Write("<!ENTITY ");
-        pOut->WriteW(tEscapeXMLCharacters(pDoc, sName.c_str()));
-        pOut->Write(" \"");
-        pOut->WriteW(tEscapeXMLCharacters(pDoc, sPercent.c_str()));
-        pOut->Write("\">\n");
+        sOut += L"<!ENTITY ";
+        sOut += tEscapeXMLCharacters(pDoc, sName.c_str());
+        sOut += L" \"";
+        sOut += tEscapeXMLCharacters(pDoc, sPercent.c_str());
+        sOut += L"\">\n";
+        if (pDeclared)
+            pDeclared->m_vNames.push_back(sName);
     }
+    return sOut;
+}
+
+// The entity declarations shared by the document's DTD and the stylesheet's.
+void tWriteEntityDeclarations(tcXMLOutput* pOut, tcDocument* pDoc)
+{
+    pOut->WriteW(tEntityDeclarations(pDoc, nullptr));
     pOut->Write("<!ENTITY kelvonilex__list__seperator \";\">\n");
 }
 
@@ -291,7 +302,10 @@ void tcExportXML::WriteDTDSection()
                 if (!pElement)
                     return;
                 tcAttribute* pAttr = pElement->FindAttributeByID(d.idAttribute);
-                if (!pAttr && bNeedAttr)
+                // A role on an attribute the type lacks is no role on the
+                // whole element: read back so, it would hide every element
+                // of that type from the exports.
+                if (!pAttr && (bNeedAttr || (d.idAttribute != 0 && !bEmptyAttr)))
                     return;
                 WriteIndent();
                 o.Write("<special type=\"");

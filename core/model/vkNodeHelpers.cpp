@@ -588,11 +588,9 @@ bool tSetNotes(tcEntry* pEntry, tcLanguage* pSection, const wchar_t* sText)
     tcAttribute* pAttr = pNode->GetElement()->FindAttributeByID(d.idAttribute);
     if (!pAttr && pNode->GetElement()->AllowsPCDATA())
     {
-        // A text node holds character data as it stands between tags: the
-        // note's "<" and "&" become references there.
-        const std::wstring sData = tEscapeXMLCharacters(tGetNodeDoc(pEntry), sText ? sText : L"");
+        // A text node holds the characters typed; its writer escapes them.
         tcText* pText = new tcText();
-        pText->SetText(sData.c_str());
+        pText->SetText(sText ? sText : L"");
         pNode->AddChildLast(pText);
     }
     else if (pAttr)

@@ -343,7 +343,7 @@ struct tsScanner
             pText = new tcText(s.c_str() + nFrom, static_cast<unsigned int>(nTo - nFrom));
         else
         {
-            const std::wstring sText = tDecodeXMLText(s.c_str() + nFrom, nTo - nFrom);
+            const std::wstring sText = tDecodeXMLText(pDoc, s.c_str() + nFrom, nTo - nFrom);
             pText = new tcText(sText.c_str(), static_cast<unsigned int>(sText.size()));
         }
         Evt_NodeModified.Trigger(pText, pText);
@@ -675,9 +675,11 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
     for (size_t a = 0; a < aAttrs.size(); ++a)
     {
         const std::wstring& sAttr = aAttrs[a].first;
-        const std::wstring& sValue = aAttrs[a].second;
         if (sAttr == sIDAttr)
             continue;
+        // The writer escaped the value once: what it kept as references
+        // stays, every other reference is the character it stands for.
+        const std::wstring sValue = tDecodeXMLText(pDoc, aAttrs[a].second.c_str(), aAttrs[a].second.size());
         const size_t nNamePos = aPos[a] + 1;
         const size_t nValueEnd = nNamePos + sAttr.size() + 2 + sValue.size();
         tcAttribute* pAttr = pType->FindAttributeByName(sAttr.c_str());
@@ -699,7 +701,8 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
         {
             std::wstring sHave = bScript ? pNode->GetAttributeRawAsString(pAttr, L",")
                                          : pNode->GetAttributeDisplayAsString(pAttr, L",");
-            if (sHave != sValue && tUnescapeXMLCharacters(pDoc, sValue.c_str()).ToStdWstring() != sHave)
+            if (sHave != sValue && sHave != aAttrs[a].second &&
+                tUnescapeXMLCharacters(pDoc, sValue.c_str()).ToStdWstring() != sHave)
             {
                 tDiscard(pDoc, pNode);
                 return Fail(nValueEnd, PARSEERROR_INVALIDFIXEDATTRIBUTEVALUE, nValueEnd);
@@ -976,7 +979,7 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     if (!pParent)
     {
         // Nothing to place markup into: the text is taken as character data.
-        SetText(tDecodeXMLText(sNew.c_str(), sNew.size()).c_str());
+        SetText(tDecodeXMLText(pDoc ? pDoc : tGetNodeDoc(this), sNew.c_str(), sNew.size()).c_str());
         return true;
     }
     if (!pDoc)

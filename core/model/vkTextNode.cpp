@@ -4,6 +4,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkXML.h"
 #include "model/vkEvent.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkNodeStore.h"
 
 #include <wx/string.h>
@@ -172,8 +173,8 @@ std::wstring tcText::GenerateXML(bool, bool, bool)
 {
     if (GetParent() && tBesideParseError(this))
         return GetTextStr();
-    // Entry XML carries no DTD: only references every reader knows survive.
-    return tEscapeXMLContent(nullptr, GetText());
+    // The one ampersand rule of the document, as for attribute values.
+    return tEscapeXMLContent(tGetNodeDoc(this), GetText());
 }
 
 // --- tcCDATA ------------------------------------------------------------------

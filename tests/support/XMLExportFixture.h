@@ -178,7 +178,7 @@ struct tcXMLTestDoc
         tcNode* pS = NewSense(pApple, 1);
         Text(doc, pS, L"a < b & c &lt; d ");
         tcNode* pDefNode = doc.AllocateElementByID(7, true, false);
-        pDefNode->SetAttributeSByID(0, bValid ? L"good &amp; fine" : L"<i>good</i> &amp; fine");
+        pDefNode->SetAttributeSByID(0, bValid ? L"good & fine" : L"<i>good</i> & fine");
         pS->AddChildLast(pDefNode);
         tcNode* pDef2 = doc.AllocateElementByID(7, true, false);
         pDef2->SetAttributeSByID(0, L"x < y");

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,12 +93,13 @@ std::vector<tRow> tReadCSV(const std::string& sBytes)
 // The attached fixture exported with its first section selected.
 struct tcCSVRun
 {
-    explicit tcCSVRun(tcExportFixture& f, int nSection = 0)
+    explicit tcCSVRun(tcExportFixture& f, int nSection = 0, tcAttribute* pSortBy = nullptr)
     {
         g_App.nSelectedSection = nSection;
         io.AttachDoc(&f.doc);
         SExportOptions options;
         options.bIncludeIncomplete = true;
+        options.pAttrSortBy = pSortBy;
         sPath = qtest::MakeTempDir("csv") + "/out.csv";
         nResult = io.ExportDictionary(wxString(sPath).wc_str(), options, nullptr);
         io.DetachDoc();
@@ -253,4 +255,26 @@ TEST(CSVExport, TheSaveDialogOffersDocumentAndSectionName)
     tPromptSetFileAnswerer(nullptr);
     g_App.nSelectedSection = -1;
     g_App.AppSetDoc(nullptr);
+}
+
+// Sorted by an attribute that an entry holds twice (two terms of the index
+// language), the entry is still one line, at its first value.
+TEST(CSVExport, AnEntryWithTwoIndexValuesIsOneLine)
+{
+    qtest::tsExportFixtureOptions o;
+    o.bRoles = true;
+    tcExportFixture f(o);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    f.AddSubentry(pApple, L"zeta");
+    f.AddSubentry(pApple, L"alpha");
+    tcCSVRun run(f, 0, f.pSubHeadword);
+    ASSERT_EQ(0, run.nResult);
+    const std::string s = qtest::ReadFile(run.sPath);
+    size_t nApple = 0;
+    for (const auto& row : tReadCSV(s))
+        if (std::find(row.begin(), row.end(), L"a round fruit") != row.end())
+            ++nApple;
+    EXPECT_EQ(1u, nApple) << s;
+    EXPECT_NE(std::string::npos, s.find("zeta")) << s;
+    EXPECT_NE(std::string::npos, s.find("alpha")) << s;
 }

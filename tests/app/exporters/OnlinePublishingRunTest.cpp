@@ -174,10 +174,20 @@ TEST(OnlinePublishingRun, IndexAndOptimiseStatementsOfTheTablesPresent)
     ASSERT_TRUE(tPrepareOnlineContext(ctx, &f.doc, o, sError));
     ExportLast(ctx);
     ctx.m_Writer.Close();
-    EXPECT_EQ(tJoinedFiles(ctx), "|ALTER TABLE `ti` DROP INDEX `s`;\n|ALTER TABLE `ti` ADD INDEX (`s`);\n"
-                                 "|ALTER TABLE `tl` DROP INDEX `entry_id`;\n|ALTER TABLE `tl` DROP INDEX `listnum`;\n"
-                                 "|ALTER TABLE `tl` ADD INDEX (`entry_id`);\n|ALTER TABLE `tl` ADD UNIQUE (`listnum`);\n"
-                                 "||OPTIMIZE TABLE `ti`;\n|OPTIMIZE TABLE `tl`;\n|OPTIMIZE TABLE `tii`;\n");
+    // Each index change in a file of its own, run only when the catalogue
+    // says the index is there (a drop) or missing (an addition).
+    const std::string sJoined = tJoinedFiles(ctx);
+    std::string sChanges;
+    for (size_t n = sJoined.find("IF(COUNT(*) "); n != std::string::npos; n = sJoined.find("IF(COUNT(*) ", n + 1))
+    {
+        const size_t nFrom = sJoined.find('\'', n) + 1;
+        sChanges += sJoined.substr(n + 12, 3) + sJoined.substr(nFrom, sJoined.find('\'', nFrom) - nFrom) + "\n";
+    }
+    EXPECT_EQ(sChanges, "> 0ALTER TABLE `ti` DROP INDEX `s`\n= 0ALTER TABLE `ti` ADD INDEX `s` (`s`)\n"
+                        "> 0ALTER TABLE `tl` DROP INDEX `entry_id`\n= 0ALTER TABLE `tl` ADD INDEX `entry_id` (`entry_id`)\n"
+                        "> 0ALTER TABLE `tl` DROP INDEX `listnum`\n= 0ALTER TABLE `tl` ADD UNIQUE `listnum` (`listnum`)\n");
+    EXPECT_EQ(6, std::count(sJoined.begin(), sJoined.end(), '|') - 4) << sJoined;
+    EXPECT_NE(std::string::npos, sJoined.find("||OPTIMIZE TABLE `ti`;\n|OPTIMIZE TABLE `tl`;\n|OPTIMIZE TABLE `tii`;\n"));
 }
 
 TEST(OnlinePublishingRun, ConfirmationsAskedWithAUserAndSkippedWithout)
@@ -432,6 +442,23 @@ TEST(OnlinePublishingRun, DropAndCreateRunsLoadIntoMariaDBWithoutAnError)
                                       "AND index_name='listnum' AND non_unique=0"),
                   "1")
             << c.sName;
+        // Tables of an earlier build lack index i of the full-text tables;
+        // an update run adds it, and repeated runs add none twice.
+        std::string sIgnored;
+        pServer->Query("ALTER TABLE pub_f DROP INDEX i; ALTER TABLE pub_g DROP INDEX i;", &sIgnored);
+        fRun(false, std::string("pub3") + c.sName);
+        fRun(false, std::string("pub4") + c.sName);
+        for (const char* t : {"pub_f", "pub_g"})
+            EXPECT_EQ(pServer->QueryValue(std::string("SELECT COUNT(*) FROM information_schema.statistics WHERE "
+                                                      "table_name='") +
+                                          t + "' AND index_name='i'"),
+                      "1")
+                << c.sName << " " << t;
+        EXPECT_EQ(pServer->QueryValue("SELECT GROUP_CONCAT(index_name ORDER BY index_name) FROM "
+                                      "information_schema.statistics WHERE table_name='pub_r'"),
+                  "entry_id,refentry_id")
+            << c.sName;
+        EXPECT_EQ(fRows(), sRows) << c.sName;
     }
 }
 

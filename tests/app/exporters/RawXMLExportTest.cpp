@@ -5,6 +5,7 @@
 // native, TBX-born and TMX-born documents, leave well-formed files on every
 // way out and come back unchanged.
 #include "exporters/RawXMLExporter.h"
+#include "exporters/ExportXMLFormatted.h"
 
 #include "exporters/ExportTarget.h"
 #include "importers/ImportInterchange.h"
@@ -578,6 +579,29 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
         for (tcEntry* pEntry : aEntries)
             EXPECT_NE(std::string::npos, qtest::ReadFile(sOne).find(tEntryXML(pEntry) + "\n"));
 
+        // The formatted XML export: a file per section, each one read by
+        // an independent reader.
+        {
+            std::vector<std::string> asFiles;
+            tPromptSetNoUserInteraction(false);
+            tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& aPaths) {
+                asFiles.push_back(sDir + "/formatted" + std::to_string(asFiles.size()) + ".xml");
+                aPaths.push_back(tFromUTF8(asFiles.back()));
+                return true;
+            });
+            SExportOptions options;
+            options.bIncludeIncomplete = true;
+            EXPECT_EQ(1, Export_XMLF(pDoc, options, nullptr));
+            tPromptSetFileAnswerer(nullptr);
+            EXPECT_EQ(static_cast<size_t>(pDoc->GetDictionary()->GetNumLanguages()), asFiles.size());
+            for (const std::string& sFile : asFiles)
+            {
+                std::string sLint;
+                EXPECT_TRUE(qtest::XMLWellFormed(sFile, &sLint)) << sLint << qtest::ReadFile(sFile);
+                EXPECT_EQ("", sLint) << sFile;
+            }
+        }
+
         // The document XML export, read back by the XML importer.
         const std::string sDocXML = sDir + "/doc.xml";
         SExportOptions options;
@@ -608,4 +632,37 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
         ASSERT_EQ(0, tLoad(file, reopened.doc, sNative));
         EXPECT_EQ(tTexts(pDoc->GetDictionary()), tTexts(reopened.doc.GetDictionary()));
     }
+}
+
+// Entry XML keeps references to the document's own entities; the raw files
+// declare them, so every reader reads each file.
+TEST(RawXMLExportText, FilesUsingTheDocumentsEntitiesDeclareThem)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    f.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+    f.doc.GetDTD()->AddEntity(L"pct", L"100%");
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    f.AddSense(pApple, L"one &ndash; two &pct; AT&T &#233;");
+    std::vector<tcEntry*> aEntries = tAllEntries(f);
+    const std::string sDir = qtest::MakeTempDir("raw-entities");
+    CExportTargetDisk target;
+    target.m_sFolder = sDir + "/raw";
+    tcProgress quiet;
+    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, aEntries, &target, true, &quiet));
+    for (tcEntry* pEntry : aEntries)
+    {
+        const std::string sFile = target.m_sFolder + "/" + std::to_string(pEntry->GetID()) + ".xml";
+        const std::string sText = qtest::ReadFile(sFile);
+        EXPECT_TRUE(qtest::XMLWellFormed(sFile)) << sText;
+        // Only a file that uses an entity carries the declarations.
+        EXPECT_EQ(pEntry == pApple, sText.find("<!DOCTYPE Entry [") != std::string::npos) << sText;
+    }
+    const std::string sApple = qtest::ReadFile(target.m_sFolder + "/" + std::to_string(pApple->GetID()) + ".xml");
+    EXPECT_NE(std::string::npos, sApple.find("one &ndash; two &pct; AT&amp;T &#233;")) << sApple;
+    EXPECT_NE(std::string::npos, sApple.find("<!ENTITY pct \"100&#x25;\">")) << sApple;
+
+    const std::string sOne = sDir + "/one.xml";
+    ASSERT_EQ(1, tExport_RawXMLEntriesAsOneFile(tFromUTF8(sOne), &f.doc, aEntries, &quiet));
+    EXPECT_TRUE(qtest::XMLWellFormed(sOne)) << qtest::ReadFile(sOne);
 }

@@ -9,6 +9,8 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkExportOptions.h"
 #include "model/vkDTD.h"
+#include "model/vkOrder.h"
+#include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "settings/vkOptions.h"
 
@@ -300,4 +302,33 @@ TEST(XMLFExport, TheStyleSetsStylesheetRunsThroughXsltproc)
     ASSERT_EQ(1, Export_XMLF(&f.doc, options, nullptr));
     EXPECT_EQ("entries=3", qtest::ReadFile(sDir + "/one.xml_transformed.xml"));
     EXPECT_EQ("entries=1", qtest::ReadFile(sDir + "/two.xml_transformed.xml"));
+}
+
+// An attribute named xml:lang (as a document read from TMX has) gives the
+// element its xml:lang attribute; no element name holds a colon, so a
+// namespace-aware reader reads the file too.
+TEST(XMLFExport, AnXmlLangAttributeIsAnAttributeAndNoElementNameHasAColon)
+{
+    tcExportFixture f;
+    tcAttribute* pLang =
+        tCreateAttribute(&f.doc, f.pSenseElement, L"xml:lang", ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+    ASSERT_TRUE(pLang);
+    f.pStyles->GetOrder()->AddElementOrderAttribute(f.pSenseElement, pLang, true);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    tcNode* pSense = nullptr;
+    for (tcNode* p : pApple->GetChildren())
+        if (p->GetElement() == f.pSenseElement)
+            pSense = p;
+    ASSERT_TRUE(pSense);
+    pSense->SetAttributeS(pLang, L"en-GB");
+    const std::string sDir = qtest::MakeTempDir("xmlf-lang");
+    tcXMLFDialogs dialogs({sDir + "/one.xml", sDir + "/two.xml"});
+    ASSERT_EQ(1, Export_XMLF(&f.doc, SExportOptions(), nullptr));
+    const std::string s = qtest::ReadFile(sDir + "/one.xml");
+    EXPECT_NE(std::string::npos, s.find("<Sense xml:lang='en-GB'>")) << s;
+    EXPECT_EQ(std::string::npos, s.find("<Sense.xml:lang>")) << s;
+    EXPECT_NE(std::string::npos, s.find("en-GB</Sense.xml_lang>")) << s;
+    std::string sOut;
+    EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/one.xml", &sOut)) << s;
+    EXPECT_EQ("", sOut) << s;
 }

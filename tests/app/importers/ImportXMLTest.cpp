@@ -694,6 +694,64 @@ TEST_P(XMLRoundTrip, WrittenDocumentLoadsToAnEqualTree)
     EXPECT_GT(d.doc.GetIDAssigner()->GetNextID(), *ids.rbegin());
 }
 
+tcEntry* EntryByLemma(tcDocument& doc, const wchar_t* sLemma)
+{
+    tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
+    for (int i = 0; pSection && i < pSection->GetNumEntries(); ++i)
+        if (pSection->GetEntry(i)->GetLemmaSignL() == sLemma)
+            return pSection->GetEntry(i);
+    return nullptr;
+}
+
+// A value typed into a field comes back from the document XML as typed:
+// line breaks and tabs as character references, ampersands escaped once.
+// References to the document's entities and numeric references stand for
+// their characters in the file and come back as those characters.
+TEST(XMLRoundTrip, AttributeValuesComeBackAsTyped)
+{
+    const struct
+    {
+        const wchar_t* sTyped;
+        const wchar_t* sRead;
+    } aCases[] = {
+        {L"R&D", L"R&D"},
+        {L"a < b > c", L"a < b > c"},
+        // The reader declares the predefined names as the document's
+        // entities: an "&" of the file that would start one is written as
+        // the document's "&amp;", which shows the character.
+        {L"&amp;", L"&amp;amp;"},
+        {L"AT&T &nbsp;", L"AT&T &nbsp;"},
+        {L"tab\there", L"tab\there"},
+        {L"two\nlines", L"two\nlines"},
+        {L"cr\rhere", L"cr\rhere"},
+        {L"\"quoted\" 'too'", L"\"quoted\" 'too'"},
+        {L"&#233;", L"\u00E9"},
+        {L"x &abbr; y", L"x abbreviation 100% y"},
+        // "lt" is one of this document's entities, "gt" is not.
+        {L"&lt;b&gt;", L"<b&amp;gt;"},
+    };
+    const std::string sDir = qtest::MakeTempDir("xmlvalues");
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(tToUTF8(c.sTyped));
+        qxml::tcXMLTestDoc t(true);
+        tcEntry* pApple = EntryByLemma(t.doc, L"apple");
+        ASSERT_TRUE(pApple);
+        tcAttribute* pKind = pApple->GetElement()->FindAttributeByName(L"Kind");
+        ASSERT_TRUE(pKind);
+        pApple->SetAttributeS(pKind, c.sTyped);
+        const std::string sPath = WrittenXML(t.doc, sDir + "/values.xml", false);
+        tsFreshDoc d;
+        CXMLImporter imp;
+        ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+        tcEntry* pRead = EntryByLemma(d.doc, L"apple");
+        ASSERT_TRUE(pRead);
+        tcAttribute* pReadKind = pRead->GetElement()->FindAttributeByName(L"Kind");
+        ASSERT_TRUE(pReadKind);
+        EXPECT_EQ(std::wstring(c.sRead), pRead->GetAttributeDisplayAsString(pReadKind, L","));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ReferenceForms, XMLRoundTrip, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ByText" : "ByID"; });
 
@@ -837,6 +895,25 @@ TEST(XMLRoundTrip, TermbaseWithIdsOfItsOwnIsValidXMLAndReadsBack)
         tcEntry* pRead = EntryWithOwnID(d.doc, L"e001");
         ASSERT_TRUE(pRead);
         EXPECT_EQ(aWantRefs, ReferencesOf(pRead));
+    }
+
+    // Written without node IDs, a plain "id" is the type's own, as the
+    // entry XML parser reads it.
+    {
+        tcExportXML w;
+        tsXMLExportOptions o;
+        SExportOptions eo;
+        eo.bNoIdExport = true;
+        const std::string sNoIDs = sDir + "/noids.xml";
+        ASSERT_EQ(0, w.WriteXML(&t.doc, W(sNoIDs).c_str(), eo, &o)) << tToUTF8(w.GetLastError());
+        const std::string sText = qtest::ReadFile(sNoIDs);
+        EXPECT_EQ(std::string::npos, sText.find("kelvonilex__id=\""));
+        EXPECT_NE(std::string::npos, sText.find(" id=\"e001\""));
+        tsFreshDoc d;
+        CXMLImporter imp;
+        ASSERT_EQ(0, Load(imp, d.doc, sNoIDs)) << Errors(imp);
+        EXPECT_EQ(OwnIDs(t.doc.GetDictionary()), OwnIDs(d.doc.GetDictionary()));
+        EXPECT_TRUE(EntryWithOwnID(d.doc, L"e003"));
     }
 
     // A file of the earlier form, where "id" is the node ID and the type's

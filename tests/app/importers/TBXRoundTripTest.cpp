@@ -681,3 +681,68 @@ TEST(TBXRoundTrip, ANewTermbaseWritesItsFieldsAsDataCategoriesThatReadBack)
     g_sDataPath = sOldData;
     tApp()->SetNoUserInteraction(false);
 }
+
+// A value typed into a field comes back from the TBX file as typed: every
+// ampersand escaped once, markup characters, tabs and line breaks kept;
+// a reference the document keeps (a numeric one, "amp" of its schema)
+// stands for its character in the file.
+TEST(TBXRoundTrip, FieldValuesComeBackAsTyped)
+{
+    tApp()->SetNoUserInteraction(true);
+    const wxString sOldData = g_sDataPath;
+    g_sDataPath = QUARN_BIN_DIR;
+    const struct
+    {
+        const wchar_t* sTyped;
+        const wchar_t* sRead;
+    } aCases[] = {
+        {L"R&D", L"R&D"},
+        {L"a < b > c", L"a < b > c"},
+        {L"&amp;", L"&amp;"},
+        {L"AT&T &nbsp;", L"AT&T &nbsp;"},
+        {L"tab\there", L"tab\there"},
+        {L"two\nlines", L"two\nlines"},
+        {L"\"quoted\" 'too'", L"\"quoted\" 'too'"},
+        {L"caf&#233;", L"caf\u00E9"},
+    };
+    const std::string sDir = qtest::MakeTempDir("tbxvalues");
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(tToUTF8(c.sTyped));
+        tcDocument doc;
+        tcDictionary* pRoot = qtest::MakeNewTermbase(doc, {{L"English", L"en"}}, L"T", L"test", true);
+        tcElement* pEntryType = doc.GetDTD()->GetElementByID(4);
+        tcNode* pEntry = doc.AllocateElementByID(4, true, false);
+        doc.GetSection(0)->AddChildOrdered(pEntry);
+        pEntry->SetAttributeS(pEntryType->FindAttributeByName(L"Notes"), c.sTyped);
+        tcElement* pEnglish = doc.GetDTD()->FindElementByName(L"English");
+        ASSERT_NE(nullptr, pEnglish);
+        tcNode* pTerm = pEntry->GetNthChildOfElementType(pEnglish->GetID(), 0);
+        if (!pTerm)
+        {
+            pTerm = doc.AllocateElement(pEnglish, true, false);
+            pEntry->AddChildOrdered(pTerm);
+        }
+        pTerm->SetAttributeS(pEnglish->FindAttributeByName(L"Term"), L"term");
+        const std::string sPath = sDir + "/values.tbx";
+        SExportOptions options;
+        tsXMLExportOptions xml;
+        ASSERT_EQ(0, OutputTBX(&doc, *pRoot, tFromUTF8(sPath).c_str(), options, &xml));
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+        std::string sCheck;
+        EXPECT_EQ(0, qxml::RunCommand("xmllint --noout --nonet " + qxml::Quote(sPath), &sCheck)) << sCheck;
+
+        tcDocument back;
+        back.CreateDoc(L"Terminology");
+        ASSERT_EQ(0, LoadTBX(back, sPath));
+        ASSERT_EQ(1u, back.GetSection(0)->GetNumChildren());
+        std::multiset<std::wstring> aData;
+        DataCategories(back.GetSection(0)->GetChild(0), aData);
+        EXPECT_EQ(1u, aData.count(std::wstring(L"note=") + c.sRead)) << qtest::ReadFile(sPath);
+        back.DeleteDoc();
+        back.ClearDeleted();
+    }
+    g_sDataPath = sOldData;
+    tApp()->SetNoUserInteraction(false);
+}

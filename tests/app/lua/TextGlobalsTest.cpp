@@ -76,7 +76,7 @@ TEST(LuaTextGlobals, CsvMarkupEscapingAndCase)
         // starts no reference is escaped so that the text stays XML.
         {"return tEscapeXMLCharacters(nil, '<a href=\"x\">&it\\'s &#x41;')",
          "&lt;a href=&quot;x&quot;&gt;&amp;it&apos;s &#x41;"},
-        {"return tEscapeXMLCharacters_PCDATA(nil, 'a & <b> &amp;')", "a &amp; <b> &amp;"},
+        {"return tEscapeXMLCharacters_PCDATA(nil, 'a & <b> &amp;')", "a &amp; <b> &amp;amp;"},
         {"return tUnescapeXMLCharacters(nil, '&lt;&#x41;&amp;&foo;')", "<A&&foo;"},
         {"return tUnescapeXMLCharacters(doc, '&quot;&apos;&gt;')", "\"'>"},
         {"return tEscapeXMLCharacters(doc, 'a & b &#x41;')", "a &amp; b &#x41;"},

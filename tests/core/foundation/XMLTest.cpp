@@ -134,7 +134,8 @@ TEST_F(XMLEscape, AmpersandsStayOnlyWhereTheyStartAReference)
         const wchar_t* sWithDoc;
         const wchar_t* sWithoutDoc;
     } kCases[] = {
-        {L"a&ndash;b &amp; c & d", L"a&ndash;b &amp; c &amp; d", L"a&amp;ndash;b &amp; c &amp; d"},
+        // "&amp;" is a reference only where the schema declares "amp".
+        {L"a&ndash;b &amp; c & d", L"a&ndash;b &amp; c &amp; d", L"a&amp;ndash;b &amp;amp; c &amp; d"},
         {L"&#x41;&#65;", L"&#x41;&#65;", L"&#x41;&#65;"},
         {L"<\"'>", L"&lt;&quot;&apos;&gt;", L"&lt;&quot;&apos;&gt;"},
         {L"AT&T", L"AT&amp;T", L"AT&amp;T"},
@@ -142,7 +143,8 @@ TEST_F(XMLEscape, AmpersandsStayOnlyWhereTheyStartAReference)
         // Numeric references must be well-formed and name an XML character.
         {L"&#;&#x;&#12&#x0;&#xD800;&#1114112;", L"&amp;#;&amp;#x;&amp;#12&amp;#x0;&amp;#xD800;&amp;#1114112;",
          L"&amp;#;&amp;#x;&amp;#12&amp;#x0;&amp;#xD800;&amp;#1114112;"},
-        {L"x&lt;y&quot;", L"x&lt;y&quot;", L"x&lt;y&quot;"},
+        // A predefined name the schema does not declare is text like any other.
+        {L"x&lt;y&quot;", L"x&amp;lt;y&amp;quot;", L"x&amp;lt;y&amp;quot;"},
         // Beside the separator reference other ampersands are still escaped.
         {L"a&kelvonilex__list__seperator;b & c", L"a&kelvonilex__list__seperator;b &amp; c",
          L"a&kelvonilex__list__seperator;b &amp; c"},
@@ -173,7 +175,7 @@ TEST_F(XMLEscape, CharacterDataEscapesOnlyAmpersands)
     EXPECT_EQ(tEscapeXMLCharactersWith_PCDATA(&none, L"a < b & c"), L"a < b &amp; c");
     EXPECT_EQ(tEscapeXMLCharacters_PCDATA(tFakeDoc(), L"<b>a&ndash;\"b\" & 'c'</b>"),
               L"<b>a&ndash;\"b\" &amp; 'c'</b>");
-    EXPECT_EQ(tEscapeXMLCharacters_PCDATA(nullptr, L"<i>AT&T</i>&amp;\x02"), L"<i>AT&amp;T</i>&amp;");
+    EXPECT_EQ(tEscapeXMLCharacters_PCDATA(nullptr, L"<i>AT&T</i>&amp;\x02"), L"<i>AT&amp;T</i>&amp;amp;");
     EXPECT_TRUE(tEscapeXMLCharacters_PCDATA(tFakeDoc(), nullptr).empty());
 }
 
@@ -184,7 +186,7 @@ TEST_F(XMLEscape, HTMLEscapingUsesTheReferenceTable)
     EXPECT_EQ(tEscapeHTMLCharacters(tFakeDoc(), L"<a href=\"x\">\u00A9\u00BF\u00F7'"),
               wxString(L"&lt;a href=&quot;x&quot;&gt;&copy;&iquest;&divide;&apos;"));
     EXPECT_EQ(tEscapeHTMLCharacters(tFakeDoc(), L"a&ndash;b & c"), wxString(L"a&ndash;b &amp; c"));
-    EXPECT_EQ(tEscapeHTMLCharacters(nullptr, L"R&D &amp;"), wxString(L"R&amp;D &amp;"));
+    EXPECT_EQ(tEscapeHTMLCharacters(nullptr, L"R&D &amp;"), wxString(L"R&amp;D &amp;amp;"));
     EXPECT_TRUE(tEscapeHTMLCharacters(nullptr, nullptr).empty());
 }
 
@@ -207,4 +209,72 @@ TEST(URLFromFilename, MediaNamesCannotBreakOutOfAnAttribute)
     for (const auto& k : kCases)
         EXPECT_EQ(tGetURLFromFilename(k.sIn), k.sOut) << k.sIn;
     EXPECT_EQ(tGetURLFromFilename(nullptr), "");
+}
+
+// The entry XML parser's reading of escaped text: the inverse of the
+// escapers for every text they write.
+TEST_F(XMLEscape, DecodingUndoesTheEscapersAndKeepsWhatTheyKeep)
+{
+    const struct
+    {
+        const wchar_t* sIn;
+        const wchar_t* sWithDoc;
+        const wchar_t* sWithoutDoc;
+    } kCases[] = {
+        {L"R&amp;D &lt;b&gt; &quot;q&quot; &apos;a&apos;", L"R&D <b> \"q\" 'a'", L"R&D <b> \"q\" 'a'"},
+        {L"&#233;&#x41;", L"&#233;&#x41;", L"&#233;&#x41;"},
+        {L"&amp;#233;", L"&amp;#233;", L"&amp;#233;"},
+        // Where "amp" is the document's own, "&amp;amp;" is two of them.
+        {L"&amp;amp;", L"&amp;amp;", L"&amp;"},
+        // "ndash" is one of the fake document's entities.
+        {L"&ndash; &amp;ndash;", L"&ndash; &amp;ndash;", L"&ndash; &ndash;"},
+        {L"AT&T &amp", L"AT&T &amp", L"AT&T &amp"},
+        {L"", L"", L""},
+    };
+    for (const auto& k : kCases)
+    {
+        const std::wstring s(k.sIn);
+        EXPECT_EQ(tDecodeXMLText(tFakeDoc(), s.c_str(), s.size()), k.sWithDoc) << k.sIn;
+        EXPECT_EQ(tDecodeXMLText(nullptr, s.c_str(), s.size()), k.sWithoutDoc) << k.sIn;
+    }
+    // Escaping then decoding gives back every text typed.
+    for (const wchar_t* sTyped : {L"R&D", L"&amp;", L"&#233;", L"a &ndash; b", L"&amp;ndash;", L"<\"'>"})
+    {
+        const std::wstring sEscaped = tEscapeXMLCharacters(tFakeDoc(), sTyped);
+        const std::wstring sBack = tDecodeXMLText(tFakeDoc(), sEscaped.c_str(), sEscaped.size());
+        // The fake document declares "amp": a typed "&amp;" is that entity.
+        EXPECT_EQ(std::wstring(sTyped) == L"&amp;" ? std::wstring(L"&") : std::wstring(sTyped), sBack) << sTyped;
+    }
+}
+
+// What an XML parser hands over holds every "&" as a character; as a value
+// of the document each one that would start a kept reference is written as
+// a reference to the character itself.
+TEST_F(XMLEscape, ParsedAmpersandsStayCharacters)
+{
+    const struct
+    {
+        const wchar_t* sParsed;
+        const wchar_t* sWithDoc;
+        const wchar_t* sWithoutDoc;
+    } kCases[] = {
+        {L"R&D a&b &", L"R&D a&b &", L"R&D a&b &"},
+        // The fake document declares "amp": that is the reference used.
+        {L"&ndash; &amp; &#233;", L"&amp;ndash; &amp;amp; &amp;#233;", L"&ndash; &amp; &#x26;#233;"},
+        {L"&ndash &#; &#xZZ;", L"&ndash &#; &#xZZ;", L"&ndash &#; &#xZZ;"},
+        {L"", L"", L""},
+    };
+    for (const auto& k : kCases)
+    {
+        std::wstring s = k.sParsed;
+        tKeepParsedAmpersands(tFakeDoc(), s);
+        EXPECT_EQ(s, k.sWithDoc) << k.sParsed;
+        // Escaped for a file again, the value reads back as the same text.
+        const std::wstring sEscaped = tEscapeXMLCharacters(tFakeDoc(), s.c_str());
+        EXPECT_EQ(std::wstring(tUnescapeHTMLCharacters(nullptr, sEscaped.c_str()).wc_str()), std::wstring(k.sParsed))
+            << k.sParsed;
+        s = k.sParsed;
+        tKeepParsedAmpersands(nullptr, s);
+        EXPECT_EQ(s, k.sWithoutDoc) << k.sParsed;
+    }
 }

@@ -390,8 +390,8 @@ TEST(ExportTBX, ADictionaryWithSensesAndReferencesIsWrittenWholeAndValidates)
     for (const char* sPart :
          {"<descrip type=\"POS\">noun</descrip>", "<descrip type=\"Usage\">formal</descrip>",
           "<descrip type=\"Usage\">slang &amp; rude</descrip>", "<transacNote type=\"responsibility\">alice</transacNote>",
-          "<descrip type=\"definition\">a &lt; b &amp; c &amp;lt; d keep ]]&gt; this</descrip>",
-          "<termNote type=\"Def\">good &amp;amp; fine</termNote>", "<ref type=\"crossReference\">pear</ref>",
+          "<descrip type=\"definition\">a &lt; b &amp; c &lt; d keep ]]&gt; this</descrip>",
+          "<termNote type=\"Def\">good &amp; fine</termNote>", "<ref type=\"crossReference\">pear</ref>",
           "<ref type=\"crossReference\">apple</ref>", "<langSet xml:lang=\"en\">"})
         EXPECT_NE(std::string::npos, s.find(sPart)) << sPart << "\n" << s;
     // The second section is not written.

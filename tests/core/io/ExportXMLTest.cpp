@@ -349,7 +349,7 @@ TEST(ExportXML, EscapingTable)
     const tsCase aCases[] = {
         {L"a < b", L"a &lt; b", false},
         {L"x > y", L"x &gt; y", true},
-        {L"&lt;tag&gt;", L"&lt;tag&gt;", true},
+        {L"&lt;tag&gt;", L"&amp;lt;tag&amp;gt;", true},
         {L"fish & chips", L"fish &amp; chips", true},
         {L"&#x41;&#65;", L"&#x41;&#65;", true},
         {L"&#xZZ;", L"&amp;#xZZ;", true},

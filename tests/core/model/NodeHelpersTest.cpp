@@ -255,19 +255,20 @@ TEST(NodeHelpers, NotesGoIntoTheFirstNotesNodeOrNowhere)
     EXPECT_EQ(tGetNotes(f.e, f.s), wxString(L"on entry"));
 }
 
-// A note in a text element is character data: markup characters become
-// references, references already written stay, and the text reads back as
-// written once decoded.
+// A note in a text element is character data: the text node holds the
+// characters typed, and the XML of the node's children escapes them once.
 TEST(NodeHelpers, ANoteInTextContentIsStoredAsCharacterData)
 {
     struct tsCase
     {
         const wchar_t* sNote;
-        const wchar_t* sStored;
+        const wchar_t* sXML;
     } aCases[] = {
         {L"a < b & c", L"a &lt; b &amp; c"},
         {L"<b>not bold</b>", L"&lt;b&gt;not bold&lt;/b&gt;"},
-        {L"fish &amp; chips", L"fish &amp; chips"},
+        // No schema entity "amp" here: the five characters are text.
+        {L"fish &amp; chips", L"fish &amp;amp; chips"},
+        {L"caf&#233;", L"caf&#233;"},
         {L"plain", L"plain"},
     };
     for (const tsCase& c : aCases)
@@ -279,8 +280,8 @@ TEST(NodeHelpers, ANoteInTextContentIsStoredAsCharacterData)
         ASSERT_EQ(f.s1->GetNumChildren(), 1u);
         const tcText* pText = static_cast<const tcText*>(f.s1->GetChild(0));
         ASSERT_TRUE(tIsTextNode(pText));
-        EXPECT_EQ(pText->GetTextStr(), c.sStored);
-        EXPECT_EQ(tGetNotes(f.e, f.s), wxString(c.sStored)) << "the XML of the node's children";
+        EXPECT_EQ(pText->GetTextStr(), c.sNote);
+        EXPECT_EQ(tGetNotes(f.e, f.s), wxString(c.sXML)) << "the XML of the node's children";
     }
     tcHelpersDoc f;
     f.s->m_aNotesDesc = {tcAttributeDesc(5, 99)};

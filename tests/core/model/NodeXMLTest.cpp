@@ -71,7 +71,8 @@ TEST(NodeXMLParse, InputsGiveTheExpectedNodeSequence)
     const tsParseCase aCases[] = {
         {L"plain", true, L"T:plain"},
         {L"a&lt;b", true, L"T:a<b"},
-        {L"AT&amp;T &#60;x&#x3E; &quot;q&apos;", true, L"T:AT&T <x> \"q'"},
+        // Numeric references stay references.
+        {L"AT&amp;T &#60;x&#x3E; &quot;q&apos;", true, L"T:AT&T &#60;x&#x3E; \"q'"},
         {L"a & b &nbsp; &#0; &#xD800; &amp", true, L"T:a & b &nbsp; &#0; &#xD800; &amp"},
         {L"&amp;lt;<TE>&lt;</TE>", true, L"T:&lt;|TE"},
         {L"a&amp;<b", false, L"T:a&amp;<b|E15"},
@@ -188,9 +189,9 @@ TEST(NodeXMLWrite, ElementsAttributesIDsAndCDATA)
     tcNode* pSense = d.Sense();
     pEntry->AddChildLast(pSense);
     tcNode* pTE = d.doc.AllocateElementByID(8, true, false);
-    pTE->SetAttributeSByID(1, L"x&amp;y");
+    pTE->SetAttributeSByID(1, L"x&y");
     pSense->AddChildLast(pTE);
-    pTE->AddChildLast(new tcText(L"one &lt;", 8));
+    pTE->AddChildLast(new tcText(L"one <", 5));
     tcCDATA* pC = new tcCDATA;
     pC->SetText(L"<raw>");
     pTE->AddChildLast(pC);

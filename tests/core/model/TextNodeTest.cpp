@@ -58,9 +58,9 @@ TEST(TextNode, SetTextFiresAndTheBufferFormsDoNot)
 
 TEST(TextNode, XmlFormsEscapeTheTextOnce)
 {
-    // A reference stored before texts were decoded stays one.
+    // Outside a document no name is an entity: the text is what was typed.
     tcText t(L"a &lt; b", 8);
-    EXPECT_EQ(t.GenerateXML(true, true, true), L"a &lt; b");
+    EXPECT_EQ(t.GenerateXML(true, true, true), L"a &amp;lt; b");
     tcText n;
     n.SetText(L"Concept note with <angle> & \"quotes\" &nbsp;");
     EXPECT_EQ(n.GenerateXML(false, false, false), L"Concept note with &lt;angle&gt; &amp; \"quotes\" &amp;nbsp;");

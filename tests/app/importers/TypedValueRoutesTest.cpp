@@ -1,0 +1,268 @@
+// What a field holds comes back as typed on every route of the program's own
+// formats: entry XML written and parsed, the document XML written and read,
+// the native file saved and loaded, and the CSV and HTML exports of a
+// document read back from its document XML equal to those of the original.
+#include "importers/ImportXML.h"
+
+#include "exporters/ExporterCSV.h"
+#include "export/vkExportHTML.h"
+#include "foundation/vkAppContext.h"
+#include "foundation/vkUtils.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkDictionary.h"
+#include "model/vkDefaultSchemas.h"
+#include "model/vkDocument.h"
+#include "model/vkDTD.h"
+#include "model/vkEntity.h"
+#include "model/vkLanguage.h"
+#include "model/vkMask.h"
+#include "model/vkStyle.h"
+#include "model/vkTextNode.h"
+
+#include "vkExportFixture.h"
+#include "vkTestProcess.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A typed value, and the value whose exports those of a document read back
+// from its document XML equal: the typed one, but for a numeric reference,
+// which an XML reader hands over as its character.
+struct tsTypedValue
+{
+    const wchar_t* sTyped;
+    const wchar_t* sExportedAs;
+};
+
+const tsTypedValue kRouteValues[] = {
+    {L"R&D", L"R&D"},
+    {L"a < b", L"a < b"},
+    {L"&amp;", L"&amp;"},
+    {L"caf&#233;", L"caf\u00E9"},
+    {L"x &ndash; y", L"x &ndash; y"},
+    {L"tab\there", L"tab\there"},
+    {L"two\nlines", L"two\nlines"},
+    {L"\"quoted\" 'too'", L"\"quoted\" 'too'"},
+    {L"AT&T &nbsp; &amp;ndash; &amp;#233;", L"AT&T &nbsp; &amp;ndash; &amp;#233;"},
+};
+
+int tRouteLoad(tcIO& io, tcDocument& doc, const std::string& sPath)
+{
+    io.OpenDatasource(tFromUTF8(sPath).c_str());
+    io.AttachDoc(&doc);
+    int nPercent = 0, nResult = 0;
+    std::vector<wchar_t> aMessage(8192, 0);
+    do
+        nResult = io.LoadDictionary(nPercent, aMessage.data());
+    while (nResult >= 1);
+    io.DetachDoc();
+    return nResult;
+}
+
+std::string tRouteLoadErrors(const tcIO& io)
+{
+    std::string s;
+    for (const std::wstring& e : io.GetLoadErrors())
+        s += tToUTF8(e) + "\n";
+    return s;
+}
+
+struct tsRouteDoc
+{
+    tcDocument doc;
+    explicit tsRouteDoc(const wchar_t* sType) { doc.CreateDoc(sType); }
+    ~tsRouteDoc()
+    {
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+};
+
+tcEntry* tRouteEntry(tcDocument& doc, const wchar_t* sLemma)
+{
+    tcLanguage* pSection = doc.GetDictionary() ? doc.GetDictionary()->GetLanguage(0) : nullptr;
+    for (int i = 0; pSection && i < pSection->GetNumEntries(); ++i)
+        if (pSection->GetEntry(i)->GetLemmaSignL() == sLemma)
+            return pSection->GetEntry(i);
+    return nullptr;
+}
+
+// The definition of the entry's first sense.
+std::wstring tRouteKind(tcEntry* pEntry)
+{
+    std::vector<tcNode*> aSenses;
+    if (pEntry)
+        for (tcNode* p : pEntry->GetChildren())
+            if (p->GetElement() && std::wstring(p->GetElement()->GetName()) == L"Sense")
+                aSenses.push_back(p);
+    tcAttribute* pDef = aSenses.empty() ? nullptr : aSenses[0]->GetElement()->FindAttributeByName(L"Definition");
+    return pDef ? aSenses[0]->GetAttributeDisplayAsString(pDef, L",") : std::wstring(L"(no definition)");
+}
+
+tcText* tRouteFirstText(tcNode* pNode)
+{
+    std::vector<tcNode*> aTexts;
+    pNode->FindDescendantsOfClassKind(NODE_TEXTNODE, aTexts);
+    return aTexts.empty() ? nullptr : static_cast<tcText*>(aTexts.front());
+}
+
+// The schema's entities, name=value.
+std::set<std::wstring> tRouteEntities(tcDocument& doc)
+{
+    std::set<std::wstring> a;
+    tcDTD* pDTD = doc.GetDTD();
+    for (unsigned i = 0; pDTD && i < pDTD->GetNumEntities(); ++i)
+    {
+        tcEntity* p = pDTD->GetEntity(static_cast<int>(i));
+        a.insert(std::wstring(p->GetEntity() ? p->GetEntity() : L"") + L"=" + (p->GetValue() ? p->GetValue() : L""));
+    }
+    return a;
+}
+
+std::string tRouteCSV(tcDocument& doc, const std::string& sPath)
+{
+    g_App.nSelectedSection = 0;
+    CExporterCSV io;
+    io.AttachDoc(&doc);
+    SExportOptions options;
+    options.bIncludeIncomplete = true;
+    EXPECT_EQ(0, io.ExportDictionary(tFromUTF8(sPath).c_str(), options, nullptr));
+    io.DetachDoc();
+    g_App.nSelectedSection = -1;
+    return qtest::ReadFile(sPath);
+}
+
+std::string tRouteHTML(tcDocument& doc, const std::string& sPath)
+{
+    EXPECT_EQ(0, Test_ExportHTML(&doc, doc.GetDictionary()->GetLanguage(0), tFromUTF8(sPath).c_str()));
+    // The date and the build of the program that wrote the page vary.
+    std::string s = qtest::ReadFile(sPath);
+    for (const char* sMeta : {"<meta name=\"date\"", "<meta name=\"generator\""})
+        for (size_t n = s.find(sMeta); n != std::string::npos; n = s.find(sMeta))
+            s.erase(n, s.find('>', n) + 1 - n);
+    return s;
+}
+} // namespace
+
+TEST(TypedValueRoutes, EveryRouteGivesBackWhatWasTyped)
+{
+    const std::string sDir = qtest::MakeTempDir("typedvalues");
+    // Without the predefined names as entities of the schema, and with
+    // them, as every new document has them.
+    for (const bool bPredefined : {false, true})
+    for (const tsTypedValue& v : kRouteValues)
+    {
+        SCOPED_TRACE(tToUTF8(v.sTyped) + (bPredefined ? " (predefined entities)" : ""));
+        qtest::tcExportFixture t;
+        // Masks are kept by the native file, not by the document XML.
+        t.pStyles->GetMasks()->Destroy();
+        const qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(t);
+        if (bPredefined)
+            CreateXMLPredefinedEntities(&t.doc);
+        t.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+        tcEntry* pApple = t.Find(t.pSection1, L"apple");
+        ASSERT_TRUE(pApple);
+        tcText* pText = tRouteFirstText(pApple);
+        ASSERT_TRUE(pText);
+        // Text content outside xml:space="preserve" drops line breaks and
+        // tabs in the document XML (its indentation): those go to the field.
+        const bool bBreaks = std::wcspbrk(v.sTyped, L"\t\n") != nullptr;
+        const wchar_t* sText = bBreaks ? L"plain" : v.sTyped;
+        pText->SetText(sText);
+        pText->GetParent()->SetAttributeS(parts.pDefinition, v.sTyped);
+        ASSERT_EQ(v.sTyped, tRouteKind(pApple));
+        const std::wstring sEntryXML = pApple->GenerateXML(true, true, true);
+
+        // Entry XML written and parsed: the same values, the same bytes.
+        {
+            tcNode* pSense = pText->GetParent();
+            const std::wstring sSenseXML = pSense->GenerateXML(true, false, true);
+            tcNode* pHolder = t.doc.AllocateElementByID(4, true, false);
+            std::vector<tcNode*> aParsed;
+            ASSERT_TRUE(pHolder->ParseXML(wxString(sSenseXML), &t.doc, -1, &aParsed)) << tToUTF8(sSenseXML);
+            ASSERT_EQ(1u, aParsed.size());
+            // Where "amp" is the schema's, "&amp;" and "&" are one value.
+            const std::wstring sBack = bPredefined && std::wstring(v.sTyped) == L"&amp;" ? L"&" : v.sTyped;
+            EXPECT_EQ(sBack, aParsed[0]->GetAttributeDisplayAsString(parts.pDefinition, L","));
+            ASSERT_TRUE(tRouteFirstText(aParsed[0]));
+            EXPECT_EQ(bBreaks ? std::wstring(sText) : sBack, tRouteFirstText(aParsed[0])->GetTextStr());
+            // Written again within the document, as the parsed values.
+            pText->SetText(tRouteFirstText(aParsed[0])->GetText());
+            pSense->SetAttributeS(parts.pDefinition,
+                                  aParsed[0]->GetAttributeDisplayAsString(parts.pDefinition, L",").c_str());
+            EXPECT_EQ(sSenseXML, pSense->GenerateXML(true, false, true));
+            pText->SetText(sText);
+            pSense->SetAttributeS(parts.pDefinition, v.sTyped);
+            for (tcNode* p : aParsed)
+                delete p;
+            delete pHolder;
+        }
+
+        // The native file saved and loaded: the same bytes of entry XML.
+        {
+            const std::string sNative = sDir + "/values.wqdict";
+            {
+                tcKelvoniFile file;
+                file.AttachDoc(&t.doc);
+                ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
+                file.DetachDoc();
+            }
+            tsRouteDoc back(L"");
+            tcKelvoniFile file;
+            ASSERT_EQ(0, tRouteLoad(file, back.doc, sNative)) << tRouteLoadErrors(file);
+            tcEntry* pBack = tRouteEntry(back.doc, L"apple");
+            ASSERT_TRUE(pBack);
+            EXPECT_EQ(v.sTyped, tRouteKind(pBack));
+            EXPECT_EQ(sEntryXML, pBack->GenerateXML(true, true, true));
+        }
+
+        // The document XML written and read: a well-formed file whose value
+        // is the typed one, and exports of the re-read document byte for
+        // byte those of the original.
+        const std::string sDocXML = sDir + "/values.xml";
+        {
+            tcExportXML w;
+            tsXMLExportOptions o;
+            SExportOptions eo;
+            ASSERT_EQ(0, w.WriteXML(&t.doc, tFromUTF8(sDocXML).c_str(), eo, &o)) << tToUTF8(w.GetLastError());
+        }
+        std::string sLint;
+        EXPECT_TRUE(qtest::XMLWellFormed(sDocXML, &sLint)) << sLint;
+        tsRouteDoc back(L"Vantor");
+        CXMLImporter imp;
+        ASSERT_EQ(0, tRouteLoad(imp, back.doc, sDocXML)) << tRouteLoadErrors(imp);
+        // The reader declares the predefined names itself.
+        if (bPredefined)
+        {
+            EXPECT_EQ(tRouteEntities(t.doc), tRouteEntities(back.doc));
+        }
+        tcEntry* pBack = tRouteEntry(back.doc, L"apple");
+        ASSERT_TRUE(pBack);
+        if (!std::wcschr(v.sTyped, L'&'))
+        {
+            EXPECT_EQ(v.sTyped, tRouteKind(pBack));
+            ASSERT_TRUE(tRouteFirstText(pBack));
+            EXPECT_EQ(sText, tRouteFirstText(pBack)->GetTextStr());
+        }
+        if (std::wstring(v.sExportedAs) != v.sTyped)
+        {
+            pText->SetText(bBreaks ? sText : v.sExportedAs);
+            pText->GetParent()->SetAttributeS(parts.pDefinition, v.sExportedAs);
+        }
+        const std::string sCSV = tRouteCSV(t.doc, sDir + "/original.csv");
+        EXPECT_NE(std::string::npos, sCSV.find("apple")) << sCSV;
+        EXPECT_EQ(sCSV, tRouteCSV(back.doc, sDir + "/reread.csv"));
+        const std::string sHTML = tRouteHTML(t.doc, sDir + "/original.html");
+        EXPECT_NE(std::string::npos, sHTML.find("apple")) << sHTML;
+        EXPECT_EQ(sHTML, tRouteHTML(back.doc, sDir + "/reread.html"));
+    }
+}
