@@ -6,6 +6,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkLogDeferral.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
@@ -606,7 +607,8 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool&)
         aBatches.pop_back();
     if (aBatches.empty())
         return true;
-    vkLogVisibleWarning(L"Batches %d", static_cast<int>(aBatches.size()));
+    // Written down only: a client that opens a document loads it all.
+    vkLog(L"Batches %d", static_cast<int>(aBatches.size()));
     tcProgressDialog progress;
     progress.Init(L"Loading entries", L"Load batch" + std::wstring(19, L' '), static_cast<unsigned>(aBatches.size()),
                   15);
@@ -885,8 +887,20 @@ bool tcClientIO::PollForUpdates()
     // on every idle tick.
     const int nOldTimeout = m_pTransport->GetConnectTimeout();
     m_pTransport->SetConnectTimeout(POLL_CONNECT_TIMEOUT_SECONDS);
-    const bool bOK = DoGetHelper(L"io.PollForUpdates", params, reply, true);
+    // A poll runs every few seconds: the lines of its call reach the log
+    // only when it brings something or fails.
+    tcThreadDeferral callLines;
+    bool bOK = false;
+    {
+        tcThreadDeferral::tcRecording recording(callLines);
+        bOK = DoGetHelper(L"io.PollForUpdates", params, reply, true);
+    }
     m_pTransport->SetConnectTimeout(nOldTimeout);
+    if (!bOK || m_bPollFailing || reply.find(L"Updates") != reply.not_found() ||
+        reply.find(L"UpdatesDropped") != reply.not_found())
+        callLines.Replay();
+    else
+        callLines.Discard();
     if (!bOK)
     {
         if (!m_bPollFailing)

@@ -24,6 +24,7 @@
 
 #include <wx/app.h>
 #include <wx/defs.h>
+#include <wx/modalhook.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -157,6 +158,8 @@ namespace
 // The write lock of the GUI edit running now, and its document. GUI thread.
 std::unique_ptr<tcReadersWriterWriteLock> g_pGuiEditLock;
 tcDocument* g_pGuiEditDoc = nullptr;
+// Edits ended, for the stamps of what the server keeps.
+std::atomic<unsigned long long> g_nEditsEnded{0};
 }
 
 void tServerLockForGuiEdit(tcDocument* pDoc)
@@ -184,18 +187,158 @@ void tServerReleaseGuiEdit()
 {
     if (!wxIsMainThread())
         return;
+    if (g_pGuiEditLock)
+        ++g_nEditsEnded;
     g_pGuiEditLock.reset();
     g_pGuiEditDoc = nullptr;
 }
 
 bool tServerGuiEditLocked() { return g_pGuiEditLock != nullptr; }
 
+unsigned long long tServerEditStamp(tcDocument* pDoc)
+{
+    // The write count moves when an edit begins, the other count when one
+    // ends: a copy made in between is never taken for the edited document.
+    return pDoc->GetReadersWriter()->m_pMutex->WriteCount() + g_nEditsEnded.load();
+}
+
+// ---- edits that may ask the user ----
+
+namespace
+{
+// The edit locks of the GUI thread, innermost last.
+std::vector<tcServedEditLock*>& EditLocks()
+{
+    static std::vector<tcServedEditLock*>* p = new std::vector<tcServedEditLock*>;
+    return *p;
+}
+
+bool IsServed(tcDocument* pDoc)
+{
+    return pDoc && g_pDocServer && tApp() && pDoc == tApp()->GetCurrentDoc() && pDoc != g_pDetachedDoc;
+}
+
+// Gives the served document's locks of the GUI thread back while a modal
+// dialog waits for the user, and takes them again when it closes.
+class tcDialogWatch : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog*) override
+    {
+        if (m_nDepth++ == 0 && wxIsMainThread())
+        {
+            m_pGuiEditDoc = g_pGuiEditLock ? g_pGuiEditDoc : nullptr;
+            tServerReleaseGuiEdit();
+            for (tcServedEditLock* p : EditLocks())
+                if (IsServed(p->Doc()))
+                    p->ReleaseForDialog();
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override
+    {
+        if (m_nDepth == 0 || --m_nDepth != 0 || !wxIsMainThread())
+            return;
+        for (tcServedEditLock* p : EditLocks())
+            p->RetakeAfterDialog();
+        if (m_pGuiEditDoc)
+            tServerLockForGuiEdit(m_pGuiEditDoc);
+        m_pGuiEditDoc = nullptr;
+    }
+
+private:
+    unsigned m_nDepth = 0;
+    tcDocument* m_pGuiEditDoc = nullptr;
+};
+
+void WatchDialogs()
+{
+    static tcDialogWatch* s_pWatch = nullptr;
+    if (s_pWatch)
+        return;
+    s_pWatch = new tcDialogWatch;
+    s_pWatch->Register();
+}
+} // namespace
+
+tcServedEditLock::tcServedEditLock(tcDocument* pDoc, bool bOnlyServed) : m_pDoc(pDoc)
+{
+    tcReadersWriter* pRW = pDoc ? pDoc->GetReadersWriter() : nullptr;
+    if (!pRW || (bOnlyServed && !IsServed(pDoc)))
+        return;
+    const bool bMain = wxIsMainThread();
+    // A GUI edit before this one is complete: its lock gives way to this.
+    if (bMain && g_pGuiEditLock && g_pGuiEditDoc == pDoc)
+        tServerReleaseGuiEdit();
+    if (pRW->m_pMutex->OwnedByThisThread() || pRW->m_pMutex->SharedByThisThread())
+        return;
+    m_pLock = new tcReadersWriterWriteLock(pRW);
+    if (bMain)
+    {
+        EditLocks().push_back(this);
+        m_bRegistered = true;
+    }
+}
+
+tcServedEditLock::~tcServedEditLock()
+{
+    if (m_bRegistered)
+    {
+        auto& a = EditLocks();
+        a.erase(std::remove(a.begin(), a.end(), this), a.end());
+    }
+    if (m_pLock)
+    {
+        delete m_pLock;
+        ++g_nEditsEnded;
+    }
+}
+
+bool tcServedEditLock::Held() const { return m_pLock != nullptr; }
+
+void tcServedEditLock::ReleaseForDialog()
+{
+    if (!m_pLock)
+        return;
+    delete m_pLock;
+    m_pLock = nullptr;
+    ++g_nEditsEnded;
+    m_bReleasedForDialog = true;
+}
+
+void tcServedEditLock::RetakeAfterDialog()
+{
+    if (!m_bReleasedForDialog)
+        return;
+    m_bReleasedForDialog = false;
+    tcReadersWriter* pRW = m_pDoc ? m_pDoc->GetReadersWriter() : nullptr;
+    if (pRW && !pRW->m_pMutex->OwnedByThisThread() && !pRW->m_pMutex->SharedByThisThread())
+        m_pLock = new tcReadersWriterWriteLock(pRW);
+}
+
+void tcServedEditLock::Forget()
+{
+    if (m_pLock)
+    {
+        delete m_pLock;
+        ++g_nEditsEnded;
+    }
+    m_pLock = nullptr;
+    m_bReleasedForDialog = false;
+    m_pDoc = nullptr;
+}
+
 void tServerDetachDocument(tcDocument* pDoc)
 {
     if (!pDoc)
         return;
-    // The requests that hold the gate may wait for the document lock.
+    // The requests that hold the gate may wait for the document lock, and
+    // the document goes away after this.
     tServerReleaseGuiEdit();
+    if (wxIsMainThread())
+        for (tcServedEditLock* p : EditLocks())
+            if (p->Doc() == pDoc)
+                p->Forget();
     ServedGate().Lock();
     // Every request that still had the document has finished; the document
     // lock is taken once so that a writer of the GUI ends first as well.
@@ -205,6 +348,9 @@ void tServerDetachDocument(tcDocument* pDoc)
     }
     ServedGate().Unlock();
     tServerForgetCheckouts(pDoc->GetHandle());
+    // What was copied of it goes with it.
+    for (auto& p : tGetServerController().m_apServers)
+        p->DropKept();
 }
 
 void tServerAttachDocument(tcDocument* pDoc)
@@ -389,6 +535,7 @@ void tStartVantorServer(bool bDialog)
     tServerLogSetMaxBytes(Options()->GetInt(L"/Server/Log", L"MaxLogBytes", 10u << 20));
     tServerLogStart();
     g_pDocServer = new tcDADoravi;
+    WatchDialogs();
     tServiceHooks().fLockServedDocumentForGuiEdit = &tServerLockForGuiEdit;
     g_pDocServer->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);
     vkLog(L"Create tcVantorServer");

@@ -223,6 +223,11 @@ public:
     std::shared_ptr<const tsReplyText>
     CachedSearchReply(const std::wstring& sSessionID, const tsSearchRequest& request, int nForm,
                       const std::function<tsReplyText(const tsSearchResults&)>& fBuild);
+    // Forgets every reply, rendering and search copy kept (the document they
+    // were made from is closed).
+    void DropKept();
+    // True while a search copy of a document is kept.
+    bool KeepsSearchCopy();
 
 private:
     // What a kept "EntryList" reply was made from.

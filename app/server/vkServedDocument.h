@@ -31,6 +31,39 @@ void tServerLockForGuiEdit(tcDocument* pDoc);
 void tServerReleaseGuiEdit();
 // True while a GUI edit holds the served document's lock.
 bool tServerGuiEditLocked();
+// What the server's kept copies of pDoc are stamped with: it changes when an
+// edit of the document begins and when one ends. Any thread.
+unsigned long long tServerEditStamp(tcDocument* pDoc);
+
+class tcReadersWriterWriteLock;
+// GUI thread: the document's write lock for one edit that may ask the user
+// on its way (a merge or import, a script run). While the document is
+// served, a modal dialog gives the lock back until it closes, so that
+// requests are answered meanwhile, and the edit goes on under the lock
+// again. bOnlyServed: take it only when the document is served now. Code
+// further up the stack that holds the lock already keeps it.
+class tcServedEditLock
+{
+public:
+    explicit tcServedEditLock(tcDocument* pDoc, bool bOnlyServed = false);
+    ~tcServedEditLock();
+    tcServedEditLock(const tcServedEditLock&) = delete;
+    tcServedEditLock& operator=(const tcServedEditLock&) = delete;
+    // True while this object holds the lock.
+    bool Held() const;
+
+    // For the server's dialog watch and the document's close.
+    void ReleaseForDialog();
+    void RetakeAfterDialog();
+    void Forget();
+    tcDocument* Doc() const { return m_pDoc; }
+
+private:
+    tcDocument* m_pDoc;
+    tcReadersWriterWriteLock* m_pLock = nullptr;
+    bool m_bReleasedForDialog = false;
+    bool m_bRegistered = false;
+};
 
 // Hands the document save after a server edit to the GUI thread.
 void tServerQueueSave();

@@ -319,21 +319,26 @@ void tcServerMethodMap::GetEntryStructuredJSON(const tptree& p, tptree& r)
     if (!tHasParam(p, L"id"))
     {
         r.put(L"entryjson", L"{}");
+        tcServerLogRequest::SetFailed();
         return;
     }
     const std::wstring s =
         m_pVantorServer->GetEntryStructuredJSON(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"id", 0));
     if (!s.empty())
         r.put(L"entryjson", s);
+    else
+        tcServerLogRequest::SetFailed();
 }
 
 void tcServerMethodMap::SearchByID(const tptree& p, tptree& r)
 {
-    if (!tHasParam(p, L"id"))
-        return;
-    const std::wstring s =
-        m_pVantorServer->SearchByID(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"id", 0));
-    if (!s.empty())
+    const std::wstring s = tHasParam(p, L"id") ? m_pVantorServer->SearchByID(tGetParamString(p, L"authsessionid", L""),
+                                                                            tGetParamID(p, L"id", 0))
+                                               : std::wstring();
+    // Not found, or not shown to this caller.
+    if (s.empty())
+        tcServerLogRequest::SetFailed();
+    else
         r.put(L"entryhtml", s);
 }
 
@@ -379,6 +384,8 @@ void tcServerMethodMap::Search(const tptree& p, tptree& r)
     tsSearchResults results;
     if (m_pVantorServer->Search(tGetParamString(p, L"authsessionid", L""), tReadSearchRequest(p), results))
         tPutSearchResults(results, r);
+    else
+        tcServerLogRequest::SetFailed();
 }
 
 // ---- the method wrappers ----
@@ -418,6 +425,7 @@ void tcServerMethodMap::IOGetDocumentConstructionData(const tptree& p, tptree& r
     {
         // A refusal says why, so that the client can tell its user.
         r.put(L"ErrorInfo", sError);
+        tcServerLogRequest::SetFailed();
         return;
     }
     for (const std::wstring& sName : aOrder)
@@ -429,6 +437,8 @@ void tcServerMethodMap::IOLoadEntry(const tptree& p, tptree& r)
     std::wstring sHex;
     if (m_pVantorServer->LoadEntry(Session(p), tGetParamID(p, L"entryid", 0), sHex))
         r.push_back(std::make_pair(std::wstring(L"entry"), tptree(sHex)));
+    else
+        tcServerLogRequest::SetFailed();
 }
 
 void tcServerMethodMap::IOLoadEntries(const tptree& p, tptree& r)
@@ -440,7 +450,10 @@ void tcServerMethodMap::IOLoadEntries(const tptree& p, tptree& r)
         aIDs.push_back(static_cast<unsigned>(tStringToInt(kv.second.data().c_str())));
     std::vector<std::pair<unsigned, std::wstring>> aOut;
     if (!m_pVantorServer->LoadEntries(Session(p), aIDs, aOut))
+    {
+        tcServerLogRequest::SetFailed();
         return;
+    }
     tptree& entries = r.push_back(std::make_pair(std::wstring(L"entries"), tptree()))->second;
     for (auto& e : aOut)
         entries.push_back(std::make_pair(std::to_wstring(e.first), tptree(std::move(e.second))));
@@ -473,6 +486,7 @@ void tcServerMethodMap::IOAssignIDs(const tptree& p, tptree& r)
     std::wstring sError;
     if (!m_pVantorServer->AssignIDs(Session(p), nNum, aIDs, &sError))
     {
+        tcServerLogRequest::SetFailed();
         if (!sError.empty())
             r.put(L"ErrorInfo", sError);
         return;
@@ -511,7 +525,10 @@ void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
     std::vector<tsUpdateRecord> aRecords;
     bool bDropped = false;
     if (!m_pVantorServer->PollForUpdates(Session(p), aRecords, bDropped))
+    {
+        tcServerLogRequest::SetFailed();
         return;
+    }
     if (bDropped)
         r.put(L"UpdatesDropped", L"true");
     if (aRecords.empty())

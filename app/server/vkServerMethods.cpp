@@ -231,7 +231,10 @@ public:
     {
         tcDocument* pDoc = m_Served.emplace().Get();
         if (!pDoc)
+        {
+            tcServerLogRequest::SetFailed();
             return;
+        }
         m_bServed = true;
         if (eLock == EXCLUSIVE)
             m_Write.emplace(pDoc->GetReadersWriter());
@@ -268,6 +271,8 @@ private:
             bShown = !UserManagementActive(pDoc) || bGuest || server.CheckAuthSessionValid(sSessionID, pDoc, &m_Session);
         if (bShown)
             m_pDoc = pDoc;
+        else
+            tcServerLogRequest::SetFailed();
     }
 
     std::optional<tcServedDocument> m_Served;
@@ -460,7 +465,7 @@ std::shared_ptr<const tcVantorServer::tsReplyText> tcVantorServer::CachedEntryLi
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nWrites = tServerEditStamp(pDoc);
     stamp.nSections = pDoc->GetNumSections();
     stamp.bTerm = tIsTermDocument(pDoc);
     for (const tcAttributeDesc& d : TermFields(pDoc))
@@ -802,7 +807,7 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nWrites = tServerEditStamp(pDoc);
     // Hashed: the IDs of a document often share their low bits.
     tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
     std::wstring sHTML;
@@ -944,7 +949,7 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nWrites = tServerEditStamp(pDoc);
     const void* pStyles = pDoc->GetCurrentStyles();
     std::shared_ptr<const tsSearchResults> pResults;
     {
@@ -1004,6 +1009,38 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
     return pResults;
 }
 
+void tcVantorServer::DropKept()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_EntryListMutex);
+        for (tsKeptEntryList& k : m_aKeptEntryList)
+            k = tsKeptEntryList();
+    }
+    for (tsEntryHTMLShard& shard : m_aEntryHTML)
+    {
+        std::lock_guard<std::mutex> guard(shard.mutex);
+        shard.map.clear();
+        shard.nBytes = 0;
+        shard.stamp = tsEntryListStamp();
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
+        m_KeptSearches.map.clear();
+        m_KeptSearches.nBytes = 0;
+        m_KeptSearches.stamp = tsEntryListStamp();
+        m_KeptSearches.pStyles = nullptr;
+    }
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    m_KeptTexts.pTexts.reset();
+    m_KeptTexts.stamp = tsEntryListStamp();
+}
+
+bool tcVantorServer::KeepsSearchCopy()
+{
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    return m_KeptTexts.pTexts != nullptr;
+}
+
 struct tcVantorServer::tsFoldedDocument
 {
     tcFoldedTexts texts;
@@ -1022,7 +1059,7 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nWrites = tServerEditStamp(pDoc);
     auto Kept = [&]() -> std::shared_ptr<const tsFoldedDocument> {
         std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
         return m_KeptTexts.stamp == stamp ? m_KeptTexts.pTexts : nullptr;
