@@ -190,6 +190,7 @@ void tcServerMethodMap::Auth(const tptree& p, tptree& r)
     if (!tHasParam(p, L"username") || !tHasParam(p, L"password"))
     {
         r.put(L"authresult", L"fail");
+        tcServerLogRequest::SetFailed();
         return;
     }
     const tsAuthSession s =
@@ -197,6 +198,7 @@ void tcServerMethodMap::Auth(const tptree& p, tptree& r)
     if (!s.m_pUser)
     {
         r.put(L"authresult", L"fail");
+        tcServerLogRequest::SetFailed();
         return;
     }
     r.put(L"authresult", L"success");

@@ -769,6 +769,7 @@ bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
     {
         // The same checks and the same lookup would fail again.
         bNothing = true;
+        tcServerLogRequest::SetFailed();
         return false;
     }
     SendKeptReply(pResponse, pReply);
