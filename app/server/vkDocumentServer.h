@@ -6,9 +6,11 @@
 
 #include "net/vkServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -228,6 +230,9 @@ public:
     void DropKept();
     // True while a search copy of a document is kept.
     bool KeepsSearchCopy();
+    // Whether the rendering of the entry is kept, and the bytes kept for all.
+    bool KeepsEntryRendering(unsigned nEntryID);
+    size_t KeptEntryBytes();
 
 private:
     // What a kept "EntryList" reply was made from.
@@ -256,28 +261,33 @@ private:
     std::mutex m_aEntryListBuild[2];
     tsKeptEntryList m_aKeptEntryList[2];
     // One entry as "SearchByID" rendered it, and its replies as they were
-    // asked for.
+    // asked for; nBytes is what it holds, itUse its place in the use order.
     struct tsKeptEntryHTML
     {
         std::wstring sHTML;
         std::shared_ptr<const tsReplyText> apReply[2];
+        size_t nBytes = 0;
+        std::list<unsigned>::iterator itUse;
     };
     // The entries rendered, by entry ID, kept as the entry list is
     // (nSections and the term fields of the stamp are not used). Spread
     // over shards by ID, each with its own mutex and at most
-    // kKeptEntryHTMLBytes / kEntryHTMLShards bytes, then begun afresh: every
-    // request thread looks here, and one mutex for all of them made them
-    // queue behind each other.
-    static constexpr size_t kKeptEntryHTMLBytes = 64u << 20;
+    // m_nKeptEntryBytes / kEntryHTMLShards bytes; beyond that the entries
+    // asked for least recently go first. Every request thread looks here,
+    // and one mutex for all of them made them queue behind each other.
     static constexpr unsigned kEntryHTMLShards = 64; // the top 6 bits of a 32-bit hash
     struct alignas(64) tsEntryHTMLShard
     {
         std::mutex mutex;
         tsEntryListStamp stamp;
         std::unordered_map<unsigned, tsKeptEntryHTML> map;
+        // Entry IDs, the one asked for last first.
+        std::list<unsigned> use;
         size_t nBytes = 0;
     };
     tsEntryHTMLShard m_aEntryHTML[kEntryHTMLShards];
+    // The setting "/Server/Memory" "KeptEntryReplyBytes".
+    std::atomic<size_t> m_nKeptEntryBytes{256u << 20};
     // The results of "Search" by everything a request says, kept as the
     // entry list is and for the style set they were rendered with; begun
     // afresh beyond kKeptSearchBytes.

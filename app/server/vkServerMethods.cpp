@@ -818,6 +818,7 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
             auto it = shard.map.find(nEntryID);
             if (it != shard.map.end())
             {
+                shard.use.splice(shard.use.begin(), shard.use, it->second.itUse);
                 if (!pReply)
                     return it->second.sHTML;
                 if (it->second.apReply[nForm])
@@ -853,24 +854,41 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
     };
     {
         std::lock_guard<std::mutex> guard(shard.mutex);
-        const size_t nMade = sHTML.size() * sizeof(wchar_t) + (pMade ? tBytes(*pMade) : 0);
-        if (!(shard.stamp == stamp) || shard.nBytes + nMade > kKeptEntryHTMLBytes / kEntryHTMLShards)
+        if (!(shard.stamp == stamp))
         {
             shard.map.clear();
+            shard.use.clear();
             shard.nBytes = 0;
             shard.stamp = stamp;
         }
+        const size_t nBudget = m_nKeptEntryBytes.load(std::memory_order_relaxed) / kEntryHTMLShards;
+        // The bookkeeping of an entry counts too.
+        const size_t nOverhead = sizeof(tsKeptEntryHTML) + sizeof(unsigned) + 4 * sizeof(void*);
         auto inserted = shard.map.emplace(nEntryID, tsKeptEntryHTML());
         tsKeptEntryHTML& kept = inserted.first->second;
         if (inserted.second)
         {
             kept.sHTML = sHTML;
-            shard.nBytes += sHTML.size() * sizeof(wchar_t);
+            kept.nBytes = nOverhead + sHTML.size() * sizeof(wchar_t);
+            kept.itUse = shard.use.insert(shard.use.begin(), nEntryID);
+            shard.nBytes += kept.nBytes;
         }
+        else
+            shard.use.splice(shard.use.begin(), shard.use, kept.itUse);
         if (pMade && !kept.apReply[nForm])
         {
             kept.apReply[nForm] = pMade;
+            kept.nBytes += tBytes(*pMade);
             shard.nBytes += tBytes(*pMade);
+        }
+        // The least recently asked go first; the one just made stays even
+        // when it alone is over the budget, until the next comes.
+        while (shard.nBytes > nBudget && shard.use.size() > 1)
+        {
+            auto itOld = shard.map.find(shard.use.back());
+            shard.nBytes -= itOld->second.nBytes;
+            shard.map.erase(itOld);
+            shard.use.pop_back();
         }
     }
     if (pReply)
@@ -1020,6 +1038,7 @@ void tcVantorServer::DropKept()
     {
         std::lock_guard<std::mutex> guard(shard.mutex);
         shard.map.clear();
+        shard.use.clear();
         shard.nBytes = 0;
         shard.stamp = tsEntryListStamp();
     }
@@ -1033,6 +1052,24 @@ void tcVantorServer::DropKept()
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.pTexts.reset();
     m_KeptTexts.stamp = tsEntryListStamp();
+}
+
+bool tcVantorServer::KeepsEntryRendering(unsigned nEntryID)
+{
+    tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
+    std::lock_guard<std::mutex> guard(shard.mutex);
+    return shard.map.count(nEntryID) != 0;
+}
+
+size_t tcVantorServer::KeptEntryBytes()
+{
+    size_t n = 0;
+    for (tsEntryHTMLShard& shard : m_aEntryHTML)
+    {
+        std::lock_guard<std::mutex> guard(shard.mutex);
+        n += shard.nBytes;
+    }
+    return n;
 }
 
 bool tcVantorServer::KeepsSearchCopy()
@@ -1314,6 +1351,7 @@ void tcVantorServer::InitSettings()
     m_bGuestAllowSearchByID = pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false);
     m_mapGuestPermissions[L"SearchByID"] = m_bGuestAllowSearchByID ? L"true" : L"false";
     m_nSessionTimeoutSeconds = pOptions->GetInt(L"/Server/Sessions", L"SessionTimeoutSeconds", 3600);
+    m_nKeptEntryBytes = std::max<size_t>(1u << 20, pOptions->GetInt(L"/Server/Memory", L"KeptEntryReplyBytes", 256u << 20));
     const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
     m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;
     m_nMaxUpdateQueueBytes = std::max(4096u, pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueueBytes", 16u << 20));

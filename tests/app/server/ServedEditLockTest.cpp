@@ -290,3 +290,46 @@ TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
     EXPECT_EQ(1, Matches("word9917"));
     EXPECT_TRUE(server.KeepsSearchCopy());
 }
+
+TEST_F(ServedEdits, RepliesEqualBeforeAndAfterEvictionAndTheLeastRecentlyAskedGoFirst)
+{
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"8388608");
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    server.InitSettings();
+    std::vector<unsigned> aIDs;
+    for (int i = 0; i < kEntries; ++i)
+        aIDs.push_back(tb->pEnglish->GetEntry(i)->GetID());
+    auto ByID = [&](unsigned nID, CURL* c) {
+        return Get(nPort, RPC("searchbyid", "{\"id\":\"" + std::to_string(nID) + "\"}"), c).sBody;
+    };
+    CURL* c = curl_easy_init();
+    const unsigned nHot = aIDs[42];
+    std::vector<std::string> aFirst;
+    for (size_t i = 0; i < aIDs.size(); ++i)
+    {
+        aFirst.push_back(ByID(aIDs[i], c));
+        // One entry is asked for all the time: it stays while others go.
+        if (i % 16 == 0)
+            ByID(nHot, c);
+    }
+    EXPECT_NE(std::string::npos, aFirst[42].find("entryhtml")) << aFirst[42];
+    // Far more was rendered than the store holds: it keeps to its size
+    // (an entry over a shard's share stays until the next comes).
+    EXPECT_LE(server.KeptEntryBytes(), (8u << 20) + 64 * 8192);
+    EXPECT_GT(server.KeptEntryBytes(), (6u << 20));
+    EXPECT_TRUE(server.KeepsEntryRendering(nHot));
+    EXPECT_FALSE(server.KeepsEntryRendering(aIDs[0]));
+    // The ones asked for last are all there, in every part of the store.
+    for (size_t i = aIDs.size() - 200; i < aIDs.size(); ++i)
+        EXPECT_TRUE(server.KeepsEntryRendering(aIDs[i])) << i;
+    // Rendered again or answered from the store, the bytes are the same.
+    for (size_t i = 0; i < aIDs.size(); i += 7)
+        ASSERT_EQ(aFirst[i], ByID(aIDs[i], c)) << i;
+    for (size_t i = aIDs.size(); i-- > aIDs.size() - 200;)
+        ASSERT_EQ(aFirst[i], ByID(aIDs[i], c)) << i;
+    curl_easy_cleanup(c);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"268435456");
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"OFF");
+    server.InitSettings();
+}
