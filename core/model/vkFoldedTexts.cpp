@@ -11,6 +11,10 @@
 #include <string.h>
 #include <cwchar>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 // Any one fixed byte sequence per character will do: a pattern found in a
@@ -76,6 +80,60 @@ bool tCopySubtree(std::string& s, tcNode* pNode)
 }
 } // namespace
 
+namespace
+{
+// The first place at or after pAt where the needle (at least two bytes)
+// begins, or null. Sixteen or thirty-two places at a time are tested on
+// the needle's first and last bytes, and only where both match are the
+// bytes between compared: a pattern's rare pair of bytes rules out most
+// of the copy at memory speed.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) const char* tFindAVX2(const char* pAt, const char* pEnd, const char* pNeedle,
+                                                      size_t nNeedle)
+{
+    const __m256i first = _mm256_set1_epi8(pNeedle[0]);
+    const __m256i last = _mm256_set1_epi8(pNeedle[nNeedle - 1]);
+    const char* p = pAt;
+    while (p + nNeedle - 1 + 32 <= pEnd)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + nNeedle - 1));
+        uint32_t nMask = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (nMask)
+        {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(nMask));
+            if (nNeedle <= 2 || std::memcmp(p + k + 1, pNeedle + 1, nNeedle - 2) == 0)
+                return p + k;
+            nMask &= nMask - 1;
+        }
+        p += 32;
+    }
+    const void* pHit = memmem(p, static_cast<size_t>(pEnd - p), pNeedle, nNeedle);
+    return static_cast<const char*>(pHit);
+}
+
+bool tHaveAVX2()
+{
+    static const bool s_b = __builtin_cpu_supports("avx2");
+    return s_b;
+}
+#endif
+
+const char* tFind(const char* pAt, const char* pEnd, const std::string& sNeedle)
+{
+    if (pAt >= pEnd || sNeedle.size() > static_cast<size_t>(pEnd - pAt))
+        return nullptr;
+    if (sNeedle.size() == 1)
+        return static_cast<const char*>(std::memchr(pAt, sNeedle[0], static_cast<size_t>(pEnd - pAt)));
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (tHaveAVX2())
+        return tFindAVX2(pAt, pEnd, sNeedle.data(), sNeedle.size());
+#endif
+    return static_cast<const char*>(memmem(pAt, static_cast<size_t>(pEnd - pAt), sNeedle.data(), sNeedle.size()));
+}
+} // namespace
+
 bool tcFoldedTexts::Covers(const tsSearchContext& context)
 {
     return !context.m_bUseRegEx && !context.m_bSearchListValues && context.m_pStartNode == nullptr;
@@ -109,7 +167,7 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
     auto itAlways = m_aAlways.begin();
     while (pAt < pEnd)
     {
-        const void* pHit = memmem(pAt, static_cast<size_t>(pEnd - pAt), sNeedle.data(), sNeedle.size());
+        const char* pHit = tFind(pAt, pEnd, sNeedle);
         if (!pHit)
             break;
         // The block that holds the hit; the scan goes on after it.

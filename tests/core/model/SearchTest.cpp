@@ -588,3 +588,54 @@ TEST(FoldedTexts, CandidatesAreExactlyTheCaseFreeHitsOfGeneratedEntries)
     // The table is not empty by accident.
     EXPECT_GT(nWithHits, 50);
 }
+
+// Long texts and patterns of every length up to past the width the scan
+// tests at once, taken from the texts at every offset (also the last bytes
+// of the copy) and made up: the candidates are still exactly the hits.
+TEST(FoldedTexts, LongPatternsAreFoundAtEveryOffsetAndNowhereElse)
+{
+    tcDTD dtd;
+    tcElement* Dict = AddType(dtd, L"Dict", 10001);
+    tcElement* Entry = AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcAttribute* hw = AddAttr(Entry, 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"hw");
+    std::unique_ptr<tcNode> root{Make(Dict)};
+    const std::wstring sLetters = L"abAB\u00E9\u00C9\u043C\u041C -";
+    uint32_t nSeed = 11;
+    auto Next = [&] { return nSeed = nSeed * 1103515245u + 12345u, (nSeed >> 16) & 0x7FFF; };
+    std::vector<std::wstring> aTexts;
+    for (int i = 0; i < 80; ++i)
+    {
+        std::wstring s;
+        for (size_t k = 0, n = 1 + Next() % 90; k < n; ++k)
+            s += sLetters[Next() % sLetters.size()];
+        aTexts.push_back(s);
+        tcEntry* e = Make<tcEntry>(Entry);
+        e->SetAttributeS(hw, s.c_str());
+        root->AddChildLast(e);
+    }
+    tcFoldedTexts texts = CopyOfChildren(root.get());
+    std::vector<std::wstring> aPatterns;
+    for (size_t n = 1; n <= 70; ++n)
+    {
+        // From the last text, ending at its end: the last bytes of the copy.
+        const std::wstring& sLast = aTexts.back();
+        if (n <= sLast.size())
+            aPatterns.push_back(sLast.substr(sLast.size() - n));
+        const std::wstring& s = aTexts[Next() % aTexts.size()];
+        if (n <= s.size())
+            aPatterns.push_back(s.substr(Next() % (s.size() - n + 1), n));
+        std::wstring sMade;
+        for (size_t k = 0; k < n; ++k)
+            sMade += sLetters[Next() % sLetters.size()];
+        aPatterns.push_back(sMade);
+    }
+    for (const std::wstring& sPattern : aPatterns)
+    {
+        SCOPED_TRACE(tToUTF8(sPattern));
+        std::vector<size_t> aCandidates;
+        texts.Candidates(sPattern.c_str(), aCandidates);
+        tsSearchContext free;
+        free.m_bCaseSensitive = false;
+        EXPECT_EQ(aCandidates, RootsWithHits(root.get(), sPattern.c_str(), free));
+    }
+}
