@@ -1107,6 +1107,16 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     if (auto p = Kept())
         return p;
     auto pMade = std::make_shared<tsFoldedDocument>();
+    {
+        // As big as the copy before, which the document most likely still is.
+        std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+        if (m_KeptTexts.pTexts && m_KeptTexts.stamp.pDoc == pDoc && m_KeptTexts.stamp.nHandle == stamp.nHandle)
+        {
+            const size_t nBlocks = m_KeptTexts.pTexts->apRoots.size();
+            pMade->texts.Reserve(m_KeptTexts.pTexts->texts.GetTextBytes() + (1u << 16), nBlocks + 64);
+            pMade->apRoots.reserve(nBlocks + 64);
+        }
+    }
     tcDictionary* pDict = pDoc->GetDictionary();
     for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
     {

@@ -25,10 +25,18 @@ void tAppendFolded(std::string& s, wchar_t c)
     tAppendUTF8CodePoint(s, static_cast<uint32_t>(tSearchFoldChar(c)) & 0x1FFFFF);
 }
 
+// ASCII folds alike in every locale: those characters skip the locale's
+// towlower, which was most of the time a copy took.
 void tAppendText(std::string& s, const wchar_t* sText, size_t nLength)
 {
     for (size_t i = 0; i < nLength; ++i)
-        tAppendFolded(s, sText[i]);
+    {
+        const wchar_t c = sText[i];
+        if (static_cast<uint32_t>(c) < 0x80)
+            s += static_cast<char>(c >= L'A' && c <= L'Z' ? c + (L'a' - L'A') : c);
+        else
+            tAppendFolded(s, c);
+    }
     s += '\0';
 }
 
@@ -137,6 +145,12 @@ const char* tFind(const char* pAt, const char* pEnd, const std::string& sNeedle)
 bool tcFoldedTexts::Covers(const tsSearchContext& context)
 {
     return !context.m_bUseRegEx && !context.m_bSearchListValues && context.m_pStartNode == nullptr;
+}
+
+void tcFoldedTexts::Reserve(size_t nBytes, size_t nBlocks)
+{
+    m_sTexts.reserve(nBytes);
+    m_aStarts.reserve(nBlocks);
 }
 
 void tcFoldedTexts::Add(tcNode* pRoot)

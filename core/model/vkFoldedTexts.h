@@ -25,9 +25,13 @@ public:
     // left out only drop hits, so they may be set.
     static bool Covers(const tsSearchContext& context);
 
+    // Room for a copy of about this size, so that it grows without moving.
+    void Reserve(size_t nBytes, size_t nBlocks);
     // Appends the block of one root (a null root gives an empty block).
     void Add(tcNode* pRoot);
     size_t GetNumBlocks() const { return m_aStarts.size(); }
+    // The bytes of the texts alone.
+    size_t GetTextBytes() const { return m_sTexts.size(); }
     // The bytes the copy holds.
     size_t GetBytes() const;
 
