@@ -149,23 +149,71 @@ bool tcFoldedTexts::Covers(const tsSearchContext& context)
 
 void tcFoldedTexts::Reserve(size_t nBytes, size_t nBlocks)
 {
-    m_sTexts.reserve(nBytes);
-    m_aStarts.reserve(nBlocks);
+    m_apParts.reserve(nBlocks / kPartBlocks + 1);
+    m_nPartBytes = nBlocks ? nBytes / (nBlocks / kPartBlocks + 1) : 0;
 }
 
 void tcFoldedTexts::Add(tcNode* pRoot)
 {
-    const size_t nBlock = m_aStarts.size();
-    m_aStarts.push_back(m_sTexts.size());
-    if (!pRoot)
+    if (m_apParts.empty() || m_apParts.back()->aStarts.size() >= kPartBlocks)
+    {
+        m_apParts.push_back(std::make_shared<tsPart>());
+        m_apParts.back()->sTexts.reserve(m_nPartBytes);
+        m_apParts.back()->aStarts.reserve(kPartBlocks);
+    }
+    else if (m_apParts.back().use_count() > 1)
+        // Shared with a copy made before: that one keeps its own.
+        m_apParts.back() = std::make_shared<tsPart>(*m_apParts.back());
+    tsPart& part = *m_apParts.back();
+    const size_t nLocal = part.aStarts.size();
+    part.aStarts.push_back(part.sTexts.size());
+    ++m_nBlocks;
+    if (pRoot && tCopySubtree(part.sTexts, pRoot))
+        part.aAlways.push_back(nLocal);
+}
+
+void tcFoldedTexts::Replace(size_t nBlock, tcNode* pRoot)
+{
+    if (nBlock >= m_nBlocks)
         return;
-    if (tCopySubtree(m_sTexts, pRoot))
-        m_aAlways.push_back(nBlock);
+    const tsPart& old = *m_apParts[nBlock / kPartBlocks];
+    const size_t nLocal = nBlock % kPartBlocks;
+    auto pNew = std::make_shared<tsPart>();
+    pNew->aStarts = old.aStarts;
+    const size_t nBegin = old.aStarts[nLocal];
+    const size_t nEnd = nLocal + 1 < old.aStarts.size() ? old.aStarts[nLocal + 1] : old.sTexts.size();
+    pNew->sTexts.reserve(old.sTexts.size() + 256);
+    pNew->sTexts.append(old.sTexts, 0, nBegin);
+    const bool bScript = pRoot && tCopySubtree(pNew->sTexts, pRoot);
+    const size_t nGrowth = pNew->sTexts.size() - nBegin;
+    pNew->sTexts.append(old.sTexts, nEnd, std::string::npos);
+    for (size_t k = nLocal + 1; k < pNew->aStarts.size(); ++k)
+        pNew->aStarts[k] = pNew->aStarts[k] - (nEnd - nBegin) + nGrowth;
+    for (size_t k : old.aAlways)
+        if (k != nLocal)
+            pNew->aAlways.push_back(k);
+    if (bScript)
+    {
+        pNew->aAlways.push_back(nLocal);
+        std::sort(pNew->aAlways.begin(), pNew->aAlways.end());
+    }
+    m_apParts[nBlock / kPartBlocks] = std::move(pNew);
 }
 
 size_t tcFoldedTexts::GetBytes() const
 {
-    return m_sTexts.capacity() + (m_aStarts.capacity() + m_aAlways.capacity()) * sizeof(size_t);
+    size_t n = m_apParts.capacity() * sizeof(m_apParts[0]);
+    for (const auto& p : m_apParts)
+        n += sizeof(tsPart) + p->sTexts.capacity() + (p->aStarts.capacity() + p->aAlways.capacity()) * sizeof(size_t);
+    return n;
+}
+
+size_t tcFoldedTexts::GetTextBytes() const
+{
+    size_t n = 0;
+    for (const auto& p : m_apParts)
+        n += p->sTexts.size();
+    return n;
 }
 
 void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
@@ -175,26 +223,33 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
     std::string sNeedle;
     for (const wchar_t* p = sPattern; *p; ++p)
         tAppendFolded(sNeedle, *p);
-    const char* pBase = m_sTexts.data();
-    const char* pEnd = pBase + m_sTexts.size();
-    const char* pAt = pBase;
-    auto itAlways = m_aAlways.begin();
-    while (pAt < pEnd)
+    for (size_t nPart = 0; nPart < m_apParts.size(); ++nPart)
     {
-        const char* pHit = tFind(pAt, pEnd, sNeedle);
-        if (!pHit)
-            break;
-        // The block that holds the hit; the scan goes on after it.
-        const size_t nOffset = static_cast<size_t>(static_cast<const char*>(pHit) - pBase);
-        const size_t nBlock =
-            static_cast<size_t>(std::upper_bound(m_aStarts.begin(), m_aStarts.end(), nOffset) - m_aStarts.begin()) - 1;
-        for (; itAlways != m_aAlways.end() && *itAlways < nBlock; ++itAlways)
-            aOut.push_back(*itAlways);
-        if (itAlways != m_aAlways.end() && *itAlways == nBlock)
-            ++itAlways;
-        aOut.push_back(nBlock);
-        pAt = nBlock + 1 < m_aStarts.size() ? pBase + m_aStarts[nBlock + 1] : pEnd;
+        const tsPart& part = *m_apParts[nPart];
+        const size_t nFirst = nPart * kPartBlocks;
+        const char* pBase = part.sTexts.data();
+        const char* pEnd = pBase + part.sTexts.size();
+        const char* pAt = pBase;
+        auto itAlways = part.aAlways.begin();
+        while (pAt < pEnd)
+        {
+            const char* pHit = tFind(pAt, pEnd, sNeedle);
+            if (!pHit)
+                break;
+            // The block that holds the hit; the scan goes on after it.
+            const size_t nOffset = static_cast<size_t>(pHit - pBase);
+            const size_t nBlock =
+                static_cast<size_t>(std::upper_bound(part.aStarts.begin(), part.aStarts.end(), nOffset) -
+                                    part.aStarts.begin()) -
+                1;
+            for (; itAlways != part.aAlways.end() && *itAlways < nBlock; ++itAlways)
+                aOut.push_back(nFirst + *itAlways);
+            if (itAlways != part.aAlways.end() && *itAlways == nBlock)
+                ++itAlways;
+            aOut.push_back(nFirst + nBlock);
+            pAt = nBlock + 1 < part.aStarts.size() ? pBase + part.aStarts[nBlock + 1] : pEnd;
+        }
+        for (; itAlways != part.aAlways.end(); ++itAlways)
+            aOut.push_back(nFirst + *itAlways);
     }
-    for (; itAlways != m_aAlways.end(); ++itAlways)
-        aOut.push_back(*itAlways);
 }
