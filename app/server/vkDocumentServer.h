@@ -317,9 +317,22 @@ private:
         std::mutex build;
         tsEntryListStamp stamp;
         std::shared_ptr<const tsFoldedDocument> pTexts;
+        // The server's own edits since the copy: how many write locks they
+        // took and the entries they changed. When they account for every
+        // write since, only those entries' texts are copied again.
+        unsigned long long nKnownWrites = 0;
+        std::vector<tcEntry*> apEdited;
+        bool bUnknown = false;
     };
     tsKeptTexts m_KeptTexts;
-    // The kept texts of pDoc, made when there are none for it as it is now.
+    // Under the document's write lock, at the end of a server edit that
+    // changed the entry's texts and nothing else.
+    void NoteEditedEntry(tcDocument* pDoc, tcEntry* pEntry);
+    // The kept texts brought up to date for the server's own edits since
+    // they were made; null when a new copy must be made. Under the caller's
+    // shared lock of pDoc and the build mutex.
+    std::shared_ptr<const tsFoldedDocument> UpdatedTexts(tcDocument* pDoc, const tsEntryListStamp& stamp);
+        // The kept texts of pDoc, made when there are none for it as it is now.
     // Under the caller's shared lock of pDoc.
     std::shared_ptr<const tsFoldedDocument> KeptTexts(tcDocument* pDoc);
     // The results of the request, kept or made and kept, with the reply of

@@ -655,6 +655,7 @@ tcEntry* tcVantorServer::EditEntry(const std::wstring& sSessionID, unsigned nEnt
             pEntry->SetChanged(true, true);
             pDoc->SetDirty();
         }
+        NoteEditedEntry(pDoc, pEntry);
     }
     tServerQueueSave();
     return pEntry;
@@ -711,6 +712,7 @@ tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntr
         tNodeModified(pDoc, pEntry, true, true);
         pEntry->SetChanged(true, true);
         pDoc->SetDirty();
+        NoteEditedEntry(pDoc, pEntry);
     }
     tServerQueueSave();
     return pEntry;
@@ -1052,6 +1054,9 @@ void tcVantorServer::DropKept()
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.pTexts.reset();
     m_KeptTexts.stamp = tsEntryListStamp();
+    m_KeptTexts.nKnownWrites = 0;
+    m_KeptTexts.apEdited.clear();
+    m_KeptTexts.bUnknown = false;
 }
 
 bool tcVantorServer::KeepsEntryRendering(unsigned nEntryID)
@@ -1106,6 +1111,8 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     std::lock_guard<std::mutex> build(m_KeptTexts.build);
     if (auto p = Kept())
         return p;
+    if (auto p = UpdatedTexts(pDoc, stamp))
+        return p;
     auto pMade = std::make_shared<tsFoldedDocument>();
     {
         // As big as the copy before, which the document most likely still is.
@@ -1131,6 +1138,67 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
     m_KeptTexts.pTexts = pMade;
+    m_KeptTexts.nKnownWrites = 0;
+    m_KeptTexts.apEdited.clear();
+    m_KeptTexts.bUnknown = false;
+    return pMade;
+}
+
+void tcVantorServer::NoteEditedEntry(tcDocument* pDoc, tcEntry* pEntry)
+{
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    if (!m_KeptTexts.pTexts || m_KeptTexts.stamp.pDoc != pDoc)
+        return;
+    ++m_KeptTexts.nKnownWrites;
+    // Beyond a few entries a new copy costs no more.
+    if (m_KeptTexts.apEdited.size() >= 64)
+        m_KeptTexts.bUnknown = true;
+    else if (pEntry)
+        m_KeptTexts.apEdited.push_back(pEntry);
+}
+
+std::shared_ptr<const tcVantorServer::tsFoldedDocument>
+tcVantorServer::UpdatedTexts(tcDocument* pDoc, const tsEntryListStamp& stamp)
+{
+    std::shared_ptr<const tsFoldedDocument> pOld;
+    std::vector<tcEntry*> apEdited;
+    {
+        std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+        const tsEntryListStamp& was = m_KeptTexts.stamp;
+        // Every write since the copy must be one of the server's own edits:
+        // any other (the program's, a script's, an import) changed what
+        // nobody noted.
+        if (!m_KeptTexts.pTexts || m_KeptTexts.bUnknown || was.pDoc != pDoc || was.nHandle != stamp.nHandle ||
+            stamp.nWrites < was.nWrites || stamp.nWrites - was.nWrites != m_KeptTexts.nKnownWrites)
+            return nullptr;
+        pOld = m_KeptTexts.pTexts;
+        apEdited = m_KeptTexts.apEdited;
+    }
+    // The entries stand where they stood (an edit may have moved one).
+    size_t nAt = 0;
+    tcDictionary* pDict = pDoc->GetDictionary();
+    for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
+    {
+        tcLanguage* pLang = pDict->GetLanguage(s);
+        for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i, ++nAt)
+            if (nAt >= pOld->apRoots.size() || pOld->apRoots[nAt] != pLang->GetChild(static_cast<int>(i)))
+                return nullptr;
+    }
+    if (nAt != pOld->apRoots.size())
+        return nullptr;
+    auto pMade = std::make_shared<tsFoldedDocument>(*pOld);
+    for (tcEntry* pEntry : apEdited)
+    {
+        auto it = std::find(pMade->apRoots.begin(), pMade->apRoots.end(), static_cast<tcNode*>(pEntry));
+        if (it == pMade->apRoots.end())
+            return nullptr;
+        pMade->texts.Replace(static_cast<size_t>(it - pMade->apRoots.begin()), pEntry);
+    }
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    m_KeptTexts.stamp = stamp;
+    m_KeptTexts.pTexts = pMade;
+    m_KeptTexts.nKnownWrites = 0;
+    m_KeptTexts.apEdited.clear();
     return pMade;
 }
 

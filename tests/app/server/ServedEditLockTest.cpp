@@ -6,12 +6,14 @@
 #include "../../support/vkTestSupport.h"
 
 #include "server/vkServedDocument.h"
+#include "server/vkServerMethods.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkUtils.h"
 #include "importers/DlgImportCSV.h"
 #include "importers/ImportCSV.h"
+#include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "lua/vkLuaAPI.h"
 #include "services/vkModifyGate.h"
@@ -332,4 +334,66 @@ TEST_F(ServedEdits, RepliesEqualBeforeAndAfterEvictionAndTheLeastRecentlyAskedGo
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"268435456");
     tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"OFF");
     server.InitSettings();
+}
+
+namespace
+{
+std::vector<unsigned> IDsOf(const tsSearchResults& r)
+{
+    std::vector<unsigned> a;
+    for (const auto* pList : {&r.m_aExact, &r.m_aInexact})
+        for (const tsSearchMatch& m : *pList)
+            a.push_back(m.m_nEntryID);
+    return a;
+}
+}
+
+TEST_F(ServedEdits, AfterServerEditsAndOtherEditsTheCopyAnswersAsAWalkOverEveryEntry)
+{
+    EnableUsers();
+    const std::string sID = LogOn("Maria", "secret");
+    ASSERT_FALSE(sID.empty());
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    const std::wstring sSession = wxString::FromUTF8(sID.c_str()).ToStdWstring();
+    const std::vector<std::wstring> aQueries = {L"quokka", L"word9917", L"word99", L"mot17", L"wombat", L"word1"};
+    auto Expect = [&](const char* sAfter) {
+        for (const std::wstring& q : aQueries)
+        {
+            tsSearchRequest request;
+            request.m_sQuery = q;
+            tsSearchResults kept, fresh;
+            ASSERT_TRUE(server.Search(sSession, request, kept));
+            // A server that kept nothing yet makes its copy afresh.
+            tcVantorServer direct;
+            tb->pDoc->GetUserManager()->SetEnabled(false);
+            ASSERT_TRUE(direct.Search(L"", request, fresh));
+            tb->pDoc->GetUserManager()->SetEnabled(true);
+            EXPECT_EQ(IDsOf(fresh), IDsOf(kept)) << tToUTF8(q) << " after " << sAfter;
+        }
+    };
+    auto Edit = [&](int nEntry, const std::string& sTerm) {
+        tcEntry* pEntry = tb->pEnglish->GetEntry(nEntry);
+        const std::string sBody =
+            Body(RPC("EditEntry", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"" + std::to_string(pEntry->GetID()) +
+                                      "\",\"fieldlist\":[{\"idNode\":\"" + std::to_string(pEntry->GetChild(0)->GetID()) +
+                                      "\",\"AttrName\":\"Term\",\"AttrValue\":\"" + sTerm + "\"}]}"));
+        EXPECT_NE(std::string::npos, sBody.find("\"succeeded\":\"y\"")) << sBody;
+    };
+    Expect("the start");
+    // One server edit, then two before the next search.
+    Edit(9917, "quokka");
+    Expect("a server edit");
+    Edit(17, "wombat");
+    Edit(9917, "word9917 again");
+    Expect("two server edits");
+    // An edit of the program's own: nobody noted what it changed.
+    ASSERT_TRUE(tRequestModify(tb->pEnglish->GetEntry(5), true));
+    tb->pEnglish->GetEntry(5)->GetChild(0)->SetAttributeSByID(A_TERM, L"quokka too");
+    tServerReleaseGuiEdit();
+    Edit(6, "wombat too");
+    Expect("a GUI edit and a server edit");
+    // A refused edit takes the lock and changes nothing.
+    Body(RPC("EditEntry", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"424242\",\"fieldlist\":[]}"));
+    Edit(7, "quokka three");
+    Expect("a refused edit");
 }
