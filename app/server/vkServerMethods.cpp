@@ -1086,8 +1086,10 @@ bool tcVantorServer::KeepsSearchCopy()
 struct tcVantorServer::tsFoldedDocument
 {
     tcFoldedTexts texts;
-    // The children of every section in section order, one per block.
-    std::vector<tcNode*> apRoots;
+    // The children of every section in section order, one per block;
+    // shared by the copies of one structure.
+    std::shared_ptr<const std::vector<tcNode*>> pRoots;
+    const std::vector<tcNode*>& Roots() const { return *pRoots; }
 };
 
 std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptTexts(tcDocument* pDoc)
@@ -1114,14 +1116,15 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     if (auto p = UpdatedTexts(pDoc, stamp))
         return p;
     auto pMade = std::make_shared<tsFoldedDocument>();
+    auto pRoots = std::make_shared<std::vector<tcNode*>>();
     {
         // As big as the copy before, which the document most likely still is.
         std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
         if (m_KeptTexts.pTexts && m_KeptTexts.stamp.pDoc == pDoc && m_KeptTexts.stamp.nHandle == stamp.nHandle)
         {
-            const size_t nBlocks = m_KeptTexts.pTexts->apRoots.size();
+            const size_t nBlocks = m_KeptTexts.pTexts->Roots().size();
             pMade->texts.Reserve(m_KeptTexts.pTexts->texts.GetTextBytes() + (1u << 16), nBlocks + 64);
-            pMade->apRoots.reserve(nBlocks + 64);
+            pRoots->reserve(nBlocks + 64);
         }
     }
     tcDictionary* pDict = pDoc->GetDictionary();
@@ -1131,10 +1134,11 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
         for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i)
         {
             tcNode* pChild = pLang->GetChild(static_cast<int>(i));
-            pMade->apRoots.push_back(pChild);
+            pRoots->push_back(pChild);
             pMade->texts.Add(pChild);
         }
     }
+    pMade->pRoots = std::move(pRoots);
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
     m_KeptTexts.pTexts = pMade;
@@ -1181,18 +1185,21 @@ tcVantorServer::UpdatedTexts(tcDocument* pDoc, const tsEntryListStamp& stamp)
     {
         tcLanguage* pLang = pDict->GetLanguage(s);
         for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i, ++nAt)
-            if (nAt >= pOld->apRoots.size() || pOld->apRoots[nAt] != pLang->GetChild(static_cast<int>(i)))
+            if (nAt >= pOld->Roots().size() || pOld->Roots()[nAt] != pLang->GetChild(static_cast<int>(i)))
                 return nullptr;
     }
-    if (nAt != pOld->apRoots.size())
+    if (nAt != pOld->Roots().size())
         return nullptr;
-    auto pMade = std::make_shared<tsFoldedDocument>(*pOld);
+    auto pMade = std::make_shared<tsFoldedDocument>();
+    pMade->texts = pOld->texts;
+    pMade->pRoots = pOld->pRoots;
     for (tcEntry* pEntry : apEdited)
     {
-        auto it = std::find(pMade->apRoots.begin(), pMade->apRoots.end(), static_cast<tcNode*>(pEntry));
-        if (it == pMade->apRoots.end())
+        const std::vector<tcNode*>& aRoots = pMade->Roots();
+        auto it = std::find(aRoots.begin(), aRoots.end(), static_cast<tcNode*>(pEntry));
+        if (it == aRoots.end())
             return nullptr;
-        pMade->texts.Replace(static_cast<size_t>(it - pMade->apRoots.begin()), pEntry);
+        pMade->texts.Replace(static_cast<size_t>(it - aRoots.begin()), pEntry);
     }
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
@@ -1396,7 +1403,7 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
         std::vector<size_t> aCandidates;
         pTexts->texts.Candidates(sQuery.c_str(), aCandidates);
         for (size_t n : aCandidates)
-            SearchChild(pTexts->apRoots[n]);
+            SearchChild(pTexts->Roots()[n]);
     }
     else
     {
