@@ -232,7 +232,9 @@ public:
         tcDocument* pDoc = m_Served.emplace().Get();
         if (!pDoc)
         {
-            tcServerLogRequest::SetFailed();
+            // A method open to all answers that nothing is served.
+            if (eCheck != NO_SESSION)
+                tcServerLogRequest::SetFailed();
             return;
         }
         m_bServed = true;

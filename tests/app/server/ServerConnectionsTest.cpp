@@ -309,6 +309,7 @@ TEST_F(ServerConnections, ALineIsMarkedFailedOnlyWhenItsCallFailed)
         {"io.PollForUpdates", "{" + sSession + "}", false},
         {"io.ReleaseCheckouts", "{" + sSession + "}", false},
         {"EntryList", "{" + sSession + "}", false},
+        {"ServerStatus", "{}", false},
         {"Search", "{" + sSession + ",\"SearchQuery\":\"nothing like it\"}", false},
         {"searchbyid", "{" + sSession + ",\"id\":\"" + std::to_string(FirstID()) + "\"}", false},
         // Refused, not found, unknown.
