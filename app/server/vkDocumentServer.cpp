@@ -1,5 +1,6 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkFrameFace.h"
+#include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"
 #include "foundation/vkPrompt.h"
 
@@ -16,7 +17,12 @@
 #include "foundation/vkThreads.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
+#include "model/vkEntryMarkHook.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
 #include "model/vkMainThreadQueue.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
 #include "options/vkDlgProperties.h"
 #include "settings/vkOptions.h"
@@ -32,9 +38,12 @@
 #include <atomic>
 #include <cwctype>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <unordered_map>
 
 namespace
 {
@@ -131,6 +140,8 @@ tcServedGate& ServedGate()
 // The document being closed: never handed to a request again. Read and
 // written under the gate.
 tcDocument* g_pDetachedDoc = nullptr;
+// The document whose entry changes are noted for the clients.
+std::atomic<tcDocument*> g_pNotedDoc{nullptr};
 
 std::wstring ToLower(std::wstring s)
 {
@@ -141,6 +152,8 @@ std::wstring ToLower(std::wstring s)
 
 tcOptions* Options() { return tGetOptions(); }
 }
+
+void NoteChangesOf(tcDocument* pDoc);
 
 // ---- the served document ----
 
@@ -347,11 +360,35 @@ void tServerDetachDocument(tcDocument* pDoc)
         g_pDetachedDoc = pDoc;
     }
     ServedGate().Unlock();
+    if (g_pNotedDoc.load() == pDoc)
+        NoteChangesOf(nullptr);
     tServerForgetCheckouts(pDoc->GetHandle());
-    // What was copied of it goes with it.
+    // What was copied of it goes with it; its clients hear of the close at
+    // their next poll.
     for (auto& p : tGetServerController().m_apServers)
+    {
         p->DropKept();
+        p->EndSessions(pDoc->GetHandle(), L"DocumentClosed");
+    }
 }
+
+namespace
+{
+// A database document brings its entries in on demand, which request
+// threads cannot do: served, it is loaded whole, so that clients are handed
+// whole entries and the save after a client's writes what it stored whole.
+// GUI thread.
+void LoadServedWhole()
+{
+    tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    if (!g_pDocServer || !pDoc || !pIO || pIO->GetDoc() != pDoc || !wxIsMainThread())
+        return;
+    tcServedEditLock edit(pDoc);
+    if (tRequestLoadAll() < 0)
+        vkLog(L"Server: the served document could not be loaded whole; some entries stay partial");
+}
+} // namespace
 
 void tServerAttachDocument(tcDocument* pDoc)
 {
@@ -359,6 +396,160 @@ void tServerAttachDocument(tcDocument* pDoc)
     if (g_pDetachedDoc == pDoc)
         g_pDetachedDoc = nullptr;
     ServedGate().Unlock();
+    NoteChangesOf(pDoc);
+    // Once the document is set up as the current one.
+    if (g_pDocServer && pDoc)
+    {
+        tQueueMainThreadCall([] { LoadServedWhole(); });
+        wxWakeUpIdle();
+    }
+}
+
+// ---- what the serving program changed ----
+
+namespace
+{
+// Beyond this many entries noted between two passes, clients load their
+// lists again instead.
+constexpr size_t kMaxNotedEntries = 512;
+
+struct tsNotedChanges
+{
+    std::mutex mutex;
+    unsigned long long nHandle = 0;
+    unsigned long long nCounter = 0;
+    std::unordered_map<unsigned, unsigned long long> versions;
+    std::map<unsigned, bool> changed;
+    std::set<unsigned> deleted;
+    bool bOverflow = false;
+};
+
+tsNotedChanges& Noted()
+{
+    static tsNotedChanges* p = new tsNotedChanges;
+    return *p;
+}
+
+// Under the mutex: the record of pDoc, begun anew for another document.
+tsNotedChanges& NotedFor(tcDocument* pDoc)
+{
+    tsNotedChanges& n = Noted();
+    if (n.nHandle != pDoc->GetHandle())
+    {
+        n.nHandle = pDoc->GetHandle();
+        n.versions.clear();
+        n.changed.clear();
+        n.deleted.clear();
+        n.bOverflow = false;
+    }
+    return n;
+}
+
+void NoteEntry(tcEntry* pEntry, bool bNew, bool bDeleted)
+{
+    tcDocument* pServed = g_pNotedDoc.load(std::memory_order_relaxed);
+    if (!pServed || !pEntry || !pEntry->GetID() || tGetNodeDoc(pEntry) != pServed)
+        return;
+    const unsigned nID = pEntry->GetID();
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = NotedFor(pServed);
+    n.versions[nID] = ++n.nCounter;
+    if (n.bOverflow)
+        return;
+    if (n.changed.size() + n.deleted.size() >= kMaxNotedEntries)
+    {
+        n.bOverflow = true;
+        n.changed.clear();
+        n.deleted.clear();
+        return;
+    }
+    if (bDeleted)
+    {
+        n.changed.erase(nID);
+        n.deleted.insert(nID);
+        return;
+    }
+    n.deleted.erase(nID);
+    n.changed[nID] |= bNew || pEntry->IsNew();
+}
+
+void OnEntryMarked(tcEntry* pEntry) { NoteEntry(pEntry, false, false); }
+
+void OnLemmaInserted(tcEvent*, void*, void*, void* p2) { NoteEntry(static_cast<tcEntry*>(p2), true, false); }
+
+void OnEntryPreDelete(tcEvent*, void*, void*, void* p2) { NoteEntry(static_cast<tcEntry*>(p2), false, true); }
+
+void WatchEntryMarks()
+{
+    static bool s_bWatching = false;
+    if (s_bWatching)
+        return;
+    s_bWatching = true;
+    tSetEntryMarkedHook(&OnEntryMarked);
+    Evt_LemmaInserted.AddHandler(nullptr, &OnLemmaInserted);
+    Evt_EntryPreDelete.AddHandler(nullptr, &OnEntryPreDelete);
+}
+} // namespace
+
+void NoteChangesOf(tcDocument* pDoc)
+{
+    g_pNotedDoc.store(pDoc);
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    Noted().nHandle = 0;
+    if (pDoc)
+        NotedFor(pDoc);
+}
+
+bool tServerTakeChanges(tcDocument* pDoc, tsServedChanges& out)
+{
+    out = tsServedChanges();
+    if (!pDoc)
+        return false;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = Noted();
+    if (n.nHandle != pDoc->GetHandle() || (n.changed.empty() && n.deleted.empty() && !n.bOverflow))
+        return false;
+    out.aChanged.assign(n.changed.begin(), n.changed.end());
+    out.aDeleted.assign(n.deleted.begin(), n.deleted.end());
+    out.bOverflow = n.bOverflow;
+    n.changed.clear();
+    n.deleted.clear();
+    n.bOverflow = false;
+    return true;
+}
+
+unsigned long long tServerEntryVersion(tcDocument* pDoc, unsigned nID)
+{
+    if (!pDoc)
+        return 0;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = Noted();
+    if (n.nHandle != pDoc->GetHandle())
+        return 0;
+    auto it = n.versions.find(nID);
+    return it == n.versions.end() ? 0 : it->second;
+}
+
+unsigned long long tServerEntrySaved(tcDocument* pDoc, unsigned nID)
+{
+    if (!pDoc)
+        return 0;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = NotedFor(pDoc);
+    n.changed.erase(nID);
+    n.deleted.erase(nID);
+    return n.versions[nID] = ++n.nCounter;
+}
+
+void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID)
+{
+    if (!pDoc)
+        return;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = NotedFor(pDoc);
+    n.changed.erase(nID);
+    n.deleted.erase(nID);
+    n.versions[nID] = ++n.nCounter;
 }
 
 // ---- the save after a server edit ----
@@ -539,6 +730,8 @@ void tStartVantorServer(bool bDialog)
     tServerLogStart();
     g_pDocServer = new tcDADoravi;
     WatchDialogs();
+    WatchEntryMarks();
+    NoteChangesOf(tApp() ? tApp()->GetCurrentDoc() : nullptr);
     tServiceHooks().fLockServedDocumentForGuiEdit = &tServerLockForGuiEdit;
     g_pDocServer->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);
     vkLog(L"Create tcVantorServer");
@@ -586,6 +779,7 @@ void tStartVantorServer(bool bDialog)
             tServerStop();
         }
     }
+    LoadServedWhole();
     tTellServerStateChanged();
 }
 
@@ -594,6 +788,23 @@ void tStopVantorServer()
     tcDebugInfo trace("tStopVantorServer");
     // Running requests may wait for the document lock; they must finish.
     tServerReleaseGuiEdit();
+    if (g_pDocServer && g_pDocListener && g_pDocListener->IsRunning())
+    {
+        // Clients that poll hear of the stop before the listener goes: a
+        // poll comes about twice a second, so a moment is enough.
+        for (auto& p : tGetServerController().m_apServers)
+            p->EndSessions(0, L"ServerStopped");
+        const auto tUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+        auto tToTell = [] {
+            size_t n = 0;
+            for (auto& p : tGetServerController().m_apServers)
+                n += p->SessionsStillToTell();
+            return n;
+        };
+        while (tToTell() && std::chrono::steady_clock::now() < tUntil)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    NoteChangesOf(nullptr);
     if (g_pServerManager)
     {
         g_pServerManager->StopAll();

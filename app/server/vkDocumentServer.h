@@ -51,6 +51,11 @@ struct tsAuthSession
     std::wstring m_sSessionID;
     // When the session was last used; an unused session expires.
     std::chrono::steady_clock::time_point m_tLastUsed;
+    // Why the session ended ("DocumentClosed", "ServerStopped"): its next
+    // poll is told so, and the session then goes. Empty while it lives.
+    std::wstring m_sEnded;
+    // The session polls for updates (a client program, not a web page).
+    bool m_bPolls = false;
 };
 
 // tsEntryListItem is one entry of an entry list: node ID and name.
@@ -87,6 +92,19 @@ struct tsSavedEntryObject
     std::wstring m_sNodeID;
     std::wstring m_sNodeData;
     int m_nSection = 0;
+    // The stored version the client's copy was made from, when it says.
+    bool m_bHasVersion = false;
+    unsigned long long m_nVersion = 0;
+};
+
+// tsSaveOutcome is what a save of entries did to each object that asked for
+// its version to be checked.
+struct tsSaveOutcome
+{
+    // Saved: the entry's ID and its new stored version.
+    std::vector<std::pair<unsigned, unsigned long long>> aSaved;
+    // Refused: the stored entry is newer than the client's copy.
+    std::vector<unsigned> aRefused;
 };
 
 // tcVantorServer is the state of one started server: its sessions and update
@@ -107,6 +125,9 @@ public:
     size_t m_nMaxUpdateQueue = 10000;
     size_t m_nMaxUpdateQueueBytes = 16u << 20;
     std::unique_ptr<tcMutex> m_pMutex;
+    // One pass of the program's changes at a time, so that a poll never
+    // answers while another poll is still queueing what it took.
+    std::mutex m_ShareMutex;
     bool m_bGuestAllowEntryList = false;
     // Set with the map's "SearchByID" and read by every call without the
     // mutex, as m_bGuestAllowEntryList is: both change only before serving.
@@ -185,11 +206,17 @@ public:
     // reason of a refusal.
     bool GetDocumentConstructionData(const std::wstring& sSessionID, std::map<std::wstring, std::wstring>& out,
                                      std::vector<std::wstring>& aOrder, std::wstring* pError = nullptr);
-    bool LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex);
+    bool LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex,
+                   unsigned long long* pVersion = nullptr);
     // False when an entry could not be written (no "entries" at all).
+    // pVersions: the stored version of each entry handed out, in order.
     bool LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,
-                     std::vector<std::pair<unsigned, std::wstring>>& aOut);
-    bool RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
+                     std::vector<std::pair<unsigned, std::wstring>>& aOut,
+                     std::vector<unsigned long long>* pVersions = nullptr);
+    // pVersion: the entry's stored version, so that a client whose copy is
+    // older loads it again before it edits.
+    bool RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status,
+                         unsigned long long* pVersion = nullptr);
     bool GetCheckoutStatus(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
     // Releases every check-out the session's user holds on the document;
     // the number released.
@@ -205,13 +232,30 @@ public:
     void DropSession(const std::wstring& sSessionID);
     unsigned RetrieveNextID(const std::wstring& sSessionID);
     void SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
-                     const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent);
-    void SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
-                   const std::vector<unsigned char>& aData);
+                     const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent,
+                     tsSaveOutcome* pOutcome = nullptr);
+    // pBaseVersion: the version the client's copy was made from; an entry
+    // stored since then is not written over. 1 saved, -1 refused as stale,
+    // 0 not saved for another reason; pVersion gets the new version.
+    int SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
+                  const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion = nullptr,
+                  unsigned long long* pVersion = nullptr);
     void SaveDeleted(const std::wstring& sSessionID, unsigned nID);
     // False for an invalid session. bDropped: the backlog overflowed since
-    // the last poll.
-    bool PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped);
+    // the last poll. pEnded: why the session ended (the document closed,
+    // the server stops); the session is gone after this answer.
+    bool PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped,
+                        std::wstring* pEnded = nullptr);
+    // Ends the sessions of a document (every session for handle 0): their
+    // next poll is told why.
+    void EndSessions(unsigned long long nDocumentHandle, const std::wstring& sWhy);
+    // Ended sessions that were heard from lately and have not been told.
+    size_t SessionsStillToTell();
+    // A client that closes its document ends its session.
+    void EndSession(const std::wstring& sSessionID);
+    // Passes what the serving program itself changed on to every session's
+    // queue; under the document's read lock.
+    void ShareProgramChanges(tcDocument* pDoc);
     // Appends the packet to every session's queue but the caller's; under
     // the server's mutex, which the caller must not hold.
     void QueueUpdate(const std::wstring& sCallerSessionID, const std::wstring& sPacket);

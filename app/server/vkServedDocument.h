@@ -3,6 +3,9 @@
 // the document while a request thread works on it.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 class tcDocument;
 struct tsHTTPServerLimits;
 
@@ -64,6 +67,29 @@ private:
     bool m_bReleasedForDialog = false;
     bool m_bRegistered = false;
 };
+
+// ---- what the serving program itself changed ----
+// Every entry of the served document that is marked new or changed, and
+// every entry deleted from it, is noted (on whatever thread and route the
+// edit ran) until the server passes it on to its clients.
+struct tsServedChanges
+{
+    // Entry IDs, each with whether clients are to take it as a new entry.
+    std::vector<std::pair<unsigned, bool>> aChanged;
+    std::vector<unsigned> aDeleted;
+    // Too many to send one by one: clients load their lists again.
+    bool bOverflow = false;
+};
+// Takes what was noted of pDoc; false when nothing was.
+bool tServerTakeChanges(tcDocument* pDoc, tsServedChanges& out);
+// The stored version of an entry of pDoc: it grows with every change of the
+// entry; 0 for one unchanged since the document was served.
+unsigned long long tServerEntryVersion(tcDocument* pDoc, unsigned nID);
+// A client saved the entry (and tells the others itself): a new version,
+// and nothing noted of it any more.
+unsigned long long tServerEntrySaved(tcDocument* pDoc, unsigned nID);
+// A client deleted the entry and tells the others itself.
+void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID);
 
 // Hands the document save after a server edit to the GUI thread.
 void tServerQueueSave();

@@ -1461,22 +1461,26 @@ void tcVantorServer::GetServerStatusInfo(const std::wstring& sPrefix, std::map<s
     tcServedDocument served;
     tcDocument* pDoc = served.Get();
     tcMutexLocker lock(m_pMutex.get());
-    statusMap[sPrefix + L"Server/AuthSessions"] = std::to_wstring(m_mapAuthSessions.size());
+    // Only live sessions: of the served document, with a user it still
+    // lists, not ended and not expired.
+    const auto tLimit = std::chrono::steady_clock::now() - std::chrono::seconds(m_nSessionTimeoutSeconds);
     int n = 0;
     for (const auto& kv : m_mapAuthSessions)
     {
+        const tsAuthSession& s = kv.second;
+        if (!pDoc || s.m_nDocumentHandle != pDoc->GetHandle() || !s.m_sEnded.empty() || !pDoc->GetUserManager() ||
+            !pDoc->GetUserManager()->UserExists(s.m_pUser) || s.m_pUser->m_bDeleted ||
+            (m_nSessionTimeoutSeconds && s.m_tLastUsed < tLimit))
+            continue;
         ++n;
         const std::wstring sKey = sPrefix + L"AuthSessions[" + std::to_wstring(n) + L"]/";
-        statusMap[sKey + L"AuthSessionID"] = tMaskSessionID(kv.second.m_sSessionID);
-        std::wstring sUser;
-        if (pDoc && kv.second.m_nDocumentHandle == pDoc->GetHandle() && pDoc->GetUserManager() &&
-            pDoc->GetUserManager()->UserExists(kv.second.m_pUser))
-            sUser = kv.second.m_pUser->m_sName;
-        statusMap[sKey + L"Username"] = sUser;
+        statusMap[sKey + L"AuthSessionID"] = tMaskSessionID(s.m_sSessionID);
+        statusMap[sKey + L"Username"] = s.m_pUser->m_sName;
         auto it = m_mapUpdateQueues.find(kv.first);
         if (it != m_mapUpdateQueues.end())
             statusMap[sKey + L"UpdateQueueSize"] = std::to_wstring(it->second.size());
     }
+    statusMap[sPrefix + L"Server/AuthSessions"] = std::to_wstring(n);
 }
 
 tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring& sPassword)
@@ -1510,6 +1514,9 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     vkLog(L"NEW_AUTH_SESSION[%s]_FOR_USER[%s]", tMaskSessionID(session.m_sSessionID).c_str(),
           pUser->m_sName.c_str());
     tcServerLogRequest::SetUser(pUser->m_sName);
+    // What the program changed before this log-on goes to the sessions
+    // before it: the new one loads the document as it stands.
+    ShareProgramChanges(pDoc);
     tcMutexLocker guard(m_pMutex.get());
     // Room for the new one: the longest unused session of the same user
     // goes first, then the longest unused of all.
@@ -1670,12 +1677,21 @@ tcNode* FindSectionEntry(tcDocument* pDoc, unsigned nID)
 
 bool IsEntry(tcNode* pNode) { return pNode && pNode->IsKindOfClass(NODE_ENTRY); }
 
-std::wstring SavedEntryPacket(bool bNew, const std::wstring& sHex, unsigned nID, int nSection)
+std::wstring SavedEntryPacket(bool bNew, const std::wstring& sHex, unsigned nID, int nSection,
+                              unsigned long long nVersion = 0)
 {
-    // Member order and form as the reply writer gives them, line end included.
+    // Member order and form as the reply writer gives them, line end
+    // included; the stored version, when there is one, follows the data.
+    const std::wstring sVersion =
+        nVersion ? L"\",\"Version\":\"" + std::to_wstring(nVersion) : std::wstring();
     return L"{\"\":{\"New\":\"" + std::wstring(bNew ? L"true" : L"false") + L"\",\"NodeData\":\"" + sHex +
-           L"\",\"NodeID\":\"" + std::to_wstring(nID) + L"\",\"NodeSection\":\"" + std::to_wstring(nSection) +
-           L"\"}}\n";
+           sVersion + L"\",\"NodeID\":\"" + std::to_wstring(nID) + L"\",\"NodeSection\":\"" +
+           std::to_wstring(nSection) + L"\"}}\n";
+}
+
+std::wstring DeletedEntryPacket(unsigned nID)
+{
+    return L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(nID) + L"\"}}";
 }
 
 // Makes the session's user the acting user for one edit.
@@ -1808,7 +1824,8 @@ bool tcVantorServer::GetDocumentConstructionData(const std::wstring& sSessionID,
     return true;
 }
 
-bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex)
+bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex,
+                               unsigned long long* pVersion)
 {
     tcDebugInfo trace("LoadEntry");
     tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS);
@@ -1827,11 +1844,14 @@ bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std
         vkLogError(L"TestCached_WriteNodeToStream failed");
         return false;
     }
+    if (pVersion)
+        *pVersion = tServerEntryVersion(pDoc, nID);
     return true;
 }
 
 bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,
-                                 std::vector<std::pair<unsigned, std::wstring>>& aOut)
+                                 std::vector<std::pair<unsigned, std::wstring>>& aOut,
+                                 std::vector<unsigned long long>* pVersions)
 {
     tcDebugInfo trace("LoadEntries");
     tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS);
@@ -1865,14 +1885,19 @@ bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vect
         {
             vkLogError(L"TestCached_WriteNodeToStream failed");
             aOut.clear();
+            if (pVersions)
+                pVersions->clear();
             return false;
         }
         aOut.emplace_back(nID, std::move(sHex));
+        if (pVersions)
+            pVersions->push_back(tServerEntryVersion(pDoc, nID));
     }
     return true;
 }
 
-bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status)
+bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status,
+                                     unsigned long long* pVersion)
 {
     tcDebugInfo trace("RequestCheckout");
     status = tcCheckout();
@@ -1925,6 +1950,8 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
     }
     status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
     status.m_nUserID = nUser;
+    if (pVersion)
+        *pVersion = tServerEntryVersion(pDoc, nID);
     return true;
 }
 
@@ -2130,24 +2157,25 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
     }
 }
 
-void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
-                               const std::vector<unsigned char>& aData)
+int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
+                              const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion,
+                              unsigned long long* pVersion)
 {
     tcDebugInfo trace("SaveEntry");
     tServerLog(L"SaveEntry(%d)", static_cast<int>(nID));
     tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
     if (!call.Served())
-        return;
+        return 0;
     tcDocument* pDoc = call.Doc();
     const tsAuthSession& session = call.Session();
     if (!pDoc || !session.m_pUser)
     {
         tServerLog(L"Error:SaveEntry:No user");
-        return;
+        return 0;
     }
     const int nSections = pDoc->GetNumSections();
     if (nSections <= 0)
-        return;
+        return 0;
     if (nSection < 0 || nSection >= nSections)
     {
         tServerLog(L"ERROR:SaveEntry:Invalid section index %d", nSection);
@@ -2155,7 +2183,7 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
     }
     tcLanguage* pSection = dynamic_cast<tcLanguage*>(pDoc->GetSection(nSection));
     if (!pSection)
-        return;
+        return 0;
     tcNode* pFound = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
     if (bNew && pFound)
     {
@@ -2168,30 +2196,38 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
     else if (bNew)
         tServerLog(L"SaveEntry:Creating new entry with ID %d", static_cast<int>(nID));
     if (!tGivenUserHasPrivilege(session.m_pUser, bNew ? PRIVILEGE_CREATE_ENTRIES : PRIVILEGE_EDIT_ENTRIES, pDoc))
-        return;
+        return 0;
     if (aData.empty())
-        return;
+        return 0;
     if (pFound && !IsEntry(pFound))
     {
         tServerLog(L"ERROR:SaveEntry: node %d is not an entry; not saved", static_cast<int>(nID));
-        return;
+        return 0;
     }
     if (!bNew && !pFound)
     {
         tServerLog(L"ERROR:SaveEntry: changed entry %d is not in the document; not saved", static_cast<int>(nID));
-        return;
+        return 0;
     }
     const unsigned nUser = session.m_pUser->m_nID;
     // An existing entry is overwritten only by the holder of its check-out,
     // or by anyone while nobody holds it.
     if (pFound && CheckedOutToOther(pDoc, nID, nUser, L"SaveEntry"))
-        return;
+        return 0;
+    // A copy made before the stored entry last changed would undo that
+    // change without anyone seeing it.
+    if (pFound && pBaseVersion && tServerEntryVersion(pDoc, nID) > *pBaseVersion)
+    {
+        tServerLog(L"SaveEntry(%d) refused: the entry was changed since this client loaded it",
+                   static_cast<int>(nID));
+        return -1;
+    }
     tcDocLoadEventsScope events;
     // The content is read into a fresh entry first, so that data that does
     // not match the DTD leaves the stored entry as it was.
     std::unique_ptr<tcNode> pFresh(pDoc->AllocateElementByID(PROTOCOL_ENTRY_TYPE, false, true));
     if (!pFresh)
-        return;
+        return 0;
     pFresh->SetID(nID);
     wxMemoryInputStream in(aData.data(), aData.size());
     std::wstring sFailure;
@@ -2199,7 +2235,7 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
     {
         tServerLog(L"ERROR:SaveEntry: the data of entry %d does not read under this document's DTD (%s); not saved",
                    static_cast<int>(nID), sFailure.c_str());
-        return;
+        return 0;
     }
     {
         // Nodes the document does not hold yet carry IDs the server handed
@@ -2218,7 +2254,7 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
         {
             tServerLog(L"ERROR:SaveEntry: entry %d holds node IDs not assigned to this session; not saved",
                        static_cast<int>(nID));
-            return;
+            return 0;
         }
     }
     tcEntry* pEntry = nullptr;
@@ -2253,19 +2289,30 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
         pEntry = static_cast<tcEntry*>(pFresh.release());
         pSection->InsertEntry(pEntry);
         Evt_LemmaInserted.Trigger(nullptr, pEntry);
+        pEntry->SetNew(true, false);
     }
+    // Stored as the program's own edit would be: the save the request
+    // queues writes changed entries, and the window shows unsaved changes
+    // until it ran. The stamps are the client's.
+    pEntry->SetChanged(true, false);
+    pDoc->SetDirty();
+    const unsigned long long nVersion = tServerEntrySaved(pDoc, nID);
+    if (pVersion)
+        *pVersion = nVersion;
     std::wstring sHex;
     if (EntryHex(pDoc, pEntry, sHex))
-        QueueUpdate(sSessionID, SavedEntryPacket(bNew, sHex, nID, nSection));
+        QueueUpdate(sSessionID, SavedEntryPacket(bNew, sHex, nID, nSection, nVersion));
     if (!bNew)
     {
         std::lock_guard<std::mutex> guard(CheckoutMutex());
         CheckoutTables()[pDoc->GetHandle()].erase(nID);
     }
+    return 1;
 }
 
 void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
-                                 const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent)
+                                 const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent,
+                                 tsSaveOutcome* pOutcome)
 {
     tcDebugInfo trace("SaveEntries");
     tServerLog(L"SaveEntries");
@@ -2283,7 +2330,14 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
                 tServerLog(bNewList ? L"SaveEntries:New:ERROR:nullptr ID" : L"SaveEntries:Changed:ERROR:nullptr ID");
                 continue;
             }
-            SaveEntry(sSessionID, bNewList, object.m_nSection, nID, ProtocolFromHex(object.m_sNodeData));
+            unsigned long long nVersion = 0;
+            const int nSaved = SaveEntry(sSessionID, bNewList, object.m_nSection, nID,
+                                         ProtocolFromHex(object.m_sNodeData),
+                                         object.m_bHasVersion ? &object.m_nVersion : nullptr, &nVersion);
+            if (pOutcome && object.m_bHasVersion && nSaved > 0)
+                pOutcome->aSaved.emplace_back(nID, nVersion);
+            else if (pOutcome && nSaved < 0)
+                pOutcome->aRefused.push_back(nID);
         }
         if (bNewList && !bChangedPresent)
             return;
@@ -2321,6 +2375,7 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
         vkLog(L"SERVER:SaveDeleted:Delete node");
         tcLanguage* pSection = dynamic_cast<tcLanguage*>(tGetNodeSection(pNode));
         tDeleteEntry(pSection, static_cast<tcEntry*>(pNode), true);
+        tServerEntryDeletedByClient(pDoc, nID);
         {
             std::lock_guard<std::mutex> guard(CheckoutMutex());
             CheckoutTables()[pDoc->GetHandle()].erase(nID);
@@ -2334,20 +2389,37 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
     tServerQueueSave();
     vkLog(L"SERVER:SaveDeleted:Save done");
     vkLog(L"Iterate other clients");
-    QueueUpdate(sSessionID, L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(nID) +
-                                L"\"}}");
+    QueueUpdate(sSessionID, DeletedEntryPacket(nID));
     vkLog(L"Iterate other clients:done");
 }
 
-bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped)
+bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped,
+                                    std::wstring* pEnded)
 {
     bDropped = false;
+    {
+        // An ended session hears why once, and goes.
+        tcMutexLocker guard(m_pMutex.get());
+        auto it = m_mapAuthSessions.find(sSessionID);
+        if (it != m_mapAuthSessions.end() && !it->second.m_sEnded.empty())
+        {
+            tServerLog(L"Session %s told: %s", tMaskSessionID(sSessionID).c_str(), it->second.m_sEnded.c_str());
+            if (pEnded)
+                *pEnded = it->second.m_sEnded;
+            DropSession(sSessionID);
+            return true;
+        }
+    }
     {
         tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
         if (!call.Doc())
             return false;
+        ShareProgramChanges(call.Doc());
     }
     tcMutexLocker guard(m_pMutex.get());
+    auto itSession = m_mapAuthSessions.find(sSessionID);
+    if (itSession != m_mapAuthSessions.end())
+        itSession->second.m_bPolls = true;
     auto it = m_mapUpdateQueues.find(sSessionID);
     if (it == m_mapUpdateQueues.end())
         return true;
@@ -2360,3 +2432,85 @@ bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<
     return true;
 }
 
+
+void tcVantorServer::ShareProgramChanges(tcDocument* pDoc)
+{
+    std::lock_guard<std::mutex> share(m_ShareMutex);
+    tsServedChanges changes;
+    if (!tServerTakeChanges(pDoc, changes))
+        return;
+    if (changes.bOverflow)
+    {
+        tServerLog(L"Many entries changed at once: every client loads its entry lists again");
+        tcMutexLocker guard(m_pMutex.get());
+        for (const auto& kv : m_mapAuthSessions)
+        {
+            tsUpdateQueue& queue = m_mapUpdateQueues[kv.first];
+            queue.m_aRecords.clear();
+            queue.m_nChars = 0;
+            queue.m_bDropped = true;
+        }
+        return;
+    }
+    for (unsigned nID : changes.aDeleted)
+        QueueUpdate(L"", DeletedEntryPacket(nID));
+    if (changes.aChanged.empty())
+        return;
+    // Where each entry stands now: the packet names its section.
+    std::unordered_map<unsigned, std::pair<tcNode*, int>> index;
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+                if (pChild)
+                    index.emplace(pChild->GetID(), std::make_pair(pChild, i));
+    for (const auto& change : changes.aChanged)
+    {
+        auto it = index.find(change.first);
+        if (it == index.end())
+        {
+            // Gone from the sections since it was marked.
+            if (!change.second)
+                QueueUpdate(L"", DeletedEntryPacket(change.first));
+            continue;
+        }
+        std::wstring sHex;
+        if (!EntryHex(pDoc, it->second.first, sHex))
+        {
+            tServerLog(L"Entry %d could not be written for the clients", static_cast<int>(change.first));
+            continue;
+        }
+        QueueUpdate(L"", SavedEntryPacket(change.second, sHex, change.first, it->second.second,
+                                          tServerEntryVersion(pDoc, change.first)));
+    }
+}
+
+void tcVantorServer::EndSessions(unsigned long long nDocumentHandle, const std::wstring& sWhy)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    for (auto& kv : m_mapAuthSessions)
+        if (kv.second.m_sEnded.empty() && (!nDocumentHandle || kv.second.m_nDocumentHandle == nDocumentHandle))
+        {
+            kv.second.m_sEnded = sWhy;
+            m_mapUpdateQueues.erase(kv.first);
+        }
+}
+
+size_t tcVantorServer::SessionsStillToTell()
+{
+    const auto tRecent = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+    tcMutexLocker guard(m_pMutex.get());
+    size_t n = 0;
+    for (const auto& kv : m_mapAuthSessions)
+        if (!kv.second.m_sEnded.empty() && kv.second.m_bPolls && kv.second.m_tLastUsed >= tRecent)
+            ++n;
+    return n;
+}
+
+void tcVantorServer::EndSession(const std::wstring& sSessionID)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    if (!m_mapAuthSessions.count(sSessionID))
+        return;
+    tServerLog(L"Session %s ended by its client", tMaskSessionID(sSessionID).c_str());
+    DropSession(sSessionID);
+}

@@ -7,9 +7,11 @@
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerMethods.h"
+#include "server/vkServerTransport.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkUtils.h"
 #include "importers/DlgImportCSV.h"
 #include "importers/ImportCSV.h"
