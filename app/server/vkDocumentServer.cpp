@@ -494,8 +494,9 @@ void WatchEntryMarks()
 void NoteChangesOf(tcDocument* pDoc)
 {
     g_pNotedDoc.store(pDoc);
+    // The record of the same document stays (it is attached again after a
+    // reload); another document's begins anew.
     std::lock_guard<std::mutex> guard(Noted().mutex);
-    Noted().nHandle = 0;
     if (pDoc)
         NotedFor(pDoc);
 }
