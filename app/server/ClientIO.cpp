@@ -6,6 +6,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkLogDeferral.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
@@ -34,6 +35,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cwchar>
 
 namespace
 {
@@ -509,6 +511,15 @@ void tcClientIO::DetachDoc()
     // the other users.
     if (!m_mapCheckedOut.empty())
         ReleaseAllCheckouts();
+    // The server lists live sessions only: this one ends here.
+    if (m_pTransport && !m_sSessionID.empty() && m_sServerEnded.empty())
+    {
+        tptree params, reply;
+        const int nOldTimeout = m_pTransport->GetConnectTimeout();
+        m_pTransport->SetConnectTimeout(POLL_CONNECT_TIMEOUT_SECONDS);
+        DoGetHelper(L"io.EndSession", params, reply, true);
+        m_pTransport->SetConnectTimeout(nOldTimeout);
+    }
     tcIO::DetachDoc();
 }
 
@@ -525,6 +536,60 @@ bool tcClientIO::ReleaseAllCheckouts()
     m_pTransport->SetConnectTimeout(nOldTimeout);
     m_mapCheckedOut.clear();
     return true;
+}
+
+unsigned long long tcClientIO::GetKnownVersion(unsigned nID) const
+{
+    auto it = m_mapVersions.find(nID);
+    return it == m_mapVersions.end() ? 0 : it->second;
+}
+
+void tcClientIO::NoteVersion(unsigned nID, const std::wstring& sVersion)
+{
+    const unsigned long long n = std::wcstoull(sVersion.c_str(), nullptr, 10);
+    if (n)
+        m_mapVersions[nID] = n;
+    else
+        m_mapVersions.erase(nID);
+}
+
+bool tcClientIO::ReloadEntry(tcEntry* pEntry)
+{
+    m_setFullyLoaded.erase(pEntry->GetID());
+    bool bDeleted = false;
+    if (!LoadEntry(pEntry, bDeleted, false))
+        return false;
+    pEntry->ClearEditedFlags();
+    return true;
+}
+
+void tcClientIO::ServerEnded(const std::wstring& sWhy)
+{
+    if (!m_sServerEnded.empty())
+        return;
+    m_sServerEnded = sWhy;
+    m_mapCheckedOut.clear();
+    vkLogVisibleWarning(L"%ls", sWhy == L"ServerStopped"
+                                    ? L"The server stopped. The document stays open here read-only: changes can no "
+                                      L"longer be saved to the server."
+                                    : L"The server closed the document. It stays open here read-only: changes can "
+                                      L"no longer be saved to the server.");
+    // Without a user nothing may be edited, and the status bar says so.
+    tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+    if (pUsers && pUsers->GetLoggedOnUser())
+        pUsers->Logoff(true);
+}
+
+bool tcClientIO::StillServed(bool bTell)
+{
+    if (m_sServerEnded.empty())
+        return true;
+    const wchar_t* sText = L"The server no longer serves this document: it is open here read-only.";
+    if (bTell)
+        vkLogVisibleWarning(L"%ls", sText);
+    else
+        vkLog(L"%ls", sText);
+    return false;
 }
 
 bool tcClientIO::IOUpdate() { return PollForUpdates(); }
@@ -578,6 +643,7 @@ bool tcClientIO::LoadEntry(tcNode* pNode, bool& bDeleted, bool)
     ClearForRead(pEntry);
     if (ReadHexInto(sHex, pEntry))
     {
+        NoteVersion(pEntry->GetID(), tGetParamString(reply, L"version", L""));
         MarkSectionRefCache(pEntry);
         MarkAsFullyLoadedIntoMemory(pEntry);
         return true;
@@ -611,7 +677,8 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool&)
         aBatches.pop_back();
     if (aBatches.empty())
         return true;
-    vkLogVisibleWarning(L"Batches %d", static_cast<int>(aBatches.size()));
+    // Written down only: a client that opens a document loads it all.
+    vkLog(L"Batches %d", static_cast<int>(aBatches.size()));
     tcProgressDialog progress;
     progress.Init(L"Loading entries", L"Load batch" + std::wstring(19, L' '), static_cast<unsigned>(aBatches.size()),
                   15);
@@ -646,6 +713,7 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool&)
         auto pEntries = reply.get_child_optional(L"entries");
         if (!pEntries)
             continue;
+        auto pVersions = reply.get_child_optional(L"versions");
         for (const auto& kv : *pEntries)
         {
             auto it = batch.find(static_cast<unsigned>(tStringToID(kv.first.c_str())));
@@ -657,6 +725,8 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool&)
             ClearForRead(pNode);
             if (ReadHexInto(kv.second.data(), pNode))
             {
+                NoteVersion(pNode->GetID(), pVersions ? tGetParamString(*pVersions, kv.first.c_str(), L"")
+                                                      : std::wstring());
                 MarkSectionRefCache(pNode);
                 MarkAsFullyLoadedIntoMemory(pNode);
             }
@@ -674,7 +744,7 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool&)
 int tcClientIO::Save(std::vector<tcEntry*>&)
 {
     tcDebugInfo debug("Save");
-    if (!m_pDoc)
+    if (!m_pDoc || !StillServed(true))
         return -1;
     const std::vector<tcNode*> aDeleted = m_pDoc->GetDeleted();
     if (!aDeleted.empty())
@@ -751,6 +821,10 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 object.put(L"NodeData", ClientToHex(out));
                 object.put(L"NodeID", std::to_wstring(aList[k].first->GetID()));
                 object.put(L"NodeSection", std::to_wstring(aList[k].second));
+                // The stored version this copy was made from: the server
+                // refuses to write it over a newer one.
+                if (nList == 1)
+                    object.put(L"Version", std::to_wstring(GetKnownVersion(aList[k].first->GetID())));
                 (nList == 0 ? news : changed).push_back(std::make_pair(std::wstring(), std::move(object)));
             }
         }
@@ -766,11 +840,30 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             aNew[k].first->ClearEditedFlags();
             MarkAsFullyLoadedIntoMemory(aNew[k].first);
         }
+        std::set<unsigned> refused;
+        if (auto pRefused = reply.get_child_optional(L"Refused"))
+            for (const auto& kv : *pRefused)
+                refused.insert(static_cast<unsigned>(tStringToID(kv.second.data().c_str())));
+        if (auto pVersions = reply.get_child_optional(L"Versions"))
+            for (const auto& kv : *pVersions)
+                NoteVersion(static_cast<unsigned>(tStringToID(kv.first.c_str())), kv.second.data());
         for (size_t k = nNextChanged; k < nChangedEnd; ++k)
         {
-            aChanged[k].first->ClearEditedFlags();
-            m_mapCheckedOut.erase(static_cast<int>(aChanged[k].first->GetID()));
-            MarkAsFullyLoadedIntoMemory(aChanged[k].first);
+            tcEntry* pEntry = aChanged[k].first;
+            if (refused.count(pEntry->GetID()))
+            {
+                // Another user's change came first; this copy is not
+                // written over it.
+                vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user after it was loaded here, so "
+                                    L"your changes to it were not saved. It now shows the stored version.",
+                                    pEntry->GetLemmaSign());
+                if (!ReloadEntry(pEntry))
+                    vkLog(L"The stored version of entry %d could not be loaded", static_cast<int>(pEntry->GetID()));
+                continue;
+            }
+            pEntry->ClearEditedFlags();
+            m_mapCheckedOut.erase(static_cast<int>(pEntry->GetID()));
+            MarkAsFullyLoadedIntoMemory(pEntry);
         }
         nNext = nNewEnd;
         nNextChanged = nChangedEnd;
@@ -807,7 +900,7 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
 {
     tcEntry* pEntry = AsEntry(pNode);
     status.m_nStatus = CHECKOUT_UNKNOWN;
-    if (!pNode)
+    if (!pNode || !StillServed(false))
         return false;
     if ((pEntry && pEntry->IsNew()) || m_mapCheckedOut.count(static_cast<int>(pNode->GetID())))
     {
@@ -830,6 +923,16 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
     if (tcUser* pUser = m_pDoc ? m_pDoc->GetCurrentUser() : nullptr)
         status.m_nUserID = pUser->m_nID;
     m_mapCheckedOut[static_cast<int>(pNode->GetID())] = pNode;
+    // The stored entry changed since this copy was loaded: the edit starts
+    // from what is stored.
+    const unsigned long long nStored =
+        std::wcstoull(tGetParamString(reply, L"Version", L"0").c_str(), nullptr, 10);
+    if (pEntry && nStored > GetKnownVersion(pNode->GetID()) && !pEntry->HasChanged())
+    {
+        vkLog(L"RequestCheckout: entry %d changed on the server; loading it again", static_cast<int>(pNode->GetID()));
+        if (!ReloadEntry(pEntry))
+            vkLog(L"RequestCheckout: entry %d could not be loaded again", static_cast<int>(pNode->GetID()));
+    }
     return true;
 }
 
@@ -890,8 +993,20 @@ bool tcClientIO::PollForUpdates()
     // on every idle tick.
     const int nOldTimeout = m_pTransport->GetConnectTimeout();
     m_pTransport->SetConnectTimeout(POLL_CONNECT_TIMEOUT_SECONDS);
-    const bool bOK = DoGetHelper(L"io.PollForUpdates", params, reply, true);
+    // A poll runs every few seconds: the lines of its call reach the log
+    // only when it brings something or fails.
+    tcThreadDeferral callLines;
+    bool bOK = false;
+    {
+        tcThreadDeferral::tcRecording recording(callLines);
+        bOK = DoGetHelper(L"io.PollForUpdates", params, reply, true);
+    }
     m_pTransport->SetConnectTimeout(nOldTimeout);
+    if (!bOK || m_bPollFailing || reply.find(L"Updates") != reply.not_found() ||
+        reply.find(L"UpdatesDropped") != reply.not_found() || reply.find(L"Closed") != reply.not_found())
+        callLines.Replay();
+    else
+        callLines.Discard();
     if (!bOK)
     {
         if (!m_bPollFailing)
@@ -905,6 +1020,13 @@ bool tcClientIO::PollForUpdates()
         vkLog(L"io.PollForUpdates: the server answers again");
     m_bPollFailing = false;
     m_PollBackoff = std::chrono::milliseconds(0);
+    const std::wstring sClosed = tGetParamString(reply, L"Closed", L"");
+    if (!sClosed.empty())
+    {
+        vkLog(L"io.PollForUpdates: the server ended this session (%ls)", sClosed.c_str());
+        ServerEnded(sClosed);
+        return true;
+    }
     if (tGetParamBool(reply, L"UpdatesDropped", false))
     {
         vkLog(L"io.PollForUpdates: the server dropped this client's backlog; reloading the entry list");
@@ -977,6 +1099,17 @@ bool tcClientIO::PollForUpdates()
             tcLanguage* pSection = dynamic_cast<tcLanguage*>(m_pDoc->GetSection(nSection));
             tcNode* pFound = nID && m_pDoc->GetDictionary() ? m_pDoc->GetDictionary()->FindDescendantByID(nID)
                                                              : nullptr;
+            const std::wstring sVersion = tGetParamString(u, L"Version", L"");
+            tcEntry* pFoundEntry = AsEntry(pFound);
+            if (pFoundEntry && !bNew && pFoundEntry->HasChanged())
+            {
+                // Edited here and not saved: the edit stays on screen, and
+                // its save will be refused rather than undo the other one.
+                vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user while you were editing it. "
+                                    L"Your changes to it cannot be saved over theirs.",
+                                    pFoundEntry->GetLemmaSign());
+                continue;
+            }
             if (bNew && pFound)
             {
                 vkLogError(L"ERROR:Client is saving a new entry (ID %d), but the entry seems to not be new, it "
@@ -994,7 +1127,10 @@ bool tcClientIO::PollForUpdates()
                     continue;
                 pEntry->SetID(nID);
                 if (ReadHexInto(sHex, pEntry))
+                {
+                    NoteVersion(nID, sVersion);
                     MarkAsFullyLoadedIntoMemory(pEntry);
+                }
                 else
                 {
                     ClearForRead(pEntry);
@@ -1009,7 +1145,10 @@ bool tcClientIO::PollForUpdates()
                 MarkSectionRefCache(pFound);
                 ClearForRead(pFound);
                 if (ReadHexInto(sHex, pFound))
+                {
+                    NoteVersion(nID, sVersion);
                     MarkAsFullyLoadedIntoMemory(pFound);
+                }
                 else
                 {
                     ClearForRead(pFound);

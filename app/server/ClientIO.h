@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // tsByteBuffer holds the bytes of one reply; it owns its array.
@@ -150,6 +151,13 @@ public:
     // While the server does not answer polls: the time before the next try.
     std::chrono::milliseconds GetPollBackoff() const { return m_PollBackoff; }
     bool IsPollFailing() const { return m_bPollFailing; }
+    // The server's stored version of the entry this client's copy holds (0:
+    // unchanged since the document was served, or not known).
+    unsigned long long GetKnownVersion(unsigned nID) const;
+    // Why the server stopped serving this client ("DocumentClosed",
+    // "ServerStopped"); empty while it serves. The document is read-only here
+    // from then on.
+    const std::wstring& GetServerEnded() const { return m_sServerEnded; }
 
     // Entries per "io.LoadEntries" and per list of "io.SaveEntries".
     static constexpr size_t LOAD_BATCH = 400;
@@ -173,6 +181,14 @@ private:
     // edited here a stub (after a dropped update backlog).
     bool ReloadStubs();
     void ApplyEntryLists(const tptree& reply, bool bReplaceExisting);
+    // Notes the version member of a reply for the entry.
+    void NoteVersion(unsigned nID, const std::wstring& sVersion);
+    // Loads the entry again from the server, whatever this copy holds.
+    bool ReloadEntry(tcEntry* pEntry);
+    // The server ended this client's session: say so, and read-only.
+    void ServerEnded(const std::wstring& sWhy);
+    // False once the server ended the session; bTell: in a box as well.
+    bool StillServed(bool bTell);
 
     std::set<unsigned> m_setFullyLoaded;
     std::set<unsigned> m_setStubs;
@@ -190,4 +206,7 @@ private:
     bool m_bPollFailing = false;
     std::chrono::milliseconds m_PollBackoff{0};
     std::chrono::steady_clock::time_point m_NextPoll{};
+    // The stored versions of the entries this copy holds, where not 0.
+    std::unordered_map<unsigned, unsigned long long> m_mapVersions;
+    std::wstring m_sServerEnded;
 };

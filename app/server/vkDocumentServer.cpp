@@ -1,5 +1,6 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkFrameFace.h"
+#include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"
 #include "foundation/vkPrompt.h"
 
@@ -16,7 +17,12 @@
 #include "foundation/vkThreads.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
+#include "model/vkEntryMarkHook.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
 #include "model/vkMainThreadQueue.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
 #include "options/vkDlgProperties.h"
 #include "settings/vkOptions.h"
@@ -24,6 +30,7 @@
 
 #include <wx/app.h>
 #include <wx/defs.h>
+#include <wx/modalhook.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -31,9 +38,12 @@
 #include <atomic>
 #include <cwctype>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <unordered_map>
 
 namespace
 {
@@ -130,6 +140,8 @@ tcServedGate& ServedGate()
 // The document being closed: never handed to a request again. Read and
 // written under the gate.
 tcDocument* g_pDetachedDoc = nullptr;
+// The document whose entry changes are noted for the clients.
+std::atomic<tcDocument*> g_pNotedDoc{nullptr};
 
 std::wstring ToLower(std::wstring s)
 {
@@ -140,6 +152,8 @@ std::wstring ToLower(std::wstring s)
 
 tcOptions* Options() { return tGetOptions(); }
 }
+
+void NoteChangesOf(tcDocument* pDoc);
 
 // ---- the served document ----
 
@@ -157,6 +171,8 @@ namespace
 // The write lock of the GUI edit running now, and its document. GUI thread.
 std::unique_ptr<tcReadersWriterWriteLock> g_pGuiEditLock;
 tcDocument* g_pGuiEditDoc = nullptr;
+// Edits ended, for the stamps of what the server keeps.
+std::atomic<unsigned long long> g_nEditsEnded{0};
 }
 
 void tServerLockForGuiEdit(tcDocument* pDoc)
@@ -184,18 +200,158 @@ void tServerReleaseGuiEdit()
 {
     if (!wxIsMainThread())
         return;
+    if (g_pGuiEditLock)
+        ++g_nEditsEnded;
     g_pGuiEditLock.reset();
     g_pGuiEditDoc = nullptr;
 }
 
 bool tServerGuiEditLocked() { return g_pGuiEditLock != nullptr; }
 
+unsigned long long tServerEditStamp(tcDocument* pDoc)
+{
+    // The write count moves when an edit begins, the other count when one
+    // ends: a copy made in between is never taken for the edited document.
+    return pDoc->GetReadersWriter()->m_pMutex->WriteCount() + g_nEditsEnded.load();
+}
+
+// ---- edits that may ask the user ----
+
+namespace
+{
+// The edit locks of the GUI thread, innermost last.
+std::vector<tcServedEditLock*>& EditLocks()
+{
+    static std::vector<tcServedEditLock*>* p = new std::vector<tcServedEditLock*>;
+    return *p;
+}
+
+bool IsServed(tcDocument* pDoc)
+{
+    return pDoc && g_pDocServer && tApp() && pDoc == tApp()->GetCurrentDoc() && pDoc != g_pDetachedDoc;
+}
+
+// Gives the served document's locks of the GUI thread back while a modal
+// dialog waits for the user, and takes them again when it closes.
+class tcDialogWatch : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog*) override
+    {
+        if (m_nDepth++ == 0 && wxIsMainThread())
+        {
+            m_pGuiEditDoc = g_pGuiEditLock ? g_pGuiEditDoc : nullptr;
+            tServerReleaseGuiEdit();
+            for (tcServedEditLock* p : EditLocks())
+                if (IsServed(p->Doc()))
+                    p->ReleaseForDialog();
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override
+    {
+        if (m_nDepth == 0 || --m_nDepth != 0 || !wxIsMainThread())
+            return;
+        for (tcServedEditLock* p : EditLocks())
+            p->RetakeAfterDialog();
+        if (m_pGuiEditDoc)
+            tServerLockForGuiEdit(m_pGuiEditDoc);
+        m_pGuiEditDoc = nullptr;
+    }
+
+private:
+    unsigned m_nDepth = 0;
+    tcDocument* m_pGuiEditDoc = nullptr;
+};
+
+void WatchDialogs()
+{
+    static tcDialogWatch* s_pWatch = nullptr;
+    if (s_pWatch)
+        return;
+    s_pWatch = new tcDialogWatch;
+    s_pWatch->Register();
+}
+} // namespace
+
+tcServedEditLock::tcServedEditLock(tcDocument* pDoc, bool bOnlyServed) : m_pDoc(pDoc)
+{
+    tcReadersWriter* pRW = pDoc ? pDoc->GetReadersWriter() : nullptr;
+    if (!pRW || (bOnlyServed && !IsServed(pDoc)))
+        return;
+    const bool bMain = wxIsMainThread();
+    // A GUI edit before this one is complete: its lock gives way to this.
+    if (bMain && g_pGuiEditLock && g_pGuiEditDoc == pDoc)
+        tServerReleaseGuiEdit();
+    if (pRW->m_pMutex->OwnedByThisThread() || pRW->m_pMutex->SharedByThisThread())
+        return;
+    m_pLock = new tcReadersWriterWriteLock(pRW);
+    if (bMain)
+    {
+        EditLocks().push_back(this);
+        m_bRegistered = true;
+    }
+}
+
+tcServedEditLock::~tcServedEditLock()
+{
+    if (m_bRegistered)
+    {
+        auto& a = EditLocks();
+        a.erase(std::remove(a.begin(), a.end(), this), a.end());
+    }
+    if (m_pLock)
+    {
+        delete m_pLock;
+        ++g_nEditsEnded;
+    }
+}
+
+bool tcServedEditLock::Held() const { return m_pLock != nullptr; }
+
+void tcServedEditLock::ReleaseForDialog()
+{
+    if (!m_pLock)
+        return;
+    delete m_pLock;
+    m_pLock = nullptr;
+    ++g_nEditsEnded;
+    m_bReleasedForDialog = true;
+}
+
+void tcServedEditLock::RetakeAfterDialog()
+{
+    if (!m_bReleasedForDialog)
+        return;
+    m_bReleasedForDialog = false;
+    tcReadersWriter* pRW = m_pDoc ? m_pDoc->GetReadersWriter() : nullptr;
+    if (pRW && !pRW->m_pMutex->OwnedByThisThread() && !pRW->m_pMutex->SharedByThisThread())
+        m_pLock = new tcReadersWriterWriteLock(pRW);
+}
+
+void tcServedEditLock::Forget()
+{
+    if (m_pLock)
+    {
+        delete m_pLock;
+        ++g_nEditsEnded;
+    }
+    m_pLock = nullptr;
+    m_bReleasedForDialog = false;
+    m_pDoc = nullptr;
+}
+
 void tServerDetachDocument(tcDocument* pDoc)
 {
     if (!pDoc)
         return;
-    // The requests that hold the gate may wait for the document lock.
+    // The requests that hold the gate may wait for the document lock, and
+    // the document goes away after this.
     tServerReleaseGuiEdit();
+    if (wxIsMainThread())
+        for (tcServedEditLock* p : EditLocks())
+            if (p->Doc() == pDoc)
+                p->Forget();
     ServedGate().Lock();
     // Every request that still had the document has finished; the document
     // lock is taken once so that a writer of the GUI ends first as well.
@@ -204,8 +360,35 @@ void tServerDetachDocument(tcDocument* pDoc)
         g_pDetachedDoc = pDoc;
     }
     ServedGate().Unlock();
+    if (g_pNotedDoc.load() == pDoc)
+        NoteChangesOf(nullptr);
     tServerForgetCheckouts(pDoc->GetHandle());
+    // What was copied of it goes with it; its clients hear of the close at
+    // their next poll.
+    for (auto& p : tGetServerController().m_apServers)
+    {
+        p->DropKept();
+        p->EndSessions(pDoc->GetHandle(), L"DocumentClosed");
+    }
 }
+
+namespace
+{
+// A database document brings its entries in on demand, which request
+// threads cannot do: served, it is loaded whole, so that clients are handed
+// whole entries and the save after a client's writes what it stored whole.
+// GUI thread.
+void LoadServedWhole()
+{
+    tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    if (!g_pDocServer || !pDoc || !pIO || pIO->GetDoc() != pDoc || !wxIsMainThread())
+        return;
+    tcServedEditLock edit(pDoc);
+    if (tRequestLoadAll() < 0)
+        vkLog(L"Server: the served document could not be loaded whole; some entries stay partial");
+}
+} // namespace
 
 void tServerAttachDocument(tcDocument* pDoc)
 {
@@ -213,6 +396,161 @@ void tServerAttachDocument(tcDocument* pDoc)
     if (g_pDetachedDoc == pDoc)
         g_pDetachedDoc = nullptr;
     ServedGate().Unlock();
+    NoteChangesOf(pDoc);
+    // Once the document is set up as the current one.
+    if (g_pDocServer && pDoc)
+    {
+        tQueueMainThreadCall([] { LoadServedWhole(); });
+        wxWakeUpIdle();
+    }
+}
+
+// ---- what the serving program changed ----
+
+namespace
+{
+// Beyond this many entries noted between two passes, clients load their
+// lists again instead.
+constexpr size_t kMaxNotedEntries = 512;
+
+struct tsNotedChanges
+{
+    std::mutex mutex;
+    unsigned long long nHandle = 0;
+    unsigned long long nCounter = 0;
+    std::unordered_map<unsigned, unsigned long long> versions;
+    std::map<unsigned, bool> changed;
+    std::set<unsigned> deleted;
+    bool bOverflow = false;
+};
+
+tsNotedChanges& Noted()
+{
+    static tsNotedChanges* p = new tsNotedChanges;
+    return *p;
+}
+
+// Under the mutex: the record of pDoc, begun anew for another document.
+tsNotedChanges& NotedFor(tcDocument* pDoc)
+{
+    tsNotedChanges& n = Noted();
+    if (n.nHandle != pDoc->GetHandle())
+    {
+        n.nHandle = pDoc->GetHandle();
+        n.versions.clear();
+        n.changed.clear();
+        n.deleted.clear();
+        n.bOverflow = false;
+    }
+    return n;
+}
+
+void NoteEntry(tcEntry* pEntry, bool bNew, bool bDeleted)
+{
+    tcDocument* pServed = g_pNotedDoc.load(std::memory_order_relaxed);
+    if (!pServed || !pEntry || !pEntry->GetID() || tGetNodeDoc(pEntry) != pServed)
+        return;
+    const unsigned nID = pEntry->GetID();
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = NotedFor(pServed);
+    n.versions[nID] = ++n.nCounter;
+    if (n.bOverflow)
+        return;
+    if (n.changed.size() + n.deleted.size() >= kMaxNotedEntries)
+    {
+        n.bOverflow = true;
+        n.changed.clear();
+        n.deleted.clear();
+        return;
+    }
+    if (bDeleted)
+    {
+        n.changed.erase(nID);
+        n.deleted.insert(nID);
+        return;
+    }
+    n.deleted.erase(nID);
+    n.changed[nID] |= bNew || pEntry->IsNew();
+}
+
+void OnEntryMarked(tcEntry* pEntry) { NoteEntry(pEntry, false, false); }
+
+void OnLemmaInserted(tcEvent*, void*, void*, void* p2) { NoteEntry(static_cast<tcEntry*>(p2), true, false); }
+
+void OnEntryPreDelete(tcEvent*, void*, void*, void* p2) { NoteEntry(static_cast<tcEntry*>(p2), false, true); }
+
+void WatchEntryMarks()
+{
+    static bool s_bWatching = false;
+    if (s_bWatching)
+        return;
+    s_bWatching = true;
+    tSetEntryMarkedHook(&OnEntryMarked);
+    Evt_LemmaInserted.AddHandler(nullptr, &OnLemmaInserted);
+    Evt_EntryPreDelete.AddHandler(nullptr, &OnEntryPreDelete);
+}
+} // namespace
+
+void NoteChangesOf(tcDocument* pDoc)
+{
+    g_pNotedDoc.store(pDoc);
+    // The record of the same document stays (it is attached again after a
+    // reload); another document's begins anew.
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    if (pDoc)
+        NotedFor(pDoc);
+}
+
+bool tServerTakeChanges(tcDocument* pDoc, tsServedChanges& out)
+{
+    out = tsServedChanges();
+    if (!pDoc)
+        return false;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = Noted();
+    if (n.nHandle != pDoc->GetHandle() || (n.changed.empty() && n.deleted.empty() && !n.bOverflow))
+        return false;
+    out.aChanged.assign(n.changed.begin(), n.changed.end());
+    out.aDeleted.assign(n.deleted.begin(), n.deleted.end());
+    out.bOverflow = n.bOverflow;
+    n.changed.clear();
+    n.deleted.clear();
+    n.bOverflow = false;
+    return true;
+}
+
+unsigned long long tServerEntryVersion(tcDocument* pDoc, unsigned nID)
+{
+    if (!pDoc)
+        return 0;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = Noted();
+    if (n.nHandle != pDoc->GetHandle())
+        return 0;
+    auto it = n.versions.find(nID);
+    return it == n.versions.end() ? 0 : it->second;
+}
+
+unsigned long long tServerEntrySaved(tcDocument* pDoc, unsigned nID)
+{
+    if (!pDoc)
+        return 0;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = NotedFor(pDoc);
+    n.changed.erase(nID);
+    n.deleted.erase(nID);
+    return n.versions[nID] = ++n.nCounter;
+}
+
+void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID)
+{
+    if (!pDoc)
+        return;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = NotedFor(pDoc);
+    n.changed.erase(nID);
+    n.deleted.erase(nID);
+    n.versions[nID] = ++n.nCounter;
 }
 
 // ---- the save after a server edit ----
@@ -328,6 +666,9 @@ void DeclareServerOptions()
                    L"Log-on sessions one user may hold; a further log-on ends the user's longest unused one");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessions", L"2048",
                    L"Log-on sessions of all users together; a further log-on ends the longest unused one");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"268435456",
+                   L"Bytes of rendered entries and their replies kept for \"searchbyid\"; beyond it the entries "
+                   L"asked for least recently are rendered again when asked");
 }
 }
 
@@ -389,6 +730,9 @@ void tStartVantorServer(bool bDialog)
     tServerLogSetMaxBytes(Options()->GetInt(L"/Server/Log", L"MaxLogBytes", 10u << 20));
     tServerLogStart();
     g_pDocServer = new tcDADoravi;
+    WatchDialogs();
+    WatchEntryMarks();
+    NoteChangesOf(tApp() ? tApp()->GetCurrentDoc() : nullptr);
     tServiceHooks().fLockServedDocumentForGuiEdit = &tServerLockForGuiEdit;
     g_pDocServer->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);
     vkLog(L"Create tcVantorServer");
@@ -436,6 +780,7 @@ void tStartVantorServer(bool bDialog)
             tServerStop();
         }
     }
+    LoadServedWhole();
     tTellServerStateChanged();
 }
 
@@ -444,6 +789,23 @@ void tStopVantorServer()
     tcDebugInfo trace("tStopVantorServer");
     // Running requests may wait for the document lock; they must finish.
     tServerReleaseGuiEdit();
+    if (g_pDocServer && g_pDocListener && g_pDocListener->IsRunning())
+    {
+        // Clients that poll hear of the stop before the listener goes: a
+        // poll comes about twice a second, so a moment is enough.
+        for (auto& p : tGetServerController().m_apServers)
+            p->EndSessions(0, L"ServerStopped");
+        const auto tUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+        auto tToTell = [] {
+            size_t n = 0;
+            for (auto& p : tGetServerController().m_apServers)
+                n += p->SessionsStillToTell();
+            return n;
+        };
+        while (tToTell() && std::chrono::steady_clock::now() < tUntil)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    NoteChangesOf(nullptr);
     if (g_pServerManager)
     {
         g_pServerManager->StopAll();

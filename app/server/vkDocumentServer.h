@@ -6,9 +6,11 @@
 
 #include "net/vkServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +51,11 @@ struct tsAuthSession
     std::wstring m_sSessionID;
     // When the session was last used; an unused session expires.
     std::chrono::steady_clock::time_point m_tLastUsed;
+    // Why the session ended ("DocumentClosed", "ServerStopped"): its next
+    // poll is told so, and the session then goes. Empty while it lives.
+    std::wstring m_sEnded;
+    // The session polls for updates (a client program, not a web page).
+    bool m_bPolls = false;
 };
 
 // tsEntryListItem is one entry of an entry list: node ID and name.
@@ -85,6 +92,19 @@ struct tsSavedEntryObject
     std::wstring m_sNodeID;
     std::wstring m_sNodeData;
     int m_nSection = 0;
+    // The stored version the client's copy was made from, when it says.
+    bool m_bHasVersion = false;
+    unsigned long long m_nVersion = 0;
+};
+
+// tsSaveOutcome is what a save of entries did to each object that asked for
+// its version to be checked.
+struct tsSaveOutcome
+{
+    // Saved: the entry's ID and its new stored version.
+    std::vector<std::pair<unsigned, unsigned long long>> aSaved;
+    // Refused: the stored entry is newer than the client's copy.
+    std::vector<unsigned> aRefused;
 };
 
 // tcVantorServer is the state of one started server: its sessions and update
@@ -105,6 +125,9 @@ public:
     size_t m_nMaxUpdateQueue = 10000;
     size_t m_nMaxUpdateQueueBytes = 16u << 20;
     std::unique_ptr<tcMutex> m_pMutex;
+    // One pass of the program's changes at a time, so that a poll never
+    // answers while another poll is still queueing what it took.
+    std::mutex m_ShareMutex;
     bool m_bGuestAllowEntryList = false;
     // Set with the map's "SearchByID" and read by every call without the
     // mutex, as m_bGuestAllowEntryList is: both change only before serving.
@@ -183,11 +206,17 @@ public:
     // reason of a refusal.
     bool GetDocumentConstructionData(const std::wstring& sSessionID, std::map<std::wstring, std::wstring>& out,
                                      std::vector<std::wstring>& aOrder, std::wstring* pError = nullptr);
-    bool LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex);
+    bool LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex,
+                   unsigned long long* pVersion = nullptr);
     // False when an entry could not be written (no "entries" at all).
+    // pVersions: the stored version of each entry handed out, in order.
     bool LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,
-                     std::vector<std::pair<unsigned, std::wstring>>& aOut);
-    bool RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
+                     std::vector<std::pair<unsigned, std::wstring>>& aOut,
+                     std::vector<unsigned long long>* pVersions = nullptr);
+    // pVersion: the entry's stored version, so that a client whose copy is
+    // older loads it again before it edits.
+    bool RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status,
+                         unsigned long long* pVersion = nullptr);
     bool GetCheckoutStatus(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
     // Releases every check-out the session's user holds on the document;
     // the number released.
@@ -203,13 +232,30 @@ public:
     void DropSession(const std::wstring& sSessionID);
     unsigned RetrieveNextID(const std::wstring& sSessionID);
     void SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
-                     const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent);
-    void SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
-                   const std::vector<unsigned char>& aData);
+                     const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent,
+                     tsSaveOutcome* pOutcome = nullptr);
+    // pBaseVersion: the version the client's copy was made from; an entry
+    // stored since then is not written over. 1 saved, -1 refused as stale,
+    // 0 not saved for another reason; pVersion gets the new version.
+    int SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
+                  const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion = nullptr,
+                  unsigned long long* pVersion = nullptr);
     void SaveDeleted(const std::wstring& sSessionID, unsigned nID);
     // False for an invalid session. bDropped: the backlog overflowed since
-    // the last poll.
-    bool PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped);
+    // the last poll. pEnded: why the session ended (the document closed,
+    // the server stops); the session is gone after this answer.
+    bool PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped,
+                        std::wstring* pEnded = nullptr);
+    // Ends the sessions of a document (every session for handle 0): their
+    // next poll is told why.
+    void EndSessions(unsigned long long nDocumentHandle, const std::wstring& sWhy);
+    // Ended sessions that were heard from lately and have not been told.
+    size_t SessionsStillToTell();
+    // A client that closes its document ends its session.
+    void EndSession(const std::wstring& sSessionID);
+    // Passes what the serving program itself changed on to every session's
+    // queue; under the document's read lock.
+    void ShareProgramChanges(tcDocument* pDoc);
     // Appends the packet to every session's queue but the caller's; under
     // the server's mutex, which the caller must not hold.
     void QueueUpdate(const std::wstring& sCallerSessionID, const std::wstring& sPacket);
@@ -223,6 +269,14 @@ public:
     std::shared_ptr<const tsReplyText>
     CachedSearchReply(const std::wstring& sSessionID, const tsSearchRequest& request, int nForm,
                       const std::function<tsReplyText(const tsSearchResults&)>& fBuild);
+    // Forgets every reply, rendering and search copy kept (the document they
+    // were made from is closed).
+    void DropKept();
+    // True while a search copy of a document is kept.
+    bool KeepsSearchCopy();
+    // Whether the rendering of the entry is kept, and the bytes kept for all.
+    bool KeepsEntryRendering(unsigned nEntryID);
+    size_t KeptEntryBytes();
 
 private:
     // What a kept "EntryList" reply was made from.
@@ -251,28 +305,33 @@ private:
     std::mutex m_aEntryListBuild[2];
     tsKeptEntryList m_aKeptEntryList[2];
     // One entry as "SearchByID" rendered it, and its replies as they were
-    // asked for.
+    // asked for; nBytes is what it holds, itUse its place in the use order.
     struct tsKeptEntryHTML
     {
         std::wstring sHTML;
         std::shared_ptr<const tsReplyText> apReply[2];
+        size_t nBytes = 0;
+        std::list<unsigned>::iterator itUse;
     };
     // The entries rendered, by entry ID, kept as the entry list is
     // (nSections and the term fields of the stamp are not used). Spread
     // over shards by ID, each with its own mutex and at most
-    // kKeptEntryHTMLBytes / kEntryHTMLShards bytes, then begun afresh: every
-    // request thread looks here, and one mutex for all of them made them
-    // queue behind each other.
-    static constexpr size_t kKeptEntryHTMLBytes = 64u << 20;
+    // m_nKeptEntryBytes / kEntryHTMLShards bytes; beyond that the entries
+    // asked for least recently go first. Every request thread looks here,
+    // and one mutex for all of them made them queue behind each other.
     static constexpr unsigned kEntryHTMLShards = 64; // the top 6 bits of a 32-bit hash
     struct alignas(64) tsEntryHTMLShard
     {
         std::mutex mutex;
         tsEntryListStamp stamp;
         std::unordered_map<unsigned, tsKeptEntryHTML> map;
+        // Entry IDs, the one asked for last first.
+        std::list<unsigned> use;
         size_t nBytes = 0;
     };
     tsEntryHTMLShard m_aEntryHTML[kEntryHTMLShards];
+    // The setting "/Server/Memory" "KeptEntryReplyBytes".
+    std::atomic<size_t> m_nKeptEntryBytes{256u << 20};
     // The results of "Search" by everything a request says, kept as the
     // entry list is and for the style set they were rendered with; begun
     // afresh beyond kKeptSearchBytes.
@@ -302,9 +361,22 @@ private:
         std::mutex build;
         tsEntryListStamp stamp;
         std::shared_ptr<const tsFoldedDocument> pTexts;
+        // The server's own edits since the copy: how many write locks they
+        // took and the entries they changed. When they account for every
+        // write since, only those entries' texts are copied again.
+        unsigned long long nKnownWrites = 0;
+        std::vector<tcEntry*> apEdited;
+        bool bUnknown = false;
     };
     tsKeptTexts m_KeptTexts;
-    // The kept texts of pDoc, made when there are none for it as it is now.
+    // Under the document's write lock, at the end of a server edit that
+    // changed the entry's texts and nothing else.
+    void NoteEditedEntry(tcDocument* pDoc, tcEntry* pEntry);
+    // The kept texts brought up to date for the server's own edits since
+    // they were made; null when a new copy must be made. Under the caller's
+    // shared lock of pDoc and the build mutex.
+    std::shared_ptr<const tsFoldedDocument> UpdatedTexts(tcDocument* pDoc, const tsEntryListStamp& stamp);
+        // The kept texts of pDoc, made when there are none for it as it is now.
     // Under the caller's shared lock of pDoc.
     std::shared_ptr<const tsFoldedDocument> KeptTexts(tcDocument* pDoc);
     // The results of the request, kept or made and kept, with the reply of

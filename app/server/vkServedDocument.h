@@ -3,6 +3,9 @@
 // the document while a request thread works on it.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 class tcDocument;
 struct tsHTTPServerLimits;
 
@@ -31,6 +34,62 @@ void tServerLockForGuiEdit(tcDocument* pDoc);
 void tServerReleaseGuiEdit();
 // True while a GUI edit holds the served document's lock.
 bool tServerGuiEditLocked();
+// What the server's kept copies of pDoc are stamped with: it changes when an
+// edit of the document begins and when one ends. Any thread.
+unsigned long long tServerEditStamp(tcDocument* pDoc);
+
+class tcReadersWriterWriteLock;
+// GUI thread: the document's write lock for one edit that may ask the user
+// on its way (a merge or import, a script run). While the document is
+// served, a modal dialog gives the lock back until it closes, so that
+// requests are answered meanwhile, and the edit goes on under the lock
+// again. bOnlyServed: take it only when the document is served now. Code
+// further up the stack that holds the lock already keeps it.
+class tcServedEditLock
+{
+public:
+    explicit tcServedEditLock(tcDocument* pDoc, bool bOnlyServed = false);
+    ~tcServedEditLock();
+    tcServedEditLock(const tcServedEditLock&) = delete;
+    tcServedEditLock& operator=(const tcServedEditLock&) = delete;
+    // True while this object holds the lock.
+    bool Held() const;
+
+    // For the server's dialog watch and the document's close.
+    void ReleaseForDialog();
+    void RetakeAfterDialog();
+    void Forget();
+    tcDocument* Doc() const { return m_pDoc; }
+
+private:
+    tcDocument* m_pDoc;
+    tcReadersWriterWriteLock* m_pLock = nullptr;
+    bool m_bReleasedForDialog = false;
+    bool m_bRegistered = false;
+};
+
+// ---- what the serving program itself changed ----
+// Every entry of the served document that is marked new or changed, and
+// every entry deleted from it, is noted (on whatever thread and route the
+// edit ran) until the server passes it on to its clients.
+struct tsServedChanges
+{
+    // Entry IDs, each with whether clients are to take it as a new entry.
+    std::vector<std::pair<unsigned, bool>> aChanged;
+    std::vector<unsigned> aDeleted;
+    // Too many to send one by one: clients load their lists again.
+    bool bOverflow = false;
+};
+// Takes what was noted of pDoc; false when nothing was.
+bool tServerTakeChanges(tcDocument* pDoc, tsServedChanges& out);
+// The stored version of an entry of pDoc: it grows with every change of the
+// entry; 0 for one unchanged since the document was served.
+unsigned long long tServerEntryVersion(tcDocument* pDoc, unsigned nID);
+// A client saved the entry (and tells the others itself): a new version,
+// and nothing noted of it any more.
+unsigned long long tServerEntrySaved(tcDocument* pDoc, unsigned nID);
+// A client deleted the entry and tells the others itself.
+void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID);
 
 // Hands the document save after a server edit to the GUI thread.
 void tServerQueueSave();

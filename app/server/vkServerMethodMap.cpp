@@ -61,6 +61,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 #include <deque>
 #include <fstream>
@@ -141,6 +142,7 @@ tcServerMethodMap::tcServerMethodMap(tcVantorServer* pServer, bool bCorpusLink)
         {L"io.RequestCheckout", &tcServerMethodMap::IORequestCheckout},
         {L"io.GetCheckoutStatus", &tcServerMethodMap::IOGetCheckoutStatus},
         {L"io.ReleaseCheckouts", &tcServerMethodMap::IOReleaseCheckouts},
+        {L"io.EndSession", &tcServerMethodMap::IOEndSession},
         {L"io.AssignIDs", &tcServerMethodMap::IOAssignIDs},
         {L"io.RetrieveNextID", &tcServerMethodMap::IORetrieveNextID},
         {L"io.SaveEntries", &tcServerMethodMap::IOSaveEntries},
@@ -190,6 +192,7 @@ void tcServerMethodMap::Auth(const tptree& p, tptree& r)
     if (!tHasParam(p, L"username") || !tHasParam(p, L"password"))
     {
         r.put(L"authresult", L"fail");
+        tcServerLogRequest::SetFailed();
         return;
     }
     const tsAuthSession s =
@@ -197,6 +200,7 @@ void tcServerMethodMap::Auth(const tptree& p, tptree& r)
     if (!s.m_pUser)
     {
         r.put(L"authresult", L"fail");
+        tcServerLogRequest::SetFailed();
         return;
     }
     r.put(L"authresult", L"success");
@@ -319,21 +323,26 @@ void tcServerMethodMap::GetEntryStructuredJSON(const tptree& p, tptree& r)
     if (!tHasParam(p, L"id"))
     {
         r.put(L"entryjson", L"{}");
+        tcServerLogRequest::SetFailed();
         return;
     }
     const std::wstring s =
         m_pVantorServer->GetEntryStructuredJSON(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"id", 0));
     if (!s.empty())
         r.put(L"entryjson", s);
+    else
+        tcServerLogRequest::SetFailed();
 }
 
 void tcServerMethodMap::SearchByID(const tptree& p, tptree& r)
 {
-    if (!tHasParam(p, L"id"))
-        return;
-    const std::wstring s =
-        m_pVantorServer->SearchByID(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"id", 0));
-    if (!s.empty())
+    const std::wstring s = tHasParam(p, L"id") ? m_pVantorServer->SearchByID(tGetParamString(p, L"authsessionid", L""),
+                                                                            tGetParamID(p, L"id", 0))
+                                               : std::wstring();
+    // Not found, or not shown to this caller.
+    if (s.empty())
+        tcServerLogRequest::SetFailed();
+    else
         r.put(L"entryhtml", s);
 }
 
@@ -379,6 +388,8 @@ void tcServerMethodMap::Search(const tptree& p, tptree& r)
     tsSearchResults results;
     if (m_pVantorServer->Search(tGetParamString(p, L"authsessionid", L""), tReadSearchRequest(p), results))
         tPutSearchResults(results, r);
+    else
+        tcServerLogRequest::SetFailed();
 }
 
 // ---- the method wrappers ----
@@ -403,6 +414,12 @@ std::vector<tsSavedEntryObject> ReadSavedObjects(const tptree& list)
         o.m_sNodeID = tGetParamString(kv.second, L"NodeID", L"");
         o.m_sNodeData = tGetParamString(kv.second, L"NodeData", L"");
         o.m_nSection = tGetParamInt(kv.second, L"NodeSection", 0);
+        // Older clients do not say which version they edited.
+        if (tHasParam(kv.second, L"Version"))
+        {
+            o.m_bHasVersion = true;
+            o.m_nVersion = std::wcstoull(tGetParamString(kv.second, L"Version", L"0").c_str(), nullptr, 10);
+        }
         a.push_back(std::move(o));
     }
     return a;
@@ -418,6 +435,7 @@ void tcServerMethodMap::IOGetDocumentConstructionData(const tptree& p, tptree& r
     {
         // A refusal says why, so that the client can tell its user.
         r.put(L"ErrorInfo", sError);
+        tcServerLogRequest::SetFailed();
         return;
     }
     for (const std::wstring& sName : aOrder)
@@ -427,8 +445,15 @@ void tcServerMethodMap::IOGetDocumentConstructionData(const tptree& p, tptree& r
 void tcServerMethodMap::IOLoadEntry(const tptree& p, tptree& r)
 {
     std::wstring sHex;
-    if (m_pVantorServer->LoadEntry(Session(p), tGetParamID(p, L"entryid", 0), sHex))
+    unsigned long long nVersion = 0;
+    if (m_pVantorServer->LoadEntry(Session(p), tGetParamID(p, L"entryid", 0), sHex, &nVersion))
+    {
         r.push_back(std::make_pair(std::wstring(L"entry"), tptree(sHex)));
+        if (nVersion)
+            r.put(L"version", std::to_wstring(nVersion));
+    }
+    else
+        tcServerLogRequest::SetFailed();
 }
 
 void tcServerMethodMap::IOLoadEntries(const tptree& p, tptree& r)
@@ -439,26 +464,47 @@ void tcServerMethodMap::IOLoadEntries(const tptree& p, tptree& r)
     for (const auto& kv : list)
         aIDs.push_back(static_cast<unsigned>(tStringToInt(kv.second.data().c_str())));
     std::vector<std::pair<unsigned, std::wstring>> aOut;
-    if (!m_pVantorServer->LoadEntries(Session(p), aIDs, aOut))
+    std::vector<unsigned long long> aVersions;
+    if (!m_pVantorServer->LoadEntries(Session(p), aIDs, aOut, &aVersions))
+    {
+        tcServerLogRequest::SetFailed();
         return;
+    }
     tptree& entries = r.push_back(std::make_pair(std::wstring(L"entries"), tptree()))->second;
-    for (auto& e : aOut)
-        entries.push_back(std::make_pair(std::to_wstring(e.first), tptree(std::move(e.second))));
+    // The versions of the entries changed since the document was served.
+    tptree versions;
+    for (size_t i = 0; i < aOut.size(); ++i)
+    {
+        if (i < aVersions.size() && aVersions[i])
+            versions.push_back(std::make_pair(std::to_wstring(aOut[i].first), tptree(std::to_wstring(aVersions[i]))));
+        entries.push_back(std::make_pair(std::to_wstring(aOut[i].first), tptree(std::move(aOut[i].second))));
+    }
+    if (!versions.empty())
+        r.push_back(std::make_pair(std::wstring(L"versions"), std::move(versions)));
 }
 
 void tcServerMethodMap::IORequestCheckout(const tptree& p, tptree& r)
 {
     tcCheckout status;
-    const bool bOK = m_pVantorServer->RequestCheckout(Session(p), tGetParamID(p, L"ID", 0), status);
+    unsigned long long nVersion = 0;
+    const bool bOK = m_pVantorServer->RequestCheckout(Session(p), tGetParamID(p, L"ID", 0), status, &nVersion);
     if (!bOK)
         status.m_nUserID = 0;
     PutCheckout(r, bOK, status);
+    if (bOK && nVersion)
+        r.put(L"Version", std::to_wstring(nVersion));
 }
 
 void tcServerMethodMap::IOGetCheckoutStatus(const tptree& p, tptree& r)
 {
     tcCheckout status;
     PutCheckout(r, m_pVantorServer->GetCheckoutStatus(Session(p), tGetParamID(p, L"ID", 0), status), status);
+}
+
+void tcServerMethodMap::IOEndSession(const tptree& p, tptree& r)
+{
+    (void)r;
+    m_pVantorServer->EndSession(Session(p));
 }
 
 void tcServerMethodMap::IOReleaseCheckouts(const tptree& p, tptree& r)
@@ -473,6 +519,7 @@ void tcServerMethodMap::IOAssignIDs(const tptree& p, tptree& r)
     std::wstring sError;
     if (!m_pVantorServer->AssignIDs(Session(p), nNum, aIDs, &sError))
     {
+        tcServerLogRequest::SetFailed();
         if (!sError.empty())
             r.put(L"ErrorInfo", sError);
         return;
@@ -489,15 +536,28 @@ void tcServerMethodMap::IORetrieveNextID(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
 {
-    (void)r;
     const tptree& news = p.get_child(L"New");
     auto itChanged = p.find(L"Changed");
     const bool bChanged = itChanged != p.not_found();
+    tsSaveOutcome outcome;
     m_pVantorServer->SaveEntries(Session(p), ReadSavedObjects(news),
                                  bChanged ? ReadSavedObjects(itChanged->second) : std::vector<tsSavedEntryObject>(),
-                                 bChanged);
+                                 bChanged, &outcome);
     if (!bChanged)
         p.get_child(L"Changed");
+    // Said only to a client that sent the versions it edited.
+    if (!outcome.aSaved.empty())
+    {
+        tptree& saved = r.push_back(std::make_pair(std::wstring(L"Versions"), tptree()))->second;
+        for (const auto& e : outcome.aSaved)
+            saved.push_back(std::make_pair(std::to_wstring(e.first), tptree(std::to_wstring(e.second))));
+    }
+    if (!outcome.aRefused.empty())
+    {
+        tptree& refused = r.push_back(std::make_pair(std::wstring(L"Refused"), tptree()))->second;
+        for (unsigned nID : outcome.aRefused)
+            refused.push_back(std::make_pair(std::wstring(), tptree(std::to_wstring(nID))));
+    }
 }
 
 void tcServerMethodMap::IOSaveDeleted(const tptree& p, tptree& r)
@@ -510,8 +570,17 @@ void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
 {
     std::vector<tsUpdateRecord> aRecords;
     bool bDropped = false;
-    if (!m_pVantorServer->PollForUpdates(Session(p), aRecords, bDropped))
+    std::wstring sEnded;
+    if (!m_pVantorServer->PollForUpdates(Session(p), aRecords, bDropped, &sEnded))
+    {
+        tcServerLogRequest::SetFailed();
         return;
+    }
+    if (!sEnded.empty())
+    {
+        r.put(L"Closed", sEnded);
+        return;
+    }
     if (bDropped)
         r.put(L"UpdatesDropped", L"true");
     if (aRecords.empty())

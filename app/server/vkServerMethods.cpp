@@ -231,7 +231,12 @@ public:
     {
         tcDocument* pDoc = m_Served.emplace().Get();
         if (!pDoc)
+        {
+            // A method open to all answers that nothing is served.
+            if (eCheck != NO_SESSION)
+                tcServerLogRequest::SetFailed();
             return;
+        }
         m_bServed = true;
         if (eLock == EXCLUSIVE)
             m_Write.emplace(pDoc->GetReadersWriter());
@@ -268,6 +273,8 @@ private:
             bShown = !UserManagementActive(pDoc) || bGuest || server.CheckAuthSessionValid(sSessionID, pDoc, &m_Session);
         if (bShown)
             m_pDoc = pDoc;
+        else
+            tcServerLogRequest::SetFailed();
     }
 
     std::optional<tcServedDocument> m_Served;
@@ -460,7 +467,7 @@ std::shared_ptr<const tcVantorServer::tsReplyText> tcVantorServer::CachedEntryLi
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nWrites = tServerEditStamp(pDoc);
     stamp.nSections = pDoc->GetNumSections();
     stamp.bTerm = tIsTermDocument(pDoc);
     for (const tcAttributeDesc& d : TermFields(pDoc))
@@ -650,6 +657,7 @@ tcEntry* tcVantorServer::EditEntry(const std::wstring& sSessionID, unsigned nEnt
             pEntry->SetChanged(true, true);
             pDoc->SetDirty();
         }
+        NoteEditedEntry(pDoc, pEntry);
     }
     tServerQueueSave();
     return pEntry;
@@ -706,6 +714,7 @@ tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntr
         tNodeModified(pDoc, pEntry, true, true);
         pEntry->SetChanged(true, true);
         pDoc->SetDirty();
+        NoteEditedEntry(pDoc, pEntry);
     }
     tServerQueueSave();
     return pEntry;
@@ -802,7 +811,7 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nWrites = tServerEditStamp(pDoc);
     // Hashed: the IDs of a document often share their low bits.
     tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
     std::wstring sHTML;
@@ -813,6 +822,7 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
             auto it = shard.map.find(nEntryID);
             if (it != shard.map.end())
             {
+                shard.use.splice(shard.use.begin(), shard.use, it->second.itUse);
                 if (!pReply)
                     return it->second.sHTML;
                 if (it->second.apReply[nForm])
@@ -848,24 +858,41 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
     };
     {
         std::lock_guard<std::mutex> guard(shard.mutex);
-        const size_t nMade = sHTML.size() * sizeof(wchar_t) + (pMade ? tBytes(*pMade) : 0);
-        if (!(shard.stamp == stamp) || shard.nBytes + nMade > kKeptEntryHTMLBytes / kEntryHTMLShards)
+        if (!(shard.stamp == stamp))
         {
             shard.map.clear();
+            shard.use.clear();
             shard.nBytes = 0;
             shard.stamp = stamp;
         }
+        const size_t nBudget = m_nKeptEntryBytes.load(std::memory_order_relaxed) / kEntryHTMLShards;
+        // The bookkeeping of an entry counts too.
+        const size_t nOverhead = sizeof(tsKeptEntryHTML) + sizeof(unsigned) + 4 * sizeof(void*);
         auto inserted = shard.map.emplace(nEntryID, tsKeptEntryHTML());
         tsKeptEntryHTML& kept = inserted.first->second;
         if (inserted.second)
         {
             kept.sHTML = sHTML;
-            shard.nBytes += sHTML.size() * sizeof(wchar_t);
+            kept.nBytes = nOverhead + sHTML.size() * sizeof(wchar_t);
+            kept.itUse = shard.use.insert(shard.use.begin(), nEntryID);
+            shard.nBytes += kept.nBytes;
         }
+        else
+            shard.use.splice(shard.use.begin(), shard.use, kept.itUse);
         if (pMade && !kept.apReply[nForm])
         {
             kept.apReply[nForm] = pMade;
+            kept.nBytes += tBytes(*pMade);
             shard.nBytes += tBytes(*pMade);
+        }
+        // The least recently asked go first; the one just made stays even
+        // when it alone is over the budget, until the next comes.
+        while (shard.nBytes > nBudget && shard.use.size() > 1)
+        {
+            auto itOld = shard.map.find(shard.use.back());
+            shard.nBytes -= itOld->second.nBytes;
+            shard.map.erase(itOld);
+            shard.use.pop_back();
         }
     }
     if (pReply)
@@ -944,7 +971,7 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nWrites = tServerEditStamp(pDoc);
     const void* pStyles = pDoc->GetCurrentStyles();
     std::shared_ptr<const tsSearchResults> pResults;
     {
@@ -1004,11 +1031,67 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
     return pResults;
 }
 
+void tcVantorServer::DropKept()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_EntryListMutex);
+        for (tsKeptEntryList& k : m_aKeptEntryList)
+            k = tsKeptEntryList();
+    }
+    for (tsEntryHTMLShard& shard : m_aEntryHTML)
+    {
+        std::lock_guard<std::mutex> guard(shard.mutex);
+        shard.map.clear();
+        shard.use.clear();
+        shard.nBytes = 0;
+        shard.stamp = tsEntryListStamp();
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
+        m_KeptSearches.map.clear();
+        m_KeptSearches.nBytes = 0;
+        m_KeptSearches.stamp = tsEntryListStamp();
+        m_KeptSearches.pStyles = nullptr;
+    }
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    m_KeptTexts.pTexts.reset();
+    m_KeptTexts.stamp = tsEntryListStamp();
+    m_KeptTexts.nKnownWrites = 0;
+    m_KeptTexts.apEdited.clear();
+    m_KeptTexts.bUnknown = false;
+}
+
+bool tcVantorServer::KeepsEntryRendering(unsigned nEntryID)
+{
+    tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
+    std::lock_guard<std::mutex> guard(shard.mutex);
+    return shard.map.count(nEntryID) != 0;
+}
+
+size_t tcVantorServer::KeptEntryBytes()
+{
+    size_t n = 0;
+    for (tsEntryHTMLShard& shard : m_aEntryHTML)
+    {
+        std::lock_guard<std::mutex> guard(shard.mutex);
+        n += shard.nBytes;
+    }
+    return n;
+}
+
+bool tcVantorServer::KeepsSearchCopy()
+{
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    return m_KeptTexts.pTexts != nullptr;
+}
+
 struct tcVantorServer::tsFoldedDocument
 {
     tcFoldedTexts texts;
-    // The children of every section in section order, one per block.
-    std::vector<tcNode*> apRoots;
+    // The children of every section in section order, one per block;
+    // shared by the copies of one structure.
+    std::shared_ptr<const std::vector<tcNode*>> pRoots;
+    const std::vector<tcNode*>& Roots() const { return *pRoots; }
 };
 
 std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptTexts(tcDocument* pDoc)
@@ -1022,7 +1105,7 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nWrites = tServerEditStamp(pDoc);
     auto Kept = [&]() -> std::shared_ptr<const tsFoldedDocument> {
         std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
         return m_KeptTexts.stamp == stamp ? m_KeptTexts.pTexts : nullptr;
@@ -1032,7 +1115,20 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     std::lock_guard<std::mutex> build(m_KeptTexts.build);
     if (auto p = Kept())
         return p;
+    if (auto p = UpdatedTexts(pDoc, stamp))
+        return p;
     auto pMade = std::make_shared<tsFoldedDocument>();
+    auto pRoots = std::make_shared<std::vector<tcNode*>>();
+    {
+        // As big as the copy before, which the document most likely still is.
+        std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+        if (m_KeptTexts.pTexts && m_KeptTexts.stamp.pDoc == pDoc && m_KeptTexts.stamp.nHandle == stamp.nHandle)
+        {
+            const size_t nBlocks = m_KeptTexts.pTexts->Roots().size();
+            pMade->texts.Reserve(m_KeptTexts.pTexts->texts.GetTextBytes() + (1u << 16), nBlocks + 64);
+            pRoots->reserve(nBlocks + 64);
+        }
+    }
     tcDictionary* pDict = pDoc->GetDictionary();
     for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
     {
@@ -1040,13 +1136,78 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
         for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i)
         {
             tcNode* pChild = pLang->GetChild(static_cast<int>(i));
-            pMade->apRoots.push_back(pChild);
+            pRoots->push_back(pChild);
             pMade->texts.Add(pChild);
         }
+    }
+    pMade->pRoots = std::move(pRoots);
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    m_KeptTexts.stamp = stamp;
+    m_KeptTexts.pTexts = pMade;
+    m_KeptTexts.nKnownWrites = 0;
+    m_KeptTexts.apEdited.clear();
+    m_KeptTexts.bUnknown = false;
+    return pMade;
+}
+
+void tcVantorServer::NoteEditedEntry(tcDocument* pDoc, tcEntry* pEntry)
+{
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    if (!m_KeptTexts.pTexts || m_KeptTexts.stamp.pDoc != pDoc)
+        return;
+    ++m_KeptTexts.nKnownWrites;
+    // Beyond a few entries a new copy costs no more.
+    if (m_KeptTexts.apEdited.size() >= 64)
+        m_KeptTexts.bUnknown = true;
+    else if (pEntry)
+        m_KeptTexts.apEdited.push_back(pEntry);
+}
+
+std::shared_ptr<const tcVantorServer::tsFoldedDocument>
+tcVantorServer::UpdatedTexts(tcDocument* pDoc, const tsEntryListStamp& stamp)
+{
+    std::shared_ptr<const tsFoldedDocument> pOld;
+    std::vector<tcEntry*> apEdited;
+    {
+        std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+        const tsEntryListStamp& was = m_KeptTexts.stamp;
+        // Every write since the copy must be one of the server's own edits:
+        // any other (the program's, a script's, an import) changed what
+        // nobody noted.
+        if (!m_KeptTexts.pTexts || m_KeptTexts.bUnknown || was.pDoc != pDoc || was.nHandle != stamp.nHandle ||
+            stamp.nWrites < was.nWrites || stamp.nWrites - was.nWrites != m_KeptTexts.nKnownWrites)
+            return nullptr;
+        pOld = m_KeptTexts.pTexts;
+        apEdited = m_KeptTexts.apEdited;
+    }
+    // The entries stand where they stood (an edit may have moved one).
+    size_t nAt = 0;
+    tcDictionary* pDict = pDoc->GetDictionary();
+    for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
+    {
+        tcLanguage* pLang = pDict->GetLanguage(s);
+        for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i, ++nAt)
+            if (nAt >= pOld->Roots().size() || pOld->Roots()[nAt] != pLang->GetChild(static_cast<int>(i)))
+                return nullptr;
+    }
+    if (nAt != pOld->Roots().size())
+        return nullptr;
+    auto pMade = std::make_shared<tsFoldedDocument>();
+    pMade->texts = pOld->texts;
+    pMade->pRoots = pOld->pRoots;
+    for (tcEntry* pEntry : apEdited)
+    {
+        const std::vector<tcNode*>& aRoots = pMade->Roots();
+        auto it = std::find(aRoots.begin(), aRoots.end(), static_cast<tcNode*>(pEntry));
+        if (it == aRoots.end())
+            return nullptr;
+        pMade->texts.Replace(static_cast<size_t>(it - aRoots.begin()), pEntry);
     }
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
     m_KeptTexts.pTexts = pMade;
+    m_KeptTexts.nKnownWrites = 0;
+    m_KeptTexts.apEdited.clear();
     return pMade;
 }
 
@@ -1244,7 +1405,7 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
         std::vector<size_t> aCandidates;
         pTexts->texts.Candidates(sQuery.c_str(), aCandidates);
         for (size_t n : aCandidates)
-            SearchChild(pTexts->apRoots[n]);
+            SearchChild(pTexts->Roots()[n]);
     }
     else
     {
@@ -1277,6 +1438,7 @@ void tcVantorServer::InitSettings()
     m_bGuestAllowSearchByID = pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false);
     m_mapGuestPermissions[L"SearchByID"] = m_bGuestAllowSearchByID ? L"true" : L"false";
     m_nSessionTimeoutSeconds = pOptions->GetInt(L"/Server/Sessions", L"SessionTimeoutSeconds", 3600);
+    m_nKeptEntryBytes = std::max<size_t>(1u << 20, pOptions->GetInt(L"/Server/Memory", L"KeptEntryReplyBytes", 256u << 20));
     const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
     m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;
     m_nMaxUpdateQueueBytes = std::max(4096u, pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueueBytes", 16u << 20));
@@ -1299,22 +1461,26 @@ void tcVantorServer::GetServerStatusInfo(const std::wstring& sPrefix, std::map<s
     tcServedDocument served;
     tcDocument* pDoc = served.Get();
     tcMutexLocker lock(m_pMutex.get());
-    statusMap[sPrefix + L"Server/AuthSessions"] = std::to_wstring(m_mapAuthSessions.size());
+    // Only live sessions: of the served document, with a user it still
+    // lists, not ended and not expired.
+    const auto tLimit = std::chrono::steady_clock::now() - std::chrono::seconds(m_nSessionTimeoutSeconds);
     int n = 0;
     for (const auto& kv : m_mapAuthSessions)
     {
+        const tsAuthSession& s = kv.second;
+        if (!pDoc || s.m_nDocumentHandle != pDoc->GetHandle() || !s.m_sEnded.empty() || !pDoc->GetUserManager() ||
+            !pDoc->GetUserManager()->UserExists(s.m_pUser) || s.m_pUser->m_bDeleted ||
+            (m_nSessionTimeoutSeconds && s.m_tLastUsed < tLimit))
+            continue;
         ++n;
         const std::wstring sKey = sPrefix + L"AuthSessions[" + std::to_wstring(n) + L"]/";
-        statusMap[sKey + L"AuthSessionID"] = tMaskSessionID(kv.second.m_sSessionID);
-        std::wstring sUser;
-        if (pDoc && kv.second.m_nDocumentHandle == pDoc->GetHandle() && pDoc->GetUserManager() &&
-            pDoc->GetUserManager()->UserExists(kv.second.m_pUser))
-            sUser = kv.second.m_pUser->m_sName;
-        statusMap[sKey + L"Username"] = sUser;
+        statusMap[sKey + L"AuthSessionID"] = tMaskSessionID(s.m_sSessionID);
+        statusMap[sKey + L"Username"] = s.m_pUser->m_sName;
         auto it = m_mapUpdateQueues.find(kv.first);
         if (it != m_mapUpdateQueues.end())
             statusMap[sKey + L"UpdateQueueSize"] = std::to_wstring(it->second.size());
     }
+    statusMap[sPrefix + L"Server/AuthSessions"] = std::to_wstring(n);
 }
 
 tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring& sPassword)
@@ -1348,6 +1514,9 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     vkLog(L"NEW_AUTH_SESSION[%s]_FOR_USER[%s]", tMaskSessionID(session.m_sSessionID).c_str(),
           pUser->m_sName.c_str());
     tcServerLogRequest::SetUser(pUser->m_sName);
+    // What the program changed before this log-on goes to the sessions
+    // before it: the new one loads the document as it stands.
+    ShareProgramChanges(pDoc);
     tcMutexLocker guard(m_pMutex.get());
     // Room for the new one: the longest unused session of the same user
     // goes first, then the longest unused of all.
@@ -1508,12 +1677,21 @@ tcNode* FindSectionEntry(tcDocument* pDoc, unsigned nID)
 
 bool IsEntry(tcNode* pNode) { return pNode && pNode->IsKindOfClass(NODE_ENTRY); }
 
-std::wstring SavedEntryPacket(bool bNew, const std::wstring& sHex, unsigned nID, int nSection)
+std::wstring SavedEntryPacket(bool bNew, const std::wstring& sHex, unsigned nID, int nSection,
+                              unsigned long long nVersion = 0)
 {
-    // Member order and form as the reply writer gives them, line end included.
+    // Member order and form as the reply writer gives them, line end
+    // included; the stored version, when there is one, follows the data.
+    const std::wstring sVersion =
+        nVersion ? L"\",\"Version\":\"" + std::to_wstring(nVersion) : std::wstring();
     return L"{\"\":{\"New\":\"" + std::wstring(bNew ? L"true" : L"false") + L"\",\"NodeData\":\"" + sHex +
-           L"\",\"NodeID\":\"" + std::to_wstring(nID) + L"\",\"NodeSection\":\"" + std::to_wstring(nSection) +
-           L"\"}}\n";
+           sVersion + L"\",\"NodeID\":\"" + std::to_wstring(nID) + L"\",\"NodeSection\":\"" +
+           std::to_wstring(nSection) + L"\"}}\n";
+}
+
+std::wstring DeletedEntryPacket(unsigned nID)
+{
+    return L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(nID) + L"\"}}";
 }
 
 // Makes the session's user the acting user for one edit.
@@ -1646,7 +1824,8 @@ bool tcVantorServer::GetDocumentConstructionData(const std::wstring& sSessionID,
     return true;
 }
 
-bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex)
+bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex,
+                               unsigned long long* pVersion)
 {
     tcDebugInfo trace("LoadEntry");
     tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS);
@@ -1665,11 +1844,14 @@ bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std
         vkLogError(L"TestCached_WriteNodeToStream failed");
         return false;
     }
+    if (pVersion)
+        *pVersion = tServerEntryVersion(pDoc, nID);
     return true;
 }
 
 bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,
-                                 std::vector<std::pair<unsigned, std::wstring>>& aOut)
+                                 std::vector<std::pair<unsigned, std::wstring>>& aOut,
+                                 std::vector<unsigned long long>* pVersions)
 {
     tcDebugInfo trace("LoadEntries");
     tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS);
@@ -1703,14 +1885,19 @@ bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vect
         {
             vkLogError(L"TestCached_WriteNodeToStream failed");
             aOut.clear();
+            if (pVersions)
+                pVersions->clear();
             return false;
         }
         aOut.emplace_back(nID, std::move(sHex));
+        if (pVersions)
+            pVersions->push_back(tServerEntryVersion(pDoc, nID));
     }
     return true;
 }
 
-bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status)
+bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status,
+                                     unsigned long long* pVersion)
 {
     tcDebugInfo trace("RequestCheckout");
     status = tcCheckout();
@@ -1763,6 +1950,8 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
     }
     status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
     status.m_nUserID = nUser;
+    if (pVersion)
+        *pVersion = tServerEntryVersion(pDoc, nID);
     return true;
 }
 
@@ -1968,24 +2157,25 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
     }
 }
 
-void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
-                               const std::vector<unsigned char>& aData)
+int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
+                              const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion,
+                              unsigned long long* pVersion)
 {
     tcDebugInfo trace("SaveEntry");
     tServerLog(L"SaveEntry(%d)", static_cast<int>(nID));
     tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
     if (!call.Served())
-        return;
+        return 0;
     tcDocument* pDoc = call.Doc();
     const tsAuthSession& session = call.Session();
     if (!pDoc || !session.m_pUser)
     {
         tServerLog(L"Error:SaveEntry:No user");
-        return;
+        return 0;
     }
     const int nSections = pDoc->GetNumSections();
     if (nSections <= 0)
-        return;
+        return 0;
     if (nSection < 0 || nSection >= nSections)
     {
         tServerLog(L"ERROR:SaveEntry:Invalid section index %d", nSection);
@@ -1993,7 +2183,7 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
     }
     tcLanguage* pSection = dynamic_cast<tcLanguage*>(pDoc->GetSection(nSection));
     if (!pSection)
-        return;
+        return 0;
     tcNode* pFound = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
     if (bNew && pFound)
     {
@@ -2006,30 +2196,38 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
     else if (bNew)
         tServerLog(L"SaveEntry:Creating new entry with ID %d", static_cast<int>(nID));
     if (!tGivenUserHasPrivilege(session.m_pUser, bNew ? PRIVILEGE_CREATE_ENTRIES : PRIVILEGE_EDIT_ENTRIES, pDoc))
-        return;
+        return 0;
     if (aData.empty())
-        return;
+        return 0;
     if (pFound && !IsEntry(pFound))
     {
         tServerLog(L"ERROR:SaveEntry: node %d is not an entry; not saved", static_cast<int>(nID));
-        return;
+        return 0;
     }
     if (!bNew && !pFound)
     {
         tServerLog(L"ERROR:SaveEntry: changed entry %d is not in the document; not saved", static_cast<int>(nID));
-        return;
+        return 0;
     }
     const unsigned nUser = session.m_pUser->m_nID;
     // An existing entry is overwritten only by the holder of its check-out,
     // or by anyone while nobody holds it.
     if (pFound && CheckedOutToOther(pDoc, nID, nUser, L"SaveEntry"))
-        return;
+        return 0;
+    // A copy made before the stored entry last changed would undo that
+    // change without anyone seeing it.
+    if (pFound && pBaseVersion && tServerEntryVersion(pDoc, nID) > *pBaseVersion)
+    {
+        tServerLog(L"SaveEntry(%d) refused: the entry was changed since this client loaded it",
+                   static_cast<int>(nID));
+        return -1;
+    }
     tcDocLoadEventsScope events;
     // The content is read into a fresh entry first, so that data that does
     // not match the DTD leaves the stored entry as it was.
     std::unique_ptr<tcNode> pFresh(pDoc->AllocateElementByID(PROTOCOL_ENTRY_TYPE, false, true));
     if (!pFresh)
-        return;
+        return 0;
     pFresh->SetID(nID);
     wxMemoryInputStream in(aData.data(), aData.size());
     std::wstring sFailure;
@@ -2037,7 +2235,7 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
     {
         tServerLog(L"ERROR:SaveEntry: the data of entry %d does not read under this document's DTD (%s); not saved",
                    static_cast<int>(nID), sFailure.c_str());
-        return;
+        return 0;
     }
     {
         // Nodes the document does not hold yet carry IDs the server handed
@@ -2056,7 +2254,7 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
         {
             tServerLog(L"ERROR:SaveEntry: entry %d holds node IDs not assigned to this session; not saved",
                        static_cast<int>(nID));
-            return;
+            return 0;
         }
     }
     tcEntry* pEntry = nullptr;
@@ -2091,19 +2289,30 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
         pEntry = static_cast<tcEntry*>(pFresh.release());
         pSection->InsertEntry(pEntry);
         Evt_LemmaInserted.Trigger(nullptr, pEntry);
+        pEntry->SetNew(true, false);
     }
+    // Stored as the program's own edit would be: the save the request
+    // queues writes changed entries, and the window shows unsaved changes
+    // until it ran. The stamps are the client's.
+    pEntry->SetChanged(true, false);
+    pDoc->SetDirty();
+    const unsigned long long nVersion = tServerEntrySaved(pDoc, nID);
+    if (pVersion)
+        *pVersion = nVersion;
     std::wstring sHex;
     if (EntryHex(pDoc, pEntry, sHex))
-        QueueUpdate(sSessionID, SavedEntryPacket(bNew, sHex, nID, nSection));
+        QueueUpdate(sSessionID, SavedEntryPacket(bNew, sHex, nID, nSection, nVersion));
     if (!bNew)
     {
         std::lock_guard<std::mutex> guard(CheckoutMutex());
         CheckoutTables()[pDoc->GetHandle()].erase(nID);
     }
+    return 1;
 }
 
 void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
-                                 const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent)
+                                 const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent,
+                                 tsSaveOutcome* pOutcome)
 {
     tcDebugInfo trace("SaveEntries");
     tServerLog(L"SaveEntries");
@@ -2121,7 +2330,14 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
                 tServerLog(bNewList ? L"SaveEntries:New:ERROR:nullptr ID" : L"SaveEntries:Changed:ERROR:nullptr ID");
                 continue;
             }
-            SaveEntry(sSessionID, bNewList, object.m_nSection, nID, ProtocolFromHex(object.m_sNodeData));
+            unsigned long long nVersion = 0;
+            const int nSaved = SaveEntry(sSessionID, bNewList, object.m_nSection, nID,
+                                         ProtocolFromHex(object.m_sNodeData),
+                                         object.m_bHasVersion ? &object.m_nVersion : nullptr, &nVersion);
+            if (pOutcome && object.m_bHasVersion && nSaved > 0)
+                pOutcome->aSaved.emplace_back(nID, nVersion);
+            else if (pOutcome && nSaved < 0)
+                pOutcome->aRefused.push_back(nID);
         }
         if (bNewList && !bChangedPresent)
             return;
@@ -2159,6 +2375,7 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
         vkLog(L"SERVER:SaveDeleted:Delete node");
         tcLanguage* pSection = dynamic_cast<tcLanguage*>(tGetNodeSection(pNode));
         tDeleteEntry(pSection, static_cast<tcEntry*>(pNode), true);
+        tServerEntryDeletedByClient(pDoc, nID);
         {
             std::lock_guard<std::mutex> guard(CheckoutMutex());
             CheckoutTables()[pDoc->GetHandle()].erase(nID);
@@ -2172,20 +2389,37 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
     tServerQueueSave();
     vkLog(L"SERVER:SaveDeleted:Save done");
     vkLog(L"Iterate other clients");
-    QueueUpdate(sSessionID, L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(nID) +
-                                L"\"}}");
+    QueueUpdate(sSessionID, DeletedEntryPacket(nID));
     vkLog(L"Iterate other clients:done");
 }
 
-bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped)
+bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped,
+                                    std::wstring* pEnded)
 {
     bDropped = false;
+    {
+        // An ended session hears why once, and goes.
+        tcMutexLocker guard(m_pMutex.get());
+        auto it = m_mapAuthSessions.find(sSessionID);
+        if (it != m_mapAuthSessions.end() && !it->second.m_sEnded.empty())
+        {
+            tServerLog(L"Session %s told: %s", tMaskSessionID(sSessionID).c_str(), it->second.m_sEnded.c_str());
+            if (pEnded)
+                *pEnded = it->second.m_sEnded;
+            DropSession(sSessionID);
+            return true;
+        }
+    }
     {
         tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
         if (!call.Doc())
             return false;
+        ShareProgramChanges(call.Doc());
     }
     tcMutexLocker guard(m_pMutex.get());
+    auto itSession = m_mapAuthSessions.find(sSessionID);
+    if (itSession != m_mapAuthSessions.end())
+        itSession->second.m_bPolls = true;
     auto it = m_mapUpdateQueues.find(sSessionID);
     if (it == m_mapUpdateQueues.end())
         return true;
@@ -2198,3 +2432,85 @@ bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<
     return true;
 }
 
+
+void tcVantorServer::ShareProgramChanges(tcDocument* pDoc)
+{
+    std::lock_guard<std::mutex> share(m_ShareMutex);
+    tsServedChanges changes;
+    if (!tServerTakeChanges(pDoc, changes))
+        return;
+    if (changes.bOverflow)
+    {
+        tServerLog(L"Many entries changed at once: every client loads its entry lists again");
+        tcMutexLocker guard(m_pMutex.get());
+        for (const auto& kv : m_mapAuthSessions)
+        {
+            tsUpdateQueue& queue = m_mapUpdateQueues[kv.first];
+            queue.m_aRecords.clear();
+            queue.m_nChars = 0;
+            queue.m_bDropped = true;
+        }
+        return;
+    }
+    for (unsigned nID : changes.aDeleted)
+        QueueUpdate(L"", DeletedEntryPacket(nID));
+    if (changes.aChanged.empty())
+        return;
+    // Where each entry stands now: the packet names its section.
+    std::unordered_map<unsigned, std::pair<tcNode*, int>> index;
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+                if (pChild)
+                    index.emplace(pChild->GetID(), std::make_pair(pChild, i));
+    for (const auto& change : changes.aChanged)
+    {
+        auto it = index.find(change.first);
+        if (it == index.end())
+        {
+            // Gone from the sections since it was marked.
+            if (!change.second)
+                QueueUpdate(L"", DeletedEntryPacket(change.first));
+            continue;
+        }
+        std::wstring sHex;
+        if (!EntryHex(pDoc, it->second.first, sHex))
+        {
+            tServerLog(L"Entry %d could not be written for the clients", static_cast<int>(change.first));
+            continue;
+        }
+        QueueUpdate(L"", SavedEntryPacket(change.second, sHex, change.first, it->second.second,
+                                          tServerEntryVersion(pDoc, change.first)));
+    }
+}
+
+void tcVantorServer::EndSessions(unsigned long long nDocumentHandle, const std::wstring& sWhy)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    for (auto& kv : m_mapAuthSessions)
+        if (kv.second.m_sEnded.empty() && (!nDocumentHandle || kv.second.m_nDocumentHandle == nDocumentHandle))
+        {
+            kv.second.m_sEnded = sWhy;
+            m_mapUpdateQueues.erase(kv.first);
+        }
+}
+
+size_t tcVantorServer::SessionsStillToTell()
+{
+    const auto tRecent = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+    tcMutexLocker guard(m_pMutex.get());
+    size_t n = 0;
+    for (const auto& kv : m_mapAuthSessions)
+        if (!kv.second.m_sEnded.empty() && kv.second.m_bPolls && kv.second.m_tLastUsed >= tRecent)
+            ++n;
+    return n;
+}
+
+void tcVantorServer::EndSession(const std::wstring& sSessionID)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    if (!m_mapAuthSessions.count(sSessionID))
+        return;
+    tServerLog(L"Session %s ended by its client", tMaskSessionID(sSessionID).c_str());
+    DropSession(sSessionID);
+}

@@ -709,8 +709,10 @@ void SendKeptReply(tcServerResponse* pResponse, const std::shared_ptr<const tcVa
     SendBytes(pResponse, *pReply);
 }
 
-// Whether a reply tree is a failure form: a transport error, an empty
-// JSON-RPC result, or a method's own "no".
+// Whether a reply tree is a failure form: a transport error or a method's
+// own "no". An empty result is the success of a method that answers
+// nothing (a save, a poll without news); a method that refuses says so
+// itself (tcServerLogRequest::SetFailed).
 bool IsFailureReply(const tptree& tree)
 {
     if (tree.find(L"error") != tree.not_found())
@@ -718,11 +720,7 @@ bool IsFailureReply(const tptree& tree)
     const tptree* pResult = &tree;
     auto it = tree.find(L"result");
     if (it != tree.not_found())
-    {
-        if (it->second.empty())
-            return true;
         pResult = &it->second;
-    }
     for (const auto& check : {std::make_pair(L"succeeded", L"n"), std::make_pair(L"Succeeded", L"false"),
                               std::make_pair(L"ok", L"false")})
     {
@@ -805,6 +803,7 @@ bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
     {
         // The same checks and the same lookup would fail again.
         bNothing = true;
+        tcServerLogRequest::SetFailed();
         return false;
     }
     SendKeptReply(pResponse, pReply);

@@ -157,6 +157,7 @@ public:
     void IORequestCheckout(const tptree& p, tptree& r);
     void IOGetCheckoutStatus(const tptree& p, tptree& r);
     void IOReleaseCheckouts(const tptree& p, tptree& r);
+    void IOEndSession(const tptree& p, tptree& r);
     void IOAssignIDs(const tptree& p, tptree& r);
     void IORetrieveNextID(const tptree& p, tptree& r);
     void IOSaveEntries(const tptree& p, tptree& r);

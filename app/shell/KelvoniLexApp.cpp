@@ -1,5 +1,6 @@
 #include "preview/vkSectionPreview.h"
 #include "server/vkDocumentServer.h"
+#include "server/vkServedDocument.h"
 #include "statistics/vkStatsController.h"
 #include "shell/KelvoniLexApp.h"
 
@@ -866,6 +867,8 @@ bool KelvoniLexApp::OnInit()
         vkLogN(L"ArgLuaExec:%s{", sScript.wc_str());
         wxString sError;
         // Nothing lies below the script: it may open and close documents.
+        // Its edits of a served document are one edit.
+        tcServedEditLock edit(g_App.GetCurrentDoc(), true);
         tcLuaTopLevelRun topLevel;
         if (tLuaExecuteScriptFromFile(sScript, sError, "main", 0) != 0)
             ReportBatchFailure(wxString::Format(L"the script %s failed: %s", sScript, sError));

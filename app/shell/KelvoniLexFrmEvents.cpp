@@ -2,6 +2,7 @@
 // frame, edit-event and user-idle timers, the key hook, dropped files) and
 // its reactions to core events: title, status field 1, the tool plug-in
 // items of the Tools menu and the menu texts of the interface language.
+#include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
 #include "shell/KelvoniLexFrm.h"
 #include "services/vkSectionFace.h"
@@ -495,6 +496,7 @@ void CFrameWindow::OnDropFiles(wxDropFilesEvent& event)
         return;
     vkLogN(L"[DropFile]LuaExec:%s{", sPath.wc_str());
     wxString sResult;
+    tcServedEditLock edit(g_App.GetCurrentDoc(), true);
     tcLuaTopLevelRun topLevel;
     int nResult = tLuaExecuteScriptFromFile(sPath, sResult, "main", 0);
     vkLog(L"}");

@@ -21,6 +21,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
+#include "server/vkServedDocument.h"
 #include "io/vkCheckout.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportXML.h"
@@ -698,7 +699,10 @@ int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type,
         vkLog(L"MergeDatasource: the IO type cannot be allocated");
         return 0;
     }
-    tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+    // An importer may ask the user first (the CSV import's dialogs): while
+    // the document is served, requests are answered meanwhile, and the
+    // import itself runs under the lock.
+    tcServedEditLock lock(pDoc);
     int nResult = pIO->OpenDatasource(sName.c_str());
     if (nResult == 0)
     {

@@ -1,4 +1,5 @@
 #include "server/vkDocumentServer.h"
+#include "server/vkServedDocument.h"
 #include "shell/vkAppEvents.h"
 
 #include "foundation/vkDebug.h"
@@ -87,6 +88,9 @@ int tAppRunLuaKeyBinding(int nKeyCode, bool bControl, bool bAlt, bool bShift)
         vkLog(L"$LUA$ Script");
         if (!sScript.empty())
         {
+            // The script's edits of a served document are one edit; its
+            // lock comes before the Lua state's, as on request threads.
+            tcServedEditLock edit(tApp() ? tApp()->GetCurrentDoc() : nullptr, true);
             // Held across the run so that scripts on other threads never see
             // this key's current objects.
             tcLuaLock lock(tLuaMutex());

@@ -435,9 +435,14 @@ void Tools_Lua()
         return;
     vkLogN(L"LuaExec:%s{", sPath.c_str());
     wxString sResult;
-    // A menu command of the frame: no window lies below the script.
-    tcLuaTopLevelRun topLevel;
-    const int nResult = tLuaExecuteScriptFromFile(sPath, sResult, "main", 0);
+    int nResult = 0;
+    {
+        // The script's edits of a served document are one edit.
+        tcServedEditLock edit(g_App.GetCurrentDoc(), true);
+        // A menu command of the frame: no window lies below the script.
+        tcLuaTopLevelRun topLevel;
+        nResult = tLuaExecuteScriptFromFile(sPath, sResult, "main", 0);
+    }
     vkLog(L"}");
     if (nResult == 0 && !sResult.empty())
         tPromptMessageBox(sResult.ToStdWstring(), tLocText("MESSAGETITLE_INFO"), wxOK | wxCENTRE, wxOK);
@@ -450,5 +455,6 @@ void Tools_LuaEntry()
     const std::wstring sPath = tAskLuaScript();
     if (sPath.empty())
         return;
+    tcServedEditLock edit(g_App.GetCurrentDoc(), true);
     tLuaEntry(sPath);
 }

@@ -11,6 +11,10 @@
 #include <string.h>
 #include <cwchar>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 // Any one fixed byte sequence per character will do: a pattern found in a
@@ -21,10 +25,18 @@ void tAppendFolded(std::string& s, wchar_t c)
     tAppendUTF8CodePoint(s, static_cast<uint32_t>(tSearchFoldChar(c)) & 0x1FFFFF);
 }
 
+// ASCII folds alike in every locale: those characters skip the locale's
+// towlower, which was most of the time a copy took.
 void tAppendText(std::string& s, const wchar_t* sText, size_t nLength)
 {
     for (size_t i = 0; i < nLength; ++i)
-        tAppendFolded(s, sText[i]);
+    {
+        const wchar_t c = sText[i];
+        if (static_cast<uint32_t>(c) < 0x80)
+            s += static_cast<char>(c >= L'A' && c <= L'Z' ? c + (L'a' - L'A') : c);
+        else
+            tAppendFolded(s, c);
+    }
     s += '\0';
 }
 
@@ -76,24 +88,132 @@ bool tCopySubtree(std::string& s, tcNode* pNode)
 }
 } // namespace
 
+namespace
+{
+// The first place at or after pAt where the needle (at least two bytes)
+// begins, or null. Sixteen or thirty-two places at a time are tested on
+// the needle's first and last bytes, and only where both match are the
+// bytes between compared: a pattern's rare pair of bytes rules out most
+// of the copy at memory speed.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) const char* tFindAVX2(const char* pAt, const char* pEnd, const char* pNeedle,
+                                                      size_t nNeedle)
+{
+    const __m256i first = _mm256_set1_epi8(pNeedle[0]);
+    const __m256i last = _mm256_set1_epi8(pNeedle[nNeedle - 1]);
+    const char* p = pAt;
+    while (p + nNeedle - 1 + 32 <= pEnd)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + nNeedle - 1));
+        uint32_t nMask = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (nMask)
+        {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(nMask));
+            if (nNeedle <= 2 || std::memcmp(p + k + 1, pNeedle + 1, nNeedle - 2) == 0)
+                return p + k;
+            nMask &= nMask - 1;
+        }
+        p += 32;
+    }
+    const void* pHit = memmem(p, static_cast<size_t>(pEnd - p), pNeedle, nNeedle);
+    return static_cast<const char*>(pHit);
+}
+
+bool tHaveAVX2()
+{
+    static const bool s_b = __builtin_cpu_supports("avx2");
+    return s_b;
+}
+#endif
+
+const char* tFind(const char* pAt, const char* pEnd, const std::string& sNeedle)
+{
+    if (pAt >= pEnd || sNeedle.size() > static_cast<size_t>(pEnd - pAt))
+        return nullptr;
+    if (sNeedle.size() == 1)
+        return static_cast<const char*>(std::memchr(pAt, sNeedle[0], static_cast<size_t>(pEnd - pAt)));
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (tHaveAVX2())
+        return tFindAVX2(pAt, pEnd, sNeedle.data(), sNeedle.size());
+#endif
+    return static_cast<const char*>(memmem(pAt, static_cast<size_t>(pEnd - pAt), sNeedle.data(), sNeedle.size()));
+}
+} // namespace
+
 bool tcFoldedTexts::Covers(const tsSearchContext& context)
 {
     return !context.m_bUseRegEx && !context.m_bSearchListValues && context.m_pStartNode == nullptr;
 }
 
+void tcFoldedTexts::Reserve(size_t nBytes, size_t nBlocks)
+{
+    m_apParts.reserve(nBlocks / kPartBlocks + 1);
+    m_nPartBytes = nBlocks ? nBytes / (nBlocks / kPartBlocks + 1) : 0;
+}
+
 void tcFoldedTexts::Add(tcNode* pRoot)
 {
-    const size_t nBlock = m_aStarts.size();
-    m_aStarts.push_back(m_sTexts.size());
-    if (!pRoot)
+    if (m_apParts.empty() || m_apParts.back()->aStarts.size() >= kPartBlocks)
+    {
+        m_apParts.push_back(std::make_shared<tsPart>());
+        m_apParts.back()->sTexts.reserve(m_nPartBytes);
+        m_apParts.back()->aStarts.reserve(kPartBlocks);
+    }
+    else if (m_apParts.back().use_count() > 1)
+        // Shared with a copy made before: that one keeps its own.
+        m_apParts.back() = std::make_shared<tsPart>(*m_apParts.back());
+    tsPart& part = *m_apParts.back();
+    const size_t nLocal = part.aStarts.size();
+    part.aStarts.push_back(part.sTexts.size());
+    ++m_nBlocks;
+    if (pRoot && tCopySubtree(part.sTexts, pRoot))
+        part.aAlways.push_back(nLocal);
+}
+
+void tcFoldedTexts::Replace(size_t nBlock, tcNode* pRoot)
+{
+    if (nBlock >= m_nBlocks)
         return;
-    if (tCopySubtree(m_sTexts, pRoot))
-        m_aAlways.push_back(nBlock);
+    const tsPart& old = *m_apParts[nBlock / kPartBlocks];
+    const size_t nLocal = nBlock % kPartBlocks;
+    auto pNew = std::make_shared<tsPart>();
+    pNew->aStarts = old.aStarts;
+    const size_t nBegin = old.aStarts[nLocal];
+    const size_t nEnd = nLocal + 1 < old.aStarts.size() ? old.aStarts[nLocal + 1] : old.sTexts.size();
+    pNew->sTexts.reserve(old.sTexts.size() + 256);
+    pNew->sTexts.append(old.sTexts, 0, nBegin);
+    const bool bScript = pRoot && tCopySubtree(pNew->sTexts, pRoot);
+    const size_t nGrowth = pNew->sTexts.size() - nBegin;
+    pNew->sTexts.append(old.sTexts, nEnd, std::string::npos);
+    for (size_t k = nLocal + 1; k < pNew->aStarts.size(); ++k)
+        pNew->aStarts[k] = pNew->aStarts[k] - (nEnd - nBegin) + nGrowth;
+    for (size_t k : old.aAlways)
+        if (k != nLocal)
+            pNew->aAlways.push_back(k);
+    if (bScript)
+    {
+        pNew->aAlways.push_back(nLocal);
+        std::sort(pNew->aAlways.begin(), pNew->aAlways.end());
+    }
+    m_apParts[nBlock / kPartBlocks] = std::move(pNew);
 }
 
 size_t tcFoldedTexts::GetBytes() const
 {
-    return m_sTexts.capacity() + (m_aStarts.capacity() + m_aAlways.capacity()) * sizeof(size_t);
+    size_t n = m_apParts.capacity() * sizeof(m_apParts[0]);
+    for (const auto& p : m_apParts)
+        n += sizeof(tsPart) + p->sTexts.capacity() + (p->aStarts.capacity() + p->aAlways.capacity()) * sizeof(size_t);
+    return n;
+}
+
+size_t tcFoldedTexts::GetTextBytes() const
+{
+    size_t n = 0;
+    for (const auto& p : m_apParts)
+        n += p->sTexts.size();
+    return n;
 }
 
 void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
@@ -103,26 +223,33 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
     std::string sNeedle;
     for (const wchar_t* p = sPattern; *p; ++p)
         tAppendFolded(sNeedle, *p);
-    const char* pBase = m_sTexts.data();
-    const char* pEnd = pBase + m_sTexts.size();
-    const char* pAt = pBase;
-    auto itAlways = m_aAlways.begin();
-    while (pAt < pEnd)
+    for (size_t nPart = 0; nPart < m_apParts.size(); ++nPart)
     {
-        const void* pHit = memmem(pAt, static_cast<size_t>(pEnd - pAt), sNeedle.data(), sNeedle.size());
-        if (!pHit)
-            break;
-        // The block that holds the hit; the scan goes on after it.
-        const size_t nOffset = static_cast<size_t>(static_cast<const char*>(pHit) - pBase);
-        const size_t nBlock =
-            static_cast<size_t>(std::upper_bound(m_aStarts.begin(), m_aStarts.end(), nOffset) - m_aStarts.begin()) - 1;
-        for (; itAlways != m_aAlways.end() && *itAlways < nBlock; ++itAlways)
-            aOut.push_back(*itAlways);
-        if (itAlways != m_aAlways.end() && *itAlways == nBlock)
-            ++itAlways;
-        aOut.push_back(nBlock);
-        pAt = nBlock + 1 < m_aStarts.size() ? pBase + m_aStarts[nBlock + 1] : pEnd;
+        const tsPart& part = *m_apParts[nPart];
+        const size_t nFirst = nPart * kPartBlocks;
+        const char* pBase = part.sTexts.data();
+        const char* pEnd = pBase + part.sTexts.size();
+        const char* pAt = pBase;
+        auto itAlways = part.aAlways.begin();
+        while (pAt < pEnd)
+        {
+            const char* pHit = tFind(pAt, pEnd, sNeedle);
+            if (!pHit)
+                break;
+            // The block that holds the hit; the scan goes on after it.
+            const size_t nOffset = static_cast<size_t>(pHit - pBase);
+            const size_t nBlock =
+                static_cast<size_t>(std::upper_bound(part.aStarts.begin(), part.aStarts.end(), nOffset) -
+                                    part.aStarts.begin()) -
+                1;
+            for (; itAlways != part.aAlways.end() && *itAlways < nBlock; ++itAlways)
+                aOut.push_back(nFirst + *itAlways);
+            if (itAlways != part.aAlways.end() && *itAlways == nBlock)
+                ++itAlways;
+            aOut.push_back(nFirst + nBlock);
+            pAt = nBlock + 1 < part.aStarts.size() ? pBase + part.aStarts[nBlock + 1] : pEnd;
+        }
+        for (; itAlways != part.aAlways.end(); ++itAlways)
+            aOut.push_back(nFirst + *itAlways);
     }
-    for (; itAlways != m_aAlways.end(); ++itAlways)
-        aOut.push_back(*itAlways);
 }

@@ -6,10 +6,12 @@
 // the case, whole-word and exclusion options, and tSearch itself decides.
 //
 // The copy is of the tree as it was when the block was added: whoever keeps
-// it must throw it away when the tree changes.
+// it must make it anew, or replace the blocks of the roots that changed,
+// when the tree changes.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,19 @@ public:
     // left out only drop hits, so they may be set.
     static bool Covers(const tsSearchContext& context);
 
+    // Room for a copy of about this size, so that it grows without moving.
+    void Reserve(size_t nBytes, size_t nBlocks);
     // Appends the block of one root (a null root gives an empty block).
     void Add(tcNode* pRoot);
-    size_t GetNumBlocks() const { return m_aStarts.size(); }
+    // Makes the block anew from the root as it is now. A copy of this
+    // object made before keeps the block as it was: the blocks are held in
+    // parts that copies share until one of them changes.
+    void Replace(size_t nBlock, tcNode* pRoot);
+    size_t GetNumBlocks() const { return m_nBlocks; }
     // The bytes the copy holds.
     size_t GetBytes() const;
+    // The bytes of the texts alone.
+    size_t GetTextBytes() const;
 
     // The blocks, in order, whose texts may hold sPattern: those whose
     // folded texts contain the folded pattern within one text, and those
@@ -38,10 +48,17 @@ public:
     void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const;
 
 private:
-    // The texts of every block, each followed by a zero byte.
-    std::string m_sTexts;
-    // Where each block begins in m_sTexts.
-    std::vector<size_t> m_aStarts;
-    // Blocks with a script attribute, whose value no copy can hold.
-    std::vector<size_t> m_aAlways;
+    // Up to kPartBlocks blocks: their texts, each text followed by a zero
+    // byte, where each block begins, and the blocks with a script
+    // attribute, whose value no copy can hold.
+    static constexpr size_t kPartBlocks = 1024;
+    struct tsPart
+    {
+        std::string sTexts;
+        std::vector<size_t> aStarts;
+        std::vector<size_t> aAlways;
+    };
+    std::vector<std::shared_ptr<tsPart>> m_apParts;
+    size_t m_nBlocks = 0;
+    size_t m_nPartBytes = 0;
 };

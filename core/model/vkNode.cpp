@@ -2,6 +2,7 @@
 // ordered insertion, moves and index look-ups, entries.
 #include "model/vkNode.h"
 #include "model/vkDeletionHook.h"
+#include "model/vkEntryMarkHook.h"
 
 #include "model/vkReference.h"
 
@@ -1255,6 +1256,19 @@ void tcEntry::StampChangedTime()
     tSetChangedTimestamp(this, now);
 }
 
+namespace
+{
+std::atomic<tfEntryMarked> g_fEntryMarked{nullptr};
+
+void NoteMarked(tcEntry* pEntry)
+{
+    if (tfEntryMarked f = g_fEntryMarked.load(std::memory_order_relaxed))
+        f(pEntry);
+}
+} // namespace
+
+void tSetEntryMarkedHook(tfEntryMarked fHook) { g_fEntryMarked.store(fHook); }
+
 void tcEntry::SetNew(bool bNew, bool bStamp)
 {
     if (bNew)
@@ -1263,6 +1277,8 @@ void tcEntry::SetNew(bool bNew, bool bStamp)
         m_uEditFlags &= ~EDITFLAG_NEW;
     if (bStamp && !g_bAdminNoUpdateTimestamps)
         StampChangedTime();
+    if (bNew)
+        NoteMarked(this);
 }
 
 void tcEntry::SetChanged(bool bChanged, bool bStamp)
@@ -1273,6 +1289,8 @@ void tcEntry::SetChanged(bool bChanged, bool bStamp)
         m_uEditFlags &= ~EDITFLAG_CHANGED;
     if (bChanged && bStamp && !g_bAdminNoUpdateTimestamps)
         StampChangedTime();
+    if (bChanged)
+        NoteMarked(this);
 }
 
 void tcEntry::SetLemmaSign(const wchar_t* sText)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -156,6 +157,8 @@ class tcHTTPConnection;
 class tcRequestPool
 {
 public:
+    static constexpr int kSpinMicroseconds = 50;
+
     ~tcRequestPool() { Stop(); }
 
     void Start(unsigned nThreads)
@@ -174,13 +177,16 @@ public:
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (m_bStop)
                 return false;
-            if (!m_apIdle.empty())
+            // A thread that looks for work already takes it without being
+            // woken: under load most requests pass without a wake-up.
+            if (m_Queue.size() >= m_nSpinning && !m_apIdle.empty())
             {
                 pWake = m_apIdle.back();
                 m_apIdle.pop_back();
                 pWake->bWoken = true;
             }
             m_Queue.push_back(std::move(pConnection));
+            m_nQueued.store(m_Queue.size(), std::memory_order_release);
         }
         if (pWake)
             pWake->cond.notify_one();
@@ -216,6 +222,10 @@ private:
 
     std::mutex m_Mutex;
     std::deque<std::shared_ptr<tcHTTPConnection>> m_Queue;
+    // The queue's length, for threads that look without the mutex.
+    std::atomic<size_t> m_nQueued{0};
+    // Threads that look for work a moment before they sleep; under m_Mutex.
+    unsigned m_nSpinning = 0;
     std::vector<std::unique_ptr<tsWorker>> m_aWorkers;
     // Idle threads, the latest last.
     std::vector<tsWorker*> m_apIdle;
@@ -991,20 +1001,38 @@ void tcRequestPool::Run(tsWorker& self)
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     std::unique_lock<std::mutex> lock(m_Mutex);
+    bool bSpun = false;
     for (;;)
     {
         if (!m_Queue.empty())
         {
             std::shared_ptr<tcHTTPConnection> p = std::move(m_Queue.front());
             m_Queue.pop_front();
+            m_nQueued.store(m_Queue.size(), std::memory_order_release);
             lock.unlock();
             p->Serve();
             p.reset();
             lock.lock();
+            bSpun = false;
             continue;
         }
         if (m_bStop)
             return;
+        // A client on a kept connection sends its next call as soon as it
+        // has the reply: one thread waits for it a moment awake, so that the
+        // hand-off needs no wake-up. An idle server sleeps after it.
+        if (!bSpun && m_nSpinning == 0)
+        {
+            bSpun = true;
+            ++m_nSpinning;
+            lock.unlock();
+            const auto tEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+            while (m_nQueued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < tEnd)
+                std::this_thread::yield();
+            lock.lock();
+            --m_nSpinning;
+            continue;
+        }
         m_apIdle.push_back(&self);
         self.cond.wait(lock, [&] { return self.bWoken; });
         self.bWoken = false;

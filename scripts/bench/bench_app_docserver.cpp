@@ -8,6 +8,8 @@
 //    (targets: searchbyid >= 0.8x, EntryList >= 0.5x, p99 < 20 ms); the
 //    document does not change meanwhile, so "EntryList" is answered from
 //    the kept reply; "1d" times one call after a change, which renews it;
+// 1s. a search never asked before right after a server edit of one entry,
+//    against one while nothing changed (target <= 1.5x);
 // 2. one "EntryLists" call (target < 1 s), against building the same
 //    lists without HTTP or JSON;
 // 3. "Search" with 200 hits among 50,000 entries (target < 1 s), against
@@ -22,6 +24,7 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkSearch.h"
+#include "model/vkUser.h"
 #include "settings/vkOptions.h"
 #include "net/vkServerPoco.h"
 #include "server/vkDocumentServer.h"
@@ -318,6 +321,54 @@ int main(int argc, char** argv)
         }
         Out("1d EntryList after a change %8.1f ms (%zu bytes)  vs unchanged %6.1f ms (%zu bytes): %.1fx\n", dRenewed,
             nRenewedBytes, dKept, nKeptBytes, dRenewed / dKept);
+    }
+
+    // 1s: a search never asked before, the first after a server edit of
+    // one entry ("EditEntry") against one while nothing changed; each the
+    // median of 9, every query a term nobody asked for before.
+    if (Part("1s"))
+    {
+        tcUserManager* pUsers = doc.GetUserManager();
+        pUsers->AddUser(L"bench", L"bench", L"Bench", L"", nullptr);
+        pUsers->SetEnabled(true);
+        std::string sAuth;
+        qbench::tGetBody(nPort, "/jsonrpc/Auth/" + qbench::tEscapeURIValue("{\"username\":\"bench\",\"password\":\"bench\"}"),
+                         30L).swap(sAuth);
+        const size_t nAt = sAuth.find("\"authsessionid\":\"");
+        const std::string sSession = nAt == std::string::npos ? std::string() : sAuth.substr(nAt + 17, 32);
+        tcNode* pSection = doc.GetSection(0);
+        auto Term = [&](unsigned i) {
+            const wchar_t* s = pSection->GetChild(int(i))->GetChild(0)->GetAttributeSByID(ATTR_TERM_TERM);
+            return std::string(wxString(s ? s : L"").utf8_string());
+        };
+        auto SearchURI = [&](const std::string& sWord) {
+            return "/jsonrpc/Search/" + qbench::tEscapeURIValue("{\"SearchQuery\":\"" + sWord + "\",\"authsessionid\":\"" +
+                                                               sSession + "\",\"ShowUnapproved\":\"true\"}");
+        };
+        std::vector<double> aAfter, aNormal;
+        const unsigned nStep = pSection->GetNumChildren() / 40;
+        for (unsigned r = 0; r < 9; ++r)
+        {
+            tcNode* pEntry = pSection->GetChild(int(r * 3 * nStep));
+            const std::string sEdit =
+                "/jsonrpc/EditEntry/" +
+                qbench::tEscapeURIValue("{\"authsessionid\":\"" + sSession + "\",\"entryid\":\"" +
+                                        std::to_string(pEntry->GetID()) + "\",\"fieldlist\":[{\"idNode\":\"" +
+                                        std::to_string(pEntry->GetChild(0)->GetID()) +
+                                        "\",\"AttrName\":\"Term\",\"AttrValue\":\"edited" + std::to_string(r) + "\"}]}");
+            size_t nB = 0;
+            TimeCall(nPort, sEdit, nB);
+            aAfter.push_back(TimeCall(nPort, SearchURI(Term(r * 3 * nStep + nStep)), nB));
+            aNormal.push_back(TimeCall(nPort, SearchURI(Term(r * 3 * nStep + 2 * nStep)), nB));
+        }
+        std::sort(aAfter.begin(), aAfter.end());
+        std::sort(aNormal.begin(), aNormal.end());
+        const double dAfter = aAfter[aAfter.size() / 2], dNormal = aNormal[aNormal.size() / 2];
+        Out("1s Search never repeated, first after an edit %7.2f ms  vs nothing changed %7.2f ms: %.2fx  (target <= "
+            "1.5x: %s)%s\n",
+            dAfter, dNormal, dAfter / dNormal, dAfter <= 1.5 * dNormal ? "met" : "MISSED",
+            sSession.empty() ? " (no log-on: NOT MEASURED)" : "");
+        pUsers->SetEnabled(false);
     }
 
     // 2: EntryLists against building the lists directly.

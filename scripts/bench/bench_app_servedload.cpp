@@ -1,10 +1,13 @@
-// The real program serving a generated termbase (20,000 entries with
-// terms) to 64 and 256 keep-alive clients, against a static file server
+// The real program serving a generated termbase (100,000 entries with
+// terms, or as many as the second argument says) to 64 and 256 keep-alive
+// clients, against a static file server
 // (nginx, with sendfile and tcp_nopush) serving files of the same bytes in
 // the same run. Both servers are pinned to the same cores and take turns, so
 // that both meet the same load of the machine; the clients are wrk, on the
 // other cores, one thread a core, its Lua script choosing each request.
-// For "EntryList", "searchbyid" and JSON "Search" repeated (eight queries of
+// For "EntryList", "searchbyid" over every entry of the document (each
+// client walks the whole list, so the program answers from the renderings
+// it keeps only while they fit its store), and JSON "Search" repeated (eight queries of
 // 20 or so hits each, in turn, so that the program answers from its kept
 // replies), and JSON "Search" never repeated: every request asks for another
 // term of the document, so every reply is computed (the distinct terms first,
@@ -21,7 +24,7 @@
 // 256 clients (MaxConnections is 512).
 // The folder of the run is removed at the end, also when a step fails.
 //
-// Usage: bench_app_servedload [cores for the servers, default "0-3"]
+// Usage: bench_app_servedload [cores for the servers, default "0-3"] [entries, default 100000]
 #include "foundation/vkAppContext.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
@@ -269,6 +272,7 @@ struct tsRunFolder
 int main(int argc, char** argv)
 {
     const std::string sCores = argc > 1 ? argv[1] : "0-3";
+    const int nEntries = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 100000;
     char sSelf[4096];
     const ssize_t nSelf = readlink("/proc/self/exe", sSelf, sizeof(sSelf) - 1);
     const std::string sSelfPath = nSelf > 0 ? std::string(sSelf, static_cast<size_t>(nSelf)) : std::string(argv[0]);
@@ -298,7 +302,7 @@ int main(int argc, char** argv)
         tcDocument doc;
         tsTermbaseOptions o;
         o.bTerms = true;
-        o.nEntries = 20000;
+        o.nEntries = nEntries;
         BuildTermbase(doc, o);
         // Eight marker words, each the term of 20 entries.
         for (int q = 0; q < kQueries; ++q)
@@ -308,8 +312,9 @@ int main(int argc, char** argv)
                 tcNode* pEntry = pSection->GetChild(int((q * 20 + k) * 37 % pSection->GetNumChildren()));
                 pEntry->GetChild(0)->SetAttributeSByID(ATTR_TERM_TERM, (L"zqxw" + std::wstring(1, wchar_t(L'a' + q))).c_str());
             }
-        for (unsigned i = 0; i < doc.GetSection(0)->GetNumChildren(); i += 13)
-            aIDs.push_back(doc.GetSection(0)->GetChild(int(i))->GetID());
+        for (int nSection = 0; nSection < 2; ++nSection)
+            for (unsigned i = 0; i < doc.GetSection(nSection)->GetNumChildren(); ++i)
+                aIDs.push_back(doc.GetSection(nSection)->GetChild(int(i))->GetID());
         std::set<std::string> setWords;
         for (int nSection = 0; nSection < 2; ++nSection)
         {
@@ -360,10 +365,10 @@ int main(int argc, char** argv)
     std::vector<tsKind> aKinds(4);
     aKinds[0].sName = "EntryList";
     aKinds[0].aURIs = {"/jsonrpc/EntryList/"};
-    aKinds[1].sName = "searchbyid";
-    for (size_t i = 0; i < 64; ++i)
+    aKinds[1].sName = "searchbyid, every entry";
+    for (unsigned nID : aIDs)
         aKinds[1].aURIs.push_back("/jsonrpc/searchbyid/" +
-                                  qbench::tEscapeURIValue("{\"id\":\"" + std::to_string(aIDs[i * 7 % aIDs.size()]) + "\"}"));
+                                  qbench::tEscapeURIValue("{\"id\":\"" + std::to_string(nID) + "\"}"));
     aKinds[2].sName = "Search repeated (~20 hits)";
     for (int q = 0; q < kQueries; ++q)
         aKinds[2].aURIs.push_back("/jsonrpc/Search/" +

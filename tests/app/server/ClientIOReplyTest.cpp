@@ -2,6 +2,7 @@
 // transports of the test: node IDs in blocks, a cancelled LoadAll, and
 // damaged replies.
 #include "vkServerFixture.h"
+#include "../../support/vkLogCapture.h"
 
 #include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkProgressDialog.h"
@@ -224,4 +225,28 @@ TEST_F(ClientIOReplies, AnEntryDeletedByAnotherUserGoesHereAndIsNotSentBack)
     std::vector<tcEntry*> aUnused;
     EXPECT_EQ(1, c.io.Save(aUnused));
     EXPECT_EQ(0u, c.Count(L"io.SaveDeleted"));
+}
+
+TEST_F(ClientIOReplies, APollThatBringsNothingWritesNothingAndLoadingAllShowsNoWarning)
+{
+    tcLocalClient c(nPort);
+    ASSERT_EQ(0, c.nLoad);
+    // Loading every entry in batches is logged, not shown.
+    bool b1 = false, b2 = false;
+    const std::string sLoad = tCaptureLog([&] { EXPECT_TRUE(c.io.LoadAll(nullptr, false, nullptr, b1, b2)); });
+    EXPECT_NE(std::string::npos, sLoad.find("Batches ")) << sLoad;
+    EXPECT_TRUE(tVisibleWarnings(sLoad).empty()) << sLoad;
+    ASSERT_TRUE(c.io.PollForUpdates());
+    for (int i = 0; i < 3; ++i)
+    {
+        std::string sPoll;
+        sPoll = tCaptureLog([&] { EXPECT_TRUE(c.io.PollForUpdates()); });
+        EXPECT_EQ("", sPoll) << "poll " << i;
+    }
+    // A poll that brings a change still says what it did.
+    const std::string sBen = LogOn("ben", "pw2");
+    tGetServerController().m_apServers.back()->SaveDeleted(wxString::FromUTF8(sBen).ToStdWstring(),
+                                                           tb->pEnglish->GetChild(2)->GetID());
+    const std::string sNews = tCaptureLog([&] { EXPECT_TRUE(c.io.PollForUpdates()); });
+    EXPECT_NE(std::string::npos, sNews.find("NodeDeleted")) << sNews;
 }

@@ -288,3 +288,55 @@ TEST(ServerLogFile, TheLogIsSetAsideAtItsSizeKeepingThreeOldFiles)
     for (const std::string& s : {sPath + ".1", sPath + ".2", sPath + ".3"})
         std::remove(s.c_str());
 }
+
+TEST_F(ServerConnections, ALineIsMarkedFailedOnlyWhenItsCallFailed)
+{
+    EnableUsers();
+    Start();
+    const std::string sLog = tToUTF8(tServerLogPath());
+    const std::string sID = LogOn("Maria", "secret");
+    ASSERT_FALSE(sID.empty());
+    const std::string sSession = "\"authsessionid\":\"" + sID + "\"";
+    struct tsCase
+    {
+        const char* sMethod;
+        std::string sJSON;
+        bool bFailed;
+    };
+    const std::vector<tsCase> aCases = {
+        // Methods whose success answers nothing.
+        {"io.SaveEntries", "{" + sSession + ",\"New\":[],\"Changed\":[]}", false},
+        {"io.PollForUpdates", "{" + sSession + "}", false},
+        {"io.ReleaseCheckouts", "{" + sSession + "}", false},
+        {"EntryList", "{" + sSession + "}", false},
+        {"ServerStatus", "{}", false},
+        {"Search", "{" + sSession + ",\"SearchQuery\":\"nothing like it\"}", false},
+        {"searchbyid", "{" + sSession + ",\"id\":\"" + std::to_string(FirstID()) + "\"}", false},
+        // Refused, not found, unknown.
+        {"Search", "{\"SearchQuery\":\"cat\"}", true},
+        {"io.PollForUpdates", "{\"authsessionid\":\"0123456789abcdef0123456789abcdef\"}", true},
+        {"searchbyid", "{" + sSession + ",\"id\":\"424242\"}", true},
+        {"io.LoadEntry", "{" + sSession + ",\"entryid\":\"424242\"}", true},
+        {"Auth", "{\"username\":\"Maria\",\"password\":\"wrong\"}", true},
+        {"NoSuchMethod", "{}", true},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.sMethod) + " " + c.sJSON);
+        const size_t nBefore = qtest::ReadFile(sLog).size();
+        EXPECT_EQ(200, Call(RPC(c.sMethod, c.sJSON)).nStatus);
+        // The line is written once the reply is out.
+        std::string sLine;
+        for (int i = 0; i < 300 && sLine.empty(); ++i)
+        {
+            const std::string sNew = qtest::ReadFile(sLog).substr(nBefore);
+            const size_t n = sNew.find("|REQUEST GET /jsonrpc/" + std::string(c.sMethod) + "/");
+            if (n != std::string::npos && sNew.find('\n', n) != std::string::npos)
+                sLine = sNew.substr(n, sNew.find('\n', n) - n);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(sLine.empty());
+        EXPECT_EQ(c.bFailed, sLine.find(" FAILED") != std::string::npos) << sLine;
+    }
+}

@@ -427,9 +427,15 @@ TEST_F(ServerMethods, StatusListsEveryStartAndThePort)
     tGetServerStatusInfo(status);
     const std::wstring sFirst = L"Server[" + std::to_wstring(nBefore + 1) + L"]/";
     const std::wstring sSecond = L"Server[" + std::to_wstring(nBefore + 2) + L"]/";
-    EXPECT_EQ(L"1", status[sFirst + L"Server/AuthSessions"]);
-    EXPECT_EQ(L"Maria", status[sFirst + L"AuthSessions[1]/Username"]);
+    // The stop ended the first server's sessions: none of them is live.
+    EXPECT_EQ(L"0", status[sFirst + L"Server/AuthSessions"]);
+    EXPECT_EQ(0u, status.count(sFirst + L"AuthSessions[1]/Username"));
     EXPECT_EQ(L"0", status[sSecond + L"Server/AuthSessions"]);
+    LogOn("Maria", "secret");
+    status.clear();
+    tGetServerStatusInfo(status);
+    EXPECT_EQ(L"1", status[sSecond + L"Server/AuthSessions"]);
+    EXPECT_EQ(L"Maria", status[sSecond + L"AuthSessions[1]/Username"]);
     // The stopped servers stay listed; one line says whether one serves.
     EXPECT_EQ(L"running (port " + std::to_wstring(tServerPort()) + L")", status[L"DocumentServer"]);
     tStopVantorServer();

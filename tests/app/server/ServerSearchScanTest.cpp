@@ -7,6 +7,7 @@
 #include "vkServerFixture.h"
 
 #include "foundation/vkReadersWriter.h"
+#include "foundation/vkUtils.h"
 #include "io/vkIO.h"
 #include "server/vkServerMethods.h"
 

@@ -55,6 +55,20 @@ public:
         kill(-m_nPid, SIGKILL);
         waitpid(m_nPid, nullptr, 0);
     }
+    // Sends the signal to the program alone (its display stays), as a
+    // desktop's log-out or a kill does; false when it was not found.
+    bool SignalProgram(int nSignal) const
+    {
+        const pid_t nPid = ProgramPid();
+        return nPid > 0 && kill(nPid, nSignal) == 0;
+    }
+    // Waits until the program's process has ended; false after nMs.
+    bool WaitForProgramEnd(int nMs) const
+    {
+        for (int i = 0; i < nMs / 100 && ProgramPid() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return ProgramPid() <= 0;
+    }
     std::string Log() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/wqTerm.log"); }
     std::string ServerLog() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/Kelvora/wqTermServer.log"); }
     // The program's resident memory in KiB (its own process in the group,
@@ -86,6 +100,28 @@ public:
     }
 
 private:
+    // The wqTerm process of the group (not the display's); 0 when none.
+    pid_t ProgramPid() const
+    {
+        DIR* pDir = opendir("/proc");
+        pid_t nFound = 0;
+        while (dirent* p = pDir ? readdir(pDir) : nullptr)
+        {
+            const std::string sStat = qtest::ReadFile(std::string("/proc/") + p->d_name + "/stat");
+            const size_t nClose = sStat.rfind(')');
+            if (nClose == std::string::npos || sStat.find("(wqTerm)") == std::string::npos)
+                continue;
+            int nParent = 0, nGroup = 0;
+            char cState = 0;
+            if (std::sscanf(sStat.c_str() + nClose + 1, " %c %d %d", &cState, &nParent, &nGroup) == 3 &&
+                nGroup == m_nPid && cState != 'Z')
+                nFound = static_cast<pid_t>(std::atol(p->d_name));
+        }
+        if (pDir)
+            closedir(pDir);
+        return nFound;
+    }
+
     std::string m_sHome;
     pid_t m_nPid;
 };

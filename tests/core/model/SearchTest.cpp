@@ -588,3 +588,123 @@ TEST(FoldedTexts, CandidatesAreExactlyTheCaseFreeHitsOfGeneratedEntries)
     // The table is not empty by accident.
     EXPECT_GT(nWithHits, 50);
 }
+
+// Long texts and patterns of every length up to past the width the scan
+// tests at once, taken from the texts at every offset (also the last bytes
+// of the copy) and made up: the candidates are still exactly the hits.
+TEST(FoldedTexts, LongPatternsAreFoundAtEveryOffsetAndNowhereElse)
+{
+    tcDTD dtd;
+    tcElement* Dict = AddType(dtd, L"Dict", 10001);
+    tcElement* Entry = AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcAttribute* hw = AddAttr(Entry, 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"hw");
+    std::unique_ptr<tcNode> root{Make(Dict)};
+    const std::wstring sLetters = L"abAB\u00E9\u00C9\u043C\u041C -";
+    uint32_t nSeed = 11;
+    auto Next = [&] { return nSeed = nSeed * 1103515245u + 12345u, (nSeed >> 16) & 0x7FFF; };
+    std::vector<std::wstring> aTexts;
+    for (int i = 0; i < 80; ++i)
+    {
+        std::wstring s;
+        for (size_t k = 0, n = 1 + Next() % 90; k < n; ++k)
+            s += sLetters[Next() % sLetters.size()];
+        aTexts.push_back(s);
+        tcEntry* e = Make<tcEntry>(Entry);
+        e->SetAttributeS(hw, s.c_str());
+        root->AddChildLast(e);
+    }
+    tcFoldedTexts texts = CopyOfChildren(root.get());
+    std::vector<std::wstring> aPatterns;
+    for (size_t n = 1; n <= 70; ++n)
+    {
+        // From the last text, ending at its end: the last bytes of the copy.
+        const std::wstring& sLast = aTexts.back();
+        if (n <= sLast.size())
+            aPatterns.push_back(sLast.substr(sLast.size() - n));
+        const std::wstring& s = aTexts[Next() % aTexts.size()];
+        if (n <= s.size())
+            aPatterns.push_back(s.substr(Next() % (s.size() - n + 1), n));
+        std::wstring sMade;
+        for (size_t k = 0; k < n; ++k)
+            sMade += sLetters[Next() % sLetters.size()];
+        aPatterns.push_back(sMade);
+    }
+    for (const std::wstring& sPattern : aPatterns)
+    {
+        SCOPED_TRACE(tToUTF8(sPattern));
+        std::vector<size_t> aCandidates;
+        texts.Candidates(sPattern.c_str(), aCandidates);
+        tsSearchContext free;
+        free.m_bCaseSensitive = false;
+        EXPECT_EQ(aCandidates, RootsWithHits(root.get(), sPattern.c_str(), free));
+    }
+}
+
+// Blocks replaced after their roots changed answer as a copy made afresh,
+// across the parts the copy is held in (more than a thousand blocks), with
+// texts grown, shrunk, emptied and given a script value; a copy taken
+// before the change still answers as the tree was.
+TEST(FoldedTexts, ReplacedBlocksAnswerAsAFreshCopyAndAnEarlierCopyKeepsTheOldTexts)
+{
+    tcDTD dtd;
+    tcElement* Dict = AddType(dtd, L"Dict", 10001);
+    tcElement* Entry = AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcAttribute* hw = AddAttr(Entry, 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"hw");
+    tcElement* Computed = AddType(dtd, L"Computed", 10004);
+    tcAttribute* script = AddAttr(Computed, 2, ATTR_LUASCRIPT, ATTRDEF_IMPLIED, nullptr, nullptr, L"computed");
+    std::unique_ptr<tcNode> root{Make(Dict)};
+    for (int i = 0; i < 2500; ++i)
+    {
+        tcEntry* e = Make<tcEntry>(Entry);
+        e->SetAttributeS(hw, (L"word" + std::to_wstring(i)).c_str());
+        root->AddChildLast(e);
+    }
+    tcFoldedTexts texts = CopyOfChildren(root.get());
+    const tcFoldedTexts before = texts;
+    auto Entry_ = [&](int i) { return static_cast<tcEntry*>(root->GetChild(i)); };
+    struct tsChange
+    {
+        int nEntry;
+        const wchar_t* sText; // null: the script value
+    };
+    const tsChange kChanges[] = {
+        {0, L"first changed ZEBRA"},  {1023, L"end of a part"}, {1024, L"start of a part"},
+        {1500, L""},                  {2499, L"the very last one grew much longer than it was before"},
+        {700, nullptr},               {2048, L"x"},
+    };
+    for (const tsChange& c : kChanges)
+    {
+        if (c.sText)
+            Entry_(c.nEntry)->SetAttributeS(hw, c.sText);
+        else
+        {
+            tcNode* pComputed = Make(Computed);
+            pComputed->SetAttributeS(script, L"return 1");
+            Entry_(c.nEntry)->AddChildLast(pComputed);
+        }
+        texts.Replace(static_cast<size_t>(c.nEntry), Entry_(c.nEntry));
+    }
+    const tcFoldedTexts fresh = CopyOfChildren(root.get());
+    ASSERT_EQ(fresh.GetNumBlocks(), texts.GetNumBlocks());
+    EXPECT_EQ(fresh.GetTextBytes(), texts.GetTextBytes());
+    for (const wchar_t* sPattern : {L"zebra", L"part", L"word1500", L"word150", L"word0", L"word2499", L"longer", L"x",
+                                    L"word7", L"word1023", L"word", L"r"})
+    {
+        SCOPED_TRACE(tToUTF8(sPattern));
+        std::vector<size_t> aNow, aFresh, aBefore;
+        texts.Candidates(sPattern, aNow);
+        fresh.Candidates(sPattern, aFresh);
+        EXPECT_EQ(aFresh, aNow);
+        before.Candidates(sPattern, aBefore);
+        // The earlier copy: the old words are still there, the new ones not.
+        const std::wstring s(sPattern);
+        if (s == L"zebra" || s == L"part" || s == L"longer")
+            EXPECT_TRUE(aBefore.empty());
+    }
+    std::vector<size_t> aOld;
+    before.Candidates(L"word1500", aOld);
+    EXPECT_EQ(std::vector<size_t>({1500}), aOld);
+    std::vector<size_t> aGone;
+    texts.Candidates(L"word1500", aGone);
+    EXPECT_EQ(std::vector<size_t>({700}), aGone);
+}

@@ -1,0 +1,394 @@
+// A served document and its clients, both ways: a client's save is stored
+// as the serving program's own edit, the program's edits and saves reach
+// every client's next poll, a check-out loads what is stored, a stale save
+// is refused, and a close or stop of the server is told to its clients.
+#include "../../support/vkFrameFixture.h"
+#include "../../support/vkLogCapture.h"
+#include "vkServerFixture.h"
+
+#include "foundation/vkPrompt.h"
+#include "model/vkMainThreadQueue.h"
+#include "scripting/vkScripts.h"
+#include "server/ClientIO.h"
+#include "server/vkDocumentServer.h"
+#include "server/vkServedDocument.h"
+#include "settings/vkOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace qserver;
+
+namespace
+{
+// A client program's document opened through the server as one user.
+struct tcServedClient
+{
+    tcServedClient(unsigned nPort, const wchar_t* sUser, const wchar_t* sPassword)
+    {
+        doc.CreateDoc(L"");
+        io.AttachDoc(&doc);
+        io.SetAuthCredentials(sUser, sPassword);
+        nOpen = io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str());
+        if (nOpen > 0)
+        {
+            int nPercent = 0;
+            std::vector<wchar_t> aBuffer(8192);
+            nLoad = io.LoadDictionary(nPercent, aBuffer.data());
+        }
+    }
+    ~tcServedClient()
+    {
+        io.DetachDoc();
+        if (tcUserManager* p = doc.GetUserManager())
+            if (p->GetLoggedOnUser())
+                p->Logoff(false);
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    tcLanguage* Section() { return static_cast<tcLanguage*>(doc.GetSection(0)); }
+    tcEntry* Entry(unsigned nID) { return Section()->FindEntryByID(nID); }
+    // The entry, loaded whole.
+    tcEntry* Loaded(unsigned nID)
+    {
+        tcEntry* e = Entry(nID);
+        bool bDeleted = false;
+        EXPECT_TRUE(e && io.LoadEntry(e, bDeleted, true)) << nID;
+        return e;
+    }
+    bool CheckOut(tcEntry* e)
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        return io.RequestCheckout(e, status, eChanged);
+    }
+    int Save()
+    {
+        std::vector<tcEntry*> aUnused;
+        return io.Save(aUnused);
+    }
+
+    tcDocument doc;
+    tcClientIO io;
+    int nOpen = 0;
+    int nLoad = -1;
+};
+
+// An edit of the lemma as a user of a program makes it.
+void EditLemma(tcEntry* e, const wchar_t* sLemma)
+{
+    e->SetLemmaSign(sLemma);
+    e->SetChanged(true, false);
+}
+
+std::wstring Lemma(tcEntry* e) { return e && e->GetLemmaSign() ? e->GetLemmaSign() : L"(none)"; }
+
+class ServedClientEdits : public tcServerTest
+{
+protected:
+    void SetUp() override
+    {
+        tcServerTest::SetUp();
+        tPromptSetNoUserInteraction(true);
+        for (int i = 0; i < 20; ++i)
+            aIDs.push_back(tb->AddEntry(tb->pEnglish, L"w" + std::to_wstring(100 + i), {L"t"})->GetID());
+        EnableUsers();
+        Start();
+    }
+    void TearDown() override
+    {
+        // The saves the requests queued, without a window to run them.
+        tRunMainThreadCalls();
+        tPromptSetNoUserInteraction(false);
+        tcServerTest::TearDown();
+    }
+    tcEntry* Served(int n) { return tb->pEnglish->FindEntryByID(aIDs[n]); }
+    // An edit of the serving program (its window, a script, an import):
+    // under the edit lock, marked changed, the document dirty.
+    void ProgramEdit(int n, const wchar_t* sLemma)
+    {
+        tcServedEditLock edit(tb->pDoc.get());
+        EditLemma(Served(n), sLemma);
+        tb->pDoc->SetDirty();
+    }
+    // The serving program's save: its entries are no longer changed.
+    void ProgramSave()
+    {
+        tcServedEditLock edit(tb->pDoc.get());
+        for (tcNode* p : tb->pEnglish->GetChildren())
+            static_cast<tcEntry*>(p)->ClearEditedFlags();
+        tb->pDoc->ClearDirty();
+    }
+
+    std::vector<unsigned> aIDs;
+};
+} // namespace
+
+TEST_F(ServedClientEdits, AClientsSaveIsStoredAsTheProgramsOwnEditAndItsQueuedSaveWritesIt)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    tb->pDoc->ClearDirty();
+    tcEntry* e = a.Loaded(aIDs[5]);
+    ASSERT_TRUE(a.CheckOut(e));
+    EditLemma(e, L"saved by Maria");
+    ASSERT_EQ(1, a.Save());
+    // Changed and unsaved on the server until its own save runs.
+    EXPECT_EQ(L"saved by Maria", Lemma(Served(5)));
+    EXPECT_TRUE(Served(5)->HasChanged());
+    EXPECT_TRUE(tb->pDoc->IsDirty());
+    // A new entry of the client is new on the server as well.
+    tcEntry* pNew = static_cast<tcEntry*>(a.doc.AllocateElementByID(ID_ENTRY, true, false));
+    pNew->SetLemmaSign(L"new by Maria");
+    pNew->SetNew(true, false);
+    a.Section()->InsertEntry(pNew);
+    ASSERT_EQ(1, a.Save());
+    tcEntry* pServedNew = tb->pEnglish->FindEntryByID(pNew->GetID());
+    ASSERT_NE(nullptr, pServedNew);
+    EXPECT_TRUE(pServedNew->IsNew());
+    EXPECT_TRUE(pServedNew->HasChanged());
+}
+
+TEST_F(ServedClientEdits, TheProgramsEditsSavesAndDeletionsReachEveryClientsNextPoll)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    tcServedClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    for (tcServedClient* c : {&a, &b})
+    {
+        c->Loaded(aIDs[2]);
+        ASSERT_TRUE(c->io.PollForUpdates());
+    }
+    ProgramEdit(2, L"edited on the server");
+    ProgramSave();
+    // A new entry and a deletion of the program as well.
+    tcEntry* pNew = static_cast<tcEntry*>(tb->pDoc->AllocateElementByID(ID_ENTRY, true, false));
+    {
+        tcServedEditLock edit(tb->pDoc.get());
+        pNew->SetLemmaSign(L"new on the server");
+        tb->pEnglish->InsertEntry(pNew);
+        pNew->SetNew(true, true);
+        pNew->SetChanged(true, true);
+        tDeleteEntry(tb->pEnglish, Served(7), true);
+    }
+    for (tcServedClient* c : {&a, &b})
+    {
+        ASSERT_TRUE(c->io.PollForUpdates());
+        EXPECT_EQ(L"edited on the server", Lemma(c->Entry(aIDs[2])));
+        EXPECT_FALSE(c->Entry(aIDs[2])->HasChanged());
+        EXPECT_EQ(L"new on the server", Lemma(c->Entry(pNew->GetID())));
+        EXPECT_EQ(nullptr, c->Entry(aIDs[7]));
+        EXPECT_EQ(unsigned(aIDs.size()), c->Section()->GetNumChildren());
+    }
+    // Each change once: the next poll brings nothing.
+    const std::string sQuiet = tCaptureLog([&] { EXPECT_TRUE(a.io.PollForUpdates()); });
+    EXPECT_EQ("", sQuiet);
+}
+
+TEST_F(ServedClientEdits, ACheckOutLoadsAnEntryStoredSinceAndAStaleSaveIsRefusedNotWrittenOver)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+
+    // Changed on the server after this copy was loaded: the check-out
+    // brings what is stored, and the edit starts from it.
+    tcEntry* e3 = a.Loaded(aIDs[3]);
+    ProgramEdit(3, L"stored by the program");
+    ASSERT_TRUE(a.CheckOut(e3));
+    EXPECT_EQ(L"stored by the program", Lemma(e3));
+    EditLemma(e3, L"Maria after the program");
+    ASSERT_EQ(1, a.Save());
+    EXPECT_EQ(L"Maria after the program", Lemma(Served(3)));
+
+    // Checked out, then changed on the server before the save: refused.
+    // Once with the poll between (the edit here stays, its save is
+    // refused), once without.
+    for (bool bPoll : {true, false})
+    {
+        const int n = bPoll ? 4 : 6;
+        tcEntry* e = a.Loaded(aIDs[n]);
+        ASSERT_TRUE(a.CheckOut(e));
+        EditLemma(e, L"stale copy");
+        ProgramEdit(n, L"the newer one");
+        std::string sOut;
+        if (bPoll)
+        {
+            sOut += tCaptureLog([&] { EXPECT_TRUE(a.io.PollForUpdates()); });
+            EXPECT_EQ(L"stale copy", Lemma(e)) << "the poll kept the edit in progress";
+        }
+        sOut += tCaptureLog([&] { EXPECT_EQ(1, a.Save()); });
+        EXPECT_EQ(L"the newer one", Lemma(Served(n))) << bPoll;
+        // Told, and the copy here shows what is stored.
+        EXPECT_FALSE(tVisibleWarnings(sOut).empty()) << sOut;
+        EXPECT_EQ(L"the newer one", Lemma(e)) << bPoll;
+        EXPECT_FALSE(e->HasChanged());
+    }
+}
+
+TEST_F(ServedClientEdits, ClosingTheDocumentIsToldAtTheNextPollAndTheClientTurnsReadOnly)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    tcEntry* e = a.Loaded(aIDs[1]);
+    ASSERT_TRUE(a.io.PollForUpdates());
+    ASSERT_NE(nullptr, a.doc.GetCurrentUser());
+    // As the program's close does.
+    tServerDetachDocument(tb->pDoc.get());
+    const std::string sOut = tCaptureLog([&] { EXPECT_TRUE(a.io.PollForUpdates()); });
+    EXPECT_EQ(L"DocumentClosed", a.io.GetServerEnded());
+    ASSERT_EQ(1u, tVisibleWarnings(sOut).size()) << sOut;
+    EXPECT_NE(std::string::npos, tVisibleWarnings(sOut)[0].find("read-only")) << sOut;
+    EXPECT_EQ(nullptr, a.doc.GetCurrentUser());
+    EXPECT_FALSE(a.CheckOut(e));
+    EditLemma(e, L"after the close");
+    EXPECT_EQ(-1, a.Save());
+    tServerAttachDocument(tb->pDoc.get());
+    EXPECT_EQ(L"w101", Lemma(Served(1)));
+}
+
+TEST_F(ServedClientEdits, StoppingTheServerIsToldToAPollingClientBeforeTheListenerGoes)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_TRUE(a.io.PollForUpdates());
+    // The client polls as an idle program does, on a thread of its own here
+    // because the stop holds this one.
+    std::atomic<bool> bDone{false};
+    std::thread poller([&] {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (a.io.GetServerEnded().empty() && std::chrono::steady_clock::now() < tEnd)
+        {
+            a.io.PollForUpdates();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        bDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    tStopVantorServer();
+    poller.join();
+    EXPECT_EQ(L"ServerStopped", a.io.GetServerEnded());
+    EXPECT_EQ(nullptr, a.doc.GetCurrentUser());
+}
+
+TEST_F(ServedClientEdits, TheStatusListsOnlyLiveSessionsWithTheirUsers)
+{
+    auto Sessions = [] {
+        std::multiset<std::wstring> users;
+        for (const auto& kv : tGetServerStatusInfoMap())
+            if (kv.first.find(L"/Username") != std::wstring::npos)
+                users.insert(kv.second);
+        return users;
+    };
+    {
+        tcServedClient a(nPort, L"Maria", L"secret");
+        {
+            tcServedClient b(nPort, L"ben", L"pw2");
+            ASSERT_EQ(0, b.nLoad);
+            EXPECT_EQ(std::multiset<std::wstring>({L"Maria", L"ben"}), Sessions());
+        }
+        // Ben's program closed the document.
+        EXPECT_EQ(std::multiset<std::wstring>({L"Maria"}), Sessions());
+        // A user who is gone takes the session along.
+        tb->pDoc->GetUserManager()->PurgeUser(tb->pMaria);
+        EXPECT_TRUE(Sessions().empty());
+    }
+    EXPECT_TRUE(Sessions().empty());
+}
+
+namespace
+{
+// The serving program's real window over a served document.
+class ServedWindow : public tcFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        tcOptions* p = tGetOptions();
+        p->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port", L"0");
+        p->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600");
+        tPromptSetNoUserInteraction(true);
+        g_App.SetNoUserInteraction(true);
+        tb.reset(new tcServedTermbase);
+        for (int i = 0; i < 5; ++i)
+            aIDs.push_back(tb->AddEntry(tb->pEnglish, L"w" + std::to_wstring(i), {L"t"})->GetID());
+        tb->pDoc->GetUserManager()->SetEnabled(true);
+        pFrame = OpenFrame();
+        pFrame->fnSave = [this] {
+            ++nSaves;
+            bSavedChanged = tb->pEnglish->FindEntryByID(aIDs[2])->HasChanged();
+            tb->pDoc->ClearDirty();
+            return true;
+        };
+        g_App.AppSetDoc(tb->pDoc.get());
+        tServerAttachDocument(tb->pDoc.get());
+        tServerManagerInit();
+        tStartVantorServer(false);
+        ASSERT_TRUE(tServerRunning());
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            tStopVantorServer();
+            tPromptSetAnswerer({});
+            tServerDetachDocument(tb->pDoc.get());
+            g_App.AppSetDoc(nullptr);
+            CloseFrame();
+            tb.reset();
+            tPromptSetNoUserInteraction(false);
+            g_App.SetNoUserInteraction(false);
+        }
+        tcFrameTest::TearDown();
+    }
+
+    std::unique_ptr<tcServedTermbase> tb;
+    std::vector<unsigned> aIDs;
+    tcTestFrame* pFrame = nullptr;
+    int nSaves = 0;
+    bool bSavedChanged = false;
+};
+} // namespace
+
+TEST_F(ServedWindow, AClientsSaveShowsAsUnsavedAndCloseAsksUntilTheQueuedSaveRan)
+{
+    tb->pDoc->ClearDirty();
+    qtest::PumpEvents(20);
+    nSaves = 0;
+    tcServedClient a(tServerPort(), L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    tcEntry* e = a.Loaded(aIDs[2]);
+    ASSERT_TRUE(a.CheckOut(e));
+    EditLemma(e, L"saved by Maria");
+    ASSERT_EQ(1, a.Save());
+    // Before the GUI thread is idle again: unsaved, and a close asks.
+    EXPECT_NE(wxNOT_FOUND, pFrame->BuildTitle().Find("(*")) << pFrame->BuildTitle();
+    std::vector<std::wstring> aAsked;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        aAsked.push_back(sText);
+        return static_cast<int>(wxCANCEL);
+    });
+    // A user at the window, for this question.
+    tPromptSetNoUserInteraction(false);
+    g_App.SetNoUserInteraction(false);
+    EXPECT_FALSE(pFrame->TakeCareOfDirtyDocument());
+    g_App.SetNoUserInteraction(true);
+    tPromptSetNoUserInteraction(true);
+    tPromptSetAnswerer({});
+    EXPECT_EQ(1u, aAsked.size());
+    // The queued save writes it.
+    ASSERT_TRUE(qtest::PumpUntil(
+        [&] {
+            tRunMainThreadCalls();
+            return nSaves > 0;
+        },
+        10000));
+    EXPECT_TRUE(bSavedChanged);
+    EXPECT_EQ(L"saved by Maria", Lemma(tb->pEnglish->FindEntryByID(aIDs[2])));
+}

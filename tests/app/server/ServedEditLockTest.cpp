@@ -1,0 +1,401 @@
+// Edits of a served document from scripts and imports against request
+// threads: a script's edit is whole in every reply and seen by the next one,
+// a dialog that waits for the user leaves the document answering, and a
+// closed document's search copy goes with it.
+#include "vkServerFixture.h"
+#include "../../support/vkTestSupport.h"
+
+#include "server/vkServedDocument.h"
+#include "server/vkServerMethods.h"
+#include "server/vkServerTransport.h"
+
+#include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkUtils.h"
+#include "importers/DlgImportCSV.h"
+#include "importers/ImportCSV.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "lua/vkLuaAPI.h"
+#include "services/vkModifyGate.h"
+#include "shell/vkAppEvents.h"
+#include "tools/vkTools.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <set>
+#include <thread>
+
+using namespace qserver;
+
+namespace
+{
+constexpr int kEntries = 10000;
+
+// The entry IDs and the match count of a "Search" reply; false when the
+// reply is not a whole result.
+bool ReadSearch(const std::string& sBody, std::vector<unsigned>& aIDs, int& nMatches)
+{
+    aIDs.clear();
+    tptree t;
+    if (!tReadJSONTree(sBody, t))
+        return false;
+    auto it = t.find(L"result");
+    if (it == t.not_found())
+        return false;
+    const tptree& r = it->second;
+    nMatches = tStringToInt(r.get<std::wstring>(L"num_matches", L"-1").c_str());
+    for (const wchar_t* sList : {L"matches_exact", L"matches_inexact"})
+        if (auto pList = r.get_child_optional(sList))
+            for (const auto& kv : *pList)
+                aIDs.push_back(static_cast<unsigned>(tStringToInt(kv.second.get<std::wstring>(L"idEntry", L"0").c_str())));
+    return nMatches >= 0 && static_cast<size_t>(nMatches) == aIDs.size();
+}
+
+class ServedEdits : public tcServerTest
+{
+protected:
+    void SetUp() override
+    {
+        tcServerTest::SetUp();
+        for (int i = 0; i < kEntries; ++i)
+            tb->AddEntry(tb->pEnglish, L"word" + std::to_wstring(i), {L"word" + std::to_wstring(i)},
+                         {L"mot" + std::to_wstring(i)});
+        static const bool s_bRegistered = tLuaRegisterAPI() == 1;
+        ASSERT_TRUE(s_bRegistered);
+        m_sDir = qtest::MakeTempDir("servededits");
+        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        Start();
+    }
+    void TearDown() override
+    {
+        tPromptSetAnswerer({});
+        tPromptSetFileAnswerer({});
+        tPromptSetDialogDriver(nullptr);
+        tServerReleaseGuiEdit();
+        tcServerTest::TearDown();
+    }
+    // Runs Tools > Run Lua script on a script of that text.
+    void RunTool(const std::string& sScript)
+    {
+        const std::string sPath = m_sDir + "/tool.lua";
+        qtest::WriteFile(sPath, sScript);
+        tPromptSetFileAnswerer([sPath](const tsPromptFileRequest&, std::vector<std::wstring>& a) {
+            a = {wxString::FromUTF8(sPath.c_str()).ToStdWstring()};
+            return true;
+        });
+        Tools_Lua();
+        tPromptSetFileAnswerer({});
+    }
+    std::string Search(const std::string& sQuery, CURL* pReuse = nullptr)
+    {
+        return Get(nPort, RPC("Search", "{\"SearchQuery\":\"" + sQuery + "\"}"), pReuse).sBody;
+    }
+    int Matches(const std::string& sQuery)
+    {
+        std::vector<unsigned> a;
+        int n = -1;
+        EXPECT_TRUE(ReadSearch(Search(sQuery), a, n)) << sQuery;
+        return n;
+    }
+    std::string m_sDir;
+};
+}
+
+TEST_F(ServedEdits, AScriptsEditIsSeenByTheNextSearch)
+{
+    // The search copy is made before the script runs.
+    EXPECT_EQ(1, Matches("word9917"));
+    EXPECT_EQ(0, Matches("zebrafish"));
+    RunTool("function main()\n"
+            "  local s = tApp():GetCurrentDoc():GetDictionary():GetLanguage(0)\n"
+            "  s:GetEntry(9917):GetChild(0):SetAttributeSByID(30, 'zebrafish')\n"
+            "end\n");
+    EXPECT_FALSE(tServerGuiEditLocked());
+    EXPECT_FALSE(tb->pDoc->LockedForWriting());
+    std::vector<unsigned> aIDs;
+    int n = -1;
+    ASSERT_TRUE(ReadSearch(Search("zebrafish"), aIDs, n));
+    ASSERT_EQ(1, n);
+    EXPECT_EQ(tb->pEnglish->GetEntry(9917)->GetID(), aIDs[0]);
+    // The French term was left, the English one is gone.
+    EXPECT_EQ(1, Matches("mot9917"));
+    std::vector<unsigned> aOld;
+    ASSERT_TRUE(ReadSearch(Search("word9917"), aOld, n));
+    EXPECT_EQ(aOld.end(), std::find(aOld.begin(), aOld.end(), aIDs[0]));
+}
+
+TEST_F(ServedEdits, SearchesDuringAScriptOfAThousandEditsSeeItWholeOrNotAtAll)
+{
+    // The script renames the English terms of 1,000 entries and deletes 100
+    // others.
+    const std::string sScript = "function main()\n"
+                                "  local s = tApp():GetCurrentDoc():GetDictionary():GetLanguage(0)\n"
+                                "  local doomed = {}\n"
+                                "  for i = 5000, 5099 do doomed[#doomed + 1] = s:GetEntry(i) end\n"
+                                "  for i = 0, 999 do\n"
+                                "    s:GetEntry(i):GetChild(0):SetAttributeSByID(30, 'renamed' .. i)\n"
+                                "    if i % 10 == 0 then tDeleteEntry(s, doomed[i / 10 + 1], true) end\n"
+                                "  end\n"
+                                "end\n";
+    std::set<unsigned> setBefore;
+    for (int i = 0; i < tb->pEnglish->GetNumEntries(); ++i)
+        setBefore.insert(tb->pEnglish->GetEntry(i)->GetID());
+    const std::vector<std::string> aQueries = {"renamed", "word50", "mot"};
+    std::map<std::string, int> mapBefore;
+    for (const std::string& q : aQueries)
+        mapBefore[q] = Matches(q);
+    ASSERT_EQ(0, mapBefore["renamed"]);
+
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nReplies{0};
+    std::vector<std::string> aFaults[8];
+    std::vector<std::pair<std::string, int>> aCounts[8];
+    std::vector<std::vector<unsigned>> aSeen(8);
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < 8; ++t)
+        aThreads.emplace_back([&, t] {
+            CURL* c = curl_easy_init();
+            for (size_t k = 0; !bStop || k < aQueries.size(); ++k)
+            {
+                const std::string& sQuery = aQueries[(k + t) % aQueries.size()];
+                const std::string sBody = Search(sQuery, c);
+                std::vector<unsigned> aIDs;
+                int n = -1;
+                if (!ReadSearch(sBody, aIDs, n))
+                    aFaults[t].push_back("not a whole reply: " + sBody.substr(0, 200));
+                aCounts[t].emplace_back(sQuery, n);
+                aSeen[t].insert(aSeen[t].end(), aIDs.begin(), aIDs.end());
+                ++nReplies;
+            }
+            curl_easy_cleanup(c);
+        });
+    // The clients are under way before the script starts.
+    while (nReplies < 16)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RunTool(sScript);
+    bStop = true;
+    for (std::thread& t : aThreads)
+        t.join();
+    EXPECT_EQ(kEntries - 100, tb->pEnglish->GetNumEntries());
+    std::map<std::string, int> mapAfter;
+    for (const std::string& q : aQueries)
+        mapAfter[q] = Matches(q);
+    EXPECT_EQ(1000, mapAfter["renamed"]);
+    EXPECT_EQ(mapBefore["mot"] - 100, mapAfter["mot"]);
+    // Each reply saw the document before the script or after it.
+    for (int t = 0; t < 8; ++t)
+    {
+        for (const std::string& s : aFaults[t])
+            ADD_FAILURE() << "client " << t << ": " << s;
+        for (const auto& [sQuery, n] : aCounts[t])
+            EXPECT_TRUE(n == mapBefore[sQuery] || n == mapAfter[sQuery])
+                << "client " << t << ": " << sQuery << " matched " << n << ", before " << mapBefore[sQuery]
+                << ", after " << mapAfter[sQuery];
+    }
+    // Every entry a reply named was an entry of the document.
+    for (const auto& a : aSeen)
+        for (unsigned nID : a)
+            EXPECT_TRUE(setBefore.count(nID)) << nID;
+}
+
+TEST_F(ServedEdits, ADialogThatWaitsLeavesTheDocumentAnsweringAndTheEditLockedAgainAfter)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowEntryList", L"ON");
+    tGetServerController().m_apServers.back()->InitSettings();
+    const std::string sPath = m_sDir + "/two.csv";
+    qtest::WriteFile(sPath, "cat;Katze\ndog;Hund\n");
+    tcIORegistry reg;
+    reg.RegisterIO(g_CSVImporterGUID, 0x8A0, L"csv", L"CSV", &AllocateIO_CSVImporter, &SelectDataSource_CSVImporter);
+    // Each way in which an edit holds the lock when the dialog comes.
+    enum teHeld
+    {
+        GATE,
+        MERGE
+    };
+    for (teHeld eHeld : {GATE, MERGE})
+    {
+        SCOPED_TRACE(eHeld == GATE ? "the gate's edit" : "a merge's lock");
+        std::unique_ptr<tcServedEditLock> pMerge;
+        if (eHeld == GATE)
+        {
+            ASSERT_TRUE(tRequestModify(tb->pEnglish->GetEntry(0), true));
+            ASSERT_TRUE(tServerGuiEditLocked());
+        }
+        else
+        {
+            pMerge = std::make_unique<tcServedEditLock>(tb->pDoc.get());
+            ASSERT_TRUE(pMerge->Held());
+        }
+        ASSERT_TRUE(tb->pDoc->LockedForWriting());
+        long long nMs = -1;
+        std::string sReply;
+        bool bLockedInDialog = true;
+        std::thread client;
+        tPromptSetDialogDriver([&](wxDialog* p) {
+            auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
+            if (!pDlg)
+                return;
+            // Once the dialog's own loop runs.
+            pDlg->CallAfter([&, pDlg] {
+                bLockedInDialog = tb->pDoc->LockedForWriting();
+                auto pDone = std::make_shared<std::promise<std::string>>();
+                std::future<std::string> done = pDone->get_future();
+                const auto t0 = std::chrono::steady_clock::now();
+                client = std::thread([this, pDone] { pDone->set_value(Body(RPC("EntryList"))); });
+                if (done.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
+                {
+                    nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                              .count();
+                    sReply = done.get();
+                }
+                pDlg->EndModal(wxID_CANCEL);
+            });
+        });
+        tcIO* pIO = reg.AllocateIO(g_CSVImporterGUID);
+        ASSERT_EQ(1, pIO->OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str()));
+        pIO->AttachDoc(tb->pDoc.get());
+        int n = 0;
+        EXPECT_EQ(0, pIO->LoadMerge(n, nullptr));
+        // The edit goes on under the lock again.
+        EXPECT_TRUE(tb->pDoc->LockedForWriting());
+        EXPECT_EQ(eHeld == GATE, tServerGuiEditLocked());
+        pIO->DetachDoc();
+        delete pIO;
+        tPromptSetDialogDriver(nullptr);
+        pMerge.reset();
+        tServerReleaseGuiEdit();
+        EXPECT_FALSE(tb->pDoc->LockedForWriting());
+        if (client.joinable())
+            client.join();
+        EXPECT_FALSE(bLockedInDialog);
+        ASSERT_GE(nMs, 0) << "no answer within 1 s while the dialog waited";
+        EXPECT_NE(std::string::npos, sReply.find("\"numentries\":\"" + std::to_string(kEntries) + "\"")) << sReply;
+    }
+}
+
+TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    EXPECT_EQ(1, Matches("word9917"));
+    EXPECT_TRUE(server.KeepsSearchCopy());
+    tServerDetachDocument(tb->pDoc.get());
+    EXPECT_FALSE(server.KeepsSearchCopy());
+    // Served again: a copy is made afresh.
+    tServerAttachDocument(tb->pDoc.get());
+    EXPECT_EQ(1, Matches("word9917"));
+    EXPECT_TRUE(server.KeepsSearchCopy());
+}
+
+TEST_F(ServedEdits, RepliesEqualBeforeAndAfterEvictionAndTheLeastRecentlyAskedGoFirst)
+{
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"8388608");
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    server.InitSettings();
+    std::vector<unsigned> aIDs;
+    for (int i = 0; i < kEntries; ++i)
+        aIDs.push_back(tb->pEnglish->GetEntry(i)->GetID());
+    auto ByID = [&](unsigned nID, CURL* c) {
+        return Get(nPort, RPC("searchbyid", "{\"id\":\"" + std::to_string(nID) + "\"}"), c).sBody;
+    };
+    CURL* c = curl_easy_init();
+    const unsigned nHot = aIDs[42];
+    std::vector<std::string> aFirst;
+    for (size_t i = 0; i < aIDs.size(); ++i)
+    {
+        aFirst.push_back(ByID(aIDs[i], c));
+        // One entry is asked for all the time: it stays while others go.
+        if (i % 16 == 0)
+            ByID(nHot, c);
+    }
+    EXPECT_NE(std::string::npos, aFirst[42].find("entryhtml")) << aFirst[42];
+    // Far more was rendered than the store holds: it keeps to its size
+    // (an entry over a shard's share stays until the next comes).
+    EXPECT_LE(server.KeptEntryBytes(), (8u << 20) + 64 * 8192);
+    EXPECT_GT(server.KeptEntryBytes(), (6u << 20));
+    EXPECT_TRUE(server.KeepsEntryRendering(nHot));
+    EXPECT_FALSE(server.KeepsEntryRendering(aIDs[0]));
+    // The ones asked for last are all there, in every part of the store.
+    for (size_t i = aIDs.size() - 200; i < aIDs.size(); ++i)
+        EXPECT_TRUE(server.KeepsEntryRendering(aIDs[i])) << i;
+    // Rendered again or answered from the store, the bytes are the same.
+    for (size_t i = 0; i < aIDs.size(); i += 7)
+        ASSERT_EQ(aFirst[i], ByID(aIDs[i], c)) << i;
+    for (size_t i = aIDs.size(); i-- > aIDs.size() - 200;)
+        ASSERT_EQ(aFirst[i], ByID(aIDs[i], c)) << i;
+    curl_easy_cleanup(c);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"268435456");
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"OFF");
+    server.InitSettings();
+}
+
+namespace
+{
+std::vector<unsigned> IDsOf(const tsSearchResults& r)
+{
+    std::vector<unsigned> a;
+    for (const auto* pList : {&r.m_aExact, &r.m_aInexact})
+        for (const tsSearchMatch& m : *pList)
+            a.push_back(m.m_nEntryID);
+    return a;
+}
+}
+
+TEST_F(ServedEdits, AfterServerEditsAndOtherEditsTheCopyAnswersAsAWalkOverEveryEntry)
+{
+    EnableUsers();
+    const std::string sID = LogOn("Maria", "secret");
+    ASSERT_FALSE(sID.empty());
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    const std::wstring sSession = wxString::FromUTF8(sID.c_str()).ToStdWstring();
+    const std::vector<std::wstring> aQueries = {L"quokka", L"word9917", L"word99", L"mot17", L"wombat", L"word1"};
+    auto Expect = [&](const char* sAfter) {
+        for (const std::wstring& q : aQueries)
+        {
+            tsSearchRequest request;
+            request.m_sQuery = q;
+            tsSearchResults kept, fresh;
+            ASSERT_TRUE(server.Search(sSession, request, kept));
+            // A server that kept nothing yet makes its copy afresh.
+            tcVantorServer direct;
+            tb->pDoc->GetUserManager()->SetEnabled(false);
+            ASSERT_TRUE(direct.Search(L"", request, fresh));
+            tb->pDoc->GetUserManager()->SetEnabled(true);
+            EXPECT_EQ(IDsOf(fresh), IDsOf(kept)) << tToUTF8(q) << " after " << sAfter;
+        }
+    };
+    auto Edit = [&](int nEntry, const std::string& sTerm) {
+        tcEntry* pEntry = tb->pEnglish->GetEntry(nEntry);
+        const std::string sBody =
+            Body(RPC("EditEntry", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"" + std::to_string(pEntry->GetID()) +
+                                      "\",\"fieldlist\":[{\"idNode\":\"" + std::to_string(pEntry->GetChild(0)->GetID()) +
+                                      "\",\"AttrName\":\"Term\",\"AttrValue\":\"" + sTerm + "\"}]}"));
+        EXPECT_NE(std::string::npos, sBody.find("\"succeeded\":\"y\"")) << sBody;
+    };
+    Expect("the start");
+    // One server edit, then two before the next search.
+    Edit(9917, "quokka");
+    Expect("a server edit");
+    Edit(17, "wombat");
+    Edit(9917, "word9917 again");
+    Expect("two server edits");
+    // An edit of the program's own: nobody noted what it changed.
+    ASSERT_TRUE(tRequestModify(tb->pEnglish->GetEntry(5), true));
+    tb->pEnglish->GetEntry(5)->GetChild(0)->SetAttributeSByID(A_TERM, L"quokka too");
+    tServerReleaseGuiEdit();
+    Edit(6, "wombat too");
+    Expect("a GUI edit and a server edit");
+    // A refused edit takes the lock and changes nothing.
+    Body(RPC("EditEntry", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"424242\",\"fieldlist\":[]}"));
+    Edit(7, "quokka three");
+    Expect("a refused edit");
+}
