@@ -453,8 +453,16 @@ bool tcDbTable::Create()
         return false;
     }
     m_bOpen = true;
+    m_bCreatedHere = true;
+    m_aIndexNames.clear();
+    m_aIndexStatements.clear();
     m_pReadTable->Open(true);
     const bool bPostgres = Dbms() == DBMS_POSTGRES;
+    auto addIndex = [&](const std::wstring& sName, const std::wstring& sStatement, bool bUnique) {
+        m_aIndexNames.push_back(sName);
+        m_aIndexStatements.push_back(sStatement);
+        return MakeIndex(sStatement, bUnique);
+    };
     auto makeIndexes = [&](const std::map<int, std::wstring>& map, const wchar_t* sPrefix, bool bUnique) {
         int n = 0;
         for (const auto& [nPos, sColumn] : map)
@@ -475,28 +483,85 @@ bool tcDbTable::Create()
                 continue;
             else
                 s = L"CREATE INDEX " + sName + L" ON " + m_sTableName + L" (" + sCol + L")";
-            if (!m_pDb->ExecSql(s))
-            {
-                tDbLog(bPostgres && !bUnique ? L"Could not create index on table: %s"
-                                             : L"Could not create index on  table: %s",
-                       m_sTableName);
+            if (!addIndex(sName, s, bUnique))
                 return false;
-            }
             // The substr form serves only queries that spell it; equality and
             // IN() on a short text column need the plain one as well.
+            const std::wstring sPlain = L"idxb_" + m_sTableName + L"_" + std::to_wstring(n);
             if (bPostgres && !bUnique && t == 1 &&
-                !m_pDb->ExecSql(L"CREATE INDEX " + std::wstring(L"idxb_") + m_sTableName + L"_" + std::to_wstring(n) +
-                                L" ON " + m_sTableName + L" (" + sCol + L")"))
-            {
-                tDbLog(L"Could not create index on table: %s", m_sTableName);
+                !addIndex(sPlain, L"CREATE INDEX " + sPlain + L" ON " + m_sTableName + L" (" + sCol + L")", false))
                 return false;
-            }
         }
         return true;
     };
     if (!makeIndexes(m_mapIndexColumns, L"idx_", false) || !makeIndexes(m_mapUniqueIndexColumns, L"idxu_", true))
         return false;
     m_pDb->CommitTrans();
+    return true;
+}
+
+bool tcDbTable::MakeIndex(const std::wstring& sStatement, bool bUnique)
+{
+    if (m_pDb->ExecSql(sStatement))
+        return true;
+    tDbLog(Dbms() == DBMS_POSTGRES && !bUnique ? L"Could not create index on table: %s"
+                                               : L"Could not create index on  table: %s",
+           m_sTableName);
+    return false;
+}
+
+bool tcDbTable::BeginBulkWrite()
+{
+    if (!m_bCreatedHere || m_bIndexesDeferred || m_aIndexNames.empty() || !CheckNames())
+        return true;
+    // MySQL and MariaDB name the table of an index; the others know index
+    // names per schema.
+    const bool bNamesTable = Dbms() == DBMS_MY_SQL;
+    for (const std::wstring& sName : m_aIndexNames)
+        if (!m_pDb->ExecSql(L"DROP INDEX " + sName + (bNamesTable ? L" ON " + m_sTableName : std::wstring())))
+        {
+            tDbLog(L"Could not drop an index of table: %s", m_sTableName);
+            m_pDb->RollbackTrans();
+            return false;
+        }
+    m_pDb->CommitTrans();
+    m_bIndexesDeferred = true;
+    return true;
+}
+
+bool tcDbTable::EndBulkWrite()
+{
+    if (!m_bIndexesDeferred)
+        return true;
+    m_bIndexesDeferred = false;
+    for (const std::wstring& s : m_aIndexStatements)
+        if (!MakeIndex(s, false))
+        {
+            m_pDb->RollbackTrans();
+            return false;
+        }
+    return m_pDb->CommitTrans();
+}
+
+bool tcDbTable::DropCreated()
+{
+    if (!m_bCreatedHere)
+        return true;
+    if (!CheckNames())
+        return false;
+    m_pWriteTable->EndBulkInsert();
+    if (m_bInTransaction)
+        EndAtomicTransaction(false);
+    m_pDb->RollbackTrans();
+    if (!m_pDb->ExecSql(L"DROP TABLE " + m_sTableName) || !m_pDb->CommitTrans())
+    {
+        tDbLog(L"Could not drop table: %s", m_sTableName);
+        m_pDb->RollbackTrans();
+        return false;
+    }
+    m_bCreatedHere = false;
+    m_bIndexesDeferred = false;
+    m_bOpen = false;
     return true;
 }
 
