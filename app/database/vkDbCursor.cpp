@@ -63,8 +63,13 @@ struct tsPendingCol
     std::vector<int32_t> ai;
     std::vector<float> af;
     std::vector<SQL_TIMESTAMP_STRUCT> at;
-    // Text as the bytes that travel (UTF-16 or UTF-8), without terminator.
-    std::vector<std::string> as;
+    // Texts as the bytes that travel (UTF-16 or UTF-8), without terminator,
+    // one after the other: text i is the bytes from aEnds[i - 1] (0 for the
+    // first) to aEnds[i].
+    std::string sTexts;
+    std::vector<size_t> aEnds;
+    size_t TextStart(size_t i) const { return i ? aEnds[i - 1] : 0; }
+    size_t TextSize(size_t i) const { return aEnds[i] - TextStart(i); }
 };
 }
 
@@ -100,6 +105,9 @@ struct tsDbCursorState
     // Insert side.
     std::string sPrepared;
     std::string sPending;
+    // The values list of the last insert and the statement made of it.
+    std::vector<std::wstring> aLastValues;
+    std::string sLastStatement;
     std::vector<int> aPendingBound;
     std::vector<tsPendingCol> aPending;
     size_t nPending = 0;
@@ -571,14 +579,21 @@ int tcDbCursor::Insert(const std::vector<std::wstring>& aValues, const std::vect
             m_pDb->NoteFailureText(L"insert refused");
         return 0;
     }
-    std::wstring s = L"INSERT INTO " + m_sTable + L" (";
-    for (size_t i = 0; i < m_p->aCols.size(); ++i)
-        s += (i ? L"," : L"") + m_p->aCols[i].sName;
-    s += L") VALUES (";
-    for (size_t i = 0; i < aValues.size(); ++i)
-        s += (i ? L"," : L"") + (aValues[i].empty() ? std::wstring(L"NULL") : aValues[i]);
-    s += L")";
-    const std::string s8 = tDbToUTF8(s);
+    // A bulk insert sends the same values list row after row: its statement
+    // is built once.
+    if (aValues != m_p->aLastValues || m_p->sLastStatement.empty())
+    {
+        std::wstring s = L"INSERT INTO " + m_sTable + L" (";
+        for (size_t i = 0; i < m_p->aCols.size(); ++i)
+            s += (i ? L"," : L"") + m_p->aCols[i].sName;
+        s += L") VALUES (";
+        for (size_t i = 0; i < aValues.size(); ++i)
+            s += (i ? L"," : L"") + (aValues[i].empty() ? std::wstring(L"NULL") : aValues[i]);
+        s += L")";
+        m_p->sLastStatement = tDbToUTF8(s);
+        m_p->aLastValues = aValues;
+    }
+    const std::string& s8 = m_p->sLastStatement;
     bool bOk = true;
     if (m_p->nPending && (s8 != m_p->sPending || aBound != m_p->aPendingBound))
         bOk = FlushInserts();
@@ -619,9 +634,10 @@ int tcDbCursor::Insert(const std::vector<std::wstring>& aValues, const std::vect
             while (n < static_cast<size_t>(std::max(0, c.nChars)) && p[n])
                 ++n;
             if (m_p->bWide)
-                pc.as.emplace_back(reinterpret_cast<const char*>(p), n * 2);
+                pc.sTexts.append(reinterpret_cast<const char*>(p), n * 2);
             else
-                pc.as.push_back(tDbToUTF8(tDbFromUTF16(p, n)));
+                pc.sTexts += tDbToUTF8(tDbFromUTF16(p, n));
+            pc.aEnds.push_back(pc.sTexts.size());
         }
         }
     }
@@ -676,16 +692,16 @@ bool tcDbCursor::FlushInserts()
             // The stride fits the longest text of these rows, not the
             // column's limit.
             size_t nMax = 0;
-            for (const std::string& t : pc.as)
-                nMax = std::max(nMax, t.size());
+            for (size_t i = 0; i < nRows; ++i)
+                nMax = std::max(nMax, pc.TextSize(i));
             const size_t nTerm = m_p->bWide ? 2 : 1;
             aStride[k] = nMax + nTerm;
             std::vector<char>& a = aTextArrays[k];
             a.assign(aStride[k] * nRows, 0);
             for (size_t i = 0; i < nRows; ++i)
             {
-                memcpy(a.data() + i * aStride[k], pc.as[i].data(), pc.as[i].size());
-                aInd[k][i] = static_cast<SQLLEN>(pc.as[i].size());
+                memcpy(a.data() + i * aStride[k], pc.sTexts.data() + pc.TextStart(i), pc.TextSize(i));
+                aInd[k][i] = static_cast<SQLLEN>(pc.TextSize(i));
             }
             aColChars[k] = std::max<size_t>(1, m_p->bWide ? nMax / 2 : nMax);
         }

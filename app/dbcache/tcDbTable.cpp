@@ -512,8 +512,19 @@ bool tcDbTable::MakeIndex(const std::wstring& sStatement, bool bUnique)
 
 bool tcDbTable::BeginBulkWrite()
 {
-    if (!m_bCreatedHere || m_bIndexesDeferred || m_aIndexNames.empty() || !CheckNames())
+    if (!m_bCreatedHere || m_bIndexesDeferred || !CheckNames())
         return true;
+    // Nothing reads a new table while it is filled: its rows go in batches
+    // even where the table's writes are otherwise sent one by one (not on
+    // the systems whose drivers take no arrays for every table).
+    m_nBulkWriteCountBefore = GetWriteBulkCount();
+    if (m_nBulkWriteCountBefore > 0 && m_nBulkWriteCountBefore < 100 && Dbms() != DBMS_ORACLE && Dbms() != DBMS_MY_SQL)
+        m_pWriteTable->SetBulkCount(100);
+    if (m_aIndexNames.empty())
+    {
+        m_bIndexesDeferred = true;
+        return true;
+    }
     // MySQL and MariaDB name the table of an index; the others know index
     // names per schema.
     const bool bNamesTable = Dbms() == DBMS_MY_SQL;
@@ -534,6 +545,8 @@ bool tcDbTable::EndBulkWrite()
     if (!m_bIndexesDeferred)
         return true;
     m_bIndexesDeferred = false;
+    if (m_nBulkWriteCountBefore > 0)
+        m_pWriteTable->SetBulkCount(m_nBulkWriteCountBefore);
     for (const std::wstring& s : m_aIndexStatements)
         if (!MakeIndex(s, false))
         {
@@ -729,9 +742,12 @@ bool tcDbTable::InsertRow(const char* sFormat, ...)
     m_pWriteTable->ClearMemberVars();
     if (!sFormat || strlen(sFormat) != m_vecColumnData.size())
         tAssert(__FILE__, __LINE__, "0");
-    std::vector<std::wstring> aValues;
-    aValues.reserve(m_vecColumnData.size());
-    std::vector<int> aBound;
+    // Kept between rows, so that a bulk insert allocates nothing per row.
+    std::vector<std::wstring>& aValues = m_aInsertValues;
+    aValues.resize(m_vecColumnData.size());
+    std::vector<int>& aBound = m_aInsertBound;
+    aBound.clear();
+    size_t nValue = 0;
     int nTooLong = -1;
     va_list args;
     va_start(args, sFormat);
@@ -757,17 +773,17 @@ bool tcDbTable::InsertRow(const char* sFormat, ...)
                     nTooLong = static_cast<int>(i);
             }
             aBound.push_back(static_cast<int>(i));
-            aValues.emplace_back(L"?");
+            aValues[nValue++].assign(L"?");
         }
         else if (c == '-')
         {
             const wchar_t* sText = va_arg(args, const wchar_t*);
-            aValues.emplace_back(sText ? sText : L"");
+            aValues[nValue++].assign(sText ? sText : L"");
         }
         else if (c == 'n' || c == 'N')
-            aValues.push_back(m_sNowExpression);
+            aValues[nValue++].assign(m_sNowExpression);
         else
-            aValues.emplace_back();
+            aValues[nValue++].clear();
     }
     va_end(args);
     if (!CheckNames())

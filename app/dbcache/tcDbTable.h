@@ -193,11 +193,16 @@ private:
     // Runs one index statement of Create; false with the log line.
     bool MakeIndex(const std::wstring& sStatement, bool bUnique);
 
+    // The values list and bound columns of InsertRow, kept between rows.
+    std::vector<std::wstring> m_aInsertValues;
+    std::vector<int> m_aInsertBound;
     // The indexes Create made: their names and the statements that make them.
     std::vector<std::wstring> m_aIndexNames;
     std::vector<std::wstring> m_aIndexStatements;
     bool m_bCreatedHere = false;
     bool m_bIndexesDeferred = false;
+    // The write cursor's rows per insert before a bulk write raised it.
+    int m_nBulkWriteCountBefore = 0;
     std::map<int, std::wstring> m_mapIndexColumns;
     std::map<int, std::wstring> m_mapUniqueIndexColumns;
     int m_nMaxVarcharLength = 0;
