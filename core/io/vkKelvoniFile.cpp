@@ -85,24 +85,49 @@ long ElapsedMs(const wxStopWatch& sw) { return static_cast<long>(sw.Time()); }
 std::string ToPath8(const std::wstring& s) { return tToUTF8(s); }
 
 // Decodes nUnits UTF-16LE units at p into pOut (room for nUnits), joining
-// surrogate pairs; answers the number of characters written.
+// surrogate pairs; answers the number of characters written. Runs of 16
+// units without a surrogate (nearly all text) are widened as a block, which
+// the compiler turns into vector code.
 size_t DecodeUTF16(const unsigned char* p, size_t nUnits, wchar_t* pOut)
 {
+    const auto Unit = [p](size_t i) { return static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8); };
+    constexpr size_t nBlock = 16;
     size_t nOut = 0;
-    for (size_t i = 0; i < nUnits; ++i)
+    size_t i = 0;
+    while (i < nUnits)
     {
-        unsigned u = static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8);
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < nUnits)
+        if (nUnits - i >= nBlock)
         {
-            unsigned u2 = static_cast<unsigned>(p[2 * i + 2]) | (static_cast<unsigned>(p[2 * i + 3]) << 8);
-            if (u2 >= 0xDC00 && u2 < 0xE000)
+            unsigned uSurrogates = 0;
+            for (size_t k = 0; k < nBlock; ++k)
+                uSurrogates |= (Unit(i + k) & 0xF800) == 0xD800;
+            if (!uSurrogates)
             {
-                pOut[nOut++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00));
-                ++i;
+                for (size_t k = 0; k < nBlock; ++k)
+                    pOut[nOut + k] = static_cast<wchar_t>(Unit(i + k));
+                nOut += nBlock;
+                i += nBlock;
                 continue;
             }
         }
-        pOut[nOut++] = static_cast<wchar_t>(u);
+        // One unit at a time up to the next block.
+        const size_t nEnd = std::min(nUnits, i + nBlock);
+        while (i < nEnd)
+        {
+            const unsigned u = Unit(i);
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < nUnits)
+            {
+                const unsigned u2 = Unit(i + 1);
+                if (u2 >= 0xDC00 && u2 < 0xE000)
+                {
+                    pOut[nOut++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00));
+                    i += 2;
+                    continue;
+                }
+            }
+            pOut[nOut++] = static_cast<wchar_t>(u);
+            ++i;
+        }
     }
     return nOut;
 }
@@ -222,15 +247,6 @@ namespace
 inline bool Fits(uint64_t nPos, uint64_t nSize, uint64_t nWant) { return nPos <= nSize && nSize - nPos >= nWant; }
 }
 
-unsigned char tcKelvoniFile::Load_Byte()
-{
-    unsigned char n = 0;
-    if (Fits(m_nPos, m_nInputSize, 1))
-        n = m_pInput[m_nPos];
-    m_nPos += 1;
-    return n;
-}
-
 short tcKelvoniFile::Load_Int16()
 {
     short n = -1;
@@ -240,19 +256,6 @@ short tcKelvoniFile::Load_Int16()
         n = static_cast<short>(static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8));
     }
     m_nPos += 2;
-    return n;
-}
-
-int tcKelvoniFile::Load_Int()
-{
-    int n = -1;
-    if (Fits(m_nPos, m_nInputSize, 4))
-    {
-        const unsigned char* p = m_pInput + m_nPos;
-        n = static_cast<int>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-    }
-    m_nPos += 4;
     return n;
 }
 
@@ -291,15 +294,6 @@ wxDateTime tcKelvoniFile::Load_Timestamp()
     return dt;
 }
 
-bool tcKelvoniFile::CountFits(int64_t nCount, unsigned nItemBytes) const
-{
-    if (nCount < 0)
-        return false;
-    if (m_nPos > m_nInputSize)
-        return nCount == 0;
-    return static_cast<uint64_t>(nCount) <= (m_nInputSize - m_nPos) / (nItemBytes ? nItemBytes : 1);
-}
-
 void tcKelvoniFile::MarkDamaged(const wxString& sText)
 {
     if (m_bTruncated)
@@ -308,16 +302,11 @@ void tcKelvoniFile::MarkDamaged(const wxString& sText)
     AddLoadError(sText);
 }
 
-bool tcKelvoniFile::CheckTruncated()
+bool tcKelvoniFile::NoteTruncated()
 {
-    if (m_bTruncated)
-        return true;
-    if (m_nPos > m_nInputSize)
-    {
+    if (!m_bTruncated)
         MarkDamaged(g_sTruncatedMessage);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 template <typename F>
@@ -989,8 +978,30 @@ void tcKelvoniFile::BuildEntryListSortedByID()
         aKeys.push_back((uint64_t(pEntry->GetID()) << 32) | uint64_t(aKeys.size()));
     });
     // Reading positions fit the key's lower half: a document cannot hold
-    // 2^32 entries in memory.
-    std::sort(aKeys.begin(), aKeys.end());
+    // 2^32 entries in memory. The positions go up in reading order, so a
+    // stable sort by the ID half alone sorts the whole keys: two passes of
+    // a radix sort on 16 bits each, instead of comparisons.
+    if (!std::is_sorted(aKeys.begin(), aKeys.end()))
+    {
+        std::vector<uint64_t> aScratch(aKeys.size());
+        std::vector<uint32_t> aCounts(size_t(1) << 16);
+        for (unsigned nShift : {32u, 48u})
+        {
+            std::fill(aCounts.begin(), aCounts.end(), 0);
+            for (uint64_t k : aKeys)
+                ++aCounts[static_cast<size_t>((k >> nShift) & 0xFFFF)];
+            uint32_t nSum = 0;
+            for (uint32_t& n : aCounts)
+            {
+                const uint32_t nThis = n;
+                n = nSum;
+                nSum += nThis;
+            }
+            for (uint64_t k : aKeys)
+                aScratch[aCounts[static_cast<size_t>((k >> nShift) & 0xFFFF)]++] = k;
+            aKeys.swap(aScratch);
+        }
+    }
     std::vector<uint32_t> aPlace(aKeys.size());
     m_aEntryIDs.resize(aKeys.size());
     for (size_t i = 0; i < aKeys.size(); ++i)
