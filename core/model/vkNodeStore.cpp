@@ -356,7 +356,9 @@ void* tcNodeStore::Alloc(size_t nBytes)
 
 tcNodeStoreScope::tcNodeStoreScope(tcNodeStore* pStore) : m_pPrevious(t_pCurrent)
 {
-    if (!pStore)
+    // Nested in a scope of the same store (a load allocates every node so):
+    // it is this thread's already, and the end restores the same.
+    if (!pStore || pStore == m_pPrevious)
         return;
     const void* pSelf = &t_cThreadMarker;
     if (pStore->m_pOwner.load(std::memory_order_acquire) == pSelf)
