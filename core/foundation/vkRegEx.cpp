@@ -76,7 +76,7 @@ boost::regex_constants::match_flag_type tFlagsAt(size_t nStart)
 }
 
 // Every match (or the first) replaced by the format, in which "$&", "$1"
-// and "\\1" stand for the match and its sub-matches.
+// and "\1" stand for the match and its sub-matches.
 std::wstring tReplace(const std::wstring& sText, const tcUnicodeRegEx& re, const std::wstring& sFormat,
                       boost::regex_constants::match_flag_type flags)
 {
