@@ -614,6 +614,7 @@ int tcKelvoniFile::Load1()
     ClearRestoreInfo();
     wxStopWatch swTree;
     m_apLoadedRefs.clear();
+    m_apLoadedEntries.clear();
     m_bCollectRefs = true;
     for (tsTypeCacheSlot& slot : m_aTypeCache)
         slot = tsTypeCacheSlot();
@@ -673,6 +674,10 @@ int tcKelvoniFile::Load1()
         ReadUsersAndMasks();
         m_pDoc->OnLoaded();
     }
+    // A failed tree read resolves nothing: no list of it outlives the load.
+    m_apLoadedEntries.clear();
+    m_apLoadedRefs.clear();
+    m_bRefsCollected = false;
     m_aEntryTimes.clear();
     if (m_pDoc->GetIDAssigner())
         vkLog(L"NEXT ID: %d", static_cast<int>(m_pDoc->GetIDAssigner()->GetNextID()));
@@ -878,6 +883,10 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
     }
     pNode->ReserveSpaceForChildren(nCount);
     const bool bSection = pNode->GetElementTypeID() == 2 && v >= 47;
+    // The sections under the root hold the entries that references name.
+    const bool bCollectEntries = m_bCollectRefs && nDepth == 1 && pNode->IsClass(NODE_SECTION);
+    if (bCollectEntries)
+        m_apLoadedEntries.reserve(m_apLoadedEntries.size() + static_cast<size_t>(nCount));
     if (bSection)
     {
         // The count is bounded by the bytes left, so this cannot run away.
@@ -922,6 +931,8 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
             break;
         }
         pNode->AddChildLast(pChild);
+        if (bCollectEntries && pChild->GetParent() == pNode && pChild->IsKindOfClass(NODE_ENTRY))
+            m_apLoadedEntries.push_back(static_cast<tcEntry*>(pChild));
         if (m_bCollectRefs && pChild->IsClass(NODE_REFERENCES))
             m_apLoadedRefs.push_back(static_cast<tcReferences*>(pChild));
         const uint64_t nRecordPos = m_nPos;
@@ -959,12 +970,22 @@ void tcKelvoniFile::BuildEntryListSortedByID()
     // walk. That takes a third of the memory of sorting (ID, entry) pairs
     // with a stable sort, which matters at the peak of a large load.
     std::vector<uint64_t> aKeys;
-    size_t nTotal = 0;
-    for (tcNode* pSection : pDictionary->GetChildren())
-        if (pSection && pSection->IsClass(NODE_SECTION))
-            nTotal += pSection->GetNumChildren();
+    // Right after the tree was read (nothing moved since) its list of the
+    // entries serves; otherwise the sections are walked.
+    const bool bCollected = m_bRefsCollected;
+    size_t nTotal = bCollected ? m_apLoadedEntries.size() : 0;
+    if (!bCollected)
+        for (tcNode* pSection : pDictionary->GetChildren())
+            if (pSection && pSection->IsClass(NODE_SECTION))
+                nTotal += pSection->GetNumChildren();
     aKeys.reserve(nTotal);
-    const auto ForEachEntry = [pDictionary](auto fn) {
+    const auto ForEachEntry = [this, bCollected, pDictionary](auto fn) {
+        if (bCollected)
+        {
+            for (tcEntry* pEntry : m_apLoadedEntries)
+                fn(pEntry);
+            return;
+        }
         for (tcNode* pSection : pDictionary->GetChildren())
         {
             if (!pSection || !pSection->IsClass(NODE_SECTION))
@@ -1087,6 +1108,8 @@ void tcKelvoniFile::ResolveReferences()
         pDictionary->ForAllNodesOfClassType(NODE_REFERENCES, fnResolve, &ctx);
     m_apLoadedRefs.clear();
     m_apLoadedRefs.shrink_to_fit();
+    m_apLoadedEntries.clear();
+    m_apLoadedEntries.shrink_to_fit();
     m_bRefsCollected = false;
     m_apEntriesByID.clear();
     m_apEntriesByID.shrink_to_fit();

@@ -283,6 +283,9 @@ private:
     // The references nodes the tree reader made, in reading order; used
     // instead of a walk of the tree when nothing reordered it since.
     std::vector<tcReferences*> m_apLoadedRefs;
+    // The entries of the sections as the tree reader attached them, in
+    // reading order, so that resolving needs no second walk of the tree.
+    std::vector<tcEntry*> m_apLoadedEntries;
     bool m_bCollectRefs = false;
     bool m_bRefsCollected = false;
     // Element types by ID as the tree reader last found them (a small
