@@ -5,6 +5,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkLogDeferral.h"
 #include "foundation/vkReplacingFile.h"
 #include "foundation/vkSecretMask.h"
 #include "model/vkFilter.h"
@@ -25,6 +26,7 @@
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeStore.h"
 #include "model/vkReference.h"
@@ -37,6 +39,9 @@
 #include <wx/stopwatch.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,40 +89,71 @@ long ElapsedMs(const wxStopWatch& sw) { return static_cast<long>(sw.Time()); }
 
 std::string ToPath8(const std::wstring& s) { return tToUTF8(s); }
 
+inline unsigned UnitAt(const unsigned char* p, size_t i)
+{
+    return static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8);
+}
+
+// Widens the nWidenBlock units at p into pOut unless one of them is a
+// surrogate (then false, nothing written).
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr size_t nWidenBlock = 8;
+inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
+{
+    static_assert(sizeof(wchar_t) == 4, "wide characters are 32 bits");
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i vHigh = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(vHigh, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0)
+        return false;
+    const __m128i vZero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), _mm_unpacklo_epi16(v, vZero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 4), _mm_unpackhi_epi16(v, vZero));
+    return true;
+}
+#else
+constexpr size_t nWidenBlock = 16;
+inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
+{
+    unsigned uSurrogates = 0;
+    for (size_t k = 0; k < nWidenBlock; ++k)
+        uSurrogates |= (UnitAt(p, k) & 0xF800) == 0xD800;
+    if (uSurrogates)
+        return false;
+    for (size_t k = 0; k < nWidenBlock; ++k)
+        pOut[k] = static_cast<wchar_t>(UnitAt(p, k));
+    return true;
+}
+#endif
+
 // Decodes nUnits UTF-16LE units at p into pOut (room for nUnits), joining
-// surrogate pairs; answers the number of characters written. Runs of 16
-// units without a surrogate (nearly all text) are widened as a block, which
-// the compiler turns into vector code.
+// surrogate pairs; answers the number of characters written. Runs of units
+// without a surrogate (nearly all text) are widened a block at a time.
 size_t DecodeUTF16(const unsigned char* p, size_t nUnits, wchar_t* pOut)
 {
-    const auto Unit = [p](size_t i) { return static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8); };
-    constexpr size_t nBlock = 16;
     size_t nOut = 0;
     size_t i = 0;
     while (i < nUnits)
     {
-        if (nUnits - i >= nBlock)
+        if (nUnits - i >= nWidenBlock && WidenBlock(p + 2 * i, pOut + nOut))
         {
-            unsigned uSurrogates = 0;
-            for (size_t k = 0; k < nBlock; ++k)
-                uSurrogates |= (Unit(i + k) & 0xF800) == 0xD800;
-            if (!uSurrogates)
-            {
-                for (size_t k = 0; k < nBlock; ++k)
-                    pOut[nOut + k] = static_cast<wchar_t>(Unit(i + k));
-                nOut += nBlock;
-                i += nBlock;
-                continue;
-            }
+            nOut += nWidenBlock;
+            i += nWidenBlock;
+            continue;
         }
+        // The tail of a text of a block or more, while no pair was joined
+        // (so that each unit still has its own place): the last whole block,
+        // overlapping what is done, widened again.
+        if (i > 0 && nOut == i && nUnits - i < nWidenBlock && nUnits >= nWidenBlock &&
+            WidenBlock(p + 2 * (nUnits - nWidenBlock), pOut + (nUnits - nWidenBlock)))
+            return nUnits;
         // One unit at a time up to the next block.
-        const size_t nEnd = std::min(nUnits, i + nBlock);
+        const size_t nEnd = std::min(nUnits, i + nWidenBlock);
         while (i < nEnd)
         {
-            const unsigned u = Unit(i);
+            const unsigned u = UnitAt(p, i);
             if (u >= 0xD800 && u < 0xDC00 && i + 1 < nUnits)
             {
-                const unsigned u2 = Unit(i + 1);
+                const unsigned u2 = UnitAt(p, i + 1);
                 if (u2 >= 0xDC00 && u2 < 0xE000)
                 {
                     pOut[nOut++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00));
@@ -623,7 +659,12 @@ int tcKelvoniFile::Load1()
         // Texts are filled in after their nodes were made: they too belong
         // in the document's storage.
         tcNodeStoreScope scope(m_pDoc->GetNodeStore());
+        // While the caller holds the load events back (and no deferral of
+        // this thread would record them), every insertion's trigger would be
+        // dropped: the tree reader then makes none.
+        m_bInsertsUnseen = Evt_NodeInserted.GetSuppressCount() > 0 && !tcThreadDeferral::Current();
         nTree = LoadNode(pDictionary, 0);
+        m_bInsertsUnseen = false;
     }
     m_bCollectRefs = false;
     m_bRefsCollected = v >= 47 && !m_bResort;
@@ -930,7 +971,10 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
                                          pNode->GetElementName(), nClass, i));
             break;
         }
-        pNode->AddChildLast(pChild);
+        if (m_bInsertsUnseen)
+            pNode->AddChildLastUnseen(pChild);
+        else
+            pNode->AddChildLast(pChild);
         if (bCollectEntries && pChild->GetParent() == pNode && pChild->IsKindOfClass(NODE_ENTRY))
             m_apLoadedEntries.push_back(static_cast<tcEntry*>(pChild));
         if (m_bCollectRefs && pChild->IsClass(NODE_REFERENCES))

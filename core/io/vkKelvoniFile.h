@@ -287,6 +287,9 @@ private:
     // reading order, so that resolving needs no second walk of the tree.
     std::vector<tcEntry*> m_apLoadedEntries;
     bool m_bCollectRefs = false;
+    // The tree reader attaches without Evt_NodeInserted (its triggers would
+    // all be dropped).
+    bool m_bInsertsUnseen = false;
     bool m_bRefsCollected = false;
     // Element types by ID as the tree reader last found them (a small
     // direct-mapped cache in front of the schema's look-up).

@@ -15,6 +15,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
 #include "model/vkIDAssigner.h"
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
@@ -995,4 +996,39 @@ TEST(KelvoniFile, ReferencesFindTheirEntriesWhateverOrderTheIDsComeIn)
         }
     }
     EXPECT_EQ(nChecked, 300u);
+}
+
+namespace
+{
+void tCountInsertion(tcEvent*, void* pContext, void*, void*) { ++*static_cast<int*>(pContext); }
+}
+
+TEST(KelvoniFile, InsertionsReachTheHandlersUnlessTheLoadEventsAreHeldBack)
+{
+    tcFixture fx;
+    tcLanguage* pSection = fx.Section(L"English");
+    for (const wchar_t* s : {L"apple", L"pear", L"plum"})
+        fx.Text(fx.Child(fx.Entry(pSection, s), 5), s);
+    const std::string sPath = TempFile("events.wqdict");
+    ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
+    for (bool bHeldBack : {false, true})
+    {
+        SCOPED_TRACE(bHeldBack ? "held back" : "not held back");
+        int nInserted = 0;
+        Evt_NodeInserted.AddHandler(&nInserted, tCountInsertion);
+        if (bHeldBack)
+            g_EvtGroupDocLoad.SuppressAll();
+        {
+            tcLoadedFile loaded(sPath);
+            ASSERT_EQ(0, loaded.nResult);
+            tcLanguage* pBack = loaded.doc.GetDictionary()->GetLanguage(0);
+            ASSERT_EQ(3, pBack->GetNumEntries());
+            EXPECT_STREQ(L"pear", pBack->GetEntry(1)->GetLemmaSign());
+            // Every node below the root was inserted once.
+            EXPECT_EQ(nInserted, bHeldBack ? 0 : loaded.doc.GetDictionary()->GetNumDescendants());
+        }
+        if (bHeldBack)
+            g_EvtGroupDocLoad.AllowAll();
+        Evt_NodeInserted.RemoveHandler(&nInserted);
+    }
 }
