@@ -63,8 +63,13 @@ struct tsPendingCol
     std::vector<int32_t> ai;
     std::vector<float> af;
     std::vector<SQL_TIMESTAMP_STRUCT> at;
-    // Text as the bytes that travel (UTF-16 or UTF-8), without terminator.
-    std::vector<std::string> as;
+    // Texts as the bytes that travel (UTF-16 or UTF-8), without terminator,
+    // one after the other: text i is the bytes from aEnds[i - 1] (0 for the
+    // first) to aEnds[i].
+    std::string sTexts;
+    std::vector<size_t> aEnds;
+    size_t TextStart(size_t i) const { return i ? aEnds[i - 1] : 0; }
+    size_t TextSize(size_t i) const { return aEnds[i] - TextStart(i); }
 };
 }
 
@@ -78,6 +83,9 @@ struct tsDbCursorState
     // Single-row fetches of the embedded file: short slots, a longer text is
     // read again in full (its driver pads every slot to its whole size).
     bool bShortSingleRows = false;
+    // Bulk inserts as one statement with a row of values per row (the
+    // embedded file's bulk form).
+    bool bRowsInOneStatement = false;
 
     // Fetch side.
     bool bBound = false;
@@ -97,6 +105,9 @@ struct tsDbCursorState
     // Insert side.
     std::string sPrepared;
     std::string sPending;
+    // The values list of the last insert and the statement made of it.
+    std::vector<std::wstring> aLastValues;
+    std::string sLastStatement;
     std::vector<int> aPendingBound;
     std::vector<tsPendingCol> aPending;
     size_t nPending = 0;
@@ -112,7 +123,9 @@ tcDbCursor::tcDbCursor(tcDbConnection* pDb, const std::wstring& sTable, bool bQu
         SQLUINTEGER nExt = 0;
         if (SQL_SUCCEEDED(SQLGetInfo(m_pDb->Handles()->hDbc, SQL_GETDATA_EXTENSIONS, &nExt, sizeof nExt, nullptr)))
             m_p->bBlockGetData = (nExt & SQL_GD_BLOCK) && (nExt & SQL_GD_BOUND);
-        m_p->bShortSingleRows = (nExt & SQL_GD_BOUND) && m_pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos;
+        const bool bSQLite = m_pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos;
+        m_p->bShortSingleRows = (nExt & SQL_GD_BOUND) && bSQLite;
+        m_p->bRowsInOneStatement = bSQLite;
         // MariaDB's connector fails the rowset and then mixes up the rows
         // when it completes a text of a positioned row.
         if (m_pDb->Dbms() == DBMS_MY_SQL)
@@ -566,14 +579,21 @@ int tcDbCursor::Insert(const std::vector<std::wstring>& aValues, const std::vect
             m_pDb->NoteFailureText(L"insert refused");
         return 0;
     }
-    std::wstring s = L"INSERT INTO " + m_sTable + L" (";
-    for (size_t i = 0; i < m_p->aCols.size(); ++i)
-        s += (i ? L"," : L"") + m_p->aCols[i].sName;
-    s += L") VALUES (";
-    for (size_t i = 0; i < aValues.size(); ++i)
-        s += (i ? L"," : L"") + (aValues[i].empty() ? std::wstring(L"NULL") : aValues[i]);
-    s += L")";
-    const std::string s8 = tDbToUTF8(s);
+    // A bulk insert sends the same values list row after row: its statement
+    // is built once.
+    if (aValues != m_p->aLastValues || m_p->sLastStatement.empty())
+    {
+        std::wstring s = L"INSERT INTO " + m_sTable + L" (";
+        for (size_t i = 0; i < m_p->aCols.size(); ++i)
+            s += (i ? L"," : L"") + m_p->aCols[i].sName;
+        s += L") VALUES (";
+        for (size_t i = 0; i < aValues.size(); ++i)
+            s += (i ? L"," : L"") + (aValues[i].empty() ? std::wstring(L"NULL") : aValues[i]);
+        s += L")";
+        m_p->sLastStatement = tDbToUTF8(s);
+        m_p->aLastValues = aValues;
+    }
+    const std::string& s8 = m_p->sLastStatement;
     bool bOk = true;
     if (m_p->nPending && (s8 != m_p->sPending || aBound != m_p->aPendingBound))
         bOk = FlushInserts();
@@ -614,9 +634,10 @@ int tcDbCursor::Insert(const std::vector<std::wstring>& aValues, const std::vect
             while (n < static_cast<size_t>(std::max(0, c.nChars)) && p[n])
                 ++n;
             if (m_p->bWide)
-                pc.as.emplace_back(reinterpret_cast<const char*>(p), n * 2);
+                pc.sTexts.append(reinterpret_cast<const char*>(p), n * 2);
             else
-                pc.as.push_back(tDbToUTF8(tDbFromUTF16(p, n)));
+                pc.sTexts += tDbToUTF8(tDbFromUTF16(p, n));
+            pc.aEnds.push_back(pc.sTexts.size());
         }
         }
     }
@@ -652,18 +673,128 @@ bool tcDbCursor::FlushInserts()
         return false;
     }
     SQLHSTMT h = m_p->hInsert;
-    if (m_p->sPrepared != m_p->sPending)
+    // The values of each column, laid out as the driver reads them: one
+    // array per column, with an indicator per row.
+    std::vector<std::vector<char>> aTextArrays(m_p->aPending.size());
+    std::vector<size_t> aStride(m_p->aPending.size(), 0);
+    std::vector<size_t> aColChars(m_p->aPending.size(), 1);
+    std::vector<std::vector<SQLLEN>> aInd(m_p->aPending.size(), std::vector<SQLLEN>(nRows, 0));
+    for (size_t k = 0; k < m_p->aPending.size(); ++k)
     {
+        tsPendingCol& pc = m_p->aPending[k];
+        switch (pc.nType)
+        {
+        case DB_COL_INTEGER: std::fill(aInd[k].begin(), aInd[k].end(), SQLLEN(sizeof(SQLINTEGER))); break;
+        case DB_COL_REAL: std::fill(aInd[k].begin(), aInd[k].end(), SQLLEN(sizeof(SQLREAL))); break;
+        case DB_COL_DATETIME: std::fill(aInd[k].begin(), aInd[k].end(), SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))); break;
+        default:
+        {
+            // The stride fits the longest text of these rows, not the
+            // column's limit.
+            size_t nMax = 0;
+            for (size_t i = 0; i < nRows; ++i)
+                nMax = std::max(nMax, pc.TextSize(i));
+            const size_t nTerm = m_p->bWide ? 2 : 1;
+            aStride[k] = nMax + nTerm;
+            std::vector<char>& a = aTextArrays[k];
+            a.assign(aStride[k] * nRows, 0);
+            for (size_t i = 0; i < nRows; ++i)
+            {
+                memcpy(a.data() + i * aStride[k], pc.sTexts.data() + pc.TextStart(i), pc.TextSize(i));
+                aInd[k][i] = static_cast<SQLLEN>(pc.TextSize(i));
+            }
+            aColChars[k] = std::max<size_t>(1, m_p->bWide ? nMax / 2 : nMax);
+        }
+        }
+    }
+    // Binds column k from row i on as parameter nParam: the one value of a
+    // statement, or the rows of a parameter array that start there.
+    auto bind = [&](SQLUSMALLINT nParam, size_t k, size_t i) {
+        tsPendingCol& pc = m_p->aPending[k];
+        switch (pc.nType)
+        {
+        case DB_COL_INTEGER:
+            return SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, pc.ai.data() + i, 0,
+                                    aInd[k].data() + i);
+        case DB_COL_REAL:
+            return SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0, pc.af.data() + i, 0,
+                                    aInd[k].data() + i);
+        case DB_COL_DATETIME:
+            return SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
+                                    pc.at.data() + i, sizeof(SQL_TIMESTAMP_STRUCT), aInd[k].data() + i);
+        default:
+        {
+            const bool bLong = pc.nType == DB_COL_LONGTEXT;
+            const SQLSMALLINT nSqlType = m_p->bWide ? (bLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR)
+                                                    : (bLong ? SQL_LONGVARCHAR : SQL_VARCHAR);
+            return SQLBindParameter(h, nParam, SQL_PARAM_INPUT, m_p->bWide ? SQL_C_WCHAR : SQL_C_CHAR, nSqlType,
+                                    aColChars[k], 0, aTextArrays[k].data() + i * aStride[k],
+                                    static_cast<SQLLEN>(aStride[k]), aInd[k].data() + i);
+        }
+        }
+    };
+    auto prepare = [&](const std::string& sStatement) {
+        if (m_p->sPrepared == sStatement)
+            return true;
         m_p->sPrepared.clear();
         SQLFreeStmt(h, SQL_CLOSE);
-        std::string s = m_p->sPending;
-        if (!SQL_SUCCEEDED(SQLPrepareA(h, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()))))
+        std::string t = sStatement;
+        if (!SQL_SUCCEEDED(SQLPrepareA(h, reinterpret_cast<SQLCHAR*>(t.data()), static_cast<SQLINTEGER>(t.size()))))
         {
             m_pDb->NoteFailure(SQL_HANDLE_STMT, h, nullptr);
             return false;
         }
-        m_p->sPrepared = m_p->sPending;
+        m_p->sPrepared = sStatement;
+        return true;
+    };
+    const size_t nCols = m_p->aPending.size();
+    const size_t nValues = m_p->sPending.rfind(") VALUES (");
+    if (m_p->bRowsInOneStatement && nRows > 1 && nCols > 0 && nValues != std::string::npos)
+    {
+        // The embedded file's driver prepares its statement anew for every
+        // row of a parameter array; one statement with many rows of values
+        // is prepared once for all of them. Its parameter limit (999 in
+        // older versions) bounds the rows per statement.
+        const std::string sRow = "," + m_p->sPending.substr(nValues + 9);
+        const size_t nPerStatement = std::max<size_t>(1, 999 / nCols);
+        bool bOk = true;
+        std::string sStatement;
+        for (size_t nFirst = 0; nFirst < nRows && bOk; nFirst += nPerStatement)
+        {
+            const size_t nThese = std::min(nPerStatement, nRows - nFirst);
+            sStatement.assign(m_p->sPending);
+            for (size_t i = 1; i < nThese; ++i)
+                sStatement += sRow;
+            if (!prepare(sStatement))
+            {
+                bOk = false;
+                break;
+            }
+            SQLFreeStmt(h, SQL_RESET_PARAMS);
+            for (size_t i = 0; i < nThese && bOk; ++i)
+                for (size_t k = 0; k < nCols && bOk; ++k)
+                    if (!SQL_SUCCEEDED(bind(static_cast<SQLUSMALLINT>(i * nCols + k + 1), k, nFirst + i)))
+                    {
+                        m_pDb->NoteFailure(SQL_HANDLE_STMT, h, L"binding failed");
+                        bOk = false;
+                    }
+            if (!bOk)
+                break;
+            ++m_nRoundTrips;
+            const SQLRETURN r = SQLExecute(h);
+            if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
+            {
+                m_pDb->NoteFailure(SQL_HANDLE_STMT, h, nullptr);
+                bOk = false;
+            }
+            SQLFreeStmt(h, SQL_CLOSE);
+        }
+        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        m_p->aPending.clear();
+        return bOk;
     }
+    if (!prepare(m_p->sPending))
+        return false;
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     std::vector<SQLUSMALLINT> aStatus(nRows, SQL_PARAM_UNUSED);
     SQLULEN nProcessed = 0;
@@ -671,57 +802,8 @@ bool tcDbCursor::FlushInserts()
     SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(nRows), 0);
     SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, aStatus.data(), 0);
     SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &nProcessed, 0);
-
-    std::vector<std::vector<char>> aTextArrays(m_p->aPending.size());
-    std::vector<std::vector<SQLLEN>> aInd(m_p->aPending.size(), std::vector<SQLLEN>(nRows, 0));
-    for (size_t k = 0; k < m_p->aPending.size(); ++k)
-    {
-        tsPendingCol& pc = m_p->aPending[k];
-        const SQLUSMALLINT nParam = static_cast<SQLUSMALLINT>(k + 1);
-        SQLRETURN r = SQL_ERROR;
-        switch (pc.nType)
-        {
-        case DB_COL_INTEGER:
-            for (size_t i = 0; i < nRows; ++i)
-                aInd[k][i] = sizeof(SQLINTEGER);
-            r = SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, pc.ai.data(), 0, aInd[k].data());
-            break;
-        case DB_COL_REAL:
-            for (size_t i = 0; i < nRows; ++i)
-                aInd[k][i] = sizeof(SQLREAL);
-            r = SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0, pc.af.data(), 0, aInd[k].data());
-            break;
-        case DB_COL_DATETIME:
-            for (size_t i = 0; i < nRows; ++i)
-                aInd[k][i] = sizeof(SQL_TIMESTAMP_STRUCT);
-            r = SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
-                                 pc.at.data(), sizeof(SQL_TIMESTAMP_STRUCT), aInd[k].data());
-            break;
-        default:
-        {
-            // The stride fits the longest text of these rows, not the
-            // column's limit.
-            size_t nMax = 0;
-            for (const std::string& s : pc.as)
-                nMax = std::max(nMax, s.size());
-            const size_t nTerm = m_p->bWide ? 2 : 1;
-            const size_t nStride = nMax + nTerm;
-            std::vector<char>& a = aTextArrays[k];
-            a.assign(nStride * nRows, 0);
-            for (size_t i = 0; i < nRows; ++i)
-            {
-                memcpy(a.data() + i * nStride, pc.as[i].data(), pc.as[i].size());
-                aInd[k][i] = static_cast<SQLLEN>(pc.as[i].size());
-            }
-            const size_t nColChars = std::max<size_t>(1, m_p->bWide ? nMax / 2 : nMax);
-            const bool bLong = pc.nType == DB_COL_LONGTEXT;
-            const SQLSMALLINT nSqlType = m_p->bWide ? (bLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR)
-                                                    : (bLong ? SQL_LONGVARCHAR : SQL_VARCHAR);
-            r = SQLBindParameter(h, nParam, SQL_PARAM_INPUT, m_p->bWide ? SQL_C_WCHAR : SQL_C_CHAR, nSqlType, nColChars,
-                                 0, a.data(), static_cast<SQLLEN>(nStride), aInd[k].data());
-        }
-        }
-        if (!SQL_SUCCEEDED(r))
+    for (size_t k = 0; k < nCols; ++k)
+        if (!SQL_SUCCEEDED(bind(static_cast<SQLUSMALLINT>(k + 1), k, 0)))
         {
             m_pDb->NoteFailure(SQL_HANDLE_STMT, h, L"binding failed");
             m_p->aPending.clear();
@@ -730,7 +812,6 @@ bool tcDbCursor::FlushInserts()
             SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
             return false;
         }
-    }
     ++m_nRoundTrips;
     const SQLRETURN r = SQLExecute(h);
     bool bOk = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;

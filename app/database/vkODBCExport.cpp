@@ -41,6 +41,29 @@ void tReport(tcProgress* p, unsigned n, const wchar_t* s)
     if (p)
         p->Update(n, s);
 }
+
+// Every table of a database document, in the order they are created.
+std::vector<tcDbTable*> tAllTables(const tcODBC& o)
+{
+    return {o.m_pBlocksTable,         o.m_pSortOrdersTable,  o.m_pSpecialTypesTable, o.m_pStylesMasksTable,
+            o.m_pStylesAutoNumberTable, o.m_pElementsTable,  o.m_pAttributesTable,   o.m_pRelationsTable,
+            o.m_pEntitiesTable,       o.m_pListsTable,       o.m_pListItemsTable,    o.m_pRefTypesTable,
+            o.m_pRefLabelSetsTable,   o.m_pRefLabelsTable,   o.m_pStyleSetsTable,    o.m_pStylesTable,
+            o.m_pStylesOrderTable,    o.m_pLabelSetsTable,   o.m_pLabelsTable,       o.m_pDocumentTable,
+            o.m_pSectionsTable,       o.m_pEntriesTable,     o.m_pTreeTable,         o.m_pNextIDTable,
+            o.m_pUsersTable,          o.m_pInfoTable,        o.m_pCheckoutsTable};
+}
+
+// A failed export leaves no half-written target: the tables it created go
+// again, so that the prefix is free for the next attempt.
+void tDropCreatedTables(const tcODBC& o)
+{
+    if (!o.m_pDb)
+        return;
+    for (tcDbTable* p : tAllTables(o))
+        if (p && !p->DropCreated())
+            vkLog(L"The table %s of the failed export could not be removed", p->GetTableName().c_str());
+}
 }
 
 bool tODBCAskAdminPassword(std::wstring& sPassword)
@@ -117,9 +140,10 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
         return -1;
     tReport(pProgress, 0, L"Creating Tables");
     const int n = OpenDatabase(false);
-    if (n <= 0)
-        return n < 0 ? n : -1;
-    return WriteAll(pProgress) ? 1 : -1;
+    if (n > 0 && WriteAll(pProgress))
+        return 1;
+    tDropCreatedTables(*this);
+    return n < 0 ? n : -1;
 }
 
 bool tcODBC::CheckNewTarget(const std::wstring& sSource, std::wstring& sError)
@@ -226,11 +250,13 @@ bool tcODBC::WriteAll(tcProgress* pProgress)
         AddSaveError(L"Error: Could not write database info");
         return false;
     }
-    for (tcDbTable* p : {m_pDocumentTable, m_pSectionsTable, m_pEntriesTable})
-        p->BeginBulkWrite();
+    // The rows of a new target go in first and its indexes are made once
+    // over them.
     tReport(pProgress, 6, L"Writing data");
-    m_pTreeTable->BeginBulkWrite();
-    if (!WriteDictionary(pProgress))
+    bool bBulk = true;
+    for (tcDbTable* p : {m_pDocumentTable, m_pSectionsTable, m_pEntriesTable, m_pTreeTable})
+        bBulk = bBulk && p->BeginBulkWrite();
+    if (!bBulk || !WriteDictionary(pProgress))
     {
         AddSaveError(L"Error: Could not write database");
         for (tcDbTable* p : {m_pNextIDTable, m_pDocumentTable, m_pSectionsTable, m_pEntriesTable, m_pTreeTable})
@@ -241,8 +267,13 @@ bool tcODBC::WriteAll(tcProgress* pProgress)
             }
         return false;
     }
+    tReport(pProgress, 99, L"Writing indexes");
     for (tcDbTable* p : {m_pDocumentTable, m_pSectionsTable, m_pEntriesTable, m_pTreeTable})
-        p->EndBulkWrite();
+        if (!p->EndBulkWrite())
+        {
+            AddSaveError(L"Error: Could not write the indexes of table " + p->GetTableName());
+            return false;
+        }
     if (!OptimiseIndexes())
     {
         AddSaveError(L"Failed to update table statistics for query planner, this is not critical but may result in "
@@ -352,13 +383,7 @@ bool tcODBC::OptimiseIndexes()
     for (;;)
     {
         bool bFailed = false;
-        for (tcDbTable* p :
-             {m_pBlocksTable, m_pSortOrdersTable, m_pElementsTable, m_pAttributesTable, m_pRelationsTable,
-              m_pEntitiesTable, m_pListsTable, m_pListItemsTable, m_pRefTypesTable, m_pRefLabelSetsTable,
-              m_pRefLabelsTable, m_pLabelSetsTable, m_pLabelsTable, m_pSpecialTypesTable, m_pStyleSetsTable,
-              m_pStylesTable, m_pStylesOrderTable, m_pStylesMasksTable, m_pStylesAutoNumberTable, m_pDocumentTable,
-              m_pSectionsTable, m_pEntriesTable, m_pTreeTable, m_pNextIDTable, m_pUsersTable, m_pInfoTable,
-              m_pCheckoutsTable})
+        for (tcDbTable* p : tAllTables(*this))
             if (!p || !p->UpdateStatistics())
             {
                 bFailed = true;

@@ -453,8 +453,16 @@ bool tcDbTable::Create()
         return false;
     }
     m_bOpen = true;
+    m_bCreatedHere = true;
+    m_aIndexNames.clear();
+    m_aIndexStatements.clear();
     m_pReadTable->Open(true);
     const bool bPostgres = Dbms() == DBMS_POSTGRES;
+    auto addIndex = [&](const std::wstring& sName, const std::wstring& sStatement, bool bUnique) {
+        m_aIndexNames.push_back(sName);
+        m_aIndexStatements.push_back(sStatement);
+        return MakeIndex(sStatement, bUnique);
+    };
     auto makeIndexes = [&](const std::map<int, std::wstring>& map, const wchar_t* sPrefix, bool bUnique) {
         int n = 0;
         for (const auto& [nPos, sColumn] : map)
@@ -475,28 +483,98 @@ bool tcDbTable::Create()
                 continue;
             else
                 s = L"CREATE INDEX " + sName + L" ON " + m_sTableName + L" (" + sCol + L")";
-            if (!m_pDb->ExecSql(s))
-            {
-                tDbLog(bPostgres && !bUnique ? L"Could not create index on table: %s"
-                                             : L"Could not create index on  table: %s",
-                       m_sTableName);
+            if (!addIndex(sName, s, bUnique))
                 return false;
-            }
             // The substr form serves only queries that spell it; equality and
             // IN() on a short text column need the plain one as well.
+            const std::wstring sPlain = L"idxb_" + m_sTableName + L"_" + std::to_wstring(n);
             if (bPostgres && !bUnique && t == 1 &&
-                !m_pDb->ExecSql(L"CREATE INDEX " + std::wstring(L"idxb_") + m_sTableName + L"_" + std::to_wstring(n) +
-                                L" ON " + m_sTableName + L" (" + sCol + L")"))
-            {
-                tDbLog(L"Could not create index on table: %s", m_sTableName);
+                !addIndex(sPlain, L"CREATE INDEX " + sPlain + L" ON " + m_sTableName + L" (" + sCol + L")", false))
                 return false;
-            }
         }
         return true;
     };
     if (!makeIndexes(m_mapIndexColumns, L"idx_", false) || !makeIndexes(m_mapUniqueIndexColumns, L"idxu_", true))
         return false;
     m_pDb->CommitTrans();
+    return true;
+}
+
+bool tcDbTable::MakeIndex(const std::wstring& sStatement, bool bUnique)
+{
+    if (m_pDb->ExecSql(sStatement))
+        return true;
+    tDbLog(Dbms() == DBMS_POSTGRES && !bUnique ? L"Could not create index on table: %s"
+                                               : L"Could not create index on  table: %s",
+           m_sTableName);
+    return false;
+}
+
+bool tcDbTable::BeginBulkWrite()
+{
+    if (!m_bCreatedHere || m_bIndexesDeferred || !CheckNames())
+        return true;
+    // Nothing reads a new table while it is filled: its rows go in batches
+    // even where the table's writes are otherwise sent one by one (not on
+    // the systems whose drivers take no arrays for every table).
+    m_nBulkWriteCountBefore = GetWriteBulkCount();
+    if (m_nBulkWriteCountBefore > 0 && m_nBulkWriteCountBefore < 100 && Dbms() != DBMS_ORACLE && Dbms() != DBMS_MY_SQL)
+        m_pWriteTable->SetBulkCount(100);
+    if (m_aIndexNames.empty())
+    {
+        m_bIndexesDeferred = true;
+        return true;
+    }
+    // MySQL and MariaDB name the table of an index; the others know index
+    // names per schema.
+    const bool bNamesTable = Dbms() == DBMS_MY_SQL;
+    for (const std::wstring& sName : m_aIndexNames)
+        if (!m_pDb->ExecSql(L"DROP INDEX " + sName + (bNamesTable ? L" ON " + m_sTableName : std::wstring())))
+        {
+            tDbLog(L"Could not drop an index of table: %s", m_sTableName);
+            m_pDb->RollbackTrans();
+            return false;
+        }
+    m_pDb->CommitTrans();
+    m_bIndexesDeferred = true;
+    return true;
+}
+
+bool tcDbTable::EndBulkWrite()
+{
+    if (!m_bIndexesDeferred)
+        return true;
+    m_bIndexesDeferred = false;
+    if (m_nBulkWriteCountBefore > 0)
+        m_pWriteTable->SetBulkCount(m_nBulkWriteCountBefore);
+    for (const std::wstring& s : m_aIndexStatements)
+        if (!MakeIndex(s, false))
+        {
+            m_pDb->RollbackTrans();
+            return false;
+        }
+    return m_pDb->CommitTrans();
+}
+
+bool tcDbTable::DropCreated()
+{
+    if (!m_bCreatedHere)
+        return true;
+    if (!CheckNames())
+        return false;
+    m_pWriteTable->EndBulkInsert();
+    if (m_bInTransaction)
+        EndAtomicTransaction(false);
+    m_pDb->RollbackTrans();
+    if (!m_pDb->ExecSql(L"DROP TABLE " + m_sTableName) || !m_pDb->CommitTrans())
+    {
+        tDbLog(L"Could not drop table: %s", m_sTableName);
+        m_pDb->RollbackTrans();
+        return false;
+    }
+    m_bCreatedHere = false;
+    m_bIndexesDeferred = false;
+    m_bOpen = false;
     return true;
 }
 
@@ -664,9 +742,12 @@ bool tcDbTable::InsertRow(const char* sFormat, ...)
     m_pWriteTable->ClearMemberVars();
     if (!sFormat || strlen(sFormat) != m_vecColumnData.size())
         tAssert(__FILE__, __LINE__, "0");
-    std::vector<std::wstring> aValues;
-    aValues.reserve(m_vecColumnData.size());
-    std::vector<int> aBound;
+    // Kept between rows, so that a bulk insert allocates nothing per row.
+    std::vector<std::wstring>& aValues = m_aInsertValues;
+    aValues.resize(m_vecColumnData.size());
+    std::vector<int>& aBound = m_aInsertBound;
+    aBound.clear();
+    size_t nValue = 0;
     int nTooLong = -1;
     va_list args;
     va_start(args, sFormat);
@@ -692,17 +773,17 @@ bool tcDbTable::InsertRow(const char* sFormat, ...)
                     nTooLong = static_cast<int>(i);
             }
             aBound.push_back(static_cast<int>(i));
-            aValues.emplace_back(L"?");
+            aValues[nValue++].assign(L"?");
         }
         else if (c == '-')
         {
             const wchar_t* sText = va_arg(args, const wchar_t*);
-            aValues.emplace_back(sText ? sText : L"");
+            aValues[nValue++].assign(sText ? sText : L"");
         }
         else if (c == 'n' || c == 'N')
-            aValues.push_back(m_sNowExpression);
+            aValues[nValue++].assign(m_sNowExpression);
         else
-            aValues.emplace_back();
+            aValues[nValue++].clear();
     }
     va_end(args);
     if (!CheckNames())

@@ -51,6 +51,10 @@ public:
     // Creates the table and its indexes and commits; true at once when the
     // object is already open.
     bool Create();
+    // Drops the table again when this object created it (a target that a
+    // failed export must not leave half written) and commits; true when
+    // nothing of it is left.
+    bool DropCreated();
     bool IsOpen() const { return m_bOpen; }
 
     // Starts a SELECT (order and where without their keywords); 51
@@ -134,9 +138,13 @@ public:
     // Refreshes the server's statistics of the table; true where the system
     // has no such command.
     bool UpdateStatistics();
-    // Brackets around the writing of a whole document; nothing to do here.
-    void BeginBulkWrite() {}
-    void EndBulkWrite() {}
+    // Brackets around the writing of a whole document. On a table this
+    // object has just created (still empty) the indexes go until the end,
+    // so that the rows are not indexed one by one: the index is built once
+    // over all of them. EndBulkWrite makes them again and commits. False
+    // when an index could not be dropped or made.
+    bool BeginBulkWrite();
+    bool EndBulkWrite();
 
     int GetMaxVarcharLength() const { return m_nMaxVarcharLength / 2; }
     int GetMaxMemoLength() const { return m_nMaxMemoLength / 2; }
@@ -182,6 +190,19 @@ private:
     size_t TextCapacity(int nColumn) const;
 
     std::unique_ptr<wxDateTime> m_pNow;
+    // Runs one index statement of Create; false with the log line.
+    bool MakeIndex(const std::wstring& sStatement, bool bUnique);
+
+    // The values list and bound columns of InsertRow, kept between rows.
+    std::vector<std::wstring> m_aInsertValues;
+    std::vector<int> m_aInsertBound;
+    // The indexes Create made: their names and the statements that make them.
+    std::vector<std::wstring> m_aIndexNames;
+    std::vector<std::wstring> m_aIndexStatements;
+    bool m_bCreatedHere = false;
+    bool m_bIndexesDeferred = false;
+    // The write cursor's rows per insert before a bulk write raised it.
+    int m_nBulkWriteCountBefore = 0;
     std::map<int, std::wstring> m_mapIndexColumns;
     std::map<int, std::wstring> m_mapUniqueIndexColumns;
     int m_nMaxVarcharLength = 0;

@@ -23,7 +23,7 @@
 #include "model/vkTextNode.h"
 #include "scripting/vkScriptTrust.h"
 
-#include <boost/regex.hpp>
+#include <boost/regex/icu.hpp>
 #include <boost/xpressive/regex_actions.hpp>
 #include <boost/xpressive/xpressive.hpp>
 
@@ -93,7 +93,7 @@ bool ReadRuleSet(const std::wstring& sRules, const wchar_t* sKind, std::vector<s
         const std::wstring sSearch = sLine.substr(0, nArrow);
         try
         {
-            boost::wregex re(sSearch);
+            boost::make_u32regex(sSearch);
         }
         catch (const std::exception&)
         {
@@ -941,10 +941,10 @@ void tcXpressiveImporter::OnDoSegment(wxCommandEvent&)
     vkLog(L"Do segmentation");
     // The pattern is checked before the section is emptied.
     vkLog(L"Parse rules");
-    boost::wregex re;
+    boost::u32regex re;
     try
     {
-        re.assign(m_sSegmentRules);
+        re = boost::make_u32regex(m_sSegmentRules);
     }
     catch (const std::exception&)
     {
@@ -984,7 +984,7 @@ void tcXpressiveImporter::OnDoSegment(wxCommandEvent&)
             {
                 boost::wsmatch m;
                 std::wstring::const_iterator itStart = sText.begin() + static_cast<std::ptrdiff_t>(nPos);
-                if (!boost::regex_search(itStart, sText.cend(), m, re))
+                if (!boost::u32regex_search(itStart, sText.cend(), m, re))
                     break;
                 const size_t n = static_cast<size_t>(m.length(0));
                 if (n == 0)

@@ -5,7 +5,8 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 
-#include <boost/regex.hpp>
+#include <boost/regex/icu.hpp>
+#include <unicode/uchar.h>
 #include <wx/string.h>
 
 #include <cctype>
@@ -13,10 +14,29 @@
 #include <cwchar>
 #include <cwctype>
 #include <exception>
+#include <iterator>
 
+namespace
+{
+// The engine's Unicode traits lower-case a letter to ignore case, which
+// leaves apart letters that differ only in their folded form (final and
+// medial sigma); a full case fold compares every cased letter.
+struct tcFoldingTraits : boost::icu_regex_traits
+{
+    char_type translate(char_type c) const { return c; }
+    char_type translate_nocase(char_type c) const { return ::u_foldCase(c, U_FOLD_CASE_DEFAULT); }
+    char_type translate(char_type c, bool bIcase) const { return bIcase ? translate_nocase(c) : c; }
+};
+// Wide characters are UTF-32 here, so the texts are searched in place.
+static_assert(sizeof(wchar_t) == sizeof(UChar32), "wide characters are UTF-32");
+typedef boost::basic_regex<UChar32, tcFoldingTraits> tcUnicodeRegEx;
+} // namespace
+
+// The classes (\w, \b, [[:alpha:]]) follow the Unicode character
+// properties rather than the classic locale, which knows only ASCII.
 struct tcRegEx::tsCompiled
 {
-    boost::wregex re;
+    tcUnicodeRegEx re;
 };
 
 namespace
@@ -33,7 +53,8 @@ std::shared_ptr<const tcRegEx::tsCompiled> tCompile(const std::wstring& sPattern
         boost::regex_constants::syntax_option_type f = boost::regex_constants::normal;
         if (!bCaseSensitive)
             f |= boost::regex_constants::icase;
-        p->re.assign(sPattern, f);
+        const std::vector<UChar32> aPattern(sPattern.begin(), sPattern.end());
+        p->re.assign(aPattern.data(), aPattern.data() + aPattern.size(), f);
         return p;
     }
     catch (const boost::regex_error& e)
@@ -52,6 +73,31 @@ std::shared_ptr<const tcRegEx::tsCompiled> tCompile(const std::wstring& sPattern
 boost::regex_constants::match_flag_type tFlagsAt(size_t nStart)
 {
     return nStart > 0 ? boost::regex_constants::match_prev_avail : boost::regex_constants::match_default;
+}
+
+// Every match (or the first) replaced by the format, in which "$&", "$1"
+// and "\1" stand for the match and its sub-matches.
+std::wstring tReplace(const std::wstring& sText, const tcUnicodeRegEx& re, const std::wstring& sFormat,
+                      boost::regex_constants::match_flag_type flags)
+{
+    tpText pBegin = sText.c_str();
+    tpText pEnd = pBegin + sText.size();
+    std::wstring sOut;
+    sOut.reserve(sText.size());
+    auto out = std::back_inserter(sOut);
+    tpText pLast = pBegin;
+    boost::regex_iterator<tpText, UChar32, tcFoldingTraits> it(pBegin, pEnd, re), end;
+    for (; it != end; ++it)
+    {
+        const boost::match_results<tpText>& m = *it;
+        sOut.append(m.prefix().first, m.prefix().second);
+        m.format(out, sFormat, flags, re);
+        pLast = m[0].second;
+        if (flags & boost::regex_constants::format_first_only)
+            break;
+    }
+    sOut.append(pLast, pEnd);
+    return sOut;
 }
 
 
@@ -254,11 +300,11 @@ bool tcTextSearcher::SearchText(const wchar_t* sText, size_t nLength, tcNode* pN
 bool tcTextSearcher::SearchRegEx(const wchar_t* sText, size_t nLength, tcNode* pNode, tcAttribute* pAttribute,
                                  size_t nStart, std::vector<tsSearchResult>& results)
 {
-    const boost::wregex& re = m_Context.m_pRegEx->m_pCompiled->re;
+    const tcUnicodeRegEx& re = m_Context.m_pRegEx->m_pCompiled->re;
     tpText pEnd = sText + nLength;
     try
     {
-        boost::regex_iterator<tpText> it(sText + nStart, pEnd, re, tFlagsAt(nStart)), end;
+        boost::regex_iterator<tpText, UChar32, tcFoldingTraits> it(sText + nStart, pEnd, re, tFlagsAt(nStart)), end;
         for (; it != end; ++it)
         {
             const boost::match_results<tpText>& m = *it;
@@ -440,7 +486,7 @@ std::wstring tRegReplaceW(const std::wstring& sText, const std::wstring& sPatter
     }
     try
     {
-        return boost::regex_replace(sText, p->re, sFormat);
+        return tReplace(sText, p->re, sFormat, boost::regex_constants::format_default);
     }
     catch (const std::exception& e)
     {
@@ -463,9 +509,8 @@ std::wstring tRegExReplace(const std::wstring& sText, const tcRegEx& regEx, cons
         return sText;
     try
     {
-        return boost::regex_replace(sText, regEx.m_pCompiled->re, sFormat,
-                                    bFirstOnly ? boost::regex_constants::format_first_only
-                                               : boost::regex_constants::format_default);
+        return tReplace(sText, regEx.m_pCompiled->re, sFormat,
+                        bFirstOnly ? boost::regex_constants::format_first_only : boost::regex_constants::format_default);
     }
     catch (const std::exception& e)
     {
@@ -480,7 +525,7 @@ bool tRegExContains(const std::wstring& sText, const tcRegEx& regEx)
         return false;
     try
     {
-        return boost::regex_search(sText, regEx.m_pCompiled->re);
+        return boost::regex_search(sText.c_str(), sText.c_str() + sText.size(), regEx.m_pCompiled->re);
     }
     catch (const std::exception&)
     {
@@ -493,7 +538,7 @@ std::vector<tcMatch> tRegSearchMatches(const std::wstring& sText, const tcRegEx&
     std::vector<tcMatch> v;
     if (!regEx.IsValid())
         return v;
-    const boost::wregex& re = regEx.m_pCompiled->re;
+    const tcUnicodeRegEx& re = regEx.m_pCompiled->re;
     tpText pBegin = sText.c_str();
     tpText pEnd = pBegin + sText.size();
     size_t nStart = 0;
@@ -610,7 +655,7 @@ bool tRegMatch(const std::wstring& sText, const std::wstring& sPattern, bool bCa
     }
     try
     {
-        return boost::regex_match(sText, p->re);
+        return boost::regex_match(sText.c_str(), sText.c_str() + sText.size(), p->re);
     }
     catch (const std::exception&)
     {
@@ -629,7 +674,7 @@ bool tRegContains(const std::wstring& sText, const std::wstring& sPattern, bool 
     }
     try
     {
-        return boost::regex_search(sText, p->re);
+        return boost::regex_search(sText.c_str(), sText.c_str() + sText.size(), p->re);
     }
     catch (const std::exception&)
     {

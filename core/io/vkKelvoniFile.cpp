@@ -5,6 +5,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkLogDeferral.h"
 #include "foundation/vkReplacingFile.h"
 #include "foundation/vkSecretMask.h"
 #include "model/vkFilter.h"
@@ -25,6 +26,7 @@
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeStore.h"
 #include "model/vkReference.h"
@@ -37,6 +39,9 @@
 #include <wx/stopwatch.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,25 +89,81 @@ long ElapsedMs(const wxStopWatch& sw) { return static_cast<long>(sw.Time()); }
 
 std::string ToPath8(const std::wstring& s) { return tToUTF8(s); }
 
+inline unsigned UnitAt(const unsigned char* p, size_t i)
+{
+    return static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8);
+}
+
+// Widens the nWidenBlock units at p into pOut unless one of them is a
+// surrogate (then false, nothing written).
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr size_t nWidenBlock = 8;
+inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
+{
+    static_assert(sizeof(wchar_t) == 4, "wide characters are 32 bits");
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i vHigh = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(vHigh, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0)
+        return false;
+    const __m128i vZero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), _mm_unpacklo_epi16(v, vZero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 4), _mm_unpackhi_epi16(v, vZero));
+    return true;
+}
+#else
+constexpr size_t nWidenBlock = 16;
+inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
+{
+    unsigned uSurrogates = 0;
+    for (size_t k = 0; k < nWidenBlock; ++k)
+        uSurrogates |= (UnitAt(p, k) & 0xF800) == 0xD800;
+    if (uSurrogates)
+        return false;
+    for (size_t k = 0; k < nWidenBlock; ++k)
+        pOut[k] = static_cast<wchar_t>(UnitAt(p, k));
+    return true;
+}
+#endif
+
 // Decodes nUnits UTF-16LE units at p into pOut (room for nUnits), joining
-// surrogate pairs; answers the number of characters written.
+// surrogate pairs; answers the number of characters written. Runs of units
+// without a surrogate (nearly all text) are widened a block at a time.
 size_t DecodeUTF16(const unsigned char* p, size_t nUnits, wchar_t* pOut)
 {
     size_t nOut = 0;
-    for (size_t i = 0; i < nUnits; ++i)
+    size_t i = 0;
+    while (i < nUnits)
     {
-        unsigned u = static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8);
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < nUnits)
+        if (nUnits - i >= nWidenBlock && WidenBlock(p + 2 * i, pOut + nOut))
         {
-            unsigned u2 = static_cast<unsigned>(p[2 * i + 2]) | (static_cast<unsigned>(p[2 * i + 3]) << 8);
-            if (u2 >= 0xDC00 && u2 < 0xE000)
-            {
-                pOut[nOut++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00));
-                ++i;
-                continue;
-            }
+            nOut += nWidenBlock;
+            i += nWidenBlock;
+            continue;
         }
-        pOut[nOut++] = static_cast<wchar_t>(u);
+        // The tail of a text of a block or more, while no pair was joined
+        // (so that each unit still has its own place): the last whole block,
+        // overlapping what is done, widened again.
+        if (i > 0 && nOut == i && nUnits - i < nWidenBlock && nUnits >= nWidenBlock &&
+            WidenBlock(p + 2 * (nUnits - nWidenBlock), pOut + (nUnits - nWidenBlock)))
+            return nUnits;
+        // One unit at a time up to the next block.
+        const size_t nEnd = std::min(nUnits, i + nWidenBlock);
+        while (i < nEnd)
+        {
+            const unsigned u = UnitAt(p, i);
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < nUnits)
+            {
+                const unsigned u2 = UnitAt(p, i + 1);
+                if (u2 >= 0xDC00 && u2 < 0xE000)
+                {
+                    pOut[nOut++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00));
+                    i += 2;
+                    continue;
+                }
+            }
+            pOut[nOut++] = static_cast<wchar_t>(u);
+            ++i;
+        }
     }
     return nOut;
 }
@@ -222,15 +283,6 @@ namespace
 inline bool Fits(uint64_t nPos, uint64_t nSize, uint64_t nWant) { return nPos <= nSize && nSize - nPos >= nWant; }
 }
 
-unsigned char tcKelvoniFile::Load_Byte()
-{
-    unsigned char n = 0;
-    if (Fits(m_nPos, m_nInputSize, 1))
-        n = m_pInput[m_nPos];
-    m_nPos += 1;
-    return n;
-}
-
 short tcKelvoniFile::Load_Int16()
 {
     short n = -1;
@@ -240,19 +292,6 @@ short tcKelvoniFile::Load_Int16()
         n = static_cast<short>(static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8));
     }
     m_nPos += 2;
-    return n;
-}
-
-int tcKelvoniFile::Load_Int()
-{
-    int n = -1;
-    if (Fits(m_nPos, m_nInputSize, 4))
-    {
-        const unsigned char* p = m_pInput + m_nPos;
-        n = static_cast<int>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-    }
-    m_nPos += 4;
     return n;
 }
 
@@ -291,15 +330,6 @@ wxDateTime tcKelvoniFile::Load_Timestamp()
     return dt;
 }
 
-bool tcKelvoniFile::CountFits(int64_t nCount, unsigned nItemBytes) const
-{
-    if (nCount < 0)
-        return false;
-    if (m_nPos > m_nInputSize)
-        return nCount == 0;
-    return static_cast<uint64_t>(nCount) <= (m_nInputSize - m_nPos) / (nItemBytes ? nItemBytes : 1);
-}
-
 void tcKelvoniFile::MarkDamaged(const wxString& sText)
 {
     if (m_bTruncated)
@@ -308,16 +338,11 @@ void tcKelvoniFile::MarkDamaged(const wxString& sText)
     AddLoadError(sText);
 }
 
-bool tcKelvoniFile::CheckTruncated()
+bool tcKelvoniFile::NoteTruncated()
 {
-    if (m_bTruncated)
-        return true;
-    if (m_nPos > m_nInputSize)
-    {
+    if (!m_bTruncated)
         MarkDamaged(g_sTruncatedMessage);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 template <typename F>
@@ -625,6 +650,7 @@ int tcKelvoniFile::Load1()
     ClearRestoreInfo();
     wxStopWatch swTree;
     m_apLoadedRefs.clear();
+    m_apLoadedEntries.clear();
     m_bCollectRefs = true;
     for (tsTypeCacheSlot& slot : m_aTypeCache)
         slot = tsTypeCacheSlot();
@@ -633,7 +659,12 @@ int tcKelvoniFile::Load1()
         // Texts are filled in after their nodes were made: they too belong
         // in the document's storage.
         tcNodeStoreScope scope(m_pDoc->GetNodeStore());
+        // While the caller holds the load events back (and no deferral of
+        // this thread would record them), every insertion's trigger would be
+        // dropped: the tree reader then makes none.
+        m_bInsertsUnseen = Evt_NodeInserted.GetSuppressCount() > 0 && !tcThreadDeferral::Current();
         nTree = LoadNode(pDictionary, 0);
+        m_bInsertsUnseen = false;
     }
     m_bCollectRefs = false;
     m_bRefsCollected = v >= 47 && !m_bResort;
@@ -684,6 +715,10 @@ int tcKelvoniFile::Load1()
         ReadUsersAndMasks();
         m_pDoc->OnLoaded();
     }
+    // A failed tree read resolves nothing: no list of it outlives the load.
+    m_apLoadedEntries.clear();
+    m_apLoadedRefs.clear();
+    m_bRefsCollected = false;
     m_aEntryTimes.clear();
     if (m_pDoc->GetIDAssigner())
         vkLog(L"NEXT ID: %d", static_cast<int>(m_pDoc->GetIDAssigner()->GetNextID()));
@@ -889,6 +924,10 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
     }
     pNode->ReserveSpaceForChildren(nCount);
     const bool bSection = pNode->GetElementTypeID() == 2 && v >= 47;
+    // The sections under the root hold the entries that references name.
+    const bool bCollectEntries = m_bCollectRefs && nDepth == 1 && pNode->IsClass(NODE_SECTION);
+    if (bCollectEntries)
+        m_apLoadedEntries.reserve(m_apLoadedEntries.size() + static_cast<size_t>(nCount));
     if (bSection)
     {
         // The count is bounded by the bytes left, so this cannot run away.
@@ -932,7 +971,12 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
                                          pNode->GetElementName(), nClass, i));
             break;
         }
-        pNode->AddChildLast(pChild);
+        if (m_bInsertsUnseen)
+            pNode->AddChildLastUnseen(pChild);
+        else
+            pNode->AddChildLast(pChild);
+        if (bCollectEntries && pChild->GetParent() == pNode && pChild->IsKindOfClass(NODE_ENTRY))
+            m_apLoadedEntries.push_back(static_cast<tcEntry*>(pChild));
         if (m_bCollectRefs && pChild->IsClass(NODE_REFERENCES))
             m_apLoadedRefs.push_back(static_cast<tcReferences*>(pChild));
         const uint64_t nRecordPos = m_nPos;
@@ -970,12 +1014,22 @@ void tcKelvoniFile::BuildEntryListSortedByID()
     // walk. That takes a third of the memory of sorting (ID, entry) pairs
     // with a stable sort, which matters at the peak of a large load.
     std::vector<uint64_t> aKeys;
-    size_t nTotal = 0;
-    for (tcNode* pSection : pDictionary->GetChildren())
-        if (pSection && pSection->IsClass(NODE_SECTION))
-            nTotal += pSection->GetNumChildren();
+    // Right after the tree was read (nothing moved since) its list of the
+    // entries serves; otherwise the sections are walked.
+    const bool bCollected = m_bRefsCollected;
+    size_t nTotal = bCollected ? m_apLoadedEntries.size() : 0;
+    if (!bCollected)
+        for (tcNode* pSection : pDictionary->GetChildren())
+            if (pSection && pSection->IsClass(NODE_SECTION))
+                nTotal += pSection->GetNumChildren();
     aKeys.reserve(nTotal);
-    const auto ForEachEntry = [pDictionary](auto fn) {
+    const auto ForEachEntry = [this, bCollected, pDictionary](auto fn) {
+        if (bCollected)
+        {
+            for (tcEntry* pEntry : m_apLoadedEntries)
+                fn(pEntry);
+            return;
+        }
         for (tcNode* pSection : pDictionary->GetChildren())
         {
             if (!pSection || !pSection->IsClass(NODE_SECTION))
@@ -989,8 +1043,30 @@ void tcKelvoniFile::BuildEntryListSortedByID()
         aKeys.push_back((uint64_t(pEntry->GetID()) << 32) | uint64_t(aKeys.size()));
     });
     // Reading positions fit the key's lower half: a document cannot hold
-    // 2^32 entries in memory.
-    std::sort(aKeys.begin(), aKeys.end());
+    // 2^32 entries in memory. The positions go up in reading order, so a
+    // stable sort by the ID half alone sorts the whole keys: two passes of
+    // a radix sort on 16 bits each, instead of comparisons.
+    if (!std::is_sorted(aKeys.begin(), aKeys.end()))
+    {
+        std::vector<uint64_t> aScratch(aKeys.size());
+        std::vector<uint32_t> aCounts(size_t(1) << 16);
+        for (unsigned nShift : {32u, 48u})
+        {
+            std::fill(aCounts.begin(), aCounts.end(), 0);
+            for (uint64_t k : aKeys)
+                ++aCounts[static_cast<size_t>((k >> nShift) & 0xFFFF)];
+            uint32_t nSum = 0;
+            for (uint32_t& n : aCounts)
+            {
+                const uint32_t nThis = n;
+                n = nSum;
+                nSum += nThis;
+            }
+            for (uint64_t k : aKeys)
+                aScratch[aCounts[static_cast<size_t>((k >> nShift) & 0xFFFF)]++] = k;
+            aKeys.swap(aScratch);
+        }
+    }
     std::vector<uint32_t> aPlace(aKeys.size());
     m_aEntryIDs.resize(aKeys.size());
     for (size_t i = 0; i < aKeys.size(); ++i)
@@ -1076,6 +1152,8 @@ void tcKelvoniFile::ResolveReferences()
         pDictionary->ForAllNodesOfClassType(NODE_REFERENCES, fnResolve, &ctx);
     m_apLoadedRefs.clear();
     m_apLoadedRefs.shrink_to_fit();
+    m_apLoadedEntries.clear();
+    m_apLoadedEntries.shrink_to_fit();
     m_bRefsCollected = false;
     m_apEntriesByID.clear();
     m_apEntriesByID.shrink_to_fit();

@@ -102,7 +102,8 @@ public:
     void BuildEntryListSortedByID();
     // True once the input was found cut short or damaged; the first time it
     // is found, the one warning about it is added to the load errors.
-    bool CheckTruncated();
+    // Asked after nearly every read, so the common answer is inline.
+    bool CheckTruncated() { return (m_bTruncated || m_nPos > m_nInputSize) && NoteTruncated(); }
 
     // The version of the open input (0 when none) and its text flag.
     int GetFileVersion() const { return m_nFileVersion; }
@@ -117,9 +118,28 @@ public:
     // Read primitives on the mapped input. The position advances by the
     // size even past the end; a value that does not fit keeps its default
     // (int16/int32 -1, byte 0, float -1.0, timestamp now, string "").
-    unsigned char Load_Byte();
+    unsigned char Load_Byte()
+    {
+        unsigned char n = 0;
+        if (m_nPos < m_nInputSize)
+            n = m_pInput[m_nPos];
+        m_nPos += 1;
+        return n;
+    }
     short Load_Int16();
-    int Load_Int();
+    // Little-endian, as the file stores it.
+    int Load_Int()
+    {
+        int n = -1;
+        if (m_nPos <= m_nInputSize && m_nInputSize - m_nPos >= 4)
+        {
+            const unsigned char* p = m_pInput + m_nPos;
+            n = static_cast<int>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+        }
+        m_nPos += 4;
+        return n;
+    }
     float Load_Float();
     wxDateTime Load_Timestamp();
     // False when fewer than nSize bytes remained (pDest untouched).
@@ -151,8 +171,21 @@ private:
     void Load_String_TextNode(tcText* pText);
     void Load_String_CDATANode(tcCDATA* pCDATA);
     void Load_String_AttrS(tcNode* pNode, int nIndex);
-    // Counts that the rest of the input cannot hold are damage.
-    bool CountFits(int64_t nCount, unsigned nItemBytes) const;
+    // Counts that the rest of the input cannot hold are damage. Counts come
+    // from 32-bit fields (or the sum of two) and items are a few bytes, so
+    // the product cannot overflow.
+    bool CountFits(int64_t nCount, unsigned nItemBytes) const
+    {
+        if (nCount < 0)
+            return false;
+        if (m_nPos > m_nInputSize)
+            return nCount == 0;
+        if (nCount > (int64_t(1) << 40))
+            return false;
+        return static_cast<uint64_t>(nCount) * (nItemBytes ? nItemBytes : 1) <= m_nInputSize - m_nPos;
+    }
+    // The damage found by CheckTruncated: marks it once; always true.
+    bool NoteTruncated();
     // Adds sText unless the input was already found damaged, and marks it so.
     void MarkDamaged(const wxString& sText);
     // A new element node of that type ID for the tree reader; null (logged
@@ -250,7 +283,13 @@ private:
     // The references nodes the tree reader made, in reading order; used
     // instead of a walk of the tree when nothing reordered it since.
     std::vector<tcReferences*> m_apLoadedRefs;
+    // The entries of the sections as the tree reader attached them, in
+    // reading order, so that resolving needs no second walk of the tree.
+    std::vector<tcEntry*> m_apLoadedEntries;
     bool m_bCollectRefs = false;
+    // The tree reader attaches without Evt_NodeInserted (its triggers would
+    // all be dropped).
+    bool m_bInsertsUnseen = false;
     bool m_bRefsCollected = false;
     // Element types by ID as the tree reader last found them (a small
     // direct-mapped cache in front of the schema's look-up).

@@ -239,6 +239,13 @@ public:
     // operations that attach; so is null.
     // Appends and fires Evt_NodeInserted (this, child).
     void AddChildLast(tcNode* pChild);
+    // Appends without the event: for a reader whose caller holds the
+    // document-load events back, where every trigger would be dropped.
+    void AddChildLastUnseen(tcNode* pChild)
+    {
+        if (CanAttach(pChild, "AddChildLast"))
+            InsertAt(GetNumChildren(), pChild);
+    }
     // Inserts before nIndex; a negative or too large position appends.
     void InsertChild(int nIndex, tcNode* pChild);
     // Inserts the nodes in their order before nIndex (a negative or too

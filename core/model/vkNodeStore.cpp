@@ -22,6 +22,8 @@
 #define QUARN_STORE_ASAN 1
 #endif
 
+__thread tcNodeStore* g_pThreadNodeStore __attribute__((tls_model("initial-exec"))) = nullptr;
+
 namespace
 {
 constexpr size_t nBlockSize = size_t(256) << 10;
@@ -271,10 +273,8 @@ void Release(unsigned char* pBlock, uint32_t n = 1)
     }
 }
 
-// What this thread allocates from; null means the shared store.
-// The library is linked, never loaded later, so the fast TLS model holds.
-__attribute__((tls_model("initial-exec"))) thread_local tcNodeStore* t_pCurrent = nullptr;
-// Its address tells the threads apart.
+// Its address tells the threads apart (the fast TLS model holds, as for the
+// thread's store).
 __attribute__((tls_model("initial-exec"))) thread_local char t_cThreadMarker;
 
 std::mutex& SharedLock()
@@ -354,36 +354,32 @@ void* tcNodeStore::Alloc(size_t nBytes)
     return Piece(p, nBytes);
 }
 
-tcNodeStoreScope::tcNodeStoreScope(tcNodeStore* pStore) : m_pPrevious(t_pCurrent)
+void tcNodeStoreScope::Enter(tcNodeStore* pStore)
 {
-    if (!pStore)
-        return;
     const void* pSelf = &t_cThreadMarker;
     if (pStore->m_pOwner.load(std::memory_order_acquire) == pSelf)
     {
-        t_pCurrent = pStore;
+        g_pThreadNodeStore = pStore;
         return;
     }
     const void* pNone = nullptr;
     if (pStore->m_pOwner.compare_exchange_strong(pNone, pSelf, std::memory_order_acquire))
     {
         m_pClaimed = pStore;
-        t_pCurrent = pStore;
+        g_pThreadNodeStore = pStore;
     }
     else
-        t_pCurrent = nullptr; // held by another thread: the shared store serves
+        g_pThreadNodeStore = nullptr; // held by another thread: the shared store serves
 }
 
-tcNodeStoreScope::~tcNodeStoreScope()
+void tcNodeStoreScope::Leave()
 {
-    t_pCurrent = m_pPrevious;
-    if (m_pClaimed)
-        m_pClaimed->m_pOwner.store(nullptr, std::memory_order_release);
+    m_pClaimed->m_pOwner.store(nullptr, std::memory_order_release);
 }
 
 void* tNodeStoreAlloc(size_t nBytes)
 {
-    if (tcNodeStore* p = t_pCurrent)
+    if (tcNodeStore* p = g_pThreadNodeStore)
         return p->Alloc(nBytes);
     std::lock_guard<std::mutex> lock(SharedLock());
     return SharedStore().Alloc(nBytes);
@@ -419,7 +415,7 @@ void tNodeStoreRecycle(void* p, size_t nBytes)
             *static_cast<void**>(p) = store.m_apRecycled[nBytes / 8 - 1];
             store.m_apRecycled[nBytes / 8 - 1] = p;
         };
-        if (tcNodeStore* pStore = t_pCurrent)
+        if (tcNodeStore* pStore = g_pThreadNodeStore)
             push(*pStore);
         else
         {

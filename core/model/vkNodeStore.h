@@ -58,19 +58,38 @@ private:
     std::atomic<const void*> m_pOwner{nullptr};
 };
 
+// The store this thread allocates from; null means the shared store. The
+// library is linked, never loaded later, so the fast TLS model holds; a
+// plain per-thread pointer needs no initialisation call on access.
+extern __thread tcNodeStore* g_pThreadNodeStore __attribute__((tls_model("initial-exec")));
+
 // tcNodeStoreScope makes a document's store the one that node memory comes
 // from on this thread while the scope lasts. When another thread holds that
 // store already, this thread takes its memory from the shared store instead.
+// Nested in a scope of the same store (a load allocates every node so), it
+// takes nothing and costs two moves.
 class tcNodeStoreScope
 {
 public:
-    explicit tcNodeStoreScope(tcNodeStore* pStore);
-    ~tcNodeStoreScope();
+    explicit tcNodeStoreScope(tcNodeStore* pStore) : m_pPrevious(g_pThreadNodeStore)
+    {
+        if (pStore && pStore != m_pPrevious)
+            Enter(pStore);
+    }
+    ~tcNodeStoreScope()
+    {
+        g_pThreadNodeStore = m_pPrevious;
+        if (m_pClaimed)
+            Leave();
+    }
 
     tcNodeStoreScope(const tcNodeStoreScope&) = delete;
     tcNodeStoreScope& operator=(const tcNodeStoreScope&) = delete;
 
 private:
+    void Enter(tcNodeStore* pStore);
+    void Leave();
+
     tcNodeStore* m_pPrevious;
     tcNodeStore* m_pClaimed = nullptr;
 };

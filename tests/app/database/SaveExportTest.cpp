@@ -523,6 +523,54 @@ TEST_P(SaveExport, SaveAsIntoANewPrefixOpensAsTheSameDocument)
     native.ClearDeleted();
 }
 
+TEST_P(SaveExport, ASaveAsThatFailsMidwayLeavesNoTargetTables)
+{
+    tcNoUserInteraction noUser;
+    tcSaveTermbase tb;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    std::string sWhy;
+    if (!tNewTarget(GetParam(), sSource, info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    std::wstring sName, sPrefix, sError;
+    ASSERT_TRUE(tODBCSplitDatasource(sSource, sName, sPrefix, sError));
+    // A text no column of any system here holds: the schema, the users and
+    // the first rows are written when the save fails.
+    tcNode* pSense = tb.pGerman->GetChild(0)->GetChild(0);
+    const std::wstring sKept = pSense->GetAttributeSByID(A_DEF);
+    pSense->SetAttributeSByID(A_DEF, std::wstring(size_t(6) << 20, L'x').c_str());
+    {
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        EXPECT_EQ(s.SaveAs(sSource.c_str(), nullptr), -1);
+        s.DetachDoc();
+    }
+    {
+        tcODBC probe;
+        probe.m_sDataSourceName = sName;
+        probe.m_sTablePrefix = sPrefix;
+        RememberDbLogon(probe, info);
+        ASSERT_TRUE(probe.Connect(true));
+        for (const wchar_t* s :
+             {L"blocks", L"sortorders", L"specialtypes", L"elements", L"attributes", L"relations", L"entities", L"lists",
+              L"listitems", L"reference_types", L"reference_labelsets", L"reference_labels", L"stylesets", L"styles",
+              L"styles_order", L"styles_autonumber", L"styles_masks", L"labelsets", L"labels", L"document", L"sections",
+              L"entries", L"nextid", L"users", L"checkouts", L"info", L"tree"})
+            EXPECT_FALSE(probe.m_pDb->TableExists(sPrefix + s)) << Narrow(sPrefix + s);
+    }
+    // The target is free: the mended document goes in whole.
+    pSense->SetAttributeSByID(A_DEF, sKept.c_str());
+    tcODBC again;
+    again.SetDoc(&tb.doc);
+    EXPECT_EQ(again.SaveAs(sSource.c_str(), nullptr), 1) << tSaveErrors(again);
+    again.DetachDoc();
+    tcTestDocument back;
+    tcODBC s;
+    ASSERT_TRUE(OpenAll(s, back.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    ExpectSameTree(tb.doc, back.doc);
+    s.DetachDoc();
+}
+
 TEST(SaveExportUsers, WithoutAUserNoAdministratorIsMadeSilently)
 {
     tcNoUserInteraction noUser;

@@ -343,6 +343,69 @@ TEST_P(DbTableServer, AFailedUsersUpdateLogsNoPassword)
     wxRemoveFile(sTrace);
 }
 
+namespace
+{
+// The indexes the system holds for a table, read from its catalogue.
+int tIndexCount(tcDbConnection* pDb, teBackend e, const std::wstring& sTable)
+{
+    std::wstring s;
+    if (e == BACKEND_SQLITE)
+        s = L"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + sTable + L"'";
+    else if (e == BACKEND_POSTGRESQL)
+        s = L"SELECT COUNT(*) FROM pg_indexes WHERE tablename = '" + sTable + L"'";
+    else
+        s = L"SELECT COUNT(DISTINCT index_name) FROM information_schema.statistics WHERE table_schema = DATABASE() "
+            L"AND table_name = '" + sTable + L"'";
+    tcDbTable count(L"counted", 1, pDb);
+    count.AddColumn(L"n", 2, 0);
+    if (!count.StartSQLRead(s) || !count.SelectNext())
+        return -1;
+    const int n = count.GetInt(0);
+    count.ClearBulkQueryBuffers(true);
+    pDb->CommitTrans();
+    return n;
+}
+}
+
+TEST_P(DbTableServer, ABulkWriteOfANewTableMakesItsIndexesAfterTheRows)
+{
+    QTEST_CONNECT_OR_SKIP(GetParam(), pDb, info);
+    const std::wstring sName = tServerTable("bulk");
+    auto p = tAllTypes(pDb.get(), sName);
+    ASSERT_TRUE(p->Create()) << Narrow(pDb->GetLastError());
+    const int nMade = tIndexCount(pDb.get(), GetParam(), sName);
+    ASSERT_GT(nMade, 0);
+    ASSERT_TRUE(p->BeginBulkWrite()) << Narrow(pDb->GetLastError());
+    EXPECT_LT(tIndexCount(pDb.get(), GetParam(), sName), nMade) << "the rows go in without their indexes";
+    const wxDateTime when(5, wxDateTime::Mar, 2024, 7, 8, 9, 4);
+    p->SetBulkCounts(50, 1);
+    ASSERT_TRUE(p->StartAtomicTransaction());
+    ASSERT_TRUE(p->StartBulkInsert());
+    for (int i = 1; i <= 120; ++i)
+        ASSERT_TRUE(p->InsertRow("???????", i, (L"name" + std::to_wstring(i)).c_str(), i, 0.5,
+                                 tDateTimeToSQLTimestamp(when), L"", L"style"));
+    ASSERT_TRUE(p->EndBulkInsert());
+    ASSERT_TRUE(p->EndAtomicTransaction(true)) << Narrow(pDb->GetLastError());
+    ASSERT_TRUE(p->EndBulkWrite()) << Narrow(pDb->GetLastError());
+    EXPECT_EQ(tIndexCount(pDb.get(), GetParam(), sName), nMade);
+    ASSERT_TRUE(p->StartRead(L"", L"name = 'name77'"));
+    ASSERT_TRUE(p->SelectNext());
+    EXPECT_EQ(p->GetInt(0), 77);
+    p->ClearBulkQueryBuffers(true);
+    pDb->CommitTrans();
+    // A table opened, not created here, keeps its indexes through a bulk write.
+    auto opened = tAllTypes(pDb.get(), sName);
+    ASSERT_TRUE(opened->Open(true));
+    ASSERT_TRUE(opened->BeginBulkWrite());
+    EXPECT_EQ(tIndexCount(pDb.get(), GetParam(), sName), nMade);
+    ASSERT_TRUE(opened->EndBulkWrite());
+    // Dropped by the object that made it, and only by that one.
+    EXPECT_TRUE(opened->DropCreated());
+    EXPECT_TRUE(pDb->TableExists(sName));
+    EXPECT_TRUE(p->DropCreated()) << Narrow(pDb->GetLastError());
+    EXPECT_FALSE(pDb->TableExists(sName));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DbTableServer, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          [](const ::testing::TestParamInfo<teBackend>& i) { return std::string(BackendName(i.param)); });
 

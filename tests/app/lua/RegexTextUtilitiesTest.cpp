@@ -64,6 +64,27 @@ TEST(LuaRegex, ReplaceSearchMatchAndPlainText)
     });
 }
 
+// Ignoring case folds the letters of every script, and the classes know
+// them: the same expressions as the library's own table, through Lua.
+TEST(LuaRegex, CaseAndClassesKnowEveryScript)
+{
+    qtest::tcApiState state;
+    qtest::ExpectLuaCases(state.L, {
+        {"return (tRegContains('das ist \\195\\188ber', '\\195\\156BER', false))", "true"},
+        {"return (tRegContains('das ist \\195\\188ber', '\\195\\156BER'))", "false"},
+        {"return (tRegContains('\\208\\180\\208\\190\\208\\188', '\\208\\148\\208\\158\\208\\156', "
+         "false))",
+         "true"},
+        {"return (tRegMatch('\\206\\187\\206\\191\\206\\179\\206\\191\\207\\130', "
+         "'\\206\\155\\206\\159\\206\\147\\206\\159\\206\\163', false))",
+         "true"},
+        {"return tRegSearch('caf\\195\\169 noir', '\\\\w+')[0]:GetLen()", "4"},
+        {"return (tRegContains('na\\195\\175ve', '\\\\bna\\\\b'))", "false"},
+        {"return (tRegContains('a na\\195\\175ve idea', '\\\\bna\\195\\175ve\\\\b'))", "true"},
+        {"return (tRegReplaceW('un \\195\\137clair', '\\195\\169clair', 'x', false))", "un x"},
+    });
+}
+
 TEST(LuaRegex, SearchShortcutsSetTheTextAndSwitches)
 {
     qtest::tcApiState state;

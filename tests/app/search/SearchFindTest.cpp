@@ -1,6 +1,7 @@
 // The find engine of the search-and-replace dialog: the search context, the
 // walk from match to match, the highlights and the recent texts.
 #include "vkSearchFixture.h"
+#include "vkUnicodePatterns.h"
 
 #include <wx/checkbox.h>
 
@@ -218,3 +219,47 @@ TEST_F(SearchFind, AForeignEntryEventResetsTheMatchButTheDialogsOwnDoesNot)
     EXPECT_EQ(m_pDlg->m_nMatchSection, -1);
 }
 } // namespace
+
+// The dialog's find and replace take the same expressions as every other
+// place: ignoring case folds the letters of every script, and the classes
+// know them.
+TEST_F(SearchFind, ExpressionsFoldCaseAndKnowTheLettersOfEveryScript)
+{
+    tcEntry* p = Add(0, L"-", L"x");
+    tcText* pText = static_cast<tcText*>(p->GetChild(0)->GetChild(0));
+    OpenDialog();
+    Check(9302, true);
+    for (const qtest::tsUnicodePattern& r : qtest::UnicodePatterns())
+    {
+        SCOPED_TRACE(tToUTF8(r.sPattern) + " in " + tToUTF8(r.sText));
+        pText->SetText(r.sText);
+        Check(9304, r.bCaseSensitive);
+        SetFind(r.sPattern);
+        m_pDlg->ResetMatch();
+        m_pDlg->DoFind();
+        // The entry's other fields (numbers) may match too: the first hit in
+        // the sense's text is the one of interest.
+        const tsHighlight* pHit = nullptr;
+        for (const tsHighlight& h : g_aSearchHighlights)
+            if (h.pNode == pText)
+            {
+                pHit = &h;
+                break;
+            }
+        if (!r.sMatch)
+        {
+            EXPECT_EQ(pHit, nullptr);
+            continue;
+        }
+        ASSERT_NE(pHit, nullptr);
+        EXPECT_EQ(std::wstring(r.sText).substr(pHit->nStart, pHit->nLength), r.sMatch);
+
+        m_pDlg->m_sReplace = L"<$&>";
+        m_pDlg->m_nMatchPos = 0;
+        std::wstring s = r.sText;
+        EXPECT_TRUE(m_pDlg->ReplaceInText(s, false));
+        std::wstring sWant = r.sText;
+        sWant.replace(sWant.find(r.sMatch), std::wcslen(r.sMatch), L"<" + std::wstring(r.sMatch) + L">");
+        EXPECT_EQ(s, sWant);
+    }
+}

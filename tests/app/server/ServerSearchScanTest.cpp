@@ -207,6 +207,9 @@ TEST_F(ServerSearchScan, QueriesFoldCapitalsAndThePlainFormDecodesEscapes)
     tb->AddEntry(tb->pEnglish, L"uber", {L"\u00FCber alles"});
     tb->AddEntry(tb->pEnglish, L"moscow", {L"\u041C\u043E\u0441\u043A\u0432\u0430"});
     tb->AddEntry(tb->pEnglish, L"deja", {L"deja vu"});
+    tb->AddEntry(tb->pEnglish, L"eclair", {L"un \u00E9clair"});
+    tb->AddEntry(tb->pEnglish, L"house", {L"\u0434\u043E\u043C"});
+    tb->AddEntry(tb->pEnglish, L"and", {L"\u03BA\u03B1\u03B9"});
     Start();
     struct tsRow
     {
@@ -220,6 +223,9 @@ TEST_F(ServerSearchScan, QueriesFoldCapitalsAndThePlainFormDecodesEscapes)
         {"caf\xC3\xA9", "caf%C3%A9", "2"},
         {"\xC3\x9C" "BER", "%C3%9CBER", "1"},
         {"\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90", "%D0%9C%D0%9E%D0%A1%D0%9A%D0%92%D0%90", "1"},
+        {"\xC3\x89" "CLAIR", "%C3%89CLAIR", "1"},
+        {"\xD0\x94\xD0\x9E\xD0\x9C", "%D0%94%D0%9E%D0%9C", "1"},
+        {"\xCE\x9A\xCE\x91\xCE\x99", "%CE%9A%CE%91%CE%99", "1"},
         {"deja vu", "deja%20vu", "1"},
         {"deja vu", "deja+vu", "1"},
     };

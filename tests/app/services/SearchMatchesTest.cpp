@@ -2,9 +2,12 @@
 
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
+#include "vkUnicodePatterns.h"
 
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkRegEx.h"
+#include "foundation/vkUtils.h"
+#include "model/vkTextNode.h"
 #include "foundation/vkAppContext.h"
 #include "io/vkIO.h"
 #include "services/vkServiceHooks.h"
@@ -129,6 +132,25 @@ TEST_F(SearchMatches, RegularExpressionSeesTheEntryXML)
     std::map<std::wstring, int> aOne;
     genNodeSearchMatches(L"b[a-z]+y", f.Find(f.pSection1, L"cherry"), aOne, nullptr, true);
     EXPECT_EQ((tvCounts{{L"berry", 1}}), aOne);
+}
+
+TEST_F(SearchMatches, ExpressionsFoldCaseAndKnowTheLettersOfEveryScript)
+{
+    tcNode* pEntry = f.Find(f.pSection2, L"salaam");
+    tcText* pText = static_cast<tcText*>(f.AddSense(pEntry, L"x")->GetChild(0));
+    for (const qtest::tsUnicodePattern& r : qtest::UnicodePatterns())
+    {
+        SCOPED_TRACE(tToUTF8(r.sPattern) + " in " + tToUTF8(r.sText));
+        pText->SetText(r.sText);
+        tsSearchContext context;
+        context.m_bCaseSensitive = r.bCaseSensitive;
+        tvCounts a;
+        genNodeSearchMatches(r.sPattern, pEntry, a, &context, true);
+        if (r.sMatch)
+            EXPECT_EQ(1u, a.count(r.sMatch));
+        else
+            EXPECT_TRUE(a.empty());
+    }
 }
 
 TEST_F(SearchMatches, CancelledLoadOfAllEntriesEndsSilently)

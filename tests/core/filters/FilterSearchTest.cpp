@@ -362,3 +362,38 @@ TEST(FilterSearch, WholeSectionWalkWithoutVector)
         nPassed += filter.Pass(e, nullptr);
     EXPECT_EQ(nPassed, 0) << "a changed option reaches the prepared searcher";
 }
+
+TEST(FilterSearch, ExpressionsFoldCaseAndKnowTheLettersOfEveryScript)
+{
+    struct tsCase
+    {
+        const wchar_t* sText;
+        const wchar_t* sPattern;
+        bool bCaseSensitive;
+        bool bPasses;
+    };
+    const tsCase aCases[] = {
+        {L"das ist \u00FCber", L"\u00DCBER", false, true},
+        {L"das ist \u00FCber", L"\u00DCBER", true, false},
+        {L"un \u00E9clair", L"\u00C9clair", false, true},
+        {L"\u0434\u043E\u043C", L"\u0414\u041E\u041C", false, true},
+        {L"\u03BB\u03BF\u03B3\u03BF\u03C2", L"\u039B\u039F\u0393\u039F\u03A3", false, true},
+        {L"caf\u00E9", L"^caf\\w$", true, true},
+        {L"na\u00EFve", L"\\bna\\b", true, false},
+        {L"a na\u00EFve idea", L"\\bna\u00EFve\\b", true, true},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.sPattern)));
+        tcSearchDoc s;
+        tcNode* pText = s.SenseText(s.pApple);
+        ASSERT_NE(pText, nullptr);
+        static_cast<tcText*>(pText)->SetText(c.sText);
+        tcFilterSearch filter(L"x", false, c.bCaseSensitive, false);
+        filter.m_sPattern = c.sPattern;
+        filter.m_SearchContext.m_bUseRegEx = true;
+        filter.ApplySearchSettings();
+        ASSERT_NE(filter.m_SearchContext.m_pRegEx, nullptr);
+        EXPECT_EQ(filter.Pass(s.pApple, nullptr), c.bPasses);
+    }
+}

@@ -357,3 +357,76 @@ TEST(TextSearch, IgnoringCaseFoldsEveryCasedLetter)
     EXPECT_EQ(tSearchLowerCase(L"CAF\u00C9 \u00DCBER \u041C\u041E\u0421\u041A\u0412\u0410"),
               L"caf\u00E9 \u00FCber \u043C\u043E\u0441\u043A\u0432\u0430");
 }
+
+// Case folding and the classes of an expression follow the letters of every
+// script, not only ASCII; each form that takes a pattern agrees.
+TEST(RegExUnicode, CaseAndClassesKnowEveryScript)
+{
+    struct tsRow
+    {
+        const wchar_t* sPattern;
+        const wchar_t* sText;
+        bool bCaseSensitive;
+        // The first match, or null for none.
+        const wchar_t* sMatch;
+    };
+    const tsRow kRows[] = {
+        {L"\u00DCBER", L"das ist \u00FCber", false, L"\u00FCber"},
+        {L"\u00FCber", L"\u00DCBER alles", false, L"\u00DCBER"},
+        {L"\u00C9clair", L"un \u00E9clair", false, L"\u00E9clair"},
+        {L"\u0414\u041E\u041C", L"\u0434\u043E\u043C", false, L"\u0434\u043E\u043C"},
+        // Final and medial sigma fold alike.
+        {L"\u039B\u039F\u0393\u039F\u03A3", L"\u03BB\u03BF\u03B3\u03BF\u03C2", false, L"\u03BB\u03BF\u03B3\u03BF\u03C2"},
+        {L"\\w+", L"caf\u00E9 noir", true, L"caf\u00E9"},
+        {L"\\w+", L"\u03BB\u03CC\u03B3\u03BF\u03C2!", true, L"\u03BB\u03CC\u03B3\u03BF\u03C2"},
+        {L"\\bna\u00EFve\\b", L"a na\u00EFve idea", true, L"na\u00EFve"},
+        // The diaeresis letter is inside the word: no boundary before it.
+        {L"\\bna\\b", L"na\u00EFve", true, nullptr},
+        {L"[[:alpha:]]+", L"\u0434\u043E\u043C1", true, L"\u0434\u043E\u043C"},
+        {L"[[:upper:]]+", L"x\u00C9\u00DC\u0414y", true, L"\u00C9\u00DC\u0414"},
+        // Case kept apart when asked.
+        {L"\u00DCBER", L"\u00FCber", true, nullptr},
+        {L"\u0414\u041E\u041C", L"\u0434\u043E\u043C", true, nullptr},
+    };
+    for (const tsRow& r : kRows)
+    {
+        SCOPED_TRACE(tToUTF8(r.sPattern) + " in " + tToUTF8(r.sText));
+        const bool bFound = r.sMatch != nullptr;
+        const std::wstring sMatch = bFound ? r.sMatch : L"";
+        EXPECT_EQ(tRegContains(r.sText, r.sPattern, r.bCaseSensitive), bFound);
+        const std::vector<tcMatch> v = tRegSearch(r.sText, r.sPattern, r.bCaseSensitive);
+        ASSERT_EQ(!v.empty(), bFound);
+        if (bFound)
+        {
+            EXPECT_EQ(std::wstring(v[0].GetStrW()), sMatch);
+        }
+        const std::vector<tcMatch> w = tRegSearchFromEachStart(r.sText, r.sPattern, r.bCaseSensitive);
+        ASSERT_EQ(!w.empty(), bFound);
+        if (bFound)
+        {
+            EXPECT_EQ(std::wstring(w[0].GetStrW()), sMatch);
+        }
+        const std::wstring sReplaced = tRegReplaceW(r.sText, r.sPattern, L"<$&>", r.bCaseSensitive);
+        EXPECT_EQ(sReplaced.find(L"<" + sMatch + L">") != std::wstring::npos, bFound) << tToUTF8(sReplaced);
+        if (bFound)
+        {
+            EXPECT_TRUE(tRegMatch(sMatch, r.sPattern, r.bCaseSensitive));
+        }
+
+        std::unique_ptr<tcRegEx> pRegEx(tAllocRegEx(r.sPattern, r.bCaseSensitive));
+        ASSERT_TRUE(pRegEx->IsValid());
+        EXPECT_EQ(tRegExContains(r.sText, *pRegEx), bFound);
+        tsSearchContext c;
+        c.m_bUseRegEx = true;
+        c.m_pRegEx = pRegEx.get();
+        c.m_bStoreMatchText = true;
+        tcTextSearcher s(L"", c);
+        std::vector<tsSearchResult> hits;
+        s.SearchText(r.sText, Node(), Attr(), 0, hits);
+        ASSERT_EQ(!hits.empty(), bFound);
+        if (bFound)
+        {
+            EXPECT_EQ(std::wstring(hits[0].m_pMatchText), sMatch);
+        }
+    }
+}

@@ -15,6 +15,8 @@
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
 #include "model/vkStyle.h"
@@ -906,4 +908,127 @@ TEST(KelvoniFile, MissingSortPluginIsKeptAndTheDefaultStandsInOnlyWhenNoneIsFoun
     EXPECT_TRUE(loaded.file.SortMethodSubstituted());
     // Entries keep the stored order; loading does not re-sort them.
     EXPECT_STREQ(L"b", pSection->GetEntry(0)->GetLemmaSign());
+}
+
+TEST(KelvoniFile, TextsOfEveryLengthAndSurrogatePlaceComeBackUnchanged)
+{
+    // Lengths around the 16-unit runs the reader widens at once, with a
+    // character beyond the BMP (two units) at each place of interest and
+    // lone surrogates, which stay single units.
+    std::vector<std::wstring> aTexts;
+    for (size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u})
+    {
+        std::wstring s;
+        for (size_t i = 0; i < n; ++i)
+            s += static_cast<wchar_t>(i % 2 ? L'\u00e9' : L'a' + i % 26);
+        aTexts.push_back(s);
+        for (size_t nAt : {size_t(0), size_t(14), size_t(15), size_t(16), n ? n - 1 : 0})
+            if (nAt <= n)
+                aTexts.push_back(s.substr(0, nAt) + L"\U0001F600" + s.substr(nAt));
+        aTexts.push_back(s + wchar_t(0xD83D));
+        aTexts.push_back(wchar_t(0xDE00) + s);
+    }
+    tcFixture fx;
+    tcLanguage* pSection = fx.Section(L"English");
+    for (size_t i = 0; i < aTexts.size(); ++i)
+    {
+        tcEntry* e = fx.Entry(pSection, aTexts[i].empty() ? L"-" : aTexts[i].c_str());
+        fx.Text(fx.Child(e, 5), aTexts[i].c_str());
+    }
+    const std::string sPath = TempFile("texts.wqdict");
+    ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
+    tcLoadedFile loaded(sPath);
+    ASSERT_EQ(0, loaded.nResult);
+    EXPECT_EQ(0, loaded.DamageWarnings());
+    tcLanguage* pBack = loaded.doc.GetDictionary()->GetLanguage(0);
+    ASSERT_EQ(aTexts.size(), pBack->GetNumEntries());
+    for (size_t i = 0; i < aTexts.size(); ++i)
+    {
+        tcEntry* e = pBack->GetEntry(static_cast<int>(i));
+        EXPECT_EQ(std::wstring(e->GetLemmaSign()), aTexts[i].empty() ? L"-" : aTexts[i]) << i;
+        const tcText* t = static_cast<const tcText*>(e->GetChild(0)->GetChild(0));
+        EXPECT_EQ(std::wstring(t->GetText() ? t->GetText() : L""), aTexts[i]) << i;
+    }
+}
+
+TEST(KelvoniFile, ReferencesFindTheirEntriesWhateverOrderTheIDsComeIn)
+{
+    // IDs far apart (beyond 16 bits) and in no order along the sections.
+    tcFixture fx;
+    tcLanguage* pFirst = fx.Section(L"English");
+    tcLanguage* pSecond = fx.Section(L"Deutsch");
+    std::vector<tcEntry*> aEntries;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i % 50 == 0)
+            fx.doc.GetIDAssigner()->m_nNextID += 70001;
+        aEntries.push_back(static_cast<tcEntry*>(fx.doc.AllocateElementByID(4, true, false)));
+        aEntries.back()->SetLemmaSign((L"w" + std::to_wstring(i)).c_str());
+    }
+    for (size_t i = 0; i < aEntries.size(); ++i)
+    {
+        // Reading order: every seventh entry from the back, over two sections.
+        tcEntry* e = aEntries[(aEntries.size() - 1 - i * 7 % aEntries.size())];
+        (i % 3 ? pFirst : pSecond)->AddChildLast(e);
+    }
+    for (size_t i = 0; i < aEntries.size(); ++i)
+        static_cast<tcReferences*>(fx.Child(aEntries[i], 6))
+            ->AddRefEntry(aEntries[(i * 31 + 5) % aEntries.size()]->GetID(), 1);
+    const std::string sPath = TempFile("refs.wqdict");
+    ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
+    tcLoadedFile loaded(sPath);
+    ASSERT_EQ(0, loaded.nResult);
+    EXPECT_TRUE(loaded.file.GetLoadErrors().empty());
+    size_t nChecked = 0;
+    for (int s = 0; s < 2; ++s)
+    {
+        tcLanguage* pSection = loaded.doc.GetDictionary()->GetLanguage(s);
+        for (int k = 0; k < pSection->GetNumEntries(); ++k)
+        {
+            tcEntry* e = pSection->GetEntry(static_cast<int>(k));
+            const int nIndex = std::stoi(std::wstring(e->GetLemmaSign()).substr(1));
+            auto* pRefs = static_cast<tcReferences*>(e->FindNodeOfClassType(NODE_REFERENCES));
+            ASSERT_NE(pRefs, nullptr);
+            ASSERT_EQ(pRefs->GetNumRefEntries(), 1u);
+            const std::wstring sWant = L"w" + std::to_wstring((nIndex * 31 + 5) % 300);
+            EXPECT_EQ(std::wstring(pRefs->GetRefEntry(0)->GetLemmaSign()), sWant);
+            ++nChecked;
+        }
+    }
+    EXPECT_EQ(nChecked, 300u);
+}
+
+namespace
+{
+void tCountInsertion(tcEvent*, void* pContext, void*, void*) { ++*static_cast<int*>(pContext); }
+}
+
+TEST(KelvoniFile, InsertionsReachTheHandlersUnlessTheLoadEventsAreHeldBack)
+{
+    tcFixture fx;
+    tcLanguage* pSection = fx.Section(L"English");
+    for (const wchar_t* s : {L"apple", L"pear", L"plum"})
+        fx.Text(fx.Child(fx.Entry(pSection, s), 5), s);
+    const std::string sPath = TempFile("events.wqdict");
+    ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
+    for (bool bHeldBack : {false, true})
+    {
+        SCOPED_TRACE(bHeldBack ? "held back" : "not held back");
+        int nInserted = 0;
+        Evt_NodeInserted.AddHandler(&nInserted, tCountInsertion);
+        if (bHeldBack)
+            g_EvtGroupDocLoad.SuppressAll();
+        {
+            tcLoadedFile loaded(sPath);
+            ASSERT_EQ(0, loaded.nResult);
+            tcLanguage* pBack = loaded.doc.GetDictionary()->GetLanguage(0);
+            ASSERT_EQ(3, pBack->GetNumEntries());
+            EXPECT_STREQ(L"pear", pBack->GetEntry(1)->GetLemmaSign());
+            // Every node below the root was inserted once.
+            EXPECT_EQ(nInserted, bHeldBack ? 0 : loaded.doc.GetDictionary()->GetNumDescendants());
+        }
+        if (bHeldBack)
+            g_EvtGroupDocLoad.AllowAll();
+        Evt_NodeInserted.RemoveHandler(&nInserted);
+    }
 }

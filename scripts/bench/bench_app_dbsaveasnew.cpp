@@ -1,0 +1,134 @@
+// Save As of a generated termbase into a new SQLite file, set against the
+// system's sqlite3 shell loading the same rows into a new file from a dump
+// of the file the program wrote (the shell's dump makes every index after
+// all rows, in one transaction: the database's own pace for these rows).
+// Both in the same run; the entry count is the first argument (100,000),
+// the rounds the second (1). Target: the Save As within 1.2 x the load.
+#include "database/vkODBC.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkDocument.h"
+#include "model/vkUser.h"
+
+#include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+double tMedian(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0 : a[a.size() / 2];
+}
+
+// sqlite3 with its standard input and output from and to the files given;
+// false when it could not run or failed.
+bool tRunShell(const std::vector<std::string>& aArgs, const std::string& sIn, const std::string& sOut)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, sIn.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, sOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& s : aArgs)
+        argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int nError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int nStatus = 0;
+    return nError == 0 && waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    wxInitializer init(argc, argv);
+    qbench::tQuietLog();
+    tPromptSetNoUserInteraction(true);
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+    {
+        qbench::Out("the sqlite3 shell is not installed: no baseline\n");
+        return 1;
+    }
+    char sTemplate[] = "/tmp/quarn_dbsaveasnew_XXXXXX";
+    if (!mkdtemp(sTemplate))
+        return 1;
+    const std::string sDir = sTemplate;
+    struct tsRemove
+    {
+        std::string s;
+        ~tsRemove() { std::filesystem::remove_all(s); }
+    } remove{sDir};
+
+    qbench::tsTermbaseOptions options;
+    options.nEntries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int nRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    tcDocument doc;
+    qbench::BuildTermbase(doc, options);
+    doc.GetUserManager()->AddUser(L"bench", L"bench-pass", L"Bench", L"admin", nullptr);
+    doc.GetUserManager()->Logon(L"bench", L"bench-pass");
+
+    std::vector<double> aSaveAs, aShell;
+    for (int r = 0; r < nRounds; ++r)
+    {
+        const std::string sTarget = sDir + "/saved" + std::to_string(r) + ".sqlite";
+        {
+            tcODBC s;
+            s.SetDoc(&doc);
+            s.m_nNumThreads = 0;
+            const std::wstring sSource = std::wstring(sTarget.begin(), sTarget.end()) + L"|bn_";
+            const auto t0 = std::chrono::steady_clock::now();
+            const int n = s.SaveAs(sSource.c_str(), nullptr);
+            aSaveAs.push_back(qbench::tMs(t0));
+            s.DetachDoc();
+            if (n != 1)
+            {
+                std::string sErrors;
+                for (const auto& e : s.GetSaveErrors())
+                    sErrors += wxString(e).utf8_string() + "; ";
+                qbench::Out("the Save As failed: %s\n", sErrors.c_str());
+                return 1;
+            }
+        }
+        const std::string sDump = sDir + "/dump" + std::to_string(r) + ".sql";
+        if (!tRunShell({"sqlite3", sTarget, ".dump"}, "/dev/null", sDump))
+        {
+            qbench::Out("the sqlite3 shell could not dump the file\n");
+            return 1;
+        }
+        const std::string sLoaded = sDir + "/loaded" + std::to_string(r) + ".sqlite";
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!tRunShell({"sqlite3", sLoaded}, sDump, "/dev/null"))
+        {
+            qbench::Out("the sqlite3 shell could not load the dump\n");
+            return 1;
+        }
+        aShell.push_back(qbench::tMs(t0));
+        std::filesystem::remove(sDump);
+    }
+    doc.GetUserManager()->Logoff(true);
+    const double dSaveAs = tMedian(aSaveAs), dShell = tMedian(aShell);
+    const double dRatio = dShell > 0 ? dSaveAs / dShell : 0;
+    qbench::Out("Save As of a %d-entry termbase into a new SQLite file, medians of %d rounds\n", options.nEntries,
+                nRounds);
+    qbench::Out("  Save As:                                   %9.1f ms\n", dSaveAs);
+    qbench::Out("  sqlite3 loading the dump of that file:     %9.1f ms (indexes after the rows)\n", dShell);
+    qbench::Out("  ratio: %.2f x the shell\n", dRatio);
+    qbench::Out("target: within 1.2 x the shell: %s\n", dRatio > 0 && dRatio <= 1.2 ? "met" : "NOT met");
+    return 0;
+}
