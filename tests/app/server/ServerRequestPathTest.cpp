@@ -2,6 +2,7 @@
 
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkTestSupport.h"
+#include "foundation/vkUtils.h"
 #include "server/vkServerTransport.h"
 
 #include <gtest/gtest.h>
