@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CXMLImporter in;
     if (qfuzz::Load(in, first.doc, sPath) != 0)
         return 0;
-    const std::wstring sTree = qfuzz::WithSortedAttributes(qfuzz::WithCanonicalIDs(qfuzz::TreeText(first.doc)));
+    const std::wstring sTree = qfuzz::CanonicalTree(qfuzz::TreeText(first.doc));
     const std::wstring sSaved = qfuzz::PathOf("saved.xml");
     tcExportXML w;
     tsXMLExportOptions o;
@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         std::fprintf(stderr, "a written document XML file does not load again\n");
         std::abort();
     }
-    qfuzz::AbortOnDifference(
-        sTree, qfuzz::WithSortedAttributes(qfuzz::WithCanonicalIDs(qfuzz::TreeText(second.doc))), "document XML");
+    qfuzz::AbortOnDifference(sTree, qfuzz::CanonicalTree(qfuzz::TreeText(second.doc)), "document XML");
     return 0;
 }

@@ -1,7 +1,8 @@
 // Inputs that fuzzing found (tests/data/fuzz/<reader>/), each read the way
 // its fuzz target reads it: refused with the message it names, or loaded,
-// and a loaded document XML file written again reads back to the same tree.
-// Under the sanitizer build the same loads show leaks and bad accesses.
+// and a loaded file written again in its format reads back to the same
+// tree. Under the sanitizer build the same loads show leaks and bad
+// accesses.
 #include "importers/ImportInterchange.h"
 #include "importers/ImportTBX.h"
 #include "importers/ImportXML.h"
@@ -9,12 +10,16 @@
 
 #include "foundation/vkAppContext.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
+#include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 
 #include "vkEnglishCatalogue.h"
+#include "vkFuzzCanon.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +34,7 @@ namespace
 struct tsFuzzDoc
 {
     tcDocument doc;
-    tsFuzzDoc() { doc.CreateDoc(L"Vantor"); }
+    explicit tsFuzzDoc(const std::string& sReader) { doc.CreateDoc(sReader == "tbx" ? L"Terminology" : L"Vantor"); }
     ~tsFuzzDoc()
     {
         doc.DeleteDoc();
@@ -43,7 +48,10 @@ int FuzzLoad(tcIO& io, tcDocument& doc, const std::string& sPath)
     io.AttachDoc(&doc);
     int nPercent = 0;
     std::vector<wchar_t> aMessage(8192, 0);
-    const int n = io.LoadDictionary(nPercent, aMessage.data());
+    int n;
+    do
+        n = io.LoadDictionary(nPercent, aMessage.data());
+    while (n >= 1);
     io.DetachDoc();
     return n;
 }
@@ -66,7 +74,41 @@ std::unique_ptr<tcIO> FuzzReaderFor(const std::string& sReader)
     }
     if (sReader == "cedict")
         return std::make_unique<CImporterCEDICT>();
+    if (sReader == "native")
+        return std::make_unique<tcKelvoniFile>();
     return nullptr;
+}
+
+// The format's writer, as the fuzz target writes a loaded file back; 0 when
+// it wrote the file.
+int FuzzWriteBack(const std::string& sReader, tcDocument& doc, const std::string& sPath)
+{
+    SExportOptions eo;
+    tsXMLExportOptions o;
+    const std::wstring sOut = tFromUTF8(sPath);
+    tcDictionary& root = *doc.GetDictionary();
+    if (sReader == "docxml")
+    {
+        tcExportXML w;
+        return w.WriteXML(&doc, sOut.c_str(), eo, &o);
+    }
+    if (sReader == "tmx")
+        return OutputTMX(&doc, root, sOut.c_str(), eo, &o);
+    if (sReader == "xliff1" || sReader == "xliff2")
+        return OutputXLIFF(&doc, root, sOut.c_str(), eo, &o);
+    if (sReader == "srx")
+        return OutputSRX(&doc, root, sOut.c_str(), eo, &o);
+    if (sReader == "tbx")
+        return OutputTBX(&doc, root, sOut.c_str(), eo, &o);
+    if (sReader == "native")
+    {
+        tcKelvoniFile f;
+        f.AttachDoc(&doc);
+        const int n = f.SaveAs(sOut.c_str(), nullptr);
+        f.DetachDoc();
+        return n < 0 ? n : 0;
+    }
+    return -1;
 }
 
 std::string FuzzErrorsOf(const tcIO& io)
@@ -89,6 +131,11 @@ const tsFuzzCase kFuzzCases[] = {
     // A broken content model inside the internal subset: the parser
     // dropped the declaration it was building.
     {"docxml", "children-model-broken-in-dtd.xml", L"parameter entity references are not allowed"},
+    // An attribute type named in the styles by a name XML cannot hold: it
+    // came back from the file written again under another name.
+    {"docxml", "order-item-name-not-xml.xml", L""},
+    // A root attribute TBX does not define: the writer left it out.
+    {"tbx", "foreign-root-attribute.tbx", L""},
 };
 }
 
@@ -102,7 +149,7 @@ TEST(FuzzRegression, EveryFoundInputIsReadAsItsTargetReadsIt)
         const std::string sPath = sData + c.sReader + "/" + c.sFile;
         SCOPED_TRACE(sPath);
         ASSERT_TRUE(std::filesystem::exists(sPath));
-        tsFuzzDoc d;
+        tsFuzzDoc d(c.sReader);
         std::unique_ptr<tcIO> pIO = FuzzReaderFor(c.sReader);
         ASSERT_TRUE(pIO);
         const int nResult = FuzzLoad(*pIO, d.doc, sPath);
@@ -116,18 +163,15 @@ TEST(FuzzRegression, EveryFoundInputIsReadAsItsTargetReadsIt)
             continue;
         }
         ASSERT_EQ(0, nResult) << FuzzErrorsOf(*pIO);
-        if (std::string(c.sReader) != "docxml")
+        if (std::string(c.sReader) == "cedict")
             continue;
-        const std::string sSaved = qtest::MakeTempDir("fuzzregression") + "/saved.xml";
-        tcExportXML w;
-        tsXMLExportOptions o;
-        SExportOptions eo;
-        ASSERT_EQ(0, w.WriteXML(&d.doc, tFromUTF8(sSaved).c_str(), eo, &o));
-        tsFuzzDoc again;
-        CXMLImporter reread;
-        ASSERT_EQ(0, FuzzLoad(reread, again.doc, sSaved)) << FuzzErrorsOf(reread);
-        EXPECT_EQ(d.doc.GetDictionary()->GenerateXML(true, true, true),
-                  again.doc.GetDictionary()->GenerateXML(true, true, true));
+        const std::string sSaved = qtest::MakeTempDir("fuzzregression") + "/saved" + sPath.substr(sPath.rfind('.'));
+        ASSERT_EQ(0, FuzzWriteBack(c.sReader, d.doc, sSaved));
+        tsFuzzDoc again(c.sReader);
+        std::unique_ptr<tcIO> pReread = FuzzReaderFor(c.sReader);
+        ASSERT_EQ(0, FuzzLoad(*pReread, again.doc, sSaved)) << FuzzErrorsOf(*pReread);
+        EXPECT_EQ(qfuzz::CanonicalTree(d.doc.GetDictionary()->GenerateXML(true, true, true)),
+                  qfuzz::CanonicalTree(again.doc.GetDictionary()->GenerateXML(true, true, true)));
     }
     tApp()->SetNoUserInteraction(false);
 }
@@ -136,7 +180,7 @@ TEST(FuzzRegression, EveryFoundInputIsReadAsItsTargetReadsIt)
 TEST(FuzzRegression, EveryFileOfTheFoldersHasACase)
 {
     const std::string sData = std::string(QUARN_TEST_DATA_DIR) + "/fuzz/";
-    for (const char* sReader : {"docxml", "tmx", "xliff1", "xliff2", "srx", "tbx", "cedict"})
+    for (const char* sReader : {"native", "docxml", "tmx", "xliff1", "xliff2", "srx", "tbx", "cedict"})
     {
         std::error_code ec;
         for (const auto& f : std::filesystem::directory_iterator(sData + sReader, ec))
