@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     (void)tGetParamInt(request.Tree(), L"count", 0);
     request.Release();
 
+    // A text alone at the top is written as "{}", as the writer says.
     tptree tree;
-    if (!tReadJSONTree(sInput, tree))
+    if (!tReadJSONTree(sInput, tree) || (tree.empty() && !tree.data().empty()))
         return 0;
     std::wstring sJSON;
     if (!tWriteJSONTree(tree, sJSON))

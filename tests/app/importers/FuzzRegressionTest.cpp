@@ -17,6 +17,7 @@
 #include "io/vkKelvoniFile.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "server/vkServerTransport.h"
 
 #include "vkEnglishCatalogue.h"
 #include "vkFuzzCanon.h"
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +140,22 @@ const tsFuzzCase kFuzzCases[] = {
     // A root attribute TBX does not define: the writer left it out.
     {"tbx", "foreign-root-attribute.tbx", L""},
 };
+
+// Request bodies of the server's JSON reader, and whether it reads them.
+struct tsJSONCase
+{
+    const char* sFile;
+    bool bRead;
+};
+
+const tsJSONCase kJSONCases[] = {
+    // The parser stopped at a zero byte and took what came before for the
+    // whole body.
+    {"text-zero-byte-then-bytes.json", false},
+    {"object-zero-byte-then-object.json", false},
+    // Zero bytes after the text end it harmlessly.
+    {"object-ended-by-zero-bytes.json", true},
+};
 }
 
 TEST(FuzzRegression, EveryFoundInputIsReadAsItsTargetReadsIt)
@@ -176,11 +195,34 @@ TEST(FuzzRegression, EveryFoundInputIsReadAsItsTargetReadsIt)
     tApp()->SetNoUserInteraction(false);
 }
 
+// Request bodies of the server's JSON reader: refused, or read to a tree
+// that the writer writes and the reader reads back the same.
+TEST(FuzzRegression, JSONBodiesAreReadAsTheirTargetReadsThem)
+{
+    const std::string sData = std::string(QUARN_TEST_DATA_DIR) + "/fuzz/jsonrpc/";
+    for (const tsJSONCase& c : kJSONCases)
+    {
+        SCOPED_TRACE(c.sFile);
+        std::ifstream f(sData + c.sFile, std::ios::binary);
+        ASSERT_TRUE(f.good());
+        const std::string sBody((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        tptree tree;
+        ASSERT_EQ(c.bRead, tReadJSONTree(sBody, tree));
+        if (!c.bRead)
+            continue;
+        std::wstring sJSON;
+        ASSERT_TRUE(tWriteJSONTree(tree, sJSON));
+        tptree again;
+        ASSERT_TRUE(tReadJSONTree(tToUTF8(sJSON), again));
+        EXPECT_TRUE(again == tree) << tToUTF8(sJSON);
+    }
+}
+
 // Every file under tests/data/fuzz/ of these readers has its row above.
 TEST(FuzzRegression, EveryFileOfTheFoldersHasACase)
 {
     const std::string sData = std::string(QUARN_TEST_DATA_DIR) + "/fuzz/";
-    for (const char* sReader : {"native", "docxml", "tmx", "xliff1", "xliff2", "srx", "tbx", "cedict"})
+    for (const char* sReader : {"native", "docxml", "tmx", "xliff1", "xliff2", "srx", "tbx", "cedict", "jsonrpc"})
     {
         std::error_code ec;
         for (const auto& f : std::filesystem::directory_iterator(sData + sReader, ec))
@@ -188,6 +230,8 @@ TEST(FuzzRegression, EveryFileOfTheFoldersHasACase)
             bool bListed = false;
             for (const tsFuzzCase& c : kFuzzCases)
                 bListed = bListed || (std::string(c.sReader) == sReader && f.path().filename() == c.sFile);
+            for (const tsJSONCase& c : kJSONCases)
+                bListed = bListed || (std::string(sReader) == "jsonrpc" && f.path().filename() == c.sFile);
             EXPECT_TRUE(bListed) << f.path();
         }
     }
