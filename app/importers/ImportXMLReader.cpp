@@ -620,12 +620,18 @@ public:
             m_bRefused = true;
             throw xc::OutOfMemoryException();
         }
-        // The size rides in front of the block, which keeps the alignment
-        // of operator new.
+        // The size and the links of the list of live blocks ride in front
+        // of the block, which keeps the alignment of operator new.
         void* p = ::operator new(nSize + kHeader, std::nothrow);
         if (!p)
             throw xc::OutOfMemoryException();
-        *static_cast<size_t*>(p) = nSize;
+        tsBlock* pBlock = static_cast<tsBlock*>(p);
+        pBlock->nSize = nSize;
+        pBlock->pPrev = nullptr;
+        pBlock->pNext = m_pLive;
+        if (m_pLive)
+            m_pLive->pPrev = pBlock;
+        m_pLive = pBlock;
         m_nInUse += nSize;
         return static_cast<char*>(p) + kHeader;
     }
@@ -633,15 +639,43 @@ public:
     {
         if (!p)
             return;
-        void* pBlock = static_cast<char*>(p) - kHeader;
-        m_nInUse -= *static_cast<size_t*>(pBlock);
+        tsBlock* pBlock = reinterpret_cast<tsBlock*>(static_cast<char*>(p) - kHeader);
+        m_nInUse -= pBlock->nSize;
+        if (pBlock->pPrev)
+            pBlock->pPrev->pNext = pBlock->pNext;
+        else
+            m_pLive = pBlock->pNext;
+        if (pBlock->pNext)
+            pBlock->pNext->pPrev = pBlock->pPrev;
         ::operator delete(pBlock);
     }
+    // The parser loses what it was building when a fatal error inside the
+    // document type declaration unwinds it; the parser is gone by now, so
+    // nothing can use those blocks any more.
+    ~tcBoundedMemoryManager() override
+    {
+        while (m_pLive)
+        {
+            tsBlock* pNext = m_pLive->pNext;
+            ::operator delete(m_pLive);
+            m_pLive = pNext;
+        }
+    }
+    tcBoundedMemoryManager(const tcBoundedMemoryManager&) = delete;
+    tcBoundedMemoryManager& operator=(const tcBoundedMemoryManager&) = delete;
     bool Refused() const { return m_bRefused; }
     size_t Cap() const { return m_nCap; }
 
 private:
-    static constexpr size_t kHeader = alignof(std::max_align_t);
+    struct tsBlock
+    {
+        size_t nSize;
+        tsBlock* pPrev;
+        tsBlock* pNext;
+    };
+    static constexpr size_t kHeader =
+        (sizeof(tsBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    tsBlock* m_pLive = nullptr;
     size_t m_nCap;
     size_t m_nInUse = 0;
     bool m_bRefused = false;

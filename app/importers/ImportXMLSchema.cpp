@@ -9,6 +9,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkStrSplit.h"
+#include "foundation/vkXML.h"
 #include "model/vkIDAssigner.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
@@ -776,6 +777,10 @@ void CXMLImporter::StartStyleSetRecord(const std::wstring& sName, const tcXMLAtt
         const std::wstring* pVisible = a.Find(L"visible");
         if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
             return AddLoadError(sMissing);
+        // It may make the type it names, and a name the file could not
+        // write back would be one the schema does not have.
+        if ((*pType == L"element" || *pType == L"attribute") && tIsValidXMLName(pName->c_str()) != 0)
+            return AddLoadError(tStrFormat(L"order_item with invalid name '%s': not added", pName->c_str()));
         const bool bVisible = ParseXMLBool(*pVisible);
         if (*pType == L"element")
         {

@@ -186,8 +186,17 @@ rapidjson::ParseResult tParseJSON(const std::string& sUTF8, tHandler& handler)
         nStart = 3;
     rapidjson::MemoryStream stream(sUTF8.data() + nStart, sUTF8.size() - nStart);
     rapidjson::Reader reader;
-    return reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                        rapidjson::kParseValidateEncodingFlag>(stream, handler);
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                     rapidjson::kParseValidateEncodingFlag>(stream, handler);
+    // The parser takes a zero byte for the end of the text; whatever a body
+    // holds after one would go unread. Zero bytes and blanks that end it
+    // are harmless.
+    if (!result.IsError())
+        for (size_t i = nStart + stream.Tell(); i < sUTF8.size(); ++i)
+            if (sUTF8[i] != '\0' && sUTF8[i] != ' ' && sUTF8[i] != '\t' && sUTF8[i] != '\n' && sUTF8[i] != '\r')
+                return rapidjson::ParseResult(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+    return result;
 }
 }
 

@@ -104,7 +104,9 @@ public:
     // done when the tree thaws. False when there is no item.
     bool SelectNode(tcNode* pNode);
     bool SelectItem(const wxTreeItemId& idItem);
-    using wxTreeCtrl::SelectItem;
+    // The toolkit's form, spelt out: with its default argument next to the
+    // one above, clang finds a call of one argument ambiguous.
+    void SelectItem(const wxTreeItemId& idItem, bool bSelect) override { wxTreeCtrl::SelectItem(idItem, bSelect); }
     bool EnsureNodeVisible(tcNode* pNode);
     bool EnsureItemVisible(const wxTreeItemId& idItem);
 

@@ -1185,17 +1185,20 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     m_pScratch->SetDocumentRoot(pMartif);
     if (!m_bTBX2019)
         forceSetAttrib(pMartif, L"type", L"TBX");
-    // The root attributes of the file the section was read from; the
-    // section's own (its name) are no TBX attributes.
+    // The root attributes of the file the section was read from, foreign
+    // ones too when it was read from TBX; the section's own (its name and
+    // options) are no TBX attributes.
+    const bool bKeepForeign = IsReadFromTBX();
     if (tcElement* pType = pSection ? pSection->GetElement() : nullptr)
         for (unsigned i = 0; i < pType->GetNumAttributes(); ++i)
         {
             tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(i));
             const std::wstring sName = pAttr->GetName();
             const wchar_t* s = pSection->GetAttributeS(pAttr);
+            const bool bTBX = sName == L"type" || sName == L"style" || sName == L"xml:lang" || sName == L"lang" ||
+                              sName.compare(0, 5, L"xmlns") == 0;
             if (s && *s && IsFileAttribute(pSection, pAttr) &&
-                (sName == L"type" || sName == L"style" || sName == L"xml:lang" || sName == L"lang" ||
-                 sName.compare(0, 5, L"xmlns") == 0))
+                (bTBX || (bKeepForeign && sName != L"Name" && sName != L"Options")))
                 forceSetAttrib(pMartif, sName.c_str(), s);
         }
 
