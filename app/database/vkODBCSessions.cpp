@@ -222,6 +222,22 @@ std::wstring tProcessName(int nPid)
     return wxString::FromUTF8(s).ToStdWstring();
 }
 
+}
+
+std::wstring tODBCFileLockHolder(const std::wstring& sFile)
+{
+    std::wstring sText;
+    for (int nPid : tFileLockHolders(sFile))
+    {
+        const std::wstring sName = tProcessName(nPid);
+        sText += (sText.empty() ? L"" : L"; ") + (sName.empty() ? std::wstring(L"a program") : sName) +
+                 L" on this machine, process " + std::to_wstring(nPid);
+    }
+    return sText;
+}
+
+namespace
+{
 // The running sessions of a user.
 namespace
 {

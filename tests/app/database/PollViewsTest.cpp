@@ -278,6 +278,11 @@ TEST_F(PollViews, SelectedEntryChangedByAnotherProgramIsShownWholeBeforeAnyClick
     tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, L"apple");
     ASSERT_NE(pOther, nullptr);
     ASSERT_GE(pOther->GetNumChildren(), 3u);
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(m_Other.RequestCheckout(pOther, status, eChanged));
+    }
     pOther->SetLemmaSign(L"pomme");
     pOther->GetChild(0)->SetAttributeSByID(qsave::A_DEF, L"a pome fruit");
     pOther->SetChanged(true, false);

@@ -1076,7 +1076,8 @@ void tSaveAsIntoItsOwnDatabase(qtest::teBackend e)
     EXPECT_NE(sAgain.find("AGAIN OPEN"), std::string::npos) << sAgain;
     EXPECT_EQ(sAgain.find("did not end normally"), std::string::npos) << sAgain;
     EXPECT_NE(sAgain.find("EMPTY SAVEAS false DIRTY false SAME true"), std::string::npos) << sAgain;
-    EXPECT_NE(sAgain.find("is neither a configured ODBC data source nor a file name"), std::string::npos) << sAgain;
+    EXPECT_NE(sAgain.find("No data source was given."), std::string::npos) << sAgain;
+    EXPECT_EQ(sAgain.find("is neither a configured ODBC data source nor a file name"), std::string::npos) << sAgain;
 }
 }
 
