@@ -11,6 +11,7 @@
 #include "library/vkLibInit.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
+#include "settings/vkConfig.h"
 #include "shell/vkRegistrations.h"
 
 #include "vkTwoInstances.h"
@@ -31,6 +32,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -806,4 +809,140 @@ TEST(Sessions, AnotherProgramsLockHoldsTheIdleWorkUpOnlyBrieflyAndIsNamed)
     t.Quiet();
     EXPECT_TRUE(t.a.ProcessUserIdleFor(nullptr));
     t.Quiet();
+}
+
+// Another program holds the embedded file locked: opening the document and
+// a Save As into the same file are each refused within the busy timeout
+// and a second, naming the other program; nothing is written.
+TEST(Sessions, OpenAndSaveAsIntoALockedFileAreRefusedWithinTheBusyTimeout)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    if (!g_pConfig)
+        tCreateSettingsFile(wxString::FromUTF8(MakeTempDir("conf") + "/wqTerm.conf"));
+    ASSERT_NE(g_pConfig, nullptr);
+    const int nTimeoutMs = 1000;
+    g_pConfig->Write(L"/Database/BusyTimeoutMs", static_cast<long>(nTimeoutMs));
+    struct tsRestore
+    {
+        ~tsRestore() { g_pConfig->DeleteEntry(L"/Database/BusyTimeoutMs"); }
+    } restore;
+    const std::wstring sFile = t.a.SQLiteFilePath();
+    ASSERT_FALSE(sFile.empty());
+    t.Quiet();
+    tcFileLocker locker(sFile);
+    ASSERT_GT(locker.Pid(), 0);
+    for (int i = 0; i < 100 && tODBCFileLockHolder(sFile).empty(); ++i)
+        wxMilliSleep(50);
+    const std::wstring sHolder = L"sqlite3 on this machine, process " + std::to_wstring(locker.Pid());
+    ASSERT_EQ(tODBCFileLockHolder(sFile), sHolder);
+
+    struct tsCase
+    {
+        const char* sWhat;
+        std::function<bool(std::wstring&)> fRun;
+    } aCases[] = {
+        {"an open",
+         [&](std::wstring& sErrors) {
+             tcTestDocument doc;
+             tcODBC s;
+             std::string sFail;
+             const bool bOpened = qsave::OpenAll(s, doc.doc, t.sSource, L"ann", DbFixturePassword(), &sFail);
+             sErrors = wxString::FromUTF8(sFail).ToStdWstring();
+             s.DetachDoc();
+             return bOpened;
+         }},
+        {"a Save As under a new prefix",
+         [&](std::wstring& sErrors) {
+             qsave::tcSaveTermbase tb;
+             tcODBC s;
+             s.SetDoc(&tb.doc);
+             const std::wstring sTarget = t.sSource.substr(0, t.sSource.find(L'|')) + L"|locked_";
+             const bool bSaved = s.SaveAs(sTarget.c_str(), nullptr) == 1;
+             for (const auto& e : s.GetSaveErrors())
+                 sErrors += std::wstring(e) + L"\n";
+             return bSaved;
+         }},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        wxStopWatch watch;
+        std::wstring sErrors;
+        EXPECT_FALSE(c.fRun(sErrors));
+        const long nMs = watch.Time();
+        EXPECT_LT(nMs, nTimeoutMs + ScaledMs(1000)) << "ms";
+        EXPECT_GE(nMs, nTimeoutMs - 100) << "ms: the lock was waited for";
+        EXPECT_NE(sErrors.find(L"is locked by another program (" + sHolder + L")"), std::wstring::npos)
+            << Narrow(sErrors);
+    }
+    locker.Release();
+    t.Quiet();
+    ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT count(*) FROM sqlite_master WHERE name LIKE 'locked_%'"));
+    ASSERT_TRUE(t.b.m_pDb->GetNext());
+    int32_t nTables = -1;
+    t.b.m_pDb->GetDataInt(1, nTables);
+    t.b.m_pDb->CommitTrans();
+    EXPECT_EQ(nTables, 0) << "nothing written";
+}
+
+// A document written by Save As is worked in with a session: its check-outs
+// carry it, its heartbeat runs, and once the program is gone (killed, its
+// heartbeat old) another user's program can take the check-out over.
+TEST(Sessions, ASaveAsStartsASessionWhoseCheckOutsCanBeTakenOver)
+{
+    tcNoUserInteraction noUser;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    const std::wstring sPrefix = sSource.substr(sSource.find(L'|') + 1);
+    qsave::tcSaveTermbase tb;
+    ASSERT_TRUE(tb.doc.GetUserManager()->Logon(L"ann", DbFixturePassword()));
+    auto pSaver = std::make_unique<tcODBC>();
+    pSaver->SetDoc(&tb.doc);
+    ASSERT_EQ(pSaver->SaveAs(sSource.c_str(), nullptr), 1);
+    pSaver->AttachDoc(&tb.doc);
+    ASSERT_GT(pSaver->m_nSessionID, 0) << "the new document has this program's session";
+    tcEntry* pBank = tsTwoInstances::Find(tb.doc, L"bank");
+    ASSERT_NE(pBank, nullptr);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(pSaver->RequestCheckout(pBank, status, eChanged));
+    EXPECT_EQ(status.m_nSessionID, pSaver->m_nSessionID) << "the row records the session";
+    EXPECT_TRUE(pSaver->SessionHeartbeat(true));
+    if (pSaver->m_pDb)
+        pSaver->m_pDb->CommitTrans();
+
+    tcTestDocument other;
+    tcClockedODBC bob;
+    ASSERT_TRUE(qsave::OpenAll(bob, other.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    bob.m_nSilenceCacheMs = -1;
+    if (bob.m_pDb)
+        bob.m_pDb->CommitTrans();
+    // The saver is gone without a word: its heartbeat is old.
+    const int nSession = pSaver->m_nSessionID;
+    pSaver->m_nSessionID = 0;
+    pSaver->DetachDoc();
+    pSaver.reset();
+    const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
+    ASSERT_TRUE(bob.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"sessions SET heartbeat = ? WHERE session_id = ?",
+                                   {tsDbValue(dtOld).m, tsDbValue(nSession).m}));
+    ASSERT_TRUE(bob.m_pDb->CommitTrans());
+    tcEntry* pBankB = tsTwoInstances::Find(other.doc, L"bank");
+    ASSERT_NE(pBankB, nullptr);
+    tcCheckout sb;
+    bob.GetCheckoutStatus(pBankB, sb, false);
+    EXPECT_EQ(sb.m_nStatus, CHECKOUT_CHECKEDOUT);
+    EXPECT_EQ(sb.m_nSessionID, nSession);
+    EXPECT_TRUE(sb.m_bHolderSilent) << "a holder whose program is gone";
+    teChangedStatus eb = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(bob.TakeOverCheckout(pBankB, sb, eb));
+    if (bob.m_pDb)
+        bob.m_pDb->CommitTrans();
+    bob.DetachDoc();
 }
