@@ -1090,3 +1090,154 @@ TEST(TwoPrograms, ASaveAsIntoItsOwnPostgreSQLDatabaseEndsTheOldSessionCleanly)
 {
     tSaveAsIntoItsOwnDatabase(qtest::BACKEND_POSTGRESQL);
 }
+
+namespace
+{
+// Three programs (Ann twice, Bob once) each make nEdits edits on the same
+// three entries, each a check-out, a tag appended to the headword and a
+// save. Every save that said it succeeded must leave its tag in the stored
+// headword exactly once; a refused save leaves none.
+void tThreeProgramsInterleave(qtest::teBackend eBackend)
+{
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    if (!qpoll::NewTwoInstanceTarget(eBackend, sSource, info, &sWhy))
+        GTEST_SKIP() << qtest::BackendName(eBackend) << " not available: " << sWhy;
+    std::vector<int> aIDs;
+    {
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+        for (const wchar_t* sName : {L"apple", L"bank", L"Apfel"})
+        {
+            tcEntry* e = qpoll::tsTwoInstances::Find(tb.doc, sName);
+            ASSERT_NE(e, nullptr);
+            aIDs.push_back(static_cast<int>(e->GetID()));
+        }
+    }
+    std::string sSource8 = qtest::Narrow(sSource);
+    if (!info.sUser.empty())
+    {
+        const size_t nBar = sSource.find(L'|');
+        sSource8 = qtest::Narrow(sSource.substr(0, nBar) + L";UID=" + info.sUser + L";PWD=" + info.sPassword +
+                                 sSource.substr(nBar));
+    }
+    const std::string sPrefix = qtest::Narrow(sSource.substr(sSource.find(L'|') + 1));
+    const int nEdits = 30;
+    const std::string sSync = qtest::MakeTempDir("three-sync");
+    const char* aUsers[] = {"ann", "bob", "ann"};
+    std::vector<std::string> aHomes;
+    std::string sCommand;
+    for (int p = 0; p < 3; ++p)
+    {
+        const std::string sHome = qtest::MakeTempDir("three-" + std::to_string(p));
+        aHomes.push_back(sHome);
+        const std::string sUser = aUsers[p];
+        const std::string sPassword = sUser == "ann" ? qtest::Narrow(qtest::DbFixturePassword()) : "pw2";
+        const std::string sDoc = sUser + ":" + sPassword + "?odbc|" + sSource8;
+        std::string sScript = tScriptHead() +
+                              "function findid(id)\n"
+                              "  for s = 0, doc:GetNumSections() - 1 do\n"
+                              "    local e = doc:GetSection(s):FindEntryByID(id)\n"
+                              "    if e then return e end\n"
+                              "  end\n"
+                              "end\n"
+                              "local r = io.open('" + sSync + "/ready-" + std::to_string(p) + "', 'w') r:close()\n"
+                              "while not io.open('" + sSync + "/go') do tFakeIdleProcessMessageLoop(10) end\n"
+                              "local ids = {" +
+                              std::to_string(aIDs[0]) + ", " + std::to_string(aIDs[1]) + ", " +
+                              std::to_string(aIDs[2]) +
+                              "}\n"
+                              "for i = 1, " +
+                              std::to_string(nEdits) +
+                              " do\n"
+                              "  local k = ((i + " +
+                              std::to_string(p) +
+                              ") % 3) + 1\n"
+                              "  local ok = false\n"
+                              "  for t = 1, 200 do\n"
+                              "    if modify(findid(ids[k])) then ok = true break end\n"
+                              "    tFakeIdleProcessMessageLoop(25)\n"
+                              "  end\n"
+                              "  local tag = '[p" +
+                              std::to_string(p) +
+                              "e' .. i .. ']'\n"
+                              "  if ok then\n"
+                              "    local e = findid(ids[k])\n"
+                              "    e:SetLemmaSign(e:GetLemmaSign() .. ' ' .. tag)\n"
+                              "    e:SetChanged(true, false)\n"
+                              "    tFakeIdleProcessMessageLoop(" + std::to_string(5 + 7 * p) + ")\n"
+                              "    tLuaLog('EDIT ' .. tag .. ' ' .. k .. ' ' .. tostring(tFrameWindow():Save()))\n"
+                              "  else\n"
+                              "    tLuaLog('EDIT ' .. tag .. ' ' .. k .. ' none')\n"
+                              "  end\n"
+                              "end\n"
+                              "tLuaLog('EDITS DONE')\n";
+        qtest::WriteFile(sHome + "/edits.lua", sScript);
+        sCommand += "(" + tProgramCommand(sHome, "--runluascript '" + sHome + "/edits.lua' --autoexit '" + sDoc + "'") +
+                    ") & ";
+    }
+    // All three start editing at once.
+    sCommand += "while [ $(ls '" + sSync + "' | grep -c ready) -lt 3 ]; do sleep 0.05; done; touch '" + sSync +
+                "/go'; wait";
+    ASSERT_EQ(std::system(sCommand.c_str()), 0);
+
+    // The stored headwords, read by a fourth program.
+    std::map<int, std::wstring> mapNames;
+    {
+        qtest::tcNoUserInteraction noUser;
+        tcTestDocument doc;
+        tcODBC s;
+        ASSERT_TRUE(qsave::OpenAll(s, doc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+        for (size_t k = 0; k < aIDs.size(); ++k)
+            if (tcEntry* e = qpoll::tsTwoInstances::FindID(doc.doc, static_cast<unsigned>(aIDs[k])))
+                mapNames[static_cast<int>(k) + 1] = e->GetLemmaSign() ? e->GetLemmaSign() : L"";
+        s.DetachDoc();
+    }
+    int nSaved = 0;
+    for (int p = 0; p < 3; ++p)
+    {
+        const std::string sLog = tProgramLog(aHomes[static_cast<size_t>(p)]);
+        ASSERT_NE(sLog.find("EDITS DONE"), std::string::npos) << sLog;
+        std::istringstream in(sLog);
+        std::string sLine;
+        while (std::getline(in, sLine))
+        {
+            const size_t n = sLine.find("LUA: EDIT [");
+            if (n == std::string::npos)
+                continue;
+            std::istringstream f(sLine.substr(n + 10));
+            std::string sTag, sResult;
+            int k = 0;
+            f >> sTag >> k >> sResult;
+            const std::wstring sName = mapNames[k];
+            const std::wstring sTagW = wxString::FromUTF8(sTag).ToStdWstring();
+            size_t nCount = 0;
+            for (size_t i = sName.find(sTagW); i != std::wstring::npos; i = sName.find(sTagW, i + 1))
+                ++nCount;
+            if (sResult == "true")
+            {
+                ++nSaved;
+                EXPECT_EQ(nCount, 1u) << sTag << " saved, stored as: " << qtest::Narrow(sName);
+            }
+            else
+                EXPECT_EQ(nCount, 0u) << sTag << " " << sResult << ", stored as: " << qtest::Narrow(sName);
+        }
+    }
+    EXPECT_GE(nSaved, nEdits) << "a good share of the edits went through";
+    (void)sPrefix;
+}
+}
+
+TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnSQLite)
+{
+    tThreeProgramsInterleave(qtest::BACKEND_SQLITE);
+}
+
+TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnPostgreSQL)
+{
+    tThreeProgramsInterleave(qtest::BACKEND_POSTGRESQL);
+}
