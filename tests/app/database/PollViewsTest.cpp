@@ -13,6 +13,7 @@
 #include "../../support/vkFrameFixture.h"
 #include "../../support/vkScreenshot.h"
 #include "vkTwoInstances.h"
+#include "../../support/vkLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <wx/html/htmlwin.h>
@@ -394,4 +395,52 @@ TEST_F(PollViews, TheRowHighlightedAfterARemoteDeleteIsTheSelectedEntryAndThePag
     EXPECT_EQ(m_pSection->m_pSelectedEntry, nullptr);
     if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sDir) + "/poll_section_page_stamp.png").c_str());
+}
+
+// Ann deletes the entry Bob is viewing: Bob is told once, naming her,
+// before his selection moves on; a deletion of an entry he is not viewing
+// is not announced.
+TEST_F(PollViews, ARemoteDeleteOfTheViewedEntryIsSaidOnceNamingItsUser)
+{
+    const unsigned nApple = IDOf(L"apple"), nBank = IDOf(L"bank");
+    ASSERT_TRUE(nApple && nBank);
+    m_pSection->SetSelectedEntry(nApple, true);
+    qtest::PumpEvents(40);
+    auto fDelete = [&](const wchar_t* sLemma) {
+        tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, sLemma);
+        ASSERT_NE(pOther, nullptr);
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(m_Other.RequestCheckout(pOther, status, eChanged));
+        Quiet();
+        // Bob's program asks who holds it, as before any edit.
+        if (tcEntry* pMine = qpoll::tsTwoInstances::Find(*g_App.GetCurrentDoc(), sLemma))
+        {
+            tcCheckout seen;
+            m_pIO->GetCheckoutStatus(pMine, seen, true);
+            EXPECT_EQ(seen.m_nStatus, CHECKOUT_CHECKEDOUT);
+            Quiet();
+        }
+        m_OtherDoc.doc.DeleteTreeFromDoc(pOther);
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(m_Other.Save(aWritten), 0);
+        Quiet();
+    };
+    fDelete(L"apple");
+    const std::string sLog = tCaptureLog([&] { Poll(); });
+    qtest::PumpUntil([&] { return m_pSection->m_pSelectedEntry != nullptr; }, 5000);
+    const std::string sSaid = "The entry \"apple\" was deleted by ann.";
+    const size_t nSaid = sLog.find(sSaid);
+    ASSERT_NE(nSaid, std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find(sSaid, nSaid + 1), std::string::npos) << "said once";
+    EXPECT_NE(m_pSection->m_pSelectedEntry, nullptr);
+    EXPECT_NE(m_pSection->m_pSelectedEntry ? m_pSection->m_pSelectedEntry->GetID() : nApple, nApple);
+
+    // Not the viewed entry: nothing said.
+    if (m_pSection->m_pSelectedEntry && m_pSection->m_pSelectedEntry->GetID() == nBank)
+        m_pSection->UpdateSelectedEntry(-1, true);
+    qtest::PumpEvents(40);
+    fDelete(L"bank");
+    const std::string sLog2 = tCaptureLog([&] { Poll(); });
+    EXPECT_EQ(sLog2.find("\"bank\" was deleted by"), std::string::npos) << sLog2;
 }
