@@ -582,14 +582,21 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         nResult = pIO->SaveAs(sTarget.c_str(), &progress);
         vkLog(L"SaveAs: %d in %d ms", nResult, static_cast<int>(watch.GetTime()));
     }
-    ShowSaveErrors(nResult, pIO);
     if (nResult < 0)
     {
-        tTell(tLocText("DOC_SAVE_AS_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR);
+        // One message: that the document was not saved, and why.
+        std::wstring sText = tLocText("DOC_SAVE_AS_FAILED");
+        const std::vector<std::wstring> asErrors = pIO->GetSaveErrors();
+        if (!asErrors.empty())
+            sText += L"\n\n" + tFormatErrorList(asErrors, true);
+        pIO->ClearSaveErrors();
+        vkLog(L"SaveAs: %s", sText.c_str());
+        tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
         delete pIO;
         UpdateTitle();
         return false;
     }
+    ShowSaveErrors(nResult, pIO);
     wxBusyCursor cursor;
     Delete_IO();
     pIO->AttachDoc(pDoc);
