@@ -644,8 +644,8 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
     std::wstring sText = L"Your previous session on this document (started " + tSessionTimeText(dtStarted) +
                          L", last heard from " + tSessionTimeText(dtSeen) + L") did not end normally.\n\n";
     if (aHeld.empty() && nTaken)
-        sText += L"The " + std::wstring(nTaken == 1 ? L"entry" : L"entries") +
-                 L" it held checked out were taken over meanwhile: " + sTaken + L".";
+        sText += nTaken == 1 ? L"The entry it held checked out was taken over meanwhile: " + sTaken + L"."
+                             : L"The entries it held checked out were taken over meanwhile: " + sTaken + L".";
     else if (aHeld.empty())
         sText += L"It held no entries checked out.";
     else

@@ -946,3 +946,53 @@ TEST(Sessions, ASaveAsStartsASessionWhoseCheckOutsCanBeTakenOver)
         bob.m_pDb->CommitTrans();
     bob.DetachDoc();
 }
+
+// Ann's program dies holding the bank with unsaved changes, and Bob takes
+// the check-out over. Her next start is told who has it now, not that
+// nothing was held.
+TEST(Sessions, ARestartedHolderIsToldWhoTookItsCheckOutsOver)
+{
+    std::string sHome = MakeTempDir("sessions-taken");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_NE(pBank, nullptr);
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    const int nDead = t.a.m_nSessionID;
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+    // Bob's program took it over.
+    ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
+                      {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), t.b.m_nSessionID,
+                       static_cast<int>(pBank->GetID())}));
+    tcTestDocument docC;
+    tcClockedODBC c;
+    tcPollPromptRecorder prompts(wxNO);
+    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    c.m_pDb->CommitTrans();
+    std::wstring sText;
+    for (const auto& s : prompts.aTexts)
+        if (s.find(L"did not end normally") != std::wstring::npos)
+            sText = s;
+    ASSERT_FALSE(sText.empty());
+    EXPECT_EQ(sText.find(L"It held no entries checked out"), std::wstring::npos) << Narrow(sText);
+    EXPECT_NE(sText.find(L"The entry it held checked out was taken over meanwhile: \"bank\" by bob."),
+              std::wstring::npos)
+        << Narrow(sText);
+    EXPECT_NE(sText.find(L"Its unsaved changes to 1 entry were kept"), std::wstring::npos) << Narrow(sText);
+    c.DetachDoc();
+}
