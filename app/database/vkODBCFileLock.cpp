@@ -58,6 +58,10 @@ bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError
         return true;
     tsDbConnectInfo probe = info;
     probe.sConnectionString = tWithTimeout(info.sConnectionString, kProbeWaitMs);
+    // An open document asks on its second connection, which waits briefly
+    // anyway; a document being opened or made asks on a connection of its
+    // own.
+    tcDbConnection* pKept = m_pBeatDb;
     const int nLimitMs = tODBCBusyTimeoutMs();
     wxStopWatch watch;
     std::unique_ptr<tcProgressDialog> pProgress;
@@ -65,7 +69,8 @@ bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError
     for (;;)
     {
         // Not through OpenConnection: the probe is no connection of the document.
-        std::unique_ptr<tcDbConnection> p = tDbGetConnection(probe, nullptr);
+        std::unique_ptr<tcDbConnection> pOwn = pKept ? nullptr : tDbGetConnection(probe, nullptr);
+        tcDbConnection* p = pKept ? pKept : pOwn.get();
         if (!p)
             return true; // the real connection says what is wrong
         // Setting the header's user version to its own value asks for the
@@ -78,7 +83,7 @@ bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError
         bFree = bFree && p->ExecSql(L"PRAGMA user_version = " + std::to_wstring(nVersion));
         const bool bLocked = !bFree && p->IsLocked();
         p->RollbackTrans();
-        p.reset();
+        pOwn.reset();
         if (!bLocked)
             return true;
         const long nElapsed = watch.Time();
@@ -103,12 +108,14 @@ bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError
         wxMilliSleep(50);
     }
     pProgress.reset();
-    std::wstring sHolder = tODBCFileLockHolder(sFile);
-    sError = sWhat + L" failed: the database file " + tMaskSecrets(sFile) + L" is locked by another program" +
+    // An open document names the holder by its session where it has one.
+    const std::wstring sHolder = m_pSessionsTable && m_pDb ? LockHolderText() : tODBCFileLockHolder(sFile);
+    sError = sWhat + L" failed: the database file is locked by another program" +
              (sHolder.empty() ? std::wstring() : L" (" + sHolder + L")") +
              (bCancelled ? std::wstring(L"; you stopped waiting for it.")
                          : L", which held it for longer than " + tSecondsText(nLimitMs) + L".") +
-             L" Please try again shortly; if this persists, ask its user to save or close it.";
+             L" Please try again shortly; if this persists, ask its user to save or close it. (" +
+             tMaskSecrets(sFile) + L")";
     vkLog(L"%s", sError.c_str());
     return false;
 }

@@ -443,6 +443,18 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
                      L"database(different prefix) or to a  wqdict file.");
         return -1;
     }
+    // Another program's lock on the embedded file is waited for where the
+    // user can see the wait and give it up, not inside the driver.
+    if (wxIsMainThread() && m_pBeatDb)
+    {
+        std::wstring sError;
+        if (!WaitForEmbeddedFile(L"Saving", sError))
+        {
+            AddSaveError(s_sSaveLockBusy);
+            AddSaveError(sError);
+            return -1;
+        }
+    }
     // An entry whose check-out another took over while this program was
     // not heard from is not written over the new holder's.
     FindLostCheckouts();
