@@ -6,6 +6,7 @@
 #include "database/vkODBC.h"
 
 #include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
@@ -73,14 +74,23 @@ bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError
         tcDbConnection* p = pKept ? pKept : pOwn.get();
         if (!p)
             return true; // the real connection says what is wrong
-        // Setting the header's user version to its own value asks for the
-        // write lock and changes nothing; it is rolled back.
-        int32_t nVersion = 0;
-        bool bFree = p->ExecSql(L"PRAGMA user_version") && p->GetNext() && p->GetDataInt(1, nVersion);
-        while (bFree && p->GetNext())
+        // A write that changes nothing asks for the write lock; it is rolled
+        // back. An open document writes its info row, as the save lock
+        // does; a file being opened or made sets the header's user version
+        // to its own value.
+        bool bFree;
+        if (pKept && m_pInfoTable)
+            bFree = p->ExecSql(L"UPDATE " + p->QuoteIdentifier(m_pInfoTable->GetTableName()) +
+                               L" SET document_modified = document_modified");
+        else
         {
+            int32_t nVersion = 0;
+            bFree = p->ExecSql(L"PRAGMA user_version") && p->GetNext() && p->GetDataInt(1, nVersion);
+            while (bFree && p->GetNext())
+            {
+            }
+            bFree = bFree && p->ExecSql(L"PRAGMA user_version = " + std::to_wstring(nVersion));
         }
-        bFree = bFree && p->ExecSql(L"PRAGMA user_version = " + std::to_wstring(nVersion));
         const bool bLocked = !bFree && p->IsLocked();
         p->RollbackTrans();
         pOwn.reset();
