@@ -266,6 +266,18 @@ tcODBC::~tcODBC()
     tDebugContextEnter(L"~tcODBC");
     tcDocument* pDoc = GetDoc();
     tcUser* pUser = pDoc ? pDoc->GetCurrentUser() : nullptr;
+    // Another program's lock on the embedded file is waited for once, at
+    // most the busy timeout; the closing writes are left out when it stays
+    // (the session then reads as ended abnormally at the next start).
+    std::wstring sLocked;
+    if (m_bClosingLocked ||
+        (m_pBeatDb && m_pSessionsTable && m_nSessionID && !WaitForEmbeddedFile(L"Closing", sLocked)))
+    {
+        if (!sLocked.empty())
+            vkLog(L"%s", sLocked.c_str());
+        m_nSessionID = 0;
+        pUser = nullptr;
+    }
     // The user stays logged on while another of the user's programs runs.
     const bool bOthers = pUser && UserHasOtherLiveSession(pUser->m_nID);
     EndSession();

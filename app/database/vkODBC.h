@@ -398,6 +398,9 @@ public:
                               std::vector<tcEntry*>& aConflicts);
     // The entries the last save attempt refused as changed elsewhere.
     std::vector<tcEntry*> m_aSaveConflicts;
+    // Another program held the embedded file locked when the document was
+    // detached: the closing writes are left out rather than waited for.
+    bool m_bClosingLocked = false;
     // Lemma sign and homonym number from the entries table's current row.
     void LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable);
 

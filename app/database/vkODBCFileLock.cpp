@@ -96,6 +96,9 @@ bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError
         pOwn.reset();
         if (!bLocked)
             return true;
+        // This program's own open read would keep the holder from ending
+        // its write while we wait for it.
+        EndReads();
         const long nElapsed = watch.Time();
         if (nElapsed >= nLimitMs)
             break;

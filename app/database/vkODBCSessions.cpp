@@ -899,7 +899,6 @@ void tcODBC::FindLostCheckouts()
     if (aLost.empty())
         return;
     tcODBCPollLock lock(GetDoc());
-    tcUserManager* pUsers = GetDoc() ? GetDoc()->GetUserManager() : nullptr;
     for (const auto& lost : aLost)
     {
         const unsigned nID = lost.first;
@@ -914,8 +913,7 @@ void tcODBC::FindLostCheckouts()
                       {tSessionInt(static_cast<int>(nID))}, [&]() {
                           int32_t n = 0;
                           if (m_pDb->GetDataInt(1, n))
-                              if (tcUser* u = pUsers ? pUsers->FindUserByID(static_cast<unsigned>(n)) : nullptr)
-                                  sHolder = u->m_sName;
+                              sHolder = UserNameFor(static_cast<unsigned>(n));
                       });
         if (!pEntry)
             continue;

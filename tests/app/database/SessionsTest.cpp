@@ -261,11 +261,16 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
     // Ann is heard from again.
     std::string sHome = MakeTempDir("sessions-lost");
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
-    {
+    const std::string sHeard = tCaptureLog([&] {
         tcNoUserInteraction noUser;
         EXPECT_TRUE(t.a.SessionHeartbeat(true));
         t.Quiet();
-    }
+    });
+    // She is told who has the entry now.
+    EXPECT_NE(sHeard.find("[bank of ann] was taken over by " + Narrow(t.docB.doc.GetCurrentUser()->m_sName) +
+                          " while this program"),
+              std::string::npos)
+        << sHeard;
     EXPECT_EQ(t.a.m_aLostCheckouts, std::vector<unsigned>{nBank});
     EXPECT_EQ(t.a.GetNumCheckouts(), 0);
     EXPECT_FALSE(pBankA->HasChanged());
@@ -813,7 +818,8 @@ TEST(Sessions, AnotherProgramsLockHoldsTheIdleWorkUpOnlyBrieflyAndIsNamed)
 
 // Another program holds the embedded file locked: opening the document and
 // a Save As into the same file are each refused within the busy timeout
-// and a second, naming the other program; nothing is written.
+// and a second, naming the other program; nothing is written. A program
+// closing meanwhile waits no longer either.
 TEST(Sessions, OpenAndSaveAsIntoALockedFileAreRefusedWithinTheBusyTimeout)
 {
     if (access("/usr/bin/sqlite3", X_OK) != 0)
@@ -833,6 +839,11 @@ TEST(Sessions, OpenAndSaveAsIntoALockedFileAreRefusedWithinTheBusyTimeout)
     } restore;
     const std::wstring sFile = t.a.SQLiteFilePath();
     ASSERT_FALSE(sFile.empty());
+    // A third program that closes while the file is locked.
+    tcTestDocument docC;
+    auto pClosing = std::make_unique<tcClockedODBC>();
+    ASSERT_TRUE(qsave::OpenAll(*pClosing, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    pClosing->m_pDb->CommitTrans();
     t.Quiet();
     tcFileLocker locker(sFile);
     ASSERT_GT(locker.Pid(), 0);
@@ -879,6 +890,13 @@ TEST(Sessions, OpenAndSaveAsIntoALockedFileAreRefusedWithinTheBusyTimeout)
         EXPECT_GE(nMs, nTimeoutMs - 100) << "ms: the lock was waited for";
         EXPECT_NE(sErrors.find(L"is locked by another program (" + sHolder + L")"), std::wstring::npos)
             << Narrow(sErrors);
+    }
+    {
+        SCOPED_TRACE("a close");
+        wxStopWatch watch;
+        pClosing->DetachDoc();
+        pClosing.reset();
+        EXPECT_LT(watch.Time(), nTimeoutMs + ScaledMs(1000)) << "ms";
     }
     locker.Release();
     t.Quiet();
