@@ -233,6 +233,9 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         return false;
     };
 
+    // Either check below may read the entry again; the caller learns of it
+    // from either, since what it was about to change is gone.
+    m_setRefreshedEntries.erase(nID);
     for (;;)
     {
         bool bDeleted = false;
@@ -283,7 +286,6 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             // Another program may have saved the entry between the check
             // above and the insert: its version is read now, before this
             // program edits a copy older than the stored one.
-            m_setRefreshedEntries.erase(nID);
             {
                 bool bGone = false;
                 bool bChecked;

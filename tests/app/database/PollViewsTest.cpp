@@ -5,8 +5,11 @@
 #include "database/vkODBC.h"
 
 #include "database/vkDbConnection.h"
+#include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "preview/vkHtmlProvider.h"
+#include "options/vkFieldEditControl.h"
+#include "panels/Section_Attributes.h"
 #include "section/Section.h"
 #include "services/vkWindowList.h"
 
@@ -20,6 +23,8 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <string>
@@ -443,4 +448,71 @@ TEST_F(PollViews, ARemoteDeleteOfTheViewedEntryIsSaidOnceNamingItsUser)
     fDelete(L"bank");
     const std::string sLog2 = tCaptureLog([&] { Poll(); });
     EXPECT_EQ(sLog2.find("\"bank\" was deleted by"), std::string::npos) << sLog2;
+}
+
+// Ann renames the apple while Bob's program still shows the old name. Bob
+// types at the end of the headword field: his check-out reads Ann's
+// version, the field shows it, and the key lands where his caret was in the
+// text (after "apple"), not at the same offset of the new text.
+TEST_F(PollViews, AKeyTypedAsTheCheckOutReloadsTheEntryLandsWhereTheCaretWasInTheText)
+{
+    const unsigned nApple = IDOf(L"apple");
+    ASSERT_NE(nApple, 0u);
+    tPromptSetAnswerer([](const std::wstring& sText, const std::wstring&, long nStyle, int nDefault) {
+        s_aMessages.push_back(sText);
+        return (nStyle & wxYES_NO) ? wxYES : nDefault;
+    });
+    m_pSection->SetSelectedEntry(nApple, true);
+    wxTextCtrl* pField = nullptr;
+    std::string sRows;
+    qtest::PumpUntil(
+        [&] {
+            sRows.clear();
+            if (CAttributes1* pPanel = m_pSection->m_pAttributes1)
+                for (const tsF1Control& row : pPanel->m_aControls)
+                {
+                    sRows += "[" + std::string(row.pText ? qtest::Narrow(row.pText->GetValue().ToStdWstring()) : "-") +
+                             "]";
+                    if (row.pText && row.pText->IsEditable() && row.pText->GetValue() == L"apple")
+                        pField = row.pText;
+                }
+            return pField != nullptr;
+        },
+        10000);
+    ASSERT_NE(pField, nullptr) << "a field shows the headword: " << sRows;
+    wxWeakRef<wxTextCtrl> pWatch(pField);
+
+    tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, L"apple");
+    ASSERT_NE(pOther, nullptr);
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(m_Other.RequestCheckout(pOther, status, eChanged));
+    }
+    pOther->SetLemmaSign(L"green apple");
+    pOther->SetChanged(true, false);
+    {
+        Quiet();
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(m_Other.Save(aWritten), 0);
+        Quiet();
+    }
+
+    pField->SetFocus();
+    pField->SetInsertionPointEnd();
+    qtest::PumpEvents(30);
+    ASSERT_EQ(pField->GetValue(), L"apple") << "not polled yet";
+    ASSERT_EQ(pField->GetInsertionPoint(), 5);
+    wxUIActionSimulator sim;
+    sim.MouseMove(pField->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    qtest::PumpEvents(5);
+    sim.Char('s');
+    qtest::PumpUntil([&] { return pWatch && pWatch->GetValue() == L"green apples"; }, 5000);
+    ASSERT_TRUE(pWatch);
+    EXPECT_EQ(pWatch->GetValue().ToStdWstring(), L"green apples");
+    EXPECT_EQ(pWatch->GetInsertionPoint(), 12);
+    tcEntry* pEntry = qpoll::tsTwoInstances::FindID(*g_App.GetCurrentDoc(), nApple);
+    ASSERT_NE(pEntry, nullptr);
+    qtest::PumpEvents(30);
+    EXPECT_STREQ(pEntry->GetLemmaSign(), L"green apples");
 }
