@@ -630,7 +630,11 @@ void CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO)
         sText += L"\n\n" + tFormatErrorList(asErrors, true);
         pIO->ClearSaveErrors();
     }
-    vkLog(L"ShowSaveErrors: %s", sText.c_str());
+    // A batch run's caller reads standard error, not the log.
+    if (tNoUserInteraction() && vkLogInBatchRun())
+        vkLogVisibleWarning(L"ShowSaveErrors: %s", sText.c_str());
+    else
+        vkLog(L"ShowSaveErrors: %s", sText.c_str());
     if (!tNoUserInteraction())
         tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
 }

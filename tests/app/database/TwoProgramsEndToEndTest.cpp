@@ -14,6 +14,7 @@
 #include "../../support/vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -1240,4 +1241,97 @@ TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnSQLite)
 TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnPostgreSQL)
 {
     tThreeProgramsInterleave(qtest::BACKEND_POSTGRESQL);
+}
+
+// Ann's batch run holds the bank while a script of another program writes
+// it without a check-out. Her save fails: said on her run's standard error,
+// her version kept in a file, the newer stored one left as it is.
+TEST(TwoPrograms, ABatchSaveOfACopyOlderThanTheStoredOneFailsOnStandardErrorAndKeepsTheCopy)
+{
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    unsigned nBank = 0;
+    {
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+        tcEntry* e = qpoll::tsTwoInstances::Find(tb.doc, L"bank");
+        ASSERT_NE(e, nullptr);
+        nBank = e->GetID();
+    }
+    const std::string sHome = qtest::MakeTempDir("stale-batch");
+    const std::string sSync = qtest::MakeTempDir("stale-batch-sync");
+    qtest::WriteFile(sHome + "/a.lua", tScriptHead() +
+                                           "local e = find('bank')\n"
+                                           "tLuaLog('A CHECKOUT ' .. tostring(modify(e)))\n"
+                                           "local r = io.open('" + sSync + "/held', 'w') r:close()\n"
+                                           "while not io.open('" + sSync + "/go') do tFakeIdleProcessMessageLoop(10) end\n"
+                                           "e:SetLemmaSign('bank of ann')\n"
+                                           "e:SetChanged(true, false)\n"
+                                           "tLuaLog('A SAVE ' .. tostring(tFrameWindow():Save()))\n");
+    const std::string sCommand =
+        tProgramCommand(sHome, "--runluascript '" + sHome + "/a.lua' --autoexit 'ann:" +
+                                   qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource) + "'");
+    int nRc = -1;
+    std::thread run([&] { nRc = std::system(sCommand.c_str()); });
+    struct tsGo
+    {
+        std::string s;
+        std::thread& t;
+        ~tsGo()
+        {
+            qtest::WriteFile(s, "");
+            if (t.joinable())
+                t.join();
+        }
+    } go{sSync + "/go", run};
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(90000));
+    while (access((sSync + "/held").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(access((sSync + "/held").c_str(), F_OK), 0) << tProgramLog(sHome);
+
+    // The other program's script, without a check-out.
+    qtest::tcNoUserInteraction noUser;
+    qtest::tcTestDocument doc;
+    tcODBC b;
+    ASSERT_TRUE(qsave::OpenAll(b, doc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    b.m_pDb->CommitTrans();
+    const std::wstring sPrefix = sSource.substr(sSource.find(L'|') + 1);
+    const wxDateTime dt = wxDateTime::Now() + wxTimeSpan::Hours(1);
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"entries SET name = ?, modified = ? WHERE node_id = ?",
+                                 {qtest::tsDbValue(L"bank of bob").m, qtest::tsDbValue(dt).m,
+                                  qtest::tsDbValue(static_cast<int>(nBank)).m}));
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"info SET document_modified = ?", {qtest::tsDbValue(dt).m}));
+    ASSERT_TRUE(b.m_pDb->CommitTrans());
+    qtest::WriteFile(sSync + "/go", "");
+    run.join();
+    EXPECT_EQ(nRc, 0);
+
+    const std::string sLog = tProgramLog(sHome);
+    EXPECT_NE(sLog.find("A CHECKOUT true"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("A SAVE false"), std::string::npos) << sLog;
+    std::ifstream in(sHome + "/stdout.txt");
+    std::stringstream out;
+    out << in.rdbuf();
+    EXPECT_NE(out.str().find("was changed by another user after you began to edit it"), std::string::npos)
+        << out.str();
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(wxString::FromUTF8(sHome + "/data"), &aFiles, L"entry_*.xml");
+    ASSERT_EQ(aFiles.size(), 1u);
+    std::ifstream kept(aFiles[0].ToStdString());
+    std::stringstream text;
+    text << kept.rdbuf();
+    EXPECT_NE(text.str().find("bank of ann"), std::string::npos) << "her version is kept";
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"SELECT name FROM " + sPrefix + L"entries WHERE node_id = ?",
+                                 {qtest::tsDbValue(static_cast<int>(nBank)).m}));
+    ASSERT_TRUE(b.m_pDb->GetNext());
+    std::wstring sName;
+    b.m_pDb->GetDataText(1, sName);
+    b.m_pDb->CommitTrans();
+    EXPECT_EQ(sName, L"bank of bob");
+    b.DetachDoc();
 }
