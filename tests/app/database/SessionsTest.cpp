@@ -21,7 +21,10 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/progdlg.h>
 #include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <fcntl.h>
@@ -906,6 +909,76 @@ TEST(Sessions, OpenAndSaveAsIntoALockedFileAreRefusedWithinTheBusyTimeout)
     t.b.m_pDb->GetDataInt(1, nTables);
     t.b.m_pDb->CommitTrans();
     EXPECT_EQ(nTables, 0) << "nothing written";
+}
+
+// On the GUI thread the wait for another program's lock runs under a
+// progress window; its Cancel ends the wait at once, said as such.
+TEST(Sessions, AWaitForAnotherProgramsLockShowsAWindowWhoseCancelEndsIt)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    if (!HaveGui())
+        GTEST_SKIP() << "needs a display";
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    if (!g_pConfig)
+        tCreateSettingsFile(wxString::FromUTF8(MakeTempDir("conf") + "/wqTerm.conf"));
+    ASSERT_NE(g_pConfig, nullptr);
+    const int nTimeoutMs = 30000;
+    g_pConfig->Write(L"/Database/BusyTimeoutMs", static_cast<long>(nTimeoutMs));
+    struct tsRestore
+    {
+        bool bWasNoUser = tPromptNoUserInteraction();
+        ~tsRestore()
+        {
+            g_pConfig->DeleteEntry(L"/Database/BusyTimeoutMs");
+            tPromptSetNoUserInteraction(bWasNoUser);
+        }
+    } restore;
+    t.Quiet();
+    tcFileLocker locker(t.a.SQLiteFilePath());
+    ASSERT_GT(locker.Pid(), 0);
+    for (int i = 0; i < 100 && tODBCFileLockHolder(t.a.SQLiteFilePath()).empty(); ++i)
+        wxMilliSleep(50);
+    tPromptSetNoUserInteraction(false);
+
+    // The pointer moves onto Cancel and clicks, as a user would.
+    bool bClicked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* p : wxTopLevelWindows)
+            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p); pDialog && pDialog->IsShown() && !bClicked)
+            {
+                wxWindow* pCancel = pDialog->FindWindow(wxID_CANCEL);
+                if (!pCancel || !pCancel->IsShownOnScreen())
+                    return;
+                bClicked = true;
+                wxUIActionSimulator sim;
+                sim.MouseMove(pCancel->GetScreenRect().GetPosition() +
+                              wxPoint(pCancel->GetSize().x / 2, pCancel->GetSize().y / 2));
+                sim.MouseClick();
+            }
+    });
+    timer.Start(500);
+    qsave::tcSaveTermbase tb;
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    const std::wstring sTarget = t.sSource.substr(0, t.sSource.find(L'|')) + L"|locked_";
+    wxStopWatch watch;
+    EXPECT_NE(s.SaveAs(sTarget.c_str(), nullptr), 1);
+    const long nMs = watch.Time();
+    timer.Stop();
+    EXPECT_TRUE(bClicked);
+    EXPECT_LT(nMs, nTimeoutMs / 2) << "ms";
+    std::wstring sErrors;
+    for (const auto& e : s.GetSaveErrors())
+        sErrors += std::wstring(e) + L"\n";
+    EXPECT_NE(sErrors.find(L"is locked by another program"), std::wstring::npos) << Narrow(sErrors);
+    EXPECT_NE(sErrors.find(L"you stopped waiting for it"), std::wstring::npos) << Narrow(sErrors);
 }
 
 // A document written by Save As is worked in with a session: its check-outs
