@@ -152,10 +152,39 @@ bool tIsPlainFileName(const std::wstring& s)
 }
 }
 
+int tODBCBusyTimeoutMs()
+{
+    long n = 5000;
+    if (g_pConfig)
+        g_pConfig->Read(L"/Database/BusyTimeoutMs", &n);
+    return static_cast<int>(std::clamp(n, 100L, 600000L));
+}
+
+namespace
+{
+// The folder of an embedded database file must be there: the driver would
+// fail to make the file and the failure would read as a refused log-on.
+bool tSQLiteFolderExists(const std::wstring& sPath, std::wstring& sError)
+{
+    const wxString sFolder = wxFileName(sPath).GetPath();
+    if (sFolder.empty() || wxFileName::DirExists(sFolder))
+        return true;
+    sError = L"The folder \"" + tMaskSecrets(sFolder.ToStdWstring()) +
+             L"\" does not exist, so the database file cannot be made there.";
+    return false;
+}
+
+bool tNamesSQLiteDriver(const std::wstring& s)
+{
+    return wxString(s).Lower().Find(L"sqlite") != wxNOT_FOUND;
+}
+}
+
 bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::wstring& sError)
 {
     info = tsDbConnectInfo();
-    if (sName.empty())
+    // A text that starts with the prefix's bar names no data source at all.
+    if (sName.empty() || sName[0] == L'|')
     {
         sError = L"No data source was given.";
         return false;
@@ -163,6 +192,20 @@ bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::
     if (sName.find(L'=') != std::wstring::npos)
     {
         info.sConnectionString = sName;
+        if (tNamesSQLiteDriver(sName))
+        {
+            const std::wstring sFile = tODBCConnectionDatabase(sName);
+            if (!sFile.empty() && sFile[0] == L'/' && !tSQLiteFolderExists(sFile, sError))
+            {
+                info = tsDbConnectInfo();
+                return false;
+            }
+            // Every embedded file waits a bounded time for another
+            // program's lock.
+            if (wxString(sName).Lower().Find(L"timeout=") == wxNOT_FOUND)
+                info.sConnectionString += (sName.back() == L';' ? L"" : L";") + std::wstring(L"Timeout=") +
+                                          std::to_wstring(tODBCBusyTimeoutMs());
+        }
         return true;
     }
     if (tDbIsConfiguredDataSource(sName))
@@ -199,7 +242,10 @@ bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::
         sError = L"The database file name must not contain ; { or }.";
         return false;
     }
-    info.sConnectionString = std::wstring(L"DRIVER=") + sDriver + L";Database=" + sPath + L";Timeout=10000";
+    if (!tSQLiteFolderExists(sPath, sError))
+        return false;
+    info.sConnectionString = std::wstring(L"DRIVER=") + sDriver + L";Database=" + sPath +
+                             L";Timeout=" + std::to_wstring(tODBCBusyTimeoutMs());
     return true;
 }
 
@@ -220,6 +266,18 @@ tcODBC::~tcODBC()
     tDebugContextEnter(L"~tcODBC");
     tcDocument* pDoc = GetDoc();
     tcUser* pUser = pDoc ? pDoc->GetCurrentUser() : nullptr;
+    // Another program's lock on the embedded file is waited for once, at
+    // most the busy timeout; the closing writes are left out when it stays
+    // (the session then reads as ended abnormally at the next start).
+    std::wstring sLocked;
+    if (m_bClosingLocked ||
+        (m_pBeatDb && m_pSessionsTable && m_nSessionID && !WaitForEmbeddedFile(L"Closing", sLocked)))
+    {
+        if (!sLocked.empty())
+            vkLog(L"%s", sLocked.c_str());
+        m_nSessionID = 0;
+        pUser = nullptr;
+    }
     // The user stays logged on while another of the user's programs runs.
     const bool bOthers = pUser && UserHasOtherLiveSession(pUser->m_nID);
     EndSession();

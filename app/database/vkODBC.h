@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -324,6 +325,12 @@ public:
     // on the embedded file keeps other programs from writing): before a
     // dialog waits for the user, and after a refused statement.
     void EndReads();
+    // Before work that writes to an embedded database file: waits while
+    // another program holds the file's write lock, at most the busy timeout
+    // and under a progress window that can cancel on the GUI thread. False
+    // with sError (sWhat "Opening", "Saving" ...) naming the lock and the
+    // holder where it is known; true at once for a server or a new file.
+    bool WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError);
     // The file of an embedded database, or empty.
     std::wstring SQLiteFilePath() const;
     // The maintenance lock named in the info row just read: the flag when
@@ -368,6 +375,32 @@ public:
     // The recovery file the last entry deleted elsewhere while it had
     // unsaved changes here was written to.
     std::wstring m_sLastRecoveryFile;
+    // Entries another program changed in the database after this program's
+    // copy was read, while this copy held unsaved changes or the check-out:
+    // a save never writes such a copy over the newer version.
+    std::set<unsigned> m_setStaleEntries;
+    // Entries a document check read again because another program changed
+    // them; emptied by whoever asks.
+    std::set<unsigned> m_setRefreshedEntries;
+    // The holder each entry's check-out row last named when this program
+    // read it, so that a deletion can be said with its user's name.
+    std::map<unsigned, unsigned> m_mapSeenHolders;
+    // The user's name for a user ID of the document, or "another user".
+    std::wstring UserNameFor(unsigned nUserID);
+    // The entries of aModified that may not be written: changed elsewhere
+    // since this copy was read (their copy goes to a recovery file and the
+    // entry shows the stored version again), not checked out here, or not
+    // the user's to change. The reasons go to the save errors; false when
+    // any was found.
+    bool CheckEntriesWritable(const std::vector<tcEntry*>& aNew, const std::vector<tcEntry*>& aModified,
+                              const std::vector<tcNode*>& aDeleted, const std::map<unsigned, unsigned>& mapOthers,
+                              bool bSchemaRewrite,
+                              std::vector<tcEntry*>& aConflicts);
+    // The entries the last save attempt refused as changed elsewhere.
+    std::vector<tcEntry*> m_aSaveConflicts;
+    // Another program held the embedded file locked when the document was
+    // detached: the closing writes are left out rather than waited for.
+    bool m_bClosingLocked = false;
     // Lemma sign and homonym number from the entries table's current row.
     void LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable);
 
@@ -656,6 +689,12 @@ int tODBCNumThreads();
 // information and sError set when the name cannot be used.
 struct tsDbConnectInfo;
 bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::wstring& sError);
+// The other process that holds a lock on the file ("process 123, name"),
+// as the system's lock table tells it; empty when none is found.
+std::wstring tODBCFileLockHolder(const std::wstring& sFile);
+// How long an embedded database file waits for another program's lock, in
+// milliseconds: the setting /Database/BusyTimeoutMs, 5000 by default.
+int tODBCBusyTimeoutMs();
 // The value of a connection text's "Database=" key, in any case, up to the
 // next ";"; "" without one. Makes no copy of the rest, which may hold secrets.
 std::wstring tODBCConnectionDatabase(const std::wstring& sConnection);

@@ -165,6 +165,8 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
     // Whether the holder may be gone matters only to a question the user
     // sees.
     status.m_bHolderSilent = false;
+    if (status.m_nStatus == CHECKOUT_CHECKEDOUT)
+        m_mapSeenHolders[nID] = status.m_nUserID;
     if (status.m_nStatus == CHECKOUT_CHECKEDOUT && !bQuiet && m_nSessionID)
         status.m_bHolderSilent = IsHolderSilentCached(status.m_nUserID, status.m_nSessionID, status.m_HolderSeen);
     fDone();
@@ -214,6 +216,8 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         if (bRow)
         {
             tTakeRow(m_pCheckoutsTable, status, nStatus, CheckoutRowSession(m_pCheckoutsTable));
+            if (nStatus == CHECKOUT_CHECKEDOUT)
+                m_mapSeenHolders[nID] = status.m_nUserID;
             if (m_bCheckoutStatusCache)
                 m_bCheckoutStatusesStale = true;
         }
@@ -229,6 +233,9 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         return false;
     };
 
+    // Either check below may read the entry again; the caller learns of it
+    // from either, since what it was about to change is gone.
+    m_setRefreshedEntries.erase(nID);
     for (;;)
     {
         bool bDeleted = false;
@@ -276,6 +283,34 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
                 }
                 continue;
             }
+            // Another program may have saved the entry between the check
+            // above and the insert: its version is read now, before this
+            // program edits a copy older than the stored one.
+            {
+                bool bGone = false;
+                bool bChecked;
+                {
+                    tcODBCPollLock lock(GetDoc());
+                    bChecked = CheckDocUpToDate(pEntry, bGone);
+                }
+                if (bGone)
+                {
+                    fDropOwnRow();
+                    eChanged = CHANGEDSTATUS_DELETED;
+                    return false;
+                }
+                if (!bChecked)
+                {
+                    // Whether this copy is current is not known: the row goes
+                    // again rather than let an old copy be edited.
+                    if (!ConnectionLost())
+                        fDropOwnRow();
+                    status.m_nStatus = CHECKOUT_UNKNOWN;
+                    return false;
+                }
+            }
+            if (m_setRefreshedEntries.erase(nID))
+                eChanged = CHANGEDSTATUS_RELOADED;
             if (!m_mapLoadedEntries.count(nID))
             {
                 const bool bDue = !m_pDocCheckTimer || ElapsedMicro(m_pDocCheckTimer) / 1000 > m_nLoadCheckInterval;

@@ -136,6 +136,11 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
     m_sDataSourceName = sName;
     m_sTablePrefix = sPrefix;
     m_fSchemaVersion = ODBC_SCHEMA_VERSION;
+    if (!WaitForEmbeddedFile(L"Exporting", sError))
+    {
+        AddSaveError(sError);
+        return -1;
+    }
     if (!Connect(tPromptNoUserInteraction() || tNoUserInteraction()))
         return -1;
     tReport(pProgress, 0, L"Creating Tables");
@@ -182,6 +187,8 @@ bool tcODBC::CheckNewTarget(const std::wstring& sSource, std::wstring& sError)
     ODBC_Destroy();
     m_sDataSourceName = sName;
     m_sTablePrefix = sPrefix;
+    if (!WaitForEmbeddedFile(L"Saving", sError))
+        return false;
     if (!Connect(tPromptNoUserInteraction() || tNoUserInteraction()))
     {
         forgetNewFile();
@@ -374,6 +381,17 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
             pEntry->ClearEditedFlags();
         }
     }
+    // The program now works in the new document as after a log-on: its
+    // check-outs carry a session with a heartbeat and a recovery folder.
+    if (nResult == 1 && !m_nSessionID)
+        if (tcUser* pMe = CurrentUser())
+        {
+            // The tables were made here, with the check-outs' session column.
+            m_bCheckoutSessions = m_pCheckoutsTable && m_pCheckoutsTable->GetNumColumns() > 3;
+            SetUserLoggedInState(pMe->m_nID, 1);
+            if (!StartSession())
+                vkLog(L"ODBCSaveAs: no session could be started in the new document");
+        }
     return nResult;
 }
 

@@ -119,6 +119,7 @@ void tcODBC::AttachDoc(tcDocument* pDoc)
 {
     tcDebugInfo di("ADoc");
     vkLog(L"AttachDoc");
+    m_bClosingLocked = false;
     tcIO::AttachDoc(pDoc);
     pDoc->ReassignIDAssigner(new tcODBCwassigner(this, m_pIDNextIDTable));
 }
@@ -127,5 +128,18 @@ void tcODBC::DetachDoc()
 {
     tcDebugInfo di("DDoc");
     vkLog(L"DetachDoc");
+    // Handing the unused IDs back writes to the file: another program's
+    // lock is waited for once, at most the busy timeout, and the IDs are
+    // given up rather than the close held up.
+    std::wstring sLocked;
+    if (!m_bClosingLocked && m_pIDNextIDTable && m_pBeatDb && m_nSessionID && !WaitForEmbeddedFile(L"Closing", sLocked))
+    {
+        vkLog(L"%s", sLocked.c_str());
+        m_bClosingLocked = true;
+    }
+    tcDbTable* pIDs = m_pIDNextIDTable;
+    if (m_bClosingLocked)
+        m_pIDNextIDTable = nullptr;
     tcIO::DetachDoc();
+    m_pIDNextIDTable = pIDs;
 }

@@ -293,6 +293,13 @@ int tcODBC::OpenDatasource(const wchar_t* sSource)
     ODBC_Destroy();
     m_sDataSourceName = sName;
     m_sTablePrefix = sPrefix;
+    // The log-on writes to the file: another program's lock is waited for
+    // here, where the wait can be seen and given up.
+    if (!WaitForEmbeddedFile(L"Opening", sError))
+    {
+        AddLoadError(sError);
+        return -1;
+    }
     if (!Connect(tPromptNoUserInteraction() || tNoUserInteraction()))
         return -1;
     const int n = OpenDatabase(true);

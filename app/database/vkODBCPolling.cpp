@@ -124,6 +124,15 @@ void tRestart(wxStopWatch*& pWatch)
 
 const wchar_t* tLemma(tcEntry* p) { return p && p->GetLemmaSign() ? p->GetLemmaSign() : L""; }
 
+// Whether a section window shows the entry as its selected one.
+bool tIsViewedEntry(const tcEntry* pEntry)
+{
+    for (const auto& s : g_App.aSections)
+        if (s.pSelectedEntry == pEntry)
+            return true;
+    return false;
+}
+
 // Lemma sign and homonym number as stored; the section re-sorts when the
 // entry is in one.
 void tApplyEntryFields(tcEntry* pEntry, const std::wstring& sName, int nNumber)
@@ -264,6 +273,13 @@ void tcODBC::ClearN(tcEntry* pEntry)
 void tcODBC::ClearEntryContent(tcEntry* pEntry) { ClearN(pEntry); }
 
 tcUser* tcODBC::CurrentUser() const { return GetDoc() ? GetDoc()->GetCurrentUser() : nullptr; }
+
+std::wstring tcODBC::UserNameFor(unsigned nUserID)
+{
+    tcUserManager* pUsers = GetDoc() ? GetDoc()->GetUserManager() : nullptr;
+    tcUser* pUser = pUsers && nUserID ? pUsers->FindUserByID(nUserID) : nullptr;
+    return pUser && !pUser->m_sName.empty() ? pUser->m_sName : std::wstring(L"another user");
+}
 
 long long tcODBC::ElapsedMicro(wxStopWatch* pWatch) { return pWatch ? pWatch->TimeInMicro().GetValue() : 0; }
 
@@ -455,6 +471,17 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
                 m_mapCheckedOut.erase(row.nID);
             }
             vkLog(L"Handling entry deleted: %s (ID %d)", tLemma(pEntry), static_cast<int>(row.nID));
+            m_setStaleEntries.erase(row.nID);
+            // Said before the views move the selection off it, so that the
+            // user knows why the entry went.
+            if (tIsViewedEntry(pEntry))
+            {
+                auto itHolder = m_mapSeenHolders.find(row.nID);
+                vkLogVisibleWarning(L"The entry \"%s\" was deleted by %s.", tLemma(pEntry),
+                                    itHolder == m_mapSeenHolders.end() ? L"another user"
+                                                                        : UserNameFor(itHolder->second).c_str());
+            }
+            m_mapSeenHolders.erase(row.nID);
             std::vector<tcReferences*> aReferrers;
             LemmaFindReferrers(pEntry, aReferrers);
             for (tcReferences* pRefs : aReferrers)
@@ -512,17 +539,20 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
                     pSection->m_bRebuildRefCache = true;
                 vkLog(L"CIDM CHANGED [%d] [%s]", static_cast<int>(row.nID), tLemma(pEntry));
                 aRefreshed.push_back(row.nID);
+                m_setRefreshedEntries.insert(row.nID);
+                m_setStaleEntries.erase(row.nID);
                 continue;
             }
+            // This copy is older than the stored one: the save refuses it
+            // rather than write it over the other user's version.
+            m_setStaleEntries.insert(row.nID);
             if (!bMine)
-                vkLog(L"An entry you have modified has been modified by someone else; the changes you have made will "
-                      L"be preserved but this means the other user's changes could be lost. Please contact an "
-                      L"administrator immediately. [%s] [%d]",
+                vkLog(L"An entry you have modified has been modified by someone else; your version will not be "
+                      L"written over theirs. [%s] [%d]",
                       tLemma(pEntry), static_cast<int>(row.nID));
             else
-                vkLog(L"An entry you have checked out has been modified by someone else without checkout rights; the "
-                      L"changes you have made will be preserved but this means the other user's changes could be "
-                      L"lost. Please contact an administrator immediately. [%s] [%d]",
+                vkLog(L"An entry you have checked out has been modified by someone else without checkout rights; "
+                      L"your version will not be written over theirs. [%s] [%d]",
                       tLemma(pEntry), static_cast<int>(row.nID));
             if (row.nNumber != pEntry->GetHomNum())
             {
@@ -599,6 +629,12 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
                     // No rows below it: complete as it stands.
                     MarkNodeAsLoaded(pEntry);
     }
+    // They had no changes of this user's before (or they would not have
+    // been read again) and hold the stored version now: applying the
+    // stored headword is no edit of this program's.
+    for (tcNode* p : aReload)
+        if (auto* pEntry = dynamic_cast<tcEntry*>(p))
+            pEntry->ClearEditedFlags();
     // The source is the sender, so that no view takes the change for this
     // user's own.
     for (tcNode* p : aReload)
@@ -807,6 +843,8 @@ bool tcODBC::UpdateDocCheckoutStatuses()
         return false;
     }
     m_aCheckoutStatuses.swap(mapNew);
+    for (const auto& c : m_aCheckoutStatuses)
+        m_mapSeenHolders[c.first] = c.second.m_nUserID;
     const long long nMicro = watch.TimeInMicro().GetValue();
     vkLog(L"<~%s:%d,%d>", L"UpdateDocCheckoutStatuses", static_cast<int>(nMicro / 1000),
           static_cast<int>(nMicro % 1000));

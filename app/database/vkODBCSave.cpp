@@ -19,6 +19,7 @@
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
+#include "model/vkEvent.h"
 #include "services/vkFrameFace.h"
 
 #include <wx/app.h>
@@ -362,6 +363,71 @@ bool tcODBC::SaveReferenceTables()
 
 // ==== the save ===============================================================
 
+bool tcODBC::CheckEntriesWritable(const std::vector<tcEntry*>& aNew, const std::vector<tcEntry*>& aModified,
+                                  const std::vector<tcNode*>& aDeleted, const std::map<unsigned, unsigned>& mapOthers,
+                              bool bSchemaRewrite,
+                                  std::vector<tcEntry*>& aConflicts)
+{
+    tcDocument* pDoc = GetDoc();
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    tcUser* pMe = CurrentUser();
+    // Rights count where the document has users, as for every edit.
+    const bool bRights = pUsers && pUsers->IsEnabled() && pUsers->GetNumActiveUsers() > 0;
+    auto fMay = [&](int nPrivilege) { return !bRights || (pMe && pMe->HasPrivilege(nPrivilege)); };
+    bool bOK = true;
+    if (!aNew.empty() && !fMay(PRIVILEGE_CREATE_ENTRIES))
+    {
+        AddSaveError(L"You may not create entries; the new entry " + tDisplayName(aNew.front(), 500) +
+                     L" was not saved, and nothing else was.");
+        bOK = false;
+    }
+    if (!aDeleted.empty() && !fMay(PRIVILEGE_DELETE_ENTRIES))
+    {
+        AddSaveError(L"You may not delete entries; the document was not saved.");
+        bOK = false;
+    }
+    const bool bMayEdit = fMay(PRIVILEGE_EDIT_ENTRIES);
+    for (tcEntry* pEntry : aModified)
+    {
+        const unsigned nID = pEntry->GetID();
+        const std::wstring sName = tDisplayName(pEntry, 500);
+        if (m_setStaleEntries.count(nID))
+        {
+            const std::wstring sKept = tODBCWriteRecoveryFile(pEntry);
+            vkLog(L"ODBC: the entry %s was changed by another user after this copy was read; not written",
+                  sName.c_str());
+            std::wstring sText = L"The entry " + sName +
+                                 L" was changed by another user after you began to edit it, so your version was not "
+                                 L"saved over theirs and the document was not saved. ";
+            sText += sKept.empty() ? std::wstring(L"Your version could not be kept in a file.")
+                                   : L"Your version was kept in " + sKept + L".";
+            sText += L" The entry now shows the stored version.";
+            AddSaveError(sText);
+            aConflicts.push_back(pEntry);
+            bOK = false;
+            continue;
+        }
+        if (!bMayEdit)
+        {
+            AddSaveError(L"You may not change entries; the entry " + sName + L" and the rest of the document were "
+                         L"not saved.");
+            bOK = false;
+            break;
+        }
+        // A rewrite of the schema and the maintenance lock speak for every
+        // entry; otherwise only a check-out does.
+        // Another's check-out is said as such when the entries are written.
+        if (!bSchemaRewrite && !m_bDocLockHeld && !m_mapCheckedOut.count(nID) && !mapOthers.count(nID))
+        {
+            vkLog(L"ODBC: The entry %s is changed without being checked out; not written", sName.c_str());
+            AddSaveError(L"The entry " + sName + L" was changed without being checked out; the document was not "
+                         L"saved.");
+            bOK = false;
+        }
+    }
+    return bOK;
+}
+
 int tcODBC::Save(std::vector<tcEntry*>& aChanged)
 {
     tcDebugInfo di("ODBC_Save");
@@ -377,6 +443,18 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
                      L"database(different prefix) or to a  wqdict file.");
         return -1;
     }
+    // Another program's lock on the embedded file is waited for where the
+    // user can see the wait and give it up, not inside the driver.
+    if (wxIsMainThread() && m_pBeatDb)
+    {
+        std::wstring sError;
+        if (!WaitForEmbeddedFile(L"Saving", sError))
+        {
+            AddSaveError(s_sSaveLockBusy);
+            AddSaveError(sError);
+            return -1;
+        }
+    }
     // An entry whose check-out another took over while this program was
     // not heard from is not written over the new holder's.
     FindLostCheckouts();
@@ -387,6 +465,7 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
     m_pDb->TakeLockedSeen();
     for (;;)
     {
+        m_aSaveConflicts.clear();
         m_bDeferStamps = true;
         m_aPendingStamps.clear();
         const int n = SaveAttempt(aChanged);
@@ -410,7 +489,25 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
         if (n != 2 && m_pDb && m_pDb->TakeLockedSeen())
             AddSaveError(LockedMessage(L"Saving"));
         if (n != 2)
+        {
+            // The user's copies are kept in files; the entries show what is
+            // stored, so that the next save does not meet them again.
+            std::vector<tcEntry*> aConflicts;
+            aConflicts.swap(m_aSaveConflicts);
+            for (tcEntry* pEntry : aConflicts)
+            {
+                m_setStaleEntries.erase(pEntry->GetID());
+                if (!m_mapCheckedOut.count(pEntry->GetID()) && m_mapLoadedEntries.count(pEntry->GetID()) &&
+                    !MarkNodeAsNotLoaded(pEntry))
+                    continue;
+                if (tcEntry* pShown = Restore(pEntry))
+                {
+                    pShown->ClearEditedFlags();
+                    Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), pShown);
+                }
+            }
             return -1;
+        }
     }
 }
 
@@ -615,6 +712,13 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     while (m_pCheckoutsTable->SelectNext())
         mapOthers[static_cast<unsigned>(m_pCheckoutsTable->GetInt(0))] = static_cast<unsigned>(m_pCheckoutsTable->GetInt(1));
     m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+
+    // Entries this save may not write stop it before anything is written.
+    if (!CheckEntriesWritable(aNew, aModified, aDeleted, mapOthers, nDTD == 1, m_aSaveConflicts))
+    {
+        fRollbackAll();
+        return -1;
+    }
 
     // 8. Progress.
     const int nTotal = static_cast<int>(aNew.size() + aDeleted.size() + aModified.size() + aPartial.size());

@@ -222,6 +222,22 @@ std::wstring tProcessName(int nPid)
     return wxString::FromUTF8(s).ToStdWstring();
 }
 
+}
+
+std::wstring tODBCFileLockHolder(const std::wstring& sFile)
+{
+    std::wstring sText;
+    for (int nPid : tFileLockHolders(sFile))
+    {
+        const std::wstring sName = tProcessName(nPid);
+        sText += (sText.empty() ? L"" : L"; ") + (sName.empty() ? std::wstring(L"a program") : sName) +
+                 L" on this machine, process " + std::to_wstring(nPid);
+    }
+    return sText;
+}
+
+namespace
+{
 // The running sessions of a user.
 namespace
 {
@@ -596,13 +612,46 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
         }
     }
 
+    // Entries whose unsaved versions were kept but whose check-outs are no
+    // longer the session's: another program took them over meanwhile.
+    std::wstring sTaken;
+    int nTaken = 0;
+    for (const wxString& f : aFiles)
+    {
+        long nID = 0;
+        const wxString sBase = wxFileName(f).GetName();
+        if (!sBase.StartsWith(L"entry_") || !sBase.Mid(6).BeforeFirst(L'_').ToLong(&nID) ||
+            std::find(aHeld.begin(), aHeld.end(), static_cast<int>(nID)) != aHeld.end())
+            continue;
+        std::wstring sName, sHolder = L"another user, who has saved it since";
+        if (m_pEntriesTable)
+            tSessionQuery(m_pDb, L"SELECT " + c(m_pEntriesTable, L"name") + L" FROM " +
+                                     m_pEntriesTable->GetTableName() + L" WHERE " + c(m_pEntriesTable, L"node_id") +
+                                     L" = ?",
+                          {tSessionInt(static_cast<int>(nID))}, [&]() { m_pDb->GetDataText(1, sName); });
+        tSessionQuery(m_pDb, L"SELECT " + c(m_pCheckoutsTable, L"user_id") + L" FROM " +
+                                 m_pCheckoutsTable->GetTableName() + L" WHERE " + c(m_pCheckoutsTable, L"node_id") +
+                                 L" = ?",
+                      {tSessionInt(static_cast<int>(nID))}, [&]() {
+                          int32_t n = 0;
+                          if (m_pDb->GetDataInt(1, n))
+                              sHolder = UserNameFor(static_cast<unsigned>(n));
+                      });
+        sTaken += (nTaken++ ? L", \"" : L"\"") + (sName.empty() ? L"#" + std::to_wstring(nID) : sName) + L"\" by " +
+                  sHolder;
+    }
+
     std::wstring sText = L"Your previous session on this document (started " + tSessionTimeText(dtStarted) +
                          L", last heard from " + tSessionTimeText(dtSeen) + L") did not end normally.\n\n";
-    if (aHeld.empty())
+    if (aHeld.empty() && nTaken)
+        sText += nTaken == 1 ? L"The entry it held checked out was taken over meanwhile: " + sTaken + L"."
+                             : L"The entries it held checked out were taken over meanwhile: " + sTaken + L".";
+    else if (aHeld.empty())
         sText += L"It held no entries checked out.";
     else
         sText += L"It held " + std::to_wstring(aHeld.size()) + (aHeld.size() == 1 ? L" entry" : L" entries") +
-                 L" checked out: " + sHeld + L".";
+                 L" checked out: " + sHeld + L"." +
+                 (nTaken ? L" Taken over meanwhile: " + sTaken + L"." : std::wstring());
     if (!aFiles.empty())
         sText += L"\n\nIts unsaved changes to " + std::to_wstring(aFiles.size()) +
                  (aFiles.size() == 1 ? L" entry were" : L" entries were") +
@@ -850,7 +899,6 @@ void tcODBC::FindLostCheckouts()
     if (aLost.empty())
         return;
     tcODBCPollLock lock(GetDoc());
-    tcUserManager* pUsers = GetDoc() ? GetDoc()->GetUserManager() : nullptr;
     for (const auto& lost : aLost)
     {
         const unsigned nID = lost.first;
@@ -858,14 +906,14 @@ void tcODBC::FindLostCheckouts()
         m_mapCheckedOut.erase(nID);
         m_aCheckoutStatuses.erase(nID);
         m_aLostCheckouts.push_back(nID);
-        std::wstring sHolder = L"another user";
+        // No row: the new holder saved the entry and gave it back since.
+        std::wstring sHolder = L"another user, who has saved it since";
         tSessionQuery(m_pDb, L"SELECT " + c(L"user_id") + L" FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " +
                                  c(L"node_id") + L" = ?",
                       {tSessionInt(static_cast<int>(nID))}, [&]() {
                           int32_t n = 0;
                           if (m_pDb->GetDataInt(1, n))
-                              if (tcUser* u = pUsers ? pUsers->FindUserByID(static_cast<unsigned>(n)) : nullptr)
-                                  sHolder = u->m_sName;
+                              sHolder = UserNameFor(static_cast<unsigned>(n));
                       });
         if (!pEntry)
             continue;

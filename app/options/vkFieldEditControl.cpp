@@ -209,8 +209,13 @@ void CTextCtrl::InsertMarkup(const std::wstring& sOpening, const std::wstring& s
 void CTextCtrl::OnChar(wxKeyEvent& event)
 {
     const int k = event.GetKeyCode();
+    // The gate may refill the field (a check-out that read a newer version)
+    // and place the caret in the new text; the toolkit would still insert
+    // the key where the caret was before.
+    const wxString sBeforeGate = GetValue();
     if (IsGatedKey(event) && !AskOverlayCallback(GetOverlayOwnerWindow()))
         return;
+    const bool bRefilled = GetValue() != sBeforeGate;
 
     const bool bModifier = event.ControlDown() || event.ShiftDown() || event.AltDown();
     if (m_paDropdownValues && !m_paDropdownValues->empty() && !bModifier && (k == WXK_UP || k == WXK_DOWN))
@@ -266,6 +271,25 @@ void CTextCtrl::OnChar(wxKeyEvent& event)
     {
         InsertMarkup(sOpening, sClosing);
         return;
+    }
+    if (bRefilled && !event.ControlDown() && !event.AltDown())
+    {
+        const wxChar c = event.GetUnicodeKey();
+        long nFrom = 0, nTo = 0;
+        GetSelection(&nFrom, &nTo);
+        if (c != WXK_NONE && c >= 32 && c != WXK_DELETE)
+        {
+            WriteText(wxString(c));
+            return;
+        }
+        if (k == WXK_BACK || k == WXK_DELETE)
+        {
+            if (nFrom == nTo)
+                k == WXK_BACK ? --nFrom : ++nTo;
+            if (nFrom >= 0 && nTo <= GetLastPosition() && nFrom < nTo)
+                Remove(nFrom, nTo);
+            return;
+        }
     }
     event.Skip();
 }

@@ -38,6 +38,10 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -73,6 +77,26 @@ int LeadingNumber(const std::wstring& s)
     if (n > 2147483647LL)
         n = 2147483647LL;
     return static_cast<int>(bNegative ? -n : n);
+}
+
+// Where a caret at nPos of sOld stands in sNew, another version of the same
+// text: it keeps its place beside the unchanged text before or after it,
+// and a caret inside the changed part goes to that part's end.
+long tMapCaretIntoChangedText(const std::wstring& sOld, const std::wstring& sNew, long nPos)
+{
+    const size_t nMin = std::min(sOld.size(), sNew.size());
+    size_t nPrefix = 0;
+    while (nPrefix < nMin && sOld[nPrefix] == sNew[nPrefix])
+        ++nPrefix;
+    size_t nSuffix = 0;
+    while (nSuffix < nMin - nPrefix && sOld[sOld.size() - 1 - nSuffix] == sNew[sNew.size() - 1 - nSuffix])
+        ++nSuffix;
+    const size_t n = static_cast<size_t>(std::max(0L, nPos));
+    if (n <= nPrefix)
+        return static_cast<long>(n);
+    if (n >= sOld.size() - nSuffix)
+        return static_cast<long>(std::min(sNew.size(), n + sNew.size() - sOld.size()));
+    return static_cast<long>(sNew.size() - nSuffix);
 }
 
 bool RowOwns(const tsF1Control& c, const wxWindow* p)
@@ -508,6 +532,13 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* pControl)
     if (!bFound)
         return false;
     tcNode* pEntry = m_pSection ? m_pSection->pSelectedEntry : nullptr;
+    // The text and caret the key was typed at, should the check-out replace
+    // the entry with a newer stored version.
+    wxWeakRef<wxTextCtrl> pText(dynamic_cast<wxTextCtrl*>(pControl));
+    const wxString sBefore = pText ? pText->GetValue() : wxString();
+    long nFrom = 0, nTo = 0;
+    if (pText)
+        pText->GetSelection(&nFrom, &nTo);
     teChangedStatus eStatus = CHANGEDSTATUS_NONE;
     if (tRequestModify(pEntry, &eStatus, false, nullptr))
         return true;
@@ -515,7 +546,16 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* pControl)
     tTellDocumentReadOnly(m_pSection ? m_pSection->pDocument : nullptr);
     if (m_pSection && m_pSection->fnUpdateIfEntryChanged)
         m_pSection->fnUpdateIfEntryChanged(pEntry, static_cast<int>(eStatus));
-    return false;
+    // The entry is checked out now and shows the stored version: the key
+    // goes where the caret was in the text, not at the same offset of a
+    // text that changed around it.
+    if (eStatus != CHANGEDSTATUS_RELOADED || !pText || FindRowOwning(pText.get()) < 0 || !m_pSection ||
+        m_pSection->pSelectedEntry != pEntry || !tRequestModify(pEntry, &eStatus, true, nullptr))
+        return false;
+    const wxString sAfter = pText->GetValue();
+    pText->SetSelection(tMapCaretIntoChangedText(sBefore.ToStdWstring(), sAfter.ToStdWstring(), nFrom),
+                        tMapCaretIntoChangedText(sBefore.ToStdWstring(), sAfter.ToStdWstring(), nTo));
+    return true;
 }
 
 bool Attributes1_OnAttemptEditCallback(wxWindow* pControl, void* pPanel)

@@ -5,6 +5,7 @@
 #include "settings/vkOptions.h"
 #include "foundation/vkLog.h"
 #include "model/vkDocument.h"
+#include "model/vkUser.h"
 #include "foundation/vkPrompt.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkFrameFace.h"
@@ -43,26 +44,16 @@ std::wstring tReadOnlyDocumentRoute()
            L"\"Auto-add all entries from selected document(s)\".";
 }
 
-void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
+namespace
 {
-    if (!pDoc || !tIsXMLTypeDocument(pDoc) || !wxIsMainThread())
+// A box after the event that asked has been handled, once per opened
+// document for each kind of refusal: the keys after the first are dropped
+// quietly.
+void TellOncePerDocument(tcDocument* pDoc, const std::wstring& sBoxText, unsigned long long& nToldHandle)
+{
+    if (pDoc->GetHandle() == nToldHandle)
         return;
-    const std::wstring sText = tReadOnlyDocumentText(pDoc);
-    if (!bBox)
-    {
-        vkLog(L"Read-only document: %ls", sText.c_str());
-        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
-        return;
-    }
-    // Once per opened document: the keys after the first are dropped quietly.
-    static unsigned long long s_nToldHandle = 0;
-    if (pDoc->GetHandle() == s_nToldHandle)
-        return;
-    s_nToldHandle = pDoc->GetHandle();
-    vkLog(L"Read-only document: %ls", sText.c_str());
-    // The box has room for the way on, where the document holds units.
-    const bool bUnits = tIsTMXDocument(pDoc) || tIsXLIFFDocument(pDoc);
-    const std::wstring sBoxText = bUnits ? sText + L"\n\n" + tReadOnlyDocumentRoute() : sText;
+    nToldHandle = pDoc->GetHandle();
     if (tPromptNoUserInteraction())
     {
         tMessageBox(sBoxText.c_str(), nullptr, wxICON_INFORMATION);
@@ -84,6 +75,43 @@ void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
     });
 }
 
+// A user without the right to edit entries of a document that may be
+// edited: said once, so that a dropped key is not taken for a fault.
+void TellNoEditRight(tcDocument* pDoc)
+{
+    if (!pDoc || tIsXMLTypeDocument(pDoc) || !wxIsMainThread())
+        return;
+    tcUser* pUser = pDoc->GetCurrentUser();
+    const std::wstring sText = L"You may not change entries of this document" +
+                               (pUser && !pUser->m_sName.empty() ? L" (user \"" + pUser->m_sName + L"\")"
+                                                                 : std::wstring()) +
+                               L": your user has no right to edit entries. What you type is not taken.";
+    vkLog(L"No edit right: %ls", sText.c_str());
+    static unsigned long long s_nToldHandle = 0;
+    TellOncePerDocument(pDoc, sText, s_nToldHandle);
+}
+} // namespace
+
+void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
+{
+    if (!pDoc || !tIsXMLTypeDocument(pDoc) || !wxIsMainThread())
+        return;
+    const std::wstring sText = tReadOnlyDocumentText(pDoc);
+    if (!bBox)
+    {
+        vkLog(L"Read-only document: %ls", sText.c_str());
+        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
+        return;
+    }
+    static unsigned long long s_nToldHandle = 0;
+    if (pDoc->GetHandle() == s_nToldHandle)
+        return;
+    vkLog(L"Read-only document: %ls", sText.c_str());
+    // The box has room for the way on, where the document holds units.
+    const bool bUnits = tIsTMXDocument(pDoc) || tIsXLIFFDocument(pDoc);
+    TellOncePerDocument(pDoc, bUnits ? sText + L"\n\n" + tReadOnlyDocumentRoute() : sText, s_nToldHandle);
+}
+
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
                               wxWindow* pParent, void* pContext)
 {
@@ -97,14 +125,19 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     LockServedDocument(pDoc);
     if (!pDoc || !pIO)
         return true;
-    if (g_Options.m_bAutoCheckout)
-        bSilent = true;
     if (!tMayEditEntries(pDoc))
     {
+        // Automatic check-outs ask nothing, but a key refused for the
+        // user's rights is still said.
         if (!bSilent)
+        {
             tTellDocumentReadOnly(pDoc);
+            TellNoEditRight(pDoc);
+        }
         return false;
     }
+    if (g_Options.m_bAutoCheckout)
+        bSilent = true;
     auto it = g_CheckoutControllers.find(pDoc);
     if (it == g_CheckoutControllers.end() || !it->second)
         return true;

@@ -629,14 +629,21 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         nResult = pIO->SaveAs(sTarget.c_str(), &progress);
         vkLog(L"SaveAs: %d in %d ms", nResult, static_cast<int>(watch.GetTime()));
     }
-    ShowSaveErrors(nResult, pIO);
     if (nResult < 0)
     {
-        tTell(tLocText("DOC_SAVE_AS_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR);
+        // One message: that the document was not saved, and why.
+        std::wstring sText = tLocText("DOC_SAVE_AS_FAILED");
+        const std::vector<std::wstring> asErrors = pIO->GetSaveErrors();
+        if (!asErrors.empty())
+            sText += L"\n\n" + tFormatErrorList(asErrors, true);
+        pIO->ClearSaveErrors();
+        vkLog(L"SaveAs: %s", sText.c_str());
+        tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
         delete pIO;
         UpdateTitle();
         return false;
     }
+    ShowSaveErrors(nResult, pIO);
     wxBusyCursor cursor;
     Delete_IO();
     pIO->AttachDoc(pDoc);
@@ -670,7 +677,11 @@ void CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO)
         sText += L"\n\n" + tFormatErrorList(asErrors, true);
         pIO->ClearSaveErrors();
     }
-    vkLog(L"ShowSaveErrors: %s", sText.c_str());
+    // A batch run's caller reads standard error, not the log.
+    if (tNoUserInteraction() && vkLogInBatchRun())
+        vkLogVisibleWarning(L"ShowSaveErrors: %s", sText.c_str());
+    else
+        vkLog(L"ShowSaveErrors: %s", sText.c_str());
     if (!tNoUserInteraction())
         tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
 }

@@ -67,9 +67,11 @@ int tAppFilterEvent(wxEvent& event)
                 pFrame->NoteUserActivity();
         return -1;
     }
-    // Events handled from within a long operation count as activity too.
+    // Events handled from within a long operation count as activity too,
+    // but not those of the idle work's own yields (a poll that applies a
+    // change): the user is still away, and the next poll is due as usual.
     const wxEventLoopBase* pLoop = wxEventLoopBase::GetActive();
-    if (pLoop && pLoop->IsYielding())
+    if (pLoop && pLoop->IsYielding() && tApp()->CanBackgroundProcess())
         tStampActivity();
     return -1;
 }

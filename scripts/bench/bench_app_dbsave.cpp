@@ -10,6 +10,7 @@
 #include "database/vkODBC.h"
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
 #include "model/vkUser.h"
 
 #include "vkBenchOut.h"
@@ -180,6 +181,13 @@ int main(int argc, char** argv)
                 aChanged.push_back(e);
     }
     std::wstring sWhere;
+    // Only checked-out entries are saved; the check-outs are not timed.
+    for (tcEntry* e : aChanged)
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        s.RequestCheckout(e, status, eChanged);
+    }
     for (tcEntry* e : aChanged)
     {
         if (e->GetNumChildren() > 0)

@@ -5,20 +5,26 @@
 #include "database/vkODBC.h"
 
 #include "database/vkDbConnection.h"
+#include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "preview/vkHtmlProvider.h"
+#include "options/vkFieldEditControl.h"
+#include "panels/Section_Attributes.h"
 #include "section/Section.h"
 #include "services/vkWindowList.h"
 
 #include "../../support/vkFrameFixture.h"
 #include "../../support/vkScreenshot.h"
 #include "vkTwoInstances.h"
+#include "../../support/vkLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <string>
@@ -278,6 +284,11 @@ TEST_F(PollViews, SelectedEntryChangedByAnotherProgramIsShownWholeBeforeAnyClick
     tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, L"apple");
     ASSERT_NE(pOther, nullptr);
     ASSERT_GE(pOther->GetNumChildren(), 3u);
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(m_Other.RequestCheckout(pOther, status, eChanged));
+    }
     pOther->SetLemmaSign(L"pomme");
     pOther->GetChild(0)->SetAttributeSByID(qsave::A_DEF, L"a pome fruit");
     pOther->SetChanged(true, false);
@@ -389,4 +400,119 @@ TEST_F(PollViews, TheRowHighlightedAfterARemoteDeleteIsTheSelectedEntryAndThePag
     EXPECT_EQ(m_pSection->m_pSelectedEntry, nullptr);
     if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sDir) + "/poll_section_page_stamp.png").c_str());
+}
+
+// Ann deletes the entry Bob is viewing: Bob is told once, naming her,
+// before his selection moves on; a deletion of an entry he is not viewing
+// is not announced.
+TEST_F(PollViews, ARemoteDeleteOfTheViewedEntryIsSaidOnceNamingItsUser)
+{
+    const unsigned nApple = IDOf(L"apple"), nBank = IDOf(L"bank");
+    ASSERT_TRUE(nApple && nBank);
+    m_pSection->SetSelectedEntry(nApple, true);
+    qtest::PumpEvents(40);
+    auto fDelete = [&](const wchar_t* sLemma) {
+        tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, sLemma);
+        ASSERT_NE(pOther, nullptr);
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(m_Other.RequestCheckout(pOther, status, eChanged));
+        Quiet();
+        // Bob's program asks who holds it, as before any edit.
+        if (tcEntry* pMine = qpoll::tsTwoInstances::Find(*g_App.GetCurrentDoc(), sLemma))
+        {
+            tcCheckout seen;
+            m_pIO->GetCheckoutStatus(pMine, seen, true);
+            EXPECT_EQ(seen.m_nStatus, CHECKOUT_CHECKEDOUT);
+            Quiet();
+        }
+        m_OtherDoc.doc.DeleteTreeFromDoc(pOther);
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(m_Other.Save(aWritten), 0);
+        Quiet();
+    };
+    fDelete(L"apple");
+    const std::string sLog = tCaptureLog([&] { Poll(); });
+    qtest::PumpUntil([&] { return m_pSection->m_pSelectedEntry != nullptr; }, 5000);
+    const std::string sSaid = "The entry \"apple\" was deleted by ann.";
+    const size_t nSaid = sLog.find(sSaid);
+    ASSERT_NE(nSaid, std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find(sSaid, nSaid + 1), std::string::npos) << "said once";
+    EXPECT_NE(m_pSection->m_pSelectedEntry, nullptr);
+    EXPECT_NE(m_pSection->m_pSelectedEntry ? m_pSection->m_pSelectedEntry->GetID() : nApple, nApple);
+
+    // Not the viewed entry: nothing said.
+    if (m_pSection->m_pSelectedEntry && m_pSection->m_pSelectedEntry->GetID() == nBank)
+        m_pSection->UpdateSelectedEntry(-1, true);
+    qtest::PumpEvents(40);
+    fDelete(L"bank");
+    const std::string sLog2 = tCaptureLog([&] { Poll(); });
+    EXPECT_EQ(sLog2.find("\"bank\" was deleted by"), std::string::npos) << sLog2;
+}
+
+// Ann renames the apple while Bob's program still shows the old name. Bob
+// types at the end of the headword field: his check-out reads Ann's
+// version, the field shows it, and the key lands where his caret was in the
+// text (after "apple"), not at the same offset of the new text.
+TEST_F(PollViews, AKeyTypedAsTheCheckOutReloadsTheEntryLandsWhereTheCaretWasInTheText)
+{
+    const unsigned nApple = IDOf(L"apple");
+    ASSERT_NE(nApple, 0u);
+    tPromptSetAnswerer([](const std::wstring& sText, const std::wstring&, long nStyle, int nDefault) {
+        s_aMessages.push_back(sText);
+        return (nStyle & wxYES_NO) ? wxYES : nDefault;
+    });
+    m_pSection->SetSelectedEntry(nApple, true);
+    wxTextCtrl* pField = nullptr;
+    std::string sRows;
+    qtest::PumpUntil(
+        [&] {
+            sRows.clear();
+            if (CAttributes1* pPanel = m_pSection->m_pAttributes1)
+                for (const tsF1Control& row : pPanel->m_aControls)
+                {
+                    sRows += "[" + std::string(row.pText ? qtest::Narrow(row.pText->GetValue().ToStdWstring()) : "-") +
+                             "]";
+                    if (row.pText && row.pText->IsEditable() && row.pText->GetValue() == L"apple")
+                        pField = row.pText;
+                }
+            return pField != nullptr;
+        },
+        10000);
+    ASSERT_NE(pField, nullptr) << "a field shows the headword: " << sRows;
+    wxWeakRef<wxTextCtrl> pWatch(pField);
+
+    tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, L"apple");
+    ASSERT_NE(pOther, nullptr);
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(m_Other.RequestCheckout(pOther, status, eChanged));
+    }
+    pOther->SetLemmaSign(L"green apple");
+    pOther->SetChanged(true, false);
+    {
+        Quiet();
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(m_Other.Save(aWritten), 0);
+        Quiet();
+    }
+
+    pField->SetFocus();
+    pField->SetInsertionPointEnd();
+    qtest::PumpEvents(30);
+    ASSERT_EQ(pField->GetValue(), L"apple") << "not polled yet";
+    ASSERT_EQ(pField->GetInsertionPoint(), 5);
+    wxUIActionSimulator sim;
+    sim.MouseMove(pField->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    qtest::PumpEvents(5);
+    sim.Char('s');
+    qtest::PumpUntil([&] { return pWatch && pWatch->GetValue() == L"green apples"; }, 5000);
+    ASSERT_TRUE(pWatch);
+    EXPECT_EQ(pWatch->GetValue().ToStdWstring(), L"green apples");
+    EXPECT_EQ(pWatch->GetInsertionPoint(), 12);
+    tcEntry* pEntry = qpoll::tsTwoInstances::FindID(*g_App.GetCurrentDoc(), nApple);
+    ASSERT_NE(pEntry, nullptr);
+    qtest::PumpEvents(30);
+    EXPECT_STREQ(pEntry->GetLemmaSign(), L"green apples");
 }

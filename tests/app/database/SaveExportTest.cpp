@@ -746,7 +746,7 @@ TEST(SaveExportUsers, ASaveAsToAnUnusableTargetAsksNothingAndLeavesTheDocumentAs
         std::wstring sTarget;
         const wchar_t* sError;
     } aCases[] = {
-        {"no data source before the prefix", L"|wq_", L"neither"},
+        {"no data source before the prefix", L"|wq_", L"No data source was given"},
         {"nothing at all", L"", L"No data source was given"},
         {"a prefix unfit for a table name", L"Main|wq-1", L"may only hold"},
         {"a prefix already taken", sTaken, L"cannot be overwritten"},
@@ -996,6 +996,17 @@ struct tsSavedBase
 };
 }
 
+namespace
+{
+// Only a checked-out entry's change is saved.
+void tCheckOut(tcODBC& src, tcEntry* pEntry)
+{
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(src.RequestCheckout(pEntry, status, eChanged)) << Narrow(pEntry->GetLemmaSign());
+}
+}
+
 TEST_P(SaveExport, SaveWritesNewChangedAndDeletedEntriesInOneTransaction)
 {
     tcNoUserInteraction noUser;
@@ -1018,6 +1029,7 @@ TEST_P(SaveExport, SaveWritesNewChangedAndDeletedEntriesInOneTransaction)
     tcEntry* pBank = b.Find(doc, L"bank");
     tcEntry* pApfel = b.Find(doc, L"Apfel");
     ASSERT_TRUE(pApple && pBank && pApfel);
+    tCheckOut(b.src, pApple);
     pApple->GetChild(0)->SetAttributeSByID(A_DEF, L"a round fruit");
     pApple->SetChanged(true, false);
     tcEntry* pNew = static_cast<tcEntry*>(doc.AllocateElementByID(4, true, false));
@@ -1079,6 +1091,8 @@ TEST_P(SaveExport, ASecondSaverHearsTheSaveLockIsBusyThenSavesAfterTheFirst)
     tcEntry* pMine = b.Find(b.open.doc, L"apple");
     tcEntry* pTheirs = b.Find(other.doc, L"Apfel");
     ASSERT_TRUE(pMine && pTheirs);
+    tCheckOut(b.src, pMine);
+    tCheckOut(s2, pTheirs);
     pMine->SetAttributeSByID(A_NOTE, L"first saver");
     pMine->SetChanged(true, false);
     pTheirs->SetAttributeSByID(A_NOTE, L"second saver");
@@ -1123,6 +1137,7 @@ TEST_P(SaveExport, ASecondSaverHearsTheSaveLockIsBusyThenSavesAfterTheFirst)
     EXPECT_EQ(aSecond, std::vector<tcEntry*>{pTheirs});
     if (s2.m_pDb)
         s2.m_pDb->CommitTrans();
+    tCheckOut(b.src, pMine);
     pMine->SetAttributeSByID(A_NOTE, L"first saver again");
     pMine->SetChanged(true, false);
     aFirst.clear();
@@ -1202,6 +1217,7 @@ TEST_P(SaveExport, AFaultInTheThirdEntryRollsBackTheWholeSave)
                     e = p;
             }
         ASSERT_NE(e, nullptr);
+        tCheckOut(b.src, e);
         e->SetAttributeSByID(A_NOTE, L"changed");
         e->SetChanged(true, false);
         aChanged.push_back(e);

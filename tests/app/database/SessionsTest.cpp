@@ -11,6 +11,7 @@
 #include "library/vkLibInit.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
+#include "settings/vkConfig.h"
 #include "shell/vkRegistrations.h"
 
 #include "vkTwoInstances.h"
@@ -20,7 +21,10 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/progdlg.h>
 #include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <fcntl.h>
@@ -31,6 +35,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,11 +264,16 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
     // Ann is heard from again.
     std::string sHome = MakeTempDir("sessions-lost");
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
-    {
+    const std::string sHeard = tCaptureLog([&] {
         tcNoUserInteraction noUser;
         EXPECT_TRUE(t.a.SessionHeartbeat(true));
         t.Quiet();
-    }
+    });
+    // She is told who has the entry now.
+    EXPECT_NE(sHeard.find("[bank of ann] was taken over by " + Narrow(t.docB.doc.GetCurrentUser()->m_sName) +
+                          " while this program"),
+              std::string::npos)
+        << sHeard;
     EXPECT_EQ(t.a.m_aLostCheckouts, std::vector<unsigned>{nBank});
     EXPECT_EQ(t.a.GetNumCheckouts(), 0);
     EXPECT_FALSE(pBankA->HasChanged());
@@ -806,4 +817,273 @@ TEST(Sessions, AnotherProgramsLockHoldsTheIdleWorkUpOnlyBrieflyAndIsNamed)
     t.Quiet();
     EXPECT_TRUE(t.a.ProcessUserIdleFor(nullptr));
     t.Quiet();
+}
+
+// Another program holds the embedded file locked: opening the document and
+// a Save As into the same file are each refused within the busy timeout
+// and a second, naming the other program; nothing is written. A program
+// closing meanwhile waits no longer either.
+TEST(Sessions, OpenAndSaveAsIntoALockedFileAreRefusedWithinTheBusyTimeout)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    if (!g_pConfig)
+        tCreateSettingsFile(wxString::FromUTF8(MakeTempDir("conf") + "/wqTerm.conf"));
+    ASSERT_NE(g_pConfig, nullptr);
+    const int nTimeoutMs = 1000;
+    g_pConfig->Write(L"/Database/BusyTimeoutMs", static_cast<long>(nTimeoutMs));
+    struct tsRestore
+    {
+        ~tsRestore() { g_pConfig->DeleteEntry(L"/Database/BusyTimeoutMs"); }
+    } restore;
+    const std::wstring sFile = t.a.SQLiteFilePath();
+    ASSERT_FALSE(sFile.empty());
+    // A third program that closes while the file is locked.
+    tcTestDocument docC;
+    auto pClosing = std::make_unique<tcClockedODBC>();
+    ASSERT_TRUE(qsave::OpenAll(*pClosing, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    pClosing->m_pDb->CommitTrans();
+    t.Quiet();
+    tcFileLocker locker(sFile);
+    ASSERT_GT(locker.Pid(), 0);
+    for (int i = 0; i < 100 && tODBCFileLockHolder(sFile).empty(); ++i)
+        wxMilliSleep(50);
+    const std::wstring sHolder = L"sqlite3 on this machine, process " + std::to_wstring(locker.Pid());
+    ASSERT_EQ(tODBCFileLockHolder(sFile), sHolder);
+
+    struct tsCase
+    {
+        const char* sWhat;
+        std::function<bool(std::wstring&)> fRun;
+    } aCases[] = {
+        {"an open",
+         [&](std::wstring& sErrors) {
+             tcTestDocument doc;
+             tcODBC s;
+             std::string sFail;
+             const bool bOpened = qsave::OpenAll(s, doc.doc, t.sSource, L"ann", DbFixturePassword(), &sFail);
+             sErrors = wxString::FromUTF8(sFail).ToStdWstring();
+             s.DetachDoc();
+             return bOpened;
+         }},
+        {"a Save As under a new prefix",
+         [&](std::wstring& sErrors) {
+             qsave::tcSaveTermbase tb;
+             tcODBC s;
+             s.SetDoc(&tb.doc);
+             const std::wstring sTarget = t.sSource.substr(0, t.sSource.find(L'|')) + L"|locked_";
+             const bool bSaved = s.SaveAs(sTarget.c_str(), nullptr) == 1;
+             for (const auto& e : s.GetSaveErrors())
+                 sErrors += std::wstring(e) + L"\n";
+             return bSaved;
+         }},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        wxStopWatch watch;
+        std::wstring sErrors;
+        EXPECT_FALSE(c.fRun(sErrors));
+        const long nMs = watch.Time();
+        EXPECT_LT(nMs, nTimeoutMs + ScaledMs(1000)) << "ms";
+        EXPECT_GE(nMs, nTimeoutMs - 100) << "ms: the lock was waited for";
+        EXPECT_NE(sErrors.find(L"is locked by another program (" + sHolder + L")"), std::wstring::npos)
+            << Narrow(sErrors);
+    }
+    {
+        SCOPED_TRACE("a close");
+        wxStopWatch watch;
+        pClosing->DetachDoc();
+        pClosing.reset();
+        EXPECT_LT(watch.Time(), nTimeoutMs + ScaledMs(1000)) << "ms";
+    }
+    locker.Release();
+    t.Quiet();
+    ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT count(*) FROM sqlite_master WHERE name LIKE 'locked_%'"));
+    ASSERT_TRUE(t.b.m_pDb->GetNext());
+    int32_t nTables = -1;
+    t.b.m_pDb->GetDataInt(1, nTables);
+    t.b.m_pDb->CommitTrans();
+    EXPECT_EQ(nTables, 0) << "nothing written";
+}
+
+// On the GUI thread the wait for another program's lock runs under a
+// progress window; its Cancel ends the wait at once, said as such.
+TEST(Sessions, AWaitForAnotherProgramsLockShowsAWindowWhoseCancelEndsIt)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    if (!HaveGui())
+        GTEST_SKIP() << "needs a display";
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    if (!g_pConfig)
+        tCreateSettingsFile(wxString::FromUTF8(MakeTempDir("conf") + "/wqTerm.conf"));
+    ASSERT_NE(g_pConfig, nullptr);
+    const int nTimeoutMs = 30000;
+    g_pConfig->Write(L"/Database/BusyTimeoutMs", static_cast<long>(nTimeoutMs));
+    struct tsRestore
+    {
+        bool bWasNoUser = tPromptNoUserInteraction();
+        ~tsRestore()
+        {
+            g_pConfig->DeleteEntry(L"/Database/BusyTimeoutMs");
+            tPromptSetNoUserInteraction(bWasNoUser);
+        }
+    } restore;
+    t.Quiet();
+    tcFileLocker locker(t.a.SQLiteFilePath());
+    ASSERT_GT(locker.Pid(), 0);
+    for (int i = 0; i < 100 && tODBCFileLockHolder(t.a.SQLiteFilePath()).empty(); ++i)
+        wxMilliSleep(50);
+    tPromptSetNoUserInteraction(false);
+
+    // The pointer moves onto Cancel and clicks, as a user would.
+    bool bClicked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* p : wxTopLevelWindows)
+            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p); pDialog && pDialog->IsShown() && !bClicked)
+            {
+                wxWindow* pCancel = pDialog->FindWindow(wxID_CANCEL);
+                if (!pCancel || !pCancel->IsShownOnScreen())
+                    return;
+                bClicked = true;
+                wxUIActionSimulator sim;
+                sim.MouseMove(pCancel->GetScreenRect().GetPosition() +
+                              wxPoint(pCancel->GetSize().x / 2, pCancel->GetSize().y / 2));
+                sim.MouseClick();
+            }
+    });
+    timer.Start(500);
+    qsave::tcSaveTermbase tb;
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    const std::wstring sTarget = t.sSource.substr(0, t.sSource.find(L'|')) + L"|locked_";
+    wxStopWatch watch;
+    EXPECT_NE(s.SaveAs(sTarget.c_str(), nullptr), 1);
+    const long nMs = watch.Time();
+    timer.Stop();
+    EXPECT_TRUE(bClicked);
+    EXPECT_LT(nMs, nTimeoutMs / 2) << "ms";
+    std::wstring sErrors;
+    for (const auto& e : s.GetSaveErrors())
+        sErrors += std::wstring(e) + L"\n";
+    EXPECT_NE(sErrors.find(L"is locked by another program"), std::wstring::npos) << Narrow(sErrors);
+    EXPECT_NE(sErrors.find(L"you stopped waiting for it"), std::wstring::npos) << Narrow(sErrors);
+}
+
+// A document written by Save As is worked in with a session: its check-outs
+// carry it, its heartbeat runs, and once the program is gone (killed, its
+// heartbeat old) another user's program can take the check-out over.
+TEST(Sessions, ASaveAsStartsASessionWhoseCheckOutsCanBeTakenOver)
+{
+    tcNoUserInteraction noUser;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    const std::wstring sPrefix = sSource.substr(sSource.find(L'|') + 1);
+    qsave::tcSaveTermbase tb;
+    ASSERT_TRUE(tb.doc.GetUserManager()->Logon(L"ann", DbFixturePassword()));
+    auto pSaver = std::make_unique<tcODBC>();
+    pSaver->SetDoc(&tb.doc);
+    ASSERT_EQ(pSaver->SaveAs(sSource.c_str(), nullptr), 1);
+    pSaver->AttachDoc(&tb.doc);
+    ASSERT_GT(pSaver->m_nSessionID, 0) << "the new document has this program's session";
+    tcEntry* pBank = tsTwoInstances::Find(tb.doc, L"bank");
+    ASSERT_NE(pBank, nullptr);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(pSaver->RequestCheckout(pBank, status, eChanged));
+    EXPECT_EQ(status.m_nSessionID, pSaver->m_nSessionID) << "the row records the session";
+    EXPECT_TRUE(pSaver->SessionHeartbeat(true));
+    if (pSaver->m_pDb)
+        pSaver->m_pDb->CommitTrans();
+
+    tcTestDocument other;
+    tcClockedODBC bob;
+    ASSERT_TRUE(qsave::OpenAll(bob, other.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    bob.m_nSilenceCacheMs = -1;
+    if (bob.m_pDb)
+        bob.m_pDb->CommitTrans();
+    // The saver is gone without a word: its heartbeat is old.
+    const int nSession = pSaver->m_nSessionID;
+    pSaver->m_nSessionID = 0;
+    pSaver->DetachDoc();
+    pSaver.reset();
+    const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
+    ASSERT_TRUE(bob.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"sessions SET heartbeat = ? WHERE session_id = ?",
+                                   {tsDbValue(dtOld).m, tsDbValue(nSession).m}));
+    ASSERT_TRUE(bob.m_pDb->CommitTrans());
+    tcEntry* pBankB = tsTwoInstances::Find(other.doc, L"bank");
+    ASSERT_NE(pBankB, nullptr);
+    tcCheckout sb;
+    bob.GetCheckoutStatus(pBankB, sb, false);
+    EXPECT_EQ(sb.m_nStatus, CHECKOUT_CHECKEDOUT);
+    EXPECT_EQ(sb.m_nSessionID, nSession);
+    EXPECT_TRUE(sb.m_bHolderSilent) << "a holder whose program is gone";
+    teChangedStatus eb = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(bob.TakeOverCheckout(pBankB, sb, eb));
+    if (bob.m_pDb)
+        bob.m_pDb->CommitTrans();
+    bob.DetachDoc();
+}
+
+// Ann's program dies holding the bank with unsaved changes, and Bob takes
+// the check-out over. Her next start is told who has it now, not that
+// nothing was held.
+TEST(Sessions, ARestartedHolderIsToldWhoTookItsCheckOutsOver)
+{
+    std::string sHome = MakeTempDir("sessions-taken");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_NE(pBank, nullptr);
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    const int nDead = t.a.m_nSessionID;
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+    // Bob's program took it over.
+    ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
+                      {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), t.b.m_nSessionID,
+                       static_cast<int>(pBank->GetID())}));
+    tcTestDocument docC;
+    tcClockedODBC c;
+    tcPollPromptRecorder prompts(wxNO);
+    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    c.m_pDb->CommitTrans();
+    std::wstring sText;
+    for (const auto& s : prompts.aTexts)
+        if (s.find(L"did not end normally") != std::wstring::npos)
+            sText = s;
+    ASSERT_FALSE(sText.empty());
+    EXPECT_EQ(sText.find(L"It held no entries checked out"), std::wstring::npos) << Narrow(sText);
+    EXPECT_NE(sText.find(L"The entry it held checked out was taken over meanwhile: \"bank\" by bob."),
+              std::wstring::npos)
+        << Narrow(sText);
+    EXPECT_NE(sText.find(L"Its unsaved changes to 1 entry were kept"), std::wstring::npos) << Narrow(sText);
+    c.DetachDoc();
 }

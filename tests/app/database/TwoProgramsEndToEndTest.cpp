@@ -14,6 +14,7 @@
 #include "../../support/vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -1076,7 +1077,8 @@ void tSaveAsIntoItsOwnDatabase(qtest::teBackend e)
     EXPECT_NE(sAgain.find("AGAIN OPEN"), std::string::npos) << sAgain;
     EXPECT_EQ(sAgain.find("did not end normally"), std::string::npos) << sAgain;
     EXPECT_NE(sAgain.find("EMPTY SAVEAS false DIRTY false SAME true"), std::string::npos) << sAgain;
-    EXPECT_NE(sAgain.find("is neither a configured ODBC data source nor a file name"), std::string::npos) << sAgain;
+    EXPECT_NE(sAgain.find("No data source was given."), std::string::npos) << sAgain;
+    EXPECT_EQ(sAgain.find("is neither a configured ODBC data source nor a file name"), std::string::npos) << sAgain;
 }
 }
 
@@ -1088,4 +1090,248 @@ TEST(TwoPrograms, ASaveAsIntoItsOwnSQLiteFileEndsTheOldSessionCleanly)
 TEST(TwoPrograms, ASaveAsIntoItsOwnPostgreSQLDatabaseEndsTheOldSessionCleanly)
 {
     tSaveAsIntoItsOwnDatabase(qtest::BACKEND_POSTGRESQL);
+}
+
+namespace
+{
+// Three programs (Ann twice, Bob once) each make nEdits edits on the same
+// three entries, each a check-out, a tag appended to the headword and a
+// save. Every save that said it succeeded must leave its tag in the stored
+// headword exactly once; a refused save leaves none.
+void tThreeProgramsInterleave(qtest::teBackend eBackend)
+{
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    if (!qpoll::NewTwoInstanceTarget(eBackend, sSource, info, &sWhy))
+        GTEST_SKIP() << qtest::BackendName(eBackend) << " not available: " << sWhy;
+    std::vector<int> aIDs;
+    {
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+        for (const wchar_t* sName : {L"apple", L"bank", L"Apfel"})
+        {
+            tcEntry* e = qpoll::tsTwoInstances::Find(tb.doc, sName);
+            ASSERT_NE(e, nullptr);
+            aIDs.push_back(static_cast<int>(e->GetID()));
+        }
+    }
+    std::string sSource8 = qtest::Narrow(sSource);
+    if (!info.sUser.empty())
+    {
+        const size_t nBar = sSource.find(L'|');
+        sSource8 = qtest::Narrow(sSource.substr(0, nBar) + L";UID=" + info.sUser + L";PWD=" + info.sPassword +
+                                 sSource.substr(nBar));
+    }
+    const std::string sPrefix = qtest::Narrow(sSource.substr(sSource.find(L'|') + 1));
+    const int nEdits = 30;
+    const std::string sSync = qtest::MakeTempDir("three-sync");
+    const char* aUsers[] = {"ann", "bob", "ann"};
+    std::vector<std::string> aHomes;
+    std::string sCommand;
+    for (int p = 0; p < 3; ++p)
+    {
+        const std::string sHome = qtest::MakeTempDir("three-" + std::to_string(p));
+        aHomes.push_back(sHome);
+        const std::string sUser = aUsers[p];
+        const std::string sPassword = sUser == "ann" ? qtest::Narrow(qtest::DbFixturePassword()) : "pw2";
+        const std::string sDoc = sUser + ":" + sPassword + "?odbc|" + sSource8;
+        std::string sScript = tScriptHead() +
+                              "function findid(id)\n"
+                              "  for s = 0, doc:GetNumSections() - 1 do\n"
+                              "    local e = doc:GetSection(s):FindEntryByID(id)\n"
+                              "    if e then return e end\n"
+                              "  end\n"
+                              "end\n"
+                              "local r = io.open('" + sSync + "/ready-" + std::to_string(p) + "', 'w') r:close()\n"
+                              "while not io.open('" + sSync + "/go') do tFakeIdleProcessMessageLoop(10) end\n"
+                              "local ids = {" +
+                              std::to_string(aIDs[0]) + ", " + std::to_string(aIDs[1]) + ", " +
+                              std::to_string(aIDs[2]) +
+                              "}\n"
+                              "for i = 1, " +
+                              std::to_string(nEdits) +
+                              " do\n"
+                              "  local k = ((i + " +
+                              std::to_string(p) +
+                              ") % 3) + 1\n"
+                              "  local ok = false\n"
+                              "  for t = 1, 200 do\n"
+                              "    if modify(findid(ids[k])) then ok = true break end\n"
+                              "    tFakeIdleProcessMessageLoop(25)\n"
+                              "  end\n"
+                              "  local tag = '[p" +
+                              std::to_string(p) +
+                              "e' .. i .. ']'\n"
+                              "  if ok then\n"
+                              "    local e = findid(ids[k])\n"
+                              "    e:SetLemmaSign(e:GetLemmaSign() .. ' ' .. tag)\n"
+                              "    e:SetChanged(true, false)\n"
+                              "    tFakeIdleProcessMessageLoop(" + std::to_string(5 + 7 * p) + ")\n"
+                              "    tLuaLog('EDIT ' .. tag .. ' ' .. k .. ' ' .. tostring(tFrameWindow():Save()))\n"
+                              "  else\n"
+                              "    tLuaLog('EDIT ' .. tag .. ' ' .. k .. ' none')\n"
+                              "  end\n"
+                              "end\n"
+                              "tLuaLog('EDITS DONE')\n";
+        qtest::WriteFile(sHome + "/edits.lua", sScript);
+        sCommand += "(" + tProgramCommand(sHome, "--runluascript '" + sHome + "/edits.lua' --autoexit '" + sDoc + "'") +
+                    ") & ";
+    }
+    // All three start editing at once.
+    sCommand += "while [ $(ls '" + sSync + "' | grep -c ready) -lt 3 ]; do sleep 0.05; done; touch '" + sSync +
+                "/go'; wait";
+    ASSERT_EQ(std::system(sCommand.c_str()), 0);
+
+    // The stored headwords, read by a fourth program.
+    std::map<int, std::wstring> mapNames;
+    {
+        qtest::tcNoUserInteraction noUser;
+        tcTestDocument doc;
+        tcODBC s;
+        ASSERT_TRUE(qsave::OpenAll(s, doc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+        for (size_t k = 0; k < aIDs.size(); ++k)
+            if (tcEntry* e = qpoll::tsTwoInstances::FindID(doc.doc, static_cast<unsigned>(aIDs[k])))
+                mapNames[static_cast<int>(k) + 1] = e->GetLemmaSign() ? e->GetLemmaSign() : L"";
+        s.DetachDoc();
+    }
+    int nSaved = 0;
+    for (int p = 0; p < 3; ++p)
+    {
+        const std::string sLog = tProgramLog(aHomes[static_cast<size_t>(p)]);
+        ASSERT_NE(sLog.find("EDITS DONE"), std::string::npos) << sLog;
+        std::istringstream in(sLog);
+        std::string sLine;
+        while (std::getline(in, sLine))
+        {
+            const size_t n = sLine.find("LUA: EDIT [");
+            if (n == std::string::npos)
+                continue;
+            std::istringstream f(sLine.substr(n + 10));
+            std::string sTag, sResult;
+            int k = 0;
+            f >> sTag >> k >> sResult;
+            const std::wstring sName = mapNames[k];
+            const std::wstring sTagW = wxString::FromUTF8(sTag).ToStdWstring();
+            size_t nCount = 0;
+            for (size_t i = sName.find(sTagW); i != std::wstring::npos; i = sName.find(sTagW, i + 1))
+                ++nCount;
+            if (sResult == "true")
+            {
+                ++nSaved;
+                EXPECT_EQ(nCount, 1u) << sTag << " saved, stored as: " << qtest::Narrow(sName);
+            }
+            else
+                EXPECT_EQ(nCount, 0u) << sTag << " " << sResult << ", stored as: " << qtest::Narrow(sName);
+        }
+    }
+    EXPECT_GE(nSaved, nEdits) << "a good share of the edits went through";
+    (void)sPrefix;
+}
+}
+
+TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnSQLite)
+{
+    tThreeProgramsInterleave(qtest::BACKEND_SQLITE);
+}
+
+TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnPostgreSQL)
+{
+    tThreeProgramsInterleave(qtest::BACKEND_POSTGRESQL);
+}
+
+// Ann's batch run holds the bank while a script of another program writes
+// it without a check-out. Her save fails: said on her run's standard error,
+// her version kept in a file, the newer stored one left as it is.
+TEST(TwoPrograms, ABatchSaveOfACopyOlderThanTheStoredOneFailsOnStandardErrorAndKeepsTheCopy)
+{
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    unsigned nBank = 0;
+    {
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+        tcEntry* e = qpoll::tsTwoInstances::Find(tb.doc, L"bank");
+        ASSERT_NE(e, nullptr);
+        nBank = e->GetID();
+    }
+    const std::string sHome = qtest::MakeTempDir("stale-batch");
+    const std::string sSync = qtest::MakeTempDir("stale-batch-sync");
+    qtest::WriteFile(sHome + "/a.lua", tScriptHead() +
+                                           "local e = find('bank')\n"
+                                           "tLuaLog('A CHECKOUT ' .. tostring(modify(e)))\n"
+                                           "local r = io.open('" + sSync + "/held', 'w') r:close()\n"
+                                           "while not io.open('" + sSync + "/go') do tFakeIdleProcessMessageLoop(10) end\n"
+                                           "e:SetLemmaSign('bank of ann')\n"
+                                           "e:SetChanged(true, false)\n"
+                                           "tLuaLog('A SAVE ' .. tostring(tFrameWindow():Save()))\n");
+    const std::string sCommand =
+        tProgramCommand(sHome, "--runluascript '" + sHome + "/a.lua' --autoexit 'ann:" +
+                                   qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource) + "'");
+    int nRc = -1;
+    std::thread run([&] { nRc = std::system(sCommand.c_str()); });
+    struct tsGo
+    {
+        std::string s;
+        std::thread& t;
+        ~tsGo()
+        {
+            qtest::WriteFile(s, "");
+            if (t.joinable())
+                t.join();
+        }
+    } go{sSync + "/go", run};
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(90000));
+    while (access((sSync + "/held").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(access((sSync + "/held").c_str(), F_OK), 0) << tProgramLog(sHome);
+
+    // The other program's script, without a check-out.
+    qtest::tcNoUserInteraction noUser;
+    qtest::tcTestDocument doc;
+    tcODBC b;
+    ASSERT_TRUE(qsave::OpenAll(b, doc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    b.m_pDb->CommitTrans();
+    const std::wstring sPrefix = sSource.substr(sSource.find(L'|') + 1);
+    const wxDateTime dt = wxDateTime::Now() + wxTimeSpan::Hours(1);
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"entries SET name = ?, modified = ? WHERE node_id = ?",
+                                 {qtest::tsDbValue(L"bank of bob").m, qtest::tsDbValue(dt).m,
+                                  qtest::tsDbValue(static_cast<int>(nBank)).m}));
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"info SET document_modified = ?", {qtest::tsDbValue(dt).m}));
+    ASSERT_TRUE(b.m_pDb->CommitTrans());
+    qtest::WriteFile(sSync + "/go", "");
+    run.join();
+    EXPECT_EQ(nRc, 0);
+
+    const std::string sLog = tProgramLog(sHome);
+    EXPECT_NE(sLog.find("A CHECKOUT true"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("A SAVE false"), std::string::npos) << sLog;
+    std::ifstream in(sHome + "/stdout.txt");
+    std::stringstream out;
+    out << in.rdbuf();
+    EXPECT_NE(out.str().find("was changed by another user after you began to edit it"), std::string::npos)
+        << out.str();
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(wxString::FromUTF8(sHome + "/data"), &aFiles, L"entry_*.xml");
+    ASSERT_EQ(aFiles.size(), 1u);
+    std::ifstream kept(aFiles[0].ToStdString());
+    std::stringstream text;
+    text << kept.rdbuf();
+    EXPECT_NE(text.str().find("bank of ann"), std::string::npos) << "her version is kept";
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"SELECT name FROM " + sPrefix + L"entries WHERE node_id = ?",
+                                 {qtest::tsDbValue(static_cast<int>(nBank)).m}));
+    ASSERT_TRUE(b.m_pDb->GetNext());
+    std::wstring sName;
+    b.m_pDb->GetDataText(1, sName);
+    b.m_pDb->CommitTrans();
+    EXPECT_EQ(sName, L"bank of bob");
+    b.DetachDoc();
 }

@@ -8,6 +8,7 @@
 #include "vkFakeIO.h"
 
 #include "vkTestSupport.h"
+#include "vkLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -212,4 +213,35 @@ TEST_F(ModifyGate, TheControlTypedInHasTheKeyboardAgainAfterTheQuestion)
     g_CheckoutControllers[&f.doc] = &controller;
     pFrame->Destroy();
     qtest::PumpEvents(50);
+}
+
+// A user without the right to edit entries types into a termbase: the key
+// is refused and the user is told why, once per document, also where
+// check-outs are automatic and silent; a script's silent request says
+// nothing.
+TEST_F(ModifyGate, AKeyRefusedForTheUsersRightsIsSaidOncePerDocument)
+{
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    tcUserManager* u = f.doc.GetUserManager();
+    tcUser* p = u->AddUser(L"anna", L"pw", L"", L"", nullptr);
+    u->SetEnabled(true);
+    u->ForceLogon(p);
+    p->RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
+    const bool bWas = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    const std::string sSaid = "You may not change entries of this document (user \"anna\")";
+    const std::string sScript = tCaptureLog([&] { EXPECT_FALSE(tRequestModify(pApple, true)); });
+    EXPECT_EQ(sScript.find(sSaid), std::string::npos) << sScript;
+    g_Options.m_bAutoCheckout = true;
+    const std::string sLog = tCaptureLog([&] {
+        EXPECT_FALSE(tRequestModify(pApple, false));
+        EXPECT_FALSE(tRequestModify(pApple->GetChild(0), false));
+    });
+    tPromptSetNoUserInteraction(bWas);
+    EXPECT_EQ(controller.nCalls, 0);
+    const size_t n = sLog.find("MSG:");
+    ASSERT_NE(n, std::string::npos) << sLog;
+    EXPECT_NE(sLog.find(sSaid, n), std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("MSG:", n + 1), std::string::npos) << "once: " << sLog;
 }

@@ -194,3 +194,31 @@ TEST_F(EventFilter, MotionAndKeysStampActivityOtherEventsDoNot)
     qtest::PumpEvents(20);
     EXPECT_FALSE(tApp()->GetLastActivity().IsEarlierThan(before));
 }
+
+// Events handled inside a yield are the user's long operation, unless the
+// yield is the idle work's own: a poll applying a change leaves the user
+// away, so that the next poll comes on time.
+TEST_F(EventFilter, AYieldCountsAsActivityExceptInsideTheIdleWork)
+{
+    g_Options.m_aShortcuts.clear();
+    struct tsCase
+    {
+        const char* sWhat;
+        bool bIdleWork;
+        bool bStamped;
+    } aCases[] = {{"a long operation's yield", false, true}, {"the idle work's yield", true, false}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        tcActivityReset::Reset();
+        if (c.bIdleWork)
+            g_App.PreventBackgroundProcess();
+        wxSizeEvent size(wxSize(10, 10));
+        size.SetEventObject(m_pPanel);
+        m_pPanel->GetEventHandler()->QueueEvent(size.Clone());
+        wxTheApp->Yield(true);
+        if (c.bIdleWork)
+            g_App.AllowBackgroundProcess();
+        EXPECT_EQ(tApp()->GetLastActivity().IsValid(), c.bStamped);
+    }
+}

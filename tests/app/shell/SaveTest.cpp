@@ -13,6 +13,7 @@
 #include "preview/vkPreviewSwitches.h"
 #include "importers/ImportInterchange.h"
 #include "importers/ImportTBX.h"
+#include "database/vkODBC.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
@@ -949,4 +950,48 @@ TEST_F(SaveInterchange, SaveAsOffersTheOpenedFormatFirstUnderItsOwnName)
     EXPECT_EQ(m_LastFileRequest.eKind, tePromptFileKind::Save);
     EXPECT_EQ(m_LastFileRequest.sWildcard.rfind(L"XLIFF files", 0), 0u) << m_LastFileRequest.sWildcard;
     EXPECT_NE(qtest::ReadFile(m_sDir + "/again.xlf").find("<xliff"), std::string::npos);
+}
+
+namespace
+{
+const _tGUID kSaveAsODBCType = {{0x5A, 0x11, 0xE0, 0xDB, 0x4C, 0x1E, 0x4D, 0x2A, 0x9E, 0x21, 0x6B, 0x3C, 0x0D, 0x41,
+                                  0x77, 0x02}};
+}
+
+// A Save As into a database that cannot be: the target is judged before
+// any question, and the user gets one message saying what is wrong;
+// nothing is made and the document keeps its source.
+TEST_F(Save, SaveAsIntoAnUnusableDatabaseSaysWhyInOneMessage)
+{
+    m_Registry.RegisterIO(kSaveAsODBCType, 287, L"odbc", L"ODBC database", &tAllocateIO_ODBC,
+                          &tSelectDatasource_ODBC);
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    const std::string sMissing = m_sDir + "/no-such-folder/below";
+    struct tsCase
+    {
+        const char* sWhat;
+        std::wstring sTarget;
+        std::wstring sSaid;
+    } aCases[] = {
+        {"no data source before the prefix", L"|wq_", L"No data source was given."},
+        {"a file in a folder that does not exist", wxString::FromUTF8(sMissing + "/terms.sqlite|wq_").ToStdWstring(),
+         L"does not exist"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        m_asMessages.clear();
+        m_nFileQuestions = 0;
+        EXPECT_FALSE(m_pFrame->SaveAs(kSaveAsODBCType, c.sTarget));
+        ASSERT_EQ(m_asMessages.size(), 1u) << "one message";
+        EXPECT_NE(m_asMessages[0].find(c.sSaid), std::wstring::npos) << wxString(m_asMessages[0]).utf8_string();
+        EXPECT_NE(m_asMessages[0].find(tLocText("DOC_SAVE_AS_FAILED")), std::wstring::npos);
+        EXPECT_EQ(m_asMessages[0].find(L"Username or Password"), std::wstring::npos) << "no log-on is blamed";
+        EXPECT_EQ(m_nFileQuestions, 0);
+        EXPECT_FALSE(wxFileName::DirExists(wxString::FromUTF8(sMissing)));
+        ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+        EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource().ToStdWstring(), wxString::FromUTF8(sPath).ToStdWstring());
+    }
 }

@@ -1,0 +1,148 @@
+// One entry's edit cycle on a database document: a 20,000-entry termbase
+// in one SQLite file, opened by a program that checks an entry out, changes
+// it and saves, 200 times over different entries. The medians of the
+// check-out and of the save are printed beside the median of a bare read of
+// the info row on the same connection (the baseline of one round trip), as
+// ratios to it. Compare the medians of two builds run on the same machine.
+#include "database/vkDbConnection.h"
+#include "database/vkODBC.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
+#include "model/vkDocument.h"
+#include "model/vkUser.h"
+
+#include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
+
+#include <wx/init.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+double tMedian(std::vector<double> a)
+{
+    if (a.empty())
+        return 0;
+    std::sort(a.begin(), a.end());
+    return a[a.size() / 2];
+}
+}
+
+int main(int argc, char** argv)
+{
+    wxInitializer init(argc, argv);
+    qbench::tQuietLog();
+    tPromptSetNoUserInteraction(true);
+    char sTemplate[] = "/tmp/quarn_dbcheckout_XXXXXX";
+    if (!mkdtemp(sTemplate))
+        return 1;
+    const std::string sDir = sTemplate;
+    struct tsRemove
+    {
+        std::string s;
+        ~tsRemove() { std::filesystem::remove_all(s); }
+    } remove{sDir};
+    const std::wstring sSource = std::wstring(sDir.begin(), sDir.end()) + L"/edits.sqlite|bc_";
+
+    qbench::tsTermbaseOptions options;
+    options.nEntries = 20000;
+    options.nSenses = 2;
+    {
+        tcDocument doc;
+        qbench::BuildTermbase(doc, options);
+        doc.GetUserManager()->AddUser(L"bench", L"bench-pass", L"Bench", L"admin", nullptr);
+        doc.GetUserManager()->Logon(L"bench", L"bench-pass");
+        tcODBC s;
+        s.SetDoc(&doc);
+        s.m_nNumThreads = 0;
+        if (s.SaveAs(sSource.c_str(), nullptr) != 1)
+        {
+            qbench::Out("the Save As failed\n");
+            return 1;
+        }
+        s.DetachDoc();
+    }
+
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    tcODBC a;
+    a.SetDoc(&doc);
+    a.m_nNumThreads = 0;
+    a.SetAuthCredentials(L"bench", L"bench-pass");
+    if (a.OpenDatasource(sSource.c_str()) != 1)
+    {
+        qbench::Out("the document could not be opened\n");
+        return 1;
+    }
+    std::vector<wchar_t> aBuffer(8192, 0);
+    int nPercent = 0;
+    for (int i = 0, n = 1; i < 40 && n > 0; ++i)
+        n = a.LoadDictionary(nPercent, aBuffer.data());
+    a.AttachDoc(&doc);
+    a.m_pDb->CommitTrans();
+
+    std::vector<tcEntry*> aEntries;
+    tcNode* pSection = doc.GetSection(0);
+    for (unsigned i = 0; pSection && i < pSection->GetNumChildren() && aEntries.size() < 200; i += 53)
+        if (auto* e = dynamic_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i))))
+            aEntries.push_back(e);
+    // Loaded first, as an entry on screen is: the cycle measures the
+    // check-out itself, not the first load of the entry.
+    for (tcEntry* e : aEntries)
+    {
+        bool bInvalidated = false;
+        a.LoadEntry(e, bInvalidated, false);
+    }
+    a.m_pDb->CommitTrans();
+
+    std::vector<double> aCheckout, aSave, aBare;
+    int nFailed = 0;
+    for (tcEntry* e : aEntries)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        a.m_pDb->ExecSql(L"SELECT * FROM " + a.m_pInfoTable->GetTableName());
+        while (a.m_pDb->GetNext())
+        {
+        }
+        a.m_pDb->CommitTrans();
+        aBare.push_back(qbench::tMs(t0));
+
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        t0 = std::chrono::steady_clock::now();
+        const bool bMine = a.RequestCheckout(e, status, eChanged);
+        aCheckout.push_back(qbench::tMs(t0));
+        if (!bMine)
+        {
+            ++nFailed;
+            continue;
+        }
+        if (e->GetNumChildren() > 0)
+            e->GetChild(0)->SetAttributeSByID(qbench::ATTR_SENSE_LABEL, L"changed by the benchmark");
+        e->SetChanged(true, false);
+        std::vector<tcEntry*> aWritten;
+        t0 = std::chrono::steady_clock::now();
+        if (a.Save(aWritten) != 0)
+            ++nFailed;
+        aSave.push_back(qbench::tMs(t0));
+    }
+    const double dBare = tMedian(aBare);
+    const double dCheckout = tMedian(aCheckout);
+    const double dSave = tMedian(aSave);
+    qbench::Out("20,000-entry termbase in one SQLite file, %zu edit cycles (%d failed)\n", aEntries.size(), nFailed);
+    qbench::Out("  bare read of the info row: median %.3f ms\n", dBare);
+    qbench::Out("  check-out:                 median %.3f ms, %.1f x the bare read\n", dCheckout,
+                dBare > 0 ? dCheckout / dBare : 0.0);
+    qbench::Out("  save of one entry:         median %.3f ms, %.1f x the bare read\n", dSave,
+                dBare > 0 ? dSave / dBare : 0.0);
+    a.DetachDoc();
+    return nFailed == 0 ? 0 : 1;
+}
