@@ -52,7 +52,7 @@ std::string Narrow(const XMLCh* p)
     return tToUTF8(std::wstring(s.begin(), s.end()));
 }
 
-bool Blank(const std::string& s)
+bool TbxBlank(const std::string& s)
 {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -68,7 +68,7 @@ void Canon(const xc::DOMNode* pNode, int nDepth, std::string& out)
         if (p->getNodeType() == xc::DOMNode::TEXT_NODE || p->getNodeType() == xc::DOMNode::CDATA_SECTION_NODE)
         {
             const std::string s = Narrow(p->getNodeValue());
-            if (!Blank(s))
+            if (!TbxBlank(s))
                 out += sIndent + "\"" + s + "\"\n";
             continue;
         }
