@@ -62,11 +62,27 @@ function(quarn_add_test_folder name dir)
   if(QUARN_SANITIZE)
     set(_timeout 3000)
   endif()
+  # Suites that start and stop a window manager of their own run each in a
+  # process and on a display of their own: once a window manager has gone,
+  # the keyboard focus falls back to the root window and keys go to whatever
+  # lies under the pointer, so no test after it may share the display.
+  set(_alone ${QUARN_TESTS_ALONE_${name}})
+  set(_shard_filter "")
+  if(_alone)
+    string(REPLACE ";" ":" _joined "${_alone}")
+    set(_shard_filter ";GTEST_FILTER=-${_joined}")
+    foreach(_suite ${_alone})
+      string(REGEX REPLACE "[.*]" "" _tag "${_suite}")
+      add_test(NAME ${name}/${_tag} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>
+        WORKING_DIRECTORY ${QUARN_BIN_DIR})
+      set_tests_properties(${name}/${_tag} PROPERTIES TIMEOUT ${_timeout} ENVIRONMENT "GTEST_FILTER=${_suite}")
+    endforeach()
+  endif()
   foreach(i RANGE ${_last})
     # Each shard gets a display of its own (see scripts/with-xvfb).
     add_test(NAME ${name}/${i} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>
       WORKING_DIRECTORY ${QUARN_BIN_DIR})
     set_tests_properties(${name}/${i} PROPERTIES TIMEOUT ${_timeout}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${QUARN_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${QUARN_TEST_SHARDS};GTEST_SHARD_INDEX=${i}${_shard_filter}")
   endforeach()
 endfunction()

@@ -469,11 +469,13 @@ void CAttributes1::LayoutControls(bool bOnlyFlagged)
     bool bFrozen = false;
     auto place = [this, &bFrozen](wxWindow* pWindow, int x, int y, int w, int h)
     {
-        // A narrow panel leaves a row less than nothing; a check box never
-        // gets less than its box and label (GTK cannot lay it out in less):
-        // it is cut at the panel's edge instead.
-        w = std::max(w, 0);
-        h = std::max(h, 0);
+        // A narrow panel leaves a row less than nothing. At least a pixel:
+        // GTK keeps a control once given no size at one pixel even after
+        // later, real sizes, so the field would stay undrawn and unclickable.
+        // A check box never gets less than its box and label (GTK cannot
+        // lay it out in less): it is cut at the panel's edge instead.
+        w = std::max(w, 1);
+        h = std::max(h, 1);
         if (dynamic_cast<wxCheckBox*>(pWindow))
         {
             const wxSize best = pWindow->GetBestSize();

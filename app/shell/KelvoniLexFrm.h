@@ -453,8 +453,6 @@ public:
     int m_nRecentItems = 12;
     // Not owned.
     CWQWindow* m_pHighlightedWindow = nullptr;
-    // The menu bar, hidden until the frame is first painted.
-    bool m_bMenuBarWaitsForPaint = false;
     tcModuleManager* m_pModuleManager = nullptr;
     wxWindow* m_pHelpWindow = nullptr;
     wxWindow* m_pCharacterDialog = nullptr;

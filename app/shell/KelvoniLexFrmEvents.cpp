@@ -303,15 +303,6 @@ void CFrameWindow::FrmIdle(wxIdleEvent& event)
 void CFrameWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (m_bMenuBarWaitsForPaint)
-    {
-        m_bMenuBarWaitsForPaint = false;
-        if (wxMenuBar* pBar = GetMenuBar())
-        {
-            pBar->Show(true);
-            SendSizeEvent();
-        }
-    }
     UpdateSelectedWindow(true, &dc);
     // The next idle event draws the selection again.
     m_pHighlightedWindow = nullptr;

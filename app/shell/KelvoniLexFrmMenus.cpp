@@ -451,14 +451,6 @@ void CFrameWindow::InitMenus()
     pBar->Append(m_pWindowMenu, "Tabs");
     pBar->Append(m_pHelpMenu, T("MENU_HELP"));
     SetMenuBar(pBar);
-    // Before the frame is first shown, the toolkit lays the bar out in a
-    // frame two pixels wide (a critical warning at every start); the first
-    // paint shows it, when the frame has its real width.
-    if (!IsShownOnScreen())
-    {
-        pBar->Show(false);
-        m_bMenuBarWaitsForPaint = true;
-    }
 }
 
 void CFrameWindow::UpdateMenuStates(bool bHaveDoc)

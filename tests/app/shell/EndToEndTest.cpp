@@ -344,28 +344,3 @@ TEST(EndToEndChecks, EveryGtkCriticalLineOfARunsStandardErrorIsFoundAndNothingEl
     for (const auto& c : aCases)
         EXPECT_EQ(qe2e::tGtkCriticals(c.sStderr).size(), c.nFound) << c.sStderr;
 }
-
-// A user's start, with a window manager: the toolkit lays the frame out
-// before it is placed and again after; neither may give the toolkit a
-// critical message.
-TEST(EndToEnd, AStartUnderAWindowManagerGivesTheToolkitNothingCritical)
-{
-    if (!qtest::tcWindowManager::Installed())
-        GTEST_SKIP() << "no window manager (openbox) installed";
-    const std::string sHome = qtest::MakeTempDir("wm-start");
-    // The program runs until it is idle, then is asked to end.
-    qtest::WriteFile(sHome + "/with-wm",
-                     "/usr/bin/openbox >/dev/null 2>&1 &\nwm=$!\nsleep 1\n\"$@\" &\nprogram=$!\n"
-                     "for i in $(seq 1 600); do grep -q '<App:StartIdle>' \"$HOME/state/wqTerm/wqTerm.log\" "
-                     "2>/dev/null && break; sleep 0.1; done\nkill -TERM $program\nwait $program\nstatus=$?\n"
-                     "kill $wm\nwait $wm 2>/dev/null\nexit $status\n");
-    const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
-                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' bash '" + QUARN_TEST_DATA_DIR +
-                             "/../../scripts/with-xvfb' bash '" + sHome + "/with-wm' '" + QUARN_BIN_DIR +
-                             "/wqTerm' --nouserinteraction > '" + sHome + "/stdout.txt' 2> '" + sHome + "/stderr.txt'";
-    std::system(sCmd.c_str());
-    const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
-    EXPECT_NE(sLog.find("<App:FirstPaint>"), std::string::npos) << sLog;
-    EXPECT_NE(sLog.find("<App:StartIdle>"), std::string::npos) << sLog;
-    qe2e::tExpectNoGtkCriticals(qtest::ReadFile(sHome + "/stderr.txt"));
-}

@@ -87,7 +87,7 @@ TEST_F(tcFrameTest, MenuBarHasTheNineMenusQuitAndAbout)
     EXPECT_EQ(pFrame->m_pHelpMenu->FindItem(ID_HELP_ABOUT)->GetItemLabel(), "&About " + g_sAppName + "...");
     EXPECT_NE(pFrame->m_pFileMenu->FindItem(ID_QUIT), nullptr);
     EXPECT_NE(pFrame->m_pHelpMenu->FindItem(ID_HELP_ABOUT), nullptr);
-    // Held back until the frame is drawn, then shown above the client area.
+    // Shown above the client area.
     qtest::PumpUntil([&] { return pBar->IsShown(); }, 5000);
     EXPECT_TRUE(pBar->IsShown());
     EXPECT_GT(pBar->GetSize().GetHeight(), 0);
