@@ -2,6 +2,7 @@
 #include "services/vkFrameFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkModifyGate.h"
+#include "io/vkIORegistry.h"
 #include "services/vkServiceHooks.h"
 #include "foundation/vkPrompt.h"
 
@@ -589,6 +590,9 @@ void TakePendingCheckouts()
     tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
     tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
     if (!pDoc || !pIO || pIO->GetDoc() != pDoc)
+        return;
+    // A file keeps no check-outs: the server's own table is all there is.
+    if (!g_pIORegistry || !(g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & IOFLAG_NETWORK))
         return;
     tcServedEditLock edit(pDoc);
     for (const auto& hold : aHolds)
