@@ -1,6 +1,8 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkFrameFace.h"
 #include "services/vkLoadGuards.h"
+#include "services/vkModifyGate.h"
+#include "io/vkIORegistry.h"
 #include "services/vkServiceHooks.h"
 #include "foundation/vkPrompt.h"
 
@@ -558,6 +560,71 @@ void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID)
 namespace
 {
 std::atomic<bool> g_bSaveQueued{false};
+
+struct tsPendingHolds
+{
+    std::mutex mutex;
+    // Document handle and entry ID, in the order the clients asked.
+    std::vector<std::pair<unsigned long long, unsigned>> aHolds;
+};
+
+tsPendingHolds& PendingHolds()
+{
+    static tsPendingHolds* p = new tsPendingHolds;
+    return *p;
+}
+
+// GUI thread. A store that keeps check-outs writes only entries this program
+// holds; a client's entry is held as the program's own edit would be. A
+// refusal leaves the entry to the save, which does not write over another
+// holder's check-out and says so.
+void TakePendingCheckouts()
+{
+    std::vector<std::pair<unsigned long long, unsigned>> aHolds;
+    {
+        std::lock_guard<std::mutex> guard(PendingHolds().mutex);
+        aHolds.swap(PendingHolds().aHolds);
+    }
+    if (aHolds.empty())
+        return;
+    tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    if (!pDoc || !pIO || pIO->GetDoc() != pDoc)
+        return;
+    // A file keeps no check-outs: the server's own table is all there is.
+    if (!g_pIORegistry || !(g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & IOFLAG_NETWORK))
+        return;
+    tcServedEditLock edit(pDoc);
+    for (const auto& hold : aHolds)
+    {
+        // The document closed meanwhile: its check-outs went with it.
+        if (hold.first != pDoc->GetHandle())
+            continue;
+        tcNode* pNode = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(hold.second) : nullptr;
+        tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode);
+        if (!pEntry)
+            continue;
+        teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+        if (tRequestModifyInDocument(pDoc, pIO, pEntry, &eStatus, true, nullptr, nullptr))
+            continue;
+        tServerLog(L"ERROR: entry %d could not be checked out for a client in the document's store; the save does "
+                   L"not write it over another's check-out",
+                   static_cast<int>(hold.second));
+        vkLog(L"Server: entry %d could not be checked out for a client; it is not saved over another's check-out",
+              static_cast<int>(hold.second));
+    }
+}
+} // namespace
+
+void tServerQueueHoldCheckout(tcDocument* pDoc, unsigned nID)
+{
+    if (!pDoc || !nID)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(PendingHolds().mutex);
+        PendingHolds().aHolds.emplace_back(pDoc->GetHandle(), nID);
+    }
+    tQueueMainThreadCall([] { TakePendingCheckouts(); });
 }
 
 void tServerQueueSave()
@@ -567,6 +634,9 @@ void tServerQueueSave()
         return;
     tQueueMainThreadCall([] {
         g_bSaveQueued = false;
+        // A save queued before a client's check-out still writes the entry
+        // under its check-out.
+        TakePendingCheckouts();
         if (tiFrameFace* pFrame = tFrameFace())
             pFrame->Save();
         else

@@ -93,5 +93,9 @@ void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID);
 
 // Hands the document save after a server edit to the GUI thread.
 void tServerQueueSave();
+// A client checked out or saved entry nID of pDoc: the serving program takes
+// the entry's check-out in the document's store, as for its own edit, on the
+// GUI thread, and before the next queued save runs. Any thread.
+void tServerQueueHoldCheckout(tcDocument* pDoc, unsigned nID);
 // The listener's limits from the /Server/Network settings.
 tsHTTPServerLimits tServerLimitsFromOptions();

@@ -656,6 +656,9 @@ tcEntry* tcVantorServer::EditEntry(const std::wstring& sSessionID, unsigned nEnt
             tNodeModified(pDoc, pEntry, true, true);
             pEntry->SetChanged(true, true);
             pDoc->SetDirty();
+            // The store's check-out is taken on the GUI thread, before the
+            // queued save writes the edit.
+            tServerQueueHoldCheckout(pDoc, nEntryID);
         }
         NoteEditedEntry(pDoc, pEntry);
     }
@@ -1952,6 +1955,9 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
     status.m_nUserID = nUser;
     if (pVersion)
         *pVersion = tServerEntryVersion(pDoc, nID);
+    // Where the document's store keeps check-outs, the client's edit is the
+    // serving program's: it holds the entry there too.
+    tServerQueueHoldCheckout(pDoc, nID);
     return true;
 }
 
@@ -2307,6 +2313,10 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
         std::lock_guard<std::mutex> guard(CheckoutMutex());
         CheckoutTables()[pDoc->GetHandle()].erase(nID);
     }
+    // Saved without a check-out, or before the one asked for was taken: the
+    // store's check-out comes before the queued save writes the entry.
+    if (pFound)
+        tServerQueueHoldCheckout(pDoc, nID);
     return 1;
 }
 

@@ -164,3 +164,77 @@ TEST(ServedDatabase, AClientsSaveIsStoredTheProgramsEditReachesTheClientAndTheCl
     doc.DeleteDoc();
     doc.ClearDeleted();
 }
+
+// Another program on the same database holds the entry a client saves: the
+// serving program cannot take the entry's check-out, so its save leaves the
+// stored entry as the holder has it and says why.
+TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverTheHolder)
+{
+    qtest::tcNoUserInteraction noUser;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    qtest::tcTestDocument otherDoc;
+    tcODBC other;
+    ASSERT_TRUE(qsave::OpenAll(other, otherDoc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    tcCheckout held;
+    teChangedStatus eHeld = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(other.RequestCheckout(qpoll::tsTwoInstances::Find(otherDoc.doc, L"bank"), held, eHeld));
+    // An open read on the embedded file would hold up the program's writes.
+    other.m_pDb->CommitTrans();
+
+    const std::string sDir = qtest::MakeTempDir("served-db-held");
+    const std::string sHome = sDir + "/home";
+    mkdir(sHome.c_str(), 0700);
+    const unsigned nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+    const std::string sDoc = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource);
+    auto pProgram = std::make_unique<tcRunningProgram>(
+        sHome, std::vector<std::string>{"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc});
+    ASSERT_TRUE(WaitFor([&] { return Get(nPort, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") !=
+                                     std::string::npos; },
+                        60000))
+        << pProgram->Log();
+
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcClientIO io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"bob", L"pw2");
+    ASSERT_EQ(1, io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()));
+    int nPercent = 0;
+    std::vector<wchar_t> aBuffer(8192);
+    ASSERT_EQ(0, io.LoadDictionary(nPercent, aBuffer.data()));
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
+    ASSERT_NE(nullptr, pBank);
+    bool bDeleted = false;
+    ASSERT_TRUE(io.LoadEntry(pBank, bDeleted, true));
+    // The server's own table knows nothing of the database's holder.
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(io.RequestCheckout(pBank, status, eChanged));
+    pBank->SetAttributeSByID(qsave::A_NOTE, L"noted by bob");
+    pBank->SetChanged(true, false);
+    std::vector<tcEntry*> aUnused;
+    io.Save(aUnused);
+
+    EXPECT_TRUE(WaitFor([&] { return pProgram->Log().find("is checked out by another user") != std::string::npos; },
+                        30000))
+        << pProgram->Log();
+    EXPECT_NE(std::string::npos, pProgram->Log().find("could not be checked out for a client")) << pProgram->Log();
+    EXPECT_FALSE(FileHolds(info.sConnectionString, L"noted by bob"));
+    EXPECT_EQ(1, other.GetNumCheckouts());
+
+    pProgram.reset();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    other.DetachDoc();
+    other.ODBC_Destroy();
+}
