@@ -930,13 +930,19 @@ TEST(Sessions, AWaitForAnotherProgramsLockShowsAWindowWhoseCancelEndsIt)
     ASSERT_NE(g_pConfig, nullptr);
     const int nTimeoutMs = 30000;
     g_pConfig->Write(L"/Database/BusyTimeoutMs", static_cast<long>(nTimeoutMs));
+    // The pointer goes back where it was: once a program started by a later
+    // test has held and dropped the display's focus, keys go to the window
+    // under the pointer, and a dialog centred there must still get them.
     struct tsRestore
     {
         bool bWasNoUser = tPromptNoUserInteraction();
+        wxPoint ptPointer = wxGetMousePosition();
         ~tsRestore()
         {
             g_pConfig->DeleteEntry(L"/Database/BusyTimeoutMs");
             tPromptSetNoUserInteraction(bWasNoUser);
+            wxUIActionSimulator().MouseMove(ptPointer);
+            PumpEvents(5);
         }
     } restore;
     t.Quiet();
