@@ -951,7 +951,13 @@ std::wstring GetDADoraviStatus()
         return std::wstring();
     std::wstring s = L"Server Running";
     if (g_pDocListener)
+    {
         s += L" (Port " + std::to_wstring(g_pDocListener->GetPort()) + L")";
+        // Clients would be refused, so the bar must not read as if they were served.
+        tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+        if (!pDoc || pDoc == g_pDetachedDoc)
+            s += L", no document open";
+    }
     return s;
 }
 

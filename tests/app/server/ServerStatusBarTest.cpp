@@ -9,6 +9,7 @@
 
 #include <wx/statusbr.h>
 
+#include <functional>
 #include <string>
 
 using namespace qserver;
@@ -58,8 +59,9 @@ TEST_F(ServerStatusBar, StartAndStopShowInTheStatusBarAtOnceAndASecondStartSaysW
     ASSERT_TRUE(tServerRunning());
     const unsigned nPort = tServerPort();
     ASSERT_NE(nPort, 0u);
-    // No event needs to come first.
-    EXPECT_EQ(pBar->GetStatusText(2).ToStdWstring(), L"Server Running (Port " + std::to_wstring(nPort) + L")");
+    // No event needs to come first; the start page serves nothing.
+    EXPECT_EQ(pBar->GetStatusText(2).ToStdWstring(),
+              L"Server Running (Port " + std::to_wstring(nPort) + L"), no document open");
 
     tServerStart();
     EXPECT_TRUE(tServerRunning());
@@ -79,7 +81,59 @@ TEST_F(ServerStatusBar, StartAndStopShowInTheStatusBarAtOnceAndASecondStartSaysW
     // The main menu's Quick-Start and Stop show at once as well.
     tStartVantorServer(false);
     ASSERT_TRUE(tServerRunning());
-    EXPECT_EQ(pBar->GetStatusText(2).ToStdWstring(), L"Server Running (Port " + std::to_wstring(tServerPort()) + L")");
+    EXPECT_EQ(pBar->GetStatusText(2).ToStdWstring(),
+              L"Server Running (Port " + std::to_wstring(tServerPort()) + L"), no document open");
     tStopVantorServer();
     EXPECT_EQ(pBar->GetStatusText(2).Find("Server Running"), wxNOT_FOUND) << pBar->GetStatusText(2);
+}
+
+// What the bar says in each state the window can be in, read back after the
+// refresh the frame's timer makes. With a document the bar puts the word
+// count before the server's part.
+TEST_F(ServerStatusBar, SaysWhetherADocumentIsServed)
+{
+    CFrameWindow* pFrame = OpenFrame();
+    wxStatusBar* pBar = pFrame->GetStatusBar();
+    ASSERT_NE(pBar, nullptr);
+    tcServedTermbase tb;
+    tb.AddEntry(tb.pEnglish, L"word", {L"mot"});
+    tStartVantorServer(false);
+    ASSERT_TRUE(tServerRunning());
+    const std::wstring sRunning = L"Server Running (Port " + std::to_wstring(tServerPort()) + L")";
+    const std::wstring sNoDoc = sRunning + L", no document open";
+    auto fEndsWith = [&](const std::wstring& sEnd) {
+        pFrame->UpdateStatusBar2();
+        const std::wstring s = pBar->GetStatusText(2).ToStdWstring();
+        return s.size() >= sEnd.size() && s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0;
+    };
+
+    struct tsStep
+    {
+        const char* sWhat;
+        std::function<void()> fDo;
+        std::wstring sEnd;
+    } aSteps[] = {
+        {"start page", [] {}, sNoDoc},
+        {"document served",
+         [&] {
+             g_App.AppSetDoc(tb.pDoc.get());
+             tServerAttachDocument(tb.pDoc.get());
+         },
+         sRunning},
+        // Being closed: still the current document, no longer served.
+        {"document detached", [&] { tServerDetachDocument(tb.pDoc.get()); }, sNoDoc},
+        {"served again", [&] { tServerAttachDocument(tb.pDoc.get()); }, sRunning},
+    };
+    for (const tsStep& step : aSteps)
+    {
+        step.fDo();
+        EXPECT_TRUE(fEndsWith(step.sEnd)) << step.sWhat << ": " << pBar->GetStatusText(2);
+    }
+    tStopVantorServer();
+    EXPECT_TRUE(qtest::PumpUntil([&] { return pBar->GetStatusText(2).Find("Server Running") == wxNOT_FOUND; }, 3000))
+        << pBar->GetStatusText(2);
+
+    tServerDetachDocument(tb.pDoc.get());
+    g_App.AppSetDoc(nullptr);
+    CloseFrame();
 }
