@@ -663,7 +663,10 @@ bool tcSortTable::ReadCfgBlock(wxInputStream* pIn)
 {
     ClearTables();
     if (Str_ReadInt32(pIn) != 1)
+    {
+        UpdateCachedInfoMain();
         return false;
+    }
     bool bFormat3 = (Str_ReadByte(pIn) & 2) != 0;
     int nPasses = Str_ReadInt32(pIn);
     int64_t nLeft = tBytesLeft(pIn);
@@ -682,7 +685,6 @@ bool tcSortTable::ReadCfgBlock(wxInputStream* pIn)
         std::vector<std::wstring> asNames = tSplitNames(Str_ReadString(pIn).ToStdWstring(), bFormat3);
         for (const std::wstring& sName : asNames)
             pass.m_aLetters.push_back({sName, tSplitNames(Str_ReadString(pIn).ToStdWstring(), bFormat3)});
-        pass.UpdateCachedInfo();
         m_aPasses.push_back(std::move(pass));
     }
     UpdateCachedInfoMain();
@@ -705,7 +707,8 @@ int tcSortTable::InitializeSort(const void* pBlock, unsigned nSize)
             sDir += L'/';
         LoadDefaultSortTables((sDir + L"SortTables.txt").c_str());
     }
-    UpdateCachedInfoMain();
+    // Both readers leave the derived tables built: they are built once per
+    // load, and a document's tables are large.
     return 0;
 }
 
@@ -766,8 +769,6 @@ int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
     tCloseTextFile(f);
     // What was read, not the table itself: it is loaded with every document.
     vkLog(L"LoadDefaultSortTables: %d lines, %d passes", static_cast<int>(nLines), static_cast<int>(m_aPasses.size()));
-    for (SSortTable& p : m_aPasses)
-        p.UpdateCachedInfo();
     UpdateCachedInfoMain();
     return 0;
 }

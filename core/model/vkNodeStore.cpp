@@ -320,6 +320,8 @@ tcNodeStore::~tcNodeStore()
 
 void* tcNodeStore::Alloc(size_t nBytes)
 {
+    static_assert(nBlockSize == nInlineBlockSize && nLargePiece == nInlineLargest,
+                  "the inline allocation cuts pieces as Alloc does");
 #ifdef QUARN_STORE_ASAN
     // Each piece carries its size in front, so that freeing can poison it
     // and the sanitizer sees uses after free.
@@ -377,7 +379,7 @@ void tcNodeStoreScope::Leave()
     m_pClaimed->m_pOwner.store(nullptr, std::memory_order_release);
 }
 
-void* tNodeStoreAlloc(size_t nBytes)
+void* tNodeStoreAllocMore(size_t nBytes)
 {
     if (tcNodeStore* p = g_pThreadNodeStore)
         return p->Alloc(nBytes);

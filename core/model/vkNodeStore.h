@@ -34,6 +34,30 @@ public:
     // nBytes of memory aligned to 8; never null (a failed block allocation
     // throws std::bad_alloc, as new does).
     void* Alloc(size_t nBytes);
+    // The common case of Alloc, made inline because a load asks for a piece
+    // several times per node: a recycled piece or room in the current block;
+    // null when Alloc has more to do.
+    void* TryAlloc(size_t nBytes)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        (void)nBytes;
+        return nullptr;
+#else
+        nBytes = (nBytes + 7) & ~size_t(7);
+        if (nBytes - 1 < nRecycledSizes * 8)
+            if (void* p = m_apRecycled[nBytes / 8 - 1])
+            {
+                m_apRecycled[nBytes / 8 - 1] = *static_cast<void**>(p);
+                return p;
+            }
+        if (!m_pBlock || nBytes - 1 >= nInlineLargest || m_nUsed + nBytes > nInlineBlockSize)
+            return nullptr;
+        void* p = m_pBlock + m_nUsed;
+        m_nUsed += nBytes;
+        ++m_nHanded;
+        return p;
+#endif
+    }
 
     tcNodeStore(const tcNodeStore&) = delete;
     tcNodeStore& operator=(const tcNodeStore&) = delete;
@@ -46,6 +70,10 @@ private:
     // Recycled pieces of 8, 16, ... bytes, each list linked through the
     // pieces' first word. They still count as live in their blocks.
     static constexpr size_t nRecycledSizes = 32;
+    // The block size and the largest piece cut from a shared block, as
+    // Alloc has them.
+    static constexpr size_t nInlineBlockSize = size_t(256) << 10;
+    static constexpr size_t nInlineLargest = nInlineBlockSize / 4;
     void* m_apRecycled[nRecycledSizes] = {};
 
     unsigned char* m_pBlock = nullptr;
@@ -96,7 +124,15 @@ private:
 
 // Memory for node storage from the thread's current store, or from the
 // process-wide shared store (under a lock) outside any scope. Aligned to 8.
-void* tNodeStoreAlloc(size_t nBytes);
+// What tNodeStoreAlloc cannot take from the current block.
+void* tNodeStoreAllocMore(size_t nBytes);
+inline void* tNodeStoreAlloc(size_t nBytes)
+{
+    if (tcNodeStore* p = g_pThreadNodeStore)
+        if (void* pPiece = p->TryAlloc(nBytes))
+            return pPiece;
+    return tNodeStoreAllocMore(nBytes);
+}
 // Gives back memory from tNodeStoreAlloc; null is ignored.
 void tNodeStoreFree(void* p);
 // Gives back a piece of nBytes (as asked of tNodeStoreAlloc) for the thread's
