@@ -864,10 +864,11 @@ int tcKelvoniFile::Load_NodeAttributes(tcNode* pNode)
     return 0;
 }
 
-int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
+int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
 {
     const int v = m_nFileVersion;
-    const int nClass = pNode->GetClassType();
+    if (nClass < 0)
+        nClass = pNode->GetClassType();
     if (nClass == NODE_TEXTNODE)
         Load_String_TextNode(static_cast<tcText*>(pNode));
     else if (nClass == NODE_CDATA)
@@ -938,6 +939,8 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
     {
         int nChildClass = -1;
         int nChildType = -1;
+        // The class of a child made here from the record's class byte.
+        int nKnownClass = -1;
         tcNode* pChild = nullptr;
         if (v >= 49)
         {
@@ -948,6 +951,8 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
                 pChild = m_pDoc->AllocateErrorNode();
             else if (nChildClass == NODE_CDATA && v >= 51)
                 pChild = m_pDoc->AllocateCDataNode();
+            if (pChild)
+                nKnownClass = nChildClass;
             else
                 nChildType = Load_Int();
         }
@@ -980,7 +985,7 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
         if (m_bCollectRefs && pChild->IsClass(NODE_REFERENCES))
             m_apLoadedRefs.push_back(static_cast<tcReferences*>(pChild));
         const uint64_t nRecordPos = m_nPos;
-        int nResult = LoadNode(pChild, nDepth + 1);
+        int nResult = LoadNode(pChild, nDepth + 1, nKnownClass);
         if (nResult < 0)
             return nResult;
         if (bSection && !m_bTruncated)

@@ -158,7 +158,8 @@ private:
     int Load0();
     int Load1();
     int Load2();
-    int LoadNode(tcNode* pNode, int nDepth);
+    // nClass: the node's class when the caller knows it, else -1.
+    int LoadNode(tcNode* pNode, int nDepth, int nClass = -1);
     int Load_NodeAttributes(tcNode* pNode);
     void LoadSortMethods();
     void LoadBlocks();

@@ -209,11 +209,6 @@ void tcElement::RemoveChildElementByID(unsigned int uID)
 
 // --- attribute definitions --------------------------------------------------
 
-tcAttribute* tcElement::GetAttribute(int nIndex) const
-{
-    return tIndexInRange(nIndex, m_apAttributes.size()) ? m_apAttributes[nIndex] : nullptr;
-}
-
 void tcElement::Renumber(size_t uFrom)
 {
     for (size_t i = uFrom; i < m_apAttributes.size(); ++i)

@@ -139,7 +139,11 @@ public:
     // Attribute definitions; positions count from 0.
     unsigned int GetNumAttributes() const { return static_cast<unsigned int>(m_apAttributes.size()); }
     // Null when out of range.
-    tcAttribute* GetAttribute(int nIndex) const;
+    // Inline: the native load asks once per attribute of every node.
+    tcAttribute* GetAttribute(int nIndex) const
+    {
+        return nIndex >= 0 && static_cast<size_t>(nIndex) < m_apAttributes.size() ? m_apAttributes[nIndex] : nullptr;
+    }
     // Takes ownership and sets the index to the position. No event.
     void AddAttribute(tcAttribute* pAttribute);
     // Inserts before nPos (0 to the count) and renumbers. No event.
