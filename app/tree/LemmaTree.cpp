@@ -18,6 +18,7 @@
 #include "settings/vkShortcuts.h"
 #include "services/vkCommandDescMenus.h"
 #include "tree/Edit.h"
+#include "tree/vkToolTipDismiss.h"
 #include "tree/vkTreeLabels.h"
 
 #include <wx/app.h>
@@ -67,6 +68,7 @@ CLemmaTree::CLemmaTree(CSection* pSection, wxWindow* pParent, tcLanguage* pLangu
 {
     m_DragScrollWatch.Start();
     tInstallEditItemHook();
+    tInstallToolTipDismissal();
     ApplyTreeFont();
     ReinitTreeView();
     Evt_OptionsFontsChanged.AddHandler(static_cast<void*>(this), &CLemmaTree::OnFontsChanged);

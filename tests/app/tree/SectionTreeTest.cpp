@@ -7,10 +7,16 @@
 #include "model/vkTextNode.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
+#include "tree/vkToolTipDismiss.h"
 #include "vkScreenshot.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 TEST_F(tcSectionTest, SelectingAnEntryShowsItsTree)
 {
@@ -54,6 +60,41 @@ TEST_F(tcSectionTest, SelectingAnEntryShowsItsTree)
     p->TreeSelectNodeHeld(pApple);
     EXPECT_EQ(nullptr, p->m_pSelectedNode);
     EXPECT_EQ(idRoot, p->m_pTree->GetSelection());
+}
+
+// A tooltip of the tree view shown when a dialog opens goes with it rather
+// than staying above the dialog.
+TEST_F(tcSectionTest, TreeToolTipGoesWhenADialogOpens)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    p->UpdateLayout();
+    ASSERT_NE(nullptr, p->m_pTreeTitle);
+    ASSERT_NE(nullptr, p->m_pTree);
+    qtest::PumpUntil([&] { return p->m_pTreeTitle->IsShownOnScreen(); }, 3000);
+    wxUIActionSimulator sim;
+    const wxRect rc = p->m_pTreeTitle->GetScreenRect();
+    sim.MouseMove(rc.GetLeft() + 20, rc.GetTop() + rc.GetHeight() / 2);
+    qtest::PumpEvents(5);
+    sim.MouseMove(rc.GetLeft() + 24, rc.GetTop() + rc.GetHeight() / 2);
+    ASSERT_TRUE(qtest::PumpUntil([] { return tIsNativeToolTipShown(); }, 5000));
+
+    bool bShownInDialog = true;
+    bool bDialogRan = false;
+    wxDialog dlg(p, wxID_ANY, "Dialog", wxDefaultPosition, wxSize(300, 150));
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        bDialogRan = true;
+        bShownInDialog = tIsNativeToolTipShown();
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(sDir) + "/tree-tooltip-dialog.png").c_str());
+        dlg.EndModal(wxID_OK);
+    });
+    timer.StartOnce(500);
+    dlg.ShowModal();
+    EXPECT_TRUE(bDialogRan);
+    EXPECT_FALSE(bShownInDialog);
 }
 
 // An entry-tree item's command that the document controller is given runs
