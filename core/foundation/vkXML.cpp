@@ -436,9 +436,8 @@ std::wstring tEscapeXMLCharacters_PCDATA(const tcDocument* pDoc, const wchar_t* 
     return tEscapeXML(sText, kEscapePCDATA, pDoc ? tDocumentEntityTest : nullptr, pDoc);
 }
 
-std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText)
+std::wstring tEscapeAngleBrackets(const std::wstring& s)
 {
-    std::wstring s = tEscapeXMLCharacters_PCDATA(pDoc, sText);
     std::wstring sOut;
     sOut.reserve(s.size() + 8);
     for (wchar_t c : s)
@@ -451,6 +450,11 @@ std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText)
             sOut += c;
     }
     return sOut;
+}
+
+std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText)
+{
+    return tEscapeAngleBrackets(tEscapeXMLCharacters_PCDATA(pDoc, sText));
 }
 
 std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute)

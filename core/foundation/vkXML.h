@@ -72,6 +72,8 @@ std::wstring tEscapeXMLCharacters_PCDATA(const tcDocument* pDoc, const wchar_t* 
 // "<" and ">" as references, "&" by the ampersand rule, forbidden
 // characters dropped.
 std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText);
+// "<" and ">" of an already escaped text as references, for text content.
+std::wstring tEscapeAngleBrackets(const std::wstring& s);
 // Text that holds no references (as an XML parser delivers it, or a CDATA
 // section's content) escaped once: every "&", "<" and ">" (and '"' for an
 // attribute value) as a reference, forbidden characters dropped.

@@ -329,16 +329,7 @@ std::wstring tcExportXML::EscapeValue(const wchar_t* s, bool bAttribute, bool bM
     const std::wstring sData = tEscapeXMLCharactersWith_PCDATA(m_pFileEntities.get(), s);
     if (bMarkup && tIsBalancedXMLFragment(s))
         return sData;
-    std::wstring sOut;
-    sOut.reserve(sData.size() + 8);
-    for (wchar_t c : sData)
-        if (c == L'<')
-            sOut += L"&lt;";
-        else if (c == L'>')
-            sOut += L"&gt;";
-        else
-            sOut += c;
-    return sOut;
+    return tEscapeAngleBrackets(sData);
 }
 
 void tcExportXML::WriteEscapedAttr(const wchar_t* s)
