@@ -237,7 +237,7 @@ private:
     // version 32 become attribute lists and values.
     void ConvertOldPartsOfSpeech();
     void OldPOS_Cleanup();
-    void Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut);
+    void Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut, const wchar_t* sLogFormat);
     // Conversions of files before version 46 (io/vkKelvoniNodes.cpp).
     void LoadSounds();
     void CreateModifiedAttribute();

@@ -132,7 +132,7 @@ void tcKelvoniFile::Load_Dictionary(tcDictionary* pDictionary)
     CheckTruncated();
 }
 
-void tcKelvoniFile::Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut)
+void tcKelvoniFile::Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut, const wchar_t* sLogFormat)
 {
     // The stored list replaces the one a new section starts with.
     aOut.clear();
@@ -151,6 +151,7 @@ void tcKelvoniFile::Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut)
         unsigned idElement = static_cast<unsigned>(Load_Int());
         unsigned idAttribute = static_cast<unsigned>(Load_Int());
         aOut.emplace_back(idElement, idAttribute);
+        vkLog(sLogFormat, static_cast<int>(idElement), static_cast<int>(idAttribute));
     }
 }
 
@@ -183,18 +184,18 @@ void tcKelvoniFile::Load_Language(tcLanguage* pSection)
             return;
     }
     if (v >= 34)
-        Load_AttributeDescList(pSection->m_aTEDesc);
+        Load_AttributeDescList(pSection->m_aTEDesc, L"LanguageTEDesc: %d, %d");
     if (v >= 36)
     {
-        Load_AttributeDescList(pSection->m_aSenseDesc);
+        Load_AttributeDescList(pSection->m_aSenseDesc, L"LanguageSenseDesc: %d, %d");
         unsigned idElement = static_cast<unsigned>(Load_Int());
         unsigned idAttribute = static_cast<unsigned>(Load_Int());
         pSection->m_FreqDesc = tcAttributeDesc(idElement, idAttribute);
     }
     if (v >= 38)
     {
-        Load_AttributeDescList(pSection->m_aOutputLemmaSignDesc);
-        Load_AttributeDescList(pSection->m_aNotesDesc);
+        Load_AttributeDescList(pSection->m_aOutputLemmaSignDesc, L"LanguageOutputLemmaSignDesc: %d, %d");
+        Load_AttributeDescList(pSection->m_aNotesDesc, L"LanguageNotesDesc: %d, %d");
     }
     int nSort = v >= 40 ? Load_Int() : 0;
     if (m_bTruncated || m_nPos > m_nInputSize)
