@@ -995,10 +995,15 @@ bool CFrameWindow::DoExportByIOTag(const std::wstring& sTag)
 void CFrameWindow::OnFileSave(wxCommandEvent&)
 {
     NoteHandler("OnFileSave");
+    tcDebugInfo debug("FileSave");
+    vkLog(L"FRM:OnFileSave");
     // The item is disabled without a document; a stray command does nothing.
     if (!g_App.GetCurrentDoc())
         return;
+    // No stress-test action runs in the middle of a save.
+    tStressTestPause(1);
     Save();
+    tStressTestPause(-1);
 }
 
 void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
@@ -1016,23 +1021,29 @@ void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
 void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_Export");
+    tcDebugInfo debug("Export");
     // The item is disabled without a document; a stray command does nothing.
     if (!g_App.GetCurrentDoc())
         return;
     const int nIndex = event.GetId() - 26727;
     if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
         return;
-    DoExport(g_pIORegistry->GetIOType(nIndex));
+    const _tGUID type = g_pIORegistry->GetIOType(nIndex);
+    vkLog(L"Frm: OnFileIO_Export: %s", g_pIORegistry->GetIOName(type));
+    DoExport(type);
 }
 
 void CFrameWindow::OnFileIO_ExportEntry(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_ExportEntry");
+    tcDebugInfo debug("ExportEntry");
     // The item is disabled without a document; a stray command does nothing.
     if (!g_App.GetCurrentDoc())
         return;
     const int nIndex = event.GetId() - 26855;
     if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
         return;
-    DoExport(g_pIORegistry->GetIOType(nIndex));
+    const _tGUID type = g_pIORegistry->GetIOType(nIndex);
+    vkLog(L"Frm: OnFileIO_ExportEntry: %s", g_pIORegistry->GetIOName(type));
+    DoExport(type);
 }
