@@ -465,6 +465,8 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
     const std::wstring sPath = tAutoBackupPath(sFolder, sTitle ? sTitle : L"", wxDateTime::Now());
     int nResult = -1;
     {
+        // Fault reports name the step a backup stopped in.
+        tcDebugContext saveContext(L"AB_Save");
         wxBusyCursor cursor;
         auto pNote = tBusyNote(tLocText("AUTOBACKUP_SAVING"));
         tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(g_KelvoniFileGUID) : nullptr;
@@ -472,8 +474,15 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
         {
             tcIO* pCurrentIO = g_App.GetCurrentIO();
             if (pCurrentIO)
+            {
+                tcDebugContext context(L"AB_Detach");
                 pCurrentIO->DetachDoc();
-            pIO->AttachDoc(pDoc);
+            }
+            {
+                tcDebugContext context(L"AB_Attach");
+                pIO->AttachDoc(pDoc);
+            }
+            tcDebugContext openContext(L"AB_Open");
             vkLog(L"CreateAutoBackup:Lock");
             {
                 // A caller that holds the lock (a database reconnect) must
@@ -486,11 +495,23 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
                 if (nResult <= 0)
                     nResult = nResult < 0 ? nResult : -1;
                 else
+                {
+                    tcDebugContext context(L"AB_Save");
                     nResult = pIO->ExportDictionary(sPath.c_str(), tBackupExportOptions(), nullptr);
-                pIO->DetachDoc();
-                delete pIO;
+                }
+                {
+                    tcDebugContext context(L"AB_Redetach");
+                    pIO->DetachDoc();
+                }
+                {
+                    tcDebugContext context(L"AB_DelIO");
+                    delete pIO;
+                }
                 if (pCurrentIO)
+                {
+                    tcDebugContext context(L"AB_Reattach");
                     pCurrentIO->AttachDoc(pDoc);
+                }
             }
         }
     }
