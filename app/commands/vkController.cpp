@@ -1,5 +1,7 @@
 #include "commands/vkController.h"
 
+#include "foundation/vkDebug.h"
+
 #include "commands/vkDocController.h"
 #include "commands/vkDocumentManager.h"
 #include "commands/vkInterfaceController.h"
@@ -193,6 +195,7 @@ CController::~CController()
 
 void CController::Init(bool)
 {
+    tcDebugInfo debug("ControllerInit");
     if (m_pFrame)
         tAssert("Controller", 2422, "m_pFrame==NULL");
     m_pDocumentManager = new CDocumentManager;
@@ -213,6 +216,7 @@ void CController::Init(bool)
 
 void CController::Done()
 {
+    tcDebugInfo debug("ControllerDone");
     Evt_DeleteDoc.RemoveHandler(this);
     Evt_CreateDoc.RemoveHandler(this);
     for (auto it = m_aInterfaces.rbegin(); it != m_aInterfaces.rend(); ++it)
@@ -246,6 +250,7 @@ void CController::DoCommand(int nCommand)
     if (nCommand == 2)
     {
         tLogUsage("cmd", "tCMD_TOGGLE_LINKED_VIEW_TE");
+        tcDebugContext context(L"Linked2");
         g_bLinkedViewTE = !g_bLinkedViewTE;
         Evt_LinkedViewModeChanged.Trigger(this, nullptr);
     }

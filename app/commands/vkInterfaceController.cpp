@@ -267,14 +267,14 @@ tcVariant tcInterfaceController::ICallMethodNew(const std::string& sMethod, cons
     {
         if (!aArgs.empty() && aArgs[0].GetKind() == tcVariant::KIND_BOOL)
             g_bShowAllFieldsDuringFind = aArgs[0].GetBool();
-        tRefreshAllPreviews();
+        RefreshAllPreviewWindows();
         return tcVariant(true);
     }
     if (sMethod == "TogglePreviewMaskedEntries")
     {
         g_bPreviewMaskedEntries = !g_bPreviewMaskedEntries;
         SExportOptions::bShowMaskedEntries = g_bPreviewMaskedEntries;
-        tRefreshAllPreviews();
+        RefreshAllPreviewWindows();
         return tcVariant(true);
     }
     if (sMethod == "OptionsSetFontSize")

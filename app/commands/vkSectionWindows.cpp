@@ -9,7 +9,7 @@ void tRefreshAllSectionWindows()
         p->RefreshControls(true, true, true, true);
 }
 
-void tRefreshAllPreviews()
+void RefreshAllPreviewWindows()
 {
     for (tiSectionFace* p : CController::GetAllSectionWindows())
         p->RefreshPreview();

@@ -8,7 +8,7 @@
 // attribute panels and preview.
 void tRefreshAllSectionWindows();
 // Every section window rebuilds its preview.
-void tRefreshAllPreviews();
+void RefreshAllPreviewWindows();
 // Every section window re-creates its preview area.
 void tReinitializeAllPreviewAreas();
 // Every section window re-applies the settings under the path

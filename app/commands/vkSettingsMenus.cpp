@@ -73,7 +73,7 @@ void tSectionsChanged()
 void tSetPreviewUIInt(const wchar_t* sName, int nValue)
 {
     tWriteUserInt(L"/UserInterface", sName, nValue);
-    tRefreshAllPreviews();
+    RefreshAllPreviewWindows();
 }
 void tSnapshotsOn() { tSetPreviewUIInt(L"Snapshots", 0); }
 void tSnapshotsHide() { tSetPreviewUIInt(L"Snapshots", 1); }
@@ -124,7 +124,7 @@ void tPreviewDevTools()
 void tToggleAudioTags()
 {
     g_bNewHTMLAudioTags = !g_bNewHTMLAudioTags;
-    tRefreshAllPreviews();
+    RefreshAllPreviewWindows();
 }
 
 void tToggleForceLowPower()
@@ -263,7 +263,7 @@ void CController::PopulateHamburgerMenuItems(wxMenu* pMenu, tcEvtHandlerTest* pH
     add(pPreview, L"32", L"32", true, nPreview == 32, &tPreviewIcons32);
     pMenu->AppendSeparator();
 
-    add(pMenu, L"Refresh all Preview Area windows", L"", false, false, &tRefreshAllPreviews);
+    add(pMenu, L"Refresh all Preview Area windows", L"", false, false, &RefreshAllPreviewWindows);
     add(pMenu, L"Preview Area print", L"", false, false, &tPreviewPrint);
     add(pMenu, L"Preview Area copy", L"", false, false, &tPreviewCopy);
     add(pMenu, L"Preview Area view source HTML", L"", false, false, &tPreviewViewSource);

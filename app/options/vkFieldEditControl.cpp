@@ -29,8 +29,8 @@ bool Helper_CheckWXKeyEventForMarkup(const wxKeyEvent& event, tcDocument* pDoc, 
     // -1: no map for the document; 0: no shortcut; 1: found.
     auto lookUp = [&](tcDocument* p) -> int
     {
-        auto itMap = g_mapMarkupShortcuts.find(p);
-        if (itMap == g_mapMarkupShortcuts.end() || !itMap->second)
+        auto itMap = g_MarkupShortcutMaps.find(p);
+        if (itMap == g_MarkupShortcutMaps.end() || !itMap->second)
             return -1;
         auto it = itMap->second->find(key);
         if (it == itMap->second->end())

@@ -1,6 +1,6 @@
 #include "options/vkMarkupShortcuts.h"
 
-std::map<tcDocument*, tsMarkupShortcutMap*> g_mapMarkupShortcuts;
+std::map<tcDocument*, tsMarkupShortcutMap*> g_MarkupShortcutMaps;
 
 namespace
 {
@@ -11,16 +11,16 @@ struct tsMarkupShortcutsOwner
 {
     ~tsMarkupShortcutsOwner()
     {
-        for (auto& kv : g_mapMarkupShortcuts)
+        for (auto& kv : g_MarkupShortcutMaps)
             delete kv.second;
-        g_mapMarkupShortcuts.clear();
+        g_MarkupShortcutMaps.clear();
     }
 } g_MarkupShortcutsOwner;
 }
 
 void tEnsureDefaultMarkupShortcuts()
 {
-    if (g_mapMarkupShortcuts.count(nullptr))
+    if (g_MarkupShortcutMaps.count(nullptr))
         return;
     auto* pMap = new tsMarkupShortcutMap;
     const std::pair<int, const wchar_t*> aDefaults[] = {{66, L"%b"}, {73, L"%i"}, {85, L"%u"},
@@ -32,16 +32,16 @@ void tEnsureDefaultMarkupShortcuts()
         key.nKeyCode = d.first;
         (*pMap)[key] = {d.second, d.second};
     }
-    g_mapMarkupShortcuts[nullptr] = pMap;
+    g_MarkupShortcutMaps[nullptr] = pMap;
 }
 
 void tDeleteMarkupShortcuts(tcDocument* pDoc)
 {
     if (!pDoc)
         return;
-    auto it = g_mapMarkupShortcuts.find(pDoc);
-    if (it == g_mapMarkupShortcuts.end())
+    auto it = g_MarkupShortcutMaps.find(pDoc);
+    if (it == g_MarkupShortcutMaps.end())
         return;
     delete it->second;
-    g_mapMarkupShortcuts.erase(it);
+    g_MarkupShortcutMaps.erase(it);
 }

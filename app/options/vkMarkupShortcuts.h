@@ -25,7 +25,7 @@ struct tsMarkupShortcut
 // Key to the markup inserted before and after the selection.
 using tsMarkupShortcutMap = std::map<tsMarkupShortcut, std::pair<std::wstring, std::wstring>>;
 // Per document (the null document holds the defaults); the maps are owned.
-extern std::map<tcDocument*, tsMarkupShortcutMap*> g_mapMarkupShortcuts;
+extern std::map<tcDocument*, tsMarkupShortcutMap*> g_MarkupShortcutMaps;
 
 // Puts the six defaults under the null document unless a map is there:
 // Ctrl+B, Ctrl+I and Ctrl+U (and their control codes 2, 9 and 21) give

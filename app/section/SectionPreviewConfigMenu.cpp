@@ -182,7 +182,7 @@ void CSection::Preview_TerminologySynonymsAsXRefs()
     vkLog(L"Preview_TerminologySynonymsAsXRefs");
     g_bTermSynonymsAsXRefs = !g_bTermSynonymsAsXRefs;
     tGetOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", g_bTermSynonymsAsXRefs);
-    tRefreshAllPreviews();
+    RefreshAllPreviewWindows();
 }
 
 void CSection::Preview_TerminologyToggleColumnsMode()
@@ -193,7 +193,7 @@ void CSection::Preview_TerminologyToggleColumnsMode()
     if (!g_FormattedExporterRegistry.IsValidExporterID(uNew))
         uNew = 0;
     g_idCurrentFormattedExporter = uNew;
-    tRefreshAllPreviews();
+    RefreshAllPreviewWindows();
 }
 
 void CSection::Preview_Print()

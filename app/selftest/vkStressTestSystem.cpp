@@ -283,7 +283,7 @@ void tStressTestsStop()
         g_StackModalSubStressTests.pop_back();
         delete p;
     }
-    if (!g_App.m_bHandlingFatalException && !g_App.m_bHandlingAssertion)
+    if (!g_App.bInFatalError && !g_App.bInAssert)
     {
         tcOptions* pOptions = tGetOptions();
         pOptions->SetStringW(L"/UserInterface/Section", L"PreviewWidth", L"0.55");

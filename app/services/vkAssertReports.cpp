@@ -146,7 +146,7 @@ tcAssertHandlerApp::~tcAssertHandlerApp() { tGetOptions()->UnsubscribeChangeHand
 
 void tcAssertHandlerApp::Notify(const char* sFile, int nLine, const char* sCondition, const wchar_t* sReportId)
 {
-    tApp()->m_bHandlingAssertion = true;
+    tApp()->bInAssert = true;
     const bool bSoft = tStartsWithSoft(sCondition);
     // A fatal assertion ends the process: the stress tests stop first so
     // that their threads do not go on meanwhile.
@@ -165,7 +165,7 @@ void tcAssertHandlerApp::Notify(const char* sFile, int nLine, const char* sCondi
         // window is touched from it.
         if (bSend)
             tQueueReport(tBuildFaultReportURL(sPage, report));
-        tApp()->m_bHandlingAssertion = false;
+        tApp()->bInAssert = false;
         return;
     }
     if (bSend)
@@ -285,7 +285,7 @@ void tFaultReportsDone()
 
 void tReportFatalException()
 {
-    tApp()->m_bHandlingFatalException = true;
+    tApp()->bInFatalError = true;
     if (tStressTestsRunning())
         tStopStressTestRun();
     vkLogError(L"FATAL EXCEPTION");

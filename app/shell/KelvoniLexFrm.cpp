@@ -44,6 +44,7 @@
 #include "export/vkExportHTML.h"
 #include "options/vkMessageBoxDontShowAgain.h"
 #include "services/vkMessageBox.h"
+#include "services/vkSectionKeys.h"
 #include "services/vkMenuItems.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
@@ -1020,18 +1021,28 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
         return;
     const _tGUID type = g_pIORegistry->GetIOType(nIndex);
     const std::wstring sTag = g_pIORegistry->GetIOTag(type);
-    const bool bMergeOnly = m_mapMergeOnlyIO.count(sTag) && m_mapMergeOnlyIO[sTag];
-    vkLog(L"Frm: OnFileIO_Import: %s", g_pIORegistry->GetIOName(type));
-    if (bMergeOnly || g_App.GetCurrentDoc())
+    const bool bMergeOnly = m_mapMergeOnlyIO[sTag];
+    // A merge-only type without a document merges into a new, empty one.
+    bool bCreatedNew = false;
+    if (bMergeOnly && !g_App.GetCurrentDoc())
     {
-        // An import into an open document is a merge; a merge-only type
-        // without one merges into a new, empty document.
+        DoFileNew();
         if (!g_App.GetCurrentDoc())
         {
-            DoFileNew();
-            if (!g_App.GetCurrentDoc())
-                return;
+            vkLog(L"GetDoc() NULL after DoFileNew on a mergonly IO import, probably means the user cancelled?");
+            return;
         }
+        bCreatedNew = true;
+    }
+    vkLog(L"Frm: OnFileIO_Import: %s", g_pIORegistry->GetIOName(type));
+    if (g_App.GetCurrentDoc())
+    {
+        // An import into an open document is a merge: the user's own
+        // entries are changed, so ask first.
+        if (!bCreatedNew && tPromptMessageBox(g_LocEngine.FindTranslation("DOC_IMPORT_WARNING"),
+                                              g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
+                                              wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, wxNO) != wxYES)
+            return;
         std::wstring sSource;
         if (g_pIORegistry->SelectDatasource(type, sSource) && !sSource.empty())
             MergeDatasource(sSource, type, false);
@@ -1390,8 +1401,9 @@ void CFrameWindow::OnDictionaryProperties(wxCommandEvent&)
 void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryCustomiseDTD");
+    tcDebugInfo debug("CustDTD");
     tcDocument* pDoc = g_App.GetCurrentDoc();
-    if (!pDoc)
+    if (tSoftAssert(pDoc != nullptr, "KelvoniLexFrm", __LINE__, "GetDoc()!=NULL"))
         return;
     // The menu item is disabled without the right, but the accelerator, the
     // toolbar and UI_CMD links reach this handler all the same.
@@ -1400,11 +1412,47 @@ void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
         vkLog(L"OnDictionaryCustomiseDTD: the current user may not edit the DTD");
         return;
     }
+    // The editor rewrites every entry on a structure change; deleted entries
+    // not yet saved would not be rewritten.
+    const auto fRefuse = [this](const wchar_t* sText) {
+        if (tPromptMayShowModal())
+            tMessageBox(sText, tLocText("MESSAGETITLE_INFO").c_str(), wxOK | wxICON_INFORMATION, this);
+        else
+            vkLogVisibleWarningStr(sText);
+    };
+    if (!pDoc->GetDeleted().empty())
+    {
+        fRefuse(L"Sorry, you cannot currently edit the DTD if there are unsaved entry DELETIONS. You'll need to either "
+                L"save the changes, or discard the changes by closing and re-opening the database, or saving the "
+                L"document under a new name. We are working on a fix for this for future versions of the software.");
+        return;
+    }
+    if (tcIO* pIO = g_App.GetCurrentIO())
+        if (!pIO->CheckDocLock())
+        {
+            fRefuse(L"You must first lock the database before you can edit the DTD.");
+            return;
+        }
     if (!tPromptMayShowModal())
     {
         vkLog(L"OnDictionaryCustomiseDTD: no user to show the DTD editor to");
         return;
     }
+    tcOptions* pOptions = tGetOptions();
+    tDeclareSetting(*pOptions, SK_UserInterface_DontShowDTDEditorOpenWarning);
+    if (tMessageBoxDontShowAgain(pOptions, SK_UserInterface_DontShowDTDEditorOpenWarning.m_sPath,
+                                 SK_UserInterface_DontShowDTDEditorOpenWarning.m_sKey,
+                                 g_LocEngine.FindTranslation("DTD_EDIT_WARNING"),
+                                 g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
+                                 wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, this, true) != wxYES)
+        return;
+    // Some structure changes rewrite every entry: all of them must be here.
+    if (tRequestLoadAll(nullptr) != 1)
+        tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was "
+                    L"an error). If you proceed, some types of DTD changes may result in lost data (though minor DTD "
+                    L"changes, e.g. new list items, should be safe). It is recommended you close the dialog and try "
+                    L"open it again.",
+                    tLocText("MESSAGETITLE_WARNING").c_str(), wxICON_INFORMATION);
     int nWidth = 0, nHeight = 0;
     tStylesDialogSize(GetSize().GetWidth(), GetSize().GetHeight(), nWidth, nHeight);
     CDlgDTD* pDlg = new CDlgDTD(this, pDoc, wxSize(nWidth, nHeight), 0, nullptr);

@@ -144,7 +144,7 @@ void tSetUpPresetAutoSort(tcDocument* pDoc)
 // The preset document's own markup shortcuts, unless it has a map already.
 void tAddPresetMarkupShortcuts(tcDocument* pDoc)
 {
-    if (g_mapMarkupShortcuts.count(pDoc))
+    if (g_MarkupShortcutMaps.count(pDoc))
         return;
     auto* pMap = new tsMarkupShortcutMap;
     struct
@@ -166,7 +166,7 @@ void tAddPresetMarkupShortcuts(tcDocument* pDoc)
         key.nKeyCode = k.nKeyCode;
         (*pMap)[key] = {k.sBefore, k.sAfter};
     }
-    g_mapMarkupShortcuts[pDoc] = pMap;
+    g_MarkupShortcutMaps[pDoc] = pMap;
 }
 
 // One progress milestone; a missing key is an empty text.

@@ -465,6 +465,8 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
     const std::wstring sPath = tAutoBackupPath(sFolder, sTitle ? sTitle : L"", wxDateTime::Now());
     int nResult = -1;
     {
+        // Fault reports name the step a backup stopped in.
+        tcDebugContext saveContext(L"AB_Save");
         wxBusyCursor cursor;
         auto pNote = tBusyNote(tLocText("AUTOBACKUP_SAVING"));
         tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(g_KelvoniFileGUID) : nullptr;
@@ -472,8 +474,15 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
         {
             tcIO* pCurrentIO = g_App.GetCurrentIO();
             if (pCurrentIO)
+            {
+                tcDebugContext context(L"AB_Detach");
                 pCurrentIO->DetachDoc();
-            pIO->AttachDoc(pDoc);
+            }
+            {
+                tcDebugContext context(L"AB_Attach");
+                pIO->AttachDoc(pDoc);
+            }
+            tcDebugContext openContext(L"AB_Open");
             vkLog(L"CreateAutoBackup:Lock");
             {
                 // A caller that holds the lock (a database reconnect) must
@@ -486,11 +495,23 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
                 if (nResult <= 0)
                     nResult = nResult < 0 ? nResult : -1;
                 else
+                {
+                    tcDebugContext context(L"AB_Save");
                     nResult = pIO->ExportDictionary(sPath.c_str(), tBackupExportOptions(), nullptr);
-                pIO->DetachDoc();
-                delete pIO;
+                }
+                {
+                    tcDebugContext context(L"AB_Redetach");
+                    pIO->DetachDoc();
+                }
+                {
+                    tcDebugContext context(L"AB_DelIO");
+                    delete pIO;
+                }
                 if (pCurrentIO)
+                {
+                    tcDebugContext context(L"AB_Reattach");
                     pCurrentIO->AttachDoc(pDoc);
+                }
             }
         }
     }
@@ -995,10 +1016,15 @@ bool CFrameWindow::DoExportByIOTag(const std::wstring& sTag)
 void CFrameWindow::OnFileSave(wxCommandEvent&)
 {
     NoteHandler("OnFileSave");
+    tcDebugInfo debug("FileSave");
+    vkLog(L"FRM:OnFileSave");
     // The item is disabled without a document; a stray command does nothing.
     if (!g_App.GetCurrentDoc())
         return;
+    // No stress-test action runs in the middle of a save.
+    tStressTestPause(1);
     Save();
+    tStressTestPause(-1);
 }
 
 void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
@@ -1016,23 +1042,29 @@ void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
 void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_Export");
+    tcDebugInfo debug("Export");
     // The item is disabled without a document; a stray command does nothing.
     if (!g_App.GetCurrentDoc())
         return;
     const int nIndex = event.GetId() - 26727;
     if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
         return;
-    DoExport(g_pIORegistry->GetIOType(nIndex));
+    const _tGUID type = g_pIORegistry->GetIOType(nIndex);
+    vkLog(L"Frm: OnFileIO_Export: %s", g_pIORegistry->GetIOName(type));
+    DoExport(type);
 }
 
 void CFrameWindow::OnFileIO_ExportEntry(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_ExportEntry");
+    tcDebugInfo debug("ExportEntry");
     // The item is disabled without a document; a stray command does nothing.
     if (!g_App.GetCurrentDoc())
         return;
     const int nIndex = event.GetId() - 26855;
     if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
         return;
-    DoExport(g_pIORegistry->GetIOType(nIndex));
+    const _tGUID type = g_pIORegistry->GetIOType(nIndex);
+    vkLog(L"Frm: OnFileIO_ExportEntry: %s", g_pIORegistry->GetIOName(type));
+    DoExport(type);
 }

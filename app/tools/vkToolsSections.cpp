@@ -299,7 +299,7 @@ void CEditSections::OnCommandGeneric(wxCommandEvent& event)
                     L"first doing 'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.");
         return;
     }
-    auto tRefreshPreviews = [] { tRefreshAllPreviews(); };
+    auto tRefreshPreviews = [] { RefreshAllPreviewWindows(); };
     if (sCommand == L"Edit")
     {
         tEditSection();

@@ -15,6 +15,7 @@
 #include "model/vkUser.h"
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
+#include "services/vkAssertReports.h"
 #include "services/vkFrameFace.h"
 #include "services/vkLoadGuards.h"
 #include "users/vkUserPasswordKey.h"
@@ -199,6 +200,28 @@ bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, 
         bRefused = !bLoggedOn;
         if (bRefused && !tWarnLogonNeedsPasswordKey(pUsers, sUser))
             tReportLogonRefused(bMayAsk);
+    }
+    if (!bLoggedOn && tStressTestsRunning())
+    {
+        // The stress tests log on as their configuration says; the name kept
+        // for the data source stays the user's own.
+        tcLog::LogStr(std::string("Attempt monkey login"), true);
+        std::wstring sTestUser, sTestPass;
+        if (tStressTestLogon(sTestUser, sTestPass) && pUsers->Logon(sTestUser.c_str(), sTestPass.c_str()))
+            bLoggedOn = true;
+        for (wchar_t& c : sTestPass)
+            c = L'D';
+        if (bLoggedOn)
+        {
+            if (bHaveKey && g_pConfig && !sUser.empty())
+            {
+                g_pConfig->Write(sKey, wxString(sUser));
+                g_pConfig->Flush();
+            }
+            for (wchar_t& c : sPass)
+                c = L'D';
+            return true;
+        }
     }
     if (!bLoggedOn)
     {

@@ -70,8 +70,8 @@ public:
     void PopProtected(tcEntry* pEntry);
 
     // Set while the program handles a fatal exception or a failed assertion.
-    bool m_bHandlingFatalException = false;
-    bool m_bHandlingAssertion = false;
+    bool bInFatalError = false;
+    bool bInAssert = false;
 
 protected:
     std::vector<tcEntry*> m_aProtected;

@@ -1,5 +1,6 @@
 // The editor's stress tester over seeded ticks, and the frame's opener of
 // the editor under the right to edit the schema.
+#include "options/vkMessageBoxDontShowAgain.h"
 #include "vkDTDFixture.h"
 
 #include "../../support/vkFrameFixture.h"
@@ -8,6 +9,7 @@
 #include "tree/vkStressTestStack.h"
 
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 
 #include <cstdlib>
 
@@ -104,11 +106,34 @@ protected:
         tPromptSetDialogDriver(nullptr);
         tcFrameTest::TearDown();
     }
-    // The number of editors that came up for one posted command.
-    int PostAndCount()
+    // The number of editors that came up for one posted command; the
+    // warning before the editor is answered with nWarningAnswer (a button id)
+    // and counted in m_nWarnings.
+    int PostAndCount(int nWarningAnswer = wxID_YES)
     {
         int nShown = 0;
-        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        tPromptSetDialogDriver([&, nWarningAnswer](wxDialog* pDialog) {
+            if (auto* pBox = dynamic_cast<CMessageBoxDontShowAgain*>(pDialog))
+            {
+                ++m_nWarnings;
+                wxCommandEvent click(wxEVT_BUTTON, nWarningAnswer);
+                click.SetEventObject(pBox);
+                pBox->ProcessWindowEvent(click);
+                return;
+            }
+            if (!dynamic_cast<CDlgDTD*>(pDialog))
+            {
+                // Any other box: a refusal; its texts are kept.
+                wxString sTexts;
+                for (wxWindow* pChild : pDialog->GetChildren())
+                    if (auto* pText = dynamic_cast<wxStaticText*>(pChild))
+                        sTexts += pText->GetLabel();
+                // A wrapped label has line ends where it had blanks.
+                sTexts.Replace(L"\n", L" ");
+                m_aOtherBoxes.push_back(sTexts.ToStdWstring());
+                pDialog->EndModal(wxID_OK);
+                return;
+            }
             if (auto* pEditor = dynamic_cast<CDlgDTD*>(pDialog))
             {
                 ++nShown;
@@ -127,7 +152,24 @@ protected:
         tPromptSetDialogDriver(nullptr);
         return nShown;
     }
+    int m_nWarnings = 0;
+    std::vector<std::wstring> m_aOtherBoxes;
 };
+
+TEST_F(DTDEditorCommand, UnsavedDeletionsKeepTheEditorClosedAndSaySo)
+{
+    OpenFrame();
+    tcDTDDoc t;
+    g_App.SetNoUserInteraction(false);
+    t.doc.DeleteTreeFromDoc(t.pApple);
+    EXPECT_EQ(0, PostAndCount());
+    EXPECT_EQ(0, m_nWarnings);
+    ASSERT_EQ(m_aOtherBoxes.size(), 1u);
+    EXPECT_NE(m_aOtherBoxes[0].find(L"Sorry, you cannot currently edit the DTD if there are unsaved entry DELETIONS."),
+              std::wstring::npos);
+    t.doc.ClearDeleted();
+    EXPECT_EQ(1, PostAndCount());
+}
 
 TEST_F(DTDEditorCommand, OpensTheEditorOnlyForAUserWhoMayEditTheSchema)
 {
@@ -135,7 +177,11 @@ TEST_F(DTDEditorCommand, OpensTheEditorOnlyForAUserWhoMayEditTheSchema)
     tcDTDDoc t;
     g_App.SetNoUserInteraction(false);
     EXPECT_EQ(1, PostAndCount());
+    EXPECT_EQ(1, m_nWarnings);
     EXPECT_TRUE(g_StackModalSubStressTests.empty());
+    // No to the warning (the No button means Cancel): no editor.
+    EXPECT_EQ(0, PostAndCount(wxID_CANCEL));
+    EXPECT_EQ(2, m_nWarnings);
 
     tcUserManager* pUsers = t.doc.GetUserManager();
     tcUser* pUser = pUsers->AddUser(L"editor", L"pw", L"", L"", nullptr);

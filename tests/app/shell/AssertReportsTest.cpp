@@ -65,8 +65,8 @@ protected:
         tGetOptions()->SetBool(L"/App/FaultReports", L"AllowSend", true);
         tSetFaultReportHost(L"");
         tServiceHooks().StressTests = {};
-        tApp()->m_bHandlingAssertion = false;
-        tApp()->m_bHandlingFatalException = false;
+        tApp()->bInAssert = false;
+        tApp()->bInFatalError = false;
     }
     void TearDown() override
     {
@@ -76,8 +76,8 @@ protected:
         tServiceHooks().StressTests = {};
         tApp()->SetNoUserInteraction(false);
         tPromptSetNoUserInteraction(false);
-        tApp()->m_bHandlingAssertion = false;
-        tApp()->m_bHandlingFatalException = false;
+        tApp()->bInAssert = false;
+        tApp()->bInFatalError = false;
     }
 
     tcAssertHandlerApp m_Handler;
@@ -207,7 +207,7 @@ TEST_F(FaultReports, SoftAssertionOnAWorkerThreadIsSentInTheBackground)
     worker.join();
     EXPECT_TRUE(bReported);
     EXPECT_LT(dMs, 1000.0) << "the failing thread waited for the report";
-    EXPECT_FALSE(tApp()->m_bHandlingAssertion);
+    EXPECT_FALSE(tApp()->bInAssert);
     EXPECT_EQ(vkLogWindowFrame(), pLogBefore) << "no window from a worker thread";
 
     ASSERT_TRUE(tFaultReportsWait(15000));
@@ -234,7 +234,7 @@ TEST_F(FaultReports, SoftAssertionSendsNothingWhenNotAllowedOrInABatchRun)
     ASSERT_TRUE(tFaultReportsWait(10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(peer.NumRequests(), 0u);
-    EXPECT_FALSE(tApp()->m_bHandlingAssertion);
+    EXPECT_FALSE(tApp()->bInAssert);
 }
 
 TEST_F(FaultReports, StressTestsStopForAFatalAssertionOnly)
@@ -246,13 +246,13 @@ TEST_F(FaultReports, StressTestsStopForAFatalAssertionOnly)
     m_Handler.Notify("A.cpp", 3, "[Soft]x", L"");
     EXPECT_EQ(nStops, 0);
     EXPECT_TRUE(bRunning);
-    EXPECT_FALSE(tApp()->m_bHandlingAssertion);
+    EXPECT_FALSE(tApp()->bInAssert);
 
     // Without a host nothing is opened; the library would now end the process.
     m_Handler.Notify("A.cpp", 4, "x", L"");
     EXPECT_EQ(nStops, 1);
     EXPECT_FALSE(bRunning);
-    EXPECT_TRUE(tApp()->m_bHandlingAssertion);
+    EXPECT_TRUE(tApp()->bInAssert);
 }
 
 TEST_F(FaultReports, FatalExceptionFlagsLogsAndSavesAnErrorLog)
@@ -267,7 +267,7 @@ TEST_F(FaultReports, FatalExceptionFlagsLogsAndSavesAnErrorLog)
     tReportFatalException();
     vkLogDone();
 
-    EXPECT_TRUE(tApp()->m_bHandlingFatalException);
+    EXPECT_TRUE(tApp()->bInFatalError);
     EXPECT_EQ(nStops, 1);
     EXPECT_NE(qtest::ReadFile(sLogPath).find("ERROR:FATAL EXCEPTION"), std::string::npos);
     // The error log is saved under a report id of 32 hexadecimal digits.

@@ -176,6 +176,39 @@ TEST_F(DocumentLoad, AMergeOnlyImportWithoutADocumentMergesIntoANewOne)
     EXPECT_EQ(g_nLiveIOs, 0);
 }
 
+// File/Import into an open document merges into the user's entries: it
+// asks first, and only Yes merges.
+TEST_F(DocumentLoad, AnImportIntoAnOpenDocumentAsksFirstAndNoLeavesItAlone)
+{
+    OpenFrame();
+    Load();
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    int nIndex = -1;
+    for (int i = 0; i < g_pIORegistry->GetNumIO(); ++i)
+        if (std::wstring(g_pIORegistry->GetIOTag(g_pIORegistry->GetIOType(i))) == L"scripted")
+            nIndex = i;
+    ASSERT_GE(nIndex, 0);
+    tPromptSetNoUserInteraction(false);
+    g_LocEngine.SetLocString("DOC_IMPORT_WARNING", L"IMPORT?");
+    for (int nAnswer : {wxNO, wxYES})
+    {
+        std::vector<std::wstring> aAsked;
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long nStyle, int nDefault) {
+            aAsked.push_back(sText);
+            EXPECT_TRUE(nStyle & wxICON_EXCLAMATION);
+            EXPECT_EQ(nDefault, wxNO);
+            return nAnswer;
+        });
+        const int nMergesBefore = g_Script.nMerges;
+        wxCommandEvent event(wxEVT_MENU, 26599 + nIndex);
+        m_pFrame->ProcessWindowEvent(event);
+        ASSERT_EQ(aAsked.size(), 1u);
+        EXPECT_EQ(aAsked[0], L"IMPORT?");
+        EXPECT_EQ(g_Script.nMerges - nMergesBefore, nAnswer == wxYES ? 1 : 0);
+    }
+    tPromptSetAnswerer(nullptr);
+}
+
 TEST_F(DocumentLoad, OpenResultsDecideWhatRemains)
 {
     OpenFrame();
@@ -732,7 +765,7 @@ TEST_F(DocumentLoad, ThePresetDocumentSortsItsDefinitionGroups)
         tcNodeAutoSortConfig* pConfig = pDoc->GetAutoSortManager()->GetAutoSortConfig(pFirst);
         EXPECT_EQ(pConfig != nullptr, c.bPreset) << wxString(c.sTitle);
         EXPECT_EQ(pDoc->GetAutoSortManager()->GetAutoSortConfig(pDoc->GetSection(1)), nullptr);
-        EXPECT_EQ(g_mapMarkupShortcuts.count(pDoc) != 0, c.bPreset);
+        EXPECT_EQ(g_MarkupShortcutMaps.count(pDoc) != 0, c.bPreset);
         if (c.bPreset && pConfig)
         {
             const std::vector<tcNodeCmp*>* pCmps =
@@ -742,7 +775,7 @@ TEST_F(DocumentLoad, ThePresetDocumentSortsItsDefinitionGroups)
             tsMarkupShortcut k;
             k.bControl = true;
             k.nKeyCode = 'K';
-            EXPECT_EQ((*g_mapMarkupShortcuts[pDoc])[k].first, L"<scap>");
+            EXPECT_EQ((*g_MarkupShortcutMaps[pDoc])[k].first, L"<scap>");
 
             // An edit of a group's field moves it to its place: the
             // section window's automatic sort acts.

@@ -189,8 +189,8 @@ TEST_F(tcFrameTest, ProgressReportsNeverStopALoad)
 TEST_F(tcFrameTest, MarkupShortcutDefaultsSitUnderTheNullDocument)
 {
     OpenFrame();
-    ASSERT_TRUE(g_mapMarkupShortcuts.count(nullptr));
-    const tsMarkupShortcutMap& map = *g_mapMarkupShortcuts[nullptr];
+    ASSERT_TRUE(g_MarkupShortcutMaps.count(nullptr));
+    const tsMarkupShortcutMap& map = *g_MarkupShortcutMaps[nullptr];
     EXPECT_EQ(map.size(), 6u);
     struct tsCase
     {
@@ -215,10 +215,10 @@ TEST_F(tcFrameTest, DeletingADocumentThatIsNotCurrentLeavesTheFrame)
 {
     CFrameWindow* pFrame = OpenFrame();
     auto* pDocKey = reinterpret_cast<tcDocument*>(0x1000);
-    g_mapMarkupShortcuts[pDocKey] = new tsMarkupShortcutMap;
+    g_MarkupShortcutMaps[pDocKey] = new tsMarkupShortcutMap;
     pFrame->OnDocumentDeleting(pDocKey);
-    EXPECT_EQ(g_mapMarkupShortcuts.count(pDocKey), 0u);
-    EXPECT_TRUE(g_mapMarkupShortcuts.count(nullptr));
+    EXPECT_EQ(g_MarkupShortcutMaps.count(pDocKey), 0u);
+    EXPECT_TRUE(g_MarkupShortcutMaps.count(nullptr));
     EXPECT_EQ(tFrameWindow(), pFrame);
 }
 

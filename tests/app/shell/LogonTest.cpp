@@ -202,6 +202,32 @@ TEST_F(Logon, GivenCredentialsThatFailBringTheDialogBackSayingWhy)
     EXPECT_FALSE(tOpenedWithoutLogon(&m_Doc)) << "without user management nobody needs to log on";
 }
 
+TEST_F(Logon, WhileTheStressTestsRunTheirConfiguredUserLogsOnWithoutADialog)
+{
+    tsStressTestHooks hooks;
+    hooks.fRunning = [] { return true; };
+    std::wstring sTestPassword = L"secret";
+    hooks.fLogon = [&](std::wstring& sUser, std::wstring& sPassword) {
+        sUser = L"Anna";
+        sPassword = sTestPassword;
+    };
+    tServiceHooks().StressTests = hooks;
+    Drive({});
+    EXPECT_TRUE(tDoDocumentAuthentication(&m_Doc, L"", L""));
+    EXPECT_EQ(m_nShown, 0);
+    ASSERT_NE(m_pUsers->GetLoggedOnUser(), nullptr);
+    EXPECT_NE(Log().find("Attempt monkey login"), std::string::npos);
+    m_pUsers->Logoff(false);
+    // A configured password that fails leaves the ordinary dialog.
+    sTestPassword = L"wrong";
+    Drive({});
+    m_pUsers->m_bAllowWithoutLogon = false;
+    EXPECT_FALSE(tDoDocumentAuthentication(&m_Doc, L"", L""));
+    EXPECT_EQ(m_nShown, 1);
+    tServiceHooks().StressTests = tsStressTestHooks();
+    EXPECT_EQ(Log().find("secret"), std::string::npos);
+}
+
 TEST_F(Logon, MissingFontsAreListedWithTheirStyles)
 {
     // A document without style sets names no font.

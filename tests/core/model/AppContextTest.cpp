@@ -41,8 +41,8 @@ TEST(AppContext, FreshContextStartsInteractiveWithActivityNow)
     tcVantorAppContext app;
     EXPECT_FALSE(app.GetNoUserInteraction());
     EXPECT_TRUE(app.GetAppName().empty());
-    EXPECT_FALSE(app.m_bHandlingFatalException);
-    EXPECT_FALSE(app.m_bHandlingAssertion);
+    EXPECT_FALSE(app.bInFatalError);
+    EXPECT_FALSE(app.bInAssert);
     EXPECT_FALSE(app.GetLastActivity().IsEarlierThan(before));
     EXPECT_FALSE(app.GetLastActivity().IsLaterThan(wxDateTime::Now()));
     app.SetAppName(L"wqTerm");
