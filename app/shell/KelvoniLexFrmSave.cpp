@@ -861,6 +861,8 @@ void CFrameWindow::DoExport(const _tGUID& type)
         else if (sTag == L"rtf")
         {
             auto* p = new tsRTFOptions();
+            // The export reads its split and direction settings from here.
+            p->pSettings = tGetOptions();
             p->bRunningHeader = true;
             if (tIsTermDocument(pDoc))
             {

@@ -190,6 +190,54 @@ TEST_F(FrameExport, TheRTFAndXMLExportsShowTheirPages)
     EXPECT_NE(m_asTabs.end(), std::find(m_asTabs.begin(), m_asTabs.end(), L"XML"));
 }
 
+// The split settings of the RTF page's property grid reach the export: each
+// section is split into the files the settings ask for.
+TEST_F(FrameExport, TheRTFExportSplitsAsItsRichTextFormatSettingsSay)
+{
+    ASSERT_NE(nullptr, g_App.GetCurrentDoc()) << Log();
+    tcDictionary* pRoot = g_App.GetCurrentDoc()->GetDictionary();
+    ASSERT_GE(pRoot->GetNumLanguages(), 2);
+    const int nFirst = pRoot->GetLanguage(0)->GetNumEntries();
+    const int nSecond = pRoot->GetLanguage(1)->GetNumEntries();
+    ASSERT_GT(nFirst, 0);
+    ASSERT_GT(nSecond, 0);
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Exporters/RTF", L"OpenFile", L"false");
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Exporters/RTF", L"SplitAlphabet", L"false");
+    struct tsCase
+    {
+        const wchar_t* sFiles;
+        const wchar_t* sEntriesEach;
+        int nFirstFiles;
+        int nSecondFiles;
+    };
+    const tsCase aCases[] = {
+        {L"3", L"0", 3, 3},
+        {L"0", L"1", nFirst, nSecond},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(wxString(c.sFiles).ToStdString() + "/" + wxString(c.sEntriesEach).ToStdString());
+        tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Exporters/RichTextFormat", L"SplitIntoNFiles", c.sFiles);
+        tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Exporters/RichTextFormat", L"SplitIntoFilesOfNEntriesEach",
+                                   c.sEntriesEach);
+        const std::string sOut = qtest::MakeTempDir("frame-rtf-split");
+        m_asAnswers = {sOut + "/one.rtf", sOut + "/two.rtf"};
+        ASSERT_TRUE(m_pFrame->DoExportByIOTag(L"rtf"));
+        EXPECT_TRUE(m_asAnswers.empty());
+        EXPECT_EQ(c.nFirstFiles + c.nSecondFiles, Files(sOut));
+        EXPECT_FALSE(wxFileName::FileExists(wxString::FromUTF8(sOut + "/one.rtf")));
+        for (const auto& [sBase, nFiles] : {std::make_pair(std::string("one"), c.nFirstFiles),
+                                             std::make_pair(std::string("two"), c.nSecondFiles)})
+            for (int j = 1; j <= nFiles; ++j)
+            {
+                const std::string sFile = sOut + "/" + sBase + "_" + std::to_string(j) + ".rtf";
+                EXPECT_EQ(0u, qtest::ReadFile(sFile).find("{\\rtf1")) << sFile;
+            }
+    }
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Exporters/RichTextFormat", L"SplitIntoNFiles", L"0");
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Exporters/RichTextFormat", L"SplitIntoFilesOfNEntriesEach", L"0");
+}
+
 TEST_F(FrameExport, TheOnlinePublisherShowsItsPageAndWritesTheCommandFiles)
 {
     ASSERT_NE(nullptr, g_App.GetCurrentDoc()) << Log();
