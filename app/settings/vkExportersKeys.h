@@ -46,11 +46,11 @@ inline constexpr tsSettingKey SK_Exporters_XMLFormatted_ExportReferenceTargets{L
 inline constexpr tsSettingKey SK_Exporters_Options_ExportAllStyleSets{L"/Exporters/Options", L"ExportAllStyleSets", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
     L"Each style set to its own file (text export only)"};
 inline constexpr tsSettingKey SK_Exporters_Options_OutputEntryID{L"/Exporters/Options", L"OutputEntryID", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Write entry IDs (allows CSV re-import onto the same entries)"};
+    L"Output entry ID (this allows e.g. potential CSV export and re-import back onto the same original entries, if used correctly and carefully) [Default: OFF]"};
 inline constexpr tsSettingKey SK_Exporters_DataOptions_UseFilters{L"/Exporters/DataOptions", L"UseFilters", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Leave out entries hidden by filters"};
+    L"Exclude entries during export that are currently hidden by any applied filters, if any"};
 inline constexpr tsSettingKey SK_Exporters_DataOptions_IncludeIncomplete{L"/Exporters/DataOptions", L"IncludeIncomplete", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Include entries marked incomplete"};
+    L"Include entries during export are marked as incomplete"};
 inline constexpr tsSettingKey SK_Exporters_FormatOptions_IncompleteMarker{L"/Exporters/FormatOptions", L"IncompleteMarker", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
     L""};
 inline constexpr tsSettingKey SK_Exporters_FormatOptions_Timestamps{L"/Exporters/FormatOptions", L"Timestamps", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,

@@ -65,6 +65,7 @@
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
 #include "shell/vkVersionCheck.h"
+#include "tools/vkExtensionsTools.h"
 #include "users/vkUserPasswordKey.h"
 #include "selftest/vkStressTestSystem.h"
 
@@ -754,6 +755,7 @@ bool KelvoniLexApp::OnInit()
     // 42
     tRestart(sw);
     tErrReportSenderStart(tGetMakerPage(L"/app/postreport.php"));
+    tInitExtensionsPage();
     tLogTime(L"InitTime[ErrReport]:%dms", sw);
 
     // 43

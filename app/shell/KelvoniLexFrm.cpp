@@ -945,7 +945,7 @@ void CFrameWindow::OnFrameCommand(wxCommandEvent& event)
         break;
     case 26199:
         m_nLastMenuCommand = nID;
-        Tools_GetExtensions(tGetMakerPage(L"/extensions/"));
+        Tools_GetExtensions(tGetExtensionsPage());
         break;
     case 26200:
         m_nLastMenuCommand = nID;

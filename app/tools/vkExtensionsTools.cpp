@@ -11,6 +11,8 @@
 #include "settings/vkAppProperties.h"
 #include "preview/vkHTMLPage.h"
 #include "scripting/vkExtensionInstaller.h"
+#include "io/vkXSLTProc.h"
+#include "services/vkAssertReports.h"
 #include "services/vkMessageBox.h"
 #include "preview/vkHTMLPopup.h"
 
@@ -58,6 +60,10 @@ void Tools_GetExtensions(const std::wstring& sPage)
     }
     tShellExecuteW(sPage, std::wstring());
 }
+
+std::wstring tGetExtensionsPage() { return tGetMakerPage(L"/extensions/"); }
+
+void tInitExtensionsPage() { tSetExtensionsPageAddress(tGetExtensionsPage()); }
 
 std::string tBuildExtensionsPage()
 {

@@ -15,6 +15,12 @@ void Tools_InstallExtensions();
 // host) in the user's browser; an empty page, without a host, opens nothing.
 void Tools_GetExtensions(const std::wstring& sPage);
 
+// The maker's extensions page; empty without a maker host.
+std::wstring tGetExtensionsPage();
+// Hands that page to the library, whose warning about a missing xsltproc
+// names it.
+void tInitExtensionsPage();
+
 // The page of Tools_ShowExtensions (UTF-8).
 std::string tBuildExtensionsPage();
 // Shows the external-tools table in the HTML popup.

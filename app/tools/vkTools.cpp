@@ -71,7 +71,7 @@ bool tToolMayEditEntries(tcDocument* pDoc)
 
 namespace
 {
-void tToolGetExtensions() { Tools_GetExtensions(tGetMakerPage(L"/extensions/")); }
+void tToolGetExtensions() { Tools_GetExtensions(tGetExtensionsPage()); }
 
 // Elsewhere than on the Mac the item starts this program's own executable,
 // so its label names no platform.

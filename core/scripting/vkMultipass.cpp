@@ -2,6 +2,7 @@
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkExternalTools.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -24,7 +25,6 @@
 #include <wx/defs.h>
 #include <wx/string.h>
 
-#include <cwctype>
 #include <functional>
 
 namespace
@@ -105,16 +105,6 @@ void tRemoveAll(std::wstring& sText, const std::wstring& sWhat)
         sText.erase(n, sWhat.size());
 }
 
-std::wstring tTrim(const std::wstring& s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && std::iswspace(s[a]))
-        ++a;
-    while (b > a && std::iswspace(s[b - 1]))
-        --b;
-    return s.substr(a, b - a);
-}
-
 tcNode* tLastChildOfElement(tcNode* pNode, tcElement* pElement)
 {
     const tcNodeChildren a = pNode->GetChildren();
@@ -127,15 +117,7 @@ tcNode* tLastChildOfElement(tcNode* pNode, tcElement* pElement)
 
 // tcScriptProcess --------------------------------------------------------------
 
-bool tcScriptProcess::SettingIsTrue(const std::wstring& sValue)
-{
-    if (sValue == L"1" || sValue == L"T" || sValue == L"Y" || sValue == L"t" || sValue == L"y")
-        return true;
-    std::wstring s;
-    for (wchar_t c : sValue)
-        s += static_cast<wchar_t>(std::towlower(c));
-    return s == L"on" || s == L"yes" || s == L"true";
-}
+bool tcScriptProcess::SettingIsTrue(const std::wstring& sValue) { return tStrIsTrueHelper(sValue.c_str()); }
 
 void tcScriptProcess::ApplySettingsFile(const std::wstring& sPath)
 {
@@ -333,7 +315,7 @@ void tcActionEntriesXSLTConv::DoStuffToEntry(tcDocument* pDoc, tcEntry* pEntry, 
     tRemoveAll(sText, L"<?xml version=\"1.0\"?>");
     tRemoveAll(sText, L"<ConvertedEntry>");
     tRemoveAll(sText, L"</ConvertedEntry>");
-    sText = tTrim(sText);
+    tStrTrim(sText);
 
     tcNode* pNode = pDoc->AllocateElement(m_Process.m_pConvertedEntry, true, false);
     if (!pNode)

@@ -154,6 +154,37 @@ TEST_F(UserPreferences, FreshFileTakesEveryDefault)
                     .empty());
 }
 
+TEST_F(UserPreferences, ExportPreferencesCarryTheirDescriptionsAsWritten)
+{
+    OpenSettings();
+    tcOptions options;
+    Run(options);
+    const struct
+    {
+        const wchar_t* sPath;
+        const wchar_t* sKey;
+        const wchar_t* sDefault;
+        const wchar_t* sDescription;
+    } aRows[] = {
+        {L"/Exporters/DataOptions", L"UseFilters", L"false",
+         L"Exclude entries during export that are currently hidden by any applied filters, if any"},
+        {L"/Exporters/DataOptions", L"IncludeIncomplete", L"false",
+         L"Include entries during export are marked as incomplete"},
+        {L"/Exporters/Options", L"OutputEntryID", L"OFF",
+         L"Output entry ID (this allows e.g. potential CSV export and re-import back onto the same original "
+         L"entries, if used correctly and carefully) [Default: OFF]"},
+    };
+    for (const auto& row : aRows)
+    {
+        SCOPED_TRACE(wxString(row.sPath) + L" " + row.sKey);
+        const int nIndex = options.FindPropertyIndex(row.sPath, row.sKey);
+        ASSERT_GE(nIndex, 0);
+        const tcVar var = options.GetPropertyVar(static_cast<unsigned>(nIndex));
+        EXPECT_EQ(var.GetDefault(), row.sDefault);
+        EXPECT_EQ(var.GetDescription(), row.sDescription);
+    }
+}
+
 TEST_F(UserPreferences, MultiLineDefaultsReadBackFromTheFile)
 {
     OpenSettings();

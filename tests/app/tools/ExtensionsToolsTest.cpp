@@ -6,6 +6,7 @@
 #include "vkScreenshot.h"
 
 #include "foundation/vkExternalTools.h"
+#include "io/vkXSLTProc.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
@@ -182,10 +183,22 @@ TEST_F(ExtensionsTools, TheExtensionsPageOpensOnlyWithAMakerHost)
     EXPECT_TRUE(qtest::ReadFile(sOpened).empty());
 
     tSetFaultReportHost(L"maker.example/");
-    Tools_GetExtensions(tGetMakerPage(L"/extensions/"));
+    Tools_GetExtensions(tGetExtensionsPage());
     tSetFaultReportHost(L"");
     ASSERT_TRUE(qtest::PumpUntil([&] { return !qtest::ReadFile(sOpened).empty(); }));
     EXPECT_EQ(qtest::ReadFile(sOpened), "https://maker.example/extensions/\n");
+}
+
+TEST_F(ExtensionsTools, TheLibrarysMissingXsltprocWarningGetsTheExtensionsPage)
+{
+    // As start-up does; the library names the page in its warning.
+    for (const auto& c : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L"maker.example", L"https://maker.example/extensions/"}, {L"", L""}})
+    {
+        tSetFaultReportHost(c.first);
+        tInitExtensionsPage();
+        EXPECT_EQ(tGetExtensionsPageAddress(), c.second) << c.first;
+    }
 }
 
 TEST_F(tcFrameTest, TheFramesExtensionCommandsReachTheTools)
