@@ -35,7 +35,7 @@ const wchar_t* const kPatterns[] = {
 #undef QW_WORD
 
 // The local date as YYYY-MM-DD (the format "%Y-%m-%d").
-std::wstring tFormatDate(const std::tm& t)
+std::wstring tFormatISODate(const std::tm& t)
 {
     wchar_t s[32];
     std::swprintf(s, 32, L"%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
@@ -88,7 +88,7 @@ std::wstring tJoinDays(std::tm t, int nDays)
             s += L'|';
             tPreviousDay(t);
         }
-        s += tFormatDate(t);
+        s += tFormatISODate(t);
     }
     return s;
 }
@@ -106,7 +106,7 @@ std::wstring tJoinMonths(std::tm t, int nSkip, int nCount)
             s += L'|';
             tPreviousMonth(t);
         }
-        s += tFormatDate(t).substr(0, 7);
+        s += tFormatISODate(t).substr(0, 7);
     }
     return s;
 }

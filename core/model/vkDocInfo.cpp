@@ -1,6 +1,7 @@
 #include "model/vkDocInfo.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkStrSplit.h"
 #include "model/vkDTD.h"
@@ -45,6 +46,7 @@ std::vector<std::wstring> SplitKeep(const std::wstring& s, wchar_t cSep)
 
 void tcDocDTDInfo::ResetDocDTDInfo()
 {
+    tcDebugInfo debugInfo("ResetDocDTDInfo");
     m_ElementNames.clear();
     m_AttributeNames.clear();
     m_pDoc = nullptr;
@@ -63,6 +65,7 @@ void tcDocDTDInfo::InitDocDTDInfo(tcDocument* pDoc)
         sNames = pDoc->GetProperties()->GetStringS(L"DTD", L"AlternativeFieldNames", L"");
     if (!sNames.empty())
     {
+        tcDebugInfo debugInfo("ParseAlternativeFieldNames");
         tStrReplaceW(sNames, L"\n\r", L"\r", true);
         tStrReplaceW(sNames, L"\r\n", L"\r", true);
         tStrReplaceW(sNames, L"\n", L"\r", true);
@@ -134,6 +137,7 @@ tcDocInfo::~tcDocInfo()
 
 void tcDocInfo::ResetDocInfo()
 {
+    tcDebugInfo debugInfo("ResetDocInfo");
     m_pDoc = nullptr;
     if (m_pDTDInfo)
         m_pDTDInfo->ResetDocDTDInfo();
@@ -141,6 +145,7 @@ void tcDocInfo::ResetDocInfo()
 
 void tcDocInfo::InitDocInfo(tcDocument* pDoc)
 {
+    tcDebugInfo debugInfo("InitDocInfo");
     ResetDocInfo();
     m_pDoc = pDoc;
     if (tSoftAssert(pDoc != nullptr, "vkDocument", __LINE__, "pDoc!=NULL"))
