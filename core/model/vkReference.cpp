@@ -519,7 +519,7 @@ bool IsSense(tcNode* pNode, tcLanguage* pSection)
     return false;
 }
 
-wxString SenseLabel(tcNode* pNode, tcStyles* pStyles)
+wxString tGetSenseLabel(tcNode* pNode, tcStyles* pStyles)
 {
     wxString s = tGetAutoNumbersString(pNode, pStyles, true);
     if (s.empty())
@@ -545,13 +545,13 @@ struct tsSenseWalk
         return false;
     }
 
-    void Level(tcNode* C, tcNode* N, std::vector<wxString>& P, int& K)
+    void tAppendRefSenseLevel(tcNode* C, tcNode* N, std::vector<wxString>& P, int& K)
     {
         if (IsTextLike(N) || tIsMasked(N, pStyles))
             return;
         const bool bSense = IsSense(N, pSection);
         if (bSense)
-            P.push_back(SenseLabel(N, pStyles));
+            P.push_back(tGetSenseLabel(N, pStyles));
 
         std::vector<unsigned> aOrdinals;
         std::vector<tcNode*> aNoted;
@@ -596,11 +596,11 @@ struct tsSenseWalk
                 {
                     if (r > 0)
                         sRuns += L",";
-                    sRuns += SenseLabel(nodeOf(aRuns[r].front()), pStyles);
+                    sRuns += tGetSenseLabel(nodeOf(aRuns[r].front()), pStyles);
                     if (aRuns[r].size() > 1)
                     {
                         sRuns += L"-";
-                        sRuns += SenseLabel(nodeOf(aRuns[r].back()), pStyles);
+                        sRuns += tGetSenseLabel(nodeOf(aRuns[r].back()), pStyles);
                     }
                 }
                 sOut += sRuns;
@@ -615,10 +615,10 @@ struct tsSenseWalk
             {
                 std::vector<wxString> aPath;
                 int nCount = 0;
-                Level(X, X, aPath, nCount);
+                tAppendRefSenseLevel(X, X, aPath, nCount);
             }
             else
-                Level(C, X, P, K);
+                tAppendRefSenseLevel(C, X, P, K);
         }
 
         if (bSense)
@@ -666,7 +666,7 @@ void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry
     tsSenseWalk walk{sOut, &pRefs->GetRefRecords()[nIndex], sSuffix, pStyles, tGetNodeLanguage(E)};
     std::vector<wxString> aPath;
     int K = 0;
-    walk.Level(E, E, aPath, K);
+    walk.tAppendRefSenseLevel(E, E, aPath, K);
 }
 
 // ---------------------------------------------------------------------------
