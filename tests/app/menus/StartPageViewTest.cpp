@@ -50,6 +50,15 @@ protected:
         pPage->m_pHTML->m_PageLoaded.Disconnect(id);
         return bLoaded;
     }
+    // The frame's start page once its web view exists: the view is made
+    // after the page's first drawing, which a loaded display may delay.
+    CStartPage* StartPageWithView()
+    {
+        auto* pPage = dynamic_cast<CStartPage*>(m_pFrame->m_pStartPage);
+        if (pPage)
+            qtest::PumpUntil([&] { return pPage->m_pHTML != nullptr; }, 30000);
+        return pPage;
+    }
     // The root window as a PNG under the build's screenshots folder.
     std::string Shot(const std::string& sName)
     {
@@ -69,7 +78,7 @@ protected:
 TEST_F(StartPageView, TheWebViewShowsTheHeadersAndTheStylesheet)
 {
     OpenFrame();
-    auto* pPage = dynamic_cast<CStartPage*>(m_pFrame->m_pStartPage);
+    CStartPage* pPage = StartPageWithView();
     ASSERT_TRUE(pPage && pPage->m_pHTML);
     ASSERT_TRUE(pPage->m_pHTML->SupportsScripts()) << "the configured engine is the web view";
     pPage->m_nPage = STARTPAGE_HELP;
@@ -112,7 +121,7 @@ std::vector<int> g_anPosted;
 TEST_F(StartPageView, ClicksInTheWebViewReachTheDispatcher)
 {
     OpenFrame();
-    auto* pPage = dynamic_cast<CStartPage*>(m_pFrame->m_pStartPage);
+    CStartPage* pPage = StartPageWithView();
     ASSERT_TRUE(pPage && pPage->m_pHTML);
     g_anPosted.clear();
     tStartPageActions().fnPostCommand = [](int n) { g_anPosted.push_back(n); };
