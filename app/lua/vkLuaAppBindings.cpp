@@ -170,7 +170,7 @@ void tLuaMessageBox(const wchar_t* sText, const wchar_t* sTitle, int nStyle, wxW
     // A document script that greets the user must not run out of time
     // while the user reads.
     const tcLuaRunClockPause pause;
-    tMessageBox(sText ? sText : L"", sTitle ? sTitle : L"", nStyle, pParent);
+    tMessageBox(sText ? sText : L"", sTitle && *sTitle ? sTitle : nullptr, nStyle, pParent);
 }
 
 void tLuaLogLine(const wchar_t* sText) { tLuaLog(std::wstring(sText ? sText : L"")); }

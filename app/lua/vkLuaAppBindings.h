@@ -70,7 +70,7 @@ void tLuaAppendCheckItem(wxMenu* pMenu, int nID, wxString& sLabel, wxString& sHe
                          const wchar_t* sIcon2);
 void tLuaHTMLPopup(wxWindow* pWindow, const wchar_t* sTitle, const wchar_t* sHTML, int x, int y, int nWidth,
                    int nHeight);
-// An absent title is the empty title.
+// A title left out (or empty) is the application name, as for a null title.
 void tLuaMessageBox(const wchar_t* sText, const wchar_t* sTitle, int nStyle, wxWindow* pParent);
 void tLuaLogLine(const wchar_t* sText);
 // Logs; stops in the debugger only when one is attached.

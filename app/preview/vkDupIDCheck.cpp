@@ -7,26 +7,15 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "services/vkEntryHelpers.h"
 #include "settings/vkConfig.h"
 
 #include <wx/fileconf.h>
 
-#include <map>
-
 std::vector<tcNode*> tFindDuplicateIDsWithinEntry(tcNode* pEntry)
 {
     std::vector<tcNode*> aOut;
-    if (!pEntry)
-        return aOut;
-    std::vector<tcNode*> aAll;
-    pEntry->GetAllDescendants(aAll);
-    std::map<unsigned, int> mapCount;
-    for (tcNode* pNode : aAll)
-        if (pNode->GetID() != 0)
-            ++mapCount[pNode->GetID()];
-    for (tcNode* pNode : aAll)
-        if (pNode->GetID() != 0 && mapCount[pNode->GetID()] > 1)
-            aOut.push_back(pNode);
+    tFindDuplicateIDsWithinEntry(pEntry, aOut);
     return aOut;
 }
 

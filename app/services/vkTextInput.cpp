@@ -6,7 +6,7 @@
 #include "foundation/vkThreads.h"
 #include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
-#include "scripting/vkInterfaces.h"
+#include "services/vkHelpTopics.h"
 #include "services/vkImages.h"
 #include "services/vkPropertiesPanel.h"
 
@@ -53,13 +53,6 @@ long tTextBoxStyle(const tsTextInputField& field)
     if (field.m_bRightToLeft)
         nStyle |= wxTE_RIGHT;
     return nStyle;
-}
-
-// Asks the controller to show a help topic; nothing without a controller.
-void tAskControllerForHelp(const std::wstring& sTopic)
-{
-    if (tcInterface* pController = tcInterfaceRegistry::FindNamedInterface("controller"))
-        pController->ICallMethodNew1("ShowHelp", tcVariant(sTopic));
 }
 }
 
@@ -321,7 +314,7 @@ void CDlgTextInput::OnCheckBox(wxCommandEvent& event)
 void CDlgTextInput::OnHelp(wxCommandEvent&)
 {
     if (!m_sHelpText.empty())
-        tAskControllerForHelp(m_sHelpText);
+        tShowHelpTopic(m_sHelpText);
 }
 
 bool tShowTextInputDialog(wxWindow* pParent, std::vector<tsTextInputField>& aFields, const wchar_t* sIntro,

@@ -10,6 +10,7 @@
 
 #include "corpus/Corpus.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkLocalisation.h"
 #include "services/vkServiceHooks.h"
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
@@ -26,6 +27,7 @@
 #include "vkTestSupport.h"
 
 #include <tolua++.h>
+#include <wx/dialog.h>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,24 @@ TEST_F(LuaAppFunctions, MenuAndMessageTextsAndTheLog)
     EXPECT_NE(sLog.find("LUA: 50% done"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("LuaBreakpoint: here"), std::string::npos) << sLog;
     EXPECT_FALSE(luaapp::tLuaDebuggerAttached());
+}
+
+TEST_F(LuaAppFunctions, AScriptsMessageBoxWithoutATitleIsTitledWithTheApplicationName)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "no display";
+    std::vector<wxString> asTitles;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        asTitles.push_back(pDialog->GetTitle());
+        pDialog->EndModal(wxID_OK);
+    });
+    EXPECT_EQ(RunLua(state.L, "tMessageBox('Saved') tMessageBox('Saved', '') tMessageBox('Saved', 'Export', 2048) "
+                              "return 1")
+                  .Text(),
+              "1");
+    tPromptSetDialogDriver(nullptr);
+    const wxString sAppName(g_LocEngine.FindTranslation("APPLICATION_NAME"));
+    EXPECT_EQ(asTitles, (std::vector<wxString>{sAppName, sAppName, L"Export"}));
 }
 
 TEST_F(LuaAppFunctions, FetchingURLsFromALoopbackPeer)

@@ -73,6 +73,11 @@ protected:
             s_pFrame->TryCloseCurrentDocument();
             s_pFrame->Destroy();
             qtest::PumpEvents(200);
+            // The frame is deleted on idle only; left pending, it would close
+            // the next suite's document from inside that suite's first modal
+            // loop.
+            if (wxTheApp)
+                wxTheApp->ProcessIdle();
         }
         s_pFrame = nullptr;
         s_pWindow = nullptr;
