@@ -6,11 +6,13 @@
 #include "model/vkTextNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string.h>
 #include <cwchar>
 #include <iterator>
+#include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -278,15 +280,32 @@ std::shared_ptr<const tcFoldedTexts::tsGramIndex> tcFoldedTexts::MakeIndex(const
 
 void tcFoldedTexts::Index()
 {
+    std::vector<tsPart*> apTo;
     for (auto& pPart : m_apParts)
     {
         if (pPart->pIndex && pPart->aUnindexed.empty())
             continue;
         if (pPart.use_count() > 1)
             pPart = std::make_shared<tsPart>(*pPart);
-        pPart->pIndex = MakeIndex(*pPart);
-        pPart->aUnindexed.clear();
+        apTo.push_back(pPart.get());
     }
+    // The parts are indexed apart from each other: a few threads make the
+    // first search of a large document wait a fraction as long.
+    std::atomic<size_t> nNext{0};
+    auto Work = [&] {
+        for (size_t i; (i = nNext.fetch_add(1)) < apTo.size();)
+        {
+            apTo[i]->pIndex = MakeIndex(*apTo[i]);
+            apTo[i]->aUnindexed.clear();
+        }
+    };
+    const size_t nThreads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), apTo.size() / 4});
+    std::vector<std::thread> aThreads;
+    for (size_t t = 1; t < nThreads; ++t)
+        aThreads.emplace_back(Work);
+    Work();
+    for (std::thread& t : aThreads)
+        t.join();
 }
 
 void tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
