@@ -257,19 +257,20 @@ std::shared_ptr<const tcFoldedTexts::tsGramIndex> tcFoldedTexts::MakeIndex(const
         a.swap(b);
     }
     auto pIndex = std::make_shared<tsGramIndex>();
-    uint64_t nLast = ~uint64_t(0);
-    for (uint64_t v : a)
+    for (size_t i = 0; i < a.size();)
     {
-        if (v == nLast)
-            continue;
-        const uint32_t nGram = static_cast<uint32_t>(v >> 16);
-        if (nLast == ~uint64_t(0) || nGram != static_cast<uint32_t>(nLast >> 16))
-        {
-            pIndex->aGrams.push_back(nGram);
-            pIndex->aFirst.push_back(static_cast<uint32_t>(pIndex->aBlocks.size()));
-        }
-        pIndex->aBlocks.push_back(static_cast<uint16_t>(v & 0xFFFF));
-        nLast = v;
+        const uint32_t nGram = static_cast<uint32_t>(a[i] >> 16);
+        pIndex->aGrams.push_back(nGram);
+        pIndex->aFirst.push_back(static_cast<uint32_t>(pIndex->aBlocks.size()));
+        const size_t nWas = pIndex->aBlocks.size();
+        uint64_t nLast = ~uint64_t(0);
+        for (; i < a.size() && static_cast<uint32_t>(a[i] >> 16) == nGram; ++i)
+            if (a[i] != nLast)
+                pIndex->aBlocks.push_back(static_cast<uint16_t>((nLast = a[i]) & 0xFFFF));
+        // A sequence in most blocks rules out few: it keeps no list, which
+        // was most of the index's size.
+        if ((pIndex->aBlocks.size() - nWas) * kDenseShare > nBlocks)
+            pIndex->aBlocks.resize(nWas);
     }
     pIndex->aFirst.push_back(static_cast<uint32_t>(pIndex->aBlocks.size()));
     pIndex->aGrams.shrink_to_fit();
@@ -308,7 +309,7 @@ void tcFoldedTexts::Index()
         t.join();
 }
 
-void tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
+bool tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
                                       std::vector<size_t>& aOut)
 {
     const tsGramIndex& index = *part.pIndex;
@@ -328,10 +329,15 @@ void tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const s
             bAbsent = true;
         else
         {
+            // An empty list: a sequence too common to keep one.
             const size_t n = static_cast<size_t>(it - index.aGrams.begin());
-            aLists.emplace_back(index.aBlocks.data() + index.aFirst[n], index.aBlocks.data() + index.aFirst[n + 1]);
+            if (index.aFirst[n] < index.aFirst[n + 1])
+                aLists.emplace_back(index.aBlocks.data() + index.aFirst[n], index.aBlocks.data() + index.aFirst[n + 1]);
         }
     }
+    // Nothing but common sequences: the part is scanned.
+    if (!bAbsent && aLists.empty())
+        return false;
     if (!bAbsent && !aLists.empty())
     {
         std::sort(aLists.begin(), aLists.end(),
@@ -374,6 +380,7 @@ void tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const s
     }
     for (; itAlways != part.aAlways.end(); ++itAlways)
         aOut.push_back(nFirst + *itAlways);
+    return true;
 }
 
 size_t tcFoldedTexts::GetBytes() const
@@ -418,11 +425,8 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
     {
         const tsPart& part = *m_apParts[nPart];
         const size_t nFirst = nPart * kPartBlocks;
-        if (part.pIndex && sNeedle.size() >= 3)
-        {
-            IndexedCandidates(part, nFirst, sNeedle, aOut);
+        if (part.pIndex && sNeedle.size() >= 3 && IndexedCandidates(part, nFirst, sNeedle, aOut))
             continue;
-        }
         const char* pBase = part.sTexts.data();
         const char* pEnd = pBase + part.sTexts.size();
         const char* pAt = pBase;

@@ -63,8 +63,11 @@ private:
     // attribute, whose value no copy can hold.
     static constexpr size_t kPartBlocks = 1024;
     static constexpr size_t kMaxUnindexed = 64;
+    // A sequence in more than one block in this many keeps no list.
+    static constexpr size_t kDenseShare = 16;
     // Per sequence of three bytes, in order, the blocks of a part that hold
-    // it, in order. Shared by the copies of a part made after it.
+    // it, in order, or none for a sequence in most blocks. Shared by the
+    // copies of a part made after it.
     struct tsGramIndex
     {
         std::vector<uint32_t> aGrams;
@@ -81,7 +84,9 @@ private:
         std::vector<uint16_t> aUnindexed;
     };
     static std::shared_ptr<const tsGramIndex> MakeIndex(const tsPart& part);
-    static void IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
+    // False, with nothing added, when the index rules out too little and
+    // the part is better scanned.
+    static bool IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
                                   std::vector<size_t>& aOut);
     std::vector<std::shared_ptr<tsPart>> m_apParts;
     size_t m_nBlocks = 0;
