@@ -66,8 +66,8 @@ private:
     // A sequence in more than one block in this many keeps no list.
     static constexpr size_t kDenseShare = 16;
     // Per sequence of three bytes, in order, the blocks of a part that hold
-    // it, in order, or none for a sequence in most blocks. Shared by the
-    // copies of a part made after it.
+    // it, in order, or none for a sequence too common to rule much out.
+    // Shared by the copies of a part made after it.
     struct tsGramIndex
     {
         std::vector<uint32_t> aGrams;
