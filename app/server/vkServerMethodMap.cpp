@@ -354,12 +354,20 @@ tsSearchRequest tReadSearchRequest(const tptree& p)
     request.m_bCaseSensitive = tGetParamBool(p, L"CaseSensitive", false);
     request.m_bWholeWordOnly = tGetParamBool(p, L"WholeWordOnly", false);
     request.m_bShowUnapproved = tGetParamBool(p, L"ShowUnapproved", false);
-    for (int i = 0; i <= 10; ++i)
-        for (const wchar_t* sFlag : {L"Include", L"Show"})
-        {
-            const std::wstring sName = sFlag + std::to_wstring(i);
-            request.m_mapFlags[sName] = tGetParamBool(p, sName, true);
-        }
+    // Only the flags given, and of those only the ones that turn something
+    // off: a flag left out is on, and requests that mean the same share
+    // their kept reply.
+    for (const auto& kv : p)
+    {
+        const std::wstring& sName = kv.first;
+        const size_t nPrefix = sName.compare(0, 7, L"Include") == 0 ? 7 : sName.compare(0, 4, L"Show") == 0 ? 4 : 0;
+        const size_t nDigits = sName.size() - nPrefix;
+        if (nPrefix == 0 || nDigits < 1 || nDigits > 2 || !std::iswdigit(sName[nPrefix]) ||
+            (nDigits == 2 && (sName[nPrefix] != L'1' || sName[nPrefix + 1] != L'0')))
+            continue;
+        if (!tGetParamBool(p, sName, true))
+            request.m_mapFlags[sName] = false;
+    }
     return request;
 }
 

@@ -1144,6 +1144,7 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
         }
     }
     pMade->pRoots = std::move(pRoots);
+    pMade->texts.Index();
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
     m_KeptTexts.pTexts = pMade;

@@ -6,10 +6,13 @@
 #include "model/vkTextNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string.h>
 #include <cwchar>
+#include <iterator>
+#include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -168,6 +171,8 @@ void tcFoldedTexts::Add(tcNode* pRoot)
     const size_t nLocal = part.aStarts.size();
     part.aStarts.push_back(part.sTexts.size());
     ++m_nBlocks;
+    if (part.pIndex)
+        part.aUnindexed.push_back(static_cast<uint16_t>(nLocal));
     if (pRoot && tCopySubtree(part.sTexts, pRoot))
         part.aAlways.push_back(nLocal);
 }
@@ -197,7 +202,185 @@ void tcFoldedTexts::Replace(size_t nBlock, tcNode* pRoot)
         pNew->aAlways.push_back(nLocal);
         std::sort(pNew->aAlways.begin(), pNew->aAlways.end());
     }
+    if (old.pIndex)
+    {
+        // The block is tested whole until so many are that indexing the
+        // part anew costs less than testing them at every search.
+        pNew->aUnindexed = old.aUnindexed;
+        const auto it = std::lower_bound(pNew->aUnindexed.begin(), pNew->aUnindexed.end(), nLocal);
+        if (it == pNew->aUnindexed.end() || *it != nLocal)
+            pNew->aUnindexed.insert(it, static_cast<uint16_t>(nLocal));
+        if (pNew->aUnindexed.size() > kMaxUnindexed)
+        {
+            pNew->pIndex = MakeIndex(*pNew);
+            pNew->aUnindexed.clear();
+        }
+        else
+            pNew->pIndex = old.pIndex;
+    }
     m_apParts[nBlock / kPartBlocks] = std::move(pNew);
+}
+
+std::shared_ptr<const tcFoldedTexts::tsGramIndex> tcFoldedTexts::MakeIndex(const tsPart& part)
+{
+    // One value per place of a sequence within one text, gram above block,
+    // in block order: sorted stably on the gram, each gram's blocks stay in
+    // order and the repeats of one block stand together.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(part.sTexts.data());
+    const size_t nBlocks = part.aStarts.size();
+    std::vector<uint64_t> a, b;
+    a.reserve(part.sTexts.size());
+    for (size_t k = 0; k < nBlocks; ++k)
+    {
+        const size_t nBegin = part.aStarts[k];
+        const size_t nEnd = k + 1 < nBlocks ? part.aStarts[k + 1] : part.sTexts.size();
+        uint64_t nLast = ~uint64_t(0);
+        for (size_t i = nBegin; i + 2 < nEnd; ++i)
+            if (p[i] && p[i + 1] && p[i + 2])
+            {
+                const uint64_t v = (uint64_t(p[i]) << 32 | uint64_t(p[i + 1]) << 24 | uint64_t(p[i + 2]) << 16) | k;
+                if (v != nLast)
+                    a.push_back(nLast = v);
+            }
+    }
+    // Two passes of twelve bits over the 24 bits of the gram.
+    b.resize(a.size());
+    for (unsigned nShift : {16u, 28u})
+    {
+        std::vector<uint32_t> aCount(4097, 0);
+        for (uint64_t v : a)
+            ++aCount[((v >> nShift) & 0xFFF) + 1];
+        for (size_t i = 1; i < aCount.size(); ++i)
+            aCount[i] += aCount[i - 1];
+        for (uint64_t v : a)
+            b[aCount[(v >> nShift) & 0xFFF]++] = v;
+        a.swap(b);
+    }
+    auto pIndex = std::make_shared<tsGramIndex>();
+    for (size_t i = 0; i < a.size();)
+    {
+        const uint32_t nGram = static_cast<uint32_t>(a[i] >> 16);
+        pIndex->aGrams.push_back(nGram);
+        pIndex->aFirst.push_back(static_cast<uint32_t>(pIndex->aBlocks.size()));
+        const size_t nWas = pIndex->aBlocks.size();
+        uint64_t nLast = ~uint64_t(0);
+        for (; i < a.size() && static_cast<uint32_t>(a[i] >> 16) == nGram; ++i)
+            if (a[i] != nLast)
+                pIndex->aBlocks.push_back(static_cast<uint16_t>((nLast = a[i]) & 0xFFFF));
+        // A sequence in most blocks rules out few: it keeps no list, which
+        // was most of the index's size.
+        if ((pIndex->aBlocks.size() - nWas) * kDenseShare > nBlocks)
+            pIndex->aBlocks.resize(nWas);
+    }
+    pIndex->aFirst.push_back(static_cast<uint32_t>(pIndex->aBlocks.size()));
+    pIndex->aGrams.shrink_to_fit();
+    pIndex->aFirst.shrink_to_fit();
+    pIndex->aBlocks.shrink_to_fit();
+    return pIndex;
+}
+
+void tcFoldedTexts::Index()
+{
+    std::vector<tsPart*> apTo;
+    for (auto& pPart : m_apParts)
+    {
+        if (pPart->pIndex && pPart->aUnindexed.empty())
+            continue;
+        if (pPart.use_count() > 1)
+            pPart = std::make_shared<tsPart>(*pPart);
+        apTo.push_back(pPart.get());
+    }
+    // The parts are indexed apart from each other: a few threads make the
+    // first search of a large document wait a fraction as long.
+    std::atomic<size_t> nNext{0};
+    auto Work = [&] {
+        for (size_t i; (i = nNext.fetch_add(1)) < apTo.size();)
+        {
+            apTo[i]->pIndex = MakeIndex(*apTo[i]);
+            apTo[i]->aUnindexed.clear();
+        }
+    };
+    const size_t nThreads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), apTo.size() / 4});
+    std::vector<std::thread> aThreads;
+    for (size_t t = 1; t < nThreads; ++t)
+        aThreads.emplace_back(Work);
+    Work();
+    for (std::thread& t : aThreads)
+        t.join();
+}
+
+bool tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
+                                      std::vector<size_t>& aOut)
+{
+    const tsGramIndex& index = *part.pIndex;
+    // The blocks of each of the needle's grams, the shortest list first:
+    // their intersection holds every block the needle is in.
+    thread_local std::vector<std::pair<const uint16_t*, const uint16_t*>> aLists;
+    thread_local std::vector<uint16_t> aHits, aNext;
+    aLists.clear();
+    aHits.clear();
+    bool bAbsent = false;
+    const unsigned char* pNeedle = reinterpret_cast<const unsigned char*>(sNeedle.data());
+    for (size_t i = 0; i + 2 < sNeedle.size() && !bAbsent; ++i)
+    {
+        const uint32_t nGram = uint32_t(pNeedle[i]) << 16 | uint32_t(pNeedle[i + 1]) << 8 | pNeedle[i + 2];
+        const auto it = std::lower_bound(index.aGrams.begin(), index.aGrams.end(), nGram);
+        if (it == index.aGrams.end() || *it != nGram)
+            bAbsent = true;
+        else
+        {
+            // An empty list: a sequence too common to keep one.
+            const size_t n = static_cast<size_t>(it - index.aGrams.begin());
+            if (index.aFirst[n] < index.aFirst[n + 1])
+                aLists.emplace_back(index.aBlocks.data() + index.aFirst[n], index.aBlocks.data() + index.aFirst[n + 1]);
+        }
+    }
+    // Nothing but common sequences: the part is scanned.
+    if (!bAbsent && aLists.empty())
+        return false;
+    if (!bAbsent && !aLists.empty())
+    {
+        std::sort(aLists.begin(), aLists.end(),
+                  [](const auto& x, const auto& y) { return x.second - x.first < y.second - y.first; });
+        aHits.assign(aLists[0].first, aLists[0].second);
+        for (size_t l = 1; l < aLists.size() && !aHits.empty(); ++l)
+        {
+            if (aLists[l] == aLists[l - 1])
+                continue;
+            aNext.clear();
+            std::set_intersection(aHits.begin(), aHits.end(), aLists[l].first, aLists[l].second,
+                                  std::back_inserter(aNext));
+            aHits.swap(aNext);
+        }
+    }
+    if (!part.aUnindexed.empty())
+    {
+        aNext.clear();
+        std::set_union(aHits.begin(), aHits.end(), part.aUnindexed.begin(), part.aUnindexed.end(),
+                       std::back_inserter(aNext));
+        aHits.swap(aNext);
+    }
+    // Each block found is tested as the scan tests it; the blocks with a
+    // script value are candidates whatever their texts.
+    const char* pBase = part.sTexts.data();
+    auto itAlways = part.aAlways.begin();
+    for (uint16_t nBlock : aHits)
+    {
+        for (; itAlways != part.aAlways.end() && *itAlways < nBlock; ++itAlways)
+            aOut.push_back(nFirst + *itAlways);
+        if (itAlways != part.aAlways.end() && *itAlways == nBlock)
+        {
+            ++itAlways;
+            aOut.push_back(nFirst + nBlock);
+            continue;
+        }
+        const size_t nEnd = nBlock + 1u < part.aStarts.size() ? part.aStarts[nBlock + 1u] : part.sTexts.size();
+        if (tFind(pBase + part.aStarts[nBlock], pBase + nEnd, sNeedle))
+            aOut.push_back(nFirst + nBlock);
+    }
+    for (; itAlways != part.aAlways.end(); ++itAlways)
+        aOut.push_back(nFirst + *itAlways);
+    return true;
 }
 
 size_t tcFoldedTexts::GetBytes() const
@@ -205,6 +388,21 @@ size_t tcFoldedTexts::GetBytes() const
     size_t n = m_apParts.capacity() * sizeof(m_apParts[0]);
     for (const auto& p : m_apParts)
         n += sizeof(tsPart) + p->sTexts.capacity() + (p->aStarts.capacity() + p->aAlways.capacity()) * sizeof(size_t);
+    return n + GetIndexBytes();
+}
+
+size_t tcFoldedTexts::GetIndexBytes() const
+{
+    size_t n = 0;
+    const tsGramIndex* pLast = nullptr;
+    for (const auto& p : m_apParts)
+    {
+        n += p->aUnindexed.capacity() * sizeof(uint16_t);
+        if (p->pIndex && p->pIndex.get() != pLast)
+            n += sizeof(tsGramIndex) + (p->pIndex->aGrams.capacity() + p->pIndex->aFirst.capacity()) * sizeof(uint32_t) +
+                 p->pIndex->aBlocks.capacity() * sizeof(uint16_t);
+        pLast = p->pIndex.get();
+    }
     return n;
 }
 
@@ -227,6 +425,8 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
     {
         const tsPart& part = *m_apParts[nPart];
         const size_t nFirst = nPart * kPartBlocks;
+        if (part.pIndex && sNeedle.size() >= 3 && IndexedCandidates(part, nFirst, sNeedle, aOut))
+            continue;
         const char* pBase = part.sTexts.data();
         const char* pEnd = pBase + part.sTexts.size();
         const char* pAt = pBase;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ public:
     size_t GetBytes() const;
     // The bytes of the texts alone.
     size_t GetTextBytes() const;
+    // The bytes of the index alone.
+    size_t GetIndexBytes() const;
+
+    // Indexes every part of the copy that has no index yet: which blocks
+    // hold each sequence of three bytes. A pattern of three bytes or more
+    // then tests only the blocks that hold all of its sequences, and
+    // answers as the scan would. Blocks added or replaced later are tested
+    // whole until their part is indexed anew.
+    void Index();
 
     // The blocks, in order, whose texts may hold sPattern: those whose
     // folded texts contain the folded pattern within one text, and those
@@ -52,12 +62,32 @@ private:
     // byte, where each block begins, and the blocks with a script
     // attribute, whose value no copy can hold.
     static constexpr size_t kPartBlocks = 1024;
+    static constexpr size_t kMaxUnindexed = 64;
+    // A sequence in more than one block in this many keeps no list.
+    static constexpr size_t kDenseShare = 16;
+    // Per sequence of three bytes, in order, the blocks of a part that hold
+    // it, in order, or none for a sequence too common to rule much out.
+    // Shared by the copies of a part made after it.
+    struct tsGramIndex
+    {
+        std::vector<uint32_t> aGrams;
+        std::vector<uint32_t> aFirst; // one more than aGrams
+        std::vector<uint16_t> aBlocks;
+    };
     struct tsPart
     {
         std::string sTexts;
         std::vector<size_t> aStarts;
         std::vector<size_t> aAlways;
+        std::shared_ptr<const tsGramIndex> pIndex;
+        // The blocks the index no longer speaks for, in order.
+        std::vector<uint16_t> aUnindexed;
     };
+    static std::shared_ptr<const tsGramIndex> MakeIndex(const tsPart& part);
+    // False, with nothing added, when the index rules out too little and
+    // the part is better scanned.
+    static bool IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
+                                  std::vector<size_t>& aOut);
     std::vector<std::shared_ptr<tsPart>> m_apParts;
     size_t m_nBlocks = 0;
     size_t m_nPartBytes = 0;

@@ -6,7 +6,12 @@
 
 #include <boost/regex.hpp>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 
 // Paths are 8-bit text, so the pattern is a narrow expression.
@@ -47,6 +52,40 @@ bool tPatternFound(const tcServer::tsCompiledPattern& pattern, const std::string
         return false; // too complex for the engine: no match
     }
 }
+}
+
+tcSharedBody::tcSharedBody(std::string sBytes) : m_sBytes(std::move(sBytes))
+{
+#ifdef __linux__
+    // Below this a send from the bytes costs no more than a file would.
+    if (m_sBytes.size() < kFileBytes)
+        return;
+    const int fd = memfd_create("reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return;
+    size_t nDone = 0;
+    while (nDone < m_sBytes.size())
+    {
+        const ssize_t k = ::write(fd, m_sBytes.data() + nDone, m_sBytes.size() - nDone);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            break;
+        nDone += static_cast<size_t>(k);
+    }
+    // Sealed, the file can only ever hold these bytes.
+    if (nDone == m_sBytes.size() &&
+        fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0)
+        m_nFile = fd;
+    else
+        ::close(fd);
+#endif
+}
+
+tcSharedBody::~tcSharedBody()
+{
+    if (m_nFile >= 0)
+        ::close(m_nFile);
 }
 
 void tcServerResponse::SendShared(const tcSharedBody& body)

@@ -17,14 +17,20 @@
 class tcSharedBody
 {
 public:
-    explicit tcSharedBody(std::string sBytes) : m_sBytes(std::move(sBytes)) {}
+    explicit tcSharedBody(std::string sBytes);
+    ~tcSharedBody();
     tcSharedBody(const tcSharedBody&) = delete;
     tcSharedBody& operator=(const tcSharedBody&) = delete;
 
     const std::string& Bytes() const { return m_sBytes; }
+    // A sealed in-memory file of the same bytes, for a large body, which
+    // a connection sends without copying them; -1 when there is none.
+    int File() const { return m_nFile; }
 
 private:
+    static constexpr size_t kFileBytes = 64 * 1024;
     std::string m_sBytes;
+    int m_nFile = -1;
 };
 
 // tcServerResponse is the reply of one request as a handler sees it. The

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -110,6 +111,24 @@ bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs, int nFlags =
             n -= static_cast<size_t>(k);
             continue;
         }
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// The same for n bytes of a file from its start.
+bool tSendFile(int fd, int nFile, size_t n, unsigned nTimeoutMs)
+{
+    off_t nAt = 0;
+    while (static_cast<size_t>(nAt) < n)
+    {
+        const ssize_t k = ::sendfile(fd, nFile, &nAt, n - static_cast<size_t>(nAt));
+        if (k > 0)
+            continue;
         if (k < 0 && errno == EINTR)
             continue;
         if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs))
@@ -544,9 +563,9 @@ void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
         m_nBodyBytes += sBytes.size();
         return;
     }
-    // The header leaves with the first bytes of the body. Sent from the
-    // bytes themselves: the system's file-to-socket path costs more per
-    // page than the one copy into the connection.
+    // The header leaves with the first bytes of the body, which a large
+    // body sends from its file: the connection takes the pages themselves,
+    // with no copy of them per request.
     if (!m_sOut.empty())
     {
         const bool bOk = Transmit(m_sOut.data(), m_sOut.size(), MSG_MORE);
@@ -554,7 +573,15 @@ void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
         if (!bOk)
             return;
     }
-    if (!Transmit(sBytes.data(), sBytes.size()))
+    if (body.File() >= 0)
+    {
+        if (!tSendFile(m_fd, body.File(), sBytes.size(), m_nWriteTimeoutMs))
+        {
+            m_bFailed = true;
+            return;
+        }
+    }
+    else if (!Transmit(sBytes.data(), sBytes.size()))
         return;
     m_nRemaining = 0;
     m_nBodyBytes += sBytes.size();

@@ -291,6 +291,10 @@ int main(int argc, char** argv)
             for (unsigned i = 0; i < doc.GetSection(s)->GetNumChildren(); ++i)
                 texts.Add(doc.GetSection(s)->GetChild(int(i)));
         Out("copy of the entries' texts: %.1f MB, made in %.0f ms in this process\n", texts.GetBytes() / 1e6, tMs(t));
+        const auto tIndex = std::chrono::steady_clock::now();
+        texts.Index();
+        Out("its index of three-byte sequences: %.1f MB, made in %.0f ms\n", texts.GetIndexBytes() / 1e6,
+            tMs(tIndex));
         if (!SaveAndFreeTermbase(doc, wxString::FromUTF8(sDoc).ToStdWstring()))
         {
             Out("the termbase could not be saved\n");

@@ -399,3 +399,88 @@ TEST_F(ServedEdits, AfterServerEditsAndOtherEditsTheCopyAnswersAsAWalkOverEveryE
     Edit(7, "quokka three");
     Expect("a refused edit");
 }
+
+namespace
+{
+// Stands for a source that loads entries on demand: the server keeps no
+// copy of its texts and walks every entry.
+class tcWalkedIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "on demand"; }
+};
+}
+
+// The served copy's index answers as the walk over every entry, for short,
+// long, accented, Cyrillic, Greek, capitalised, absent and across-texts
+// patterns, after server edits that give an entry a pattern and take it
+// away again, and after so many edits of one part of the copy that it is
+// indexed anew.
+TEST_F(ServedEdits, TheIndexedCopyAnswersAsTheWalkAfterEditsGiveAndTakePatterns)
+{
+    EnableUsers();
+    const std::string sID = LogOn("Maria", "secret");
+    ASSERT_FALSE(sID.empty());
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    const std::wstring sSession = wxString::FromUTF8(sID.c_str()).ToStdWstring();
+    const std::vector<std::wstring> aQueries = {
+        L"qu\u00E9bec",        L"QU\u00C9BEC",  L"\u00E9b",      L"\u0434\u043E\u043C", L"\u0414\u041E\u041C",
+        L"\u039A\u0391\u0399", L"\u03BA\u03B1\u03B9 x", L"word99", L"WORD9917", L"wo", L"w", L"zzz",
+        L"9917mot",            L"word5000 ",    L"ord1",         L"mot42"};
+    auto Expect = [&](const char* sAfter) {
+        for (const std::wstring& q : aQueries)
+        {
+            tsSearchRequest request;
+            request.m_sQuery = q;
+            tsSearchResults kept, walked;
+            ASSERT_TRUE(server.Search(sSession, request, kept));
+            tcVantorServer direct;
+            tcWalkedIO walk;
+            tcIO* pWas = g_App.GetCurrentIO();
+            g_App.AppSetIO(&walk);
+            tb->pDoc->GetUserManager()->SetEnabled(false);
+            ASSERT_TRUE(direct.Search(L"", request, walked));
+            tb->pDoc->GetUserManager()->SetEnabled(true);
+            g_App.AppSetIO(pWas);
+            EXPECT_EQ(IDsOf(walked), IDsOf(kept)) << tToUTF8(q) << " after " << sAfter;
+        }
+    };
+    auto Edit = [&](int nEntry, const std::string& sTerm) {
+        tcEntry* pEntry = tb->pEnglish->GetEntry(nEntry);
+        const std::string sBody =
+            Body(RPC("EditEntry", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"" + std::to_string(pEntry->GetID()) +
+                                      "\",\"fieldlist\":[{\"idNode\":\"" + std::to_string(pEntry->GetChild(0)->GetID()) +
+                                      "\",\"AttrName\":\"Term\",\"AttrValue\":\"" + sTerm + "\"}]}"));
+        EXPECT_NE(std::string::npos, sBody.find("\"succeeded\":\"y\"")) << sBody;
+    };
+    auto Count = [&](const std::wstring& q) {
+        tsSearchRequest request;
+        request.m_sQuery = q;
+        tsSearchResults r;
+        EXPECT_TRUE(server.Search(sSession, request, r));
+        return static_cast<int>(IDsOf(r).size());
+    };
+    const std::wstring sQuebec = L"qu\u00E9bec";
+    Expect("the start");
+    EXPECT_EQ(0, Count(sQuebec));
+    // At the first and last entry of a part and at the document's end.
+    Edit(1023, "Qu\xC3\xA9" "bec \xD0\x94\xD0\xBE\xD0\xBC");
+    Edit(1024, "\xCE\xBA\xCE\xB1\xCE\xB9 x");
+    Edit(kEntries - 1, "QU\xC3\x89" "BEC");
+    Expect("three edits gave patterns");
+    EXPECT_EQ(2, Count(sQuebec));
+    // Taken away again, and one entry loses its own word.
+    Edit(1023, "plain");
+    Edit(5000, "word");
+    Expect("edits took them away");
+    EXPECT_EQ(1, Count(L"QU\u00C9BEC"));
+    // One edit after another in one part, each seen by a search, until the
+    // part is indexed anew.
+    for (int i = 2048; i < 2048 + 70; ++i)
+    {
+        Edit(i, i % 2 ? "qu\xC3\xA9" "bec " + std::to_string(i) : "word" + std::to_string(i + 1));
+        ASSERT_EQ(1 + (i - 2048 + 1) / 2, Count(sQuebec)) << i;
+    }
+    Expect("seventy edits of one part");
+}

@@ -327,6 +327,23 @@ TEST_F(ServerMethods, SearchSplitsExactAndInexactMatches)
     EXPECT_TRUE(Has(s, "\"num_matches\":\"1\"")) << s;
     s = Body(RPC("Search", "{\"SearchQuery\":\"noir\",\"Include1\":\"false\"}"));
     EXPECT_TRUE(Has(s, "\"num_matches\":\"0\"")) << s;
+    // A flag said to be on, one of a language the document lacks and a
+    // name that is no flag answer as no flag at all; off, it turns the
+    // language off however the request is ordered.
+    const std::string sPlain = Body(RPC("Search", "{\"SearchQuery\":\"noir\"}"));
+    const std::pair<const char*, bool> kFlags[] = {
+        {",\"Include1\":\"true\"", true},   {",\"Include10\":\"false\"", true},
+        {",\"Include01\":\"false\"", true}, {",\"Include1x\":\"false\"", true},
+        {",\"Show0\":\"true\",\"Include1\":\"false\"", false},
+    };
+    for (const auto& r : kFlags)
+    {
+        s = Body(RPC("Search", "{\"SearchQuery\":\"noir\"" + std::string(r.first) + "}"));
+        if (r.second)
+            EXPECT_EQ(sPlain, s) << r.first;
+        else
+            EXPECT_TRUE(Has(s, "\"num_matches\":\"0\"")) << r.first << s;
+    }
     s = Body(RPC("Search", "{\"SearchQuery\":\"black\",\"Show1\":\"false\"}"));
     EXPECT_TRUE(Has(s, "\"num_matches\":\"1\"")) << s;
     EXPECT_FALSE(Has(s, "noir")) << s;

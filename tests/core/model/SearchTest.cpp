@@ -708,3 +708,200 @@ TEST(FoldedTexts, ReplacedBlocksAnswerAsAFreshCopyAndAnEarlierCopyKeepsTheOldTex
     texts.Candidates(L"word1500", aGone);
     EXPECT_EQ(std::vector<size_t>({700}), aGone);
 }
+
+namespace
+{
+// More than two parts of entries whose texts are made of Latin, accented,
+// German, Cyrillic and Greek letters in both cases, some with a script
+// value, some with no text at all.
+struct tsIndexedTermbase
+{
+    tcDTD dtd;
+    tcElement* Dict = AddType(dtd, L"Dict", 10001);
+    tcElement* Entry = AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcElement* Note = AddType(dtd, L"Note", 10002);
+    tcElement* Computed = AddType(dtd, L"Computed", 10004);
+    tcAttribute* hw = AddAttr(Entry, 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"hw");
+    tcAttribute* def = AddAttr(Entry, 5, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"def");
+    tcAttribute* script = AddAttr(Computed, 2, ATTR_LUASCRIPT, ATTRDEF_IMPLIED, nullptr, nullptr, L"computed");
+    std::unique_ptr<tcNode> root{Make(Dict)};
+    std::vector<std::wstring> aWords;
+
+    tsIndexedTermbase()
+    {
+        const wchar_t* const aSyllables[] = {L"ka",       L"LO",     L"mi",           L"caf\u00E9",     L"\u00DCBER",
+                                             L"\u00FCber", L"\u00E9", L"\u0434\u043E\u043C", L"\u0414\u041E\u041C",
+                                             L"\u03BA\u03B1\u03B9", L"\u039A\u0391\u0399", L"\u00DF", L" ", L"-"};
+        uint32_t nSeed = 29;
+        auto Next = [&] { return nSeed = nSeed * 1103515245u + 12345u, (nSeed >> 16) & 0x7FFF; };
+        auto Word = [&] {
+            std::wstring s;
+            for (unsigned n = 1 + Next() % 5; n > 0; --n)
+                s += aSyllables[Next() % (sizeof aSyllables / sizeof aSyllables[0])];
+            return s;
+        };
+        for (int i = 0; i < 2300; ++i)
+        {
+            tcEntry* e = Make<tcEntry>(Entry);
+            if (i % 97 != 5)
+            {
+                aWords.push_back(Word());
+                e->SetAttributeS(hw, aWords.back().c_str());
+                if (i % 3)
+                    e->SetAttributeS(def, Word().c_str());
+                const std::wstring sText = Word();
+                tcNode* n = Make(Note);
+                n->AddChildLast(new tcText(sText.c_str(), static_cast<unsigned>(sText.size())));
+                e->AddChildLast(n);
+            }
+            if (i % 401 == 7)
+            {
+                tcNode* c = Make(Computed);
+                c->SetAttributeS(script, L"return 1");
+                e->AddChildLast(c);
+            }
+            root->AddChildLast(e);
+        }
+    }
+    tcEntry* At(size_t i) const { return static_cast<tcEntry*>(root->GetChild(static_cast<int>(i))); }
+};
+
+// Patterns of every kind the index meets: shorter than its sequences,
+// long, accented, Cyrillic and Greek in either case, absent, made of the
+// end of one text and the start of the next, and whole texts.
+std::vector<std::wstring> IndexPatterns(const tsIndexedTermbase& t)
+{
+    std::vector<std::wstring> a = {L"k",
+                                   L"ka",
+                                   L"KAL",
+                                   L"kalomi",
+                                   L"\u00E9",
+                                   L"\u00C9",
+                                   L"CAF\u00C9",
+                                   L"caf\u00E9ka",
+                                   L"\u00FCBER",
+                                   L"\u00DCber\u00DC",
+                                   L"\u00DF\u00DF",
+                                   L"\u0414\u043E\u043C",
+                                   L"\u0434\u043E\u043C\u0414\u041E",
+                                   L"\u03BA\u0391\u03B9",
+                                   L"\u039A\u0391\u0399ka",
+                                   L"zzz",
+                                   L"kaq",
+                                   L"\u0434\u043E\u00E9\u03BA",
+                                   L" -",
+                                   L"- ka lo mi caf\u00E9 \u00FCber dom kai and more than one part of text"};
+    // A headword's end and its definition's start make no hit.
+    const std::wstring& sLast = t.aWords.back();
+    a.push_back(sLast.substr(sLast.size() > 2 ? sLast.size() - 2 : 0) + L"ka");
+    for (size_t i = 0; i < t.aWords.size(); i += 397)
+        a.push_back(t.aWords[i]);
+    return a;
+}
+
+tcFoldedTexts IndexedCopy(tcNode* pRoot)
+{
+    tcFoldedTexts texts = CopyOfChildren(pRoot);
+    texts.Index();
+    return texts;
+}
+} // namespace
+
+// The index changes which blocks are tested, never the answer: every
+// pattern names the same candidates, in the same order, as the scan of the
+// copy, and those are the entries tSearch finds (and the script ones).
+TEST(FoldedTexts, TheIndexAnswersAsTheScanForEveryKindOfPattern)
+{
+    tsIndexedTermbase t;
+    const tcFoldedTexts scan = CopyOfChildren(t.root.get());
+    const tcFoldedTexts indexed = IndexedCopy(t.root.get());
+    EXPECT_EQ(0u, scan.GetIndexBytes());
+    EXPECT_GT(indexed.GetIndexBytes(), 0u);
+    // Indexing made no change to a copy taken before.
+    tcFoldedTexts early = CopyOfChildren(t.root.get());
+    const tcFoldedTexts shared = early;
+    early.Index();
+    EXPECT_EQ(0u, shared.GetIndexBytes());
+    size_t nFound = 0;
+    for (const std::wstring& sPattern : IndexPatterns(t))
+    {
+        SCOPED_TRACE(tToUTF8(sPattern));
+        std::vector<size_t> aScan, aIndexed;
+        scan.Candidates(sPattern.c_str(), aScan);
+        indexed.Candidates(sPattern.c_str(), aIndexed);
+        EXPECT_EQ(aScan, aIndexed);
+        tsSearchContext free;
+        free.m_bCaseSensitive = false;
+        EXPECT_TRUE(Includes(aIndexed, RootsWithHits(t.root.get(), sPattern.c_str(), free)));
+        nFound += aIndexed.size();
+    }
+    EXPECT_GT(nFound, 3000u);
+}
+
+// Entries edited after the index was made, added after it, and so many in
+// one part that it is indexed anew: the candidates are those of a scan of
+// a fresh copy, with the pattern gained and lost where the texts changed.
+TEST(FoldedTexts, TheIndexStaysTrueAfterBlocksAreReplacedAndAdded)
+{
+    tsIndexedTermbase t;
+    tcFoldedTexts texts = IndexedCopy(t.root.get());
+    const tcFoldedTexts before = texts;
+    const wchar_t* const kGained = L"QU\u00C9BEC\u0416";
+    // One part edited a few times, one past the count that makes it
+    // indexed anew; entries gain the pattern, lose their text or get a
+    // script value.
+    std::vector<size_t> aEdited = {0, 3, 1023, 1024, 2299};
+    for (size_t i = 1100; i < 1100 + 80; ++i)
+        aEdited.push_back(i);
+    for (size_t i : aEdited)
+    {
+        if (i % 3 == 0)
+            t.At(i)->SetAttributeS(t.hw, (L"x qu\u00E9bec\u0436 " + std::to_wstring(i)).c_str());
+        else if (i % 3 == 1)
+            t.At(i)->SetAttributeS(t.hw, L"");
+        else
+        {
+            tcNode* c = Make(t.Computed);
+            c->SetAttributeS(t.script, L"return 2");
+            t.At(i)->AddChildLast(c);
+        }
+        texts.Replace(i, t.At(i));
+    }
+    // The first entries' headwords are patterns of the table: those
+    // emptied above lose it.
+    for (int k = 0; k < 30; ++k)
+    {
+        tcEntry* e = Make<tcEntry>(t.Entry);
+        e->SetAttributeS(t.hw, k % 2 ? kGained : t.aWords[0].c_str());
+        t.root->AddChildLast(e);
+        texts.Add(e);
+    }
+    const tcFoldedTexts fresh = CopyOfChildren(t.root.get());
+    ASSERT_EQ(fresh.GetNumBlocks(), texts.GetNumBlocks());
+    std::vector<std::wstring> aPatterns = IndexPatterns(t);
+    aPatterns.push_back(kGained);
+    aPatterns.push_back(L"\u00E9bec");
+    for (const std::wstring& sPattern : aPatterns)
+    {
+        SCOPED_TRACE(tToUTF8(sPattern));
+        std::vector<size_t> aNow, aFresh;
+        texts.Candidates(sPattern.c_str(), aNow);
+        fresh.Candidates(sPattern.c_str(), aFresh);
+        EXPECT_EQ(aFresh, aNow);
+    }
+    std::vector<size_t> aGained, aBefore;
+    texts.Candidates(kGained, aGained);
+    before.Candidates(kGained, aBefore);
+    EXPECT_GT(aGained.size(), 40u);
+    // The copy taken before the edits: only the entries with a script value.
+    EXPECT_EQ(std::vector<size_t>({7, 408, 809, 1210, 1611, 2012}), aBefore);
+    // Indexed anew, the same.
+    texts.Index();
+    for (const std::wstring& sPattern : aPatterns)
+    {
+        std::vector<size_t> aNow, aFresh;
+        texts.Candidates(sPattern.c_str(), aNow);
+        fresh.Candidates(sPattern.c_str(), aFresh);
+        EXPECT_EQ(aFresh, aNow) << tToUTF8(sPattern);
+    }
+}

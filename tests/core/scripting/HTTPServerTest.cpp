@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -675,6 +676,11 @@ TEST_F(HTTPServerTest, ASharedBodyGoesOutWholeAndTheConnectionGoesOn)
     for (size_t i = 0; i < sBytes.size(); ++i)
         sBytes[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
     const tcSharedBody body(sBytes);
+    // A body this large goes out from its sealed file, whose bytes nobody
+    // can change while connections send them.
+    ASSERT_GE(body.File(), 0);
+    EXPECT_LT(::write(body.File(), "x", 1), 0);
+    EXPECT_LT(tcSharedBody(std::string(1000, 'a')).File(), 0);
     m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
         if (sPath != "/shared")
             return tAnswer(p, sPath);
