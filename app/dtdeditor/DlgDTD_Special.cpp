@@ -139,6 +139,10 @@ void CSpecial::Init(tcDocument* pDoc)
     pLists->Add(m_pFieldsList, 1, wxEXPAND | wxALL, 2);
     pMain->Add(pLists, 1, wxEXPAND | wxALL, 2);
     SetSizer(pMain);
+    // Laid out once at its least size before the notebook sizes it, as
+    // the styles page is: left unlaid, GTK meets one of its scroll bars
+    // with less room than it needs when the editor first opens.
+    pMain->Fit(this);
 
     for (int i = 0; i < nSections; ++i)
     {

@@ -6,6 +6,7 @@
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "services/vkDisplayHelpers.h"
+#include "services/vkNativeWidget.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -99,6 +100,7 @@ void tHTMLPopup(wxWindow* pParent, const wxString& sTitle, const wxString& sHTML
         if (!pParent && x < 0 && y < 0 && wxTheApp && tCentredOver(wxTheApp->GetTopWindow(), rect.GetSize(), at))
             rect.SetPosition(at);
         g_pHTMLPopup = new tcPopup(pParent, sTitle.wc_str(), rect.x, rect.y, rect.width, rect.height, true);
+        tSizeNativeWindowBeforeFirstShow(g_pHTMLPopup);
     }
     if (g_pHTMLPopupProvider)
         g_pHTMLPopupProvider->SetPage8(sHTML.utf8_string());

@@ -31,7 +31,44 @@ bool tIsNativeWidgetRealized(const wxWindow* pWindow)
         return true;
     return fRealized(pWindow->GetHandle()) != 0;
 }
+
+void tSizeNativeWindowBeforeFirstShow(wxWindow* pWindow)
+{
+    // The layout of GtkAllocation; the toolkit's headers are not needed
+    // for this one structure.
+    struct tsAllocation
+    {
+        int x, y, nWidth, nHeight;
+    };
+    static const auto fGet = tGtkFunction<void (*)(void*, tsAllocation*)>("gtk_widget_get_allocation");
+    static const auto fSet = tGtkFunction<void (*)(void*, const tsAllocation*)>("gtk_widget_set_allocation");
+    if (!pWindow || !pWindow->IsTopLevel() || pWindow->IsShown() || !pWindow->GetHandle() || !fGet || !fSet ||
+        tIsNativeWidgetRealized(pWindow))
+        return;
+    // A first show on X11 waits for the window manager's frame sizes; the
+    // toolkit then lays the window out at its current allocation, which wx
+    // leaves at the 1 or 2 pixel placeholder of a new window, and every
+    // menu bar, tool bar and scrolled control inside is squeezed into it
+    // once (GTK's "negative content width" and distribute-allocation
+    // complaints). A real size skips that placeholder layout; wx's own
+    // size bookkeeping is unchanged, so the window opens where and as large
+    // as before.
+    const wxSize size = pWindow->GetSize();
+    if (size.x < 2 || size.y < 2)
+        return;
+    tsAllocation allocation{};
+    fGet(pWindow->GetHandle(), &allocation);
+    if (allocation.nWidth > 2 && allocation.nHeight > 2)
+        return;
+    allocation = {0, 0, size.x, size.y};
+    fSet(pWindow->GetHandle(), &allocation);
+}
+
 #else
+void tSizeNativeWindowBeforeFirstShow(wxWindow*)
+{
+}
+
 void tUnrealizeNativeWidget(wxWindow*)
 {
 }

@@ -11,3 +11,11 @@ void tUnrealizeNativeWidget(wxWindow* pWindow);
 // True while the window holds its native resources (always true where the
 // toolkit has no such state).
 bool tIsNativeWidgetRealized(const wxWindow* pWindow);
+
+// Gives a top-level window that has never been shown its own size as the
+// native window's size, so that the first layout of its contents (which on
+// X11 the toolkit runs before the window manager has answered) places the
+// menu bar, tool bar and controls at that size instead of a 2-pixel
+// placeholder. Call it once, just before the first Show. Nothing once the
+// window is shown or where the toolkit has no such state.
+void tSizeNativeWindowBeforeFirstShow(wxWindow* pWindow);

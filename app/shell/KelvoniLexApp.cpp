@@ -59,6 +59,7 @@
 #include "scripting/vkLuaExecute.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
+#include "services/vkNativeWidget.h"
 
 #include "foundation/vkFile.h"
 #include "services/vkErrorReportSender.h"
@@ -801,6 +802,7 @@ bool KelvoniLexApp::OnInit()
     SetTopWindow(m_pFrame);
     vkLog(L"<App:FrameShow>");
     tRestart(sw);
+    tSizeNativeWindowBeforeFirstShow(m_pFrame);
     m_pFrame->Show(true);
     tLogTime(L"InitTime[ShowFrame]:%dms", sw);
     vkLog(L"<App:FrameShown>");

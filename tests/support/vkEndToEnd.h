@@ -46,17 +46,41 @@ inline void tExpectNoGtkCriticals(const std::string& sStderr)
         ADD_FAILURE() << "the run's standard error: " << s;
 }
 
+// The toolkit's warnings, one a line: a widget laid out smaller than it can
+// be drawn in ("negative content width") warns even where the next layout
+// mends it.
+inline std::vector<std::string> tGtkWarnings(const std::string& sStderr)
+{
+    std::vector<std::string> a;
+    std::istringstream in(sStderr);
+    std::string sLine;
+    while (std::getline(in, sLine))
+        if (sLine.find("Gtk-WARNING") != std::string::npos)
+            a.push_back(sLine);
+    return a;
+}
+
 // sHome: a home folder made by the caller, or empty for a fresh one. sEnv:
 // further environment settings ("NAME=value ..."), already quoted.
+// bWindowManager: the display gets a window manager (openbox) before the
+// program starts, as a user's desktop has; without one the toolkit shows
+// windows at once and skips the waits a manager brings.
 inline tsRun tRunAutoExit(const std::string& sExtraArgs, const std::string& sHomeIn = std::string(),
-                          const std::string& sEnv = std::string())
+                          const std::string& sEnv = std::string(), bool bWindowManager = false)
 {
     tsRun r;
     r.sHome = sHomeIn.empty() ? qtest::MakeTempDir("wqterm-e2e") : sHomeIn;
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
+    // The manager has taken the display once it names its check window on
+    // the root window; it goes with the program.
+    const std::string sWithManager =
+        bWindowManager ? "bash -c 'openbox >/dev/null 2>&1 & wm=$!; for i in $(seq 400); do "
+                         "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q \"window id\" && break; "
+                         "sleep 0.05; done; \"$@\"; rc=$?; kill $wm; wait $wm 2>/dev/null; exit $rc' _ "
+                       : "";
     const std::string sCmd = "env " + sEnv + " HOME='" + r.sHome + "' XDG_STATE_HOME='" + r.sHome + "/state' XDG_CONFIG_HOME='" +
-                             r.sHome + "/config' XDG_DATA_HOME='" + r.sHome + "/data' bash '" + sWithXvfb + "' '" +
-                             std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit " + sExtraArgs +
+                             r.sHome + "/config' XDG_DATA_HOME='" + r.sHome + "/data' bash '" + sWithXvfb + "' " +
+                             sWithManager + "'" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit " + sExtraArgs +
                              " > '" + r.sHome + "/stdout.txt' 2> '" + r.sHome + "/stderr.txt'";
     const int nStatus = std::system(sCmd.c_str());
     r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
