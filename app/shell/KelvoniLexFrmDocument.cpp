@@ -11,6 +11,7 @@
 #include "shell/vkProcessEnd.h"
 #include "services/vkFrameCommands.h"
 #include "services/vkWindowList.h"
+#include "services/vkEntryHelpers.h"
 
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
@@ -674,6 +675,8 @@ void CFrameWindow::OnDocumentLoaded()
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (tSoftAssert(pDoc != nullptr, __FILE__, __LINE__, "pDoc!=NULL"))
         return;
+    // Set directly: the lists are not built yet, nothing is to re-index.
+    g_pIndexByAttribute = nullptr;
     pDoc->OnLoaded();
 
     std::wstring sType = pDoc->GetDocumentType();
