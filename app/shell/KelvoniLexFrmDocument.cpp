@@ -12,6 +12,7 @@
 #include "services/vkFrameCommands.h"
 #include "services/vkWindowList.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkUsageLog.h"
 
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
@@ -732,7 +733,11 @@ void CFrameWindow::OnDocumentLoaded()
             tCallDocLoaded(pDocController, 0);
 
     if (sType == L"Vantor")
+    {
         tDeclare(pDoc, s_aGroupA);
+        if (pDoc->GetProperties()->GetBool(L"Format", L"ReferencesDisplayChildren", false))
+            tLogUsage("DocProperty", "Format,ReferencesDisplayChildren,true");
+    }
     tDeclare(pDoc, s_aGroupB);
     // The publishing profiles (a clear publish password of an older document
     // moves into the credential store here).
