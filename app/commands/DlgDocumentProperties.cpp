@@ -9,6 +9,7 @@
 #include "services/vkFrameFace.h"
 #include "services/vkPrivileges.h"
 
+#include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -43,6 +44,8 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* pRoot, const std::w
                       static_cast<int>(tGetDialogDefaultHeight(440, 0.65))),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
+    // Open for the dialog's whole life, so that a report names it.
+    tDebugContextEnter(L"DlgDocumentProperties");
     for (int i = 0; i < 2; ++i)
         m_asAlphabet[i] = g_sDefaultAlphabetQuicklinks;
     m_nSectionsChoice = 1;
@@ -155,6 +158,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* pRoot, const std::w
 
 CDlgDocumentProperties::~CDlgDocumentProperties()
 {
+    tDebugContextLeave(L"DlgDocumentProperties");
     if (m_ControlMap.HaveControl(g_sAddLanguagesControl))
     {
         tRemoveHandler(m_ControlMap.GetControlID(g_sAddLanguagesControl));

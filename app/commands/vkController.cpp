@@ -18,10 +18,12 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
+#include "model/vkNode.h"
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
 #include "net/vkOpenAIController.h"
 #include "services/vkFrameCommands.h"
+#include "services/vkSectionFace.h"
 #include "services/vkUsageLog.h"
 
 #include "foundation/vkEncoding.h"
@@ -241,12 +243,14 @@ CDocController* CController::GetDocController(tcDocument* pDoc) const
 
 void CController::DocSignal(tcDocument* pDoc, int nSignal, void* pObject)
 {
+    tcDebugInfo debug("DocSignal");
     if (CDocController* p = pDoc ? GetDocController(pDoc) : nullptr)
         p->OnSignal(nSignal, pObject);
 }
 
 void CController::DoCommand(int nCommand)
 {
+    tcDebugInfo debug("DoCommand");
     if (nCommand == 2)
     {
         tLogUsage("cmd", "tCMD_TOGGLE_LINKED_VIEW_TE");
@@ -257,6 +261,7 @@ void CController::DoCommand(int nCommand)
     else if (nCommand == 4)
     {
         tLogUsage("cmd", "tCMD_TOGGLE_PREVIEW_XML");
+        tcDebugInfo debugToggle("TogglePreviewXML");
         g_bPreviewXML = !g_bPreviewXML;
         Evt_PreviewOptionChanged.Trigger(this, nullptr);
     }
@@ -264,6 +269,7 @@ void CController::DoCommand(int nCommand)
 
 void CController::DoUICommand(int nID)
 {
+    tcDebugInfo debug("DoUICommand");
     if (nID != 26984)
         return;
     tcIO* pIO = tApp()->GetCurrentIO();
@@ -272,6 +278,11 @@ void CController::DoUICommand(int nID)
     vkLog(L"IOUpdate");
     if (!pIO->IOUpdate())
         vkLogVisibleWarning(L"Failed to update the document status");
+    // The update may have brought newer versions of the entries shown: each
+    // window reads and shows its own again.
+    for (tiSectionFace* pWindow : GetAllSectionWindows())
+        if (tcEntry* pEntry = pWindow ? pWindow->GetSelectedEntry() : nullptr)
+            pWindow->SetSelectedEntry(pEntry->GetID(), true);
 }
 
 void CController::OnDocEvent(tcEvent* pEvent, void* pContext, void*, void* pSecond)

@@ -215,7 +215,7 @@ bool tLoadParserRules(tcFilterParser* pParser, const std::wstring& sScript, cons
 void tFilterParserMatches(const std::vector<std::wstring>& aArgs)
 {
     tcDebugInfo debug("FilterParserMatches");
-    if (tSoftAssert(aArgs.size() >= 3, __FILE__, __LINE__, "aParameters.size()>=3"))
+    if (tSoftAssert(aArgs.size() >= 3, "Controller", 835, "aParameters.size()>=3"))
         return;
     const std::wstring& sMode = aArgs[0];
     tcDocument* pDoc = tLiveDocumentArg(aArgs[1]);

@@ -25,6 +25,7 @@
 #include "dtdeditor/DlgDTD_Styles.h"
 #include "tree/vkStressTestStack.h"
 #include "services/vkPrivileges.h"
+#include "services/vkEntryHelpers.h"
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
@@ -668,6 +669,9 @@ void CFrameWindow::ResetDocumentBars()
     // The closed document's count must not wait for the next status tick,
     // which an idle frame without a document may not have for long.
     m_sWordCount.clear();
+    // Set directly: the attribute belonged to the document that is gone, and
+    // no list is left to re-index.
+    g_pIndexByAttribute = nullptr;
     TBDestroy();
 }
 
@@ -697,9 +701,7 @@ void CFrameWindow::EnableRestoreMenuItem(bool bEnable)
     if (!pBar || !pBar->FindItem(ID_EDIT_RESTORE))
         return;
     tcIO* pIO = g_App.GetCurrentIO();
-    // The user's edit privilege joins these conditions with user
-    // management; Restore itself checks it meanwhile.
-    pBar->Enable(ID_EDIT_RESTORE, bEnable && pIO && pIO->CanRestore());
+    pBar->Enable(ID_EDIT_RESTORE, bEnable && pIO && tMayEditEntries(g_App.GetCurrentDoc()) && pIO->CanRestore());
 }
 
 int CFrameWindow::OpenLocalisationEditor(int bNew)

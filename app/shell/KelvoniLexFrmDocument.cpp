@@ -11,6 +11,8 @@
 #include "shell/vkProcessEnd.h"
 #include "services/vkFrameCommands.h"
 #include "services/vkWindowList.h"
+#include "services/vkEntryHelpers.h"
+#include "services/vkUsageLog.h"
 
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
@@ -674,6 +676,8 @@ void CFrameWindow::OnDocumentLoaded()
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (tSoftAssert(pDoc != nullptr, __FILE__, __LINE__, "pDoc!=NULL"))
         return;
+    // Set directly: the lists are not built yet, nothing is to re-index.
+    g_pIndexByAttribute = nullptr;
     pDoc->OnLoaded();
 
     std::wstring sType = pDoc->GetDocumentType();
@@ -729,7 +733,11 @@ void CFrameWindow::OnDocumentLoaded()
             tCallDocLoaded(pDocController, 0);
 
     if (sType == L"Vantor")
+    {
         tDeclare(pDoc, s_aGroupA);
+        if (pDoc->GetProperties()->GetBool(L"Format", L"ReferencesDisplayChildren", false))
+            tLogUsage("DocProperty", "Format,ReferencesDisplayChildren,true");
+    }
     tDeclare(pDoc, s_aGroupB);
     // The publishing profiles (a clear publish password of an older document
     // moves into the credential store here).

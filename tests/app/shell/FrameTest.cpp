@@ -8,6 +8,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "foundation/vkAppContext.h"
 #include "scripting/vkInterfaces.h"
+#include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
 #include "services/vkFrameCommands.h"
@@ -358,30 +359,44 @@ public:
 };
 }
 
-TEST_F(tcFrameTest, RestoreItemNeedsTheRequestAnIOAndItsRestore)
+TEST_F(tcFrameTest, RestoreItemNeedsTheRequestAnIOItsRestoreAndTheEditRight)
 {
     CFrameWindow* pFrame = OpenFrame();
     pFrame->m_pEditMenu->Append(ID_EDIT_RESTORE, "Restore");
     tcRestoreIO io;
+    tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    tcUserManager* pUsers = doc.GetUserManager();
+    tcUser* pReader = pUsers->AddUser(L"r", L"pw", L"R", L"", nullptr);
+    pReader->RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
     struct tsCase
     {
         bool bIO;
         bool bCanRestore;
         bool bAsk;
+        bool bReader;
         bool bEnabled;
     } aCases[] = {
-        {true, true, true, true}, {true, false, true, false}, {false, true, true, false}, {true, true, false, false},
+        {true, true, true, false, true},   {true, false, true, false, false}, {false, true, true, false, false},
+        {true, true, false, false, false}, {true, true, true, true, false},
     };
+    g_App.AppSetDoc(&doc);
     for (const auto& c : aCases)
     {
         io.m_bCanRestore = c.bCanRestore;
         g_App.AppSetIO(c.bIO ? &io : nullptr);
+        pUsers->SetEnabled(c.bReader);
+        if (c.bReader)
+            pUsers->ForceLogon(pReader);
         pFrame->EnableRestoreMenuItem(!c.bAsk);
         pFrame->EnableRestoreMenuItem(c.bAsk);
         EXPECT_EQ(pFrame->GetMenuBar()->IsEnabled(ID_EDIT_RESTORE), c.bEnabled)
-            << c.bIO << c.bCanRestore << c.bAsk;
+            << c.bIO << c.bCanRestore << c.bAsk << c.bReader;
     }
+    pUsers->SetEnabled(false);
+    pUsers->m_pUser = nullptr;
     g_App.AppSetIO(nullptr);
+    g_App.AppSetDoc(nullptr);
 }
 
 TEST_F(tcFrameTest, MenuItemLabelAndHelpChangeOnlyAnExistingItem)
