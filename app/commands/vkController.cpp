@@ -179,6 +179,12 @@ tcInterface* tMakeCommandInterface(const std::string& sName)
 }
 
 CController* tController() { return g_pController; }
+
+tcDocDTDInfo* tGetDocDTDInfo(tcDocument* pDoc)
+{
+    CDocController* pDocController = g_pController && pDoc ? g_pController->GetDocController(pDoc) : nullptr;
+    return pDocController ? pDocController->m_DocInfo.m_pDTDInfo : nullptr;
+}
 void tSetController(CController* pController) { g_pController = pController; }
 
 CController::CController()

@@ -12,6 +12,7 @@ class CDocController;
 class CDocumentManager;
 class CFrameWindow;
 class tiSectionFace;
+class tcDocDTDInfo;
 class tcDocument;
 class tcEvent;
 class tcInterface;
@@ -139,5 +140,8 @@ void tInstallSettingsMenuRoutes();
 // The one controller, or null before start-up and after shut-down.
 CController* tController();
 void tSetController(CController* pController);
+// The schema summary (alternative field names) that the document's controller
+// keeps; null without a controller or before the summary is built.
+tcDocDTDInfo* tGetDocDTDInfo(tcDocument* pDoc);
 // The controller's interface between Init and Done, else null.
 extern tcInterfaceController* g_pControllerInterface;

@@ -5,6 +5,7 @@
 #include "panels/Section_Attributes.h"
 
 #include "panels/WQXMLEditor.h"
+#include "commands/vkController.h"
 #include "options/vkFieldEditControl.h"
 
 #include "foundation/vkAssert.h"
@@ -170,9 +171,7 @@ void InitF1Config(tsF1Config& config, tcDocument* pDoc)
         return;
     tDeclareAttrWindowSettings(*tGetOptions());
     GetAttrWindowOptions(config, tGetOptions());
-    // The schema summary comes from the document controller's document
-    // information, which the controller does not keep yet.
-    config.m_pDTDInfo = nullptr;
+    config.m_pDTDInfo = tGetDocDTDInfo(pDoc);
 }
 
 void Helper_AddAutoNewControls(tsF1Config& config, tcDocument* pDoc, const std::wstring& sDefaultParent,
@@ -378,27 +377,31 @@ CAttributes1::CAttributes1(tsF1SectionState* pSection, wxWindow* pParent, wxWind
     m_nScrollbarWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_ARROW_X, this);
     if (m_nScrollbarWidth < 0)
         m_nScrollbarWidth = 0;
-    m_nControlHeight = tF1RowHeightFromProbe(ProbeTextHeight());
+    int nClientHeight = 0;
+    const int nBest = ProbeTextHeight(nClientHeight);
+    m_nControlHeight = tF1RowHeightFromProbe(nBest);
+    vkLog(L"CAttributes1[[[[ControlHeight=%d, H=%d, BH=%d]]]", m_nControlHeight, nClientHeight, nBest);
     vkLog(L"CAttributes1::CAttributes1() Done");
 }
 
-int CAttributes1::ProbeTextHeight()
+int CAttributes1::ProbeTextHeight(int& nClientHeight)
 {
-    // Every section window has this page: a text control's height is
+    // Every section window has this page: a text control's heights are
     // measured once per font and resolution for the process.
-    static auto* s_pHeights = new std::map<wxString, int>;
+    static auto* s_pHeights = new std::map<wxString, std::pair<int, int>>;
     const wxString sKey = GetFont().GetNativeFontInfoDesc() + wxString::Format(" %d", GetDPI().y);
     auto it = s_pHeights->find(sKey);
-    if (it != s_pHeights->end())
-        return it->second;
-    Freeze();
-    auto* pProbe = new CTextCtrl(this, wxID_ANY, L"S", wxDefaultPosition, wxDefaultSize, 0);
-    const int nBest = pProbe->GetBestSize().GetHeight();
-    vkLog(L"CAttributes1[[[[BH=%d, H=%d]]]", nBest, pProbe->GetClientSize().GetHeight());
-    pProbe->Destroy();
-    Thaw();
-    s_pHeights->emplace(sKey, nBest);
-    return nBest;
+    if (it == s_pHeights->end())
+    {
+        Freeze();
+        auto* pProbe = new CTextCtrl(this, wxID_ANY, L"S", wxDefaultPosition, wxDefaultSize, 0);
+        const std::pair<int, int> heights(pProbe->GetBestSize().GetHeight(), pProbe->GetClientSize().GetHeight());
+        pProbe->Destroy();
+        Thaw();
+        it = s_pHeights->emplace(sKey, heights).first;
+    }
+    nClientHeight = it->second.second;
+    return it->second.first;
 }
 
 CAttributes1::~CAttributes1()

@@ -387,8 +387,9 @@ public:
     int FindRowOwning(wxWindow* pWindow) const;
 
 private:
-    // The best height of a one-line text control in this panel's font.
-    int ProbeTextHeight();
+    // The best height of a one-line text control in this panel's font; its
+    // client height goes to nClientHeight.
+    int ProbeTextHeight(int& nClientHeight);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     // Sets the label of a field, combo, choice or CDATA row.

@@ -145,8 +145,8 @@ void CFilter::BuildAdvancedMenu(wxMenu& menu)
                        std::wstring());
     menu.Append(wxID_ANY, L"More filters", pMore, L"");
     menu.AppendSeparator();
-    AppendMenuItem(&menu, ID_FILTER_INSTALL_LUA, std::wstring(L"Install Lua filter file..."), std::wstring());
-    AppendMenuItem(&menu, ID_FILTER_INSTALL_LUA_ELEMENT, std::wstring(L"Install Lua element query file..."),
+    AppendMenuItem(&menu, ID_FILTER_INSTALL_LUA, std::wstring(L"Install custom user Lua filter"), std::wstring());
+    AppendMenuItem(&menu, ID_FILTER_INSTALL_LUA_ELEMENT, std::wstring(L"Install custom user Lua element filter"),
                    std::wstring());
     menu.AppendSeparator();
     AppendMenuItem(&menu, wxID_CANCEL, std::wstring(L"Cancel"), std::wstring());

@@ -4,6 +4,7 @@
 // section files.
 #include "section/Section.h"
 #include "panels/Section_Search.h"
+#include "section/vkEntryRows.h"
 #include "section/vkOpeningWork.h"
 #include "services/vkSnapshotStore.h"
 
@@ -96,6 +97,19 @@ inline constexpr tsSettingKey SK_UserInterface_Section_FirstPresetTitle{
 inline constexpr tsSettingKey SK_UserInterface_Section_SecondPresetTitle{
     L"/UserInterface/Section", L"SecondPresetTitle", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
     L"Document title whose section windows show no delete-entry button; empty for none"};
+inline constexpr tsSettingKey SK_UserInterface_Section_EntryListPresetTitle{
+    L"/UserInterface/Section", L"EntryListPresetTitle", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
+    L"Document title whose entry lists show the preset suffix after each entry; empty for none"};
+inline constexpr tsSettingKey SK_UserInterface_Section_EntryListPresetForm{
+    L"/UserInterface/Section", L"EntryListPresetForm", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
+    L"Entry list preset suffix: 0 the first non-empty query result after headwords ending in ':', 1 both "
+    L"results in brackets after every entry"};
+inline constexpr tsSettingKey SK_UserInterface_Section_EntryListPresetQuery1{
+    L"/UserInterface/Section", L"EntryListPresetQuery1", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
+    L"First node query of the entry list preset suffix (for example Sense/text())"};
+inline constexpr tsSettingKey SK_UserInterface_Section_EntryListPresetQuery2{
+    L"/UserInterface/Section", L"EntryListPresetQuery2", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
+    L"Second node query of the entry list preset suffix"};
 
 } // namespace
 
@@ -110,8 +124,22 @@ void tDeclareSectionSettings()
           &SK_UserInterface_Section_EntryListWidthCol0, &SK_UserInterface_Section_EntryListWidthCol1,
           &SK_UserInterface_WideToolsWindow, &SK_Preview_SmartPreview, &SK_Preview_EditPreview,
           &SK_TermDisplay_SynonymsAsXRefs, &SK_UserInterface_Section_FirstPresetTitle,
-          &SK_UserInterface_Section_SecondPresetTitle})
+          &SK_UserInterface_Section_SecondPresetTitle, &SK_UserInterface_Section_EntryListPresetTitle,
+          &SK_UserInterface_Section_EntryListPresetForm, &SK_UserInterface_Section_EntryListPresetQuery1,
+          &SK_UserInterface_Section_EntryListPresetQuery2})
         tDeclareSetting(*pOptions, *pKey);
+}
+
+void tReadEntryListPreset(tcDocument* pDoc, tsEntryRowState& state)
+{
+    tcOptions* pOptions = tGetOptions();
+    auto text = [pOptions](const tsSettingKey& key) { return pOptions->GetStringS(key.m_sPath, key.m_sKey, L""); };
+    if (!tDocumentHasPresetTitle(pDoc, text(SK_UserInterface_Section_EntryListPresetTitle)))
+        return;
+    const tsSettingKey& form = SK_UserInterface_Section_EntryListPresetForm;
+    state.nPresetForm = pOptions->GetInt(form.m_sPath, form.m_sKey, 0) == 1 ? 1 : 0;
+    state.asPresetQueries[0] = text(SK_UserInterface_Section_EntryListPresetQuery1);
+    state.asPresetQueries[1] = text(SK_UserInterface_Section_EntryListPresetQuery2);
 }
 
 namespace

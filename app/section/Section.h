@@ -28,6 +28,7 @@
 #include <vector>
 
 class tcOpeningWork;
+struct tsEntryRowState;
 class CAttributes1;
 class CAttributes2;
 class CCorpus;
@@ -194,6 +195,10 @@ std::wstring GetMacNotebookTitle(const std::wstring& sText);
 // matches no title.
 std::wstring tGetFirstPresetTitle();
 std::wstring tGetSecondPresetTitle();
+// Fills the entry list's preset suffix (settings EntryListPresetTitle,
+// EntryListPresetForm, EntryListPresetQuery1 and 2 under
+// /UserInterface/Section) when the document's title is the preset title.
+void tReadEntryListPreset(tcDocument* pDoc, tsEntryRowState& state);
 // Declares the settings the section windows read and write (the layout
 // keys, the preset titles, the preview switches); a second call changes
 // nothing.

@@ -140,6 +140,7 @@ wxListCtrl* CSection::CreateEntryListCtrl(wxWindow* pParent)
         state.pCheckedOut = &m_setCheckedOutToSelf;
         if (m_pSnapshots)
             state.fnHasSnapshot = [this](unsigned nID) { return m_pSnapshots && m_pSnapshots->Has(nID); };
+        tReadEntryListPreset(m_pDoc, state);
     });
 }
 

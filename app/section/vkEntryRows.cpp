@@ -13,6 +13,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkSpecialType.h"
 #include "preview/vkEntry2HTML.h"
 #include "services/vkEntryHelpers.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 
 tcEntryRows::~tcEntryRows() { tDeleteEntryRows(m_apRows); }
 
@@ -565,6 +567,31 @@ void tAppendMarkers(tcEntry* pEntry, const tsEntryRowState& state, wxString& sTe
     if (!sMarkers.empty())
         sText += L"   " + sMarkers;
 }
+
+void tAppendPresetSuffix(tcEntry* pEntry, const tsEntryRowState& state, wxString& sText)
+{
+    if (state.nPresetForm < 0)
+        return;
+    if (state.nPresetForm == 0)
+    {
+        const wchar_t* sSign = pEntry->GetLemmaSign();
+        const size_t nLen = sSign ? std::wcslen(sSign) : 0;
+        if (nLen == 0 || sSign[nLen - 1] != L':')
+            return;
+    }
+    std::wstring asResults[2];
+    for (int i = 0; i < 2; ++i)
+        if (!state.asPresetQueries[i].empty())
+            asResults[i] = tQueryS(pEntry, state.asPresetQueries[i].c_str());
+    if (state.nPresetForm == 0)
+    {
+        const std::wstring& sFirst = !asResults[0].empty() ? asResults[0] : asResults[1];
+        if (!sFirst.empty())
+            sText += L"  " + sFirst;
+    }
+    else
+        sText += L"     (" + asResults[0] + asResults[1] + L")";
+}
 }
 
 namespace
@@ -628,6 +655,7 @@ wxString tEntryRowText(const std::vector<tcSortedEntry*>& apRows, long nRow, lon
         tAppendMarkers(pEntry, state, sText);
         if (!pEntry->IsNew() && state.pIO && !state.pIO->IsEntryAvailable(pEntry->GetID()))
             sText += L" \u00B7";
+        tAppendPresetSuffix(pEntry, state, sText);
     }
     if (state.bRightToLeft)
         sText = L"\u202E" + sText + L"\u202C";

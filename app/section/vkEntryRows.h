@@ -140,6 +140,12 @@ struct tsEntryRowState
     const std::set<unsigned>* pCheckedOut = nullptr;
     // Whether a snapshot of the entry ID is held; empty: no store.
     std::function<bool(unsigned)> fnHasSnapshot;
+    // The title preset's suffix, set when the document's title is the
+    // preset title: form 0 adds two blanks and the first non-empty result
+    // of the two queries to a headword ending in ":", form 1 adds "     (",
+    // both results run together and ")"; -1: no preset.
+    int nPresetForm = -1;
+    std::wstring asPresetQueries[2];
 };
 
 // The longest text a row shows.

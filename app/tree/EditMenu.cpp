@@ -5,7 +5,6 @@
 
 #include "commands/vkCommandBindings.h"
 #include "commands/vkController.h"
-#include "commands/vkDocController.h"
 #include "commands/vkNodeStats.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -82,13 +81,6 @@ tsCommandDesc Record(tcInterface* pInterface, const char* sMethod, const std::ws
     d.m_sTitle = sTitle;
     d.m_asArgs = std::move(asArgs);
     return d;
-}
-
-tcDocDTDInfo* DTDInfo(tcDocument* pDoc)
-{
-    CController* pController = tController();
-    CDocController* pDocController = pController && pDoc ? pController->GetDocController(pDoc) : nullptr;
-    return pDocController ? pDocController->m_DocInfo.m_pDTDInfo : nullptr;
 }
 
 std::wstring AlternativeFieldName(tcDocDTDInfo* pInfo, tcElement* pType)
@@ -211,7 +203,7 @@ void CEdit::PrepareMenu(wxMenu* pMenu, bool bTreeMenu, tcEvtHandlerTest* pHandle
             wxMenu* pCurrent = pMenu;
             int nImage = tGetEditImage(EDITIMG_ADD);
             const std::wstring sAdd = tLocText("TREEVIEW_MENU_ADD");
-            tcDocDTDInfo* pInfo = DTDInfo(pDoc);
+            tcDocDTDInfo* pInfo = tGetDocDTDInfo(pDoc);
             for (size_t i = 0; i < apLists.size(); ++i)
             {
                 const tcFieldsList& list = *apLists[i];

@@ -39,10 +39,7 @@ void tcTreeViewConfig::InitTreeConfig(tcDocument* pDoc)
 {
     tcDebugInfo di("InitTreeConfig");
     ClearConfig();
-    // The document controller keeps no schema info yet, so alternative
-    // names stay off until it does.
-    m_pDTDInfo = nullptr;
-    (void)pDoc;
+    m_pDTDInfo = tGetDocDTDInfo(pDoc);
     tcOptions* pOptions = tGetOptions();
     m_bShowMaskedItemsBold = pOptions->GetBool(L"/TreeView", L"ShowMaskedItemsBold", true);
     m_bNoIntelliCollapse = pOptions->GetBool(L"/TreeView", L"NoIntelliCollapse", false);

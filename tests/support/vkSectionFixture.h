@@ -186,6 +186,7 @@ protected:
         p->SetStringW(sPath, L"EntryListWidthCol1", L"0");
         p->SetStringW(sPath, L"FirstPresetTitle", L"");
         p->SetStringW(sPath, L"SecondPresetTitle", L"");
+        p->SetStringW(sPath, L"EntryListPresetTitle", L"");
         p->SetStringW(L"/UserInterface", L"WideToolsWindow", L"0");
     }
     static void SetSectionSetting(const wchar_t* sName, const wchar_t* sValue)

@@ -304,6 +304,26 @@ TEST_F(tcQuickFilterTest, ActionsAreGreyedWithoutTheEditPrivilegeButStatsStay)
     pUsers->SetEnabled(false);
 }
 
+TEST_F(tcQuickFilterTest, AdvancedMenuNamesItsSubmenusAndTheTwoInstallCommands)
+{
+    CSection* p = Open();
+    wxMenu menu;
+    p->FilterPage()->BuildAdvancedMenu(menu);
+    std::vector<std::wstring> asLabels;
+    for (wxMenuItem* pItem : menu.GetMenuItems())
+        if (!pItem->IsSeparator())
+            asLabels.push_back(pItem->GetItemLabelText().ToStdWstring());
+    const std::vector<std::wstring> asWant{L"Filter element actions [Advanced]", L"More filters",
+                                           L"Install custom user Lua filter",
+                                           L"Install custom user Lua element filter", L"Cancel"};
+    EXPECT_EQ(asLabels, asWant);
+    ASSERT_TRUE(menu.FindItem(ID_FILTER_INSTALL_LUA));
+    EXPECT_EQ(menu.FindItem(ID_FILTER_INSTALL_LUA)->GetItemLabelText(), L"Install custom user Lua filter");
+    ASSERT_TRUE(menu.FindItem(ID_FILTER_INSTALL_LUA_ELEMENT));
+    EXPECT_EQ(menu.FindItem(ID_FILTER_INSTALL_LUA_ELEMENT)->GetItemLabelText(),
+              L"Install custom user Lua element filter");
+}
+
 TEST_F(tcQuickFilterTest, CollectingActionsConfirmOnceListedNodesAndSkipEmptyMatches)
 {
     CSection* p = Open();

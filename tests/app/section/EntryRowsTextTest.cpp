@@ -153,6 +153,50 @@ TEST(EntryRowsText, NonEntryRecordNamesTheNode)
     EXPECT_EQ(Text(rows, 0, tsEntryRowState()), L"-node Sense");
 }
 
+// A document whose title is the preset title gets the preset's suffix after
+// each row: form 0 only after headwords ending in ":", form 1 always.
+TEST(EntryRowsText, TitlePresetAppendsItsQueryResults)
+{
+    tcExportFixture f;
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    tcEntry* pSee = f.AddEntry(f.pSection1, L"see:", 0, L"verb");
+    f.AddSense(pSee, L"look");
+    tsRowsOwner rows;
+    rows.AddEntry(pApple, f.pLemma);
+    rows.AddEntry(pSee, f.pLemma);
+    struct
+    {
+        int nForm;
+        std::wstring sQuery1;
+        std::wstring sQuery2;
+        std::wstring sApple;
+        std::wstring sSee;
+    } aCases[] = {
+        {-1, L"Sense/text()", L"@POS", L"apple", L"see:"},
+        {0, L"Sense/text()", L"@POS", L"apple", L"see:  look"},
+        {0, L"Missing/text()", L"@POS", L"apple", L"see:  verb"},
+        {0, L"Missing/text()", L"", L"apple", L"see:"},
+        {1, L"@POS", L"Sense/text()", L"apple     (nouna round fruit)", L"see:     (verblook)"},
+        {1, L"Missing/text()", L"", L"apple     ()", L"see:     ()"},
+    };
+    for (const auto& c : aCases)
+    {
+        tsEntryRowState state;
+        state.nPresetForm = c.nForm;
+        state.asPresetQueries[0] = c.sQuery1;
+        state.asPresetQueries[1] = c.sQuery2;
+        EXPECT_EQ(Text(rows, 0, state), c.sApple) << c.nForm << " " << c.sQuery1;
+        EXPECT_EQ(Text(rows, 1, state), c.sSee) << c.nForm << " " << c.sQuery1;
+    }
+    // The suffix stands inside the right-to-left wrap, after the markers.
+    tsEntryRowState rtl;
+    rtl.bRightToLeft = true;
+    rtl.nPresetForm = 0;
+    rtl.asPresetQueries[0] = L"Sense/text()";
+    pSee->SetChanged(true, false);
+    EXPECT_EQ(Text(rows, 1, rtl), L"\u202Esee:   *  look\u202C");
+}
+
 // A termbase: two term types whose "Term" attributes both play the term
 // role; the entry's first TermA node is its main term.
 TEST(EntryRowsText, TermColumnAndSecondaryTermPointer)

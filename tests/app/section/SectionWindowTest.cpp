@@ -664,3 +664,18 @@ TEST_F(tcSectionTest, TheEntryListTakesTheHeightTheOtherListsLeave)
     EXPECT_GE(p->m_pMRUList->GetSize().GetHeight(), 3 * p->m_pMRUList->GetCharHeight());
     CloseSections();
 }
+
+TEST_F(tcSectionTest, EntryListPresetTitleGivesTheRowsTheirSuffix)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    SetSectionSetting(L"EntryListPresetForm", L"1");
+    SetSectionSetting(L"EntryListPresetQuery1", L"@POS");
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    EXPECT_EQ(p->m_pEntryList->GetItemText(0), "apple") << "no preset title";
+    SetSectionSetting(L"EntryListPresetTitle", L"Preset Rows");
+    EXPECT_EQ(p->m_pEntryList->GetItemText(0), "apple") << "another title";
+    ASSERT_TRUE(f.pRoot->SetAttributeSByID(1, L"Preset Rows"));
+    EXPECT_EQ(p->m_pEntryList->GetItemText(0), "apple     (noun)");
+    EXPECT_EQ(p->m_pEntryList->GetItemText(2), "bank [2]     (verb)");
+}

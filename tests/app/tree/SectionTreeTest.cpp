@@ -3,7 +3,9 @@
 // the document-event handlers keep it current.
 #include "../../support/vkSectionFixture.h"
 
+#include "commands/vkController.h"
 #include "commands/vkDocController.h"
+#include "panels/Section_Attributes.h"
 #include "model/vkTextNode.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
@@ -171,4 +173,53 @@ TEST_F(tcSectionTest, DocumentEventTreeCallsKeepTheTreeCurrent)
     p->TreeCreate();
     p->RecreateLemmaTree();
     EXPECT_TRUE(p->TreeHasItemForNode(pSense));
+}
+
+// The alternative field names of the document (the property the user
+// writes) reach the tree's labels and the attribute page's headings through
+// the document's controller, as the program opens a document.
+TEST_F(tcSectionTest, AlternativeFieldNamesShowInTreeLabelsAndAttributeHeadings)
+{
+    qtest::tcExportFixture& f = Doc();
+    const std::wstring sEntry = f.pEntryElement->GetName();
+    const std::wstring sSense = f.pSenseElement->GetName();
+    f.doc.GetProperties()->SetProperty(tTYPE_STRING, L"DTD", L"AlternativeFieldNames",
+                                       sEntry + L":Headword\n" + sSense + L":Meaning\n");
+    CController controller;
+    struct tsRestore
+    {
+        CController* p;
+        tcDocument* pDoc;
+        ~tsRestore()
+        {
+            p->OnDocumentDeleted(pDoc);
+            tSetController(nullptr);
+        }
+    } restore{&controller, &f.doc};
+    tSetController(&controller);
+    controller.OnDocumentCreated(&f.doc);
+    ASSERT_NE(nullptr, controller.GetDocController(&f.doc));
+    controller.GetDocController(&f.doc)->OnDocumentLoaded();
+
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    p->SetSelectedEntry(pApple->GetID(), true);
+    p->SetSelectedNode(pApple, false);
+    p->RecreateLemmaTree();
+    qtest::PumpUntil([&] { return !p->m_pTree->m_RefreshTimer.IsRunning() && !p->m_pTree->IsFrozen(); });
+    const wxString sRoot = p->m_pTree->GetItemText(p->m_pTree->GetRootItem());
+    EXPECT_EQ(0u, sRoot.find(sEntry + L" (Headword): apple")) << sRoot;
+    tcNode* pSense = pApple->GetNthChildOfClassType(NODE_NODE, 0);
+    ASSERT_NE(nullptr, pSense);
+    const wxString sSenseLabel = p->m_pTree->GetItemText(p->m_pTree->FindItemForNode(pSense));
+    EXPECT_EQ(0u, sSenseLabel.find(sSense + L" (Meaning) -> ")) << sSenseLabel;
+
+    p->RebuildAttributes(false);
+    qtest::PumpEvents(20);
+    ASSERT_FALSE(p->m_pAttributes1->m_aControls.empty());
+    const tsF1Control& heading = p->m_pAttributes1->m_aControls[0];
+    ASSERT_NE(nullptr, heading.pHeading);
+    EXPECT_NE(wxNOT_FOUND, heading.pHeading->GetLabel().Find(L" (Headword)")) << heading.pHeading->GetLabel();
 }
