@@ -69,6 +69,7 @@
 tcEventReemit Evt_CLang_SelectedNodeChanged(L"Evt_CLang_SelectedNodeChanged");
 bool g_bXMLEditControl = true;
 bool g_bSmartPreview = false;
+int g_nSectionsAwaitingFirstIdle = 0;
 bool g_bEditPreview = false;
 bool g_bTermSynonymsAsXRefs = true;
 

@@ -221,6 +221,9 @@ extern bool g_bEditPreview;
 // formatted exporter the preview uses (g_idCurrentFormattedExporter: 2 for
 // a termbase, 0 otherwise).
 extern bool g_bTermSynonymsAsXRefs;
+// Set by the frame to the document's number of sections once it has made the
+// section windows; each section's idle counts it down while it is positive.
+extern int g_nSectionsAwaitingFirstIdle;
 
 // Announces the window's new selected node (Evt_CLang_SelectedNodeChanged)
 // and remembers which window announced it.

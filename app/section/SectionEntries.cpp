@@ -27,10 +27,12 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
+#include "services/vkAssertReports.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
 #include "services/vkRelatedEntries.h"
+#include "services/vkTestData.h"
 #include "services/vkTextInput.h"
 #include "server/vkServedDocument.h"
 #include "services/vkUsageLog.h"
@@ -174,63 +176,73 @@ void CSection::EntryNew(const std::wstring& sText)
     const bool bTermMode = m_bTermDocument && g_pIndexByAttribute;
     tcOptions* pOptions = tGetOptions();
     bool bPreserveEmpty = pOptions->GetBool(L"/UserInterface/NewEntry", L"PreserveEmptyColumns", true);
-    if (m_bTermDocument && !g_pIndexByAttribute)
-    {
-        tMessageBox(L"Please select a language from the dropdown selector in the toolbar near upper left in order "
-                    L"to add entries (or if you have not yet configured any languages for this termbase, use "
-                    L"Termbase/Properties to add languages first)");
-        return;
-    }
-
-    std::wstring sTitle = tLocText("SECTION_ENTER_NEW_TITLE");
-    std::wstring sPrompt = tLocText("SECTION_ENTER_NEW") + std::wstring(29, L' ');
-    if (bTermMode)
-    {
-        tcElement* pType = g_pIndexByAttribute->GetOwnerElement();
-        const std::wstring sPrefix = L"[" + std::wstring(pType && pType->GetName() ? pType->GetName() : L"") + L"] ";
-        sTitle = sPrefix + sTitle;
-        sPrompt = sPrefix + sPrompt;
-    }
-    const bool bRTL = bTermMode ? (g_pIndexByAttribute->GetFlags() & ATTRFLAG_RTL) != 0
-                                : tIsHeadwordRTL(m_pDoc, m_pLanguage);
-    std::vector<tsTextInputField> aFields;
-    aFields.emplace_back(sPrompt, sText, false, false, false, -1, bRTL);
-    aFields.emplace_back(bTermMode ? std::wstring(L"OR, you can optionally use this box instead, to create multiple new "
-                                                  L"entries at once (# or tab may also be used here to specify "
-                                                  L"multiple columns):")
-                                   : std::wstring(L"OR, you can optionally use this box instead, to create multiple new "
-                                                  L"entries at once:"),
-                         std::wstring(), false, true, false, -1, bRTL);
-    tcControlDescCheckbox preserve(L"Preserve empty columns (if ticked, empty columns are treated as important and are "
-                                   L"mapped to fields; otherwise, empty columns are removed)",
-                                   bPreserveEmpty);
-    if (bTermMode)
-        aFields.emplace_back(&preserve);
     std::wstring sInput;
-    if (tPromptNoUserInteraction())
+    // Stress runs create entries without asking.
+    if (tStressTestsRunning())
     {
-        sInput = sText;
-        if (bTermMode)
-        {
-            bPreserveEmpty = true;
-            tStorePreserveEmptyColumns(pOptions, true);
-        }
+        sInput = sText.empty() ? tGenFakeWord() : sText;
+        vkLog(L"NEWENTRY_LEMMASIGN:%s", sInput.c_str());
     }
     else
     {
-        wxWindow* pFocus = wxWindow::FindFocus();
-        if (!tShowTextInputDialog(nullptr, aFields, nullptr, sTitle.c_str()))
+        if (m_bTermDocument && !g_pIndexByAttribute)
+        {
+            tMessageBox(L"Please select a language from the dropdown selector in the toolbar near upper left in order "
+                        L"to add entries (or if you have not yet configured any languages for this termbase, use "
+                        L"Termbase/Properties to add languages first)");
             return;
-        sInput = aFields[0].m_sResult;
-        if (!aFields[1].m_sResult.empty())
-            sInput += L"\r" + aFields[1].m_sResult;
+        }
+
+        std::wstring sTitle = tLocText("SECTION_ENTER_NEW_TITLE");
+        std::wstring sPrompt = tLocText("SECTION_ENTER_NEW") + std::wstring(29, L' ');
         if (bTermMode)
         {
-            bPreserveEmpty = tStrIsTrueHelper(aFields[2].m_sResult.c_str());
-            tStorePreserveEmptyColumns(pOptions, bPreserveEmpty);
+            tcElement* pType = g_pIndexByAttribute->GetOwnerElement();
+            const std::wstring sPrefix =
+                L"[" + std::wstring(pType && pType->GetName() ? pType->GetName() : L"") + L"] ";
+            sTitle = sPrefix + sTitle;
+            sPrompt = sPrefix + sPrompt;
         }
-        if (pFocus)
-            pFocus->SetFocus();
+        const bool bRTL = bTermMode ? (g_pIndexByAttribute->GetFlags() & ATTRFLAG_RTL) != 0
+                                    : tIsHeadwordRTL(m_pDoc, m_pLanguage);
+        std::vector<tsTextInputField> aFields;
+        aFields.emplace_back(sPrompt, sText, false, false, false, -1, bRTL);
+        aFields.emplace_back(bTermMode ? std::wstring(L"OR, you can optionally use this box instead, to create "
+                                                      L"multiple new entries at once (# or tab may also be used "
+                                                      L"here to specify multiple columns):")
+                                       : std::wstring(L"OR, you can optionally use this box instead, to create "
+                                                      L"multiple new entries at once:"),
+                             std::wstring(), false, true, false, -1, bRTL);
+        tcControlDescCheckbox preserve(L"Preserve empty columns (if ticked, empty columns are treated as important "
+                                       L"and are mapped to fields; otherwise, empty columns are removed)",
+                                       bPreserveEmpty);
+        if (bTermMode)
+            aFields.emplace_back(&preserve);
+        if (tPromptNoUserInteraction())
+        {
+            sInput = sText;
+            if (bTermMode)
+            {
+                bPreserveEmpty = true;
+                tStorePreserveEmptyColumns(pOptions, true);
+            }
+        }
+        else
+        {
+            wxWindow* pFocus = wxWindow::FindFocus();
+            if (!tShowTextInputDialog(nullptr, aFields, nullptr, sTitle.c_str()))
+                return;
+            sInput = aFields[0].m_sResult;
+            if (!aFields[1].m_sResult.empty())
+                sInput += L"\r" + aFields[1].m_sResult;
+            if (bTermMode)
+            {
+                bPreserveEmpty = tStrIsTrueHelper(aFields[2].m_sResult.c_str());
+                tStorePreserveEmptyColumns(pOptions, bPreserveEmpty);
+            }
+            if (pFocus)
+                pFocus->SetFocus();
+        }
     }
 
     const std::vector<std::wstring> asLines = tSplitNewEntryLines(sInput);
@@ -280,6 +292,8 @@ void CSection::EntryNew(const std::wstring& sText)
             continue;
         }
         auto* pEntry = static_cast<tcEntry*>(pNode);
+        if (tStressTestsRunning())
+            vkLog(L"NEWENTRY_ID:%d", static_cast<int>(pEntry->GetID()));
         if (bTermMode)
         {
             // A column beyond the last term field has nowhere to go; giving
@@ -640,6 +654,9 @@ void CSection::LemmaRestore()
         return;
     UpdateSelectedEntry(-1, false);
     const unsigned nID = pOld->GetID();
+    // Another user may delete the old entry while the stored one is read.
+    tcNodeSet oldAlive;
+    oldAlive.AddNode(pOld);
     tcEntry* pRestored = pIO->Restore(pOld);
     if (!pRestored)
         return;
@@ -688,7 +705,10 @@ void CSection::LemmaRestore()
     {
         // Node IDs are unique in a document: the old entry goes first, and
         // when it cannot go the stored copy is dropped.
-        if (!EntryDeleteInternal(pOld, true))
+        if (!oldAlive.NodeInSet(pOld))
+            vkLogVisibleWarning(
+                L"Entry restore: Old entry seems to have been deleted (possibly remote delete by another user?)");
+        else if (!EntryDeleteInternal(pOld, true))
         {
             vkLog(L"RESTORE: the old entry could not be deleted; restore abandoned");
             delete pRestored;

@@ -1474,18 +1474,22 @@ void CSection::SectOnIdle(wxIdleEvent& event)
         m_bRebuildAttributesPending = false;
         vkLog(L"DoAsyncRebuildAttributes:Done");
     }
-    if (m_pCorpus)
-    {
-        m_pCorpus->ClearCancelled();
-        if (m_pCorpusManager)
-            m_pCorpusManager->ProcessConversionResults();
-    }
     if (m_bIsLanguage && m_pLanguage)
         m_pLanguage->RebuildRefCache(false);
     // A TMX, XLIFF or XML document has one window over its root: its rows
     // and its preview page are kept current as a section's are.
     if (m_pLanguage || tIsXMLTypeDocument(m_pDoc))
     {
+        // The first idles after the frame made its windows: the first one
+        // takes the focus the frame gave (never a hidden tab), each one
+        // paints its rows.
+        if (g_nSectionsAwaitingFirstIdle > 0)
+        {
+            if (g_nSectionsAwaitingFirstIdle == m_pDoc->GetNumSections() && IsShown())
+                SetFocus();
+            RefreshAllListRows();
+            --g_nSectionsAwaitingFirstIdle;
+        }
         if (m_bRefreshListRows)
         {
             RefreshAllListRows();
@@ -1496,6 +1500,12 @@ void CSection::SectOnIdle(wxIdleEvent& event)
             m_bRelayoutCorpusPanel = false;
             if (m_pCorpusSearch)
                 m_pCorpusSearch->OnSize();
+        }
+        if (m_pCorpus)
+        {
+            m_pCorpus->ClearCancelled();
+            if (m_pCorpusManager)
+                m_pCorpusManager->ProcessConversionResults();
         }
         // The web view runs the event loop while it runs a script, which
         // brings idle events here again: only the outer one redraws.

@@ -359,7 +359,7 @@ void CSection::ToggleSearchResultTag(unsigned nEntryID)
     if (pView && pView->SupportsScripts())
         pView->RunScript(SearchFmt("var e=document.getElementById('srs%u');if(e){e.className='%s';}", nEntryID,
                                    bTagged ? "tagged" : ""),
-                         "SearchTag");
+                         "UpdateSearchResultsStatus");
     m_bRefreshListRows = true;
 }
 

@@ -47,6 +47,7 @@
 #include "services/vkFrameFace.h"
 #include "statistics/vkStatsCalc.h"
 #include "statistics/vkStatsClick.h"
+#include "statistics/vkStatsView.h"
 #include "tools/vkErrCheck.h"
 #include "services/vkPrivileges.h"
 
@@ -303,6 +304,9 @@ bool CSection::RunLinkRow(const tsSectionLink& link)
         break;
     case LINKROW_STATS_EXTENDED:
     case LINKROW_STATS:
+        // The number is the page's row-order switch (its Count heading link).
+        if (m_pStatsView)
+            m_pStatsView->SetSortByCount(LinkInt(LinkTextAfter(s, L':')) == 1 ? 1 : 0);
         ShowStatistics(link.nRow == LINKROW_STATS_EXTENDED);
         break;
     case LINKROW_COMMANDS_HEX:

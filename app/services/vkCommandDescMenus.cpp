@@ -114,6 +114,7 @@ void tcEvtHandlerTest::OnCheckBoxInterfaceCall(wxCommandEvent& event)
 void LinkIDToInterfaceCall(tcEvtHandlerTest* pHandler, tcInterface* pInterface, wxEvtHandler* pBindTarget, int nID,
                            const std::string& sMethod, const std::vector<std::wstring>& asArgs)
 {
+    tcDebugInfo debug("LinkIDToInterfaceCall");
     if (!pHandler)
         return;
     tStoreInterfaceCall(pHandler->m_InterfaceCalls, nID, pInterface, sMethod, asArgs);
@@ -140,6 +141,7 @@ void LinkIDToFunctionCall(tcEvtHandlerTest* pHandler, wxEvtHandler* pBindTarget,
 void AddHandlerButton2(tcEvtHandlerTest2* pHandler, tcInterface* pInterface, int nID, const std::string& sMethod,
                        const std::vector<std::wstring>& asArgs)
 {
+    tcDebugInfo debug("AddHandlerButton2");
     if (!pHandler)
         return;
     tStoreInterfaceCall(pHandler->m_InterfaceCalls, nID, pInterface, sMethod, asArgs);

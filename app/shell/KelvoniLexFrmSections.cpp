@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <memory>
 
-int g_nNumSectionsForWindows = 0;
 
 namespace
 {
@@ -138,7 +137,7 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
             pSelected->SetFocus();
         }
     }
-    g_nNumSectionsForWindows = pDoc->GetNumSections();
+    g_nSectionsAwaitingFirstIdle = pDoc->GetNumSections();
     vkLog(L"Load time SetSelectedSection(0): %d ms", static_cast<int>(watch.Time()));
     if (bTabs)
     {

@@ -15,6 +15,7 @@
 #include "section/vkEntryOps.h"
 #include "model/vkSpecialType.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkServiceHooks.h"
 #include "vkRefusingController.h"
 #include "vkTestSchema.h"
 
@@ -243,6 +244,36 @@ TEST_F(EntryOps, SixLinesAskFirstAndFiveDoNot)
         EXPECT_NE(f.Find(f.pSection1, L"d1"), nullptr);
         EXPECT_NE(f.Find(f.pSection1, L"d5"), nullptr);
     }
+}
+
+// A stress run asks nothing: the text given, or a made-up word for none,
+// becomes the entry, and both the word and the new ID are logged.
+TEST_F(EntryOps, AStressRunCreatesTheEntryWithoutAsking)
+{
+    qtest::tcExportFixture& f = Doc();
+    CSection* p = Open(f, f.pSection1);
+    tsScriptedUser user;
+    tsStressTestHooks hooks;
+    hooks.fRunning = [] { return true; };
+    tServiceHooks().StressTests = hooks;
+    p->EntryNew(L"kiwi");
+    p->EntryNew(L"");
+    tServiceHooks().StressTests = tsStressTestHooks();
+    EXPECT_EQ(user.nTextPrompts, 0);
+    EXPECT_TRUE(user.asQuestions.empty());
+    ASSERT_EQ(f.pSection1->GetNumEntries(), 6);
+    tcEntry* pKiwi = f.Find(f.pSection1, L"kiwi");
+    ASSERT_NE(pKiwi, nullptr);
+    tcEntry* pMade = p->GetSelectedEntry();
+    ASSERT_NE(pMade, nullptr);
+    ASSERT_NE(pMade, pKiwi);
+    const std::wstring sMade = pMade->GetLemmaSign();
+    EXPECT_FALSE(sMade.empty());
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("NEWENTRY_LEMMASIGN:kiwi"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("NEWENTRY_ID:" + std::to_string(pKiwi->GetID())), std::string::npos);
+    EXPECT_NE(sLog.find("NEWENTRY_LEMMASIGN:" + wxString(sMade).utf8_string()), std::string::npos);
+    EXPECT_NE(sLog.find("NEWENTRY_ID:" + std::to_string(pMade->GetID())), std::string::npos);
 }
 
 TEST_F(EntryOps, NewHomonymIsNumberedWithTheOthers)
@@ -614,6 +645,79 @@ TEST_F(EntryOps, RestorePutsBackEachIncomingRecordOnce)
     std::vector<tcReferences*> apReferrers;
     LemmaFindReferrers(pRestored, apReferrers);
     EXPECT_EQ(apReferrers, (std::vector<tcReferences*>{pRefs, pRefs}));
+
+    CloseSections();
+    g_App.AppSetIO(nullptr);
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+namespace
+{
+// The native file whose restore finds the old entry deleted meanwhile, as
+// when another user deletes it while the stored one is read.
+class tcRemoteDeleteFile : public tcKelvoniFile
+{
+public:
+    tcEntry* Restore(tcEntry* pEntry) override
+    {
+        tcEntry* pStored = tcKelvoniFile::Restore(pEntry);
+        if (pStored && pStored != pEntry && m_pWindow)
+            m_pWindow->EntryDeleteInternal(pEntry, true);
+        return pStored;
+    }
+    CSection* m_pWindow = nullptr;
+};
+} // namespace
+
+TEST_F(EntryOps, RestoreOfAnEntryDeletedMeanwhileWarnsAndPutsTheStoredOneBack)
+{
+    const std::string sPath = m_sDir + "/restore-gone.wqdict";
+    const std::wstring sPathW = wxString::FromUTF8(sPath).ToStdWstring();
+    {
+        qtest::tcExportFixture& f = Doc();
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(sPathW.c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcRemoteDeleteFile io;
+    io.AttachDoc(&doc);
+    io.OpenDatasource(sPathW.c_str());
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nPercent = 0;
+    while (io.LoadDictionary(nPercent, aMessage.data()) >= 1)
+    {
+    }
+    auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
+    ASSERT_NE(pSection, nullptr);
+    tcEntry* pCherry = Doc().Find(pSection, L"cherry");
+    ASSERT_NE(pCherry, nullptr);
+    const unsigned nID = pCherry->GetID();
+
+    g_App.AppSetIO(&io);
+    OpenFrame();
+    CSection* p = OpenSection(&doc, pSection);
+    io.m_pWindow = p;
+    qtest::PumpEvents(5);
+    tPromptSetNoUserInteraction(true);
+    pCherry->SetLemmaSign(L"cherries");
+    pCherry->SetChanged(true, false);
+    p->SetSelectedEntry(nID, true);
+    p->LemmaRestore();
+    tcEntry* pRestored = pSection->FindEntryByID(nID);
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_NE(pRestored, pCherry);
+    EXPECT_EQ(std::wstring(pRestored->GetLemmaSign()), L"cherry");
+    EXPECT_EQ(p->GetSelectedEntry(), pRestored);
+    EXPECT_EQ(pSection->GetNumEntries(), 4);
+    EXPECT_EQ(p->m_pEntryList->GetItemCount(), 4);
+    EXPECT_NE(Log().find("Entry restore: Old entry seems to have been deleted (possibly remote delete by another "
+                         "user?)"),
+              std::string::npos);
 
     CloseSections();
     g_App.AppSetIO(nullptr);

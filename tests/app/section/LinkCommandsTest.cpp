@@ -16,6 +16,7 @@
 #include "model/vkNodeCmp.h"
 #include "model/vkUser.h"
 #include "settings/vkOptions.h"
+#include "statistics/vkStatsView.h"
 #include "tree/LemmaTree.h"
 #include "panels/vkSpecialFilters.h"
 #include "scripting/vkLua.h"
@@ -483,6 +484,34 @@ TEST_F(tcLinkTest, StatisticsSaveWritesElementAndAttributeCounts)
     tPromptSetFileAnswerer([](const tsPromptFileRequest&, std::vector<std::wstring>&) { return false; });
     EXPECT_TRUE(Click(p, L"vantor://STATS_SAVE"));
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFile)));
+}
+
+// The number of a statistics link is the page's row-order switch: the page
+// shown then offers the other order in its Count heading.
+TEST_F(tcLinkTest, StatisticsLinksSetTheRowOrderThePageOffersToSwitch)
+{
+    CSection* p = Open();
+    ASSERT_NE(p->GetStatsView(), nullptr);
+    const struct
+    {
+        const wchar_t* sLink;
+        int nSortByCount;
+        const char* sOffered;
+    } aCases[] = {
+        {L"vantor://STATS_wqcmdsep_1/", 1, "vantor://STATS_wqcmdsep_0/"},
+        {L"vantor://STATS_wqcmdsep_0/", 0, "vantor://STATS_wqcmdsep_1/"},
+        {L"vantor://STATS_EXTENDED_wqcmdsep_1/", 1, "vantor://STATS_EXTENDED_wqcmdsep_0/"},
+        {L"vantor://STATS_wqcmdsep_2/", 0, "vantor://STATS_wqcmdsep_1/"},
+        {L"vantor://STATS_EXTENDED_wqcmdsep_1/", 1, "vantor://STATS_EXTENDED_wqcmdsep_0/"},
+        {L"vantor://STATS", 0, "vantor://STATS_wqcmdsep_1/"},
+    };
+    for (const auto& c : aCases)
+    {
+        EXPECT_TRUE(Click(p, c.sLink));
+        EXPECT_EQ(p->GetStatsView()->m_nSortByCount, c.nSortByCount) << wxString(c.sLink);
+        EXPECT_TRUE(p->m_bShowingStatistics);
+        EXPECT_NE(p->m_sPreviewHTML.find(c.sOffered), std::string::npos) << wxString(c.sLink);
+    }
 }
 
 // Subentries ordered by a number: A(1), B(3), C(5), B with two senses.

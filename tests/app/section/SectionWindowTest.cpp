@@ -46,6 +46,35 @@ TEST_F(tcSectionTest, TwoSectionDocumentOpensTwoWindowsWithBilingualReferences)
     EXPECT_NE(sLog.find("Section window opened: Arabic, 1 entries"), std::string::npos);
 }
 
+// The frame counts its new windows down over their first idles: each
+// window's first idle paints its rows, and the count ends at 0 and stays.
+TEST_F(tcSectionTest, TheFramesNewWindowsCountDownOverTheirFirstIdles)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    g_nSectionsAwaitingFirstIdle = 0;
+    g_App.aSections.clear();
+    m_pFrame->OnDocumentChanged(&f.doc);
+    ASSERT_EQ(tGetNumWQWindows(), 2u);
+    EXPECT_EQ(g_nSectionsAwaitingFirstIdle, 2);
+    m_pFrame->RepositionWindows(m_pFrame->GetClientSize());
+    qtest::PumpEvents(20);
+    // The shown window's idles count for both: the hidden tab is built, and
+    // idles, only when it is first shown.
+    auto* p = dynamic_cast<CSection*>(tGetWQWindow(0));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->IsBuilt());
+    wxIdleEvent idle;
+    for (int nExpected : {1, 0, 0})
+    {
+        p->SectOnIdle(idle);
+        EXPECT_EQ(g_nSectionsAwaitingFirstIdle, nExpected);
+    }
+    m_pFrame->OnDocumentChanged(nullptr);
+    g_App.aSections.clear();
+    qtest::PumpEvents(5);
+}
+
 // Both sections of a two-section document side by side in one frame; with
 // QUARN_SECTION_SHOT set the screen goes to that PNG file.
 TEST_F(tcSectionTest, TwoSectionsSideBySideScreenshot)
