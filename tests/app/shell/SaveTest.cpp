@@ -339,6 +339,17 @@ TEST_F(SaveChooser, ANameTypedIntoTheChooserAndReturnSaveTheFileWithTheNativeExt
             if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
                 qtest::SaveScreenshot((std::string(sDir) + "/save-chooser-" + std::to_string(&c - aCases) + ".png").c_str());
             sim.Char(WXK_RETURN);
+            // A loaded display can lose a key: once more, then fail rather
+            // than wait for ever in the chooser.
+            if (!qtest::PumpUntil([&] { return !pChooser->IsShown(); }, 10000))
+            {
+                sim.Char(WXK_RETURN);
+                if (!qtest::PumpUntil([&] { return !pChooser->IsShown(); }, 10000))
+                {
+                    ADD_FAILURE() << "the chooser did not take the Return key";
+                    pChooser->EndModal(wxID_CANCEL);
+                }
+            }
         });
         EXPECT_TRUE(m_pFrame->Save()) << Log();
         tPromptSetDialogDriver(nullptr);
