@@ -56,14 +56,14 @@ tcEvtHandlerTest::tcEvtHandlerTest() = default;
 
 tcEvtHandlerTest::~tcEvtHandlerTest()
 {
-    m_InterfaceCalls.clear();
-    m_Functions.clear();
+    m_mapInterfaceCalls.clear();
+    m_mapFunctionCalls.clear();
 }
 
 void tcEvtHandlerTest::OnInterfaceCall(wxCommandEvent& event)
 {
-    auto it = m_InterfaceCalls.find(event.GetId());
-    if (it == m_InterfaceCalls.end() || !it->second.m_pInterface)
+    auto it = m_mapInterfaceCalls.find(event.GetId());
+    if (it == m_mapInterfaceCalls.end() || !it->second.m_pInterface)
     {
         event.Skip();
         return;
@@ -85,8 +85,8 @@ void tcEvtHandlerTest::OnInterfaceCall(wxCommandEvent& event)
 
 void tcEvtHandlerTest::OnFunctionCall(wxCommandEvent& event)
 {
-    auto it = m_Functions.find(event.GetId());
-    if (it == m_Functions.end() || !it->second)
+    auto it = m_mapFunctionCalls.find(event.GetId());
+    if (it == m_mapFunctionCalls.end() || !it->second)
     {
         event.Skip();
         return;
@@ -97,8 +97,8 @@ void tcEvtHandlerTest::OnFunctionCall(wxCommandEvent& event)
 
 void tcEvtHandlerTest::OnCheckBoxInterfaceCall(wxCommandEvent& event)
 {
-    auto it = m_InterfaceCalls.find(event.GetId());
-    if (it == m_InterfaceCalls.end() || !it->second.m_pInterface)
+    auto it = m_mapInterfaceCalls.find(event.GetId());
+    if (it == m_mapInterfaceCalls.end() || !it->second.m_pInterface)
     {
         event.Skip();
         return;
@@ -117,7 +117,7 @@ void LinkIDToInterfaceCall(tcEvtHandlerTest* pHandler, tcInterface* pInterface, 
     tcDebugInfo debug("LinkIDToInterfaceCall");
     if (!pHandler)
         return;
-    tStoreInterfaceCall(pHandler->m_InterfaceCalls, nID, pInterface, sMethod, asArgs);
+    tStoreInterfaceCall(pHandler->m_mapInterfaceCalls, nID, pInterface, sMethod, asArgs);
     tBindOnce(tTargetOr(pBindTarget, pHandler), wxEVT_MENU, &tcEvtHandlerTest::OnInterfaceCall, pHandler, nID);
 }
 
@@ -126,7 +126,7 @@ void LinkIDToInterfaceCall2(tcEvtHandlerTest* pHandler, tcInterface* pInterface,
 {
     if (!pHandler)
         return;
-    tStoreInterfaceCall(pHandler->m_InterfaceCalls, nID, pInterface, sMethod, aVarArgs);
+    tStoreInterfaceCall(pHandler->m_mapInterfaceCalls, nID, pInterface, sMethod, aVarArgs);
     tBindOnce(tTargetOr(pBindTarget, pHandler), wxEVT_MENU, &tcEvtHandlerTest::OnInterfaceCall, pHandler, nID);
 }
 
@@ -134,7 +134,7 @@ void LinkIDToFunctionCall(tcEvtHandlerTest* pHandler, wxEvtHandler* pBindTarget,
 {
     if (!pHandler)
         return;
-    pHandler->m_Functions[nID] = pfnFunction;
+    pHandler->m_mapFunctionCalls[nID] = pfnFunction;
     tBindOnce(tTargetOr(pBindTarget, pHandler), wxEVT_MENU, &tcEvtHandlerTest::OnFunctionCall, pHandler, nID);
 }
 
@@ -144,7 +144,7 @@ void AddHandlerButton2(tcEvtHandlerTest2* pHandler, tcInterface* pInterface, int
     tcDebugInfo debug("AddHandlerButton2");
     if (!pHandler)
         return;
-    tStoreInterfaceCall(pHandler->m_InterfaceCalls, nID, pInterface, sMethod, asArgs);
+    tStoreInterfaceCall(pHandler->m_mapInterfaceCalls, nID, pInterface, sMethod, asArgs);
     if (pHandler->m_pButtonWindow)
         tBindOnce(pHandler->m_pButtonWindow, wxEVT_BUTTON, &tcEvtHandlerTest::OnInterfaceCall, pHandler, nID);
 }

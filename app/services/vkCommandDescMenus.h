@@ -42,8 +42,8 @@ public:
     // the box's new state in front of the stored arguments.
     void OnCheckBoxInterfaceCall(wxCommandEvent& event);
 
-    tcInterfaceCallMap m_InterfaceCalls;
-    std::map<int, void (*)()> m_Functions;
+    tcInterfaceCallMap m_mapInterfaceCalls;
+    std::map<int, void (*)()> m_mapFunctionCalls;
 };
 
 // tcEvtHandlerTest2 also records the window whose buttons it serves and

@@ -9,7 +9,7 @@ void LinkIDToInterfaceCallCheckBox(tcEvtHandlerTest* pHandler, tcInterface* pInt
     tcDebugInfo debug("LinkIDToInterfaceCallCheckBox");
     if (!pHandler)
         return;
-    tStoreInterfaceCall(pHandler->m_InterfaceCalls, nID, pInterface, sMethod, aArgs);
+    tStoreInterfaceCall(pHandler->m_mapInterfaceCalls, nID, pInterface, sMethod, aArgs);
     wxEvtHandler* pTarget = pCheckBox ? pCheckBox : pHandler;
     // One binding per identifier, however often it is linked.
     pTarget->Unbind(wxEVT_CHECKBOX, &tcEvtHandlerTest::OnCheckBoxInterfaceCall, pHandler, nID, nID);

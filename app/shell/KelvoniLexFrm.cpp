@@ -964,8 +964,8 @@ void CFrameWindow::OnFrameCommand(wxCommandEvent& event)
         vkLog(L"AlwaysOnTop");
         bool bOnTop = !(GetWindowStyleFlag() & wxSTAY_ON_TOP);
         SetWindowStyleFlag(bOnTop ? (GetWindowStyleFlag() | wxSTAY_ON_TOP) : (GetWindowStyleFlag() & ~wxSTAY_ON_TOP));
-        if (m_pWindowMenu && m_pWindowMenu->FindItem(nID))
-            m_pWindowMenu->Check(nID, bOnTop);
+        if (m_pMenuWindow && m_pMenuWindow->FindItem(nID))
+            m_pMenuWindow->Check(nID, bOnTop);
         break;
     }
     default:
@@ -1685,8 +1685,8 @@ void CFrameWindow::OnToolsToggleRAYT(wxCommandEvent&)
 {
     NoteHandler("OnToolsToggleRAYT");
     g_Options.m_bEnableRAYT = !g_Options.m_bEnableRAYT;
-    if (m_pToolsMenu && m_pToolsMenu->FindItem(26195))
-        m_pToolsMenu->Check(26195, g_Options.m_bEnableRAYT);
+    if (m_pMenuTools && m_pMenuTools->FindItem(26195))
+        m_pMenuTools->Check(26195, g_Options.m_bEnableRAYT);
     SaveOptions();
 }
 

@@ -437,18 +437,18 @@ public:
     wxStatusBar* m_pStatusBar = nullptr;
     bool m_bShowStatusBar = true;
     // Menus: not owned (the menu bar owns them).
-    wxMenu* m_pFileMenu = nullptr;
-    wxMenu* m_pRecentMenu = nullptr;
-    wxMenu* m_pEditMenu = nullptr;
-    wxMenu* m_pViewMenu = nullptr;
-    wxMenu* m_pHtmlEngineMenu = nullptr;
-    wxMenu* m_pEntryMenu = nullptr;
-    wxMenu* m_pDatabaseMenu = nullptr;
-    wxMenu* m_pFormatMenu = nullptr;
+    wxMenu* m_pMenuFile = nullptr;
+    wxMenu* m_pMenuRecent = nullptr;
+    wxMenu* m_pMenuEdit = nullptr;
+    wxMenu* m_pMenuView = nullptr;
+    wxMenu* m_pMenuHTMLProvider = nullptr;
+    wxMenu* m_pMenuEntry = nullptr;
+    wxMenu* m_pMenuDatabase = nullptr;
+    wxMenu* m_pMenuFormat = nullptr;
     wxMenu* m_pHighlightMenu = nullptr;
-    wxMenu* m_pToolsMenu = nullptr;
-    wxMenu* m_pWindowMenu = nullptr;
-    wxMenu* m_pHelpMenu = nullptr;
+    wxMenu* m_pMenuTools = nullptr;
+    wxMenu* m_pMenuWindow = nullptr;
+    wxMenu* m_pMenuHelp = nullptr;
     CMRU* m_pMRU = nullptr;
     int m_nRecentItems = 12;
     // Not owned.

@@ -197,8 +197,8 @@ void CFrameWindow::SetZoom(int nZoom)
 void CFrameWindow::FlipDisplaySwitch(bool& bFlag, bool bStore, int nMenuID)
 {
     bFlag = !bFlag;
-    if (nMenuID && m_pFormatMenu && m_pFormatMenu->FindItem(nMenuID))
-        m_pFormatMenu->Check(nMenuID, bFlag);
+    if (nMenuID && m_pMenuFormat && m_pMenuFormat->FindItem(nMenuID))
+        m_pMenuFormat->Check(nMenuID, bFlag);
     if (bStore)
         SaveOptions();
     Evt_PreviewOptionChanged.Trigger(this, nullptr);

@@ -991,16 +991,16 @@ void CFrameWindow::MRURemove(const _tGUID& type, const wchar_t* sName)
 
 void CFrameWindow::UpdateMRUMenu()
 {
-    if (!m_pRecentMenu || !m_pMRU)
+    if (!m_pMenuRecent || !m_pMRU)
         return;
     for (int nID = 26014; nID < 26014 + 12; ++nID)
-        while (wxMenuItem* pItem = m_pRecentMenu->FindItem(nID))
-            m_pRecentMenu->Destroy(pItem);
+        while (wxMenuItem* pItem = m_pMenuRecent->FindItem(nID))
+            m_pMenuRecent->Destroy(pItem);
     if (m_pMRU->size() == 0)
     {
-        m_pRecentMenu->Insert(0, 26014, g_LocEngine.FindTranslation("MENU_RECENT_NO_ITEMS"),
+        m_pMenuRecent->Insert(0, 26014, g_LocEngine.FindTranslation("MENU_RECENT_NO_ITEMS"),
                               g_LocEngine.FindTranslation("MENU_RECENT_LIST"));
-        m_pRecentMenu->Enable(26014, false);
+        m_pMenuRecent->Enable(26014, false);
         return;
     }
     const size_t nItems = m_pMRU->size() < 12 ? m_pMRU->size() : 12;
@@ -1011,7 +1011,7 @@ void CFrameWindow::UpdateMRUMenu()
         const wxString sText = i < 9 ? wxString::Format(L"&%d. %s", static_cast<int>(i + 1), sLabel) : sLabel;
         const wxString sHelp =
             wxString::Format(L"%s: %s", g_LocEngine.FindTranslation("MENU_RECENT_OPEN"), sEntry.c_str());
-        m_pRecentMenu->Insert(i, 26014 + static_cast<int>(i), sText, sHelp);
+        m_pMenuRecent->Insert(i, 26014 + static_cast<int>(i), sText, sHelp);
     }
 }
 

@@ -522,8 +522,8 @@ void CFrameWindow::OnCoreEvent(tcEvent* pEvent, void* p1)
 {
     if (pEvent == &Evt_StyleSetDeleted || pEvent == &Evt_StyleSetAdded)
     {
-        if (m_pFormatMenu && m_pFormatMenu->FindItem(26109))
-            m_pFormatMenu->Enable(26109, g_App.GetCurrentDoc() && g_App.GetCurrentDoc()->GetNumStyleSets() > 1);
+        if (m_pMenuFormat && m_pMenuFormat->FindItem(26109))
+            m_pMenuFormat->Enable(26109, g_App.GetCurrentDoc() && g_App.GetCurrentDoc()->GetNumStyleSets() > 1);
     }
     else if (pEvent == &Evt_SpecialTypesChanged)
     {
@@ -645,23 +645,23 @@ void CFrameWindow::UpdateStatusBar1()
 void CFrameWindow::UpdateToolsPluginsMenu()
 {
     tcDebugInfo di("UpdateToolsPluginsMenu");
-    if (!m_pToolsMenu)
+    if (!m_pMenuTools)
         return;
     if (!m_anToolIDs.empty())
     {
         for (int nID : m_anToolIDs)
-            if (m_pToolsMenu->FindItem(nID))
-                m_pToolsMenu->Destroy(nID);
+            if (m_pMenuTools->FindItem(nID))
+                m_pMenuTools->Destroy(nID);
         m_anToolIDs.clear();
         if (m_pToolPluginSeparator)
-            m_pToolsMenu->Destroy(m_pToolPluginSeparator);
+            m_pMenuTools->Destroy(m_pToolPluginSeparator);
         m_pToolPluginSeparator = nullptr;
     }
     if (!g_pPluginRegistry || g_pPluginRegistry->GetNumPlugins() == 0)
         return;
     // Shorter Tools menus (before the full menus are built) get the items
     // at their end.
-    const size_t nBase = std::min(kToolPluginPosition, m_pToolsMenu->GetMenuItemCount());
+    const size_t nBase = std::min(kToolPluginPosition, m_pMenuTools->GetMenuItemCount());
     int n = 0;
     for (unsigned i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
     {
@@ -674,7 +674,7 @@ void CFrameWindow::UpdateToolsPluginsMenu()
         else if (n == 9)
             sPrefix = "&0. ";
         wxString sLabel = sPrefix + EscapeMenuString(plugin.sName.wc_str());
-        wxMenuItem* pItem = new wxMenuItem(m_pToolsMenu, kFirstToolPluginID + n, sLabel, plugin.sName);
+        wxMenuItem* pItem = new wxMenuItem(m_pMenuTools, kFirstToolPluginID + n, sLabel, plugin.sName);
         auto itIcon = g_ToolIcons.find(plugin.fn);
         if (itIcon != g_ToolIcons.end())
         {
@@ -682,7 +682,7 @@ void CFrameWindow::UpdateToolsPluginsMenu()
             if (bitmap.IsOk() && bitmap.GetWidth() > 0)
                 pItem->SetBitmap(bitmap);
         }
-        m_pToolsMenu->Insert(nBase + size_t(n), pItem);
+        m_pMenuTools->Insert(nBase + size_t(n), pItem);
         m_anToolIDs.push_back(kFirstToolPluginID + n);
         ++n;
     }
@@ -690,9 +690,9 @@ void CFrameWindow::UpdateToolsPluginsMenu()
     // then follows the plug-in items; a second one would stand right below it.
     const size_t nAfter = nBase + size_t(n);
     const bool bSeparatorFollows =
-        nAfter < m_pToolsMenu->GetMenuItemCount() && m_pToolsMenu->FindItemByPosition(nAfter)->IsSeparator();
+        nAfter < m_pMenuTools->GetMenuItemCount() && m_pMenuTools->FindItemByPosition(nAfter)->IsSeparator();
     if (n > 0 && !bSeparatorFollows)
-        m_pToolPluginSeparator = tInsertMenuSeparator(m_pToolsMenu, nAfter);
+        m_pToolPluginSeparator = tInsertMenuSeparator(m_pMenuTools, nAfter);
 }
 
 // ---- interface language --------------------------------------------------------
@@ -861,8 +861,8 @@ void CFrameWindow::UILangChanged()
                 pBar->SetMenuLabel(i, tTr(asTitles[i]));
     }
 
-    wxMenu* const apMenus[] = {m_pFileMenu,     m_pEditMenu,   m_pViewMenu,  m_pHtmlEngineMenu, m_pEntryMenu,
-                               m_pDatabaseMenu, m_pFormatMenu, m_pToolsMenu, m_pWindowMenu,   m_pHelpMenu};
+    wxMenu* const apMenus[] = {m_pMenuFile,     m_pMenuEdit,   m_pMenuView,  m_pMenuHTMLProvider, m_pMenuEntry,
+                               m_pMenuDatabase, m_pMenuFormat, m_pMenuTools, m_pMenuWindow,   m_pMenuHelp};
     auto tApply = [&](const tsLangRow& row) {
         wxMenu* pMenu = apMenus[row.eMenu];
         std::wstring sLabel, sHelp;
@@ -898,21 +898,21 @@ void CFrameWindow::UILangChanged()
         tApply(row);
 
     const std::wstring sOptions = ProcessMenuString(tTr("MENU_TOOLS_OPTIONS"));
-    tSetItemTexts(m_pToolsMenu, wxID_PREFERENCES, sOptions.c_str(), tTr("MENU_TOOLS_OPTIONS2"));
-    tSetItemTexts(m_pToolsMenu, 26114, sOptions.c_str(), tTr("MENU_TOOLS_OPTIONS2"));
+    tSetItemTexts(m_pMenuTools, wxID_PREFERENCES, sOptions.c_str(), tTr("MENU_TOOLS_OPTIONS2"));
+    tSetItemTexts(m_pMenuTools, 26114, sOptions.c_str(), tTr("MENU_TOOLS_OPTIONS2"));
     for (const tsLangRow& row : g_aLangRowsTail)
     {
         tApply(row);
         if (row.nID == 26112 && row.eMenu == eTools)
         {
             const std::wstring sTagged = std::wstring(tTr("MENU_TOOLS_WORDCOUNT")) + L" (Tagged)";
-            tSetItemTexts(m_pToolsMenu, 26113, sTagged.c_str(), tTr("MENU_TOOLS_WORDCOUNT2"));
+            tSetItemTexts(m_pMenuTools, 26113, sTagged.c_str(), tTr("MENU_TOOLS_WORDCOUNT2"));
         }
     }
     if (g_pConfig && g_pConfig->ReadBool("/Settings/AutoUpdate", false))
-        tSetItemTexts(m_pHelpMenu, 26342, tTr("MENU_HELP_AUTOUPDATE"), tTr("MENU_HELP_AUTOUPDATE2"));
+        tSetItemTexts(m_pMenuHelp, 26342, tTr("MENU_HELP_AUTOUPDATE"), tTr("MENU_HELP_AUTOUPDATE2"));
     const std::wstring sAbout = tFillOne(tTr("MENU_HELP_ABOUT"), g_sAppName.ToStdWstring(), L's');
-    tSetItemTexts(m_pHelpMenu, wxID_ABOUT, sAbout.c_str(), tTr("MENU_HELP_ABOUT2"));
+    tSetItemTexts(m_pMenuHelp, wxID_ABOUT, sAbout.c_str(), tTr("MENU_HELP_ABOUT2"));
 
     UpdateTitle();
     if (m_pStartPage)

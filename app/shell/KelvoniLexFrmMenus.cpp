@@ -113,8 +113,8 @@ void CFrameWindow::InitMenus()
     };
 
     // ---- File ----
-    m_pFileMenu = new wxMenu(wxString(), wxMENU_TEAROFF);
-    wxMenu* pFile = m_pFileMenu;
+    m_pMenuFile = new wxMenu(wxString(), wxMENU_TEAROFF);
+    wxMenu* pFile = m_pMenuFile;
     AddKeyItem(pFile, ID_FILE_NEW, "MENU_FILE_NEW", L"NewDocument.png");
     tPass(0x10, [&](int i, const _tGUID&, int, const std::wstring& sName) {
         const bool bFirst = m_anOpenIDs.empty();
@@ -129,8 +129,8 @@ void CFrameWindow::InitMenus()
     });
     AppendMenuItem(pFile, ID_FILE_MULTIDOC, std::wstring(L"Open for Multi-Document Smart-Search"),
                    std::wstring(L"Open for Multi-Document Smart-Search"), std::wstring(L"MultiDocument.png"));
-    m_pRecentMenu = new wxMenu;
-    AddSubmenu(pFile, 26013, T("MENU_FILE_RECENT"), m_pRecentMenu);
+    m_pMenuRecent = new wxMenu;
+    AddSubmenu(pFile, 26013, T("MENU_FILE_RECENT"), m_pMenuRecent);
     UpdateMRUMenu();
     pFile->AppendSeparator();
     AddKeyItem(pFile, ID_FILE_CLOSE, "MENU_FILE_CLOSE");
@@ -192,8 +192,8 @@ void CFrameWindow::InitMenus()
     AddKeyItem(pFile, ID_QUIT, "MENU_FILE_EXIT", L"Exit.png");
 
     // ---- View ----
-    m_pViewMenu = new wxMenu;
-    wxMenu* pView = m_pViewMenu;
+    m_pMenuView = new wxMenu;
+    wxMenu* pView = m_pMenuView;
     AddKeyCheck(pView, 26058, "MENU_VIEW_LINKEDVIEW", g_bLinkedView);
     AppendCheckItem(pView, 26059, T("Bilingual Linked View (TE)"),
                     T("Toggle TE Linked View (in Bilingual View, show entries on other side with Translation "
@@ -210,23 +210,23 @@ void CFrameWindow::InitMenus()
                    std::wstring(T("MENU_WINDOW_EXPANDED2")), std::wstring(L"SideBySideView.png"));
     AddKeyItem(pView, 26063, "MENU_VIEW_FULLSCREEN", L"Fullscreen.png");
     pView->AppendSeparator();
-    m_pHtmlEngineMenu = new wxMenu(wxString(T("MENU_VIEW_HTMLPROVIDER")));
-    AppendCheckItem(m_pHtmlEngineMenu, 26065, "wxWidgets [not recommended - last resort or low-power-usage selection]",
+    m_pMenuHTMLProvider = new wxMenu(wxString(T("MENU_VIEW_HTMLPROVIDER")));
+    AppendCheckItem(m_pMenuHTMLProvider, 26065, "wxWidgets [not recommended - last resort or low-power-usage selection]",
                     wxString(T("MENU_VIEW_HTMLPROVIDER_WX")));
-    AppendCheckItem(m_pHtmlEngineMenu, 26066, "wxWebView [WebKit] [recommended default]",
+    AppendCheckItem(m_pMenuHTMLProvider, 26066, "wxWebView [WebKit] [recommended default]",
                     "wxWebView [WebKit] [recommended default]");
     {
         const wchar_t* sIE = T("MENU_VIEW_HTMLPROVIDER_IE");
-        AppendCheckItem(m_pHtmlEngineMenu, 26067, sIE, sIE);
+        AppendCheckItem(m_pMenuHTMLProvider, 26067, sIE, sIE);
     }
     // A stored 1 runs the web engine too; its own item shows that choice.
     const long nStoredEngine =
         g_pConfig ? g_pConfig->ReadLong(L"/WebLayoutEngine/SelectedBrowserComponent", g_nHTMLProvider) : g_nHTMLProvider;
-    m_pHtmlEngineMenu->Check(26065, g_nHTMLProvider == 0);
-    m_pHtmlEngineMenu->Check(26066, g_nHTMLProvider == 2 && nStoredEngine != 1);
-    m_pHtmlEngineMenu->Check(26067, g_nHTMLProvider == 2 && nStoredEngine == 1);
+    m_pMenuHTMLProvider->Check(26065, g_nHTMLProvider == 0);
+    m_pMenuHTMLProvider->Check(26066, g_nHTMLProvider == 2 && nStoredEngine != 1);
+    m_pMenuHTMLProvider->Check(26067, g_nHTMLProvider == 2 && nStoredEngine == 1);
     pView->Append(new wxMenuItem(pView, 26064, wxString(ProcessMenuString(T("MENU_VIEW_HTMLPROVIDER"))),
-                                 wxString(Help("MENU_VIEW_HTMLPROVIDER")), wxITEM_NORMAL, m_pHtmlEngineMenu));
+                                 wxString(Help("MENU_VIEW_HTMLPROVIDER")), wxITEM_NORMAL, m_pMenuHTMLProvider));
     pView->AppendSeparator();
     AddKeyCheck(pView, 26068, "MENU_VIEW_ATTRIBUTECOLOURS", Setting(L"/UserInterface", L"UseColoursInAttributesWindow"));
     AddKeyCheck(pView, 26069, "MENU_VIEW_WIDETOOLSWINDOW", Setting(L"/UserInterface", L"WideToolsWindow"));
@@ -243,8 +243,8 @@ void CFrameWindow::InitMenus()
     AddKeyItem(pView, 26076, "MENU_VIEW_ZOOMOUT", L"ZoomOut.png");
 
     // ---- Edit ----
-    m_pEditMenu = new wxMenu;
-    wxMenu* pEdit = m_pEditMenu;
+    m_pMenuEdit = new wxMenu;
+    wxMenu* pEdit = m_pMenuEdit;
     AddKeyItem(pEdit, ID_EDIT_RESTORE, "MENU_EDIT_RESTORE", L"Restore.png");
     pEdit->AppendSeparator();
     AddKeyItem(pEdit, ID_EDIT_FIND, "MENU_EDIT_FIND", L"Search.png");
@@ -301,8 +301,8 @@ void CFrameWindow::InitMenus()
     AppendMenuItem(pEdit, 26057, std::wstring(L"Copy entry &XML"), std::wstring(L"Copy entry XML"));
 
     // ---- Entry ----
-    m_pEntryMenu = new wxMenu;
-    wxMenu* pEntry = m_pEntryMenu;
+    m_pMenuEntry = new wxMenu;
+    wxMenu* pEntry = m_pMenuEntry;
     AddKeyItem(pEntry, 26077, "MENU_ENTRY_NEWENTRY", L"NewEntry.png");
     AddKeyItem(pEntry, 26078, "MENU_ENTRY_DUPLICATE");
     AddKeyItem(pEntry, 26079, "MENU_ENTRY_DELETE", L"Dustbin.png");
@@ -323,8 +323,8 @@ void CFrameWindow::InitMenus()
     BindReverseCommands();
 
     // ---- Database ----
-    m_pDatabaseMenu = new wxMenu;
-    wxMenu* pDb = m_pDatabaseMenu;
+    m_pMenuDatabase = new wxMenu;
+    wxMenu* pDb = m_pMenuDatabase;
     AddKeyItem(pDb, 26084, "MENU_DATABASE_PROPERTIES");
     AddKeyItem(pDb, 26085, "MENU_DATABASE_DTD", L"EditDtd.png");
     m_anDocumentItemIDs.push_back(
@@ -345,8 +345,8 @@ void CFrameWindow::InitMenus()
     AddKeyItem(pDb, 26093, "MENU_DATABASE_ERRORCHECK", L"ErrorCheck.png");
 
     // ---- Format ----
-    m_pFormatMenu = new wxMenu;
-    wxMenu* pFormat = m_pFormatMenu;
+    m_pMenuFormat = new wxMenu;
+    wxMenu* pFormat = m_pMenuFormat;
     AddKeyItem(pFormat, 26094, "MENU_FORMAT_STYLES", L"Styles.png");
     pFormat->AppendSeparator();
     AddKeyItem(pFormat, 26096, "MENU_FORMAT_COLOURSCHEME");
@@ -365,8 +365,8 @@ void CFrameWindow::InitMenus()
     AddKeyItem(pFormat, 26109, "MENU_FORMAT_STYLESET");
 
     // ---- Tools: positions 0 to 8 are fixed; plug-in items follow 8 ----
-    m_pToolsMenu = new wxMenu;
-    wxMenu* pTools = m_pToolsMenu;
+    m_pMenuTools = new wxMenu;
+    wxMenu* pTools = m_pMenuTools;
     const std::wstring sOptions = ProcessMenuString(T("MENU_TOOLS_OPTIONS"));
     // Off macOS the toolkit leaves the standard preferences item where it is,
     // so the second Options item (26114, which macOS needs because it moves
@@ -387,8 +387,8 @@ void CFrameWindow::InitMenus()
     UpdateToolsPluginsMenu();
 
     // ---- Window ----
-    m_pWindowMenu = new wxMenu;
-    wxMenu* pWindow = m_pWindowMenu;
+    m_pMenuWindow = new wxMenu;
+    wxMenu* pWindow = m_pMenuWindow;
     AddKeyItem(pWindow, 26202, "MENU_WINDOW_NEXT");
     AddKeyItem(pWindow, 26203, "MENU_WINDOW_PREVIOUS");
     if (tcInterface* pWindowCommands = tcInterfaceRegistry::FindNamedInterface("WindowCommands"))
@@ -416,8 +416,8 @@ void CFrameWindow::InitMenus()
     AddKeyItem(pWindow, ID_WINDOW_EXPANDED_VIEW, "MENU_WINDOW_EXPANDED", L"SideBySideView.png");
 
     // ---- Help ----
-    m_pHelpMenu = new wxMenu;
-    wxMenu* pHelp = m_pHelpMenu;
+    m_pMenuHelp = new wxMenu;
+    wxMenu* pHelp = m_pMenuHelp;
     AddKeyItem(pHelp, 26336, "MENU_HELP_USERGUIDE", L"Help.png");
     AddKeyItem(pHelp, 26337, "MENU_HELP_FAQ");
     AddKeyItem(pHelp, 26338, "MENU_HELP_VIDEOS", L"Videos.png");
@@ -441,15 +441,15 @@ void CFrameWindow::InitMenus()
 
     // ---- the bar ----
     wxMenuBar* pBar = new wxMenuBar;
-    pBar->Append(m_pFileMenu, T("MENU_FILE"));
-    pBar->Append(m_pEditMenu, T("MENU_EDIT"));
-    pBar->Append(m_pViewMenu, T("MENU_VIEW"));
-    pBar->Append(m_pEntryMenu, T("MENU_ENTRY"));
-    pBar->Append(m_pDatabaseMenu, T("MENU_DATABASE"));
-    pBar->Append(m_pFormatMenu, T("MENU_FORMAT"));
-    pBar->Append(m_pToolsMenu, T("MENU_TOOLS"));
-    pBar->Append(m_pWindowMenu, "Tabs");
-    pBar->Append(m_pHelpMenu, T("MENU_HELP"));
+    pBar->Append(m_pMenuFile, T("MENU_FILE"));
+    pBar->Append(m_pMenuEdit, T("MENU_EDIT"));
+    pBar->Append(m_pMenuView, T("MENU_VIEW"));
+    pBar->Append(m_pMenuEntry, T("MENU_ENTRY"));
+    pBar->Append(m_pMenuDatabase, T("MENU_DATABASE"));
+    pBar->Append(m_pMenuFormat, T("MENU_FORMAT"));
+    pBar->Append(m_pMenuTools, T("MENU_TOOLS"));
+    pBar->Append(m_pMenuWindow, "Tabs");
+    pBar->Append(m_pMenuHelp, T("MENU_HELP"));
     SetMenuBar(pBar);
 }
 
@@ -464,8 +464,8 @@ void CFrameWindow::UpdateMenuStates(bool bHaveDoc)
     tcIO* pIO = g_App.GetCurrentIO();
     const bool L = pIO && g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x100);
 
-    EnableIn(m_pFileMenu, ID_FILE_CLOSE, D);
-    EnableIn(m_pFileMenu, ID_FILE_SAVE, D);
+    EnableIn(m_pMenuFile, ID_FILE_CLOSE, D);
+    EnableIn(m_pMenuFile, ID_FILE_SAVE, D);
     // Only the types that can hold the document whole are offered; the
     // others say why in their help text.
     for (int nID : m_anSaveAsIDs)
@@ -474,12 +474,12 @@ void CFrameWindow::UpdateMenuStates(bool bHaveDoc)
         const std::wstring sRefusal = D && pDoc && g_pIORegistry && nIndex < g_pIORegistry->GetNumIO()
                                           ? tInterchangeSaveAsRefusal(pDoc, g_pIORegistry->GetIOType(nIndex))
                                           : std::wstring();
-        EnableIn(m_pFileMenu, nID, D && sRefusal.empty());
-        if (m_pFileMenu && m_pFileMenu->FindItem(nID))
+        EnableIn(m_pMenuFile, nID, D && sRefusal.empty());
+        if (m_pMenuFile && m_pMenuFile->FindItem(nID))
         {
             const wxString sHelp = sRefusal.empty() ? wxString(T("MENU_FILE_SAVEAS2")) : wxString(sRefusal);
-            if (m_pFileMenu->GetHelpString(nID) != sHelp)
-                m_pFileMenu->SetHelpString(nID, sHelp);
+            if (m_pMenuFile->GetHelpString(nID) != sHelp)
+                m_pMenuFile->SetHelpString(nID, sHelp);
         }
     }
     int nExportItems = 0;
@@ -493,36 +493,36 @@ void CFrameWindow::UpdateMenuStates(bool bHaveDoc)
             ++nExportItems;
         }
     }
-    EnableIn(m_pFileMenu, 26005, D);
-    EnableIn(m_pFileMenu, 26006, D && nExportItems > 0 && E);
+    EnableIn(m_pMenuFile, 26005, D);
+    EnableIn(m_pMenuFile, 26006, D && nExportItems > 0 && E);
     for (int nID : {26009, 26010, 26011})
-        EnableIn(m_pFileMenu, nID, D);
+        EnableIn(m_pMenuFile, nID, D);
     for (int nID = 26032; nID <= 26039; ++nID)
-        EnableIn(m_pEditMenu, nID, D);
+        EnableIn(m_pMenuEdit, nID, D);
     const bool bSections = D && pDoc && pDoc->GetNumSections() > 1;
     for (int nID = 26040; nID <= 26044; ++nID)
-        EnableIn(m_pEditMenu, nID, bSections);
-    EnableIn(m_pEditMenu, 26047, D);
-    EnableIn(m_pEditMenu, 26048, D);
+        EnableIn(m_pMenuEdit, nID, bSections);
+    EnableIn(m_pMenuEdit, 26047, D);
+    EnableIn(m_pMenuEdit, 26048, D);
     for (int nID : {26060, 26071, 26072})
-        EnableIn(m_pViewMenu, nID, D);
-    EnableIn(m_pDatabaseMenu, 26084, D);
-    EnableIn(m_pDatabaseMenu, 26085, D && P100);
-    EnableIn(m_pDatabaseMenu, 26087, D && P200 && P100 && L);
-    if (m_pDatabaseMenu && m_pDatabaseMenu->FindItem(26087))
-        m_pDatabaseMenu->Check(26087, pIO && pIO->CheckDocLock());
-    EnableIn(m_pDatabaseMenu, 26088, D && P200);
+        EnableIn(m_pMenuView, nID, D);
+    EnableIn(m_pMenuDatabase, 26084, D);
+    EnableIn(m_pMenuDatabase, 26085, D && P100);
+    EnableIn(m_pMenuDatabase, 26087, D && P200 && P100 && L);
+    if (m_pMenuDatabase && m_pMenuDatabase->FindItem(26087))
+        m_pMenuDatabase->Check(26087, pIO && pIO->CheckDocLock());
+    EnableIn(m_pMenuDatabase, 26088, D && P200);
     for (int nID : {26089, 26086, 26091, 26090, 26112, 26092, 26093})
-        EnableIn(m_pDatabaseMenu, nID, D);
-    EnableIn(m_pFormatMenu, 26094, D && P100);
-    EnableIn(m_pFormatMenu, 26096, D && P100);
+        EnableIn(m_pMenuDatabase, nID, D);
+    EnableIn(m_pMenuFormat, 26094, D && P100);
+    EnableIn(m_pMenuFormat, 26096, D && P100);
     for (int nID : {26097, 26102, 26108})
-        EnableIn(m_pFormatMenu, nID, D);
-    EnableIn(m_pFormatMenu, 26109, D && pDoc && pDoc->GetNumStyleSets() > 1);
+        EnableIn(m_pMenuFormat, nID, D);
+    EnableIn(m_pMenuFormat, 26109, D && pDoc && pDoc->GetNumStyleSets() > 1);
     for (int nID : {26197, 26112, 26113})
-        EnableIn(m_pToolsMenu, nID, D);
+        EnableIn(m_pMenuTools, nID, D);
     for (int nID : {26202, 26205, 26206})
-        EnableIn(m_pWindowMenu, nID, true);
+        EnableIn(m_pMenuWindow, nID, true);
     UpdateEntryMenuStates();
 }
 
@@ -536,11 +536,11 @@ void CFrameWindow::UpdateDatabaseMenuStates()
     tcIO* pIO = g_App.GetCurrentIO();
     const bool L = pIO && g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x100);
 
-    EnableIn(m_pDatabaseMenu, 26085, D && P100);
-    EnableIn(m_pDatabaseMenu, 26087, P100 && L && D);
-    if (m_pDatabaseMenu && m_pDatabaseMenu->FindItem(26087))
-        m_pDatabaseMenu->Check(26087, pIO && pIO->CheckDocLock());
-    EnableIn(m_pDatabaseMenu, 26088, P200 && D);
+    EnableIn(m_pMenuDatabase, 26085, D && P100);
+    EnableIn(m_pMenuDatabase, 26087, P100 && L && D);
+    if (m_pMenuDatabase && m_pMenuDatabase->FindItem(26087))
+        m_pMenuDatabase->Check(26087, pIO && pIO->CheckDocLock());
+    EnableIn(m_pMenuDatabase, 26088, P200 && D);
     int nExportItems = 0;
     for (int nID : m_anExportIDs)
     {
@@ -549,24 +549,24 @@ void CFrameWindow::UpdateDatabaseMenuStates()
         EnableIn(m_pMenuExport, nID, D && E);
         ++nExportItems;
     }
-    EnableIn(m_pFileMenu, 26006, D && nExportItems > 0 && E);
-    EnableIn(m_pFormatMenu, 26094, D && P100);
-    EnableIn(m_pFormatMenu, 26096, D && P100);
+    EnableIn(m_pMenuFile, 26006, D && nExportItems > 0 && E);
+    EnableIn(m_pMenuFormat, 26094, D && P100);
+    EnableIn(m_pMenuFormat, 26096, D && P100);
 }
 
 void CFrameWindow::UpdateEntryMenuStates()
 {
     for (int nID = 26077; nID <= 26083; ++nID)
-        EnableIn(m_pEntryMenu, nID, true);
+        EnableIn(m_pMenuEntry, nID, true);
     const bool bReverse = ReverseAvailable();
-    EnableIn(m_pEntryMenu, ID_ENTRY_REVERSE, bReverse);
-    EnableIn(m_pEntryMenu, ID_ENTRY_REVERSE_SECTION, bReverse);
-    EnableIn(m_pEditMenu, ID_EDIT_RESTORE, true);
+    EnableIn(m_pMenuEntry, ID_ENTRY_REVERSE, bReverse);
+    EnableIn(m_pMenuEntry, ID_ENTRY_REVERSE_SECTION, bReverse);
+    EnableIn(m_pMenuEdit, ID_EDIT_RESTORE, true);
 }
 
 void CFrameWindow::UpdateWindowMenuStates()
 {
     for (int nID : {26202, 26205, 26206})
-        EnableIn(m_pWindowMenu, nID, true);
+        EnableIn(m_pMenuWindow, nID, true);
 }
 

@@ -89,7 +89,7 @@ void BenchNodeMenu()
             tGenerateTextCommands(a, s, L"en");
             tCreateTextCommandSubmenu(&menu, s, L"en", a, &handler);
         }
-        nItems = handler.m_InterfaceCalls.size();
+        nItems = handler.m_mapInterfaceCalls.size();
     });
     size_t nOpenItems = 0;
     // What opening the menu and then one term's submenu adds: the rows of
@@ -108,7 +108,7 @@ void BenchNodeMenu()
         menu.ProcessEvent(open);
         wxMenuEvent openSub(wxEVT_MENU_OPEN, 0, apSubs[0]);
         apSubs[0]->ProcessEvent(openSub);
-        nOpenItems = handler.m_InterfaceCalls.size();
+        nOpenItems = handler.m_mapInterfaceCalls.size();
     });
     qbench::Out("node menu of 8 candidates (%zu items linked before opening): %.1f ms; 8 table builds %.1f ms; ratio %.2f; "
                 "targets under 100 ms: %s, at most 3x: %s\n",

@@ -52,7 +52,7 @@ protected:
     {
         m_Registry.RegisterIO(BarTypeID(n), nFlags, sTag, sName, &AllocateNothing, &SelectNothing);
     }
-    wxMenu* File() { return m_pFrame->m_pFileMenu; }
+    wxMenu* File() { return m_pFrame->m_pMenuFile; }
     std::string Label(wxMenu* pMenu, int nID)
     {
         wxMenuItem* p = pMenu ? pMenu->FindItem(nID) : nullptr;
@@ -150,7 +150,7 @@ TEST_F(MenuBar, ToolsKeepsItsFirstNinePositionsAroundPlugins)
     g_pPluginRegistry->RegisterToolPlugin(a, "Tool A", "d", nullptr);
     g_pPluginRegistry->RegisterToolPlugin(b, "Tool B", "d", nullptr);
     OpenFrame();
-    const std::vector<int> aIds = Ids(m_pFrame->m_pToolsMenu);
+    const std::vector<int> aIds = Ids(m_pFrame->m_pMenuTools);
     g_pPluginRegistry->UnregisterPlugin(a);
     g_pPluginRegistry->UnregisterPlugin(b);
     ASSERT_GE(aIds.size(), 12u);
@@ -168,7 +168,7 @@ TEST_F(MenuBar, WindowMenuWithoutTheWindowCommandsInterfaceHasSixItems)
     if (pSaved)
         tcInterfaceRegistry::UnregisterNamedInterface("WindowCommands");
     OpenFrame();
-    EXPECT_EQ(Ids(m_pFrame->m_pWindowMenu), (std::vector<int>{26202, 26203, 0, 26204, 26207, 0, 26205, 26206}));
+    EXPECT_EQ(Ids(m_pFrame->m_pMenuWindow), (std::vector<int>{26202, 26203, 0, 26204, 26207, 0, 26205, 26206}));
     if (pSaved)
         tcInterfaceRegistry::RegisterNamedInterface("WindowCommands", pSaved);
 }
@@ -182,7 +182,7 @@ TEST_F(MenuBar, FirstAndLastWindowItemsCallTheWindowCommands)
     tAddWindowCommandMethods(pCommands.get());
     tcInterfaceRegistry::RegisterNamedInterface("WindowCommands", pCommands.get());
     OpenFrame();
-    wxMenu* pWindow = m_pFrame->m_pWindowMenu;
+    wxMenu* pWindow = m_pFrame->m_pMenuWindow;
     ASSERT_EQ(pWindow->GetMenuItemCount(), 10u);
     wxMenuItem* pFirst = pWindow->FindItemByPosition(2);
     wxMenuItem* pLast = pWindow->FindItemByPosition(3);
@@ -201,21 +201,21 @@ TEST_F(MenuBar, HelpHasTheAboutItemOnceAndTheUpdateItemOnlyWhenSet)
 {
     g_sAppName = "wqTerm";
     OpenFrame();
-    std::vector<int> aIds = Ids(m_pFrame->m_pHelpMenu);
-    EXPECT_EQ(m_pFrame->m_pHelpMenu->FindItem(26342), nullptr);
+    std::vector<int> aIds = Ids(m_pFrame->m_pMenuHelp);
+    EXPECT_EQ(m_pFrame->m_pMenuHelp->FindItem(26342), nullptr);
     ASSERT_EQ(aIds.size(), 10u);
     EXPECT_EQ(aIds[8], 0) << "the updates item is followed by a separator";
     const std::string sAbout = "&About wqTerm...";
-    EXPECT_EQ(m_pFrame->m_pHelpMenu->FindItemByPosition(9)->GetItemLabel().ToStdString(), sAbout);
-    EXPECT_EQ(Label(m_pFrame->m_pHelpMenu, 5014), sAbout);
+    EXPECT_EQ(m_pFrame->m_pMenuHelp->FindItemByPosition(9)->GetItemLabel().ToStdString(), sAbout);
+    EXPECT_EQ(Label(m_pFrame->m_pMenuHelp, 5014), sAbout);
     int nAbout = 0;
-    for (wxMenuItem* p : m_pFrame->m_pHelpMenu->GetMenuItems())
+    for (wxMenuItem* p : m_pFrame->m_pMenuHelp->GetMenuItems())
         nAbout += p->GetItemLabel().ToStdString() == sAbout;
     EXPECT_EQ(nAbout, 1);
     CloseFrame();
     tDeleteSettingsFile();
     OpenFrame("[Settings]\nAutoUpdate=1\n");
-    EXPECT_NE(m_pFrame->m_pHelpMenu->FindItem(26342), nullptr);
+    EXPECT_NE(m_pFrame->m_pMenuHelp->FindItem(26342), nullptr);
 }
 
 TEST_F(MenuBar, CatalogueFormatsWithOtherConversionsFallBackToEnglish)
@@ -223,7 +223,7 @@ TEST_F(MenuBar, CatalogueFormatsWithOtherConversionsFallBackToEnglish)
     g_sAppName = "wqTerm";
     g_LocEngine.SetLocString("MENU_HELP_ABOUT", L"About %s %s");
     OpenFrame();
-    EXPECT_EQ(Label(m_pFrame->m_pHelpMenu, 5014), "&About wqTerm...");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuHelp, 5014), "&About wqTerm...");
     g_LocEngine.ResetLocStrings();
 }
 
@@ -254,7 +254,7 @@ TEST_F(MenuBar, AStoredOlderEngineValueTicksItsOwnItemOnly)
     EXPECT_TRUE(pBar->IsChecked(26067));
     EXPECT_FALSE(pBar->IsChecked(26066));
     EXPECT_FALSE(pBar->IsChecked(26065));
-    EXPECT_EQ(Label(m_pFrame->m_pViewMenu, 26059), T("Bilingual Linked View (TE)"));
+    EXPECT_EQ(Label(m_pFrame->m_pMenuView, 26059), T("Bilingual Linked View (TE)"));
 }
 
 TEST_F(MenuBar, CheckItemsStartTickedFromTheirSettings)
@@ -280,9 +280,9 @@ TEST_F(MenuBar, CheckItemsStartTickedFromTheirSettings)
     tGetOptions()->SetProperty(tTYPE_BOOL, L"/UserInterface", L"TreeViewDragAndDrop", L"0");
     // "Copy entry &XML" keeps X as its mnemonic; the prefixes stand before
     // the tag commands, not before their help.
-    EXPECT_EQ(Label(m_pFrame->m_pEditMenu, 26057), "Copy entry &XML");
-    EXPECT_EQ(Label(m_pFrame->m_pEditMenu, 26035), "[" + T("GENERIC_ALL_SECTIONS") + "] " + T("MENU_EDIT_TAG_ALL"));
-    EXPECT_EQ(m_pFrame->m_pEditMenu->FindItem(26035)->GetHelp().ToStdString(), T("MENU_EDIT_TAG_ALL2"));
-    EXPECT_EQ(Label(m_pFrame->m_pEditMenu, 26041),
+    EXPECT_EQ(Label(m_pFrame->m_pMenuEdit, 26057), "Copy entry &XML");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuEdit, 26035), "[" + T("GENERIC_ALL_SECTIONS") + "] " + T("MENU_EDIT_TAG_ALL"));
+    EXPECT_EQ(m_pFrame->m_pMenuEdit->FindItem(26035)->GetHelp().ToStdString(), T("MENU_EDIT_TAG_ALL2"));
+    EXPECT_EQ(Label(m_pFrame->m_pMenuEdit, 26041),
               "[" + T("GENERIC_CURRENT_SECTION") + "] " + T("MENU_EDIT_TAG_RANGE") + "\tCtrl+Shift+Enter");
 }

@@ -157,26 +157,26 @@ TEST_F(MenuStates, EachInputEnablesItsItemsOnly)
             m_pFrame->UpdateDatabaseMenuStates();
         std::string s;
         auto add = [&](bool b) { s += b ? '1' : '0'; };
-        add(On(m_pFrame->m_pFileMenu, 26004));
-        add(On(m_pFrame->m_pEditMenu, 26040));
-        add(On(m_pFrame->m_pFormatMenu, 26109));
-        add(On(m_pFrame->m_pDatabaseMenu, 26085));
-        add(On(m_pFrame->m_pDatabaseMenu, 26087));
-        add(m_pFrame->m_pDatabaseMenu->IsChecked(26087));
-        add(On(m_pFrame->m_pDatabaseMenu, 26088));
+        add(On(m_pFrame->m_pMenuFile, 26004));
+        add(On(m_pFrame->m_pMenuEdit, 26040));
+        add(On(m_pFrame->m_pMenuFormat, 26109));
+        add(On(m_pFrame->m_pMenuDatabase, 26085));
+        add(On(m_pFrame->m_pMenuDatabase, 26087));
+        add(m_pFrame->m_pMenuDatabase->IsChecked(26087));
+        add(On(m_pFrame->m_pMenuDatabase, 26088));
         add(On(m_pFrame->m_pMenuExport, 26728));
-        add(On(m_pFrame->m_pFileMenu, 26006));
+        add(On(m_pFrame->m_pMenuFile, 26006));
         add(On(m_pFrame->m_pMenuSaveACopy, 26727));
-        add(On(m_pFrame->m_pFormatMenu, 26096));
-        add(On(m_pFrame->m_pFormatMenu, 26097));
+        add(On(m_pFrame->m_pMenuFormat, 26096));
+        add(On(m_pFrame->m_pMenuFormat, 26097));
         EXPECT_EQ(c.sWant, s);
         // Close needs a document to close.
-        EXPECT_EQ(On(m_pFrame->m_pFileMenu, 26003), g_App.GetCurrentDoc() != nullptr);
+        EXPECT_EQ(On(m_pFrame->m_pMenuFile, 26003), g_App.GetCurrentDoc() != nullptr);
         // Always the same, whatever the case.
-        EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26002));
-        EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, 26077));
-        EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, 26083));
-        EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26007));
+        EXPECT_TRUE(On(m_pFrame->m_pMenuFile, 26002));
+        EXPECT_TRUE(On(m_pFrame->m_pMenuEntry, 26077));
+        EXPECT_TRUE(On(m_pFrame->m_pMenuEntry, 26083));
+        EXPECT_TRUE(On(m_pFrame->m_pMenuFile, 26007));
     }
     pUsers->SetEnabled(false);
     pUsers->m_pUser = nullptr;
@@ -191,8 +191,8 @@ TEST_F(MenuStates, TheExportSubmenuIsOffWhenEveryExportTypeAlsoSavesACopy)
     g_App.AppSetDoc(&m_Doc);
     m_pFrame->UpdateMenuStates(true);
     EXPECT_TRUE(m_pFrame->m_pMenuExport->IsEnabled(26727));
-    EXPECT_FALSE(m_pFrame->m_pFileMenu->IsEnabled(26006));
-    EXPECT_TRUE(m_pFrame->m_pFileMenu->IsEnabled(26005));
+    EXPECT_FALSE(m_pFrame->m_pMenuFile->IsEnabled(26006));
+    EXPECT_TRUE(m_pFrame->m_pMenuFile->IsEnabled(26005));
 }
 
 TEST_F(MenuStates, OneSectionDisablesTheCurrentSectionTagCommands)
@@ -200,21 +200,21 @@ TEST_F(MenuStates, OneSectionDisablesTheCurrentSectionTagCommands)
     g_App.AppSetDoc(&m_Doc);
     m_pFrame->UpdateMenuStates(true);
     for (int nID = 26035; nID <= 26044; ++nID)
-        EXPECT_TRUE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+        EXPECT_TRUE(m_pFrame->m_pMenuEdit->IsEnabled(nID)) << nID;
     RemoveSecondSection();
     ASSERT_EQ(m_Doc.GetNumSections(), 1);
     m_pFrame->UpdateMenuStates(true);
     for (int nID = 26035; nID <= 26039; ++nID)
-        EXPECT_TRUE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+        EXPECT_TRUE(m_pFrame->m_pMenuEdit->IsEnabled(nID)) << nID;
     for (int nID = 26040; nID <= 26044; ++nID)
-        EXPECT_FALSE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+        EXPECT_FALSE(m_pFrame->m_pMenuEdit->IsEnabled(nID)) << nID;
 }
 
 TEST_F(MenuStates, DocumentCommandsStayEnabledWithoutADocumentAndSayWhyInsteadOfRunning)
 {
     // Found by label: the section commands get their ids from the toolkit.
-    const int nCopySections = m_pFrame->m_pEditMenu->FindItem("Copy section names");
-    const int nEditSections = m_pFrame->m_pDatabaseMenu->FindItem("Edit sections");
+    const int nCopySections = m_pFrame->m_pMenuEdit->FindItem("Copy section names");
+    const int nEditSections = m_pFrame->m_pMenuDatabase->FindItem("Edit sections");
     ASSERT_NE(nCopySections, wxNOT_FOUND);
     ASSERT_NE(nEditSections, wxNOT_FOUND);
     struct tsItem
@@ -224,14 +224,14 @@ TEST_F(MenuStates, DocumentCommandsStayEnabledWithoutADocumentAndSayWhyInsteadOf
     };
     std::vector<tsItem> aItems;
     for (int nID = 26077; nID <= 26083; ++nID)
-        aItems.push_back({m_pFrame->m_pEntryMenu, nID});
+        aItems.push_back({m_pFrame->m_pMenuEntry, nID});
     for (int nID = 12293; nID <= 12296; ++nID)
-        aItems.push_back({m_pFrame->m_pEntryMenu, nID});
+        aItems.push_back({m_pFrame->m_pMenuEntry, nID});
     for (int nID = 26052; nID <= 26057; ++nID)
-        aItems.push_back({m_pFrame->m_pEditMenu, nID});
-    aItems.push_back({m_pFrame->m_pEditMenu, ID_EDIT_RESTORE});
-    aItems.push_back({m_pFrame->m_pEditMenu, nCopySections});
-    aItems.push_back({m_pFrame->m_pDatabaseMenu, nEditSections});
+        aItems.push_back({m_pFrame->m_pMenuEdit, nID});
+    aItems.push_back({m_pFrame->m_pMenuEdit, ID_EDIT_RESTORE});
+    aItems.push_back({m_pFrame->m_pMenuEdit, nCopySections});
+    aItems.push_back({m_pFrame->m_pMenuDatabase, nEditSections});
     for (bool bDoc : {true, false})
     {
         SCOPED_TRACE(bDoc ? "a document" : "no document");
@@ -280,10 +280,10 @@ TEST_F(MenuStates, ReversingNeedsADictionaryOfTwoSections)
 {
     g_App.AppSetDoc(&m_Doc);
     m_pFrame->UpdateMenuStates(true);
-    EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE));
-    EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE_SECTION));
+    EXPECT_TRUE(On(m_pFrame->m_pMenuEntry, ID_ENTRY_REVERSE));
+    EXPECT_TRUE(On(m_pFrame->m_pMenuEntry, ID_ENTRY_REVERSE_SECTION));
     RemoveSecondSection();
     m_pFrame->UpdateMenuStates(true);
-    EXPECT_FALSE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE));
-    EXPECT_FALSE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE_SECTION));
+    EXPECT_FALSE(On(m_pFrame->m_pMenuEntry, ID_ENTRY_REVERSE));
+    EXPECT_FALSE(On(m_pFrame->m_pMenuEntry, ID_ENTRY_REVERSE_SECTION));
 }

@@ -167,8 +167,8 @@ TEST_F(PreviewEditInPage, TheConfigurationMenuOffersWhatTheSectionHas)
     std::unique_ptr<wxMenu> pLinked(new wxMenu);
     p->Preview_FillConfigMenu(pLinked.get(), &handler);
     const int nLinked = tFindTitled(pLinked.get(), L"Smart-Preview (Edit-in-Preview)");
-    ASSERT_TRUE(handler.m_InterfaceCalls.count(nLinked));
-    EXPECT_EQ(handler.m_InterfaceCalls[nLinked].m_sMethod, "ToggleEditPreviewBothAtOnce");
+    ASSERT_TRUE(handler.m_mapInterfaceCalls.count(nLinked));
+    EXPECT_EQ(handler.m_mapInterfaceCalls[nLinked].m_sMethod, "ToggleEditPreviewBothAtOnce");
 }
 
 TEST_F(PreviewEditInPage, ColumnsModeCyclesBetweenTheDefaultAndColumns)

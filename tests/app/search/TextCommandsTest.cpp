@@ -777,7 +777,7 @@ TEST_F(TextCommandPopup, ATermSubmenuOfAContextMenuIsFilledWhenItOpens)
         ASSERT_NE(pSub, nullptr);
         // Nothing but the placeholder until it opens.
         EXPECT_EQ(pSub->GetMenuItemCount(), 1u);
-        EXPECT_TRUE(handler.m_InterfaceCalls.empty());
+        EXPECT_TRUE(handler.m_mapInterfaceCalls.empty());
         EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabelText(),
                   "Search / AI / Text Commands for: \"bank\" [en-GB]");
         tRunMenuSteps({{{WXK_DOWN, WXK_RIGHT}}, {{WXK_RETURN}, "text-commands-submenu.png"}});

@@ -287,7 +287,7 @@ TEST_F(tcSectionMenusTest, ABulkActionCarriesItsArgumentsAndAChosenItemRunsItsMe
         const std::vector<tsRow> aTagged = tRows(pTagged->pSubmenu);
         const tsRow* pItem = tFind(aTagged, L"Create instant full snapshot backup (text+html)");
         ASSERT_NE(pItem, nullptr);
-        found = pHandler->m_InterfaceCalls[pItem->nID];
+        found = pHandler->m_mapInterfaceCalls[pItem->nID];
         // One item chosen by its id: the snapshot of the selected entry.
         const tsRow* pSnapshot = tFind(aRows, L"Create local entry snapshot now");
         ASSERT_NE(pSnapshot, nullptr);
@@ -666,8 +666,8 @@ TEST_F(tcSectionMenusTest, ToolbarTwoIsMadeOnceAndTheNotesButtonFollowsTheSettin
     ASSERT_NE(nNotes, -1);
     EXPECT_EQ(pToolbar->GetToolShortHelp(nNotes), tStripMenuCodes(tLocText("EXPORT_SHOW_NOTES")));
     EXPECT_TRUE(pToolbar->FindById(nNotes)->GetNormalBitmap().IsOk()) << g_sDataPath;
-    EXPECT_EQ(p->m_EvtHandler.m_InterfaceCalls[nNotes].m_sMethod, "ToggleNotes");
-    EXPECT_EQ(p->m_EvtHandler.m_InterfaceCalls[nNotes].m_pInterface, p->m_pInterfacePreview);
+    EXPECT_EQ(p->m_EvtHandler.m_mapInterfaceCalls[nNotes].m_sMethod, "ToggleNotes");
+    EXPECT_EQ(p->m_EvtHandler.m_mapInterfaceCalls[nNotes].m_pInterface, p->m_pInterfacePreview);
 
     const bool bStart = p->m_FormatSettings.ExportOptions.bNotes;
     wxPoint pt;

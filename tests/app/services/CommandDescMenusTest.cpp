@@ -165,12 +165,12 @@ TEST_F(CommandMenus, ATreeBecomesItemsOfEachKind)
 
     // Links: every command item but the inert one; submenus never.
     std::set<std::string> asLinked;
-    for (const auto& [nID, call] : handler.m_InterfaceCalls)
+    for (const auto& [nID, call] : handler.m_mapInterfaceCalls)
         asLinked.insert(call.m_sMethod);
     EXPECT_EQ(asLinked, (std::set<std::string>{"ShowNodeInfo", "Toggle", "Child", "Deep", "Lost"}));
-    EXPECT_EQ(handler.m_InterfaceCalls.size(), 8u);
-    EXPECT_FALSE(handler.m_InterfaceCalls.count(menu.FindItemByPosition(6)->GetId()));
-    EXPECT_FALSE(handler.m_InterfaceCalls.count(menu.FindItemByPosition(8)->GetId()));
+    EXPECT_EQ(handler.m_mapInterfaceCalls.size(), 8u);
+    EXPECT_FALSE(handler.m_mapInterfaceCalls.count(menu.FindItemByPosition(6)->GetId()));
+    EXPECT_FALSE(handler.m_mapInterfaceCalls.count(menu.FindItemByPosition(8)->GetId()));
 }
 
 TEST_F(CommandMenus, PostedMenuEventsReachTheInterfaceWithMethodAndArguments)
@@ -254,7 +254,7 @@ TEST_F(CommandMenus, ALinkMadeAgainReplacesTheFirstAndRunsOnce)
     EXPECT_FALSE(other.m_aCalls[0].bVariant);
     EXPECT_EQ(other.m_aCalls[0].asArgs, std::vector<std::wstring>{L"b"});
     // The variant list of the first link stays in the entry.
-    ASSERT_EQ(handler.m_InterfaceCalls[nID].m_aVarArgs.size(), 1u);
+    ASSERT_EQ(handler.m_mapInterfaceCalls[nID].m_aVarArgs.size(), 1u);
     wxWindow::UnreserveControlId(nID);
 }
 
@@ -295,7 +295,7 @@ TEST_F(CommandMenus, ASubmenuWithoutParentIsReturnedAndWithParentIsAppendedUnder
     ASSERT_EQ(aItems.size(), 2u);
     EXPECT_EQ(aItems[0].sLabel, "One");
     EXPECT_EQ(aItems[1].sLabel, "Two");
-    EXPECT_EQ(handler.m_InterfaceCalls.size(), 4u);
+    EXPECT_EQ(handler.m_mapInterfaceCalls.size(), 4u);
 }
 
 TEST_F(CommandMenus, APopupMenuWithoutWindowOrUserShowsNothing)
@@ -467,9 +467,9 @@ TEST_F(CommandMenus, AButtonOfTheHandlersWindowCallsWithItsArgumentsAndANullWind
     tcEvtHandlerTest2 unbound(nullptr);
     const int nID = wxWindow::NewControlId();
     AddHandlerButton2(&unbound, &m_Interface, nID, "Later", {L"z"});
-    ASSERT_EQ(unbound.m_InterfaceCalls.count(nID), 1u);
-    EXPECT_EQ(unbound.m_InterfaceCalls[nID].m_sMethod, "Later");
-    EXPECT_FALSE(unbound.m_InterfaceCalls[nID].m_bVariant);
+    ASSERT_EQ(unbound.m_mapInterfaceCalls.count(nID), 1u);
+    EXPECT_EQ(unbound.m_mapInterfaceCalls[nID].m_sMethod, "Later");
+    EXPECT_FALSE(unbound.m_mapInterfaceCalls[nID].m_bVariant);
     wxCommandEvent other(wxEVT_BUTTON, nID);
     unbound.ProcessEvent(other);
     EXPECT_EQ(m_Interface.m_aCalls.size(), 1u);

@@ -76,7 +76,7 @@ TEST_F(tcFrameTest, TheProgramsToolsJoinTheToolsMenuAndLeaveWithTheFrame)
 {
     const unsigned nBefore = g_pPluginRegistry->GetNumPlugins();
     OpenFrame();
-    const std::vector<std::string> asLabels = ToolItemLabels(m_pFrame->m_pToolsMenu);
+    const std::vector<std::string> asLabels = ToolItemLabels(m_pFrame->m_pMenuTools);
     ASSERT_EQ(asLabels.size(), 37u);
     EXPECT_EQ(std::vector<std::string>(asLabels.begin(), asLabels.begin() + 6),
               (std::vector<std::string>{"1. Launch new instance of wqTerm", "2. wqCorpus",

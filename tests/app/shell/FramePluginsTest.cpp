@@ -34,7 +34,7 @@ protected:
         while (Tools()->GetMenuItemCount() > 0)
             Tools()->Destroy(Tools()->FindItemByPosition(0));
         for (int i = 0; i < 8; ++i)
-            m_pFrame->m_pToolsMenu->Append(27000 + i, wxString::Format("Tool item %d", i));
+            m_pFrame->m_pMenuTools->Append(27000 + i, wxString::Format("Tool item %d", i));
     }
     void TearDown() override
     {
@@ -53,7 +53,7 @@ protected:
             g_pPluginRegistry->UnregisterPlugin(PluginID(n));
         m_aRegistered.clear();
     }
-    wxMenu* Tools() { return m_pFrame->m_pToolsMenu; }
+    wxMenu* Tools() { return m_pFrame->m_pMenuTools; }
     std::vector<int> m_aRegistered;
 };
 }

@@ -80,14 +80,14 @@ TEST_F(tcFrameTest, MenuBarHasTheNineMenusQuitAndAbout)
     wxMenuBar* pBar = pFrame->GetMenuBar();
     ASSERT_NE(pBar, nullptr);
     ASSERT_EQ(pBar->GetMenuCount(), 9u);
-    EXPECT_EQ(pBar->GetMenu(0), pFrame->m_pFileMenu);
-    EXPECT_EQ(pBar->GetMenu(8), pFrame->m_pHelpMenu);
+    EXPECT_EQ(pBar->GetMenu(0), pFrame->m_pMenuFile);
+    EXPECT_EQ(pBar->GetMenu(8), pFrame->m_pMenuHelp);
     const char* asTitles[] = {"&File", "&Edit", "&View", "E&ntry", "&Database", "F&ormat", "&Tools", "Tabs", "&Help"};
     for (unsigned i = 0; i < 9; ++i)
         EXPECT_EQ(pBar->GetMenuLabel(i), asTitles[i]) << i;
-    EXPECT_EQ(pFrame->m_pHelpMenu->FindItem(ID_HELP_ABOUT)->GetItemLabel(), "&About " + g_sAppName + "...");
-    EXPECT_NE(pFrame->m_pFileMenu->FindItem(ID_QUIT), nullptr);
-    EXPECT_NE(pFrame->m_pHelpMenu->FindItem(ID_HELP_ABOUT), nullptr);
+    EXPECT_EQ(pFrame->m_pMenuHelp->FindItem(ID_HELP_ABOUT)->GetItemLabel(), "&About " + g_sAppName + "...");
+    EXPECT_NE(pFrame->m_pMenuFile->FindItem(ID_QUIT), nullptr);
+    EXPECT_NE(pFrame->m_pMenuHelp->FindItem(ID_HELP_ABOUT), nullptr);
     // Shown above the client area.
     qtest::PumpUntil([&] { return pBar->IsShown(); }, 5000);
     EXPECT_TRUE(pBar->IsShown());
@@ -362,7 +362,7 @@ public:
 TEST_F(tcFrameTest, RestoreItemNeedsTheRequestAnIOItsRestoreAndTheEditRight)
 {
     CFrameWindow* pFrame = OpenFrame();
-    pFrame->m_pEditMenu->Append(ID_EDIT_RESTORE, "Restore");
+    pFrame->m_pMenuEdit->Append(ID_EDIT_RESTORE, "Restore");
     tcRestoreIO io;
     tcDocument doc;
     doc.CreateDoc(L"Vantor");
@@ -402,7 +402,7 @@ TEST_F(tcFrameTest, RestoreItemNeedsTheRequestAnIOItsRestoreAndTheEditRight)
 TEST_F(tcFrameTest, MenuItemLabelAndHelpChangeOnlyAnExistingItem)
 {
     CFrameWindow* pFrame = OpenFrame();
-    wxMenu* pMenu = pFrame->m_pFileMenu;
+    wxMenu* pMenu = pFrame->m_pMenuFile;
     // Not a stock id: the toolkit gives stock items a help text of its own.
     pMenu->Append(ID_FILE_NEW, "&New", "New document");
     tSetMenuItemLabelAndHelp(pMenu, ID_FILE_NEW, L"&Fresh", L"Starts afresh");

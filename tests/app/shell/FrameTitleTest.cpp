@@ -127,13 +127,13 @@ TEST_F(FrameFixture, UserFieldShowsTheLoggedOnUser)
 
 TEST_F(FrameFixture, StyleSetEventsEnableNextStyleSetOnlyWithTwoSets)
 {
-    m_pFrame->m_pFormatMenu->Append(26109, "Next style set");
+    m_pFrame->m_pMenuFormat->Append(26109, "Next style set");
     OpenDoc();
     Evt_StyleSetAdded.Trigger(nullptr, nullptr);
-    EXPECT_FALSE(m_pFrame->m_pFormatMenu->IsEnabled(26109));
+    EXPECT_FALSE(m_pFrame->m_pMenuFormat->IsEnabled(26109));
     g_App.AppSetDoc(nullptr);
     Evt_StyleSetDeleted.Trigger(nullptr, nullptr);
-    EXPECT_FALSE(m_pFrame->m_pFormatMenu->IsEnabled(26109));
+    EXPECT_FALSE(m_pFrame->m_pMenuFormat->IsEnabled(26109));
 }
 
 TEST_F(FrameFixture, InterfaceLanguageChangeRelabelsMenusFromTheCatalogue)
@@ -153,13 +153,13 @@ TEST_F(FrameFixture, InterfaceLanguageChangeRelabelsMenusFromTheCatalogue)
                      "MENU_HELP_AUTOUPDATE,Aktualisieren\n");
     g_LocEngine.LoadLocStrings(tFromUTF8(sCatalogue).c_str(), false, false);
 
-    m_pFrame->m_pViewMenu->Append(26058, "Linked view");
-    m_pFrame->m_pEditMenu->Append(26035, "Tag all");
-    m_pFrame->m_pDatabaseMenu->Append(26112, "Word count");
-    m_pFrame->m_pToolsMenu->Append(26112, "Word count");
-    m_pFrame->m_pToolsMenu->Append(26113, "Word count tagged");
-    m_pFrame->m_pToolsMenu->Append(26114, "Options");
-    m_pFrame->m_pHelpMenu->Append(26342, "Auto update");
+    m_pFrame->m_pMenuView->Append(26058, "Linked view");
+    m_pFrame->m_pMenuEdit->Append(26035, "Tag all");
+    m_pFrame->m_pMenuDatabase->Append(26112, "Word count");
+    m_pFrame->m_pMenuTools->Append(26112, "Word count");
+    m_pFrame->m_pMenuTools->Append(26113, "Word count tagged");
+    m_pFrame->m_pMenuTools->Append(26114, "Options");
+    m_pFrame->m_pMenuHelp->Append(26342, "Auto update");
 
     Evt_InterfaceLanguageChanged.Trigger(nullptr, nullptr);
 
@@ -170,18 +170,18 @@ TEST_F(FrameFixture, InterfaceLanguageChangeRelabelsMenusFromTheCatalogue)
         EXPECT_EQ(pBar->GetMenuLabel(i).ToStdString(), asTitles[i]) << i;
     auto Label = [](wxMenu* pMenu, int nID) { return pMenu->GetLabel(nID).ToStdString(); };
     auto Help = [](wxMenu* pMenu, int nID) { return pMenu->GetHelpString(nID).ToStdString(); };
-    EXPECT_EQ(Label(m_pFrame->m_pViewMenu, 26058), "Verknuepfte Ansicht");
-    EXPECT_EQ(Help(m_pFrame->m_pViewMenu, 26058), "Ansichten verknuepfen");
-    EXPECT_EQ(Label(m_pFrame->m_pEditMenu, 26035), "[alle Teile] Alle markieren");
-    EXPECT_EQ(Help(m_pFrame->m_pEditMenu, 26035), "Markiert alles");
-    EXPECT_EQ(Label(m_pFrame->m_pDatabaseMenu, 26112), "Woerter zaehlen");
-    EXPECT_EQ(Label(m_pFrame->m_pToolsMenu, 26112), "Woerter zaehlen");
-    EXPECT_EQ(Label(m_pFrame->m_pToolsMenu, 26113), "Woerter zaehlen (Tagged)");
-    EXPECT_EQ(Help(m_pFrame->m_pToolsMenu, 26113), "Zaehlt Woerter");
-    EXPECT_EQ(Label(m_pFrame->m_pToolsMenu, 26114), "&Optionen");
-    EXPECT_EQ(Label(m_pFrame->m_pHelpMenu, wxID_ABOUT), "Ueber Testprogramm");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuView, 26058), "Verknuepfte Ansicht");
+    EXPECT_EQ(Help(m_pFrame->m_pMenuView, 26058), "Ansichten verknuepfen");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuEdit, 26035), "[alle Teile] Alle markieren");
+    EXPECT_EQ(Help(m_pFrame->m_pMenuEdit, 26035), "Markiert alles");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuDatabase, 26112), "Woerter zaehlen");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuTools, 26112), "Woerter zaehlen");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuTools, 26113), "Woerter zaehlen (Tagged)");
+    EXPECT_EQ(Help(m_pFrame->m_pMenuTools, 26113), "Zaehlt Woerter");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuTools, 26114), "&Optionen");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuHelp, wxID_ABOUT), "Ueber Testprogramm");
     // AutoUpdate is off: the item keeps its label.
-    EXPECT_EQ(Label(m_pFrame->m_pHelpMenu, 26342), "Auto update");
+    EXPECT_EQ(Label(m_pFrame->m_pMenuHelp, 26342), "Auto update");
     EXPECT_EQ(Title(), "Testprogramm");
 
     g_LocEngine.ResetLocStrings();
@@ -193,7 +193,7 @@ TEST_F(FrameFixture, CatalogueTextIsNeverUsedAsAFormat)
     g_LocEngine.SetLocString("MENU_HELP_ABOUT", L"About %s %d %n %s");
     g_LocEngine.SetLocString("APPLICATION_NAME", L"App");
     Evt_InterfaceLanguageChanged.Trigger(nullptr, nullptr);
-    EXPECT_EQ(m_pFrame->m_pHelpMenu->GetLabel(wxID_ABOUT).ToStdString(), "About App %d %n %s");
+    EXPECT_EQ(m_pFrame->m_pMenuHelp->GetLabel(wxID_ABOUT).ToStdString(), "About App %d %n %s");
     g_LocEngine.ResetLocStrings();
     g_sAppName = "wqTerm";
 }
@@ -202,14 +202,14 @@ TEST_F(FrameFixture, EmptyCatalogueTextKeepsTheMenuLabel)
 {
     // A key that the English catalogue lacks, so that the empty text is all
     // there is.
-    m_pFrame->m_pEditMenu->SetLabel(26033, "Next match");
-    m_pFrame->m_pEditMenu->SetHelpString(26033, "old help");
+    m_pFrame->m_pMenuEdit->SetLabel(26033, "Next match");
+    m_pFrame->m_pMenuEdit->SetHelpString(26033, "old help");
     g_LocEngine.SetLocString("Next filter match\tCtrl+G", L"");
     g_LocEngine.SetLocString("Select next matching filtered node", L"new help");
     g_LocEngine.SetLocString("MENU_FILE", L"");
     Evt_InterfaceLanguageChanged.Trigger(nullptr, nullptr);
-    EXPECT_EQ(m_pFrame->m_pEditMenu->GetLabel(26033).ToStdString(), "Next match");
-    EXPECT_EQ(m_pFrame->m_pEditMenu->GetHelpString(26033).ToStdString(), "new help");
+    EXPECT_EQ(m_pFrame->m_pMenuEdit->GetLabel(26033).ToStdString(), "Next match");
+    EXPECT_EQ(m_pFrame->m_pMenuEdit->GetHelpString(26033).ToStdString(), "new help");
     EXPECT_EQ(m_pFrame->GetMenuBar()->GetMenuLabel(0).ToStdString(), "&File");
     g_LocEngine.ResetLocStrings();
     g_sAppName = "wqTerm";

@@ -301,7 +301,7 @@ TEST_F(Logon, RecentLabelsShortenPastSixtyEightCharacters)
 
     CFrameWindow* pFrame = OpenFrame();
     auto* pMenu = new wxMenu;
-    pFrame->m_pRecentMenu = pMenu;
+    pFrame->m_pMenuRecent = pMenu;
     pFrame->m_pMRU->m_asFiles.clear();
     pFrame->UpdateMRUMenu();
     ASSERT_EQ(pMenu->GetMenuItemCount(), 1u);
@@ -317,7 +317,7 @@ TEST_F(Logon, RecentLabelsShortenPastSixtyEightCharacters)
     EXPECT_EQ(pMenu->FindItemByPosition(2)->GetItemLabel(), "&3. wqdict|/d/1&&x");
     // From the tenth on the items carry no number.
     EXPECT_EQ(pMenu->FindItemByPosition(9)->GetItemLabel(), "wqdict|/d/8&&x");
-    pFrame->m_pRecentMenu = nullptr;
+    pFrame->m_pMenuRecent = nullptr;
     delete pMenu;
 }
 

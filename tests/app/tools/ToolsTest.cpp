@@ -149,7 +149,7 @@ TEST_F(tcFrameTest, ToolsMenuItemsCarryNumbersAndIcons)
     ASSERT_EQ(nBefore, 0u);
     OpenFrame();
     ASSERT_EQ(g_pPluginRegistry->GetNumPlugins(), 37u);
-    wxMenu* pTools = m_pFrame->m_pToolsMenu;
+    wxMenu* pTools = m_pFrame->m_pMenuTools;
     ASSERT_NE(pTools, nullptr);
     wxMenuItem* pFirst = pTools->FindItem(26115);
     ASSERT_NE(pFirst, nullptr);
