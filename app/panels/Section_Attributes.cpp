@@ -690,8 +690,8 @@ void CAttributes1::DestroyControl(tsF1Control& c)
     kill(c.pBrowse);
     if (c.pXMLEditor)
     {
-        delete static_cast<tsOnTextChangeData*>(c.pXMLEditor->m_pAttachedData);
-        c.pXMLEditor->m_pAttachedData = nullptr;
+        delete static_cast<tsOnTextChangeData*>(c.pXMLEditor->m_pTextChangedContext);
+        c.pXMLEditor->m_pTextChangedContext = nullptr;
         c.pXMLEditor->Destroy();
         c.pXMLEditor = nullptr;
     }
@@ -951,9 +951,9 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
         FreezeForRowChange();
         if (row.pXMLEditor)
         {
-            if (row.pXMLEditor->m_pAttachedData != pData)
-                delete static_cast<tsOnTextChangeData*>(row.pXMLEditor->m_pAttachedData);
-            row.pXMLEditor->m_pAttachedData = nullptr;
+            if (row.pXMLEditor->m_pTextChangedContext != pData)
+                delete static_cast<tsOnTextChangeData*>(row.pXMLEditor->m_pTextChangedContext);
+            row.pXMLEditor->m_pTextChangedContext = nullptr;
             row.pXMLEditor->Destroy();
         }
         const bool bColours = tGetOptions()->GetBool(SK_UserInterface_UseColoursInAttributesWindow.m_sPath,
@@ -977,20 +977,20 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
         row.pXMLEditor->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
     }
     WQXMLEditor* pEditor = row.pXMLEditor;
-    pEditor->m_nTextChangedArg = 0;
+    pEditor->m_nTextChangedTag = 0;
     if (bNewBox)
     {
         pEditor->m_pfnTextChanged = tXMLEditorTextChanged;
-        pEditor->m_pTextChangedUserData = m_pF1Controller;
+        pEditor->m_pTextChangedUser = m_pF1Controller;
     }
     else
     {
         pEditor->m_pfnTextChanged = nullptr;
-        pEditor->m_pTextChangedUserData = nullptr;
+        pEditor->m_pTextChangedUser = nullptr;
     }
-    if (pEditor->m_pAttachedData && pEditor->m_pAttachedData != pData)
-        delete static_cast<tsOnTextChangeData*>(pEditor->m_pAttachedData);
-    pEditor->m_pAttachedData = bNewBox ? pData : nullptr;
+    if (pEditor->m_pTextChangedContext && pEditor->m_pTextChangedContext != pData)
+        delete static_cast<tsOnTextChangeData*>(pEditor->m_pTextChangedContext);
+    pEditor->m_pTextChangedContext = bNewBox ? pData : nullptr;
     if (!bNewBox && pData)
         delete pData;
     row.pNode = pNode;
@@ -1012,13 +1012,13 @@ void CAttributes1::OnTextChanged(CF1Controller* pController, tsOnTextChangeData*
         tsF1Control& row = pPanel->m_aControls[i];
         if (row.paSubControls)
             for (tsF1Control& sub : *row.paSubControls)
-                if (sub.pXMLEditor && sub.pXMLEditor->m_pAttachedData == pData)
+                if (sub.pXMLEditor && sub.pXMLEditor->m_pTextChangedContext == pData)
                 {
                     pRow = &sub;
                     nRow = static_cast<int>(i);
                     break;
                 }
-        if (!pRow && row.pXMLEditor && row.pXMLEditor->m_pAttachedData == pData)
+        if (!pRow && row.pXMLEditor && row.pXMLEditor->m_pTextChangedContext == pData)
         {
             pRow = &row;
             nRow = static_cast<int>(i);

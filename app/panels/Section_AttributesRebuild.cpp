@@ -57,8 +57,8 @@ void tKillXML(WQXMLEditor*& p)
 {
     if (p)
     {
-        delete static_cast<tsOnTextChangeData*>(p->m_pAttachedData);
-        p->m_pAttachedData = nullptr;
+        delete static_cast<tsOnTextChangeData*>(p->m_pTextChangedContext);
+        p->m_pTextChangedContext = nullptr;
         p->Destroy();
     }
     p = nullptr;
@@ -227,7 +227,7 @@ tcElement* tRowElement(const tsF1Control& row)
     if (row.pNode)
         return row.pNode->GetElement();
     if (row.pXMLEditor)
-        if (auto* pData = static_cast<tsOnTextChangeData*>(row.pXMLEditor->m_pAttachedData))
+        if (auto* pData = static_cast<tsOnTextChangeData*>(row.pXMLEditor->m_pTextChangedContext))
             return pData->pElement ? pData->pElement : (pData->pParent ? pData->pParent->GetElement() : nullptr);
     return nullptr;
 }

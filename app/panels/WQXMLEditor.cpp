@@ -286,7 +286,7 @@ WQXMLEditor::~WQXMLEditor()
 bool WQXMLEditor::Destroy()
 {
     m_pfnTextChanged = nullptr;
-    m_pAttachedData = nullptr;
+    m_pTextChangedContext = nullptr;
     m_pNode = nullptr;
     m_bTextChangedPending = false;
     if (m_pTimer)
@@ -308,8 +308,8 @@ void WQXMLEditor::SetEditNode(tcNode* pNode, int nFirstChild)
     {
         m_pfnTextChanged = nullptr;
         // The attached data stays: its owner deletes it.
-        m_pTextChangedUserData = nullptr;
-        m_nTextChangedArg = 0;
+        m_pTextChangedUser = nullptr;
+        m_nTextChangedTag = 0;
         m_bTextChangedPending = false;
         m_nCaretFromEnd = -1;
         if (pNode == m_pNode)
@@ -492,7 +492,7 @@ void WQXMLEditor::FlushTextChanged()
         return;
     const wxString sText = GetValue();
     if (!sText.empty())
-        m_pfnTextChanged(m_pTextChangedUserData, m_pAttachedData, m_nTextChangedArg, this, sText);
+        m_pfnTextChanged(m_pTextChangedUser, m_pTextChangedContext, m_nTextChangedTag, this, sText);
 }
 
 // Tips, focus, clipboard -----------------------------------------------------------

@@ -75,9 +75,9 @@ public:
     // The plain field's change report; set by the owner after construction
     // and cleared whenever a node is set.
     tfXMLEditorTextChanged m_pfnTextChanged = nullptr;
-    void* m_pTextChangedUserData = nullptr;
-    void* m_pAttachedData = nullptr;
-    int m_nTextChangedArg = 0;
+    void* m_pTextChangedUser = nullptr;
+    void* m_pTextChangedContext = nullptr;
+    int m_nTextChangedTag = 0;
 
     // Event handlers (public for the tests that drive them directly).
     void OnKeyDown(wxKeyEvent& event);

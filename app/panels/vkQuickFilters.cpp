@@ -138,12 +138,13 @@ void CFilter::BuildAdvancedMenu(wxMenu& menu)
             aActions[i].nPrivilege == 0 || tUserHasPrivilege(aActions[i].nPrivilege, m_pSection->GetDocument());
         pActions->Enable(ID_FILTER_ACTION_FIRST + static_cast<int>(i), bEnabled);
     }
-    menu.Append(wxID_ANY, L"Filter element actions [Advanced]", pActions, L"");
+    menu.Append(wxID_ANY, L"Filter element actions [Advanced]", pActions,
+                L"Apply selected action to ALL elements matching the filter query");
     wxMenu* pMore = new wxMenu();
     for (size_t i = 0; i < aPlugins.size(); ++i)
         AppendMenuItem(pMore, ID_FILTER_MOREFILTERS_FIRST + static_cast<int>(i), std::wstring(aPlugins[i].sName),
                        std::wstring());
-    menu.Append(wxID_ANY, L"More filters", pMore, L"");
+    menu.Append(wxID_ANY, L"More filters", pMore, L"More filters");
     menu.AppendSeparator();
     AppendMenuItem(&menu, ID_FILTER_INSTALL_LUA, std::wstring(L"Install custom user Lua filter"), std::wstring());
     AppendMenuItem(&menu, ID_FILTER_INSTALL_LUA_ELEMENT, std::wstring(L"Install custom user Lua element filter"),

@@ -1177,6 +1177,8 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
             std::wstring sName = tMaskSecrets(page.pIO->GetDatasource().ToStdWstring());
             sPage += " Datasource=\"" + tEscapeHTMLText8(sName.empty() ? L"-" : sName) + "\"";
         }
+        if (page.pWindow)
+            page.pWindow->AppendCorpusStatusHTML(sPage);
         tcProcessMemoryInfo mem;
         const bool bMem = mem.GetMemUsageInfo();
         constexpr uint64_t MB = 1048576;

@@ -888,6 +888,7 @@ public:
     void AppendStatisticsPage(std::string& sOut, bool bFull, tcNode* pSection, bool bRestrict) override;
     void AppendStatisticsCommandBar(std::string& sOut) override;
     std::string GetStatisticsLinkCSS() override;
+    void AppendCorpusStatusHTML(std::string& sOut) override;
     std::wstring GetEntryHTML(tcNode* pEntry, bool bBare = false) override;
     void Preview_GenerateStats(std::string& sOut, bool bStatistics, bool bFilter);
     void AppendPreviewDashboardHTML(std::string& sOut);

@@ -3,6 +3,8 @@
 // of one entry, the dashboard and the document-information page. The page
 // itself is written by app/preview from a record of this window's state.
 #include "section/Section.h"
+#include "corpus/Corpus.h"
+#include "foundation/vkMemory.h"
 #include "services/vkSnapshotStore.h"
 
 #include "preview/vkPreviewSwitches.h"
@@ -36,6 +38,7 @@
 
 #include <wx/window.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -219,6 +222,27 @@ void CSection::AppendStatisticsPage(std::string& sOut, bool bFull, tcNode* pSect
 void CSection::AppendStatisticsCommandBar(std::string& sOut) { tStatsCommandBarHTML(sOut); }
 
 std::string CSection::GetStatisticsLinkCSS() { return tGetLinkStyleCSS(m_pDoc); }
+
+void CSection::AppendCorpusStatusHTML(std::string& sOut)
+{
+    // The status line must not make a corpus just to count it.
+    if (!m_pCorpus)
+        return;
+    constexpr uint64_t MB = 1048576;
+    m_pCorpus->Lock();
+    sOut += "<br>Corpus:  Texts=" + std::to_string(m_pCorpus->GetNumTexts());
+    if (tcMemoryCache* pCache = m_pCorpus->GetMemCache())
+    {
+        char sCache[96];
+        std::snprintf(sCache, sizeof sCache, " MemCache[%u Memusage %llu/%llu MB]", pCache->GetNumCacheItems(),
+                      static_cast<unsigned long long>(pCache->m_uTotalBytes / MB),
+                      static_cast<unsigned long long>(pCache->m_uSizeLimit / MB));
+        sOut += sCache;
+    }
+    sOut += " Searches=" + std::to_string(m_pCorpus->GetNumSearches()) +
+            " Cancelled=" + std::to_string(m_pCorpus->GetNumCancelledSearches());
+    m_pCorpus->Unlock();
+}
 
 std::wstring CSection::GetEntryHTML(tcNode* pEntry, bool bBare)
 {

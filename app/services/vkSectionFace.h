@@ -240,6 +240,9 @@ public:
     virtual void AppendStatisticsPage(std::string& sOut, bool bFull, tcNode* pSection, bool bRestrict) = 0;
     virtual void AppendStatisticsCommandBar(std::string& sOut) = 0;
     virtual std::string GetStatisticsLinkCSS() = 0;
+    // The stress-test status line's figures of the window's corpus;
+    // nothing while the window has made none.
+    virtual void AppendCorpusStatusHTML(std::string& sOut) = 0;
     // Re-renders the entry with the style set into the shown page's element.
     virtual void SmartPreview_DoRefreshEntry(tcNode* pEntry, tcStyles* pStyles, const std::string& sElementID) = 0;
     // The entry's status icons as its row shows them.

@@ -137,6 +137,7 @@ public:
     void AppendStatisticsPage(std::string&, bool, tcNode*, bool) override {}
     void AppendStatisticsCommandBar(std::string&) override {}
     std::string GetStatisticsLinkCSS() override { return std::string(); }
+    void AppendCorpusStatusHTML(std::string&) override {}
     void SmartPreview_DoRefreshEntry(tcNode*, tcStyles*, const std::string&) override {}
     std::string PreviewEntryStatusHTML(tcNode*) override { return std::string(); }
     void PopupPreviewElementMenu(tcNode*, wxWindow*) override {}

@@ -9,6 +9,7 @@
 #include "vkScreenshot.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
+#include "services/vkServiceHooks.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,37 @@ TEST_F(tcSectionTest, TheCorpusPageSearchesTheSectionsTexts)
         qtest::SaveScreenshot((std::string(sDir) + "/section_corpus_page.png").c_str());
     }
     // Closing the section deletes the search the grid shows.
+    CloseSections();
+}
+TEST_F(tcSectionTest, WhileStressTestsRunThePreviewStatusLineCountsTheCorpus)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_NE(p->Corpus(), nullptr);
+    for (const char* sName : {"notes", "more"})
+    {
+        const std::string sText = m_sDir + "/" + sName + ".txt";
+        qtest::WriteFile(sText, "An apple a day.");
+        p->m_pCorpus->AddText(wxString::FromUTF8(sText).ToStdWstring(), wxString(sName).ToStdWstring(), L"", false,
+                              L"", L"");
+    }
+    p->CreatePreviewHtml();
+    EXPECT_EQ(p->m_sPreviewHTML.find("Corpus: "), std::string::npos) << "no status line outside stress runs";
+
+    const std::string sLimit = std::to_string(p->m_pCorpus->GetMemCache()->m_uSizeLimit / 1048576);
+    tsStressTestHooks hooks;
+    hooks.fRunning = [] { return true; };
+    tServiceHooks().StressTests = hooks;
+    p->CreatePreviewHtml();
+    tServiceHooks().StressTests = tsStressTestHooks();
+    const std::string& sPage = p->m_sPreviewHTML;
+    const size_t nAt = sPage.find("<br>Corpus:  Texts=2 MemCache[");
+    ASSERT_NE(nAt, std::string::npos) << sPage.substr(sPage.find("Entries="), 600);
+    const size_t nEnd = sPage.find("</div>", nAt);
+    ASSERT_NE(nEnd, std::string::npos);
+    const std::string sLine = sPage.substr(nAt, nEnd - nAt);
+    EXPECT_NE(sLine.find(" Memusage 0/" + sLimit + " MB] Searches=0 Cancelled=0"), std::string::npos) << sLine;
     CloseSections();
 }
 } // namespace

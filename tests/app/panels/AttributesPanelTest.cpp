@@ -459,7 +459,7 @@ TEST_F(AttributesPanel, PlaceholdersComeBeforeTheirChildAndTheRestBeforeAnUnlist
               asLabels);
     EXPECT_TRUE(p1->m_aControls[6].bNewBox);
     EXPECT_EQ(nullptr, p1->m_aControls[6].pNode);
-    EXPECT_EQ(pA, static_cast<tsOnTextChangeData*>(p1->m_aControls[6].pXMLEditor->m_pAttachedData)->pElement);
+    EXPECT_EQ(pA, static_cast<tsOnTextChangeData*>(p1->m_aControls[6].pXMLEditor->m_pTextChangedContext)->pElement);
     // Without the setting no box is offered.
     p1->m_F1Config.m_bShowNewBoxes = false;
     Rebuild(pEntry);
@@ -740,7 +740,7 @@ TEST_F(AttributesPanel, ANewBoxAsksTheGateAndCreatesItsNodeOnlyWhenAllowed)
     EXPECT_EQ(pBox, p1->m_aControls[6].pXMLEditor);
     EXPECT_EQ(pNew, p1->m_aControls[6].pNode);
     EXPECT_FALSE(p1->m_aControls[6].bNewBox);
-    EXPECT_EQ(nullptr, pBox->m_pAttachedData);
+    EXPECT_EQ(nullptr, pBox->m_pTextChangedContext);
     EXPECT_TRUE(f.doc.IsDirty());
     EXPECT_TRUE(pEntry->HasChanged());
     EXPECT_EQ(1, g_nEntryChanged);

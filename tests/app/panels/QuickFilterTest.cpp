@@ -635,3 +635,18 @@ TEST_F(tcQuickFilterTest, TheGraphPageDrawsInTheWebView)
     const std::string sBoxes = pView->RunScriptWithResult("t.Describe()");
     EXPECT_FALSE(sBoxes.empty());
 }
+
+TEST_F(tcQuickFilterTest, AdvancedMenuSubmenusCarryTheirHelpTexts)
+{
+    CSection* p = Open();
+    wxMenu menu;
+    p->FilterPage()->BuildAdvancedMenu(menu);
+    std::map<std::wstring, std::wstring> mapHelp;
+    for (wxMenuItem* pItem : menu.GetMenuItems())
+        if (pItem->IsSubMenu())
+            mapHelp[pItem->GetItemLabelText().ToStdWstring()] = pItem->GetHelp().ToStdWstring();
+    const std::map<std::wstring, std::wstring> mapWant{
+        {L"Filter element actions [Advanced]", L"Apply selected action to ALL elements matching the filter query"},
+        {L"More filters", L"More filters"}};
+    EXPECT_EQ(mapHelp, mapWant);
+}
