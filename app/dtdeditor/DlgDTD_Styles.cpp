@@ -38,7 +38,7 @@
 #include <algorithm>
 
 
-wxString tMakeSpacesNonBreaking(wxString sText)
+wxString tLabelNoBreakSpaces(wxString sText)
 {
     sText.Replace(L" ", wxString(wxUniChar(0xA0)));
     return sText;

@@ -24,7 +24,7 @@ class wxListEvent;
 
 // The text with every space replaced by a no-break space (U+00A0); other
 // blanks stay.
-wxString tMakeSpacesNonBreaking(wxString sText);
+wxString tLabelNoBreakSpaces(wxString sText);
 // A menu label as a caption: cut at the first tab (the accelerator goes),
 // then every "&" removed.
 std::wstring tStripMenuLabel(const std::wstring& sLabel);

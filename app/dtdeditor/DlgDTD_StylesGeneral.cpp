@@ -45,7 +45,7 @@ wxString GeneralGridLabel(const char* sKey, bool bMenuLabel)
     wxString s = GeneralLoc(sKey);
     if (bMenuLabel)
         s = tStripMenuLabel(s.ToStdWstring());
-    return tMakeSpacesNonBreaking(s);
+    return tLabelNoBreakSpaces(s);
 }
 
 wxChoice* GeneralSwitchChoice(wxWindow* pParent, int nID, std::initializer_list<const wchar_t*> asEntries)

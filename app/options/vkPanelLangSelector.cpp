@@ -19,9 +19,11 @@ namespace
 {
 bool tSameNameIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
-    return a == b || wxString(a).Upper() == wxString(b).Upper();
+    return a == b || tMakeUpperW(a) == tMakeUpperW(b);
 }
 }
+
+std::wstring tMakeUpperW(const std::wstring& sText) { return wxString(sText).Upper().ToStdWstring(); }
 
 wxBEGIN_EVENT_TABLE(CPanelLangSelector, wxPanel)
     EVT_TEXT(ID_PANELLANGSELECTOR_NAME, CPanelLangSelector::lsOnName)

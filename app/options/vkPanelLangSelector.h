@@ -9,6 +9,9 @@
 
 #include <string>
 
+// An upper-cased copy of the text by the toolkit's full case mapping.
+std::wstring tMakeUpperW(const std::wstring& sText);
+
 class CWQLangSelector;
 class tcEvent;
 class wxCommandEvent;

@@ -12,6 +12,7 @@
 #include "languages/vkUnihan.h"
 #include "model/vkValueHelpers.h"
 #include "options/vkFieldEditControl.h"
+#include "options/vkPanelLangSelector.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "services/vkUsageLog.h"
@@ -200,7 +201,7 @@ std::wstring tCharacterCodesToText(const std::wstring& sCodes)
 std::wstring tCharacterNameSearchText(const std::wstring& sSearch)
 {
     std::vector<uint32_t> aIndices;
-    g_UnicodeDB.CharNameSearch(wxString(sSearch).Upper().ToStdWstring().c_str(), aIndices);
+    g_UnicodeDB.CharNameSearch(tMakeUpperW(sSearch).c_str(), aIndices);
     std::wstring sOut;
     for (size_t i = 0; i < aIndices.size() && i < 1000; ++i)
         sOut += static_cast<wchar_t>(g_UnicodeDB.GetCharByIndex(aIndices[i]));

@@ -400,9 +400,17 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
     });
 
     Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindTextChanged, this, ID_FIND);
-    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { DoFind(); }, ID_FIND);
+    Bind(wxEVT_TEXT_ENTER, &CDlgSearchAndReplace::OnFindNext, this, ID_FIND);
     Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnReplaceTextChanged, this, ID_REPLACE_TEXT);
-    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnCheckBox, this);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnRegularExpression, this, ID_REGEX);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnWholeWordOnly, this, ID_WHOLE_WORD);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnCaseSensitive, this, ID_CASE);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnUseFilters, this, ID_USE_FILTERS);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnFilterMode, this, ID_FILTER_MODE);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnUseMasks, this, ID_USE_MASKS);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnUpdateTimestamps, this, ID_UPDATE_TIMESTAMPS);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnUpdateModifiedBy, this, ID_UPDATE_MODIFIED_BY);
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnCommand, this, ID_BULK);
     Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnButton, this);
     Bind(wxEVT_CHOICE, &CDlgSearchAndReplace::OnSearchMode, this, ID_SEARCH_MODE);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CDlgSearchAndReplace::OnNotebookPageChanged, this, ID_NOTEBOOK);
@@ -461,60 +469,70 @@ void CDlgSearchAndReplace::SetSwitch(wxCheckBox* pBox, bool& bFlag, const wchar_
     tGetOptions()->SetBool(kFind, sKey, bValue);
 }
 
-void CDlgSearchAndReplace::OnCheckBox(wxCommandEvent& event)
+void CDlgSearchAndReplace::OnRegularExpression(wxCommandEvent& event)
 {
-    const bool b = event.IsChecked();
-    tcOptions* pOptions = tGetOptions();
-    switch (event.GetId())
-    {
-    case ID_REGEX:
-        SetSwitch(nullptr, m_SearchContext.m_bUseRegEx, L"RegularExpression", b);
-        break;
-    case ID_WHOLE_WORD:
-        SetSwitch(nullptr, m_SearchContext.m_bWholeWord, L"WholeWordOnly", b);
-        break;
-    case ID_CASE:
-        SetSwitch(nullptr, m_SearchContext.m_bCaseSensitive, L"CaseSensitive", b);
-        break;
-    case ID_USE_FILTERS:
-        SetSwitch(nullptr, m_bUseFilters, L"UseFilters", b);
-        if (m_nFilterMode > 3)
-            m_nFilterMode = 0;
-        break;
-    case ID_FILTER_MODE:
-        m_nFilterMode = b ? 2 : 0;
-        pOptions->SetInt(kFind, L"FilterMode", static_cast<unsigned>(m_nFilterMode));
-        if (m_nFilterMode != 0 && !m_bUseFilters)
-            SetSwitch(m_pUseFilters, m_bUseFilters, L"UseFilters", true);
-        break;
-    case ID_USE_MASKS:
-        SetSwitch(nullptr, m_bUseMasks, L"UseMasks", b);
-        break;
-    case ID_UPDATE_TIMESTAMPS:
-        SetSwitch(nullptr, m_bUpdateTimestamps, L"UpdateTimestamps", b);
-        break;
-    case ID_UPDATE_MODIFIED_BY:
-        SetSwitch(nullptr, m_bUpdateModifiedBy, L"UpdateModifiedBy", b);
-        break;
-    case ID_BULK:
-        m_bBulkReplace = b;
-        InitSearchContext();
-        break;
-    default:
-        event.Skip();
-    }
+    SetSwitch(nullptr, m_SearchContext.m_bUseRegEx, L"RegularExpression", event.IsChecked());
+}
+
+void CDlgSearchAndReplace::OnWholeWordOnly(wxCommandEvent& event)
+{
+    SetSwitch(nullptr, m_SearchContext.m_bWholeWord, L"WholeWordOnly", event.IsChecked());
+}
+
+void CDlgSearchAndReplace::OnCaseSensitive(wxCommandEvent& event)
+{
+    SetSwitch(nullptr, m_SearchContext.m_bCaseSensitive, L"CaseSensitive", event.IsChecked());
+}
+
+void CDlgSearchAndReplace::OnUseFilters(wxCommandEvent& event)
+{
+    SetSwitch(nullptr, m_bUseFilters, L"UseFilters", event.IsChecked());
+    if (m_nFilterMode > 3)
+        m_nFilterMode = 0;
+}
+
+void CDlgSearchAndReplace::OnFilterMode(wxCommandEvent& event)
+{
+    m_nFilterMode = event.IsChecked() ? 2 : 0;
+    tGetOptions()->SetInt(kFind, L"FilterMode", static_cast<unsigned>(m_nFilterMode));
+    if (m_nFilterMode != 0 && !m_bUseFilters)
+        SetSwitch(m_pUseFilters, m_bUseFilters, L"UseFilters", true);
+}
+
+void CDlgSearchAndReplace::OnUseMasks(wxCommandEvent& event)
+{
+    SetSwitch(nullptr, m_bUseMasks, L"UseMasks", event.IsChecked());
+}
+
+void CDlgSearchAndReplace::OnUpdateTimestamps(wxCommandEvent& event)
+{
+    SetSwitch(nullptr, m_bUpdateTimestamps, L"UpdateTimestamps", event.IsChecked());
+}
+
+void CDlgSearchAndReplace::OnUpdateModifiedBy(wxCommandEvent& event)
+{
+    SetSwitch(nullptr, m_bUpdateModifiedBy, L"UpdateModifiedBy", event.IsChecked());
+}
+
+void CDlgSearchAndReplace::OnCommand(wxCommandEvent& event)
+{
+    m_bBulkReplace = event.IsChecked();
+    InitSearchContext();
+}
+
+void CDlgSearchAndReplace::OnFindNext(wxCommandEvent&)
+{
+    ForgetClosedDocument();
+    DoFind();
 }
 
 void CDlgSearchAndReplace::OnButton(wxCommandEvent& event)
 {
-    // A press queued before the document closed may arrive after it went,
-    // also in a dialog that the frame no longer holds and has not yet freed.
-    if (m_pDocument && tcDocumentManager::DocumentTracker.FindByHandle(m_nDocumentHandle) != m_pDocument)
-        ForgetDocument();
+    ForgetClosedDocument();
     switch (event.GetId())
     {
     case ID_FIND_NEXT:
-        DoFind();
+        OnFindNext(event);
         break;
     case ID_REPLACE:
         OnReplace();
@@ -640,6 +658,14 @@ void CDlgSearchAndReplace::OnSearchModeChanged()
     }
     if ((m_nSearchMode == 1) != g_bPreviewXML && tFrameFace())
         tPostUICommand(26060);
+}
+
+void CDlgSearchAndReplace::ForgetClosedDocument()
+{
+    // A press queued before the document closed may arrive after it went,
+    // also in a dialog that the frame no longer holds and has not yet freed.
+    if (m_pDocument && tcDocumentManager::DocumentTracker.FindByHandle(m_nDocumentHandle) != m_pDocument)
+        ForgetDocument();
 }
 
 void CDlgSearchAndReplace::ForgetDocument()

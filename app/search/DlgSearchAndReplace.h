@@ -58,6 +58,8 @@ public:
     // The document goes before the dialog, whose destruction waits for the
     // idle time: events still queued for it then find no document or match.
     void ForgetDocument();
+    // ForgetDocument when the document is no longer open.
+    void ForgetClosedDocument();
 
     // Replace ---------------------------------------------------------------------
     bool IsReplaceableAttribute(tcAttribute* pAttr);
@@ -182,7 +184,17 @@ private:
 
     void OnFindTextChanged(wxCommandEvent& event);
     void OnReplaceTextChanged(wxCommandEvent& event);
-    void OnCheckBox(wxCommandEvent& event);
+    void OnRegularExpression(wxCommandEvent& event);
+    void OnWholeWordOnly(wxCommandEvent& event);
+    void OnCaseSensitive(wxCommandEvent& event);
+    void OnFindNext(wxCommandEvent& event);
+    void OnUseFilters(wxCommandEvent& event);
+    void OnFilterMode(wxCommandEvent& event);
+    void OnUseMasks(wxCommandEvent& event);
+    void OnUpdateTimestamps(wxCommandEvent& event);
+    void OnUpdateModifiedBy(wxCommandEvent& event);
+    // The bulk replace box.
+    void OnCommand(wxCommandEvent& event);
     void OnButton(wxCommandEvent& event);
     void OnSearchMode(wxCommandEvent& event);
     void OnNotebookPageChanged(wxBookCtrlEvent& event);

@@ -233,9 +233,9 @@ TEST(DTDStyleText, MenuLabelsBecomeCaptions)
     EXPECT_EQ(L"Save  As", tStripMenuLabel(L"Save && As"));
     EXPECT_EQ(L"", tStripMenuLabel(L"\tCtrl+B"));
     EXPECT_EQ(L"Plain text", tStripMenuLabel(L"Plain text"));
-    EXPECT_EQ(wxString(L"two\u00a0words"), tMakeSpacesNonBreaking(L"two words"));
-    EXPECT_EQ(wxString(L"tab\there\u00a0\u00a0x"), tMakeSpacesNonBreaking(L"tab\there  x"));
-    EXPECT_EQ(wxString(), tMakeSpacesNonBreaking(wxString()));
+    EXPECT_EQ(wxString(L"two\u00a0words"), tLabelNoBreakSpaces(L"two words"));
+    EXPECT_EQ(wxString(L"tab\there\u00a0\u00a0x"), tLabelNoBreakSpaces(L"tab\there  x"));
+    EXPECT_EQ(wxString(), tLabelNoBreakSpaces(wxString()));
 }
 
 TEST(DTDStyleColour, DarkeningStopsAtZeroAndLeavesDarkColours)

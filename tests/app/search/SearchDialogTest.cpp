@@ -70,6 +70,44 @@ TEST_F(SearchDialog, CheckBoxesWriteTheirKeysAtOnce)
     EXPECT_TRUE(Box(9305)->GetValue());
 }
 
+TEST_F(SearchDialog, EverySettingsBoxWritesOnlyItsOwnKey)
+{
+    struct tsCase
+    {
+        int nID;
+        const wchar_t* sKey;
+        bool bDefault;
+    };
+    const tsCase aCases[] = {{9302, L"RegularExpression", false}, {9303, L"WholeWordOnly", false},
+                             {9304, L"CaseSensitive", false},     {9305, L"UseFilters", false},
+                             {9307, L"UseMasks", false},          {9309, L"UpdateTimestamps", true},
+                             {9310, L"UpdateModifiedBy", true}};
+    OpenDialog();
+    for (const tsCase& c : aCases)
+    {
+        Check(c.nID, !c.bDefault);
+        for (const tsCase& other : aCases)
+        {
+            const bool bExpected = &other <= &c ? !other.bDefault : other.bDefault;
+            EXPECT_EQ(tGetOptions()->GetBool(L"/Find", other.sKey, other.bDefault), bExpected)
+                << "after box " << c.nID << ", key " << wxString(other.sKey);
+        }
+    }
+    EXPECT_TRUE(m_pDlg->m_SearchContext.m_bUseRegEx);
+    EXPECT_TRUE(m_pDlg->m_SearchContext.m_bWholeWord);
+    EXPECT_TRUE(m_pDlg->m_SearchContext.m_bCaseSensitive);
+    EXPECT_FALSE(m_pDlg->m_bUpdateTimestamps);
+    EXPECT_FALSE(m_pDlg->m_bUpdateModifiedBy);
+    // The boxes only store: none starts a search or switches the filter buttons.
+    EXPECT_TRUE(g_aSearchHighlights.empty());
+    // Each box unchecked again writes its key back.
+    for (const tsCase& c : aCases)
+    {
+        Check(c.nID, c.bDefault);
+        EXPECT_EQ(tGetOptions()->GetBool(L"/Find", c.sKey, !c.bDefault), c.bDefault) << wxString(c.sKey);
+    }
+}
+
 TEST_F(SearchDialog, StoredCompareModeOpensTheComparePageAndLeavingRestoresTheEnteringMode)
 {
     tGetOptions()->SetInt(L"/Find", L"SearchMode", 3);

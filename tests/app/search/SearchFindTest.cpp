@@ -114,6 +114,20 @@ TEST_F(SearchFind, TwoFindsStepThroughThreeMatchesOfOneEntry)
     EXPECT_STREQ(g_aSearchHighlights[0].Style.GetColourB(), L"FF9473");
 }
 
+TEST_F(SearchFind, EnterInTheFindBoxStepsLikeFindNext)
+{
+    tcEntry* p1 = Add(0, L"dog");
+    tcEntry* p2 = Add(2, L"dog");
+    OpenDialog();
+    SetFind(L"dog");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, 9299);
+    enter.SetEventObject(m_pDlg->m_pFindText);
+    m_pDlg->m_pFindText->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(m_pDlg->m_pMatchEntry, p1);
+    Press(9311);
+    EXPECT_EQ(m_pDlg->m_pMatchEntry, p2);
+}
+
 TEST_F(SearchFind, EmptyMatchingExpressionAdvancesEveryFind)
 {
     Add(0, L"abc");
