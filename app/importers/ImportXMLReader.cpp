@@ -798,9 +798,9 @@ public:
         else if (!m_bExternalIgnored)
         {
             // Once per load: a hostile file may name thousands.
-            vkLog(L"XML import: external DTD [%s] not found in the program's schema folders or beside the file; "
-                  L"ignored, external files are never read",
-                  sSystemID.c_str());
+            // The parser is given an empty entity instead: it never opens
+            // what the document names itself.
+            vkLog(L"Could not find XML schema in our own schema paths [%s]", sSystemID.c_str());
             m_bExternalIgnored = true;
         }
         if (!pSource)

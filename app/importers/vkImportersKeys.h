@@ -12,15 +12,15 @@ inline constexpr tsSettingKey SK_Importers_XML_AutoSort{L"/Importers/XML", L"Aut
 inline constexpr tsSettingKey SK_Importers_XML_PreferPCDATAToSecondChild{L"/Importers/XML", L"PreferPCDATAToSecondChild", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
     L"If true, prefer to 'turn element into' a PCDATA type instead of adding a second out-of-order child relation for the given element type (e.g. instead of two Child1 relations in a case like 'Parent->Child1,Child2,Child1', favor selecting PCDATA child option on Parent instead)"};
 inline constexpr tsSettingKey SK_Importers_XML_StyleBetween{L"/Importers/XML", L"StyleBetween", tTYPE_STRING, L",", tMETATYPE_UNSPECIFIED,
-    L"Default \"between\" text of created styles"};
+    L"Default 'between' value for styles"};
 inline constexpr tsSettingKey SK_Importers_XML_VisibleLogging{L"/Importers/XML", L"VisibleLogging", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
     L"Visible importer log"};
 inline constexpr tsSettingKey SK_Importers_XML_RemoveLeadingWhitespace{L"/Importers/XML", L"RemoveLeadingWhitespace", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Pre-processing"};
+    L"Preprocess: remove leading whitespace from each line"};
 inline constexpr tsSettingKey SK_Importers_XML_CombineEntryLines{L"/Importers/XML", L"CombineEntryLines", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Pre-processing: one line per entry"};
+    L"Preprocess: combine the lines of each entry into one line"};
 inline constexpr tsSettingKey SK_Importers_XML_StripEntryTags{L"/Importers/XML", L"StripEntryTags", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Pre-processing: strip \"<Entry>\" and \"</Entry>\" from each line"};
+    L"Preprocess: strip \"<Entry>\" and \"</Entry>\" from each line"};
 
 // ---- Option set: declared right before first use
 

@@ -185,6 +185,41 @@ TEST_F(UserPreferences, ExportPreferencesCarryTheirDescriptionsAsWritten)
     }
 }
 
+TEST_F(UserPreferences, XMLImporterPreferencesCarryTheirHelpTexts)
+{
+    OpenSettings();
+    tcOptions options;
+    Run(options);
+    // Whole texts where they are given word for word; the three
+    // preprocessing switches share their opening word.
+    const struct
+    {
+        const wchar_t* sKey;
+        const wchar_t* sText;
+        bool bWhole;
+    } aRows[] = {
+        {L"AutoSort",
+         L"[Default: ON] If OFF, disables auto-sort for new sections created during import so that entries for "
+         L"those sections will remain in the same order as the original XML",
+         true},
+        {L"StyleBetween", L"Default 'between' value for styles", true},
+        {L"RemoveLeadingWhitespace", L"Preprocess:", false},
+        {L"CombineEntryLines", L"Preprocess:", false},
+        {L"StripEntryTags", L"Preprocess:", false},
+    };
+    for (const auto& row : aRows)
+    {
+        SCOPED_TRACE(row.sKey);
+        const int nIndex = options.FindPropertyIndex(L"/Importers/XML", row.sKey);
+        ASSERT_GE(nIndex, 0);
+        const std::wstring sDescription = options.GetPropertyVar(static_cast<unsigned>(nIndex)).GetDescription();
+        if (row.bWhole)
+            EXPECT_EQ(sDescription, row.sText);
+        else
+            EXPECT_EQ(sDescription.rfind(row.sText, 0), 0u) << wxString(sDescription);
+    }
+}
+
 TEST_F(UserPreferences, MultiLineDefaultsReadBackFromTheFile)
 {
     OpenSettings();
