@@ -249,6 +249,8 @@ TEST_F(SectionWindows, AnUnselectedTabGetsItsWebViewAndPreviewWhenFirstSelected)
     EXPECT_FALSE(pSecond->IsBuilt());
     EXPECT_EQ(pSecond->m_pHtml, nullptr);
     EXPECT_EQ(pSecond->m_pEntryList, nullptr);
+    // A loaded display maps the frame in its own time.
+    qtest::PumpUntil([&] { return tIsNativeWidgetRealized(pFirst->m_pEntryList); });
     EXPECT_TRUE(tIsNativeWidgetRealized(pFirst->m_pEntryList));
     EXPECT_FALSE(tIsNativeWidgetRealized(pSecond));
 
@@ -256,7 +258,10 @@ TEST_F(SectionWindows, AnUnselectedTabGetsItsWebViewAndPreviewWhenFirstSelected)
     ASSERT_TRUE(pSecond->IsBuilt());
     ASSERT_NE(pSecond->m_pHtml, nullptr);
     // The toolkit lays the newly shown window out in its own time.
-    qtest::PumpUntil([&] { return pSecond->m_pEntryList->GetClientSize().y > 20; });
+    qtest::PumpUntil([&] {
+        return pSecond->m_pEntryList->GetClientSize().y > 20 && tIsNativeWidgetRealized(pSecond->m_pEntryList) &&
+               tIsNativeWidgetRealized(pSecond->m_pNotebook);
+    });
     EXPECT_TRUE(pSecond->IsShown());
     EXPECT_TRUE(tIsNativeWidgetRealized(pSecond->m_pEntryList));
     EXPECT_TRUE(tIsNativeWidgetRealized(pSecond->m_pNotebook));
