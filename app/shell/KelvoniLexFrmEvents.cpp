@@ -678,6 +678,7 @@ void CFrameWindow::UpdateToolsPluginsMenu()
         auto itIcon = g_ToolIcons.find(plugin.fn);
         if (itIcon != g_ToolIcons.end())
         {
+            tcDebugInfo diIcon("ToolIcon");
             const wxBitmap bitmap = tLoadPNG(itIcon->second);
             if (bitmap.IsOk() && bitmap.GetWidth() > 0)
                 pItem->SetBitmap(bitmap);
