@@ -333,14 +333,14 @@ void CFrameWindow::FrmTimerTick()
         UpdateTitle();
     }
 
-    // The stress tester's tick returns at once unless a run is on.
-    if (tIsStressTestBuild())
+    // The stress tester's tick returns at once unless a run is on; none
+    // runs while all entries are being loaded.
+    if (tIsStressTestBuild() && !g_bLoadAllInProgress)
     {
         StressTestTick();
         if (g_bStressTestsRunning)
             UpdateTitle();
     }
-    // The server's visible-log queue joins here once the program has it.
     if (!m_bLoading)
         WatchFolderManager_Update(g_App.GetCurrentDoc(),
                                   m_FrameTimer.GetInterval() > 0 ? m_FrameTimer.GetInterval() : FrameTimerInterval());
