@@ -595,6 +595,8 @@ void CFrameWindow::OnCoreEvent(tcEvent* pEvent, void* p1)
 wxString CFrameWindow::BuildTitle()
 {
     std::wstring sTitle = g_sAppName.ToStdWstring();
+    if (tIsStressTestBuild() && g_bStressTestsRunning)
+        sTitle += tStressTestGetStatusLine();
     if (g_App.GetCurrentDoc())
     {
         sTitle += L" - ";
@@ -609,8 +611,6 @@ wxString CFrameWindow::BuildTitle()
     }
     if (!m_sTransientStatus.empty())
         sTitle += L" [" + m_sTransientStatus + L"]";
-    if (tIsStressTestBuild() && g_bStressTestsRunning)
-        sTitle += tStressTestGetStatusLine();
     if (g_PowerStatus.m_bOnBattery)
         sTitle += L" [battery]\U0001F50B";
     if (g_PowerStatus.m_bLowBattery)
