@@ -41,7 +41,6 @@
 // Update dialog and watch folders
 #include "services/vkDlgUpdate.h"
 #include "services/vkWatchFolders.h"
-#include "services/vkWindowList.h"
 #include "selftest/vkStressTestSystem.h"
 #include "services/vkImages.h"
 #include "shell/vkCommandLine.h"
@@ -555,7 +554,6 @@ void CFrameWindow::OnCoreEvent(tcEvent* pEvent, void* p1)
         {
             TBDestroy();
             TBCreate();
-            tRefreshAllWQWindows();
         }
     }
     else if (pEvent == &Evt_PluginRegistered || pEvent == &Evt_PluginUnregistered)

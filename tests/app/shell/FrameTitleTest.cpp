@@ -6,7 +6,6 @@
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "selftest/vkStressTestSystem.h"
-#include "services/vkWindowList.h"
 
 #include <wx/menu.h>
 
@@ -156,35 +155,6 @@ TEST_F(FrameFixture, StyleSetEventsEnableNextStyleSetOnlyWithTwoSets)
     g_App.AppSetDoc(nullptr);
     Evt_StyleSetDeleted.Trigger(nullptr, nullptr);
     EXPECT_FALSE(m_pFrame->m_pFormatMenu->IsEnabled(26109));
-}
-
-TEST_F(FrameFixture, ASchemaChangeRefreshesEveryRegisteredWindowUnlessADocumentIsBeingMade)
-{
-    struct CCountingWindow : public CWQWindow
-    {
-        explicit CCountingWindow(wxWindow* pParent)
-            : CWQWindow(pParent, wxID_ANY, wxDefaultPosition, wxSize(20, 20), 0, "counting")
-        {
-        }
-        int GetWindowType() override { return 1; }
-        void RefreshWindow() override { ++m_nRefreshes; }
-        int m_nRefreshes = 0;
-    };
-    auto* p1 = new CCountingWindow(m_pFrame);
-    auto* p2 = new CCountingWindow(m_pFrame);
-    tAddWQWindow(p1);
-    tAddWQWindow(p2);
-    Evt_DTDStructureHasChanged.Trigger(nullptr, nullptr);
-    EXPECT_EQ(p1->m_nRefreshes, 1);
-    EXPECT_EQ(p2->m_nRefreshes, 1);
-    m_pFrame->m_bCreatingDocument = true;
-    Evt_DTDStructureHasChanged.Trigger(nullptr, nullptr);
-    EXPECT_EQ(p1->m_nRefreshes, 1);
-    m_pFrame->m_bCreatingDocument = false;
-    tRemoveWQWindow(p1);
-    tRemoveWQWindow(p2);
-    p1->Destroy();
-    p2->Destroy();
 }
 
 TEST_F(FrameFixture, InterfaceLanguageChangeRelabelsMenusFromTheCatalogue)
