@@ -20,7 +20,8 @@ CSearchBox::CSearchBox(wxWindow* pParent, wxWindowID idText, wxWindowID idButton
         vkLog(L"CSearchBox: cannot read %s", sIcon.wc_str());
     m_pButton = new wxBitmapButton(this, idButton, m_Icon, wxDefaultPosition, wxDefaultSize,
                                    wxBORDER_NONE | wxBU_EXACTFIT);
-    m_pText = new CTextCtrl(this, idText, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    // Replace-as-you-type works while the user types a search text too.
+    m_pText = new CTextCtrl(this, idText, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER, true);
 }
 
 CSearchBox::~CSearchBox() = default;

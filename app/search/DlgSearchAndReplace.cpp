@@ -308,7 +308,7 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
     }
     pFindPage->SetSizer(pPage);
 
-    m_pFieldList = new CFieldList(pDoc, true, true, false, m_pNotebook, ID_FIELDS, true);
+    m_pFieldList = new CFieldList(pDoc, true, false, false, m_pNotebook, ID_FIELDS, true);
     m_pNotebook->AddPage(m_pFieldList, Loc("GENERIC_FIELDS"), false);
     m_nComparePage = static_cast<int>(m_pNotebook->GetPageCount());
     m_pCompareConfigPanel = new COperandCompareConfig(m_pNotebook);

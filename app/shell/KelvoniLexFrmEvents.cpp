@@ -333,14 +333,14 @@ void CFrameWindow::FrmTimerTick()
         UpdateTitle();
     }
 
-    // The stress tester's tick returns at once unless a run is on.
-    if (tIsStressTestBuild())
+    // The stress tester's tick returns at once unless a run is on; none
+    // runs while all entries are being loaded.
+    if (tIsStressTestBuild() && !g_bLoadAllInProgress)
     {
         StressTestTick();
         if (g_bStressTestsRunning)
             UpdateTitle();
     }
-    // The server's visible-log queue joins here once the program has it.
     if (!m_bLoading)
         WatchFolderManager_Update(g_App.GetCurrentDoc(),
                                   m_FrameTimer.GetInterval() > 0 ? m_FrameTimer.GetInterval() : FrameTimerInterval());
@@ -593,6 +593,8 @@ void CFrameWindow::OnCoreEvent(tcEvent* pEvent, void* p1)
 wxString CFrameWindow::BuildTitle()
 {
     std::wstring sTitle = g_sAppName.ToStdWstring();
+    if (tIsStressTestBuild() && g_bStressTestsRunning)
+        sTitle += tStressTestGetStatusLine();
     if (g_App.GetCurrentDoc())
     {
         sTitle += L" - ";
@@ -607,8 +609,6 @@ wxString CFrameWindow::BuildTitle()
     }
     if (!m_sTransientStatus.empty())
         sTitle += L" [" + m_sTransientStatus + L"]";
-    if (tIsStressTestBuild() && g_bStressTestsRunning)
-        sTitle += tStressTestGetStatusLine();
     if (g_PowerStatus.m_bOnBattery)
         sTitle += L" [battery]\U0001F50B";
     if (g_PowerStatus.m_bLowBattery)
@@ -678,6 +678,7 @@ void CFrameWindow::UpdateToolsPluginsMenu()
         auto itIcon = g_ToolIcons.find(plugin.fn);
         if (itIcon != g_ToolIcons.end())
         {
+            tcDebugInfo diIcon("ToolIcon");
             const wxBitmap bitmap = tLoadPNG(itIcon->second);
             if (bitmap.IsOk() && bitmap.GetWidth() > 0)
                 pItem->SetBitmap(bitmap);

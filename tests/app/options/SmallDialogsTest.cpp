@@ -10,6 +10,8 @@
 #include "options/vkFieldEditControl.h"
 #include "options/vkSearchBox.h"
 #include "options/vkWidgetDialog.h"
+#include "settings/vkOptions.h"
+#include "settings/vkRAYT.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -99,6 +101,37 @@ TEST_F(SmallDialogs, SearchBoxCentresItsIconAndGivesTheFieldTheRest)
     {
         EXPECT_EQ(pBox->m_pText->GetRect(), textBefore);
     }
+    pFrame->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+TEST_F(SmallDialogs, SearchBoxFieldReplacesAsYouType)
+{
+    const std::vector<tsRAYTRule> aOldRules = g_Options.m_aRAYT;
+    const bool bOldEnabled = g_Options.m_bEnableRAYT;
+    tsRAYTRule rule;
+    rule.m_sFrom = L"a:";
+    rule.m_sTo = L"\u00e4";
+    g_Options.m_aRAYT = {rule};
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, L"search", wxPoint(0, 0), wxSize(400, 120));
+    auto* pBox = new CSearchBox(pFrame, 11819, 11929);
+    pFrame->Show();
+    EXPECT_TRUE(pBox->m_pText->HasMarkupInsertion());
+    for (bool bEnabled : {true, false})
+    {
+        g_Options.m_bEnableRAYT = bEnabled;
+        pBox->m_pText->ChangeValue(L"Ha");
+        pBox->m_pText->SetInsertionPointEnd();
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = ':';
+        key.m_uniChar = L':';
+        key.SetEventObject(pBox->m_pText);
+        pBox->m_pText->GetEventHandler()->ProcessEvent(key);
+        qtest::PumpEvents(10);
+        EXPECT_EQ(pBox->m_pText->GetValue().ToStdWstring(), bEnabled ? L"H\u00e4" : L"Ha") << bEnabled;
+    }
+    g_Options.m_aRAYT = aOldRules;
+    g_Options.m_bEnableRAYT = bOldEnabled;
     pFrame->Destroy();
     wxTheApp->ProcessIdle();
 }

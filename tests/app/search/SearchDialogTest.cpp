@@ -191,6 +191,31 @@ TEST_F(SearchDialog, DTDChangeClearsBothCompareFields)
     EXPECT_TRUE(m_pDlg->m_bCompareConfigChanged);
 }
 
+TEST_F(SearchDialog, TheFieldsPageListsTextAndAttributeRowsButNoElementRows)
+{
+    // The search takes no exclusions by element: an element row would be a
+    // tick that changes nothing.
+    OpenDialog();
+    CFieldList* pList = m_pDlg->m_pFieldList;
+    ASSERT_NE(pList, nullptr);
+    ASSERT_EQ(pList->m_pCheckList->GetCount(), pList->m_aItems.size());
+    ASSERT_FALSE(pList->m_aItems.empty());
+    EXPECT_EQ(pList->m_aItems[0].nKind, tsFieldListItem::KIND_TEXT);
+    EXPECT_EQ(pList->m_aItems[0].pElement, nullptr);
+    bool bElementText = false, bAttribute = false;
+    for (unsigned i = 0; i < pList->m_pCheckList->GetCount(); ++i)
+    {
+        const wxString sLabel = pList->m_pCheckList->GetString(i);
+        EXPECT_NE(pList->m_aItems[i].nKind, tsFieldListItem::KIND_ELEMENT) << sLabel;
+        EXPECT_FALSE(sLabel.StartsWith("  ")) << sLabel;
+        EXPECT_TRUE(pList->m_pCheckList->IsChecked(i)) << sLabel;
+        bElementText |= sLabel.Contains("->[");
+        bAttribute |= sLabel.Contains("::");
+    }
+    EXPECT_TRUE(bElementText);
+    EXPECT_TRUE(bAttribute);
+}
+
 TEST_F(SearchDialog, ComparePanelIgnoresDTDEventsBeforeInit)
 {
     COperandCompareConfig* p = new COperandCompareConfig(m_pFrame);

@@ -12,6 +12,8 @@
 #include "io/vkCheckout.h"
 #include "model/vkTextNode.h"
 #include "options/vkFieldEditControl.h"
+#include "options/vkCheckList.h"
+#include "options/vkFieldList.h"
 #include "settings/vkSearchKeys.h"
 #include "search/DlgSearchAndReplace.h"
 #include "search/vkSearchHighlights.h"

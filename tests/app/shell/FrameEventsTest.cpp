@@ -3,6 +3,7 @@
 #include "FrameEventsTestSupport.h"
 
 #include "panels/WQXMLEditEvents.h"
+#include "selftest/vkStressTestSystem.h"
 
 #include <wx/fileconf.h>
 
@@ -477,6 +478,23 @@ TEST_F(FrameFixture, CloseDuringLoadAllIsVetoedAndLogged)
     EXPECT_NE(Log().find("Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely"),
               std::string::npos);
     g_bLoadAllInProgress = false;
+}
+
+TEST_F(FrameFixture, StressTestsDoNotTickWhileAllEntriesLoad)
+{
+    // A long wait keeps the tick from acting: it only logs that it ran.
+    if (g_aActions.empty())
+        tStressTestInitActions();
+    g_bStressTestsRunning = true;
+    g_nStressTestWaitMs = 1000000000;
+    g_bLoadAllInProgress = true;
+    Tick();
+    EXPECT_EQ(Log().find("StressTestTick["), std::string::npos);
+    g_bLoadAllInProgress = false;
+    Tick();
+    EXPECT_NE(Log().find("StressTestTick["), std::string::npos);
+    g_bStressTestsRunning = false;
+    g_nStressTestWaitMs = -1;
 }
 
 TEST_F(FrameFixture, CancelledCloseKeepsTheWindowAndRestartsTheFrameTimer)

@@ -5,6 +5,7 @@
 #include "foundation/vkPaths.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
+#include "selftest/vkStressTestSystem.h"
 
 #include <wx/menu.h>
 
@@ -56,6 +57,26 @@ TEST_F(FrameFixture, TitleShowsDocumentMessageAndPowerStateInOrder)
         m_pFrame->UpdateTitle();
         EXPECT_EQ(Title(), r.sTitle) << r.sCase;
     }
+    g_App.AppSetDoc(nullptr);
+}
+
+TEST_F(FrameFixture, TheStressTestsStatusLineFollowsTheProgramName)
+{
+    g_sAppName = "wqTerm";
+    tcDocument doc;
+    g_App.AppSetDoc(&doc);
+    m_pFrame->m_sDatasource = L"/d/a.wqt";
+    m_pFrame->m_sTransientStatus = L"Backup made";
+    g_PowerStatus.m_bOnBattery = g_PowerStatus.m_bLowBattery = g_bLowPowerMode = false;
+    g_bStressTestsRunning = true;
+    m_pFrame->UpdateTitle();
+    g_bStressTestsRunning = false;
+    const std::string sTitle = Title();
+    EXPECT_EQ(sTitle.rfind("wqTerm|", 0), 0u) << sTitle;
+    const size_t nDoc = sTitle.find(" - [/d/a.wqt]");
+    ASSERT_NE(nDoc, std::string::npos) << sTitle;
+    EXPECT_LT(nDoc, sTitle.find(" [Backup made]")) << sTitle;
+    EXPECT_EQ(sTitle.substr(sTitle.size() - 14), " [Backup made]") << sTitle;
     g_App.AppSetDoc(nullptr);
 }
 
