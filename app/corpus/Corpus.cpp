@@ -1108,8 +1108,15 @@ bool tcCorpusTextStream::FillBytes()
 }
 
 tcCorpusTextStream::tcCorpusTextStream(const wchar_t* pText, size_t nLength)
-    : m_pPos(pText), m_pEnd(pText ? pText + nLength : pText)
+    : m_pBegin(pText), m_pPos(pText), m_pEnd(pText ? pText + nLength : pText)
 {
+}
+
+double tcCorpusTextStream::MemoryShareRead() const
+{
+    if (m_pEnd <= m_pBegin)
+        return 1.0;
+    return static_cast<double>(m_pPos - m_pBegin) / static_cast<double>(m_pEnd - m_pBegin);
 }
 
 tcCorpusTextStream::~tcCorpusTextStream() { delete m_pStream; }

@@ -324,6 +324,9 @@ public:
     // 0 once GetLine found nothing more to read.
     int LastRead() const;
     bool IsFromMemory() const { return !m_pStream && !m_pRaw; }
+    // The share of a text read from memory that the lines taken so far
+    // cover, from 0 to 1.
+    double MemoryShareRead() const;
     // False only when no line still to come can hold the word (see
     // tCorpusTextMayHoldWord); true when that cannot be told cheaply. The
     // rest of a UTF-8 file is read into memory for it, whole.
@@ -344,6 +347,7 @@ private:
     int m_nEncoding = 0;
     std::string m_sBytes;
     size_t m_nBytePos = 0;
+    const wchar_t* m_pBegin = nullptr;
     const wchar_t* m_pPos = nullptr;
     const wchar_t* m_pEnd = nullptr;
     int m_nLastRead = -1;

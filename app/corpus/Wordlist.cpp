@@ -10,6 +10,8 @@
 #include "foundation/vkLocalisation.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/wfstream.h>
 #include <wx/string.h>
 
 #include <algorithm>
@@ -22,6 +24,14 @@
 
 namespace
 {
+// Where the reading of one text's file stands.
+struct tsReadPosition
+{
+    std::wstring sPath; // the file read
+    uint64_t uRead = 0; // its bytes read so far
+    uint64_t uSize = 0; // its size, 0 when unknown
+};
+
 // The reporter the generators use: the caller's, or a dialog of their own.
 class tcWordlistProgress
 {
@@ -36,7 +46,12 @@ public:
             m_p = m_pOwn.get();
         }
         m_p->Init(tLocText("GENERIC_PLEASEWAIT"), sMessage, uRange, 237);
+        m_Watch.Reset();
+        m_Watch.Resume();
     }
+    // Whether the limiter lets an update through now (the message is built
+    // only then).
+    bool Due() { return m_p->ShouldUpdate(); }
     // False when the user cancelled.
     bool Update(unsigned uValue, const std::wstring& sMessage, bool bForce = false)
     {
@@ -45,9 +60,33 @@ public:
         return m_p->Update(uValue, sMessage);
     }
 
+    // The rate of uBytes over the time since the dialog opened, once a
+    // second has passed.
+    std::wstring Rate(uint64_t uBytes) const
+    {
+        const uint64_t uMs = m_Watch.GetTime();
+        return uMs > 1000 ? L"{" + tCommafyIntC(uBytes / uMs) + L"KB/s} " : std::wstring();
+    }
+    // Rate, path and, while a file of known size is read, how far it is.
+    std::wstring ReadMessage(const std::wstring& sPath, const tsReadPosition* pPos = nullptr) const
+    {
+        std::wstring s = Rate(m_uTotalBytes) + sPath;
+        if (pPos && pPos->uSize > 0)
+        {
+            const uint64_t uRead = std::min(pPos->uRead, pPos->uSize);
+            s += L" " + std::to_wstring(uRead * 100 / pPos->uSize) + L"% [" + tCommafyIntC(uRead) + L" / " +
+                 tCommafyIntC(pPos->uSize) + L"] (" + tCommafyIntC(m_uTotalBytes) + L")";
+        }
+        return s;
+    }
+    // A file of uSize bytes was opened.
+    void AddFile(uint64_t uSize) { m_uTotalBytes += uSize; }
+
 private:
     tcProgress* m_p = nullptr;
     std::unique_ptr<tcProgressDialog> m_pOwn;
+    tcStopWatch m_Watch;
+    uint64_t m_uTotalBytes = 0;
 };
 
 // The handles of the texts, taken one by one under the corpus lock.
@@ -72,19 +111,41 @@ std::vector<tTEXT_HANDLE> tAllHandles(CCorpus* pCorpus)
 // Feeds the lines of one text to fLine, each followed by a line feed so that
 // a line end ends a word; false when fLine asked to stop. A text that cannot
 // be read is skipped without a message.
+// pPos, when given, follows the reading (before fLine sees each line), and
+// pProgress counts the file's size once it is open.
 template <typename tfLine>
-bool tReadTextLines(CCorpus* pCorpus, tTEXT_HANDLE uHandle, tfLine fLine)
+bool tReadTextLines(CCorpus* pCorpus, tTEXT_HANDLE uHandle, tfLine fLine, tsReadPosition* pPos = nullptr,
+                    tcWordlistProgress* pProgress = nullptr)
 {
     tcCorpusTextReader reader;
     reader.GetTextAccess(pCorpus, uHandle);
     if (!reader.m_bOK || !reader.m_pTextStream)
         return true;
+    if (pPos)
+    {
+        pPos->sPath = reader.m_sOpenPath;
+        const wxULongLong uSize = wxFileName::GetSize(reader.m_sOpenPath);
+        pPos->uSize = uSize == wxInvalidSize ? 0 : uSize.GetValue();
+        pPos->uRead = 0;
+        if (pProgress)
+            pProgress->AddFile(pPos->uSize);
+    }
     std::wstring sLine;
     for (;;)
     {
         wxString s = reader.m_pTextStream->GetLine();
         if (reader.m_pTextStream->LastRead() == 0)
             break;
+        if (pPos)
+        {
+            if (reader.m_pTextStream->IsFromMemory())
+                pPos->uRead = static_cast<uint64_t>(reader.m_pTextStream->MemoryShareRead() * pPos->uSize);
+            else if (reader.m_pFileStream)
+            {
+                const wxFileOffset nAt = reader.m_pFileStream->TellI();
+                pPos->uRead = nAt == wxInvalidOffset ? 0 : static_cast<uint64_t>(nAt);
+            }
+        }
         sLine.assign(s.wc_str(), s.length());
         sLine += L'\n';
         if (!fLine(sLine))
@@ -229,18 +290,12 @@ bool tGenerateWordlist(CCorpus* pCorpus, tSortedWordlist& out, unsigned uMinCoun
     std::vector<std::thread> aThreads;
     for (unsigned i = 0; i < nWorkers; ++i)
         aThreads.emplace_back(Work);
-    tcStopWatch watch;
-    watch.Reset();
-    watch.Resume();
     for (;;)
     {
         const size_t n = nDone.load();
         const bool bAll = n >= aHandles.size();
-        const uint64_t uMs = watch.GetTime();
-        std::wstring sMessage;
-        if (uMs > 1000)
-            sMessage = L"{" + tCommafyIntC(uChars.load() / uMs) + L"KB/s} ";
-        sMessage += tTextPath(pCorpus, aHandles[std::min(n, aHandles.size() - 1)]);
+        const std::wstring sMessage =
+            progress.Rate(uChars.load()) + tTextPath(pCorpus, aHandles[std::min(n, aHandles.size() - 1)]);
         if (!progress.Update(static_cast<unsigned>(n * 1000 / aHandles.size()), sMessage, bAll))
         {
             bStop = true;
@@ -449,17 +504,20 @@ bool tGenerateCharlist(CCorpus* pCorpus, tFrequencyMap& out, std::vector<CText*>
     std::map<wchar_t, uint64_t> mapChars;
     for (size_t i = 0; i < aHandles.size(); ++i)
     {
-        const std::wstring sPath = tTextPath(pCorpus, aHandles[i]);
         const unsigned uValue = static_cast<unsigned>(i * 1000 / aHandles.size());
-        if (!progress.Update(uValue, sPath))
+        if (!progress.Update(uValue, progress.ReadMessage(tTextPath(pCorpus, aHandles[i]))))
             return false;
+        tsReadPosition pos;
         // Line ends count as the line feed that ended the line.
-        const bool bGoOn = tReadTextLines(pCorpus, aHandles[i], [&](const std::wstring& sLine) {
-            for (wchar_t c : sLine)
-                if (c != 0)
-                    ++mapChars[c];
-            return progress.Update(uValue, sPath);
-        });
+        const bool bGoOn = tReadTextLines(
+            pCorpus, aHandles[i],
+            [&](const std::wstring& sLine) {
+                for (wchar_t c : sLine)
+                    if (c != 0)
+                        ++mapChars[c];
+                return !progress.Due() || progress.Update(uValue, progress.ReadMessage(pos.sPath, &pos), true);
+            },
+            &pos, &progress);
         for (const auto& e : mapChars)
             out[std::wstring(1, e.first)] += e.second;
         mapChars.clear();
@@ -484,10 +542,10 @@ bool tGenerateCharNGrams(CCorpus* pCorpus, const std::vector<CText*>& aTexts, tF
         if (!aTexts[i])
             continue;
         const tTEXT_HANDLE uHandle = aTexts[i]->GetHandle();
-        const std::wstring sPath = tTextPath(pCorpus, uHandle);
         const unsigned uValue = static_cast<unsigned>(i * 1000 / aTexts.size());
-        if (!progress.Update(uValue, sPath))
+        if (!progress.Update(uValue, progress.ReadMessage(tTextPath(pCorpus, uHandle))))
             return false;
+        tsReadPosition pos;
         tcWordParserReceiverDeque receiver;
         tcWordParser parser;
         parser.Start(&receiver, true);
@@ -504,11 +562,14 @@ bool tGenerateCharNGrams(CCorpus* pCorpus, const std::vector<CText*>& aTexts, tF
                 receiver.m_aWords.pop_front();
             }
         };
-        const bool bGoOn = tReadTextLines(pCorpus, uHandle, [&](const std::wstring& sLine) {
-            parser.ParseWordsNext(sLine.c_str(), static_cast<unsigned>(sLine.size()));
-            TakeWords();
-            return progress.Update(uValue, sPath);
-        });
+        const bool bGoOn = tReadTextLines(
+            pCorpus, uHandle,
+            [&](const std::wstring& sLine) {
+                parser.ParseWordsNext(sLine.c_str(), static_cast<unsigned>(sLine.size()));
+                TakeWords();
+                return !progress.Due() || progress.Update(uValue, progress.ReadMessage(pos.sPath, &pos), true);
+            },
+            &pos, &progress);
         parser.ParseWordsEnd();
         TakeWords();
         if (!bGoOn)

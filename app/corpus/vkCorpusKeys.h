@@ -19,10 +19,10 @@ inline constexpr tsSettingKey SK_CorpusConfigure_LastFolderAddMulti{L"/CorpusCon
 // ---- Option set: declared right before first use
 
 inline constexpr tsSettingKey SK_Corpus_Search_CaseSensitive{L"/Corpus/Search", L"CaseSensitive", tTYPE_BOOL, L"0", tMETATYPE_UNSPECIFIED,
-    L"Case-sensitive corpus search"};
+    L"Case-sensitive search (default is case-insensitive)"};
 inline constexpr tsSettingKey SK_Corpus_Search_WholeWordOnlyBoundaryTags{L"/Corpus/Search", L"WholeWordOnlyBoundaryTags", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Word-boundary tags around the query"};
+    L"Whole word only search; disable to enable partial-string matching (by automatically adding regular expression word boundary tags at front/back of search query). This is the default."};
 inline constexpr tsSettingKey SK_Corpus_Search_MaxResults{L"/Corpus/Search", L"MaxResults", tTYPE_INTEGER, L"10000", tMETATYPE_UNSPECIFIED,
-    L"Most results shown"};
+    L"Maximum number of results to display (too many may cause search to take long)"};
 inline constexpr tsSettingKey SK_Corpus_Search_SampleEveryNthResult{L"/Corpus/Search", L"SampleEveryNthResult", tTYPE_INTEGER, L"1", tMETATYPE_UNSPECIFIED,
-    L"Keep only every Nth result"};
+    L"Return only every Nth result found - for a large corpus or common search word, increasing this value will give results from a broader spread across the corpus (instead of only mostly from the first few texts)"};

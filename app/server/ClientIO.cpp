@@ -1045,6 +1045,7 @@ bool tcClientIO::PollForUpdates()
         {
             const tptree& u = update.second;
             vkLog(L"iterUpdate->1st[%s]", update.first.c_str());
+            vkLog(L"2nd[%s]", u.data().c_str());
             if (u.empty())
                 continue;
             const std::wstring sCommand = tGetParamString(u, L"Command", L"");
@@ -1080,6 +1081,8 @@ bool tcClientIO::PollForUpdates()
             vkLog(L"NewEntry:%s", bNew ? L"true" : L"false");
             vkLog(L"idNode:%d", static_cast<int>(nID));
             vkLog(L"Section:%d", nSection);
+            for (const auto& member : u)
+                vkLog(L"Update[%s]", member.first.c_str());
             const std::wstring sHex = tGetParamString(u, L"NodeData", L"");
             if (sHex.empty())
             {

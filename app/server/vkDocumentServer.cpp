@@ -560,6 +560,8 @@ void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID)
 namespace
 {
 std::atomic<bool> g_bSaveQueued{false};
+// A deletion is among the edits the queued save writes.
+std::atomic<bool> g_bDeletionSaveQueued{false};
 
 struct tsPendingHolds
 {
@@ -627,18 +629,24 @@ void tServerQueueHoldCheckout(tcDocument* pDoc, unsigned nID)
     tQueueMainThreadCall([] { TakePendingCheckouts(); });
 }
 
-void tServerQueueSave()
+void tServerQueueSave(bool bDeletion)
 {
+    if (bDeletion)
+        g_bDeletionSaveQueued = true;
     // Several edits before the GUI's next idle pass share one save.
     if (g_bSaveQueued.exchange(true))
         return;
     tQueueMainThreadCall([] {
         g_bSaveQueued = false;
+        const bool bDeletion = g_bDeletionSaveQueued.exchange(false);
         // A save queued before a client's check-out still writes the entry
         // under its check-out.
         TakePendingCheckouts();
         if (tiFrameFace* pFrame = tFrameFace())
-            pFrame->Save();
+        {
+            if (!pFrame->Save() && bDeletion)
+                tServerLog(L"[SaveDeleted] ERROR: Failed to save document");
+        }
         else
             vkLog(L"Server edit: no main frame, the document is not saved");
     });

@@ -91,8 +91,9 @@ unsigned long long tServerEntrySaved(tcDocument* pDoc, unsigned nID);
 // A client deleted the entry and tells the others itself.
 void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID);
 
-// Hands the document save after a server edit to the GUI thread.
-void tServerQueueSave();
+// Hands the document save after a server edit to the GUI thread; a failed
+// save after a deletion is noted in the server log.
+void tServerQueueSave(bool bDeletion = false);
 // A client checked out or saved entry nID of pDoc: the serving program takes
 // the entry's check-out in the document's store, as for its own edit, on the
 // GUI thread, and before the next queued save runs. Any thread.

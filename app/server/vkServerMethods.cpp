@@ -2397,7 +2397,7 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
         vkLog(L"SERVER:SaveDeleted:PopActingUser");
     }
     vkLog(L"SERVER:SaveDeleted:Save Document");
-    tServerQueueSave();
+    tServerQueueSave(true);
     vkLog(L"SERVER:SaveDeleted:Save done");
     vkLog(L"Iterate other clients");
     QueueUpdate(sSessionID, DeletedEntryPacket(nID));

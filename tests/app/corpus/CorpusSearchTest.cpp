@@ -2,8 +2,10 @@
 // searches, the order of results and the sentence of a result.
 #include "corpus/Corpus.h"
 #include "corpus/CorpusSearch.h"
+#include "corpus/CorpusSearchThread.h"
 
 #include "filters/vkWordParser.h"
+#include "settings/vkOptions.h"
 #include "foundation/vkMemory.h"
 #include "foundation/vkUtils.h"
 #include "vkCaptureStdout.h"
@@ -106,6 +108,37 @@ protected:
 std::wstring After1(const tsCorpusSearchResult& r)
 {
     return tGetNthWord(wxString(r.m_sAfter), 1).ToStdWstring();
+}
+
+TEST_F(CorpusSearch, SearchSettingsAreDeclaredWithTheirDefaultsAndHelpTexts)
+{
+    tCorpusSearchSetupOptions();
+    const tcOptions& options = *tGetOptions();
+    struct
+    {
+        const wchar_t* sKey;
+        const wchar_t* sDefault;
+        const wchar_t* sHelp;
+    } aRows[] = {
+        {L"CaseSensitive", L"0", L"Case-sensitive search (default is case-insensitive)"},
+        {L"WholeWordOnlyBoundaryTags", L"1",
+         L"Whole word only search; disable to enable partial-string matching (by automatically adding regular "
+         L"expression word boundary tags at front/back of search query). This is the default."},
+        {L"MaxResults", L"10000", L"Maximum number of results to display (too many may cause search to take long)"},
+        {L"SampleEveryNthResult", L"1",
+         L"Return only every Nth result found - for a large corpus or common search word, increasing this value "
+         L"will give results from a broader spread across the corpus (instead of only mostly from the first few "
+         L"texts)"},
+    };
+    for (const auto& row : aRows)
+    {
+        SCOPED_TRACE(wxString(row.sKey));
+        const int nIndex = options.FindPropertyIndex(L"/Corpus/Search", row.sKey);
+        ASSERT_GE(nIndex, 0);
+        const tcVar var = options.GetPropertyVar(static_cast<unsigned>(nIndex));
+        EXPECT_EQ(var.GetDefault(), row.sDefault);
+        EXPECT_EQ(var.GetDescription(), row.sHelp);
+    }
 }
 
 TEST_F(CorpusSearch, SamplingKeepsEveryThirdHitCountingAcrossTexts)

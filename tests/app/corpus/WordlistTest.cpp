@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,90 @@ TEST_F(Wordlist, CharacterListsAndNGrams)
     EXPECT_EQ(words, (tFrequencyMap{{L"a b", 1}, {L"b c", 1}, {L"corpus on", 1}}));
     EXPECT_TRUE(tGenerateWordNGrams(&corpus, {}, words, 2, &silent));
     EXPECT_TRUE(words.empty());
+}
+
+int64_t g_nFakeNow = 0;
+// Every read of the clock is 100 ms on: the limiter lets every update
+// through, and a second has passed after ten.
+int64_t SteppingClock() { return g_nFakeNow += 100; }
+
+TEST_F(Wordlist, CharacterGeneratorsShowHowFarEachFileIsRead)
+{
+    CCorpus corpus(nullptr, nullptr, L"");
+    std::string sBig;
+    for (int i = 0; i < 2000; ++i)
+        sBig += "line " + std::to_string(i) + " of a text\n";
+    CText* pSmall = corpus.AddText(File("small.txt", "ab\ncd\n"), L"", L"", false, L"", L"");
+    CText* pBig = corpus.AddText(File("big.txt", sBig), L"", L"", false, L"", L"");
+    const std::vector<CText*> aTexts = {pSmall, pBig};
+    const uint64_t aSizes[] = {6, sBig.size()};
+    const std::wregex reReading(LR"(^(\{[0-9,]+KB/s\} )?(.+) ([0-9]+)% \[([0-9,]+) / ([0-9,]+)\] \(([0-9,]+)\)$)");
+    auto Number = [](std::wstring s) {
+        s.erase(std::remove(s.begin(), s.end(), L','), s.end());
+        return std::stoull(s);
+    };
+    struct
+    {
+        const char* sName;
+        std::function<bool(tcProgress*)> fRun;
+    } aCases[] = {
+        {"character list",
+         [&](tcProgress* p) {
+             tFrequencyMap m;
+             std::vector<CText*> a = aTexts;
+             return tGenerateCharlist(&corpus, m, &a, p);
+         }},
+        {"character n-grams",
+         [&](tcProgress* p) {
+             tFrequencyMap m;
+             return tGenerateCharNGrams(&corpus, aTexts, m, 2, p);
+         }},
+    };
+    tcStopWatch::SetClock(&SteppingClock);
+    struct tsClockBack
+    {
+        ~tsClockBack() { tcStopWatch::SetClock(nullptr); }
+    } clockBack;
+    for (const auto& c : aCases)
+    {
+        tcScriptedProgress progress(L"\x1");
+        ASSERT_TRUE(c.fRun(&progress)) << c.sName;
+        // Per file: the last percentage, bytes read and the running total.
+        std::vector<uint64_t> aRead(2, 0), aTotal(2, 0);
+        std::vector<int> aPercent(2, -1);
+        bool bRate = false;
+        int nFile = -1;
+        for (const std::wstring& sMessage : progress.m_asMessages)
+        {
+            std::wsmatch m;
+            if (!std::regex_match(sMessage, m, reReading))
+            {
+                // Before a file is opened: its path alone.
+                EXPECT_EQ(std::wstring::npos, sMessage.find(L'%')) << c.sName << ": " << wxString(sMessage);
+                ++nFile;
+                continue;
+            }
+            ASSERT_GE(nFile, 0);
+            ASSERT_LT(nFile, 2);
+            bRate = bRate || m[1].matched;
+            const int nPercent = std::stoi(m[3].str());
+            EXPECT_GE(nPercent, aPercent[nFile]) << c.sName;
+            EXPECT_EQ(aSizes[nFile], Number(m[5].str())) << c.sName;
+            aPercent[nFile] = nPercent;
+            aRead[nFile] = Number(m[4].str());
+            aTotal[nFile] = Number(m[6].str());
+        }
+        EXPECT_EQ(1, nFile) << c.sName;
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(100, aPercent[i]) << c.sName << " file " << i;
+            EXPECT_EQ(aSizes[i], aRead[i]) << c.sName << " file " << i;
+        }
+        // The total counts each file once it is open.
+        EXPECT_EQ(aSizes[0], aTotal[0]) << c.sName;
+        EXPECT_EQ(aSizes[0] + aSizes[1], aTotal[1]) << c.sName;
+        EXPECT_TRUE(bRate) << c.sName << ": the rate shows once a second has passed";
+    }
 }
 
 TEST_F(Wordlist, NonTextFileTypes)

@@ -1,6 +1,7 @@
 // The document protocol on the real server: node IDs, check-outs across
 // sessions, saves reaching the other sessions' polls, deletions, and what
 // the server refuses.
+#include "vkFrameFaceDouble.h"
 #include "vkServerFixture.h"
 
 #include "dbcache/vkNodeBinaryStream.h"
@@ -8,6 +9,7 @@
 #include "foundation/vkThreads.h"
 #include "io/vkKelvoniBlocks.h"
 #include "model/vkIDAssigner.h"
+#include "model/vkMainThreadQueue.h"
 #include "model/vkNodeHelpers.h"
 #include "server/vkServerTransport.h"
 #include "services/vkToolPlugins.h"
@@ -275,6 +277,36 @@ TEST_F(DocumentProtocol, ADeletionReachesTheOthersAsTheExactPacket)
         }
     }
     EXPECT_EQ(nullptr, tb->pEnglish->FindEntryByID(id));
+}
+
+TEST_F(DocumentProtocol, ADeletionWhoseSaveFailsIsNotedInTheServerLog)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret");
+    const std::string sLine = "[SaveDeleted] ERROR: Failed to save document";
+    struct
+    {
+        bool bSaves;
+        bool bNoted;
+    } aCases[] = {{true, false}, {false, true}};
+    int nCase = 0;
+    for (const auto& c : aCases)
+    {
+        tcFrameFaceDouble frame;
+        int nSaves = 0;
+        frame.fnSave = [&] {
+            ++nSaves;
+            return c.bSaves;
+        };
+        const size_t nBefore = qtest::ReadFile(ToUTF8(tServerLogPath())).size();
+        tptree p;
+        p.put(L"DeletedNodeID", std::to_wstring(aEntries[nCase++]->GetID()));
+        Call("io.SaveDeleted", p, a);
+        tRunMainThreadCalls();
+        EXPECT_EQ(1, nSaves);
+        const std::string sNew = qtest::ReadFile(ToUTF8(tServerLogPath())).substr(nBefore);
+        EXPECT_EQ(c.bNoted, sNew.find(sLine) != std::string::npos) << sNew;
+    }
 }
 
 TEST_F(DocumentProtocol, ASectionIndexOutOfRangeSavesIntoSectionZero)
