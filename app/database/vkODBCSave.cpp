@@ -845,7 +845,8 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         if (!fOthers(nID, sName) || !fNameFits(pEntry))
             break;
         if (!m_mapCheckedOut.count(nID) && nDTD == 0)
-            vkLog(L"ODBC: The entry %s is saved without being checked out", sName.c_str());
+            vkLog(L"An entry has been modified and saved without being checked out - [%s] [%d]",
+                  pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"", static_cast<int>(nID));
         if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", nID) + L" AND " +
                                        OwnCheckoutsWhere()))
         {

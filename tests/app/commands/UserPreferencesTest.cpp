@@ -173,6 +173,10 @@ TEST_F(UserPreferences, ExportPreferencesCarryTheirDescriptionsAsWritten)
         {L"/Exporters/Options", L"OutputEntryID", L"OFF",
          L"Output entry ID (this allows e.g. potential CSV export and re-import back onto the same original "
          L"entries, if used correctly and carefully) [Default: OFF]"},
+        {L"/Exporters/RTF", L"RunningHeader", L"true", L"Generate running header on each page"},
+        {L"/Exporters/RTF", L"Colors", L"false", L"Include colours in output"},
+        {L"/Exporters/RTF", L"OpenFile", L"true", L"Open file(s) automatically when finished creating"},
+        {L"/Exporters/RTF", L"SplitAlphabet", L"false", L"Split file into alphabet sections"},
     };
     for (const auto& row : aRows)
     {

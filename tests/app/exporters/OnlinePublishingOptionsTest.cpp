@@ -192,6 +192,52 @@ TEST(OnlinePublishingSettings, LocalSettingsDeclareThirtyFiveWithTheReplacementT
               DefaultReplacementsString());
 }
 
+TEST(OnlinePublishingSettings, PreferencesAndProfilesShowTheirDescriptionsAsWritten)
+{
+    tcProperties options;
+    InitLocalSettings(options);
+    tsProfileDoc d(2);
+    d.Props()->SetProperty(tTYPE_INTEGER, L"OnlinePublishing", L"NumProfiles", L"1");
+    InitDocumentProperties(d.Props(), &d.f.doc);
+    const struct
+    {
+        tcProperties* pSet;
+        const wchar_t* sPath;
+        const wchar_t* sKey;
+        const wchar_t* sDescription;
+    } aRows[] = {
+        {&options, L"/Exporters/OnlinePublishing", L"StyleSet", L"[Optional] Set of styles to use during export"},
+        {&options, L"/Exporters/OnlinePublishing", L"EntryIDMax", L"Upper value of ID range for title"},
+        {&options, L"/Exporters/OnlinePublishing", L"Charset",
+         L"Connection encoding (MySQL 'SET NAMES') - if you have problems with utf8mb4 try utf8 or vice versa"},
+        {&options, L"/Exporters/OnlinePublishing", L"TableCollation", L"Table collation specified during table create"},
+        {&options, L"/Exporters/OnlinePublishing/Sounds", L"AudioTagNoDownload",
+         L"If exporting HTML5 audio tag, add 'nodownload' option"},
+        {&options, L"/Exporters/OnlinePublishing/Tables", L"GenerateTableReverseIndex",
+         L"tableprefix+ii [Optional][Advanced] This should usually be ON. By default all tables are generated, but you "
+         L"can use this to optionally disable this if not needed for a particular application"},
+        {&options, L"/Exporters/OnlinePublishing/Events/OnExport/", L"LuaScript",
+         L"[Optional][Advanced] Run this Lua script when the export (publish) is complete"},
+        // Profile keys share the preference's description.
+        {d.Props(), L"OnlinePublishing/1", L"TitleIDQuery",
+         L"[Optional][Advanced] Use this tQuery expression to determine title ID"},
+        {d.Props(), L"OnlinePublishing/1/IndexGen", L"Suffixes",
+         L"[Optional] Common suffixes to strip from end of strings when generating search index (e.g. 'call "
+         L"someone' => index as 'call', etc.)"},
+    };
+    for (const auto& row : aRows)
+    {
+        SCOPED_TRACE(wxString(row.sPath) + L" " + row.sKey);
+        const int nIndex = row.pSet->FindPropertyIndex(row.sPath, row.sKey);
+        ASSERT_GE(nIndex, 0);
+        EXPECT_EQ(row.pSet->GetPropertyVar(static_cast<unsigned>(nIndex)).GetDescription(), row.sDescription);
+    }
+    const int nImages = options.FindPropertyIndex(L"/Exporters/OnlinePublishing", L"OverridePathImages");
+    ASSERT_GE(nImages, 0);
+    const std::wstring sImages = options.GetPropertyVar(static_cast<unsigned>(nImages)).GetDescription();
+    EXPECT_NE(sImages.find(L"\"./Images\" but on the server it should be e.g. \"/data/images/\""), std::wstring::npos);
+}
+
 TEST(OnlinePublishingSettings, FreshRecordDefaults)
 {
     tsOnlinePublishingOptions o;
