@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -195,7 +196,12 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     ASSERT_TRUE(ReadSavedTerms(sDoc, before));
 
     const unsigned nPort = qtest::FreeLoopbackPort();
+    // The resident size below watches for leaks; the allocator's count of
+    // arenas, which grows with contention on a loaded machine, is held to a
+    // few so that it does not stand in for one.
+    setenv("MALLOC_ARENA_MAX", "4", 1);
     tcRunningProgram program(sHome, {"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc});
+    unsetenv("MALLOC_ARENA_MAX");
     ASSERT_TRUE(qtest::PumpUntil(
         [&] { return Get(nPort, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") != std::string::npos; }, 60000))
         << program.Log();
