@@ -5,6 +5,7 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
 #include "model/vkHighlight.h"
+#include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
@@ -430,7 +431,7 @@ void tcCompareEngine::Recompare(tsCompareItem* pItem, int nRow, tcNode* pLeft, t
     }
     else
     {
-        vkLog(L"ASSERT: 0");
+        tSoftAssert(false, __FILE__, __LINE__, "0");
         return;
     }
     if (nRow == -1)

@@ -1,6 +1,7 @@
 #include "compare/vkCompareText.h"
 #include "compare/vkCompareEngine.h"
 
+#include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
@@ -159,6 +160,7 @@ bool tTermKey(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType, boo
 
 std::wstring GetTermCompareString(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType)
 {
+    tcDebugInfo debug("GetTermCompareString");
     std::wstring s;
     tTermKey(pEntry, pAttribute, pType, false, s);
     return s;

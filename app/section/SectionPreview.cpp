@@ -4,6 +4,7 @@
 // itself is written by app/preview from a record of this window's state.
 #include "section/Section.h"
 #include "corpus/Corpus.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkMemory.h"
 #include "services/vkSnapshotStore.h"
 
@@ -252,6 +253,7 @@ std::wstring CSection::GetEntryHTML(tcNode* pEntry, bool bBare)
 
 void CSection::Preview_GenerateStats(std::string& sOut, bool bStatistics, bool bFilter)
 {
+    tcDebugInfo debug("Preview_GenerateStats");
     tsSectionPreview page = MakePreviewRecord();
     tPreviewGenerateStats(page, sOut, bStatistics, bFilter);
 }
