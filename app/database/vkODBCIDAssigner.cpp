@@ -5,11 +5,14 @@
 #include "database/vkODBCReconnect.h"
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkErrorReport.h"
 #include "foundation/vkLog.h"
 #include "model/vkDocument.h"
 #include "services/vkAssertReports.h"
 
 #include <wx/stopwatch.h>
+
+#include <string>
 
 const wchar_t* const g_sODBCIDOverflowWarning =
     L"Warning! The database ids are about to overflow, please stop all work immediately and request assistance "
@@ -63,7 +66,13 @@ unsigned tcODBCwassigner::AssignID()
             return 0;
         }
         if (static_cast<unsigned>(r) >= ODBC_ID_WARN_FROM)
-            vkLogVisibleWarning(L"%s", g_sODBCIDOverflowWarning);
+        {
+            std::wstring sWarning = g_sODBCIDOverflowWarning;
+            const std::wstring sAddress = tGetSupportAddress();
+            if (!sAddress.empty())
+                sWarning += L" " + sAddress;
+            vkLogVisibleWarning(L"%s", sWarning.c_str());
+        }
         m_nLastIDOfBlock = static_cast<unsigned>(r) + static_cast<unsigned>(b);
         m_nNextID = static_cast<unsigned>(r) + 1;
         tTimingLine(L"ASSIGNID", sw);

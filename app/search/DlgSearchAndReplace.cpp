@@ -1433,7 +1433,8 @@ void CDlgSearchAndReplace::OnReplaceAll()
                                     : wxString::Format(Loc("SEARCHANDREPLACE_CONFIRM"), nCount);
     // How often the document saves during the run is for the log, not the
     // user's question.
-    vkLog(L"Replace all: %d entries; saved at each %d modified entries", nCount, N);
+    vkLog(L"Replace all: %d entries", nCount);
+    vkLog(L"IO auto-save-internal at each N modified entries: %d", N);
     // The set follows removals from here on, the prompts included: an entry
     // deleted while the user decides must not be touched afterwards.
     tcNodeSet nodeSet;

@@ -7,6 +7,7 @@
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
+#include "foundation/vkErrorReport.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkExportOptions.h"
@@ -233,11 +234,18 @@ TEST(ODBCAssigner, AFailedOrOverflowingReservationHandsOutNoID)
         const wchar_t* sLabel;
         int nCounter; // -1: the nextid table is gone
         unsigned nFirst;
-    } aCases[] = {{L"no counter table", -1, 0},
-                  {L"near 2^31: warned, handed out", 2147383700, 2147383701u},
-                  {L"a block past 2^31 - 1", 2147483600, 0}};
+        const wchar_t* sSupport;
+        const char* sWarningEnd; // of the overflow warning; null: none
+    } aCases[] = {{L"no counter table", -1, 0, L"", nullptr},
+                  {L"near 2^31: warned, handed out", 2147383700, 2147383701u, L"", "request assistance from an "
+                                                                                   "administrator, or contact"},
+                  {L"warned with the support address", 2147383700, 2147383701u, L"help@example.org",
+                   "or contact help@example.org"},
+                  {L"a block past 2^31 - 1", 2147483600, 0, L"help@example.org", nullptr}};
+    const std::wstring sOldSupport = tGetSupportAddress();
     for (const auto& c : aCases)
     {
+        tSetSupportAddress(c.sSupport);
         QTEST_FIXTURE(fx);
         if (c.nCounter >= 0)
         {
@@ -256,13 +264,32 @@ TEST(ODBCAssigner, AFailedOrOverflowingReservationHandsOutNoID)
         }
         s.AttachDoc(&d.doc);
         tcIDAssigner* p = d.doc.GetIDAssigner();
-        EXPECT_EQ(p->AssignID(), c.nFirst) << Narrow(c.sLabel);
+        unsigned nID = 1;
+        const std::string sOut = tCaptureLog([&] { nID = p->AssignID(); });
+        EXPECT_EQ(nID, c.nFirst) << Narrow(c.sLabel);
+        std::vector<std::string> aOverflow;
+        for (const std::string& w : tVisibleWarnings(sOut))
+            if (w.find("about to overflow") != std::string::npos)
+                aOverflow.push_back(w);
+        if (c.sWarningEnd)
+        {
+            ASSERT_EQ(aOverflow.size(), 1u) << Narrow(c.sLabel) << "\n" << sOut;
+            const std::string sEnd = c.sWarningEnd;
+            EXPECT_TRUE(aOverflow[0].size() >= sEnd.size() &&
+                        aOverflow[0].compare(aOverflow[0].size() - sEnd.size(), sEnd.size(), sEnd) == 0)
+                << Narrow(c.sLabel) << ": " << aOverflow[0];
+        }
+        else
+        {
+            EXPECT_TRUE(aOverflow.empty()) << Narrow(c.sLabel) << "\n" << sOut;
+        }
         if (c.nFirst == 0)
         {
             EXPECT_EQ(p->AssignID(), 0u) << Narrow(c.sLabel) << ": still none, never 1 ... 200";
         }
         s.DetachDoc();
     }
+    tSetSupportAddress(sOldSupport);
 }
 
 // ==== rows ===================================================================
