@@ -105,6 +105,7 @@ void tCreateSmartRefElements()
         tToolInfo(L"Sorry, you currently need DTD edit privileges in order to carry out this action");
         return;
     }
+    vkLog(L"[%d]", 5);
 
     bool bChanged = false;
     int nStep = 6;
