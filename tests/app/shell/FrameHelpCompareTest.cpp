@@ -121,6 +121,8 @@ TEST_F(FrameHelp, HelpWindowIsPlacedByTheFrameWithA200PixelFloorAndReplaced)
         ASSERT_NE(pHelp, nullptr);
         EXPECT_NE(pHelp, pBefore) << "a second call replaces the window";
         EXPECT_EQ(pHelp->GetTitle(), "Help");
+        // A loaded display moves and sizes a new window in its own time.
+        qtest::PumpUntil([&] { return pHelp->GetRect() == expected; }, 5000);
         EXPECT_EQ(pHelp->GetSize(), expected.GetSize());
         EXPECT_EQ(pHelp->GetPosition(), expected.GetPosition());
         EXPECT_TRUE(pHelp->IsShown());
