@@ -1,5 +1,6 @@
 #include "selftest/vkStressTestSystem.h"
 
+#include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "options/vkDlgProperties.h"
@@ -324,7 +325,10 @@ int tStressTestClampMaxAttrLen(unsigned int nValue)
 void tStressTestOptions_Apply()
 {
     tcDebugInfo di("tStressTestOptions_Apply");
+    tcLog::Log("tStressTestOptions_Apply");
     tStressTestInitActions();
+    if (g_aActions.empty())
+        tAssert("StressTests", 958, "g_aActions.size() > 0");
     g_Monkey.m_nMaxAttrLen = tStressTestClampMaxAttrLen(tGetOptions()->GetInt(L"/StressTest", L"MaxAttrLen", 100000));
     struct tsSwitch
     {

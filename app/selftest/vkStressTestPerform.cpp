@@ -254,7 +254,13 @@ void tSelectEntry()
     if (!w)
         return;
     if (!tWindowLanguage(w))
+    {
+        // A window in its XML mode lists element nodes, not entries of a language.
+        const int c = static_cast<int>(w->m_apSorted.size());
+        if (c > 0)
+            vkLog(L"MONKEY: XMLMODE SELECT: %d/%d", static_cast<int>(static_cast<unsigned>(std::rand()) % c), c);
         return;
+    }
     tLogSectionLine(L"SELECT", n, w);
     tcLanguage* pRecord = g_App.aSections[static_cast<size_t>(n)].pLanguage;
     if (!pRecord || pRecord->GetNumChildren() == 0)

@@ -19,11 +19,12 @@ namespace
 {
 const wchar_t s_sTextSet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz<>'\"= &;,.`";
 
-#define vkSTRESS_CHECK(cond)                                                                                          \
+// The condition's text is the one a run's log is searched for.
+#define vkSTRESS_CHECK(cond, text)                                                                                    \
     do                                                                                                                \
     {                                                                                                                 \
         if (!(cond))                                                                                                  \
-            tAssert(__FILE__, __LINE__, #cond);                                                                       \
+            tAssert(__FILE__, __LINE__, text);                                                                        \
     } while (0)
 
 std::wstring tTestText(unsigned int nMax)
@@ -97,9 +98,9 @@ void tStresstestThreadsafeness_StrHelpers(int nIterations)
         sOut2 += tStrFormat8("%d", r);
         sOut2 += tStrFormat8("%s", u.c_str());
         const size_t len1 = sOut.size(), lenE = sExpectedString.size();
-        vkSTRESS_CHECK(len1 == lenE);
-        vkSTRESS_CHECK(sOut == sExpectedString);
-        vkSTRESS_CHECK(sOut2 == sExpectedString);
+        vkSTRESS_CHECK(len1 == lenE, "len1==lenE");
+        vkSTRESS_CHECK(sOut == sExpectedString, "sOut==sExpectedString");
+        vkSTRESS_CHECK(sOut2 == sExpectedString, "sOut2==sExpectedString");
     }
     for (int i = 0; i < nIterations; ++i)
     {
@@ -114,9 +115,9 @@ void tStresstestThreadsafeness_StrHelpers(int nIterations)
         std::wstring sOutw2 = L"a" + tStrFormat(L"(%d)", L) + tStrFormat(L"%d", r) + tStrFormat(L"%s", s.c_str());
         std::wstring sOutP;
         tStrPrintf(sOutP, L"a(%d)%d%s", L, r, s.c_str());
-        vkSTRESS_CHECK(sOutw == sExpectedString);
-        vkSTRESS_CHECK(sOutw2 == sExpectedString);
-        vkSTRESS_CHECK(sOutP == sExpectedString);
+        vkSTRESS_CHECK(sOutw == sExpectedString, "sOutw==sExpectedString");
+        vkSTRESS_CHECK(sOutw2 == sExpectedString, "sOutw2==sExpectedString");
+        vkSTRESS_CHECK(sOutP == sExpectedString, "sOutP==sExpectedString");
     }
 }
 
@@ -147,10 +148,10 @@ void tStresstestThreadsafeness_Enc(int nIterations)
         (void)std::rand();
         const std::string u = tToUTF8(s.c_str());
         const std::wstring s2 = tFromUTF8(u);
-        vkSTRESS_CHECK(s == s2);
+        vkSTRESS_CHECK(s == s2, "s==s2");
         std::wstring a = L"appendtest";
         tFromUTF8Append(u.c_str(), a);
-        vkSTRESS_CHECK(a == std::wstring(L"appendtest") + s);
+        vkSTRESS_CHECK(a == std::wstring(L"appendtest") + s, "a == std::wstring(L\"appendtest\")+s");
     }
 }
 

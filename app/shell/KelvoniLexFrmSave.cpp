@@ -44,6 +44,7 @@
 #include "settings/vkOptions.h"
 #include "scripting/vkScriptTrust.h"
 #include "section/Section.h"
+#include "selftest/vkStressTestSystem.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkPrivileges.h"
@@ -703,6 +704,11 @@ void CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO)
         vkLogVisibleWarning(L"ShowSaveErrors: %s", sText.c_str());
     else
         vkLog(L"ShowSaveErrors: %s", sText.c_str());
+    if (tStressTestsRunning())
+    {
+        vkLog(L"MONKEY SAVE ERROR");
+        tStressTestsStop();
+    }
     if (!tNoUserInteraction())
         tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
 }

@@ -4,6 +4,7 @@
 #include "vkSelfTestSupport.h"
 #include "vkScreenshot.h"
 #include "options/vkFieldEditControl.h"
+#include "foundation/vkPrompt.h"
 
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
@@ -105,6 +106,15 @@ TEST_F(StressTestWindows, TickActionsFindNothingWithoutWindowsAndActWithThem)
     EXPECT_EQ(p->GetSelectedEntry(), f.pSection1->GetChild(0));
     const std::string sLog = qtest::tCaptureStdout([] { tStressTestPerformAction(3); });
     EXPECT_NE(sLog.find("MONKEY: SELECT: NumEntries 4"), std::string::npos) << sLog;
+    // A window in its XML mode only names a row of its list.
+    p->m_bIsLanguage = false;
+    const size_t nRows = p->m_apSorted.size();
+    const std::string sXml = qtest::tCaptureStdout([] { tStressTestPerformAction(3); });
+    p->m_bIsLanguage = true;
+    ASSERT_GT(nRows, 0u);
+    EXPECT_NE(sXml.find("MONKEY: XMLMODE SELECT: "), std::string::npos) << sXml;
+    EXPECT_NE(sXml.find("/" + std::to_string(nRows)), std::string::npos) << sXml;
+    EXPECT_EQ(sXml.find("MONKEY: SELECT:"), std::string::npos) << sXml;
     const unsigned nBefore = f.pSection1->GetNumChildren();
     const std::string sDelete = qtest::tCaptureStdout([] { tStressTestPerformAction(13); });
     EXPECT_NE(sDelete.find("MONKEY: DELETE: DONE"), std::string::npos) << sDelete;
@@ -124,6 +134,34 @@ TEST_F(StressTestWindows, TickActionsFindNothingWithoutWindowsAndActWithThem)
     EXPECT_GE(g_nStressTestWaitMs, 2000);
     EXPECT_LE(g_nStressTestWaitMs, 119000);
     g_App.AppDeleteDoc();
+}
+
+TEST_F(StressTestWindows, SaveErrorsDuringARunEndTheRun)
+{
+    tInstallStressTestSystem();
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/StressTest", L"Workers", L"0");
+    OpenFrame();
+    g_bStressTestsEnabled = true;
+    g_App.SetNoUserInteraction(false);
+    qtest::tCaptureStdout([] { tStressTestsStart(); });
+    ASSERT_TRUE(g_bStressTestsRunning);
+    // The stop gives the user back, so the report is then shown to them.
+    int nShown = 0;
+    tPromptSetAnswerer([&nShown](const std::wstring&, const std::wstring&, long, int nDefault) {
+        ++nShown;
+        return nDefault;
+    });
+    // A clean save leaves the run on; a failed one ends it.
+    std::string sLog = qtest::tCaptureStdout([this] { m_pFrame->ShowSaveErrors(0, nullptr); });
+    EXPECT_TRUE(g_bStressTestsRunning);
+    EXPECT_EQ(sLog.find("MONKEY SAVE ERROR"), std::string::npos) << sLog;
+    sLog = qtest::tCaptureStdout([this] { m_pFrame->ShowSaveErrors(-3, nullptr); });
+    EXPECT_FALSE(g_bStressTestsRunning);
+    EXPECT_NE(sLog.find("MONKEY SAVE ERROR"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("tStressTestsStop"), std::string::npos) << sLog;
+    EXPECT_EQ(nShown, 1);
+    tPromptSetAnswerer({});
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/StressTest", L"Workers", L"-1");
 }
 
 TEST_F(StressTestWindows, OptionsDialogCancelStillAppliesTheStoredSettings)
