@@ -98,6 +98,13 @@ bool tWaitWritable(int fd, unsigned nTimeoutMs)
     }
 }
 
+// After a send that failed: whether it may be tried again (interrupted, or
+// the client took nothing and became writable within nTimeoutMs).
+bool tMaySendAgain(int fd, unsigned nTimeoutMs)
+{
+    return errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs));
+}
+
 // Sends every byte on a non-blocking socket, waiting at most nTimeoutMs each
 // time the client takes nothing; false when it failed or stalled.
 bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs, int nFlags = 0)
@@ -111,9 +118,7 @@ bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs, int nFlags =
             n -= static_cast<size_t>(k);
             continue;
         }
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs))
+        if (k < 0 && tMaySendAgain(fd, nTimeoutMs))
             continue;
         return false;
     }
@@ -129,9 +134,7 @@ bool tSendFile(int fd, int nFile, size_t n, unsigned nTimeoutMs)
         const ssize_t k = ::sendfile(fd, nFile, &nAt, n - static_cast<size_t>(nAt));
         if (k > 0)
             continue;
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs))
+        if (k < 0 && tMaySendAgain(fd, nTimeoutMs))
             continue;
         return false;
     }

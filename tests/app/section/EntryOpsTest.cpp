@@ -123,6 +123,26 @@ protected:
         CSection* p = OpenSection(&f.doc, pSection);
         qtest::PumpEvents(5);
         return p;
+    }    // Saves the fixture's document as sName in the test folder and reads it
+    // into doc through io, which stays attached.
+    void SaveAndLoadInto(const char* sName, tcDocument& doc, tcKelvoniFile& io)
+    {
+        const std::wstring sPathW = wxString::FromUTF8(m_sDir + "/" + sName).ToStdWstring();
+        {
+            qtest::tcExportFixture& f = Doc();
+            tcKelvoniFile file;
+            file.AttachDoc(&f.doc);
+            ASSERT_GE(file.SaveAs(sPathW.c_str(), nullptr), 0);
+            file.DetachDoc();
+        }
+        doc.CreateDoc(L"");
+        io.AttachDoc(&doc);
+        io.OpenDatasource(sPathW.c_str());
+        std::vector<wchar_t> aMessage(8192, 0);
+        int nPercent = 0;
+        while (io.LoadDictionary(nPercent, aMessage.data()) >= 1)
+        {
+        }
     }
 };
 } // namespace
@@ -592,25 +612,11 @@ TEST_F(EntryOps, QuietDeletionsInARowRemoveTheIncomingReferencesOfEachEntry)
 // both records of a node that names the entry twice.
 TEST_F(EntryOps, RestorePutsBackEachIncomingRecordOnce)
 {
-    const std::string sPath = m_sDir + "/restore.wqdict";
-    const std::wstring sPathW = wxString::FromUTF8(sPath).ToStdWstring();
-    {
-        qtest::tcExportFixture& f = Doc();
-        tcKelvoniFile file;
-        file.AttachDoc(&f.doc);
-        ASSERT_GE(file.SaveAs(sPathW.c_str(), nullptr), 0);
-        file.DetachDoc();
-    }
     tcDocument doc;
-    doc.CreateDoc(L"");
     tcKelvoniFile io;
-    io.AttachDoc(&doc);
-    io.OpenDatasource(sPathW.c_str());
-    std::vector<wchar_t> aMessage(8192, 0);
-    int nPercent = 0;
-    while (io.LoadDictionary(nPercent, aMessage.data()) >= 1)
-    {
-    }
+    SaveAndLoadInto("restore.wqdict", doc, io);
+    if (HasFatalFailure())
+        return;
     auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
     ASSERT_NE(pSection, nullptr);
     qtest::tcExportFixture& f = Doc();
@@ -673,25 +679,11 @@ public:
 
 TEST_F(EntryOps, RestoreOfAnEntryDeletedMeanwhileWarnsAndPutsTheStoredOneBack)
 {
-    const std::string sPath = m_sDir + "/restore-gone.wqdict";
-    const std::wstring sPathW = wxString::FromUTF8(sPath).ToStdWstring();
-    {
-        qtest::tcExportFixture& f = Doc();
-        tcKelvoniFile file;
-        file.AttachDoc(&f.doc);
-        ASSERT_GE(file.SaveAs(sPathW.c_str(), nullptr), 0);
-        file.DetachDoc();
-    }
     tcDocument doc;
-    doc.CreateDoc(L"");
     tcRemoteDeleteFile io;
-    io.AttachDoc(&doc);
-    io.OpenDatasource(sPathW.c_str());
-    std::vector<wchar_t> aMessage(8192, 0);
-    int nPercent = 0;
-    while (io.LoadDictionary(nPercent, aMessage.data()) >= 1)
-    {
-    }
+    SaveAndLoadInto("restore-gone.wqdict", doc, io);
+    if (HasFatalFailure())
+        return;
     auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
     ASSERT_NE(pSection, nullptr);
     tcEntry* pCherry = Doc().Find(pSection, L"cherry");

@@ -65,6 +65,39 @@ bool WaitFor(const std::function<bool()>& f, int nMs)
     }
     return f();
 }
+
+// Serves the database sSource from a program of its own and opens it in
+// doc as bob through io; the program, or null (with the failure added) when
+// a step failed.
+std::unique_ptr<tcRunningProgram> tServeAndOpen(const char* sTag, const std::wstring& sSource, tcDocument& doc,
+                                                tcClientIO& io, unsigned& nPort)
+{
+    const std::string sHome = qtest::MakeTempDir(sTag) + "/home";
+    mkdir(sHome.c_str(), 0700);
+    nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+    const std::string sDoc = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource);
+    auto pProgram = std::make_unique<tcRunningProgram>(
+        sHome, std::vector<std::string>{"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc});
+    const unsigned nAt = nPort;
+    if (!WaitFor([&] { return Get(nAt, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") != std::string::npos; },
+                 60000))
+    {
+        ADD_FAILURE() << "the program did not serve the database\n" << pProgram->Log();
+        return nullptr;
+    }
+    doc.CreateDoc(L"");
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"bob", L"pw2");
+    int nPercent = 0;
+    std::vector<wchar_t> aBuffer(8192);
+    if (io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()) != 1 ||
+        io.LoadDictionary(nPercent, aBuffer.data()) != 0)
+    {
+        ADD_FAILURE() << "the client could not open the served database";
+        return nullptr;
+    }
+    return pProgram;
+}
 } // namespace
 
 TEST(ServedDatabase, AClientsSaveIsStoredTheProgramsEditReachesTheClientAndTheCloseIsTold)
@@ -80,27 +113,11 @@ TEST(ServedDatabase, AClientsSaveIsStoredTheProgramsEditReachesTheClientAndTheCl
         s.SetDoc(&tb.doc);
         ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
     }
-    const std::string sDir = qtest::MakeTempDir("served-db");
-    const std::string sHome = sDir + "/home";
-    mkdir(sHome.c_str(), 0700);
-    const unsigned nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
-    const std::string sDoc = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource);
-    auto pProgram = std::make_unique<tcRunningProgram>(
-        sHome, std::vector<std::string>{"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc});
-    ASSERT_TRUE(WaitFor([&] { return Get(nPort, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") !=
-                                     std::string::npos; },
-                        60000))
-        << pProgram->Log();
-
+    unsigned nPort = 0;
     tcDocument doc;
-    doc.CreateDoc(L"");
     tcClientIO io;
-    io.AttachDoc(&doc);
-    io.SetAuthCredentials(L"bob", L"pw2");
-    ASSERT_EQ(1, io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()));
-    int nPercent = 0;
-    std::vector<wchar_t> aBuffer(8192);
-    ASSERT_EQ(0, io.LoadDictionary(nPercent, aBuffer.data()));
+    auto pProgram = tServeAndOpen("served-db", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
     tcEntry* pBank = nullptr;
     for (tcNode* p : doc.GetSection(0)->GetChildren())
         if (std::wstring(static_cast<tcEntry*>(p)->GetLemmaSign()) == L"bank")
@@ -190,27 +207,11 @@ TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverThe
     // An open read on the embedded file would hold up the program's writes.
     other.m_pDb->CommitTrans();
 
-    const std::string sDir = qtest::MakeTempDir("served-db-held");
-    const std::string sHome = sDir + "/home";
-    mkdir(sHome.c_str(), 0700);
-    const unsigned nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
-    const std::string sDoc = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource);
-    auto pProgram = std::make_unique<tcRunningProgram>(
-        sHome, std::vector<std::string>{"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc});
-    ASSERT_TRUE(WaitFor([&] { return Get(nPort, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") !=
-                                     std::string::npos; },
-                        60000))
-        << pProgram->Log();
-
+    unsigned nPort = 0;
     tcDocument doc;
-    doc.CreateDoc(L"");
     tcClientIO io;
-    io.AttachDoc(&doc);
-    io.SetAuthCredentials(L"bob", L"pw2");
-    ASSERT_EQ(1, io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()));
-    int nPercent = 0;
-    std::vector<wchar_t> aBuffer(8192);
-    ASSERT_EQ(0, io.LoadDictionary(nPercent, aBuffer.data()));
+    auto pProgram = tServeAndOpen("served-db-held", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
     tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
     ASSERT_NE(nullptr, pBank);
     bool bDeleted = false;
