@@ -29,6 +29,7 @@
 
 #include "../../support/XMLExportFixture.h"
 #include "../../support/vkEndToEnd.h"
+#include "../../support/vkLogCapture.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
@@ -622,6 +623,123 @@ TEST(XMLDeclarations, RecordsLackingARequiredAttributeAreRefusedWithTheFirstMiss
     }
 }
 
+
+namespace
+{
+// A native file whose head holds the given "dtd" children and whose one
+// section has the file ID 5.
+std::string SchemaRecordsFile(const std::string& sDTDChildren)
+{
+    return WriteTemp("records.xml",
+                     "<?xml version=\"1.0\"?>\n<!DOCTYPE kelvonilexicon [\n"
+                     "<!ELEMENT kelvonilexicon (dtd,styleset*,Dictionary)>\n<!ELEMENT Dictionary (Language*)>\n"
+                     "<!ELEMENT Language (Lemma*)>\n"
+                     "<!ELEMENT Lemma (Sense*)>\n<!ATTLIST Lemma LemmaSign CDATA #IMPLIED>\n"
+                     "<!-- ATTDATA LDATA,L,#IMPLIED,ltr -->\n<!ATTLIST Lemma Kind CDATA #IMPLIED>\n"
+                     "<!-- ATTDATA LDATA,Never,#IMPLIED,ltr -->\n<!ATTLIST Lemma Other CDATA #IMPLIED>\n"
+                     "<!ELEMENT Sense (#PCDATA)>\n]>\n<kelvonilexicon><dtd>" +
+                         sDTDChildren +
+                         "</dtd><Dictionary><Language id=\"5\" Name=\"en\"><Lemma LemmaSign=\"a\"/></Language>"
+                         "</Dictionary></kelvonilexicon>\n");
+}
+}
+
+// Special roles are kept in file order and applied to the section of their
+// number: a sense role needs no attribute, the other roles do; attribute
+// order does not matter, an unknown attribute drops the record with one
+// message, and roles of a missing section or an unknown kind are never
+// applied.
+TEST(XMLSchemaRecords, SpecialRolesGoToTheirSectionAsTheRecordsSay)
+{
+    const std::string sPath = SchemaRecordsFile(
+        "<specialtypes>"
+        "<special type=\"2\" section=\"5\" elem=\"Sense\"/>"
+        "<special type=\"0\" section=\"5\" elem=\"Lemma\"/>"
+        "<special type=\"3\" section=\"5\" attr=\"LemmaSign\" elem=\"Lemma\"/>"
+        "<special section=\"5\" type=\"4\" attr=\"Kind\" elem=\"Lemma\"/>"
+        "<special type=\"1\" section=\"5\" attr=\"LemmaSign\" elem=\"Lemma\" extra=\"x\"/>"
+        "<special type=\"0\" section=\"9\" attr=\"LemmaSign\" elem=\"Lemma\"/>"
+        "<special type=\"7\" section=\"5\" attr=\"LemmaSign\" elem=\"Lemma\"/>"
+        "</specialtypes>");
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    const std::vector<std::wstring> aWant = {L"Warning: Special type element with missing attributes",
+                                             L"Invalid attribute type \"extra\" on special type element."};
+    EXPECT_EQ(aWant, imp.GetLoadErrors()) << Errors(imp);
+    tcDTD* pDTD = d.doc.GetDTD();
+    tcElement* pLemma = pDTD->FindElementByName(L"Lemma");
+    tcElement* pSense = pDTD->FindElementByName(L"Sense");
+    ASSERT_TRUE(pLemma && pSense);
+    const unsigned nLemmaSign = pLemma->FindAttributeByName(L"LemmaSign")->GetID();
+    const unsigned nKind = pLemma->FindAttributeByName(L"Kind")->GetID();
+    tcLanguage* pSection = d.doc.GetDictionary()->GetLanguage(0);
+    // A new section starts with the schema's default roles; the file's
+    // roles are appended to them.
+    auto Has = [](const std::vector<tcAttributeDesc>& a, unsigned nElement, unsigned nAttribute) {
+        return std::count_if(a.begin(), a.end(), [&](const tcAttributeDesc& x) {
+            return x.idElement == nElement && x.idAttribute == nAttribute;
+        });
+    };
+    EXPECT_EQ(1, Has(pSection->m_aSenseDesc, pSense->GetID(), 0));
+    EXPECT_EQ(1, Has(pSection->m_aOutputLemmaSignDesc, pLemma->GetID(), nLemmaSign));
+    EXPECT_EQ(1, Has(pSection->m_aNotesDesc, pLemma->GetID(), nKind));
+    EXPECT_EQ(0, Has(pSection->m_aTEDesc, pLemma->GetID(), nLemmaSign))
+        << "the term role of section 9 has no section to go to";
+    EXPECT_NE(nLemmaSign, pSection->m_FreqDesc.idAttribute) << "the record with the extra attribute is dropped";
+}
+
+// Lists read into one list per name, move the next list ID past their own,
+// bind the attributes declared with their name and refuse items and labels
+// whose IDs are no numbers: an item as a load error and a visible warning,
+// a label as a visible warning only.
+TEST(XMLSchemaRecords, ListsItemsAndLabelsFollowTheirRules)
+{
+    unsigned nNext = 0;
+    {
+        tsFreshDoc d0;
+        nNext = d0.doc.GetDTD()->GetNextListID();
+    }
+    const std::string sNext = std::to_string(nNext);
+    const std::string sPath = SchemaRecordsFile(
+        "<dtdlist id=\"" + sNext + "\" name=\"L\"><dtdlistitem id=\"1\" name=\"a\"/></dtdlist>"
+        "<dtdlist id=\"" + std::to_string(nNext + 40) + "\" name=\"L\"><dtdlistitem id=\"2\" name=\"b\"/>"
+        "<dtdlistitem id=\"x\" name=\"c\"/>"
+        "<listlabelset name=\"S\"><listlabel listitemid=\"1\" name=\"A\"/><listlabel listitemid=\"y\" name=\"z\"/>"
+        "</listlabelset></dtdlist>");
+    tsFreshDoc d;
+    CXMLImporter imp;
+    std::string sOut;
+    sOut = tCaptureLog([&] { ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp); });
+    EXPECT_EQ(std::vector<std::wstring>{L"dtdlistitem: Invalid list item ID (x,c)"}, imp.GetLoadErrors())
+        << Errors(imp);
+    const std::vector<std::string> aWarnings = tVisibleWarnings(sOut);
+    EXPECT_EQ(1, std::count_if(aWarnings.begin(), aWarnings.end(), [](const std::string& s) {
+                  return s.find("dtdlistitem: Invalid list item ID (x,c)") != std::string::npos;
+              })) << sOut;
+    EXPECT_EQ(1, std::count_if(aWarnings.begin(), aWarnings.end(), [](const std::string& s) {
+                  return s.find("listlabel: Invalid list item ID (y,z)") != std::string::npos;
+              })) << sOut;
+    tcDTD* pDTD = d.doc.GetDTD();
+    tcAttrList* pList = pDTD->FindListByName(L"L");
+    ASSERT_TRUE(pList);
+    EXPECT_EQ(nNext, pList->GetID()) << "the second list of the name is read into the first";
+    ASSERT_EQ(2u, pList->GetNumItems());
+    EXPECT_EQ(std::wstring(L"a"), pList->GetItemText(0));
+    EXPECT_EQ(std::wstring(L"b"), pList->GetItemText(1));
+    ASSERT_EQ(1u, pList->GetNumLabelSets());
+    EXPECT_EQ(1u, pList->GetLabelSet(0)->GetNumLabels());
+    EXPECT_EQ(std::wstring(L"A"), pList->GetLabelSet(0)->GetLabelByID(1));
+    tcElement* pLemma = pDTD->FindElementByName(L"Lemma");
+    ASSERT_TRUE(pLemma);
+    EXPECT_EQ(pList, pLemma->FindAttributeByName(L"Kind")->GetList());
+    tcAttrList* pNever = pLemma->FindAttributeByName(L"Other")->GetList();
+    ASSERT_TRUE(pNever) << "a list the file never gives is made empty";
+    EXPECT_EQ(std::wstring(L"Never"), pNever->GetName());
+    EXPECT_EQ(0u, pNever->GetNumItems());
+    EXPECT_EQ(nNext + 1, pNever->GetID()) << "the file's list of the next list ID moved it one higher";
+    EXPECT_EQ(nNext + 2, pDTD->GetNextListID());
+}
 // ---------------------------------------------------------------------------
 // The native reader on the writer's documents
 
