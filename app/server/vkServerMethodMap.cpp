@@ -346,6 +346,18 @@ void tcServerMethodMap::SearchByID(const tptree& p, tptree& r)
         r.put(L"entryhtml", s);
 }
 
+namespace
+{
+// "Include1" ... "Include10", "Show1" ... "Show10": the language flags.
+bool IsSearchFlag(const std::wstring& sName)
+{
+    const size_t nPrefix = sName.compare(0, 7, L"Include") == 0 ? 7 : sName.compare(0, 4, L"Show") == 0 ? 4 : 0;
+    const size_t nDigits = sName.size() - nPrefix;
+    return nPrefix != 0 && nDigits >= 1 && nDigits <= 2 && std::iswdigit(sName[nPrefix]) &&
+           (nDigits == 1 || (sName[nPrefix] == L'1' && sName[nPrefix + 1] == L'0'));
+}
+}
+
 tsSearchRequest tReadSearchRequest(const tptree& p)
 {
     tsSearchRequest request;
@@ -358,16 +370,28 @@ tsSearchRequest tReadSearchRequest(const tptree& p)
     // off: a flag left out is on, and requests that mean the same share
     // their kept reply.
     for (const auto& kv : p)
-    {
-        const std::wstring& sName = kv.first;
-        const size_t nPrefix = sName.compare(0, 7, L"Include") == 0 ? 7 : sName.compare(0, 4, L"Show") == 0 ? 4 : 0;
-        const size_t nDigits = sName.size() - nPrefix;
-        if (nPrefix == 0 || nDigits < 1 || nDigits > 2 || !std::iswdigit(sName[nPrefix]) ||
-            (nDigits == 2 && (sName[nPrefix] != L'1' || sName[nPrefix + 1] != L'0')))
-            continue;
-        if (!tGetParamBool(p, sName, true))
+        if (IsSearchFlag(kv.first) && !tGetParamBool(p, kv.first, true))
+            request.m_mapFlags[kv.first] = false;
+    return request;
+}
+
+tsSearchRequest tReadSearchRequest(tcRequestParams& p)
+{
+    tsSearchRequest request;
+    request.m_sQuery = p.String("SearchQuery", L"");
+    request.m_sFilter = p.String("Filter", L"");
+    request.m_bCaseSensitive = p.Bool("CaseSensitive", false);
+    request.m_bWholeWordOnly = p.Bool("WholeWordOnly", false);
+    request.m_bShowUnapproved = p.Bool("ShowUnapproved", false);
+    p.ForEachMember([&](const char* sKey, const char*) {
+        // Flag names are plain letters and digits: other keys need no
+        // wide copy.
+        if (sKey[0] != 'I' && sKey[0] != 'S')
+            return;
+        const std::wstring sName = tFromUTF8(sKey);
+        if (IsSearchFlag(sName) && !p.Bool(sKey, true))
             request.m_mapFlags[sName] = false;
-    }
+    });
     return request;
 }
 

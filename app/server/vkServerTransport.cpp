@@ -548,6 +548,12 @@ std::wstring tcRequestParams::String(const char* sName, const wchar_t* sDefault)
     return sValue ? tFromUTF8(sValue) : std::wstring(sDefault);
 }
 
+bool tcRequestParams::Bool(const char* sName, bool bDefault)
+{
+    const char* sValue = Find(sName);
+    return sValue ? tStrIsTrueHelper(tFromUTF8(sValue).c_str()) : bDefault;
+}
+
 unsigned tcRequestParams::ID(const char* sName, unsigned nDefault)
 {
     const char* sValue = Find(sName);
@@ -819,16 +825,22 @@ bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
     return true;
 }
 
+std::wstring SessionParam(const tptree& params) { return tGetParamString(params, L"authsessionid", L""); }
+std::wstring SessionParam(tcRequestParams& params) { return params.String("authsessionid", L""); }
+
 // "Search" answered from the reply kept with its results, made as the
 // method and the handler of form nForm would make it; false when the
 // session is refused (the method then gives its failure form).
-bool SendKeptSearch(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tptree& params, int nForm,
+// The parameters are read only for that method: params is a tree or the
+// members of a JSON-RPC call.
+template <class tParams>
+bool SendKeptSearch(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, tParams& params, int nForm,
                     tcServerResponse* pResponse)
 {
     if (fMethod != &tcServerMethodMap::Search || !pMap->m_pVantorServer)
         return false;
     auto pReply = pMap->m_pVantorServer->CachedSearchReply(
-        tGetParamString(params, L"authsessionid", L""), tReadSearchRequest(params), nForm,
+        SessionParam(params), tReadSearchRequest(params), nForm,
         [nForm](const tsSearchResults& results) {
             tptree result;
             tPutSearchResults(results, result);
@@ -951,7 +963,7 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
             return true;
         }
         if (SendServerStatus(m_pMethodMap, fMethod, 0, pResponse) ||
-            SendKeptSearch(m_pMethodMap, fMethod, params.Tree(), 0, pResponse))
+            SendKeptSearch(m_pMethodMap, fMethod, params, 0, pResponse))
         {
             params.Release();
             return true;

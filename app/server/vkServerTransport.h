@@ -70,6 +70,15 @@ public:
     bool HoldsZero();
     std::wstring String(const char* sName, const wchar_t* sDefault);
     unsigned ID(const char* sName, unsigned nDefault);
+    bool Bool(const char* sName, bool bDefault);
+    // Calls f(key, value) for every member in order, repeated keys too.
+    template <class F> void ForEachMember(F f)
+    {
+        if (!m_bMembers)
+            ReadMembers();
+        for (size_t i = 0; i + 1 < m_aMembers.size(); i += 2)
+            f(m_sBytes.c_str() + m_aMembers[i], m_sBytes.c_str() + m_aMembers[i + 1]);
+    }
 
 private:
     void ReadMembers();
@@ -102,6 +111,8 @@ struct tsSearchResults;
 
 // The parameters of "Search", and its result members.
 tsSearchRequest tReadSearchRequest(const tptree& p);
+// The same request read from the members, without their tree.
+tsSearchRequest tReadSearchRequest(tcRequestParams& p);
 void tPutSearchResults(const tsSearchResults& results, tptree& r);
 
 // Session IDs as they may appear in logs and status texts: the first four

@@ -243,6 +243,29 @@ public:
     // document-load events back, where every trigger would be dropped.
     void AddChildLastUnseen(tcNode* pChild)
     {
+        // A reader's usual case, a fresh child into room it reserved, is
+        // done here without the general insert's calls.
+        if (pChild && !pChild->m_pParent && pChild != this)
+        {
+            if (HasChildBlock())
+            {
+                tsChildBlock* pBlock = ChildBlock();
+                if (pBlock->uCount < pBlock->uRoom)
+                {
+                    pBlock->Places()[pBlock->uCount++] = pChild;
+                    pChild->m_pParent = this;
+                    ChildListChanged();
+                    return;
+                }
+            }
+            else if (!m_pChildren)
+            {
+                m_pChildren = pChild;
+                pChild->m_pParent = this;
+                ChildListChanged();
+                return;
+            }
+        }
         if (CanAttach(pChild, "AddChildLast"))
             InsertAt(GetNumChildren(), pChild);
     }

@@ -335,6 +335,10 @@ TEST_F(ServerMethods, SearchSplitsExactAndInexactMatches)
         {",\"Include1\":\"true\"", true},   {",\"Include10\":\"false\"", true},
         {",\"Include01\":\"false\"", true}, {",\"Include1x\":\"false\"", true},
         {",\"Show0\":\"true\",\"Include1\":\"false\"", false},
+        // The first of a repeated member counts; a number is its text.
+        {",\"Include1\":\"true\",\"Include1\":\"false\"", true},
+        {",\"Include1\":\"false\",\"Include1\":\"true\"", false},
+        {",\"Include1\":0", false},
     };
     for (const auto& r : kFlags)
     {
