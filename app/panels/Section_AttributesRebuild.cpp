@@ -8,6 +8,8 @@
 #include "options/vkFieldEditControl.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "gui/vkUIControlMap.h"
@@ -240,6 +242,7 @@ void tRebuildAttributes(tsF1SectionState& state, bool bDontChangeScrollPosition)
 {
     state.RebuildWatch.Reset();
     state.RebuildWatch.Resume();
+    tcDebugInfo di("RebuildAttributes");
     if (g_bShowDebugInfo)
     {
         vkLogVisibleWarning(L"---------------RebuildAttributes---------------");
@@ -564,6 +567,7 @@ bool tShownByKind(tcAttribute* pAttribute, const tsF1Config& config, bool bCount
 
 void AddTextCtrls_AddAttribute(tsF1SectionState& state, tcNode* pNode, tcAttribute* pAttribute)
 {
+    tcDebugInfo di("AddTextCtrls_AddAttribute");
     CAttributes1* p1 = state.pAttributes1;
     const tsF1Config& config = p1->m_F1Config;
     const unsigned idElem = pNode->GetElementTypeID();
@@ -627,11 +631,13 @@ void AddTextCtrls_AddAttribute(tsF1SectionState& state, tcNode* pNode, tcAttribu
 
 void AddTextCtrls_AddPcdata(tsF1SectionState& state, tcNode* pNode, int nFirstChild)
 {
+    tcDebugInfo di("AddTextCtrls_AddPcdata");
     state.pAttributes1->AddXMLCtrl(pNode, nFirstChild, !tMayEdit(state), state.pDocument);
 }
 
 void AddTextCtrls_AddCDATA(tsF1SectionState& state, tcNode* pNode)
 {
+    tcDebugInfo di("AddTextCtrls_AddCDATA");
     state.pAttributes1->AddCDATACtrl(pNode, !tMayEdit(state));
 }
 
@@ -931,6 +937,7 @@ void CAttributes1::ModifyCtrl_Text(int nIndex, tcNode* pNode, tcAttribute* pAttr
 
 void CAttributes1::ModifyComboCtrl(int nIndex, tcNode* pNode, tcAttribute* pAttribute, bool bReadOnly)
 {
+    tcDebugInfo di("ModifyComboCtrl");
     tsF1Control& row = m_aControls[nIndex];
     if (g_bShowDebugInfo)
         vkLogVisibleWarning(L"ModifyCtrl[index=%d id=%d] Combo", nIndex, row.nID);
@@ -981,6 +988,7 @@ void CAttributes1::ModifyComboCtrl(int nIndex, tcNode* pNode, tcAttribute* pAttr
     if (nSize > 0 || !sFace.empty())
     {
         wxFontInfo info(nSize > 0 ? nSize : row.pCombo->GetFont().GetPointSize());
+        info.Encoding(static_cast<wxFontEncoding>(vkGetEncoding(g_nEncoding)));
         if (!sFace.empty())
             info.FaceName(sFace);
         const wxFont font(info);

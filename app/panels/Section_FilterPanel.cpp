@@ -118,13 +118,13 @@ CFilter::CFilter(tiSectionFace* pSection, tsSpecialFilters* pModel, wxWindow* pP
                  const wxSize& size, long nStyle)
     : wxPanel(pParent, nID, position, size, nStyle, wxPanelNameStr), m_pFilterToolModel(pModel), m_pSection(pSection)
 {
-    tcLogIndentHelper trace("CFilter");
+    tcDebugInfo trace("CFilter");
     tSoftAssert(m_pFilterToolModel != nullptr, __FILE__, __LINE__, "m_pFilterToolModel!=NULL");
 }
 
 CFilter::~CFilter()
 {
-    tcLogIndentHelper trace("~CFilter");
+    tcDebugInfo trace("~CFilter");
     m_mapControls.clear();
     m_mapToolTips.clear();
 }

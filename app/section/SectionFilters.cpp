@@ -166,7 +166,7 @@ void CSection::RecreateFilter()
 
 void CSection::AddTemporaryUserFilter(tcFilter* pFilter)
 {
-    vkLog(L"AddTemporaryUserFilter");
+    vkLogN(L"AddTemporaryUserFilter");
     if (!pFilter)
         return;
     // Past the limit the section still takes the filter, since every

@@ -34,6 +34,7 @@
 #include "services/vkDisplayHelpers.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
+#include "services/vkUsageLog.h"
 #include "tree/vkEditHelpers.h"
 #include "tree/vkStressTestStack.h"
 
@@ -161,7 +162,7 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* pParent, const wxSize& size, tcLanguage* pSec
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pCurrentSection(pSection), m_pGivenSection(pSection), m_pNode(pNode), m_Format(format)
 {
-    vkLog(L"func,CDlgRefEdit");
+    tLogUsage("func", "CDlgRefEdit");
     tDebugContextEnter(L"RefEdit");
     wxBusyCursor busy;
     tcDocument* pDoc = tGetNodeDoc(pSection ? static_cast<tcNode*>(pSection) : static_cast<tcNode*>(pNode));
