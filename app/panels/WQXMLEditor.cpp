@@ -629,6 +629,19 @@ void WQXMLEditor::OnCopyToClipboardEvt(wxStyledTextEvent& event)
 
 bool WQXMLEditor::AskGate() { return AskOverlayCallback(this); }
 
+bool WQXMLEditor::AskGateForKey()
+{
+    // A gate that asks the user takes the focus, which collapses the
+    // selection: the key then acts on, or a refusal leaves, the selection
+    // as it was.
+    const int A = GetAnchor();
+    const bool bAllowed = AskGate();
+    if (!g_setXMLEditors.count(this))
+        return false;
+    SetAnchor(A);
+    return bAllowed;
+}
+
 void WQXMLEditor::ReplaceBytes(int nFrom, int nTo, const wxString& sText, int nCaret)
 {
     // Only the changed range is replaced: the rest keeps its styles, and
@@ -676,16 +689,10 @@ void WQXMLEditor::OnKeyDown(wxKeyEvent& event)
     }
     if (K == WXK_BACK || K == WXK_DELETE)
     {
+        if (!AskGateForKey())
+            return;
         const int A = GetAnchor();
         const int C = GetCurrentPos();
-        const bool bAllowed = AskGate();
-        if (!g_setXMLEditors.count(this))
-            return;
-        if (!bAllowed)
-        {
-            SetAnchor(A);
-            return;
-        }
         int nFrom = std::min(A, C), nTo = std::max(A, C);
         if (A == C)
         {
@@ -709,10 +716,7 @@ void WQXMLEditor::OnKeyDown(wxKeyEvent& event)
     }
     if (K == 'X' && event.ControlDown())
     {
-        const bool bAllowed = AskGate();
-        if (!g_setXMLEditors.count(this))
-            return;
-        if (!bAllowed)
+        if (!AskGateForKey())
             return;
         const int nFrom = GetSelectionStart();
         const int nTo = GetSelectionEnd();
@@ -731,8 +735,7 @@ void WQXMLEditor::OnKeyDown(wxKeyEvent& event)
     std::wstring sOpening, sClosing;
     if (Helper_CheckWXKeyEventForMarkup(event, m_pDoc, sOpening, sClosing))
     {
-        const bool bAllowed = AskGate();
-        if (!g_setXMLEditors.count(this) || !bAllowed)
+        if (!AskGateForKey())
             return;
         const int nFrom = GetSelectionStart();
         const int nTo = GetSelectionEnd();
@@ -772,8 +775,7 @@ void WQXMLEditor::OnKeyDown(wxKeyEvent& event)
         return;
     }
     const std::wstring sText = pFound->m_sText;
-    const bool bAllowed = AskGate();
-    if (!g_setXMLEditors.count(this) || !bAllowed)
+    if (!AskGateForKey())
         return;
     static const std::wstring sTagPrefix = L"$TAG$:";
     static const std::wstring sLuaPrefix = L"$LUA$:";
@@ -989,7 +991,10 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
         if (reinterpret_cast<intptr_t>(m_pNode) == WQXML_MAGIC_DANGLING_CHECK ||
             reinterpret_cast<intptr_t>(m_pDoc) == WQXML_MAGIC_DANGLING_CHECK)
         {
-            tSoftAssert(false, __FILE__, __LINE__, "(intptr_t)m_pNode!=WQXML_MAGIC_DANGLING_CHECK");
+            tSoftAssert(false, __FILE__, __LINE__,
+                        reinterpret_cast<intptr_t>(m_pNode) == WQXML_MAGIC_DANGLING_CHECK
+                            ? "(intptr_t)m_pNode!=WQXML_MAGIC_DANGLING_CHECK"
+                            : "(intptr_t)m_pDoc!=WQXML_MAGIC_DANGLING_CHECK");
             return;
         }
         if (!watch.NodeInSet(pNode))

@@ -109,6 +109,9 @@ private:
     void FlushTextChanged();
     void DoSetValue(const wxString& value, int flags) override;
     bool AskGate();
+    // The gate for a key the editor carries out itself, keeping the
+    // selection; false when refused or when the editor went with the call.
+    bool AskGateForKey();
 
     bool m_bEnabled = true;
     uint8_t m_nCreateMode = 0;

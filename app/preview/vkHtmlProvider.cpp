@@ -1,5 +1,6 @@
 #include "preview/vkHtmlProvider.h"
 
+#include "foundation/vkAssert.h"
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
@@ -734,11 +735,8 @@ void CHtmlProvider::SetSize(int x, int y, int nWidth, int nHeight)
 
 void tInitWebLayoutEngineSelection()
 {
-    if (!g_pConfig)
-    {
-        wxLogDebug("g_pConfig!=NULL");
+    if (tSoftAssert(g_pConfig != nullptr, __FILE__, __LINE__, "g_pConfig!=NULL"))
         return;
-    }
     g_pConfig->SetPath("/WebLayoutEngine");
     long nValue = 0;
     if (g_pConfig->Read("SelectedBrowserComponent", &nValue))

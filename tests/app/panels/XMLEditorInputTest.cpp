@@ -25,6 +25,21 @@ namespace
 {
 bool tXEInputGate(wxWindow*, void* pEntry) { return tRequestModify(static_cast<tcNode*>(pEntry), true, nullptr); }
 
+// Refuses as a gate that asked the user does: the question took the focus,
+// and with it the selection.
+bool tXECollapsingRefusal(wxWindow* pControl, void*)
+{
+    auto* p = static_cast<WQXMLEditor*>(pControl);
+    p->SetAnchor(p->GetCurrentPos());
+    return false;
+}
+
+bool tXECollapsingConsent(wxWindow* pControl, void* pOwner)
+{
+    tXECollapsingRefusal(pControl, pOwner);
+    return true;
+}
+
 class XMLEditorInput : public ::testing::Test
 {
 protected:
@@ -295,4 +310,58 @@ TEST_F(XMLEditorInput, ARefusingCheckOutLeavesTypingAndPastingWithoutEffect)
     EXPECT_EQ(sShown + "a", Raw(pMulti));
     ASSERT_EQ(1u, g_aXMLEditEvents.size());
     EXPECT_EQ(100, g_aXMLEditEvents[0].m_nTimeLeft);
+}
+
+TEST_F(XMLEditorInput, ARefusedKeyLeavesTheTextAndTheSelectionAsTheyWere)
+{
+    g_Options.m_aShortcuts.clear();
+    tsKeyboardShortcut tag;
+    tag.m_nKeyCode = 'B';
+    tag.m_bControl = true;
+    tag.m_bShift = true;
+    tag.m_sText = L"$TAG$:b";
+    g_Options.m_aShortcuts.push_back(tag);
+    struct
+    {
+        const char* sName;
+        int nKey;
+        bool bControl;
+        bool bShift;
+    } const aCases[] = {
+        {"backspace", WXK_BACK, false, false},
+        {"delete", WXK_DELETE, false, false},
+        {"cut", 'X', true, false},
+        {"tag shortcut", 'B', true, true},
+    };
+    ShowText(pMulti, L"keep this text");
+    pMulti->SetOverlayCallback(&tXECollapsingRefusal, nullptr);
+    const std::string sShown = Raw(pMulti);
+    SetClipboard(L"before");
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        pMulti->SetAnchor(5);
+        pMulti->SetCurrentPos(9);
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = c.nKey;
+        key.SetControlDown(c.bControl);
+        key.SetShiftDown(c.bShift);
+        pMulti->OnKeyDown(key);
+        EXPECT_EQ(sShown, Raw(pMulti));
+        EXPECT_EQ(5, pMulti->GetAnchor());
+        EXPECT_EQ(9, pMulti->GetCurrentPos());
+    }
+    EXPECT_EQ(L"before", Clipboard());
+    EXPECT_TRUE(g_aXMLEditEvents.empty());
+
+    // Allowed after the question: the key acts on the selection it was
+    // pressed on.
+    pMulti->SetOverlayCallback(&tXECollapsingConsent, nullptr);
+    pMulti->SetAnchor(5);
+    pMulti->SetCurrentPos(10);
+    wxKeyEvent back(wxEVT_KEY_DOWN);
+    back.m_keyCode = WXK_BACK;
+    pMulti->OnKeyDown(back);
+    EXPECT_EQ("keep text", Raw(pMulti));
+    EXPECT_EQ(5, pMulti->GetCurrentPos());
 }

@@ -1,5 +1,6 @@
 #include "settings/vkConfig.h"
 #include "preview/vkHtmlProvider.h"
+#include "NodeTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +75,13 @@ TEST(HtmlProviderEngine, SettingValuesGiveThePlainWindowOnlyForZero)
     tInitWebLayoutEngineSelection();
     EXPECT_EQ(g_nHTMLProvider, 2);
     g_pConfig = nullptr;
-    tInitWebLayoutEngineSelection();
-    EXPECT_EQ(g_nHTMLProvider, 2);
+    {
+        qnode::tcConditionLog asserts;
+        tInitWebLayoutEngineSelection();
+        EXPECT_EQ(g_nHTMLProvider, 2);
+        ASSERT_EQ(1u, asserts.m_aConditions.size());
+        EXPECT_NE(std::string::npos, asserts.m_aConditions[0].find("g_pConfig!=NULL"));
+    }
     g_pConfig = pBefore;
     g_nHTMLProvider = nBefore;
 }
