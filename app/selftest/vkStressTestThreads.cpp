@@ -156,6 +156,7 @@ void tStresstestThreadsafeness_Enc(int nIterations)
 
 void tStressTestWorker(int nIndex)
 {
+    tcDebugInfo di("tStressTestWorker");
     vkLog(L"[%d]THREADSTART", nIndex);
     tcStopWatch sw;
     while (g_bStressTestsRunning)
