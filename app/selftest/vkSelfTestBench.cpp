@@ -15,50 +15,12 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "services/vkLoadGuards.h"
+#include "tools/vkToolsUtilities.h"
 
 #include <wx/filename.h>
 #include <wx/string.h>
 
 #include <cstdint>
-
-namespace
-{
-// Makes every text-node child of the node parse its own text as XML, then
-// goes down into the children as they are afterwards.
-void tReparseTextNodesBelow(tcDocument* pDoc, tcNode* pNode)
-{
-    std::vector<tcText*> apTexts;
-    for (tcNode* p : pNode->GetChildren())
-        if (tIsTextNode(p))
-            apTexts.push_back(static_cast<tcText*>(p));
-    if (!apTexts.empty())
-    {
-        tcNode* pParent = pNode->GetParent();
-        for (tcText* pText : apTexts)
-        {
-            // An earlier parse may have replaced it.
-            if (!pNode->FindDescendantByMemoryAddress(reinterpret_cast<long>(pText)))
-                continue;
-            pText->ParseXML(wxString(pText->GetText()), pDoc, 0, nullptr);
-            if (pParent && !pParent->FindDescendantByMemoryAddress(reinterpret_cast<long>(pNode)))
-            {
-                tcEntry* pEntry = dynamic_cast<tcEntry*>(tGetNodeEntry(pParent));
-                std::wstring sLemma = pEntry && pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
-                if (sLemma.size() > 200)
-                    sLemma.resize(200);
-                vkLogVisibleWarningStr(
-                    L"[" + sLemma +
-                    L"] Node parse resulted in recursion being unable to continue, so possibly skipping force-parse "
-                    L"of some text nodes. This shouldn't cause data loss, but some text nodes might be skipped from "
-                    L"the force-parse run.");
-                return;
-            }
-        }
-    }
-    for (size_t i = 0; i < pNode->GetChildren().size(); ++i)
-        tReparseTextNodesBelow(pDoc, pNode->GetChildren()[i]);
-}
-}  // namespace
 
 const std::vector<tsDocumentBenchmark>& tDocumentBenchmarks()
 {
@@ -100,7 +62,7 @@ void tBenchmarkExportText(tcDocument* pDoc)
 void tBenchmarkReparseTextNodes(tcDocument* pDoc)
 {
     if (tcNode* pRoot = pDoc ? pDoc->GetDictionary() : nullptr)
-        tReparseTextNodesBelow(pDoc, pRoot);
+        tParseTextNodes(pDoc, pRoot);
 }
 
 void tBenchmark_DocumentBenchmarks()

@@ -344,7 +344,15 @@ void tSelectSubElement(bool bDelete)
         wxKeyEvent key(wxEVT_KEY_DOWN);
         key.m_keyCode = WXK_DELETE;
         key.SetEventObject(pTree);
-        pTree->GetEventHandler()->ProcessEvent(key);
+        // As with a real key press, a key-down that nobody takes becomes a
+        // character event, and the tree acts on the character.
+        if (!pTree->GetEventHandler()->ProcessEvent(key))
+        {
+            wxKeyEvent ch(key);
+            ch.SetEventType(wxEVT_CHAR);
+            ch.m_uniChar = WXK_DELETE;
+            pTree->GetEventHandler()->ProcessEvent(ch);
+        }
     }
 }
 

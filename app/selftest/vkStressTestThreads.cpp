@@ -2,6 +2,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkFormat.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkURL.h"
@@ -10,10 +11,8 @@
 
 #include <wx/mstream.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <new>
-#include <thread>
 
 namespace
 {
@@ -157,6 +156,7 @@ void tStresstestThreadsafeness_Enc(int nIterations)
 
 void tStressTestWorker(int nIndex)
 {
+    tcDebugInfo di("tStressTestWorker");
     vkLog(L"[%d]THREADSTART", nIndex);
     tcStopWatch sw;
     while (g_bStressTestsRunning)
@@ -182,7 +182,7 @@ void tStressTestWorker(int nIndex)
         sw.Reset();
         sw.Resume();
         while (static_cast<int64_t>(sw.GetTime()) < nIdle)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            tcSleep::MilliSleep(20);
         try
         {
             tStresstestThreadsafeness_Log(1);

@@ -12,6 +12,7 @@
 #include "io/vkIORegistry.h"
 #include "model/vkAttribute.h"
 #include "model/vkStyle.h"
+#include "model/vkUser.h"
 #include "selftest/vkSelfTestActions.h"
 #include "tree/LemmaTree.h"
 
@@ -349,4 +350,94 @@ TEST_F(StressTestTickActions, CheckedOutEntriesThatReadBackDifferentlyAreReporte
     EXPECT_NE(std::find(io.m_asRestored.begin(), io.m_asRestored.end(), std::wstring(pSalaam->GetLemmaSign())),
               io.m_asRestored.end());
     EXPECT_EQ(std::wstring(pCherry->GetLemmaSign()), L"cherry");
+}
+
+TEST_F(StressTestTickActions, SubElementActionsStayBelowTheSelectedEntry)
+{
+    qtest::tcExportFixture& f = Doc();
+    CSection* p = OpenDocumentWindow(f);
+    tcModalCanceller canceller;
+    auto tNodes = [](tcEntry* e) {
+        std::vector<tcNode*> a;
+        e->GetAllDescendants(a);
+        return a;
+    };
+    // An entry without descendants: nothing is selected or deleted.
+    tcEntry* pCherry = f.Find(f.pSection1, L"cherry");
+    Select(p, pCherry);
+    ASSERT_EQ(tNodes(pCherry).size(), 1u);
+    const std::wstring sCherry = pCherry->GenerateXML(true, true, true);
+    tcNode* pSelected = p->GetSelectedNode();
+    for (int nId : {25, 26})
+        Perform(nId);
+    EXPECT_EQ(pCherry->GenerateXML(true, true, true), sCherry);
+    EXPECT_EQ(p->GetSelectedNode(), pSelected);
+
+    // SELECTSUBELEMENT picks among the entry and its descendants.
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    Select(p, pApple);
+    bool bEntry = false, bBelow = false;
+    for (unsigned nSeed = 1; nSeed <= 20; ++nSeed)
+    {
+        std::srand(nSeed);
+        Perform(25);
+        tcNode* pNode = p->GetSelectedNode();
+        ASSERT_TRUE(pNode == pApple || pApple->FindDescendantByMemoryAddress(reinterpret_cast<long>(pNode)));
+        (pNode == pApple ? bEntry : bBelow) = true;
+    }
+    EXPECT_TRUE(bEntry);
+    EXPECT_TRUE(bBelow);
+
+    // DELETESUBELEMENT presses Delete on a descendant, never on the entry.
+    const size_t nBefore = tNodes(pApple).size();
+    ASSERT_GE(nBefore, 2u);
+    for (unsigned nSeed = 1; nSeed <= 6 && tNodes(pApple).size() >= 2; ++nSeed)
+    {
+        std::srand(nSeed);
+        Perform(26);
+        qtest::PumpEvents(20);
+        ASSERT_EQ(f.Find(f.pSection1, L"apple"), pApple);
+    }
+    EXPECT_LT(tNodes(pApple).size(), nBefore);
+}
+
+TEST_F(StressTestTickActions, ZeroIdAndExportPrivilegeActionsChangeOneThing)
+{
+    qtest::tcExportFixture& f = Doc();
+    CSection* p = OpenDocumentWindow(f);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    Select(p, pApple);
+    auto tZeroElements = [pApple] {
+        std::vector<tcNode*> a;
+        pApple->GetAllDescendants(a);
+        return std::count_if(a.begin(), a.end(), [](tcNode* n) { return n->GetElement() && n->GetID() == 0; });
+    };
+    // MONKEY_SET_ZERO_ID: at most one element node loses its ID per action.
+    long nZero = tZeroElements();
+    ASSERT_EQ(nZero, 0);
+    for (unsigned nSeed = 1; nSeed <= 8; ++nSeed)
+    {
+        std::srand(nSeed);
+        Perform(74);
+        const long n = tZeroElements();
+        EXPECT_LE(n, nZero + 1);
+        nZero = n;
+    }
+    EXPECT_GT(nZero, 0);
+
+    // MONKEY_USERS (75): the export privilege of the one user flips each time.
+    Perform(75);
+    EXPECT_FALSE(f.doc.IsDirty());
+    tcUser* pUser = f.doc.GetUserManager()->AddUser(L"alice", L"pw", L"Alice", L"", nullptr);
+    ASSERT_NE(pUser, nullptr);
+    f.doc.ClearDirty();
+    f.doc.m_bUsersChanged = false;
+    const bool bHad = pUser->HasPrivilege(400);
+    for (bool bExpected : {!bHad, bHad})
+    {
+        Perform(75);
+        EXPECT_EQ(pUser->HasPrivilege(400), bExpected);
+        EXPECT_TRUE(f.doc.IsDirty());
+        EXPECT_TRUE(f.doc.m_bUsersChanged);
+    }
 }
