@@ -159,8 +159,10 @@ int tFindField(const std::vector<tcFieldsList>& aLists, int nElementID, int nAtt
         if (aLists[i].aFields.empty())
             continue;
         const tcField& last = aLists[i].aFields.back();
-        if (last.pElement && static_cast<int>(last.pElement->GetID()) == nElementID &&
-            static_cast<int>(StepAttributeID(last)) == nAttributeID)
+        // A step without element counts as element 0, as one without
+        // attribute counts as attribute 0 (scripts build such paths).
+        const int nLastElement = last.pElement ? static_cast<int>(last.pElement->GetID()) : 0;
+        if (nLastElement == nElementID && static_cast<int>(StepAttributeID(last)) == nAttributeID)
             return static_cast<int>(i);
     }
     return -1;

@@ -1,8 +1,10 @@
 #include "users/DlgKelvoniTerm.h"
+#include "users/DlgUsers.h"
 
 #include "filters/vkSearchOptions.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkCase.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -442,6 +444,7 @@ enum
 CPanelLanguages::CPanelLanguages(tsTermbaseSetup* pSetup, wxWindow* pParent)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pSetup(pSetup)
 {
+    tDebugContextEnter("PanelLanguages");
     tcDebugInfo debug("languages");
     const wxFont font = tDefaultInterfaceFont();
     m_pLanguages = new wxListCtrl(this, ID_LANG_LIST, wxDefaultPosition, wxDefaultSize,
@@ -507,7 +510,11 @@ CPanelLanguages::CPanelLanguages(tsTermbaseSetup* pSetup, wxWindow* pParent)
                                       L"entry (as opposed to belonging to the entry itself)"}});
 }
 
-CPanelLanguages::~CPanelLanguages() { tcDebugInfo debug("~languages"); }
+CPanelLanguages::~CPanelLanguages()
+{
+    tcDebugInfo debug("~languages");
+    tDebugContextLeave("PanelLanguages");
+}
 
 void CPanelLanguages::GetSelectedLanguages(std::vector<int>& aOut) const
 {
@@ -635,6 +642,7 @@ wxEND_EVENT_TABLE()
 CPanelBasic::CPanelBasic(tsTermbaseSetup* pSetup, wxWindow* pParent)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pSetup(pSetup)
 {
+    tDebugContextEnter("PanelBasic");
     tcDebugInfo debug("basic");
     const wxFont font = tDefaultInterfaceFont();
     const std::wstring* apValues[5] = {&pSetup->m_sName, &pSetup->m_sDescription, &pSetup->m_sCopyright,
@@ -649,7 +657,7 @@ CPanelBasic::CPanelBasic(tsTermbaseSetup* pSetup, wxWindow* pParent)
         m_apTexts[i] = new CTextCtrl(this, kBasicIDs[i], wxString(*apValues[i]), wxDefaultPosition, wxDefaultSize, 0);
         if (font.IsOk())
             m_apTexts[i]->SetFont(font);
-        pGrid->Add(new wxStaticText(this, wxID_ANY, g_LocEngine.FindTranslation(asLabels[i])), 0,
+        pGrid->Add(new wxStaticText(this, wxID_ANY, tUsersCatalogueText(asLabels[i])), 0,
                    wxALIGN_CENTER_VERTICAL);
         pGrid->Add(m_apTexts[i], 0, wxEXPAND);
     }
@@ -660,7 +668,11 @@ CPanelBasic::CPanelBasic(tsTermbaseSetup* pSetup, wxWindow* pParent)
     SetSizer(pSizer);
 }
 
-CPanelBasic::~CPanelBasic() { tcDebugInfo debug("~basic"); }
+CPanelBasic::~CPanelBasic()
+{
+    tcDebugInfo debug("~basic");
+    tDebugContextLeave("PanelBasic");
+}
 
 void CPanelBasic::OnName(wxCommandEvent& e) { m_pSetup->m_sName = e.GetString().ToStdWstring(); }
 void CPanelBasic::OnDescription(wxCommandEvent& e) { m_pSetup->m_sDescription = e.GetString().ToStdWstring(); }
@@ -675,6 +687,7 @@ CDlgTermProperties::CDlgTermProperties(const wxString& sTitle, wxWindow* pParent
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_Setup(setup)
 {
+    tDebugContextEnter("DlgTermProperties");
     m_pPanelLanguages = new CPanelLanguages(&m_Setup, this);
     m_pPanelBasic = new CPanelBasic(&m_Setup, this);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
@@ -694,7 +707,7 @@ CDlgTermProperties::CDlgTermProperties(const wxString& sTitle, wxWindow* pParent
     CentreOnScreen();
 }
 
-CDlgTermProperties::~CDlgTermProperties() = default;
+CDlgTermProperties::~CDlgTermProperties() { tDebugContextLeave("DlgTermProperties"); }
 
 int CDlgTermProperties::ShowModal()
 {

@@ -1,4 +1,5 @@
 #include "users/DlgUserStats.h"
+#include "users/DlgUsers.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
@@ -44,13 +45,7 @@ enum
 // Encoding-table index of windows-1252, the export's 8-bit encoding.
 const int kExportEncoding = 22;
 
-wxString StatsText(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    if (!s || wxString(s) == wxString(sKey))
-        return wxString();
-    return wxString(s);
-}
+wxString StatsText(const char* sKey) { return tUsersCatalogueText(sKey); }
 
 std::string StatsUtf8(const wxString& s)
 {

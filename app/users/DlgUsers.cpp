@@ -37,15 +37,7 @@
 
 namespace
 {
-// A catalogue text; a key without one shows as empty.
-wxString UsersText(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    // The engine answers the key itself when it has no text.
-    if (!s || wxString(s) == wxString(sKey))
-        return wxString();
-    return wxString(s);
-}
+wxString UsersText(const char* sKey) { return tUsersCatalogueText(sKey); }
 
 // Column headings share the field labels' keys, which end in a colon.
 wxString UsersHeading(const char* sKey)
@@ -101,6 +93,14 @@ void MarkUsersChanged(tcDocument* pDoc)
     pDoc->m_bUsersChanged = true;
 }
 }  // namespace
+
+wxString tUsersCatalogueText(const char* sKey)
+{
+    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
+    if (!s || wxString(s) == wxString(sKey))
+        return wxString();
+    return wxString(s);
+}
 
 // ---- CUsers ----
 

@@ -128,6 +128,10 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// The interface catalogue's text of a key; empty for a key without one (the
+// engine itself answers such a key with the key).
+wxString tUsersCatalogueText(const char* sKey);
+
 // The user-management dialog, and the per-user statistics dialog, modally at
 // that size; false when there was nothing to show or nobody to answer.
 bool tShowUserManagementDialog(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight);

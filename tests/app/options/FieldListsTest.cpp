@@ -146,6 +146,11 @@ TEST_F(FieldLists, OnlyTheStartElementOccursAgainBelowItself)
     EXPECT_EQ((std::vector<int>{2, 4}), tFindFields(aOut, 10, 20));
     const std::string sLog = tCaptureStdout([&] { tFindField(aOut, 11, 0); });
     EXPECT_NE(std::string::npos, sLog.find("FindField: 11,0"));
+    // A path whose last step names no element is the field (0, 0).
+    aOut.push_back(tcFieldsList());
+    aOut.back().aFields.push_back(tcField());
+    EXPECT_EQ(static_cast<int>(aOut.size()) - 1, tFindField(aOut, 0, 0));
+    EXPECT_EQ(-1, tFindField(aOut, 0, 20));
 }
 
 TEST_F(FieldLists, ADenseRecursiveSchemaStopsAtTheListLimitWithOneLogLine)

@@ -1,4 +1,5 @@
 #include "users/DlgKelvoniTerm.h"
+#include "users/DlgUsers.h"
 
 #include "filters/vkSearchOptions.h"
 #include "io/vkIO.h"
@@ -29,6 +30,7 @@
 #include <wx/button.h>
 #include <wx/checklst.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
@@ -446,6 +448,23 @@ TEST_F(TermPropertiesDialog, EditsItsOwnCopyOfTheRecord)
     EXPECT_EQ(1u, caller.m_aLanguages.size());
     EXPECT_TRUE(caller.m_aFields[0].m_bSelected);
     EXPECT_TRUE(caller.m_sURL.empty());
+}
+
+TEST_F(TermPropertiesDialog, PropertyLabelsAreTheCatalogueTextsAndEmptyWithoutOne)
+{
+    const tsTermbaseSetup setup;
+    CDlgTermProperties dlg(L"New termbase", nullptr, setup);
+    std::vector<std::wstring> aLabels;
+    for (wxWindow* p : dlg.m_pPanelBasic->GetChildren())
+        if (auto* pText = dynamic_cast<wxStaticText*>(p))
+            aLabels.push_back(pText->GetLabel().ToStdWstring());
+    const std::vector<std::wstring> aExpected = {L"Name:", L"Description:", L"Copyright:", L"URL:", L"Sound path:",
+                                                 L"Optional properties:"};
+    EXPECT_EQ(aExpected, aLabels);
+    // The labels' catalogue reader: a key the catalogue lacks shows as an
+    // empty label, never as the key itself.
+    EXPECT_EQ(L"URL:", tUsersCatalogueText("PROPERTIES_URL"));
+    EXPECT_EQ(L"", tUsersCatalogueText("PROPERTIES_NOT_IN_ANY_CATALOGUE"));
 }
 
 TEST_F(TermPropertiesDialog, StressRunAnswersOkWithTheNineTestLanguages)
