@@ -270,22 +270,20 @@ namespace
 // under its element type's name.
 bool tWritesOwnXML(const tcNode* p)
 {
-    return p->IsKindOfClass(NODE_TEXTNODE) || p->IsKindOfClass(NODE_CDATA) || p->IsKindOfClass(NODE_ERROR);
+    const int nClass = p->GetClassType();
+    return nClass == NODE_TEXTNODE || nClass == NODE_CDATA || nClass == NODE_ERROR;
 }
 
 // True when a node below pNode would be written without an element type.
+// The writer recurses as deep, so this walk may too.
 bool tUntypedBelow(const tcNode* pNode)
 {
-    std::vector<const tcNode*> aStack(pNode->GetChildren().begin(), pNode->GetChildren().end());
-    while (!aStack.empty())
+    for (const tcNode* p : pNode->GetChildren())
     {
-        const tcNode* p = aStack.back();
-        aStack.pop_back();
-        if (!p || tWritesOwnXML(p))
+        if (!p)
             continue;
-        if (!p->GetElement())
+        if (p->GetElement() ? tUntypedBelow(p) : !tWritesOwnXML(p))
             return true;
-        aStack.insert(aStack.end(), p->GetChildren().begin(), p->GetChildren().end());
     }
     return false;
 }
@@ -302,8 +300,7 @@ std::wstring tLuaNode_GenerateXML(tcNode* self, bool bChildren, bool bIDs, bool 
 
 std::wstring tLuaNode_GenerateXMLChildren(tcNode* self, bool bIDs, bool bCDATA)
 {
-    // A text node's children are not written.
-    if (!tWritesOwnXML(self) && tUntypedBelow(self))
+    if (tUntypedBelow(self))
         tLuaBindingError(nullptr, QUARN_UNTYPED_REFUSAL("GenerateXMLChildren"), nullptr);
     return self->GenerateXMLChildren(bIDs, bCDATA);
 }
