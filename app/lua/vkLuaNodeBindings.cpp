@@ -1,5 +1,6 @@
 #include "lua/vkLuaNodeBindings.h"
 
+#include "lua/vkLuaBindingSupport.h"
 #include "lua/vkLuaOwnership.h"
 
 #include "foundation/vkLog.h"
@@ -261,6 +262,47 @@ int tLuaNode_FindChildElementInChildNodes(tcNode* self, int nRelation)
     if (!pElement || nRelation >= static_cast<int>(pElement->GetNumChildren()))
         return nChildren;
     return self->FindChildElementInChildNodes(nRelation);
+}
+
+namespace
+{
+// Text, CDATA and error nodes write themselves; every other node is written
+// under its element type's name.
+bool tWritesOwnXML(const tcNode* p)
+{
+    const int nClass = p->GetClassType();
+    return nClass == NODE_TEXTNODE || nClass == NODE_CDATA || nClass == NODE_ERROR;
+}
+
+// True when a node below pNode would be written without an element type.
+// The writer recurses as deep, so this walk may too.
+bool tUntypedBelow(const tcNode* pNode)
+{
+    for (const tcNode* p : pNode->GetChildren())
+    {
+        if (!p)
+            continue;
+        if (p->GetElement() ? tUntypedBelow(p) : !tWritesOwnXML(p))
+            return true;
+    }
+    return false;
+}
+
+#define QUARN_UNTYPED_REFUSAL(NAME) "'" NAME "' refused: a node without element type has no XML form"
+}
+
+std::wstring tLuaNode_GenerateXML(tcNode* self, bool bChildren, bool bIDs, bool bCDATA)
+{
+    if (!tWritesOwnXML(self) && (!self->GetElement() || (bChildren && tUntypedBelow(self))))
+        tLuaBindingError(nullptr, QUARN_UNTYPED_REFUSAL("GenerateXML"), nullptr);
+    return self->GenerateXML(bChildren, bIDs, bCDATA);
+}
+
+std::wstring tLuaNode_GenerateXMLChildren(tcNode* self, bool bIDs, bool bCDATA)
+{
+    if (tUntypedBelow(self))
+        tLuaBindingError(nullptr, QUARN_UNTYPED_REFUSAL("GenerateXMLChildren"), nullptr);
+    return self->GenerateXMLChildren(bIDs, bCDATA);
 }
 
 bool tLuaNode_ParseXML(tcNode* self, const wxString& sXML, tcDocument* pDoc, int nFirst, vector<tcNode*>* pNodes)

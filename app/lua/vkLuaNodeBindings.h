@@ -62,7 +62,11 @@ void tLuaNode_SetChildAt(tcNode* self, int nPosition, tcNode* pChild);
 // beyond the element type's relations, the number of children.
 int tLuaNode_FindChildElementInChildNodes(tcNode* self, int nRelation);
 
-// Entry XML. The nodes handed back in pNodes are the script's own.
+// Entry XML. A subtree to be written in which a node other than a text, CDATA
+// or error node has no element type is refused with a Lua error: the writer
+// has no name for it. The nodes handed back in pNodes are the script's own.
+std::wstring tLuaNode_GenerateXML(tcNode* self, bool bChildren, bool bIDs, bool bCDATA);
+std::wstring tLuaNode_GenerateXMLChildren(tcNode* self, bool bIDs, bool bCDATA);
 bool tLuaNode_ParseXML(tcNode* self, const wxString& sXML, tcDocument* pDoc, int nFirst, vector<tcNode*>* pNodes);
 
 // Value slots: a type outside the value types makes an empty slot; a

@@ -7,6 +7,7 @@
 #include "languages/vkSort.h"
 #include "model/vkSortMethod.h"
 #include "model/vkAttribute.h"
+#include "model/vkCheckoutController.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkElement.h"
@@ -679,6 +680,9 @@ void tcLanguage::FixLangHomonymNumbers(bool bMarkChanged)
             int nWant = j - i == 1 ? 0 : k - i + 1;
             if (h->GetHomNum() != nWant)
             {
+                // A shared document's entry is checked out before it changes.
+                if (bMarkChanged)
+                    tCheckoutFromSharedSource(h);
                 h->SetHomNum(nWant);
                 if (bMarkChanged)
                     h->SetChanged(true, false);

@@ -608,6 +608,26 @@ TEST_F(NodeBindings, ParseXMLKeepsEqualChildrenAndStopsAtMalformedText)
     qtest::RunLua(L, "ctx, xml = nil");
 }
 
+TEST_F(NodeBindings, XMLOfANodeWithoutElementTypeIsRefusedAndTheScriptGoesOn)
+{
+    // The writer has no name for such a node; the program used to end here.
+    Expect({
+        {"return tcNode():GenerateXML()", "error: 'GenerateXML' refused: a node without element type has no XML form"},
+        {"local a = tcNode() a:SetElement(eX, false) local y = tcNode() y:SetElement(eY, false) "
+         "y:AddChildLast(tcNode:new()) a:AddChildLast(y) return a:GenerateXML(true, false)",
+         "error: 'GenerateXML' refused"},
+        {"local a = tcNode() a:SetElement(eX, false) a:AddChildLast(tcNode:new()) return a:GenerateXMLChildren()",
+         "error: 'GenerateXMLChildren' refused"},
+        // Without its children, and with only text below, the node is written.
+        {"local a = tcNode() a:SetElement(eX, false) a:AddChildLast(tcNode:new()) "
+         "return a:GenerateXML(false, false) == '<X t=\"\" n=\"\" l=\"\" m=\"\" s=\"\" ms=\"\" d=\"dflt\"></X>'",
+         "true"},
+        {"local a = tcNode() a:SetElement(eY, false) a:AddChildLast(tcText:new('w', 1)) "
+         "return a:GenerateXMLChildren(), tcText:new('v', 1):GenerateXML(), tcNode():GenerateXMLChildren()",
+         "w,v,"},
+    });
+}
+
 TEST_F(NodeBindings, CloneTreeAcrossTwoDocumentsAndCloneRecords)
 {
     tcNodeDoc other;

@@ -1,4 +1,6 @@
+#include "io/vkCheckout.h"
 #include "languages/vkSort.h"
+#include "model/vkCheckoutController.h"
 #include "model/vkSortMethod.h"
 
 #include "../../support/DocTestSupport.h"
@@ -213,6 +215,50 @@ TEST(LanguageSectionTest, ResortSortsWithoutNodeEventsAndRenumbersOnRequest)
     // The renumbering's attribute events arrive after the re-sort event.
     EXPECT_EQ(2, rec.Count(L"Evt_AttributeModified"));
     EXPECT_EQ(0, rec.Count(L"Evt_NodeInserted"));
+}
+
+// What the shared-source check-out saw: each entry and whether it was already
+// marked changed when it was offered.
+std::vector<std::pair<tcNode*, bool>> g_aOffered;
+void RecordOffer(tcNode* pEntry)
+{
+    g_aOffered.push_back({pEntry, static_cast<tcEntry*>(pEntry)->HasChanged()});
+}
+
+TEST(LanguageSectionTest, ResortOffersRenumberedEntriesForCheckoutOnlyWhenMarking)
+{
+    struct
+    {
+        bool bFix, bMark;
+        size_t nOffered;
+    } cases[] = {{true, true, 3}, {true, false, 0}, {false, true, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "fix " << c.bFix << " mark " << c.bMark);
+        tcSectionDoc t;
+        t.s->AddChildLast(t.Entry(L"b", 4));
+        t.s->AddChildLast(t.Entry(L"a"));
+        t.s->AddChildLast(t.Entry(L"c"));
+        t.s->AddChildLast(t.Entry(L"a", 1));
+        g_aOffered.clear();
+        tSetSharedSourceCheckout(&RecordOffer);
+        t.s->ResortEntries(c.bFix, false, c.bMark);
+        tInstallSharedSourceCheckout();
+        ASSERT_EQ(c.nOffered, g_aOffered.size());
+        if (c.nOffered == 0)
+            continue;
+        // a/0 becomes 1 and a/1 becomes 2 (unnumbered sorts first), b/4 loses its number; c keeps 0.
+        EXPECT_EQ((std::vector<std::wstring>{L"a/1", L"a/2", L"b/0", L"c/0"}), Listing(t.s));
+        EXPECT_EQ(t.s->GetEntry(0), g_aOffered[0].first);
+        EXPECT_EQ(t.s->GetEntry(1), g_aOffered[1].first);
+        EXPECT_EQ(t.s->GetEntry(2), g_aOffered[2].first);
+        for (const auto& offer : g_aOffered)
+        {
+            EXPECT_FALSE(offer.second) << "offered after it was marked";
+            EXPECT_TRUE(static_cast<tcEntry*>(offer.first)->HasChanged());
+        }
+        EXPECT_FALSE(t.s->GetEntry(3)->HasChanged());
+    }
 }
 
 TEST(LanguageSectionTest, ExactFindsReturnTheWholeRunInListOrder)
