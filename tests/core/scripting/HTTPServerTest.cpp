@@ -116,6 +116,21 @@ size_t tThreadCount()
     return n;
 }
 
+// The thread count once it is at most n, or after 5 s: a thread of another
+// part (a log writer, a pool) may still be ending when a stop returns, and
+// only a thread that stays counts as growth.
+size_t tThreadCountSettled(size_t n)
+{
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    size_t nNow = tThreadCount();
+    while (nNow > n && std::chrono::steady_clock::now() < tEnd)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        nNow = tThreadCount();
+    }
+    return nNow;
+}
+
 // A free loopback port, held until Release.
 class tcHeldPort
 {
@@ -873,13 +888,13 @@ TEST(HTTPListener, RestartsOnTheSamePortWithoutGrowingThreads)
         EXPECT_EQ(idle.ReadReply().nStatus, 200);
         EXPECT_TRUE(first.StopServer());
         EXPECT_TRUE(idle.WaitClosed());
-        EXPECT_LE(tThreadCount(), nThreadsBefore);
+        EXPECT_LE(tThreadCountSettled(nThreadsBefore), nThreadsBefore);
         for (int i = 0; i < 3; ++i)
         {
             ASSERT_TRUE(first.StartServer()) << i;
             EXPECT_EQ(tRequest(nPort, tGet("/again")).sBody, "/again");
             EXPECT_TRUE(first.StopServer());
-            EXPECT_LE(tThreadCount(), nThreadsBefore) << i;
+            EXPECT_LE(tThreadCountSettled(nThreadsBefore), nThreadsBefore) << i;
         }
     }
     // After the stop, a new listener can take the port.
@@ -887,7 +902,7 @@ TEST(HTTPListener, RestartsOnTheSamePortWithoutGrowingThreads)
     ASSERT_TRUE(next.StartServer());
     EXPECT_EQ(tRequest(nPort, tGet("/next")).sBody, "/next");
     EXPECT_TRUE(next.StopServer());
-    EXPECT_LE(tThreadCount(), nThreadsBefore);
+    EXPECT_LE(tThreadCountSettled(nThreadsBefore), nThreadsBefore);
     tcTestClient refused(nPort);
     EXPECT_FALSE(refused.Connected());
 }
