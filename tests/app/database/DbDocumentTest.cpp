@@ -902,6 +902,48 @@ TEST(DbDocumentReconnect, AKilledBackendDuringTheDTDLeavesNoDuplicates)
     EXPECT_FALSE(s.m_pDb->IsConnectionLost());
 }
 
+TEST(DbDocumentReconnect, AKilledBackendBeforeTheEntryListReadsTheSectionsAgainOnce)
+{
+    tcNoUserInteraction noUser;
+    tcDbDocumentFixture fx;
+    std::string sWhy;
+    if (!fx.Create(BACKEND_POSTGRESQL, 3.1f, &sWhy))
+        GTEST_SKIP() << "PostgreSQL: " << sWhy;
+    tFillDocument(fx);
+    tcTestDocument d;
+    tcODBC s;
+    ASSERT_TRUE(fx.Point(s, d.doc, true));
+    ASSERT_TRUE(tLoadSchemaSteps(s));
+    int32_t nPid = 0;
+    ASSERT_TRUE(s.m_pDb->ExecSql(L"SELECT pg_backend_pid()"));
+    ASSERT_TRUE(s.m_pDb->GetNext());
+    ASSERT_TRUE(s.m_pDb->GetDataInt(1, nPid));
+    s.m_pDb->CommitTrans();
+    // The backend goes when both sections are in, before the entry list.
+    bool bKilled = false;
+    tcEventListenerScope listen(Evt_NodeInserted, [&](void* pParent, void*) {
+        tcDictionary* pRoot = d.doc.GetDictionary();
+        if (bKilled || !pRoot || pParent != pRoot || pRoot->GetNumChildren() < 2)
+            return;
+        bKilled = true;
+        std::string sOut;
+        SharedPostgreSQL(nullptr)->Query("SELECT pg_terminate_backend(" + std::to_string(nPid) + ")", &sOut);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    const bool bLoaded = s.ODBCLoadDocument();
+    tPromptSetNoUserInteraction(bWasNoUser);
+    ASSERT_TRUE(bKilled);
+    ASSERT_TRUE(bLoaded);
+    tcDictionary* pRoot = d.doc.GetDictionary();
+    ASSERT_EQ(pRoot->GetNumChildren(), 2u) << "no section twice";
+    ASSERT_TRUE(tSectionByID(pRoot, 20) && tSectionByID(pRoot, 10));
+    EXPECT_EQ(tEntryTexts(tSectionByID(pRoot, 20)), (std::vector<std::wstring>{L"apple/0/102", L"cat/1/103", L"cat/2/101"}));
+    EXPECT_EQ(tEntryTexts(tSectionByID(pRoot, 10)).size(), 2u);
+    EXPECT_FALSE(s.m_pDb->IsConnectionLost());
+}
+
 namespace
 {
 // A source whose reconnects fail a given number of times first.
