@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <map>
 #include <set>
@@ -470,6 +471,18 @@ TEST(ODBCRows, TextsLongerThanTheirColumnFailTheExportAndAreNeverCut)
 
 namespace
 {
+// Calls f with each row of the whole table in its buffers; false when the
+// read does not start.
+bool tEachRow(tcDbTable* t, const std::function<void()>& f)
+{
+    if (!t->StartRead(L"", L""))
+        return false;
+    while (t->SelectNext())
+        f();
+    t->ClearBulkQueryBuffers(true);
+    return true;
+}
+
 // Keeps every message of the progress sink.
 class tcRecordingProgress : public tcProgress
 {
@@ -521,10 +534,9 @@ TEST(ODBCRows, LeftOutEntriesStillCountInTheProgressAndASectionWithoutSortingSto
     EXPECT_EQ(aCounts.back(), L"Writing data [" + std::to_wstring(nEntries) + sTotal);
 
     std::set<unsigned> aStored;
-    ASSERT_TRUE(s.m_pEntriesTable->StartRead(L"", L""));
-    while (s.m_pEntriesTable->SelectNext())
+    ASSERT_TRUE(tEachRow(s.m_pEntriesTable, [&] {
         aStored.insert(static_cast<unsigned>(s.m_pEntriesTable->GetInt(0)));
-    s.m_pEntriesTable->ClearBulkQueryBuffers(true);
+    }));
     EXPECT_EQ(aStored.size(), static_cast<size_t>(nEntries - 1));
     EXPECT_EQ(aStored.count(pBank->GetID()), 0u) << "the incomplete entry is left out";
     EXPECT_EQ(aStored.count(pSolo->GetID()), 1u);
@@ -538,10 +550,9 @@ TEST(ODBCRows, LeftOutEntriesStillCountInTheProgressAndASectionWithoutSortingSto
     }
 
     std::map<unsigned, int> mapSortIndex;
-    ASSERT_TRUE(s.m_pSectionsTable->StartRead(L"", L""));
-    while (s.m_pSectionsTable->SelectNext())
+    ASSERT_TRUE(tEachRow(s.m_pSectionsTable, [&] {
         mapSortIndex[static_cast<unsigned>(s.m_pSectionsTable->GetInt(0))] = s.m_pSectionsTable->GetInt(4);
-    s.m_pSectionsTable->ClearBulkQueryBuffers(true);
+    }));
     EXPECT_EQ(mapSortIndex[tb.pGerman->GetID()], -1);
     EXPECT_EQ(mapSortIndex[tb.pEnglish->GetID()], 0);
 }
@@ -551,13 +562,8 @@ namespace
 // The rows a table holds now.
 int tRowCount(tcDbTable* t)
 {
-    if (!t->StartRead(L"", L""))
-        return -1;
     int n = 0;
-    while (t->SelectNext())
-        ++n;
-    t->ClearBulkQueryBuffers(true);
-    return n;
+    return tEachRow(t, [&] { ++n; }) ? n : -1;
 }
 
 std::vector<int> tRowCounts(std::initializer_list<tcDbTable*> a)
@@ -593,11 +599,10 @@ TEST(ODBCRows, SchemaRowsKeepEmptyDesignationsListsAndRightsAsTheirOwnValues)
     ASSERT_EQ(s.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr), 1) << tSaveErrors(s);
 
     std::map<unsigned, std::pair<std::wstring, int>> mapUsers; // permissions, deleted
-    ASSERT_TRUE(s.m_pUsersTable->StartRead(L"", L""));
-    while (s.m_pUsersTable->SelectNext())
+    ASSERT_TRUE(tEachRow(s.m_pUsersTable, [&] {
         mapUsers[static_cast<unsigned>(s.m_pUsersTable->GetInt(0))] = {s.m_pUsersTable->GetColumnString(6),
                                                                        s.m_pUsersTable->GetInt(8)};
-    s.m_pUsersTable->ClearBulkQueryBuffers(true);
+    }));
     EXPECT_EQ(mapUsers[pAnn->m_nID], (std::pair<std::wstring, int>(L"", 0))) << "every right held: nothing revoked";
     EXPECT_EQ(mapUsers[pBob->m_nID].second, 1) << "a purged user";
     EXPECT_EQ(mapUsers[pBob->m_nID].first, tGetRevokedPrivilegesString(&tb.doc, pBob));
@@ -606,12 +611,11 @@ TEST(ODBCRows, SchemaRowsKeepEmptyDesignationsListsAndRightsAsTheirOwnValues)
     // A section without designations still writes its frequency row; the
     // other writes one row per pair besides it.
     std::multimap<int, std::tuple<int, int, int>> mapSpecial; // section: page, attribute, element
-    ASSERT_TRUE(s.m_pSpecialTypesTable->StartRead(L"", L""));
-    while (s.m_pSpecialTypesTable->SelectNext())
+    ASSERT_TRUE(tEachRow(s.m_pSpecialTypesTable, [&] {
         mapSpecial.emplace(s.m_pSpecialTypesTable->GetInt(0),
                            std::make_tuple(s.m_pSpecialTypesTable->GetInt(1), s.m_pSpecialTypesTable->GetInt(2),
                                            s.m_pSpecialTypesTable->GetInt(3)));
-    s.m_pSpecialTypesTable->ClearBulkQueryBuffers(true);
+    }));
     const int nGerman = static_cast<int>(pGerman->GetID());
     ASSERT_EQ(mapSpecial.count(nGerman), 1u);
     EXPECT_EQ(mapSpecial.find(nGerman)->second, std::make_tuple(1, 0, 0));
@@ -621,10 +625,9 @@ TEST(ODBCRows, SchemaRowsKeepEmptyDesignationsListsAndRightsAsTheirOwnValues)
                   pEnglish->m_aNotesDesc.size());
 
     std::map<int, int> mapLists; // attribute: list
-    ASSERT_TRUE(s.m_pAttributesTable->StartRead(L"", L""));
-    while (s.m_pAttributesTable->SelectNext())
+    ASSERT_TRUE(tEachRow(s.m_pAttributesTable, [&] {
         mapLists[s.m_pAttributesTable->GetInt(0)] = s.m_pAttributesTable->GetInt(6);
-    s.m_pAttributesTable->ClearBulkQueryBuffers(true);
+    }));
     EXPECT_EQ(mapLists[A_DEF], 0) << "an attribute without list";
     EXPECT_EQ(mapLists[A_STATUS], static_cast<int>(tb.pStatus->GetID()));
 
@@ -1383,11 +1386,10 @@ TEST(SaveSchemaGroups, UsersAreUpdatedInPlaceAndNewOnesInserted)
     EXPECT_TRUE(s.m_dtUsersModified.IsLaterThan(dtBefore));
 
     std::map<unsigned, std::pair<std::wstring, int>> mapRows;
-    ASSERT_TRUE(s.m_pUsersTable->StartRead(L"", L""));
-    while (s.m_pUsersTable->SelectNext())
+    ASSERT_TRUE(tEachRow(s.m_pUsersTable, [&] {
         mapRows[static_cast<unsigned>(s.m_pUsersTable->GetInt(0))] = {s.m_pUsersTable->GetColumnString(3),
                                                                       s.m_pUsersTable->GetInt(5)};
-    s.m_pUsersTable->ClearBulkQueryBuffers(true);
+    }));
     ASSERT_EQ(mapRows.size(), 3u);
     EXPECT_EQ(mapRows[pAnn->m_nID].second, 1) << "a known user keeps its logged-in state";
     EXPECT_EQ(mapRows[pBob->m_nID].first, L"Robert");
