@@ -158,7 +158,7 @@ bool tcODBC::LoadSortOrders()
         bool bDamaged = false;
         while (m_pSortOrdersTable->SelectNext())
         {
-            if (!pieces.AddPiece(m_pSortOrdersTable->GetColumnString(5), m_pSortOrdersTable->GetInt(4), sError))
+            if (!pieces.AddPiece(m_pSortOrdersTable->GetColumnStringRaw(5), m_pSortOrdersTable->GetInt(4), sError))
             {
                 bDamaged = true;
                 break;
@@ -204,7 +204,7 @@ bool tcODBC::LoadPlugins()
     bool bDamaged = false;
     while (m_pBlocksTable->SelectNext())
     {
-        if (!pieces.AddPiece(m_pBlocksTable->GetColumnString(5), m_pBlocksTable->GetInt(4), sError))
+        if (!pieces.AddPiece(m_pBlocksTable->GetColumnStringRaw(5), m_pBlocksTable->GetInt(4), sError))
         {
             bDamaged = true;
             break;

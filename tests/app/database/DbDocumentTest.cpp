@@ -859,6 +859,28 @@ TEST(DbDocumentEntries, TheStressChecksWantStoredChangesCheckedOut)
 
 // ==== a lost connection in the middle of the DTD =============================
 
+namespace
+{
+// The server process of the source's main connection (PostgreSQL).
+int32_t tBackendPid(tcODBC& s)
+{
+    int32_t n = 0;
+    if (s.m_pDb->ExecSql(L"SELECT pg_backend_pid()") && s.m_pDb->GetNext())
+        s.m_pDb->GetDataInt(1, n);
+    s.m_pDb->CommitTrans();
+    return n;
+}
+
+// Ends that process, as a lost network would end the connection.
+int tKillBackend(int32_t nPid)
+{
+    std::string sOut;
+    const int n = SharedPostgreSQL(nullptr)->Query("SELECT pg_terminate_backend(" + std::to_string(nPid) + ")", &sOut);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return n;
+}
+}
+
 TEST(DbDocumentReconnect, AKilledBackendDuringTheDTDLeavesNoDuplicates)
 {
     tcNoUserInteraction noUser;
@@ -872,20 +894,15 @@ TEST(DbDocumentReconnect, AKilledBackendDuringTheDTDLeavesNoDuplicates)
     tcTestDocument d;
     tcODBC s;
     ASSERT_TRUE(fx.Point(s, d.doc, true));
-    int32_t nPid = 0;
-    ASSERT_TRUE(s.m_pDb->ExecSql(L"SELECT pg_backend_pid()"));
-    ASSERT_TRUE(s.m_pDb->GetNext());
-    ASSERT_TRUE(s.m_pDb->GetDataInt(1, nPid));
-    s.m_pDb->CommitTrans();
+    const int32_t nPid = tBackendPid(s);
+    ASSERT_GT(nPid, 0);
     // The backend goes when the element types have been read.
     bool bKilled = false;
     tcEventListenerScope listen(Evt_ElementAdded, [&](void*, void*) {
         if (bKilled || d.doc.GetDTD()->GetNumElements() < 3)
             return;
         bKilled = true;
-        std::string sOut;
-        SharedPostgreSQL(nullptr)->Query("SELECT pg_terminate_backend(" + std::to_string(nPid) + ")", &sOut);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        tKillBackend(nPid);
     });
     const bool bWasNoUser = tPromptNoUserInteraction();
     tPromptSetNoUserInteraction(true);
@@ -899,6 +916,43 @@ TEST(DbDocumentReconnect, AKilledBackendDuringTheDTDLeavesNoDuplicates)
     EXPECT_EQ(pDTD->GetNumElements(), 3u);
     EXPECT_EQ(pDTD->GetElementByID(4)->GetNumAttributes(), 2u);
     EXPECT_EQ(pDTD->GetElementByID(1)->GetNumAttributes(), 5u);
+    EXPECT_FALSE(s.m_pDb->IsConnectionLost());
+}
+
+TEST(DbDocumentReconnect, AKilledBackendBeforeTheEntryListReadsTheSectionsAgainOnce)
+{
+    tcNoUserInteraction noUser;
+    tcDbDocumentFixture fx;
+    std::string sWhy;
+    if (!fx.Create(BACKEND_POSTGRESQL, 3.1f, &sWhy))
+        GTEST_SKIP() << "PostgreSQL: " << sWhy;
+    tFillDocument(fx);
+    tcTestDocument d;
+    tcODBC s;
+    ASSERT_TRUE(fx.Point(s, d.doc, true));
+    ASSERT_TRUE(tLoadSchemaSteps(s));
+    const int32_t nPid = tBackendPid(s);
+    ASSERT_GT(nPid, 0);
+    // The backend goes when both sections are in, before the entry list.
+    bool bKilled = false;
+    tcEventListenerScope listen(Evt_NodeInserted, [&](void* pParent, void*) {
+        tcDictionary* pRoot = d.doc.GetDictionary();
+        if (bKilled || !pRoot || pParent != pRoot || pRoot->GetNumChildren() < 2)
+            return;
+        bKilled = true;
+        tKillBackend(nPid);
+    });
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    const bool bLoaded = s.ODBCLoadDocument();
+    tPromptSetNoUserInteraction(bWasNoUser);
+    ASSERT_TRUE(bKilled);
+    ASSERT_TRUE(bLoaded);
+    tcDictionary* pRoot = d.doc.GetDictionary();
+    ASSERT_EQ(pRoot->GetNumChildren(), 2u) << "no section twice";
+    ASSERT_TRUE(tSectionByID(pRoot, 20) && tSectionByID(pRoot, 10));
+    EXPECT_EQ(tEntryTexts(tSectionByID(pRoot, 20)), (std::vector<std::wstring>{L"apple/0/102", L"cat/1/103", L"cat/2/101"}));
+    EXPECT_EQ(tEntryTexts(tSectionByID(pRoot, 10)).size(), 2u);
     EXPECT_FALSE(s.m_pDb->IsConnectionLost());
 }
 
@@ -933,14 +987,9 @@ TEST(DbDocumentReconnect, TheStepRepeatsAfterAsManyDotsAsFailedReconnects)
     tcTestDocument d;
     tcFailingReconnects s;
     ASSERT_TRUE(fx.Point(s, d.doc, true));
-    int32_t nPid = 0;
-    ASSERT_TRUE(s.m_pDb->ExecSql(L"SELECT pg_backend_pid()"));
-    ASSERT_TRUE(s.m_pDb->GetNext());
-    ASSERT_TRUE(s.m_pDb->GetDataInt(1, nPid));
-    s.m_pDb->CommitTrans();
-    std::string sOut;
-    ASSERT_EQ(SharedPostgreSQL(nullptr)->Query("SELECT pg_terminate_backend(" + std::to_string(nPid) + ")", &sOut), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int32_t nPid = tBackendPid(s);
+    ASSERT_GT(nPid, 0);
+    ASSERT_EQ(tKillBackend(nPid), 0);
     s.m_nFailuresLeft = 3;
     bool bInfo = false, bStyles = false;
     const std::string sLog = tCaptureStdout([&] {

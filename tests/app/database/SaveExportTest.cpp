@@ -9,6 +9,7 @@
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkErrorReport.h"
 #include "foundation/vkGUID.h"
+#include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkExportOptions.h"
 #include "model/vkIDAssigner.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <map>
 #include <set>
@@ -465,6 +467,178 @@ TEST(ODBCRows, TextsLongerThanTheirColumnFailTheExportAndAreNeverCut)
                                      L") exceeds the maximum length allowed in your database (" +
                                      std::to_wstring(nMax) + L"), saving failed"))
         << tSaveErrors(s);
+}
+
+namespace
+{
+// Calls f with each row of the whole table in its buffers; false when the
+// read does not start.
+bool tEachRow(tcDbTable* t, const std::function<void()>& f)
+{
+    if (!t->StartRead(L"", L""))
+        return false;
+    while (t->SelectNext())
+        f();
+    t->ClearBulkQueryBuffers(true);
+    return true;
+}
+
+// Keeps every message of the progress sink.
+class tcRecordingProgress : public tcProgress
+{
+public:
+    bool Update(unsigned, const std::wstring& sMessage) override
+    {
+        aMessages.push_back(sMessage);
+        return true;
+    }
+    std::vector<std::wstring> aMessages;
+};
+}
+
+TEST(ODBCRows, LeftOutEntriesStillCountInTheProgressAndASectionWithoutSortingStoresMinusOne)
+{
+    tcNoUserInteraction noUser;
+    tcSaveTermbase tb;
+    tcEntry* pSolo = tb.AddEntry(tb.pEnglish, L"solo", nullptr, L"");
+    tcEntry* pBank = nullptr;
+    for (unsigned i = 0; i < tb.pEnglish->GetNumChildren(); ++i)
+    {
+        auto* e = dynamic_cast<tcEntry*>(tb.pEnglish->GetChild(static_cast<int>(i)));
+        if (e && e->GetLemmaSign() && std::wstring(e->GetLemmaSign()) == L"bank")
+            pBank = e;
+    }
+    ASSERT_TRUE(pBank);
+    pBank->SetAttributeIByID(tcEntry::ATTRID_INCOMPLETE, 1);
+    tb.pGerman->SetSortMethod(nullptr);
+    int nEntries = 0;
+    for (int i = 0; i < tb.doc.GetNumSections(); ++i)
+        nEntries += static_cast<int>(tb.doc.GetSection(i)->GetNumChildren());
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, nullptr));
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    SExportOptions options;
+    options.bIncludeIncomplete = false;
+    tcRecordingProgress progress;
+    ASSERT_EQ(s.ExportDictionary(sSource.c_str(), options, &progress), 1) << tSaveErrors(s);
+
+    std::vector<std::wstring> aCounts;
+    for (const std::wstring& m : progress.aMessages)
+        if (m.rfind(L"Writing data [", 0) == 0)
+            aCounts.push_back(m);
+    ASSERT_EQ(aCounts.size(), static_cast<size_t>(nEntries)) << "one step per entry, left out or not";
+    const std::wstring sTotal = L" / " + std::to_wstring(nEntries) + L"]";
+    EXPECT_EQ(aCounts.front(), L"Writing data [1" + sTotal);
+    EXPECT_EQ(aCounts.back(), L"Writing data [" + std::to_wstring(nEntries) + sTotal);
+
+    std::set<unsigned> aStored;
+    ASSERT_TRUE(tEachRow(s.m_pEntriesTable, [&] {
+        aStored.insert(static_cast<unsigned>(s.m_pEntriesTable->GetInt(0)));
+    }));
+    EXPECT_EQ(aStored.size(), static_cast<size_t>(nEntries - 1));
+    EXPECT_EQ(aStored.count(pBank->GetID()), 0u) << "the incomplete entry is left out";
+    EXPECT_EQ(aStored.count(pSolo->GetID()), 1u);
+    // Its defaults are written (a reload would not give them back), but no
+    // node of it has a row.
+    for (const tsSavedRow& r :
+         tTreeRows(s, tODBCColumn(s.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(pSolo->GetID()) + L"'"))
+    {
+        EXPECT_EQ(r.nNode, static_cast<int>(pSolo->GetID()));
+        EXPECT_EQ(r.nSort, 0) << "an attribute row only";
+    }
+
+    std::map<unsigned, int> mapSortIndex;
+    ASSERT_TRUE(tEachRow(s.m_pSectionsTable, [&] {
+        mapSortIndex[static_cast<unsigned>(s.m_pSectionsTable->GetInt(0))] = s.m_pSectionsTable->GetInt(4);
+    }));
+    EXPECT_EQ(mapSortIndex[tb.pGerman->GetID()], -1);
+    EXPECT_EQ(mapSortIndex[tb.pEnglish->GetID()], 0);
+}
+
+namespace
+{
+// The rows a table holds now.
+int tRowCount(tcDbTable* t)
+{
+    int n = 0;
+    return tEachRow(t, [&] { ++n; }) ? n : -1;
+}
+
+std::vector<int> tRowCounts(std::initializer_list<tcDbTable*> a)
+{
+    std::vector<int> r;
+    for (tcDbTable* t : a)
+        r.push_back(tRowCount(t));
+    return r;
+}
+}
+
+TEST(ODBCRows, SchemaRowsKeepEmptyDesignationsListsAndRightsAsTheirOwnValues)
+{
+    tcNoUserInteraction noUser;
+    tcSaveTermbase tb;
+    tcUserManager* pUsers = tb.doc.GetUserManager();
+    tcUser* pAnn = pUsers->FindUserByName(L"ann");
+    tcUser* pBob = pUsers->FindUserByName(L"bob");
+    ASSERT_TRUE(pAnn && pBob);
+    pBob->m_aRevoked = {PRIVILEGE_DELETE_ENTRIES, PRIVILEGE_EXPORT};
+    pBob->m_bDeleted = true;
+    tcLanguage* pGerman = tb.pGerman;
+    pGerman->m_aTEDesc.clear();
+    pGerman->m_aSenseDesc.clear();
+    pGerman->m_aOutputLemmaSignDesc.clear();
+    pGerman->m_aNotesDesc.clear();
+    pGerman->m_FreqDesc = tcAttributeDesc();
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, nullptr));
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    ASSERT_EQ(s.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr), 1) << tSaveErrors(s);
+
+    std::map<unsigned, std::pair<std::wstring, int>> mapUsers; // permissions, deleted
+    ASSERT_TRUE(tEachRow(s.m_pUsersTable, [&] {
+        mapUsers[static_cast<unsigned>(s.m_pUsersTable->GetInt(0))] = {s.m_pUsersTable->GetColumnString(6),
+                                                                       s.m_pUsersTable->GetInt(8)};
+    }));
+    EXPECT_EQ(mapUsers[pAnn->m_nID], (std::pair<std::wstring, int>(L"", 0))) << "every right held: nothing revoked";
+    EXPECT_EQ(mapUsers[pBob->m_nID].second, 1) << "a purged user";
+    EXPECT_EQ(mapUsers[pBob->m_nID].first, tGetRevokedPrivilegesString(&tb.doc, pBob));
+    EXPECT_FALSE(mapUsers[pBob->m_nID].first.empty());
+
+    // A section without designations still writes its frequency row; the
+    // other writes one row per pair besides it.
+    std::multimap<int, std::tuple<int, int, int>> mapSpecial; // section: page, attribute, element
+    ASSERT_TRUE(tEachRow(s.m_pSpecialTypesTable, [&] {
+        mapSpecial.emplace(s.m_pSpecialTypesTable->GetInt(0),
+                           std::make_tuple(s.m_pSpecialTypesTable->GetInt(1), s.m_pSpecialTypesTable->GetInt(2),
+                                           s.m_pSpecialTypesTable->GetInt(3)));
+    }));
+    const int nGerman = static_cast<int>(pGerman->GetID());
+    ASSERT_EQ(mapSpecial.count(nGerman), 1u);
+    EXPECT_EQ(mapSpecial.find(nGerman)->second, std::make_tuple(1, 0, 0));
+    tcLanguage* pEnglish = tb.pEnglish;
+    EXPECT_EQ(mapSpecial.count(static_cast<int>(pEnglish->GetID())),
+              1 + pEnglish->m_aTEDesc.size() + pEnglish->m_aSenseDesc.size() + pEnglish->m_aOutputLemmaSignDesc.size() +
+                  pEnglish->m_aNotesDesc.size());
+
+    std::map<int, int> mapLists; // attribute: list
+    ASSERT_TRUE(tEachRow(s.m_pAttributesTable, [&] {
+        mapLists[s.m_pAttributesTable->GetInt(0)] = s.m_pAttributesTable->GetInt(6);
+    }));
+    EXPECT_EQ(mapLists[A_DEF], 0) << "an attribute without list";
+    EXPECT_EQ(mapLists[A_STATUS], static_cast<int>(tb.pStatus->GetID()));
+
+    // One numbering row per level of an attribute style, none for a style
+    // without levels.
+    size_t nLevels = 0;
+    for (int t = 0; t < tb.doc.GetNumStyleSets(); ++t)
+        for (unsigned i = 0; i < tb.doc.GetStyleSet(t)->GetNumStyles(); ++i)
+            if (auto* p = dynamic_cast<tcStyleAttribute*>(tb.doc.GetStyleSet(t)->GetStyle(i)))
+                nLevels += p->aAutoNumber.size();
+    EXPECT_EQ(tRowCount(s.m_pStylesAutoNumberTable), static_cast<int>(nLevels));
 }
 
 // ==== export and Save As round trip ==========================================
@@ -1021,6 +1195,205 @@ struct tsSavedBase
     tcTestDocument open;
     tcODBC src;
 };
+}
+
+// ==== one entry's rows on a save ============================================
+
+TEST(SaveNodeRows, EachKindOfNodeGivesTheRowsTheLoaderReads)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    ASSERT_TRUE(b.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    b.Quiet();
+    tcDocument& doc = b.open.doc;
+    auto fAdd = [&](tcNode* pParent, unsigned nType) {
+        tcNode* p = doc.AllocateElementByID(nType, true, false);
+        pParent->AddChildLast(p);
+        return p;
+    };
+    auto fText = [&](tcNode* pParent, const wchar_t* sText) {
+        tcNode* p = doc.AllocateTextNode();
+        static_cast<tcText*>(p)->SetText(sText);
+        pParent->AddChildLast(p);
+        return p;
+    };
+    // Outside any section: the rows are what is looked at.
+    std::unique_ptr<tcNode> pBare(doc.AllocateElementByID(4, true, true));
+    std::unique_ptr<tcNode> pEntry(doc.AllocateElementByID(4, true, true));
+    tcNode* s1 = fAdd(pEntry.get(), T_SENSE);
+    tcNode* s2 = fAdd(pEntry.get(), T_SENSE);
+    tcNode* s3 = fAdd(pEntry.get(), T_SENSE);
+    fText(s1, L"striped");
+    auto* r1 = static_cast<tcReferences*>(fAdd(s1, T_REFS));
+    r1->AddRefEntry(9001u, 1);
+    r1->AddRefSense(9001u, 9101u, 1);
+    r1->AddRefSense(9001u, 9102u, 1);
+    r1->AddRefEntry(9002u, 2);
+    fText(s2, L"");
+    tcNode* r2 = fAdd(s3, T_REFS);
+
+    for (tcNode* p : {pBare.get(), pEntry.get()})
+        ASSERT_TRUE(b.src.SaveNode(p, p->GetID(), 0)) << tSaveErrors(b.src);
+    // The rows of the nodes below the entry; the entry's own values, at
+    // position 0 under its ID, are the attribute writer's.
+    auto fRows = [&](tcNode* p) {
+        std::vector<std::tuple<int, int, std::wstring, int>> a;
+        for (const tsSavedRow& r :
+             tTreeRows(b.src, tODBCColumn(b.src.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(p->GetID()) + L"'"))
+            if (r.nSort != 0 || r.nNode != static_cast<int>(p->GetID()))
+                a.emplace_back(r.nNode, r.nType, r.sData, r.nSort);
+        std::sort(a.begin(), a.end());
+        return a;
+    };
+    EXPECT_TRUE(fRows(pBare.get()).empty()) << "an entry without children has no row of a node";
+    const int e = static_cast<int>(pEntry->GetID());
+    auto fID = [](tcNode* p) { return static_cast<int>(p->GetID()); };
+    auto fDec = [](tcNode* p) { return std::to_wstring(p->GetID()); };
+    std::vector<std::tuple<int, int, std::wstring, int>> aWant = {
+        {e, T_SENSE, fDec(s1), -3},      {e, T_SENSE, fDec(s2), -2},  {e, T_SENSE, fDec(s3), -1},
+        {fID(s1), 13, L"striped", -2},   {fID(s1), T_REFS, fDec(r1), -1},
+        {fID(r1), 1, L"9001", 1},        {fID(r1), -1, L"9101", 2},   {fID(r1), -1, L"9102", 3},
+        {fID(r1), 2, L"9002", 4},        {fID(s2), 13, L"", -1},      {fID(s3), T_REFS, fDec(r2), -1}};
+    std::sort(aWant.begin(), aWant.end());
+    EXPECT_EQ(fRows(pEntry.get()), aWant);
+}
+
+// ==== the schema groups of a save ============================================
+
+namespace
+{
+// The statement hook that refuses the inserts into one table.
+tfDbStatementHook tRefuseInsertsInto(const std::wstring& sTable)
+{
+    const std::wstring sLead = L"INSERT INTO " + sTable + L" (";
+    return [sLead](const std::wstring& sStatement, const std::vector<tsDbParam>&) {
+        return sStatement.rfind(sLead, 0) == 0 ? DB_HOOK_FAIL : DB_HOOK_RUN;
+    };
+}
+}
+
+TEST(SaveSchemaGroups, AGroupIsRewrittenWholeOrLeftAsItWas)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    ASSERT_TRUE(b.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    b.Quiet();
+    tcODBC& s = b.src;
+    tcDocument& doc = b.open.doc;
+    const std::wstring sPrefix = s.m_sTablePrefix.ToStdWstring();
+
+    // An unchanged DTD sends nothing.
+    doc.m_bDTDChanged = false;
+    int nStatements = 0;
+    s.m_pDb->SetStatementHook([&](const std::wstring&, const std::vector<tsDbParam>&) {
+        ++nStatements;
+        return DB_HOOK_RUN;
+    });
+    const wxDateTime dtDTD = s.m_dtDTDModified;
+    EXPECT_EQ(s.SaveDTD(), 0);
+    EXPECT_EQ(nStatements, 0);
+    EXPECT_EQ(s.m_dtDTDModified, dtDTD);
+    s.m_pDb->SetStatementHook(nullptr);
+
+    // A DTD whose relations cannot be written leaves all nine tables.
+    const auto fDTDTables = [&] {
+        return tRowCounts({s.m_pAttributesTable, s.m_pElementsTable, s.m_pEntitiesTable, s.m_pListItemsTable,
+                           s.m_pSpecialTypesTable, s.m_pListsTable, s.m_pLabelSetsTable, s.m_pLabelsTable,
+                           s.m_pRelationsTable});
+    };
+    const std::vector<int> aDTDBefore = fDTDTables();
+    ASSERT_GT(aDTDBefore[1], 0);
+    doc.m_bDTDChanged = true;
+    s.m_pDb->SetStatementHook(tRefuseInsertsInto(sPrefix + L"relations"));
+    EXPECT_EQ(s.SaveDTD(), 2);
+    s.m_pDb->SetStatementHook(nullptr);
+    EXPECT_TRUE(doc.m_bDTDChanged);
+    EXPECT_EQ(s.m_dtDTDModified, dtDTD);
+    EXPECT_EQ(fDTDTables(), aDTDBefore);
+
+    // Styles that cannot be written: the message, and the five tables as
+    // they were.
+    const auto fStyleTables = [&] {
+        return tRowCounts({s.m_pStylesTable, s.m_pStylesOrderTable, s.m_pStyleSetsTable, s.m_pStylesMasksTable,
+                           s.m_pStylesAutoNumberTable});
+    };
+    const std::vector<int> aStylesBefore = fStyleTables();
+    ASSERT_GT(aStylesBefore[0], 0);
+    doc.m_bStylesChanged = true;
+    s.m_pDb->SetStatementHook(tRefuseInsertsInto(sPrefix + L"styles"));
+    EXPECT_FALSE(s.SaveStyles());
+    s.m_pDb->SetStatementHook(nullptr);
+    EXPECT_TRUE(tHasSaveError(s, L"Error writing styles table")) << tSaveErrors(s);
+    EXPECT_TRUE(doc.m_bStylesChanged);
+    EXPECT_EQ(fStyleTables(), aStylesBefore);
+
+    // The reference tables: label sets and labels before the types, and
+    // no stamp moves.
+    std::vector<std::wstring> aInserts;
+    s.m_pDb->SetStatementHook([&](const std::wstring& sStatement, const std::vector<tsDbParam>&) {
+        const std::wstring sLead = L"INSERT INTO " + sPrefix;
+        if (sStatement.rfind(sLead, 0) == 0)
+            aInserts.push_back(sStatement.substr(sLead.size(), sStatement.find(L" (") - sLead.size()));
+        return DB_HOOK_RUN;
+    });
+    const wxDateTime aStamps[] = {s.m_dtDocumentModified, s.m_dtUsersModified, s.m_dtStylesModified,
+                                  s.m_dtBlocksModified, s.m_dtDTDModified};
+    EXPECT_TRUE(s.SaveReferenceTables()) << tSaveErrors(s);
+    s.m_pDb->SetStatementHook(nullptr);
+    const auto itTypes = std::find(aInserts.begin(), aInserts.end(), L"reference_types");
+    ASSERT_NE(itTypes, aInserts.end());
+    for (const wchar_t* sTable : {L"reference_labelsets", L"reference_labels"})
+    {
+        const auto it = std::find(aInserts.begin(), aInserts.end(), sTable);
+        ASSERT_NE(it, aInserts.end()) << Narrow(sTable);
+        EXPECT_LT(it - aInserts.begin(), itTypes - aInserts.begin()) << Narrow(sTable);
+    }
+    const wxDateTime aAfter[] = {s.m_dtDocumentModified, s.m_dtUsersModified, s.m_dtStylesModified,
+                                 s.m_dtBlocksModified, s.m_dtDTDModified};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(aAfter[i], aStamps[i]) << i;
+}
+
+TEST(SaveSchemaGroups, UsersAreUpdatedInPlaceAndNewOnesInserted)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    ASSERT_TRUE(b.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    b.Quiet();
+    tcODBC& s = b.src;
+    tcUserManager* pUsers = b.open.doc.GetUserManager();
+    tcUser* pAnn = pUsers->FindUserByName(L"ann");
+    tcUser* pBob = pUsers->FindUserByName(L"bob");
+    ASSERT_TRUE(pAnn && pBob);
+    // Ann's stored state stays as the table has it.
+    ASSERT_TRUE(s.m_pUsersTable->StartAtomicTransaction());
+    ASSERT_TRUE(s.m_pUsersTable->Update("iWi", L"loggedin", 1, L"user_id", static_cast<int>(pAnn->m_nID)));
+    ASSERT_TRUE(s.m_pUsersTable->EndAtomicTransaction(true));
+    pBob->m_sFullname = L"Robert";
+    tcUser* pCy = pUsers->AddUser(L"cy", L"pw3", L"Cy", L"", nullptr);
+    ASSERT_TRUE(pCy);
+    b.open.doc.m_bUsersChanged = true;
+    const wxDateTime dtBefore = s.m_dtUsersModified;
+    wxMilliSleep(20);
+    ASSERT_TRUE(s.m_pInfoTable->StartAtomicTransaction());
+    const bool bSaved = s.SaveUsers();
+    ASSERT_TRUE(s.m_pInfoTable->EndAtomicTransaction(true));
+    ASSERT_TRUE(bSaved) << tSaveErrors(s);
+    EXPECT_FALSE(b.open.doc.m_bUsersChanged);
+    EXPECT_TRUE(s.m_dtUsersModified.IsLaterThan(dtBefore));
+
+    std::map<unsigned, std::pair<std::wstring, int>> mapRows;
+    ASSERT_TRUE(tEachRow(s.m_pUsersTable, [&] {
+        mapRows[static_cast<unsigned>(s.m_pUsersTable->GetInt(0))] = {s.m_pUsersTable->GetColumnString(3),
+                                                                      s.m_pUsersTable->GetInt(5)};
+    }));
+    ASSERT_EQ(mapRows.size(), 3u);
+    EXPECT_EQ(mapRows[pAnn->m_nID].second, 1) << "a known user keeps its logged-in state";
+    EXPECT_EQ(mapRows[pBob->m_nID].first, L"Robert");
+    EXPECT_EQ(mapRows[pCy->m_nID], (std::pair<std::wstring, int>(L"Cy", 0)));
 }
 
 namespace
