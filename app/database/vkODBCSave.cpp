@@ -10,7 +10,6 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
-#include "foundation/vkPrompt.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -20,7 +19,7 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 #include "model/vkEvent.h"
-#include "services/vkFrameFace.h"
+#include "services/vkFatalIOStop.h"
 
 #include <wx/app.h>
 
@@ -34,16 +33,12 @@
 void tODBCCacheMarkFailed(int nLine)
 {
     vkLog(L"MarkNodeAsLoaded failed [%S] [%d], saving automatic backup and terminating.", "ODBC", nLine);
-    tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file can "
-                      L"cause data loss.\nThe program will now save an automatic backup of your work and close "
-                      L"so that the corrupted cache file can be removed.\nPlease contact support for further "
-                      L"assistance.",
-                      L"Error", wxOK | wxICON_ERROR, wxOK);
-    if (tiFrameFace* pFrame = tFrameFace())
-        pFrame->CreateAutoBackup();
-    vkSaveErrorLog(nullptr, L"ODBC", nullptr);
-    if (wxTheApp)
-        wxTheApp->ExitMainLoop();
+    tFatalIOStop(nullptr,
+                 L"An error occurred attempting to write to the cache file, a corrupted cache file can "
+                 L"cause data loss.\nThe program will now save an automatic backup of your work and close "
+                 L"so that the corrupted cache file can be removed.\nPlease contact support for further "
+                 L"assistance.",
+                 L"ODBC");
 }
 
 namespace
