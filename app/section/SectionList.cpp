@@ -406,6 +406,7 @@ void CSection::UpdateLemmaListOnEntryChange(tcEntry* pEntry)
     if (!pEntry)
         return;
     tcDebugInfo trace("UpdateLemmaListOnEntryChange");
+    MarkStatusWidgetsForRedraw(pEntry, false, true);
     std::vector<int> anRows;
     GetLBCurrentIndexes(pEntry, anRows);
     // Rows of a sort-by list move with their values; an entry the filter
@@ -1395,7 +1396,7 @@ void CSection::PreviewRefreshEntryTmp(tcNode* pNode, bool bForce)
                 pWidget->SetRedrawPending(true);
 }
 
-bool CSection::MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEditStatus)
+bool CSection::MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEntryStatus, bool bEditStatus)
 {
     // Only the web view's smart preview updates parts of its page in place.
     if (!g_bSmartPreview || !m_pHtml || !m_pHtml->SupportsScripts() || !m_pPreviewAreaController)
@@ -1407,7 +1408,7 @@ bool CSection::MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEditStatus
         for (tcWidget* pWidget : kv.second)
         {
             auto* pHTML = dynamic_cast<tcWidgetHTML*>(pWidget);
-            if (pHTML && (pHTML->GetWidgetName() == L"tcWidgetEntryStatus" ||
+            if (pHTML && ((bEntryStatus && pHTML->GetWidgetName() == L"tcWidgetEntryStatus") ||
                           (bEditStatus && pHTML->GetWidgetName() == L"tcWidgetEntryEditStatus")))
                 pWidget->SetRedrawPending(true);
         }
@@ -1440,7 +1441,7 @@ void CSection::DoUIHandlingForDocumentWasSaved()
     m_setCheckedOutToSelf.clear();
     RefreshAllListRows();
     RefreshMRUStrings();
-    if (!MarkStatusWidgetsForRedraw(nullptr, true))
+    if (!MarkStatusWidgetsForRedraw(nullptr, true, true))
         m_bRefreshPreview = true;
     vkLogIndentDec();
     vkLog(L"}");
