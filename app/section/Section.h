@@ -483,7 +483,10 @@ public:
     void BuildEntryListContextMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler);
     // Entry list upkeep on change.
     void UpdateLemmaListOnEntryChange(tcEntry* pEntry) override;
-    void LC_EntryPreDelete(tcEntry* pEntry);
+    // Takes the entry's rows out before it is deleted, appending their old
+    // numbers to pRemoved when given; the list's selection stays on the row
+    // that followed.
+    void LC_EntryPreDelete(tcEntry* pEntry, std::vector<int>* pRemoved = nullptr);
     void OnLemmaSignHasChanged(tcEntry* pEntry);
     void SwapLemmasInList(int nRow1, int nRow2) override;
     void CheckIfEntryListSortByAttrChanged(tcNode* pNode, tcAttribute* pAttr);
@@ -944,8 +947,6 @@ public:
     // With no entry selected, selects the highlighted row's entry, so that
     // the list and the views agree.
     void SelectHighlightedRow();
-    // Takes the entry's rows out, appending their old numbers.
-    void RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved);
     // Re-sorts an entry whose headword the user changed here.
     void LemmaSignHasChanged(tcEntry* pEntry);
     // The entries whose homonym numbers a re-sort of the entry may change.

@@ -430,12 +430,6 @@ void CSection::UpdateLemmaListOnEntryChange(tcEntry* pEntry)
         m_pMRUList->SetItemText(nMRU, tLabel(this, pEntry));
 }
 
-void CSection::LC_EntryPreDelete(tcEntry* pEntry)
-{
-    std::vector<int> anRemoved;
-    RemoveEntryRows(pEntry, anRemoved);
-}
-
 namespace
 {
 // Where the entry's row probably is: rows without a sort-by attribute follow
@@ -476,9 +470,11 @@ long tSelectedRow(wxListCtrl* pList, const std::vector<tcSortedEntry*>& apRows, 
 }
 }
 
-void CSection::RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved)
+void CSection::LC_EntryPreDelete(tcEntry* pEntry, std::vector<int>* pRemoved)
 {
     tcDebugInfo trace("LC_EntryPreDelete");
+    std::vector<int> anOwn;
+    std::vector<int>& anRemoved = pRemoved ? *pRemoved : anOwn;
     // Ordinary rows: one per entry, in the section's order.
     const bool bOneRow = !m_pIndexByAttribute && m_bIsLanguage && m_pLanguage && !tIsXMLTypeDocument(m_pDoc);
     const long nSelected = tSelectedRow(m_pEntryList, m_apSorted, m_pSelectedEntry, m_pLanguage, bOneRow);
