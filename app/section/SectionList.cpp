@@ -1397,17 +1397,20 @@ bool CSection::MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEntryStatu
     // Only the web view's smart preview updates parts of its page in place.
     if (!g_bSmartPreview || !m_pHtml || !m_pHtml->SupportsScripts() || !m_pPreviewAreaController)
         return false;
-    for (auto& kv : m_pPreviewAreaController->m_mapEntryWidgets)
+    auto& mapWidgets = m_pPreviewAreaController->m_mapEntryWidgets;
+    // One entry's widgets are looked up: bulk edits call this per entry.
+    auto it = pOnly ? mapWidgets.find(pOnly->GetID()) : mapWidgets.begin();
+    for (; it != mapWidgets.end(); ++it)
     {
-        if (pOnly && kv.first != pOnly->GetID())
-            continue;
-        for (tcWidget* pWidget : kv.second)
+        for (tcWidget* pWidget : it->second)
         {
             auto* pHTML = dynamic_cast<tcWidgetHTML*>(pWidget);
             if (pHTML && ((bEntryStatus && pHTML->GetWidgetName() == L"tcWidgetEntryStatus") ||
                           (bEditStatus && pHTML->GetWidgetName() == L"tcWidgetEntryEditStatus")))
                 pWidget->SetRedrawPending(true);
         }
+        if (pOnly)
+            break;
     }
     return true;
 }
