@@ -483,7 +483,10 @@ public:
     void BuildEntryListContextMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler);
     // Entry list upkeep on change.
     void UpdateLemmaListOnEntryChange(tcEntry* pEntry) override;
-    void LC_EntryPreDelete(tcEntry* pEntry);
+    // Takes the entry's rows out before it is deleted, appending their old
+    // numbers to pRemoved when given; the list's selection stays on the row
+    // that followed.
+    void LC_EntryPreDelete(tcEntry* pEntry, std::vector<int>* pRemoved = nullptr);
     void OnLemmaSignHasChanged(tcEntry* pEntry);
     void SwapLemmasInList(int nRow1, int nRow2) override;
     void CheckIfEntryListSortByAttrChanged(tcNode* pNode, tcAttribute* pAttr);
@@ -545,10 +548,11 @@ public:
     void PreviewRefreshEntryTmp(tcNode* pNode, bool bForce);
     void OnDocumentSaved();
     void DoUIHandlingForDocumentWasSaved();
-    // Marks the status widgets of the entry (null: of every entry; with
-    // bEditStatus the edit-status widgets too) for the idle redraw; false
-    // when the preview cannot update them in place.
-    bool MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEditStatus);
+    // Marks the status widgets of the entry (null: of every entry) for the
+    // idle redraw: with bEntryStatus its entry-status widgets, with
+    // bEditStatus its edit-status widgets; false when the preview cannot
+    // update them in place.
+    bool MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEntryStatus, bool bEditStatus);
     void SectOnIdle(wxIdleEvent& event);
     void ShowDefaultPreviewPage();
     void OnDTDChanged();
@@ -943,8 +947,6 @@ public:
     // With no entry selected, selects the highlighted row's entry, so that
     // the list and the views agree.
     void SelectHighlightedRow();
-    // Takes the entry's rows out, appending their old numbers.
-    void RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved);
     // Re-sorts an entry whose headword the user changed here.
     void LemmaSignHasChanged(tcEntry* pEntry);
     // The entries whose homonym numbers a re-sort of the entry may change.
@@ -1003,12 +1005,22 @@ public:
     // A search filter from the text and the context's options and field
     // restriction, applied alone; bReveal shows the matches, else hides them.
     void ApplySearchFilter(const std::wstring& sText, const tsSearchContext& context, bool bReveal) override;
+    // Where the results page's filter links take the fields they search.
+    enum teSearchFilterFields : int
+    {
+        // The ticks of the panel's field list.
+        SEARCHFIELDS_PANEL,
+        // One field: nElementID's attribute nAttributeID, its text for
+        // attribute 0, all text for element 0; every field when the element
+        // has no such attribute.
+        SEARCHFIELDS_ONE,
+        // Every field.
+        SEARCHFIELDS_ALL
+    };
     // The filter the results page's filter links make: the search box's
-    // text, the section's options and the panel's field restriction; with
-    // pElement set (and pAttribute, or null for its text; both null for all
-    // text) restricted to that one field.
-    void ApplySearchResultsFilter(bool bReveal, bool bOneField = false, unsigned nElementID = 0,
-                                  unsigned nAttributeID = 0);
+    // text and the section's options, searching the fields eFields names.
+    void ApplySearchResultsFilter(bool bReveal, teSearchFilterFields eFields = SEARCHFIELDS_PANEL,
+                                  unsigned nElementID = 0, unsigned nAttributeID = 0);
     // Rebuilds the results page in the panel's view; nothing without panel.
     void RefreshSearchResultsHTML();
     // Appends the page navigation for the record start nStart of nCount

@@ -622,7 +622,7 @@ bool CSection::EntryDeleteInternal(tcEntry* pEntry, bool bQuiet)
                                                                -1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
                                                          : -1;
     std::vector<int> anRemoved;
-    RemoveEntryRows(pEntry, anRemoved);
+    LC_EntryPreDelete(pEntry, &anRemoved);
     // The cache lists the section's reference nodes: it changes only when
     // the entry held some or was referred to.
     std::vector<tcReferences*> apOwnRefs;

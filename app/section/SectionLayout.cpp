@@ -2,6 +2,8 @@
 // rectangles, its application, the sashes, the layout settings and their
 // change notification, fonts, notebook titles and page commands.
 #include "section/Section.h"
+#include "corpus/DlgCorpSearch.h"
+#include "panels/Section_Format.h"
 #include "panels/Section_Search.h"
 #include "section/vkEntryListCtrl.h"
 
@@ -12,6 +14,7 @@
 #include "settings/vkShortcuts.h"
 #include "services/vkMenuItems.h"
 #include "services/vkFrameFace.h"
+#include "services/vkUsageLog.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -454,12 +457,14 @@ void CSection::OnOptionChanged(const std::wstring& sPath, const std::wstring& sN
 
 void CSection::OnEntryListWidthDec(wxCommandEvent&)
 {
+    tLogUsage("ui", "OnEntryListWidthDec");
     if (m_nSidePanelWidth >= 21)
         SetSidePanelWidth(static_cast<unsigned>(m_nSidePanelWidth - 1));
 }
 
 void CSection::OnEntryListWidthInc(wxCommandEvent&)
 {
+    tLogUsage("ui", "OnEntryListWidthInc");
     SetSidePanelWidth(static_cast<unsigned>(m_nSidePanelWidth + 1));
 }
 
@@ -587,9 +592,20 @@ void CSection::OnNotebookPage2(wxCommandEvent&)
     if (SearchPage())
         SearchPage()->OnSelected();
 }
-void CSection::OnNotebookPage3(wxCommandEvent&) { SelectNotebookPage(3, false); }
+void CSection::OnNotebookPage3(wxCommandEvent&)
+{
+    SelectNotebookPage(3, false);
+    if (CFormat* pFormat = FormatPage())
+        pFormat->OnSelected();
+}
 void CSection::OnNotebookPage4(wxCommandEvent&) { SelectNotebookPage(4, false); }
-void CSection::OnNotebookPage5(wxCommandEvent&) { SelectNotebookPage(5, false); }
+void CSection::OnNotebookPage5(wxCommandEvent&)
+{
+    SelectNotebookPage(5, false);
+    // The page is built by selecting it; a closing window has none.
+    if (m_pCorpusSearch)
+        m_pCorpusSearch->OnSelected();
+}
 
 void CSection::OnNotebookPage6(wxCommandEvent&)
 {

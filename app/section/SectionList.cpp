@@ -406,6 +406,7 @@ void CSection::UpdateLemmaListOnEntryChange(tcEntry* pEntry)
     if (!pEntry)
         return;
     tcDebugInfo trace("UpdateLemmaListOnEntryChange");
+    MarkStatusWidgetsForRedraw(pEntry, false, true);
     std::vector<int> anRows;
     GetLBCurrentIndexes(pEntry, anRows);
     // Rows of a sort-by list move with their values; an entry the filter
@@ -427,12 +428,6 @@ void CSection::UpdateLemmaListOnEntryChange(tcEntry* pEntry)
     const int nMRU = FindMRURow(pEntry);
     if (nMRU >= 0)
         m_pMRUList->SetItemText(nMRU, tLabel(this, pEntry));
-}
-
-void CSection::LC_EntryPreDelete(tcEntry* pEntry)
-{
-    std::vector<int> anRemoved;
-    RemoveEntryRows(pEntry, anRemoved);
 }
 
 namespace
@@ -475,9 +470,11 @@ long tSelectedRow(wxListCtrl* pList, const std::vector<tcSortedEntry*>& apRows, 
 }
 }
 
-void CSection::RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved)
+void CSection::LC_EntryPreDelete(tcEntry* pEntry, std::vector<int>* pRemoved)
 {
     tcDebugInfo trace("LC_EntryPreDelete");
+    std::vector<int> anOwn;
+    std::vector<int>& anRemoved = pRemoved ? *pRemoved : anOwn;
     // Ordinary rows: one per entry, in the section's order.
     const bool bOneRow = !m_pIndexByAttribute && m_bIsLanguage && m_pLanguage && !tIsXMLTypeDocument(m_pDoc);
     const long nSelected = tSelectedRow(m_pEntryList, m_apSorted, m_pSelectedEntry, m_pLanguage, bOneRow);
@@ -1395,22 +1392,25 @@ void CSection::PreviewRefreshEntryTmp(tcNode* pNode, bool bForce)
                 pWidget->SetRedrawPending(true);
 }
 
-bool CSection::MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEditStatus)
+bool CSection::MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEntryStatus, bool bEditStatus)
 {
     // Only the web view's smart preview updates parts of its page in place.
     if (!g_bSmartPreview || !m_pHtml || !m_pHtml->SupportsScripts() || !m_pPreviewAreaController)
         return false;
-    for (auto& kv : m_pPreviewAreaController->m_mapEntryWidgets)
+    auto& mapWidgets = m_pPreviewAreaController->m_mapEntryWidgets;
+    // One entry's widgets are looked up: bulk edits call this per entry.
+    auto it = pOnly ? mapWidgets.find(pOnly->GetID()) : mapWidgets.begin();
+    for (; it != mapWidgets.end(); ++it)
     {
-        if (pOnly && kv.first != pOnly->GetID())
-            continue;
-        for (tcWidget* pWidget : kv.second)
+        for (tcWidget* pWidget : it->second)
         {
             auto* pHTML = dynamic_cast<tcWidgetHTML*>(pWidget);
-            if (pHTML && (pHTML->GetWidgetName() == L"tcWidgetEntryStatus" ||
+            if (pHTML && ((bEntryStatus && pHTML->GetWidgetName() == L"tcWidgetEntryStatus") ||
                           (bEditStatus && pHTML->GetWidgetName() == L"tcWidgetEntryEditStatus")))
                 pWidget->SetRedrawPending(true);
         }
+        if (pOnly)
+            break;
     }
     return true;
 }
@@ -1440,7 +1440,7 @@ void CSection::DoUIHandlingForDocumentWasSaved()
     m_setCheckedOutToSelf.clear();
     RefreshAllListRows();
     RefreshMRUStrings();
-    if (!MarkStatusWidgetsForRedraw(nullptr, true))
+    if (!MarkStatusWidgetsForRedraw(nullptr, true, true))
         m_bRefreshPreview = true;
     vkLogIndentDec();
     vkLog(L"}");

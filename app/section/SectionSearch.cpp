@@ -301,7 +301,8 @@ void CSection::ApplySearchFilter(const std::wstring& sText, const tsSearchContex
     ApplySpecialFilter(pFilter);
 }
 
-void CSection::ApplySearchResultsFilter(bool bReveal, bool bOneField, unsigned nElementID, unsigned nAttributeID)
+void CSection::ApplySearchResultsFilter(bool bReveal, teSearchFilterFields eFields, unsigned nElementID,
+                                        unsigned nAttributeID)
 {
     if (!SearchPage())
         return;
@@ -310,16 +311,18 @@ void CSection::ApplySearchResultsFilter(bool bReveal, bool bOneField, unsigned n
     context.m_bWholeWord = m_SearchContext.m_bWholeWord;
     context.m_bSearchListValues = m_SearchContext.m_bSearchListValues;
     context.m_bUseRegEx = m_SearchContext.m_bUseRegEx;
-    SearchFillExcludes(this, context);
-    if (bOneField)
+    if (eFields == SEARCHFIELDS_PANEL)
+        SearchFillExcludes(this, context);
+    tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+    tcElement* pOnly = pDTD && nElementID ? pDTD->GetElementByID(nElementID) : nullptr;
+    // A link naming an attribute its element does not have restricts nothing.
+    if (eFields == SEARCHFIELDS_ONE && !(pOnly && nAttributeID != 0 && !pOnly->FindAttributeByID(nAttributeID)))
     {
         // One field: every other attribute excluded; text only of the one
-        // element type (or all text for 0,0; none for an attribute).
-        tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
-        context.m_vExcludedAttributes.clear();
-        context.m_vTextElements.clear();
-        context.m_bSearchAllText = nElementID == 0 && nAttributeID == 0;
-        tcElement* pOnly = pDTD && nElementID ? pDTD->GetElementByID(nElementID) : nullptr;
+        // element type (or all text for element 0; none for an attribute).
+        if (!pOnly)
+            nAttributeID = 0;
+        context.m_bSearchAllText = !pOnly;
         const unsigned nElements = pDTD ? pDTD->GetNumElements() : 0;
         for (unsigned i = 0; i < nElements; ++i)
         {
@@ -360,6 +363,7 @@ void CSection::ToggleSearchResultTag(unsigned nEntryID)
         pView->RunScript(SearchFmt("var e=document.getElementById('srs%u');if(e){e.className='%s';}", nEntryID,
                                    bTagged ? "tagged" : ""),
                          "UpdateSearchResultsStatus");
+    m_bRefreshPreview = true;
     m_bRefreshListRows = true;
 }
 

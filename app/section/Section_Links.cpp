@@ -9,6 +9,7 @@
 #include "commands/vkDocController.h"
 #include "commands/vkSimilarSubtrees.h"
 #include "commands/vkTagCommands.h"
+#include "export/vkExportBusy.h"
 #include "filters/vkFilterCheck.h"
 #include "filters/vkFilterElement.h"
 #include "filters/vkFilterPattern.h"
@@ -255,11 +256,7 @@ bool CSection::RunLinkRow(const tsSectionLink& link)
         break;
     case LINKROW_SEARCH_TAG_ENTRY:
         if (m_bIsLanguage)
-        {
             ToggleSearchResultTag(LinkID(LinkTextAfter(s, L':')));
-            m_bRefreshPreview = true;
-            m_bRefreshListRows = true;
-        }
         break;
     case LINKROW_SEARCH_RESULTS_PAGE:
         SetSearchResultsPage(LinkID(LinkTextAfter(s, L':')));
@@ -270,19 +267,19 @@ bool CSection::RunLinkRow(const tsSectionLink& link)
         break;
     case LINKROW_SEARCH_AS_FILTER:
     {
+        // The per-field breakdown's links name one field; a colon with
+        // another count of numbers searches every field.
+        if (s.find(L':') == std::wstring::npos)
+        {
+            ApplySearchResultsFilter(true);
+            break;
+        }
         const std::vector<std::wstring> aParts = LinkSplit(LinkTextAfter(s, L':'));
         if (aParts.size() == 2)
-        {
-            unsigned nElement = static_cast<unsigned>(LinkInt(aParts[0]));
-            const unsigned nAttribute = static_cast<unsigned>(LinkInt(aParts[1]));
-            tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
-            // An element that does not exist restricts to nothing: all text.
-            if (!pDTD || !pDTD->GetElementByID(nElement))
-                nElement = 0;
-            ApplySearchResultsFilter(true, true, nElement, nElement ? nAttribute : 0);
-        }
+            ApplySearchResultsFilter(true, SEARCHFIELDS_ONE, static_cast<unsigned>(LinkInt(aParts[0])),
+                                     static_cast<unsigned>(LinkInt(aParts[1])));
         else
-            ApplySearchResultsFilter(true);
+            ApplySearchResultsFilter(true, SEARCHFIELDS_ALL);
         break;
     }
     case LINKROW_ENTRY:
@@ -714,8 +711,8 @@ void CSection::LinkFilter(int nRow, const std::wstring& s)
         // The error check's own filters come with the error check.
         if (sClass == L"tcFilterMarkupOrBracketError" || sClass == L"tcFilterRedundantWhitespace")
         {
-            vkLog(L"Apply filter");
             AddAndApply([=]() -> tcFilter* {
+                tcLog::LogStr("Apply filter", true);
                 if (sClass == L"tcFilterMarkupOrBracketError")
                     return new tcFilterMarkupOrBracketError();
                 return new tcFilterRedundantWhitespace();
@@ -819,6 +816,7 @@ void CSection::LinkStatsSave()
         return;
     std::vector<tsElementStats> aElements;
     {
+        tcExportBusyNotice notice(tLocText("GENERIC_PLEASEWAIT"));
         wxBusyCursor busy;
         unsigned nScope = 0, nDoc = 0;
         tcNode* pRoot = m_pDoc->GetDictionary();
@@ -870,5 +868,5 @@ void CSection::LinkStatsSave()
                          static_cast<int>(e.nCount));
         }
     }
-    std::fclose(pFile);
+    tCloseTextFile(pFile);
 }

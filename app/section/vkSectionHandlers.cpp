@@ -797,7 +797,7 @@ void CSection::HandleEntryCheckedOut(tcEntry* pEntry)
     if (pEntry)
         m_setCheckedOutToSelf.insert(pEntry->GetID());
     m_bRefreshListRows = true;
-    if (pEntry && pEntry == m_pSelectedEntry && m_pHtml && !MarkStatusWidgetsForRedraw(pEntry, false))
+    if (pEntry && pEntry == m_pSelectedEntry && m_pHtml && !MarkStatusWidgetsForRedraw(pEntry, true, false))
         RefreshPreview();
     if (tiFrameFace* pFrame = tFrameFace())
         pFrame->EnableRestoreMenuItem(true);

@@ -529,10 +529,46 @@ TEST_F(tcSearchPanelTest, TagBySearchAndTheSearchFilters)
     EXPECT_EQ(p->m_apSorted.size(), 2u) << "shows the matches";
     EXPECT_EQ(p->m_SpecialFilters.apInclude.size(), 1u);
     // One field: the headword attribute of entries finds both; sense text none.
-    p->ApplySearchResultsFilter(true, true, 4, 1);
+    p->ApplySearchResultsFilter(true, CSection::SEARCHFIELDS_ONE, 4, 1);
     EXPECT_EQ(p->m_apSorted.size(), 2u);
-    p->ApplySearchResultsFilter(true, true, 5, 0);
+    p->ApplySearchResultsFilter(true, CSection::SEARCHFIELDS_ONE, 5, 0);
     EXPECT_EQ(p->m_apSorted.size(), 0u);
+}
+
+// The filter links of the results page, clicked as links: the plain form
+// searches the fields ticked in the panel, the breakdown's form with two
+// numbers one field, and a colon with any other count every field.
+TEST_F(tcSearchPanelTest, SearchAsFilterLinksSearchTheFieldsTheirNumbersName)
+{
+    CSection* p = Open();
+    Doc().AddSense(Doc().Find(Doc().pSection1, L"cherry"), L"not a bank");
+    for (tsFieldListItem& item : p->SearchPage()->m_pFieldList->m_aItems)
+        if (item.nKind == tsFieldListItem::KIND_ATTRIBUTE)
+            item.bTicked = false;
+    p->SearchPage()->m_pSearchText->SetValue(L"bank");
+    const unsigned nEntry = Doc().pEntryElement->GetID();
+    const unsigned nLemma = Doc().pLemma->GetID();
+    const unsigned nSense = Doc().pSenseElement->GetID();
+    struct
+    {
+        std::wstring sLink;
+        size_t nRows; // bank 1 and 2 by headword, cherry by its sense text
+    } aCases[] = {
+        {L"vantor://SEARCH_AS_FILTER/", 1},
+        {wxString::Format(L"vantor://SEARCH_AS_FILTER_wqcmdsep_%u,%u/", nEntry, nLemma).ToStdWstring(), 2},
+        {wxString::Format(L"vantor://SEARCH_AS_FILTER_wqcmdsep_%u,0/", nSense).ToStdWstring(), 1},
+        {L"vantor://SEARCH_AS_FILTER_wqcmdsep_0,0/", 1},
+        {L"vantor://SEARCH_AS_FILTER_wqcmdsep_9999,1/", 1},
+        {wxString::Format(L"vantor://SEARCH_AS_FILTER_wqcmdsep_%u,999/", nEntry).ToStdWstring(), 3},
+        {wxString::Format(L"vantor://SEARCH_AS_FILTER_wqcmdsep_%u/", nEntry).ToStdWstring(), 3},
+        {wxString::Format(L"vantor://SEARCH_AS_FILTER_wqcmdsep_%u,%u,1/", nEntry, nLemma).ToStdWstring(), 3},
+        {L"vantor://SEARCH_AS_FILTER_wqcmdsep_/", 3},
+    };
+    for (const auto& c : aCases)
+    {
+        EXPECT_TRUE(p->OnLinkClicked(c.sLink.c_str())) << wxString(c.sLink);
+        EXPECT_EQ(p->m_apSorted.size(), c.nRows) << wxString(c.sLink);
+    }
 }
 
 TEST_F(tcSearchPanelTest, UntickedAttributesLeaveOnlyTextHits)

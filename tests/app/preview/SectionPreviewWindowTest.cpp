@@ -171,6 +171,33 @@ TEST_F(SectionPreviewWindow, RefreshReplacesOnlyItsEntrysElementAndMarksItsStatu
     }));
 }
 
+// An entry's rows brought up to date after a change wait to redraw its
+// edit-status cell on the page, and nothing else.
+TEST_F(SectionPreviewWindow, AnEntryListUpdateMarksOnlyThatEntrysEditStatusWidget)
+{
+    CSection* p = OpenShown();
+    qtest::tcExportFixture& f = Doc();
+    tcEntry* pBank = f.Find(f.pSection1, L"bank", 1);
+    ASSERT_TRUE(p->m_pHtml->SupportsScripts());
+    for (auto& kv : p->m_pPreviewAreaController->m_mapEntryWidgets)
+        for (tcWidget* pWidget : kv.second)
+            pWidget->SetRedrawPending(false);
+    const bool bSmart = g_bSmartPreview;
+    g_bSmartPreview = true;
+    p->UpdateLemmaListOnEntryChange(pBank);
+    g_bSmartPreview = bSmart;
+    int nMarked = 0;
+    for (auto& kv : p->m_pPreviewAreaController->m_mapEntryWidgets)
+        for (tcWidget* pWidget : kv.second)
+        {
+            auto* pHTML = dynamic_cast<tcWidgetHTML*>(pWidget);
+            const bool bEdit = pHTML && pHTML->GetWidgetName() == L"tcWidgetEntryEditStatus";
+            EXPECT_EQ(bEdit && kv.first == pBank->GetID(), pWidget->IsRedrawPending()) << kv.first;
+            nMarked += pWidget->IsRedrawPending() ? 1 : 0;
+        }
+    EXPECT_EQ(1, nMarked);
+}
+
 TEST_F(SectionPreviewWindow, DocumentInfoPageShowsStatisticsAndKeepsTheSelection)
 {
     CSection* p = OpenShown();

@@ -2,6 +2,9 @@
 #include "vkDisplayInputLock.h"
 #include "../../support/vkSectionFixture.h"
 
+#include "corpus/DlgCorpSearch.h"
+#include "options/vkFieldEditControl.h"
+#include "panels/Section_Search.h"
 #include "panels/WQXMLEditor.h"
 
 #include <wx/listctrl.h>
@@ -39,16 +42,28 @@ TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
     sim.MouseMove(p->m_pEntryList->GetScreenRect().GetPosition() + wxPoint(20, 40));
     qtest::PumpEvents(100);
 
+    // The search and corpus pages hand the focus to their query boxes.
+    auto fSearchBox = [p]() -> wxWindow* { return p->SearchPage() ? p->SearchPage()->m_pSearchText : nullptr; };
+    auto fCorpusBox = [p]() -> wxWindow* {
+        return p->m_pCorpusSearch ? static_cast<wxWindow*>(p->m_pCorpusSearch->GetSearchBox()) : nullptr;
+    };
     struct
     {
         int nKey;
         int nPage;
-    } aPages[] = {{WXK_F3, 2}, {WXK_F1, 0}, {WXK_F5, 4}, {WXK_F2, 1}, {WXK_F4, 3}, {WXK_F6, 5}};
+        std::function<wxWindow*()> fFocus;
+    } aPages[] = {{WXK_F3, 2, fSearchBox}, {WXK_F1, 0, nullptr}, {WXK_F5, 4, nullptr},
+                  {WXK_F2, 1, nullptr},    {WXK_F4, 3, nullptr}, {WXK_F6, 5, fCorpusBox}};
     for (const auto& c : aPages)
     {
         p->m_pEntryList->SetFocus();
         Press(sim, c.nKey, wxMOD_NONE, [&] { return p->m_pNotebook->GetSelection() == c.nPage; });
         EXPECT_EQ(p->m_pNotebook->GetSelection(), c.nPage) << c.nKey - WXK_F1 + 1;
+        if (c.fFocus)
+        {
+            qtest::PumpUntil([&] { return c.fFocus() && wxWindow::FindFocus() == c.fFocus(); });
+            EXPECT_TRUE(c.fFocus() && wxWindow::FindFocus() == c.fFocus()) << c.nKey - WXK_F1 + 1;
+        }
     }
     // F7 is the XML editor's page, built by the key that shows it.
     p->m_pEntryList->SetFocus();
