@@ -131,20 +131,6 @@ void AppendEntityUTF8(std::string& sOut, const std::wstring& s)
     sOut += s8;
 }
 
-bool WriteEntityBytes(int fd, const std::string& s)
-{
-    size_t nDone = 0;
-    while (nDone < s.size())
-    {
-        const ssize_t n = write(fd, s.data() + nDone, s.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        nDone += static_cast<size_t>(n);
-    }
-    return true;
-}
 } // namespace
 
 int tReadEntityDeclaration(tcDTD* pDTD, const std::wstring& sLine)
@@ -212,15 +198,7 @@ bool tSaveEntityFile(tcDocument* pDoc, const std::wstring& sPath)
         AppendEntityUTF8(sOut, sValue);
         sOut += "\">\n";
     }
-    tcReplacingFile file;
-    if (!file.Create(std::string(wxString(sPath).fn_str()), "entities"))
-        return false;
-    if (!WriteEntityBytes(file.GetFD(), sOut))
-    {
-        file.Discard();
-        return false;
-    }
-    return file.Commit();
+    return tReplaceFileContent(std::string(wxString(sPath).fn_str()), "entities", sOut);
 }
 
 wxBEGIN_EVENT_TABLE(CEntities, wxPanel)

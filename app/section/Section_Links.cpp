@@ -21,8 +21,8 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
+#include "foundation/vkReplacingFile.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
 #include "foundation/vkLocalisation.h"
@@ -845,15 +845,10 @@ void CSection::LinkStatsSave()
     const std::wstring sPath = tDlgFileSave(L"*.txt", std::wstring(), L"Statistics.txt", std::wstring(), true);
     if (sPath.empty())
         return;
-    FILE* pFile = tCreateUTF8TextFile(wxString(sPath), false);
-    if (!pFile)
-    {
-        vkLog(L"STATS_SAVE: cannot create %s", sPath.c_str());
-        return;
-    }
+    std::string sText = "\xEF\xBB\xBF";
     for (const tsElementStats& e : aElements)
         if (e.pElement)
-            std::fprintf(pFile, "%s\t%d\n", tToUTF8(e.pElement->GetName()).c_str(), static_cast<int>(e.nCount));
+            sText += tToUTF8(e.pElement->GetName()) + "\t" + std::to_string(e.nCount) + "\n";
     for (const tsElementStats& e : aElements)
     {
         tcElement* pElem = e.pElement;
@@ -863,10 +858,11 @@ void CSection::LinkStatsSave()
         for (unsigned a = 0; a < pElem->GetNumAttributes(); ++a)
         {
             tcAttribute* pAttr = pElem->GetAttribute(static_cast<int>(a));
-            std::fprintf(pFile, "%s::%s\t%d\t%d\n", tToUTF8(pElem->GetName()).c_str(),
-                         pAttr ? tToUTF8(pAttr->GetName()).c_str() : "", static_cast<int>(e.aAttr[a].nCount),
-                         static_cast<int>(e.nCount));
+            sText += tToUTF8(pElem->GetName()) + "::" + (pAttr ? tToUTF8(pAttr->GetName()) : std::string()) + "\t" +
+                     std::to_string(e.aAttr[a].nCount) + "\t" + std::to_string(e.nCount) + "\n";
         }
     }
-    tCloseTextFile(pFile);
+    // A failed write keeps the file that was there.
+    if (!tReplaceFileContent(tToUTF8(sPath), "stats", sText))
+        vkLog(L"STATS_SAVE: cannot write %s", sPath.c_str());
 }

@@ -735,26 +735,7 @@ void DoStatsFieldDistribution_Section(tcStatsView* pView, std::string& sPage, tc
 
 bool tSaveStatsPage(const std::wstring& sPath, const std::string& sPage)
 {
-    tcReplacingFile file;
-    if (!file.Create(std::string(wxString(sPath).utf8_str()), "stats"))
-        return false;
-    const std::string sAll = "\xEF\xBB\xBF" + sPage;
-    const char* p = sAll.data();
-    size_t nLeft = sAll.size();
-    while (nLeft > 0)
-    {
-        const ssize_t n = ::write(file.GetFD(), p, nLeft);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            file.Discard();
-            return false;
-        }
-        p += n;
-        nLeft -= static_cast<size_t>(n);
-    }
-    return file.Commit();
+    return tReplaceFileContent(std::string(wxString(sPath).utf8_str()), "stats", "\xEF\xBB\xBF" + sPage);
 }
 
 void DoStatsFieldDistribution(tcStatsView* pView, std::string& sPage)

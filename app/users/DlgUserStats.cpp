@@ -174,21 +174,6 @@ tsSectionStats& StatsCollect(std::vector<std::unique_ptr<tsSectionStats>>& aStat
     return *aStats.back();
 }
 
-bool StatsWriteAll(int nFD, const std::string& s)
-{
-    size_t nDone = 0;
-    while (nDone < s.size())
-    {
-        const ssize_t n = ::write(nFD, s.data() + nDone, s.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        nDone += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool StatsIgnoreLinks(void*, const wchar_t*) { return true; }
 }  // namespace
 
@@ -527,15 +512,7 @@ bool CDlgUserStats::WriteExport(tcDocument* pDoc, const std::wstring& sPath,
                                 std::vector<std::unique_ptr<tsSectionStats>>* pCache)
 {
     const std::string sText = tUserStatsExportText(pDoc, pCache);
-    tcReplacingFile file;
-    if (!file.Create(StatsUtf8(wxString(sPath)), "export"))
-        return false;
-    if (!StatsWriteAll(file.GetFD(), sText))
-    {
-        file.Discard();
-        return false;
-    }
-    return file.Commit();
+    return tReplaceFileContent(StatsUtf8(wxString(sPath)), "export", sText);
 }
 
 void CDlgUserStats::OnExport(wxCommandEvent&)

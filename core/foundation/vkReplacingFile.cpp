@@ -1,5 +1,6 @@
 #include "foundation/vkReplacingFile.h"
 
+#include "foundation/vkFile.h"
 #include "foundation/vkUtils.h"
 
 #include <cerrno>
@@ -79,6 +80,19 @@ void tcReplacingFile::Discard()
     if (!m_sTemp8.empty())
         ::unlink(m_sTemp8.c_str());
     m_sTemp8.clear();
+}
+
+bool tReplaceFileContent(const std::string& sTarget8, const char* sTag, const std::string& sBytes)
+{
+    tcReplacingFile file;
+    if (!file.Create(sTarget8, sTag))
+        return false;
+    if (!tWriteAllToFD(file.GetFD(), sBytes.data(), sBytes.size()))
+    {
+        file.Discard();
+        return false;
+    }
+    return file.Commit();
 }
 
 tcReplacingFileOutputStream::tcReplacingFileOutputStream(const std::wstring& sTarget) : m_sTarget(sTarget)

@@ -55,6 +55,10 @@ private:
     int m_nErrno = 0;
 };
 
+// Writes sBytes as the whole new content of sTarget8 through a replacing
+// file; false (the target untouched) when any step failed.
+bool tReplaceFileContent(const std::string& sTarget8, const char* sTag, const std::string& sBytes);
+
 // tcReplacingFileOutputStream is a file output stream for one target path.
 // Without a successful Commit the temporary file is removed and the target
 // is left as it was.

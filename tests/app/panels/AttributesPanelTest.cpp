@@ -813,7 +813,9 @@ TEST_F(AttributesPanel, APanelNarrowerAndLowerThanItsLabelsSizesNoControlBelowZe
         std::fflush(stderr);
         const std::string sErr = ::testing::internal::GetCapturedStderr();
         if (c.bQuiet)
+        {
             EXPECT_EQ(sErr.find("Gtk-CRITICAL"), std::string::npos) << sErr;
+        }
         EXPECT_EQ(sErr.find("gtk_widget_set_size_request"), std::string::npos) << sErr;
         EXPECT_EQ("HTTTLTLCHTDX", Kinds());
         for (const tsF1Control& row : p1->m_aControls)

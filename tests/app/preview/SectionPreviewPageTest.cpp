@@ -442,7 +442,9 @@ TEST_F(SectionPreviewPage, TheOriginalBoxComesOnlyWithASnapshotOfTheSelectedEntr
         EXPECT_EQ(s.find("Original:") != std::string::npos, c.bBox) << s;
         EXPECT_EQ(s.find("wp_entry-") != std::string::npos, c.bBox) << s;
         if (c.bBox)
+        {
             EXPECT_NE(s.find("<p>as it was</p>"), std::string::npos) << s;
+        }
     }
 }
 

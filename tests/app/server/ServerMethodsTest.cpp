@@ -67,7 +67,9 @@ TEST_F(ServerMethods, AddressesReachTheirHandlersWithExactEnvelopes)
         EXPECT_TRUE(r.bOK) << c.sURI;
         EXPECT_EQ(200, r.nStatus) << c.sURI;
         if (c.sBody)
+        {
             EXPECT_EQ(c.sBody, r.sBody) << c.sURI;
+        }
         else
             EXPECT_TRUE(Has(r.sBody, c.sPart)) << c.sURI << "\n" << r.sBody;
     }
@@ -108,7 +110,9 @@ TEST_F(ServerMethods, ParameterNamesAreKeysNotPaths)
         EXPECT_TRUE(r.bOK) << c.sURI;
         EXPECT_EQ(200, r.nStatus) << c.sURI;
         if (c.sBody)
+        {
             EXPECT_EQ(c.sBody, r.sBody) << c.sURI;
+        }
     }
     EXPECT_TRUE(Has(Body("/api/serverstatus/?x=1"), "\"doctype\":\"Terminology\"")) << "server still answers";
 }

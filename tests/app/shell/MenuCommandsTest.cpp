@@ -1049,7 +1049,7 @@ public:
 
 TEST_F(CmdFrame, EditViewAndEntryCommandsRunInsideTheirTraceScopes)
 {
-    tcDocument* pDoc = Open(1);
+    ASSERT_NE(Open(1), nullptr);
     CSection* p = Selected();
     ASSERT_NE(p, nullptr);
     tcRestorableIO io;
