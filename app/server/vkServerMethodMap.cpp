@@ -61,6 +61,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <deque>
@@ -386,7 +387,7 @@ tsSearchRequest tReadSearchRequest(tcRequestParams& p)
     p.ForEachMember([&](const char* sKey, const char*) {
         // Flag names are plain letters and digits: other keys need no
         // wide copy.
-        if (sKey[0] != 'I' && sKey[0] != 'S')
+        if (std::strncmp(sKey, "Include", 7) != 0 && std::strncmp(sKey, "Show", 4) != 0)
             return;
         const std::wstring sName = tFromUTF8(sKey);
         if (IsSearchFlag(sName) && !p.Bool(sKey, true))

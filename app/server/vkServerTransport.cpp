@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -921,18 +922,24 @@ bool RefuseZeroInLogon(const std::wstring& sMethod, bool bZero)
 
 bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sPath, tcServerResponse* pResponse)
 {
-    tptree reply;
+    // Made only for a reply that needs it: the kept replies go out without.
+    std::optional<tptree> oReply;
+    auto Reply = [&oReply]() -> tptree& {
+        if (!oReply)
+            oReply.emplace();
+        return *oReply;
+    };
     const std::wstring sName = tExtractMethodName(sPath);
     tcServerMethodMap::tfMethod fMethod = nullptr;
     if (sName.empty())
     {
-        reply.put(L"result", L"");
-        reply.put(L"error.ErrorInfo", L"No method specified");
+        Reply().put(L"result", L"");
+        Reply().put(L"error.ErrorInfo", L"No method specified");
     }
     else if (!m_pMethodMap || !(fMethod = m_pMethodMap->Find(sName)))
     {
-        reply.put(L"result", L"");
-        reply.put(L"error.ErrorInfo", L"Unknown method");
+        Reply().put(L"result", L"");
+        Reply().put(L"error.ErrorInfo", L"Unknown method");
     }
     else
     {
@@ -945,8 +952,8 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         if (RefuseZeroInLogon(sName, params.HoldsZero()))
         {
             params.Release();
-            reply.put(L"result.authresult", L"fail");
-            SendResultToClient(pResponse, reply);
+            Reply().put(L"result.authresult", L"fail");
+            SendResultToClient(pResponse, Reply());
             return true;
         }
         bool bNothing = false;
@@ -979,9 +986,9 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         params.Release();
         // Swapped in: a deep copy of a large result would cost as much as
         // building it.
-        reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
+        Reply().push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
     }
-    SendResultToClient(pResponse, reply);
+    SendResultToClient(pResponse, Reply());
     return true;
 }
 

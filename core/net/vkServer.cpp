@@ -18,6 +18,12 @@
 struct tcServer::tsCompiledPattern
 {
     boost::regex re;
+    // A pattern of the form "^" text ["$"], its text of plain characters
+    // and "." only, is compared without the engine: every request is
+    // matched against each handler's pattern in turn.
+    bool bPlain = false;
+    std::string sPlain;
+    bool bAnchoredEnd = false;
 };
 
 namespace
@@ -28,6 +34,19 @@ std::shared_ptr<const tcServer::tsCompiledPattern> tCompilePattern(const std::st
     {
         auto p = std::make_shared<tcServer::tsCompiledPattern>();
         p->re.assign(sPattern, boost::regex_constants::perl);
+        if (sPattern.empty() || sPattern[0] == '^')
+        {
+            std::string sText = sPattern.empty() ? sPattern : sPattern.substr(1);
+            const bool bEnd = !sText.empty() && sText.back() == '$';
+            if (bEnd)
+                sText.pop_back();
+            if (sText.find_first_of("\\[](){}*+?|^$") == std::string::npos)
+            {
+                p->bPlain = true;
+                p->sPlain = std::move(sText);
+                p->bAnchoredEnd = bEnd;
+            }
+        }
         return p;
     }
     catch (const boost::regex_error& e)
@@ -41,8 +60,25 @@ std::shared_ptr<const tcServer::tsCompiledPattern> tCompilePattern(const std::st
     return nullptr;
 }
 
+// As the engine matches a plain pattern: "." any character, "$" the end or
+// a last line break. Paths with control characters (where "^" and "$" also
+// match at line breaks) go to the engine.
+bool tPlainPatternFound(const tcServer::tsCompiledPattern& pattern, const std::string& sPath, bool& bFound)
+{
+    if (std::any_of(sPath.begin(), sPath.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return false;
+    const std::string& sText = pattern.sPlain;
+    bFound = sPath.size() >= sText.size() && (!pattern.bAnchoredEnd || sPath.size() == sText.size());
+    for (size_t i = 0; bFound && i < sText.size(); ++i)
+        bFound = sText[i] == '.' || sText[i] == sPath[i];
+    return true;
+}
+
 bool tPatternFound(const tcServer::tsCompiledPattern& pattern, const std::string& sPath)
 {
+    bool bFound = false;
+    if (pattern.bPlain && tPlainPatternFound(pattern, sPath, bFound))
+        return bFound;
     try
     {
         return boost::regex_search(sPath, pattern.re);

@@ -125,6 +125,36 @@ bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs, int nFlags =
     return true;
 }
 
+// The same for two pieces in a row (a header and its body), in one call
+// while the socket takes them: copying the body behind the header cost an
+// allocation of its size per reply.
+bool tSendAllTwo(int fd, const char* p1, size_t n1, const char* p2, size_t n2, unsigned nTimeoutMs)
+{
+    while (n1 > 0)
+    {
+        iovec aParts[2] = {{const_cast<char*>(p1), n1}, {const_cast<char*>(p2), n2}};
+        msghdr msg{};
+        msg.msg_iov = aParts;
+        msg.msg_iovlen = n2 > 0 ? 2 : 1;
+        ssize_t k = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (k > 0)
+        {
+            size_t nSent = static_cast<size_t>(k);
+            const size_t nFirst = std::min(nSent, n1);
+            p1 += nFirst;
+            n1 -= nFirst;
+            nSent -= nFirst;
+            p2 += nSent;
+            n2 -= nSent;
+            continue;
+        }
+        if (k < 0 && tMaySendAgain(fd, nTimeoutMs))
+            continue;
+        return false;
+    }
+    return tSendAll(fd, p2, n2, nTimeoutMs);
+}
+
 // The same for n bytes of a file from its start.
 bool tSendFile(int fd, int nFile, size_t n, unsigned nTimeoutMs)
 {
@@ -346,6 +376,8 @@ private:
     void WriteHeader();
     bool FlushBody(bool bFinal);
     bool Transmit(const char* p, size_t n, int nFlags = 0);
+    // Two pieces, the second right after the first.
+    bool TransmitTwo(const char* p1, size_t n1, const char* p2, size_t n2);
 
     std::ostream m_Stream;
     int m_fd;
@@ -516,19 +548,20 @@ bool tcPocoServerResponseSink::FlushBody(bool bFinal)
     case BODY_UNDECIDED: break;
     }
     m_nBodyBytes += n;
-    if (!m_sOut.empty() && n > 0)
-    {
-        m_sOut.append(p, n);
-        n = 0;
-    }
     if (!m_sOut.empty())
     {
-        bool bOk = Transmit(m_sOut.data(), m_sOut.size());
+        bool bOk = TransmitTwo(m_sOut.data(), m_sOut.size(), p, n);
         m_sOut.clear();
-        if (!bOk)
-            return false;
+        return bOk;
     }
     return n == 0 || Transmit(p, n);
+}
+
+bool tcPocoServerResponseSink::TransmitTwo(const char* p1, size_t n1, const char* p2, size_t n2)
+{
+    if (!tSendAllTwo(m_fd, p1, n1, p2, n2, m_nWriteTimeoutMs))
+        m_bFailed = true;
+    return !m_bFailed;
 }
 
 bool tcPocoServerResponseSink::Transmit(const char* p, size_t n, int nFlags)
@@ -557,8 +590,7 @@ void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
     // costs more than the copy.
     if (sBytes.size() <= kBodyBufferBytes)
     {
-        m_sOut.append(sBytes);
-        const bool bOk = Transmit(m_sOut.data(), m_sOut.size());
+        const bool bOk = TransmitTwo(m_sOut.data(), m_sOut.size(), sBytes.data(), sBytes.size());
         m_sOut.clear();
         if (!bOk)
             return;

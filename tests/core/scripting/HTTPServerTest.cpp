@@ -696,14 +696,27 @@ TEST_F(HTTPServerTest, ASharedBodyGoesOutWholeAndTheConnectionGoesOn)
     ASSERT_GE(body.File(), 0);
     EXPECT_LT(::write(body.File(), "x", 1), 0);
     EXPECT_LT(tcSharedBody(std::string(1000, 'a')).File(), 0);
+    // A small one goes out behind its header from the bytes themselves.
+    const tcSharedBody small(sBytes.substr(0, 12000));
     m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
-        if (sPath != "/shared")
+        if (sPath != "/shared" && sPath != "/small")
             return tAnswer(p, sPath);
         p->SetContentType("application/json");
-        p->SendShared(body);
+        p->SendShared(sPath == "/small" ? small : body);
         return true;
     };
     Start();
+    {
+        tcTestClient client(m_nPort);
+        for (int i = 0; i < 2; ++i)
+        {
+            client.Send(tGet("/small"));
+            tsReply r = client.ReadReply();
+            EXPECT_EQ(r.nStatus, 200);
+            EXPECT_EQ(r.Header("content-length"), "12000");
+            EXPECT_TRUE(r.sBody == sBytes.substr(0, 12000)) << r.sBody.size() << " bytes";
+        }
+    }
     {
         tcTestClient client(m_nPort);
         client.Send(tGet("/shared"));

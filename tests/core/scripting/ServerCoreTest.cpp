@@ -97,6 +97,18 @@ TEST(ServerCore, PatternsAreSearchedCaseSensitivelyAnywhereInThePath)
         {"SEARCH", "/api/search", false}, // case-sensitive
         {"q=\\d+", "/x?q=42", true},
         {"", "/anything", true}, // the empty pattern is found everywhere
+        // The program's own patterns, "." any character.
+        {"^/favicon.ico$", "/favicon.ico", true},
+        {"^/favicon.ico$", "/faviconXico", true},
+        {"^/favicon.ico$", "/favicon.ico/x", false},
+        {"^/jsonrpc$", "/jsonrpc", true},
+        {"^/jsonrpc$", "/jsonrpc/", false},
+        {"^/jsonrpc/", "/jsonrpc/Search/x", true},
+        {"^/jsonrpc/", "/jsonrp", false},
+        // At a line break "^" and "$" match as well.
+        {"^/api$", "/x\n/api", true},
+        {"^/jsonrpc$", "/jsonrpc\n", true},
+        {"^/api/", "/x\r/api/", true},
     };
     for (const auto& c : aCases)
     {
