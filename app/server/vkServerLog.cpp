@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <memory>
@@ -328,19 +329,20 @@ void tServerLogStop()
 namespace
 {
 // Text from the request that goes into a line: printable, and short.
-std::wstring Printable(const std::wstring& s, size_t nMax)
+// s cut to nMax characters and appended to out, blanks and control
+// characters shown as "_".
+void AppendPrintable(std::wstring& out, const std::wstring& s, size_t nMax)
 {
-    std::wstring out;
+    size_t n = 0;
     for (wchar_t c : s)
     {
-        if (out.size() >= nMax)
+        if (n++ >= nMax)
         {
             out += L"...";
             break;
         }
         out += (c < 0x20 || c == 0x7F || c == L' ') ? L'_' : c;
     }
-    return out;
 }
 }
 
@@ -460,37 +462,70 @@ void AppendDecimal(std::wstring& s, int64_t n)
 }
 }
 
-std::wstring tServerLogPathOf(const std::string& sTarget)
+namespace
+{
+void tAppendServerLogPath(std::wstring& s, const std::string& sTarget)
 {
     if (sTarget.empty())
-        return L"-";
+    {
+        s += L'-';
+        return;
+    }
+    auto Bytes = [&](size_t n) {
+        s += L'(';
+        AppendDecimal(s, static_cast<uint64_t>(n));
+        s += L" bytes)";
+    };
     // A path segment is shown when it reads as a name; any other text may
     // be parameters (a mistyped call carries a password as well), so only
     // its length is.
     auto Segment = [&](size_t nStart) {
         const size_t nEnd = std::min(sTarget.find_first_of("/?#", nStart), sTarget.size());
         bool bName = nEnd - nStart <= 64;
+        bool bPlain = true;
         for (size_t i = nStart; i < nEnd && bName; ++i)
         {
             const char c = sTarget[i];
             bName = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == '~' ||
                     c == ':';
+            bPlain = bPlain && static_cast<unsigned char>(c) < 0x80;
         }
-        std::wstring s = bName ? tFromUTF8(sTarget.substr(nStart, nEnd - nStart))
-                               : L"(" + std::to_wstring(nEnd - nStart) + L" bytes)";
+        if (!bName)
+            Bytes(nEnd - nStart);
+        else if (bPlain)
+            for (size_t i = nStart; i < nEnd; ++i)
+                s += static_cast<wchar_t>(sTarget[i]);
+        else
+            s += tFromUTF8(sTarget.substr(nStart, nEnd - nStart));
         if (nEnd < sTarget.size() && sTarget[nEnd] == '/')
             s += L'/';
-        return std::make_pair(s, nEnd);
     };
     for (const char* sPrefix : {"/jsonrpc/", "/api/"})
     {
-        const std::string sp(sPrefix);
-        if (sTarget.compare(0, sp.size(), sp) == 0)
-            return tFromUTF8(sp) + Segment(sp.size()).first;
+        const size_t nPrefix = std::strlen(sPrefix);
+        if (sTarget.compare(0, nPrefix, sPrefix) == 0)
+        {
+            for (size_t i = 0; i < nPrefix; ++i)
+                s += static_cast<wchar_t>(sPrefix[i]);
+            Segment(nPrefix);
+            return;
+        }
     }
     if (sTarget[0] != '/')
-        return L"(" + std::to_wstring(sTarget.size()) + L" bytes)";
-    return L"/" + Segment(1).first;
+    {
+        Bytes(sTarget.size());
+        return;
+    }
+    s += L'/';
+    Segment(1);
+}
+}
+
+std::wstring tServerLogPathOf(const std::string& sTarget)
+{
+    std::wstring s;
+    tAppendServerLogPath(s, sTarget);
+    return s;
 }
 
 void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarget, int nStatus, uint64_t nBytes,
@@ -504,13 +539,16 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
     std::wstring sLine;
     sLine.reserve(128);
     sLine += L"REQUEST ";
-    sLine += sVerb.empty() ? std::wstring(L"-") : Printable(tFromUTF8(sVerb), 16);
+    if (sVerb.empty())
+        sLine += L'-';
+    else
+        AppendPrintable(sLine, tFromUTF8(sVerb), 16);
     sLine += L' ';
-    sLine += tServerLogPathOf(sTarget);
+    tAppendServerLogPath(sLine, sTarget);
     if (!request.sMethod.empty())
     {
         sLine += L" method=";
-        sLine += Printable(request.sMethod, 64);
+        AppendPrintable(sLine, request.sMethod, 64);
     }
     sLine += L" status=";
     AppendDecimal(sLine, static_cast<int64_t>(nStatus));
@@ -522,7 +560,7 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
     if (!request.sUser.empty())
     {
         sLine += L" user=";
-        sLine += Printable(request.sUser, 64);
+        AppendPrintable(sLine, request.sUser, 64);
     }
     if (bFailed)
         sLine += L" FAILED";
