@@ -44,7 +44,12 @@ void tcSleep::MilliSleep(unsigned long uMilliseconds)
 {
     if (uMilliseconds == 0)
         return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(uMilliseconds));
+    // Beyond the signed count a duration turns negative and would not sleep.
+    using tMilliseconds = std::chrono::milliseconds;
+    const unsigned long long nLongest = static_cast<unsigned long long>(tMilliseconds::max().count());
+    const tMilliseconds::rep nCount =
+        uMilliseconds > nLongest ? tMilliseconds::max().count() : static_cast<tMilliseconds::rep>(uMilliseconds);
+    std::this_thread::sleep_for(tMilliseconds(nCount));
 }
 
 void tcSleep::Sleep(unsigned int uSeconds)

@@ -10,8 +10,11 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <thread>
 
 TEST(Format, DigitsAreGroupedInThreesWithCommas)
@@ -48,6 +51,17 @@ TEST(Format, ZeroSleepsReturnAtOnceOthersLast)
     t0 = std::chrono::steady_clock::now();
     tcSleep::MilliSleep(30);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
+}
+
+TEST(Format, AnOverlongMilliSleepStillSleeps)
+{
+    auto pDone = std::make_shared<std::atomic<bool>>(false);
+    std::thread([pDone] {
+        tcSleep::MilliSleep(std::numeric_limits<unsigned long>::max());
+        *pDone = true;
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(*pDone);
 }
 
 TEST(SelectItem, NoDialogOffTheMainThreadOrWithoutAUser)
