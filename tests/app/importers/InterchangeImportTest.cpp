@@ -868,6 +868,8 @@ TEST(InterchangeImport, TheRootInsideTheRootIsRefusedAtItsStartTag)
         EXPECT_EQ(l.nResult, -1) << c.sText;
         EXPECT_NE(sErrors.find(c.sError), std::string::npos) << c.sText << "\n" << sErrors;
         if (l.doc.GetDictionary())
+        {
             EXPECT_EQ(l.doc.GetDictionary()->GetNumSections(), 1) << c.sText;
+        }
     }
 }

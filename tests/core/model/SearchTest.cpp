@@ -699,7 +699,9 @@ TEST(FoldedTexts, ReplacedBlocksAnswerAsAFreshCopyAndAnEarlierCopyKeepsTheOldTex
         // The earlier copy: the old words are still there, the new ones not.
         const std::wstring s(sPattern);
         if (s == L"zebra" || s == L"part" || s == L"longer")
+        {
             EXPECT_TRUE(aBefore.empty());
+        }
     }
     std::vector<size_t> aOld;
     before.Candidates(L"word1500", aOld);
