@@ -322,19 +322,15 @@ int tcClientIO::OpenDatasource(const wchar_t* sSource)
     m_pTransport.reset(MakeTransport(m_sDatasource));
     vkLog(L"Call remote ServerStatus");
     tptree reply;
-    // The open's own message says why, not only the log window.
     if (!DoGetHelper(L"ServerStatus", reply))
     {
         vkLogVisibleWarning(L"%s", WARN_SERVER);
-        AddLoadError(WARN_SERVER);
         return -1;
     }
     if (tStringToInt(tGetParamString(reply, L"databases", L"").c_str()) == 0)
     {
-        const wchar_t* const sNone = L"Server returned no documents open being served, please check the server is "
-                                     L"correctly configured and has a document open";
-        vkLogVisibleWarning(L"%s", sNone);
-        AddLoadError(sNone);
+        vkLogVisibleWarning(L"Server returned no documents open being served, please check the server is correctly "
+                            L"configured and has a document open");
         return -1;
     }
     const std::wstring sAuth = tGetParamString(reply, L"authrequired", L"");
@@ -407,7 +403,6 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
     if (!DoGetHelper(L"io.GetDocumentConstructionData", data))
     {
         vkLogVisibleWarning(L"%s", WARN_SERVER);
-        AddLoadError(WARN_SERVER);
         return -1;
     }
     const std::vector<unsigned char> aDTD = ClientFromHex(tGetParamString(data, L"DTD", L""));

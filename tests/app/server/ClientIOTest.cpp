@@ -222,16 +222,6 @@ TEST_F(ClientIOProcess, AVanishedServerIsPolledWithBackOffAndRecoveredFrom)
     EXPECT_FALSE(a.io.IsPollFailing());
 }
 
-// The open's message names why it failed instead of "no reason was given".
-TEST_F(ClientIOProcess, AServerThatDoesNotAnswerFailsTheOpenWithItsReason)
-{
-    pProgram.reset();
-    tcClient a(nPort, L"Maria", L"secret");
-    EXPECT_EQ(-1, a.nOpen);
-    ASSERT_EQ(1u, a.io.GetLoadErrors().size());
-    EXPECT_EQ(L"Failed to query server status, please check if server is online", a.io.GetLoadErrors()[0]);
-}
-
 TEST_F(ClientIOProcess, AWrongPasswordFailsTheOpenWithoutADialog)
 {
     tPromptSetNoUserInteraction(true);
