@@ -290,7 +290,7 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& aEntries, bool bFlag, tcNod
         vkLogN(L"<%s>", L"LoadEntries");
         auto logEnd = [&]() {
             const long long nMicro = pass.TimeInMicro().GetValue();
-            vkLog(L"<~%s:%d,%d>", L"LoadEntries", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
+            vkLogTimingEnd(L"LoadEntries", nMicro);
         };
         std::vector<int32_t> aIDs;
         for (tcNode* p : aEntries)

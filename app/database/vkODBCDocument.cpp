@@ -45,7 +45,7 @@ public:
             return;
         m_bDone = true;
         const long long nMicro = m_watch.TimeInMicro().GetValue();
-        vkLog(L"<~%s:%d,%d>", m_sName, static_cast<int>(nMicro / 1000), static_cast<int>(nMicro));
+        vkLogTimingEnd(m_sName, nMicro);
     }
     ~tcLogTiming() { End(); }
 

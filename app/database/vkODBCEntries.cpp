@@ -720,7 +720,7 @@ bool tcODBC::ProcessLoad(bool& bInvalidated, bool bForce, tcNode* pNode, std::ve
             return false;
         }
     const long long nMicro = watch.TimeInMicro().GetValue();
-    vkLog(L"<~%s:%d,%d>", L"ProcLoad", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
+    vkLogTimingEnd(L"ProcLoad", nMicro);
     return true;
 }
 

@@ -26,7 +26,7 @@ namespace
 void tTimingLine(const wchar_t* sLabel, wxStopWatch& sw)
 {
     const long long n = sw.TimeInMicro().GetValue();
-    vkLog(L"<~%s:%d,%d>", sLabel, static_cast<int>(n / 1000), static_cast<int>(n % 1000));
+    vkLogTimingEnd(sLabel, n);
 }
 }
 

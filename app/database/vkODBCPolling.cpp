@@ -324,7 +324,7 @@ bool tcODBC::CheckDocUpToDate(tcNode* pNode, bool& bInvalidated)
     if (!CIDM(dtDocument, pNode, bInvalidated) || !CIPM(dtBlocks) || !CISM(dtStyles) || !CIUM(dtUsers))
         return false;
     const long long nMicro = watch.TimeInMicro().GetValue();
-    vkLog(L"<~%s:%d,%d>", L"CheckDocUpToDate", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
+    vkLogTimingEnd(L"CheckDocUpToDate", nMicro);
     return true;
 }
 
@@ -846,8 +846,7 @@ bool tcODBC::UpdateDocCheckoutStatuses()
     for (const auto& c : m_aCheckoutStatuses)
         m_mapSeenHolders[c.first] = c.second.m_nUserID;
     const long long nMicro = watch.TimeInMicro().GetValue();
-    vkLog(L"<~%s:%d,%d>", L"UpdateDocCheckoutStatuses", static_cast<int>(nMicro / 1000),
-          static_cast<int>(nMicro % 1000));
+    vkLogTimingEnd(L"UpdateDocCheckoutStatuses", nMicro);
     return true;
 }
 

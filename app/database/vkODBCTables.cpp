@@ -356,7 +356,7 @@ bool tcODBC::OpenTables(bool bCreate)
     if (!OpenCheckoutSessions())
         return false;
     const long long nMicro = sw.TimeInMicro().GetValue();
-    vkLog(L"<~%s:%d,%d>", L"OPENTABLES", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro));
+    vkLogTimingEnd(L"OPENTABLES", nMicro);
     return true;
 }
 
@@ -482,6 +482,6 @@ bool tcODBC::CreateTables()
         if (!p || !p->Create())
             return false;
     const long long nMicro = sw.TimeInMicro().GetValue();
-    vkLog(L"<~%s:%d,%d>", L"CREATETABLES", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro));
+    vkLogTimingEnd(L"CREATETABLES", nMicro);
     return true;
 }

@@ -51,7 +51,7 @@ std::wstring tDec(long long n) { return std::to_wstring(n); }
 void tTiming(const wchar_t* sLabel, wxStopWatch& sw)
 {
     const long long n = sw.TimeInMicro().GetValue();
-    vkLog(L"<~%s:%d,%d>", sLabel, static_cast<int>(n / 1000), static_cast<int>(n % 1000));
+    vkLogTimingEnd(sLabel, n);
 }
 
 const wchar_t* tStr(const wchar_t* s) { return s ? s : L""; }

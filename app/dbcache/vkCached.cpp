@@ -762,7 +762,7 @@ bool tcCached::ReadNodesFromFiles()
     }
     const long long nMicro = watch.TimeInMicro().GetValue();
     m_nPartialReadMicro = nMicro - m_nCachedReadMicro;
-    vkLog(L"<~%s:%d,%d>", L"ReadNodesFromFiles", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro));
+    vkLogTimingEnd(L"ReadNodesFromFiles", nMicro);
     return true;
 }
 
@@ -1071,7 +1071,7 @@ int tcCached::LoadDictionaryPartial(int& nPercent, wchar_t* sMessage)
             if (auto* p = dynamic_cast<tcLanguage*>(pRoot->GetChild(static_cast<int>(i))))
                 p->ResortEntries(false, false, false);
         const long long nMicro = watch.TimeInMicro().GetValue();
-        vkLog(L"<~%s:%d,%d>", L"SortEntries", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro));
+        vkLogTimingEnd(L"SortEntries", nMicro);
         return next(10, 12, L"Updating status of checked-out nodes");
     }
     case 10:

@@ -100,7 +100,7 @@ int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& b
         vkLog(L"}");
         vkLog(L"TotalLoadTime: %d ms", static_cast<int>(read.Time()));
         const long long nMicro = whole.TimeInMicro().GetValue();
-        vkLog(L"<~%s:%d,%d>", L"LoadDatasource", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
+        vkLogTimingEnd(L"LoadDatasource", nMicro);
     }
     pIO->SetProgressInterface(nullptr);
     tDTDEventsAllow();

@@ -241,5 +241,5 @@ void Tools_CopyField()
     }
     const auto us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - tStart).count();
-    vkLog(L"<~%s:%d,%d>", L"COPYFIELD", static_cast<int>(us / 1000), static_cast<int>(us));
+    vkLogTimingEnd(L"COPYFIELD", us);
 }

@@ -418,7 +418,7 @@ void Tools_CrossReferenceResolver()
             pSection->RebuildRefCache(true);
     const auto us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - tStart).count();
-    vkLog(L"<~%s:%d,%d>", L"XREFRESOLVER", static_cast<int>(us / 1000), static_cast<int>(us));
+    vkLogTimingEnd(L"XREFRESOLVER", us);
     const std::wstring sSummary = L"Added: " + std::to_wstring(nAdded) + L"; Unmatched: " +
                                   std::to_wstring(nUnmatched) + L"; Empty: " + std::to_wstring(nEmpty) +
                                   L"; Skipped: " + std::to_wstring(nSkipped) + L"; RefSenses: " +

@@ -772,6 +772,11 @@ void vkLogN(const wchar_t* sFormat, ...)
     va_end(args);
 }
 
+void vkLogTimingEnd(const wchar_t* sName, long long nMicroseconds)
+{
+    vkLog(L"<~%s:%d,%d>", sName, static_cast<int>(nMicroseconds / 1000), static_cast<int>(nMicroseconds % 1000));
+}
+
 void vkLogError(const wchar_t* sFormat, ...)
 {
     va_list args;

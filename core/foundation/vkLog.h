@@ -76,6 +76,9 @@ void vkLogDone();
 void vkLog(const wchar_t* sFormat, ...);
 // Formatted text without a line end; the next write continues its line.
 void vkLogN(const wchar_t* sFormat, ...);
+// The closing timing line "<~name:ms,us>" of a timed step: its
+// milliseconds and the microseconds past the last millisecond.
+void vkLogTimingEnd(const wchar_t* sName, long long nMicroseconds);
 // One formatted line preceded by "ERROR:".
 void vkLogError(const wchar_t* sFormat, ...);
 void vkLogIndentInc();
