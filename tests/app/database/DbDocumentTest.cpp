@@ -904,10 +904,7 @@ TEST(DbDocumentReconnect, AKilledBackendDuringTheDTDLeavesNoDuplicates)
         bKilled = true;
         tKillBackend(nPid);
     });
-    const bool bWasNoUser = tPromptNoUserInteraction();
-    tPromptSetNoUserInteraction(true);
     const bool bLoaded = s.LoadDTD();
-    tPromptSetNoUserInteraction(bWasNoUser);
     ASSERT_TRUE(bKilled);
     ASSERT_TRUE(bLoaded);
     tcDTD* pDTD = d.doc.GetDTD();
@@ -942,10 +939,7 @@ TEST(DbDocumentReconnect, AKilledBackendBeforeTheEntryListReadsTheSectionsAgainO
         bKilled = true;
         tKillBackend(nPid);
     });
-    const bool bWasNoUser = tPromptNoUserInteraction();
-    tPromptSetNoUserInteraction(true);
     const bool bLoaded = s.ODBCLoadDocument();
-    tPromptSetNoUserInteraction(bWasNoUser);
     ASSERT_TRUE(bKilled);
     ASSERT_TRUE(bLoaded);
     tcDictionary* pRoot = d.doc.GetDictionary();
