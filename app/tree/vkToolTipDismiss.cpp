@@ -85,7 +85,9 @@ public:
         const wxEventType t = event.GetEventType();
         if (t == wxEVT_SHOW)
         {
-            if (static_cast<wxShowEvent&>(event).IsShown() && wxDynamicCast(event.GetEventObject(), wxDialog))
+            // A checked cast: the toolkit's own macro casts the object
+            // before it checks its class.
+            if (static_cast<wxShowEvent&>(event).IsShown() && dynamic_cast<wxDialog*>(event.GetEventObject()))
                 tHideNativeToolTips();
         }
         else if (t == wxEVT_ACTIVATE_APP)
