@@ -20,10 +20,16 @@
 //                                   equivalent (a term) with its entry N
 //   wqdictinfo FILE --matches TEXT [--regex]
 //                                   summary, then the search-match report
-//                                   lines ("count,text") for TEXT
+//                                   lines ("count,text") for TEXT; with
+//                                   --regex TEXT is a regular expression
+//                                   over the XML of each entry's content
+//                                   (the tags and attributes inside the
+//                                   entry count, the entry's own tag is
+//                                   not in the text)
 //
 // Exit status: 0 on success, 1 when the file did not load (or the re-save
-// failed, or there is no such entry), 2 on a usage error.
+// failed, or there is no such entry), 2 on a usage error or a regular
+// expression that does not compile.
 #include "filters/vkDocSearch.h"
 #include "foundation/vkGUID.h"
 #include "model/vkMemStats.h"
@@ -55,6 +61,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -296,6 +303,19 @@ int main(int argc, char** argv)
     // Batch: nothing asks (the context tells the prompt layer), so old
     // documents are converted without a question.
     tApp()->SetNoUserInteraction(true);
+    // Writers name the program that made a file (the exports' comments).
+    tApp()->SetAppName(L"wqdictinfo");
+    if (options.sMatches && options.bRegEx)
+    {
+        // Said before the load: a pattern that does not compile would
+        // otherwise count nothing and look like a search without hits.
+        std::unique_ptr<tcRegEx> pRegEx(tAllocRegEx(wxString::FromUTF8(options.sMatches).ToStdWstring(), true));
+        if (!pRegEx->IsValid())
+        {
+            std::fprintf(stderr, "wqdictinfo: --matches: %s\n", U8(pRegEx->m_sError).c_str());
+            return 2;
+        }
+    }
     // The sort tables lie next to the program.
     g_sDataPath = wxFileName(wxString::FromUTF8(argv[0])).GetPath();
     if (g_sDataPath.empty())

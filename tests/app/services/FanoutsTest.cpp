@@ -4,6 +4,7 @@
 #include "vkExportFixture.h"
 #include "vkTestSchema.h"
 #include "vkScreenshot.h"
+#include "vkTestSupport.h"
 
 #include "io/vkIO.h"
 #include "io/vkKelvoniFile.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <set>
 #include <string>
@@ -310,6 +312,44 @@ TEST_F(Fanouts, CommandLineToolListsFanoutsAndMatches)
     EXPECT_NE(std::string::npos, sOut.find("fanouts of entry 0 [alpha]: 4\n  1: beta\n  4: epsilon\n  5: zeta\n  6: eta\n"))
         << sOut;
     EXPECT_NE(std::string::npos, sOut.find("matches: 2 distinct texts (regex)\n3,fruit\n3,pomme\n")) << sOut;
+}
+
+// A pattern that does not compile is an error of the command line, said on
+// standard error, and no report is printed as if nothing had matched.
+TEST_F(Fanouts, CommandLineToolRefusesAPatternThatDoesNotCompile)
+{
+    const std::string sTool = std::string(QUARN_BIN_DIR) + "/wqdictinfo";
+    if (access(sTool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "wqdictinfo is not built";
+    const std::string sDir = qtest::MakeTempDir("fanouttool-regex");
+    const std::string sFile = sDir + "/tes.wqdict";
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sFile).wc_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    for (const char* sPattern : {"(", "[a-", "fruit)"})
+    {
+        SCOPED_TRACE(sPattern);
+        const std::string sErr = sDir + "/stderr.txt";
+        std::string sOut;
+        int nStatus = -1;
+        if (FILE* p = popen(("'" + sTool + "' '" + sFile + "' --matches '" + sPattern + "' --regex 2>'" + sErr + "'").c_str(), "r"))
+        {
+            char aBuffer[4096];
+            size_t n;
+            while ((n = std::fread(aBuffer, 1, sizeof aBuffer, p)) > 0)
+                sOut.append(aBuffer, n);
+            nStatus = pclose(p);
+        }
+        ASSERT_TRUE(WIFEXITED(nStatus)) << nStatus;
+        EXPECT_EQ(2, WEXITSTATUS(nStatus)) << sOut;
+        EXPECT_EQ(std::string::npos, sOut.find("matches:")) << sOut;
+        const std::string sError = qtest::ReadFile(sErr);
+        EXPECT_NE(std::string::npos, sError.find("wqdictinfo: --matches: ")) << sError;
+        EXPECT_GT(sError.size(), std::string("wqdictinfo: --matches: \n").size()) << sError;
+    }
 }
 
 // The preview of the real section window shows the fan-outs of the
