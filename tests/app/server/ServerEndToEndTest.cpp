@@ -15,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using qserver::tcRunningProgram;
@@ -106,4 +109,68 @@ TEST(ServerEndToEnd, TheCommandLinePortWinsOverTheOneAnEarlierRunStored)
         nSecond = qtest::FreeLoopbackPort();
     tcRunningProgram program(sHome, {"--serversetting", "port=" + std::to_string(nSecond), "--serverstart", sDoc});
     EXPECT_TRUE(tServes(nSecond)) << program.Log();
+}
+
+// A test process that ends without its destructors (exit after a failed
+// check, a crash, a time-out's kill) takes the program and its display
+// with it.
+TEST(ServerEndToEnd, TheProgramEndsWithTheTestProcessThatStartedIt)
+{
+    const std::string sHome = qtest::MakeTempDir("server-e2e-orphan");
+    int aPipe[2];
+    ASSERT_EQ(0, pipe(aPipe));
+    const pid_t nTest = fork();
+    ASSERT_GE(nTest, 0);
+    if (nTest == 0)
+    {
+        close(aPipe[0]);
+        auto* pProgram = new tcRunningProgram(
+            sHome, {"--serversetting", "port=" + std::to_string(qtest::FreeLoopbackPort()), "--serverstart"});
+        pid_t nGroup = pProgram->Group();
+        for (int i = 0; i < 600 && !pProgram->SignalProgram(0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!pProgram->SignalProgram(0))
+            nGroup = 0;
+        (void)!write(aPipe[1], &nGroup, sizeof nGroup);
+        // Gone as a killed process goes: nothing of its own is run.
+        kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    close(aPipe[1]);
+    pid_t nGroup = -1;
+    const ssize_t nRead = read(aPipe[0], &nGroup, sizeof nGroup);
+    close(aPipe[0]);
+    waitpid(nTest, nullptr, 0);
+    ASSERT_EQ(static_cast<ssize_t>(sizeof nGroup), nRead);
+    ASSERT_GT(nGroup, 0) << "the program did not start";
+    // Ended processes may stay as zombies until whoever inherits them
+    // collects them: only live ones count.
+    const auto Live = [nGroup] {
+        int nLive = 0;
+        DIR* pDir = opendir("/proc");
+        while (dirent* p = pDir ? readdir(pDir) : nullptr)
+        {
+            const std::string sStat = qtest::ReadFile(std::string("/proc/") + p->d_name + "/stat");
+            const size_t nClose = sStat.rfind(')');
+            int nParent = 0, nProcessGroup = 0;
+            char cState = 0;
+            if (nClose != std::string::npos &&
+                std::sscanf(sStat.c_str() + nClose + 1, " %c %d %d", &cState, &nParent, &nProcessGroup) == 3 &&
+                nProcessGroup == nGroup && cState != 'Z' && cState != 'X')
+                ++nLive;
+        }
+        if (pDir)
+            closedir(pDir);
+        return nLive;
+    };
+    bool bGone = false;
+    for (int i = 0; i < 200 && !bGone; ++i)
+    {
+        bGone = Live() == 0;
+        if (!bGone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(bGone) << "the program's group " << nGroup << " still runs";
+    if (!bGone)
+        kill(-nGroup, SIGKILL);
 }

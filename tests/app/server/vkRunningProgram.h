@@ -3,6 +3,7 @@
 // the test.
 #pragma once
 
+#include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
 
 #include <dirent.h>
@@ -20,6 +21,8 @@
 namespace qserver
 {
 // The program in a process group of its own, so that its display goes too.
+// A watcher ends the group when the test's process ends without the
+// destructor (a failed assertion that exits, a crash, a time-out's kill).
 class tcRunningProgram
 {
 public:
@@ -46,15 +49,32 @@ public:
             execvp("bash", argv.data());
             _exit(127);
         }
+        if (m_nPid < 0)
+            return;
+        // Set here too, so that the group exists before the watcher can
+        // need it, whichever process runs first.
+        setpgid(m_nPid, m_nPid);
+        m_Guard.Arm("kill -TERM -\"$1\" 2>/dev/null\n"
+                    "i=0\n"
+                    "while [ $i -lt 50 ] && kill -0 -\"$1\" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done\n"
+                    "kill -KILL -\"$1\" 2>/dev/null\n",
+                    {std::to_string(m_nPid)});
     }
     ~tcRunningProgram()
     {
+        if (m_nPid < 0)
+            return;
         kill(-m_nPid, SIGTERM);
         for (int i = 0; i < 50 && waitpid(m_nPid, nullptr, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill(-m_nPid, SIGKILL);
         waitpid(m_nPid, nullptr, 0);
+        m_Guard.Disarm();
     }
+    tcRunningProgram(const tcRunningProgram&) = delete;
+    tcRunningProgram& operator=(const tcRunningProgram&) = delete;
+    // The process group the program and its display run in.
+    pid_t Group() const { return m_nPid; }
     // Sends the signal to the program alone (its display stays), as a
     // desktop's log-out or a kill does; false when it was not found.
     bool SignalProgram(int nSignal) const
@@ -124,5 +144,6 @@ private:
 
     std::string m_sHome;
     pid_t m_nPid;
+    qtest::tcServerGuard m_Guard;
 };
 }
