@@ -2,6 +2,7 @@
 // into a new section, as a ratio to inserting the same 200,000 entries,
 // built in memory with the same five values, into a section in the same run.
 // Target: <= 3 x the insertion, and under 10 s.
+#include "foundation/vkLocalisation.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
@@ -20,6 +21,7 @@
 
 #include "model/vkSchemaBuild.h"
 
+#include <wx/defs.h>
 #include <wx/init.h>
 
 #include <clocale>
@@ -94,7 +96,22 @@ int main()
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
-    tPromptSetNoUserInteraction(true);
+    // The import asks before it changes the document, and without a user
+    // its answer is No: the benchmark answers Yes as a user would, and any
+    // other question fails it.
+    tPromptSetNoUserInteraction(false);
+    int nConfirmations = 0;
+    std::wstring sUnexpected;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault) {
+        if (sTitle == tLocText("MESSAGETITLE_CONFIRM") && (nStyle & wxYES_NO))
+        {
+            ++nConfirmations;
+            return static_cast<int>(wxYES);
+        }
+        if (sUnexpected.empty())
+            sUnexpected = sTitle + L": " + sText;
+        return nDefault;
+    });
     tQuietLog();
     g_sDataPath = ".";
     const std::vector<std::vector<std::wstring>> aRows = MakeRows();
@@ -145,5 +162,16 @@ int main()
         nImported);
     Out("Baseline InsertEntry of the same %d entries built in memory: %.0f ms\n", kLines, dInsert);
     Out("Ratio import / insertion: %.2f (target <= 3.00, and import < 10000 ms)\n", dImport / dInsert);
-    return nImported == kLines ? 0 : 1;
+    tPromptSetAnswerer(nullptr);
+    if (!sUnexpected.empty())
+    {
+        Out("FAIL: the import asked what it should not: %s\n", tToUTF8(sUnexpected).c_str());
+        return 1;
+    }
+    if (nImported != kLines || nConfirmations == 0)
+    {
+        Out("FAIL: %d of %d lines imported (%d confirmations answered)\n", nImported, kLines, nConfirmations);
+        return 1;
+    }
+    return 0;
 }
