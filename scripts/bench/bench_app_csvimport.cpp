@@ -98,7 +98,8 @@ int main()
     wxInitializer init;
     // The import asks before it changes the document, and without a user
     // its answer is No: the benchmark answers Yes as a user would, and any
-    // other question fails it.
+    // other question fails it (what it only tells, such as its summary, is
+    // taken as told).
     tPromptSetNoUserInteraction(false);
     int nConfirmations = 0;
     std::wstring sUnexpected;
@@ -108,7 +109,7 @@ int main()
             ++nConfirmations;
             return static_cast<int>(wxYES);
         }
-        if (sUnexpected.empty())
+        if ((nStyle & wxYES_NO) && sUnexpected.empty())
             sUnexpected = sTitle + L": " + sText;
         return nDefault;
     });

@@ -1,20 +1,21 @@
-// Start-up and idle cost of wqTerm against a bare toolkit program measured in
-// the same run. Five starts of wqTerm (fresh home folder each), each timed
-// from exec to what a user meets: the first paint of the main window and the
-// first moment after it at which the program has nothing left to do (its
-// "<App:FirstPaint>" and "<App:StartIdle>" lines), with the median of every
-// InitTime line and the time the start page's web view took to be made
-// after that paint; against a bare program whose frame marks the same two
+// Start-up and idle cost of wqTerm against a plain toolkit program measured
+// in the same run: plainframe, a frame of some twenty lines built apart from
+// the library and linked with the toolkit alone. Five starts of wqTerm
+// (fresh home folder each), each timed from exec to what a user meets: the
+// first paint of the main window and the first moment after it at which
+// the program has nothing left to do (its "<App:FirstPaint>" and
+// "<App:StartIdle>" lines), with the median of every InitTime line and the
+// time the start page's web view took to be made after that paint; against the plain program, whose frame marks the same two
 // moments. Then three starts with a generated 100,000-entry document named
 // on the command line, to the same two moments. Then the CPU used over 10 s
-// by an idle wqTerm against a bare frame with a 100 ms timer
+// by an idle wqTerm against a plain frame with a 100 ms timer
 // (/proc/PID/stat), with the wake-ups of all its threads
 // (/proc/PID/task/*/status), and the same with the sample glossary open,
 // thread by thread. Every home folder is removed at the end, also when a
 // start fails.
 // Targets: InitTime[AppOnInit] under 1 s; the painted window within 2x the
-// bare frame's; idle under 0.5 % of a core and within 4x of the bare
-// programs; with the sample open under 0.5 % and at most 2 wake-ups a
+// plain frame's; idle under 0.5 % of a core and within 4x of the plain
+// frame; with the sample open under 0.5 % and at most 2 wake-ups a
 // second.
 // Runs on the current display, or on a display of its own (xvfb-run) with a
 // window manager (openbox) as a user has: without one a window is drawn the
@@ -25,10 +26,7 @@
 #include "io/vkKelvoniFile.h"
 #include "vkBenchTermbase.h"
 
-#include <wx/app.h>
-#include <wx/frame.h>
 #include <wx/init.h>
-#include <wx/timer.h>
 
 #include <dirent.h>
 #include <ftw.h>
@@ -56,56 +54,6 @@ const int kDocumentRuns = 3;
 const int kDocumentEntries = 100000;
 const int kIdleSeconds = 10;
 using tClock = std::chrono::steady_clock;
-
-// The bare program: a frame, shown, that writes "PAINTED" to the file named
-// by BENCH_SHOWN_FILE at its first paint and "IDLE" when the toolkit then
-// first has nothing left to do; with a 100 ms timer when asked.
-class tcBareApp : public wxApp
-{
-public:
-    bool OnInit() override
-    {
-        wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, L"bare", wxDefaultPosition, wxSize(780, 585));
-        pFrame->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-            event.Skip();
-            if (!m_bPainted)
-                Mark("PAINTED");
-            m_bPainted = true;
-        });
-        pFrame->Show(true);
-        if (std::getenv("BENCH_TIMER"))
-        {
-            m_timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
-            m_timer.Start(100);
-        }
-        return true;
-    }
-
-    bool ProcessIdle() override
-    {
-        const bool bMore = wxApp::ProcessIdle();
-        if (m_bPainted && !m_bIdle && !bMore && !HasPendingEvents())
-        {
-            m_bIdle = true;
-            Mark("IDLE");
-        }
-        return bMore;
-    }
-
-private:
-    static void Mark(const char* sWhat)
-    {
-        if (const char* s = std::getenv("BENCH_SHOWN_FILE"))
-        {
-            std::ofstream out(s, std::ios::app);
-            out << sWhat << "\n";
-        }
-    }
-
-    wxTimer m_timer;
-    bool m_bPainted = false;
-    bool m_bIdle = false;
-};
 
 std::string g_sSelf;
 std::string g_sBinDir;
@@ -412,13 +360,13 @@ int tBench()
             tStop(pid);
 
         const auto tb = tClock::now();
-        pid_t bare = tSpawn({g_sSelf, "--bare"}, sBareHome, false, sBareHome + "/shown");
+        pid_t bare = tSpawn({g_sBinDir + "/plainframe"}, sBareHome, false, sBareHome + "/shown");
         aBarePainted.push_back(tWaitFor(sBareHome + "/shown", "PAINTED", tb));
         aBareIdle.push_back(tWaitFor(sBareHome + "/shown", "IDLE", tb));
         tStop(bare);
         if (aBarePainted.back() < 0 || aBareIdle.back() < 0)
         {
-            std::printf("the bare frame was not painted\n");
+            std::printf("the plain frame was not painted\n");
             tStop(idlePid);
             return 1;
         }
@@ -430,12 +378,12 @@ int tBench()
     const double fInit = tMedian(mapInit["AppOnInit"]);
     std::printf("InitTime[AppOnInit] median: %.0f ms (target < 1000 ms): %s\n", fInit, fInit < 1000 ? "OK" : "SLOW");
     const double fPainted = tMedian(aPainted), fBarePainted = tMedian(aBarePainted);
-    std::printf("exec to the first paint of the main window: wqTerm %.1f ms, bare frame %.1f ms, ratio %.2fx "
+    std::printf("exec to the first paint of the main window: wqTerm %.1f ms, plain frame %.1f ms, ratio %.2fx "
                 "(target <= 2x): %s\n",
                 fPainted, fBarePainted, fBarePainted > 0 ? fPainted / fBarePainted : 0.0,
                 fBarePainted > 0 && fPainted / fBarePainted <= 2 ? "OK" : "SLOW");
     const double fIdle = tMedian(aIdle), fBareIdle = tMedian(aBareIdle);
-    std::printf("exec to idle after that paint: wqTerm %.1f ms, bare frame %.1f ms, ratio %.2fx\n", fIdle, fBareIdle,
+    std::printf("exec to idle after that paint: wqTerm %.1f ms, plain frame %.1f ms, ratio %.2fx\n", fIdle, fBareIdle,
                 fBareIdle > 0 ? fIdle / fBareIdle : 0.0);
     if (aView.size() == aPainted.size())
         std::printf("  of which from the paint to the start page's web view made (the web engine's libraries and "
@@ -475,7 +423,7 @@ int tBench()
                 aDocIdle.push_back(fToIdle);
             }
             if (aDocPainted.size() == size_t(kDocumentRuns))
-                std::printf("with a %d-entry document, median of %d: exec to the first paint %.1f ms (%.2fx the bare "
+                std::printf("with a %d-entry document, median of %d: exec to the first paint %.1f ms (%.2fx the plain "
                             "frame), to idle %.1f ms (%.2fx); InitTime[OpenDocument] %.0f ms\n",
                             kDocumentEntries, kDocumentRuns, tMedian(aDocPainted),
                             fBarePainted > 0 ? tMedian(aDocPainted) / fBarePainted : 0.0, tMedian(aDocIdle),
@@ -485,13 +433,13 @@ int tBench()
         }
     }
 
-    // Idle: the last wqTerm, which is still running, against a bare frame
+    // Idle: the last wqTerm, which is still running, against a plain frame
     // with a 100 ms timer; then wqTerm with the sample glossary open.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const tsIdle idle = tIdle(idlePid);
     tStop(idlePid);
     const std::string sBareHome = tMakeTempDir();
-    pid_t bare = tSpawn({g_sSelf, "--bare"}, sBareHome, true, sBareHome + "/shown");
+    pid_t bare = tSpawn({g_sBinDir + "/plainframe"}, sBareHome, true, sBareHome + "/shown");
     tWaitFor(sBareHome + "/shown", "IDLE", tClock::now());
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const tsIdle bareIdle = tIdle(bare);
@@ -515,10 +463,10 @@ int tBench()
     // A tick is 10 ms: below one tick over the window both read 0.
     const double fTick = 100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / kIdleSeconds;
     const double fRatio = idle.fCpu / std::max(bareIdle.fCpu, fTick);
-    std::printf("idle CPU over %d s: wqTerm %.3f %% of a core, bare frame with 100 ms timer %.3f %%, ratio %.2fx "
+    std::printf("idle CPU over %d s: wqTerm %.3f %% of a core, plain frame with 100 ms timer %.3f %%, ratio %.2fx "
                 "(resolution %.3f %%; target < 0.5 %% and <= 4x): %s\n",
                 kIdleSeconds, idle.fCpu, bareIdle.fCpu, fRatio, fTick, idle.fCpu < 0.5 && fRatio <= 4 ? "OK" : "HIGH");
-    std::printf("idle wake-ups: wqTerm %.1f/s, bare frame with 100 ms timer %.1f/s\n", idle.fWakeUps,
+    std::printf("idle wake-ups: wqTerm %.1f/s, plain frame with 100 ms timer %.1f/s\n", idle.fWakeUps,
                 bareIdle.fWakeUps);
     if (bSample)
     {
@@ -534,16 +482,12 @@ int tBench()
 }
 }
 
-wxIMPLEMENT_APP_NO_MAIN(tcBareApp);
-
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     char sSelf[4096];
     const ssize_t n = readlink("/proc/self/exe", sSelf, sizeof(sSelf) - 1);
     g_sSelf = n > 0 ? std::string(sSelf, static_cast<size_t>(n)) : std::string(argv[0]);
     g_sBinDir = g_sSelf.substr(0, g_sSelf.rfind('/'));
-    if (argc > 1 && std::string(argv[1]) == "--bare")
-        return wxEntry(argc, argv);
     if (!std::getenv("DISPLAY"))
     {
         setenv("BENCH_OWN_DISPLAY", "1", 1);

@@ -4,9 +4,9 @@
 // cross-reference node): saving it, reading the file back into a new
 // document, and, as the baselines, a plain write of as many bytes and a
 // plain read of the file as `cat` does it (one reused 128 KiB buffer, the
-// bytes dropped), with `cat` itself timed beside it. Prints the times, their
-// ratios and the peak memory of the process with the memory the built
-// document takes per node. The load builds the tree the plain read only
+// bytes dropped, the file already in the page cache), with `cat` itself
+// timed beside it. Prints the times, their ratios and the peak memory of
+// the process with the memory the built document takes per node. The load builds the tree the plain read only
 // moves bytes for, so its ratio to the read is the cost of that tree.
 // The save encodes each section's entries on up to four threads (one per
 // processor).
@@ -201,11 +201,12 @@ int main()
 
     // Baselines: the whole file read as `cat` reads it, and `cat` itself;
     // the medians of five of each, the file in the page cache as for the
-    // load.
+    // load (an untimed read first makes sure of it).
     std::vector<double> aRead, aCat;
     size_t nBytes = 0;
     {
         std::vector<char> aBuffer(size_t(128) << 10);
+        PlainRead(sPath8, aBuffer);
         for (int i = 0; i < kReadRuns; ++i)
         {
             auto t0 = std::chrono::steady_clock::now();
