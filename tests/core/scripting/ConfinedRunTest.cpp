@@ -684,3 +684,39 @@ TEST(ConfinedRun, HandlersPrintAndConversionsWorkAsTheLibrarysWithinTheLimits)
     Own(L"for i = 1, 20000 do print(string.rep('u', 99)) end");
     EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 2000000u);
 }
+
+TEST(ConfinedRun, AMemoryTripCaughtByTheScriptIsFinalAtTheRefusal)
+{
+    tcQuiet quiet;
+    tsLuaRestriction unbudgeted;
+    // Whatever catches the refusal, nothing of the script runs after it:
+    // not the next print, not a handler, not a loop that never calls out.
+    const wchar_t* const asScripts[] = {
+        L"local s = 'x' pcall(function() for i = 1, 40 do s = s .. s end end) print('after')",
+        L"local s = 'x' local ok, e = pcall(function() for i = 1, 40 do s = s .. s end end) print(ok, e)",
+        L"local s = 'x' xpcall(function() for i = 1, 40 do s = s .. s end end, function(e) print('handler') end) "
+        L"print('after')",
+        L"local t = {} pcall(function() for i = 1, 1e9 do t[i] = i end end) t = nil print('after')",
+        L"local s = 'x' local co = coroutine.wrap(function() pcall(function() for i = 1, 40 do s = s .. s end end) "
+        L"print('in coroutine') end) pcall(co) print('after')",
+        L"local s = 'x' coroutine.resume(coroutine.create(function() for i = 1, 40 do s = s .. s end end)) "
+        L"print('after')",
+        L"local s = 'x' local ok = pcall(function() for i = 1, 40 do s = s .. s end end) s = nil "
+        L"local n = 0 for i = 1, 1e7 do n = n + 1 end print(n)",
+    };
+    for (const wchar_t* sScript : asScripts)
+    {
+        testing::internal::CaptureStdout();
+        int nStatus = -1;
+        const std::string sResult = RunConfinedV(unbudgeted, sScript, &nStatus);
+        const std::string sOutput = testing::internal::GetCapturedStdout();
+        for (const char* sPrinted : {"after", "handler", "in coroutine", "false\t", "10000000"})
+            EXPECT_EQ(sOutput.find(sPrinted), std::string::npos) << tToUTF8(sScript) << ": " << sOutput;
+        EXPECT_EQ(nStatus, 4) << tToUTF8(sScript) << ": " << sResult;
+        EXPECT_NE(sResult.find("MB of memory"), std::string::npos) << tToUTF8(sScript) << ": " << sResult;
+        int nAgain = -1;
+        EXPECT_EQ(RunConfinedV(unbudgeted, L"return 'fresh'", &nAgain), "fresh");
+        EXPECT_EQ(nAgain, 0);
+    }
+    tcLua::CollectGarbage();
+}
