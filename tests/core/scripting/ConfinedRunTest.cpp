@@ -720,3 +720,41 @@ TEST(ConfinedRun, AMemoryTripCaughtByTheScriptIsFinalAtTheRefusal)
     }
     tcLua::CollectGarbage();
 }
+
+TEST(ConfinedRun, NothingOfAConfinedRunOutlivesIt)
+{
+    tcQuiet quiet;
+    ASSERT_NE(tLuaMemoryOf(g_pLua), nullptr);
+    // 24 MB of globals, and a function that holds them: the run's, and
+    // the run's only.
+    const wchar_t* const sScript =
+        L"big = {} for i = 1, 24 do big[i] = string.rep('x', 2^20) .. i end "
+        L"function f(a) return tostring(#big) .. a end keep = f";
+    tcLua::CollectGarbage();
+    const size_t nBaseline = tLuaMemoryOf(g_pLua)->nInUse;
+    for (int nArgs : {0, 1})
+    {
+        SCOPED_TRACE(nArgs);
+        wxString sResult;
+        if (nArgs == 0)
+        {
+            int nStatus = -1;
+            Confined(sScript, &nStatus);
+            EXPECT_EQ(nStatus, 0);
+        }
+        else
+        {
+            EXPECT_EQ(RunWithArgs(sScript, sResult, 1, L"string", L"!"), 0) << sResult.utf8_string();
+            EXPECT_EQ(sResult, "24!");
+        }
+        tcLua::CollectGarbage();
+        EXPECT_LT(tLuaMemoryOf(g_pLua)->nInUse, nBaseline + (size_t(1) << 20))
+            << tLuaMemoryOf(g_pLua)->nInUse - nBaseline << " bytes stayed";
+        // The text still runs from its cached chunk, confined or not.
+        EXPECT_EQ(Confined(L"return tostring(big)"), "nil");
+        EXPECT_EQ(Own(L"return tostring(big)"), "nil");
+    }
+    // The cached chunk run unconfined sees the real globals.
+    EXPECT_EQ(Own(L"gTestOwnSeen = 1 return tostring(gTestOwnSeen)"), "1");
+    Own(L"gTestOwnSeen = nil");
+}
