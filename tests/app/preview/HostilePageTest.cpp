@@ -141,9 +141,15 @@ TEST_F(HostilePage, ScriptInAnEntrysTextAndInStyleTextsStaysText)
     pLemmaStyle->sBeforeI = sHostile;
     pLemmaStyle->sAfterO = L"<svg onload=\"" + wxString::FromUTF8(m_sAttack).ToStdWstring() + L"\"></svg>";
     pLemmaStyle->sHTMLStyle = L"\"><img src=x onerror=\"" + wxString::FromUTF8(m_sAttack).ToStdWstring() + L"\">";
+    // A content override replaces a whole element's text.
+    tcStyleElement* pSenseStyle = f.pStyles->FindElementStyle(f.pSenseElement);
+    ASSERT_NE(pSenseStyle, nullptr);
+    pSenseStyle->m_sContentOverride = L"<iframe srcdoc=\"<script>" + wxString::FromUTF8(m_sAttack).ToStdWstring() +
+                                      L"</script>\"></iframe>";
     CSection* p = OpenShown();
     // Shown as the text it is.
     EXPECT_NE(std::string::npos, BodyText(p).find("<script>var a")) << BodyText(p);
+    EXPECT_NE(std::string::npos, BodyText(p).find("<iframe srcdoc")) << BodyText(p);
     ExpectNothingRan();
 }
 
