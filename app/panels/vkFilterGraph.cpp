@@ -106,17 +106,20 @@ std::wstring tBuildFilterGraphPage(tcFilter* pRoot, const std::wstring& sScriptP
         s += sNodes;
     }
     s += L"\tt.UpdateTree();\n\tgZoom=100;\n}\n";
+    // The page's policy runs no inline handlers: the script binds its own.
+    s += L"function Zoom(n)\n{\n\tgZoom+=n;document.getElementById('main').style.zoom=gZoom+'%';\n}\n";
+    s += L"window.addEventListener('load', function() {\n\tCreateTree();\n"
+         L"\tdocument.getElementById('zoomin').addEventListener('click', function() { Zoom(10); });\n"
+         L"\tdocument.getElementById('zoomout').addEventListener('click', function() { Zoom(-10); });\n});\n";
     s += L"</script>\n</head>\n";
-    s += L"<body onload='CreateTree();' style='-webkit-user-select: none;'><div id='main' "
+    s += L"<body style='-webkit-user-select: none;'><div id='main' "
          L"style='position:fixed;top:0px;left:0px;width:100%;height:100%;overflow:auto;'></div>\n";
     const std::wstring sIn = wxString::FromUTF8(tZoomIconDataURL(true)).ToStdWstring();
     const std::wstring sOut = wxString::FromUTF8(tZoomIconDataURL(false)).ToStdWstring();
     s += L"<img id='zoomin' title='Zoom in' alt='Zoom in' src='" + sIn +
-         L"' style='position:fixed;left:0px;bottom:20px;width:16px;height:16px;cursor:pointer;' "
-         L"onclick=\"gZoom+=10;document.getElementById('main').style.zoom=gZoom+'%';\">\n";
+         L"' style='position:fixed;left:0px;bottom:20px;width:16px;height:16px;cursor:pointer;'>\n";
     s += L"<img id='zoomout' title='Zoom out' alt='Zoom out' src='" + sOut +
-         L"' style='position:fixed;left:20px;bottom:20px;width:16px;height:16px;cursor:pointer;' "
-         L"onclick=\"gZoom-=10;document.getElementById('main').style.zoom=gZoom+'%';\">\n";
+         L"' style='position:fixed;left:20px;bottom:20px;width:16px;height:16px;cursor:pointer;'>\n";
     s += L"</body>\n</html>\n";
     return s;
 }

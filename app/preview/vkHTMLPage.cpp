@@ -9,6 +9,7 @@
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
+#include "preview/vkHTMLClean.h"
 #include "preview/vkHtmlProvider.h"
 
 #include <wx/string.h>
@@ -25,7 +26,7 @@ std::wstring tWide(const char* s) { return s ? wxString::FromUTF8(s).ToStdWstrin
 
 void tAppendHTMLPageHeader(std::string& sOut, const char* sTitle, bool bRTL, const char* sBodyAttributes,
                            const char* sTextColour, const char* sBackgroundColour, const char* sExtraCSS,
-                           const std::vector<std::string>* pHeadLines)
+                           const std::vector<std::string>* pHeadLines, std::string* pNonce)
 {
     tcStyles* pStyles = nullptr;
     tcDocument* pDoc = g_App.GetCurrentDoc();
@@ -53,14 +54,31 @@ void tAppendHTMLPageHeader(std::string& sOut, const char* sTitle, bool bRTL, con
     sOut += bRTL ? "<html DIR=\"RTL\">\r\n" : "<html DIR=\"LTR\">\r\n";
     sOut += "<head>\r\n";
     sOut += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n";
+    // Only scripts that carry this page's nonce run: the program's own.
+    const std::string sNonce = tMakeHTMLPageNonce();
+    if (pNonce)
+        *pNonce = sNonce;
+    sOut += tContentSecurityPolicyMeta(sNonce) + "\r\n";
     if (pHeadLines)
         for (const std::string& sLine : *pHeadLines)
-            sOut += sLine + "\r\n";
+        {
+            std::string sStamped = sLine;
+            tStampScriptNonce(sStamped, sNonce);
+            sOut += sStamped + "\r\n";
+        }
+    const std::string sScriptOpen = "<script nonce=\"" + sNonce + "\"";
     const std::wstring sBase64 = tPathCombineW(g_sDataPath.ToStdWstring(), L"base64.js");
-    sOut += "<script src=\"" + tEscapeHTMLAttr8(tUTF8(tCreateLocalFileURL2(sBase64, true))) + "\"></script>\r\n";
-    sOut += "<script>function tToggleVisibleInlineBlock(ID)\r\n{var x = document.getElementById(ID); if (x == null) "
+    sOut += sScriptOpen + " src=\"" + tEscapeHTMLAttr8(tUTF8(tCreateLocalFileURL2(sBase64, true))) + "\"></script>\r\n";
+    // The policy refuses inline handlers; the entry pages' toggle headings
+    // ("tToggleVisibleInlineBlock('ID');" in onclick) are run from here,
+    // in that one form only.
+    sOut += sScriptOpen + ">function tToggleVisibleInlineBlock(ID)\r\n{var x = document.getElementById(ID); if (x == null) "
             "return; \r\nvar ob = x.style;ob.display = (ob.display == 'inline-block') ? 'none' : "
-            "'inline-block';}\r\n</script>\r\n<style>.tClickable{font-weight:bold} "
+            "'inline-block';}\r\n"
+            "document.addEventListener('click', function(e) { for (var n = e.target; n && n.getAttribute; n = "
+            "n.parentNode) { var m = /^tToggleVisibleInlineBlock\\('([A-Za-z0-9_-]+)'\\);?$/.exec(n.getAttribute('onclick') "
+            "|| ''); if (m) { tToggleVisibleInlineBlock(m[1]); return; } } }, true);\r\n"
+            "</script>\r\n<style>.tClickable{font-weight:bold} "
             ".tClickable:hover{text-decoration:underline;cursor:pointer}</style>\r\n";
     std::string sPageTitle = sTitle ? std::string(sTitle) : g_sAppName.utf8_string();
     for (char& c : sPageTitle)

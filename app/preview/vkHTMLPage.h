@@ -12,9 +12,12 @@ class wxString;
 
 // Colours are six hexadecimal digits without "#"; null arguments take the
 // defaults (title: the program's name; colours: the document's entry style).
+// The page lets only scripts with its nonce run: scripts in the head lines
+// get it, and a caller that adds scripts of its own to the body takes it
+// from pNonce.
 void tAppendHTMLPageHeader(std::string& sOut, const char* sTitle, bool bRTL, const char* sBodyAttributes,
                            const char* sTextColour, const char* sBackgroundColour, const char* sExtraCSS,
-                           const std::vector<std::string>* pHeadLines = nullptr);
+                           const std::vector<std::string>* pHeadLines = nullptr, std::string* pNonce = nullptr);
 // Inlines the stylesheet when it can be read, else links it.
 void tAddStylesheetToHTMLHead(const std::wstring& sPath, std::vector<std::string>& asHeadLines);
 // Appends the file's lines as UTF-8, each ended by "\n"; false when it

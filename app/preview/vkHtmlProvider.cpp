@@ -1,4 +1,5 @@
 #include "preview/vkHtmlProvider.h"
+#include "preview/vkHTMLClean.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkExternalTools.h"
@@ -240,6 +241,108 @@ const tsWebViewLibrary& tWebViewLibrary()
 
 bool s_bWebViewsOnDemandOnly = false;
 
+// Whether the user started a navigation is known only to the engine: the
+// toolkit's navigating event does not tell. The engine's "decide-policy"
+// signal carries it; an emission hook runs before the toolkit's own
+// handler (which sends the navigating event), so the hook notes the answer
+// for the navigation being decided and the event handler reads it back.
+// Everything is looked up in the libraries the web view already loaded.
+struct tsNavigationWatch
+{
+    // The public layout of a GValue.
+    struct tsValue
+    {
+        size_t nType;
+        union
+        {
+            int n;
+            long l;
+            double d;
+            void* p;
+        } aData[2];
+    };
+    typedef int (*tfHook)(void* pHint, unsigned nValues, const tsValue* pValues, void* pData);
+    bool bWatching = false;
+    // The decision the hook saw last.
+    void* pView = nullptr;
+    std::string sURI;
+    bool bUserGesture = false;
+};
+
+tsNavigationWatch& tNavigationWatch()
+{
+    static tsNavigationWatch watch;
+    return watch;
+}
+
+template <class T>
+T tEngineCall(const char* sName)
+{
+    return reinterpret_cast<T>(dlsym(RTLD_DEFAULT, sName));
+}
+
+int tNavigationHook(void*, unsigned nValues, const tsNavigationWatch::tsValue* pValues, void*)
+{
+    static auto pfnGetObject = tEngineCall<void* (*)(const void*)>("g_value_get_object");
+    static auto pfnGetEnum = tEngineCall<int (*)(const void*)>("g_value_get_enum");
+    static auto pfnGetAction =
+        tEngineCall<void* (*)(void*)>("webkit_navigation_policy_decision_get_navigation_action");
+    static auto pfnIsUserGesture = tEngineCall<int (*)(void*)>("webkit_navigation_action_is_user_gesture");
+    static auto pfnGetRequest = tEngineCall<void* (*)(void*)>("webkit_navigation_action_get_request");
+    static auto pfnGetURI = tEngineCall<const char* (*)(void*)>("webkit_uri_request_get_uri");
+    tsNavigationWatch& watch = tNavigationWatch();
+    watch.pView = nullptr;
+    watch.sURI.clear();
+    watch.bUserGesture = false;
+    if (nValues < 3 || !pfnGetObject || !pfnGetEnum || !pfnGetAction || !pfnIsUserGesture || !pfnGetRequest ||
+        !pfnGetURI)
+        return 1;
+    // Decision type 2 (a response) is no navigation.
+    if (pfnGetEnum(&pValues[2]) == 2)
+        return 1;
+    void* pAction = pfnGetAction(pfnGetObject(&pValues[1]));
+    void* pRequest = pAction ? pfnGetRequest(pAction) : nullptr;
+    const char* sURI = pRequest ? pfnGetURI(pRequest) : nullptr;
+    watch.pView = pfnGetObject(&pValues[0]);
+    watch.sURI = sURI ? sURI : "";
+    watch.bUserGesture = pAction && pfnIsUserGesture(pAction) != 0;
+    return 1;
+}
+
+// Installed once, after the first web view made the engine's types known.
+void tWatchNavigations()
+{
+    tsNavigationWatch& watch = tNavigationWatch();
+    if (watch.bWatching)
+        return;
+    auto pfnViewType = tEngineCall<size_t (*)()>("webkit_web_view_get_type");
+    auto pfnLookup = tEngineCall<unsigned (*)(const char*, size_t)>("g_signal_lookup");
+    auto pfnAddHook = tEngineCall<unsigned long (*)(unsigned, unsigned, tsNavigationWatch::tfHook, void*, void*)>(
+        "g_signal_add_emission_hook");
+    const unsigned nSignal = pfnViewType && pfnLookup ? pfnLookup("decide-policy", pfnViewType()) : 0;
+    if (!nSignal || !pfnAddHook)
+    {
+        vkLog(L"CREATE_BROWSER: WEBKIT: navigations cannot be told from the user's: command links stay refused");
+        return;
+    }
+    pfnAddHook(nSignal, 0, tNavigationHook, nullptr, nullptr);
+    watch.bWatching = true;
+}
+
+// True when the engine said the user started the navigation to sURL in
+// that view; the note is used once.
+bool tNavigationStartedByUser(void* pView, const wxString& sURL)
+{
+    tsNavigationWatch& watch = tNavigationWatch();
+    const bool bUser = watch.bWatching && pView && watch.pView == pView && watch.bUserGesture &&
+                       wxString::FromUTF8(watch.sURI) == sURL;
+    watch.pView = nullptr;
+    watch.sURI.clear();
+    watch.bUserGesture = false;
+    return bUser;
+}
+
+
 // A window that holds the web view.
 class CHtmlWXWebkit : public wxWindow
 {
@@ -276,10 +379,14 @@ public:
     ~CHtmlWXWebkit() override { StopWatchingAncestor(); }
     void DetachProvider() { m_pProvider = nullptr; }
 
-    void SetPage8(const std::string& sHTML)
+    void SetPage8(const std::string& sPage)
     {
         if (!m_pWebView && !m_bWaiting)
             return;
+        // Every page shown here carries a policy that runs only its own
+        // scripts; the program's page skeleton brings one already.
+        std::string sHTML = sPage;
+        tSealHTMLPage(sHTML);
         const std::wstring sPath = tWriteTempHTMLPage(sHTML, L".html");
         m_Pending = tsPendingLoad{};
         if (!sPath.empty())
@@ -446,6 +553,7 @@ private:
         m_pWebView->EnableAccessToDevTools(true);
         m_pWebView->EnableContextMenu(true);
         GetSizer()->Add(m_pWebView, 1, wxEXPAND, 0);
+        tWatchNavigations();
         m_pWebView->Bind(*lib.pNavigating, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
         m_pWebView->Bind(*lib.pLoaded, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
         m_pWebView->Bind(*lib.pScriptMessage, &CHtmlWXWebkit::OnScriptMessage, this, m_pWebView->GetId());
@@ -532,8 +640,18 @@ private:
             return;
         }
         // The view's own pages are not links.
+        const bool bFromUser = tNavigationStartedByUser(m_pWebView->GetNativeBackend(), sURL);
         if (sURL == m_sOwnURL || sURL == "about:blank")
             return;
+        // A link that runs code or changes data carries the link token; a
+        // page (a refresh, a script, a form sent by itself) may not follow
+        // one on its own.
+        if (!bFromUser && sURL.find("wqt=") != wxString::npos)
+        {
+            event.Veto();
+            vkLog(L"Link command refused: the page, not the user, started it");
+            return;
+        }
         if (m_fLinkHandler && m_fLinkHandler(m_pOwner, sURL.wc_str()))
             event.Veto();
     }

@@ -1,4 +1,5 @@
 #include "preview/vkPreviewDashboard.h"
+#include "preview/vkHTMLClean.h"
 
 #include "preview/vkHTMLPage.h"
 #include "preview/vkPreviewAreaController.h"
@@ -235,7 +236,9 @@ std::string tRunCustomPreviewToolbar(const tsSectionPreview& page)
     // gets one empty text that it is free to ignore.
     if (tRunDocumentScript(pDoc, L"Preview/CustomPreviewToolbar", sScript, sResult, "main", 1, L"string", L"") != 0)
         return std::string();
-    return sResult.utf8_string();
+    // The page carries the link token: what the document returns may
+    // format and link, never run script.
+    return tCleanDocumentHTML(sResult.utf8_string());
 }
 
 void tAppendPreviewDashboardHTML(const tsSectionPreview& page, std::string& sOut)

@@ -600,11 +600,11 @@ std::string tBuildDiffPage(const std::wstring& sLeftIn, const std::wstring& sRig
         "<script src=\"" + url(L"searchcursor.min.js") + "\"></script>",
         "<script src=\"" + url(L"mergely.js") + "\" type=\"text/javascript\"></script>",
         "<link href=\"" + url(L"mergely.css") + "\" rel=\"stylesheet\" media=\"all\" >"};
-    std::string sPage;
+    std::string sPage, sNonce;
     tAppendHTMLPageHeader(sPage, nullptr, false, "style=\"font-family:Arial;margin:0;padding:0;font-size:1em\"",
-                          nullptr, nullptr, nullptr, &asHead);
+                          nullptr, nullptr, nullptr, &asHead, &sNonce);
     sPage += "<div class=\"mergely-full-screen-8\"><div class=\"mergely-resizer\"><div id=\"mergely\"></div></div></div>";
-    sPage += "\n<script type=\"text/javascript\" >\n$(document).ready(function () {";
+    sPage += "\n<script nonce=\"" + sNonce + "\" type=\"text/javascript\" >\n$(document).ready(function () {";
     sPage += "\n$('#mergely').mergely({ cmsettings:{readOnly:true,lineWrapping:true},license:\"lgpl-separate-notice\" "
              "}   );";
     const std::string sLeft = wxString(tPrepareDiffText(sLeftIn, g_bSnapshotDiffStripPunctuation)).utf8_string();

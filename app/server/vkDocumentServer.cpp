@@ -744,6 +744,11 @@ void DeclareServerOptions()
                    L"Log-on sessions one user may hold; a further log-on ends the user's longest unused one");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessions", L"2048",
                    L"Log-on sessions of all users together; a further log-on ends the longest unused one");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", L"300",
+                   L"After a failed log-on, further log-ons of that user name or from that computer wait this "
+                   L"long, doubled with each further failure, in milliseconds (0: no wait)");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureMaxDelayMs", L"30000",
+                   L"The longest wait after failed log-ons, in milliseconds");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"268435456",
                    L"Bytes of rendered entries and their replies kept for \"searchbyid\"; beyond it the entries "
                    L"asked for least recently are rendered again when asked");

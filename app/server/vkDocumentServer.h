@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/vkServer.h"
+#include "server/vkLogonThrottle.h"
 
 #include <atomic>
 #include <chrono>
@@ -107,6 +108,12 @@ struct tsSaveOutcome
     std::vector<unsigned> aRefused;
 };
 
+// A method asks for its reply to go out this many milliseconds late (a
+// failed log-on); the transport takes the wait when it sends the reply, and
+// the listener waits without holding the request thread.
+void tSetServerReplyDelay(unsigned nMs);
+unsigned tTakeServerReplyDelay();
+
 // tcVantorServer is the state of one started server: its sessions and update
 // queues (under m_Mutex) and the guest permissions read at its start. Never
 // deleted: it stays in tcServerController until the process ends.
@@ -145,6 +152,9 @@ public:
     // by its saves; under m_pMutex.
     std::map<std::wstring, std::map<unsigned, unsigned>> m_mapGrantedIDs;
     static constexpr size_t kMaxGrantedRanges = 1024;
+
+    // Slows log-on guessing; its delays come from the settings.
+    tcLogonThrottle m_LogonThrottle;
 
     void InitSettings();
     virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);

@@ -1448,6 +1448,8 @@ void tcVantorServer::InitSettings()
     m_nMaxUpdateQueueBytes = std::max(4096u, pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueueBytes", 16u << 20));
     m_nMaxSessionsPerUser = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUser", 512));
     m_nMaxSessions = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessions", 2048));
+    m_LogonThrottle.SetDelays(pOptions->GetInt(L"/Server/Sessions", L"LogonFailureDelayMs", 300),
+                              pOptions->GetInt(L"/Server/Sessions", L"LogonFailureMaxDelayMs", 30000));
     long nStale = 180;
     if (g_pConfig)
         g_pConfig->Read(L"/Database/StaleSessionSeconds", &nStale);
@@ -1487,6 +1489,31 @@ void tcVantorServer::GetServerStatusInfo(const std::wstring& sPrefix, std::map<s
     statusMap[sPrefix + L"Server/AuthSessions"] = std::to_wstring(n);
 }
 
+namespace
+{
+thread_local unsigned t_nReplyDelayMs = 0;
+
+// A user name as a log line may show it: control characters (a forged
+// line) become "?", and a very long one is cut.
+std::wstring tLoggableUserName(const std::wstring& sUser)
+{
+    std::wstring s = sUser.substr(0, 64);
+    for (wchar_t& c : s)
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029)
+            c = L'?';
+    return sUser.size() > 64 ? s + L"..." : s;
+}
+} // namespace
+
+void tSetServerReplyDelay(unsigned nMs) { t_nReplyDelayMs = nMs; }
+
+unsigned tTakeServerReplyDelay()
+{
+    const unsigned n = t_nReplyDelayMs;
+    t_nReplyDelayMs = 0;
+    return n;
+}
+
 tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring& sPassword)
 {
     tcDebugInfo trace("Auth");
@@ -1500,12 +1527,29 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     tcUserManager* pUsers = pDoc->GetUserManager();
     if (!pUsers)
         return session;
+    // Guessing is slowed per name and per peer: within the wait after a
+    // failure the password is not even looked at, and every refusal is
+    // answered late, by the listener, with the request thread free.
+    const std::string sPeer = tServedRequestPeer();
+    const auto tNow = tcLogonThrottle::tcClock::now();
+    const std::wstring sShownUser = tLoggableUserName(sUser);
+    if (const unsigned nWait = m_LogonThrottle.WaitMs(sUser, sPeer, tNow))
+    {
+        vkLog(L"Auth refused for user [%s] from [%s]: a failed log-on was too recent (%u ms left)",
+              sShownUser.c_str(), wxString(sPeer).wc_str(), nWait);
+        tSetServerReplyDelay(std::max(nWait, m_LogonThrottle.FirstDelayMs()));
+        return session;
+    }
     tcUser* pUser = pUsers->Authenticate(sUser, sPassword);
     if (!pUser)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const unsigned nDelay = m_LogonThrottle.Failed(sUser, sPeer, tNow);
+        vkLog(L"Auth failed for user [%s] from [%s]: wrong name or password; further log-ons wait %u ms",
+              sShownUser.c_str(), wxString(sPeer).wc_str(), nDelay);
+        tSetServerReplyDelay(std::max(nDelay, 10u));
         return session;
     }
+    m_LogonThrottle.Succeeded(sUser);
     _tGUID g;
     tCreateGUID(g);
     session.m_pDocument = pDoc;

@@ -706,6 +706,8 @@ tcVantorServer::tsReplyText MakeReplyText(const std::wstring& sText, bool bLogRe
 
 void SendBytes(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
 {
+    if (const unsigned nDelay = tTakeServerReplyDelay())
+        pResponse->DelayReply(nDelay);
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
     if (reply.pShared)

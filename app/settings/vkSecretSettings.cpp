@@ -7,6 +7,10 @@
 
 #include <wx/fileconf.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 namespace
 {
 bool tReadClearEntry(const std::wstring& sPath, const std::wstring& sKey, std::wstring& sValue)
@@ -19,6 +23,30 @@ bool tReadClearEntry(const std::wstring& sPath, const std::wstring& sKey, std::w
     if (bFound)
         sValue = s.ToStdWstring();
     return bFound;
+}
+
+// Secrets that no store keeps, for this run only: without a store nothing
+// is remembered, and a clear value does not stay in the file.
+std::mutex s_RunSecretsMutex;
+std::map<std::pair<std::wstring, std::wstring>, std::wstring> s_mapRunSecrets;
+
+bool tRunSecret(const std::wstring& sPath, const std::wstring& sKey, std::wstring& sSecret)
+{
+    std::lock_guard<std::mutex> lock(s_RunSecretsMutex);
+    auto it = s_mapRunSecrets.find({sPath, sKey});
+    if (it == s_mapRunSecrets.end())
+        return false;
+    sSecret = it->second;
+    return true;
+}
+
+void tKeepRunSecret(const std::wstring& sPath, const std::wstring& sKey, const std::wstring& sSecret)
+{
+    std::lock_guard<std::mutex> lock(s_RunSecretsMutex);
+    if (sSecret.empty())
+        s_mapRunSecrets.erase({sPath, sKey});
+    else
+        s_mapRunSecrets[{sPath, sKey}] = sSecret;
 }
 
 void tRemoveClearEntry(const std::wstring& sPath, const std::wstring& sKey)
@@ -56,26 +84,37 @@ bool tReadSecretSetting(const std::wstring& sPath, const std::wstring& sKey, std
         sSecret = sStored;
         return true;
     }
+    std::wstring sKept;
+    if (tRunSecret(sPath, sKey, sKept))
+    {
+        if (bClear)
+            tRemoveClearEntry(sPath, sKey);
+        sSecret = sKept;
+        return true;
+    }
     if (!bClear)
         return false;
     if (!sClear.empty() && tCredentialStoreSet(sPath, sKey, sClear))
-    {
-        tRemoveClearEntry(sPath, sKey);
         vkLog(L"Moved the secret setting %s %s from the settings file into the credential store", sPath.c_str(),
               sKey.c_str());
+    else if (!sClear.empty())
+    {
+        tKeepRunSecret(sPath, sKey, sClear);
+        vkLog(L"Removed the secret setting %s %s from the settings file: no credential store keeps it, so it is "
+              L"used for this run only and asked for again",
+              sPath.c_str(), sKey.c_str());
     }
-    else if (sClear.empty())
-        tRemoveClearEntry(sPath, sKey);
+    tRemoveClearEntry(sPath, sKey);
     sSecret = sClear;
     return true;
 }
 
 bool tWriteSecretSetting(const std::wstring& sPath, const std::wstring& sKey, const std::wstring& sSecret)
 {
-    bool bKept = tCredentialStoreSet(sPath, sKey, sSecret);
-    // A clear copy of an older installation goes only once the store holds
-    // its successor: without a store it is the one copy that lasts.
-    if (bKept)
-        tRemoveClearEntry(sPath, sKey);
+    const bool bKept = tCredentialStoreSet(sPath, sKey, sSecret);
+    // Without a store the secret lasts for this run; a clear copy of an
+    // older installation goes either way.
+    tKeepRunSecret(sPath, sKey, bKept ? std::wstring() : sSecret);
+    tRemoveClearEntry(sPath, sKey);
     return bKept;
 }

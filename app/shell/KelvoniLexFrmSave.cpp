@@ -14,6 +14,7 @@
 #include "exporters/OnlineExportOptions.h"
 #include "exporters/OnlinePublishingOptions.h"
 #include "exporters/ExportOptionPanels.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
@@ -355,6 +356,16 @@ bool CFrameWindow::Save()
     }
 
     int nResult = -1;
+    // Request threads edit a served document under its write lock: every
+    // save waits for that lock (the guard leaves it as it is when this
+    // thread holds it already), and the marks are cleared before it is let
+    // go, so that an edit made after the write stays marked.
+    auto fClearMarks = [&] {
+        if (nResult < 0)
+            return;
+        pDoc->ClearDirty();
+        pDoc->ClearDeleted();
+    };
     if (pIO->GetDatasource().empty())
     {
         std::wstring sName;
@@ -380,6 +391,7 @@ bool CFrameWindow::Save()
         {
             tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
             nResult = pIO->SaveAs(sName.c_str(), nullptr);
+            fClearMarks();
         }
         if (nResult >= 0)
         {
@@ -397,25 +409,19 @@ bool CFrameWindow::Save()
             tRepairDuplicateIDs(pDoc);
         std::vector<tcEntry*> aWritten;
         if (g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x100))
+        {
             nResult = pIO->Save(aWritten);
+            fClearMarks();
+        }
         else
         {
             auto pNote = tBusyNote(tLocText("DOC_SAVING"));
-            if (pDoc->LockedForWriting())
-            {
-                tSoftAssert(false, __FILE__, __LINE__, "!GetDoc()->LockedForWriting()");
-                vkLogVisibleWarning(L"WARNING:Save being called but document already locked, so we can't lock for "
-                                    L"the save. (This is unlikely to be harmful, but shouldn't really occur.)");
-                nResult = pIO->Save(aWritten);
-            }
-            else
-            {
-                vkLog(L"Save:LockDoc");
-                tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
-                vkLog(L"Save:DocLocked");
-                nResult = pIO->Save(aWritten);
-                vkLog(L"Save:Saved:Unlock");
-            }
+            vkLog(L"Save:LockDoc");
+            tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+            vkLog(L"Save:DocLocked");
+            nResult = pIO->Save(aWritten);
+            fClearMarks();
+            vkLog(L"Save:Saved:Unlock");
         }
     }
 
@@ -424,8 +430,6 @@ bool CFrameWindow::Save()
         MRUAdd(pIO->GetDatasourceType(), pIO->GetDatasource().wc_str());
         for (CSection* pSection : tSectionWindows())
             pSection->OnDocumentSaved();
-        pDoc->ClearDirty();
-        pDoc->ClearDeleted();
     }
     ShowSaveErrors(nResult, pIO);
     if (nResult < 0 && bCreatedIO)
@@ -650,6 +654,11 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         watch.Resume();
         nResult = pIO->SaveAs(sTarget.c_str(), &progress);
         vkLog(L"SaveAs: %d in %d ms", nResult, static_cast<int>(watch.GetTime()));
+        if (nResult >= 0)
+        {
+            pDoc->ClearDirty();
+            pDoc->ClearDeleted();
+        }
     }
     if (nResult < 0)
     {
@@ -678,8 +687,6 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
     MRUAdd(target, pIO->GetDatasource().wc_str());
     for (CSection* pSection : tSectionWindows())
         pSection->OnDocumentSaved();
-    pDoc->ClearDirty();
-    pDoc->ClearDeleted();
     return true;
 }
 

@@ -49,7 +49,14 @@ public:
     virtual void SetChunkedTransferEncoding(bool bChunked) = 0;
     virtual void SetContentLength(int64_t nLength) = 0;
     virtual void SetContentType(const std::string& sType) = 0;
+    // The reply goes out nMs after the handler finished it, without holding
+    // the request thread meanwhile. Before Send; 0 sends at once.
+    virtual void DelayReply(unsigned nMs) { (void)nMs; }
 };
+
+// The address of the peer whose request this thread is serving ("127.0.0.1"
+// for a loopback client); empty outside a request.
+std::string tServedRequestPeer();
 
 // tsServedRequest is what the listener reports of one request once its
 // reply is out (or once it gave up on it).

@@ -349,6 +349,15 @@ public:
     bool Finish();
     // Body bytes that went out.
     uint64_t BodyBytes() const { return m_nBodyBytes; }
+    // The reply is kept in memory and sent nMs after it is complete.
+    void HoldFor(unsigned nMs)
+    {
+        if (!m_bSent)
+            m_nHoldMs = nMs;
+    }
+    unsigned HeldMs() const { return m_nHoldMs; }
+    // The kept reply, taken once.
+    std::string TakeHeld() { return std::move(m_sHeld); }
 
     int m_nStatus = 200;
     std::string m_sContentType;
@@ -396,6 +405,8 @@ private:
     std::string m_sOut;
     // The request thread's own buffer (see Send).
     char* m_pBuffer = nullptr;
+    unsigned m_nHoldMs = 0;
+    std::string m_sHeld;
 };
 
 std::ostream& tcPocoServerResponseSink::Send()
@@ -559,6 +570,12 @@ bool tcPocoServerResponseSink::FlushBody(bool bFinal)
 
 bool tcPocoServerResponseSink::TransmitTwo(const char* p1, size_t n1, const char* p2, size_t n2)
 {
+    if (m_nHoldMs)
+    {
+        m_sHeld.append(p1, n1);
+        m_sHeld.append(p2, n2);
+        return true;
+    }
     if (!tSendAllTwo(m_fd, p1, n1, p2, n2, m_nWriteTimeoutMs))
         m_bFailed = true;
     return !m_bFailed;
@@ -566,6 +583,11 @@ bool tcPocoServerResponseSink::TransmitTwo(const char* p1, size_t n1, const char
 
 bool tcPocoServerResponseSink::Transmit(const char* p, size_t n, int nFlags)
 {
+    if (m_nHoldMs)
+    {
+        m_sHeld.append(p, n);
+        return true;
+    }
     if (!tSendAll(m_fd, p, n, m_nWriteTimeoutMs, nFlags))
         m_bFailed = true;
     return !m_bFailed;
@@ -580,7 +602,7 @@ void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
         m_nContentLength = static_cast<int64_t>(sBytes.size());
         Send();
     }
-    if (m_eBody != BODY_LENGTH || sBytes.empty() || pptr() != pbase() ||
+    if (m_nHoldMs || m_eBody != BODY_LENGTH || sBytes.empty() || pptr() != pbase() ||
         m_nRemaining != static_cast<int64_t>(sBytes.size()) || m_bFailed || m_bFinished)
     {
         m_Stream.write(sBytes.data(), static_cast<std::streamsize>(sBytes.size()));
@@ -645,7 +667,8 @@ class tcHTTPConnection : public std::enable_shared_from_this<tcHTTPConnection>
 {
 public:
     tcHTTPConnection(tsHTTPServerState& state, tcp::socket socket)
-        : m_State(state), m_Socket(std::move(socket)), m_Timer(m_Socket.get_executor())
+        : m_State(state), m_Socket(std::move(socket)), m_Timer(m_Socket.get_executor()),
+          m_DelayTimer(m_Socket.get_executor())
     {
     }
     ~tcHTTPConnection() { m_State.Unregister(this); }
@@ -682,6 +705,30 @@ public:
         Close();
     }
 
+    // On a request thread: the reply goes out after nMs from the strand's
+    // timer, and the connection goes on from there; the thread is free at
+    // once.
+    void SendLater(std::string sReply, unsigned nMs, bool bKeepAlive)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_ePhase != PHASE_SERVING)
+            return;
+        m_pReply = std::make_shared<std::string>(std::move(sReply));
+        m_DelayTimer.expires_after(std::chrono::milliseconds(nMs));
+        m_DelayTimer.async_wait([self = shared_from_this(), bKeepAlive](beast::error_code ec) {
+            if (ec)
+                return;
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
+            if (self->m_ePhase != PHASE_SERVING)
+                return;
+            self->ArmTimer(self->m_State.m_Limits.m_nWriteTimeoutMs);
+            net::async_write(self->m_Socket, net::buffer(*self->m_pReply),
+                             [self, bKeepAlive](beast::error_code ecWrite, std::size_t) {
+                                 self->AfterServe(bKeepAlive && !ecWrite);
+                             });
+        });
+    }
+
     // On a request thread, once the reply is out: the next request is read
     // from here, which saves a round through the strand per request.
     void AfterServe(bool bKeepAlive)
@@ -704,6 +751,7 @@ private:
         m_ePhase = PHASE_CLOSED;
         ++m_nTimerGeneration;
         m_Timer.cancel();
+        m_DelayTimer.cancel();
         beast::error_code ec;
         m_Socket.shutdown(tcp::socket::shutdown_both, ec);
         m_Socket.close(ec);
@@ -982,6 +1030,8 @@ private:
     std::mutex m_Mutex;
     tcp::socket m_Socket;
     net::steady_timer m_Timer;
+    // Holds a delayed reply (SendLater).
+    net::steady_timer m_DelayTimer;
     // Only the latest timer may close the connection.
     unsigned m_nTimerGeneration = 0;
     beast::flat_buffer m_Buffer;
@@ -1004,10 +1054,24 @@ private:
     bool m_bHead = false;
 };
 
+namespace
+{
+thread_local std::string t_sServedPeer;
+}
+
+std::string tServedRequestPeer() { return t_sServedPeer; }
+
 void tcHTTPConnection::Serve()
 {
     bool bKeepAlive = false;
     const auto t0 = std::chrono::steady_clock::now();
+    std::string sHeld;
+    unsigned nHeldMs = 0;
+    {
+        beast::error_code ec;
+        const tcp::endpoint peer = m_Socket.remote_endpoint(ec);
+        t_sServedPeer = ec ? std::string() : peer.address().to_string();
+    }
     try
     {
         std::unique_ptr<tcPocoRequestHandler> pHandler;
@@ -1035,6 +1099,8 @@ void tcHTTPConnection::Serve()
             }
         }
         bKeepAlive = sink.Finish();
+        if ((nHeldMs = sink.HeldMs()) > 0)
+            sHeld = sink.TakeHeld();
         if (tcServer* pServer = pHandler ? pHandler->m_pServer : nullptr)
         {
             tsServedRequest served;
@@ -1051,7 +1117,11 @@ void tcHTTPConnection::Serve()
     {
         vkLogError(L"HTTP request failed: %S", e.what());
     }
-    AfterServe(bKeepAlive);
+    t_sServedPeer.clear();
+    if (nHeldMs > 0 && !sHeld.empty())
+        SendLater(std::move(sHeld), nHeldMs, bKeepAlive);
+    else
+        AfterServe(bKeepAlive);
 }
 
 void tcRequestPool::Run(tsWorker& self)
@@ -1258,6 +1328,8 @@ void tcPocoServerResponse::SetContentType(const std::string& sType)
 }
 
 bool tcPocoServerResponse::IsSent() const { return m_pSink->IsSent(); }
+
+void tcPocoServerResponse::DelayReply(unsigned nMs) { m_pSink->HoldFor(nMs); }
 
 // --- tcPocoRequestHandler ---
 

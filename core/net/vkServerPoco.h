@@ -55,6 +55,7 @@ public:
     void SetChunkedTransferEncoding(bool bChunked) override;
     void SetContentLength(int64_t nLength) override;
     void SetContentType(const std::string& sType) override;
+    void DelayReply(unsigned nMs) override;
     // Whether the status line and headers went out.
     bool IsSent() const;
 

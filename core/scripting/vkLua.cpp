@@ -1,4 +1,5 @@
 #include "scripting/vkLua.h"
+#include "scripting/vkLuaConfined.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
@@ -51,6 +52,7 @@ void* tLuaAllocate(void* pUser, void* pBlock, size_t nOld, size_t nNew)
         if (pMemory->nCap > 0 && pMemory->nInUse - nOld + nNew > pMemory->nCap)
         {
             pMemory->bRefused = true;
+            tLuaNoteMemoryRefused();
             return nullptr;
         }
         pMemory->nGrown += nNew - nOld;

@@ -1059,11 +1059,40 @@ int tConfinedXpcall(lua_State* L)
     lua_pushcclosure(L, &tConfinedMessageHandler, 1);
     lua_insert(L, 1);
     const int nStatus = lua_pcall(L, 0, LUA_MULTRET, 1);
+    // A limit that tripped inside stays tripped: the caller goes no further.
+    tCheckLimits(L, 0);
     lua_pushboolean(L, nStatus == 0);
     lua_replace(L, 1);
     return lua_gettop(L);
 }
+
+// pcall as the state's own, except that a limit tripped inside ends the run
+// right there (in a coroutine too, whose count hook may be far off).
+int tConfinedPcall(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    tCheckLimits(L);
+    const int nStatus = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    tCheckLimits(L, 0);
+    lua_pushboolean(L, nStatus == 0);
+    lua_insert(L, 1);
+    return lua_gettop(L);
+}
 }  // namespace
+
+void tLuaNoteMemoryRefused()
+{
+    // Outside a confined run a refusal is the caller's "not enough memory".
+    if (!g_LuaRunLimits.pState || g_LuaRunLimits.nTripStatus)
+        return;
+    g_LuaRunLimits.nTripStatus = LUA_ERRMEM;
+    std::snprintf(g_sTripMessage, sizeof g_sTripMessage, "%s", "the script needed more memory than it may use");
+    // The main code fails at its next instruction; confined functions fail
+    // at their next call, on every thread.
+    lua_State* S = g_LuaRunLimits.pState;
+    if (lua_gethook(S))
+        lua_sethook(S, lua_gethook(S), lua_gethookmask(S) | LUA_MASKCOUNT, 1);
+}
 
 tsLuaRunLimits g_LuaRunLimits;
 
@@ -1139,6 +1168,8 @@ void tLuaBoundBaseFunctions(lua_State* L)
     tWrapField(L, "tostring", &tChargedArgument<eToString>, eToString);
     lua_pushcfunction(L, &tConfinedXpcall);
     lua_setfield(L, -2, "xpcall");
+    lua_pushcfunction(L, &tConfinedPcall);
+    lua_setfield(L, -2, "pcall");
 }
 
 void tLuaBoundTableLibrary(lua_State* L)

@@ -49,6 +49,9 @@ void tLuaSetRunLimits(const tsLuaRunLimits& limits);
 extern tsLuaRunLimits g_LuaRunLimits;
 // Nanoseconds of a monotonic clock cheap enough to read per hook call.
 long long tLuaCoarseNow();
+// The state's allocator refused a growth: inside a confined run that is a
+// trip, final at once (no print or other call of the run comes after it).
+void tLuaNoteMemoryRefused();
 // The message of the limit that tripped; empty when none did.
 const char* tLuaRunTripMessage();
 // Records that a limit tripped, so that every later hook call and bounded

@@ -593,6 +593,12 @@ int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxSt
               const char* sFunctionName, int numArgs, va_list args)
 {
     int nStatus;
+    // The cached chunk keeps whatever environment it was last given: a
+    // sandbox left there would keep the confined run's globals alive (its
+    // functions, its texts) until the same text ran again. The copy below
+    // the call gets the real globals back afterwards.
+    lua_pushvalue(L, -1);
+    lua_insert(L, -2);
     {
         if (pRestriction && pRestriction->bSandbox)
             tPushSandbox(L);
@@ -616,6 +622,11 @@ int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxSt
         else
             nStatus = tExecuteLoaded(L, sResult, "main", 0, args, false);
         nStatus = scope.Finish(nStatus, sResult);
+    }
+    if (pRestriction && pRestriction->bSandbox)
+    {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_setfenv(L, nTop + 1);
     }
     lua_settop(L, nTop);
     return nStatus;

@@ -1,3 +1,4 @@
+#include "vkPageNonce.h"
 #include "foundation/vkPaths.h"
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDocument.h"
@@ -73,10 +74,20 @@ TEST(HTMLPageHeader, HeadLinesComeBeforeTheScriptsInOrder)
 {
     const std::vector<std::string> asLines = {"<x1>", "<x2>"};
     const std::string s = tHeader("t", false, nullptr, nullptr, nullptr, nullptr, &asLines);
-    const size_t n1 = s.find("<x1>\r\n<x2>\r\n<script src=\"file:///");
+    const std::string sPage = qtest::WithoutNonce(s);
+    const size_t n1 = sPage.find("<x1>\r\n<x2>\r\n<script nonce src=\"file:///");
     ASSERT_NE(n1, std::string::npos) << s;
-    EXPECT_GT(n1, s.find("charset=utf-8\" />\r\n"));
-    EXPECT_TRUE(tHas(s, "base64.js\"></script>\r\n<script>function tToggleVisibleInlineBlock(ID)\r\n"));
+    // The policy comes before every script.
+    EXPECT_GT(n1, sPage.find("charset=utf-8\" />\r\n<meta http-equiv=\"Content-Security-Policy\" content=\"script-src "
+                             "'nonce' 'unsafe-eval'; object-src 'none'; base-uri 'none'\">\r\n"));
+    EXPECT_TRUE(tHas(sPage, "base64.js\"></script>\r\n<script nonce>function tToggleVisibleInlineBlock(ID)\r\n"));
+    // A head line's own script gets the page's nonce; a second page another.
+    const std::vector<std::string> asScript = {"<script src=\"x.js\"></script>"};
+    const std::string s2 = tHeader("t", false, nullptr, nullptr, nullptr, nullptr, &asScript);
+    const size_t nNonce = s2.find("'nonce-") + 7;
+    const std::string sNonce = s2.substr(nNonce, 32);
+    EXPECT_TRUE(tHas(s2, "<script nonce=\"" + sNonce + "\" src=\"x.js\">")) << s2;
+    EXPECT_FALSE(tHas(s, sNonce));
     EXPECT_TRUE(tHas(s, ".tClickable:hover{text-decoration:underline;cursor:pointer}</style>\r\n<title>t</title>"));
 }
 

@@ -185,7 +185,10 @@ TEST_F(HtmlProvider, FortyPagesLeaveTheThirtyTwoNewestPrivateFiles)
         ASSERT_EQ(stat(sPath.substr(0, sPath.rfind('/')).c_str(), &dir), 0);
         EXPECT_EQ(dir.st_mode & 0777, 0700u);
     }
-    EXPECT_EQ(qtest::ReadFile(wxString(asAll[39]).utf8_string()), "\xEF\xBB\xBF<html><body>page 39</body></html>");
+    // The page as given, behind the policy every shown page carries.
+    const std::string sLast = qtest::ReadFile(wxString(asAll[39]).utf8_string());
+    EXPECT_EQ(sLast.find("\xEF\xBB\xBF<html><head><meta http-equiv=\"Content-Security-Policy\""), 0u) << sLast;
+    EXPECT_EQ(sLast.substr(sLast.size() - 34), "</head><body>page 39</body></html>");
     DeleteHTMLWindow(p);
     // What the program does at exit.
     tDeleteTempHTMLPages();

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/stopwatch.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include <functional>
@@ -93,14 +94,20 @@ protected:
     {
         const int nBefore = m_nLoaded;
         std::string sPage;
-        tAppendHTMLPageHeader(sPage, "test", false, nullptr, nullptr, nullptr, nullptr);
-        sPage += sBody + "</body></html>";
+        tAppendHTMLPageHeader(sPage, "test", false, nullptr, nullptr, nullptr, nullptr, nullptr, &m_sNonce);
+        // "%NONCE%" in the body stands for the page's nonce.
+        std::string sOwn = sBody;
+        for (size_t n; (n = sOwn.find("%NONCE%")) != std::string::npos;)
+            sOwn.replace(n, 7, m_sNonce);
+        sPage += sOwn + "</body></html>";
         m_pProvider->SetPage8(sPage);
         return tWaitFor([&] { return m_nLoaded > nBefore; });
     }
     wxFrame* m_pFrame = nullptr;
     CHtmlProvider* m_pProvider = nullptr;
     tsHost m_Host;
+    // The policy nonce of the page shown last.
+    std::string m_sNonce;
     int m_nLoaded = 0;
     tcSignal<>::tcIdentity m_Loaded;
     tfHTMLMailOpener m_fMailBefore = g_fHTMLMailOpener;
@@ -230,7 +237,56 @@ TEST_F(WebView, VoidCallbacksAndNamesRegisteredLaterWork)
     ASSERT_TRUE(tWaitFor([&] { return m_Host.aCalls.size() == 1; }));
     EXPECT_EQ(m_Host.aCalls[0], (std::vector<std::wstring>{L"7", L"x"}));
     // The next page has the host object from its start.
-    ASSERT_TRUE(Show("<script>wxWebKitHost.OnDomNewline('from the page');</script>"));
+    ASSERT_TRUE(Show("<script nonce=\"%NONCE%\">wxWebKitHost.OnDomNewline('from the page');</script>"));
     ASSERT_TRUE(tWaitFor([&] { return m_Host.aCalls.size() == 2; }));
     EXPECT_EQ(m_Host.aCalls[1], (std::vector<std::wstring>{L"from the page"}));
+}
+
+namespace
+{
+// Clicks the middle of the page element with that id as the user would.
+void tClickElement(CHtmlProvider* pProvider, const std::string& sId)
+{
+    const std::string sAt = pProvider->RunScriptWithResult(
+        "var r = document.getElementById('" + sId + "').getBoundingClientRect(); "
+        "Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2)");
+    const size_t nComma = sAt.find(',');
+    ASSERT_NE(nComma, std::string::npos) << sAt;
+    const wxPoint at = pProvider->GetWindow()->ClientToScreen(
+        wxPoint(std::atoi(sAt.c_str()), std::atoi(sAt.c_str() + nComma + 1)));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    qtest::PumpEvents(100);
+    sim.MouseClick();
+}
+}
+
+TEST_F(WebView, OnlyTheUserFollowsALinkThatCarriesTheToken)
+{
+    // The page's own script (the policy lets it run) and a refresh try to
+    // follow command links by themselves; the user clicks one.
+    ASSERT_TRUE(Show("<a id=\"c\" href=\"vantor://clicked?wqt=1\" style=\"font-size:40px\">click</a>"
+                     "<a id=\"plain\" href=\"vantor://plain\">p</a>"));
+    m_pFrame->Raise();
+    qtest::PumpEvents(200);
+    std::string sPage = "<html><head><meta http-equiv=\"refresh\" content=\"0;url=vantor://refresh?wqt=2\"></head>"
+                        "<body><script>setTimeout(function() { location.href = 'vantor://script?wqt=3'; }, 50);"
+                        "</script>self</body></html>";
+    const int nBefore = m_nLoaded;
+    m_pProvider->SetPage8(sPage);
+    ASSERT_TRUE(tWaitFor([&] { return m_nLoaded > nBefore; }));
+    qtest::PumpEvents(1500);
+    EXPECT_TRUE(m_Host.asLinks.empty()) << wxString(m_Host.asLinks.front()).utf8_string();
+    // The sealed page ran its script: the navigation was refused, not
+    // prevented by the policy.
+    EXPECT_EQ(m_pProvider->RunScriptWithResult("document.body.innerText"), "self");
+
+    ASSERT_TRUE(Show("<p><a id=\"c\" href=\"vantor://clicked?wqt=1\" style=\"font-size:40px\">click</a></p>"
+                     "<script>setTimeout(function() { location.href = 'vantor://plain'; }, 50);</script>"));
+    qtest::PumpEvents(300);
+    // The header's policy: a script without the page's nonce does not run.
+    EXPECT_TRUE(m_Host.asLinks.empty());
+    tClickElement(m_pProvider, "c");
+    ASSERT_TRUE(tWaitFor([&] { return m_Host.asLinks.size() == 1; }));
+    EXPECT_EQ(m_Host.asLinks[0], L"vantor://clicked?wqt=1");
 }

@@ -2,6 +2,7 @@
 // only when it is first shown or first reached: once shown it is what an
 // eagerly built window is, and every way of reaching it before then leaves
 // the state the user and scripts would have had.
+#include "vkPageNonce.h"
 #include "../../support/vkDialogKeys.h"
 #include "../../support/vkSectionFixture.h"
 
@@ -110,7 +111,8 @@ tsShownState ShownState(CSection* p)
     p->CreatePreviewHtml();
     // A command link names its window's interface by a number that counts
     // every window made so far.
-    s.sPreview = std::regex_replace(p->m_sPreviewHTML, std::regex("COMMANDS_HEX/[0-9A-F]+"), "COMMANDS_HEX/*");
+    s.sPreview = std::regex_replace(qtest::WithoutNonce(p->m_sPreviewHTML), std::regex("COMMANDS_HEX/[0-9A-F]+"),
+                                    "COMMANDS_HEX/*");
     for (tcEntry* pEntry : p->m_apPreviewWritten)
         s.asPreviewEntries.push_back(std::to_string(pEntry ? pEntry->GetID() : 0));
     s.nNotebookPage = p->m_pNotebook->GetSelection();

@@ -261,6 +261,9 @@ protected:
         p->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowEntryList", L"OFF");
         p->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"OFF");
         p->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600");
+        // Tests that try wrong passwords on purpose are not slowed by them;
+        // the log-on tests set the waits they check.
+        p->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", L"0");
         p->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port", L"0");
         tb.reset(new tcServedTermbase);
         g_App.AppSetDoc(tb->pDoc.get());

@@ -203,7 +203,7 @@ TEST_F(ProxyDialog, WithoutASettingsFileTheFieldsAreEmptyAndOkStoresNothing)
     EXPECT_FALSE(tCredentialStoreGet(L"/Settings", L"proxypass", s));
 }
 
-TEST_F(ProxyDialog, AStoreThatRefusesTheNewPasswordLeavesTheOldOneInTheFile)
+TEST_F(ProxyDialog, WithoutAStoreTheNewPasswordLastsForTheRunAndNoPasswordStaysInTheFile)
 {
     tCredentialStoreUse(teCredentialBackend::CREDENTIALS_NONE);
     OpenSettings("[Settings]\nproxy=p.example:1\nproxypass=old-clear-pw\n");
@@ -211,10 +211,12 @@ TEST_F(ProxyDialog, AStoreThatRefusesTheNewPasswordLeavesTheOldOneInTheFile)
         p->m_pPassword->SetValue("pw-nowhere");
         qtest::PressButton(p, wxID_OK);
     });
-    // This run uses the new one; the next start still finds the old one.
+    // This run uses the new one; nothing is remembered without a store,
+    // so the clear copy of an older installation is gone too.
     EXPECT_EQ(tReadProxySettings().sPassword, L"pw-nowhere");
     const std::string sFile = qtest::ReadFile(m_sFile);
-    EXPECT_NE(sFile.find("proxypass=old-clear-pw"), std::string::npos) << sFile;
+    EXPECT_EQ(sFile.find("old-clear-pw"), std::string::npos) << sFile;
+    EXPECT_NE(sFile.find("proxy=p.example:1"), std::string::npos) << sFile;
     EXPECT_EQ(sFile.find("pw-nowhere"), std::string::npos);
     ASSERT_EQ(m_asOtherBoxes.size(), 1u);
 

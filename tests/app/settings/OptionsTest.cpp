@@ -9,6 +9,7 @@
 #include "settings/vkOptions.h"
 #include "settings/vkSecretSettings.h"
 
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -260,22 +261,104 @@ TEST_F(OptionsSecrets, StoredSecretWinsAndAStaleClearCopyLeavesTheFile)
     EXPECT_FALSE(tReadSecretSetting(L"/Settings", L"other", s));
 }
 
-TEST_F(OptionsSecrets, WithoutStoreAClearValueStaysAndIsUsed)
+namespace
+{
+unsigned tMode(const std::string& sPath)
+{
+    struct stat st;
+    return stat(sPath.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 07777u;
+}
+}
+
+TEST_F(OptionsSecrets, WithoutStoreAClearValueIsUsedForThisRunAndLeavesTheFile)
 {
     tCredentialStoreUse(teCredentialBackend::CREDENTIALS_NONE);
-    OpenSettings("[OpenAI]\nAPIKey=old-clear-key\n");
+    StartLog();
+    qtest::WriteFile(m_sFile, "[OpenAI]\nAPIKey=old-clear-key\nModel=m\n[Settings]\nproxypass=old-proxy-pw\n");
+    ASSERT_EQ(chmod(m_sFile.c_str(), 0644), 0);
+    OpenSettings();
+    // A file that may hold a secret is the owner's alone from the start.
+    EXPECT_EQ(tMode(m_sFile), 0600u);
     tcOptions options;
     options.AddProperty(tTYPE_STRING, L"/OpenAI", L"APIKey", L"", L"", tMETATYPE_PASSWORD);
     EXPECT_EQ(options.GetString(L"/OpenAI", L"APIKey", L"").ToStdWstring(), L"old-clear-key");
-    EXPECT_NE(FileBytes().find("APIKey=old-clear-key"), std::string::npos);
+    std::wstring s;
+    ASSERT_TRUE(tReadSecretSetting(L"/Settings", L"proxypass", s));
+    EXPECT_EQ(s, L"old-proxy-pw");
+    // Gone from the file at once, still there for this run.
+    std::string sBytes = FileBytes();
+    for (const char* sSecret : {"old-clear-key", "old-proxy-pw"})
+        EXPECT_EQ(sBytes.find(sSecret), std::string::npos) << sSecret;
+    EXPECT_NE(sBytes.find("Model=m"), std::string::npos);
+    ASSERT_TRUE(tReadSecretSetting(L"/Settings", L"proxypass", s));
+    EXPECT_EQ(s, L"old-proxy-pw");
 
     // A new secret is not written in the clear; it lasts for this run.
     options.SetStringW(L"/OpenAI", L"APIKey", L"new-key");
     EXPECT_EQ(options.GetString(L"/OpenAI", L"APIKey", L"").ToStdWstring(), L"new-key");
-    std::string sBytes = FileBytes();
-    EXPECT_EQ(sBytes.find("new-key"), std::string::npos);
     EXPECT_FALSE(tWriteSecretSetting(L"/Settings", L"proxypass", L"pw-nowhere"));
-    EXPECT_EQ(FileBytes().find("pw-nowhere"), std::string::npos);
+    ASSERT_TRUE(tReadSecretSetting(L"/Settings", L"proxypass", s));
+    EXPECT_EQ(s, L"pw-nowhere");
+    tDeleteSettingsFile();
+    sBytes = FileBytes();
+    for (const char* sSecret : {"new-key", "pw-nowhere", "old-"})
+        EXPECT_EQ(sBytes.find(sSecret), std::string::npos) << sSecret;
+    EXPECT_EQ(tMode(m_sFile), 0600u);
+    const std::string sLog = StopLog();
+    for (const char* sSecret : {"new-key", "pw-nowhere", "old-clear-key", "old-proxy-pw"})
+        EXPECT_EQ(sLog.find(sSecret), std::string::npos) << sSecret;
+    EXPECT_NE(sLog.find("Removed the secret setting /Settings proxypass from the settings file"), std::string::npos)
+        << sLog;
+    tWriteSecretSetting(L"/Settings", L"proxypass", L"");
+    tWriteSecretSetting(L"/OpenAI", L"APIKey", L"");
+}
+
+TEST_F(OptionsSecrets, EverySettingsFileTheProgramWritesIsTheOwnersAlone)
+{
+    struct tsCase
+    {
+        const char* sName;
+        teCredentialBackend eStore;
+        bool bExisting;
+    };
+    const tsCase aCases[] = {
+        {"new file, no store", teCredentialBackend::CREDENTIALS_NONE, false},
+        {"new file, a store", teCredentialBackend::CREDENTIALS_MEMORY, false},
+        {"older 0644 file, no store", teCredentialBackend::CREDENTIALS_NONE, true},
+        {"older 0644 file, a store", teCredentialBackend::CREDENTIALS_MEMORY, true},
+    };
+    int n = 0;
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        tCredentialStoreUse(c.eStore);
+        const std::string sFolder = m_sDir + "/config" + std::to_string(n++) + "/deeper";
+        const std::string sFile = sFolder + "/wqTerm.conf";
+        if (c.bExisting)
+        {
+            ASSERT_EQ(mkdir(sFolder.substr(0, sFolder.rfind('/')).c_str(), 0700), 0);
+            ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
+            qtest::WriteFile(sFile, "[Settings]\nproxypass=clear-pw\n");
+            ASSERT_EQ(chmod(sFile.c_str(), 0644), 0);
+        }
+        tCreateSettingsFile(wxString::FromUTF8(sFile));
+        tcOptions options;
+        options.AddProperty(tTYPE_STRING, L"/Settings", L"proxy", L"", L"");
+        options.SetStringW(L"/Settings", L"proxy", L"host:8080");
+        EXPECT_TRUE(tWriteSecretSetting(L"/Settings", L"proxypass", L"pw") ||
+                    c.eStore == teCredentialBackend::CREDENTIALS_NONE);
+        tDeleteSettingsFile();
+        EXPECT_EQ(tMode(sFile), 0600u);
+        EXPECT_EQ(tMode(sFolder), 0700u);
+        if (!c.bExisting)
+        {
+            EXPECT_EQ(tMode(sFolder.substr(0, sFolder.rfind('/'))), 0700u);
+        }
+        const std::string sBytes = qtest::ReadFile(sFile);
+        EXPECT_NE(sBytes.find("proxy=host:8080"), std::string::npos);
+        EXPECT_EQ(sBytes.find("pw"), std::string::npos) << sBytes;
+        tWriteSecretSetting(L"/Settings", L"proxypass", L"");
+    }
 }
 
 TEST_F(OptionsSecrets, PasswordHintOnAnyPathIsSecret)

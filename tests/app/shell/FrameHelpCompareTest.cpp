@@ -1,5 +1,6 @@
 // The frame's help window and help links, the start of a compare and the
 // online-publishing presets of an export.
+#include "vkPageNonce.h"
 #include "../../support/vkDocFixture.h"
 #include "../../support/vkFrameFixture.h"
 
@@ -396,7 +397,7 @@ TEST_F(FrameTaggedWordCount, TwoSectionsGiveTwoBlocksEachWithItsTotal)
         tAppendHTMLPageHeader(s, "-", false, nullptr, nullptr, nullptr, nullptr);
         return s + "<div><b>Tagged Entry Word Counts:</b></div>";
     }();
-    EXPECT_EQ(tBuildTaggedWordCountReport(), sHead + "</body></html>");
+    EXPECT_EQ(qtest::WithoutNonce(tBuildTaggedWordCountReport()), qtest::WithoutNonce(sHead + "</body></html>"));
 
     // Tags in both windows, stored out of order.
     std::string sExpected = sHead;
@@ -423,7 +424,7 @@ TEST_F(FrameTaggedWordCount, TwoSectionsGiveTwoBlocksEachWithItsTotal)
                      "<div>&nbsp;</div>";
     }
     sExpected += "</body></html>";
-    EXPECT_EQ(tBuildTaggedWordCountReport(), sExpected);
+    EXPECT_EQ(qtest::WithoutNonce(tBuildTaggedWordCountReport()), qtest::WithoutNonce(sExpected));
 
     // The command shows the page in the popup titled "Word count".
     tHTMLPopupClose();

@@ -28,6 +28,10 @@
 #include "settings/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "section/Section.h"
+#include "server/vkServedDocument.h"
+#include "model/vkMainThreadQueue.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkReadersWriter.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkWindowList.h"
 #include "settings/vkAppProperties.h"
@@ -38,6 +42,10 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cctype>
 
 #include <csignal>
@@ -1005,4 +1013,135 @@ TEST_F(Save, SaveAsIntoAnUnusableDatabaseSaysWhyInOneMessage)
         ASSERT_NE(g_App.GetCurrentIO(), nullptr);
         EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource().ToStdWstring(), wxString::FromUTF8(sPath).ToStdWstring());
     }
+}
+
+namespace
+{
+// A native file that notes, at each write, whether the writing thread
+// holds the document's write lock.
+class CLockCheckingFile : public tcKelvoniFile
+{
+public:
+    int Save(std::vector<tcEntry*>& aChanged) override
+    {
+        Note();
+        return tcKelvoniFile::Save(aChanged);
+    }
+    int SaveAs(const wchar_t* sTarget, tcProgress* pProgress) override
+    {
+        Note();
+        return tcKelvoniFile::SaveAs(sTarget, pProgress);
+    }
+    void Note()
+    {
+        tcDocument* pDoc = GetDoc();
+        const bool bHeld = pDoc && pDoc->GetReadersWriter()->m_pMutex->OwnedByThisThread();
+        (bHeld ? s_nHeld : s_nNotHeld)++;
+    }
+    static std::atomic<int> s_nHeld;
+    static std::atomic<int> s_nNotHeld;
+};
+std::atomic<int> CLockCheckingFile::s_nHeld{0};
+std::atomic<int> CLockCheckingFile::s_nNotHeld{0};
+
+struct tcSoftAssertCounter : tcAssertHandler
+{
+    void Notify(const char*, int, const char* sCondition, const wchar_t*) override
+    {
+        if (sCondition && std::string(sCondition).find("[Soft]") != std::string::npos)
+            ++nSoft;
+    }
+    std::atomic<int> nSoft{0};
+};
+
+class ServedSave : public tcRegistryFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcRegistryFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_Registry.RegisterIO(g_KelvoniFileGUID, g_nKelvoniFileIOFlags, L"wqdict", L"Kelvoni document",
+                              [] { return static_cast<tcIO*>(new CLockCheckingFile); }, nullptr);
+        tPromptSetNoUserInteraction(true);
+        OpenFrame();
+        tcErrorHandlers::RegisterAssertHandler(&m_Asserts);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            tcErrorHandlers::UnregisterAssertHandler(&m_Asserts);
+        tcRegistryFrameTest::TearDown();
+    }
+    tcSoftAssertCounter m_Asserts;
+};
+} // namespace
+
+// Client edits run on request threads under the document's write lock while
+// the GUI thread saves: whichever way the save comes, it waits for the lock
+// and writes holding it.
+TEST_F(ServedSave, EverySaveWaitsForTheWriteLockWhileTwelveClientsEdit)
+{
+    const std::string sPath = m_sDir + "/served.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    m_pFrame->LoadDatasource(wxString::FromUTF8(sPath).wc_str(), g_KelvoniFileGUID, L"", L"", true);
+    qtest::PumpEvents(5);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(pDoc, nullptr) << Log();
+    tcLanguage* pSection = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0));
+    tcEntry* pEntry = pSection->GetEntry(1);
+
+    std::atomic<bool> bStop{false};
+    std::atomic<long> nEdits{0};
+    std::vector<std::thread> aClients;
+    for (int i = 0; i < 12; ++i)
+        aClients.emplace_back([&, i] {
+            while (!bStop)
+            {
+                {
+                    tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+                    pEntry->SetLemmaSign((L"client " + std::to_wstring(i)).c_str());
+                    pEntry->SetChanged(true, false);
+                    pDoc->SetDirty();
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                ++nEdits;
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    struct tsCase
+    {
+        const char* sName;
+        std::function<void()> fSave;
+    };
+    const tsCase aCases[] = {
+        {"queued save of an edit", [] { tServerQueueSave(); }},
+        {"queued save of a deletion", [] { tServerQueueSave(true); }},
+        {"save in place", [this] { m_pFrame->Save(); }},
+        {"save as", [this, sPath] { m_pFrame->DoSaveAs(wxString::FromUTF8(sPath + ".copy.wqtbase").ToStdWstring()); }},
+    };
+    for (const tsCase& c : aCases)
+    {
+        const int nBefore = CLockCheckingFile::s_nHeld + CLockCheckingFile::s_nNotHeld;
+        for (int n = 0; n < 5; ++n)
+        {
+            c.fSave();
+            // What the program's idle handler does with the queued calls.
+            tRunMainThreadCalls();
+            qtest::PumpEvents(30);
+        }
+        EXPECT_GE(CLockCheckingFile::s_nHeld + CLockCheckingFile::s_nNotHeld, nBefore + 1) << c.sName;
+        EXPECT_EQ(CLockCheckingFile::s_nNotHeld, 0) << c.sName;
+        EXPECT_EQ(m_Asserts.nSoft, 0) << c.sName;
+    }
+    bStop = true;
+    for (std::thread& t : aClients)
+        t.join();
+    EXPECT_GT(nEdits, 0);
+    // The last edit after the last save keeps the document marked; a save
+    // with no one editing cleans it.
+    EXPECT_TRUE(m_pFrame->Save());
+    EXPECT_FALSE(pDoc->IsDirty());
+    EXPECT_EQ(std::string::npos, Log().find("document already locked")) << Log();
 }

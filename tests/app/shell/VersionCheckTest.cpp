@@ -1,3 +1,4 @@
+#include "vkPageNonce.h"
 #include "vkWebJobsFixture.h"
 
 #include "../../support/vkFrameFixture.h"
@@ -261,12 +262,12 @@ TEST_F(VersionCheck, TheNoticeLinksOnlyWebAddressesAndEscapesWhatTheReplySaid)
              "<br />Your version: <b>15.1</b><br />New version: <b>16&lt;b&gt;</b></p>" +
              sAddressPara + "<p style=\"font-family:arial;font-size:1.1em\">" +
              tToUTF8(g_LocEngine.FindTranslation("UPDATECHECK_MESSAGE")) + "</p></body></html>";
-        return s;
+        return qtest::WithoutNonce(s);
     };
-    EXPECT_EQ(tBuildNewVersionNoticeHTML(L"A&B<x>", L"15.1", L"16<b>", L"https://maker.example/dl?a=1&b=\"2\""),
+    EXPECT_EQ(qtest::WithoutNonce(tBuildNewVersionNoticeHTML(L"A&B<x>", L"15.1", L"16<b>", L"https://maker.example/dl?a=1&b=\"2\"")),
               expected("<p style=\"font-family:arial;font-size:1.1em\"><a "
                        "href=\"https://maker.example/dl?a=1&amp;b=&quot;2&quot;\">Download Now &raquo;</a></p>"));
-    EXPECT_EQ(tBuildNewVersionNoticeHTML(L"A&B<x>", L"15.1", L"16<b>", L"javascript:alert(1)"),
+    EXPECT_EQ(qtest::WithoutNonce(tBuildNewVersionNoticeHTML(L"A&B<x>", L"15.1", L"16<b>", L"javascript:alert(1)")),
               expected("<p style=\"font-family:arial;font-size:1.1em\">javascript:alert(1)</p>"));
     const std::string sFile = tBuildNewVersionNoticeHTML(L"A&B<x>", L"15.1", L"16<b>", L"file:///etc/passwd");
     EXPECT_EQ(sFile.find("<a "), std::string::npos);

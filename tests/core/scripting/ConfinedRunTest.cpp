@@ -684,3 +684,77 @@ TEST(ConfinedRun, HandlersPrintAndConversionsWorkAsTheLibrarysWithinTheLimits)
     Own(L"for i = 1, 20000 do print(string.rep('u', 99)) end");
     EXPECT_EQ(testing::internal::GetCapturedStdout().size(), 2000000u);
 }
+
+TEST(ConfinedRun, AMemoryTripCaughtByTheScriptIsFinalAtTheRefusal)
+{
+    tcQuiet quiet;
+    tsLuaRestriction unbudgeted;
+    // Whatever catches the refusal, nothing of the script runs after it:
+    // not the next print, not a handler, not a loop that never calls out.
+    const wchar_t* const asScripts[] = {
+        L"local s = 'x' pcall(function() for i = 1, 40 do s = s .. s end end) print('after')",
+        L"local s = 'x' local ok, e = pcall(function() for i = 1, 40 do s = s .. s end end) print(ok, e)",
+        L"local s = 'x' xpcall(function() for i = 1, 40 do s = s .. s end end, function(e) print('handler') end) "
+        L"print('after')",
+        L"local t = {} pcall(function() for i = 1, 1e9 do t[i] = i end end) t = nil print('after')",
+        L"local s = 'x' local co = coroutine.wrap(function() pcall(function() for i = 1, 40 do s = s .. s end end) "
+        L"print('in coroutine') end) pcall(co) print('after')",
+        L"local s = 'x' coroutine.resume(coroutine.create(function() for i = 1, 40 do s = s .. s end end)) "
+        L"print('after')",
+        L"local s = 'x' local ok = pcall(function() for i = 1, 40 do s = s .. s end end) s = nil "
+        L"local n = 0 for i = 1, 1e7 do n = n + 1 end print(n)",
+    };
+    for (const wchar_t* sScript : asScripts)
+    {
+        testing::internal::CaptureStdout();
+        int nStatus = -1;
+        const std::string sResult = RunConfinedV(unbudgeted, sScript, &nStatus);
+        const std::string sOutput = testing::internal::GetCapturedStdout();
+        for (const char* sPrinted : {"after", "handler", "in coroutine", "false\t", "10000000"})
+            EXPECT_EQ(sOutput.find(sPrinted), std::string::npos) << tToUTF8(sScript) << ": " << sOutput;
+        EXPECT_EQ(nStatus, 4) << tToUTF8(sScript) << ": " << sResult;
+        EXPECT_NE(sResult.find("MB of memory"), std::string::npos) << tToUTF8(sScript) << ": " << sResult;
+        int nAgain = -1;
+        EXPECT_EQ(RunConfinedV(unbudgeted, L"return 'fresh'", &nAgain), "fresh");
+        EXPECT_EQ(nAgain, 0);
+    }
+    tcLua::CollectGarbage();
+}
+
+TEST(ConfinedRun, NothingOfAConfinedRunOutlivesIt)
+{
+    tcQuiet quiet;
+    ASSERT_NE(tLuaMemoryOf(g_pLua), nullptr);
+    // 24 MB of globals, and a function that holds them: the run's, and
+    // the run's only.
+    const wchar_t* const sScript =
+        L"big = {} for i = 1, 24 do big[i] = string.rep('x', 2^20) .. i end "
+        L"function f(a) return tostring(#big) .. a end keep = f";
+    tcLua::CollectGarbage();
+    const size_t nBaseline = tLuaMemoryOf(g_pLua)->nInUse;
+    for (int nArgs : {0, 1})
+    {
+        SCOPED_TRACE(nArgs);
+        wxString sResult;
+        if (nArgs == 0)
+        {
+            int nStatus = -1;
+            Confined(sScript, &nStatus);
+            EXPECT_EQ(nStatus, 0);
+        }
+        else
+        {
+            EXPECT_EQ(RunWithArgs(sScript, sResult, 1, L"string", L"!"), 0) << sResult.utf8_string();
+            EXPECT_EQ(sResult, "24!");
+        }
+        tcLua::CollectGarbage();
+        EXPECT_LT(tLuaMemoryOf(g_pLua)->nInUse, nBaseline + (size_t(1) << 20))
+            << tLuaMemoryOf(g_pLua)->nInUse - nBaseline << " bytes stayed";
+        // The text still runs from its cached chunk, confined or not.
+        EXPECT_EQ(Confined(L"return tostring(big)"), "nil");
+        EXPECT_EQ(Own(L"return tostring(big)"), "nil");
+    }
+    // The cached chunk run unconfined sees the real globals.
+    EXPECT_EQ(Own(L"gTestOwnSeen = 1 return tostring(gTestOwnSeen)"), "1");
+    Own(L"gTestOwnSeen = nil");
+}
