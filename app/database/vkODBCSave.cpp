@@ -621,8 +621,14 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     bool bInvalidated = false;
     if (!CheckDocUpToDate(nullptr, bInvalidated) && fLost() == 2)
         return 2;
-    // 4. The save time stamp.
-    if (!m_pInfoTable->Update("n", L"document_modified"))
+    // 4. The save time stamp, and the document version every row this save
+    // writes carries.
+    const std::wstring sVersionColumn = tODBCColumn(m_pInfoTable, L"document_version");
+    const std::wstring sNextVersion = L"COALESCE(" + sVersionColumn + L", 0) + 1";
+    long long nVersion = 0;
+    if (!(m_bStoredVersions ? m_pInfoTable->Update("nd", L"document_modified", L"document_version", sNextVersion.c_str())
+                            : m_pInfoTable->Update("n", L"document_modified")) ||
+        (m_bStoredVersions && !ReadSaveVersion(nVersion)))
     {
         if (fLost() == 2)
             return 2;
@@ -794,6 +800,8 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         aMarkLoaded.push_back(pEntry);
         fAdvance(pEntry, tDisplayName(pEntry, 100));
     }
+    if (bOK && !nRestart && m_bStoredVersions && !aNew.empty() && !WriteEntryVersions(aNew, nVersion))
+        fFail(L"The version of the new entries could not be written%s", L"");
     // 11.
     if (!m_pTreeTable->EndBulkInsert())
         bOK = false;
@@ -813,8 +821,11 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
             fFail(L"Checkout table delete failed on node: %s", sName);
             break;
         }
-        if (!m_pEntriesTable->Update("idWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(), L"node_id",
-                                     static_cast<int>(nID)))
+        if (!(m_bStoredVersions ? m_pEntriesTable->Update("idiWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(),
+                                                          L"entry_version", static_cast<int>(nVersion), L"node_id",
+                                                          static_cast<int>(nID))
+                                : m_pEntriesTable->Update("idWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(),
+                                                          L"node_id", static_cast<int>(nID))))
         {
             fFail(L"UPDATE failed on deleting node: %s", sName);
             break;
@@ -850,9 +861,16 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         }
         const wchar_t* sLemma = pEntry->GetLemmaSign();
         const int nSection = pEntry->GetParent() ? static_cast<int>(pEntry->GetParent()->GetID()) : 0;
-        if (!m_pEntriesTable->Update("idiisWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
-                                     nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"name",
-                                     sLemma ? sLemma : L"", L"node_id", static_cast<int>(nID)))
+        const bool bUpdated =
+            m_bStoredVersions
+                ? m_pEntriesTable->Update("idiisiWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
+                                          nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM),
+                                          L"name", sLemma ? sLemma : L"", L"entry_version", static_cast<int>(nVersion),
+                                          L"node_id", static_cast<int>(nID))
+                : m_pEntriesTable->Update("idiisWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
+                                          nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM),
+                                          L"name", sLemma ? sLemma : L"", L"node_id", static_cast<int>(nID));
+        if (!bUpdated)
         {
             fFail(L"UPDATE failed on entry: %s", sName);
             break;
@@ -880,9 +898,13 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
             break;
         const std::wstring sName = tDisplayName(pEntry, 500);
         vkLog(L"ODBC: Saving modified partial entry: %s", sName.c_str());
-        if (!m_pEntriesTable->Update("diWi", L"modified", sSaveLiteral.c_str(), L"number",
-                                     pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"node_id",
-                                     static_cast<int>(pEntry->GetID())))
+        if (!(m_bStoredVersions
+                  ? m_pEntriesTable->Update("diiWi", L"modified", sSaveLiteral.c_str(), L"number",
+                                            pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"entry_version",
+                                            static_cast<int>(nVersion), L"node_id", static_cast<int>(pEntry->GetID()))
+                  : m_pEntriesTable->Update("diWi", L"modified", sSaveLiteral.c_str(), L"number",
+                                            pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"node_id",
+                                            static_cast<int>(pEntry->GetID()))))
         {
             fFail(L"UPDATE failed on entry: %s", sName);
             break;
@@ -956,5 +978,77 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
             return 0;
         }
     SetDocumentModifiedTime(dtSave);
+    if (m_bStoredVersions)
+        SetSeenDocumentVersion(nVersion);
     return 0;
 }
+
+bool tcODBC::ReadSaveVersion(long long& nVersion)
+{
+    // Read inside the save's transaction, under the save lock: the value
+    // this save's own update made.
+    std::wstring s;
+    if (!m_pDb->ExecSql(L"SELECT " + tODBCColumn(m_pInfoTable, L"document_version") + L" FROM " +
+                        m_pDb->QuoteIdentifier(m_pInfoTable->GetTableName())) ||
+        !tReadOneText(m_pDb, s))
+        return false;
+    nVersion = wcstoll(s.c_str(), nullptr, 10);
+    if (nVersion <= 0 || nVersion > INT32_MAX)
+    {
+        vkLog(L"The document version read back is not usable [%s]", s.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool tcODBC::WriteEntryVersions(const std::vector<tcEntry*>& aEntries, long long nVersion)
+{
+    // The rows went in without it (the insert writes the table's defined
+    // columns); a few statements set it for all of them.
+    const std::wstring sHead = L"UPDATE " + m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" SET " +
+                               tODBCColumn(m_pEntriesTable, L"entry_version") + L" = " + std::to_wstring(nVersion) +
+                               L" WHERE " + tODBCColumn(m_pEntriesTable, L"node_id") + L" IN (";
+    for (size_t i = 0; i < aEntries.size(); i += 500)
+    {
+        std::wstring sSQL = sHead;
+        for (size_t k = i; k < aEntries.size() && k < i + 500; ++k)
+            sSQL += (k == i ? L"" : L", ") + std::to_wstring(aEntries[k]->GetID());
+        if (!m_pDb->ExecSql(sSQL + L")"))
+            return false;
+    }
+    return true;
+}
+
+bool tcODBC::ReadStoredEntryVersion(unsigned nEntryID, long long& nVersion)
+{
+    nVersion = 0;
+    if (!m_bStoredVersions || !m_pDb || !m_pEntriesTable)
+        return false;
+    const std::wstring sSQL = L"SELECT COALESCE(" + tODBCColumn(m_pEntriesTable, L"entry_version") + L", 0) FROM " +
+                              m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" WHERE " +
+                              tODBCColumn(m_pEntriesTable, L"node_id") + L" = " + std::to_wstring(nEntryID);
+    std::wstring s;
+    const bool bOK = m_pDb->ExecSql(sSQL) && tReadOneText(m_pDb, s);
+    // The read opens no write; it is ended so that the embedded file is not
+    // held, unless a transaction of the caller is open.
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
+    if (!bOK)
+        return false;
+    nVersion = wcstoll(s.c_str(), nullptr, 10);
+    return true;
+}
+
+bool tcODBC::IsStoredEntryNewer(unsigned nEntryID, bool& bNewer)
+{
+    bNewer = m_setStaleEntries.count(nEntryID) != 0;
+    if (bNewer)
+        return true;
+    long long nStored = 0;
+    if (!ReadStoredEntryVersion(nEntryID, nStored))
+        return false;
+    bNewer = nStored > m_nSeenDocumentVersion;
+    return true;
+}
+
+void tcODBC::SetSeenDocumentVersion(long long nVersion) { m_nSeenDocumentVersion = nVersion; }

@@ -402,7 +402,8 @@ bool tcODBC::WriteInfo()
         return false;
     const tsDbTimestamp ts = tDateTimeToSQLTimestamp(m_dtDocumentModified.IsValid() ? m_dtDocumentModified
                                                                                     : wxDateTime(time_t(0)));
-    const bool bOK = m_pInfoTable->InsertRow("??????", ts, ts, ts, ts, ts, 0);
+    const bool bOK = m_pInfoTable->GetNumColumns() > 6 ? m_pInfoTable->InsertRow("???????", ts, ts, ts, ts, ts, 0, 0)
+                                                        : m_pInfoTable->InsertRow("??????", ts, ts, ts, ts, ts, 0);
     if (!m_pInfoTable->EndAtomicTransaction(bOK) || !bOK)
         return false;
     vkLog(L"Done WriteInfo");

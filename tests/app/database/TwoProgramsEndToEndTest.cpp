@@ -1243,6 +1243,13 @@ TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnPostgreSQL)
     tThreeProgramsInterleave(qtest::BACKEND_POSTGRESQL);
 }
 
+// The server keeps whole seconds in the stamps: many of these saves fall in
+// the same second as another program's.
+TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnMariaDB)
+{
+    tThreeProgramsInterleave(qtest::BACKEND_MARIADB);
+}
+
 // Ann's batch run holds the bank while a script of another program writes
 // it without a check-out. Her save fails: said on her run's standard error,
 // her version kept in a file, the newer stored one left as it is.
