@@ -226,9 +226,31 @@ public:
     // Inside a save: the document version its update of the info row made,
     // and that version written to the rows of new entries.
     bool ReadSaveVersion(long long& nVersion);
-    bool WriteEntryVersions(const std::vector<tcEntry*>& aEntries, long long nVersion);
+    // Gives an ID to every node of a new or changed entry that has none;
+    // false, with the save error, when the counter gives none.
+    bool AssignMissingIDs();
+    // What the last failed write of the connection met, in a few words: a
+    // full disk, a lost connection, a refusal, or the driver's own text.
+    std::wstring WriteFailureReason() const;
+    // Reads every entry of the document that is not read yet from the
+    // document's own source, so that an export or Save As writes each whole;
+    // false with the reason when one cannot be read.
+    bool LoadWholeDocument(std::wstring& sError);
+    // The ID counter of the document's database as the last such read found
+    // it; the export's counter is at least this.
+    unsigned m_nExportNextID = 0;
+    bool WriteEntryVersions(const std::vector<tcEntry*>& aEntries, long long nVersion, int nSavedBy);
+    // The user ID the entry's row names as its last writer (`entry_saved_by`);
+    // 0 when not known.
+    unsigned ReadEntrySavedBy(unsigned nEntryID);
     bool m_bStoredVersions = false;
     long long m_nSeenDocumentVersion = 0;
+    // Attempts of the current save started again because another program's
+    // save came in between.
+    int m_nSaveRestarts = 0;
+    // Set by the reconnect loop after its first failed attempt: a refused
+    // connection is then logged without a warning of its own.
+    bool m_bReconnecting = false;
     // Refreshes the status cache from the whole checkouts table; false when
     // the refresh failed (the cache is then stale and kept). Once the
     // table holds more than 101 rows the cache is off for good.
@@ -321,6 +343,11 @@ public:
     int m_nStaleSeconds = 180;
     tcDbTable* m_pSessionsTable = nullptr;
     wxTimer* m_pHeartbeatTimer = nullptr;
+    // Writes the recovery copies of the held entries with unsaved edits
+    // every m_nRecoverySeconds (a setting, 3 s by default).
+    wxTimer* m_pRecoveryTimer = nullptr;
+    int m_nRecoverySeconds = 3;
+    void WriteRecoveryCopies();
     wxStopWatch* m_pHeartbeatWatch = nullptr;
     // The entries whose check-outs the last heartbeat found taken over.
     std::vector<unsigned> m_aLostCheckouts;

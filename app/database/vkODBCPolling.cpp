@@ -487,10 +487,13 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, long long nStoredVersion, tcNode* p
             // user knows why the entry went.
             if (tIsViewedEntry(pEntry))
             {
+                // The deleting save wrote its user into the row; the holder
+                // last seen stands in where the row does not say.
                 auto itHolder = m_mapSeenHolders.find(row.nID);
-                vkLogVisibleWarning(L"The entry \"%s\" was deleted by %s.", tLemma(pEntry),
-                                    itHolder == m_mapSeenHolders.end() ? L"another user"
-                                                                        : UserNameFor(itHolder->second).c_str());
+                unsigned nBy = ReadEntrySavedBy(row.nID);
+                if (!nBy && itHolder != m_mapSeenHolders.end())
+                    nBy = itHolder->second;
+                vkLogVisibleWarning(L"The entry \"%s\" was deleted by %s.", tLemma(pEntry), UserNameFor(nBy).c_str());
             }
             m_mapSeenHolders.erase(row.nID);
             std::vector<tcReferences*> aReferrers;

@@ -13,6 +13,7 @@
 #include "foundation/vkLocalisation.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkReference.h"
@@ -24,6 +25,7 @@
 #include <wx/app.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <functional>
 #include <map>
 #include <set>
@@ -55,6 +57,12 @@ std::wstring tDisplayName(tcEntry* pEntry, size_t nMax)
     if (r.size() > nMax)
         r.resize(nMax);
     return r;
+}
+
+// A name cut to a few words for a message.
+std::wstring tShortName(const std::wstring& s)
+{
+    return s.size() <= 60 ? s : s.substr(0, 60) + L"\u2026";
 }
 
 std::wstring tFmt(const wchar_t* sFormat, const std::wstring& sName)
@@ -450,6 +458,8 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
             return -1;
         }
     }
+    if (!AssignMissingIDs())
+        return -1;
     // An entry whose check-out another took over while this program was
     // not heard from is not written over the new holder's.
     FindLostCheckouts();
@@ -458,6 +468,7 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
                            pDoc->m_bPluginsChanged, pDoc->m_bStylesChanged,  pDoc->m_bUsersChanged,
                            pDoc->m_bReferencesChanged};
     m_pDb->TakeLockedSeen();
+    m_nSaveRestarts = 0;
     for (;;)
     {
         m_aSaveConflicts.clear();
@@ -608,7 +619,11 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         return ODBC_HANDLE_RECONNECT(this) ? 2 : -1;
     };
 
-    // 2. Save lock.
+    // 2. Save lock. A transaction of this connection still open from an
+    // earlier read would keep that read's snapshot on servers that repeat
+    // reads: the save must read what is committed once it holds the lock.
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
     if (!TakeSaveLock())
     {
         if (fLost() == 2)
@@ -636,7 +651,22 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         AddSaveError(L"Failed to update info table.");
         return -1;
     }
+    if (m_bStoredVersions && nVersion != m_nSeenDocumentVersion + 1)
+    {
+        // Another program's save came between this one's look at the
+        // document and its own count, so what it wrote has not been read
+        // here: the attempt starts again rather than write over it.
+        vkLog(L"Save: the document version moved from %lld to %lld meanwhile; starting again", m_nSeenDocumentVersion,
+              nVersion - 1);
+        fRollbackAll();
+        if (++m_nSaveRestarts <= 5)
+            return 2;
+        AddSaveError(L"Other programs kept saving this document while this save was being prepared; nothing was "
+                     L"saved. Please save again.");
+        return -1;
+    }
     const wxDateTime dtSave = m_pInfoTable->GetLastNow();
+    const int nSavedBy = CurrentUser() ? static_cast<int>(CurrentUser()->m_nID) : 0;
     const std::wstring sSaveLiteral = m_pTreeTable->FormatDateTimeLiteral(dtSave);
     vkLog(L"Save Timestamp [%s]", m_pInfoTable->FormatDateTimeLiteral(dtSave).c_str());
 
@@ -742,15 +772,18 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     bool bOK = m_pTreeTable->StartBulkInsert();
     std::vector<tcEntry*> aMarkLoaded;
     int nRestart = 0;
-    // A failure: its message, and whether a reconnect asks for a restart.
+    // A failure: its message with the database's reason, and whether a
+    // reconnect asks for a restart. The entry is named by a few words: a
+    // headword can be as long as the value the database refused.
     auto fFail = [&](const wchar_t* sFormat, const std::wstring& sName) {
+        const std::wstring sReason = WriteFailureReason();
         if (fLost() == 2)
         {
             nRestart = 2;
             return;
         }
         if (sFormat)
-            AddSaveError(tFmt(sFormat, sName));
+            AddSaveError(tFmt(sFormat, tShortName(sName)) + L": " + sReason + L". Nothing was saved.");
         bOK = false;
     };
     const int nMaxName = m_pEntriesTable->GetMaxVarcharLength();
@@ -800,7 +833,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         aMarkLoaded.push_back(pEntry);
         fAdvance(pEntry, tDisplayName(pEntry, 100));
     }
-    if (bOK && !nRestart && m_bStoredVersions && !aNew.empty() && !WriteEntryVersions(aNew, nVersion))
+    if (bOK && !nRestart && m_bStoredVersions && !aNew.empty() && !WriteEntryVersions(aNew, nVersion, nSavedBy))
         fFail(L"The version of the new entries could not be written%s", L"");
     // 11.
     if (!m_pTreeTable->EndBulkInsert())
@@ -821,9 +854,9 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
             fFail(L"Checkout table delete failed on node: %s", sName);
             break;
         }
-        if (!(m_bStoredVersions ? m_pEntriesTable->Update("idiWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(),
-                                                          L"entry_version", static_cast<int>(nVersion), L"node_id",
-                                                          static_cast<int>(nID))
+        if (!(m_bStoredVersions ? m_pEntriesTable->Update("idiiWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(),
+                                                          L"entry_version", static_cast<int>(nVersion),
+                                                          L"entry_saved_by", nSavedBy, L"node_id", static_cast<int>(nID))
                                 : m_pEntriesTable->Update("idWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(),
                                                           L"node_id", static_cast<int>(nID))))
         {
@@ -863,10 +896,10 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         const int nSection = pEntry->GetParent() ? static_cast<int>(pEntry->GetParent()->GetID()) : 0;
         const bool bUpdated =
             m_bStoredVersions
-                ? m_pEntriesTable->Update("idiisiWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
+                ? m_pEntriesTable->Update("idiisiiWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
                                           nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM),
                                           L"name", sLemma ? sLemma : L"", L"entry_version", static_cast<int>(nVersion),
-                                          L"node_id", static_cast<int>(nID))
+                                          L"entry_saved_by", nSavedBy, L"node_id", static_cast<int>(nID))
                 : m_pEntriesTable->Update("idiisWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
                                           nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM),
                                           L"name", sLemma ? sLemma : L"", L"node_id", static_cast<int>(nID));
@@ -899,9 +932,10 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         const std::wstring sName = tDisplayName(pEntry, 500);
         vkLog(L"ODBC: Saving modified partial entry: %s", sName.c_str());
         if (!(m_bStoredVersions
-                  ? m_pEntriesTable->Update("diiWi", L"modified", sSaveLiteral.c_str(), L"number",
+                  ? m_pEntriesTable->Update("diiiWi", L"modified", sSaveLiteral.c_str(), L"number",
                                             pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"entry_version",
-                                            static_cast<int>(nVersion), L"node_id", static_cast<int>(pEntry->GetID()))
+                                            static_cast<int>(nVersion), L"entry_saved_by", nSavedBy, L"node_id",
+                                            static_cast<int>(pEntry->GetID()))
                   : m_pEntriesTable->Update("diWi", L"modified", sSaveLiteral.c_str(), L"number",
                                             pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"node_id",
                                             static_cast<int>(pEntry->GetID()))))
@@ -937,14 +971,18 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         if (!p->EndAtomicTransaction(true))
         {
             const bool bLocked = m_pDb->IsLocked();
+            const std::wstring sReason = WriteFailureReason();
             const int n = fLost();
             if (n == 2)
                 return 2;
             fRollbackAll();
             // Whether or not the connection came back, nothing may count
-            // as saved that the database did not commit.
+            // as saved that the database did not commit; the connection's
+            // transaction goes too, so that the next save starts clean.
+            if (n == 0)
+                m_pDb->RollbackTrans();
             if (n == 0 && !bLocked)
-                vkLogVisibleWarning(L"%s", L"Unexpected error during save please report this to an administrator.");
+                AddSaveError(L"The database did not accept the save: " + sReason + L". Nothing was saved.");
             return -1;
         }
     // 19. After the commit.
@@ -983,6 +1021,80 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     return 0;
 }
 
+std::wstring tcODBC::WriteFailureReason() const
+{
+    if (!m_pDb)
+        return L"the document is not connected to its database";
+    if (m_pDb->IsConnectionLost())
+        return L"the connection to the database was lost";
+    std::wstring sDriver = m_pDb->GetLastError();
+    // The driver's text may quote the statement and its values.
+    if (sDriver.size() > 160)
+        sDriver = sDriver.substr(0, 160) + L"\u2026";
+    std::wstring sLower = sDriver;
+    for (wchar_t& c : sLower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    auto fHas = [&](const wchar_t* s) { return sLower.find(s) != std::wstring::npos; };
+    const std::wstring sQuoted = sDriver.empty() ? std::wstring() : L" (" + sDriver + L")";
+    if (fHas(L"disk is full") || fHas(L"no space left") || fHas(L"disk full") || fHas(L"table is full") ||
+        fHas(L"could not extend") || fHas(L"out of disk"))
+        return L"the disk of the database is full" + sQuoted;
+    if (m_pDb->IsLocked())
+        return L"the database file is held by another program" + sQuoted;
+    if (fHas(L"read-only") || fHas(L"readonly") || fHas(L"permission denied") || fHas(L"access denied") ||
+        fHas(L"command denied"))
+        return L"the database refused the write" + sQuoted;
+    return sDriver.empty() ? std::wstring(L"the database gave no reason") : L"the database answered: " + sDriver;
+}
+
+bool tcODBC::AssignMissingIDs()
+{
+    // A node made while the ID counter was busy or out of reach has no ID;
+    // it gets one now, before the save lock is taken (the counter has a
+    // connection of its own, which that lock on the embedded file would
+    // shut out). Without one nothing is written: two rows of ID 0 would be
+    // taken for one node.
+    tcDocument* pDoc = GetDoc();
+    tcIDAssigner* pIDs = pDoc->GetIDAssigner();
+    for (int s = 0; s < pDoc->GetNumSections(); ++s)
+    {
+        tcNode* pSection = pDoc->GetSection(s);
+        for (unsigned i = 0; pSection && i < pSection->GetNumChildren(); ++i)
+        {
+            auto* pEntry = dynamic_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i)));
+            if (!pEntry || (!pEntry->IsNew() && !pEntry->HasChanged()))
+                continue;
+            std::vector<tcNode*> aStack{pEntry};
+            while (!aStack.empty())
+            {
+                tcNode* p = aStack.back();
+                aStack.pop_back();
+                for (unsigned k = 0; k < p->GetNumChildren(); ++k)
+                    if (tcNode* c = p->GetChild(static_cast<int>(k)))
+                        aStack.push_back(c);
+                const int nClass = p->GetClassType();
+                // Texts are stored under their parent's ID and have none.
+                if (p->GetID() != 0 || nClass == 13 || nClass == 14 || nClass == 15 || (p != pEntry && !p->GetElement()))
+                    continue;
+                const unsigned nNew = pIDs ? pIDs->AssignID() : 0;
+                if (nNew == 0)
+                {
+                    AddSaveError(std::wstring(p == pEntry ? L"The new entry \"" : L"A new part of the entry \"") +
+                                 tDisplayName(pEntry, 100) +
+                                 L"\" has no ID: the database's ID counter could not be reached or stayed busy "
+                                 L"longer than the wait, and no ID could be given to it now. Nothing was saved; "
+                                 L"save again once the database answers.");
+                    return false;
+                }
+                p->SetID(nNew);
+                vkLog(L"ODBC: the node without an ID in the entry %s now has the ID %d", tDisplayName(pEntry, 100).c_str(),
+                      static_cast<int>(nNew));
+            }
+        }
+    }
+    return true;
+}
+
 bool tcODBC::ReadSaveVersion(long long& nVersion)
 {
     // Read inside the save's transaction, under the save lock: the value
@@ -1001,13 +1113,14 @@ bool tcODBC::ReadSaveVersion(long long& nVersion)
     return true;
 }
 
-bool tcODBC::WriteEntryVersions(const std::vector<tcEntry*>& aEntries, long long nVersion)
+bool tcODBC::WriteEntryVersions(const std::vector<tcEntry*>& aEntries, long long nVersion, int nSavedBy)
 {
     // The rows went in without it (the insert writes the table's defined
     // columns); a few statements set it for all of them.
     const std::wstring sHead = L"UPDATE " + m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" SET " +
                                tODBCColumn(m_pEntriesTable, L"entry_version") + L" = " + std::to_wstring(nVersion) +
-                               L" WHERE " + tODBCColumn(m_pEntriesTable, L"node_id") + L" IN (";
+                               L", " + tODBCColumn(m_pEntriesTable, L"entry_saved_by") + L" = " +
+                               std::to_wstring(nSavedBy) + L" WHERE " + tODBCColumn(m_pEntriesTable, L"node_id") + L" IN (";
     for (size_t i = 0; i < aEntries.size(); i += 500)
     {
         std::wstring sSQL = sHead;
@@ -1037,6 +1150,21 @@ bool tcODBC::ReadStoredEntryVersion(unsigned nEntryID, long long& nVersion)
         return false;
     nVersion = wcstoll(s.c_str(), nullptr, 10);
     return true;
+}
+
+unsigned tcODBC::ReadEntrySavedBy(unsigned nEntryID)
+{
+    if (!m_bStoredVersions || !m_pDb || !m_pEntriesTable)
+        return 0;
+    const std::wstring sSQL = L"SELECT COALESCE(" + tODBCColumn(m_pEntriesTable, L"entry_saved_by") + L", 0) FROM " +
+                              m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" WHERE " +
+                              tODBCColumn(m_pEntriesTable, L"node_id") + L" = " + std::to_wstring(nEntryID);
+    std::wstring s;
+    const bool bOK = m_pDb->ExecSql(sSQL) && tReadOneText(m_pDb, s);
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
+    const long long n = bOK ? wcstoll(s.c_str(), nullptr, 10) : 0;
+    return n > 0 && n <= INT32_MAX ? static_cast<unsigned>(n) : 0;
 }
 
 bool tcODBC::IsStoredEntryNewer(unsigned nEntryID, bool& bNewer)

@@ -414,6 +414,11 @@ bool tcODBC::OpenStoredVersions()
         else if (bEntries)
             m_pDb->RollbackTrans();
     }
+    // Who wrote the row last, so that a deletion can be said with the name
+    // of its user.
+    const std::wstring sByColumn = tODBCColumn(m_pEntriesTable, L"entry_saved_by");
+    if (bEntries && !tHasColumn(m_pDb, sEntries, sByColumn))
+        bEntries = !m_pDb->IsConnectionLost() && tAddIntegerColumn(m_pDb, sEntries, sByColumn);
     bool bInfo = bEntries && tHasColumn(m_pDb, sInfo, sInfoColumn);
     if (bEntries && !bInfo && !m_pDb->IsConnectionLost())
         bInfo = tAddIntegerColumn(m_pDb, sInfo, sInfoColumn);
