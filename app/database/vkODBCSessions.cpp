@@ -543,6 +543,16 @@ bool tcODBC::StartSession()
         m_pHeartbeatTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SessionHeartbeat(true); });
         m_pHeartbeatTimer->Start(m_nHeartbeatSeconds * 1000);
     }
+    // The unsaved versions of the held entries go to files soon after an
+    // edit, not only with the heartbeat: a program killed meanwhile loses
+    // no more than those few seconds.
+    m_nRecoverySeconds = static_cast<int>(tSessionSetting(L"/Database/RecoveryCopySeconds", 3, 1, 3600));
+    if (wxTheApp && wxIsMainThread() && !m_pRecoveryTimer)
+    {
+        m_pRecoveryTimer = new wxTimer;
+        m_pRecoveryTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WriteRecoveryCopies(); });
+        m_pRecoveryTimer->Start(m_nRecoverySeconds * 1000);
+    }
     return true;
 }
 
@@ -658,11 +668,20 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
                  L" kept as document XML, one file per entry, in:\n" + sFolders;
     vkLog(L"Sessions: session %d of user [%d] ended abnormally; %d check-outs, %d unsaved entries kept",
           aSessionIDs.front(), nMe, static_cast<int>(aHeld.size()), static_cast<int>(aFiles.size()));
+    // A batch run's user reads its standard error, not its log.
+    const bool bBatch = tPromptNoUserInteraction();
     if (aHeld.empty())
     {
+        if (bBatch)
+            vkLogVisibleWarning(L"%s", sText.c_str());
         tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
         return;
     }
+    if (bBatch)
+        vkLogVisibleWarning(L"%s%s", sText.c_str(),
+                            aFiles.empty() ? L"\n\nNo user to answer: the entries stay checked out to this run."
+                                           : L"\n\nNo user to answer: the entries stay checked out to this run and "
+                                             L"get their unsaved changes back from the files.");
     sText += L"\n\nKeep these entries checked out to you? Choose No to give them back to the other users.";
     if (!aFiles.empty())
         sText += L" Kept entries get their unsaved changes back from the files; the files stay either way.";
@@ -841,14 +860,23 @@ bool tcODBC::SessionHeartbeat(bool bForce)
     }
 
     FindLostCheckouts();
+    WriteRecoveryCopies();
+    return bOK;
+}
+
+void tcODBC::WriteRecoveryCopies()
+{
     // Unsaved versions of what this session holds, for its user's next
-    // start should this program be killed.
+    // start should this program be killed. A save or load that owns the
+    // document now is not waited for: the next round comes soon.
+    tcDocument* pDoc = GetDoc();
+    if (!m_nSessionID || !pDoc || pDoc->LockedForWriting())
+        return;
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
     for (const auto& it : m_mapCheckedOut)
         if (it.second && it.second->HasChanged() && tODBCMakeRecoveryFolder(sFolder))
             tODBCWriteEntryXML(it.second, sFolder + L"/entry_" + std::to_wstring(it.first) + L".xml");
     PruneRecoveryFiles();
-    return bOK;
 }
 
 void tcODBC::PruneRecoveryFiles()
@@ -944,6 +972,8 @@ void tcODBC::EndSession()
 {
     delete m_pHeartbeatTimer;
     m_pHeartbeatTimer = nullptr;
+    delete m_pRecoveryTimer;
+    m_pRecoveryTimer = nullptr;
     delete m_pHeartbeatWatch;
     m_pHeartbeatWatch = nullptr;
     if (!m_nSessionID || !m_pSessionsTable || !m_pDb)

@@ -530,7 +530,7 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
     EXPECT_NE(sLogA.find("A CHECKOUT apple true"), std::string::npos) << sLogA;
     EXPECT_NE(sLogA.find("A SAVED true"), std::string::npos) << sLogA;
     EXPECT_LT(nMs1, qtest::ScaledMs(30000)) << "Ann's program waited for Bob's";
-    EXPECT_EQ(sLogA.find("Unknown error committing"), std::string::npos) << sLogA;
+    EXPECT_EQ(sLogA.find("The changes could not be committed"), std::string::npos) << sLogA;
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'apple2'"), "1");
 
     // The refusal, as a user sees it, names Bob.
@@ -579,7 +579,7 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
                              std::to_string(getpid()) + ")"),
                   std::string::npos)
             << sLogB;
-        EXPECT_EQ(sLogB.find("Unknown error committing"), std::string::npos) << sLogB;
+        EXPECT_EQ(sLogB.find("The changes could not be committed"), std::string::npos) << sLogB;
         a.DetachDoc();
     }
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'bank locked'"), "0");
@@ -984,7 +984,7 @@ tLuaLog('A STALL ' .. math.floor(longest * 1000 + 0.5) .. ' ms TURNS ' .. turns)
     // Both running programs still answer.
     EXPECT_TRUE(p.Post(sHomeA, "tLuaLog('A ANSWERS ' .. rows(0))\n", 30)) << tProgramLog(sHomeA);
     EXPECT_TRUE(p.Post(sHomeB, "tLuaLog('B ANSWERS ' .. rows(0))\n", 30)) << tProgramLog(sHomeB);
-    EXPECT_EQ(tProgramLog(sHomeA).find("Unknown error committing"), std::string::npos) << tProgramLog(sHomeA);
+    EXPECT_EQ(tProgramLog(sHomeA).find("The changes could not be committed"), std::string::npos) << tProgramLog(sHomeA);
     p.Post(sHomeA, "finished = true\n", 10);
     p.Post(sHomeB, "finished = true\n", 10);
 }
@@ -1241,6 +1241,13 @@ TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnSQLite)
 TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnPostgreSQL)
 {
     tThreeProgramsInterleave(qtest::BACKEND_POSTGRESQL);
+}
+
+// The server keeps whole seconds in the stamps: many of these saves fall in
+// the same second as another program's.
+TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnMariaDB)
+{
+    tThreeProgramsInterleave(qtest::BACKEND_MARIADB);
 }
 
 // Ann's batch run holds the bank while a script of another program writes
