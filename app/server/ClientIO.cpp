@@ -41,9 +41,6 @@ namespace
 {
 const wchar_t* const WARN_SERVER = L"Failed to query server status, please check if server is online";
 const unsigned CLIENT_ENTRY_TYPE = 4;
-// Back-off of polls while the server does not answer.
-const std::chrono::milliseconds POLL_BACKOFF_FIRST{1000};
-const std::chrono::milliseconds POLL_BACKOFF_MAX{60000};
 
 std::vector<unsigned char> ClientFromHex(const std::wstring& sHex)
 {
@@ -163,6 +160,9 @@ unsigned tcClientIOIDAssigner::AssignID()
 {
     if (!m_pIO)
         tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
+    // Nothing new can be saved once the session ended.
+    if (m_aPool.empty() && m_pIO && !m_pIO->GetServerEnded().empty())
+        return 0;
     if (m_aPool.empty())
     {
         tptree params, reply;
@@ -191,6 +191,8 @@ unsigned tcClientIOIDAssigner::RetrieveNextID()
 {
     if (!m_pIO)
         tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
+    if (m_pIO && !m_pIO->GetServerEnded().empty())
+        return 0;
     tptree reply;
     if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", reply))
     {
@@ -569,11 +571,19 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
         return;
     m_sServerEnded = sWhy;
     m_mapCheckedOut.clear();
-    vkLogVisibleWarning(L"%ls", sWhy == L"ServerStopped"
-                                    ? L"The server stopped. The document stays open here read-only: changes can no "
-                                      L"longer be saved to the server."
-                                    : L"The server closed the document. It stays open here read-only: changes can "
-                                      L"no longer be saved to the server.");
+    const wchar_t* sText =
+        sWhy == L"ServerStopped"
+            ? L"The server stopped. The document stays open here read-only: changes can no longer be saved to the "
+              L"server."
+        : sWhy == L"ServerGone"
+            ? L"The server does not answer any more. The document stays open here read-only: changes can no longer "
+              L"be saved to the server."
+        : sWhy == L"SessionEnded"
+            ? L"The server no longer knows this session (it was restarted, or the session expired). The document "
+              L"stays open here read-only: changes can no longer be saved to the server."
+            : L"The server closed the document. It stays open here read-only: changes can no longer be saved to the "
+              L"server.";
+    vkLogVisibleWarning(L"%ls", sText);
     // Without a user nothing may be edited, and the status bar says so.
     tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
     if (pUsers && pUsers->GetLoggedOnUser())
@@ -985,8 +995,8 @@ bool tcClientIO::PollForUpdates()
 {
     if (!m_pTransport || !m_pDoc)
         return false;
-    const auto tNow = std::chrono::steady_clock::now();
-    if (m_bPollFailing && tNow < m_NextPoll)
+    // The session ended: there is nobody left to ask.
+    if (!m_sServerEnded.empty())
         return true;
     tptree params, reply;
     // A vanished server must not hold the GUI for the full connect time-out
@@ -1002,24 +1012,25 @@ bool tcClientIO::PollForUpdates()
         bOK = DoGetHelper(L"io.PollForUpdates", params, reply, true);
     }
     m_pTransport->SetConnectTimeout(nOldTimeout);
-    if (!bOK || m_bPollFailing || reply.find(L"Updates") != reply.not_found() ||
+    if (!bOK || m_nFailedPolls || reply.find(L"Updates") != reply.not_found() ||
         reply.find(L"UpdatesDropped") != reply.not_found() || reply.find(L"Closed") != reply.not_found())
         callLines.Replay();
     else
         callLines.Discard();
     if (!bOK)
     {
-        if (!m_bPollFailing)
+        if (!m_nFailedPolls)
             vkLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
-        m_bPollFailing = true;
-        m_PollBackoff = m_PollBackoff.count() ? std::min(m_PollBackoff * 2, POLL_BACKOFF_MAX) : POLL_BACKOFF_FIRST;
-        m_NextPoll = tNow + m_PollBackoff;
+        if (++m_nFailedPolls >= MAX_FAILED_POLLS)
+        {
+            vkLog(L"io.PollForUpdates: %d polls in a row failed; the server is taken for gone", m_nFailedPolls);
+            ServerEnded(L"ServerGone");
+        }
         return false;
     }
-    if (m_bPollFailing)
+    if (m_nFailedPolls)
         vkLog(L"io.PollForUpdates: the server answers again");
-    m_bPollFailing = false;
-    m_PollBackoff = std::chrono::milliseconds(0);
+    m_nFailedPolls = 0;
     const std::wstring sClosed = tGetParamString(reply, L"Closed", L"");
     if (!sClosed.empty())
     {

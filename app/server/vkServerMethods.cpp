@@ -2412,6 +2412,17 @@ bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<
         // An ended session hears why once, and goes.
         tcMutexLocker guard(m_pMutex.get());
         auto it = m_mapAuthSessions.find(sSessionID);
+        // A session this server never gave, or dropped since (a restart on
+        // the same port, an expiry): its client can save nothing here any
+        // more, and must hear that rather than an empty answer.
+        if (it == m_mapAuthSessions.end() && !sSessionID.empty())
+        {
+            tServerLog(L"Poll of unknown session %s: told it ended", tMaskSessionID(sSessionID).c_str());
+            tcServerLogRequest::SetFailed();
+            if (pEnded)
+                *pEnded = L"SessionEnded";
+            return true;
+        }
         if (it != m_mapAuthSessions.end() && !it->second.m_sEnded.empty())
         {
             tServerLog(L"Session %s told: %s", tMaskSessionID(sSessionID).c_str(), it->second.m_sEnded.c_str());
