@@ -7,11 +7,15 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkLogDeferral.h"
+#include "foundation/vkFile.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
+#include "foundation/vkReplacingFile.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkURL.h"
+#include "foundation/vkUtils.h"
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"
 #include "foundation/vkLocalisation.h"
@@ -32,7 +36,10 @@
 #include "services/vkAssertReports.h"
 #include "users/vkDlgLogon.h"
 
+#include <wx/filename.h>
 #include <wx/mstream.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -56,6 +63,25 @@ std::wstring ClientToHex(wxMemoryOutputStream& out)
     if (n)
         out.CopyTo(a.data(), n);
     return tBinToHexHelper(a.data(), static_cast<int>(n));
+}
+
+// The user's version of an entry that a save could not write: an XML file
+// in the user's recovery folder, where the database's refused saves keep
+// theirs. The path, or empty when it could not be written.
+std::wstring KeepRefusedVersion(tcEntry* pEntry)
+{
+    const std::wstring sFolder = tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery";
+    if (!wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
+        return L"";
+    const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
+                               wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
+    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
+    tcReplacingFile file;
+    if (file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
+        tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit())
+        return sPath;
+    return L"";
 }
 
 tcEntry* AsEntry(tcNode* pNode)
@@ -757,6 +783,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     if (!m_pDoc || !StillServed(true))
         return -1;
     const std::vector<tcNode*> aDeleted = m_pDoc->GetDeleted();
+    bool bDeletionRefused = false;
     if (!aDeleted.empty())
     {
         const int nCount = static_cast<int>(aDeleted.size());
@@ -785,6 +812,14 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 vkLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
                 progress.Done();
                 return -1;
+            }
+            if (tGetParamBool(reply, L"Refused", false))
+            {
+                // Held by another program where the document is stored: it
+                // comes back here with the entry lists after this save.
+                vkLogVisibleWarning(L"An entry (ID %d) was not deleted: another user holds it.", static_cast<int>(nID));
+                bDeletionRefused = true;
+                continue;
             }
             vkLog(L"Success in SaveDeleted %d", static_cast<int>(nID));
             m_setFullyLoaded.erase(nID);
@@ -845,15 +880,24 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         }
         vkLog(L"Success in saving batch (new=%d,changed=%d)", static_cast<int>(nNewEnd - nNext),
               static_cast<int>(nChangedEnd - nNextChanged));
-        for (size_t k = nNext; k < nNewEnd; ++k)
-        {
-            aNew[k].first->ClearEditedFlags();
-            MarkAsFullyLoadedIntoMemory(aNew[k].first);
-        }
         std::set<unsigned> refused;
         if (auto pRefused = reply.get_child_optional(L"Refused"))
             for (const auto& kv : *pRefused)
                 refused.insert(static_cast<unsigned>(tStringToID(kv.second.data().c_str())));
+        for (size_t k = nNext; k < nNewEnd; ++k)
+        {
+            // An ID the server holds for another entry: this one stays
+            // unsaved here, as it is.
+            if (refused.count(aNew[k].first->GetID()))
+            {
+                vkLogVisibleWarning(L"The new entry \"%ls\" was not saved: the server holds another entry with its "
+                                    L"ID.",
+                                    aNew[k].first->GetLemmaSign());
+                continue;
+            }
+            aNew[k].first->ClearEditedFlags();
+            MarkAsFullyLoadedIntoMemory(aNew[k].first);
+        }
         if (auto pVersions = reply.get_child_optional(L"Versions"))
             for (const auto& kv : *pVersions)
                 NoteVersion(static_cast<unsigned>(tStringToID(kv.first.c_str())), kv.second.data());
@@ -863,10 +907,14 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             if (refused.count(pEntry->GetID()))
             {
                 // Another user's change came first; this copy is not
-                // written over it.
+                // written over it, and the user's version goes to a file.
+                const std::wstring sKept = KeepRefusedVersion(pEntry);
                 vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user after it was loaded here, so "
-                                    L"your changes to it were not saved. It now shows the stored version.",
-                                    pEntry->GetLemmaSign());
+                                    L"your changes to it were not saved. %ls It now shows the stored version.",
+                                    pEntry->GetLemmaSign(),
+                                    sKept.empty() ? L"Your version could not be kept in a file."
+                                                  : (L"Your version was kept in " + sKept + L".").c_str());
+                m_sLastKeptVersion = sKept;
                 if (!ReloadEntry(pEntry))
                     vkLog(L"The stored version of entry %d could not be loaded", static_cast<int>(pEntry->GetID()));
                 continue;
@@ -878,6 +926,10 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         nNext = nNewEnd;
         nNextChanged = nChangedEnd;
     }
+    // The shell holds the document's lock here: the lists come at the next
+    // poll.
+    if (bDeletionRefused)
+        m_bReloadLists = true;
     return 1;
 }
 
@@ -906,7 +958,7 @@ void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
     }
 }
 
-bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&)
+bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus& eChanged)
 {
     tcEntry* pEntry = AsEntry(pNode);
     status.m_nStatus = CHECKOUT_UNKNOWN;
@@ -942,6 +994,9 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
         vkLog(L"RequestCheckout: entry %d changed on the server; loading it again", static_cast<int>(pNode->GetID()));
         if (!ReloadEntry(pEntry))
             vkLog(L"RequestCheckout: entry %d could not be loaded again", static_cast<int>(pNode->GetID()));
+        // What the user was about to edit was replaced: the edit begins
+        // again on the stored entry.
+        eChanged = CHANGEDSTATUS_RELOADED;
     }
     return true;
 }
@@ -1038,8 +1093,9 @@ bool tcClientIO::PollForUpdates()
         ServerEnded(sClosed);
         return true;
     }
-    if (tGetParamBool(reply, L"UpdatesDropped", false))
+    if (tGetParamBool(reply, L"UpdatesDropped", false) || m_bReloadLists)
     {
+        m_bReloadLists = false;
         vkLog(L"io.PollForUpdates: the server dropped this client's backlog; reloading the entry list");
         ReloadStubs();
     }

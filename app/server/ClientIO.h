@@ -159,6 +159,8 @@ public:
     // "ServerStopped", "SessionEnded", "ServerGone"); empty while it serves. The document is read-only here
     // from then on.
     const std::wstring& GetServerEnded() const { return m_sServerEnded; }
+    // The file the user's version of the last refused entry was kept in.
+    const std::wstring& GetLastKeptVersion() const { return m_sLastKeptVersion; }
 
     // Entries per "io.LoadEntries" and per list of "io.SaveEntries".
     static constexpr size_t LOAD_BATCH = 400;
@@ -211,4 +213,7 @@ private:
     // The stored versions of the entries this copy holds, where not 0.
     std::unordered_map<unsigned, unsigned long long> m_mapVersions;
     std::wstring m_sServerEnded;
+    std::wstring m_sLastKeptVersion;
+    // A deletion was refused: the entry comes back with the lists.
+    bool m_bReloadLists = false;
 };
