@@ -798,6 +798,31 @@ int tServerStoreCheckout(unsigned long long nHandle, unsigned nID)
         -2);
 }
 
+bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcCheckout& status)
+{
+    if (!g_bServedHasStore)
+        return false;
+    auto pOut = std::make_shared<tcCheckout>();
+    const int n = RunOnGui(
+        [nHandle, nID, pOut]() -> int {
+            tcDocument* pDoc = nullptr;
+            tcIO* pIO = nullptr;
+            if (!ServedDocAndIO(pDoc, pIO) || pDoc->GetHandle() != nHandle || !IsStore(pIO))
+                return 0;
+            tcServedEditLock edit(pDoc);
+            tcNode* pNode = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
+            if (!pNode)
+                return 0;
+            pIO->GetCheckoutStatus(pNode, *pOut, true);
+            return pOut->m_nStatus != CHECKOUT_UNKNOWN ? 1 : 0;
+        },
+        0);
+    if (n != 1)
+        return false;
+    status = *pOut;
+    return true;
+}
+
 bool tServerStoredEntryMoved(tcDocument* pDoc, unsigned nID, unsigned long long nSince)
 {
     return tServerEntryVersion(pDoc, nID) > nSince;

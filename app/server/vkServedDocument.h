@@ -39,6 +39,7 @@ bool tServerGuiEditLocked();
 unsigned long long tServerEditStamp(tcDocument* pDoc);
 
 class tcReadersWriterWriteLock;
+struct tcCheckout;
 // GUI thread: the document's write lock for one edit that may ask the user
 // on its way (a merge or import, a script run). While the document is
 // served, a modal dialog gives the lock back until it closes, so that
@@ -109,6 +110,10 @@ bool tServerStoreUpToDate(unsigned long long nHandle);
 // holds it, -1 it was deleted in the store, -2 the store could not be asked
 // in time.
 int tServerStoreCheckout(unsigned long long nHandle, unsigned nID);
+// Who holds entry nID in the store, for a client's question: true with the
+// store's record (status 1 nobody, 2 the serving program, 3 another
+// program), false when the store could not be asked in time.
+bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcCheckout& status);
 // The one question a client's save asks: has the stored entry moved since
 // the version the client's copy was made from? The served copy's version
 // follows the store through the two calls above.

@@ -2007,35 +2007,55 @@ bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned 
     tcDebugInfo trace("GetCheckoutStatus");
     status = tcCheckout();
     tServerLog(L"GetCheckoutStatus");
-    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
-    if (!call.Served())
+    unsigned long long nHandle = 0;
     {
-        tServerLog(L"No document error");
-        return false;
+        tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+        if (!call.Served())
+        {
+            tServerLog(L"No document error");
+            return false;
+        }
+        tcDocument* pDoc = call.Doc();
+        const tsAuthSession& session = call.Session();
+        if (!pDoc || !session.m_pUser)
+            return false;
+        std::lock_guard<std::mutex> guard(CheckoutMutex());
+        const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
+        if (pRow)
+        {
+            status.m_nUserID = pRow->nUser;
+            if (pRow->nUser == session.m_pUser->m_nID)
+            {
+                tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
+                status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+            }
+            else
+            {
+                tServerLog(L"Return CHECKOUT_CHECKEDOUT");
+                status.m_nStatus = CHECKOUT_CHECKEDOUT;
+            }
+            return true;
+        }
+        if (!tServerHasStore())
+        {
+            tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
+            status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
+            return true;
+        }
+        nHandle = pDoc->GetHandle();
     }
-    tcDocument* pDoc = call.Doc();
-    const tsAuthSession& session = call.Session();
-    if (!pDoc || !session.m_pUser)
-        return false;
-    std::lock_guard<std::mutex> guard(CheckoutMutex());
-    const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
-    if (!pRow)
+    // A database: another program may hold the entry there. The serving
+    // program's own hold is a client's, whose row went with its save.
+    tcCheckout stored;
+    if (tServerStoreCheckoutStatus(nHandle, nID, stored) && stored.m_nStatus == CHECKOUT_CHECKEDOUT)
     {
-        tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
-        status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
+        tServerLog(L"Return CHECKOUT_CHECKEDOUT (held in the database)");
+        status.m_nStatus = CHECKOUT_CHECKEDOUT;
+        status.m_nUserID = stored.m_nUserID;
         return true;
     }
-    status.m_nUserID = pRow->nUser;
-    if (pRow->nUser == session.m_pUser->m_nID)
-    {
-        tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
-        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
-    }
-    else
-    {
-        tServerLog(L"Return CHECKOUT_CHECKEDOUT");
-        status.m_nStatus = CHECKOUT_CHECKEDOUT;
-    }
+    tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
+    status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "database/vkODBC.h"
 #include "foundation/vkPrompt.h"
 #include "server/ClientIO.h"
+#include "scripting/vkScripts.h"
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkTestSupport.h"
 #include "../../support/vkLogCapture.h"
@@ -450,6 +451,102 @@ TEST(ServedDatabase, AClientsSaveOnACopyOlderThanTheDatabaseIsRefusedWithItsText
     std::remove(qtest::Narrow(io.GetLastKeptVersion()).c_str());
 
     pProgram.reset();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+// The direct program's new and deleted entries reach the client through the
+// serving program's look at the database; its check-out is seen by the
+// client's question and refuses the client's check-out and deletion.
+TEST(ServedDatabase, ADirectProgramsNewDeletedAndHeldEntriesReachTheClient)
+{
+    qtest::tcNoUserInteraction noUser;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument doc;
+    tcClientIO io;
+    auto pProgram = tServeAndOpen("served-db-direct", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
+    tcEntry* pApple = qpoll::tsTwoInstances::Find(doc, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    const unsigned nApple = pApple->GetID();
+    tcLanguage* pEnglish = static_cast<tcLanguage*>(doc.GetSection(0));
+    // The entry without a headword: nothing refers to it.
+    tcEntry* pEmpty = qpoll::tsTwoInstances::Find(doc, L"");
+    ASSERT_NE(nullptr, pEmpty);
+    const unsigned nEmpty = pEmpty->GetID();
+
+    qtest::tcTestDocument directDoc;
+    tcODBC direct;
+    ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"ann", qtest::DbFixturePassword(), &sWhy)) << sWhy;
+    tcLanguage* pDirectEnglish = static_cast<tcLanguage*>(directDoc.doc.GetSection(0));
+    tcEntry* pNew = static_cast<tcEntry*>(directDoc.doc.AllocateElementByID(4, true, false));
+    ASSERT_NE(nullptr, pNew);
+    pNew->SetLemmaSign(L"harbour");
+    pNew->SetAttributeSByID(qsave::A_NOTE, L"new from the direct program");
+    pNew->SetNew(true, false);
+    pDirectEnglish->InsertEntry(pNew);
+    const unsigned nNew = pNew->GetID();
+    ASSERT_TRUE(tDeleteEntry(pDirectEnglish, qpoll::tsTwoInstances::FindID(directDoc.doc, nEmpty), true));
+    {
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(0, direct.Save(aWritten));
+        directDoc.doc.ClearDeleted();
+        Quiet(direct);
+    }
+    // Its save gave back what it held; this one it keeps.
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(direct.RequestCheckout(qpoll::tsTwoInstances::FindID(directDoc.doc, nApple), status, eChanged));
+        Quiet(direct);
+    }
+
+    // At a poll after the serving program looked: the new entry whole, the
+    // deleted one gone.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            io.PollForUpdates();
+            return qpoll::tsTwoInstances::FindID(doc, nNew) && !qpoll::tsTwoInstances::FindID(doc, nEmpty);
+        },
+        40000))
+        << pProgram->Log();
+    EXPECT_EQ(L"new from the direct program", NoteOf(qpoll::tsTwoInstances::FindID(doc, nNew)));
+    EXPECT_TRUE(io.IsFullyLoaded(nNew));
+
+    // The direct program's check-out, as the client sees it.
+    pApple = qpoll::tsTwoInstances::FindID(doc, nApple);
+    ASSERT_NE(nullptr, pApple);
+    tcCheckout status;
+    io.GetCheckoutStatus(pApple, status, true);
+    EXPECT_EQ(CHECKOUT_CHECKEDOUT, status.m_nStatus);
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_FALSE(io.RequestCheckout(pApple, status, eChanged));
+
+    // Its deletion by the client is refused, and the entry comes back.
+    ASSERT_TRUE(tDeleteEntry(pEnglish, pApple, true));
+    std::vector<tcEntry*> aUnused;
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(1, io.Save(aUnused)); });
+    EXPECT_NE(std::string::npos, sOut.find("was not deleted: another user holds it")) << sOut;
+    doc.ClearDeleted();
+    ASSERT_TRUE(io.PollForUpdates());
+    EXPECT_NE(nullptr, qpoll::tsTwoInstances::FindID(doc, nApple));
+    EXPECT_NE(L"(unreadable)", StoredNote(sSource, nApple));
+    EXPECT_EQ(1, direct.GetNumCheckouts());
+
+    pProgram.reset();
+    direct.DetachDoc();
+    direct.ODBC_Destroy();
     io.DetachDoc();
     doc.DeleteDoc();
     doc.ClearDeleted();
