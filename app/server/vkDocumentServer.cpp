@@ -625,8 +625,9 @@ bool IsStore(tcIO* pIO)
 }
 
 // GUI thread: notes what the served document is stored in now. A Save As
-// to another target parts the clients' copies from where they were
-// stored: their sessions end as at a close.
+// of a database document to another target parts the clients' copies from
+// the database that other programs go on writing: their sessions end as at
+// a close.
 void NoteServedSource()
 {
     tcDocument* pDoc = nullptr;
@@ -637,7 +638,8 @@ void NoteServedSource()
         return;
     }
     const std::wstring sSource = pIO->GetDatasource().ToStdWstring();
-    if (g_nServedSourceHandle == pDoc->GetHandle() && sSource != g_sServedSource && !g_sServedSource.empty())
+    if (g_bServedHasStore && g_nServedSourceHandle == pDoc->GetHandle() && sSource != g_sServedSource &&
+        !g_sServedSource.empty())
     {
         tServerLog(L"The served document is stored elsewhere now; its clients' sessions end");
         vkLog(L"Server: the served document was saved to another place; its clients' sessions end");

@@ -297,23 +297,30 @@ void Quiet(tcODBC& s)
 // program that opens the database directly. They take turns on one entry;
 // each turn starts from what the other saved, so every edit is found once,
 // and the client's view equals the database after its next poll.
-TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsLoseNoEditAndTheClientFollowsTheDatabase)
+namespace
+{
+void TakeTurns(qtest::teBackend eBackend)
 {
     qtest::tcNoUserInteraction noUser;
     tsDbConnectInfo info;
     std::wstring sSource;
     std::string sWhy;
-    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(eBackend, sSource, info, &sWhy)) << sWhy;
     {
         qsave::tcSaveTermbase tb;
         tcODBC s;
         s.SetDoc(&tb.doc);
         ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
     }
+    // The serving program has no remembered log-on of the database server:
+    // it is given in the connection text.
+    std::wstring sServed = sSource;
+    if (!info.sUser.empty())
+        sServed.insert(sServed.find(L'|'), L";UID=" + info.sUser + L";PWD=" + info.sPassword);
     unsigned nPort = 0;
     tcDocument doc;
     tcClientIO io;
-    auto pProgram = tServeAndOpen("served-db-turns", sSource, doc, io, nPort);
+    auto pProgram = tServeAndOpen("served-db-turns", sServed, doc, io, nPort);
     ASSERT_TRUE(pProgram);
     tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
     ASSERT_NE(nullptr, pBank);
@@ -387,6 +394,17 @@ TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsLoseNoEditAndTheClientFo
     io.DetachDoc();
     doc.DeleteDoc();
     doc.ClearDeleted();
+}
+} // namespace
+
+TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsLoseNoEditAndTheClientFollowsTheDatabase)
+{
+    TakeTurns(qtest::BACKEND_SQLITE);
+}
+
+TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsOnPostgreSQLLoseNoEdit)
+{
+    TakeTurns(qtest::BACKEND_POSTGRESQL);
 }
 
 // A client's copy older than the database (it edited without checking out,
