@@ -817,7 +817,10 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             {
                 // Held by another program where the document is stored: it
                 // comes back here with the entry lists after this save.
-                vkLogVisibleWarning(L"An entry (ID %d) was not deleted: another user holds it.", static_cast<int>(nID));
+                tcEntry* pGone = AsEntry(aDeleted[i]);
+                vkLogVisibleWarning(L"The entry \"%ls\" was not deleted: another user holds it. It comes back here "
+                                    L"with the next update.",
+                                    pGone && pGone->GetLemmaSign() ? pGone->GetLemmaSign() : L"");
                 bDeletionRefused = true;
                 continue;
             }

@@ -604,7 +604,6 @@ constexpr int kStoreWaitMs = 10000;
 // that shows the document does while its user is idle.
 constexpr int kStorePollMs = 10000;
 
-
 // The data source the served document was stored in when serving began;
 // GUI thread.
 std::wstring g_sServedSource;
@@ -651,8 +650,8 @@ void NoteServedSource()
     g_bServedHasStore = IsStore(pIO);
 }
 
-// Runs f on the GUI thread and waits for its answer; false in bRan when the
-// GUI thread did not take it up within the wait (it then never runs).
+// Runs f on the GUI thread and waits for its answer; nFailed when the GUI
+// thread did not take it up within the wait (it then never runs).
 template <class F> int RunOnGui(F f, int nFailed)
 {
     if (wxIsMainThread())
@@ -684,16 +683,14 @@ template <class F> int RunOnGui(F f, int nFailed)
     // wait for a GUI thread that is busy stopping.
     const auto tUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStoreWaitMs);
     while (!pCall->bDone && !pCall->bStarted)
-        if (g_bStoreCallsRefused || std::chrono::steady_clock::now() >= tUntil ||
-            (!pCall->cond.wait_for(lock, std::chrono::milliseconds(50),
-                                   [&] { return pCall->bDone || pCall->bStarted; }) &&
-             g_bStoreCallsRefused))
+    {
+        if (g_bStoreCallsRefused || std::chrono::steady_clock::now() >= tUntil)
         {
-            if (pCall->bDone || pCall->bStarted)
-                break;
             pCall->bCancelled = true;
             return nFailed;
         }
+        pCall->cond.wait_for(lock, std::chrono::milliseconds(50));
+    }
     // Begun: it ends, and the request holds nothing it could wait for.
     pCall->cond.wait(lock, [&] { return pCall->bDone; });
     return pCall->nResult;
