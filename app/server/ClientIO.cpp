@@ -7,11 +7,15 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkLogDeferral.h"
+#include "foundation/vkFile.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
+#include "foundation/vkReplacingFile.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkURL.h"
+#include "foundation/vkUtils.h"
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"
 #include "foundation/vkLocalisation.h"
@@ -32,7 +36,10 @@
 #include "services/vkAssertReports.h"
 #include "users/vkDlgLogon.h"
 
+#include <wx/filename.h>
 #include <wx/mstream.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -41,9 +48,6 @@ namespace
 {
 const wchar_t* const WARN_SERVER = L"Failed to query server status, please check if server is online";
 const unsigned CLIENT_ENTRY_TYPE = 4;
-// Back-off of polls while the server does not answer.
-const std::chrono::milliseconds POLL_BACKOFF_FIRST{1000};
-const std::chrono::milliseconds POLL_BACKOFF_MAX{60000};
 
 std::vector<unsigned char> ClientFromHex(const std::wstring& sHex)
 {
@@ -59,6 +63,25 @@ std::wstring ClientToHex(wxMemoryOutputStream& out)
     if (n)
         out.CopyTo(a.data(), n);
     return tBinToHexHelper(a.data(), static_cast<int>(n));
+}
+
+// The user's version of an entry that a save could not write: an XML file
+// in the user's recovery folder, where the database's refused saves keep
+// theirs. The path, or empty when it could not be written.
+std::wstring KeepRefusedVersion(tcEntry* pEntry)
+{
+    const std::wstring sFolder = tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery";
+    if (!wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
+        return L"";
+    const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
+                               wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
+    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
+    tcReplacingFile file;
+    if (file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
+        tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit())
+        return sPath;
+    return L"";
 }
 
 tcEntry* AsEntry(tcNode* pNode)
@@ -163,6 +186,9 @@ unsigned tcClientIOIDAssigner::AssignID()
 {
     if (!m_pIO)
         tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
+    // Nothing new can be saved once the session ended.
+    if (m_aPool.empty() && m_pIO && !m_pIO->GetServerEnded().empty())
+        return 0;
     if (m_aPool.empty())
     {
         tptree params, reply;
@@ -191,6 +217,8 @@ unsigned tcClientIOIDAssigner::RetrieveNextID()
 {
     if (!m_pIO)
         tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
+    if (m_pIO && !m_pIO->GetServerEnded().empty())
+        return 0;
     tptree reply;
     if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", reply))
     {
@@ -569,11 +597,19 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
         return;
     m_sServerEnded = sWhy;
     m_mapCheckedOut.clear();
-    vkLogVisibleWarning(L"%ls", sWhy == L"ServerStopped"
-                                    ? L"The server stopped. The document stays open here read-only: changes can no "
-                                      L"longer be saved to the server."
-                                    : L"The server closed the document. It stays open here read-only: changes can "
-                                      L"no longer be saved to the server.");
+    const wchar_t* sText =
+        sWhy == L"ServerStopped"
+            ? L"The server stopped. The document stays open here read-only: changes can no longer be saved to the "
+              L"server."
+        : sWhy == L"ServerGone"
+            ? L"The server does not answer any more. The document stays open here read-only: changes can no longer "
+              L"be saved to the server."
+        : sWhy == L"SessionEnded"
+            ? L"The server no longer knows this session (it was restarted, or the session expired). The document "
+              L"stays open here read-only: changes can no longer be saved to the server."
+            : L"The server closed the document. It stays open here read-only: changes can no longer be saved to the "
+              L"server.";
+    vkLogVisibleWarning(L"%ls", sText);
     // Without a user nothing may be edited, and the status bar says so.
     tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
     if (pUsers && pUsers->GetLoggedOnUser())
@@ -747,6 +783,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     if (!m_pDoc || !StillServed(true))
         return -1;
     const std::vector<tcNode*> aDeleted = m_pDoc->GetDeleted();
+    bool bDeletionRefused = false;
     if (!aDeleted.empty())
     {
         const int nCount = static_cast<int>(aDeleted.size());
@@ -775,6 +812,17 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 vkLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
                 progress.Done();
                 return -1;
+            }
+            if (tGetParamBool(reply, L"Refused", false))
+            {
+                // Held by another program where the document is stored: it
+                // comes back here with the entry lists after this save.
+                tcEntry* pGone = AsEntry(aDeleted[i]);
+                vkLogVisibleWarning(L"The entry \"%ls\" was not deleted: another user holds it. It comes back here "
+                                    L"with the next update.",
+                                    pGone && pGone->GetLemmaSign() ? pGone->GetLemmaSign() : L"");
+                bDeletionRefused = true;
+                continue;
             }
             vkLog(L"Success in SaveDeleted %d", static_cast<int>(nID));
             m_setFullyLoaded.erase(nID);
@@ -835,15 +883,24 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         }
         vkLog(L"Success in saving batch (new=%d,changed=%d)", static_cast<int>(nNewEnd - nNext),
               static_cast<int>(nChangedEnd - nNextChanged));
-        for (size_t k = nNext; k < nNewEnd; ++k)
-        {
-            aNew[k].first->ClearEditedFlags();
-            MarkAsFullyLoadedIntoMemory(aNew[k].first);
-        }
         std::set<unsigned> refused;
         if (auto pRefused = reply.get_child_optional(L"Refused"))
             for (const auto& kv : *pRefused)
                 refused.insert(static_cast<unsigned>(tStringToID(kv.second.data().c_str())));
+        for (size_t k = nNext; k < nNewEnd; ++k)
+        {
+            // An ID the server holds for another entry: this one stays
+            // unsaved here, as it is.
+            if (refused.count(aNew[k].first->GetID()))
+            {
+                vkLogVisibleWarning(L"The new entry \"%ls\" was not saved: the server holds another entry with its "
+                                    L"ID.",
+                                    aNew[k].first->GetLemmaSign());
+                continue;
+            }
+            aNew[k].first->ClearEditedFlags();
+            MarkAsFullyLoadedIntoMemory(aNew[k].first);
+        }
         if (auto pVersions = reply.get_child_optional(L"Versions"))
             for (const auto& kv : *pVersions)
                 NoteVersion(static_cast<unsigned>(tStringToID(kv.first.c_str())), kv.second.data());
@@ -853,10 +910,14 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             if (refused.count(pEntry->GetID()))
             {
                 // Another user's change came first; this copy is not
-                // written over it.
+                // written over it, and the user's version goes to a file.
+                const std::wstring sKept = KeepRefusedVersion(pEntry);
                 vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user after it was loaded here, so "
-                                    L"your changes to it were not saved. It now shows the stored version.",
-                                    pEntry->GetLemmaSign());
+                                    L"your changes to it were not saved. %ls It now shows the stored version.",
+                                    pEntry->GetLemmaSign(),
+                                    sKept.empty() ? L"Your version could not be kept in a file."
+                                                  : (L"Your version was kept in " + sKept + L".").c_str());
+                m_sLastKeptVersion = sKept;
                 if (!ReloadEntry(pEntry))
                     vkLog(L"The stored version of entry %d could not be loaded", static_cast<int>(pEntry->GetID()));
                 continue;
@@ -868,6 +929,10 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         nNext = nNewEnd;
         nNextChanged = nChangedEnd;
     }
+    // The shell holds the document's lock here: the lists come at the next
+    // poll.
+    if (bDeletionRefused)
+        m_bReloadLists = true;
     return 1;
 }
 
@@ -896,7 +961,7 @@ void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
     }
 }
 
-bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&)
+bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus& eChanged)
 {
     tcEntry* pEntry = AsEntry(pNode);
     status.m_nStatus = CHECKOUT_UNKNOWN;
@@ -932,6 +997,9 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
         vkLog(L"RequestCheckout: entry %d changed on the server; loading it again", static_cast<int>(pNode->GetID()));
         if (!ReloadEntry(pEntry))
             vkLog(L"RequestCheckout: entry %d could not be loaded again", static_cast<int>(pNode->GetID()));
+        // What the user was about to edit was replaced: the edit begins
+        // again on the stored entry.
+        eChanged = CHANGEDSTATUS_RELOADED;
     }
     return true;
 }
@@ -985,8 +1053,8 @@ bool tcClientIO::PollForUpdates()
 {
     if (!m_pTransport || !m_pDoc)
         return false;
-    const auto tNow = std::chrono::steady_clock::now();
-    if (m_bPollFailing && tNow < m_NextPoll)
+    // The session ended: there is nobody left to ask.
+    if (!m_sServerEnded.empty())
         return true;
     tptree params, reply;
     // A vanished server must not hold the GUI for the full connect time-out
@@ -1002,24 +1070,25 @@ bool tcClientIO::PollForUpdates()
         bOK = DoGetHelper(L"io.PollForUpdates", params, reply, true);
     }
     m_pTransport->SetConnectTimeout(nOldTimeout);
-    if (!bOK || m_bPollFailing || reply.find(L"Updates") != reply.not_found() ||
+    if (!bOK || m_nFailedPolls || reply.find(L"Updates") != reply.not_found() ||
         reply.find(L"UpdatesDropped") != reply.not_found() || reply.find(L"Closed") != reply.not_found())
         callLines.Replay();
     else
         callLines.Discard();
     if (!bOK)
     {
-        if (!m_bPollFailing)
+        if (!m_nFailedPolls)
             vkLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
-        m_bPollFailing = true;
-        m_PollBackoff = m_PollBackoff.count() ? std::min(m_PollBackoff * 2, POLL_BACKOFF_MAX) : POLL_BACKOFF_FIRST;
-        m_NextPoll = tNow + m_PollBackoff;
+        if (++m_nFailedPolls >= MAX_FAILED_POLLS)
+        {
+            vkLog(L"io.PollForUpdates: %d polls in a row failed; the server is taken for gone", m_nFailedPolls);
+            ServerEnded(L"ServerGone");
+        }
         return false;
     }
-    if (m_bPollFailing)
+    if (m_nFailedPolls)
         vkLog(L"io.PollForUpdates: the server answers again");
-    m_bPollFailing = false;
-    m_PollBackoff = std::chrono::milliseconds(0);
+    m_nFailedPolls = 0;
     const std::wstring sClosed = tGetParamString(reply, L"Closed", L"");
     if (!sClosed.empty())
     {
@@ -1027,8 +1096,9 @@ bool tcClientIO::PollForUpdates()
         ServerEnded(sClosed);
         return true;
     }
-    if (tGetParamBool(reply, L"UpdatesDropped", false))
+    if (tGetParamBool(reply, L"UpdatesDropped", false) || m_bReloadLists)
     {
+        m_bReloadLists = false;
         vkLog(L"io.PollForUpdates: the server dropped this client's backlog; reloading the entry list");
         ReloadStubs();
     }

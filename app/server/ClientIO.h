@@ -127,7 +127,8 @@ public:
     bool IsEntryAvailable(unsigned nEntryID) override;
     bool LoadAll(tcLanguage* pSection, bool bFlag, tcNode* pNode, bool& bLoaded, bool& bFailed) override;
     bool ProcessUserIdle() override;
-    bool HasUserIdleWork() const override { return true; }
+    // Nothing to poll once the server ended this client's session.
+    bool HasUserIdleWork() const override { return m_sServerEnded.empty(); }
     void GetStatusInfo(tcIOStatusInfo& info) override;
 
     void MarkAsStubOnly(tcNode* pNode);
@@ -148,22 +149,27 @@ public:
     // Every call made, as "method" or "method detail", oldest first.
     const std::vector<std::wstring>& GetCallLog() const { return m_aCallLog; }
     void ClearCallLog() { m_aCallLog.clear(); }
-    // While the server does not answer polls: the time before the next try.
-    std::chrono::milliseconds GetPollBackoff() const { return m_PollBackoff; }
-    bool IsPollFailing() const { return m_bPollFailing; }
+    // The polls in a row that the server has not answered.
+    int GetFailedPolls() const { return m_nFailedPolls; }
+    bool IsPollFailing() const { return m_nFailedPolls > 0; }
     // The server's stored version of the entry this client's copy holds (0:
     // unchanged since the document was served, or not known).
     unsigned long long GetKnownVersion(unsigned nID) const;
     // Why the server stopped serving this client ("DocumentClosed",
-    // "ServerStopped"); empty while it serves. The document is read-only here
+    // "ServerStopped", "SessionEnded", "ServerGone"); empty while it serves. The document is read-only here
     // from then on.
     const std::wstring& GetServerEnded() const { return m_sServerEnded; }
+    // The file the user's version of the last refused entry was kept in.
+    const std::wstring& GetLastKeptVersion() const { return m_sLastKeptVersion; }
 
     // Entries per "io.LoadEntries" and per list of "io.SaveEntries".
     static constexpr size_t LOAD_BATCH = 400;
     static constexpr size_t SAVE_BATCH = 20;
     // Polls wait this long for a connection; other calls the transport's 30 s.
     static constexpr int POLL_CONNECT_TIMEOUT_SECONDS = 2;
+    // Polls in a row without an answer after which the server counts as
+    // gone: its sessions cannot outlive it, so nothing here can be saved.
+    static constexpr int MAX_FAILED_POLLS = 3;
 
 protected:
     // The transport of a newly opened source; tests hand in their own.
@@ -202,11 +208,12 @@ private:
     unsigned m_nLogonUserID = 0;
     bool m_bLoggedOn = false;
     std::vector<std::wstring> m_aCallLog;
-    // Poll back-off while the server is away; one warning until it answers.
-    bool m_bPollFailing = false;
-    std::chrono::milliseconds m_PollBackoff{0};
-    std::chrono::steady_clock::time_point m_NextPoll{};
+    // Polls in a row without an answer; one warning until it answers.
+    int m_nFailedPolls = 0;
     // The stored versions of the entries this copy holds, where not 0.
     std::unordered_map<unsigned, unsigned long long> m_mapVersions;
     std::wstring m_sServerEnded;
+    std::wstring m_sLastKeptVersion;
+    // A deletion was refused: the entry comes back with the lists.
+    bool m_bReloadLists = false;
 };

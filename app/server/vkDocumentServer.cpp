@@ -33,6 +33,7 @@
 #include <wx/app.h>
 #include <wx/defs.h>
 #include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -142,6 +143,12 @@ tcServedGate& ServedGate()
 // The document being closed: never handed to a request again. Read and
 // written under the gate.
 tcDocument* g_pDetachedDoc = nullptr;
+// Modal dialogs open on the GUI thread (from the dialog watch).
+int g_nModalDepth = 0;
+// Whether the served document lives in a database (see tServerHasStore).
+std::atomic<bool> g_bServedHasStore{false};
+// Set while the server stops: requests no longer wait for the GUI thread.
+std::atomic<bool> g_bStoreCallsRefused{false};
 // The document whose entry changes are noted for the clients.
 std::atomic<tcDocument*> g_pNotedDoc{nullptr};
 
@@ -156,6 +163,10 @@ tcOptions* Options() { return tGetOptions(); }
 }
 
 void NoteChangesOf(tcDocument* pDoc);
+namespace
+{
+void NoteServedSource();
+}
 
 // ---- the served document ----
 
@@ -240,6 +251,8 @@ class tcDialogWatch : public wxModalDialogHook
 protected:
     int Enter(wxDialog*) override
     {
+        if (wxIsMainThread())
+            ++g_nModalDepth;
         if (m_nDepth++ == 0 && wxIsMainThread())
         {
             m_pGuiEditDoc = g_pGuiEditLock ? g_pGuiEditDoc : nullptr;
@@ -252,6 +265,8 @@ protected:
     }
     void Exit(wxDialog*) override
     {
+        if (wxIsMainThread() && g_nModalDepth > 0)
+            --g_nModalDepth;
         if (m_nDepth == 0 || --m_nDepth != 0 || !wxIsMainThread())
             return;
         for (tcServedEditLock* p : EditLocks())
@@ -364,6 +379,7 @@ void tServerDetachDocument(tcDocument* pDoc)
     ServedGate().Unlock();
     if (g_pNotedDoc.load() == pDoc)
         NoteChangesOf(nullptr);
+    g_bServedHasStore = false;
     tServerForgetCheckouts(pDoc->GetHandle());
     // What was copied of it goes with it; its clients hear of the close at
     // their next poll.
@@ -389,6 +405,7 @@ void LoadServedWhole()
     tcServedEditLock edit(pDoc);
     if (tRequestLoadAll() < 0)
         vkLog(L"Server: the served document could not be loaded whole; some entries stay partial");
+    NoteServedSource();
 }
 } // namespace
 
@@ -424,6 +441,8 @@ struct tsNotedChanges
     std::map<unsigned, bool> changed;
     std::set<unsigned> deleted;
     bool bOverflow = false;
+    // Entries inserted since the last poll of the store.
+    std::vector<unsigned> aInserted;
 };
 
 tsNotedChanges& Noted()
@@ -477,9 +496,28 @@ void NoteEntry(tcEntry* pEntry, bool bNew, bool bDeleted)
 
 void OnEntryMarked(tcEntry* pEntry) { NoteEntry(pEntry, false, false); }
 
-void OnLemmaInserted(tcEvent*, void*, void*, void* p2) { NoteEntry(static_cast<tcEntry*>(p2), true, false); }
+void OnLemmaInserted(tcEvent*, void*, void*, void* p2)
+{
+    tcEntry* pEntry = static_cast<tcEntry*>(p2);
+    NoteEntry(pEntry, true, false);
+    if (pEntry && pEntry->GetID() && g_pNotedDoc.load() == tGetNodeDoc(pEntry))
+    {
+        std::lock_guard<std::mutex> guard(Noted().mutex);
+        if (Noted().aInserted.size() < 100000)
+            Noted().aInserted.push_back(pEntry->GetID());
+    }
+}
 
 void OnEntryPreDelete(tcEvent*, void*, void*, void* p2) { NoteEntry(static_cast<tcEntry*>(p2), false, true); }
+
+// The document's store sends this for an entry it read again from what
+// another program saved: no edit mark comes with it, so it is noted here.
+void OnEntryChangedByStore(tcEvent*, void*, void* p1, void* p2)
+{
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    if (p1 && p1 == static_cast<void*>(pIO))
+        NoteEntry(static_cast<tcEntry*>(p2), false, false);
+}
 
 void WatchEntryMarks()
 {
@@ -490,6 +528,7 @@ void WatchEntryMarks()
     tSetEntryMarkedHook(&OnEntryMarked);
     Evt_LemmaInserted.AddHandler(nullptr, &OnLemmaInserted);
     Evt_EntryPreDelete.AddHandler(nullptr, &OnEntryPreDelete);
+    Evt_EntryChanged.AddHandler(nullptr, &OnEntryChangedByStore);
 }
 } // namespace
 
@@ -553,6 +592,257 @@ void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID)
     n.changed.erase(nID);
     n.deleted.erase(nID);
     n.versions[nID] = ++n.nCounter;
+}
+
+// ---- the store the served document lives in ----
+
+namespace
+{
+// A request waits this long for the GUI thread's step in the store.
+constexpr int kStoreWaitMs = 10000;
+// The serving program looks for what others saved as often as a program
+// that shows the document does while its user is idle.
+constexpr int kStorePollMs = 10000;
+
+// The data source the served document was stored in when serving began;
+// GUI thread.
+std::wstring g_sServedSource;
+unsigned long long g_nServedSourceHandle = 0;
+
+// The served document and its data source, when the source is the
+// document's. GUI thread.
+bool ServedDocAndIO(tcDocument*& pDoc, tcIO*& pIO)
+{
+    pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    return g_pDocServer && pDoc && pIO && pIO->GetDoc() == pDoc && pDoc != g_pDetachedDoc;
+}
+
+bool IsStore(tcIO* pIO)
+{
+    return pIO && g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & IOFLAG_NETWORK);
+}
+
+// GUI thread: notes what the served document is stored in now. A Save As
+// of a database document to another target parts the clients' copies from
+// the database that other programs go on writing: their sessions end as at
+// a close.
+void NoteServedSource()
+{
+    tcDocument* pDoc = nullptr;
+    tcIO* pIO = nullptr;
+    if (!ServedDocAndIO(pDoc, pIO))
+    {
+        g_bServedHasStore = false;
+        return;
+    }
+    const std::wstring sSource = pIO->GetDatasource().ToStdWstring();
+    if (g_bServedHasStore && g_nServedSourceHandle == pDoc->GetHandle() && sSource != g_sServedSource &&
+        !g_sServedSource.empty())
+    {
+        tServerLog(L"The served document is stored elsewhere now; its clients' sessions end");
+        vkLog(L"Server: the served document was saved to another place; its clients' sessions end");
+        for (auto& p : tGetServerController().m_apServers)
+            p->EndSessions(pDoc->GetHandle(), L"DocumentClosed");
+    }
+    g_nServedSourceHandle = pDoc->GetHandle();
+    g_sServedSource = sSource;
+    g_bServedHasStore = IsStore(pIO);
+}
+
+// Runs f on the GUI thread and waits for its answer; nFailed when the GUI
+// thread did not take it up within the wait (it then never runs).
+template <class F> int RunOnGui(F f, int nFailed)
+{
+    if (wxIsMainThread())
+        return f();
+    struct tsCall
+    {
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool bStarted = false, bDone = false, bCancelled = false;
+        int nResult = 0;
+    };
+    auto pCall = std::make_shared<tsCall>();
+    tQueueMainThreadCall([pCall, f]() mutable {
+        {
+            std::lock_guard<std::mutex> lock(pCall->mutex);
+            if (pCall->bCancelled)
+                return;
+            pCall->bStarted = true;
+        }
+        const int n = f();
+        std::lock_guard<std::mutex> lock(pCall->mutex);
+        pCall->nResult = n;
+        pCall->bDone = true;
+        pCall->cond.notify_all();
+    });
+    wxWakeUpIdle();
+    std::unique_lock<std::mutex> lock(pCall->mutex);
+    // A stop of the server waits for the running requests: they do not
+    // wait for a GUI thread that is busy stopping.
+    const auto tUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStoreWaitMs);
+    while (!pCall->bDone && !pCall->bStarted)
+    {
+        if (g_bStoreCallsRefused || std::chrono::steady_clock::now() >= tUntil)
+        {
+            pCall->bCancelled = true;
+            return nFailed;
+        }
+        pCall->cond.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    // Begun: it ends, and the request holds nothing it could wait for.
+    pCall->cond.wait(lock, [&] { return pCall->bDone; });
+    return pCall->nResult;
+}
+
+// GUI thread: the document check of the store under the served document's
+// write lock; entries it brought in as stubs are read whole, as the served
+// copy is. False when the check failed.
+bool StoreCheckNow(tcDocument* pDoc, tcIO* pIO)
+{
+    std::vector<unsigned> aInserted;
+    bool bOK = false;
+    {
+        tcServedEditLock edit(pDoc);
+        {
+            std::lock_guard<std::mutex> guard(Noted().mutex);
+            Noted().aInserted.clear();
+        }
+        bOK = pIO->IOUpdate();
+        {
+            std::lock_guard<std::mutex> guard(Noted().mutex);
+            aInserted.swap(Noted().aInserted);
+        }
+        tcDictionary* pRoot = pDoc->GetDictionary();
+        for (unsigned nID : aInserted)
+        {
+            tcNode* pNode = pRoot ? pRoot->FindDescendantByID(nID) : nullptr;
+            bool bDeleted = false;
+            if (pNode && !pIO->LoadEntry(pNode, bDeleted, false))
+                vkLog(L"Server: entry %d saved by another program could not be read whole", static_cast<int>(nID));
+            // Read whole now: the clients are handed its content.
+            if (tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode))
+                NoteEntry(pEntry, true, false);
+        }
+    }
+    if (!bOK)
+        vkLog(L"Server: the served document could not be brought up to date from its database");
+    return bOK;
+}
+
+// The serving program's poll of the store, on the GUI thread's timer.
+class tcStorePoll : public wxTimer
+{
+public:
+    void Notify() override
+    {
+        NoteServedSource();
+        if (!g_bServedHasStore || g_nModalDepth > 0 || !EditLocks().empty() || tServerGuiEditLocked() ||
+            !tApp() || !tApp()->CanBackgroundProcess())
+            return;
+        tcDocument* pDoc = nullptr;
+        tcIO* pIO = nullptr;
+        if (ServedDocAndIO(pDoc, pIO))
+            StoreCheckNow(pDoc, pIO);
+    }
+};
+std::unique_ptr<tcStorePoll> g_pStorePoll;
+} // namespace
+
+bool tServerHasStore() { return g_bServedHasStore.load(); }
+
+bool tServerStoreUpToDate(unsigned long long nHandle)
+{
+    if (!g_bServedHasStore)
+        return true;
+    return RunOnGui(
+               [nHandle]() -> int {
+                   tcDocument* pDoc = nullptr;
+                   tcIO* pIO = nullptr;
+                   if (!ServedDocAndIO(pDoc, pIO) || pDoc->GetHandle() != nHandle || !IsStore(pIO))
+                       return 1;
+                   return StoreCheckNow(pDoc, pIO) ? 1 : 0;
+               },
+               0) == 1;
+}
+
+int tServerStoreCheckout(unsigned long long nHandle, unsigned nID)
+{
+    if (!g_bServedHasStore)
+        return 1;
+    return RunOnGui(
+        [nHandle, nID]() -> int {
+            tcDocument* pDoc = nullptr;
+            tcIO* pIO = nullptr;
+            if (!ServedDocAndIO(pDoc, pIO) || pDoc->GetHandle() != nHandle)
+                return -2;
+            if (!IsStore(pIO))
+                return 1;
+            tcServedEditLock edit(pDoc);
+            tcEntry* pEntry = dynamic_cast<tcEntry*>(
+                pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr);
+            if (!pEntry)
+                return -1;
+            teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+            const bool bHeld = tRequestModifyInDocument(pDoc, pIO, pEntry, &eStatus, true, nullptr, nullptr);
+            // The check may have read the entry again, or found it deleted.
+            if (eStatus == CHANGEDSTATUS_DELETED ||
+                !(pDoc->GetDictionary() && pDoc->GetDictionary()->FindDescendantByID(nID)))
+                return -1;
+            if (eStatus == CHANGEDSTATUS_RELOADED)
+                NoteEntry(pEntry, false, false);
+            return bHeld ? 1 : 0;
+        },
+        -2);
+}
+
+bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcCheckout& status)
+{
+    if (!g_bServedHasStore)
+        return false;
+    auto pOut = std::make_shared<tcCheckout>();
+    const int n = RunOnGui(
+        [nHandle, nID, pOut]() -> int {
+            tcDocument* pDoc = nullptr;
+            tcIO* pIO = nullptr;
+            if (!ServedDocAndIO(pDoc, pIO) || pDoc->GetHandle() != nHandle || !IsStore(pIO))
+                return 0;
+            tcServedEditLock edit(pDoc);
+            tcNode* pNode = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
+            if (!pNode)
+                return 0;
+            pIO->GetCheckoutStatus(pNode, *pOut, true);
+            return pOut->m_nStatus != CHECKOUT_UNKNOWN ? 1 : 0;
+        },
+        0);
+    if (n != 1)
+        return false;
+    status = *pOut;
+    return true;
+}
+
+bool tServerStoredEntryMoved(tcDocument* pDoc, unsigned nID, unsigned long long nSince)
+{
+    return tServerEntryVersion(pDoc, nID) > nSince;
+}
+
+void tServerStartStorePoll()
+{
+    g_bStoreCallsRefused = false;
+    NoteServedSource();
+    if (!g_pStorePoll)
+        g_pStorePoll = std::make_unique<tcStorePoll>();
+    g_pStorePoll->Start(kStorePollMs);
+}
+
+void tServerStopStorePoll()
+{
+    g_bStoreCallsRefused = true;
+    g_pStorePoll.reset();
+    g_bServedHasStore = false;
+    g_sServedSource.clear();
+    g_nServedSourceHandle = 0;
 }
 
 // ---- the save after a server edit ----
@@ -864,14 +1154,18 @@ void tStartVantorServer(bool bDialog)
         }
     }
     LoadServedWhole();
+    if (g_pDocServer)
+        tServerStartStorePoll();
     tTellServerStateChanged();
 }
 
 void tStopVantorServer()
 {
     tcDebugInfo trace("tStopVantorServer");
-    // Running requests may wait for the document lock; they must finish.
+    // Running requests may wait for the document lock or the GUI thread;
+    // they must finish.
     tServerReleaseGuiEdit();
+    tServerStopStorePoll();
     if (g_pDocServer && g_pDocListener && g_pDocListener->IsRunning())
     {
         // Clients that poll hear of the stop before the listener goes: a

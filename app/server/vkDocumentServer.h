@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -151,6 +152,12 @@ public:
     // Node-ID ranges [first, end) handed to each session and not yet used
     // by its saves; under m_pMutex.
     std::map<std::wstring, std::map<unsigned, unsigned>> m_mapGrantedIDs;
+    // The entries each session created, so that a new entry sent again by
+    // its own client is told from another's entry of the same ID. Under
+    // the mutex.
+    std::map<std::wstring, std::set<unsigned>> m_mapCreatedIDs;
+    void NoteCreatedBySession(const std::wstring& sSessionID, unsigned nID);
+    bool CreatedBySession(const std::wstring& sSessionID, unsigned nID);
     static constexpr size_t kMaxGrantedRanges = 1024;
 
     // Slows log-on guessing; its delays come from the settings.
@@ -250,7 +257,9 @@ public:
     int SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
                   const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion = nullptr,
                   unsigned long long* pVersion = nullptr);
-    void SaveDeleted(const std::wstring& sSessionID, unsigned nID);
+    // pRefused: set when the deletion was refused where the document is
+    // stored (another program holds the entry).
+    void SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused = nullptr);
     // False for an invalid session. bDropped: the backlog overflowed since
     // the last poll. pEnded: why the session ended (the document closed,
     // the server stops); the session is gone after this answer.

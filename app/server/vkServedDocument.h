@@ -39,6 +39,7 @@ bool tServerGuiEditLocked();
 unsigned long long tServerEditStamp(tcDocument* pDoc);
 
 class tcReadersWriterWriteLock;
+struct tcCheckout;
 // GUI thread: the document's write lock for one edit that may ask the user
 // on its way (a merge or import, a script run). While the document is
 // served, a modal dialog gives the lock back until it closes, so that
@@ -90,6 +91,36 @@ unsigned long long tServerEntryVersion(tcDocument* pDoc, unsigned nID);
 unsigned long long tServerEntrySaved(tcDocument* pDoc, unsigned nID);
 // A client deleted the entry and tells the others itself.
 void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID);
+
+// ---- the store the served document lives in (a database) ----
+// Other programs save into a database while it is served; the serving
+// program brings its copy up to date from there, on the GUI thread, which
+// owns the database connection. A request thread waits for that step and
+// holds no lock of the document meanwhile.
+//
+// Whether the served document lives in such a store. Any thread.
+bool tServerHasStore();
+// Brings the served copy of document nHandle up to date with what others
+// saved (entry texts, new and deleted entries); what changed reaches the
+// clients at their next poll. False when the store could not be asked in
+// time. Any thread but the GUI thread's own requests.
+bool tServerStoreUpToDate(unsigned long long nHandle);
+// Brings entry nID up to date from the store and takes its check-out there
+// for a client, as the program's own edit would: 1 held, 0 another program
+// holds it, -1 it was deleted in the store, -2 the store could not be asked
+// in time.
+int tServerStoreCheckout(unsigned long long nHandle, unsigned nID);
+// Who holds entry nID in the store, for a client's question: true with the
+// store's record (status 1 nobody, 2 the serving program, 3 another
+// program), false when the store could not be asked in time.
+bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcCheckout& status);
+// The one question a client's save asks: has the stored entry moved since
+// the version the client's copy was made from? The served copy's version
+// follows the store through the two calls above.
+bool tServerStoredEntryMoved(tcDocument* pDoc, unsigned nID, unsigned long long nSince);
+// GUI thread: starts and stops the serving program's poll of the store.
+void tServerStartStorePoll();
+void tServerStopStorePoll();
 
 // Hands the document save after a server edit to the GUI thread; a failed
 // save after a deletion is noted in the server log.

@@ -595,8 +595,10 @@ void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IOSaveDeleted(const tptree& p, tptree& r)
 {
-    (void)r;
-    m_pVantorServer->SaveDeleted(Session(p), tGetParamID(p, L"DeletedNodeID", 0));
+    bool bRefused = false;
+    m_pVantorServer->SaveDeleted(Session(p), tGetParamID(p, L"DeletedNodeID", 0), &bRefused);
+    if (bRefused)
+        r.put(L"Refused", L"true");
 }
 
 void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)

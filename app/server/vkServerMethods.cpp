@@ -1599,6 +1599,7 @@ void tcVantorServer::DropSession(const std::wstring& sSessionID)
 {
     m_mapUpdateQueues.erase(sSessionID);
     m_mapGrantedIDs.erase(sSessionID);
+    m_mapCreatedIDs.erase(sSessionID);
     m_mapAuthSessions.erase(sSessionID);
 }
 
@@ -1949,60 +1950,99 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
 {
     tcDebugInfo trace("RequestCheckout");
     status = tcCheckout();
-    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
-    if (!call.Served())
+    unsigned long long nHandle = 0;
+    bool bAdded = false;
+    {
+        tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+        if (!call.Served())
+            return false;
+        tServerLog(L"RequestCheckout(%d)", static_cast<int>(nID));
+        tcDocument* pDoc = call.Doc();
+        const tsAuthSession& session = call.Session();
+        if (!pDoc || !session.m_pUser)
+        {
+            tServerLog(L"RequestCheckout Error: No user");
+            return false;
+        }
+        // A check-out is the right to change the entry: it takes that right,
+        // and an entry that exists.
+        if (!tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
+        {
+            tServerLog(L"RequestCheckout Error: user %d may not edit entries",
+                       static_cast<int>(session.m_pUser->m_nID));
+            return false;
+        }
+        if (!IsEntry(FindSectionEntry(pDoc, nID)))
+        {
+            tServerLog(L"RequestCheckout Error: no entry %d", static_cast<int>(nID));
+            return false;
+        }
+        const unsigned nUser = session.m_pUser->m_nID;
+        std::lock_guard<std::mutex> guard(CheckoutMutex());
+        tvCheckoutTable& table = CheckoutTables()[pDoc->GetHandle()];
+        tsServerCheckout* pRow = LiveCheckout(table, nID);
+        if (!pRow)
+        {
+            table[nID] = tsServerCheckout{nUser, this, session.m_sSessionID};
+            bAdded = true;
+            tServerLog(L"Checking out: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
+        }
+        else if (pRow->nUser == nUser)
+        {
+            // Asked again through another session of the same user: that one
+            // keeps it alive from now on.
+            pRow->pServer = this;
+            pRow->sSession = session.m_sSessionID;
+            tServerLog(L"Already checked out to caller: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
+        }
+        else
+        {
+            tServerLog(L"Already checked out to someone else: %d to %d", static_cast<int>(nID),
+                       static_cast<int>(pRow->nUser));
+            status.m_nStatus = CHECKOUT_CHECKEDOUT;
+            return false;
+        }
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        status.m_nUserID = nUser;
+        nHandle = pDoc->GetHandle();
+        if (!tServerHasStore())
+        {
+            if (pVersion)
+                *pVersion = tServerEntryVersion(pDoc, nID);
+            // Where the document's store keeps check-outs, the client's
+            // edit is the serving program's: it holds the entry there too.
+            tServerQueueHoldCheckout(pDoc, nID);
+            return true;
+        }
+    }
+    // A database: another program may have saved the entry since the served
+    // copy was read, or hold it now. The store's check-out is taken for the
+    // client before it edits, and brings the stored entry in first; no lock
+    // of the document is held while the GUI thread does that.
+    const int nStore = tServerStoreCheckout(nHandle, nID);
+    if (nStore != 1)
+    {
+        tServerLog(nStore == 0    ? L"RequestCheckout(%d) refused: another program holds the entry in the database"
+                   : nStore == -1 ? L"RequestCheckout(%d) refused: the entry was deleted in the database"
+                                  : L"RequestCheckout(%d) refused: the database could not be asked in time",
+                   static_cast<int>(nID));
+        if (bAdded)
+        {
+            std::lock_guard<std::mutex> guard(CheckoutMutex());
+            CheckoutTables()[nHandle].erase(nID);
+        }
+        status = tcCheckout();
+        if (nStore == 0)
+            status.m_nStatus = CHECKOUT_CHECKEDOUT;
         return false;
-    tServerLog(L"RequestCheckout(%d)", static_cast<int>(nID));
-    tcDocument* pDoc = call.Doc();
-    const tsAuthSession& session = call.Session();
-    if (!pDoc || !session.m_pUser)
-    {
-        tServerLog(L"RequestCheckout Error: No user");
+    }
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    if (!call.Doc() || call.Doc()->GetHandle() != nHandle)
         return false;
-    }
-    // A check-out is the right to change the entry: it takes that right,
-    // and an entry that exists.
-    if (!tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
-    {
-        tServerLog(L"RequestCheckout Error: user %d may not edit entries", static_cast<int>(session.m_pUser->m_nID));
-        return false;
-    }
-    if (!IsEntry(FindSectionEntry(pDoc, nID)))
-    {
-        tServerLog(L"RequestCheckout Error: no entry %d", static_cast<int>(nID));
-        return false;
-    }
-    const unsigned nUser = session.m_pUser->m_nID;
-    std::lock_guard<std::mutex> guard(CheckoutMutex());
-    tvCheckoutTable& table = CheckoutTables()[pDoc->GetHandle()];
-    tsServerCheckout* pRow = LiveCheckout(table, nID);
-    if (!pRow)
-    {
-        table[nID] = tsServerCheckout{nUser, this, session.m_sSessionID};
-        tServerLog(L"Checking out: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
-    }
-    else if (pRow->nUser == nUser)
-    {
-        // Asked again through another session of the same user: that one
-        // keeps it alive from now on.
-        pRow->pServer = this;
-        pRow->sSession = session.m_sSessionID;
-        tServerLog(L"Already checked out to caller: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
-    }
-    else
-    {
-        tServerLog(L"Already checked out to someone else: %d to %d", static_cast<int>(nID),
-                   static_cast<int>(pRow->nUser));
-        status.m_nStatus = CHECKOUT_CHECKEDOUT;
-        return false;
-    }
-    status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
-    status.m_nUserID = nUser;
+    // The version of what the store holds now, which the client's copy is
+    // then loaded to.
     if (pVersion)
-        *pVersion = tServerEntryVersion(pDoc, nID);
-    // Where the document's store keeps check-outs, the client's edit is the
-    // serving program's: it holds the entry there too.
-    tServerQueueHoldCheckout(pDoc, nID);
+        *pVersion = tServerEntryVersion(call.Doc(), nID);
     return true;
 }
 
@@ -2011,35 +2051,55 @@ bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned 
     tcDebugInfo trace("GetCheckoutStatus");
     status = tcCheckout();
     tServerLog(L"GetCheckoutStatus");
-    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
-    if (!call.Served())
+    unsigned long long nHandle = 0;
     {
-        tServerLog(L"No document error");
-        return false;
+        tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+        if (!call.Served())
+        {
+            tServerLog(L"No document error");
+            return false;
+        }
+        tcDocument* pDoc = call.Doc();
+        const tsAuthSession& session = call.Session();
+        if (!pDoc || !session.m_pUser)
+            return false;
+        std::lock_guard<std::mutex> guard(CheckoutMutex());
+        const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
+        if (pRow)
+        {
+            status.m_nUserID = pRow->nUser;
+            if (pRow->nUser == session.m_pUser->m_nID)
+            {
+                tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
+                status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+            }
+            else
+            {
+                tServerLog(L"Return CHECKOUT_CHECKEDOUT");
+                status.m_nStatus = CHECKOUT_CHECKEDOUT;
+            }
+            return true;
+        }
+        if (!tServerHasStore())
+        {
+            tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
+            status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
+            return true;
+        }
+        nHandle = pDoc->GetHandle();
     }
-    tcDocument* pDoc = call.Doc();
-    const tsAuthSession& session = call.Session();
-    if (!pDoc || !session.m_pUser)
-        return false;
-    std::lock_guard<std::mutex> guard(CheckoutMutex());
-    const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
-    if (!pRow)
+    // A database: another program may hold the entry there. The serving
+    // program's own hold is a client's, whose row went with its save.
+    tcCheckout stored;
+    if (tServerStoreCheckoutStatus(nHandle, nID, stored) && stored.m_nStatus == CHECKOUT_CHECKEDOUT)
     {
-        tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
-        status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
+        tServerLog(L"Return CHECKOUT_CHECKEDOUT (held in the database)");
+        status.m_nStatus = CHECKOUT_CHECKEDOUT;
+        status.m_nUserID = stored.m_nUserID;
         return true;
     }
-    status.m_nUserID = pRow->nUser;
-    if (pRow->nUser == session.m_pUser->m_nID)
-    {
-        tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
-        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
-    }
-    else
-    {
-        tServerLog(L"Return CHECKOUT_CHECKEDOUT");
-        status.m_nStatus = CHECKOUT_CHECKEDOUT;
-    }
+    tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
+    status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
     return true;
 }
 
@@ -2175,6 +2235,20 @@ unsigned tcVantorServer::RetrieveNextID(const std::wstring& sSessionID)
     return pDoc->GetIDAssigner()->RetrieveNextID();
 }
 
+void tcVantorServer::NoteCreatedBySession(const std::wstring& sSessionID, unsigned nID)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    if (m_mapAuthSessions.count(sSessionID))
+        m_mapCreatedIDs[sSessionID].insert(nID);
+}
+
+bool tcVantorServer::CreatedBySession(const std::wstring& sSessionID, unsigned nID)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    auto it = m_mapCreatedIDs.find(sSessionID);
+    return it != m_mapCreatedIDs.end() && it->second.count(nID);
+}
+
 void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std::wstring& sText)
 {
     const auto pPacket = std::make_shared<const std::wstring>(sText);
@@ -2240,8 +2314,16 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
     {
         tServerLog(L"ERROR:Client is saving a new entry (ID %d), but the entry seems to not be new, it already exists",
                    static_cast<int>(nID));
-        // An existing entry is changed, whatever list it came in: the
-        // check-out rules and the edit privilege apply.
+        // In a database, where other programs draw IDs from the same
+        // counter, another's entry is never written over as new; the same
+        // client's new entry sent again is a change. Otherwise an existing
+        // entry is changed, whatever list it came in: the check-out rules
+        // and the edit privilege apply.
+        if (tServerHasStore() && !CreatedBySession(session.m_sSessionID, nID))
+        {
+            tServerLog(L"SaveEntry(%d) refused: a new entry with the ID of an existing one", static_cast<int>(nID));
+            return -1;
+        }
         bNew = false;
     }
     else if (bNew)
@@ -2267,7 +2349,7 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
         return 0;
     // A copy made before the stored entry last changed would undo that
     // change without anyone seeing it.
-    if (pFound && pBaseVersion && tServerEntryVersion(pDoc, nID) > *pBaseVersion)
+    if (pFound && pBaseVersion && tServerStoredEntryMoved(pDoc, nID, *pBaseVersion))
     {
         tServerLog(L"SaveEntry(%d) refused: the entry was changed since this client loaded it",
                    static_cast<int>(nID));
@@ -2338,6 +2420,7 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
     else
     {
         pEntry = static_cast<tcEntry*>(pFresh.release());
+        NoteCreatedBySession(session.m_sSessionID, nID);
         pSection->InsertEntry(pEntry);
         Evt_LemmaInserted.Trigger(nullptr, pEntry);
         pEntry->SetNew(true, false);
@@ -2371,6 +2454,32 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
 {
     tcDebugInfo trace("SaveEntries");
     tServerLog(L"SaveEntries");
+    std::set<unsigned> aHeldElsewhere;
+    // A database: what others saved since is in the served copy before any
+    // object is compared with it.
+    if (tServerHasStore() && (!aNew.empty() || !aChanged.empty()))
+    {
+        unsigned long long nHandle = 0;
+        {
+            tcServedDocument served;
+            nHandle = served.Get() ? served.Get()->GetHandle() : 0;
+        }
+        if (nHandle && !tServerStoreUpToDate(nHandle))
+            tServerLog(L"SaveEntries: the database could not be asked in time; compared with the served copy");
+        // A changed entry is written there under the serving program's
+        // check-out only: one another program holds is refused here, before
+        // the served copy would part from what is stored.
+        for (const tsSavedEntryObject& object : aChanged)
+        {
+            const unsigned nID = tStringToID(object.m_sNodeID.c_str());
+            if (nID && nHandle && tServerStoreCheckout(nHandle, nID) != 1)
+            {
+                tServerLog(L"SaveEntry(%d) refused: the entry could not be checked out in the database",
+                           static_cast<int>(nID));
+                aHeldElsewhere.insert(nID);
+            }
+        }
+    }
     for (const auto* pList : {&aNew, &aChanged})
     {
         const bool bNewList = pList == &aNew;
@@ -2386,9 +2495,11 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
                 continue;
             }
             unsigned long long nVersion = 0;
-            const int nSaved = SaveEntry(sSessionID, bNewList, object.m_nSection, nID,
-                                         ProtocolFromHex(object.m_sNodeData),
-                                         object.m_bHasVersion ? &object.m_nVersion : nullptr, &nVersion);
+            const int nSaved = !bNewList && aHeldElsewhere.count(nID)
+                                   ? -1
+                                   : SaveEntry(sSessionID, bNewList, object.m_nSection, nID,
+                                               ProtocolFromHex(object.m_sNodeData),
+                                               object.m_bHasVersion ? &object.m_nVersion : nullptr, &nVersion);
             if (pOutcome && object.m_bHasVersion && nSaved > 0)
                 pOutcome->aSaved.emplace_back(nID, nVersion);
             else if (pOutcome && nSaved < 0)
@@ -2403,12 +2514,35 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
     vkLog(L"ServerSaveEntries:Done");
 }
 
-void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
+void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused)
 {
     tcDebugInfo trace("SaveDeleted");
     tServerLog(L"SaveDeleted(%d)", static_cast<int>(nID));
     if (!nID)
         return;
+    if (tServerHasStore())
+    {
+        // A database: the deletion is the serving program's edit, under the
+        // entry's check-out there, never over another program's.
+        unsigned long long nHandle = 0;
+        {
+            tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+            tcDocument* pDoc = call.Doc();
+            if (!pDoc || !call.Session().m_pUser ||
+                !tGivenUserHasPrivilege(call.Session().m_pUser, PRIVILEGE_DELETE_ENTRIES, pDoc))
+                return;
+            nHandle = pDoc->GetHandle();
+        }
+        const int nStore = tServerStoreCheckout(nHandle, nID);
+        if (nStore != 1 && nStore != -1)
+        {
+            tServerLog(L"SaveDeleted(%d) refused: the entry could not be checked out in the database",
+                       static_cast<int>(nID));
+            if (pRefused)
+                *pRefused = true;
+            return;
+        }
+    }
     {
         // The save is queued once the lock is given back.
         tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
@@ -2456,6 +2590,17 @@ bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<
         // An ended session hears why once, and goes.
         tcMutexLocker guard(m_pMutex.get());
         auto it = m_mapAuthSessions.find(sSessionID);
+        // A session this server never gave, or dropped since (a restart on
+        // the same port, an expiry): its client can save nothing here any
+        // more, and must hear that rather than an empty answer.
+        if (it == m_mapAuthSessions.end() && !sSessionID.empty())
+        {
+            tServerLog(L"Poll of unknown session %s: told it ended", tMaskSessionID(sSessionID).c_str());
+            tcServerLogRequest::SetFailed();
+            if (pEnded)
+                *pEnded = L"SessionEnded";
+            return true;
+        }
         if (it != m_mapAuthSessions.end() && !it->second.m_sEnded.empty())
         {
             tServerLog(L"Session %s told: %s", tMaskSessionID(sSessionID).c_str(), it->second.m_sEnded.c_str());

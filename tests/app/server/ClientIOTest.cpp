@@ -197,29 +197,55 @@ TEST_F(ClientIOProcess, SavesGoInBatchesAndReachTheOtherClientsPoll)
                                      eChanged));
 }
 
-TEST_F(ClientIOProcess, AVanishedServerIsPolledWithBackOffAndRecoveredFrom)
+TEST_F(ClientIOProcess, AVanishedServerEndsTheClientsSessionAfterABoundedNumberOfPollsWithItsEditKept)
+{
+    tcClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    EXPECT_TRUE(a.io.PollForUpdates());
+    // An edit not yet saved when the server goes.
+    tcEntry* e = NthEntry(a.Section(0), 2);
+    bool bDeleted = false;
+    ASSERT_TRUE(a.io.LoadEntry(e, bDeleted, true));
+    e->SetLemmaSign(L"kept here");
+    e->SetChanged(true, false);
+    pProgram.reset();
+    a.io.ClearCallLog();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 1; i < tcClientIO::MAX_FAILED_POLLS; ++i)
+    {
+        EXPECT_FALSE(a.io.PollForUpdates());
+        EXPECT_EQ(i, a.io.GetFailedPolls());
+        EXPECT_TRUE(a.io.GetServerEnded().empty());
+    }
+    EXPECT_FALSE(a.io.PollForUpdates());
+    EXPECT_EQ(L"ServerGone", a.io.GetServerEnded());
+    // Each try waits at most the short poll time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0,
+              std::chrono::seconds(tcClientIO::MAX_FAILED_POLLS * tcClientIO::POLL_CONNECT_TIMEOUT_SECONDS + 1));
+    EXPECT_EQ(size_t(tcClientIO::MAX_FAILED_POLLS), a.io.GetCallLog().size());
+    // Read-only, the edit still on screen, and nothing more is asked.
+    EXPECT_EQ(nullptr, a.doc.GetCurrentUser());
+    EXPECT_FALSE(a.io.HasUserIdleWork());
+    EXPECT_STREQ(L"kept here", e->GetLemmaSign());
+    EXPECT_TRUE(e->HasChanged());
+    EXPECT_TRUE(a.io.PollForUpdates());
+    EXPECT_EQ(size_t(tcClientIO::MAX_FAILED_POLLS), a.io.GetCallLog().size());
+}
+
+TEST_F(ClientIOProcess, AServerRestartedOnTheSamePortTellsTheOldSessionItEnded)
 {
     tcClient a(nPort, L"Maria", L"secret");
     ASSERT_EQ(0, a.nLoad);
     EXPECT_TRUE(a.io.PollForUpdates());
     pProgram.reset();
-    a.io.ClearCallLog();
-    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(a.io.PollForUpdates());
-    EXPECT_TRUE(a.io.IsPollFailing());
-    EXPECT_EQ(std::chrono::milliseconds(1000), a.io.GetPollBackoff());
-    // Within the back-off nothing is asked.
-    EXPECT_TRUE(a.io.PollForUpdates());
-    EXPECT_EQ(1u, a.io.GetCallLog().size());
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_FALSE(a.io.PollForUpdates());
-    EXPECT_EQ(std::chrono::milliseconds(2000), a.io.GetPollBackoff());
+    EXPECT_EQ(1, a.io.GetFailedPolls());
     StartServer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    // The restarted server answers (the old session is unknown there).
+    // The new server answers, but knows nothing of the old session.
     EXPECT_TRUE(a.io.PollForUpdates());
-    EXPECT_FALSE(a.io.IsPollFailing());
+    EXPECT_EQ(0, a.io.GetFailedPolls());
+    EXPECT_EQ(L"SessionEnded", a.io.GetServerEnded());
+    EXPECT_EQ(nullptr, a.doc.GetCurrentUser());
 }
 
 TEST_F(ClientIOProcess, AWrongPasswordFailsTheOpenWithoutADialog)

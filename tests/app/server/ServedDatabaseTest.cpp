@@ -9,8 +9,11 @@
 #include "database/vkODBC.h"
 #include "foundation/vkPrompt.h"
 #include "server/ClientIO.h"
+#include "scripting/vkScripts.h"
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkTestSupport.h"
+#include "../../support/vkLogCapture.h"
+#include "dbcache/tcDbTable.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,8 @@ using namespace qserver;
 
 namespace
 {
+std::wstring NoteOf(tcEntry* e);
+
 // Whether the database file holds the text now, as the database itself
 // answers another reader (in UTF-8 or UTF-16, as text or in a blob).
 bool FileHolds(const std::wstring& sConnection, const std::wstring& sText)
@@ -182,9 +187,10 @@ TEST(ServedDatabase, AClientsSaveIsStoredTheProgramsEditReachesTheClientAndTheCl
     doc.ClearDeleted();
 }
 
-// Another program on the same database holds the entry a client saves: the
-// serving program cannot take the entry's check-out, so its save leaves the
-// stored entry as the holder has it and says why.
+// Another program on the same database holds the entry a client wants: the
+// client's check-out is refused as that program's own would be, and a save
+// of the entry without one is refused too, the holder's version left as it
+// is in the database and in the served copy, the client's text kept.
 TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverTheHolder)
 {
     qtest::tcNoUserInteraction noUser;
@@ -216,19 +222,24 @@ TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverThe
     ASSERT_NE(nullptr, pBank);
     bool bDeleted = false;
     ASSERT_TRUE(io.LoadEntry(pBank, bDeleted, true));
-    // The server's own table knows nothing of the database's holder.
     tcCheckout status;
     teChangedStatus eChanged = CHANGEDSTATUS_NONE;
-    ASSERT_TRUE(io.RequestCheckout(pBank, status, eChanged));
+    EXPECT_FALSE(io.RequestCheckout(pBank, status, eChanged));
+    EXPECT_EQ(CHECKOUT_CHECKEDOUT, status.m_nStatus);
+    EXPECT_EQ(0, io.GetNumCheckouts());
     pBank->SetAttributeSByID(qsave::A_NOTE, L"noted by bob");
     pBank->SetChanged(true, false);
     std::vector<tcEntry*> aUnused;
-    io.Save(aUnused);
-
-    EXPECT_TRUE(WaitFor([&] { return pProgram->Log().find("is checked out by another user") != std::string::npos; },
-                        30000))
-        << pProgram->Log();
-    EXPECT_NE(std::string::npos, pProgram->Log().find("could not be checked out for a client")) << pProgram->Log();
+    const std::string sOut = tCaptureLog([&] { io.Save(aUnused); });
+    EXPECT_NE(std::string::npos, sOut.find("your changes to it were not saved")) << sOut;
+    // The client's copy shows the served one again, which never held it.
+    EXPECT_NE(L"noted by bob", NoteOf(pBank));
+    ASSERT_FALSE(io.GetLastKeptVersion().empty());
+    EXPECT_NE(std::string::npos, qtest::ReadFile(qtest::Narrow(io.GetLastKeptVersion())).find("noted by bob"));
+    std::remove(qtest::Narrow(io.GetLastKeptVersion()).c_str());
+    // Nothing of it reaches the database, nor waits in the served copy for
+    // the next save.
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1500)));
     EXPECT_FALSE(FileHolds(info.sConnectionString, L"noted by bob"));
     EXPECT_EQ(1, other.GetNumCheckouts());
 
@@ -238,4 +249,323 @@ TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverThe
     doc.ClearDeleted();
     other.DetachDoc();
     other.ODBC_Destroy();
+}
+
+namespace
+{
+// The note of the entry as the database holds it, read by a program of its
+// own on the file.
+std::wstring StoredNote(const std::wstring& sSource, unsigned nID)
+{
+    qtest::tcTestDocument doc;
+    tcODBC reader;
+    std::string sWhy;
+    std::wstring s = L"(unreadable)";
+    if (qsave::OpenAll(reader, doc.doc, sSource, L"bob", L"pw2", &sWhy))
+    {
+        if (tcEntry* e = qpoll::tsTwoInstances::FindID(doc.doc, nID))
+        {
+            bool bDeleted = false;
+            reader.LoadEntry(e, bDeleted, false);
+            const wchar_t* p = e->GetAttributeSByID(qsave::A_NOTE);
+            s = p ? p : L"";
+        }
+        if (reader.m_pDb)
+            reader.m_pDb->CommitTrans();
+    }
+    reader.DetachDoc();
+    reader.ODBC_Destroy();
+    return s;
+}
+
+std::wstring NoteOf(tcEntry* e)
+{
+    const wchar_t* p = e ? e->GetAttributeSByID(qsave::A_NOTE) : nullptr;
+    return p ? p : L"";
+}
+
+// The other program's read transactions would hold up the serving
+// program's writes on the embedded file.
+void Quiet(tcODBC& s)
+{
+    if (s.m_pDb && tDbTableOpenTransactions(s.m_pDb).empty())
+        s.m_pDb->CommitTrans();
+}
+} // namespace
+
+// Three programs on one database: the serving program, a client of it, and a
+// program that opens the database directly. They take turns on one entry;
+// each turn starts from what the other saved, so every edit is found once,
+// and the client's view equals the database after its next poll.
+namespace
+{
+void TakeTurns(qtest::teBackend eBackend)
+{
+    qtest::tcNoUserInteraction noUser;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(eBackend, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    // The serving program has no remembered log-on of the database server:
+    // it is given in the connection text.
+    std::wstring sServed = sSource;
+    if (!info.sUser.empty())
+        sServed.insert(sServed.find(L'|'), L";UID=" + info.sUser + L";PWD=" + info.sPassword);
+    unsigned nPort = 0;
+    tcDocument doc;
+    tcClientIO io;
+    auto pProgram = tServeAndOpen("served-db-turns", sServed, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
+    ASSERT_NE(nullptr, pBank);
+    const unsigned nBank = pBank->GetID();
+    bool bDeleted = false;
+    ASSERT_TRUE(io.LoadEntry(pBank, bDeleted, true));
+
+    qtest::tcTestDocument directDoc;
+    tcODBC direct;
+    ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"ann", qtest::DbFixturePassword(), &sWhy)) << sWhy;
+    Quiet(direct);
+
+    std::wstring sExpected = NoteOf(pBank);
+    const int kTurns = 10;
+    for (int i = 0; i < kTurns; ++i)
+    {
+        SCOPED_TRACE("turn " + std::to_string(i));
+        // The client: its check-out waits until the direct program's save
+        // gave the entry back, and brings what that saved.
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(WaitFor([&] { return io.RequestCheckout(pBank, status, eChanged); }, 30000)) << pProgram->Log();
+        ASSERT_EQ(sExpected, NoteOf(pBank));
+        sExpected += L" b" + std::to_wstring(i);
+        pBank->SetAttributeSByID(qsave::A_NOTE, sExpected.c_str());
+        pBank->SetChanged(true, false);
+        std::vector<tcEntry*> aUnused;
+        ASSERT_EQ(1, io.Save(aUnused));
+
+        // The direct program: its check-out waits until the serving
+        // program's save wrote the client's edit and gave the entry back.
+        tcEntry* pDirect = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                pDirect = qpoll::tsTwoInstances::FindID(directDoc.doc, nBank);
+                tcCheckout s;
+                teChangedStatus e = CHANGEDSTATUS_NONE;
+                const bool b = pDirect && direct.RequestCheckout(pDirect, s, e);
+                Quiet(direct);
+                return b;
+            },
+            30000))
+            << pProgram->Log();
+        pDirect = qpoll::tsTwoInstances::FindID(directDoc.doc, nBank);
+        ASSERT_NE(nullptr, pDirect);
+        ASSERT_TRUE(direct.LoadEntry(pDirect, bDeleted, false));
+        ASSERT_EQ(sExpected, NoteOf(pDirect));
+        sExpected += L" a" + std::to_wstring(i);
+        pDirect->SetAttributeSByID(qsave::A_NOTE, sExpected.c_str());
+        pDirect->SetChanged(true, false);
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(0, direct.Save(aWritten));
+        Quiet(direct);
+    }
+    // Every one of the twenty edits is stored, once, in order.
+    EXPECT_EQ(sExpected, StoredNote(sSource, nBank));
+    // The client hears of the last one at a poll after the serving program
+    // looked at the database, with no check-out of its own.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            io.PollForUpdates();
+            return NoteOf(qpoll::tsTwoInstances::FindID(doc, nBank)) == sExpected;
+        },
+        40000))
+        << qtest::Narrow(NoteOf(qpoll::tsTwoInstances::FindID(doc, nBank))) << "\n"
+        << pProgram->Log();
+
+    pProgram.reset();
+    direct.DetachDoc();
+    direct.ODBC_Destroy();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+} // namespace
+
+TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsLoseNoEditAndTheClientFollowsTheDatabase)
+{
+    TakeTurns(qtest::BACKEND_SQLITE);
+}
+
+TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsOnPostgreSQLLoseNoEdit)
+{
+    TakeTurns(qtest::BACKEND_POSTGRESQL);
+}
+
+// A client's copy older than the database (it edited without checking out,
+// as a script may): the save is refused, the client is told, its copy shows
+// what is stored, and its text is kept in a file.
+TEST(ServedDatabase, AClientsSaveOnACopyOlderThanTheDatabaseIsRefusedWithItsTextKept)
+{
+    qtest::tcNoUserInteraction noUser;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument doc;
+    tcClientIO io;
+    auto pProgram = tServeAndOpen("served-db-stale", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
+    ASSERT_NE(nullptr, pBank);
+    const unsigned nBank = pBank->GetID();
+    bool bDeleted = false;
+    ASSERT_TRUE(io.LoadEntry(pBank, bDeleted, true));
+
+    // The direct program saves the entry after the client loaded it.
+    {
+        qtest::tcTestDocument directDoc;
+        tcODBC direct;
+        ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"ann", qtest::DbFixturePassword(), &sWhy))
+            << sWhy;
+        tcEntry* pDirect = qpoll::tsTwoInstances::FindID(directDoc.doc, nBank);
+        ASSERT_NE(nullptr, pDirect);
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(direct.RequestCheckout(pDirect, status, eChanged));
+        ASSERT_TRUE(direct.LoadEntry(pDirect, bDeleted, false));
+        pDirect->SetAttributeSByID(qsave::A_NOTE, L"stored by the direct program");
+        pDirect->SetChanged(true, false);
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(0, direct.Save(aWritten));
+        Quiet(direct);
+        direct.DetachDoc();
+        direct.ODBC_Destroy();
+    }
+
+    pBank->SetAttributeSByID(qsave::A_NOTE, L"typed by bob on the old copy");
+    pBank->SetChanged(true, false);
+    std::vector<tcEntry*> aUnused;
+    std::string sOut;
+    sOut = tCaptureLog([&] { io.Save(aUnused); });
+    EXPECT_NE(std::string::npos, sOut.find("was changed by another user after it was loaded here")) << sOut;
+    EXPECT_EQ(L"stored by the direct program", NoteOf(qpoll::tsTwoInstances::FindID(doc, nBank)));
+    EXPECT_FALSE(qpoll::tsTwoInstances::FindID(doc, nBank)->HasChanged());
+    ASSERT_FALSE(io.GetLastKeptVersion().empty()) << sOut;
+    EXPECT_NE(std::string::npos, qtest::ReadFile(qtest::Narrow(io.GetLastKeptVersion())).find("typed by bob on the old copy"));
+    EXPECT_EQ(L"stored by the direct program", StoredNote(sSource, nBank)) << pProgram->Log();
+    std::remove(qtest::Narrow(io.GetLastKeptVersion()).c_str());
+
+    pProgram.reset();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+// The direct program's new and deleted entries reach the client through the
+// serving program's look at the database; its check-out is seen by the
+// client's question and refuses the client's check-out and deletion.
+TEST(ServedDatabase, ADirectProgramsNewDeletedAndHeldEntriesReachTheClient)
+{
+    qtest::tcNoUserInteraction noUser;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument doc;
+    tcClientIO io;
+    auto pProgram = tServeAndOpen("served-db-direct", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
+    tcEntry* pApple = qpoll::tsTwoInstances::Find(doc, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    const unsigned nApple = pApple->GetID();
+    tcLanguage* pEnglish = static_cast<tcLanguage*>(doc.GetSection(0));
+    // The entry without a headword: nothing refers to it.
+    tcEntry* pEmpty = qpoll::tsTwoInstances::Find(doc, L"");
+    ASSERT_NE(nullptr, pEmpty);
+    const unsigned nEmpty = pEmpty->GetID();
+
+    qtest::tcTestDocument directDoc;
+    tcODBC direct;
+    ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"ann", qtest::DbFixturePassword(), &sWhy)) << sWhy;
+    tcLanguage* pDirectEnglish = static_cast<tcLanguage*>(directDoc.doc.GetSection(0));
+    tcEntry* pNew = static_cast<tcEntry*>(directDoc.doc.AllocateElementByID(4, true, false));
+    ASSERT_NE(nullptr, pNew);
+    pNew->SetLemmaSign(L"harbour");
+    pNew->SetAttributeSByID(qsave::A_NOTE, L"new from the direct program");
+    pNew->SetNew(true, false);
+    pDirectEnglish->InsertEntry(pNew);
+    const unsigned nNew = pNew->GetID();
+    ASSERT_TRUE(tDeleteEntry(pDirectEnglish, qpoll::tsTwoInstances::FindID(directDoc.doc, nEmpty), true));
+    {
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(0, direct.Save(aWritten));
+        directDoc.doc.ClearDeleted();
+        Quiet(direct);
+    }
+    // Its save gave back what it held; this one it keeps.
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(direct.RequestCheckout(qpoll::tsTwoInstances::FindID(directDoc.doc, nApple), status, eChanged));
+        Quiet(direct);
+    }
+
+    // At a poll after the serving program looked: the new entry whole, the
+    // deleted one gone.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            io.PollForUpdates();
+            return qpoll::tsTwoInstances::FindID(doc, nNew) && !qpoll::tsTwoInstances::FindID(doc, nEmpty);
+        },
+        40000))
+        << pProgram->Log();
+    EXPECT_EQ(L"new from the direct program", NoteOf(qpoll::tsTwoInstances::FindID(doc, nNew)));
+    EXPECT_TRUE(io.IsFullyLoaded(nNew));
+
+    // The direct program's check-out, as the client sees it.
+    pApple = qpoll::tsTwoInstances::FindID(doc, nApple);
+    ASSERT_NE(nullptr, pApple);
+    tcCheckout status;
+    io.GetCheckoutStatus(pApple, status, true);
+    EXPECT_EQ(CHECKOUT_CHECKEDOUT, status.m_nStatus);
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_FALSE(io.RequestCheckout(pApple, status, eChanged));
+
+    // Its deletion by the client is refused, and the entry comes back.
+    ASSERT_TRUE(tDeleteEntry(pEnglish, pApple, true));
+    std::vector<tcEntry*> aUnused;
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(1, io.Save(aUnused)); });
+    EXPECT_NE(std::string::npos, sOut.find("was not deleted: another user holds it")) << sOut;
+    doc.ClearDeleted();
+    ASSERT_TRUE(io.PollForUpdates());
+    EXPECT_NE(nullptr, qpoll::tsTwoInstances::FindID(doc, nApple));
+    EXPECT_NE(L"(unreadable)", StoredNote(sSource, nApple));
+    EXPECT_EQ(1, direct.GetNumCheckouts());
+
+    pProgram.reset();
+    direct.DetachDoc();
+    direct.ODBC_Destroy();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
 }

@@ -12,6 +12,7 @@
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
 
+#include "foundation/vkUtils.h"
 #include "io/vkKelvoniFile.h"
 #include "server/vkServerTransport.h"
 
