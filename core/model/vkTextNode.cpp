@@ -239,7 +239,14 @@ void tcCDATA::Clone(tcNode* pSource, tcCloneContext&)
 std::wstring tcCDATA::GenerateXML(bool, bool, bool bCDATA)
 {
     if (bCDATA)
-        return L"<![CDATA[" + GetTextStr() + L"]]>";
+    {
+        // A "]]>" of the content would end the section: it is split over
+        // two sections, which the parsers join again.
+        std::wstring sContent = GetTextStr();
+        for (size_t n = sContent.find(L"]]>"); n != std::wstring::npos; n = sContent.find(L"]]>", n + 15))
+            sContent.replace(n, 3, L"]]]]><![CDATA[>");
+        return L"<![CDATA[" + sContent + L"]]>";
+    }
     // As plain character data the section's text, which holds no
     // references, has every markup character escaped.
     return tEscapeXMLParsedText(GetText(), false);
