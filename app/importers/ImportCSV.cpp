@@ -384,7 +384,9 @@ void csvReadRecord(tcTextFileLineReader& reader, bool bSplitColumns, const std::
                    const std::wstring& sQualifier, std::wstring& sRecord)
 {
     reader.ReadLineIntoStr(sRecord);
-    if (!bSplitColumns || sQualifier.empty() || !reader.m_pFile)
+    // Most lines hold no qualifier: nothing to look at.
+    if (!bSplitColumns || sQualifier.empty() || !reader.m_pFile ||
+        sRecord.find(sQualifier[0]) == std::wstring::npos)
         return;
     const std::wstring sSep = csvEffectiveSeparator(sSeparator);
     const size_t q = sQualifier.size();

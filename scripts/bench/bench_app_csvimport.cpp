@@ -20,6 +20,7 @@
 
 #include "model/vkSchemaBuild.h"
 
+#include <wx/defs.h>
 #include <wx/init.h>
 
 #include <clocale>
@@ -94,7 +95,10 @@ int main()
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
-    tPromptSetNoUserInteraction(true);
+    // The import's questions (columns, confirmation, summary) answered Yes:
+    // without a user they answer No, and nothing would be imported. No
+    // toolkit window is shown: there is no GUI.
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int) { return wxYES; });
     tQuietLog();
     g_sDataPath = ".";
     const std::vector<std::vector<std::wstring>> aRows = MakeRows();
