@@ -159,6 +159,15 @@ void tcText::Clone(tcNode* pSource, tcCloneContext&)
 
 namespace
 {
+thread_local int g_nEscapeTextBesideErrors = 0;
+}
+
+tcEscapeTextBesideErrors::tcEscapeTextBesideErrors() { ++g_nEscapeTextBesideErrors; }
+
+tcEscapeTextBesideErrors::~tcEscapeTextBesideErrors() { --g_nEscapeTextBesideErrors; }
+
+namespace
+{
 // The entry XML parser keeps the input around a parse error as it stands,
 // so that the editor shows what was typed; such text goes back unchanged.
 bool tBesideParseError(const tcNode* pNode)
@@ -171,7 +180,7 @@ bool tBesideParseError(const tcNode* pNode)
 
 std::wstring tcText::GenerateXML(bool, bool, bool)
 {
-    if (GetParent() && tBesideParseError(this))
+    if (g_nEscapeTextBesideErrors == 0 && GetParent() && tBesideParseError(this))
         return GetTextStr();
     // The one ampersand rule of the document, as for attribute values.
     return tEscapeXMLContent(tGetNodeDoc(this), GetText());
