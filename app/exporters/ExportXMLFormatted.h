@@ -97,6 +97,8 @@ public:
     std::array<bool, XMLF_NUM_TAGS> m_abOpen{};
     bool m_bLineStart = true;
     bool* m_pbRaw;
+    // The entry last warned about characters left out.
+    const tcNode* m_pWarnedEntry = nullptr;
 
 private:
     tcExportWriteBuffer m_Buffer;

@@ -95,6 +95,10 @@ void tCSVCellInto(const wchar_t* sText, std::wstring& s)
             bQuoted = true;
         s += c;
     }
+    // Readers trim the blanks around an unquoted cell; these are the value's.
+    const size_t nLength = std::wcslen(sText);
+    if (nLength > 0 && (std::wcschr(L" \t\v\f", sText[0]) || std::wcschr(L" \t\v\f", sText[nLength - 1])))
+        bQuoted = true;
     if (bQuoted)
         s += L'"';
     else

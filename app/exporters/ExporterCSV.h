@@ -114,7 +114,8 @@ private:
 };
 
 // The cell as written: quotes doubled, and enclosed in quotes when it held
-// a quote, a comma, a carriage return or a line feed.
+// a quote, a comma, a carriage return or a line feed, or begins or ends
+// with a blank or a tab.
 std::wstring tCSVCell(const std::wstring& sText);
 
 // The registry's allocate and select procedures of "exportcsv".

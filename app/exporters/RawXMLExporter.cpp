@@ -25,6 +25,7 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkTextNode.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
 #include "model/vkLuaCurrent.h"
@@ -101,7 +102,11 @@ void tCollectLuaGarbageAfterEntry()
 std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
 {
     g_App.PushProtected(pEntry);
-    std::wstring sXML = pEntry->GenerateXML(true, bIDs, true);
+    std::wstring sXML;
+    {
+        tcEscapeTextBesideErrors escape;
+        sXML = pEntry->GenerateXML(true, bIDs, true);
+    }
     g_App.PopProtected(pEntry);
     tCollectLuaGarbageAfterEntry();
     tStrReplaceW(sXML, L"\r\n", L"\n", true);

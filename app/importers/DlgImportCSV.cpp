@@ -462,14 +462,14 @@ void CDlgImportCSV::ReadPreviewLines(const std::wstring& sFile)
     if (sFile.empty() || !wxFileName::FileExists(sFile))
         return;
     int nKind = 0;
-    FILE* pFile = tOpenTextFile(wxString(sFile), nKind, static_cast<teEncoding>(g_nEncoding));
+    FILE* pFile = csvOpenFile(sFile, nKind);
     if (!pFile)
         return;
     tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
     std::wstring sLine;
     while (m_asPreviewLines.size() < kCSVPreviewLines)
     {
-        reader.ReadLineIntoStr(sLine);
+        csvReadRecord(reader, m_Settings.bSplitColumns, m_sSeparator, m_sQualifier, sLine);
         if (!sLine.empty())
             m_asPreviewLines.push_back(sLine);
         if (feof(pFile) || ferror(pFile))

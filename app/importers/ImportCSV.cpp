@@ -214,6 +214,46 @@ std::wstring csvPlacementHeadword(tsCSVImportState& state, tcDTD* pDTD, const ts
     return sValue;
 }
 
+// Whether the bytes from the file's start are valid UTF-8 with at least one
+// character beyond ASCII; the file is left at its start. Read in blocks, so
+// that a large file is not held in memory.
+bool csvBytesAreUTF8(FILE* pFile)
+{
+    std::rewind(pFile);
+    unsigned char aBuf[65536];
+    int nPending = 0; // continuation bytes still owed
+    uint32_t uMin = 0, uCode = 0;
+    bool bBeyondASCII = false, bValid = true;
+    size_t n;
+    while (bValid && (n = std::fread(aBuf, 1, sizeof aBuf, pFile)) > 0)
+        for (size_t i = 0; i < n && bValid; ++i)
+        {
+            const unsigned char c = aBuf[i];
+            if (nPending > 0)
+            {
+                bValid = (c & 0xC0) == 0x80;
+                uCode = (uCode << 6) | (c & 0x3F);
+                if (--nPending == 0)
+                    bValid = bValid && uCode >= uMin && uCode <= 0x10FFFF && !(uCode >= 0xD800 && uCode <= 0xDFFF);
+                continue;
+            }
+            if (c < 0x80)
+                continue;
+            bBeyondASCII = true;
+            if ((c & 0xE0) == 0xC0)
+                nPending = 1, uCode = c & 0x1F, uMin = 0x80;
+            else if ((c & 0xF0) == 0xE0)
+                nPending = 2, uCode = c & 0x0F, uMin = 0x800;
+            else if ((c & 0xF8) == 0xF0)
+                nPending = 3, uCode = c & 0x07, uMin = 0x10000;
+            else
+                bValid = false;
+        }
+    std::clearerr(pFile);
+    std::rewind(pFile);
+    return bValid && nPending == 0 && bBeyondASCII;
+}
+
 tcEntry* csvFindByID(tsCSVImportState& state, tcLanguage* pSection, unsigned nID)
 {
     if (!state.bIDsIndexed)
@@ -231,6 +271,26 @@ tcEntry* csvFindByID(tsCSVImportState& state, tcLanguage* pSection, unsigned nID
 }
 }
 using namespace csvimport;
+
+std::wstring csvCellValue(const tcDocument* pDoc, const tsCSVImportSettings& settings, const std::wstring& sCell)
+{
+    if (settings.bLeaveMarkup)
+        return sCell;
+    std::wstring s = csvEscapePercent(sCell);
+    tKeepParsedAmpersands(pDoc, s);
+    return s;
+}
+
+FILE* csvOpenFile(const std::wstring& sPath, int& nKind)
+{
+    FILE* pFile = tOpenTextFile(wxString(sPath), nKind, static_cast<teEncoding>(g_nEncoding));
+    // Without a mark the file is taken as UTF-8 when its bytes are: the
+    // program's own export writes no mark, and read in an 8-bit encoding a
+    // line holding a byte that encoding lacks would come back empty.
+    if (pFile && nKind == 0 && csvBytesAreUTF8(pFile))
+        nKind = 3;
+    return pFile;
+}
 
 // ---- settings ----
 
@@ -295,12 +355,16 @@ std::vector<std::wstring> csvSplitCells(const std::wstring& sLine, const std::ws
                                         const std::wstring& sQualifier)
 {
     std::vector<std::wstring> aCells;
+    std::vector<bool> aQuoted;
     const std::wstring sSep = csvEffectiveSeparator(sSeparator);
-    tStrTokW(sLine.c_str(), aCells, sSep.c_str(), sQualifier.c_str());
+    tStrTokQuotedW(sLine.c_str(), aCells, aQuoted, sSep.c_str(), sQualifier.c_str());
     if (aCells.empty())
         aCells.emplace_back();
-    for (std::wstring& s : aCells)
-        csvTrimWX(s);
+    // Blanks inside the qualifiers are the cell's own; those around an
+    // unquoted cell are the file's layout.
+    for (size_t i = 0; i < aCells.size(); ++i)
+        if (i >= aQuoted.size() || !aQuoted[i])
+            csvTrimWX(aCells[i]);
     return aCells;
 }
 
@@ -314,6 +378,60 @@ std::vector<std::wstring> csvSplitLine(const std::wstring& sLine, const tsCSVImp
         vkLogVisibleWarning(L"Data may be discarded after column %d at: %s",
                             static_cast<int>(settings.aColumns.size()), sLine.c_str());
     return aCells;
+}
+
+void csvReadRecord(tcTextFileLineReader& reader, bool bSplitColumns, const std::wstring& sSeparator,
+                   const std::wstring& sQualifier, std::wstring& sRecord)
+{
+    reader.ReadLineIntoStr(sRecord);
+    // Most lines hold no qualifier: nothing to look at.
+    if (!bSplitColumns || sQualifier.empty() || !reader.m_pFile ||
+        sRecord.find(sQualifier[0]) == std::wstring::npos)
+        return;
+    const std::wstring sSep = csvEffectiveSeparator(sSeparator);
+    const size_t q = sQualifier.size();
+    const size_t n = sSep.size();
+    auto at = [](const std::wstring& s, size_t i, const std::wstring& sPart) {
+        return !sPart.empty() && s.compare(i, sPart.size(), sPart) == 0;
+    };
+    // The splitter's own walk: a doubled qualifier is a character, any other
+    // toggles; only one that opened a cell at its start may hold the line
+    // break, so that a lone inch sign inside a cell never swallows lines.
+    bool bOpen = false, bOpenedAtStart = false, bCellStart = true;
+    size_t i = 0;
+    std::wstring sNext;
+    for (;;)
+    {
+        while (i < sRecord.size())
+        {
+            if (at(sRecord, i, sQualifier))
+            {
+                if (at(sRecord, i + q, sQualifier))
+                    i += q;
+                else
+                {
+                    if (!bOpen)
+                        bOpenedAtStart = bCellStart;
+                    bOpen = !bOpen;
+                }
+            }
+            if (!bOpen && at(sRecord, i, sSep))
+            {
+                bCellStart = true;
+                i += n;
+                continue;
+            }
+            bCellStart = false;
+            ++i;
+        }
+        const wchar_t* sEnd = reader.m_Reader.GetLastLineEnd();
+        if (!bOpen || !bOpenedAtStart || !*sEnd || feof(reader.m_pFile) || ferror(reader.m_pFile) ||
+            sRecord.size() >= kCSVRecordLimit)
+            return;
+        reader.ReadLineIntoStr(sNext);
+        sRecord += sEnd;
+        sRecord += sNext;
+    }
 }
 
 bool csvGEAA(tcDTD* pDTD, const std::wstring& sField, std::vector<tcElement*>& aElements,
@@ -395,7 +513,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
     std::vector<std::wstring> aValues;
     aValues.reserve(aCells.size());
     for (const std::wstring& s : aCells)
-        aValues.push_back(settings.bLeaveMarkup ? s : csvEscapePercent(s));
+        aValues.push_back(csvCellValue(pDoc, settings, s));
 
     if (settings.bIgnoreFirstRow && state.aFieldNames.empty() && (nLine < 2 || state.nLinesSeen <= 1))
     {
@@ -428,6 +546,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
         if (state.bIDsIndexed)
             state.mapIDs[pEntry->GetID()] = pEntry;
         ++nEntries;
+        ++state.nCreated;
         return;
     }
 
@@ -463,6 +582,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             // that writing the headword need not move it again.
             pNewEntry->SetLemmaSign(csvPlacementHeadword(state, pDTD, settings, nHeadwordColumn, aValues, nStart).c_str());
             aCandidates.push_back(pNewEntry);
+            ++state.nCreated;
             pNewEntry->SetNew(true, true);
             pSection->InsertEntry(pNewEntry);
             if (state.bIDsIndexed)
@@ -538,9 +658,9 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             }
             else if (pPath->bText)
             {
-                // A text node holds character data as it stands between
-                // tags: the cell's "<" and "&" become references there.
-                const std::wstring sData = tEscapeXMLCharacters(pDoc, sValue.c_str());
+                // A text node holds its characters as a field does; the
+                // value is already escaped for storage.
+                const std::wstring& sData = sValue;
                 const std::vector<tcText*> aTexts = csvTextChildren(pNode);
                 if (aTexts.empty())
                 {
@@ -892,7 +1012,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         return 0;
     }
     int nKind = 0;
-    FILE* pFile = tOpenTextFile(wxString(GetDatasourcePath()), nKind, static_cast<teEncoding>(g_nEncoding));
+    FILE* pFile = csvOpenFile(GetDatasourcePath(), nKind);
     if (!pFile)
     {
         csvTell(tLocText("FILE_COULD_NOT_OPEN"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
@@ -922,7 +1042,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         bool bHeaderDone = !settings.bIgnoreFirstRow;
         for (int nRead = 1;; ++nRead)
         {
-            reader.ReadLineIntoStr(sLine);
+            csvReadRecord(reader, settings.bSplitColumns, format.sSeparator, format.sQualifier, sLine);
             if (nRead > 1)
                 bHeaderDone = true;
             if (!sLine.empty())
@@ -949,9 +1069,8 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
                     if (!settings.bAlwaysCreateEntries && nColumn >= 0 &&
                         static_cast<size_t>(nColumn) < aCells.size())
                     {
-                        const std::wstring sHeadword = settings.bLeaveMarkup
-                                                           ? aCells[static_cast<size_t>(nColumn)]
-                                                           : csvEscapePercent(aCells[static_cast<size_t>(nColumn)]);
+                        const std::wstring sHeadword =
+                            csvCellValue(m_pDoc, settings, aCells[static_cast<size_t>(nColumn)]);
                         if (!setSeen.insert(sHeadword).second || pSection->EntryExists(sHeadword.c_str()))
                             ++nKnownHeadwords;
                     }
@@ -1065,7 +1184,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     const std::wstring sSep = csvEffectiveSeparator(format.sSeparator);
     for (int nRow = 1;; ++nRow)
     {
-        reader.ReadLineIntoStr(sLine);
+        csvReadRecord(reader, settings.bSplitColumns, format.sSeparator, format.sQualifier, sLine);
         const bool bEnd = feof(pFile) || ferror(pFile);
         if (bRowNumber && settings.bSplitColumns)
             sLine = std::to_wstring(nRowOffset + nRow) + sSep + sLine;
@@ -1094,8 +1213,12 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         Evt_LemmasInserted.Trigger(this, pSection);
     }
     progress.Done();
-    csvTell(csvFormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nLines)}),
-         L"Message", wxOK | wxCENTRE);
+    // How many of them are new: a second import of a file updates what the
+    // first one made.
+    const int nCreated = std::min(state.nCreated, nEntries);
+    csvTell(csvFormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nLines)}) +
+                L" " + std::to_wstring(nCreated) + L" new, " + std::to_wstring(nEntries - nCreated) + L" updated.",
+            L"Message", wxOK | wxCENTRE);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "io/vkIO.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,7 @@ class tcElement;
 class tcEntry;
 class tcLanguage;
 class tcReferences;
+class tcTextFileLineReader;
 
 // The registry GUID of the CSV importer type.
 extern const _tGUID g_CSVImporterGUID;
@@ -77,6 +79,8 @@ struct tsCSVFormat
 struct tsCSVImportState
 {
     uint64_t nLinesSeen = 0;
+    // Entries this run made; the rest of those it counts it updated.
+    int nCreated = 0;
     // The header row's cells, once read.
     std::vector<std::wstring> aFieldNames;
     // Entry IDs of the target section, filled on first need so that an ID
@@ -112,9 +116,30 @@ std::wstring csvEffectiveSeparator(const std::wstring& sSeparator);
 extern const wchar_t* const kCSVTextField;
 
 // One line split at the separator as typed (escapes expanded) and the
-// qualifier, each cell trimmed; never empty.
+// qualifier, each cell that was not enclosed in qualifiers trimmed; never
+// empty.
 std::vector<std::wstring> csvSplitCells(const std::wstring& sLine, const std::wstring& sSeparator,
                                         const std::wstring& sQualifier);
+
+// Opens the file as tOpenTextFile does with the default 8-bit encoding,
+// except that a file without a byte-order mark whose bytes are valid UTF-8
+// is read as UTF-8 (kind 3); null when it cannot be opened.
+FILE* csvOpenFile(const std::wstring& sPath, int& nKind);
+
+// The longest record csvReadRecord makes of several lines.
+constexpr size_t kCSVRecordLimit = 1048576;
+
+// The next record of the file: one line and, in column mode, while a
+// qualifier that opened a cell is still open at the line's end, that line
+// end as it stood and the next line, so that a quoted cell holds its line
+// breaks (up to kCSVRecordLimit characters).
+void csvReadRecord(tcTextFileLineReader& reader, bool bSplitColumns, const std::wstring& sSeparator,
+                   const std::wstring& sQualifier, std::wstring& sRecord);
+
+// A cell as the value it gives a field: unless bLeaveMarkup is on, its "%"
+// doubled and each "&" that would start a reference made the document's
+// "&amp;", so that the cell's characters are what the field shows.
+std::wstring csvCellValue(const tcDocument* pDoc, const tsCSVImportSettings& settings, const std::wstring& sCell);
 
 // One line's cells; never empty. Column mode splits and trims and warns
 // when cells would be dropped; word-list mode gives the whole line.

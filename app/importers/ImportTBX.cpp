@@ -10,6 +10,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
+#include "foundation/vkXML.h"
 #include "importers/ImportInterchange.h"
 #include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
@@ -955,6 +956,7 @@ void CTBXImporter::CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
             m_EmptyAttributes.insert({pNode->GetID(), pAttr->GetID()});
             m_sEmptyAttributes += std::to_wstring(pNode->GetID()) + L" " + sName + L"\n";
         }
+        tKeepParsedAmpersands(m_pDoc, m_sAttrValue);
         pNode->SetAttributeDisplayByString(pAttr, m_sAttrValue.c_str(), true, L",");
     }
 }
@@ -1063,6 +1065,9 @@ void CTBXImporter::StorePendingText()
         m_sPendingText.clear();
         return;
     }
+    // The parser decoded the file's references once: an "&" it handed over
+    // is a character, also where "#10;" or an entity name follows it.
+    tKeepParsedAmpersands(m_pDoc, m_sPendingText);
     const unsigned nChildren = pNode->GetNumChildren();
     tcNode* pLast = nChildren ? pNode->GetChild(static_cast<int>(nChildren - 1)) : nullptr;
     if (pLast && pLast->GetClassType() == NODE_TEXTNODE)

@@ -221,11 +221,8 @@ void DoEdit(const tsXMLEditEvent& edit)
     }
 
     wxString sText(edit.m_sText);
-    if (edit.m_bSingleLine)
-    {
-        sText.Replace(L"\n", L"%n");
-        sText.Replace(L"\r", L"");
-    }
+    // A one-line row shows the node's line breaks and carriage returns as
+    // they are; they go back as they came, never as markup.
 
     tcNodeSet watch;
     watch.AddNode(pNode);

@@ -156,7 +156,6 @@ size_t FindOccurrence(const std::wstring& sText, const std::wstring& sPart, size
 }
 
 bool IsTextNode(tcNode* p) { return p && p->GetClassType() == NODE_TEXTNODE; }
-bool IsTextOrErrorNode(tcNode* p) { return IsTextNode(p) || (p && p->GetClassType() == NODE_ERROR); }
 bool IsCDATANode(tcNode* p) { return p && p->GetClassType() == NODE_CDATA; }
 
 wxConfigBase* Config() { return wxConfigBase::Get(); }
@@ -1184,6 +1183,120 @@ bool CDlgSearchAndReplace::ReplacementsHoldMarkup() const
     return false;
 }
 
+namespace
+{
+// The marks that bracket each replacement while a text is replaced, so that
+// the replacements can be told from the text around them: noncharacters,
+// which no text of a document holds.
+const wchar_t kReplacementStart = 0xFDD0;
+const wchar_t kReplacementEnd = 0xFDD1;
+
+// Whether the parsed nodes may stand under pParent: no parse error and every
+// element one the schema allows under its parent.
+bool tMarkupAllowedUnder(const tcNode* pParent, const std::vector<tcNode*>& aNodes)
+{
+    const tcElement* pParentType = pParent ? pParent->GetElement() : nullptr;
+    for (tcNode* p : aNodes)
+    {
+        if (!p || p->IsClass(NODE_ERROR))
+            return false;
+        if (tIsTextNode(p))
+            continue;
+        const tcElement* pType = p->GetElement();
+        if (!pType || !pParentType || !pParentType->FindChildByID(pType->GetID()))
+            return false;
+        std::vector<tcNode*> aChildren(p->GetChildren().begin(), p->GetChildren().end());
+        if (!tMarkupAllowedUnder(p, aChildren))
+            return false;
+    }
+    return true;
+}
+}
+
+unsigned CDlgSearchAndReplace::ReplaceTextWithMarkup(tcNode* pNode, unsigned nIndex, const std::wstring& sOriginal)
+{
+    // The matches are found again with each replacement bracketed.
+    std::wstring sMarked = sOriginal;
+    {
+        const std::wstring sReplace = m_sReplace;
+        const auto aPairs = m_aBulkPairs;
+        auto bracket = [](const std::wstring& s) { return kReplacementStart + s + kReplacementEnd; };
+        m_sReplace = bracket(m_sReplace);
+        for (auto& pair : m_aBulkPairs)
+            pair.second = bracket(pair.second);
+        ReplaceInText(sMarked, true);
+        m_sReplace = sReplace;
+        m_aBulkPairs = aPairs;
+    }
+    std::vector<tcNode*> aNew;
+    std::wstring sRun;
+    auto flush = [&]() {
+        if (sRun.empty())
+            return;
+        tcText* p = static_cast<tcText*>(m_pDocument->AllocateTextNode());
+        p->SetText(sRun.c_str());
+        aNew.push_back(p);
+        sRun.clear();
+    };
+    const bool bMarked = sOriginal.find(kReplacementStart) == std::wstring::npos &&
+                         sOriginal.find(kReplacementEnd) == std::wstring::npos;
+    size_t n = 0;
+    while (n < sMarked.size())
+    {
+        if (!bMarked || sMarked[n] != kReplacementStart)
+        {
+            sRun += sMarked[n++];
+            continue;
+        }
+        // A replacement, up to its end mark (bulk pairs may nest them).
+        int nDepth = 0;
+        std::wstring sReplacement;
+        for (; n < sMarked.size(); ++n)
+        {
+            const wchar_t c = sMarked[n];
+            if (c == kReplacementStart)
+                ++nDepth;
+            else if (c == kReplacementEnd)
+            {
+                if (--nDepth == 0)
+                {
+                    ++n;
+                    break;
+                }
+            }
+            else
+                sReplacement += c;
+        }
+        std::vector<tcNode*> aParsed;
+        if (sReplacement.find(L'<') != std::wstring::npos &&
+            pNode->ParseXML(wxString(sReplacement), m_pDocument, -1, &aParsed) &&
+            tMarkupAllowedUnder(pNode, aParsed))
+        {
+            flush();
+            aNew.insert(aNew.end(), aParsed.begin(), aParsed.end());
+            continue;
+        }
+        for (tcNode* p : aParsed)
+            m_pDocument->DeleteTreeFromMem(p);
+        if (sReplacement.find(L'<') != std::wstring::npos)
+            m_setReplacementsAsText.insert(sReplacement);
+        sRun += sReplacement;
+    }
+    flush();
+    tcNode* pOld = pNode->GetChild(static_cast<int>(nIndex));
+    m_pDocument->DeleteTreeFromDoc(pOld);
+    m_pDocument->DeleteTreeFromMem(pOld);
+    for (size_t k = 0; k < aNew.size(); ++k)
+    {
+        const unsigned nAt = nIndex + static_cast<unsigned>(k);
+        if (nAt >= pNode->GetNumChildren())
+            pNode->AddChildLast(aNew[k]);
+        else
+            pNode->InsertChild(static_cast<int>(nAt), aNew[k]);
+    }
+    return nIndex + static_cast<unsigned>(aNew.size());
+}
+
 bool CDlgSearchAndReplace::ReplaceInText(std::wstring& sText, bool bAll)
 {
     if (m_aBulkPairs.empty())
@@ -1462,6 +1575,7 @@ void CDlgSearchAndReplace::OnReplaceAll()
     }
     m_pDocument->SetDirty();
     m_nReplacedFields = 0;
+    m_setReplacementsAsText.clear();
     int nChangedEntries = 0;
 
     std::unique_ptr<tcProgress> pProgress =
@@ -1540,10 +1654,15 @@ void CDlgSearchAndReplace::OnReplaceAll()
     pProgress.reset();
     nodeSet.Done();
     // What the run did, also when it was cancelled: the changes made stay.
-    const std::wstring sDone =
+    std::wstring sDone =
         (bCancelled ? L"Cancelled. " : L"") + std::wstring(L"Replaced in ") + std::to_wstring(m_nReplacedFields) +
         (m_nReplacedFields == 1 ? L" place" : L" places") + L" in " + std::to_wstring(nChangedEntries) +
         (nChangedEntries == 1 ? L" entry." : L" entries.");
+    std::wstring sAsText;
+    for (const std::wstring& sReplacement : m_setReplacementsAsText)
+        sAsText += L"\n\"" + sReplacement + L"\"";
+    if (!sAsText.empty())
+        sDone += L"\n\nNot markup that the field may hold, so inserted as text:" + sAsText;
     vkLog(L"Replace all: %ls", sDone.c_str());
     tPromptMessageBox(sDone, tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
     if (!aSkipped.empty())
@@ -1613,7 +1732,8 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
             continue;
         }
         tcText* pText = static_cast<tcText*>(pChild);
-        std::wstring s = pText->GetTextStr();
+        const std::wstring sOriginal = pText->GetTextStr();
+        std::wstring s = sOriginal;
         if (skipText(pChild) || !ReplaceInText(s, true))
         {
             ++i;
@@ -1621,38 +1741,20 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
         }
         bNodeChanged = true;
         ++m_nReplacedFields;
-        if (!s.empty() && !ReplacementsHoldMarkup())
+        if (ReplacementsHoldMarkup())
         {
-            // A text holds its characters as they stand: read as XML again,
-            // a "<" or "&" of the text would turn into markup. Only a
-            // replacement that brings markup of its own is parsed.
+            // Only the replacements may be markup: read as XML again, a "<"
+            // or "&" of the text around them would turn into markup too.
+            const unsigned nBefore = pNode->GetNumChildren();
+            i = ReplaceTextWithMarkup(pNode, i, sOriginal);
+            if (pNode->GetNumChildren() > nBefore)
+                vkLog(L"[%d] New nodes added by text replace",
+                      static_cast<int>(pNode->GetNumChildren() - nBefore + 1));
+        }
+        else if (!s.empty())
+        {
             pText->SetText(s.c_str());
             ++i;
-        }
-        else if (!s.empty() || pText->GetNumChildren() > 0)
-        {
-            // The re-parse takes in the whole run of text and error nodes
-            // around the text and may merge it into fewer nodes: the texts
-            // after this one in the run are replaced first, and the walk
-            // goes on at the first node after the run, which stays in place.
-            unsigned nEnd = i + 1;
-            for (; nEnd < pNode->GetNumChildren() && IsTextOrErrorNode(pNode->GetChild(static_cast<int>(nEnd)));
-                 ++nEnd)
-            {
-                tcNode* pNext = pNode->GetChild(static_cast<int>(nEnd));
-                if (!IsTextNode(pNext) || skipText(pNext))
-                    continue;
-                std::wstring sNext = static_cast<tcText*>(pNext)->GetTextStr();
-                if (ReplaceInText(sNext, true))
-                    static_cast<tcText*>(pNext)->SetText(sNext.c_str());
-            }
-            tcNode* pAfterRun = nEnd < pNode->GetNumChildren() ? pNode->GetChild(static_cast<int>(nEnd)) : nullptr;
-            const unsigned nBefore = pNode->GetNumChildren();
-            pText->ParseXML(s, m_pDocument, -1, nullptr);
-            const unsigned nAfter = pNode->GetNumChildren();
-            if (nAfter > nBefore)
-                vkLog(L"[%d] New nodes added by text replace", static_cast<int>(nAfter - nBefore + 1));
-            i = pAfterRun ? static_cast<unsigned>(pNode->FindIndex(pAfterRun)) : nAfter;
         }
         else
         {

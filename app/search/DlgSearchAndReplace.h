@@ -70,8 +70,15 @@ public:
     bool ReplaceWithCurrentPair(std::wstring& sText, bool bAll);
     bool ReplaceInText(std::wstring& sText, bool bAll);
     // Whether a replacement text (the current one or a bulk pair's) holds
-    // markup, so that a replaced text node is read as XML again.
+    // markup, so that each replacement inserted into a text is read as XML.
     bool ReplacementsHoldMarkup() const;
+    // Replaces every match in the text child at nIndex of pNode (its text
+    // before the replacement is sOriginal): the text around the matches
+    // stays characters, each replacement becomes the nodes it parses into
+    // where it is markup the schema allows there, else it is inserted as
+    // characters and remembered for the closing message. The index after
+    // the nodes that took the text's place.
+    unsigned ReplaceTextWithMarkup(tcNode* pNode, unsigned nIndex, const std::wstring& sOriginal);
     void OnReplace();
 
     // Replace all -------------------------------------------------------------------
@@ -146,6 +153,9 @@ public:
     bool m_bReplaced = false;
     // Fields (attribute values and texts) the running replace-all changed.
     int m_nReplacedFields = 0;
+    // Replacements of the running replace-all that held "<" but could not
+    // be markup where they went, so they were inserted as text.
+    std::set<std::wstring> m_setReplacementsAsText;
     bool m_bBulkReplace = false;
     std::vector<std::pair<std::wstring, std::wstring>> m_aBulkPairs;
     std::vector<tcRegEx*> m_aBulkRegEx;

@@ -21,6 +21,7 @@
 #include "services/vkFrameFace.h"
 #include "tree/Edit.h"
 
+#include <wx/control.h>
 #include <wx/menu.h>
 #include <wx/window.h>
 
@@ -603,17 +604,19 @@ wxMenu* tCreateTextCommandSubmenu(wxMenu* pParent, const std::wstring& sTerm, co
 {
     if (aList.empty())
         return nullptr;
-    const std::wstring sLabel = tTextCommandSubmenuLabel(sTerm, sLanguage);
+    const wxString sLabel(tTextCommandSubmenuLabel(sTerm, sLanguage));
     auto pKeep = std::make_shared<const std::vector<tsCommandDesc>>(std::move(aList));
     if (!pParent)
     {
         // A pop-up shows its first level at once.
-        wxMenu* pMenu = new wxMenu(wxString(sLabel));
+        wxMenu* pMenu = new wxMenu(sLabel);
         tAppendTextCommandItems(pMenu, *pKeep, pHandler, pKeep);
         return pMenu;
     }
     wxMenu* pMenu = new wxMenu;
-    pParent->AppendSubMenu(pMenu, wxString(sLabel), wxString());
+    // An item's label shows every "&" of the entry's text as typed, none as a
+    // mnemonic (a pop-up's title takes no mnemonics).
+    pParent->AppendSubMenu(pMenu, wxControl::EscapeMnemonics(sLabel), wxString());
     tFillOnOpen(pParent, {tDeferredFill(pMenu, pKeep.get(), pHandler, pKeep)});
     return pMenu;
 }

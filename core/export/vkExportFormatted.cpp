@@ -7,6 +7,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkLocalisation.h"
+#include "foundation/vkXML.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
@@ -217,29 +218,37 @@ bool tcExportFormatted::Export(tcLanguage* pLanguage)
 
 namespace
 {
-// True when the name is "#x" followed by upper-case hexadecimal digits only;
-// uCode is then the character, or 0 for codes that are no character (zero,
-// surrogates, above U+10FFFF, too many digits), which are dropped.
-bool tParseHexReference(const wchar_t* p, size_t n, unsigned& uCode)
+// True when the name is "#" with decimal digits or "#x" with hexadecimal
+// digits only; uCode is then the character, or 0 for codes that are no
+// character (zero, surrogates, above U+10FFFF, too many digits), which are
+// dropped.
+bool tParseNumericReference(const wchar_t* p, size_t n, unsigned& uCode)
 {
     uCode = 0;
-    if (n < 3 || p[0] != L'#' || p[1] != L'x')
+    if (n < 2 || p[0] != L'#')
+        return false;
+    const bool bHex = p[1] == L'x';
+    const unsigned uBase = bHex ? 16 : 10;
+    const size_t uFirst = bHex ? 2 : 1;
+    if (n <= uFirst)
         return false;
     bool bTooLarge = false;
-    for (size_t k = 2; k < n; ++k)
+    for (size_t k = uFirst; k < n; ++k)
     {
         const wchar_t c = p[k];
         unsigned d;
         if (c >= L'0' && c <= L'9')
             d = unsigned(c - L'0');
-        else if (c >= L'A' && c <= L'F')
+        else if (bHex && c >= L'A' && c <= L'F')
             d = unsigned(c - L'A' + 10);
+        else if (bHex && c >= L'a' && c <= L'f')
+            d = unsigned(c - L'a' + 10);
         else
             return false;
         if (uCode > 0x10FFFFu)
             bTooLarge = true;
         else
-            uCode = uCode * 16 + d;
+            uCode = uCode * uBase + d;
     }
     if (bTooLarge || uCode > 0x10FFFFu || (uCode >= 0xD800u && uCode <= 0xDFFFu))
         uCode = 0;
@@ -319,7 +328,7 @@ void tcExportFormatted::Outs(const wchar_t* sText, unsigned int uLength, bool bF
         else
             j = nLen;
         unsigned uCode;
-        if (tParseHexReference(sText + i + 1, j - i - 1, uCode))
+        if (tParseNumericReference(sText + i + 1, j - i - 1, uCode))
         {
             if (uCode)
                 m_sOutsBuffer.append(1, static_cast<wchar_t>(uCode));
@@ -327,9 +336,11 @@ void tcExportFormatted::Outs(const wchar_t* sText, unsigned int uLength, bool bF
             continue;
         }
         m_sOutsBuffer.append(1, cStart);
-        if (m_pErrors)
+        // Only what could be a reference is one that is missing: an "&"
+        // followed by words and a far ";" is a character of the text.
+        const std::wstring sName(sText + i + 1, j - i - 1);
+        if (m_pErrors && tIsValidXMLName(sName.c_str()) == 0)
         {
-            const std::wstring sName(sText + i + 1, j - i - 1);
             tcError error;
             error.SetError(tStrFormat(L"Warning: Unknown entity &%s;", sName.c_str()).c_str());
             m_pErrors->push_back(error);

@@ -42,8 +42,9 @@ void tTokenise(const wchar_t* sText, const wchar_t* sSep, const wchar_t* sQuote,
     push(sField);
 }
 
-// Removes one pair of enclosing quotes; a lone quote becomes empty.
-void tUnquote(std::wstring& sField, const std::wstring& sQuote)
+// Removes one pair of enclosing quotes; a lone quote becomes empty. True
+// when it removed any.
+bool tUnquote(std::wstring& sField, const std::wstring& sQuote)
 {
     const size_t q = sQuote.length();
     if (sField == sQuote)
@@ -51,6 +52,9 @@ void tUnquote(std::wstring& sField, const std::wstring& sQuote)
     else if (sField.length() >= 2 * q && sField.compare(0, q, sQuote) == 0 &&
              sField.compare(sField.length() - q, q, sQuote) == 0)
         sField = sField.substr(q, sField.length() - 2 * q);
+    else
+        return false;
+    return true;
 }
 
 template <class S, class Push>
@@ -88,6 +92,20 @@ void tStrTokW(const wchar_t* sText, std::vector<std::wstring>& aOut, const wchar
         for (auto& s : aOut)
             tUnquote(s, q);
     }
+}
+
+void tStrTokQuotedW(const wchar_t* sText, std::vector<std::wstring>& aOut, std::vector<bool>& aQuoted,
+                    const wchar_t* sSep, const wchar_t* sQuote)
+{
+    aOut.clear();
+    aQuoted.clear();
+    if (!sText || !*sText)
+        return;
+    const std::wstring q(sQuote ? sQuote : L"");
+    tTokenise(sText, sSep, sQuote, [&](const std::wstring& s) {
+        aOut.push_back(s);
+        aQuoted.push_back(!q.empty() && tUnquote(aOut.back(), q));
+    });
 }
 
 void tStrTok(const wchar_t* sText, wxArrayString& aOut, const wchar_t* sSep, const wchar_t* sQuote)

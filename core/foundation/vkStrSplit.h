@@ -17,6 +17,10 @@ class wxArrayString;
 void tStrTokW(const wchar_t* sText, std::vector<std::wstring>& aOut, const wchar_t* sSep,
               const wchar_t* sQuote);
 void tStrTok(const wchar_t* sText, wxArrayString& aOut, const wchar_t* sSep, const wchar_t* sQuote);
+// tStrTokW into an empty container, and for each field whether it lost a
+// pair of enclosing quotes (or was a lone quote).
+void tStrTokQuotedW(const wchar_t* sText, std::vector<std::wstring>& aOut, std::vector<bool>& aQuoted,
+                    const wchar_t* sSep, const wchar_t* sQuote);
 
 // tcStrTok groups the fast single-character splitters: no quoting, no
 // escapes; empty fields (also a trailing one) are kept.

@@ -213,12 +213,14 @@ unsigned int tcTextLineReader::ReadLineBuf8(FILE* pFile, char* pBuffer, unsigned
     if (!pFile)
         return 0;
     unsigned int n = 0;
+    m_sLastLineEnd = L"";
     int c = NextByte(pFile);
     while (c != EOF && c != '\n')
     {
         if (c == '\r')
         {
             int d = getc_unlocked(pFile);
+            m_sLastLineEnd = d == '\n' ? L"\r\n" : L"\r";
             if (d != EOF && d != '\n')
             {
                 m_bPending = true;
@@ -231,6 +233,8 @@ unsigned int tcTextLineReader::ReadLineBuf8(FILE* pFile, char* pBuffer, unsigned
         pBuffer[n++] = static_cast<char>(c);
         c = getc_unlocked(pFile);
     }
+    if (c == '\n')
+        m_sLastLineEnd = L"\n";
     pBuffer[n] = 0;
     return n;
 }
@@ -254,13 +258,16 @@ unsigned int tcTextLineReader::ReadLineBuf16(FILE* pFile, unsigned short* pBuffe
     }
     else
         bHave = tReadUnit16(pFile, bBigEndian, u);
+    m_sLastLineEnd = L"";
     while (bHave && u != 10)
     {
         if (u == 13)
         {
             // What follows a lone CR begins the next line.
             uint16_t v;
-            if (tReadUnit16(pFile, bBigEndian, v) && v != 10)
+            const bool bNext = tReadUnit16(pFile, bBigEndian, v);
+            m_sLastLineEnd = bNext && v == 10 ? L"\r\n" : L"\r";
+            if (bNext && v != 10)
             {
                 m_bPendingUnit = true;
                 m_uPendingUnit = v;
@@ -272,6 +279,8 @@ unsigned int tcTextLineReader::ReadLineBuf16(FILE* pFile, unsigned short* pBuffe
         pBuffer[n++] = u;
         bHave = tReadUnit16(pFile, bBigEndian, u);
     }
+    if (bHave && u == 10)
+        m_sLastLineEnd = L"\n";
     pBuffer[n] = 0;
     return n;
 }

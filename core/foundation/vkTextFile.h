@@ -55,6 +55,9 @@ public:
     void ReadLineStr(std::wstring& sOut, FILE* pFile, int nKind, int nEncoding);
     // The same into pOut, cut to nSize - 1 characters and terminated.
     void ReadLine(wchar_t* pOut, int nSize, FILE* pFile, int nKind, int nEncoding);
+    // The end of the line read last as it stood in the file: "\n", "\r",
+    // "\r\n", or "" at the end of the file or a cut.
+    const wchar_t* GetLastLineEnd() const { return m_sLastLineEnd; }
 
 private:
     unsigned int ReadLineBuf16(FILE* pFile, unsigned short* pBuffer, unsigned int nSize, bool bBigEndian);
@@ -64,6 +67,7 @@ private:
     uint8_t m_uPending;
     bool m_bPendingUnit;
     uint16_t m_uPendingUnit;
+    const wchar_t* m_sLastLineEnd = L"";
 };
 
 // tcTextFileLineReader reads the lines of one open text file. It does not

@@ -423,10 +423,23 @@ bool tsScanner::Run()
             if (nEnd == std::wstring::npos)
                 return FailOpen(nLt, PARSEERROR_UNESCAPEDLT);
             Text(nPending, nLt);
-            if (nEnd > nStart)
+            std::wstring sContent(s, nStart, nEnd - nStart);
+            // A "]]>" of the content is written split over two sections
+            // ("]]" then ">"): they are one section again.
+            while (sContent.size() >= 2 && sContent.compare(sContent.size() - 2, 2, L"]]") == 0 &&
+                   s.compare(nEnd + 3, 10, L"<![CDATA[>") == 0)
+            {
+                const size_t nNext = nEnd + 3 + 9;
+                const size_t nNextEnd = s.find(L"]]>", nNext);
+                if (nNextEnd == std::wstring::npos)
+                    return FailOpen(nEnd + 3, PARSEERROR_UNESCAPEDLT);
+                sContent.append(s, nNext, nNextEnd - nNext);
+                nEnd = nNextEnd;
+            }
+            if (!sContent.empty())
             {
                 tcCDATA* pCData = pDoc ? static_cast<tcCDATA*>(pDoc->AllocateCDataNode()) : new tcCDATA;
-                pCData->SetTextWithLen(s.c_str() + nStart, static_cast<unsigned int>(nEnd - nStart));
+                pCData->SetTextWithLen(sContent.c_str(), static_cast<unsigned int>(sContent.size()));
                 Evt_NodeModified.Trigger(pCData, pCData);
                 Add(pCData);
             }

@@ -159,6 +159,15 @@ void tcText::Clone(tcNode* pSource, tcCloneContext&)
 
 namespace
 {
+thread_local int g_nEscapeTextBesideErrors = 0;
+}
+
+tcEscapeTextBesideErrors::tcEscapeTextBesideErrors() { ++g_nEscapeTextBesideErrors; }
+
+tcEscapeTextBesideErrors::~tcEscapeTextBesideErrors() { --g_nEscapeTextBesideErrors; }
+
+namespace
+{
 // The entry XML parser keeps the input around a parse error as it stands,
 // so that the editor shows what was typed; such text goes back unchanged.
 bool tBesideParseError(const tcNode* pNode)
@@ -171,7 +180,7 @@ bool tBesideParseError(const tcNode* pNode)
 
 std::wstring tcText::GenerateXML(bool, bool, bool)
 {
-    if (GetParent() && tBesideParseError(this))
+    if (g_nEscapeTextBesideErrors == 0 && GetParent() && tBesideParseError(this))
         return GetTextStr();
     // The one ampersand rule of the document, as for attribute values.
     return tEscapeXMLContent(tGetNodeDoc(this), GetText());
@@ -239,7 +248,14 @@ void tcCDATA::Clone(tcNode* pSource, tcCloneContext&)
 std::wstring tcCDATA::GenerateXML(bool, bool, bool bCDATA)
 {
     if (bCDATA)
-        return L"<![CDATA[" + GetTextStr() + L"]]>";
+    {
+        // A "]]>" of the content would end the section: it is split over
+        // two sections, which the parsers join again.
+        std::wstring sContent = GetTextStr();
+        for (size_t n = sContent.find(L"]]>"); n != std::wstring::npos; n = sContent.find(L"]]>", n + 15))
+            sContent.replace(n, 3, L"]]]]><![CDATA[>");
+        return L"<![CDATA[" + sContent + L"]]>";
+    }
     // As plain character data the section's text, which holds no
     // references, has every markup character escaped.
     return tEscapeXMLParsedText(GetText(), false);

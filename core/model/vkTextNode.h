@@ -42,6 +42,19 @@ std::wstring tGetErrorText(int nCode);
 // null. Inline: parsers ask it for every node they pass.
 inline bool tIsTextNode(const tcNode* pNode) { return pNode && pNode->IsKindOfClass(NODE_TEXTNODE); }
 
+// While one exists on a thread, text beside parse-error marks is written
+// escaped like any text: for files, which other readers read. Without one it
+// goes back as it was typed, so that the editor shows the input around an
+// error unchanged.
+class tcEscapeTextBesideErrors
+{
+public:
+    tcEscapeTextBesideErrors();
+    ~tcEscapeTextBesideErrors();
+    tcEscapeTextBesideErrors(const tcEscapeTextBesideErrors&) = delete;
+    tcEscapeTextBesideErrors& operator=(const tcEscapeTextBesideErrors&) = delete;
+};
+
 // tcText holds a run of character data exactly as it stood between tags
 // (references are not decoded). Null and "" both read as "".
 class tcText : public tcNode

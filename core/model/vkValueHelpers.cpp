@@ -134,23 +134,28 @@ std::wstring tExpandEntities(tcDTD* pDTD, const wchar_t* sText)
         }
         if (bDone)
             continue;
-        if (pAfter[0] == L'#' && pAfter[1] == L'x' && IsHexDigit(pAfter[2]))
+        if (pAfter[0] == L'#')
         {
+            // "&#x" hexadecimal or "&#" decimal digits: one character alike.
+            const bool bHex = pAfter[1] == L'x';
+            const unsigned uBase = bHex ? 16 : 10;
+            const size_t uFirst = bHex ? 2 : 1;
+            auto isDigit = [bHex](wchar_t c) { return bHex ? IsHexDigit(c) : (c >= L'0' && c <= L'9'); };
             size_t uDigits = 0;
             unsigned long uCode = 0;
-            while (IsHexDigit(pAfter[2 + uDigits]))
+            while (isDigit(pAfter[uFirst + uDigits]))
             {
                 if (uCode <= 0x10FFFF)
-                    uCode = uCode * 16 +
-                            static_cast<unsigned long>(tHexDigitOrZero(static_cast<char>(pAfter[2 + uDigits])));
+                    uCode = uCode * uBase +
+                            static_cast<unsigned long>(tHexDigitOrZero(static_cast<char>(pAfter[uFirst + uDigits])));
                 ++uDigits;
             }
             // Codes beyond Unicode or surrogates would make invalid text; they stay as written.
-            const bool bValid = uCode <= 0x10FFFF && !(uCode >= 0xD800 && uCode <= 0xDFFF) && uCode != 0;
-            if ((!cEnd || pAfter[2 + uDigits] == cEnd) && bValid)
+            const bool bValid = uDigits > 0 && uCode <= 0x10FFFF && !(uCode >= 0xD800 && uCode <= 0xDFFF) && uCode != 0;
+            if ((!cEnd || pAfter[uFirst + uDigits] == cEnd) && bValid)
             {
                 sOut += static_cast<wchar_t>(uCode);
-                i += 1 + 2 + uDigits + (cEnd ? 1 : 0);
+                i += 1 + uFirst + uDigits + (cEnd ? 1 : 0);
                 continue;
             }
         }

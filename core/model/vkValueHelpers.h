@@ -19,7 +19,8 @@ class wxString;
 // Drops the formatting codes %B %I %b %i %k %l %n %r %s %u; "%%" gives "%";
 // any other "%" stays with its character.
 std::wstring tStripMarkup(const wchar_t* sText);
-// Replaces the schema's entity references and numeric "#x" references.
+// Replaces the schema's entity references and numeric references, decimal
+// ("&#233;") and hexadecimal ("&#xE9;") alike.
 std::wstring tExpandEntities(tcDTD* pDTD, const wchar_t* sText);
 // "&", "<", ">" as entities; every blank after a blank as "&nbsp;".
 std::wstring tEscapeHTMLChars(const wchar_t* sText);

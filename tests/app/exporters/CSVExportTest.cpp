@@ -124,7 +124,10 @@ TEST(CSVGenerator, CellTable)
         {{L"\""}, "\"\"\"\"\n"},
         {{L"two\nlines", L"z"}, "\"two\nlines\",z\n"},
         {{L"cr\rhere"}, "\"cr\rhere\"\n"},
-        {{L" tab\tspace "}, " tab\tspace \n"},
+        // Blanks at either end are the value's: quoted, so that readers
+        // that trim unquoted cells keep them.
+        {{L" tab\tspace "}, "\" tab\tspace \"\n"},
+        {{L"in\tside"}, "in\tside\n"},
         {{L"caf\u00e9", L"\u05e9\u05dc\u05d5\u05dd"}, "caf\xc3\xa9,\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\n"},
         {{L"%bbold%b"}, "%bbold%b\n"},
         {{L"", L""}, ",\n"},

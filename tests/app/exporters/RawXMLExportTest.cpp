@@ -636,6 +636,32 @@ TEST(RawXMLExportText, MarkupCharactersInTextsLeaveWellFormedFilesAndComeBack)
 
 // Entry XML keeps references to the document's own entities; the raw files
 // declare them, so every reader reads each file.
+// Text beside a parse-error mark is kept as typed for the editor; a file
+// written for other readers has it escaped like any text.
+TEST(RawXMLExportText, TextBesideAParseErrorIsEscapedInTheFile)
+{
+    tcExportFixture f;
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    tcNode* pSense = f.AddSense(pApple, L"a < b & c");
+    pSense->AddChildLast(f.doc.AllocateErrorNode());
+    tcText* pAfter = static_cast<tcText*>(f.doc.AllocateTextNode());
+    pAfter->SetText(L"> d");
+    pSense->AddChildLast(pAfter);
+    // The editor's form: the typed input.
+    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d");
+    const std::string sDir = qtest::MakeTempDir("raw-error-text");
+    CExportTargetDisk target;
+    target.m_sFolder = sDir;
+    tcProgress quiet;
+    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {pApple}, &target, true, &quiet));
+    const std::string sFile = sDir + "/" + std::to_string(pApple->GetID()) + ".xml";
+    std::string sLint;
+    EXPECT_TRUE(qtest::XMLWellFormed(sFile, &sLint)) << sLint << qtest::ReadFile(sFile);
+    EXPECT_NE(std::string::npos, qtest::ReadFile(sFile).find("a &lt; b &amp; c&gt; d")) << qtest::ReadFile(sFile);
+    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d");
+}
+
 TEST(RawXMLExportText, FilesUsingTheDocumentsEntitiesDeclareThem)
 {
     tcExportFixture f;

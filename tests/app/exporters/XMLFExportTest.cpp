@@ -20,6 +20,10 @@
 #include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
+#include "vkCaptureStdout.h"
+
+#include "model/vkTextNode.h"
+
 #include <gtest/gtest.h>
 #include <wx/defs.h>
 
@@ -217,6 +221,32 @@ TEST(XMLFExport, TwoSectionsGiveTwoWellFormedFiles)
     EXPECT_EQ("<root>\n<Entry><Entry.LemmaSign>salaam</Entry.LemmaSign></Entry>\n</root>\n", sTwo);
     EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/one.xml"));
     EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/two.xml"));
+}
+
+// Characters XML cannot hold are left out, with a warning that names the
+// entry; the file stays readable by any XML reader.
+TEST(XMLFExport, CharactersXMLCannotHoldAreLeftOutAndSaid)
+{
+    qtest::LoadEnglishCatalogueOnce();
+    tcExportFixture f;
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    std::vector<tcNode*> aTexts;
+    pApple->FindDescendantsOfClassKind(NODE_TEXTNODE, aTexts);
+    ASSERT_FALSE(aTexts.empty());
+    static_cast<tcText*>(aTexts[0])->SetText(L"a\u0001round\uFFFE fruit & <more>");
+    const std::string sDir = qtest::MakeTempDir("xmlf-chars");
+    tcXMLFDialogs dialogs({sDir + "/one.xml", sDir + "/two.xml"});
+    SExportOptions options;
+    options.bIncludeIncomplete = true;
+    std::string sLog;
+    sLog = qtest::tCaptureStdout([&] { ASSERT_EQ(1, Export_XMLF(&f.doc, options, nullptr)); });
+    const std::string s = qtest::ReadFile(sDir + "/one.xml");
+    EXPECT_NE(std::string::npos, s.find("<Sense>around fruit &amp; &lt;more&gt;</Sense>")) << s;
+    std::string sLint;
+    EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/one.xml", &sLint)) << sLint;
+    EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold (U+0001 U+FFFE) left out in entry 'apple'"))
+        << sLog;
 }
 
 TEST(XMLFExport, EntryIDsReferenceTargetsAndStyleTextsAreWritten)

@@ -5,6 +5,10 @@
 #include "importers/ImportCSV.h"
 #include "importers/ImportRules.h"
 
+#include "exporters/ExporterCSV.h"
+#include "io/vkKelvoniFile.h"
+#include "io/vkExportOptions.h"
+
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -12,6 +16,8 @@
 #include "model/vkNode.h"
 
 #include "../../support/vkFrameFixture.h"
+#include "vkExportFixture.h"
+#include "vkScreenshot.h"
 
 #include "settings/vkOptions.h"
 #include "services/vkToolPlugins.h"
@@ -19,6 +25,8 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 
 namespace
 {
@@ -100,6 +108,126 @@ TEST_F(tcRegistryFrameTest, FileImportCSVFillsTheSectionThroughTheDialogAndShows
     ASSERT_FALSE(aTold.empty());
     EXPECT_NE(std::wstring::npos, aTold.back().find(L"2 entries imported or updated from 2 lines")) << aTold.back();
     EXPECT_TRUE(g_App.GetCurrentDoc()->IsDirty());
+}
+
+// The program's own CSV export of a termbase read back through File, Import,
+// CSV and its dialog: every headword as it was, however hard, and a second
+// import of the same file updates the entries instead of adding them again.
+TEST_F(tcRegistryFrameTest, TheCSVExportImportedBackThroughTheDialogGivesTheSameEntries)
+{
+    m_Registry.RegisterIO(g_CSVImporterGUID, 0x8A0, L"csv", L"CSV / text file", &AllocateIO_CSVImporter,
+                          &SelectDataSource_CSVImporter);
+    const std::vector<std::wstring> aHeadwords = {
+        L"R&D", L"a < b > c", L"<b>bold</b>", L"\"quoted\", 'too'", L"tab\there", L"two\nlines", L"cr\r\nlf",
+        L"  leading", L"trailing  ", L"double  blank", L"\u05E9\u05DC\u05D5\u05DD", L"emoji \U0001F44D\U0001F3FD",
+        L"e\u0301", L"line\u2028sep", L"caf\u00E9",
+    };
+    std::vector<std::wstring> aTold;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long nStyle, int) {
+        aTold.push_back(sText);
+        // Columns no field takes are left out.
+        return (nStyle & wxCANCEL) ? wxNO : wxYES;
+    });
+    const std::string sPath = m_sDir + "/export.csv";
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& a) {
+        a.assign(1, wxString::FromUTF8(sPath.c_str()).ToStdWstring());
+        return true;
+    });
+    int nDriven = 0;
+    bool bShot = false;
+    tPromptSetDialogDriver([&](wxDialog* p) {
+        auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
+        if (!pDlg)
+        {
+            if (p->IsModal())
+                p->EndModal(wxID_OK);
+            return;
+        }
+        ++nDriven;
+        while (!pDlg->m_Settings.aColumns.empty())
+            pDlg->DoFieldRemove(0);
+        for (size_t i = 0; i < pDlg->m_aSourceNames.size(); ++i)
+        {
+            std::vector<tcElement*> aPath;
+            tcAttribute* pAttr = nullptr;
+            if (pDlg->m_aSourceNames[i].find(L"::") != std::wstring::npos &&
+                csvGEAA(pDlg->m_pDTD, pDlg->m_aSourceNames[i], aPath, pAttr) && pAttr && pAttr->GetID() == 1 &&
+                aPath.back()->GetID() == 4)
+            {
+                pDlg->AssignField(static_cast<long>(i));
+                break;
+            }
+        }
+        if (!bShot && getenv("QUARN_SCREENSHOT_DIR"))
+        {
+            qtest::PumpEvents(100);
+            qtest::SaveScreenshot((std::string(getenv("QUARN_SCREENSHOT_DIR")) + "/csv-import-roundtrip.png").c_str());
+            bShot = true;
+        }
+        pDlg->EndModal(wxID_OK);
+    });
+    // A dictionary holding the headwords, saved and opened in the frame.
+    const std::string sNative = m_sDir + "/hard.wqdict";
+    {
+        qtest::tsExportFixtureOptions o;
+        o.bEntries = false;
+        qtest::tcExportFixture f(o);
+        for (const std::wstring& s : aHeadwords)
+            f.AddEntry(f.pSection1, s.c_str());
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sNative.c_str()).wc_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    CFrameWindow* pFrame = OpenFrame();
+    tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    std::wstring sOpen = wxString::FromUTF8(sNative.c_str()).ToStdWstring();
+    pFrame->OpenDocument(sOpen, true, false);
+    qtest::PumpEvents(20);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(nullptr, pDoc);
+    tcLanguage* pSection = pDoc->GetDictionary()->GetLanguage(0);
+    ASSERT_NE(nullptr, pSection);
+    ASSERT_EQ(static_cast<int>(aHeadwords.size()), pSection->GetNumEntries());
+    auto headwords = [&] {
+        std::multiset<std::wstring> a;
+        for (int i = 0; i < pSection->GetNumEntries(); ++i)
+            a.insert(pSection->GetEntry(i)->GetLemmaSignL());
+        return a;
+    };
+    const std::multiset<std::wstring> aWritten = headwords();
+    {
+        g_App.nSelectedSection = 0;
+        CExporterCSV io;
+        io.AttachDoc(pDoc);
+        SExportOptions options;
+        options.bIncludeIncomplete = true;
+        ASSERT_EQ(0, io.ExportDictionary(wxString::FromUTF8(sPath.c_str()).wc_str(), options, nullptr));
+        io.DetachDoc();
+    }
+    while (pSection->GetNumEntries() > 0)
+    {
+        tcEntry* p = pSection->GetEntry(0);
+        pDoc->DeleteTreeFromDoc(p);
+        pDoc->DeleteTreeFromMem(p);
+    }
+    const std::wstring sCount = std::to_wstring(aHeadwords.size());
+    for (const wchar_t* sExpected : {L" new, 0 updated.", L"0 new, "})
+    {
+        aTold.clear();
+        const int nBefore = nDriven;
+        tPostUICommand(26599);
+        qtest::PumpUntil([&] { return nDriven > nBefore && !aTold.empty() && aTold.back().find(L"entries") != std::wstring::npos; },
+                         20000);
+        RunPending();
+        ASSERT_FALSE(aTold.empty());
+        const std::wstring sSummary = sCount + L" entries imported or updated from " + sCount + L" lines. " +
+                                      (sExpected[0] == L' ' ? sCount + sExpected : sExpected + sCount + L" updated.");
+        EXPECT_EQ(sSummary, aTold.back());
+        EXPECT_EQ(aWritten, headwords());
+    }
+    tPromptSetDialogDriver(nullptr);
+    EXPECT_EQ(2, nDriven);
 }
 
 TEST_F(tcFrameTest, TheRegexImporterIsAToolOnlyWithExperimentalFeatures)

@@ -1179,8 +1179,10 @@ TEST_F(CSVSample, AColumnFillsTheTextOfASense)
     Import("quark,a small particle\n");
     EXPECT_EQ(1, pQuark->GetNumChildrenOfElementType(pSense->GetID()));
     EXPECT_EQ(1u, pNode->GetNumChildren());
-    // Markup characters of a cell are text, not markup.
+    // Markup characters of a cell are text, not markup: the text holds
+    // them as characters, as a field does.
     Import("quark,R&D <small>\n");
     ASSERT_EQ(1u, pNode->GetNumChildren());
-    EXPECT_STREQ(static_cast<tcText*>(pNode->GetChild(0))->GetText(), L"R&amp;D &lt;small&gt;");
+    EXPECT_STREQ(static_cast<tcText*>(pNode->GetChild(0))->GetText(), L"R&D <small>");
+    EXPECT_EQ(pNode->GenerateXMLChildren(false, true), L"R&amp;D &lt;small&gt;");
 }

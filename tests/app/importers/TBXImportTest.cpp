@@ -21,6 +21,8 @@
 #include "model/vkOrder.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
+#include "model/vkTextNode.h"
+#include "model/vkValueHelpers.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkInterfaces.h"
 
@@ -158,6 +160,26 @@ TEST(TBXImport, TBX2InMixedCaseBuildsEntriesTermsAndHeadwords)
     // One style per element type and attribute in every set: the language
     // types' hidden xml:lang is restyled, not styled twice.
     EXPECT_TRUE(tCheckStyles(&t.doc, false));
+}
+
+// A literal "&" before "#10;" or an entity name in the file's text (written
+// "&amp;" there) stays a character: the field shows "&#10;", not a line
+// break, and "&apos;" as written.
+TEST(TBXImport, AnAmpersandOfTheFilesTextStaysACharacterBeforeAReferenceLikeText)
+{
+    tsTBX t("<?xml version='1.0' encoding='UTF-8'?>\n"
+            "<martif type='TBX' xml:lang='en'><text><body>\n"
+            " <termEntry><langSet xml:lang='en'><tig><term>A&amp;#10;B &amp;apos;</term>"
+            "<note>n&amp;#x41;</note></tig></langSet></termEntry>\n"
+            "</body></text></martif>\n");
+    ASSERT_EQ(t.Load(), 0);
+    tcNode* pTerm = t.Entry(0)->GetChild(0);
+    tcDTD* pDTD = t.doc.GetDTD();
+    EXPECT_EQ(tExpandEntities(pDTD, t.Term(pTerm).c_str()), L"A&#10;B &apos;");
+    std::vector<tcNode*> aTexts;
+    t.Entry(0)->FindDescendantsOfClassKind(NODE_TEXTNODE, aTexts);
+    ASSERT_FALSE(aTexts.empty());
+    EXPECT_EQ(tExpandEntities(pDTD, static_cast<tcText*>(aTexts.back())->GetText()), L"n&#x41;");
 }
 
 TEST(TBXImport, LanguageTypesTakeThePaletteInOrderAndRightToLeftFlag)

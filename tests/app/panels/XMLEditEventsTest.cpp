@@ -141,11 +141,11 @@ TEST_F(XMLEditQueue, OneTickAppliesAtMostOneEditAndTheBoundaryIsStrict)
     }
 }
 
-TEST_F(XMLEditQueue, ASingleLineFieldsLineBreakReachesTheNodeAsPercentN)
+TEST_F(XMLEditQueue, ASingleLineFieldsLineBreakReachesTheNodeAsItCame)
 {
     AddEditEvent(Edit(pAppleSense, L"one\r\ntwo", true), 20);
     tProcessEditEvents(100);
-    EXPECT_EQ(L"one%ntwo", Text(pAppleSense));
+    EXPECT_EQ(L"one\r\ntwo", Text(pAppleSense));
     // A multi-line editor keeps the break.
     AddEditEvent(Edit(pBankSense, L"one\ntwo", false), 20);
     tProcessEditEvents(100);

@@ -107,6 +107,51 @@ TEST_P(XMLEditorValues, AnEntryWrittenBackUnchangedKeepsEveryValueAsTyped)
     }
 }
 
+// The one-line XML row of a field: a letter typed and taken back leaves the
+// node byte for byte as it was, line breaks, carriage returns and control
+// characters included.
+TEST_P(XMLEditorValues, ALetterTypedAndTakenBackInTheOneLineRowChangesNothing)
+{
+    const wchar_t* const aValues[] = {
+        L"two\nlines", L"cr\r\nlf", L"lone\rcr", L"ctrl\u0001x", L"tab\there", L"R&D <b> &amp; caf&#233;",
+        L"line\u2028sep", L"  blanks  ",
+    };
+    WQXMLEditor* pRow =
+        new WQXMLEditor(pFrame, wxID_ANY, &f.doc, true, 0, false, nullptr, wxPoint(0, 390), wxSize(600, 24), 0);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    tcNode* pSense = Sense(pApple);
+    ASSERT_NE(nullptr, pSense);
+    for (const wchar_t* sValue : aValues)
+    {
+        SCOPED_TRACE(wxString(sValue).utf8_str().data());
+        ASSERT_TRUE(pSense->GetChild(0)->IsClass(NODE_TEXTNODE));
+        static_cast<tcText*>(pSense->GetChild(0))->SetText(sValue);
+        pSense->SetAttributeS(parts.pDefinition, L"def");
+        const std::wstring sBefore = pApple->GenerateXML(true, true, true);
+        pRow->SetEditNode(pSense, 0);
+        const wxString sShown = pRow->GetValue();
+        for (const wxString& sTyped : {sShown + L"x", sShown})
+        {
+            pRow->SetText(sTyped);
+            if (GetParam())
+                tApplyAllEditEvents();
+            else
+            {
+                wxTimer timer;
+                wxTimerEvent event(timer);
+                pRow->OnTextModTimer(event);
+            }
+        }
+        tcNode* pNow = Sense(pApple);
+        ASSERT_NE(nullptr, pNow);
+        ASSERT_TRUE(pNow->GetChild(0)->IsClass(NODE_TEXTNODE));
+        EXPECT_EQ(sValue, static_cast<tcText*>(pNow->GetChild(0))->GetTextStr());
+        EXPECT_EQ(sBefore, pApple->GenerateXML(true, true, true));
+        pSense = pNow;
+    }
+}
+
 TEST_P(XMLEditorValues, AParseErrorFixedLaterLeavesOneCopyOfEachChild)
 {
     tcEntry* pApple = f.Find(f.pSection1, L"apple");

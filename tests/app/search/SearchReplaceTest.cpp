@@ -290,6 +290,58 @@ TEST_F(SearchReplace, ReplaceAllKeepsMarkupCharactersOfATextAsCharacters)
     EXPECT_EQ(Count(L"Replaced in 1 place in 1 entry."), 1);
 }
 
+// A replacement holding "<" becomes the nodes it parses into where that is
+// markup the schema allows there; the text around it is never read as XML
+// again, and a replacement that cannot be markup is inserted as text and
+// named in the closing message.
+TEST_F(SearchReplace, AReplacementIsMarkupOnlyWhereTheSchemaAllowsItAndTheTextAroundStaysText)
+{
+    const struct
+    {
+        const wchar_t* sReplace;
+        const wchar_t* sXML; // the sense's children afterwards
+        size_t nChildren;
+        bool bSaidAsText;
+    } aCases[] = {
+        {L"<Sense>dog</Sense>", L"a &lt; b &amp; <Sense>dog</Sense> &gt; c", 3, false},
+        {L"<b>dog</b>", L"a &lt; b &amp; &lt;b&gt;dog&lt;/b&gt; &gt; c", 1, true},
+        {L"x < y", L"a &lt; b &amp; x &lt; y &gt; c", 1, true},
+        {L"R & D", L"a &lt; b &amp; R &amp; D &gt; c", 1, false},
+        {L"<Sense>unclosed", L"a &lt; b &amp; &lt;Sense&gt;unclosed &gt; c", 1, true},
+    };
+    // A sense may hold senses; nothing else may stand in its text.
+    Doc().pSenseElement->AddChildElement(Doc().pSenseElement, CHILD_ZEROORMORE, 0);
+    OpenDialog();
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(wxString(c.sReplace).utf8_string());
+        m_aMessages.clear();
+        // Only the newest entry still holds the word.
+        tcEntry* p = Add(0, L"sign", L"a < b & cat > c");
+        tcNode* pSense = p->GetChild(0);
+        ASSERT_TRUE(pSense);
+        SetFind(L"cat");
+        SetReplace(c.sReplace);
+        Press(9314);
+        EXPECT_EQ(pSense->GenerateXMLChildren(false, true), c.sXML);
+        EXPECT_EQ(pSense->GetNumChildren(), c.nChildren);
+        // No error node, and the first text still holds its characters.
+        ASSERT_TRUE(tIsTextNode(pSense->GetChild(0)));
+        EXPECT_EQ(static_cast<tcText*>(pSense->GetChild(0))->GetTextStr().substr(0, 8), L"a < b & ");
+        EXPECT_EQ(Count(L"Replaced in 1 place in 1 entry."), 1);
+        EXPECT_EQ(Count(L"so inserted as text:\n\"" + std::wstring(c.sReplace) + L"\""), c.bSaidAsText ? 1 : 0);
+        // What it writes parses back to the same nodes.
+        std::vector<tcNode*> aBack;
+        EXPECT_TRUE(pSense->ParseXML(wxString(pSense->GenerateXMLChildren(false, true)), &Doc().doc, -1, &aBack));
+        EXPECT_EQ(aBack.size(), c.nChildren);
+        for (tcNode* pBack : aBack)
+        {
+            EXPECT_FALSE(pBack->IsClass(NODE_ERROR));
+            Doc().doc.DeleteTreeFromMem(pBack);
+        }
+    }
+}
+
 // A text next to error nodes is re-parsed with its whole run of text and
 // error nodes, which leaves fewer nodes: the texts after it in the run and
 // the element after the run are still replaced.

@@ -582,6 +582,15 @@ TEST_F(TextCommands, TheSubmenuLabelIsCutAndCarriesTheLanguage)
     EXPECT_EQ(a[a.size() - 3].m_sTitle, L"Copy to clipboard");
 }
 
+// The entry's text in the menu shows each "&" as typed, none as a mnemonic.
+TEST_F(TextCommands, TheSubmenuShowsAnAmpersandOfTheTextAsTyped)
+{
+    wxMenu menu;
+    const std::vector<tsCommandDesc> aRecords = tTextCommandPopupRecords(L"R&D && more", L"");
+    ASSERT_NE(tCreateTextCommandSubmenu(&menu, L"R&D && more", L"", aRecords, nullptr), nullptr);
+    EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabelText(), L"Search / AI / Text Commands for: \"R&D && more\"");
+}
+
 namespace
 {
 class tcMenuOpenFilter : public wxEventFilter

@@ -53,8 +53,13 @@ TEST(ExportOuts, TextTable)
         {L"a&#xD800;b", true, false, false, L"WriteStr(ab)", 0},      // a surrogate
         {L"a&#x1000000000041;b", true, false, false, L"WriteStr(ab)", 0}, // too long to convert
         {L"&#x1F600;", true, false, false, L"WriteStr(\U0001F600)", 0},
-        {L"&#65;", true, false, false, L"WriteStr(&#65;)", 1},
-        {L"&#x4a;", true, false, false, L"WriteStr(&#x4a;)", 1},
+        // Decimal and lower-case hexadecimal references are characters alike.
+        {L"&#65;", true, false, false, L"WriteStr(A)", 0},
+        {L"caf&#233;", true, false, false, L"WriteStr(caf\u00E9)", 0},
+        {L"&#x4a;", true, false, false, L"WriteStr(J)", 0},
+        {L"&#12a;", true, false, false, L"WriteStr(&#12a;)", 0},
+        // An "&" before words and a far ";" is no reference, and no warning.
+        {L"a&b \u2026 ;", true, false, false, L"WriteStr(a&b \u2026 ;)", 0},
         {L"&nothing;!", true, false, false, L"WriteStr(!)", 0},
         {L"A &", true, false, false, L"WriteStr(A &)", 0},
         {L"&amp", true, false, false, L"WriteStr(&amp)", 0},
@@ -85,10 +90,10 @@ TEST(ExportOuts, TextTable)
 TEST(ExportOuts, UnknownEntityRecordNamesTheEntity)
 {
     tcOutsFixture t;
-    const std::wstring s = L"&#65;";
+    const std::wstring s = L"&nosuch;";
     t.e.Outs(s.c_str(), static_cast<unsigned>(s.size()), false);
     ASSERT_EQ(t.aErrors.size(), 1u);
-    EXPECT_EQ(t.aErrors[0].m_sMessage, wxString(L"Warning: Unknown entity &#65;"));
+    EXPECT_EQ(t.aErrors[0].m_sMessage, wxString(L"Warning: Unknown entity &nosuch;"));
     EXPECT_EQ(t.aErrors[0].m_pNode, nullptr);
 }
 

@@ -107,6 +107,10 @@ TEST(NodeXMLParse, InputsGiveTheExpectedNodeSequence)
         {L"<![CDATA[a<b]]>z", true, L"C:a<b|T:z"},
         {L"<![CDATA[]]>", true, L""},
         {L"<![CDATA[a", false, L"T:<![CDATA[a|E15"},
+        // A "]]>" of the content, written split over two sections.
+        {L"<![CDATA[a]]]]><![CDATA[>b]]>z", true, L"C:a]]>b|T:z"},
+        {L"<![CDATA[a]]]]><![CDATA[>]]]]><![CDATA[>]]>", true, L"C:a]]>]]>"},
+        {L"<![CDATA[a]]><![CDATA[b]]>", true, L"C:a|C:b"},
         {L"", true, L""},
     };
     tcXMLDoc d;

@@ -70,6 +70,9 @@ TEST(TextNode, XmlFormsEscapeTheTextOnce)
     c.SetText(L"x<y");
     EXPECT_EQ(c.GenerateXML(true, true, true), L"<![CDATA[x<y]]>");
     EXPECT_EQ(c.GenerateXML(true, true, false), L"x&lt;y");
+    // A "]]>" of the content cannot end the section: it is split over two.
+    c.SetText(L"a]]>b]]]>");
+    EXPECT_EQ(c.GenerateXML(true, true, true), L"<![CDATA[a]]]]><![CDATA[>b]]]]]><![CDATA[>]]>");
     c.SetText(L"&lt;&");
     EXPECT_EQ(c.GenerateXML(true, true, false), L"&amp;lt;&amp;");
     tcErrorNode e;

@@ -47,6 +47,14 @@ TEST(ValueHelpers, EntitiesExpandWithAndWithoutEndCharacter)
         {L"a&tmb", L"a&tmb"},
         {L"&unknown;", L"&unknown;"},
         {L"a&#x110000;b", L"a&#x110000;b"}, // beyond Unicode stays as written
+        // Decimal references are expanded as the hexadecimal ones are.
+        {L"caf&#233;", L"caf\u00E9"},
+        {L"&#x1F600;&#128512;", L"\U0001F600\U0001F600"},
+        {L"a&#;b", L"a&#;b"},
+        {L"a&#65b", L"a&#65b"},
+        {L"a&#1114112;b", L"a&#1114112;b"},
+        {L"a&#55296;b", L"a&#55296;b"}, // a surrogate
+        {L"a&#0;b", L"a&#0;b"},
         {L"no refs", L"no refs"},
     };
     for (const auto& c : aCases)
