@@ -559,6 +559,14 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         m_aConceptPlaces.push_back(0);
     }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
+    // Another root holds no termbase where a TBX file holds it.
+    if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind != kTagTbx && tag.eKind != kTagMartif)
+    {
+        const std::wstring sRefused =
+            L"This is not a TBX file: its root element is '" + tag.sName + L"', not 'martif' or 'tbx'.";
+        AddLoadError(sRefused);
+        tcXMLReader::Stop(sRefused);
+    }
     if (m_aConceptPlaces.empty())
         OpenFrameLevel(tag.sName, tag.eKind == kTagConceptEntry || tag.eKind == kTagTermEntry);
     const bool bHeader = tag.eKind == kTagTbxHeader || (tag.eKind == kTagMartifHeader && !m_nSkipLangSet);

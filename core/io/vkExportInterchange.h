@@ -86,6 +86,9 @@ extern const wchar_t* const g_sFrameUnindented;
 // "parent-ID index" (the child it stands before), a tab and its markup,
 // each ended by U+0001, which no XML text holds.
 extern const wchar_t* const g_sFrameInnerComments;
+// The format's elements the file wrote with a namespace prefix (the model
+// names them by their local names): "local-name prefix" a line.
+extern const wchar_t* const g_sFrameElementPrefixes;
 // What the file declares about itself: its XML declaration as written
 // (empty: it had none), the encoding it was read in and is written in
 // again, "1" when it began with a byte-order mark, and the text before the
@@ -151,6 +154,8 @@ private:
     std::set<unsigned> m_setUnindented;
     // The kept comments and instructions by parent node ID and child index.
     std::map<unsigned, std::multimap<size_t, std::wstring>> m_mapComments;
+    // The prefix of each of the format's elements the file wrote prefixed.
+    std::map<std::wstring, std::wstring> m_mapPrefixes;
 };
 
 class tcExportTMX : public tcExportInterchange
