@@ -493,7 +493,10 @@ void CXMLImporter::FlushText()
         tKeepParsedAmpersands(m_pDoc, m_sPendingText);
     const unsigned n = pParent->GetNumChildren();
     tcNode* pLast = n ? pParent->GetChild(static_cast<int>(n - 1)) : nullptr;
-    if (pLast && pLast->GetClassType() == NODE_TEXTNODE)
+    // Text after a kept comment is a node of its own, so that the comment
+    // is written back between the two texts.
+    const bool bAfterMarkup = pParent == m_pKeptMarkupParent && n == m_nKeptMarkupIndex;
+    if (pLast && pLast->GetClassType() == NODE_TEXTNODE && !bAfterMarkup)
     {
         tcText* pText = static_cast<tcText*>(pLast);
         std::wstring s = pText->GetText() ? pText->GetText() : L"";

@@ -376,6 +376,9 @@ protected:
 
     bool m_bInterchangeText = false;
     const tsInterchangeFormat* m_pInterchangeFormat = nullptr;
+    // Where the last kept comment or instruction stands (parent, index).
+    const tcNode* m_pKeptMarkupParent = nullptr;
+    unsigned m_nKeptMarkupIndex = 0;
     bool m_bLoadIncomplete = false;
     // Whether an element name is a mixed-content element of the format.
     bool IsMixedElementName(const std::wstring& sName) const;
