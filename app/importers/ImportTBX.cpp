@@ -544,6 +544,7 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                                 const tcXMLAttributes& attrs)
 {
     StorePendingText();
+    m_pBlankOnlyNode = nullptr;
     if (++m_nElementsSinceCheck >= kCheckInterval)
         LoadCheck();
     if (!localname || !*localname)
@@ -688,6 +689,13 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
             {
                 tcNode* pNode = m_CurrentParentStack.back();
                 m_CurrentParentStack.pop_back();
+                if (pNode && pNode == m_pBlankOnlyNode && pNode->GetNumChildren() == 0)
+                {
+                    tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
+                    pText->SetText(m_sBlankOnly.c_str());
+                    pNode->AddChildLast(pText);
+                }
+                m_pBlankOnlyNode = nullptr;
                 if (pNode)
                     CreateDefaultStyle(pNode->GetElement(), LastStackElement());
             }
@@ -1039,7 +1047,17 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
     // (an element already holding text), where it is part of the text.
     if (bBlank && (m_pCurrentTextNode == m_pOpenTermNode ||
                    (m_pPendingTextNode != m_pCurrentTextNode && !HasTextChild(m_pCurrentTextNode))))
+    {
+        if (m_pCurrentTextNode != m_pOpenTermNode && m_pCurrentTextNode->GetNumChildren() == 0)
+        {
+            if (m_pBlankOnlyNode != m_pCurrentTextNode)
+                m_sBlankOnly.clear();
+            m_pBlankOnlyNode = m_pCurrentTextNode;
+            TbxAppendUTF16(chars, n, m_sBlankOnly);
+        }
         return;
+    }
+    m_pBlankOnlyNode = nullptr;
     std::wstring& s = m_sText;
     s.clear();
     TbxAppendUTF16(chars, n, s);

@@ -133,6 +133,7 @@ const wchar_t* const g_sFrameEncoding = L"encoding";
 const wchar_t* const g_sFrameByteOrderMark = L"bom";
 const wchar_t* const g_sFrameProlog = L"prolog";
 const wchar_t* const g_sFrameEpilog = L"epilog";
+const wchar_t* const g_sFrameLineEnd = L"line-end";
 
 namespace
 {
@@ -345,6 +346,11 @@ bool ReadDeclarationsWith(const std::wstring& sPath, tsInterchangeFrame& frame, 
     if (nBOM)
         frame.mapParts[g_sFrameByteOrderMark] = L"1";
     frame.mapParts[g_sFrameProlog] = sProlog;
+    // The first line end tells the file's.
+    const size_t nBreak = sHeadText.find_first_of(L"\r\n");
+    if (nBreak != std::wstring::npos && sHeadText[nBreak] == L'\r')
+        frame.mapParts[g_sFrameLineEnd] =
+            nBreak + 1 < sHeadText.size() && sHeadText[nBreak + 1] == L'\n' ? L"\r\n" : L"\r";
 
     // After the root's end: comments, instructions and blanks, found from
     // the end (a comment holds no "--", so its start is the last "<!--").

@@ -98,6 +98,10 @@ extern const wchar_t* const g_sFrameEncoding;
 extern const wchar_t* const g_sFrameByteOrderMark;
 extern const wchar_t* const g_sFrameProlog;
 extern const wchar_t* const g_sFrameEpilog;
+// The file's line end where it is not a line feed ("\r\n", "\r"): the
+// parser hands every one over as a line feed, and the writers write it
+// again.
+extern const wchar_t* const g_sFrameLineEnd;
 
 // Reads the declaration, prolog and epilog of the file into the frame, as
 // the file has them: lexically, from its bytes, in the encoding it names.
