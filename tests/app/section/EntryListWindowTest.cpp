@@ -784,13 +784,14 @@ TEST_F(tcEntryListTest, SortByEditMovesJustThatRow)
     EXPECT_EQ(p->GetSelectedEntry(), pApple);
 }
 
-// The status bar after a list build: the last thousand's count, whatever pace
-// the texts in between were written at; a list under a thousand writes none.
-TEST_F(tcEntryListTest, ListBuildLeavesTheLastThousandInTheStatusBar)
+// The status bar after a list build: the final count of the whole list,
+// whatever pace the texts in between were written at; a list under a
+// thousand writes none.
+TEST_F(tcEntryListTest, ListBuildLeavesTheFinalCountInTheStatusBar)
 {
     qtest::tcExportFixture& f = Doc();
     std::vector<std::wstring> asLemmas;
-    for (int i = 0; i < 2496; ++i)
+    for (int i = 0; i < 1069; ++i)
         asLemmas.push_back(L"w" + std::to_wstring(100000 + i));
     for (const std::wstring& s : asLemmas)
         f.AddEntry(f.pSection1, s.c_str());
@@ -802,9 +803,9 @@ TEST_F(tcEntryListTest, ListBuildLeavesTheLastThousandInTheStatusBar)
     wxTheApp->SetTopWindow(m_pFrame);
     m_pFrame->SetStatusText(L"before", 0);
     CSection* p = OpenSection(&f.doc, f.pSection1);
-    ASSERT_EQ(p->m_pEntryList->GetItemCount(), 2500);
+    ASSERT_EQ(p->m_pEntryList->GetItemCount(), 1073);
     const std::wstring sText = m_pFrame->GetStatusBar()->GetStatusText(0).ToStdWstring();
-    EXPECT_EQ(sText.rfind(L"Entry list: 2000/2500 (", 0), 0u) << sText;
+    EXPECT_EQ(sText.rfind(L"Entry list: 1073/1073 (", 0), 0u) << sText;
 
     CloseSections();
     m_pFrame->SetStatusText(L"before", 0);
