@@ -50,7 +50,14 @@ struct tsShape
     tsCharSet last;
     // The most characters a match can take (and a look-behind look at).
     size_t nMax = 0;
+    // The sets of the last characters of every match, the last first (at
+    // most kTail); every match has at least that many.
+    std::vector<tsCharSet> aTail;
+    // Every match has exactly aTail.size() characters.
+    bool bExact = true;
 };
+
+const size_t kTail = 3;
 
 // Reads the shape of a pattern for the common part of the syntax: literals,
 // escapes, classes, groups, look-arounds, alternatives and quantifiers.
@@ -89,6 +96,12 @@ private:
             r.first.Add(b.first);
             r.last.Add(b.last);
             r.nMax = std::max(r.nMax, b.nMax);
+            r.bExact = r.bExact && b.bExact && r.aTail.size() == b.aTail.size();
+            r.aTail.resize(std::min(r.aTail.size(), b.aTail.size()));
+            for (size_t i = 0; i < r.aTail.size(); ++i)
+                r.aTail[i].Add(b.aTail[i]);
+            if (r.bNullable)
+                r.aTail.clear();
         }
         return r;
     }
@@ -107,6 +120,22 @@ private:
                 r.last = a.last;
             r.bNullable = r.bNullable && a.bNullable;
             r.nMax = AddLengths(r.nMax, a.nMax);
+            // What takes no character leaves the tail; what may take none
+            // leaves it unknown.
+            if (a.nMax == 0 && a.bNullable)
+                continue;
+            if (a.bNullable)
+            {
+                r.aTail.clear();
+                r.bExact = false;
+                continue;
+            }
+            std::vector<tsCharSet> aTail = a.aTail;
+            if (a.bExact)
+                for (size_t i = 0; i < r.aTail.size() && aTail.size() < kTail; ++i)
+                    aTail.push_back(r.aTail[i]);
+            r.bExact = a.bExact && r.bExact && aTail.size() == a.aTail.size() + r.aTail.size();
+            r.aTail.swap(aTail);
         }
         return r;
     }
@@ -162,6 +191,10 @@ private:
         }
         else
             return a;
+        // Repeated, a match ends with the atom's tail at most.
+        a.bExact = false;
+        if (a.bNullable)
+            a.aTail.clear();
         if (At(m_n) == L'?' || At(m_n) == L'+')
             ++m_n;
         if (m_n < m_s.size() && std::wstring(L"*+?{").find(m_s[m_n]) != std::wstring::npos)
@@ -189,6 +222,7 @@ private:
             if (tRegExMatchesWhole(*pAtom, &c, &c + 1))
                 r.first.ascii.set(static_cast<size_t>(c));
         r.last = r.first;
+        r.aTail.assign(1, r.first);
         m_n = nEnd;
         return r;
     }
@@ -203,6 +237,7 @@ private:
         else
             r.first.bOther = true;
         r.last = r.first;
+        r.aTail.assign(1, r.first);
         m_n += nLength;
         return r;
     }
@@ -370,6 +405,8 @@ struct CWQSRXRule::tsCompiled
     bool bAfterFirst = false;
     tsCharSet beforeLast;
     tsCharSet afterFirst;
+    // The characters the before side's matches end with, the last first.
+    std::vector<tsCharSet> aBeforeTail;
 };
 
 namespace
@@ -457,6 +494,8 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
         const bool bKnown = reader.Read(shape);
         p->bBeforeLast = bKnown && !shape.bNullable;
         p->beforeLast = shape.last;
+        if (bKnown)
+            p->aBeforeTail = shape.aTail;
         p->nBeforeReach = bKnown ? AddLengths(shape.nMax, reader.m_nLookBehind) : kUnbounded;
         if (p->nBeforeReach == kUnbounded)
             p->nBeforeReach = kBeforeReach;
@@ -479,6 +518,25 @@ bool CWQSRXRule::CanFollow(wchar_t c) const
     return !m_bHasBefore || !m_pCompiled->bBeforeLast || m_pCompiled->beforeLast.Has(c);
 }
 
+bool CWQSRXRule::CanEndBefore(const wchar_t* pStart, const wchar_t* pPos) const
+{
+    const std::vector<tsCharSet>& a = m_pCompiled->aBeforeTail;
+    if (!m_bHasBefore || a.empty())
+        return true;
+    if (static_cast<size_t>(pPos - pStart) < a.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i].Has(pPos[-1 - static_cast<std::ptrdiff_t>(i)]))
+            return false;
+    return true;
+}
+
+bool CWQSRXRule::CanEndWithPair(wchar_t cLast, wchar_t cBefore) const
+{
+    const std::vector<tsCharSet>& a = m_pCompiled->aBeforeTail;
+    return !m_bHasBefore || a.size() < 2 || (a[0].Has(cLast) && a[1].Has(cBefore));
+}
+
 bool CWQSRXRule::CanPrecede(wchar_t c) const
 {
     return !m_bHasAfter || !m_pCompiled->bAfterFirst || m_pCompiled->afterFirst.Has(c);
@@ -489,6 +547,8 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     // Most positions fail on the characters beside them alone.
     const tsCompiled& c = *m_pCompiled;
     if (m_bHasBefore && c.bBeforeLast && (pPos == pStart || !c.beforeLast.Has(pPos[-1])))
+        return -1;
+    if (!CanEndBefore(pStart, pPos))
         return -1;
     if (m_bHasAfter && c.bAfterFirst && pPos < pEnd && !c.afterFirst.Has(*pPos))
         return -1;
@@ -656,6 +716,21 @@ void CWQSRXDoc::SetLanguage(const std::wstring& sLanguage)
         if (m_aRules[i].CanFollow(0x80))
             m_aOtherCandidates.push_back(i);
     }
+    // After a character that ends many rules (the full stop of hundreds of
+    // abbreviations) the one before it chooses among them.
+    m_aPairCandidates.assign(128, std::vector<std::vector<unsigned>>());
+    for (wchar_t c = 0; c < 128; ++c)
+    {
+        const std::vector<unsigned>& aAll = m_aCandidates[static_cast<size_t>(c)];
+        if (aAll.size() < 16)
+            continue;
+        std::vector<std::vector<unsigned>>& aByBefore = m_aPairCandidates[static_cast<size_t>(c)];
+        aByBefore.assign(129, std::vector<unsigned>());
+        for (wchar_t b = 0; b <= 128; ++b)
+            for (unsigned n : aAll)
+                if (m_aRules[n].CanEndWithPair(c, b))
+                    aByBefore[static_cast<size_t>(b)].push_back(n);
+    }
 }
 
 int CWQSRXDoc::FindNextSegmentBreak(const wchar_t* pBegin, const wchar_t* pEnd)
@@ -668,9 +743,15 @@ int CWQSRXDoc::FindNextSegmentBreak(const wchar_t* pBegin, const wchar_t* pEnd)
     for (int i = m_nSearchPos; i < nLength; ++i)
     {
         const wchar_t cBefore = pBegin[i - 1];
-        const std::vector<unsigned>& aCandidates =
-            static_cast<uint32_t>(cBefore) < 128 ? m_aCandidates[static_cast<size_t>(cBefore)] : m_aOtherCandidates;
-        for (unsigned n : aCandidates)
+        const bool bASCII = static_cast<uint32_t>(cBefore) < 128;
+        const std::vector<unsigned>* pCandidates =
+            bASCII ? &m_aCandidates[static_cast<size_t>(cBefore)] : &m_aOtherCandidates;
+        if (bASCII && i >= 2 && !m_aPairCandidates[static_cast<size_t>(cBefore)].empty())
+        {
+            const uint32_t c2 = static_cast<uint32_t>(pBegin[i - 2]);
+            pCandidates = &m_aPairCandidates[static_cast<size_t>(cBefore)][c2 < 128 ? c2 : 128];
+        }
+        for (unsigned n : *pCandidates)
         {
             const CWQSRXRule& r = m_aRules[n];
             if (!r.CanPrecede(pBegin[i]))

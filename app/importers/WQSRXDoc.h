@@ -31,6 +31,11 @@ public:
     // at (false only when it cannot).
     bool CanFollow(wchar_t c) const;
     bool CanPrecede(wchar_t c) const;
+    // Whether the characters before pPos can end a before-side match, and
+    // whether a match can end with cBefore and cLast (0x80 standing for any
+    // character above ASCII).
+    bool CanEndBefore(const wchar_t* pStart, const wchar_t* pPos) const;
+    bool CanEndWithPair(wchar_t cLast, wchar_t cBefore) const;
 
     bool m_bBreak = true;
     bool m_bHasBefore = false;
@@ -78,4 +83,7 @@ private:
     // ASCII character, and after any other.
     std::vector<std::vector<unsigned>> m_aCandidates;
     std::vector<unsigned> m_aOtherCandidates;
+    // For an ASCII character after which many rules can apply: those rules
+    // by the character before it (ASCII, or 128 for any other).
+    std::vector<std::vector<std::vector<unsigned>>> m_aPairCandidates;
 };
