@@ -221,7 +221,8 @@ int tRegExMatchAt(const tcRegEx& regEx, const wchar_t* pBegin, const wchar_t* pP
         return -1;
     try
     {
-        boost::match_results<tpText> m;
+        // Reused: a segmenter asks this for every rule at many positions.
+        static thread_local boost::match_results<tpText> m;
         boost::regex_constants::match_flag_type f = boost::regex_constants::match_continuous |
                                                     boost::regex_constants::match_not_bob |
                                                     boost::regex_constants::match_not_bol;
@@ -247,7 +248,8 @@ bool tRegExFindFrom(const tcRegEx& regEx, const wchar_t* pBegin, const wchar_t* 
         return false;
     try
     {
-        return boost::regex_search(pFrom, pEnd, regEx.m_pCompiled->re,
+        static thread_local boost::match_results<tpText> m;
+        return boost::regex_search(pFrom, pEnd, m, regEx.m_pCompiled->re,
                                    pFrom > pBegin ? boost::regex_constants::match_prev_avail |
                                                         boost::regex_constants::match_not_bob
                                                   : boost::regex_constants::match_default);
