@@ -55,6 +55,9 @@ struct tsShape
     std::vector<tsCharSet> aTail;
     // Every match has exactly aTail.size() characters.
     bool bExact = true;
+    // The tail's sets are the characters of the matches' places, not a
+    // union over alternatives of several characters.
+    bool bPrecise = true;
 };
 
 const size_t kTail = 3;
@@ -81,6 +84,8 @@ public:
     bool m_bLookAhead = false;
     // How far look-behinds look back (summed over all of them).
     size_t m_nLookBehind = 0;
+    // The pattern asserts something of its place (\b, ^, a look-around).
+    bool m_bAssertions = false;
 
 private:
     wchar_t At(size_t n) const { return n < m_s.size() ? m_s[n] : L'\0'; }
@@ -96,6 +101,8 @@ private:
             r.first.Add(b.first);
             r.last.Add(b.last);
             r.nMax = std::max(r.nMax, b.nMax);
+            r.bPrecise = r.bPrecise && b.bPrecise && r.bExact && b.bExact && r.aTail.size() == 1 &&
+                         b.aTail.size() == 1;
             r.bExact = r.bExact && b.bExact && r.aTail.size() == b.aTail.size();
             r.aTail.resize(std::min(r.aTail.size(), b.aTail.size()));
             for (size_t i = 0; i < r.aTail.size(); ++i)
@@ -130,6 +137,7 @@ private:
                 r.bExact = false;
                 continue;
             }
+            r.bPrecise = r.bPrecise && a.bPrecise;
             std::vector<tsCharSet> aTail = a.aTail;
             if (a.bExact)
                 for (size_t i = 0; i < r.aTail.size() && aTail.size() < kTail; ++i)
@@ -279,6 +287,7 @@ private:
         if (!bZeroWidth)
             return in;
         // A look-behind takes nothing but looks back as far as it can match.
+        m_bAssertions = true;
         tsShape r;
         if (bBehind)
             m_nLookBehind = AddLengths(m_nLookBehind, in.nMax);
@@ -328,6 +337,7 @@ private:
         if (std::wstring(L"bBAzZG<>`'").find(k) != std::wstring::npos)
         {
             m_n += 2;
+            m_bAssertions = true;
             return tsShape();
         }
         if (std::wstring(L"wWsSdDtnr").find(k) != std::wstring::npos)
@@ -364,6 +374,7 @@ private:
         case L'^':
         case L'$':
             ++m_n;
+            m_bAssertions = true;
             return tsShape();
         case L'.':
             return Tested(m_n + 1);
@@ -407,6 +418,10 @@ struct CWQSRXRule::tsCompiled
     tsCharSet afterFirst;
     // The characters the before side's matches end with, the last first.
     std::vector<tsCharSet> aBeforeTail;
+    // The side is a fixed run of ASCII-tested characters and nothing else:
+    // its sets decide it for ASCII text without the engine.
+    bool bBeforeBySets = false;
+    bool bAfterBySets = false;
 };
 
 namespace
@@ -496,6 +511,8 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
         p->beforeLast = shape.last;
         if (bKnown)
             p->aBeforeTail = shape.aTail;
+        p->bBeforeBySets = bKnown && shape.bExact && shape.bPrecise && !shape.aTail.empty() &&
+                           shape.aTail.size() == shape.nMax && !reader.m_bAssertions;
         p->nBeforeReach = bKnown ? AddLengths(shape.nMax, reader.m_nLookBehind) : kUnbounded;
         if (p->nBeforeReach == kUnbounded)
             p->nBeforeReach = kBeforeReach;
@@ -507,6 +524,8 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
         tsShape shape;
         p->bAfterFirst = reader.Read(shape) && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
         p->afterFirst = shape.first;
+        p->bAfterBySets = p->bAfterFirst && shape.bExact && shape.bPrecise && shape.aTail.size() == 1 &&
+                          shape.nMax == 1 && !reader.m_bAssertions;
     }
     m_pCompiled = p;
 }
@@ -557,9 +576,20 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     int nAfter = 1;
     if (m_bHasAfter)
     {
-        nAfter = tRegExMatchAt(*c.pAfter, pStart, pPos, pEnd, true);
+        if (c.bAfterBySets && pPos == pEnd)
+            nAfter = 0;
+        else if (!c.bAfterBySets || static_cast<uint32_t>(*pPos) >= 128)
+            nAfter = tRegExMatchAt(*c.pAfter, pStart, pPos, pEnd, true);
         if (nAfter < 0)
             return -1;
+    }
+    if (m_bHasBefore && c.bBeforeBySets)
+    {
+        bool bASCII = true;
+        for (size_t i = 1; i <= c.aBeforeTail.size() && bASCII; ++i)
+            bASCII = static_cast<uint32_t>(pPos[-static_cast<std::ptrdiff_t>(i)]) < 128;
+        if (bASCII)
+            return nAfter;
     }
     if (m_bHasBefore)
     {
