@@ -20,6 +20,7 @@
 #include <bitset>
 #include <cwctype>
 #include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -71,7 +72,7 @@ const size_t kTail = 3;
 class tcShapeReader
 {
 public:
-    explicit tcShapeReader(const std::wstring& s) : m_s(s) {}
+    explicit tcShapeReader(std::wstring s) : m_s(std::move(s)) {}
 
     bool Read(tsShape& shape)
     {
@@ -394,7 +395,7 @@ private:
         }
     }
 
-    const std::wstring& m_s;
+    const std::wstring m_s;
     size_t m_n = 0;
     int m_nDepth = 0;
     bool m_bUnknown = false;
@@ -576,9 +577,8 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     int nAfter = 1;
     if (m_bHasAfter)
     {
-        if (c.bAfterBySets && pPos == pEnd)
-            nAfter = 0;
-        else if (!c.bAfterBySets || static_cast<uint32_t>(*pPos) >= 128)
+        // The prefilter above has tested the one character by the set.
+        if (!c.bAfterBySets || pPos == pEnd || static_cast<uint32_t>(*pPos) >= 128)
             nAfter = tRegExMatchAt(*c.pAfter, pStart, pPos, pEnd, true);
         if (nAfter < 0)
             return -1;
