@@ -735,10 +735,23 @@ void CWQSRXDoc::SetLanguage(const std::wstring& sLanguage)
             }
         }
     }
+    m_aAfterSets.assign(m_aRules.size(), std::bitset<129>());
+    for (unsigned i = 0; i < m_aRules.size(); ++i)
+        for (wchar_t c = 0; c <= 128; ++c)
+            m_aAfterSets[i][static_cast<size_t>(c)] = m_aRules[i].CanPrecede(c);
     m_aCandidates.assign(128, std::vector<unsigned>());
     m_aOtherCandidates.clear();
+    // Rules without a before side depend on the next character only.
+    m_aNoBeforeCandidates.assign(129, std::vector<unsigned>());
     for (unsigned i = 0; i < m_aRules.size(); ++i)
     {
+        if (!m_aRules[i].m_bHasBefore)
+        {
+            for (size_t c = 0; c <= 128; ++c)
+                if (m_aAfterSets[i][c])
+                    m_aNoBeforeCandidates[c].push_back(i);
+            continue;
+        }
         for (wchar_t c = 0; c < 128; ++c)
             if (m_aRules[i].CanFollow(c))
                 m_aCandidates[static_cast<size_t>(c)].push_back(i);
@@ -774,6 +787,11 @@ int CWQSRXDoc::FindNextSegmentBreak(const wchar_t* pBegin, const wchar_t* pEnd)
     {
         const wchar_t cBefore = pBegin[i - 1];
         const bool bASCII = static_cast<uint32_t>(cBefore) < 128;
+        // Most positions (inside words) have no rule to try at all.
+        if (bASCII && m_aCandidates[static_cast<size_t>(cBefore)].empty() &&
+            m_aNoBeforeCandidates[static_cast<uint32_t>(pBegin[i]) < 128 ? static_cast<size_t>(pBegin[i]) : 128]
+                .empty())
+            continue;
         const std::vector<unsigned>* pCandidates =
             bASCII ? &m_aCandidates[static_cast<size_t>(cBefore)] : &m_aOtherCandidates;
         if (bASCII && i >= 2 && !m_aPairCandidates[static_cast<size_t>(cBefore)].empty())
@@ -781,11 +799,21 @@ int CWQSRXDoc::FindNextSegmentBreak(const wchar_t* pBegin, const wchar_t* pEnd)
             const uint32_t c2 = static_cast<uint32_t>(pBegin[i - 2]);
             pCandidates = &m_aPairCandidates[static_cast<size_t>(cBefore)][c2 < 128 ? c2 : 128];
         }
-        for (unsigned n : *pCandidates)
+        const uint32_t cNext = static_cast<uint32_t>(pBegin[i]);
+        const size_t nNext = cNext < 128 ? cNext : 128;
+        // The two lists merged in the file's order.
+        const std::vector<unsigned>& aNoBefore = m_aNoBeforeCandidates[nNext];
+        size_t a = 0, b = 0;
+        while (a < pCandidates->size() || b < aNoBefore.size())
         {
-            const CWQSRXRule& r = m_aRules[n];
-            if (!r.CanPrecede(pBegin[i]))
+            unsigned n;
+            if (b >= aNoBefore.size() || (a < pCandidates->size() && (*pCandidates)[a] < aNoBefore[b]))
+                n = (*pCandidates)[a++];
+            else
+                n = aNoBefore[b++];
+            if (!m_aAfterSets[n][nNext])
                 continue;
+            const CWQSRXRule& r = m_aRules[n];
             const int nVerdict = r.Match(pBegin, pBegin + i, pEnd);
             if (nVerdict == 0)
                 return -1;

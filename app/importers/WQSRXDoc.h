@@ -6,6 +6,7 @@
 // std::wstring.
 #pragma once
 
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +84,12 @@ private:
     // ASCII character, and after any other.
     std::vector<std::vector<unsigned>> m_aCandidates;
     std::vector<unsigned> m_aOtherCandidates;
+    // The rules without a before side, by the character after the position.
+    std::vector<std::vector<unsigned>> m_aNoBeforeCandidates;
     // For an ASCII character after which many rules can apply: those rules
     // by the character before it (ASCII, or 128 for any other).
     std::vector<std::vector<std::vector<unsigned>>> m_aPairCandidates;
+    // Per rule, the characters its after side can begin with (CanPrecede;
+    // bit 128 for any character above ASCII), tested in the scan's loop.
+    std::vector<std::bitset<129>> m_aAfterSets;
 };
