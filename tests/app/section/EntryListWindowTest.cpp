@@ -3,6 +3,7 @@
 // search, the recent entries and the idle handler, read back from the
 // controls.
 #include "../../support/vkSectionFixture.h"
+#include "vkScreenshot.h"
 #include "vkTestSchema.h"
 
 #include "export/vkSortedEntry.h"
@@ -20,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -806,6 +808,12 @@ TEST_F(tcEntryListTest, ListBuildLeavesTheFinalCountInTheStatusBar)
     ASSERT_EQ(p->m_pEntryList->GetItemCount(), 1073);
     const std::wstring sText = m_pFrame->GetStatusBar()->GetStatusText(0).ToStdWstring();
     EXPECT_EQ(sText.rfind(L"Entry list: 1073/1073 (", 0), 0u) << sText;
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+    {
+        m_pFrame->Show();
+        qtest::PumpEvents(200);
+        EXPECT_TRUE(qtest::SaveScreenshot((std::string(sDir) + "/entry-list-final-count.png").c_str()));
+    }
 
     CloseSections();
     m_pFrame->SetStatusText(L"before", 0);
