@@ -423,6 +423,11 @@ struct CWQSRXRule::tsCompiled
     // its sets decide it for ASCII text without the engine.
     bool bBeforeBySets = false;
     bool bAfterBySets = false;
+    // The few characters a before-side match can start with, when it
+    // cannot be empty and has no look-behind: its starts are then tried
+    // back from the position, instead of a search from the reach's start.
+    bool bBeforeStarts = false;
+    tsCharSet beforeFirst;
 };
 
 namespace
@@ -514,6 +519,9 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
             p->aBeforeTail = shape.aTail;
         p->bBeforeBySets = bKnown && shape.bExact && shape.bPrecise && !shape.aTail.empty() &&
                            shape.aTail.size() == shape.nMax && !reader.m_bAssertions;
+        p->bBeforeStarts = bKnown && !shape.bNullable && reader.m_nLookBehind == 0 && !shape.first.bOther &&
+                           shape.first.ascii.count() <= 8;
+        p->beforeFirst = shape.first;
         p->nBeforeReach = bKnown ? AddLengths(shape.nMax, reader.m_nLookBehind) : kUnbounded;
         if (p->nBeforeReach == kUnbounded)
             p->nBeforeReach = kBeforeReach;
@@ -595,7 +603,17 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     {
         const size_t nBack = static_cast<size_t>(pPos - pStart);
         const wchar_t* pFrom = nBack > c.nBeforeReach ? pPos - c.nBeforeReach : pStart;
-        if (!tRegExFindFrom(*c.pBefore, pStart, pFrom, pPos))
+        if (c.bBeforeStarts)
+        {
+            // The same starts as the search from pFrom would try, nearest
+            // first: a match ending at the position mostly starts close by.
+            const wchar_t* q = pPos;
+            while (q > pFrom && !(c.beforeFirst.Has(q[-1]) && tRegExMatchAt(*c.pBefore, pStart, q - 1, pPos, false) == 1))
+                --q;
+            if (q == pFrom)
+                return -1;
+        }
+        else if (!tRegExFindFrom(*c.pBefore, pStart, pFrom, pPos))
             return -1;
     }
     return nAfter;
