@@ -63,6 +63,11 @@ struct tsShape
 
 const size_t kTail = 3;
 
+bool IsASCIIWord(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+}
+
 // Reads the shape of a pattern for the common part of the syntax: literals,
 // escapes, classes, groups, look-arounds, alternatives and quantifiers.
 // Anything else (back-references, modifiers, quoting, named or conditional
@@ -85,8 +90,10 @@ public:
     bool m_bLookAhead = false;
     // How far look-behinds look back (summed over all of them).
     size_t m_nLookBehind = 0;
-    // The pattern asserts something of its place (\b, ^, a look-around).
+    // The pattern asserts something of its place (\b, ^, a look-around),
+    // apart from a word boundary at its very start.
     bool m_bAssertions = false;
+    bool m_bLeadingBoundary = false;
 
 private:
     wchar_t At(size_t n) const { return n < m_s.size() ? m_s[n] : L'\0'; }
@@ -337,8 +344,13 @@ private:
             return Unknown();
         if (std::wstring(L"bBAzZG<>`'").find(k) != std::wstring::npos)
         {
+            // A word boundary that opens the pattern is told apart: with a
+            // word character after it, it asks only that none comes before.
+            if (k == L'b' && m_n == 0)
+                m_bLeadingBoundary = true;
+            else
+                m_bAssertions = true;
             m_n += 2;
-            m_bAssertions = true;
             return tsShape();
         }
         if (std::wstring(L"wWsSdDtnr").find(k) != std::wstring::npos)
@@ -423,6 +435,9 @@ struct CWQSRXRule::tsCompiled
     // its sets decide it for ASCII text without the engine.
     bool bBeforeBySets = false;
     bool bAfterBySets = false;
+    // The before side opens with \b before a word character: by its sets,
+    // the character before the run must be no word character.
+    bool bBeforeBoundary = false;
     // The few characters a before-side match can start with, when it
     // cannot be empty and has no look-behind: its starts are then tried
     // back from the position, instead of a search from the reach's start.
@@ -519,6 +534,16 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
             p->aBeforeTail = shape.aTail;
         p->bBeforeBySets = bKnown && shape.bExact && shape.bPrecise && !shape.aTail.empty() &&
                            shape.aTail.size() == shape.nMax && !reader.m_bAssertions;
+        if (p->bBeforeBySets && reader.m_bLeadingBoundary)
+        {
+            // Only where every ASCII character the run starts with is a word
+            // character; else the engine decides.
+            const tsCharSet& firstOfRun = shape.aTail.back();
+            for (wchar_t ch = 0; ch < 128 && p->bBeforeBySets; ++ch)
+                if (firstOfRun.ascii.test(static_cast<size_t>(ch)) && !IsASCIIWord(ch))
+                    p->bBeforeBySets = false;
+            p->bBeforeBoundary = p->bBeforeBySets;
+        }
         p->bBeforeStarts = bKnown && !shape.bNullable && reader.m_nLookBehind == 0 && !shape.first.bOther &&
                            shape.first.ascii.count() <= 8;
         p->beforeFirst = shape.first;
@@ -593,9 +618,18 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     }
     if (m_bHasBefore && c.bBeforeBySets)
     {
+        const size_t n = c.aBeforeTail.size();
         bool bASCII = true;
-        for (size_t i = 1; i <= c.aBeforeTail.size() && bASCII; ++i)
+        for (size_t i = 1; i <= n && bASCII; ++i)
             bASCII = static_cast<uint32_t>(pPos[-static_cast<std::ptrdiff_t>(i)]) < 128;
+        if (bASCII && c.bBeforeBoundary && static_cast<size_t>(pPos - pStart) > n)
+        {
+            const wchar_t cPrev = pPos[-static_cast<std::ptrdiff_t>(n) - 1];
+            if (static_cast<uint32_t>(cPrev) >= 128)
+                bASCII = false;
+            else if (IsASCIIWord(cPrev))
+                return -1;
+        }
         if (bASCII)
             return nAfter;
     }
