@@ -544,8 +544,7 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
                     p->bBeforeBySets = false;
             p->bBeforeBoundary = p->bBeforeBySets;
         }
-        p->bBeforeStarts = bKnown && !shape.bNullable && reader.m_nLookBehind == 0 && !shape.first.bOther &&
-                           shape.first.ascii.count() <= 8;
+        p->bBeforeStarts = bKnown && !shape.bNullable && reader.m_nLookBehind == 0 && shape.first.ascii.count() <= 8;
         p->beforeFirst = shape.first;
         p->nBeforeReach = bKnown ? AddLengths(shape.nMax, reader.m_nLookBehind) : kUnbounded;
         if (p->nBeforeReach == kUnbounded)
@@ -641,10 +640,14 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
         {
             // The same starts as the search from pFrom would try, nearest
             // first: a match ending at the position mostly starts close by.
+            // Characters above ASCII may all be starts: after a few of them
+            // one search is cheaper.
             const wchar_t* q = pPos;
-            while (q > pFrom && !(c.beforeFirst.Has(q[-1]) && tRegExMatchAt(*c.pBefore, pStart, q - 1, pPos, false) == 1))
+            int nTries = 8;
+            while (q > pFrom && nTries > 0 &&
+                   !(c.beforeFirst.Has(q[-1]) && (--nTries, tRegExMatchAt(*c.pBefore, pStart, q - 1, pPos, false) == 1)))
                 --q;
-            if (q == pFrom)
+            if (nTries == 0 ? !tRegExFindFrom(*c.pBefore, pStart, pFrom, pPos) : q == pFrom)
                 return -1;
         }
         else if (!tRegExFindFrom(*c.pBefore, pStart, pFrom, pPos))
