@@ -4,6 +4,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
@@ -58,11 +59,24 @@ void CInterchangeImporter::StartFrame(const wchar_t* sRoot, const wchar_t* sSect
             p->SetName(sEntry);
     if (sType && m_pDoc->GetProperties())
         m_pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", wxString(sType));
-    m_Native.m_pDictionary = static_cast<tcDictionary*>(m_pDoc->AllocateElementByID(1, true, false));
+    tcNode* pRoot = m_pDoc->AllocateElementByID(1, true, false);
+    if (!pRoot || !pRoot->IsKindOfClass(NODE_DICTIONARY))
+    {
+        if (pRoot)
+            m_pDoc->DeleteTreeFromMem(pRoot);
+        m_Native.RefuseFile(L"Fatal internal error, no dictionary found, parsing abandoned");
+        return;
+    }
+    m_Native.m_pDictionary = static_cast<tcDictionary*>(pRoot);
     m_pDoc->SetupDefaultSorting();
     m_pDoc->SetDictionary(m_Native.m_pDictionary);
     m_Native.m_pDictionary->SetDoc(m_pDoc);
     m_Native.m_pCurrentlanguage = m_Native.m_pDictionary->AddLanguage(wxString(), 0);
+    if (!m_Native.m_pCurrentlanguage)
+    {
+        m_Native.RefuseFile(L"Fatal internal error, no Language found, parsing abandoned");
+        return;
+    }
     if (!sEntry)
     {
         m_Native.m_nState = 2;
@@ -71,6 +85,14 @@ void CInterchangeImporter::StartFrame(const wchar_t* sRoot, const wchar_t* sSect
     }
     m_Native.m_nState = 3;
     m_Native.m_pCurrentEntry = m_pDoc->AllocateElementByID(4, true, false);
+    if (!m_Native.m_pCurrentEntry || !m_Native.m_pCurrentEntry->IsKindOfClass(NODE_ENTRY))
+    {
+        if (m_Native.m_pCurrentEntry)
+            m_pDoc->DeleteTreeFromMem(m_Native.m_pCurrentEntry);
+        m_Native.m_pCurrentEntry = nullptr;
+        m_Native.RefuseFile(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+        return;
+    }
     m_Native.m_pCurrentlanguage->AddChildOrdered(m_Native.m_pCurrentEntry);
     CopyRootAttributes(m_Native.m_pCurrentEntry, attrs);
 }
@@ -128,6 +150,8 @@ int CInterchangeImporter::LoadWithNative(bool bNewDocument)
             frame.mapParts[g_sFrameUnindented] = m_Native.m_sUnindented;
         if (!m_Native.m_sInnerComments.empty())
             frame.mapParts[g_sFrameInnerComments] = m_Native.m_sInnerComments;
+        if (!m_sPrefixes.empty())
+            frame.mapParts[g_sFrameElementPrefixes] = m_sPrefixes;
         tSetInterchangeFrame(m_pDoc, frame);
     }
     return nResult;
@@ -190,6 +214,48 @@ void CInterchangeImporter::warning(const tsXMLParseProblem& problem) { m_Native.
 void CInterchangeImporter::error(const tsXMLParseProblem& problem) { m_Native.error(problem); }
 
 void CInterchangeImporter::fatalError(const tsXMLParseProblem& problem) { m_Native.fatalError(problem); }
+
+bool CInterchangeImporter::AcceptRoot(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
+{
+    const std::u16string_view sURI(uri ? uri : u"");
+    bool bNamespace = sURI.empty() || !m_asNamespaces;
+    for (const char16_t* const* p = m_asNamespaces; p && *p && !bNamespace; ++p)
+        bNamespace = sURI.substr(0, std::char_traits<char16_t>::length(*p)) == *p;
+    if (localname && std::u16string_view(localname) == m_sRootName && bNamespace)
+    {
+        m_sRootURI.assign(sURI);
+        return true;
+    }
+    // Read as the format's frame, another root would give nodes of one
+    // level where the document holds another (an element for a section).
+    std::wstring sRoot, sNamespace;
+    XMLChToString(qname && *qname ? qname : (localname ? localname : u""), sRoot);
+    XMLChToString(uri ? uri : u"", sNamespace);
+    const std::wstring sRootName(m_sRootName, m_sRootName + std::char_traits<char16_t>::length(m_sRootName));
+    m_Native.RefuseFile(tStrFormat(L"This is not a %s file: its root element is '%s'%s, not '%s'.", m_sFormatName,
+                                   sRoot.c_str(),
+                                   sNamespace.empty() ? L"" : (L" in the namespace '" + sNamespace + L"'").c_str(),
+                                   sRootName.c_str()));
+    return false;
+}
+
+const tXMLCh* CInterchangeImporter::ElementName(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
+{
+    if (!localname)
+        return qname;
+    if (!qname || !*qname || m_sRootURI.empty() || std::u16string_view(uri ? uri : u"") != m_sRootURI)
+        return qname && *qname ? qname : localname;
+    const std::u16string_view sQName(qname);
+    const size_t nColon = sQName.find(u':');
+    if (nColon != std::u16string_view::npos && m_setPrefixed.emplace(localname).second)
+    {
+        std::wstring sLocal, sPrefix;
+        XMLChToString(localname, sLocal);
+        XMLChToString(std::u16string(sQName.substr(0, nColon)).c_str(), sPrefix);
+        m_sPrefixes += sLocal + L" " + sPrefix + L"\n";
+    }
+    return localname;
+}
 
 bool CInterchangeImporter::IsRootName(const tXMLCh* localname, const tXMLCh*, const tXMLCh*)
 {

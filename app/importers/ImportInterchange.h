@@ -6,6 +6,7 @@
 
 #include "importers/ImportXML.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,25 @@ public:
     bool IsRootName(const tXMLCh* localname, const tXMLCh* qname, const tXMLCh* rootname) override;
 
 protected:
-    // The local name of the format's root element.
+    // The local name of the format's root element, and the name the format
+    // is called by in the refusal of another root.
     const char16_t* m_sRootName = u"";
+    const wchar_t* m_sFormatName = L"";
+    // The namespaces the root may be in (each a start of its URI; none is
+    // always allowed), null-terminated.
+    const char16_t* const* m_asNamespaces = nullptr;
+    // At the first element: whether it is the format's root (local name
+    // and namespace); any other root refuses the file as not of the format.
+    bool AcceptRoot(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname);
+    // The name an element of the file is read by: the local name of an
+    // element in the root's namespace (its prefix kept for writing back),
+    // the qualified name of any other, so that an extension element keeps
+    // its prefix.
+    const tXMLCh* ElementName(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname);
+    std::u16string m_sRootURI;
+    // "local-name prefix" lines of the format's elements written prefixed.
+    std::wstring m_sPrefixes;
+    std::set<std::u16string> m_setPrefixed;
     // Reads what lies inside the frame into the same document.
     CXMLImporter m_Native;
     std::wstring m_sDatasource;

@@ -545,6 +545,7 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                                 const tcXMLAttributes& attrs)
 {
     StorePendingText();
+    m_pBlankOnlyNode = nullptr;
     if (++m_nElementsSinceCheck >= kCheckInterval)
         LoadCheck();
     if (!localname || !*localname)
@@ -560,6 +561,14 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         m_aConceptPlaces.push_back(0);
     }
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
+    // Another root holds no termbase where a TBX file holds it.
+    if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind != kTagTbx && tag.eKind != kTagMartif)
+    {
+        const std::wstring sRefused =
+            L"This is not a TBX file: its root element is '" + tag.sName + L"', not 'martif' or 'tbx'.";
+        AddLoadError(sRefused);
+        tcXMLReader::Stop(sRefused);
+    }
     if (m_aConceptPlaces.empty())
         OpenFrameLevel(tag.sName, tag.eKind == kTagConceptEntry || tag.eKind == kTagTermEntry);
     const bool bHeader = tag.eKind == kTagTbxHeader || (tag.eKind == kTagMartifHeader && !m_nSkipLangSet);
@@ -681,6 +690,13 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
             {
                 tcNode* pNode = m_CurrentParentStack.back();
                 m_CurrentParentStack.pop_back();
+                if (pNode && pNode == m_pBlankOnlyNode && pNode->GetNumChildren() == 0)
+                {
+                    tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
+                    pText->SetText(m_sBlankOnly.c_str());
+                    pNode->AddChildLast(pText);
+                }
+                m_pBlankOnlyNode = nullptr;
                 if (pNode)
                     CreateDefaultStyle(pNode->GetElement(), LastStackElement());
             }
@@ -1033,7 +1049,17 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
     // (an element already holding text), where it is part of the text.
     if (bBlank && (m_pCurrentTextNode == m_pOpenTermNode ||
                    (m_pPendingTextNode != m_pCurrentTextNode && !HasTextChild(m_pCurrentTextNode))))
+    {
+        if (m_pCurrentTextNode != m_pOpenTermNode && m_pCurrentTextNode->GetNumChildren() == 0)
+        {
+            if (m_pBlankOnlyNode != m_pCurrentTextNode)
+                m_sBlankOnly.clear();
+            m_pBlankOnlyNode = m_pCurrentTextNode;
+            TbxAppendUTF16(chars, n, m_sBlankOnly);
+        }
         return;
+    }
+    m_pBlankOnlyNode = nullptr;
     std::wstring& s = m_sText;
     s.clear();
     TbxAppendUTF16(chars, n, s);

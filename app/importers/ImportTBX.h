@@ -226,6 +226,11 @@ private:
     void StorePendingText();
     tcNode* m_pPendingTextNode = nullptr;
     std::wstring m_sPendingText;
+    // Blank text met in an element that holds nothing else so far: the
+    // element's whole text if nothing follows (a one-space note), else
+    // indentation.
+    tcNode* m_pBlankOnlyNode = nullptr;
+    std::wstring m_sBlankOnly;
 };
 
 // Reads the TBX options into the importer.

@@ -11,6 +11,9 @@ CTMXImporter::CTMXImporter()
 {
     tcDebugInfo di("CTMXImporter");
     m_sRootName = u"tmx";
+    m_sFormatName = L"TMX";
+    static const char16_t* const s_asNamespaces[] = {u"http://www.lisa.org/tmx", nullptr};
+    m_asNamespaces = s_asNamespaces;
     m_Native.m_bUseIDAttribute = false;
     m_Native.m_bImportCDATA = true;
     m_Native.m_Options.m_sStyleBetween = L"%n%n";
@@ -22,17 +25,18 @@ CTMXImporter::~CTMXImporter() { tcDebugInfo di("~CTMXImporter"); }
 void CTMXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                 const tcXMLAttributes& attrs)
 {
-    // Inside the frame elements are named as the file names them, prefix
-    // and all, so that foreign elements are written back as they came.
-    if (m_Native.m_nState != 0 || m_Native.m_pDictionary || !localname || std::u16string_view(localname) != u"tmx")
-        return m_Native.startElement(uri, qname ? qname : localname, qname, attrs);
+    if (m_Native.m_nState != 0 || m_Native.m_pDictionary || m_Native.m_bStopParsing)
+        return m_Native.startElement(uri, ElementName(uri, localname, qname), qname, attrs);
+    if (!AcceptRoot(uri, localname, qname))
+        return;
+    ElementName(uri, localname, qname);
     StartFrame(L"xml", L"tmxdoc", L"tmx", L"TMX", attrs);
 }
 
 void CTMXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
     if (m_Native.m_nState != 3 || !m_Native.m_Stack.empty() || !localname || std::u16string_view(localname) != u"tmx")
-        return m_Native.endElement(uri, qname ? qname : localname, qname);
+        return m_Native.endElement(uri, ElementName(uri, localname, qname), qname);
     m_Native.FlushText();
     m_Native.m_nState = 0;
     m_Native.m_bStopParsing = true;

@@ -13,6 +13,9 @@ CXLIFFImporter::CXLIFFImporter()
 {
     tDebugContextEnter(L"ImportXLIFF");
     m_sRootName = u"xliff";
+    m_sFormatName = L"XLIFF";
+    static const char16_t* const s_asNamespaces[] = {u"urn:oasis:names:tc:xliff:document:", nullptr};
+    m_asNamespaces = s_asNamespaces;
     m_Native.m_bUseIDAttribute = false;
     m_Native.m_bImportCDATA = true;
     m_Native.KeepInterchangeText(g_XLIFFFormat);
@@ -25,23 +28,23 @@ CXLIFFImporter::~CXLIFFImporter() { tDebugContextLeave(L"ImportXLIFF"); }
 void CXLIFFImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                   const tcXMLAttributes& attrs)
 {
-    if (m_Native.m_nState != 0 || m_Native.m_pDictionary || !localname || std::u16string_view(localname) != u"xliff")
-        return m_Native.startElement(uri, qname ? qname : localname, qname, attrs);
-    // The root keeps its prefix; the file elements are the entries, named
-    // with the same prefix, whatever comes first.
-    std::wstring sRoot;
-    XMLChToString(qname ? qname : localname, sRoot);
-    StartFrame(L"xml", sRoot.c_str(), nullptr, L"XLIFF", attrs);
-    const std::wstring sFile = sRoot.substr(0, sRoot.size() - 5) + L"file";
-    m_Native.m_psEntryElement = std::make_unique<std::wstring>(sFile);
+    if (m_Native.m_nState != 0 || m_Native.m_pDictionary || m_Native.m_bStopParsing)
+        return m_Native.startElement(uri, ElementName(uri, localname, qname), qname, attrs);
+    if (!AcceptRoot(uri, localname, qname))
+        return;
+    // The file elements are the entries, whatever comes first; the root's
+    // prefix, if any, is kept for writing back.
+    ElementName(uri, localname, qname);
+    StartFrame(L"xml", L"xliff", nullptr, L"XLIFF", attrs);
+    m_Native.m_psEntryElement = std::make_unique<std::wstring>(L"file");
     if (tcElement* p = m_pDoc->GetDTD()->GetElementByID(4))
-        p->SetName(sFile.c_str());
+        p->SetName(L"file");
 }
 
 void CXLIFFImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
     if (m_Native.m_nState != 2 || !localname || std::u16string_view(localname) != u"xliff")
-        return m_Native.endElement(uri, qname ? qname : localname, qname);
+        return m_Native.endElement(uri, ElementName(uri, localname, qname), qname);
     m_Native.FlushText();
     m_Native.m_nState = 0;
     m_Native.m_bStopParsing = true;

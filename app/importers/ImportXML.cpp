@@ -493,7 +493,10 @@ void CXMLImporter::FlushText()
         tKeepParsedAmpersands(m_pDoc, m_sPendingText);
     const unsigned n = pParent->GetNumChildren();
     tcNode* pLast = n ? pParent->GetChild(static_cast<int>(n - 1)) : nullptr;
-    if (pLast && pLast->GetClassType() == NODE_TEXTNODE)
+    // Text after a kept comment is a node of its own, so that the comment
+    // is written back between the two texts.
+    const bool bAfterMarkup = pParent == m_pKeptMarkupParent && n == m_nKeptMarkupIndex;
+    if (pLast && pLast->GetClassType() == NODE_TEXTNODE && !bAfterMarkup)
     {
         tcText* pText = static_cast<tcText*>(pLast);
         std::wstring s = pText->GetText() ? pText->GetText() : L"";
@@ -987,6 +990,12 @@ void CXMLImporter::ProgressStep()
         wxTheApp->Yield(true);
 }
 
+bool CXMLImporter::IsLevelType(const tcElement* pElement)
+{
+    const int n = pElement ? pElement->GetClass() : NODE_NODE;
+    return n == NODE_DICTIONARY || n == NODE_SECTION || n == NODE_ENTRY;
+}
+
 void CXMLImporter::ReplaceEntryElementDefinition(tcElement* pOld)
 {
     tcDTD* pDTD = m_pDoc->GetDTD();
@@ -1305,6 +1314,15 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         {
             m_psEntryElement = std::make_unique<std::wstring>(sName);
             tcElement* pOld = pDTD->FindElementByName(sName);
+            if (pOld && pOld->GetID() != 4 && IsLevelType(pOld))
+            {
+                // The type of the root or of the sections: moving its
+                // definition would delete the type their nodes have.
+                AbandonParsing(tStrFormat(L"The entry element '%s' has the name of the root or section element, the "
+                                          L"rest of the document will not be parsed.",
+                                          sName.c_str()));
+                return;
+            }
             if (pOld && pOld->GetID() != 4)
             {
                 // On a merge the open schema's type of that name stays.
@@ -1546,6 +1564,16 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     {
         m_abScopePushed.pop_back();
         AbandonParsing(tStrFormat(L"Error, unable to locate '%s' node element, parsing abandoned", sName.c_str()));
+        return;
+    }
+    if (IsLevelType(pElement))
+    {
+        // A root, section or entry node inside an entry would be taken for
+        // that level by everything that walks the tree.
+        m_abScopePushed.pop_back();
+        AbandonParsing(tStrFormat(L"Error, the element '%s' inside the entry '%s' has the name of the root, section or "
+                                  L"entry element, parsing abandoned",
+                                  sName.c_str(), NodeEntryLemma(m_pCurrentEntry).c_str()));
         return;
     }
     if (psFileID && IsOwnIDAttribute(pElement, sIDAttr))

@@ -198,6 +198,8 @@ public:
     // Interchange files: the attributes read with an empty value (which the
     // model keeps no apart from absent ones), one "node-ID name" a line.
     void KeepEmptyAttribute(const tcNode* pNode, const std::wstring& sName);
+    // Stops the load with the load error: the file is not opened.
+    void RefuseFile(const std::wstring& sError) { AbandonParsing(sError); }
     std::wstring m_sEmptyAttributes;
     // The IDs of foreign elements whose element content had no whitespace
     // between its elements, separated by blanks.
@@ -358,6 +360,9 @@ protected:
     void OpenSpaceScope(const std::wstring& sValue);
     void ReadModelFields(tcElement* pElement, const std::vector<std::wstring>& aFields, bool bPCDATA);
     void ReplaceEntryElementDefinition(tcElement* pOld);
+    // Whether nodes of the type are of a document level: root, section or
+    // entry.
+    static bool IsLevelType(const tcElement* pElement);
     void ProgressStep();
     // Keeps the document's node-ID allocator above every ID the file gave
     // a kept node.
@@ -371,6 +376,9 @@ protected:
 
     bool m_bInterchangeText = false;
     const tsInterchangeFormat* m_pInterchangeFormat = nullptr;
+    // Where the last kept comment or instruction stands (parent, index).
+    const tcNode* m_pKeptMarkupParent = nullptr;
+    unsigned m_nKeptMarkupIndex = 0;
     bool m_bLoadIncomplete = false;
     // Whether an element name is a mixed-content element of the format.
     bool IsMixedElementName(const std::wstring& sName) const;

@@ -80,6 +80,8 @@ void CXMLImporter::processingInstruction(const tXMLCh* target, const tXMLCh* dat
         AppendUTF16(data, Length16(data), s);
     }
     m_sInnerComments += s + L"?>\x01";
+    m_pKeptMarkupParent = pParent;
+    m_nKeptMarkupIndex = pParent->GetNumChildren();
 }
 
 void CXMLImporter::comment(const tXMLCh* chars, size_t length)
@@ -96,6 +98,8 @@ void CXMLImporter::comment(const tXMLCh* chars, size_t length)
                          L"\t<!--";
         AppendUTF16(chars, length, s);
         m_sInnerComments += s + L"-->\x01";
+        m_pKeptMarkupParent = pParent;
+        m_nKeptMarkupIndex = pParent->GetNumChildren();
         return;
     }
     std::wstring s;

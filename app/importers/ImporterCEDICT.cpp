@@ -109,9 +109,14 @@ int CImporterCEDICT::LoadDictionary(int&, wchar_t*)
     CreateDefaultVantorDTD(m_pDoc);
     CreateDefaultEntities(m_pDoc);
     m_pDoc->SetupDefaultSorting();
-    tcDictionary* pRoot = static_cast<tcDictionary*>(m_pDoc->AllocateElementByID(1, true, false));
-    if (!pRoot)
+    tcNode* pRootNode = m_pDoc->AllocateElementByID(1, true, false);
+    if (!pRootNode || !pRootNode->IsKindOfClass(NODE_DICTIONARY))
+    {
+        if (pRootNode)
+            m_pDoc->DeleteTreeFromMem(pRootNode);
         return -1;
+    }
+    tcDictionary* pRoot = static_cast<tcDictionary*>(pRootNode);
     m_pDoc->SetDictionary(pRoot);
     pRoot->SetDoc(m_pDoc);
     pRoot->Create(L"CEDICT", L"Chinese", 0, L"English", 0, L"CEDICT", L"Vantor CEDICT importer");
@@ -191,9 +196,14 @@ void CImporterCEDICT::ParseLine(const std::wstring& sLine)
     tcLanguage* pSection = pRoot ? pRoot->GetLanguage(0) : nullptr;
     if (!pSection)
         return;
-    tcEntry* pEntry = static_cast<tcEntry*>(m_pDoc->AllocateElementByID(4, true, false));
-    if (!pEntry)
+    tcNode* pEntryNode = m_pDoc->AllocateElementByID(4, true, false);
+    if (!pEntryNode || !pEntryNode->IsKindOfClass(NODE_ENTRY))
+    {
+        if (pEntryNode)
+            m_pDoc->DeleteTreeFromMem(pEntryNode);
         return;
+    }
+    tcEntry* pEntry = static_cast<tcEntry*>(pEntryNode);
     const std::pair<const wchar_t*, std::wstring> aValues[] = {{L"Pinyin", tCEDICTPinyinToToneMarks(sNumbered)},
                                                                {L"PinyinNum", sNumbered},
                                                                {L"Simplified", sSimplified},

@@ -14,11 +14,13 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
-#include <boost/regex.hpp>
+#include "foundation/vkRegEx.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cwctype>
 #include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -38,12 +40,33 @@ struct tsCharSet
 
 // What a match of a pattern can consume first and last, and whether it can
 // be empty.
+const size_t kUnbounded = static_cast<size_t>(-1);
+
+size_t AddLengths(size_t a, size_t b) { return a == kUnbounded || b == kUnbounded ? kUnbounded : a + b; }
+
 struct tsShape
 {
     bool bNullable = true;
     tsCharSet first;
     tsCharSet last;
+    // The most characters a match can take (and a look-behind look at).
+    size_t nMax = 0;
+    // The sets of the last characters of every match, the last first (at
+    // most kTail); every match has at least that many.
+    std::vector<tsCharSet> aTail;
+    // Every match has exactly aTail.size() characters.
+    bool bExact = true;
+    // The tail's sets are the characters of the matches' places, not a
+    // union over alternatives of several characters.
+    bool bPrecise = true;
 };
+
+const size_t kTail = 3;
+
+bool IsASCIIWord(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+}
 
 // Reads the shape of a pattern for the common part of the syntax: literals,
 // escapes, classes, groups, look-arounds, alternatives and quantifiers.
@@ -54,7 +77,7 @@ struct tsShape
 class tcShapeReader
 {
 public:
-    explicit tcShapeReader(const std::wstring& s) : m_s(s) {}
+    explicit tcShapeReader(std::wstring s) : m_s(std::move(s)) {}
 
     bool Read(tsShape& shape)
     {
@@ -65,6 +88,12 @@ public:
     // A look-ahead reads past where its match ends: a partial match can
     // then come from text the first atom never takes.
     bool m_bLookAhead = false;
+    // How far look-behinds look back (summed over all of them).
+    size_t m_nLookBehind = 0;
+    // The pattern asserts something of its place (\b, ^, a look-around),
+    // apart from a word boundary at its very start.
+    bool m_bAssertions = false;
+    bool m_bLeadingBoundary = false;
 
 private:
     wchar_t At(size_t n) const { return n < m_s.size() ? m_s[n] : L'\0'; }
@@ -79,6 +108,15 @@ private:
             r.bNullable = r.bNullable || b.bNullable;
             r.first.Add(b.first);
             r.last.Add(b.last);
+            r.nMax = std::max(r.nMax, b.nMax);
+            r.bPrecise = r.bPrecise && b.bPrecise && r.bExact && b.bExact && r.aTail.size() == 1 &&
+                         b.aTail.size() == 1;
+            r.bExact = r.bExact && b.bExact && r.aTail.size() == b.aTail.size();
+            r.aTail.resize(std::min(r.aTail.size(), b.aTail.size()));
+            for (size_t i = 0; i < r.aTail.size(); ++i)
+                r.aTail[i].Add(b.aTail[i]);
+            if (r.bNullable)
+                r.aTail.clear();
         }
         return r;
     }
@@ -96,6 +134,24 @@ private:
             else
                 r.last = a.last;
             r.bNullable = r.bNullable && a.bNullable;
+            r.nMax = AddLengths(r.nMax, a.nMax);
+            // What takes no character leaves the tail; what may take none
+            // leaves it unknown.
+            if (a.nMax == 0 && a.bNullable)
+                continue;
+            if (a.bNullable)
+            {
+                r.aTail.clear();
+                r.bExact = false;
+                continue;
+            }
+            r.bPrecise = r.bPrecise && a.bPrecise;
+            std::vector<tsCharSet> aTail = a.aTail;
+            if (a.bExact)
+                for (size_t i = 0; i < r.aTail.size() && aTail.size() < kTail; ++i)
+                    aTail.push_back(r.aTail[i]);
+            r.bExact = a.bExact && r.bExact && aTail.size() == a.aTail.size() + r.aTail.size();
+            r.aTail.swap(aTail);
         }
         return r;
     }
@@ -111,30 +167,50 @@ private:
         if (c == L'*' || c == L'?')
         {
             a.bNullable = true;
+            if (c == L'*')
+                a.nMax = a.nMax ? kUnbounded : 0;
             ++m_n;
         }
         else if (c == L'+')
+        {
+            a.nMax = a.nMax ? kUnbounded : 0;
             ++m_n;
+        }
         else if (c == L'{')
         {
             size_t n = m_n + 1;
             bool bZero = true;
             if (!IsDigit(At(n)))
                 return Unknown();
+            size_t nCount = 0;
             for (; IsDigit(At(n)); ++n)
+            {
                 bZero = bZero && At(n) == L'0';
+                nCount = std::min<size_t>(nCount * 10 + static_cast<size_t>(At(n) - L'0'), 100000);
+            }
             if (At(n) == L',')
-                for (++n; IsDigit(At(n)); ++n)
-                {
-                }
+            {
+                ++n;
+                if (!IsDigit(At(n)))
+                    nCount = kUnbounded;
+                else
+                    nCount = 0;
+                for (; IsDigit(At(n)); ++n)
+                    nCount = std::min<size_t>(nCount * 10 + static_cast<size_t>(At(n) - L'0'), 100000);
+            }
             if (At(n) != L'}')
                 return Unknown();
             m_n = n + 1;
             if (bZero)
                 a.bNullable = true;
+            a.nMax = a.nMax == 0 ? 0 : nCount == kUnbounded || a.nMax == kUnbounded ? kUnbounded : a.nMax * nCount;
         }
         else
             return a;
+        // Repeated, a match ends with the atom's tail at most.
+        a.bExact = false;
+        if (a.bNullable)
+            a.aTail.clear();
         if (At(m_n) == L'?' || At(m_n) == L'+')
             ++m_n;
         if (m_n < m_s.size() && std::wstring(L"*+?{").find(m_s[m_n]) != std::wstring::npos)
@@ -153,19 +229,16 @@ private:
     {
         tsShape r;
         r.bNullable = false;
+        r.nMax = 1;
         r.first.bOther = true;
-        try
-        {
-            const boost::wregex re(m_s.substr(m_n, nEnd - m_n));
-            for (wchar_t c = 0; c < 128; ++c)
-                if (boost::regex_match(&c, &c + 1, re))
-                    r.first.ascii.set(static_cast<size_t>(c));
-        }
-        catch (const std::exception&)
-        {
+        const std::unique_ptr<tcRegEx> pAtom(tAllocICURegEx(m_s.substr(m_n, nEnd - m_n), true));
+        if (!pAtom->IsValid())
             return Unknown();
-        }
+        for (wchar_t c = 0; c < 128; ++c)
+            if (tRegExMatchesWhole(*pAtom, &c, &c + 1))
+                r.first.ascii.set(static_cast<size_t>(c));
         r.last = r.first;
+        r.aTail.assign(1, r.first);
         m_n = nEnd;
         return r;
     }
@@ -174,11 +247,13 @@ private:
     {
         tsShape r;
         r.bNullable = false;
+        r.nMax = 1;
         if (static_cast<uint32_t>(c) < 128)
             r.first.ascii.set(static_cast<size_t>(c));
         else
             r.first.bOther = true;
         r.last = r.first;
+        r.aTail.assign(1, r.first);
         m_n += nLength;
         return r;
     }
@@ -191,6 +266,7 @@ private:
             return Unknown();
         ++m_n;
         bool bZeroWidth = false;
+        bool bBehind = false;
         if (At(m_n) == L'?')
         {
             const wchar_t k = At(m_n + 1);
@@ -206,6 +282,7 @@ private:
             {
                 m_n += 3;
                 bZeroWidth = true;
+                bBehind = true;
             }
             else
                 return Unknown();
@@ -215,7 +292,14 @@ private:
             return Unknown();
         ++m_n;
         --m_nDepth;
-        return bZeroWidth ? tsShape() : in;
+        if (!bZeroWidth)
+            return in;
+        // A look-behind takes nothing but looks back as far as it can match.
+        m_bAssertions = true;
+        tsShape r;
+        if (bBehind)
+            m_nLookBehind = AddLengths(m_nLookBehind, in.nMax);
+        return r;
     }
 
     tsShape Class()
@@ -260,6 +344,12 @@ private:
             return Unknown();
         if (std::wstring(L"bBAzZG<>`'").find(k) != std::wstring::npos)
         {
+            // A word boundary that opens the pattern is told apart: with a
+            // word character after it, it asks only that none comes before.
+            if (k == L'b' && m_n == 0)
+                m_bLeadingBoundary = true;
+            else
+                m_bAssertions = true;
             m_n += 2;
             return tsShape();
         }
@@ -297,6 +387,7 @@ private:
         case L'^':
         case L'$':
             ++m_n;
+            m_bAssertions = true;
             return tsShape();
         case L'.':
             return Tested(m_n + 1);
@@ -316,7 +407,7 @@ private:
         }
     }
 
-    const std::wstring& m_s;
+    const std::wstring m_s;
     size_t m_n = 0;
     int m_nDepth = 0;
     bool m_bUnknown = false;
@@ -325,8 +416,12 @@ private:
 
 struct CWQSRXRule::tsCompiled
 {
-    boost::wregex reBefore;
-    boost::wregex reAfter;
+    // The before side as a match that ends at the end of the text searched,
+    // and the after side.
+    std::unique_ptr<tcRegEx> pBefore;
+    std::unique_ptr<tcRegEx> pAfter;
+    // How far back from a position a before-side match can start.
+    size_t nBeforeReach = 0;
     // The characters a before-side match can end with and an after-side
     // match can begin with; a set is used only when its side's shape is
     // known and cannot match empty.
@@ -334,20 +429,35 @@ struct CWQSRXRule::tsCompiled
     bool bAfterFirst = false;
     tsCharSet beforeLast;
     tsCharSet afterFirst;
+    // The characters the before side's matches end with, the last first.
+    std::vector<tsCharSet> aBeforeTail;
+    // The side is a fixed run of ASCII-tested characters and nothing else:
+    // its sets decide it for ASCII text without the engine.
+    bool bBeforeBySets = false;
+    bool bAfterBySets = false;
+    // The before side opens with \b before a word character: by its sets,
+    // the character before the run must be no word character.
+    bool bBeforeBoundary = false;
+    // The few characters a before-side match can start with, when it
+    // cannot be empty and has no look-behind: its starts are then tried
+    // back from the position, instead of a search from the reach's start.
+    bool bBeforeStarts = false;
+    tsCharSet beforeFirst;
 };
 
 namespace
 {
-boost::wregex CompileRule(const std::wstring& s)
+// A before-side match longer than this is not looked for, unless the
+// pattern says how long its matches can be: every position is tried, and
+// scanning the whole text before each would cost its square.
+const size_t kBeforeReach = 256;
+
+std::unique_ptr<tcRegEx> CompileRule(const std::wstring& s, const std::wstring& sCompiled)
 {
-    try
-    {
-        return boost::wregex(s);
-    }
-    catch (const std::exception& e)
-    {
-        throw tStrFormat(L"Invalid SRX File: the pattern '%s' does not compile (%S)", s.c_str(), e.what());
-    }
+    std::unique_ptr<tcRegEx> p(tAllocICURegEx(sCompiled, true));
+    if (!p->IsValid())
+        throw tStrFormat(L"Invalid SRX File: the pattern '%s' does not compile (%s)", s.c_str(), p->m_sError.c_str());
+    return p;
 }
 
 // The pattern as the file meant it: text and CDATA sections are stored as
@@ -355,6 +465,8 @@ boost::wregex CompileRule(const std::wstring& s)
 std::wstring PatternText(tcNode* pNode)
 {
     std::wstring s;
+    if (!pNode)
+        return s;
     for (tcNode* c : pNode->GetChildren())
     {
         if (c->GetClassType() == NODE_TEXTNODE)
@@ -371,79 +483,177 @@ std::wstring PatternText(tcNode* pNode)
     throw s;
 }
 
-std::wstring Lower(const std::wstring& s) { return tMakeLower(wxString(s)).ToStdWstring(); }
+[[noreturn]] void Fail(const std::wstring& s)
+{
+    vkLog(L"%s", s.c_str());
+    throw s;
 }
 
-CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter)
+std::wstring Lower(const std::wstring& s) { return tMakeLower(wxString(s)).ToStdWstring(); }
+
+// The nodes of the element type of that name below pNode, in document order.
+std::vector<tcNode*> NodesNamed(tcDTD* pDTD, tcNode* pNode, const wchar_t* sName)
+{
+    std::vector<tcNode*> a;
+    tcElement* pElement = pDTD->FindElementByName(sName);
+    if (pElement && pNode)
+        pNode->FindDescendantsOfElementType(pElement->GetID(), a);
+    return a;
+}
+
+std::wstring Attribute(tcNode* pNode, const wchar_t* sName)
+{
+    tcAttribute* pAttr = pNode && pNode->GetElement() ? pNode->GetElement()->FindAttributeByName(sName) : nullptr;
+    const wchar_t* s = pAttr ? pNode->GetAttributeS(pAttr) : nullptr;
+    return s ? s : L"";
+}
+
+bool HasAttribute(tcNode* pNode, const wchar_t* sName)
+{
+    return pNode && pNode->GetElement() && pNode->GetElement()->FindAttributeByName(sName);
+}
+}
+
+CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, bool bBreak) : m_bBreak(bBreak)
 {
     auto p = std::make_shared<tsCompiled>();
     m_bHasBefore = !sBefore.empty();
     m_bHasAfter = !sAfter.empty();
     if (m_bHasBefore)
     {
-        p->reBefore = CompileRule(sBefore);
-        tcShapeReader reader(sBefore);
+        const std::wstring sEngine = tICUPatternToEngine(sBefore);
+        // Checked alone first, so that the message names the file's text.
+        CompileRule(sBefore, sBefore);
+        p->pBefore = CompileRule(sBefore, L"(?:" + sBefore + L")\\z");
+        tcShapeReader reader(sEngine);
         tsShape shape;
-        p->bBeforeLast = reader.Read(shape) && !shape.bNullable;
+        const bool bKnown = reader.Read(shape);
+        p->bBeforeLast = bKnown && !shape.bNullable;
         p->beforeLast = shape.last;
+        if (bKnown)
+            p->aBeforeTail = shape.aTail;
+        p->bBeforeBySets = bKnown && shape.bExact && shape.bPrecise && !shape.aTail.empty() &&
+                           shape.aTail.size() == shape.nMax && !reader.m_bAssertions;
+        if (p->bBeforeBySets && reader.m_bLeadingBoundary)
+        {
+            // Only where every ASCII character the run starts with is a word
+            // character; else the engine decides.
+            const tsCharSet& firstOfRun = shape.aTail.back();
+            for (wchar_t ch = 0; ch < 128 && p->bBeforeBySets; ++ch)
+                if (firstOfRun.ascii.test(static_cast<size_t>(ch)) && !IsASCIIWord(ch))
+                    p->bBeforeBySets = false;
+            p->bBeforeBoundary = p->bBeforeBySets;
+        }
+        p->bBeforeStarts = bKnown && !shape.bNullable && reader.m_nLookBehind == 0 && shape.first.ascii.count() <= 8;
+        p->beforeFirst = shape.first;
+        p->nBeforeReach = bKnown ? AddLengths(shape.nMax, reader.m_nLookBehind) : kUnbounded;
+        if (p->nBeforeReach == kUnbounded)
+            p->nBeforeReach = kBeforeReach;
     }
     if (m_bHasAfter)
     {
-        p->reAfter = CompileRule(sAfter);
-        tcShapeReader reader(sAfter);
+        p->pAfter = CompileRule(sAfter, sAfter);
+        tcShapeReader reader(tICUPatternToEngine(sAfter));
         tsShape shape;
-        p->bAfterFirst = reader.Read(shape) && !shape.bNullable && !reader.m_bLookAhead;
+        p->bAfterFirst = reader.Read(shape) && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
         p->afterFirst = shape.first;
+        p->bAfterBySets = p->bAfterFirst && shape.bExact && shape.bPrecise && shape.aTail.size() == 1 &&
+                          shape.nMax == 1 && !reader.m_bAssertions;
     }
     m_pCompiled = p;
 }
 
 CWQSRXRule::~CWQSRXRule() = default;
 
+bool CWQSRXRule::CanFollow(wchar_t c) const
+{
+    return !m_bHasBefore || !m_pCompiled->bBeforeLast || m_pCompiled->beforeLast.Has(c);
+}
+
+bool CWQSRXRule::CanEndBefore(const wchar_t* pStart, const wchar_t* pPos) const
+{
+    const std::vector<tsCharSet>& a = m_pCompiled->aBeforeTail;
+    if (!m_bHasBefore || a.empty())
+        return true;
+    if (static_cast<size_t>(pPos - pStart) < a.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i].Has(pPos[-1 - static_cast<std::ptrdiff_t>(i)]))
+            return false;
+    return true;
+}
+
+bool CWQSRXRule::CanEndWithPair(wchar_t cLast, wchar_t cBefore) const
+{
+    const std::vector<tsCharSet>& a = m_pCompiled->aBeforeTail;
+    return !m_bHasBefore || a.size() < 2 || (a[0].Has(cLast) && a[1].Has(cBefore));
+}
+
+bool CWQSRXRule::CanPrecede(wchar_t c) const
+{
+    return !m_bHasAfter || !m_pCompiled->bAfterFirst || m_pCompiled->afterFirst.Has(c);
+}
+
 int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t* pEnd) const
 {
     // Most positions fail on the characters beside them alone.
     const tsCompiled& c = *m_pCompiled;
-    if (m_bHasBefore && c.bBeforeLast && pPos > pStart && !c.beforeLast.Has(pPos[-1]))
+    if (m_bHasBefore && c.bBeforeLast && (pPos == pStart || !c.beforeLast.Has(pPos[-1])))
+        return -1;
+    if (!CanEndBefore(pStart, pPos))
         return -1;
     if (m_bHasAfter && c.bAfterFirst && pPos < pEnd && !c.afterFirst.Has(*pPos))
         return -1;
-    try
+    // The after side is one anchored attempt and fails at most positions;
+    // testing it first gives the same verdicts with fewer searches.
+    int nAfter = 1;
+    if (m_bHasAfter)
     {
-        // The after side is one anchored attempt and fails at most
-        // positions; the before side scans the text so far. Testing the
-        // after side first gives the same verdicts with far fewer scans.
-        int nAfter = 1;
-        if (m_bHasAfter)
-        {
-            // Reused: a segmentation asks this once per rule and position.
-            static thread_local boost::wcmatch m;
-            if (!boost::regex_search(pPos, pEnd, m, m_pCompiled->reAfter,
-                                     boost::match_default | boost::match_partial | boost::match_continuous) ||
-                m[0].first != pPos)
-                return -1;
-            nAfter = m[0].matched ? 1 : 0;
-        }
-        if (m_bHasBefore)
-        {
-            boost::wcregex_iterator it(pStart, pPos, m_pCompiled->reBefore), end;
-            for (; it != end; ++it)
-            {
-                const wchar_t* pMatchEnd = (*it)[0].second;
-                if (pMatchEnd == pPos)
-                    return nAfter;
-                if (pMatchEnd > pPos)
-                    break;
-            }
+        // The prefilter above has tested the one character by the set.
+        if (!c.bAfterBySets || pPos == pEnd || static_cast<uint32_t>(*pPos) >= 128)
+            nAfter = tRegExMatchAt(*c.pAfter, pStart, pPos, pEnd, true);
+        if (nAfter < 0)
             return -1;
-        }
-        return nAfter;
     }
-    catch (const std::exception&)
+    if (m_bHasBefore && c.bBeforeBySets)
     {
-        // The library gives up on a pathological pattern: no verdict.
-        return -1;
+        const size_t n = c.aBeforeTail.size();
+        bool bASCII = true;
+        for (size_t i = 1; i <= n && bASCII; ++i)
+            bASCII = static_cast<uint32_t>(pPos[-static_cast<std::ptrdiff_t>(i)]) < 128;
+        if (bASCII && c.bBeforeBoundary && static_cast<size_t>(pPos - pStart) > n)
+        {
+            const wchar_t cPrev = pPos[-static_cast<std::ptrdiff_t>(n) - 1];
+            if (static_cast<uint32_t>(cPrev) >= 128)
+                bASCII = false;
+            else if (IsASCIIWord(cPrev))
+                return -1;
+        }
+        if (bASCII)
+            return nAfter;
     }
+    if (m_bHasBefore)
+    {
+        const size_t nBack = static_cast<size_t>(pPos - pStart);
+        const wchar_t* pFrom = nBack > c.nBeforeReach ? pPos - c.nBeforeReach : pStart;
+        if (c.bBeforeStarts)
+        {
+            // The same starts as the search from pFrom would try, nearest
+            // first: a match ending at the position mostly starts close by.
+            // Characters above ASCII may all be starts: after a few of them
+            // one search is cheaper.
+            const wchar_t* q = pPos;
+            int nTries = 8;
+            while (q > pFrom && nTries > 0 &&
+                   !(c.beforeFirst.Has(q[-1]) && (--nTries, tRegExMatchAt(*c.pBefore, pStart, q - 1, pPos, false) == 1)))
+                --q;
+            if (nTries == 0 ? !tRegExFindFrom(*c.pBefore, pStart, pFrom, pPos) : q == pFrom)
+                return -1;
+        }
+        else if (!tRegExFindFrom(*c.pBefore, pStart, pFrom, pPos))
+            return -1;
+    }
+    return nAfter;
 }
 
 CWQSRXDoc::CWQSRXDoc(const std::wstring& sPath)
@@ -497,98 +707,127 @@ void CWQSRXDoc::SetLanguage(const std::wstring& sLanguage)
         m_sLanguage = L".*";
     tcDTD* pDTD = m_pSRXDocument->GetDTD();
     tcNode* pRoot = m_pSRXDocument->GetDictionary();
-    tcElement* pMapRule = pDTD->FindElementByName(L"maprule");
-    std::vector<tcNode*> aNodes;
-    if (!pMapRule || !pRoot || !pRoot->FindDescendantsOfElementType(pMapRule->GetID(), aNodes) || aNodes.empty())
+    if (!pRoot)
         Fail(L"Invalid SRX File: no maprule elements present");
-    tcNode* pFirstMap = aNodes[0];
-    tcElement* pLanguageMap = pDTD->FindElementByName(L"languagemap");
-    if (!pLanguageMap)
-        Fail(L"Invalid SRX File: no languagemap elements present");
-    tcAttribute* pPattern = pLanguageMap->FindAttributeByName(L"languagepattern");
-    if (!pPattern)
-        Fail(L"Invalid SRX File: missing languagepattern attribute");
-    tcAttribute* pMapName = pLanguageMap->FindAttributeByName(L"languagerulename");
-    if (!pMapName)
-        Fail(L"Invalid SRX File: missing languagerulename attribute");
-    std::vector<tcNode*> aMaps;
-    pFirstMap->FindDescendantsOfElementType(pLanguageMap->GetID(), aMaps);
+
+    // SRX 2.0 puts the language maps straight into maprules; SRX 1.0 into
+    // named maprule elements, of which the first is used.
+    std::vector<tcNode*> aMapRules = NodesNamed(pDTD, pRoot, L"maprule");
+    std::vector<tcNode*> aMaps = NodesNamed(pDTD, aMapRules.empty() ? pRoot : aMapRules[0], L"languagemap");
     if (aMaps.empty())
-        Fail(L"Invalid SRX File: no languagemap elements present");
-    std::wstring sRuleSet;
+        Fail(aMapRules.empty() && NodesNamed(pDTD, pRoot, L"maprules").empty()
+                 ? L"Invalid SRX File: no maprule elements present"
+                 : L"Invalid SRX File: no languagemap elements present");
+    // Only SRX 2.0 cascades: every matching map's rules then apply, in order.
+    const std::vector<tcNode*> aHeaders = NodesNamed(pDTD, pRoot, L"header");
+    const std::wstring sCascade = aHeaders.empty() ? L"" : Lower(Attribute(aHeaders[0], L"cascade"));
+    const bool bCascade = sCascade == L"yes" || sCascade == L"true";
+
+    std::vector<std::wstring> aRuleSetNames;
     for (tcNode* p : aMaps)
-        if (Lower(p->GetAttributeS(pPattern)) == sLower)
-            sRuleSet = p->GetAttributeS(pMapName);
-    if (sRuleSet.empty())
-        for (tcNode* p : aMaps)
-            if (std::wstring(p->GetAttributeS(pPattern)) == L".*")
-                sRuleSet = p->GetAttributeS(pMapName);
-    if (sRuleSet.empty())
-        Fail(L"Invalid SRX File: empty languagerulename attribute");
-    tcElement* pLanguageRule = pDTD->FindElementByName(L"languagerule");
-    if (!pLanguageRule)
-        Fail(L"Invalid SRX File: no languagerule elements");
-    tcAttribute* pRuleName = pLanguageRule->FindAttributeByName(L"languagerulename");
-    if (!pRuleName)
-        Fail(L"Invalid SRX File: missing languagerulename attribute");
-    std::vector<tcNode*> aRuleSets;
-    pRoot->FindDescendantsOfElementType(pLanguageRule->GetID(), aRuleSets);
+    {
+        if (!HasAttribute(p, L"languagepattern"))
+            Fail(L"Invalid SRX File: missing languagepattern attribute");
+        if (!HasAttribute(p, L"languagerulename"))
+            Fail(L"Invalid SRX File: missing languagerulename attribute");
+        const std::wstring sPattern = Attribute(p, L"languagepattern");
+        // Language codes compare without letter case.
+        const std::unique_ptr<tcRegEx> pPattern(tAllocICURegEx(sPattern, false));
+        if (!pPattern->IsValid())
+            Fail(tStrFormat(L"Invalid SRX File: the language pattern '%s' does not compile (%s)", sPattern.c_str(),
+                            pPattern->m_sError.c_str()));
+        if (!tRegExMatchesWhole(*pPattern, sLower.data(), sLower.data() + sLower.size()))
+            continue;
+        const std::wstring sName = Attribute(p, L"languagerulename");
+        if (sName.empty())
+            Fail(L"Invalid SRX File: empty languagerulename attribute");
+        aRuleSetNames.push_back(sName);
+        if (!bCascade)
+            break;
+    }
+    if (aRuleSetNames.empty())
+        Fail(tStrFormat(L"Invalid SRX File: no languagemap element matches the language %s", m_sLanguage.c_str()));
+
+    const std::vector<tcNode*> aRuleSets = NodesNamed(pDTD, pRoot, L"languagerule");
     if (aRuleSets.empty())
         Fail(L"Invalid SRX File: no languagerule elements");
-    tcNode* pRuleSet = nullptr;
-    for (tcNode* p : aRuleSets)
-        if (std::wstring(p->GetAttributeS(pRuleName)) == sRuleSet)
-        {
-            pRuleSet = p;
-            break;
-        }
-    if (!pRuleSet)
-    {
-        const std::wstring s = tStrFormat(L"Invalid SRX File: no languagerule element to match name specified in "
-                                          L"languagemap element %s for language %s",
-                                          sRuleSet.c_str(), m_sLanguage.c_str());
-        vkLog(L"%s", s.c_str());
-        throw s;
-    }
     tcElement* pRule = pDTD->FindElementByName(L"rule");
-    if (!pRule)
-        Fail(L"Invalid SRX File: languagerule contains no rule elements");
-    tcAttribute* pBreak = pRule->FindAttributeByName(L"break");
-    if (!pBreak)
-        Fail(L"Invalid SRX File: rule element with missing break attribute");
-    std::vector<tcNode*> aRules;
-    pRuleSet->FindDescendantsOfElementType(pRule->GetID(), aRules);
-    if (aRules.empty())
-        Fail(L"Invalid SRX File: languagerule contains no rule elements");
     tcElement* pBefore = pDTD->FindElementByName(L"beforebreak");
-    if (!pBefore)
-        Fail(L"Invalid SRX File: rule contains no beforebreak element");
     tcElement* pAfter = pDTD->FindElementByName(L"afterbreak");
-    if (!pAfter)
-        Fail(L"Invalid SRX File: rule contains no afterbreak element");
-    if (!pBefore->AllowsPCDATA())
-        Fail(L"Invalid SRX File: beforebreak element is empty");
-    if (!pAfter->AllowsPCDATA())
-        Fail(L"Invalid SRX File: afterbreak element is empty");
-    for (tcNode* p : aRules)
+    for (const std::wstring& sRuleSet : aRuleSetNames)
     {
-        tcNode* pB = p->GetNthChildOfElementType(pBefore->GetID(), 0);
-        if (!pB)
-            Fail(L"Invalid SRX File: rule contains no beforebreak element");
-        tcNode* pA = p->GetNthChildOfElementType(pAfter->GetID(), 0);
-        if (!pA)
-            Fail(L"Invalid SRX File: rule contains no afterbreak element");
-        const std::wstring sBreak = p->GetAttributeS(pBreak);
-        const bool bBreak = sBreak == L"true" || sBreak == L"yes";
-        const bool bNoBreak = sBreak == L"false" || sBreak == L"no";
-        if (!bBreak && !bNoBreak)
+        tcNode* pRuleSet = nullptr;
+        for (tcNode* p : aRuleSets)
+            if (Attribute(p, L"languagerulename") == sRuleSet)
+            {
+                pRuleSet = p;
+                break;
+            }
+        if (!pRuleSet)
+            Fail(tStrFormat(L"Invalid SRX File: no languagerule element to match name specified in languagemap "
+                            L"element %s for language %s",
+                            sRuleSet.c_str(), m_sLanguage.c_str()));
+        std::vector<tcNode*> aRules;
+        if (pRule)
+            pRuleSet->FindDescendantsOfElementType(pRule->GetID(), aRules);
+        for (tcNode* p : aRules)
         {
-            const std::wstring s = tStrFormat(L"Invalid SRX File: rule with break value '%s'", sBreak.c_str());
-            vkLog(L"%s", s.c_str());
-            throw s;
+            // Without the attribute a rule breaks; both sides may be left
+            // out or empty, and then hold everywhere.
+            const std::wstring sBreak = HasAttribute(p, L"break") ? Attribute(p, L"break") : L"yes";
+            const bool bBreak = sBreak == L"yes" || sBreak == L"true" || sBreak.empty();
+            if (!bBreak && sBreak != L"no" && sBreak != L"false")
+                Fail(tStrFormat(L"Invalid SRX File: rule with break value '%s'", sBreak.c_str()));
+            tcNode* pB = pBefore ? p->GetNthChildOfElementType(pBefore->GetID(), 0) : nullptr;
+            tcNode* pA = pAfter ? p->GetNthChildOfElementType(pAfter->GetID(), 0) : nullptr;
+            try
+            {
+                m_aRules.emplace_back(PatternText(pB), PatternText(pA), bBreak);
+            }
+            catch (const std::wstring& s)
+            {
+                Fail(s);
+            }
         }
-        CWQSRXRule rule(PatternText(pB), PatternText(pA));
-        (bBreak ? m_aBreakRules : m_aNoBreakRules).push_back(rule);
+    }
+    m_aAfterSets.assign(m_aRules.size(), std::bitset<129>());
+    for (unsigned i = 0; i < m_aRules.size(); ++i)
+        for (wchar_t c = 0; c <= 128; ++c)
+            m_aAfterSets[i][static_cast<size_t>(c)] = m_aRules[i].CanPrecede(c);
+    m_aCandidates.assign(128, std::vector<unsigned>());
+    m_aOtherCandidates.clear();
+    // Rules without a before side depend on the next character only.
+    m_aNoBeforeCandidates.assign(129, std::vector<unsigned>());
+    for (unsigned i = 0; i < m_aRules.size(); ++i)
+    {
+        if (!m_aRules[i].m_bHasBefore)
+        {
+            for (size_t c = 0; c <= 128; ++c)
+                if (m_aAfterSets[i][c])
+                    m_aNoBeforeCandidates[c].push_back(i);
+            continue;
+        }
+        for (wchar_t c = 0; c < 128; ++c)
+            if (m_aRules[i].CanFollow(c))
+                m_aCandidates[static_cast<size_t>(c)].push_back(i);
+        // Any character above ASCII, as the shapes tell them apart.
+        if (m_aRules[i].CanFollow(0x80))
+            m_aOtherCandidates.push_back(i);
+    }
+    // After a character that ends many rules (the full stop of hundreds of
+    // abbreviations) the one before it chooses among them.
+    m_aPairCandidates.assign(128, std::vector<std::vector<unsigned>>());
+    for (wchar_t c = 0; c < 128; ++c)
+    {
+        const std::vector<unsigned>& aAll = m_aCandidates[static_cast<size_t>(c)];
+        if (aAll.size() < 16)
+            continue;
+        std::vector<std::vector<unsigned>>& aByBefore = m_aPairCandidates[static_cast<size_t>(c)];
+        aByBefore.assign(129, std::vector<unsigned>());
+        for (wchar_t b = 0; b <= 128; ++b)
+            for (unsigned n : aAll)
+                if (m_aRules[n].CanEndWithPair(c, b))
+                    aByBefore[static_cast<size_t>(b)].push_back(n);
     }
 }
 
@@ -601,27 +840,44 @@ int CWQSRXDoc::FindNextSegmentBreak(const wchar_t* pBegin, const wchar_t* pEnd)
         return -1;
     for (int i = m_nSearchPos; i < nLength; ++i)
     {
-        bool bProtected = false;
-        for (const CWQSRXRule& r : m_aNoBreakRules)
+        const wchar_t cBefore = pBegin[i - 1];
+        const bool bASCII = static_cast<uint32_t>(cBefore) < 128;
+        // Most positions (inside words) have no rule to try at all.
+        if (bASCII && m_aCandidates[static_cast<size_t>(cBefore)].empty() &&
+            m_aNoBeforeCandidates[static_cast<uint32_t>(pBegin[i]) < 128 ? static_cast<size_t>(pBegin[i]) : 128]
+                .empty())
+            continue;
+        const std::vector<unsigned>* pCandidates =
+            bASCII ? &m_aCandidates[static_cast<size_t>(cBefore)] : &m_aOtherCandidates;
+        if (bASCII && i >= 2 && !m_aPairCandidates[static_cast<size_t>(cBefore)].empty())
         {
-            const int n = r.Match(pBegin, pBegin + i, pEnd);
-            if (n == 0)
+            const uint32_t c2 = static_cast<uint32_t>(pBegin[i - 2]);
+            pCandidates = &m_aPairCandidates[static_cast<size_t>(cBefore)][c2 < 128 ? c2 : 128];
+        }
+        const uint32_t cNext = static_cast<uint32_t>(pBegin[i]);
+        const size_t nNext = cNext < 128 ? cNext : 128;
+        // The two lists merged in the file's order.
+        const std::vector<unsigned>& aNoBefore = m_aNoBeforeCandidates[nNext];
+        size_t a = 0, b = 0;
+        while (a < pCandidates->size() || b < aNoBefore.size())
+        {
+            unsigned n;
+            if (b >= aNoBefore.size() || (a < pCandidates->size() && (*pCandidates)[a] < aNoBefore[b]))
+                n = (*pCandidates)[a++];
+            else
+                n = aNoBefore[b++];
+            if (!m_aAfterSets[n][nNext])
+                continue;
+            const CWQSRXRule& r = m_aRules[n];
+            const int nVerdict = r.Match(pBegin, pBegin + i, pEnd);
+            if (nVerdict == 0)
                 return -1;
-            if (n == 1)
+            if (nVerdict == 1)
             {
-                bProtected = true;
+                if (r.m_bBreak)
+                    return i;
                 break;
             }
-        }
-        if (bProtected)
-            continue;
-        for (const CWQSRXRule& r : m_aBreakRules)
-        {
-            const int n = r.Match(pBegin, pBegin + i, pEnd);
-            if (n == 0)
-                return -1;
-            if (n == 1)
-                return i;
         }
     }
     m_nSearchPos = nLength;

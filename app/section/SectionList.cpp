@@ -215,14 +215,15 @@ void CSection::RebuildLemmaList()
     tcEntryRows rows;
     if (m_pOpeningWork && m_pOpeningWork->TakeRows(in, rows))
     {
-        // Built while the window was made; the status shows the last count
-        // the build would have shown.
-        const int nTotal = m_pLanguage ? m_pLanguage->GetNumEntries() : 0;
-        if (in.fnProgress && nTotal >= 1000)
-            in.fnProgress(nTotal - nTotal % 1000, nTotal);
+        // Built while the window was made; the status shows the final
+        // count below.
     }
     else
         rows = tBuildEntryRows(in);
+    // A count once shown ends at the whole list, not at its last thousand.
+    const int nListTotal = m_pLanguage ? m_pLanguage->GetNumEntries() : 0;
+    if (in.fnProgress && nListTotal >= 1000)
+        in.fnProgress(nListTotal, nListTotal);
     if (rows.m_bNoFileNode)
         vkLog(L"RebuildLemmaList: source rows only");
     // TMX and XLIFF lists count nothing.

@@ -666,6 +666,10 @@ void CFrameWindow::ResetDocumentBars()
 {
     UpdateDatasourceName();
     SetStatusTextSafe(L"", 1);
+    // The entry-list count belonged to the closed document's list.
+    if (m_pStatusBar && m_pStatusBar->GetFieldsCount() > 0 &&
+        m_pStatusBar->GetStatusText(0).StartsWith(L"Entry list: "))
+        SetStatusTextSafe(L"", 0);
     // The closed document's count must not wait for the next status tick,
     // which an idle frame without a document may not have for long.
     m_sWordCount.clear();

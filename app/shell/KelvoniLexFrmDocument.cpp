@@ -791,6 +791,8 @@ _tGUID CFrameWindow::ChooseIOTypeForName(const std::wstring& sName)
         type = found;
     else if (sExt == L"tmx" && tTypeFromTag(L"TMXImporter", found))
         type = found;
+    else if (sExt == L"srx" && tTypeFromTag(L"SRXImporter", found))
+        type = found;
     if (sName.size() >= 4 && sName.compare(sName.size() - 4, 4, L".xml") == 0)
     {
         // The self-tests put half of the XML files they open through the

@@ -143,6 +143,137 @@ tcRegEx* tAllocRegEx(const std::wstring& sPattern, bool bCaseSensitive)
     return p;
 }
 
+namespace
+{
+bool IsHex(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
+}
+
+std::wstring tICUPatternToEngine(const std::wstring& s)
+{
+    // This engine reads \u as "an upper-case letter" and \U as its
+    // opposite; everything else of the syntax it reads alike.
+    std::wstring out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] != L'\\' || i + 1 >= s.size())
+        {
+            out += s[i];
+            continue;
+        }
+        const wchar_t k = s[i + 1];
+        if (k == L'Q')
+        {
+            // Quoted to \E (or the end) as it stands.
+            const size_t e = s.find(L"\\E", i + 2);
+            const size_t nEnd = e == std::wstring::npos ? s.size() : e + 2;
+            out.append(s, i, nEnd - i);
+            i = nEnd - 1;
+            continue;
+        }
+        const size_t nDigits = k == L'u' ? 4 : k == L'U' ? 8 : 0;
+        size_t n = 0;
+        while (nDigits && n < nDigits && i + 2 + n < s.size() && IsHex(s[i + 2 + n]))
+            ++n;
+        if (nDigits && n == nDigits)
+        {
+            out += L"\\x{" + s.substr(i + 2, n) + L"}";
+            i += 1 + n;
+            continue;
+        }
+        out += s[i];
+        out += k;
+        ++i;
+    }
+    return out;
+}
+
+tcRegEx* tAllocICURegEx(const std::wstring& sPattern, bool bCaseSensitive)
+{
+    tcRegEx* p = new tcRegEx;
+    try
+    {
+        auto pCompiled = std::make_shared<tcRegEx::tsCompiled>();
+        boost::regex_constants::syntax_option_type f =
+            boost::regex_constants::normal | boost::regex_constants::no_mod_m | boost::regex_constants::no_mod_s;
+        if (!bCaseSensitive)
+            f |= boost::regex_constants::icase;
+        const std::wstring s = tICUPatternToEngine(sPattern);
+        const std::vector<UChar32> aPattern(s.begin(), s.end());
+        pCompiled->re.assign(aPattern.data(), aPattern.data() + aPattern.size(), f);
+        p->m_pCompiled = pCompiled;
+    }
+    catch (const boost::regex_error& e)
+    {
+        p->m_sError = tGetBoostRegExError(static_cast<int>(e.code()), static_cast<int>(e.position()));
+    }
+    catch (const std::exception&)
+    {
+        p->m_sError = tGetBoostRegExError(12, 0);
+    }
+    return p;
+}
+
+int tRegExMatchAt(const tcRegEx& regEx, const wchar_t* pBegin, const wchar_t* pPos, const wchar_t* pEnd,
+                  bool bPartial)
+{
+    if (!regEx.m_pCompiled)
+        return -1;
+    try
+    {
+        // Reused: a segmenter asks this for every rule at many positions.
+        static thread_local boost::match_results<tpText> m;
+        boost::regex_constants::match_flag_type f = boost::regex_constants::match_continuous |
+                                                    boost::regex_constants::match_not_bob |
+                                                    boost::regex_constants::match_not_bol;
+        if (pPos > pBegin)
+            f |= boost::regex_constants::match_prev_avail;
+        else
+            f = boost::regex_constants::match_continuous;
+        if (bPartial)
+            f |= boost::regex_constants::match_partial;
+        if (!boost::regex_search(pPos, pEnd, m, regEx.m_pCompiled->re, f) || m[0].first != pPos)
+            return -1;
+        return m[0].matched ? 1 : 0;
+    }
+    catch (const std::exception&)
+    {
+        return -1;
+    }
+}
+
+bool tRegExFindFrom(const tcRegEx& regEx, const wchar_t* pBegin, const wchar_t* pFrom, const wchar_t* pEnd)
+{
+    if (!regEx.m_pCompiled)
+        return false;
+    try
+    {
+        static thread_local boost::match_results<tpText> m;
+        return boost::regex_search(pFrom, pEnd, m, regEx.m_pCompiled->re,
+                                   pFrom > pBegin ? boost::regex_constants::match_prev_avail |
+                                                        boost::regex_constants::match_not_bob
+                                                  : boost::regex_constants::match_default);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+bool tRegExMatchesWhole(const tcRegEx& regEx, const wchar_t* pBegin, const wchar_t* pEnd)
+{
+    if (!regEx.m_pCompiled)
+        return false;
+    try
+    {
+        return boost::regex_match(pBegin, pEnd, regEx.m_pCompiled->re);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
 std::wstring tGetBoostRegExError(int nCode, int nPosition)
 {
     const wchar_t* s = nullptr;

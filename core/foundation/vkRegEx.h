@@ -42,6 +42,24 @@ tcRegEx* tAllocRegEx(const std::wstring& sPattern, bool bCaseSensitive);
 // The text for an engine error code at a position of the pattern.
 std::wstring tGetBoostRegExError(int nCode, int nPosition);
 
+// An expression written in the ICU syntax that interchange files use (SRX
+// rules and language patterns): \uhhhh and \Uhhhhhhhh name code points as
+// \x{...} does, "^" and "$" match only at the ends of the text and "."
+// matches no line end. Owned by the caller; never null: check IsValid().
+tcRegEx* tAllocICURegEx(const std::wstring& sPattern, bool bCaseSensitive);
+// The pattern of the ICU syntax in this engine's own syntax.
+std::wstring tICUPatternToEngine(const std::wstring& sPattern);
+// A match that starts exactly at pPos: 1 a whole match within pEnd, 0 the
+// text ends before one could complete (only when bPartial), -1 none. The
+// text from pBegin to pPos is seen by look-behind and \b, not by "^".
+int tRegExMatchAt(const tcRegEx& regEx, const wchar_t* pBegin, const wchar_t* pPos, const wchar_t* pEnd,
+                  bool bPartial);
+// Whether a match starts in [pFrom, pEnd]; the text from pBegin to pFrom is
+// seen by look-behind and \b ("^" matches at pFrom only when it is pBegin).
+bool tRegExFindFrom(const tcRegEx& regEx, const wchar_t* pBegin, const wchar_t* pFrom, const wchar_t* pEnd);
+// Whether the expression matches the whole text.
+bool tRegExMatchesWhole(const tcRegEx& regEx, const wchar_t* pBegin, const wchar_t* pEnd);
+
 // tsSearchResult is one hit of a text search.
 struct tsSearchResult
 {

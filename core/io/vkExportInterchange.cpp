@@ -127,11 +127,13 @@ const wchar_t* const g_sFrameConceptComments = L"concept-comments";
 const wchar_t* const g_sFrameEmptyAttributes = L"empty-attributes";
 const wchar_t* const g_sFrameUnindented = L"unindented";
 const wchar_t* const g_sFrameInnerComments = L"inner-comments";
+const wchar_t* const g_sFrameElementPrefixes = L"element-prefixes";
 const wchar_t* const g_sFrameDeclaration = L"declaration";
 const wchar_t* const g_sFrameEncoding = L"encoding";
 const wchar_t* const g_sFrameByteOrderMark = L"bom";
 const wchar_t* const g_sFrameProlog = L"prolog";
 const wchar_t* const g_sFrameEpilog = L"epilog";
+const wchar_t* const g_sFrameLineEnd = L"line-end";
 
 namespace
 {
@@ -344,6 +346,11 @@ bool ReadDeclarationsWith(const std::wstring& sPath, tsInterchangeFrame& frame, 
     if (nBOM)
         frame.mapParts[g_sFrameByteOrderMark] = L"1";
     frame.mapParts[g_sFrameProlog] = sProlog;
+    // The first line end tells the file's.
+    const size_t nBreak = sHeadText.find_first_of(L"\r\n");
+    if (nBreak != std::wstring::npos && sHeadText[nBreak] == L'\r')
+        frame.mapParts[g_sFrameLineEnd] =
+            nBreak + 1 < sHeadText.size() && sHeadText[nBreak + 1] == L'\n' ? L"\r\n" : L"\r";
 
     // After the root's end: comments, instructions and blanks, found from
     // the end (a comment holds no "--", so its start is the last "<!--").
@@ -519,7 +526,11 @@ void tcExportInterchange::WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool b
 
 std::wstring tcExportInterchange::FileElementName(const tcElement* pElement) const
 {
-    return tInterchangeFileName(tcExportXML::FileElementName(pElement));
+    const std::wstring sName = tInterchangeFileName(tcExportXML::FileElementName(pElement));
+    if (m_mapPrefixes.empty())
+        return sName;
+    auto it = m_mapPrefixes.find(sName);
+    return it == m_mapPrefixes.end() ? sName : it->second + L":" + sName;
 }
 
 int tcExportInterchange::WriteXMLHeader(const wchar_t*)
@@ -527,7 +538,17 @@ int tcExportInterchange::WriteXMLHeader(const wchar_t*)
     m_setEmptyAttributes.clear();
     m_setUnindented.clear();
     m_mapComments.clear();
+    m_mapPrefixes.clear();
     const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+    if (const std::wstring* ps = frame.Find(g_sFrameElementPrefixes))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L'\n', n), ps->size());
+            const size_t b = ps->find(L' ', n);
+            if (b < e)
+                m_mapPrefixes[ps->substr(n, b - n)] = ps->substr(b + 1, e - b - 1);
+            n = e + 1;
+        }
     if (const std::wstring* ps = frame.Find(g_sFrameInnerComments))
         for (size_t n = 0; n < ps->size();)
         {

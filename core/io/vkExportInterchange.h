@@ -86,6 +86,9 @@ extern const wchar_t* const g_sFrameUnindented;
 // "parent-ID index" (the child it stands before), a tab and its markup,
 // each ended by U+0001, which no XML text holds.
 extern const wchar_t* const g_sFrameInnerComments;
+// The format's elements the file wrote with a namespace prefix (the model
+// names them by their local names): "local-name prefix" a line.
+extern const wchar_t* const g_sFrameElementPrefixes;
 // What the file declares about itself: its XML declaration as written
 // (empty: it had none), the encoding it was read in and is written in
 // again, "1" when it began with a byte-order mark, and the text before the
@@ -95,6 +98,10 @@ extern const wchar_t* const g_sFrameEncoding;
 extern const wchar_t* const g_sFrameByteOrderMark;
 extern const wchar_t* const g_sFrameProlog;
 extern const wchar_t* const g_sFrameEpilog;
+// The file's line end where it is not a line feed ("\r\n", "\r"): the
+// parser hands every one over as a line feed, and the writers write it
+// again.
+extern const wchar_t* const g_sFrameLineEnd;
 
 // Reads the declaration, prolog and epilog of the file into the frame, as
 // the file has them: lexically, from its bytes, in the encoding it names.
@@ -151,6 +158,8 @@ private:
     std::set<unsigned> m_setUnindented;
     // The kept comments and instructions by parent node ID and child index.
     std::map<unsigned, std::multimap<size_t, std::wstring>> m_mapComments;
+    // The prefix of each of the format's elements the file wrote prefixed.
+    std::map<std::wstring, std::wstring> m_mapPrefixes;
 };
 
 class tcExportTMX : public tcExportInterchange

@@ -580,6 +580,8 @@ void tcExportXML::WriteInterchangeHeader(const char* sFormatComment, bool bKeepF
     if (bKeepFileProlog && psDecl && psEncoding && psProlog &&
         m_pStream->SetEncoding(tToUTF8(*psEncoding), frame.Find(g_sFrameByteOrderMark) != nullptr))
     {
+        if (const std::wstring* psLineEnd = frame.Find(g_sFrameLineEnd))
+            m_pStream->SetLineEnd(tToUTF8(*psLineEnd));
         m_pStream->WriteW(*psDecl);
         m_pStream->WriteW(*psProlog);
         return;

@@ -115,12 +115,32 @@ void tcXMLOutput::Flush()
         else if (m_eTarget == kUTF16BE)
             WriteOut("\xFE\xFF", 2);
     }
+    std::vector<char> aLines;
+    if (!m_sLineEnd.empty())
+    {
+        aLines.reserve(m_nUsed + m_nUsed / 8);
+        for (size_t i = 0; i < m_nUsed; ++i)
+        {
+            const char c = m_aBuffer[i];
+            if (c == '\n' && !m_bLastCR)
+                aLines.insert(aLines.end(), m_sLineEnd.begin(), m_sLineEnd.end());
+            else
+                aLines.push_back(c);
+            m_bLastCR = c == '\r';
+        }
+        std::swap(m_aBuffer, aLines);
+        m_nUsed = m_aBuffer.size();
+    }
     if (m_eTarget == kUTF8)
         WriteOut(m_aBuffer.data(), m_nUsed);
     else
         FlushEncoded();
+    if (!m_sLineEnd.empty())
+        std::swap(m_aBuffer, aLines);
     m_nUsed = 0;
 }
+
+void tcXMLOutput::SetLineEnd(const std::string& sLineEnd) { m_sLineEnd = sLineEnd == "\n" ? "" : sLineEnd; }
 
 namespace
 {

@@ -45,6 +45,10 @@ public:
     // character reference. Before the first write; false (UTF-8 kept) for
     // an encoding that cannot be written. UTF-8 without a mark by default.
     bool SetEncoding(const std::string& sEncoding, bool bBOM);
+    // Every line feed written is written as this line end ("\r\n" or "\r",
+    // as the file read had them); a line feed after a carriage return
+    // written as such stays. Line feeds by default.
+    void SetLineEnd(const std::string& sLineEnd);
 
     bool IsOK() const { return m_bOK; }
     const std::wstring& GetError() const { return m_sError; }
@@ -93,4 +97,6 @@ private:
     void* m_pConverter = nullptr;
     bool m_bMarkPending = false;
     std::string m_sCarry;
+    std::string m_sLineEnd;
+    bool m_bLastCR = false;
 };

@@ -139,6 +139,10 @@ const tsFuzzCase kFuzzCases[] = {
     {"docxml", "order-item-name-not-xml.xml", L""},
     // A root attribute TBX does not define: the writer left it out.
     {"tbx", "foreign-root-attribute.tbx", L""},
+    // Another root read as XLIFF took a node that was no section for the
+    // section; as document XML its entry type took the section's type away.
+    {"xliff1", "section-taken-from-a-foreign-root.xlf", L"This is not a XLIFF file"},
+    {"docxml", "entry-named-as-its-section.xml", L"has the name of the root or section element"},
 };
 
 // Request bodies of the server's JSON reader, and whether it reads them.

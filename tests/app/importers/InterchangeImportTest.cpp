@@ -395,9 +395,10 @@ TEST(InterchangeText, MixedContentIsSavedWithoutAddedWhitespaceAndStructureStays
     const std::string s = qtest::ReadFile(sOut);
     EXPECT_NE(s.find("<source>(Decrease)<g id=\"1\"/> or <g id=\"2\">Cancel</g></source>"), std::string::npos) << s;
     EXPECT_NE(s.find("<target><g id=\"1\">Speichern</g>, um</target>"), std::string::npos) << s;
-    // The parser reads the file's CR LF as a line feed.
-    EXPECT_NE(s.find("<note>a\nb</note>"), std::string::npos) << s;
-    EXPECT_NE(s.find("\n\t\t\t<trans-unit id=\"1\">\n\t\t\t\t<source>"), std::string::npos) << s;
+    // The parser reads the file's CR LF as a line feed; the file's line
+    // end (its only one) is written again, also between the elements.
+    EXPECT_NE(s.find("<note>a\r\nb</note>"), std::string::npos) << s;
+    EXPECT_NE(s.find("\r\n\t\t\t<trans-unit id=\"1\">\r\n\t\t\t\t<source>"), std::string::npos) << s;
 }
 
 TEST(XLIFFImport, UnitsInNestedGroupsAndForeignElementsBesideFilesImportWholeAndInPlace)
@@ -871,5 +872,87 @@ TEST(InterchangeImport, TheRootInsideTheRootIsRefusedAtItsStartTag)
         {
             EXPECT_EQ(l.doc.GetDictionary()->GetNumSections(), 1) << c.sText;
         }
+    }
+}
+
+namespace
+{
+// The text as UTF-16LE with a byte-order mark (the text is ASCII here).
+std::string IcUTF16LE(const std::string& s)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : s)
+        out += std::string(1, c) + '\0';
+    return out;
+}
+
+std::string IcFromUTF16LE(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 2; i + 1 < s.size(); i += 2)
+        out += s[i];
+    return out;
+}
+
+size_t IcCount(const std::string& s, const std::string& sWhat)
+{
+    size_t n = 0;
+    for (size_t p = s.find(sWhat); p != std::string::npos; p = s.find(sWhat, p + sWhat.size()))
+        ++n;
+    return n;
+}
+}
+
+TEST(TMXImport, AFileWithCarriageReturnLineEndsComesBackWithItsOwnLineEndsOnly)
+{
+    const std::string sTMX = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                             "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n"
+                             "<!-- exported -->\n"
+                             "<tmx version=\"1.4\">\n"
+                             "  <header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\"\n"
+                             "          adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+                             "  <body>\n"
+                             "    <!-- first -->\n"
+                             "    <tu><tuv xml:lang=\"en\"><seg>one\ntwo\nthree</seg></tuv>"
+                             "<tuv xml:lang=\"de\"><seg>eins&#xD;zwei</seg></tuv></tu>\n"
+                             "  </body>\n"
+                             "</tmx>\n";
+    const struct
+    {
+        const char* sName;
+        const char* sLineEnd;
+        bool bUTF16;
+    } aCases[] = {{"crlf16.tmx", "\r\n", true}, {"crlf8.tmx", "\r\n", false}, {"cr8.tmx", "\r", false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        std::string sText = sTMX;
+        if (!c.bUTF16)
+            sText.replace(sText.find("UTF-16"), 6, "UTF-8");
+        std::string sLines;
+        for (char ch : sText)
+            sLines += ch == '\n' ? std::string(c.sLineEnd) : std::string(1, ch);
+        tsIcLoaded l(new CTMXImporter(), IcTemp(c.sName, c.bUTF16 ? IcUTF16LE(sLines) : sLines));
+        ASSERT_EQ(l.nResult, 0);
+        const std::string sOut = qtest::MakeTempDir("tmxlineends") + "/" + c.sName;
+        ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+        const std::string sRaw = qtest::ReadFile(sOut);
+        const std::string sSaved = c.bUTF16 ? IcFromUTF16LE(sRaw) : sRaw;
+        if (c.bUTF16)
+        {
+            EXPECT_EQ(sRaw.substr(0, 2), "\xFF\xFE");
+        }
+        // Every line end is the file's; the segment's two stay in it and
+        // the character reference stays one.
+        const bool bCR = std::string(c.sLineEnd) == "\r";
+        EXPECT_EQ(IcCount(sSaved, "\n"), bCR ? 0u : IcCount(sSaved, "\r\n")) << sSaved;
+        EXPECT_GE(IcCount(sSaved, c.sLineEnd), 8u) << sSaved;
+        EXPECT_NE(sSaved.find(std::string("<seg>one") + c.sLineEnd + "two" + c.sLineEnd + "three</seg>"),
+                  std::string::npos)
+            << sSaved;
+        EXPECT_NE(sSaved.find("<seg>eins&#xD;zwei</seg>"), std::string::npos) << sSaved;
+        tsIcLoaded again(new CTMXImporter(), sOut);
+        ASSERT_EQ(again.nResult, 0);
+        EXPECT_EQ(IcTreeOf(again), IcTreeOf(l));
     }
 }

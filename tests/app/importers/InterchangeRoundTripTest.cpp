@@ -48,7 +48,7 @@ bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std:
 // processing instructions left out; whitespace-only text between the
 // elements of element-only content (no text of its own, not a mixed-content
 // element of the format nor inside one, no xml:space="preserve") is
-// indentation and left out.
+// indentation and left out. Comments inside the root are kept, in place.
 class tcCanon
 {
 public:
@@ -61,7 +61,7 @@ public:
         parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
         parser.setLoadExternalDTD(false);
         parser.setCreateEntityReferenceNodes(false);
-        parser.setCreateCommentNodes(false);
+        parser.setCreateCommentNodes(true);
         xc::HandlerBase errors;
         parser.setErrorHandler(&errors);
         try
@@ -128,6 +128,10 @@ private:
                 Flush();
                 Element(static_cast<xc::DOMElement*>(c), bInline, bPreserve, s);
                 break;
+            case xc::DOMNode::COMMENT_NODE:
+                Flush();
+                s += "<!--" + Utf8(c->getNodeValue()) + "-->";
+                break;
             default: break;
             }
         Flush();
@@ -138,6 +142,7 @@ private:
 };
 
 const std::set<std::string> kTMXMixed = {"seg", "bpt", "ept", "it", "ph", "ut", "sub", "hi", "note", "prop"};
+const std::set<std::string> kSRXMixed = {"beforebreak", "afterbreak"};
 const std::set<std::string> kXLIFFMixed = {"source", "target", "seg-source", "mrk", "g",       "sub", "bpt",
                                            "ept",    "ph",     "it",         "note", "context", "prop"};
 
@@ -145,7 +150,8 @@ enum teSchema
 {
     kNoSchema,
     kTMXDTD,
-    kXLIFFSchema
+    kXLIFFSchema,
+    kSRXRules
 };
 
 std::string Data(const std::string& s) { return std::string(QUARN_TEST_DATA_DIR) + "/" + s; }
@@ -164,6 +170,8 @@ int Validate(const std::string& sPath, teSchema eSchema, std::string& sOut)
         qtest::WriteFile(sDir + "/v.tmx", sText.substr(n));
         sCmd = "xmllint --noout --nonet --dtdvalid '" + Data("tmx14.dtd") + "' '" + sDir + "/v.tmx'";
     }
+    else if (eSchema == kSRXRules)
+        return 1; // no schema of SRX is at hand
     else
         sCmd = "xmllint --noout --nonet --schema '" + Data("xliff-core-1.2-strict.xsd") + "' '" + sPath + "'";
     const int n = std::system((sCmd + " >'" + sDir + "/lint.txt' 2>&1").c_str());
@@ -263,6 +271,68 @@ const char* const kDeclared =
     "<!-- after the variant --><?tool keep=\"yes\"?></tu>\n    <!-- at the end of the body -->\n  </body>\n"
     "</tmx>\n<!-- after the root -->\n<?done yes?>\n";
 
+// SRX rule files as rule editors write them: comments everywhere (one over
+// several lines), an extension namespace with its own elements, patterns
+// holding markup characters, CDATA and line feeds, a rule without a before
+// side and an empty after side, and an SRX 1.0 file with its maprule.
+const char* const kSRX20 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!-- Segmentation rules for the team -->\n"
+    "<srx xmlns=\"http://www.lisa.org/srx20\" xmlns:ext=\"http://example.org/srx-extensions\" version=\"2.0\">\n"
+    "    <header segmentsubflows=\"yes\" cascade=\"yes\">\n"
+    "        <formathandle type=\"start\" include=\"no\"/>\n"
+    "        <formathandle type=\"end\" include=\"yes\"/>\n"
+    "        <ext:options oneSegmentIncludesAll=\"no\" trimLeadingWhitespaces=\"yes\"/>\n"
+    "        <ext:sample language=\"en\">Mr. Holmes is here. He came\nfrom the U.K. &lt;b&gt;Why?&lt;/b&gt;</ext:sample>\n"
+    "    </header>\n"
+    "    <body>\n"
+    "        <languagerules>\n"
+    "            <!-- Default rules:\n"
+    "                 exceptions first, then breaks -->\n"
+    "            <languagerule languagerulename=\"Default\">\n"
+    "                <rule break=\"no\">\n"
+    "                    <!-- titles -->\n"
+    "                    <beforebreak>\\b(Mr|Mrs|Dr)\\.</beforebreak>\n"
+    "                    <afterbreak>\\s</afterbreak>\n"
+    "                </rule>\n"
+    "                <rule break=\"no\"><beforebreak>(?&lt;=\\p{Lu})\\.</beforebreak><afterbreak>\\p{Lu}</afterbreak></rule>\n"
+    "                <rule break=\"yes\">\n"
+    "                    <beforebreak><![CDATA[[\\.\\?!]+[\"']?]]></beforebreak>\n"
+    "                    <afterbreak>\\s+\\p{Lu}</afterbreak>\n"
+    "                </rule>\n"
+    "                <rule>\n"
+    "                    <afterbreak>\n</afterbreak>\n"
+    "                </rule>\n"
+    "                <rule break=\"yes\"><beforebreak>[\\u3002\\uff01]</beforebreak><afterbreak/></rule>\n"
+    "            </languagerule>\n"
+    "        </languagerules>\n"
+    "        <maprules>\n"
+    "            <!-- every language -->\n"
+    "            <languagemap languagepattern=\".*\" languagerulename=\"Default\"/>\n"
+    "        </maprules>\n"
+    "    </body>\n"
+    "</srx>\n"
+    "<!-- end of the rules -->\n";
+const char* const kSRX10 =
+    "<?xml version=\"1.0\"?>\n"
+    "<srx version=\"1.0\">\n"
+    "  <header segmentsubflows=\"yes\"><formathandle type=\"isolated\" include=\"yes\"/></header>\n"
+    "  <body>\n"
+    "    <languagerules>\n"
+    "      <languagerule languagerulename=\"English\">\n"
+    "        <rule break=\"no\"><beforebreak>\\sMr\\.</beforebreak><afterbreak>\\s</afterbreak></rule>\n"
+    "        <!-- a break before an upper-case letter -->\n"
+    "        <rule break=\"yes\"><beforebreak>\\.</beforebreak><afterbreak>\\s+\\p{Lu}</afterbreak></rule>\n"
+    "      </languagerule>\n"
+    "    </languagerules>\n"
+    "    <maprules>\n"
+    "      <maprule maprulename=\"Default\">\n"
+    "        <languagemap languagepattern=\"EN.*\" languagerulename=\"English\"/>\n"
+    "      </maprule>\n"
+    "    </maprules>\n"
+    "  </body>\n"
+    "</srx>\n";
+
 const tsCase kCases[] = {
     {"okapi-sampleTMX2.tmx", "TMXImporter", kTMXDTD, nullptr},
     {"okapi-confusion.tmx", "TMXImporter", kTMXDTD, nullptr},
@@ -282,7 +352,15 @@ const tsCase kCases[] = {
     {"html-escaped.tmx", "TMXImporter", kTMXDTD, kTMXEscaped},
     {"html-escaped.xlf", "XLIFFImporter", kNoSchema, kXLIFFEscaped},
     {"declared-bom.tmx", "TMXImporter", kNoSchema, kDeclared},
+    {"rules-2.srx", "SRXImporter", kSRXRules, kSRX20},
+    {"rules-1.srx", "SRXImporter", kSRXRules, kSRX10},
 };
+
+const std::set<std::string>& MixedOf(const tsCase& c)
+{
+    const std::string sTag = c.sTag;
+    return sTag == "TMXImporter" ? kTMXMixed : sTag == "SRXImporter" ? kSRXMixed : kXLIFFMixed;
+}
 
 class tcInterchangeRoundTrip : public ::testing::TestWithParam<tsCase>
 {
@@ -292,11 +370,13 @@ protected:
         xc::XMLPlatformUtils::Initialize();
         Init_TMXImporter();
         Init_XLIFFImporter();
+        Init_SRXImporter();
     }
     static void TearDownTestSuite()
     {
         Done_TMXImporter();
         Done_XLIFFImporter();
+        Done_SRXImporter();
         xc::XMLPlatformUtils::Terminate();
     }
 };
@@ -339,7 +419,7 @@ TEST_P(tcInterchangeRoundTrip, SavedFileHoldsEveryUnitAndTextOfTheSource)
     doc.DeleteDoc();
     doc.ClearDeleted();
 
-    tcCanon canon(c.eSchema == kTMXDTD ? kTMXMixed : kXLIFFMixed);
+    tcCanon canon(MixedOf(c));
     std::string sError;
     const std::string sBefore = canon.Of(sSource, sError);
     ASSERT_EQ(sError, "");
@@ -409,14 +489,13 @@ TEST_P(tcInterchangeRoundTrip, ANativeSaveAndReopenKeepsEveryUnitAndDeclaration)
     SExportOptions options;
     tsXMLExportOptions xml;
     const std::wstring sOutW = wxString::FromUTF8(sOut.c_str()).ToStdWstring();
-    const bool bTMX = std::string(c.sTag) == "TMXImporter";
-    ASSERT_EQ(bTMX ? OutputTMX(&doc, *doc.GetDictionary(), sOutW.c_str(), options, &xml)
-                  : OutputXLIFF(&doc, *doc.GetDictionary(), sOutW.c_str(), options, &xml),
-              0);
+    const std::string sTag = c.sTag;
+    auto* pWriter = sTag == "TMXImporter" ? &OutputTMX : sTag == "SRXImporter" ? &OutputSRX : &OutputXLIFF;
+    ASSERT_EQ(pWriter(&doc, *doc.GetDictionary(), sOutW.c_str(), options, &xml), 0);
     doc.DeleteDoc();
     doc.ClearDeleted();
 
-    tcCanon canon(bTMX ? kTMXMixed : kXLIFFMixed);
+    tcCanon canon(MixedOf(c));
     std::string sError;
     const std::string sBefore = canon.Of(sSource, sError);
     ASSERT_EQ(sError, "");

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
+#include "foundation/vkRegEx.h"
+
+#include <memory>
 
 #include <random>
 #include <string>
@@ -71,18 +73,23 @@ std::wstring Thrown(const std::string& sPath, const std::wstring& sLanguage)
 }
 }
 
-TEST(SRXSegmenter, ANoBreakRuleProtectsMrBeforeTheBreakAfterSmith)
+TEST(SRXSegmenter, RulesAreTriedInTheFilesOrderAndTheFirstThatAppliesDecides)
 {
     tsSRXRegistered reg;
-    const std::string sPath = SRXFile(
+    const std::string sNoBreakFirst = SRXFile(
+        RuleSet("Default", Rule(false, "\\bMr\\.", "\\s") + Rule(true, "\\.", "\\s")), Map(".*", "Default"));
+    const std::string sBreakFirst = SRXFile(
         RuleSet("Default", Rule(true, "\\.", "\\s") + Rule(false, "\\bMr\\.", "\\s")), Map(".*", "Default"));
-    CWQSRXDoc doc(tFromUTF8(sPath));
-    doc.SetLanguage(L"en");
-    EXPECT_EQ(doc.m_aBreakRules.size(), 1u);
-    EXPECT_EQ(doc.m_aNoBreakRules.size(), 1u);
-    EXPECT_EQ(Break(doc, L"Mr. Smith. Yes"), 10);
+    CWQSRXDoc first(tFromUTF8(sNoBreakFirst));
+    first.SetLanguage(L"en");
+    ASSERT_EQ(first.m_aRules.size(), 2u);
+    EXPECT_FALSE(first.m_aRules[0].m_bBreak);
+    EXPECT_EQ(Break(first, L"Mr. Smith. Yes"), 10);
     // Without Clear the same break is found again.
-    EXPECT_EQ(Break(doc, L"Mr. Smith. Yes"), 10);
+    EXPECT_EQ(Break(first, L"Mr. Smith. Yes"), 10);
+    CWQSRXDoc second(tFromUTF8(sBreakFirst));
+    second.SetLanguage(L"en");
+    EXPECT_EQ(Break(second, L"Mr. Smith. Yes"), 3);
 }
 
 TEST(SRXSegmenter, APartialAfterMatchWaitsForMoreText)
@@ -98,20 +105,23 @@ TEST(SRXSegmenter, APartialAfterMatchWaitsForMoreText)
     EXPECT_EQ(Break(doc, L"x"), -1);
 }
 
-TEST(SRXSegmenter, TheLanguageMapChoosesByTextAndTheLaterMatchWins)
+TEST(SRXSegmenter, LanguagePatternsAreExpressionsAndTheFirstMatchingMapWins)
 {
     tsSRXRegistered reg;
     const std::string sRules = RuleSet("Dot", Rule(true, "\\.", ".")) + RuleSet("Bang", Rule(true, "!", ".")) +
                                RuleSet("Q", Rule(true, "\\?", "."));
-    const std::string sPath = SRXFile(sRules, Map("EN", "Dot") + Map("en", "Bang") + Map("en.*", "Q") + Map(".*", "Q"));
+    const std::string sPath =
+        SRXFile(sRules, Map("EN", "Dot") + Map("en", "Bang") + Map("en.*", "Bang") + Map(".*", "Q"));
     const struct
     {
         const wchar_t* sLanguage;
         const wchar_t* sText;
         int nBreak;
     } aCases[] = {
-        {L"en", L"a.b!c?d", 4},    // both EN and en match: the later, Bang
-        {L"en-GB", L"a.b!c?d", 6}, // en.* is no pattern: the .* map
+        {L"en", L"a.b!c?d", 2},    // EN matches en without regard to case, and comes first
+        {L"en-GB", L"a.b!c?d", 4}, // en.* matches en-GB
+        {L"EN-us", L"a.b!c?d", 4},
+        {L"fr", L"a.b!c?d", 6},
         {L"default", L"a.b!c?d", 6},
     };
     for (const auto& c : aCases)
@@ -145,14 +155,14 @@ TEST(SRXSegmenter, FilesThatCannotSegmentAreRejectedWithTheirReason)
         std::string sPath;
         const wchar_t* sMessage;
     } aCases[] = {
-        {SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), ""), L"Invalid SRX File: no maprule elements present"},
+        {SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), ""), L"Invalid SRX File: no languagemap elements present"},
         {SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), Map("de", "R")),
-         L"Invalid SRX File: empty languagerulename attribute"},
+         L"Invalid SRX File: no languagemap element matches the language en"},
+        {SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), Map("(de", "R")),
+         L"Invalid SRX File: the language pattern '(de' does not compile"},
         {SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), Map(".*", "Other")),
          L"Invalid SRX File: no languagerule element to match name specified in languagemap element Other for "
          L"language en"},
-        {SRXFile(RuleSet("R", Rule(true, "", "\\s")), Map(".*", "R")),
-         L"Invalid SRX File: beforebreak element is empty"},
         {SRXFile(RuleSet("R", Rule(true, "(unclosed", "x")), Map(".*", "R")), L"Invalid SRX File: the pattern"},
         {SRXFile(RuleSet("R", "<rule break=\"maybe\"><beforebreak>a</beforebreak><afterbreak>x</afterbreak></rule>"),
                  Map(".*", "R")),
@@ -170,35 +180,22 @@ TEST(SRXSegmenter, WithoutTheImporterTypeConstructionThrows)
 
 namespace
 {
-// A rule's verdict worked out the long way: every before-side match up to
-// the position, then the after side from it.
+// A rule's verdict worked out the long way: a before-side match ending at
+// the position, looked for in all the text before it, then the after side
+// from it.
 int SlowVerdict(const std::wstring& sBefore, const std::wstring& sAfter, const wchar_t* pStart, const wchar_t* pPos,
                 const wchar_t* pEnd)
 {
-    try
+    if (!sBefore.empty())
     {
-        if (!sBefore.empty())
-        {
-            const boost::wregex re(sBefore);
-            bool bHolds = false;
-            for (boost::wcregex_iterator it(pStart, pPos, re), end; it != end && !bHolds; ++it)
-                bHolds = (*it)[0].second == pPos;
-            if (!bHolds)
-                return -1;
-        }
-        if (sAfter.empty())
-            return 1;
-        boost::wcmatch m;
-        if (!boost::regex_search(pPos, pEnd, m, boost::wregex(sAfter),
-                                 boost::match_default | boost::match_partial | boost::match_continuous) ||
-            m[0].first != pPos)
+        const std::unique_ptr<tcRegEx> pBefore(tAllocICURegEx(L"(?:" + sBefore + L")\\z", true));
+        if (!tRegExFindFrom(*pBefore, pStart, pStart, pPos))
             return -1;
-        return m[0].matched ? 1 : 0;
     }
-    catch (const std::exception&)
-    {
-        return -1;
-    }
+    if (sAfter.empty())
+        return 1;
+    const std::unique_ptr<tcRegEx> pAfter(tAllocICURegEx(sAfter, true));
+    return tRegExMatchAt(*pAfter, pStart, pPos, pEnd, true);
 }
 }
 
@@ -265,4 +262,164 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
                         << tToUTF8(s) << "' from " << nStart << " at " << i;
         }
     }
+}
+
+namespace
+{
+// The example rule file of the SRX 2.0 standard, with its cascade switch
+// and rule sets for English, French and Japanese over a default set.
+std::string StandardExample(bool bCascade)
+{
+    const std::string s =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<srx xmlns=\"http://www.lisa.org/srx20\" version=\"2.0\">\n"
+                    "  <header segmentsubflows=\"yes\" cascade=\"") +
+        (bCascade ? "yes" : "no") +
+        "\">\n"
+        "    <formathandle type=\"start\" include=\"no\"/>\n"
+        "    <formathandle type=\"end\" include=\"yes\"/>\n"
+        "    <formathandle type=\"isolated\" include=\"yes\"/>\n"
+        "  </header>\n"
+        "  <body>\n"
+        "    <languagerules>\n"
+        "      <languagerule languagerulename=\"Default\">\n"
+        "        <!-- Common rules for most languages -->\n"
+        "        <rule break=\"no\">\n"
+        "          <beforebreak>^\\s*[0-9]+\\.</beforebreak>\n"
+        "          <afterbreak>\\s</afterbreak>\n"
+        "        </rule>\n"
+        "        <rule break=\"yes\">\n"
+        "          <beforebreak>[\\.\\?!]+</beforebreak>\n"
+        "          <afterbreak>\\s+\\p{Lu}</afterbreak>\n"
+        "        </rule>\n"
+        "        <rule break=\"yes\">\n"
+        "          <afterbreak>\\n</afterbreak>\n"
+        "        </rule>\n"
+        "        <rule>\n"
+        "          <beforebreak>[\\u3002\\ufe52\\uff0e\\uff61\\u2049\\ufe56\\uff1f\\u203c\\u2048\\u2047\\ufe57"
+        "\\uff01]+</beforebreak>\n"
+        "          <afterbreak></afterbreak>\n"
+        "        </rule>\n"
+        "      </languagerule>\n"
+        "      <languagerule languagerulename=\"English\">\n"
+        "        <rule break=\"no\">\n"
+        "          <beforebreak>\\s[Ee][Tt][Cc]\\.</beforebreak>\n"
+        "          <afterbreak>\\s[a-z]</afterbreak>\n"
+        "        </rule>\n"
+        "        <rule break=\"no\">\n"
+        "          <beforebreak>\\sMr\\.</beforebreak>\n"
+        "          <afterbreak>\\s</afterbreak>\n"
+        "        </rule>\n"
+        "        <rule break=\"no\">\n"
+        "          <beforebreak>\\sU\\.K\\.</beforebreak>\n"
+        "          <afterbreak>\\s</afterbreak>\n"
+        "        </rule>\n"
+        "      </languagerule>\n"
+        "      <languagerule languagerulename=\"French\">\n"
+        "        <rule break=\"no\">\n"
+        "          <beforebreak>\\s[Mm]lle\\.</beforebreak>\n"
+        "          <afterbreak>\\s</afterbreak>\n"
+        "        </rule>\n"
+        "        <rule break=\"no\">\n"
+        "          <beforebreak>\\s[Mm]me\\.</beforebreak>\n"
+        "          <afterbreak>\\s</afterbreak>\n"
+        "        </rule>\n"
+        "        <rule break=\"no\">\n"
+        "          <beforebreak>\\s[Mm]\\.</beforebreak>\n"
+        "          <afterbreak>\\s</afterbreak>\n"
+        "        </rule>\n"
+        "      </languagerule>\n"
+        "      <languagerule languagerulename=\"Japanese\">\n"
+        "        <rule break=\"yes\">\n"
+        "          <beforebreak>[\\u3002\\ufe52\\uff0e\\uff61\\u2049\\ufe56\\uff1f\\u203c\\u2048\\u2047\\ufe57"
+        "\\uff01]+</beforebreak>\n"
+        "          <afterbreak/>\n"
+        "        </rule>\n"
+        "      </languagerule>\n"
+        "    </languagerules>\n"
+        "    <maprules>\n"
+        "      <languagemap languagepattern=\"[Ee][Nn].*\" languagerulename=\"English\"/>\n"
+        "      <languagemap languagepattern=\"[Ff][Rr].*\" languagerulename=\"French\"/>\n"
+        "      <languagemap languagepattern=\"[Jj][Aa].*\" languagerulename=\"Japanese\"/>\n"
+        "      <languagemap languagepattern=\".*\" languagerulename=\"Default\"/>\n"
+        "    </maprules>\n"
+        "  </body>\n"
+        "</srx>\n";
+    const std::string sPath = qtest::MakeTempDir("srxstandard") + (bCascade ? "/cascade.srx" : "/first.srx");
+    qtest::WriteFile(sPath, s);
+    return sPath;
+}
+
+// The text cut at every break, the pieces joined by "|": each break is
+// looked for in the rest of the text after the last one.
+std::wstring Segmented(CWQSRXDoc& doc, const std::wstring& sText)
+{
+    std::wstring s;
+    const wchar_t* p = sText.data();
+    const wchar_t* pEnd = p + sText.size();
+    for (;;)
+    {
+        doc.Clear();
+        const int n = doc.FindNextSegmentBreak(p, pEnd);
+        if (n < 0)
+            break;
+        s.append(p, static_cast<size_t>(n)) += L"|";
+        p += n;
+    }
+    return s.append(p, pEnd);
+}
+}
+
+TEST(SRXSegmenter, TheStandardsExampleFileSegmentsASentenceTableAsTheStandardSays)
+{
+    tsSRXRegistered reg;
+    const struct
+    {
+        bool bCascade;
+        const wchar_t* sLanguage;
+        const wchar_t* sText;
+        const wchar_t* sSegments;
+    } aCases[] = {
+        // English exceptions first, then the default rules they cascade to.
+        {true, L"en-GB", L"Hello Mr. Smith. He left for the U.K. Office. Bye.",
+         L"Hello Mr. Smith.| He left for the U.K. Office.| Bye."},
+        {true, L"EN", L"Apples etc. are fine. Pears too.", L"Apples etc. are fine.| Pears too."},
+        // Upper-case letters of any script follow a break: \p{Lu}.
+        {true, L"en", L"It ended. \u00c9lan came. \u0394elta too.", L"It ended.| \u00c9lan came.| \u0394elta too."},
+        // No break before a lower-case letter, and a numbered line keeps its number.
+        {true, L"en", L"1. Apples are red. and green", L"1. Apples are red. and green"},
+        {true, L"en", L"one\ntwo", L"one|\ntwo"},
+        {true, L"fr-CA", L"Bonjour M. Dupont. Il part.", L"Bonjour M. Dupont.| Il part."},
+        // \u3002 is the ideographic full stop, not "an upper-case letter".
+        {true, L"ja", L"\u4eca\u65e5\u306f\u3002\u660e\u65e5\u3082\u3002Ok", L"\u4eca\u65e5\u306f\u3002|\u660e\u65e5\u3082\u3002|Ok"},
+        {true, L"de", L"Hello Mr. Smith. He left.", L"Hello Mr.| Smith.| He left."},
+        {true, L"de", L"A Big Apple", L"A Big Apple"},
+        // Without cascade only the first matching map's rules apply.
+        {false, L"en", L"Hello Mr. Smith. He left.", L"Hello Mr. Smith. He left."},
+        {false, L"de", L"Hello Mr. Smith. He left.", L"Hello Mr.| Smith.| He left."},
+    };
+    for (const auto& c : aCases)
+    {
+        CWQSRXDoc doc(tFromUTF8(StandardExample(c.bCascade)));
+        doc.SetLanguage(c.sLanguage);
+        EXPECT_EQ(Segmented(doc, c.sText), c.sSegments) << c.sLanguage << " cascade " << c.bCascade;
+    }
+}
+
+TEST(SRXSegmenter, AnSRX1FileWithItsMapruleSegmentsWithUnicodeProperties)
+{
+    tsSRXRegistered reg;
+    const std::string sPath = qtest::MakeTempDir("srx10") + "/rules.srx";
+    qtest::WriteFile(sPath, "<?xml version=\"1.0\"?>\n<srx version=\"1.0\"><header segmentsubflows=\"yes\"/>"
+                            "<body><languagerules><languagerule languagerulename=\"Default\">"
+                            "<rule break=\"no\"><beforebreak>\\b\\p{Lu}\\.</beforebreak><afterbreak>\\s</afterbreak>"
+                            "</rule><rule break=\"yes\"><beforebreak>[.?!]</beforebreak>"
+                            "<afterbreak>\\s+\\p{Lu}</afterbreak></rule></languagerule></languagerules>"
+                            "<maprules><maprule maprulename=\"Default\">"
+                            "<languagemap languagepattern=\".*\" languagerulename=\"Default\"/></maprule>"
+                            "<maprule maprulename=\"Other\"><languagemap languagepattern=\".*\" "
+                            "languagerulename=\"None\"/></maprule></maprules></body></srx>\n");
+    CWQSRXDoc doc(tFromUTF8(sPath));
+    doc.SetLanguage(L"en");
+    EXPECT_EQ(Segmented(doc, L"J. Smith left. \u00d6sten stayed."), L"J. Smith left.| \u00d6sten stayed.");
 }

@@ -746,3 +746,52 @@ TEST(TBXRoundTrip, FieldValuesComeBackAsTyped)
     g_sDataPath = sOldData;
     tApp()->SetNoUserInteraction(false);
 }
+
+// An element whose whole text is blank (a one-space note) keeps it; blank
+// text between elements stays indentation.
+TEST(TBXRoundTrip, BlankTextsOfElementsComeBackWhileIndentationStaysNone)
+{
+    tApp()->SetNoUserInteraction(true);
+    Init_TBXImporter();
+    _tGUID type{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
+    const std::string sDir = qtest::MakeTempDir("tbxblank");
+    const std::string sSource = sDir + "/blank.tbx";
+    qtest::WriteFile(sSource, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<martif type=\"TBX\" xml:lang=\"en\">\n"
+                              "  <martifHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></martifHeader>\n"
+                              "  <text>\n    <body>\n"
+                              "      <termEntry id=\"c1\">\n"
+                              "        <descrip type=\"definition\"> </descrip>\n"
+                              "        <note>  </note>\n"
+                              "        <langSet xml:lang=\"en\">\n"
+                              "          <tig>\n            <term>ball</term>\n            <note> </note>\n"
+                              "          </tig>\n"
+                              "        </langSet>\n"
+                              "      </termEntry>\n"
+                              "    </body>\n  </text>\n"
+                              "</martif>\n");
+    const std::string sSaved = sDir + "/saved.tbx";
+    {
+        std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+        ASSERT_TRUE(pIO);
+        tcDocument doc;
+        doc.CreateDoc(L"Terminology");
+        pIO->AttachDoc(&doc);
+        pIO->OpenDatasource(tFromUTF8(sSource).c_str());
+        int nPercent = 0;
+        wchar_t sMessage[64] = {0};
+        ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
+        ASSERT_GE(pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr), 0);
+        pIO->DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    const std::string sOut = qtest::ReadFile(sSaved);
+    EXPECT_NE(sOut.find("<descrip type=\"definition\"> </descrip>"), std::string::npos) << sOut;
+    EXPECT_NE(sOut.find("<note>  </note>"), std::string::npos) << sOut;
+    EXPECT_NE(sOut.find("<note> </note>"), std::string::npos) << sOut;
+    EXPECT_EQ(CanonicalTBX(sSaved), CanonicalTBX(sSource)) << sOut;
+    Done_TBXImporter();
+    tApp()->SetNoUserInteraction(false);
+}

@@ -3,6 +3,7 @@
 // search, the recent entries and the idle handler, read back from the
 // controls.
 #include "../../support/vkSectionFixture.h"
+#include "vkScreenshot.h"
 #include "vkTestSchema.h"
 
 #include "export/vkSortedEntry.h"
@@ -20,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -784,13 +786,14 @@ TEST_F(tcEntryListTest, SortByEditMovesJustThatRow)
     EXPECT_EQ(p->GetSelectedEntry(), pApple);
 }
 
-// The status bar after a list build: the last thousand's count, whatever pace
-// the texts in between were written at; a list under a thousand writes none.
-TEST_F(tcEntryListTest, ListBuildLeavesTheLastThousandInTheStatusBar)
+// The status bar after a list build: the final count of the whole list,
+// whatever pace the texts in between were written at; a list under a
+// thousand writes none.
+TEST_F(tcEntryListTest, ListBuildLeavesTheFinalCountInTheStatusBar)
 {
     qtest::tcExportFixture& f = Doc();
     std::vector<std::wstring> asLemmas;
-    for (int i = 0; i < 2496; ++i)
+    for (int i = 0; i < 1069; ++i)
         asLemmas.push_back(L"w" + std::to_wstring(100000 + i));
     for (const std::wstring& s : asLemmas)
         f.AddEntry(f.pSection1, s.c_str());
@@ -802,9 +805,15 @@ TEST_F(tcEntryListTest, ListBuildLeavesTheLastThousandInTheStatusBar)
     wxTheApp->SetTopWindow(m_pFrame);
     m_pFrame->SetStatusText(L"before", 0);
     CSection* p = OpenSection(&f.doc, f.pSection1);
-    ASSERT_EQ(p->m_pEntryList->GetItemCount(), 2500);
+    ASSERT_EQ(p->m_pEntryList->GetItemCount(), 1073);
     const std::wstring sText = m_pFrame->GetStatusBar()->GetStatusText(0).ToStdWstring();
-    EXPECT_EQ(sText.rfind(L"Entry list: 2000/2500 (", 0), 0u) << sText;
+    EXPECT_EQ(sText.rfind(L"Entry list: 1073/1073 (", 0), 0u) << sText;
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+    {
+        m_pFrame->Show();
+        qtest::PumpEvents(200);
+        EXPECT_TRUE(qtest::SaveScreenshot((std::string(sDir) + "/entry-list-final-count.png").c_str()));
+    }
 
     CloseSections();
     m_pFrame->SetStatusText(L"before", 0);

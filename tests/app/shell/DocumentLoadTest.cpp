@@ -472,9 +472,9 @@ TEST_F(DocumentLoad, NameParsingLeavesOnlyDsAndTheCounterAsItWas)
 TEST_F(DocumentLoad, ExtensionsChooseTheImporterXMLOnlyInLowerCase)
 {
     OpenFrame();
-    _tGUID aTypes[4] = {};
-    const wchar_t* aTags[] = {L"TBXImporter", L"XLIFFImporter", L"TMXImporter", L"XMLImporter"};
-    for (int i = 0; i < 4; ++i)
+    _tGUID aTypes[5] = {};
+    const wchar_t* aTags[] = {L"TBXImporter", L"XLIFFImporter", L"TMXImporter", L"XMLImporter", L"SRXImporter"};
+    for (int i = 0; i < 5; ++i)
     {
         aTypes[i].m_aBytes[0] = static_cast<unsigned char>(0x70 + i);
         m_Registry.RegisterIO(aTypes[i], 0x10, aTags[i], aTags[i], [] { return static_cast<tcIO*>(new CScriptedIO); },
@@ -485,7 +485,8 @@ TEST_F(DocumentLoad, ExtensionsChooseTheImporterXMLOnlyInLowerCase)
         const wchar_t* sName;
         int nType;
     } aCases[] = {{L"a.tbx", 0}, {L"a.XLIFF", 1}, {L"a.xlf", 1}, {L"a.TMX", 2}, {L"a.xml", 3},
-                  {L"a.XML", -1}, {L"a.wqtbase", -1}, {L"noext", -1}};
+                  {L"a.XML", -1}, {L"a.wqtbase", -1}, {L"noext", -1},
+                  {L"rules.srx", 4}, {L"RULES.SRX", 4}};
     for (const auto& c : aCases)
     {
         const _tGUID got = CFrameWindow::ChooseIOTypeForName(c.sName);

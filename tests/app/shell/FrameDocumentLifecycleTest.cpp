@@ -66,7 +66,7 @@ TEST_F(tcRegistryFrameTest, FileNewClosesTheOpenDocumentOnlyOnceTheNewOneIsConfi
     tPromptSetAnswerer(nullptr);
 }
 
-TEST_F(tcRegistryFrameTest, CloseTakesTheWordCountOffTheStatusBar)
+TEST_F(tcRegistryFrameTest, CloseTakesTheWordCountAndTheEntryListCountOffTheStatusBar)
 {
     CFrameWindow* pFrame = OpenFrame();
     AnswerDialogs(wxID_OK);
@@ -76,12 +76,14 @@ TEST_F(tcRegistryFrameTest, CloseTakesTheWordCountOffTheStatusBar)
     pFrame->UpdateStatusBar2();
     ASSERT_NE(pFrame->m_pStatusBar, nullptr);
     ASSERT_EQ(pFrame->m_pStatusBar->GetStatusText(2), "Words: 13");
+    pFrame->m_pStatusBar->SetStatusText(L"Entry list: 1073/1073 (4ms)", 0);
     tPromptSetNoUserInteraction(true);
     ASSERT_TRUE(pFrame->TryCloseCurrentDocument());
     tPromptSetNoUserInteraction(false);
     EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);
     EXPECT_EQ(pFrame->m_pStatusBar->GetStatusText(2).Find("Words"), wxNOT_FOUND)
         << pFrame->m_pStatusBar->GetStatusText(2);
+    EXPECT_EQ(pFrame->m_pStatusBar->GetStatusText(0), "");
     tPromptSetDialogDriver(nullptr);
     tPromptSetAnswerer(nullptr);
 }
