@@ -40,6 +40,7 @@ class wxChoice;
 class wxComboBox;
 class wxCommandEvent;
 class wxFocusEvent;
+class wxKeyEvent;
 class wxScrollWinEvent;
 class wxSizeEvent;
 class wxStaticText;
@@ -392,6 +393,8 @@ private:
     int ProbeTextHeight(int& nClientHeight);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
+    // Tab and Shift+Tab in a field: to the next or previous field.
+    void OnCharHook(wxKeyEvent& event);
     // Sets the label of a field, combo, choice or CDATA row.
     void SetRowLabel(tsF1Control& row, int nIndex, const wxString& sText, bool bColour);
     void SetRowBrowseButton(tsF1Control& row, int nIndex, tcAttribute* pAttribute, bool bReadOnly);

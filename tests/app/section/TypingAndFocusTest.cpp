@@ -654,3 +654,95 @@ TEST_F(TypingWithWebPreview, TheCheckOutQuestionComesBeforeTheFirstKeyAndAYesKee
         Settle();
     }
 }
+
+namespace
+{
+// The attribute page's editable fields in row order: the window and its
+// node (with the attribute, 0 for the node's text).
+struct tsF1Field
+{
+    wxWindow* pWindow;
+    tcNode* pNode;
+    uint32_t idAttr;
+};
+std::vector<tsF1Field> tF1Fields(CAttributes1* p)
+{
+    std::vector<tsF1Field> a;
+    for (tsF1Control& r : p->m_aControls)
+        if (r.pXMLEditor && r.pXMLEditor->IsShown())
+            a.push_back({r.pXMLEditor, r.pNode, 0});
+        else if (r.pText && r.pText->IsShown() && r.pText->IsEditable())
+            a.push_back({r.pText, r.pNode, r.idAttr});
+    return a;
+}
+} // namespace
+
+TEST_F(TypingAndFocus, TabAndShiftTabMoveBetweenFieldsAndEveryKeyTypedAfterReachesTheField)
+{
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    const std::vector<tsF1Field> aFields = tF1Fields(m_pSection->m_pAttributes1);
+    // From the headword's field on, through text boxes and XML fields alike.
+    size_t nFirst = aFields.size();
+    for (size_t i = 0; i < aFields.size(); ++i)
+        if (tStoredValue(aFields[i].pNode, aFields[i].idAttr) == L"byte")
+            nFirst = i;
+    ASSERT_LT(nFirst + 2, aFields.size());
+    std::vector<tsF1Field> aWalk(aFields.begin() + static_cast<long>(nFirst), aFields.end());
+    bool bXMLField = false, bTextBox = false;
+    for (const tsF1Field& f : aWalk)
+        (dynamic_cast<WQXMLEditor*>(f.pWindow) ? bXMLField : bTextBox) = true;
+    EXPECT_TRUE(bXMLField && bTextBox) << "the walk crosses both kinds of field";
+    std::vector<std::wstring> asBefore;
+    for (const tsF1Field& f : aWalk)
+        asBefore.push_back(tStoredValue(f.pNode, f.idAttr));
+    const auto fCheckFocus = [&](size_t i, const char* sKey) {
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == aWalk[i].pWindow; }, 3000);
+        EXPECT_EQ(wxWindow::FindFocus(), aWalk[i].pWindow) << sKey << " to field " << i;
+        return wxWindow::FindFocus() == aWalk[i].pWindow;
+    };
+    {
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        const wxRect r = aWalk[0].pWindow->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + r.GetWidth() / 4, r.GetTop() + r.GetHeight() / 2);
+        qtest::PumpEvents(50);
+        sim.MouseClick();
+        ASSERT_TRUE(fCheckFocus(0, "click"));
+        qtest::PumpEvents(100);
+        // Forward, typing at once after each Tab: every key reaches its field.
+        for (size_t i = 1; i < aWalk.size(); ++i)
+        {
+            sim.Char(WXK_END);
+            sim.Char(WXK_TAB);
+            if (!fCheckFocus(i, "Tab"))
+                break;
+            sim.Char(WXK_END);
+            sim.Text("qq");
+            qtest::PumpUntil([&] { return tStoredValue(aWalk[i].pNode, aWalk[i].idAttr) == asBefore[i] + L"qq"; },
+                             3000);
+            if (i == 1)
+                Shot("tab-to-next-field");
+        }
+        // And back.
+        for (size_t i = aWalk.size() - 1; i-- > 0;)
+        {
+            sim.Char(WXK_TAB, wxMOD_SHIFT);
+            if (!fCheckFocus(i, "Shift+Tab"))
+                break;
+        }
+        sim.Char(WXK_END);
+        sim.Text("zz");
+        qtest::PumpUntil([&] { return tStoredValue(aWalk[0].pNode, aWalk[0].idAttr) == asBefore[0] + L"zz"; }, 3000);
+        Settle();
+    }
+    for (size_t i = 0; i < aWalk.size(); ++i)
+    {
+        const std::wstring sWanted = asBefore[i] + (i == 0 ? L"zz" : L"qq");
+        EXPECT_EQ(wxString(tStoredValue(aWalk[i].pNode, aWalk[i].idAttr)).utf8_string(), wxString(sWanted).utf8_string())
+            << "field " << i;
+        tSetStoredValue(aWalk[i].pNode, aWalk[i].idAttr, asBefore[i]);
+    }
+    m_pSection->RebuildAttributes(false);
+    Settle();
+}
