@@ -449,6 +449,7 @@ void CAttributes1::OnCharHook(wxKeyEvent& event)
     if (nRow >= 0)
         EnsureRowVisible(nRow);
     pNext->SetFocusFromKbd();
+    AskCheckoutBeforeTyping(pNext);
 }
 
 int CAttributes1::ProbeTextHeight(int& nClientHeight)
@@ -1042,6 +1043,11 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
         tRememberXMLRow(row);
         row.pXMLEditor->SetOverlayCallback(Attributes1_OnAttemptEditCallback, this);
         row.pXMLEditor->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
+        WQXMLEditor* pNew = row.pXMLEditor;
+        row.pXMLEditor->Bind(wxEVT_LEFT_DOWN, [this, pNew](wxMouseEvent& e) {
+            e.Skip();
+            AskCheckoutBeforeTyping(pNew);
+        });
     }
     WQXMLEditor* pEditor = row.pXMLEditor;
     pEditor->m_nTextChangedTag = 0;

@@ -297,6 +297,9 @@ public:
     bool UpdateScrollbars(bool bKeepPosition);
     void LayoutControls(bool bOnlyFlagged = false);
     void EnsureRowVisible(int nRow);
+    // At a click or a Tab into a field of an entry that an edit would first
+    // check out: the question now, before any key is typed.
+    void AskCheckoutBeforeTyping(wxWindow* pField);
     void ClearControls();
     void DeleteControls(std::vector<tsF1Control>& aControls);
     void DestroyControl(tsF1Control& control);
