@@ -210,6 +210,10 @@ CDlgCompare::CDlgCompare(const wchar_t* sOtherPath, wxWindow* pParent, tcDocumen
 CDlgCompare::~CDlgCompare()
 {
     vkLog(L"~DlgCompare()");
+    // Also when destroyed without a close (by its parent, or from outside):
+    // whoever holds it must not keep a pointer to a window that is gone.
+    if (m_pHost)
+        m_pHost->CompareDialogClosed(this);
     Evt_EntryPreDelete.RemoveHandler(this);
     Evt_EntryChanged.RemoveHandler(this);
     m_Engine.m_pView = nullptr;

@@ -991,11 +991,10 @@ void CStructure::OnAttrAdd(wxCommandEvent&)
     SESelectRow(m_pAttributeList, nLast);
     {
         wxBusyCursor busy;
+        // Each node gets an empty slot: no entry's content changes, so none
+        // is marked modified (a database document would save them all).
         for (tcNode* pNode : SENodesOfType(m_pDoc, m_pElement))
-        {
             pNode->AttributeAdded(pAttribute);
-            tMarkEntryChanged(pNode);
-        }
         std::vector<tcNode*> aDeleted;
         tDTDFindDeletedNodesOfType(m_pDoc, m_pElement->GetID(), aDeleted);
         for (tcNode* pNode : aDeleted)

@@ -12,7 +12,7 @@ CWidgetDialog::CWidgetDialog(wxWindow* pParent, wxWindowID id, const wxString& s
 {
     tcDebugInfo debug("CWidgetDialog");
     auto* pRow = new wxBoxSizer(wxHORIZONTAL);
-    pRow->Add(new wxButton(this, wxID_OK, tLocText("OK")), 0, wxALIGN_CENTRE | wxALL, 4);
+    pRow->Add(new wxButton(this, wxID_OK, tLocText("DIALOG_OK")), 0, wxALIGN_CENTRE | wxALL, 4);
     pRow->Add(new wxButton(this, wxID_CANCEL, tLocText("Cancel")), 0, wxALIGN_CENTRE | wxALL, 4);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(pRow, 0, wxALIGN_CENTRE_HORIZONTAL);

@@ -42,6 +42,8 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
+#include <wx/textctrl.h>
+
 #include <algorithm>
 
 // ---------------------------------------------------------------------------
@@ -357,6 +359,7 @@ void CF1Controller::CheckForRemovedNodeControls(tcNode* pKeepRoot)
 wxBEGIN_EVENT_TABLE(CAttributes1, wxPanel)
     EVT_SIZE(CAttributes1::OnSize)
     EVT_SCROLLWIN(CAttributes1::OnScroll)
+    EVT_CHAR_HOOK(CAttributes1::OnCharHook)
     EVT_CHECKBOX(ID_F1_INCOMPLETE, CAttributes1::OnIncomplete)
     EVT_COMMAND_RANGE(ID_F1_FIRST_CONTROL, ID_F1_LAST_CONTROL, wxEVT_TEXT, CAttributes1::OnTextChange)
     EVT_COMMAND_RANGE(ID_F1_FIRST_CONTROL, ID_F1_LAST_CONTROL, wxEVT_CHOICE, CAttributes1::OnAttrChoice)
@@ -382,6 +385,71 @@ CAttributes1::CAttributes1(tsF1SectionState* pSection, wxWindow* pParent, wxWind
     m_nControlHeight = tF1RowHeightFromProbe(nBest);
     vkLog(L"CAttributes1[[[[ControlHeight=%d, H=%d, BH=%d]]]", m_nControlHeight, nClientHeight, nBest);
     vkLog(L"CAttributes1::CAttributes1() Done");
+}
+
+void CAttributes1::OnCharHook(wxKeyEvent& event)
+{
+    // The toolkit's own focus chain does not know the rows' order, and from
+    // a field it handed the focus to a window outside the page, where the
+    // keys typed next were lost; the page moves it itself, in row order
+    // (the order of its children).
+    if (event.GetKeyCode() != WXK_TAB || event.ControlDown() || event.AltDown())
+    {
+        event.Skip();
+        return;
+    }
+    wxWindow* pField = wxWindow::FindFocus();
+    while (pField && pField->GetParent() != this)
+        pField = pField->GetParent();
+    if (!pField)
+    {
+        event.Skip();
+        return;
+    }
+    // A multi-line field keeps Tab for itself.
+    if (auto* pEditor = dynamic_cast<WQXMLEditor*>(pField); pEditor && !pEditor->IsSingleLine())
+    {
+        event.Skip();
+        return;
+    }
+    if (auto* pText = dynamic_cast<wxTextCtrl*>(pField); pText && pText->IsMultiLine())
+    {
+        event.Skip();
+        return;
+    }
+    const wxWindowList& children = GetChildren();
+    const bool bForward = !event.ShiftDown();
+    auto it = std::find(children.begin(), children.end(), pField);
+    if (it == children.end())
+    {
+        event.Skip();
+        return;
+    }
+    wxWindow* pNext = nullptr;
+    if (bForward)
+    {
+        for (++it; it != children.end() && !pNext; ++it)
+            if ((*it)->IsShown() && (*it)->IsEnabled() && (*it)->CanAcceptFocusFromKeyboard())
+                pNext = *it;
+    }
+    else
+        while (it != children.begin() && !pNext)
+        {
+            --it;
+            if ((*it)->IsShown() && (*it)->IsEnabled() && (*it)->CanAcceptFocusFromKeyboard())
+                pNext = *it;
+        }
+    if (!pNext)
+    {
+        // Past the first or the last field the toolkit leaves the page.
+        event.Skip();
+        return;
+    }
+    const int nRow = FindRowOwning(pNext);
+    if (nRow >= 0)
+        EnsureRowVisible(nRow);
+    pNext->SetFocusFromKbd();
+    AskCheckoutBeforeTyping(pNext);
 }
 
 int CAttributes1::ProbeTextHeight(int& nClientHeight)
@@ -975,6 +1043,11 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
         tRememberXMLRow(row);
         row.pXMLEditor->SetOverlayCallback(Attributes1_OnAttemptEditCallback, this);
         row.pXMLEditor->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
+        WQXMLEditor* pNew = row.pXMLEditor;
+        row.pXMLEditor->Bind(wxEVT_LEFT_DOWN, [this, pNew](wxMouseEvent& e) {
+            e.Skip();
+            AskCheckoutBeforeTyping(pNew);
+        });
     }
     WQXMLEditor* pEditor = row.pXMLEditor;
     pEditor->m_nTextChangedTag = 0;

@@ -40,6 +40,7 @@ class wxChoice;
 class wxComboBox;
 class wxCommandEvent;
 class wxFocusEvent;
+class wxKeyEvent;
 class wxScrollWinEvent;
 class wxSizeEvent;
 class wxStaticText;
@@ -296,6 +297,9 @@ public:
     bool UpdateScrollbars(bool bKeepPosition);
     void LayoutControls(bool bOnlyFlagged = false);
     void EnsureRowVisible(int nRow);
+    // At a click or a Tab into a field of an entry that an edit would first
+    // check out: the question now, before any key is typed.
+    void AskCheckoutBeforeTyping(wxWindow* pField);
     void ClearControls();
     void DeleteControls(std::vector<tsF1Control>& aControls);
     void DestroyControl(tsF1Control& control);
@@ -392,6 +396,8 @@ private:
     int ProbeTextHeight(int& nClientHeight);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
+    // Tab and Shift+Tab in a field: to the next or previous field.
+    void OnCharHook(wxKeyEvent& event);
     // Sets the label of a field, combo, choice or CDATA row.
     void SetRowLabel(tsF1Control& row, int nIndex, const wxString& sText, bool bColour);
     void SetRowBrowseButton(tsF1Control& row, int nIndex, tcAttribute* pAttribute, bool bReadOnly);

@@ -564,6 +564,25 @@ bool Attributes1_OnAttemptEditCallback(wxWindow* pControl, void* pPanel)
     return pPanel && static_cast<CAttributes1*>(pPanel)->OnAttemptEditCallback(pControl);
 }
 
+void CAttributes1::AskCheckoutBeforeTyping(wxWindow* pField)
+{
+    // Keys typed while the question is up go to the question and are lost,
+    // a Ctrl+S among them; asked at the click, the question comes first.
+    tcNode* pEntry = m_pSection ? m_pSection->pSelectedEntry : nullptr;
+    if (auto* pText = dynamic_cast<wxTextCtrl*>(pField); pText && !pText->IsEditable())
+        return;
+    if (!pEntry || !pField || FindRowOwning(pField) < 0 || !tEditWouldAsk(pEntry))
+        return;
+    wxWeakRef<wxWindow> pWeak(pField);
+    // After the click has placed the caret and the focus.
+    CallAfter([this, pWeak, pEntry] {
+        if (!pWeak || FindRowOwning(pWeak.get()) < 0 || !m_pSection || m_pSection->pSelectedEntry != pEntry ||
+            !tEditWouldAsk(pEntry))
+            return;
+        OnAttemptEditCallback(pWeak.get());
+    });
+}
+
 void Attributes1_OnFocus(CAttributes1* pPanel, wxFocusEvent& event)
 {
     tcDebugInfo trace("OnFocus");

@@ -163,6 +163,10 @@ CTextCtrl* tNewRowText(CAttributes1* pPanel, const tsF1Control& row, const std::
     auto* pText = new CTextCtrl(pPanel, row.nID, sValue, at, size, bReadOnly ? wxTE_READONLY : 0, true, sFont);
     pText->SetOverlayCallback(Attributes1_OnAttemptEditCallback, pPanel);
     pText->Bind(wxEVT_SET_FOCUS, [pPanel](wxFocusEvent& e) { Attributes1_OnFocus(pPanel, e); });
+    pText->Bind(wxEVT_LEFT_DOWN, [pPanel, pText](wxMouseEvent& e) {
+        e.Skip();
+        pPanel->AskCheckoutBeforeTyping(pText);
+    });
     if (bReadOnly)
         // The toolkit sends a read-only field no character events, so a
         // document read-only for its type is told of at the key press.

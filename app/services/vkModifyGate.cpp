@@ -175,6 +175,16 @@ bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent, wxWin
     return tRequestModifyInDocument(pIO->GetDoc(), pIO, pNode, pStatus, bSilent, pParent, nullptr);
 }
 
+bool tEditWouldAsk(tcNode* pNode)
+{
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    tcDocument* pDoc = pIO ? pIO->GetDoc() : nullptr;
+    if (!pNode || !pDoc || g_Options.m_bAutoCheckout || !tMayEditEntries(pDoc))
+        return false;
+    auto it = g_CheckoutControllers.find(pDoc);
+    return it != g_CheckoutControllers.end() && it->second && it->second->WouldAsk(pNode);
+}
+
 bool tRequestModify(tcNode* pNode, bool bSilent, wxWindow* pParent)
 {
     return tRequestModify(pNode, static_cast<teChangedStatus*>(nullptr), bSilent, pParent);

@@ -17,6 +17,9 @@ class wxWindow;
 // The gate for the current document and IO; the status is discarded.
 // bSilent: check out without asking and without error boxes.
 bool tRequestModify(tcNode* pNode, bool bSilent, wxWindow* pParent = nullptr);
+// True when tRequestModify of the node in the current document would ask
+// the user to check its entry out first.
+bool tEditWouldAsk(tcNode* pNode);
 // The same, handing back what the controller reported about the entry (0
 // for every refusal before the controller is asked).
 bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent = false, wxWindow* pParent = nullptr);

@@ -33,6 +33,7 @@
 #include "foundation/vkFormat.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkRunTimeData.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
@@ -813,6 +814,8 @@ bool KelvoniLexApp::OnInit()
         languageTables.get();
     tInitLanguageDatabase(sLanguageRegistry);
     tLogTime(L"InitTime[LangDBWait]:%dms", sw);
+    // Once, above the window the lists would have been empty in.
+    tCheckRunTimeData(g_sDataPath.ToStdWstring());
 
     // 48
     vkLog(L"<App:ImprovementProgram>");

@@ -21,6 +21,10 @@ int main(int argc, char** argv)
     const tsCommandLine cmd = tParseCommandLine(std::vector<wxString>(argv, argv + argc), tIsStressTestBuild());
     if (cmd.bNoUserInteraction || cmd.bHelp)
         vkLogBatchRun(true);
+    else
+        // Nobody reads an interactive program's standard output on Linux:
+        // the terminal gets its warnings and errors, the log file the rest.
+        vkLogQuietTerminal(true);
     if (cmd.bHelp)
     {
         const wxString sProgram = argc > 0 && argv[0] && *argv[0] ? wxString(argv[0]).AfterLast(L'/') : L"wqTerm";

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio_ext.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,8 @@ namespace
 std::atomic<FILE*> g_pLog{nullptr};
 // See vkLogBatchRun.
 std::atomic<bool> g_bBatchRun{false};
+// See vkLogQuietTerminal.
+std::atomic<bool> g_bQuietTerminal{false};
 constexpr size_t kEarlyEchoKept = 64 * 1024;
 std::atomic<uint64_t> g_nLogMaxBytes{kLogDefaultMaxBytes};
 // Changed without the lock: a process-wide counter, not one per thread.
@@ -140,6 +143,9 @@ struct tsLogQueue
     // before main), up to kEarlyEchoKept bytes; guarded by the log lock.
     std::string m_sEarlyEcho;
     bool m_bEarlyEchoOpen = true;
+    // Set once the log file could not be opened: the terminal is then the
+    // only place a quiet terminal's lines can go.
+    bool m_bNoFile = false;
     // A batch run's texts from before its log file opened, the library's
     // start-up lines among them, held for that file (up to kEarlyEchoKept
     // bytes, then standard error takes them); guarded by the log lock.
@@ -370,12 +376,55 @@ void tReleaseHeld(FILE* pOut)
     std::string().swap(q.m_sHeldNotShown);
 }
 
+// Whether a logged text is a warning or an error, by how it begins.
+bool tIsWarningOrError(const char* pText, size_t nBytes)
+{
+    for (const char* sLead : {"error", "warning", "visible warning", "fatal"})
+    {
+        const size_t n = std::strlen(sLead);
+        if (nBytes >= n && strncasecmp(pText, sLead, n) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The text without prefix to standard output; in a batch run held for the
 // file until it opens, to standard error while none is open after that, else
-// nowhere.
+// nowhere; with a quiet terminal only warnings and errors, to standard error.
 void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
 {
     FILE* pOut = stdout;
+    if (g_bQuietTerminal.load(std::memory_order_relaxed) && !g_bBatchRun.load(std::memory_order_relaxed) &&
+        !tQueue().m_bNoFile)
+    {
+        // The rest of a line goes where its start went.
+        static int s_nOpenLine = 0; // 1 shown, 2 not shown
+        const bool bShown =
+            !t_bShownOnStderr && (s_nOpenLine ? s_nOpenLine == 1 : tIsWarningOrError(pText, nBytes));
+        const bool bEnds = bLineEnd || (nBytes > 0 && pText[nBytes - 1] == '\n');
+        s_nOpenLine = bEnds ? 0 : (bShown ? 1 : 2);
+        if (bShown)
+        {
+            std::fwrite(pText, 1, nBytes, stderr);
+            if (bLineEnd)
+                std::fputc('\n', stderr);
+        }
+        // Until the file opens it is held for it.
+        tsLogQueue& q = tQueue();
+        if (q.m_bHolding && !g_pLog && q.m_sHeldForFile.size() + nBytes + 1 <= kEarlyEchoKept)
+        {
+            q.m_sHeldForFile.append(pText, nBytes);
+            if (bLineEnd)
+                q.m_sHeldForFile += '\n';
+            if (!bShown)
+            {
+                q.m_sHeldNotShown.append(pText, nBytes);
+                if (bLineEnd)
+                    q.m_sHeldNotShown += '\n';
+            }
+        }
+        return;
+    }
     if (g_bBatchRun.load(std::memory_order_relaxed))
     {
         if (g_pLog)
@@ -667,6 +716,7 @@ void vkLogInit(const wchar_t* sPath)
         if (bKeepPrevious)
             tRotate();
         pLog = g_pLog;
+        tQueue().m_bNoFile = !pLog;
     }
     // Repeats of a file before count for none of this one.
     tQueue().m_sLastLine.clear();
@@ -695,6 +745,8 @@ void vkLogInit(const wchar_t* sPath)
     sHeld.swap(q.m_sHeldForFile);
     std::string().swap(q.m_sHeldNotShown);
     tcLogWrite write;
+    // Their warnings are on the terminal already.
+    t_bShownOnStderr = true;
     size_t nStart = 0;
     while (nStart < sHeld.size())
     {
@@ -705,6 +757,7 @@ void vkLogInit(const wchar_t* sPath)
         write.Write(sHeld.data() + nStart, nEnd - nStart, bLineEnd);
         nStart = nEnd + 1;
     }
+    t_bShownOnStderr = false;
 }
 
 void vkLogBatchRun(bool bBatch)
@@ -737,6 +790,33 @@ void vkLogBatchRun(bool bBatch)
 }
 
 bool vkLogInBatchRun() { return g_bBatchRun.load(std::memory_order_relaxed); }
+
+void vkLogQuietTerminal(bool bQuiet)
+{
+    tcMutexRecursiveLocker lock(g_LogLock);
+    g_bQuietTerminal.store(bQuiet, std::memory_order_relaxed);
+    if (!bQuiet)
+        return;
+    // As for a batch run: the library's start-up lines leave the buffer of
+    // standard output where they still wait there, and they and what
+    // follows are held for the log file until it opens.
+    tsLogQueue& q = tQueue();
+    if (!g_pLog && !g_bBatchRun.load(std::memory_order_relaxed))
+    {
+        q.m_bHolding = true;
+        if (q.m_bEarlyEchoOpen && !q.m_sEarlyEcho.empty())
+        {
+            const bool bPurged = __fpending(stdout) == q.m_sEarlyEcho.size();
+            if (bPurged)
+                __fpurge(stdout);
+            q.m_sHeldForFile = q.m_sEarlyEcho;
+            if (bPurged)
+                q.m_sHeldNotShown = q.m_sEarlyEcho;
+        }
+    }
+    q.m_bEarlyEchoOpen = false;
+    std::string().swap(q.m_sEarlyEcho);
+}
 
 bool vkLogIsOpen() { return g_pLog.load() != nullptr; }
 

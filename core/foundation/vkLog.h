@@ -65,6 +65,11 @@ void vkLogInit(const wchar_t* sPath);
 // window.
 void vkLogBatchRun(bool bBatch);
 bool vkLogInBatchRun();
+// An interactive program's terminal: only warnings and errors are written
+// there (to standard error), every line still goes to the file; every line
+// is written there only when no file could be opened. Lines from before the
+// file opens are held for it.
+void vkLogQuietTerminal(bool bQuiet);
 // Whether a log file is open.
 bool vkLogIsOpen();
 // Past this size the file becomes "<path>.1" (".1" becomes ".2" and so on,

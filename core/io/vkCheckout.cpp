@@ -211,6 +211,22 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
     return refuse(sDeclined.empty() ? HeldByOtherText(m_pDoc, status) : sDeclined);
 }
 
+bool tcCheckoutControllerIO::WouldAsk(tcNode* pNode)
+{
+    tcEntry* pEntry = pNode ? OwningEntry(pNode) : nullptr;
+    if (!m_pIO || !pEntry || pEntry->IsNew() || m_bAutoCheckout || tApp()->GetNoUserInteraction() ||
+        (m_pDoc && m_pDoc->LockedForWriting()))
+        return false;
+    const int nFlags = g_pIORegistry ? g_pIORegistry->GetIOFlags(m_pIO->GetDatasourceType()) : 0;
+    if (!(nFlags & IOFLAG_NETWORK))
+        return false;
+    tcCheckout status;
+    status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+    status.m_nUserID = 0;
+    m_pIO->GetCheckoutStatus(pEntry, status, true);
+    return status.m_nStatus == CHECKOUT_NOTCHECKEDOUT;
+}
+
 namespace
 {
 void tCheckoutFromNetworkIO(tcNode* pEntry)

@@ -32,6 +32,7 @@ public:
     bool RequestModify(tcNode* pNode, bool bQuiet, wxWindow* pParent, void* pContext) override;
     bool RequestModify(tcNode* pNode, teChangedStatus& eChanged, bool bQuiet, wxWindow* pParent,
                        void* pContext) override;
+    bool WouldAsk(tcNode* pNode) override;
 
     tcDocument* GetDoc() const { return m_pDoc; }
     tcIO* GetIO() const { return m_pIO; }

@@ -38,6 +38,10 @@ public:
         eChanged = CHANGEDSTATUS_NONE;
         return RequestModify(pNode, bQuiet, pParent, pContext);
     }
+    // True when an edit of the node now would first ask the user to check
+    // its entry out, so that a field can ask before the first key, not
+    // while keys are being typed.
+    virtual bool WouldAsk(tcNode*) { return false; }
 };
 
 // Checks an entry out of the current data source when that source is a

@@ -8,6 +8,7 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
+#include "foundation/vkPrompt.h"
 #include "section/Section.h"
 #include "services/vkWindowList.h"
 
@@ -91,4 +92,38 @@ TEST_F(CompareFrame, AddAndDeleteGoThroughTheRealSectionWindow)
     m_pFrame->OnDocumentChanged(nullptr);
     g_App.AppSetDoc(nullptr);
     g_App.aSections.clear();
+}
+
+TEST_F(CompareFrame, ACompareWindowDestroyedFromOutsideLeavesTheFrameNothingToCloseOnDocumentClose)
+{
+    OpenFrame();
+    tcCmpDoc L, R;
+    L.Add({L"a", L"b"});
+    R.Add({L"b", L"c"});
+    const std::wstring sPath = SaveOther(R);
+    g_App.AppSetDoc(&L.d.doc);
+    g_App.aSections.clear();
+    m_pFrame->OnDocumentChanged(&L.d.doc);
+    qtest::PumpEvents(20);
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& aPaths) {
+        aPaths = {sPath};
+        return true;
+    });
+    m_pFrame->DoFileCompare(false);
+    tPromptSetFileAnswerer({});
+    wxWindow* pDialog = m_pFrame->GetCompareDialog();
+    ASSERT_NE(pDialog, nullptr);
+    qtest::PumpEvents(20);
+    // Neither its close button nor the frame: the window is simply gone.
+    pDialog->Destroy();
+    wxTheApp->ProcessIdle();
+    qtest::PumpEvents(20);
+    EXPECT_EQ(m_pFrame->GetCompareDialog(), nullptr);
+    // Closing the document destroys the frame's modeless windows (the
+    // document itself belongs to the test).
+    m_pFrame->OnDocumentChanged(nullptr);
+    g_App.AppSetDoc(nullptr);
+    m_pFrame->OnDocumentDeleting(&L.d.doc);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(m_pFrame->GetCompareDialog(), nullptr);
 }

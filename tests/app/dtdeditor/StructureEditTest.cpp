@@ -419,6 +419,28 @@ TEST_F(StructureEdit, DeletedEntriesLoseTheRemovedTypeAndStaySafeToRestoreAndSav
     EXPECT_EQ(std::wstring::npos, t.pPear->GenerateXML(true, false, false).find(L"formal"));
 }
 
+TEST_F(StructureEdit, AddingAnAttributeMarksNoEntryModifiedButTheDocumentDirty)
+{
+    tcNode* pPearSense = t.Add(t.pPear, ID_SENSE);
+    pPearSense->SetAttributeSByID(21, L"pome");
+    t.Add(t.pApple, ID_SENSE);
+    t.ClearChanged();
+    Open();
+    Show(t.pSenseType);
+    sTextAnswer = L"Register";
+    ClickPage(ID_DTD_ATTRIBUTE_ADD);
+    ASSERT_EQ(3u, t.pSenseType->GetNumAttributes());
+    EXPECT_EQ(3u, pPearSense->GetNumAttributes());
+    EXPECT_STREQ(L"pome", pPearSense->GetAttributeSByID(21));
+    EXPECT_FALSE(t.pApple->HasChanged());
+    EXPECT_FALSE(t.pPear->HasChanged());
+    EXPECT_TRUE(t.doc.IsDirty()) << "the schema itself changed";
+    // The new slot takes a value.
+    tcAttribute* pRegister = t.pSenseType->GetAttribute(2);
+    pPearSense->SetAttributeS(pRegister, L"formal");
+    EXPECT_NE(std::wstring::npos, t.pPear->GenerateXML(true, false, false).find(L"formal"));
+}
+
 TEST_F(StructureEdit, MovesKeepTheFirstTwoTypesAndSortReordersOnlyFromTheFourth)
 {
     Open();

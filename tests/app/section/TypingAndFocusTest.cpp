@@ -654,3 +654,232 @@ TEST_F(TypingWithWebPreview, TheCheckOutQuestionComesBeforeTheFirstKeyAndAYesKee
         Settle();
     }
 }
+
+namespace
+{
+// The attribute page's editable fields in row order: the window and its
+// node (with the attribute, 0 for the node's text).
+struct tsF1Field
+{
+    wxWindow* pWindow;
+    tcNode* pNode;
+    uint32_t idAttr;
+};
+std::vector<tsF1Field> tF1Fields(CAttributes1* p)
+{
+    std::vector<tsF1Field> a;
+    for (tsF1Control& r : p->m_aControls)
+        if (r.pXMLEditor && r.pXMLEditor->IsShown())
+            a.push_back({r.pXMLEditor, r.pNode, 0});
+        else if (r.pText && r.pText->IsShown() && r.pText->IsEditable())
+            a.push_back({r.pText, r.pNode, r.idAttr});
+    return a;
+}
+} // namespace
+
+TEST_F(TypingAndFocus, TabAndShiftTabMoveBetweenFieldsAndEveryKeyTypedAfterReachesTheField)
+{
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    const std::vector<tsF1Field> aFields = tF1Fields(m_pSection->m_pAttributes1);
+    // From the headword's field on, through text boxes and XML fields alike.
+    size_t nFirst = aFields.size();
+    for (size_t i = 0; i < aFields.size(); ++i)
+        if (tStoredValue(aFields[i].pNode, aFields[i].idAttr) == L"byte")
+            nFirst = i;
+    ASSERT_LT(nFirst + 2, aFields.size());
+    std::vector<tsF1Field> aWalk(aFields.begin() + static_cast<long>(nFirst), aFields.end());
+    bool bXMLField = false, bTextBox = false;
+    for (const tsF1Field& f : aWalk)
+        (dynamic_cast<WQXMLEditor*>(f.pWindow) ? bXMLField : bTextBox) = true;
+    EXPECT_TRUE(bXMLField && bTextBox) << "the walk crosses both kinds of field";
+    std::vector<std::wstring> asBefore;
+    for (const tsF1Field& f : aWalk)
+        asBefore.push_back(tStoredValue(f.pNode, f.idAttr));
+    const auto fCheckFocus = [&](size_t i, const char* sKey) {
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == aWalk[i].pWindow; }, 3000);
+        EXPECT_EQ(wxWindow::FindFocus(), aWalk[i].pWindow) << sKey << " to field " << i;
+        return wxWindow::FindFocus() == aWalk[i].pWindow;
+    };
+    {
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        const wxRect r = aWalk[0].pWindow->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + r.GetWidth() / 4, r.GetTop() + r.GetHeight() / 2);
+        qtest::PumpEvents(50);
+        sim.MouseClick();
+        // Tab is what is looked at here; a click that another window took
+        // (a menu the test before left open) is not.
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == aWalk[0].pWindow; }, 1000);
+        if (wxWindow::FindFocus() != aWalk[0].pWindow)
+            aWalk[0].pWindow->SetFocus();
+        ASSERT_TRUE(fCheckFocus(0, "click"));
+        qtest::PumpEvents(100);
+        // Forward, typing at once after each Tab: every key reaches its field.
+        for (size_t i = 1; i < aWalk.size(); ++i)
+        {
+            sim.Char(WXK_END);
+            sim.Char(WXK_TAB);
+            if (!fCheckFocus(i, "Tab"))
+                break;
+            sim.Char(WXK_END);
+            sim.Text("qq");
+            qtest::PumpUntil([&] { return tStoredValue(aWalk[i].pNode, aWalk[i].idAttr) == asBefore[i] + L"qq"; },
+                             3000);
+            if (i == 1)
+                Shot("tab-to-next-field");
+        }
+        // And back.
+        for (size_t i = aWalk.size() - 1; i-- > 0;)
+        {
+            sim.Char(WXK_TAB, wxMOD_SHIFT);
+            if (!fCheckFocus(i, "Shift+Tab"))
+                break;
+        }
+        sim.Char(WXK_END);
+        sim.Text("zz");
+        qtest::PumpUntil([&] { return tStoredValue(aWalk[0].pNode, aWalk[0].idAttr) == asBefore[0] + L"zz"; }, 3000);
+        Settle();
+    }
+    for (size_t i = 0; i < aWalk.size(); ++i)
+    {
+        const std::wstring sWanted = asBefore[i] + (i == 0 ? L"zz" : L"qq");
+        EXPECT_EQ(wxString(tStoredValue(aWalk[i].pNode, aWalk[i].idAttr)).utf8_string(), wxString(sWanted).utf8_string())
+            << "field " << i;
+        tSetStoredValue(aWalk[i].pNode, aWalk[i].idAttr, asBefore[i]);
+    }
+    m_pSection->RebuildAttributes(false);
+    Settle();
+}
+
+namespace
+{
+// A process of its own: a modal window of the test before it leaves the
+// display's pointer to that window, and a click then reaches no field.
+class CheckOutAtTheClick : public TypingWithWebPreview
+{
+};
+} // namespace
+
+// The check-out question comes at the click into the field, before any key:
+// what is typed after it is answered reaches the field whole (Yes) or
+// nothing (No), and a Ctrl+S typed then saves.
+TEST_F(CheckOutAtTheClick, TheQuestionComesAtTheClickAndTheKeysAndCtrlSTypedAfterItAreKept)
+{
+    ASSERT_NE(g_pIORegistry, nullptr);
+    const _tGUID clientType = {{0x5e, 0x11, 0x7a, 0x9c, 0x42, 0x0b, 0x4d, 0x61, 0x8e, 0x33, 0x0f, 0x27, 0xc1, 0x9d,
+                                0x66, 0x02}};
+    g_pIORegistry->RegisterIO(clientType, IOFLAG_NETWORK, L"testclient2", L"Test client",
+                              []() -> tcIO* { return nullptr; }, [](std::wstring&) { return false; });
+    struct tsUnregister
+    {
+        _tGUID guid;
+        ~tsUnregister()
+        {
+            if (g_pIORegistry)
+                g_pIORegistry->Unregister(guid);
+        }
+    } unregister{clientType};
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(pDoc, nullptr);
+    struct tsCase
+    {
+        bool bXMLField;
+        int nAnswer;
+    } aCases[] = {{true, wxYES}, {false, wxYES}, {true, wxNO}, {false, wxNO}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.bXMLField ? "sense text" : "part of speech") << ", answer "
+                                        << (c.nAnswer == wxYES ? "Yes" : "No"));
+        tcNode* pFirewall = Select(L"firewall");
+        ASSERT_NE(pFirewall, nullptr);
+        tcNode* pSense = pFirewall->GetChild(0);
+        const uint32_t idAttr = c.bXMLField ? 0 : 10000;
+        const std::wstring sBefore = tStoredValue(pSense, idAttr);
+        wxWindow* pField = nullptr;
+        std::function<wxString()> fRead;
+        for (tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+            if (r.pNode == pSense && c.bXMLField && r.pXMLEditor)
+            {
+                WQXMLEditor* p = r.pXMLEditor;
+                pField = p;
+                fRead = [p] { return p->GetText(); };
+            }
+            else if (r.pNode == pSense && !c.bXMLField && r.idAttr == idAttr && r.pText)
+            {
+                CTextCtrl* p = r.pText;
+                pField = p;
+                fRead = [p] { return p->GetValue(); };
+            }
+        ASSERT_NE(pField, nullptr);
+
+        tcClientStoreIO store;
+        store.SetDatasourceType(clientType);
+        store.SetDoc(pDoc);
+        tcCheckoutControllerIO controller(pDoc, &store);
+        tcCheckoutController* pOld = g_CheckoutControllers.count(pDoc) ? g_CheckoutControllers[pDoc] : nullptr;
+        g_CheckoutControllers[pDoc] = &controller;
+        std::vector<std::wstring> asAsked;
+        std::wstring sShownWhenAsked;
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+            asAsked.push_back(sText);
+            sShownWhenAsked = fRead().ToStdWstring();
+            wxDialog dlg(m_pFrame, wxID_ANY, "Confirm");
+            auto* pButton = new wxButton(&dlg, wxID_YES, "Yes");
+            pButton->SetFocus();
+            wxTimer timer;
+            timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_YES); });
+            timer.StartOnce(300);
+            dlg.ShowModal();
+            return c.nAnswer;
+        });
+        const std::string sFileBefore = qtest::ReadFile(m_sCopy);
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            const wxRect r = pField->GetScreenRect();
+            sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+            qtest::PumpEvents(50);
+            qtest::PumpEvents(100);
+            sim.MouseDown();
+            qtest::PumpEvents(50);
+            sim.MouseUp();
+            // Asked from the loop's idle time, as the program's loop gives it.
+            for (int i = 0; i < 150 && asAsked.empty(); ++i)
+                Settle(1);
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            qtest::PumpEvents(100);
+            sim.Char(WXK_END);
+            if (c.nAnswer == wxYES)
+            {
+                sim.Text("display");
+                sim.Char('S', wxMOD_CONTROL);
+                qtest::PumpUntil([&] { return tStoredValue(pSense, idAttr) == sBefore + L"display" && !pDoc->IsDirty(); },
+                                 5000);
+            }
+            Settle();
+        }
+        Shot("check-out-question-at-click");
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(true);
+        g_CheckoutControllers[pDoc] = pOld;
+        if (!pOld)
+            g_CheckoutControllers.erase(pDoc);
+        ASSERT_FALSE(asAsked.empty()) << "asked at the click";
+        EXPECT_NE(asAsked[0].find(L"check this entry out now?"), std::wstring::npos);
+        EXPECT_EQ(wxString(sShownWhenAsked).utf8_string(), wxString(sBefore).utf8_string());
+        const std::wstring sWanted = c.nAnswer == wxYES ? sBefore + L"display" : sBefore;
+        EXPECT_EQ(wxString(tStoredValue(pSense, idAttr)).utf8_string(), wxString(sWanted).utf8_string());
+        EXPECT_EQ(fRead().utf8_string(), wxString(sWanted).utf8_string());
+        if (c.nAnswer == wxYES)
+        {
+            EXPECT_EQ(asAsked.size(), 1u) << "asked once";
+            EXPECT_FALSE(pDoc->IsDirty()) << "Ctrl+S saved";
+            EXPECT_NE(qtest::ReadFile(m_sCopy), sFileBefore) << "Ctrl+S wrote the file";
+        }
+        tSetStoredValue(pSense, idAttr, sBefore);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}

@@ -343,6 +343,57 @@ TEST(LogFile, ABatchRunLeavesStandardOutputToItsScript)
     EXPECT_EQ(vkLogWindowFrame(), pWindowBefore) << "a batch run shows no log window";
 }
 
+TEST(LogFile, AnInteractiveRunsTerminalGetsOnlyWarningsAndErrorsAndTheFileEveryLine)
+{
+    const std::string sPath = qtest::MakeTempDir("logquiet") + "/wqTerm.log";
+    vkLogQuietTerminal(true);
+    std::string sOut;
+    const std::string sErr = CapturedStream(STDERR_FILENO, stderr, [&] {
+        sOut = CapturedStream(STDOUT_FILENO, stdout, [&] {
+            vkLog(L"before the file");
+            vkLog(L"WARNING: before the file");
+            OpenLogAt(sPath);
+            for (int i = 0; i < 50; ++i)
+                vkLog(L"OnEvent_NodeInserted{");
+            vkLogError(L"broken %d", 1);
+            vkLogN(L"Warning: half ");
+            vkLog(L"and the rest");
+            vkLogN(L"quiet ");
+            vkLog(L"error in the middle");
+            vkLogVisibleWarning(L"look at %d", 3);
+            vkLogDone();
+        });
+    });
+    vkLogQuietTerminal(false);
+    EXPECT_EQ(sOut, "");
+    EXPECT_EQ(sErr, "WARNING: before the file\nERROR:broken 1\nWarning: half and the rest\nVisible warning: look at 3\n");
+    const std::vector<std::string> aLines = FileLines(qtest::ReadFile(sPath));
+    for (const char* s : {"before the file", "WARNING: before the file", "OnEvent_NodeInserted{", "ERROR:broken 1",
+                          "Warning: half and the rest", "quiet error in the middle", "Visible warning: look at 3"})
+        EXPECT_NE(std::find(aLines.begin(), aLines.end(), s), aLines.end()) << s;
+}
+
+TEST(LogFile, AnInteractiveRunWhoseFileCannotOpenWritesEveryLineToTheTerminal)
+{
+    const std::string sPath = qtest::MakeTempDir("logquietnofile") + "/missing/wqTerm.log";
+    vkLogQuietTerminal(true);
+    std::string sOut;
+    const std::string sErr = CapturedStream(STDERR_FILENO, stderr, [&] {
+        sOut = CapturedStream(STDOUT_FILENO, stdout, [&] {
+            vkLog(L"held line");
+            OpenLogAt(sPath);
+            vkLog(L"later line");
+            vkLogDone();
+        });
+    });
+    vkLogQuietTerminal(false);
+    EXPECT_FALSE(vkLogIsOpen());
+    const std::string sAll = sErr + sOut;
+    EXPECT_NE(sAll.find("held line\n"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("could not be opened"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("later line\n"), std::string::npos) << sAll;
+}
+
 // The logs folder and the folders below it are made, or closed, for their
 // user alone; what lies above the logs folder stays as it is, and a link is
 // never changed.
