@@ -18,6 +18,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkUser.h"
+#include "services/vkMessageBox.h"
 #include "services/vkPrivileges.h"
 
 #include <map>
@@ -212,7 +213,10 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
                         A1->SetList(L1);
                     }
                     else
-                        vkLogVisibleWarning(L"ERROR:Missing list:%s", tMergeName(L2->GetName()));
+                    {
+                        const std::wstring sText = std::wstring(L"ERROR:Missing list:") + tMergeName(L2->GetName());
+                        tMessageBox(sText.c_str());
+                    }
                 }
             }
             for (int s = 0; s < nSets; ++s)
