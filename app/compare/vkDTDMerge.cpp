@@ -18,6 +18,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkUser.h"
+#include "server/vkServedDocument.h"
 #include "services/vkMessageBox.h"
 #include "services/vkPrivileges.h"
 
@@ -149,6 +150,9 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
     if (tcIO* pIO = g_App.GetCurrentIO())
         if (g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x100) && !pIO->RequestDocLock())
             return;
+    // Requests to a served document must not see the schema half merged; a
+    // message box of the merge gives the lock back while it waits.
+    tcServedEditLock edit(C, true);
     tcDTD* pD1 = C->GetDTD();
     tcDTD* pD2 = O->GetDTD();
 
