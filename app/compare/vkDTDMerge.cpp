@@ -18,6 +18,8 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkUser.h"
+#include "server/vkServedDocument.h"
+#include "services/vkMessageBox.h"
 #include "services/vkPrivileges.h"
 
 #include <map>
@@ -148,6 +150,9 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
     if (tcIO* pIO = g_App.GetCurrentIO())
         if (g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x100) && !pIO->RequestDocLock())
             return;
+    // Requests to a served document must not see the schema half merged; a
+    // message box of the merge gives the lock back while it waits.
+    tcServedEditLock edit(C, true);
     tcDTD* pD1 = C->GetDTD();
     tcDTD* pD2 = O->GetDTD();
 
@@ -212,7 +217,10 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
                         A1->SetList(L1);
                     }
                     else
-                        vkLogVisibleWarning(L"ERROR:Missing list:%s", tMergeName(L2->GetName()));
+                    {
+                        const std::wstring sText = std::wstring(L"ERROR:Missing list:") + tMergeName(L2->GetName());
+                        tMessageBox(sText.c_str());
+                    }
                 }
             }
             for (int s = 0; s < nSets; ++s)

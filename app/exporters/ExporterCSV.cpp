@@ -131,7 +131,8 @@ bool tSelectCSVExportFile(std::wstring& sPath)
 {
     tcDocument* pDoc = g_App.GetCurrentDoc();
     tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
-    const std::wstring sDocName = tExportBaseName(pDoc);
+    // A missing document name reads "(Unnamed)" here, as the section's does.
+    const std::wstring sDocName = tNodeNameOrUnnamed(pRoot);
     tcLanguage* pSection = pRoot ? pRoot->GetLanguage(g_App.nSelectedSection) : nullptr;
     const std::wstring sSectionName = tNodeNameOrUnnamed(pSection);
     const std::wstring sDefault = tMakeValidFilenameW(sDocName + L" - " + sSectionName + L".csv");

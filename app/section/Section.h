@@ -38,6 +38,7 @@ class CFormat;
 class CSearch;
 class CTextCtrl;
 class CFrameWindow;
+class tcWidget;
 class CHtmlProvider;
 class CLemmaTree;
 class CPreviewAreaController;
@@ -554,6 +555,8 @@ public:
     // update them in place.
     bool MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEntryStatus, bool bEditStatus);
     void SectOnIdle(wxIdleEvent& event);
+    // The root of the preview's widget tree; null without a widget manager.
+    tcWidget* PreviewRootWidget() const;
     void ShowDefaultPreviewPage();
     void OnDTDChanged();
     void OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr) override;

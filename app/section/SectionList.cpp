@@ -44,6 +44,7 @@
 #include "options/vkFieldEditControl.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
+#include "preview/vkPreviewEditController.h"
 #include "preview/vkPreviewWidgets.h"
 #include "services/vkModifyGate.h"
 #include "services/vkParserAnalyzerTables.h"
@@ -1447,6 +1448,14 @@ void CSection::DoUIHandlingForDocumentWasSaved()
     vkLog(L"}");
 }
 
+tcWidget* CSection::PreviewRootWidget() const
+{
+    if (!m_pPreviewAreaController || !m_pPreviewAreaController->m_pWidgetManager)
+        return nullptr;
+    tcWidgetManager* pManager = m_pPreviewAreaController->m_pWidgetManager->GetWidgetManager();
+    return pManager ? pManager->GetRootWidget() : nullptr;
+}
+
 void CSection::SectOnIdle(wxIdleEvent& event)
 {
     // Nothing is pending in a window not yet built.
@@ -1510,12 +1519,23 @@ void CSection::SectOnIdle(wxIdleEvent& event)
         }
         // The web view runs the event loop while it runs a script, which
         // brings idle events here again: only the outer one redraws.
-        if (g_bSmartPreview && !m_bRefreshPreview && m_nDebugInOnIdle == 1 && m_pHtml && m_pPreviewAreaController &&
-            m_pPreviewAreaController->m_pWidgetManager)
-            if (tcWidgetManager* pManager = m_pPreviewAreaController->m_pWidgetManager->GetWidgetManager())
-                if (tcWidget* pRoot = pManager->GetRootWidget())
-                    if (pRoot->TreeRequiresRedraw())
-                        pRoot->TreeRedraw();
+        if (g_bSmartPreview && !m_bRefreshPreview && m_nDebugInOnIdle == 1 && m_pHtml && PreviewRootWidget() &&
+            PreviewRootWidget()->TreeRequiresRedraw())
+        {
+            // A redraw replaces elements of the page, which the page's
+            // edit observer would take for elements the user deleted. Each
+            // script turns the event loop, so every pointer is asked again.
+            const auto fEditController = [this]() -> CPreviewEditController* {
+                return g_bEditPreview && m_pPreviewAreaController ? m_pPreviewAreaController->m_pEditController
+                                                                  : nullptr;
+            };
+            if (CPreviewEditController* pEdit = fEditController())
+                pEdit->Stop();
+            if (tcWidget* pRoot = PreviewRootWidget())
+                pRoot->TreeRedraw();
+            if (CPreviewEditController* pEdit = fEditController())
+                pEdit->Start();
+        }
         // Likewise only the outer idle call rebuilds the page: preview
         // scripts turn the event loop too.
         const bool bRefreshedPreview = m_bRefreshPreview;

@@ -21,6 +21,7 @@
 #include "services/vkLogsFolder.h"
 
 #include <wx/datetime.h>
+#include <wx/defs.h>
 #include <wx/module.h>
 
 #include <atomic>
@@ -245,6 +246,19 @@ std::wstring tGetMakerPage(const wchar_t* sPath)
     if (sHost.find(L"://") == std::wstring::npos)
         sHost = L"https://" + sHost;
     return sHost + sPath;
+}
+
+void tOpenMakerPage(const std::wstring& sAddress, const std::wstring& sWhat)
+{
+    if (!sAddress.empty())
+    {
+        tShellExecuteW(sAddress, L"");
+        return;
+    }
+    vkLog(L"No maker host: %s not opened", sWhat.c_str());
+    tPromptMessageBox(sWhat + L" cannot be opened: this copy of the program was built without the address of its "
+                              L"maker's web site (the build setting QUARN_FAULT_REPORT_HOST is empty).",
+                      tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
 }
 
 bool tFaultReportsMaySend()

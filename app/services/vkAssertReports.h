@@ -76,6 +76,10 @@ std::wstring tGetFaultReportPage();
 // The maker's page at sPath ("/app/checkver.php") on the report host, or
 // empty without a host.
 std::wstring tGetMakerPage(const wchar_t* sPath);
+// Opens sAddress (a maker's page from tGetMakerPage, perhaps with a query)
+// in the browser. An empty address means the build has no maker host: the
+// user is told that sWhat ("the FAQ page") cannot be opened, and why.
+void tOpenMakerPage(const std::wstring& sAddress, const std::wstring& sWhat);
 // AllowSend on, a user present and a report host: a report may go out.
 bool tFaultReportsMaySend();
 

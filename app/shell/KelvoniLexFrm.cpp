@@ -1774,10 +1774,7 @@ void CFrameWindow::OnHelpVideos(wxCommandEvent&)
 void CFrameWindow::OnHelpWeb(wxCommandEvent&)
 {
     NoteHandler("OnHelpWeb");
-    // Without a maker host there is no home page to open.
-    const std::wstring sPage = tGetMakerPage(L"/");
-    if (!sPage.empty())
-        tShellExecuteW(sPage, L"");
+    tOpenMakerPage(tGetMakerPage(L"/"), L"The maker's web site");
 }
 
 void CFrameWindow::OnHelpSupport(wxCommandEvent&)
@@ -1789,11 +1786,12 @@ void CFrameWindow::OnHelpSupport(wxCommandEvent&)
 void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&)
 {
     NoteHandler("OnHelpCheckForUpdates");
-    // The maker's page answers in the browser; without a host there is none.
+    // The maker's page answers in the browser.
     const std::wstring sPage = tGetMakerPage(L"/app/checkver.php");
-    if (sPage.empty())
-        return;
-    tShellExecuteW(tBuildUpdateCheckPageURL(sPage, tGetUpdateCheckProductTag(g_nMajorVersion), g_sVersionText), L"");
+    tOpenMakerPage(sPage.empty() ? sPage
+                                 : tBuildUpdateCheckPageURL(sPage, tGetUpdateCheckProductTag(g_nMajorVersion),
+                                                            g_sVersionText),
+                   L"The update check");
 }
 
 void CFrameWindow::OnHelpAutoUpdate(wxCommandEvent&)

@@ -43,12 +43,7 @@ void tUsage(const char* sLine)
         pUsage->Log(sLine);
 }
 
-void tOpenSitePage(const wchar_t* sPage)
-{
-    const std::wstring sAddress = tHelpPageAddress(sPage);
-    if (!sAddress.empty())
-        tShellExecuteW(sAddress, L"");
-}
+void tOpenSitePage(const wchar_t* sPage, const wchar_t* sWhat) { tOpenMakerPage(tHelpPageAddress(sPage), sWhat); }
 }  // namespace
 
 std::wstring tHelpPageAddress(const wchar_t* sPage) { return tGetMakerPage((std::wstring(L"/") + sPage).c_str()); }
@@ -82,19 +77,19 @@ void tOnUserGuide()
 void tOnFAQ()
 {
     tUsage("cmd,tOnFAQ");
-    tOpenSitePage(L"faq.html");
+    tOpenSitePage(L"faq.html", L"The FAQ page");
 }
 
 void tOnHelpVideos()
 {
     tUsage("cmd,tOnHelpVideos");
-    tOpenSitePage(L"videos/");
+    tOpenSitePage(L"videos/", L"The videos page");
 }
 
 void tOnSupport()
 {
     tUsage("cmd,tOnSupport");
-    tOpenSitePage(L"support/");
+    tOpenSitePage(L"support/", L"The support page");
 }
 
 void CFrameWindow::ShowTextCommandsMenu(const std::wstring& sTerm)

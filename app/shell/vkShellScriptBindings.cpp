@@ -150,15 +150,7 @@ void tLuaFrame_OnSectionsChanged(CFrameWindow* self, lua_State* L)
         tDeferFrameCall("OnSectionsChanged", [](CFrameWindow* pFrame) { pFrame->OnSectionsChanged(); });
 }
 
-void tLuaFrame_ShowStatistics(CFrameWindow* self, bool bFull)
-{
-    tcDocument* pDoc = tApp()->GetCurrentDoc();
-    if (!pDoc)
-        return;
-    for (int i = 0; i < pDoc->GetNumSections(); ++i)
-        if (CSection* pWindow = self->GetSectionWindow(pDoc->GetSection(i)))
-            pWindow->ShowStatistics(bFull);
-}
+void tLuaFrame_ShowStatistics(CFrameWindow* self, bool bFull) { self->ShowStatistics(bFull); }
 
 void tLuaFrame_ErrorCheck(CFrameWindow*)
 {
@@ -167,16 +159,7 @@ void tLuaFrame_ErrorCheck(CFrameWindow*)
     tErrorCheck();
 }
 
-void tLuaFrame_CloseOpenDialogs(CFrameWindow* self)
-{
-    for (wxWindow** pp : {&self->m_pFindDialog, &self->m_pHelpWindow, &self->m_pAdminDialog,
-                          &self->m_pMultiDocManager, &self->m_pCompareDialog, &self->m_pCharacterDialog})
-    {
-        if (*pp)
-            (*pp)->Destroy();
-        *pp = nullptr;
-    }
-}
+void tLuaFrame_CloseOpenDialogs(CFrameWindow* self) { self->CloseOpenDialogs(); }
 
 void tLuaFrame_LoadMRUItem(CFrameWindow* self, std::wstring& sName) { self->LoadMRUItem(sName); }
 
@@ -188,11 +171,7 @@ void tLuaFrame_DoExportByIOName(CFrameWindow* self, std::wstring& sName) { self-
 
 // ---- section window -----------------------------------------------------------
 
-void tLuaSection_CopySelectedArticleToClipboard(CSection* self)
-{
-    if (self->GetSelectedEntry())
-        self->CopySelectedArticleToClipboard();
-}
+void tLuaSection_CopySelectedArticleToClipboard(CSection* self) { self->CopySelectedArticleToClipboard(); }
 
 std::wstring tLuaSection_GetEntryAsText(CSection* self, tcEntry* pEntry)
 {
@@ -203,7 +182,7 @@ tcEntry* tLuaSection_GetSelectedEntry(CSection* self) { return self->GetSelected
 
 bool tLuaSection_EntryDelete(CSection* self, tcEntry* pEntry, bool bNoConfirm)
 {
-    return pEntry && self->EntryDeleteChecked(pEntry, bNoConfirm);
+    return self->EntryDeleteChecked(pEntry, bNoConfirm);
 }
 
 void tLuaSection_EntryWebSearch(CSection* self) { self->EntryWebSearch(); }
@@ -261,10 +240,9 @@ tcFilter* tLuaSection_GetCurrentFilter(CSection* self)
     return self->m_pDoc->GetCurrentFilter(nIndex);
 }
 
-void tLuaSection_SelectNextFilterMatch(CSection* self, tcFilter*, bool)
+void tLuaSection_SelectNextFilterMatch(CSection* self, tcFilter* pFilter, bool bFocusAttribute)
 {
-    // The section's own next-match command; it works on the applied filter.
-    self->DoCommand1(0);
+    self->SelectNextFilterMatch(pFilter, bFocusAttribute);
 }
 
 void tLuaSection_OnAttributeEdited(CSection* self, tcEntry*, tcNode* pNode, tcAttribute* pAttribute)

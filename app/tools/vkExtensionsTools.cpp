@@ -53,12 +53,7 @@ void Tools_GetExtensions(const std::wstring& sPage)
 {
     tcDebugInfo debug("Tools_GetExtensions");
     vkLog(L"Tools_GetExtensions");
-    if (sPage.empty())
-    {
-        vkLog(L"Tools_GetExtensions: no maker host is configured; nothing is opened");
-        return;
-    }
-    tShellExecuteW(sPage, std::wstring());
+    tOpenMakerPage(sPage, L"The extensions page");
 }
 
 std::wstring tGetExtensionsPage() { return tGetMakerPage(L"/extensions/"); }

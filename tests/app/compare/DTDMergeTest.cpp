@@ -3,6 +3,7 @@
 #include "../../support/vkCaptureStdout.h"
 
 #include "compare/vkDTDMerge.h"
+#include "foundation/vkPrompt.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkEntity.h"
@@ -134,6 +135,26 @@ TEST(DTDMerge, EachStyleStepIsListedInTheLog)
     }
     // The new set had no partner style to copy from.
     EXPECT_EQ(sOut.find("Copying attr style [Term::Term] [Print <- Print]"), std::string::npos);
+}
+
+TEST(DTDMerge, AMissingListIsAMessageThatABatchRunAnswersAndTheMergeGoesOn)
+{
+    // The other document's attribute names a list that its schema does not
+    // hold, so the current document has none of that name either.
+    tcAttrList orphan(L"Orphan");
+    tcCmpDoc L, R;
+    tcAttribute* pKind = qnode::AddAttr(R.pTermType, 50, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, nullptr, L"Kind");
+    ASSERT_NE(pKind, nullptr);
+    pKind->SetList(&orphan);
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    const std::string sOut = qtest::tCaptureStdout([&] { DoMergeDTD(&L.d.doc, &R.d.doc); });
+    tPromptSetNoUserInteraction(bNoUser);
+    EXPECT_NE(sOut.find("MSG:ERROR:Missing list:Orphan"), std::string::npos) << sOut;
+    tcAttribute* pMerged = L.pTermType->FindAttributeByName(L"Kind");
+    ASSERT_NE(pMerged, nullptr);
+    EXPECT_NE(L.d.doc.GetStyleSet(0)->FindAttributeStyle(L.pTermType, pMerged), nullptr);
+    pKind->SetList(nullptr);
 }
 
 TEST(DTDMerge, WithoutSchemaRightsNothingChanges)

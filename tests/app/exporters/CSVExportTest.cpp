@@ -249,7 +249,11 @@ TEST(CSVExport, TheSaveDialogOffersDocumentAndSectionName)
     EXPECT_TRUE(tSelectCSVExportFile(sPath));
     EXPECT_EQ(L"/chosen/out.csv", sPath);
     EXPECT_EQ(tePromptFileKind::Save, asked.eKind);
-    EXPECT_NE(std::wstring::npos, asked.sDefaultFile.find(L" - Arabic.csv")) << asked.sDefaultFile;
+    // The fixture's document has no name; a named one gives its name.
+    EXPECT_EQ(L"(Unnamed) - Arabic.csv", asked.sDefaultFile);
+    f.pRoot->SetAttributeSByID(1, L"Fruit: 2/3");
+    EXPECT_TRUE(tSelectCSVExportFile(sPath));
+    EXPECT_EQ(L"Fruit_ 2_3 - Arabic.csv", asked.sDefaultFile);
     EXPECT_NE(std::wstring::npos, asked.sWildcard.find(L"(*.csv)|*.csv|"));
     tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>&) { return false; });
     sPath = L"kept";

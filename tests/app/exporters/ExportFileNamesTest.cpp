@@ -41,6 +41,9 @@ struct tsExportCase
 {
     const char* sName;
     std::function<void(tcDocument&)> fnRun;
+    // What a proposed name of a document without a name starts with; null
+    // for the shared export name.
+    const wchar_t* sUnnamed = nullptr;
 };
 
 std::vector<tsExportCase> tExports()
@@ -70,7 +73,8 @@ std::vector<tsExportCase> tExports()
                  qtest::WriteFile(tToUTF8(sPath), "x");
              g_App.nSelectedSection = -1;
              g_App.AppSetDoc(nullptr);
-         }},
+         },
+         L"(Unnamed) - "},
     };
 }
 
@@ -133,7 +137,8 @@ TEST(ExportFileNames, EveryExportOfAnUnnamedDocumentProposesAVisibleName)
         EXPECT_FALSE(s.empty()) << c.sName;
         EXPECT_NE(s.front(), L'.') << c.sName << ": " << tToUTF8(s);
         EXPECT_NE(s.front(), L' ') << c.sName << ": " << tToUTF8(s);
-        EXPECT_EQ(s.rfind(tExportBaseName(&f.doc), 0), 0u) << c.sName << ": " << tToUTF8(s);
+        const std::wstring sStart = c.sUnnamed ? c.sUnnamed : tExportBaseName(&f.doc);
+        EXPECT_EQ(s.rfind(sStart, 0), 0u) << c.sName << ": " << tToUTF8(s);
     }
     tcExportFixture f;
     EXPECT_EQ(tExportBaseName(&f.doc), L"Untitled");
@@ -156,7 +161,8 @@ TEST(ExportFileNames, WithoutAUserTheFileGoesToTheDocumentsFolderOrBesideTheDocu
             tNewFiles(sDocuments, [&] { aInWorking = tNewFiles(sWorking, [&] { c.fnRun(f.doc); }); });
         EXPECT_TRUE(aInWorking.empty()) << c.sName << ": " << *aInWorking.begin();
         ASSERT_FALSE(aInDocuments.empty()) << c.sName;
-        EXPECT_EQ(aInDocuments.begin()->rfind("Untitled", 0), 0u) << c.sName << ": " << *aInDocuments.begin();
+        const std::string sStart = c.sUnnamed ? tToUTF8(c.sUnnamed) : "Untitled";
+        EXPECT_EQ(aInDocuments.begin()->rfind(sStart, 0), 0u) << c.sName << ": " << *aInDocuments.begin();
         for (const std::string& s : aInDocuments)
             std::filesystem::remove_all(sDocuments + "/" + s);
     }

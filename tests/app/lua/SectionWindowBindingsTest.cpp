@@ -23,6 +23,9 @@
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 #include "options/vkFieldEditControl.h"
+#include "foundation/vkPlatformLinux.h"
+#include "services/vkUsageLog.h"
+#include "../../support/vkCaptureStdout.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>
@@ -31,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 namespace qsectionwin
@@ -165,4 +170,60 @@ TEST_F(LuaSectionWindow, APageAScriptShowsIsHandedToThePreview)
     const char* sShot = std::getenv("QUARN_SHOT");
     const std::string sPath = sShot ? sShot : qtest::MakeTempDir("lua-shot") + "/preview.png";
     EXPECT_TRUE(qtest::SaveScreenshot(sPath.c_str()));
+}
+
+namespace
+{
+size_t tCountOf(const std::string& s, const std::string& sPart)
+{
+    size_t n = 0;
+    for (size_t at = s.find(sPart); at != std::string::npos; at = s.find(sPart, at + 1))
+        ++n;
+    return n;
+}
+
+// The log and the usage log that one run writes; the usage log of a
+// participant in the test's own folder.
+std::string tLinesOf(const std::function<void()>& fRun)
+{
+    const std::filesystem::path settings(tToUTF8(tPlatformVendorSettingsFile(L"Kelvora", L"Common")));
+    std::filesystem::create_directories(settings.parent_path());
+    qtest::WriteFile(settings.string(), "[ImprovementProgram]\nAlreadyAsked=1\nParticipate=1\n");
+    const std::string sUsage = qtest::MakeTempDir("usage") + "/usage.log";
+    tGetUsageLog()->Init(L"Kelvora", L"Common", tFromUTF8(sUsage));
+    std::string sLog = qtest::tCaptureStdout(fRun);
+    tGetUsageLog()->Done(false);
+    std::filesystem::remove(settings);
+    return sLog + qtest::ReadFile(sUsage);
+}
+}
+
+// A binding that stands for a menu command writes what the command writes.
+TEST_F(LuaSectionWindow, FrameBindingsWriteTheLinesOfTheirMenuCommands)
+{
+    struct tsRow
+    {
+        const char* sChunk;
+        int nMenuID;
+        std::vector<std::string> asLines;
+    };
+    const tsRow aRows[] = {
+        {"tFrameWindow():ShowStatistics(false)", 26091, {"ui,ShowStatistics", "STATS: TOTAL: Took "}},
+        {"tFrameWindow():ShowStatistics(true)", 26090, {"ui,ShowStatistics", "STATS: TOTAL: Took "}},
+        {"tFrameWindow():ErrorCheck()", 26093, {"cmd,ErrorCheck", "DoErrorCheck"}},
+    };
+    for (const tsRow& row : aRows)
+    {
+        const std::string sByMenu = tLinesOf([&] {
+            wxCommandEvent event(wxEVT_MENU, row.nMenuID);
+            m_pFrame->GetEventHandler()->ProcessEvent(event);
+        });
+        const std::string sByScript = tLinesOf([&] { EXPECT_EQ(Run(row.sChunk), "") << row.sChunk; });
+        for (const std::string& sLine : row.asLines)
+        {
+            EXPECT_GT(tCountOf(sByMenu, sLine), 0u) << row.nMenuID << " " << sLine << "\n" << sByMenu;
+            EXPECT_EQ(tCountOf(sByScript, sLine), tCountOf(sByMenu, sLine)) << row.sChunk << " " << sLine << "\n"
+                                                                            << sByScript;
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "../../support/vkSectionFixture.h"
 
 #include "export/vkFormattedExporterRegistry.h"
+#include "foundation/vkWidget.h"
 #include "model/vkTextNode.h"
 #include "preview/vkHTMLToolbar.h"
 #include "preview/vkPreviewAreaController.h"
@@ -125,6 +126,78 @@ TEST_F(PreviewEditInPage, ATypedValueAndABoldReachTheDocument)
     qtest::PumpEvents(200);
     if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sDir) + "/preview-edit.png").c_str());
+}
+
+namespace
+{
+// A widget whose redraw replaces the content of its region in the page, as
+// the status widgets do.
+class tcReplacingWidget : public tcWidget
+{
+public:
+    // The count lives outside: a rebuilt page deletes the widget.
+    tcReplacingWidget(CHtmlProvider* pProvider, int& nRedraws) : m_pProvider(pProvider), m_nRedraws(nRedraws) {}
+    void RedrawWidget() override
+    {
+        ++m_nRedraws;
+        m_pProvider->RunScript("document.getElementById('wqregion').innerHTML = '<div>redrawn</div>';",
+                               "SetElementContent");
+    }
+    CHtmlProvider* m_pProvider;
+    int& m_nRedraws;
+};
+} // namespace
+
+// The page's observer takes a removed element whose first grandchild has an
+// id for an element the user deleted; a widget redraw is none.
+TEST_F(PreviewEditInPage, AWidgetRedrawDeletesNoNodeOfTheDocument)
+{
+    g_nHTMLProvider = 2;
+    tSetOption(L"/Preview", L"SmartPreview", true);
+    tSetOption(L"/Preview", L"EditPreview", true);
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame(std::string(), wxSize(1100, 760));
+    CSection* p = OpenSection(&f.doc, f.pSection1, m_pFrame->GetClientSize());
+    ASSERT_TRUE(g_bEditPreview && g_bSmartPreview);
+    p->UpdateLayout();
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    p->SetSelectedEntry(pApple->GetID());
+    tcNode* pSense = nullptr;
+    for (tcNode* pChild : pApple->GetChildren())
+        if (pChild && pChild->GetElement() == f.pSenseElement)
+            pSense = pChild;
+    ASSERT_NE(pSense, nullptr);
+    const unsigned uSense = pSense->GetID();
+    const std::string sID = "a" + std::to_string(pApple->GetID()) + "-" + std::to_string(pApple->GetID()) + "_1";
+    ASSERT_TRUE(WaitUntil([&] { return Js(p, "document.getElementById('" + sID + "') ? 1 : 0") == "1"; }));
+    ASSERT_TRUE(WaitUntil([&] { return Js(p, "typeof observer") == "object"; }));
+    qtest::PumpEvents(300);
+    ASSERT_FALSE(p->m_bRefreshPreview);
+    const bool bDirty = f.doc.IsDirty();
+
+    // The region's first child holds the sense's start marker as its first
+    // grandchild.
+    const std::string sMarker = "e" + std::to_string(pApple->GetID()) + "-" + std::to_string(uSense);
+    Js(p, "var r = document.createElement('div'); r.id = 'wqregion'; r.innerHTML = '<div><span><img id=\"" + sMarker +
+              "\"></span></div>'; document.body.appendChild(r); 1");
+    qtest::PumpEvents(300);
+    tcWidget* pRoot = p->PreviewRootWidget();
+    ASSERT_NE(pRoot, nullptr);
+    int nRedraws = 0;
+    auto* pWidget = new tcReplacingWidget(p->m_pHtml, nRedraws);
+    pRoot->AddChildWidget(pWidget);
+    pWidget->SetRedrawPending(true);
+    wxIdleEvent idle;
+    p->GetEventHandler()->ProcessEvent(idle);
+    EXPECT_EQ(nRedraws, 1);
+    EXPECT_EQ(Js(p, "document.getElementById('wqregion').textContent"), "redrawn");
+    qtest::PumpEvents(1000);
+    EXPECT_NE(pApple->FindDescendantByID(uSense), nullptr) << "the redraw deleted the sense";
+    EXPECT_EQ(f.doc.IsDirty(), bDirty);
+    // The observer watches the page again after the redraw.
+    EXPECT_EQ(Js(p, "typeof observer"), "object");
+    ASSERT_NE(p->m_pPreviewAreaController->m_pEditController, nullptr);
+    EXPECT_TRUE(p->m_pPreviewAreaController->m_pEditController->IsStarted());
 }
 
 TEST_F(PreviewEditInPage, TheConfigurationMenuOffersWhatTheSectionHas)

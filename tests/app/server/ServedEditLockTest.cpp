@@ -4,6 +4,7 @@
 // closed document's search copy goes with it.
 #include "vkServerFixture.h"
 #include "../../support/vkTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerMethods.h"
@@ -13,7 +14,9 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkUtils.h"
+#include "compare/vkDTDMerge.h"
 #include "importers/DlgImportCSV.h"
+#include "services/vkMessageBox.h"
 #include "importers/ImportCSV.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
@@ -280,6 +283,39 @@ TEST_F(ServedEdits, ADialogThatWaitsLeavesTheDocumentAnsweringAndTheEditLockedAg
         ASSERT_GE(nMs, 0) << "no answer within 1 s while the dialog waited";
         EXPECT_NE(std::string::npos, sReply.find("\"numentries\":\"" + std::to_string(kEntries) + "\"")) << sReply;
     }
+}
+
+// The DTD merge changes the served document's schema under its lock, and
+// gives the lock back while its message box waits.
+TEST_F(ServedEdits, TheDTDMergeIsOneEditThatAnswersWhileItsMessageWaits)
+{
+    tcAttrList orphan(L"Orphan");
+    tcDocument other;
+    tcElement* pType = qnode::AddType(*other.GetDTD(), L"Remark", 901);
+    tcAttribute* pKind = qnode::AddAttr(pType, 902, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, &orphan, L"Kind");
+    const unsigned long long nStamp = tServerEditStamp(tb->pDoc.get());
+    bool bLockedInBox = true;
+    int nBoxes = 0;
+    std::string sReply;
+    tPromptSetDialogDriver([&](wxDialog* p) {
+        if (!dynamic_cast<tcMessageBox*>(p))
+            return;
+        ++nBoxes;
+        p->CallAfter([&, p] {
+            bLockedInBox = tb->pDoc->LockedForWriting();
+            sReply = Body(RPC("EntryList"));
+            p->EndModal(wxID_OK);
+        });
+    });
+    DoMergeDTD(tb->pDoc.get(), &other);
+    tPromptSetDialogDriver(nullptr);
+    pKind->SetList(nullptr);
+    EXPECT_EQ(nBoxes, 1);
+    EXPECT_FALSE(bLockedInBox);
+    EXPECT_NE(std::string::npos, sReply.find("\"numentries\":\"" + std::to_string(kEntries) + "\"")) << sReply;
+    EXPECT_FALSE(tb->pDoc->LockedForWriting());
+    EXPECT_NE(tb->pDoc->GetDTD()->FindElementByName(L"Remark"), nullptr);
+    EXPECT_NE(tServerEditStamp(tb->pDoc.get()), nStamp);
 }
 
 TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)

@@ -141,14 +141,22 @@ TEST_F(FrameHelp, HelpLinksOpenOneArgumentEachThroughTheOpener)
     OpenFrame();
     tcRecordingOpener opener;
     const std::wstring sOldHost = tGetFaultReportHost();
-    // No maker host: the site pages open nothing, the guide still opens.
+    // No maker host: the site pages open nothing and say why, the guide
+    // still opens.
     tSetFaultReportHost(L"");
     const auto fSitePages = [] {
         tOnFAQ();
         tOnHelpVideos();
         tOnSupport();
     };
+    int nSaid = 0;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int nDefault) {
+        ++nSaid;
+        return nDefault;
+    });
     fSitePages();
+    tPromptSetAnswerer({});
+    EXPECT_EQ(nSaid, 3);
     // The guide is opened where one is installed: a program folder of the
     // test's own holds one.
     const wxString sAppPathBefore = g_sAppPath;
@@ -172,6 +180,43 @@ TEST_F(FrameHelp, HelpLinksOpenOneArgumentEachThroughTheOpener)
         "1|https://help.example.org/support/"};
     std::sort(asExpected.begin(), asExpected.end());
     EXPECT_EQ(asCalls, asExpected);
+}
+
+TEST_F(FrameHelp, EveryMakerPageCommandSaysWhyWhenTheBuildHasNoMakerHost)
+{
+    OpenFrame();
+    tcRecordingOpener opener;
+    const std::wstring sOldHost = tGetFaultReportHost();
+    tSetFaultReportHost(L"");
+    struct tsRow
+    {
+        int nID;
+        const wchar_t* sPage;
+    };
+    const tsRow aRows[] = {
+        {26337, L"The FAQ page"},        {26338, L"The videos page"}, {26339, L"The maker's web site"},
+        {26340, L"The support page"},    {26341, L"The update check"}, {26199, L"The extensions page"},
+    };
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    for (const tsRow& row : aRows)
+    {
+        std::vector<std::wstring> asMessages;
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+            asMessages.push_back(sText);
+            return nDefault;
+        });
+        wxCommandEvent event(wxEVT_MENU, row.nID);
+        m_pFrame->GetEventHandler()->ProcessEvent(event);
+        tPromptSetAnswerer({});
+        ASSERT_EQ(asMessages.size(), 1u) << row.nID;
+        EXPECT_EQ(asMessages[0].rfind(row.sPage, 0), 0u) << row.nID << ": " << tToUTF8(asMessages[0]);
+        EXPECT_NE(asMessages[0].find(L"QUARN_FAULT_REPORT_HOST"), std::wstring::npos) << row.nID;
+    }
+    tPromptSetNoUserInteraction(bNoUser);
+    tSetFaultReportHost(sOldHost);
+    qtest::PumpEvents(300);
+    EXPECT_TRUE(opener.Calls(0).empty());
 }
 
 TEST_F(FrameHelp, TheUserGuideCommandSaysWhenNoGuideIsInstalledAndNamesTheReadme)

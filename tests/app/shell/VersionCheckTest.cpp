@@ -3,6 +3,7 @@
 
 #include "../../support/vkFrameFixture.h"
 
+#include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
@@ -297,12 +298,21 @@ TEST_F(HelpCheckForUpdates, OpensTheMakersPageWithTheProductTagAndVersion)
     pProps->SetProperty(tTYPE_STRING, L"", L"BrowserCheckForUpdatesName", L"Term&Co#1");
     pProps->SetString(L"", L"BrowserCheckForUpdatesName", L"Term&Co#1");
 
+    // Without a host the command says why.
+    std::vector<std::wstring> asSaid;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        asSaid.push_back(sText);
+        return nDefault;
+    });
     for (const wchar_t* sHost : {L"", L"maker.example"})
     {
         tSetFaultReportHost(sHost);
         wxCommandEvent event(wxEVT_MENU, 26341);
         pFrame->GetEventHandler()->ProcessEvent(event);
     }
+    tPromptSetAnswerer({});
+    ASSERT_EQ(asSaid.size(), 1u);
+    EXPECT_EQ(asSaid[0].rfind(L"The update check cannot be opened", 0), 0u);
     tSetFaultReportHost(L"");
     pProps->SetString(L"", L"BrowserCheckForUpdatesName", sOld);
     ASSERT_TRUE(qtest::PumpUntil([&] { return !qtest::ReadFile(sRecord).empty(); }));

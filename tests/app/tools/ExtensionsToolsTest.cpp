@@ -178,7 +178,16 @@ TEST_F(ExtensionsTools, TheExtensionsPageOpensOnlyWithAMakerHost)
     const std::string sOpened = opener.Dir() + "/opened.txt";
     tSetFaultReportHost(L"");
     EXPECT_EQ(tGetMakerPage(L"/extensions/"), L"");
+    // Without a host the user hears why nothing opens.
+    std::vector<std::wstring> asSaid;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        asSaid.push_back(sText);
+        return nDefault;
+    });
     Tools_GetExtensions(tGetMakerPage(L"/extensions/"));
+    tPromptSetAnswerer({});
+    ASSERT_EQ(asSaid.size(), 1u);
+    EXPECT_EQ(asSaid[0].rfind(L"The extensions page cannot be opened", 0), 0u);
     qtest::PumpEvents(300);
     EXPECT_TRUE(qtest::ReadFile(sOpened).empty());
 
