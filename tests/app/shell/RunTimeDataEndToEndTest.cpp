@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -79,15 +80,25 @@ TEST(RunTimeDataEndToEnd, EveryFileTheProgramOpensBesideItselfIsBuiltByTheTarget
     const std::string sDoc = sHome + "/sample.wqdict";
     qtest::WriteFile(sDoc, qtest::ReadFile(kBin + "/Samples/Sample glossary.wqdict"));
     const std::string sTrace = sHome + "/trace.txt";
-    const std::string sCmd = "env " + tEnvFor(sHome) + " bash '" + kSource + "/scripts/with-xvfb' /usr/bin/strace -f -qq -e trace=open,openat -o '" +
+    const std::string sCmd = "env " + tEnvFor(sHome) + " bash '" + kSource + "/scripts/with-xvfb' /usr/bin/strace -ff -qq -e trace=open,openat -o '" +
                              sTrace + "' '" + kBin + "/wqTerm' --nouserinteraction --autoexit '" + sDoc + "' > '" + sHome +
                              "/out.txt' 2>&1";
     ASSERT_EQ(std::system(sCmd.c_str()), 0) << qtest::ReadFile(sHome + "/out.txt");
 
     // open(at) of a file under bin/ that succeeded; folders are listings.
     const std::regex open("open(at)?\\((AT_FDCWD, )?\"" + kBin + "/+([^\"]+)\", ([A-Z_|]+)[^=]*= ([0-9]+)");
+    // One trace file per thread (-ff): with threads in one file, a call
+    // another thread interrupts is split over two lines.
+    std::string sTraces;
+    if (DIR* pDir = opendir(sHome.c_str()))
+    {
+        while (const dirent* p = readdir(pDir))
+            if (std::string(p->d_name).rfind("trace.txt.", 0) == 0)
+                sTraces += qtest::ReadFile(sHome + "/" + p->d_name);
+        closedir(pDir);
+    }
     std::set<std::string> opened;
-    std::istringstream in(qtest::ReadFile(sTrace));
+    std::istringstream in(sTraces);
     for (std::string sLine; std::getline(in, sLine);)
     {
         std::smatch m;
@@ -99,7 +110,7 @@ TEST(RunTimeDataEndToEnd, EveryFileTheProgramOpensBesideItselfIsBuiltByTheTarget
             continue;
         opened.insert("bin/" + sFile);
     }
-    ASSERT_GT(opened.size(), 5u) << "the trace shows no data read: " << qtest::ReadFile(sTrace).substr(0, 2000);
+    ASSERT_GT(opened.size(), 5u) << "the trace shows no data read: " << sTraces.substr(0, 2000);
     for (const std::string& s : opened)
         EXPECT_TRUE(built.count(s)) << s << " is read by the program but not built by scripts/run";
     // So are the files whose absence the program reports (some are read
