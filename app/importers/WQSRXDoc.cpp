@@ -59,6 +59,11 @@ struct tsShape
     // The tail's sets are the characters of the matches' places, not a
     // union over alternatives of several characters.
     bool bPrecise = true;
+    // The whole pattern is one character atom repeated one or more times
+    // (as \s+): a match is its first character.
+    bool bPlusOfChar = false;
+    // Consuming atoms of the sequence.
+    int nParts = 0;
 };
 
 const size_t kTail = 3;
@@ -111,6 +116,8 @@ private:
             r.nMax = std::max(r.nMax, b.nMax);
             r.bPrecise = r.bPrecise && b.bPrecise && r.bExact && b.bExact && r.aTail.size() == 1 &&
                          b.aTail.size() == 1;
+            r.bPlusOfChar = false;
+            r.nParts = 2;
             r.bExact = r.bExact && b.bExact && r.aTail.size() == b.aTail.size();
             r.aTail.resize(std::min(r.aTail.size(), b.aTail.size()));
             for (size_t i = 0; i < r.aTail.size(); ++i)
@@ -139,6 +146,7 @@ private:
             // leaves it unknown.
             if (a.nMax == 0 && a.bNullable)
                 continue;
+            r.bPlusOfChar = ++r.nParts == 1 && a.bPlusOfChar;
             if (a.bNullable)
             {
                 r.aTail.clear();
@@ -208,6 +216,8 @@ private:
         else
             return a;
         // Repeated, a match ends with the atom's tail at most.
+        a.bPlusOfChar = c == L'+' && a.nMax == kUnbounded && a.bPrecise && a.aTail.size() == 1 && !a.bNullable &&
+                        a.nParts <= 1;
         a.bExact = false;
         if (a.bNullable)
             a.aTail.clear();
@@ -557,8 +567,9 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
         tsShape shape;
         p->bAfterFirst = reader.Read(shape) && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
         p->afterFirst = shape.first;
-        p->bAfterBySets = p->bAfterFirst && shape.bExact && shape.bPrecise && shape.aTail.size() == 1 &&
-                          shape.nMax == 1 && !reader.m_bAssertions;
+        p->bAfterBySets = p->bAfterFirst && !reader.m_bAssertions && !reader.m_bLeadingBoundary &&
+                          (shape.bPlusOfChar ||
+                           (shape.bExact && shape.bPrecise && shape.aTail.size() == 1 && shape.nMax == 1));
     }
     m_pCompiled = p;
 }

@@ -236,6 +236,10 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"", L"\\s[A-Z]"},
         {L"\\.", L""},
         {L"\\.", L"(?=[a-z. ]*Q)\\s"},
+        {L"[a-z]", L"\\bx"},
+        {L"\\bM\\.", L"\\s+"},
+        {L"\\b\\.", L"(\\s)+"},
+        {L"\\.", L"[ \\t]+[A-Z]"},
     };
     // Nested deeper than the quick test reads: the full test decides.
     const std::wstring sDeep = std::wstring(300, L'(') + L"\\." + std::wstring(300, L')');
