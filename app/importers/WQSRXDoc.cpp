@@ -64,6 +64,10 @@ struct tsShape
     bool bPlusOfChar = false;
     // Consuming atoms of the sequence.
     int nParts = 0;
+    // The pattern as a run of character atoms, each once or repeated one
+    // or more times (\s+\p{Ll}); valid only while bRun.
+    std::vector<std::pair<tsCharSet, bool>> aRun;
+    bool bRun = true;
 };
 
 const size_t kTail = 3;
@@ -118,6 +122,7 @@ private:
                          b.aTail.size() == 1;
             r.bPlusOfChar = false;
             r.nParts = 2;
+            r.bRun = false;
             r.bExact = r.bExact && b.bExact && r.aTail.size() == b.aTail.size();
             r.aTail.resize(std::min(r.aTail.size(), b.aTail.size()));
             for (size_t i = 0; i < r.aTail.size(); ++i)
@@ -147,10 +152,15 @@ private:
             if (a.nMax == 0 && a.bNullable)
                 continue;
             r.bPlusOfChar = ++r.nParts == 1 && a.bPlusOfChar;
+            if (r.bRun && a.bRun && a.aRun.size() == 1 && r.aRun.size() < 8)
+                r.aRun.push_back(a.aRun[0]);
+            else
+                r.bRun = false;
             if (a.bNullable)
             {
                 r.aTail.clear();
                 r.bExact = false;
+                r.bRun = false;
                 continue;
             }
             r.bPrecise = r.bPrecise && a.bPrecise;
@@ -218,6 +228,10 @@ private:
         // Repeated, a match ends with the atom's tail at most.
         a.bPlusOfChar = c == L'+' && a.nMax == kUnbounded && a.bPrecise && a.aTail.size() == 1 && !a.bNullable &&
                         a.nParts <= 1;
+        const bool bRunAtom = a.bRun && a.aRun.size() == 1 && !a.aRun[0].second;
+        a.bRun = c == L'+' && bRunAtom && !a.bNullable;
+        if (a.bRun)
+            a.aRun[0].second = true;
         a.bExact = false;
         if (a.bNullable)
             a.aTail.clear();
@@ -249,6 +263,7 @@ private:
                 r.first.ascii.set(static_cast<size_t>(c));
         r.last = r.first;
         r.aTail.assign(1, r.first);
+        r.aRun.assign(1, std::make_pair(r.first, false));
         m_n = nEnd;
         return r;
     }
@@ -264,6 +279,7 @@ private:
             r.first.bOther = true;
         r.last = r.first;
         r.aTail.assign(1, r.first);
+        r.aRun.assign(1, std::make_pair(r.first, false));
         m_n += nLength;
         return r;
     }
@@ -448,6 +464,8 @@ struct CWQSRXRule::tsCompiled
     // The before side opens with \b before a word character: by its sets,
     // the character before the run must be no word character.
     bool bBeforeBoundary = false;
+    // The after side as a run of character atoms (RunVerdict).
+    std::vector<std::pair<tsCharSet, bool>> aAfterRun;
     // The few characters a before-side match can start with, when it
     // cannot be empty and has no look-behind: its starts are then tried
     // back from the position, instead of a search from the reach's start.
@@ -524,6 +542,51 @@ bool HasAttribute(tcNode* pNode, const wchar_t* sName)
 }
 }
 
+namespace
+{
+// A match of a run of character atoms (each once, or one or more times)
+// starting at p, as the engine finds one: 1 a whole match, 0 the text ends
+// while one may still come, -1 none; 2 when a character above ASCII (which
+// the sets do not tell apart) or the end of the text comes first.
+int RunVerdict(const std::vector<std::pair<tsCharSet, bool>>& aRun, const wchar_t* p, const wchar_t* pEnd)
+{
+    // The states: before atom k (bit k of nAt), or inside repeated atom k
+    // after one character of it (bit k of nIn); at the run's end = a match.
+    const size_t n = aRun.size();
+    uint32_t nAt = 1, nIn = 0;
+    for (;;)
+    {
+        // Inside a repeated atom the run may go on to the next atom.
+        nAt |= nIn << 1;
+        if (nAt & (1u << n))
+            return 1;
+        if (!nAt && !nIn)
+            return -1;
+        if (p == pEnd || static_cast<uint32_t>(*p) >= 128)
+            return 2;
+        const wchar_t c = *p++;
+        uint32_t nNextAt = 0, nNextIn = 0;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const bool bTakes = aRun[k].first.Has(c);
+            if (!bTakes)
+                continue;
+            if ((nAt >> k) & 1u)
+            {
+                if (aRun[k].second)
+                    nNextIn |= 1u << k;
+                else
+                    nNextAt |= 1u << (k + 1);
+            }
+            if ((nIn >> k) & 1u)
+                nNextIn |= 1u << k;
+        }
+        nAt = nNextAt;
+        nIn = nNextIn;
+    }
+}
+}
+
 CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, bool bBreak) : m_bBreak(bBreak)
 {
     auto p = std::make_shared<tsCompiled>();
@@ -567,9 +630,10 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
         tsShape shape;
         p->bAfterFirst = reader.Read(shape) && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
         p->afterFirst = shape.first;
-        p->bAfterBySets = p->bAfterFirst && !reader.m_bAssertions && !reader.m_bLeadingBoundary &&
-                          (shape.bPlusOfChar ||
-                           (shape.bExact && shape.bPrecise && shape.aTail.size() == 1 && shape.nMax == 1));
+        p->bAfterBySets = p->bAfterFirst && !reader.m_bAssertions && !reader.m_bLeadingBoundary && shape.bRun &&
+                          !shape.aRun.empty();
+        if (p->bAfterBySets)
+            p->aAfterRun = shape.aRun;
     }
     m_pCompiled = p;
 }
@@ -620,8 +684,8 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     int nAfter = 1;
     if (m_bHasAfter)
     {
-        // The prefilter above has tested the one character by the set.
-        if (!c.bAfterBySets || pPos == pEnd || static_cast<uint32_t>(*pPos) >= 128)
+        nAfter = c.bAfterBySets ? RunVerdict(c.aAfterRun, pPos, pEnd) : 2;
+        if (nAfter == 2)
             nAfter = tRegExMatchAt(*c.pAfter, pStart, pPos, pEnd, true);
         if (nAfter < 0)
             return -1;

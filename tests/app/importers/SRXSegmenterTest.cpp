@@ -240,6 +240,9 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"\\bM\\.", L"\\s+"},
         {L"\\b\\.", L"(\\s)+"},
         {L"\\.", L"[ \\t]+[A-Z]"},
+        {L"\\.", L"\\s+\\s"},
+        {L"r", L"[ab]+b[.M]+"},
+        {L"\\.", L"\\s+\\p{Ll}"},
     };
     // Nested deeper than the quick test reads: the full test decides.
     const std::wstring sDeep = std::wstring(300, L'(') + L"\\." + std::wstring(300, L')');
