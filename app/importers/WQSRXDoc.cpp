@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cwchar>
 #include <cwctype>
 #include <cstdint>
 #include <utility>
@@ -68,7 +69,13 @@ struct tsShape
     // or more times (\s+\p{Ll}); valid only while bRun.
     std::vector<std::pair<tsCharSet, bool>> aRun;
     bool bRun = true;
+    // The pattern as the ASCII texts it matches, when it is a few
+    // alternatives of literal text ((Mr|Dr)\.); valid only while bLits.
+    std::vector<std::wstring> aLits{std::wstring()};
+    bool bLits = true;
 };
+
+const size_t kMaxLits = 32;
 
 const size_t kTail = 3;
 
@@ -123,6 +130,9 @@ private:
             r.bPlusOfChar = false;
             r.nParts = 2;
             r.bRun = false;
+            r.bLits = r.bLits && b.bLits && r.aLits.size() + b.aLits.size() <= kMaxLits;
+            if (r.bLits)
+                r.aLits.insert(r.aLits.end(), b.aLits.begin(), b.aLits.end());
             r.bExact = r.bExact && b.bExact && r.aTail.size() == b.aTail.size();
             r.aTail.resize(std::min(r.aTail.size(), b.aTail.size()));
             for (size_t i = 0; i < r.aTail.size(); ++i)
@@ -152,6 +162,15 @@ private:
             if (a.nMax == 0 && a.bNullable)
                 continue;
             r.bPlusOfChar = ++r.nParts == 1 && a.bPlusOfChar;
+            r.bLits = r.bLits && a.bLits && r.aLits.size() * a.aLits.size() <= kMaxLits;
+            if (r.bLits)
+            {
+                std::vector<std::wstring> aBoth;
+                for (const std::wstring& x : r.aLits)
+                    for (const std::wstring& y : a.aLits)
+                        aBoth.push_back(x + y);
+                r.aLits.swap(aBoth);
+            }
             if (r.bRun && a.bRun && a.aRun.size() == 1 && r.aRun.size() < 8)
                 r.aRun.push_back(a.aRun[0]);
             else
@@ -228,6 +247,7 @@ private:
         // Repeated, a match ends with the atom's tail at most.
         a.bPlusOfChar = c == L'+' && a.nMax == kUnbounded && a.bPrecise && a.aTail.size() == 1 && !a.bNullable &&
                         a.nParts <= 1;
+        a.bLits = false;
         const bool bRunAtom = a.bRun && a.aRun.size() == 1 && !a.aRun[0].second;
         a.bRun = c == L'+' && bRunAtom && !a.bNullable;
         if (a.bRun)
@@ -264,6 +284,7 @@ private:
         r.last = r.first;
         r.aTail.assign(1, r.first);
         r.aRun.assign(1, std::make_pair(r.first, false));
+        r.bLits = false;
         m_n = nEnd;
         return r;
     }
@@ -280,6 +301,8 @@ private:
         r.last = r.first;
         r.aTail.assign(1, r.first);
         r.aRun.assign(1, std::make_pair(r.first, false));
+        r.bLits = static_cast<uint32_t>(c) < 128;
+        r.aLits.assign(1, std::wstring(1, c));
         m_n += nLength;
         return r;
     }
@@ -464,6 +487,9 @@ struct CWQSRXRule::tsCompiled
     // The before side opens with \b before a word character: by its sets,
     // the character before the run must be no word character.
     bool bBeforeBoundary = false;
+    // The before side as the literal texts it matches (a leading \b
+    // allowed before texts that start with a word character).
+    std::vector<std::wstring> aBeforeLits;
     // The after side as a run of character atoms (RunVerdict).
     std::vector<std::pair<tsCharSet, bool>> aAfterRun;
     // The few characters a before-side match can start with, when it
@@ -617,6 +643,14 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
                     p->bBeforeBySets = false;
             p->bBeforeBoundary = p->bBeforeBySets;
         }
+        if (bKnown && shape.bLits && !shape.aLits.empty() && !reader.m_bAssertions)
+        {
+            p->aBeforeLits = shape.aLits;
+            for (const std::wstring& sLit : p->aBeforeLits)
+                if (sLit.empty() || (reader.m_bLeadingBoundary && !IsASCIIWord(sLit[0])))
+                    p->aBeforeLits.clear();
+            p->bBeforeBoundary = p->bBeforeBoundary || (reader.m_bLeadingBoundary && !p->aBeforeLits.empty());
+        }
         p->bBeforeStarts = bKnown && !shape.bNullable && reader.m_nLookBehind == 0 && shape.first.ascii.count() <= 8;
         p->beforeFirst = shape.first;
         p->nBeforeReach = bKnown ? AddLengths(shape.nMax, reader.m_nLookBehind) : kUnbounded;
@@ -690,7 +724,36 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
         if (nAfter < 0)
             return -1;
     }
-    if (m_bHasBefore && c.bBeforeBySets)
+    if (m_bHasBefore && !c.aBeforeLits.empty())
+    {
+        // One of the texts ends at the position (and, after a leading \b,
+        // no word character comes before it).
+        int nVerdict = -1;
+        const size_t nBack = static_cast<size_t>(pPos - pStart);
+        for (const std::wstring& sLit : c.aBeforeLits)
+        {
+            if (sLit.size() > nBack || std::wmemcmp(pPos - sLit.size(), sLit.data(), sLit.size()) != 0)
+                continue;
+            if (c.bBeforeBoundary && nBack > sLit.size())
+            {
+                const wchar_t cPrev = pPos[-static_cast<std::ptrdiff_t>(sLit.size()) - 1];
+                if (static_cast<uint32_t>(cPrev) >= 128)
+                {
+                    nVerdict = 2;
+                    break;
+                }
+                if (IsASCIIWord(cPrev))
+                    continue;
+            }
+            nVerdict = 1;
+            break;
+        }
+        if (nVerdict < 0)
+            return -1;
+        if (nVerdict == 1)
+            return nAfter;
+    }
+    else if (m_bHasBefore && c.bBeforeBySets)
     {
         const size_t n = c.aBeforeTail.size();
         bool bASCII = true;

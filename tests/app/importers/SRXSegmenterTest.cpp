@@ -243,6 +243,10 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"\\.", L"\\s+\\s"},
         {L"r", L"[ab]+b[.M]+"},
         {L"\\.", L"\\s+\\p{Ll}"},
+        {L"\\b(Mr|Mrs|M)\\.", L"\\s"},
+        {L"(ab|b)\\.", L""},
+        {L"\\b(e\\.g|g\\.|r)\\.", L"\\s"},
+        {L"\\b\\.\\.", L""},
     };
     // Nested deeper than the quick test reads: the full test decides.
     const std::wstring sDeep = std::wstring(300, L'(') + L"\\." + std::wstring(300, L')');
