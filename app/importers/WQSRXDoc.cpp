@@ -65,9 +65,10 @@ struct tsShape
     bool bPlusOfChar = false;
     // Consuming atoms of the sequence.
     int nParts = 0;
-    // The pattern as a run of character atoms, each once or repeated one
-    // or more times (\s+\p{Ll}); valid only while bRun.
-    std::vector<std::pair<tsCharSet, bool>> aRun;
+    // The pattern as a run of character atoms, each once (0), one or more
+    // times (1) or any number of times (2) (\s+\p{Ll}); valid only while
+    // bRun.
+    std::vector<std::pair<tsCharSet, int>> aRun;
     bool bRun = true;
     // The pattern as the ASCII texts it matches, when it is a few
     // alternatives of literal text ((Mr|Dr)\.); valid only while bLits.
@@ -179,7 +180,6 @@ private:
             {
                 r.aTail.clear();
                 r.bExact = false;
-                r.bRun = false;
                 continue;
             }
             r.bPrecise = r.bPrecise && a.bPrecise;
@@ -248,10 +248,10 @@ private:
         a.bPlusOfChar = c == L'+' && a.nMax == kUnbounded && a.bPrecise && a.aTail.size() == 1 && !a.bNullable &&
                         a.nParts <= 1;
         a.bLits = false;
-        const bool bRunAtom = a.bRun && a.aRun.size() == 1 && !a.aRun[0].second;
-        a.bRun = c == L'+' && bRunAtom && !a.bNullable;
+        const bool bRunAtom = a.bRun && a.aRun.size() == 1 && a.aRun[0].second == 0;
+        a.bRun = (c == L'+' || c == L'*') && bRunAtom;
         if (a.bRun)
-            a.aRun[0].second = true;
+            a.aRun[0].second = c == L'+' ? 1 : 2;
         a.bExact = false;
         if (a.bNullable)
             a.aTail.clear();
@@ -283,7 +283,7 @@ private:
                 r.first.ascii.set(static_cast<size_t>(c));
         r.last = r.first;
         r.aTail.assign(1, r.first);
-        r.aRun.assign(1, std::make_pair(r.first, false));
+        r.aRun.assign(1, std::make_pair(r.first, 0));
         r.bLits = false;
         m_n = nEnd;
         return r;
@@ -300,7 +300,7 @@ private:
             r.first.bOther = true;
         r.last = r.first;
         r.aTail.assign(1, r.first);
-        r.aRun.assign(1, std::make_pair(r.first, false));
+        r.aRun.assign(1, std::make_pair(r.first, 0));
         r.bLits = static_cast<uint32_t>(c) < 128;
         r.aLits.assign(1, std::wstring(1, c));
         m_n += nLength;
@@ -490,8 +490,10 @@ struct CWQSRXRule::tsCompiled
     // The before side as the literal texts it matches (a leading \b
     // allowed before texts that start with a word character).
     std::vector<std::wstring> aBeforeLits;
+    // The before side as a run of character atoms, last atom first.
+    std::vector<std::pair<tsCharSet, int>> aBeforeRunBackwards;
     // The after side as a run of character atoms (RunVerdict).
-    std::vector<std::pair<tsCharSet, bool>> aAfterRun;
+    std::vector<std::pair<tsCharSet, int>> aAfterRun;
     // The few characters a before-side match can start with, when it
     // cannot be empty and has no look-behind: its starts are then tried
     // back from the position, instead of a search from the reach's start.
@@ -570,11 +572,14 @@ bool HasAttribute(tcNode* pNode, const wchar_t* sName)
 
 namespace
 {
-// A match of a run of character atoms (each once, or one or more times)
-// starting at p, as the engine finds one: 1 a whole match, 0 the text ends
-// while one may still come, -1 none; 2 when a character above ASCII (which
-// the sets do not tell apart) or the end of the text comes first.
-int RunVerdict(const std::vector<std::pair<tsCharSet, bool>>& aRun, const wchar_t* p, const wchar_t* pEnd)
+// A match of a run of character atoms (each once, or repeated one or more
+// or any number of times) starting at p and read forwards (or ending at p
+// and read backwards over a run given in reverse, down to pLimit), as the
+// engine finds one: 1 a whole match, 0 never, -1 none; 2 when a character
+// above ASCII (which the sets do not tell apart) or, forwards, the end of
+// the text comes first.
+int RunVerdict(const std::vector<std::pair<tsCharSet, int>>& aRun, const wchar_t* p, const wchar_t* pLimit,
+               bool bBackwards)
 {
     // The states: before atom k (bit k of nAt), or inside repeated atom k
     // after one character of it (bit k of nIn); at the run's end = a match.
@@ -582,20 +587,25 @@ int RunVerdict(const std::vector<std::pair<tsCharSet, bool>>& aRun, const wchar_
     uint32_t nAt = 1, nIn = 0;
     for (;;)
     {
-        // Inside a repeated atom the run may go on to the next atom.
+        // Inside a repeated atom the run may go on to the next atom, and an
+        // atom that may be absent may be passed.
         nAt |= nIn << 1;
+        for (size_t k = 0; k < n; ++k)
+            if (((nAt >> k) & 1u) && aRun[k].second == 2)
+                nAt |= 1u << (k + 1);
         if (nAt & (1u << n))
             return 1;
         if (!nAt && !nIn)
             return -1;
-        if (p == pEnd || static_cast<uint32_t>(*p) >= 128)
+        if (p == pLimit)
+            return bBackwards ? -1 : 2;
+        const wchar_t c = bBackwards ? *--p : *p++;
+        if (static_cast<uint32_t>(c) >= 128)
             return 2;
-        const wchar_t c = *p++;
         uint32_t nNextAt = 0, nNextIn = 0;
         for (size_t k = 0; k < n; ++k)
         {
-            const bool bTakes = aRun[k].first.Has(c);
-            if (!bTakes)
+            if (!aRun[k].first.Has(c))
                 continue;
             if ((nAt >> k) & 1u)
             {
@@ -643,6 +653,8 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
                     p->bBeforeBySets = false;
             p->bBeforeBoundary = p->bBeforeBySets;
         }
+        if (bKnown && shape.bRun && !shape.aRun.empty() && !reader.m_bAssertions && !reader.m_bLeadingBoundary)
+            p->aBeforeRunBackwards.assign(shape.aRun.rbegin(), shape.aRun.rend());
         if (bKnown && shape.bLits && !shape.aLits.empty() && !reader.m_bAssertions)
         {
             p->aBeforeLits = shape.aLits;
@@ -718,13 +730,23 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     int nAfter = 1;
     if (m_bHasAfter)
     {
-        nAfter = c.bAfterBySets ? RunVerdict(c.aAfterRun, pPos, pEnd) : 2;
+        nAfter = c.bAfterBySets ? RunVerdict(c.aAfterRun, pPos, pEnd, false) : 2;
         if (nAfter == 2)
             nAfter = tRegExMatchAt(*c.pAfter, pStart, pPos, pEnd, true);
         if (nAfter < 0)
             return -1;
     }
-    if (m_bHasBefore && !c.aBeforeLits.empty())
+    if (m_bHasBefore && !c.aBeforeRunBackwards.empty())
+    {
+        const size_t nBack = static_cast<size_t>(pPos - pStart);
+        const int nVerdict =
+            RunVerdict(c.aBeforeRunBackwards, pPos, nBack > c.nBeforeReach ? pPos - c.nBeforeReach : pStart, true);
+        if (nVerdict < 0)
+            return -1;
+        if (nVerdict == 1)
+            return nAfter;
+    }
+    else if (m_bHasBefore && !c.aBeforeLits.empty())
     {
         // One of the texts ends at the position (and, after a leading \b,
         // no word character comes before it).

@@ -247,6 +247,9 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"(ab|b)\\.", L""},
         {L"\\b(e\\.g|g\\.|r)\\.", L"\\s"},
         {L"\\b\\.\\.", L""},
+        {L"[\\.\\?!]+[\"')]*", L"\\s*[A-Z]"},
+        {L"a*\\.+", L"[ ]*"},
+        {L"[.M]+r*[.]", L"\\s+x*\\."},
     };
     // Nested deeper than the quick test reads: the full test decides.
     const std::wstring sDeep = std::wstring(300, L'(') + L"\\." + std::wstring(300, L')');
