@@ -232,7 +232,7 @@ bool CInterchangeImporter::AcceptRoot(const tXMLCh* uri, const tXMLCh* localname
     XMLChToString(qname && *qname ? qname : (localname ? localname : u""), sRoot);
     XMLChToString(uri ? uri : u"", sNamespace);
     const std::wstring sRootName(m_sRootName, m_sRootName + std::char_traits<char16_t>::length(m_sRootName));
-    m_Native.RefuseFile(tStrFormat(L"This is not a %s file: its root element is '%s'%s, not '%s'.", m_sFormatName,
+    m_Native.RefuseFile(tStrFormat(L"This file is not %s: its root element is '%s'%s, not '%s'.", m_sFormatName,
                                    sRoot.c_str(),
                                    sNamespace.empty() ? L"" : (L" in the namespace '" + sNamespace + L"'").c_str(),
                                    sRootName.c_str()));

@@ -565,7 +565,7 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind != kTagTbx && tag.eKind != kTagMartif)
     {
         const std::wstring sRefused =
-            L"This is not a TBX file: its root element is '" + tag.sName + L"', not 'martif' or 'tbx'.";
+            L"This file is not TBX: its root element is '" + tag.sName + L"', not 'martif' or 'tbx'.";
         AddLoadError(sRefused);
         tcXMLReader::Stop(sRefused);
     }

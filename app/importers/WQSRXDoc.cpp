@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cwchar>
 #include <cwctype>
 #include <cstdint>
 #include <utility>
@@ -59,7 +60,23 @@ struct tsShape
     // The tail's sets are the characters of the matches' places, not a
     // union over alternatives of several characters.
     bool bPrecise = true;
+    // The whole pattern is one character atom repeated one or more times
+    // (as \s+): a match is its first character.
+    bool bPlusOfChar = false;
+    // Consuming atoms of the sequence.
+    int nParts = 0;
+    // The pattern as a run of character atoms, each once (0), one or more
+    // times (1) or any number of times (2) (\s+\p{Ll}); valid only while
+    // bRun.
+    std::vector<std::pair<tsCharSet, int>> aRun;
+    bool bRun = true;
+    // The pattern as the ASCII texts it matches, when it is a few
+    // alternatives of literal text ((Mr|Dr)\.); valid only while bLits.
+    std::vector<std::wstring> aLits{std::wstring()};
+    bool bLits = true;
 };
+
+const size_t kMaxLits = 32;
 
 const size_t kTail = 3;
 
@@ -111,6 +128,12 @@ private:
             r.nMax = std::max(r.nMax, b.nMax);
             r.bPrecise = r.bPrecise && b.bPrecise && r.bExact && b.bExact && r.aTail.size() == 1 &&
                          b.aTail.size() == 1;
+            r.bPlusOfChar = false;
+            r.nParts = 2;
+            r.bRun = false;
+            r.bLits = r.bLits && b.bLits && r.aLits.size() + b.aLits.size() <= kMaxLits;
+            if (r.bLits)
+                r.aLits.insert(r.aLits.end(), b.aLits.begin(), b.aLits.end());
             r.bExact = r.bExact && b.bExact && r.aTail.size() == b.aTail.size();
             r.aTail.resize(std::min(r.aTail.size(), b.aTail.size()));
             for (size_t i = 0; i < r.aTail.size(); ++i)
@@ -139,6 +162,20 @@ private:
             // leaves it unknown.
             if (a.nMax == 0 && a.bNullable)
                 continue;
+            r.bPlusOfChar = ++r.nParts == 1 && a.bPlusOfChar;
+            r.bLits = r.bLits && a.bLits && r.aLits.size() * a.aLits.size() <= kMaxLits;
+            if (r.bLits)
+            {
+                std::vector<std::wstring> aBoth;
+                for (const std::wstring& x : r.aLits)
+                    for (const std::wstring& y : a.aLits)
+                        aBoth.push_back(x + y);
+                r.aLits.swap(aBoth);
+            }
+            if (r.bRun && a.bRun && a.aRun.size() == 1 && r.aRun.size() < 8)
+                r.aRun.push_back(a.aRun[0]);
+            else
+                r.bRun = false;
             if (a.bNullable)
             {
                 r.aTail.clear();
@@ -208,6 +245,13 @@ private:
         else
             return a;
         // Repeated, a match ends with the atom's tail at most.
+        a.bPlusOfChar = c == L'+' && a.nMax == kUnbounded && a.bPrecise && a.aTail.size() == 1 && !a.bNullable &&
+                        a.nParts <= 1;
+        a.bLits = false;
+        const bool bRunAtom = a.bRun && a.aRun.size() == 1 && a.aRun[0].second == 0;
+        a.bRun = (c == L'+' || c == L'*') && bRunAtom;
+        if (a.bRun)
+            a.aRun[0].second = c == L'+' ? 1 : 2;
         a.bExact = false;
         if (a.bNullable)
             a.aTail.clear();
@@ -239,6 +283,8 @@ private:
                 r.first.ascii.set(static_cast<size_t>(c));
         r.last = r.first;
         r.aTail.assign(1, r.first);
+        r.aRun.assign(1, std::make_pair(r.first, 0));
+        r.bLits = false;
         m_n = nEnd;
         return r;
     }
@@ -254,6 +300,9 @@ private:
             r.first.bOther = true;
         r.last = r.first;
         r.aTail.assign(1, r.first);
+        r.aRun.assign(1, std::make_pair(r.first, 0));
+        r.bLits = static_cast<uint32_t>(c) < 128;
+        r.aLits.assign(1, std::wstring(1, c));
         m_n += nLength;
         return r;
     }
@@ -438,6 +487,13 @@ struct CWQSRXRule::tsCompiled
     // The before side opens with \b before a word character: by its sets,
     // the character before the run must be no word character.
     bool bBeforeBoundary = false;
+    // The before side as the literal texts it matches (a leading \b
+    // allowed before texts that start with a word character).
+    std::vector<std::wstring> aBeforeLits;
+    // The before side as a run of character atoms, last atom first.
+    std::vector<std::pair<tsCharSet, int>> aBeforeRunBackwards;
+    // The after side as a run of character atoms (RunVerdict).
+    std::vector<std::pair<tsCharSet, int>> aAfterRun;
     // The few characters a before-side match can start with, when it
     // cannot be empty and has no look-behind: its starts are then tried
     // back from the position, instead of a search from the reach's start.
@@ -514,6 +570,59 @@ bool HasAttribute(tcNode* pNode, const wchar_t* sName)
 }
 }
 
+namespace
+{
+// A match of a run of character atoms (each once, or repeated one or more
+// or any number of times) starting at p and read forwards (or ending at p
+// and read backwards over a run given in reverse, down to pLimit), as the
+// engine finds one: 1 a whole match, 0 never, -1 none; 2 when a character
+// above ASCII (which the sets do not tell apart) or, forwards, the end of
+// the text comes first.
+int RunVerdict(const std::vector<std::pair<tsCharSet, int>>& aRun, const wchar_t* p, const wchar_t* pLimit,
+               bool bBackwards)
+{
+    // The states: before atom k (bit k of nAt), or inside repeated atom k
+    // after one character of it (bit k of nIn); at the run's end = a match.
+    const size_t n = aRun.size();
+    uint32_t nAt = 1, nIn = 0;
+    for (;;)
+    {
+        // Inside a repeated atom the run may go on to the next atom, and an
+        // atom that may be absent may be passed.
+        nAt |= nIn << 1;
+        for (size_t k = 0; k < n; ++k)
+            if (((nAt >> k) & 1u) && aRun[k].second == 2)
+                nAt |= 1u << (k + 1);
+        if (nAt & (1u << n))
+            return 1;
+        if (!nAt && !nIn)
+            return -1;
+        if (p == pLimit)
+            return bBackwards ? -1 : 2;
+        const wchar_t c = bBackwards ? *--p : *p++;
+        if (static_cast<uint32_t>(c) >= 128)
+            return 2;
+        uint32_t nNextAt = 0, nNextIn = 0;
+        for (size_t k = 0; k < n; ++k)
+        {
+            if (!aRun[k].first.Has(c))
+                continue;
+            if ((nAt >> k) & 1u)
+            {
+                if (aRun[k].second)
+                    nNextIn |= 1u << k;
+                else
+                    nNextAt |= 1u << (k + 1);
+            }
+            if ((nIn >> k) & 1u)
+                nNextIn |= 1u << k;
+        }
+        nAt = nNextAt;
+        nIn = nNextIn;
+    }
+}
+}
+
 CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, bool bBreak) : m_bBreak(bBreak)
 {
     auto p = std::make_shared<tsCompiled>();
@@ -544,6 +653,16 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
                     p->bBeforeBySets = false;
             p->bBeforeBoundary = p->bBeforeBySets;
         }
+        if (bKnown && shape.bRun && !shape.aRun.empty() && !reader.m_bAssertions && !reader.m_bLeadingBoundary)
+            p->aBeforeRunBackwards.assign(shape.aRun.rbegin(), shape.aRun.rend());
+        if (bKnown && shape.bLits && !shape.aLits.empty() && !reader.m_bAssertions)
+        {
+            p->aBeforeLits = shape.aLits;
+            for (const std::wstring& sLit : p->aBeforeLits)
+                if (sLit.empty() || (reader.m_bLeadingBoundary && !IsASCIIWord(sLit[0])))
+                    p->aBeforeLits.clear();
+            p->bBeforeBoundary = p->bBeforeBoundary || (reader.m_bLeadingBoundary && !p->aBeforeLits.empty());
+        }
         p->bBeforeStarts = bKnown && !shape.bNullable && reader.m_nLookBehind == 0 && shape.first.ascii.count() <= 8;
         p->beforeFirst = shape.first;
         p->nBeforeReach = bKnown ? AddLengths(shape.nMax, reader.m_nLookBehind) : kUnbounded;
@@ -557,8 +676,10 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
         tsShape shape;
         p->bAfterFirst = reader.Read(shape) && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
         p->afterFirst = shape.first;
-        p->bAfterBySets = p->bAfterFirst && shape.bExact && shape.bPrecise && shape.aTail.size() == 1 &&
-                          shape.nMax == 1 && !reader.m_bAssertions;
+        p->bAfterBySets = p->bAfterFirst && !reader.m_bAssertions && !reader.m_bLeadingBoundary && shape.bRun &&
+                          !shape.aRun.empty();
+        if (p->bAfterBySets)
+            p->aAfterRun = shape.aRun;
     }
     m_pCompiled = p;
 }
@@ -609,13 +730,52 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     int nAfter = 1;
     if (m_bHasAfter)
     {
-        // The prefilter above has tested the one character by the set.
-        if (!c.bAfterBySets || pPos == pEnd || static_cast<uint32_t>(*pPos) >= 128)
+        nAfter = c.bAfterBySets ? RunVerdict(c.aAfterRun, pPos, pEnd, false) : 2;
+        if (nAfter == 2)
             nAfter = tRegExMatchAt(*c.pAfter, pStart, pPos, pEnd, true);
         if (nAfter < 0)
             return -1;
     }
-    if (m_bHasBefore && c.bBeforeBySets)
+    if (m_bHasBefore && !c.aBeforeRunBackwards.empty())
+    {
+        const size_t nBack = static_cast<size_t>(pPos - pStart);
+        const int nVerdict =
+            RunVerdict(c.aBeforeRunBackwards, pPos, nBack > c.nBeforeReach ? pPos - c.nBeforeReach : pStart, true);
+        if (nVerdict < 0)
+            return -1;
+        if (nVerdict == 1)
+            return nAfter;
+    }
+    else if (m_bHasBefore && !c.aBeforeLits.empty())
+    {
+        // One of the texts ends at the position (and, after a leading \b,
+        // no word character comes before it).
+        int nVerdict = -1;
+        const size_t nBack = static_cast<size_t>(pPos - pStart);
+        for (const std::wstring& sLit : c.aBeforeLits)
+        {
+            if (sLit.size() > nBack || std::wmemcmp(pPos - sLit.size(), sLit.data(), sLit.size()) != 0)
+                continue;
+            if (c.bBeforeBoundary && nBack > sLit.size())
+            {
+                const wchar_t cPrev = pPos[-static_cast<std::ptrdiff_t>(sLit.size()) - 1];
+                if (static_cast<uint32_t>(cPrev) >= 128)
+                {
+                    nVerdict = 2;
+                    break;
+                }
+                if (IsASCIIWord(cPrev))
+                    continue;
+            }
+            nVerdict = 1;
+            break;
+        }
+        if (nVerdict < 0)
+            return -1;
+        if (nVerdict == 1)
+            return nAfter;
+    }
+    else if (m_bHasBefore && c.bBeforeBySets)
     {
         const size_t n = c.aBeforeTail.size();
         bool bASCII = true;

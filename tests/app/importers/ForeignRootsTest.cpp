@@ -98,24 +98,24 @@ TEST(ForeignRoots, ARootThatIsNotTheFormatsIsRefusedAndNoReaderNestsALevelInAnot
     const tsCase aCases[] = {
         // The fuzz finding: a section taken for the current section.
         {"XLIFF", [] { return new CXLIFFImporter(); }, "<x>\n<file><file a=\"1\"/></file></x>",
-         "This is not a XLIFF file: its root element is 'x', not 'xliff'."},
+         "This file is not XLIFF: its root element is 'x', not 'xliff'."},
         {"XLIFF", [] { return new CXLIFFImporter(); },
          "<xliff xmlns=\"urn:example:other\"><file><body/></file></xliff>", "in the namespace 'urn:example:other'"},
         {"XLIFF", [] { return new CXLIFFImporter(); },
          "<xliff version=\"1.2\"><file original=\"a\"><file a=\"1\"/></file></xliff>",
          "has the name of the root, section or entry element"},
         {"TMX", [] { return new CTMXImporter(); }, "<x><tmx version=\"1.4\"><body/></tmx></x>",
-         "This is not a TMX file: its root element is 'x', not 'tmx'."},
+         "This file is not TMX: its root element is 'x', not 'tmx'."},
         {"TMX", [] { return new CTMXImporter(); }, "<tmx version=\"1.4\"><body><tmxdoc/></body></tmx>",
          "has the name of the root, section or entry element"},
         {"SRX", [] { return new CSRXImporter(); }, "<rules><srx version=\"2.0\"><body/></srx></rules>",
-         "This is not a SRX file: its root element is 'rules', not 'srx'."},
+         "This file is not SRX: its root element is 'rules', not 'srx'."},
         {"SRX", [] { return new CSRXImporter(); }, "<srx version=\"2.0\"><body><srxdoc/></body></srx>",
          "has the name of the root, section or entry element"},
         {"TBX", [] { return new CTBXImporter(); },
          "<x><martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>a</term></tig>"
          "</langSet></termEntry></body></text></martif></x>",
-         "This is not a TBX file: its root element is 'x', not 'martif' or 'tbx'."},
+         "This file is not TBX: its root element is 'x', not 'martif' or 'tbx'."},
         // Document XML takes any root for the dictionary; an entry or an
         // element named as a level above it is refused.
         {"document XML", [] { return new CXMLImporter(); }, "<x>\n<file><file a=\"1\"/></file></x>",

@@ -141,7 +141,7 @@ const tsFuzzCase kFuzzCases[] = {
     {"tbx", "foreign-root-attribute.tbx", L""},
     // Another root read as XLIFF took a node that was no section for the
     // section; as document XML its entry type took the section's type away.
-    {"xliff1", "section-taken-from-a-foreign-root.xlf", L"This is not a XLIFF file"},
+    {"xliff1", "section-taken-from-a-foreign-root.xlf", L"This file is not XLIFF"},
     {"docxml", "entry-named-as-its-section.xml", L"has the name of the root or section element"},
 };
 

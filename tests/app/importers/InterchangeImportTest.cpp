@@ -17,6 +17,7 @@
 #include "io/vkExportOptions.h"
 #include "io/vkExportXML.h"
 
+#include "../../support/vkEndToEnd.h"
 #include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
@@ -955,4 +956,28 @@ TEST(TMXImport, AFileWithCarriageReturnLineEndsComesBackWithItsOwnLineEndsOnly)
         ASSERT_EQ(again.nResult, 0);
         EXPECT_EQ(IcTreeOf(again), IcTreeOf(l));
     }
+}
+
+// A rule file named on the command line opens through the SRX importer,
+// not as a native document, and saves back whole.
+TEST(SRXImportEndToEnd, WqTermOpensAnSRXFileNamedOnTheCommandLine)
+{
+    const std::string sHome = qtest::MakeTempDir("srx-e2e");
+    const std::string sFile = sHome + "/rules.srx";
+    qtest::WriteFile(sFile, kSRX);
+    const std::string sScript = sHome + "/save.lua";
+    qtest::WriteFile(sScript, "local io = tApp():GetCurrentIO()\n"
+                              "tLuaLog('OPENED entries=' .. tostring(io:GetDoc():GetSection(0):GetNumEntries()))\n"
+                              "tLuaLog('SAVED ' .. tostring(io:SaveAs('" + sHome + "/saved.srx', nil)))\n");
+    const qe2e::tsRun r = qe2e::tRunAutoExit("--runluascript '" + sScript + "' '" + sFile + "'", sHome);
+    ASSERT_EQ(r.nExit, 0);
+    std::string sAll;
+    for (const std::string& s : r.aLines)
+        sAll += s + "\n";
+    EXPECT_NE(sAll.find("LoadDatasource: SRX (Segmentation Rules eXchange)"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("OPENED entries=1"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("SAVED 0"), std::string::npos) << sAll;
+    const std::string sSaved = qtest::ReadFile(sHome + "/saved.srx");
+    EXPECT_NE(sSaved.find("<!-- after the root -->"), std::string::npos) << sSaved;
+    EXPECT_NE(sSaved.find("<![CDATA[(?<=\\w)\\.]]>"), std::string::npos) << sSaved;
 }

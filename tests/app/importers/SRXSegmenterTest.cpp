@@ -236,6 +236,20 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"", L"\\s[A-Z]"},
         {L"\\.", L""},
         {L"\\.", L"(?=[a-z. ]*Q)\\s"},
+        {L"[a-z]", L"\\bx"},
+        {L"\\bM\\.", L"\\s+"},
+        {L"\\b\\.", L"(\\s)+"},
+        {L"\\.", L"[ \\t]+[A-Z]"},
+        {L"\\.", L"\\s+\\s"},
+        {L"r", L"[ab]+b[.M]+"},
+        {L"\\.", L"\\s+\\p{Ll}"},
+        {L"\\b(Mr|Mrs|M)\\.", L"\\s"},
+        {L"(ab|b)\\.", L""},
+        {L"\\b(e\\.g|g\\.|r)\\.", L"\\s"},
+        {L"\\b\\.\\.", L""},
+        {L"[\\.\\?!]+[\"')]*", L"\\s*[A-Z]"},
+        {L"a*\\.+", L"[ ]*"},
+        {L"[.M]+r*[.]", L"\\s+x*\\."},
     };
     // Nested deeper than the quick test reads: the full test decides.
     const std::wstring sDeep = std::wstring(300, L'(') + L"\\." + std::wstring(300, L')');
