@@ -3,6 +3,7 @@
 // writes through the API, while its GUI thread saves what the writes
 // changed. Every read must answer what one client alone gets, every write
 // must land once, and the program must not grow.
+#include "foundation/vkUtils.h"
 #include "vkServerFixture.h"
 
 #include "vkRunningProgram.h"
