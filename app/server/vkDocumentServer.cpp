@@ -37,9 +37,16 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
+#include <fstream>
+#include <sstream>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -1071,6 +1078,83 @@ void tTellServerStateChanged()
 }
 } // namespace
 
+namespace
+{
+// The first port an ordinary user may listen on (Linux: 1024 unless the
+// system says otherwise).
+unsigned tFirstUnprivilegedPort()
+{
+    std::ifstream in("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+    unsigned n = 1024;
+    if (!(in >> n) || n > 65535)
+        n = 1024;
+    return n;
+}
+
+// The administrator, or a program given the right to bind low ports.
+bool tHasLowPortRight()
+{
+    if (::geteuid() == 0)
+        return true;
+    std::ifstream in("/proc/self/status");
+    for (std::string sLine; std::getline(in, sLine);)
+        if (sLine.compare(0, 7, "CapEff:") == 0)
+        {
+            unsigned long long nCaps = 0;
+            std::istringstream(sLine.substr(7)) >> std::hex >> nCaps;
+            return (nCaps >> 10) & 1u; // CAP_NET_BIND_SERVICE
+        }
+    return false;
+}
+
+// Whether nothing listens on the port at the address (every address when empty).
+bool tPortIsFree(unsigned nPort, const std::string& sBind)
+{
+    sockaddr_in6 a6{};
+    sockaddr_in a4{};
+    const bool bV6 = ::inet_pton(AF_INET6, sBind.c_str(), &a6.sin6_addr) == 1;
+    if (!bV6 && (sBind.empty() || sBind == "localhost" || ::inet_pton(AF_INET, sBind.c_str(), &a4.sin_addr) != 1))
+        a4.sin_addr.s_addr = sBind == "localhost" ? htonl(INADDR_LOOPBACK) : htonl(INADDR_ANY);
+    const int fd = ::socket(bV6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int nOn = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
+    int nResult;
+    if (bV6)
+    {
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(static_cast<uint16_t>(nPort));
+        nResult = ::bind(fd, reinterpret_cast<sockaddr*>(&a6), sizeof a6);
+    }
+    else
+    {
+        a4.sin_family = AF_INET;
+        a4.sin_port = htons(static_cast<uint16_t>(nPort));
+        nResult = ::bind(fd, reinterpret_cast<sockaddr*>(&a4), sizeof a4);
+    }
+    ::close(fd);
+    return nResult == 0;
+}
+} // namespace
+
+bool tMayListenOnPort(unsigned nPort) { return nPort == 0 || nPort >= tFirstUnprivilegedPort() || tHasLowPortRight(); }
+
+unsigned tNextFreeServerPort(unsigned nPort, const std::string& sBind)
+{
+    for (unsigned n = std::max(nPort + 1, tFirstUnprivilegedPort()); n <= 65535; ++n)
+        if (tPortIsFree(n, sBind))
+            return n;
+    return 0;
+}
+
+std::wstring tLowPortText(unsigned nPort)
+{
+    return L"Port " + std::to_wstring(nPort) + L" is below " + std::to_wstring(tFirstUnprivilegedPort()) +
+           L": on Linux only the administrator, or a program given the right to, may listen on such a port, so "
+           L"the server cannot start on it.";
+}
+
 void tStartVantorServer(bool bDialog)
 {
     tcDebugInfo trace("tStartVantorServer");
@@ -1096,6 +1180,22 @@ void tStartVantorServer(bool bDialog)
     // Without a user the dialog would wait for ever; the options stand.
     if (bDialog && !tAppNoUserInteraction() && wxIsMainThread())
     {
+        // The dialog offers a port the server can open: the default one is
+        // below 1024, and the bind would only fail.
+        const unsigned nPort = Options()->GetInt(L"/Server/Network", L"Port", 80);
+        if (!tMayListenOnPort(nPort))
+        {
+            const unsigned nFree = tNextFreeServerPort(nPort, tServerLimitsFromOptions().m_sBindAddress);
+            std::wstring sText = tLowPortText(nPort);
+            if (nFree)
+            {
+                sText += L" The next free port above it, " + std::to_wstring(nFree) +
+                         L", is offered in the settings that follow.";
+                Options()->SetInt(L"/Server/Network", L"Port", nFree);
+            }
+            vkLog(L"%ls", sText.c_str());
+            tPromptMessageBox(sText, L"Server", wxOK | wxICON_INFORMATION, wxOK);
+        }
         CDlgProperties dlg(nullptr, Options(), L"Server settings", L"/Server", L"", L"");
         dlg.ShowModal();
     }
@@ -1146,9 +1246,14 @@ void tStartVantorServer(bool bDialog)
         }
         else
         {
-            vkLogVisibleWarning(L"Failed to start server (port %d in use or not allowed; change the setting "
-                                L"/Server/Network Port)",
-                                static_cast<int>(nPort));
+            if (!tMayListenOnPort(nPort))
+                vkLogVisibleWarning(L"Failed to start server: %ls Change the setting /Server/Network Port to %d "
+                                    L"or above.",
+                                    tLowPortText(nPort).c_str(), static_cast<int>(tNextFreeServerPort(nPort, limits.m_sBindAddress)));
+            else
+                vkLogVisibleWarning(L"Failed to start server (port %d in use or not allowed; change the setting "
+                                    L"/Server/Network Port)",
+                                    static_cast<int>(nPort));
             vkLog(L"Failed to start server");
             tServerStop();
         }

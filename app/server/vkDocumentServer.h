@@ -432,6 +432,15 @@ tcServerController& tGetServerController();
 void tParseCommandLineServerSetting(const std::wstring& sText);
 // bDialog: the settings dialog first.
 void tStartVantorServer(bool bDialog);
+// Whether this process may listen on the port: one below the system's first
+// unprivileged port (1024) needs the administrator or the right to bind it.
+bool tMayListenOnPort(unsigned nPort);
+// The first port above nPort, and not below the first unprivileged one, that
+// nothing listens on at the bind address (every address when empty); 0 when
+// there is none.
+unsigned tNextFreeServerPort(unsigned nPort, const std::string& sBind);
+// Why a port below the first unprivileged one cannot be opened, in a sentence.
+std::wstring tLowPortText(unsigned nPort);
 void tStopVantorServer();
 bool tServerRunning();
 void tServerStart();
