@@ -78,7 +78,7 @@ std::wstring tGetFaultReportPage();
 std::wstring tGetMakerPage(const wchar_t* sPath);
 // Opens sAddress (a maker's page from tGetMakerPage, perhaps with a query)
 // in the browser. An empty address means the build has no maker host: the
-// user is told that sWhat ("the FAQ page") cannot be opened, and why.
+// user is told that sWhat ("The FAQ page") cannot be opened, and why.
 void tOpenMakerPage(const std::wstring& sAddress, const std::wstring& sWhat);
 // AllowSend on, a user present and a report host: a report may go out.
 bool tFaultReportsMaySend();
