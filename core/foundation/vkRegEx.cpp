@@ -397,8 +397,10 @@ tcTextSearcher::tcTextSearcher(const wchar_t* sPattern, const tsSearchContext& c
         m_nMode = (context.m_pRegEx && context.m_pRegEx->IsValid()) ? 1 : 2;
     else
         m_sPattern = context.m_bCaseSensitive ? std::wstring(sPattern ? sPattern : L"") : tSearchLowerCase(sPattern);
-    for (int c = 0; c < 256; ++c)
-        m_aLower[c] = tSearchFoldChar(static_cast<wchar_t>(c));
+    // The table is filled at the first text that is searched ignoring
+    // case: many searchers are made for one small entry each, most of them
+    // comparing case. Until then its 'A' is 0 (filled, it folds to 'a').
+    m_aLower[L'A'] = 0;
 }
 
 tcTextSearcher::~tcTextSearcher() = default;
@@ -466,6 +468,9 @@ bool tcTextSearcher::SearchPlain(const wchar_t* sText, size_t nLength, tcNode* p
     const wchar_t* pSearch = sText;
     if (!m_Context.m_bCaseSensitive)
     {
+        if (m_aLower[L'A'] == 0)
+            for (int c = 0; c < 256; ++c)
+                m_aLower[c] = tSearchFoldChar(static_cast<wchar_t>(c));
         if (m_sLowered.size() < nLength)
             m_sLowered.resize(nLength);
         wchar_t* pLow = &m_sLowered[0];

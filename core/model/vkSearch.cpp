@@ -66,9 +66,21 @@ bool tSearchAttribute(tsWalk& w, tcNode* pNode, tcAttribute* pAttr, int nStart)
         return w.searcher.SearchText(pNode->GetAttributePStrValue(pAttr), pNode, pAttr, nStart, w.results);
     case ATTR_NDATA:
     {
+        // The decimal form of "%d", without the formatter's locale work,
+        // which cost more than the search of the number.
+        const int nValue = pNode->GetAttributeIIntValue(pAttr);
+        unsigned int uValue = nValue < 0 ? 0u - static_cast<unsigned int>(nValue) : static_cast<unsigned int>(nValue);
         wchar_t aNumber[16];
-        std::swprintf(aNumber, sizeof aNumber / sizeof aNumber[0], L"%d", pNode->GetAttributeIIntValue(pAttr));
-        return w.searcher.SearchText(aNumber, pNode, pAttr, nStart, w.results);
+        wchar_t* pEnd = aNumber + sizeof aNumber / sizeof aNumber[0];
+        wchar_t* p = pEnd;
+        do
+        {
+            *--p = static_cast<wchar_t>(L'0' + uValue % 10);
+            uValue /= 10;
+        } while (uValue);
+        if (nValue < 0)
+            *--p = L'-';
+        return w.searcher.SearchText(p, static_cast<size_t>(pEnd - p), pNode, pAttr, nStart, w.results);
     }
     case ATTR_LIST:
     case ATTR_LISTN:
@@ -102,8 +114,10 @@ bool tSearchSubtree(tsWalk& w, tcNode* pNode)
 
     if (pNode->GetClassType() == NODE_TEXTNODE && tSearchesTextOf(ctx, pNode))
     {
-        const tcText* pText = dynamic_cast<const tcText*>(pNode);
-        bool bSearch = pText != nullptr;
+        // Only tcText has this class type: no run-time cast for half the
+        // nodes of a document.
+        const tcText* pText = static_cast<const tcText*>(pNode);
+        bool bSearch = true;
         int nStart = 0;
         if (bSearch && !w.bStarted)
         {

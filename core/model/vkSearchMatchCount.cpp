@@ -20,17 +20,34 @@ void tCountRegExMatches(const tcRegEx& regEx, tcNode* pEntry, std::map<std::wstr
         ++aCounts[m.GetStrW()];
 }
 
-void tCountPlainMatches(const wchar_t* sSearchText, tcNode* pEntry, std::map<std::wstring, int>& aCounts,
-                        const tsSearchContext* pContext)
+// The options of a plain count: every hit, each with its text.
+tsSearchContext tCountContext(const tsSearchContext* pContext)
 {
     tsSearchContext context = pContext ? *pContext : tsSearchContext();
     context.m_bFindAll = true;
     context.m_bStoreMatchText = true;
-    std::vector<tsSearchResult> aResults;
-    tSearch(sSearchText, pEntry, aResults, context);
+    return context;
+}
+
+// One searcher serves every entry of a count: the pattern is prepared once.
+void tCountPlainMatches(const wchar_t* sSearchText, tcTextSearcher& searcher, tcNode* pEntry,
+                        std::map<std::wstring, int>& aCounts, tsSearchContext& context,
+                        std::vector<tsSearchResult>& aResults)
+{
+    aResults.clear();
+    tSearch(sSearchText, searcher, pEntry, aResults, context);
     for (const tsSearchResult& r : aResults)
         if (r.m_pMatchText)
             ++aCounts[r.m_pMatchText];
+}
+
+void tCountPlainMatches(const wchar_t* sSearchText, tcNode* pEntry, std::map<std::wstring, int>& aCounts,
+                        const tsSearchContext* pContext)
+{
+    tsSearchContext context = tCountContext(pContext);
+    tcTextSearcher searcher(sSearchText, context);
+    std::vector<tsSearchResult> aResults;
+    tCountPlainMatches(sSearchText, searcher, pEntry, aCounts, context, aResults);
 }
 
 bool tCaseSensitive(const tsSearchContext* pContext) { return pContext ? pContext->m_bCaseSensitive : true; }
@@ -79,6 +96,9 @@ void tCountDocumentSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, t
             return;
         }
     }
+    tsSearchContext context = tCountContext(pContext);
+    tcTextSearcher searcher(sSearchText, context);
+    std::vector<tsSearchResult> aResults;
     const int nSections = pDoc->GetNumSections();
     for (int s = 0; s < nSections; ++s)
     {
@@ -94,7 +114,7 @@ void tCountDocumentSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, t
             if (pRegEx)
                 tCountRegExMatches(*pRegEx, pEntry, aCounts);
             else
-                tCountPlainMatches(sSearchText, pEntry, aCounts, pContext);
+                tCountPlainMatches(sSearchText, searcher, pEntry, aCounts, context, aResults);
         }
     }
 }

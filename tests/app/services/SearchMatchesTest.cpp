@@ -117,6 +117,39 @@ TEST_F(SearchMatches, PlainSearchCountsEachMatchedText)
     EXPECT_EQ(13, a[L"berry"]);
 }
 
+TEST_F(SearchMatches, TheWholeDocumentCountsAsItsEntriesCountedOneByOne)
+{
+    // The document's count prepares the pattern once for every entry; each
+    // entry counted on its own must add up to the same report, whatever the
+    // options, a lowered text shorter than the one before it included.
+    f.AddSense(f.Find(f.pSection2, L"salaam"), L"BERRY, Bérry and ÉBERRY");
+    f.AddSense(f.Find(f.pSection1, L"apple"), L"b");
+    struct tsRow
+    {
+        const wchar_t* sPattern;
+        bool bCaseSensitive;
+        bool bWholeWord;
+    } rows[] = {
+        {L"berry", true, false}, {L"berry", false, false}, {L"berry", false, true}, {L"bérry", false, false},
+        {L"b", true, false},     {L"a", false, true},      {L"rry a", true, false}, {L"nowhere", false, false},
+        {L"1", true, false},     {L"-", true, false},
+    };
+    for (const tsRow& r : rows)
+    {
+        SCOPED_TRACE(tToUTF8(r.sPattern) + (r.bCaseSensitive ? " case" : " nocase") + (r.bWholeWord ? " word" : ""));
+        tsSearchContext context;
+        context.m_bCaseSensitive = r.bCaseSensitive;
+        context.m_bWholeWord = r.bWholeWord;
+        tvCounts aWhole, aOneByOne;
+        genSearchMatches(&f.doc, r.sPattern, &context, false, aWhole);
+        for (tcLanguage* pSection : {f.pSection1, f.pSection2})
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                genNodeSearchMatches(r.sPattern, pSection->GetEntry(i), aOneByOne, &context, false);
+        EXPECT_EQ(tSearchMatchesReport(aOneByOne), tSearchMatchesReport(aWhole));
+    }
+    EXPECT_EQ((tvCounts{{L"BERRY", 2}}), Counts(L"BERRY", false));
+}
+
 TEST_F(SearchMatches, RegularExpressionSeesTheEntryXML)
 {
     // Every sense element's start tag counts: the pattern runs over the

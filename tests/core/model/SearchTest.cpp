@@ -393,6 +393,32 @@ TEST(SearchTree, ValuesAreSearchedInTheTextFormOfTheirType)
     }
 }
 
+TEST(SearchTree, NumbersAreSearchedInTheirDecimalFormWithTheirSign)
+{
+    struct tsRow
+    {
+        int nValue;
+        const wchar_t* sPattern;
+        tvHits hits;
+    } rows[] = {
+        {-7, L"-7", {L"e1.freq@0+2"}},
+        {-7, L"7", {L"e1.freq@1+1"}},
+        {10, L"10", {L"e1.freq@0+2"}},
+        {2147483647, L"2147483647", {L"e1.freq@0+10"}},
+        {-2147483647 - 1, L"-2147483648", {L"e1.freq@0+11"}},
+        {5, L"-", {}},
+    };
+    for (const tsRow& r : rows)
+    {
+        SCOPED_TRACE(r.nValue);
+        tsDictionary d;
+        d.e1->SetAttributeI(d.freq, r.nValue);
+        d.e2->SetAttributeI(d.freq, 3);
+        tsSearchContext ctx;
+        EXPECT_EQ(d.Find(r.sPattern, ctx), r.hits);
+    }
+}
+
 TEST(SearchTree, FixedTextValueIsSearchedAsItsDefault)
 {
     tsDictionary d;
