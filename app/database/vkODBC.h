@@ -198,6 +198,59 @@ public:
     // at the first check that fails. bInvalidated is set when pNode was
     // deleted in the database. The caller holds the document's write lock.
     virtual bool CheckDocUpToDate(tcNode* pNode, bool& bInvalidated);
+
+    // ==== stored versions ===================================================
+    // Each save adds one to the document version of the info row
+    // (`document_version`) and gives every entry row it writes that value
+    // (`entry_version`), inside the save's transaction and under the save
+    // lock. What changed since a program last looked is then told by a
+    // number, never by comparing time stamps, whose resolution differs by
+    // database system (whole seconds on some).
+    // Whether the database carries the versions (added when opened).
+    bool HasStoredVersions() const { return m_bStoredVersions; }
+    // The document version this program's copy has caught up with: the one
+    // read at open, by the last document check or written by its own save.
+    long long GetSeenDocumentVersion() const { return m_nSeenDocumentVersion; }
+    // The version stored in the entry's row now (0 for a row no versioned
+    // save wrote); false when it cannot be read or the entry has no row.
+    bool ReadStoredEntryVersion(unsigned nEntryID, long long& nVersion);
+    // Whether the stored entry is newer than this program's copy: its row
+    // was written after the version this program has caught up with, or a
+    // document check found it changed while this copy held edits.
+    bool IsStoredEntryNewer(unsigned nEntryID, bool& bNewer);
+    // The document version last read or written.
+    virtual void SetSeenDocumentVersion(long long nVersion);
+    // Adds the version columns where they are missing; without them (a
+    // database that refuses the change) the stamps are compared as before.
+    bool OpenStoredVersions();
+    // Inside a save: the document version its update of the info row made,
+    // and that version written to the rows of new entries.
+    bool ReadSaveVersion(long long& nVersion);
+    // Gives an ID to every node of a new or changed entry that has none;
+    // false, with the save error, when the counter gives none.
+    bool AssignMissingIDs();
+    // What the last failed write of the connection met, in a few words: a
+    // full disk, a lost connection, a refusal, or the driver's own text.
+    std::wstring WriteFailureReason() const;
+    // Reads every entry of the document that is not read yet from the
+    // document's own source, so that an export or Save As writes each whole;
+    // false with the reason when one cannot be read.
+    bool LoadWholeDocument(std::wstring& sError);
+    // The ID counter of the document's database as the last such read found
+    // it; the export's counter is at least this.
+    unsigned m_nExportNextID = 0;
+    bool WriteEntryVersions(const std::vector<tcEntry*>& aEntries, long long nVersion, int nSavedBy);
+    // The user ID the entry's row names as its last writer (`entry_saved_by`);
+    // 0 when not known.
+    unsigned ReadEntrySavedBy(unsigned nEntryID);
+    bool m_bStoredVersions = false;
+    long long m_nSeenDocumentVersion = 0;
+    // Attempts of the current save started again because another program's
+    // save came in between.
+    int m_nSaveRestarts = 0;
+    // Set by the reconnect loop after its first failed attempt: a refused
+    // connection is then logged without a warning of its own.
+    bool m_bReconnecting = false;
     // Refreshes the status cache from the whole checkouts table; false when
     // the refresh failed (the cache is then stale and kept). Once the
     // table holds more than 101 rows the cache is off for good.
@@ -244,6 +297,10 @@ public:
     std::vector<wxString> m_aRecoveryFiles;
     // Puts them into their entries, which become changed; the count.
     int RestoreRecoveryFiles();
+    // The checked-out entry takes the content of one read back from a
+    // recovery copy (which is freed when it has no parent), as an edit of
+    // this user's.
+    void TakeRestoredEntry(tcEntry* pEntry, tcEntry* pRead);
     // Check-outs of the check-out set whose rows are gone or another's:
     // the entry's unsaved version goes to a recovery file, the entry is
     // read again, and the user is told.
@@ -290,6 +347,11 @@ public:
     int m_nStaleSeconds = 180;
     tcDbTable* m_pSessionsTable = nullptr;
     wxTimer* m_pHeartbeatTimer = nullptr;
+    // Writes the recovery copies of the held entries with unsaved edits
+    // every m_nRecoverySeconds (a setting, 3 s by default).
+    wxTimer* m_pRecoveryTimer = nullptr;
+    int m_nRecoverySeconds = 3;
+    void WriteRecoveryCopies();
     wxStopWatch* m_pHeartbeatWatch = nullptr;
     // The entries whose check-outs the last heartbeat found taken over.
     std::vector<unsigned> m_aLostCheckouts;
@@ -339,7 +401,7 @@ public:
     bool CFDL();
     // Entries changed or deleted since the remembered stamp become stubs
     // or go; new ones arrive as stubs in their sections.
-    bool CIDM(const wxDateTime& dtStamp, tcNode* pEntry, bool& bDeleted);
+    bool CIDM(const wxDateTime& dtStamp, long long nStoredVersion, tcNode* pEntry, bool& bDeleted);
     bool CIPM(const wxDateTime& dtStamp);
     // Reloads the style sets beside the current ones and swaps on success;
     // the current set is kept by name.
@@ -714,6 +776,9 @@ bool tODBCMakeRecoveryFolder(const std::wstring& sFolder);
 // The entry's XML in a new file of the user's recovery folder; its path,
 // empty when it could not be written.
 std::wstring tODBCWriteRecoveryFile(tcEntry* pEntry);
+// The entry with its subtree in the node binary stream, beside its recovery
+// XML: what a restart reads back (the XML is for the user).
+bool tODBCWriteEntryNodes(tcEntry* pEntry, const std::wstring& sPath);
 // True while the entries changed by other instances are applied.
 extern bool g_bInCheckIfDocModified;
 

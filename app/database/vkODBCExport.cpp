@@ -116,6 +116,11 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
         AddSaveError(L"There is no document to export.");
         return -1;
     }
+    if (!LoadWholeDocument(sError))
+    {
+        AddSaveError(sError);
+        return -1;
+    }
     // The first administrator needs a password before anything is created;
     // nothing of this program's holds the embedded file while it is asked.
     EndReads();
@@ -149,6 +154,51 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
         return 1;
     tDropCreatedTables(*this);
     return n < 0 ? n : -1;
+}
+
+bool tcODBC::LoadWholeDocument(std::wstring& sError)
+{
+    tcDocument* pDoc = GetDoc();
+    // The document's own source: this one, or the program's current one
+    // when a script exports through a source of its own.
+    tcIO* pSource = g_App.GetCurrentIO();
+    if (!pSource || pSource->GetDoc() != pDoc)
+        pSource = this;
+    if (auto* pODBC = dynamic_cast<tcODBC*>(pSource))
+    {
+        if (!pODBC->m_pDb)
+            return true;
+        // The source's counter: IDs it handed out may be in no entry here yet.
+        if (tcDbTable* t = pODBC->m_pNextIDTable)
+        {
+            if (t->StartRead(L"", L"") && t->SelectNext() && t->GetInt(0) > 0)
+                m_nExportNextID = static_cast<unsigned>(t->GetInt(0));
+            t->ClearBulkQueryBuffers(true);
+        }
+        bool bWhole = true;
+        for (int s = 0; bWhole && s < pDoc->GetNumSections(); ++s)
+            for (tcNode* c : pDoc->GetSection(s)->GetChildren())
+            {
+                auto* pEntry = dynamic_cast<tcEntry*>(c);
+                if (pEntry && !pEntry->IsNew() && !pODBC->m_mapLoadedEntries.count(pEntry->GetID()) &&
+                    !pODBC->m_mapCheckedOut.count(pEntry->GetID()))
+                {
+                    bWhole = false;
+                    break;
+                }
+            }
+        if (bWhole)
+            return true;
+    }
+    vkLog(L"The entries not read yet are read before the document is written elsewhere");
+    bool bCancelled = false, bInvalidated = false;
+    const bool bOK = pSource->LoadAll(nullptr, false, nullptr, bCancelled, bInvalidated);
+    if (bOK && !bCancelled)
+        return true;
+    sError = bCancelled ? std::wstring(L"The reading of the document's entries was cancelled; nothing was written.")
+                        : std::wstring(L"Not every entry of the document could be read from its database, so it "
+                                       L"cannot be written whole; nothing was written.");
+    return false;
 }
 
 bool tcODBC::CheckNewTarget(const std::wstring& sSource, std::wstring& sError)
@@ -299,6 +349,15 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     {
         AddSaveError(L"There is no document to save.");
         return -1;
+    }
+    // Read while this source is still connected to the document's database.
+    {
+        std::wstring sError;
+        if (!LoadWholeDocument(sError))
+        {
+            AddSaveError(sError);
+            return -1;
+        }
     }
     // The dialogs below wait for the user: nothing of this program's may
     // hold the embedded file meanwhile.

@@ -109,6 +109,8 @@ bool tcODBC::LoadInfo()
     SetUsersModifiedTime(m_pInfoTable->GetDateTime(2));
     SetBlocksModifiedTime(m_pInfoTable->GetDateTime(3));
     SetDTDModifiedTime(m_pInfoTable->GetDateTime(4));
+    if (m_bStoredVersions && m_pInfoTable->GetNumColumns() > 6)
+        SetSeenDocumentVersion(m_pInfoTable->GetInt(6));
     if (GetDoc() && m_dtDocumentModified.IsValid())
         GetDoc()->SetTimestamp(m_dtDocumentModified);
     const int nLockUser = m_pInfoTable->GetNumColumns() > 5 ? m_pInfoTable->GetInt(5) : 0;

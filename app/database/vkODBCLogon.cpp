@@ -222,7 +222,9 @@ bool tcODBC::Connect(bool bSilent)
         tWipe(info.sPassword);
         if (!sError.empty())
             vkLog(L"%s", sError.c_str());
-        if (bSilent)
+        if (bSilent && m_bReconnecting)
+            vkLog(L"%s", L"The database does not answer yet");
+        else if (bSilent)
             vkLogVisibleWarning(L"%s", s_sNotLoggedOnWarning);
         else
             tPromptMessageBox(s_sNotLoggedOnWarning, L"Error", wxOK | wxICON_ERROR, wxOK);

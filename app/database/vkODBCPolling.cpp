@@ -7,6 +7,7 @@
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
+#include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkReplacingFile.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
@@ -204,6 +205,19 @@ bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath)
            tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit();
 }
 
+bool tODBCWriteEntryNodes(tcEntry* pEntry, const std::wstring& sPath)
+{
+    tcDocument* pDoc = tGetNodeDoc(pEntry);
+    wxMemoryOutputStream out;
+    if (!pDoc || !tcNodeStreamCodec(pDoc).WriteNode(&out, pEntry, true))
+        return false;
+    std::vector<char> aBytes(out.GetSize());
+    out.CopyTo(aBytes.data(), aBytes.size());
+    tcReplacingFile file;
+    return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
+           tWriteAllToFD(file.GetFD(), aBytes.data(), aBytes.size()) && file.Commit();
+}
+
 std::wstring tODBCRecoveryRoot() { return tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery"; }
 
 bool tODBCMakeRecoveryFolder(const std::wstring& sFolder)
@@ -314,6 +328,7 @@ bool tcODBC::CheckDocUpToDate(tcNode* pNode, bool& bInvalidated)
     const wxDateTime dtStyles = m_pInfoTable->GetDateTime(1);
     const wxDateTime dtUsers = m_pInfoTable->GetDateTime(2);
     const wxDateTime dtBlocks = m_pInfoTable->GetDateTime(3);
+    const long long nVersion = m_bStoredVersions && m_pInfoTable->GetNumColumns() > 6 ? m_pInfoTable->GetInt(6) : 0;
     if (!CFDL())
     {
         tcLog::LogStr(std::string("CheckDocLock failed aborting checkdocuptodate"), true);
@@ -321,7 +336,7 @@ bool tcODBC::CheckDocUpToDate(tcNode* pNode, bool& bInvalidated)
         return false;
     }
     m_pInfoTable->ClearBulkQueryBuffers(true);
-    if (!CIDM(dtDocument, pNode, bInvalidated) || !CIPM(dtBlocks) || !CISM(dtStyles) || !CIUM(dtUsers))
+    if (!CIDM(dtDocument, nVersion, pNode, bInvalidated) || !CIPM(dtBlocks) || !CISM(dtStyles) || !CIUM(dtUsers))
         return false;
     const long long nMicro = watch.TimeInMicro().GetValue();
     vkLogTimingEnd(L"CheckDocUpToDate", nMicro);
@@ -367,20 +382,30 @@ bool tcODBC::CFDL()
     return true;
 }
 
-bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
+bool tcODBC::CIDM(const wxDateTime& dtStamp, long long nStoredVersion, tcNode* pNode, bool& bDeleted)
 {
     tcDebugInfo di("CIDM");
     tcDocument* pDoc = GetDoc();
     if (!m_pEntriesTable || !pDoc)
         return false;
     const wxDateTime dtOurs = m_dtDocumentModified.IsValid() ? m_dtDocumentModified : wxDateTime(time_t(0));
-    vkLog(L"CIDM [ODBC Stamp - %s : Our Stamp - %s]",
+    const long long nSeen = m_nSeenDocumentVersion;
+    vkLog(L"CIDM [ODBC Stamp - %s : Our Stamp - %s] [ODBC Version - %lld : Our Version - %lld]",
           dtStamp.IsValid() ? m_pEntriesTable->FormatDateTimeLiteral(dtStamp).c_str() : L"NULL",
-          m_pEntriesTable->FormatDateTimeLiteral(dtOurs).c_str());
-    if (!dtStamp.IsValid() || !dtStamp.IsLaterThan(dtOurs))
+          m_pEntriesTable->FormatDateTimeLiteral(dtOurs).c_str(), nStoredVersion, nSeen);
+    // Two saves within the resolution of the stored stamps carry the same
+    // stamp, but never the same version. The stamps still tell of saves by
+    // programs that write no version.
+    const bool bStampLater = dtStamp.IsValid() && dtStamp.IsLaterThan(dtOurs);
+    const bool bVersionNewer = m_bStoredVersions && nStoredVersion > nSeen;
+    if (!bStampLater && !bVersionNewer)
         return true;
-    const std::wstring sWhere =
-        tODBCColumn(m_pEntriesTable, L"modified") + L" > " + m_pEntriesTable->FormatDateTimeLiteral(dtOurs);
+    std::wstring sWhere;
+    if (bStampLater)
+        sWhere = tODBCColumn(m_pEntriesTable, L"modified") + L" > " + m_pEntriesTable->FormatDateTimeLiteral(dtOurs);
+    if (bVersionNewer)
+        sWhere += (sWhere.empty() ? L"" : L" OR ") + tODBCColumn(m_pEntriesTable, L"entry_version") + L" > " +
+                  std::to_wstring(nSeen);
     vkLog(L"CIDM [%s]", sWhere.c_str());
     if (g_bInCheckIfDocModified)
     {
@@ -476,10 +501,13 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
             // user knows why the entry went.
             if (tIsViewedEntry(pEntry))
             {
+                // The deleting save wrote its user into the row; the holder
+                // last seen stands in where the row does not say.
                 auto itHolder = m_mapSeenHolders.find(row.nID);
-                vkLogVisibleWarning(L"The entry \"%s\" was deleted by %s.", tLemma(pEntry),
-                                    itHolder == m_mapSeenHolders.end() ? L"another user"
-                                                                        : UserNameFor(itHolder->second).c_str());
+                unsigned nBy = ReadEntrySavedBy(row.nID);
+                if (!nBy && itHolder != m_mapSeenHolders.end())
+                    nBy = itHolder->second;
+                vkLogVisibleWarning(L"The entry \"%s\" was deleted by %s.", tLemma(pEntry), UserNameFor(nBy).c_str());
             }
             m_mapSeenHolders.erase(row.nID);
             std::vector<tcReferences*> aReferrers;
@@ -602,7 +630,10 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
         tLemmaSignHasChanged(p);
     if (ConnectionLost())
         return false;
-    SetDocumentModifiedTime(dtStamp);
+    if (bStampLater)
+        SetDocumentModifiedTime(dtStamp);
+    if (bVersionNewer)
+        SetSeenDocumentVersion(nStoredVersion);
     // What the views show as the database's last change.
     if (dtStamp.IsValid())
         pDoc->SetTimestamp(dtStamp);

@@ -17,6 +17,7 @@
 
 #include <wx/app.h>
 #include <wx/progdlg.h>
+#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -99,6 +100,9 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
         if (pDialog)
             pDialog->Pulse(tTextOrEmpty("ODBC_RECONNECTMSG"));
     }
+    const std::wstring sWaiting = tTextOrEmpty("ODBC_RECONNECTMSG");
+    wxStopWatch watch;
+    int nFailed = 0;
     for (;;)
     {
         const bool bCancelled = pDialog && !pDialog->Pulse();
@@ -112,12 +116,30 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
                 wxTheApp->ExitMainLoop();
             return false;
         }
-        if (pSource && pSource->Reconnect())
+        bool bBack = false;
+        if (pSource)
+        {
+            // Each failed attempt would say the same: the log hears it once.
+            pSource->m_bReconnecting = nFailed > 0;
+            bBack = pSource->Reconnect();
+            pSource->m_bReconnecting = false;
+        }
+        if (bBack)
         {
             vkLog(L"Reconnect successful, attempting to resume operation");
+            if (nFailed > 0)
+                vkLogVisibleWarning(L"The connection to the database is back after %ld s; the interrupted work goes on.",
+                                    static_cast<long>((watch.Time() + 500) / 1000));
             return true;
         }
+        if (++nFailed == 1)
+            vkLogVisibleWarning(L"%s", L"The connection to the database was lost; trying to reconnect until it answers "
+                                       L"again.");
         vkLogN(L".");
+        if (pDialog)
+            pDialog->Pulse(sWaiting + L"\n\n" +
+                           wxString::Format(L"Attempt %d, %ld s so far.", nFailed + 1,
+                                            static_cast<long>(watch.Time() / 1000)));
         // Only the dialog takes input meanwhile, so that Cancel works.
         for (int i = 0; i < 10; ++i)
         {

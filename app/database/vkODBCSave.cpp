@@ -13,6 +13,7 @@
 #include "foundation/vkLocalisation.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkReference.h"
@@ -24,6 +25,7 @@
 #include <wx/app.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <functional>
 #include <map>
 #include <set>
@@ -55,6 +57,12 @@ std::wstring tDisplayName(tcEntry* pEntry, size_t nMax)
     if (r.size() > nMax)
         r.resize(nMax);
     return r;
+}
+
+// A name cut to a few words for a message.
+std::wstring tShortName(const std::wstring& s)
+{
+    return s.size() <= 60 ? s : s.substr(0, 60) + L"\u2026";
 }
 
 std::wstring tFmt(const wchar_t* sFormat, const std::wstring& sName)
@@ -450,6 +458,8 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
             return -1;
         }
     }
+    if (!AssignMissingIDs())
+        return -1;
     // An entry whose check-out another took over while this program was
     // not heard from is not written over the new holder's.
     FindLostCheckouts();
@@ -458,6 +468,7 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
                            pDoc->m_bPluginsChanged, pDoc->m_bStylesChanged,  pDoc->m_bUsersChanged,
                            pDoc->m_bReferencesChanged};
     m_pDb->TakeLockedSeen();
+    m_nSaveRestarts = 0;
     for (;;)
     {
         m_aSaveConflicts.clear();
@@ -608,7 +619,11 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         return ODBC_HANDLE_RECONNECT(this) ? 2 : -1;
     };
 
-    // 2. Save lock.
+    // 2. Save lock. A transaction of this connection still open from an
+    // earlier read would keep that read's snapshot on servers that repeat
+    // reads: the save must read what is committed once it holds the lock.
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
     if (!TakeSaveLock())
     {
         if (fLost() == 2)
@@ -621,8 +636,14 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     bool bInvalidated = false;
     if (!CheckDocUpToDate(nullptr, bInvalidated) && fLost() == 2)
         return 2;
-    // 4. The save time stamp.
-    if (!m_pInfoTable->Update("n", L"document_modified"))
+    // 4. The save time stamp, and the document version every row this save
+    // writes carries.
+    const std::wstring sVersionColumn = tODBCColumn(m_pInfoTable, L"document_version");
+    const std::wstring sNextVersion = L"COALESCE(" + sVersionColumn + L", 0) + 1";
+    long long nVersion = 0;
+    if (!(m_bStoredVersions ? m_pInfoTable->Update("nd", L"document_modified", L"document_version", sNextVersion.c_str())
+                            : m_pInfoTable->Update("n", L"document_modified")) ||
+        (m_bStoredVersions && !ReadSaveVersion(nVersion)))
     {
         if (fLost() == 2)
             return 2;
@@ -630,7 +651,22 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         AddSaveError(L"Failed to update info table.");
         return -1;
     }
+    if (m_bStoredVersions && nVersion != m_nSeenDocumentVersion + 1)
+    {
+        // Another program's save came between this one's look at the
+        // document and its own count, so what it wrote has not been read
+        // here: the attempt starts again rather than write over it.
+        vkLog(L"Save: the document version moved from %lld to %lld meanwhile; starting again", m_nSeenDocumentVersion,
+              nVersion - 1);
+        fRollbackAll();
+        if (++m_nSaveRestarts <= 5)
+            return 2;
+        AddSaveError(L"Other programs kept saving this document while this save was being prepared; nothing was "
+                     L"saved. Please save again.");
+        return -1;
+    }
     const wxDateTime dtSave = m_pInfoTable->GetLastNow();
+    const int nSavedBy = CurrentUser() ? static_cast<int>(CurrentUser()->m_nID) : 0;
     const std::wstring sSaveLiteral = m_pTreeTable->FormatDateTimeLiteral(dtSave);
     vkLog(L"Save Timestamp [%s]", m_pInfoTable->FormatDateTimeLiteral(dtSave).c_str());
 
@@ -736,15 +772,18 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     bool bOK = m_pTreeTable->StartBulkInsert();
     std::vector<tcEntry*> aMarkLoaded;
     int nRestart = 0;
-    // A failure: its message, and whether a reconnect asks for a restart.
+    // A failure: its message with the database's reason, and whether a
+    // reconnect asks for a restart. The entry is named by a few words: a
+    // headword can be as long as the value the database refused.
     auto fFail = [&](const wchar_t* sFormat, const std::wstring& sName) {
+        const std::wstring sReason = WriteFailureReason();
         if (fLost() == 2)
         {
             nRestart = 2;
             return;
         }
         if (sFormat)
-            AddSaveError(tFmt(sFormat, sName));
+            AddSaveError(tFmt(sFormat, tShortName(sName)) + L": " + sReason + L". Nothing was saved.");
         bOK = false;
     };
     const int nMaxName = m_pEntriesTable->GetMaxVarcharLength();
@@ -794,6 +833,8 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         aMarkLoaded.push_back(pEntry);
         fAdvance(pEntry, tDisplayName(pEntry, 100));
     }
+    if (bOK && !nRestart && m_bStoredVersions && !aNew.empty() && !WriteEntryVersions(aNew, nVersion, nSavedBy))
+        fFail(L"The version of the new entries could not be written%s", L"");
     // 11.
     if (!m_pTreeTable->EndBulkInsert())
         bOK = false;
@@ -813,8 +854,11 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
             fFail(L"Checkout table delete failed on node: %s", sName);
             break;
         }
-        if (!m_pEntriesTable->Update("idWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(), L"node_id",
-                                     static_cast<int>(nID)))
+        if (!(m_bStoredVersions ? m_pEntriesTable->Update("idiiWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(),
+                                                          L"entry_version", static_cast<int>(nVersion),
+                                                          L"entry_saved_by", nSavedBy, L"node_id", static_cast<int>(nID))
+                                : m_pEntriesTable->Update("idWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(),
+                                                          L"node_id", static_cast<int>(nID))))
         {
             fFail(L"UPDATE failed on deleting node: %s", sName);
             break;
@@ -850,9 +894,16 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         }
         const wchar_t* sLemma = pEntry->GetLemmaSign();
         const int nSection = pEntry->GetParent() ? static_cast<int>(pEntry->GetParent()->GetID()) : 0;
-        if (!m_pEntriesTable->Update("idiisWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
-                                     nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"name",
-                                     sLemma ? sLemma : L"", L"node_id", static_cast<int>(nID)))
+        const bool bUpdated =
+            m_bStoredVersions
+                ? m_pEntriesTable->Update("idiisiiWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
+                                          nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM),
+                                          L"name", sLemma ? sLemma : L"", L"entry_version", static_cast<int>(nVersion),
+                                          L"entry_saved_by", nSavedBy, L"node_id", static_cast<int>(nID))
+                : m_pEntriesTable->Update("idiisWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
+                                          nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM),
+                                          L"name", sLemma ? sLemma : L"", L"node_id", static_cast<int>(nID));
+        if (!bUpdated)
         {
             fFail(L"UPDATE failed on entry: %s", sName);
             break;
@@ -880,9 +931,14 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
             break;
         const std::wstring sName = tDisplayName(pEntry, 500);
         vkLog(L"ODBC: Saving modified partial entry: %s", sName.c_str());
-        if (!m_pEntriesTable->Update("diWi", L"modified", sSaveLiteral.c_str(), L"number",
-                                     pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"node_id",
-                                     static_cast<int>(pEntry->GetID())))
+        if (!(m_bStoredVersions
+                  ? m_pEntriesTable->Update("diiiWi", L"modified", sSaveLiteral.c_str(), L"number",
+                                            pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"entry_version",
+                                            static_cast<int>(nVersion), L"entry_saved_by", nSavedBy, L"node_id",
+                                            static_cast<int>(pEntry->GetID()))
+                  : m_pEntriesTable->Update("diWi", L"modified", sSaveLiteral.c_str(), L"number",
+                                            pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"node_id",
+                                            static_cast<int>(pEntry->GetID()))))
         {
             fFail(L"UPDATE failed on entry: %s", sName);
             break;
@@ -915,14 +971,18 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         if (!p->EndAtomicTransaction(true))
         {
             const bool bLocked = m_pDb->IsLocked();
+            const std::wstring sReason = WriteFailureReason();
             const int n = fLost();
             if (n == 2)
                 return 2;
             fRollbackAll();
             // Whether or not the connection came back, nothing may count
-            // as saved that the database did not commit.
+            // as saved that the database did not commit; the connection's
+            // transaction goes too, so that the next save starts clean.
+            if (n == 0)
+                m_pDb->RollbackTrans();
             if (n == 0 && !bLocked)
-                vkLogVisibleWarning(L"%s", L"Unexpected error during save please report this to an administrator.");
+                AddSaveError(L"The database did not accept the save: " + sReason + L". Nothing was saved.");
             return -1;
         }
     // 19. After the commit.
@@ -956,5 +1016,167 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
             return 0;
         }
     SetDocumentModifiedTime(dtSave);
+    if (m_bStoredVersions)
+        SetSeenDocumentVersion(nVersion);
     return 0;
 }
+
+std::wstring tcODBC::WriteFailureReason() const
+{
+    if (!m_pDb)
+        return L"the document is not connected to its database";
+    if (m_pDb->IsConnectionLost())
+        return L"the connection to the database was lost";
+    std::wstring sDriver = m_pDb->GetLastError();
+    // The driver's text may quote the statement and its values.
+    if (sDriver.size() > 160)
+        sDriver = sDriver.substr(0, 160) + L"\u2026";
+    std::wstring sLower = sDriver;
+    for (wchar_t& c : sLower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    auto fHas = [&](const wchar_t* s) { return sLower.find(s) != std::wstring::npos; };
+    const std::wstring sQuoted = sDriver.empty() ? std::wstring() : L" (" + sDriver + L")";
+    if (fHas(L"disk is full") || fHas(L"no space left") || fHas(L"disk full") || fHas(L"table is full") ||
+        fHas(L"could not extend") || fHas(L"out of disk"))
+        return L"the disk of the database is full" + sQuoted;
+    if (m_pDb->IsLocked())
+        return L"the database file is held by another program" + sQuoted;
+    if (fHas(L"read-only") || fHas(L"readonly") || fHas(L"permission denied") || fHas(L"access denied") ||
+        fHas(L"command denied"))
+        return L"the database refused the write" + sQuoted;
+    return sDriver.empty() ? std::wstring(L"the database gave no reason") : L"the database answered: " + sDriver;
+}
+
+bool tcODBC::AssignMissingIDs()
+{
+    // A node made while the ID counter was busy or out of reach has no ID;
+    // it gets one now, before the save lock is taken (the counter has a
+    // connection of its own, which that lock on the embedded file would
+    // shut out). Without one nothing is written: two rows of ID 0 would be
+    // taken for one node.
+    tcDocument* pDoc = GetDoc();
+    tcIDAssigner* pIDs = pDoc->GetIDAssigner();
+    for (int s = 0; s < pDoc->GetNumSections(); ++s)
+    {
+        tcNode* pSection = pDoc->GetSection(s);
+        for (unsigned i = 0; pSection && i < pSection->GetNumChildren(); ++i)
+        {
+            auto* pEntry = dynamic_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i)));
+            if (!pEntry || (!pEntry->IsNew() && !pEntry->HasChanged()))
+                continue;
+            std::vector<tcNode*> aStack{pEntry};
+            while (!aStack.empty())
+            {
+                tcNode* p = aStack.back();
+                aStack.pop_back();
+                for (unsigned k = 0; k < p->GetNumChildren(); ++k)
+                    if (tcNode* c = p->GetChild(static_cast<int>(k)))
+                        aStack.push_back(c);
+                const int nClass = p->GetClassType();
+                // Texts are stored under their parent's ID and have none.
+                if (p->GetID() != 0 || nClass == 13 || nClass == 14 || nClass == 15 || (p != pEntry && !p->GetElement()))
+                    continue;
+                const unsigned nNew = pIDs ? pIDs->AssignID() : 0;
+                if (nNew == 0)
+                {
+                    AddSaveError(std::wstring(p == pEntry ? L"The new entry \"" : L"A new part of the entry \"") +
+                                 tDisplayName(pEntry, 100) +
+                                 L"\" has no ID: the database's ID counter could not be reached or stayed busy "
+                                 L"longer than the wait, and no ID could be given to it now. Nothing was saved; "
+                                 L"save again once the database answers.");
+                    return false;
+                }
+                p->SetID(nNew);
+                vkLog(L"ODBC: the node without an ID in the entry %s now has the ID %d", tDisplayName(pEntry, 100).c_str(),
+                      static_cast<int>(nNew));
+            }
+        }
+    }
+    return true;
+}
+
+bool tcODBC::ReadSaveVersion(long long& nVersion)
+{
+    // Read inside the save's transaction, under the save lock: the value
+    // this save's own update made.
+    std::wstring s;
+    if (!m_pDb->ExecSql(L"SELECT " + tODBCColumn(m_pInfoTable, L"document_version") + L" FROM " +
+                        m_pDb->QuoteIdentifier(m_pInfoTable->GetTableName())) ||
+        !tReadOneText(m_pDb, s))
+        return false;
+    nVersion = wcstoll(s.c_str(), nullptr, 10);
+    if (nVersion <= 0 || nVersion > INT32_MAX)
+    {
+        vkLog(L"The document version read back is not usable [%s]", s.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool tcODBC::WriteEntryVersions(const std::vector<tcEntry*>& aEntries, long long nVersion, int nSavedBy)
+{
+    // The rows went in without it (the insert writes the table's defined
+    // columns); a few statements set it for all of them.
+    const std::wstring sHead = L"UPDATE " + m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" SET " +
+                               tODBCColumn(m_pEntriesTable, L"entry_version") + L" = " + std::to_wstring(nVersion) +
+                               L", " + tODBCColumn(m_pEntriesTable, L"entry_saved_by") + L" = " +
+                               std::to_wstring(nSavedBy) + L" WHERE " + tODBCColumn(m_pEntriesTable, L"node_id") + L" IN (";
+    for (size_t i = 0; i < aEntries.size(); i += 500)
+    {
+        std::wstring sSQL = sHead;
+        for (size_t k = i; k < aEntries.size() && k < i + 500; ++k)
+            sSQL += (k == i ? L"" : L", ") + std::to_wstring(aEntries[k]->GetID());
+        if (!m_pDb->ExecSql(sSQL + L")"))
+            return false;
+    }
+    return true;
+}
+
+bool tcODBC::ReadStoredEntryVersion(unsigned nEntryID, long long& nVersion)
+{
+    nVersion = 0;
+    if (!m_bStoredVersions || !m_pDb || !m_pEntriesTable)
+        return false;
+    const std::wstring sSQL = L"SELECT COALESCE(" + tODBCColumn(m_pEntriesTable, L"entry_version") + L", 0) FROM " +
+                              m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" WHERE " +
+                              tODBCColumn(m_pEntriesTable, L"node_id") + L" = " + std::to_wstring(nEntryID);
+    std::wstring s;
+    const bool bOK = m_pDb->ExecSql(sSQL) && tReadOneText(m_pDb, s);
+    // The read opens no write; it is ended so that the embedded file is not
+    // held, unless a transaction of the caller is open.
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
+    if (!bOK)
+        return false;
+    nVersion = wcstoll(s.c_str(), nullptr, 10);
+    return true;
+}
+
+unsigned tcODBC::ReadEntrySavedBy(unsigned nEntryID)
+{
+    if (!m_bStoredVersions || !m_pDb || !m_pEntriesTable)
+        return 0;
+    const std::wstring sSQL = L"SELECT COALESCE(" + tODBCColumn(m_pEntriesTable, L"entry_saved_by") + L", 0) FROM " +
+                              m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" WHERE " +
+                              tODBCColumn(m_pEntriesTable, L"node_id") + L" = " + std::to_wstring(nEntryID);
+    std::wstring s;
+    const bool bOK = m_pDb->ExecSql(sSQL) && tReadOneText(m_pDb, s);
+    if (tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->CommitTrans();
+    const long long n = bOK ? wcstoll(s.c_str(), nullptr, 10) : 0;
+    return n > 0 && n <= INT32_MAX ? static_cast<unsigned>(n) : 0;
+}
+
+bool tcODBC::IsStoredEntryNewer(unsigned nEntryID, bool& bNewer)
+{
+    bNewer = m_setStaleEntries.count(nEntryID) != 0;
+    if (bNewer)
+        return true;
+    long long nStored = 0;
+    if (!ReadStoredEntryVersion(nEntryID, nStored))
+        return false;
+    bNewer = nStored > m_nSeenDocumentVersion;
+    return true;
+}
+
+void tcODBC::SetSeenDocumentVersion(long long nVersion) { m_nSeenDocumentVersion = nVersion; }

@@ -153,6 +153,12 @@ const std::initializer_list<tsColumn> g_aInfo5 = {{L"document_modified", D, PLAI
 const std::initializer_list<tsColumn> g_aInfo6 = {
     {L"document_modified", D, PLAIN}, {L"styles_modified", D, PLAIN}, {L"users_modified", D, PLAIN},
     {L"blocks_modified", D, PLAIN},   {L"dtd_modified", D, PLAIN},    {L"database_lock_user_id", I, PLAIN}};
+// The document version came later: an info table without it gets it when
+// opened.
+const std::initializer_list<tsColumn> g_aInfo7 = {
+    {L"document_modified", D, PLAIN}, {L"styles_modified", D, PLAIN}, {L"users_modified", D, PLAIN},
+    {L"blocks_modified", D, PLAIN},   {L"dtd_modified", D, PLAIN},    {L"database_lock_user_id", I, PLAIN},
+    {L"document_version", I, PLAIN}};
 const std::initializer_list<tsColumn> g_aTree = {{L"node_id", I, INDEX},
                                                  {L"entry_id", T, INDEX},
                                                  {L"type_id", I, INDEX},
@@ -300,7 +306,8 @@ bool tcODBC::OpenTables(bool bCreate)
     if (!m_pDb || !m_pInfoTable)
         return false;
     delete m_pInfoTable;
-    m_pInfoTable = tDefine(m_pDb, m_sTablePrefix, L"info", g_aInfo6, {1, 1, 1});
+    // A new database gets the document version with its info table.
+    m_pInfoTable = tDefine(m_pDb, m_sTablePrefix, L"info", bCreate ? g_aInfo7 : g_aInfo6, {1, 1, 1});
     if (tSchemaUsesLayoutB(m_fSchemaVersion))
     {
         delete m_pStylesTable;
@@ -353,10 +360,83 @@ bool tcODBC::OpenTables(bool bCreate)
             vkLog(L"Failed to open %s table", o.sName);
             return false;
         }
-    if (!OpenCheckoutSessions())
+    if (!OpenCheckoutSessions() || !OpenStoredVersions())
         return false;
     const long long nMicro = sw.TimeInMicro().GetValue();
     vkLogTimingEnd(L"OPENTABLES", nMicro);
+    return true;
+}
+
+namespace
+{
+// Whether the table has the column; a failed probe leaves some servers'
+// transaction unusable, so it ends either way.
+bool tHasColumn(tcDbConnection* pDb, const std::wstring& sTable, const std::wstring& sColumn)
+{
+    const bool bOK = pDb->ExecSql(L"SELECT " + sColumn + L" FROM " + sTable + L" WHERE 1 = 0");
+    if (bOK)
+        pDb->CommitTrans();
+    else
+        pDb->RollbackTrans();
+    return bOK;
+}
+
+// Adds an integer column that old rows and older programs' inserts leave 0;
+// true when the table has it afterwards (another program may have added it
+// at the same moment).
+bool tAddIntegerColumn(tcDbConnection* pDb, const std::wstring& sTable, const std::wstring& sColumn)
+{
+    if (pDb->ExecSql(L"ALTER TABLE " + sTable + L" ADD " + sColumn + L" INTEGER DEFAULT 0"))
+        pDb->CommitTrans();
+    else
+        pDb->RollbackTrans();
+    return tHasColumn(pDb, sTable, sColumn);
+}
+}
+
+bool tcODBC::OpenStoredVersions()
+{
+    m_bStoredVersions = false;
+    if (!m_pDb || !m_pEntriesTable || !m_pInfoTable)
+        return false;
+    const std::wstring sEntries = m_pEntriesTable->GetTableName();
+    const std::wstring sEntryColumn = tODBCColumn(m_pEntriesTable, L"entry_version");
+    const std::wstring sInfo = m_pInfoTable->GetTableName();
+    const std::wstring sInfoColumn = tODBCColumn(m_pInfoTable, L"document_version");
+    bool bEntries = tHasColumn(m_pDb, sEntries, sEntryColumn);
+    if (!bEntries && !m_pDb->IsConnectionLost())
+    {
+        bEntries = tAddIntegerColumn(m_pDb, sEntries, sEntryColumn);
+        // The document check looks the changed rows up by version.
+        if (bEntries && m_pDb->ExecSql(L"CREATE INDEX " + sEntries + L"_entry_version ON " + sEntries + L" (" +
+                                       sEntryColumn + L")"))
+            m_pDb->CommitTrans();
+        else if (bEntries)
+            m_pDb->RollbackTrans();
+    }
+    // Who wrote the row last, so that a deletion can be said with the name
+    // of its user.
+    const std::wstring sByColumn = tODBCColumn(m_pEntriesTable, L"entry_saved_by");
+    if (bEntries && !tHasColumn(m_pDb, sEntries, sByColumn))
+        bEntries = !m_pDb->IsConnectionLost() && tAddIntegerColumn(m_pDb, sEntries, sByColumn);
+    bool bInfo = bEntries && tHasColumn(m_pDb, sInfo, sInfoColumn);
+    if (bEntries && !bInfo && !m_pDb->IsConnectionLost())
+        bInfo = tAddIntegerColumn(m_pDb, sInfo, sInfoColumn);
+    if (m_pDb->IsConnectionLost())
+        return false;
+    if (!bInfo)
+    {
+        vkLog(L"The database has no version columns and none can be added; changes are told by their time stamps");
+        return true;
+    }
+    if (m_pInfoTable->GetNumColumns() < 7)
+    {
+        delete m_pInfoTable;
+        m_pInfoTable = tDefine(m_pDb, m_sTablePrefix, L"info", g_aInfo7, {1, 1, 1});
+        if (!m_pInfoTable->Open(false))
+            return false;
+    }
+    m_bStoredVersions = true;
     return true;
 }
 
@@ -481,6 +561,8 @@ bool tcODBC::CreateTables()
                          m_pUsersTable,          m_pInfoTable,             m_pCheckoutsTable})
         if (!p || !p->Create())
             return false;
+    if (!OpenStoredVersions())
+        return false;
     const long long nMicro = sw.TimeInMicro().GetValue();
     vkLogTimingEnd(L"CREATETABLES", nMicro);
     return true;

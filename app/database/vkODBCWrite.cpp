@@ -402,7 +402,8 @@ bool tcODBC::WriteInfo()
         return false;
     const tsDbTimestamp ts = tDateTimeToSQLTimestamp(m_dtDocumentModified.IsValid() ? m_dtDocumentModified
                                                                                     : wxDateTime(time_t(0)));
-    const bool bOK = m_pInfoTable->InsertRow("??????", ts, ts, ts, ts, ts, 0);
+    const bool bOK = m_pInfoTable->GetNumColumns() > 6 ? m_pInfoTable->InsertRow("???????", ts, ts, ts, ts, ts, 0, 0)
+                                                        : m_pInfoTable->InsertRow("??????", ts, ts, ts, ts, ts, 0);
     if (!m_pInfoTable->EndAtomicTransaction(bOK) || !bOK)
         return false;
     vkLog(L"Done WriteInfo");
@@ -845,7 +846,25 @@ bool tcODBC::WriteDictionary(tcProgress* pProgress)
     }
     if (!m_pNextIDTable->StartAtomicTransaction())
         return false;
-    const unsigned nNext = pDoc->GetIDAssigner() ? pDoc->GetIDAssigner()->GetNextID() : 1;
+    // Above every ID in use, whatever the assigner at hand counts from (a
+    // source made for this export starts afresh): a new entry of the target
+    // must never meet a node it holds.
+    unsigned nNext = pDoc->GetIDAssigner() ? pDoc->GetIDAssigner()->GetNextID() : 1;
+    {
+        unsigned nMax = 0;
+        std::vector<tcNode*> aStack{pRoot};
+        while (!aStack.empty())
+        {
+            tcNode* p = aStack.back();
+            aStack.pop_back();
+            nMax = std::max(nMax, p->GetID());
+            for (unsigned k = 0; k < p->GetNumChildren(); ++k)
+                if (tcNode* c = p->GetChild(static_cast<int>(k)))
+                    aStack.push_back(c);
+        }
+        if (nMax != 0xFFFFFFFFu)
+            nNext = std::max({nNext, nMax + 1, m_nExportNextID, 1u});
+    }
     if (!m_pNextIDTable->InsertRow("?", static_cast<int>(nNext)))
     {
         AddSaveError(m_pNextIDTable->GetLastFailedInsert());

@@ -1052,8 +1052,10 @@ bool tcDbTable::EndAtomicTransaction(bool bCommit)
             }
             else
             {
-                tDbLog(L"Unknown error committing changes [%s]", m_sTableName);
-                tSoftAssert(false, __FILE__, __LINE__, "nDATABASEUNKNOWNERRORDURINGCOMMIT==0");
+                // A full disk, for one: the transaction is ended, so that
+                // the connection's next work does not run inside it.
+                tDbLog(L"The changes could not be committed [%s]", m_sTableName);
+                m_pDb->RollbackTrans();
             }
             return false;
         }

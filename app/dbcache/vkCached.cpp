@@ -410,6 +410,10 @@ bool tcCached::WriteTimestampsToFile()
     for (const wxDateTime* p :
          {&m_dtDocumentModified, &m_dtUsersModified, &m_dtStylesModified, &m_dtBlocksModified, &m_dtDTDModified})
         Str_WriteDateTime(&out, *p);
+    // The document version the cached entries are current with follows the
+    // stamps; a cache written without it is taken as older than every
+    // versioned save.
+    Str_WriteInt32(&out, static_cast<int>(m_nSeenDocumentVersion));
     return WriteRootDataset("Timestamps", out, "cWTTF", __LINE__);
 }
 
@@ -524,6 +528,9 @@ bool tcCached::ReadTimestampsFromFile()
     for (wxDateTime* p :
          {&m_dtDocumentModified, &m_dtUsersModified, &m_dtStylesModified, &m_dtBlocksModified, &m_dtDTDModified})
         Str_ReadDateTime(&in, *p);
+    m_nSeenDocumentVersion = 0;
+    if (a.size() - static_cast<size_t>(in.TellI()) >= 4)
+        m_nSeenDocumentVersion = std::max(0, Str_ReadInt32(&in));
     return true;
 }
 
@@ -1374,6 +1381,12 @@ void tcCached::SetDocumentModifiedTime(const wxDateTime& dt)
 {
     tcDebugInfo di("cSDMT");
     tcODBC::SetDocumentModifiedTime(dt);
+    WriteTimestampsToFile();
+}
+
+void tcCached::SetSeenDocumentVersion(long long nVersion)
+{
+    tcODBC::SetSeenDocumentVersion(nVersion);
     WriteTimestampsToFile();
 }
 

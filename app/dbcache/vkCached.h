@@ -111,6 +111,7 @@ public:
     // The node's datasets leave both groups.
     void DeleteNode(tcNode* pNode) override;
     void SetDocumentModifiedTime(const wxDateTime& dt) override;
+    void SetSeenDocumentVersion(long long nVersion) override;
     void SetUsersModifiedTime(const wxDateTime& dt) override;
     void SetStylesModifiedTime(const wxDateTime& dt) override;
     void SetBlocksModifiedTime(const wxDateTime& dt) override;

@@ -649,17 +649,12 @@ void vkLogInit(const wchar_t* sPath)
             break;
         }
     }
-    // Emptied only once the lock is this process's: a copy still writing
-    // to the file never finds it cut under its lines. A device or a pipe
-    // has nothing to empty and refuses the call.
+    // The previous run's lines are kept: once the lock is this process's
+    // (a copy still writing to the file never finds it moved under its
+    // lines) the file is rotated like a full one and this run starts a new
+    // one. A device or a pipe has nothing to keep.
     struct stat st;
-    if (pLog && ::fstat(fileno(pLog), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fileno(pLog), 0) != 0)
-    {
-        nError = errno;
-        bAllHeld = false;
-        std::fclose(pLog);
-        pLog = nullptr;
-    }
+    const bool bKeepPrevious = pLog && ::fstat(fileno(pLog), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     if (pLog && sChosen != sWanted)
         g_sLogFilename = tFromUTF8(sChosen);
     {
@@ -668,6 +663,10 @@ void vkLogInit(const wchar_t* sPath)
         tQueue().m_sPath = pLog ? sChosen : std::string();
         tQueue().m_nFileBytes = 0;
         tQueue().m_bRotates = true;
+        // Where the rename fails this run appends to the previous lines.
+        if (bKeepPrevious)
+            tRotate();
+        pLog = g_pLog;
     }
     // Repeats of a file before count for none of this one.
     tQueue().m_sLastLine.clear();

@@ -157,9 +157,23 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
             m_pEvtEntryWillChange->Trigger(pContext, pEntry);
             return true;
         }
-        // Nobody answers the offer in a batch run: it is declined.
+        // Nobody answers the offer in a batch run: a holder not heard from
+        // for longer than the take-over time has died with its check-out,
+        // and the run takes it over, saying so.
         if (status.m_bHolderSilent && bBatch)
-            sDeclined = SilentHolderText(m_pDoc, status) + L" (No user to answer: not taken over.)";
+        {
+            vkLogVisibleWarningStr(SilentHolderText(m_pDoc, status) +
+                                   L" (No user to answer: taken over, as its program has not been heard from for "
+                                   L"longer than the take-over time.)");
+            if (!m_pIO->TakeOverCheckout(pEntry, status, eChanged))
+                return refuse(eChanged == CHANGEDSTATUS_DELETED ? std::wstring(sNoLongerExists)
+                                                                : HeldByOtherText(m_pDoc, status));
+            if (eChanged == CHANGEDSTATUS_RELOADED)
+                return false;
+            m_pEvtEntryCheckedOut->Trigger(pContext, pEntry);
+            m_pEvtEntryWillChange->Trigger(pContext, pEntry);
+            return true;
+        }
         // Another holds it, as the entry list shows: the question would only
         // lead to the refusal. Without a user the request is still tried, as
         // the holder may have let it go since.

@@ -420,14 +420,14 @@ TEST(Checkouts, AnEntryShownHeldByAnotherIsRefusedWithoutTheQuestion)
         ~tsBatch() { vkLogBatchRun(false), tApp()->SetNoUserInteraction(bWas); }
         bool bWas;
     };
-    auto fBatch = [&](tcEntry* pEntry) {
+    auto fBatch = [&](tcEntry* pEntry, bool bExpected = false) {
         tsBatch batch;
         ::testing::internal::CaptureStderr();
         const bool bOK = controller.RequestModify(pEntry, false, nullptr, nullptr);
         t.Quiet();
         std::fflush(stderr);
         const std::string sErr = ::testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(bOK);
+        EXPECT_EQ(bOK, bExpected);
         return sErr;
     };
     const std::string sRefused = fBatch(pBankA);
@@ -435,10 +435,12 @@ TEST(Checkouts, AnEntryShownHeldByAnotherIsRefusedWithoutTheQuestion)
     const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
     ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?", {dtOld, t.b.m_nSessionID}));
     t.a.m_nSilenceCacheMs = -1;
-    const std::string sOffered = fBatch(pBankA);
+    // Bob's program is dead past the take-over time: the run takes the
+    // entry over and says so.
+    const std::string sOffered = fBatch(pBankA, true);
     EXPECT_NE(sOffered.find("checked out to bob, whose program has not been heard from"), std::string::npos)
         << sOffered;
-    EXPECT_NE(sOffered.find("not taken over"), std::string::npos) << sOffered;
-    EXPECT_EQ(t.Checkouts()[static_cast<int>(pBankA->GetID())], static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID))
-        << "nobody answered: bob keeps the entry";
+    EXPECT_NE(sOffered.find("taken over, as its program has not been heard from"), std::string::npos) << sOffered;
+    EXPECT_EQ(t.Checkouts()[static_cast<int>(pBankA->GetID())], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID))
+        << "the dead holder's entry is the batch run's now";
 }

@@ -95,7 +95,7 @@ TEST_P(ODBCTables, TwentySevenTablesAreCreatedAndOpenedAgain)
         EXPECT_EQ(p->m_apWorkerTreeTables.size(), 2u);
         EXPECT_EQ(p->m_pInfoTable->GetNumColumns(), 5);
         EXPECT_FALSE(p->OpenTables(true)) << "the creation flag only defines";
-        EXPECT_EQ(p->m_pInfoTable->GetNumColumns(), 6);
+        EXPECT_EQ(p->m_pInfoTable->GetNumColumns(), 7) << "a new database gets the document version";
         EXPECT_EQ(p->m_pUsersTable->GetNumColumns(), 9) << "a new database gets layout B";
         EXPECT_EQ(p->m_pStylesTable->GetNumColumns(), 4);
         EXPECT_EQ(p->m_pLabelsTable->GetNumColumns(), 5);
@@ -118,6 +118,8 @@ TEST_P(ODBCTables, TwentySevenTablesAreCreatedAndOpenedAgain)
     EXPECT_NEAR(p->m_fSchemaVersion, ODBC_SCHEMA_VERSION, 1e-5);
     EXPECT_EQ(p->m_pUsersTable->GetNumColumns(), 9);
     EXPECT_EQ(p->m_apWorkerTreeTables.size(), 1u);
+    EXPECT_TRUE(p->HasStoredVersions());
+    EXPECT_EQ(p->m_pInfoTable->GetNumColumns(), 7);
     // A user row goes in and its logged-in mark is set and cleared.
     ASSERT_TRUE(p->m_pUsersTable->InsertRow("?????????", 7, L"ann", L"", L"Ann", L"", 0, L"200,400", L"", 0));
     ASSERT_TRUE(p->m_pDb->CommitTrans());

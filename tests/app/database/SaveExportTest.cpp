@@ -7,6 +7,7 @@
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
+#include "foundation/vkAppContext.h"
 #include "foundation/vkErrorReport.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkProgressDialog.h"
@@ -1135,6 +1136,128 @@ TEST_P(SaveExport, SaveAsStampsTheDocumentWhenItsEntriesAreWritten)
 
 INSTANTIATE_TEST_SUITE_P(Servers, ODBCAssignerServers, ::testing::Values(BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          [](const ::testing::TestParamInfo<teBackend>& i) { return std::string(BackendName(i.param)); });
+namespace
+{
+// Opens a database document as the program does, its entries read only as
+// far as their headwords.
+bool tOpenListOnly(tcODBC& s, tcDocument& doc, const std::wstring& sSource, std::string* pWhy)
+{
+    s.SetDoc(&doc);
+    s.m_nNumThreads = 0;
+    s.SetAuthCredentials(L"ann", DbFixturePassword());
+    if (s.OpenDatasource(sSource.c_str()) != 1)
+    {
+        *pWhy = "OpenDatasource failed";
+        return false;
+    }
+    std::vector<wchar_t> aBuffer(8192, 0);
+    int nPercent = 0;
+    int n = 1;
+    for (int i = 0; i < 40 && n > 0; ++i)
+        n = s.LoadDictionary(nPercent, aBuffer.data());
+    s.AttachDoc(&doc);
+    return n == 0;
+}
+
+int tNextIDCounter(tcODBC& s)
+{
+    int n = -1;
+    if (s.m_pNextIDTable->StartRead(L"", L"") && s.m_pNextIDTable->SelectNext())
+        n = s.m_pNextIDTable->GetInt(0);
+    s.m_pNextIDTable->ClearBulkQueryBuffers(true);
+    return n;
+}
+}
+
+// A document opened from the embedded file, most of its entries not read
+// yet, exported into a new database of each kind: through its own source,
+// and through a source a script makes for the export. The target holds
+// every entry whole (the same tree rows), and its counter is the source's.
+TEST_P(SaveExport, AnExportOfADatabaseDocumentWritesEveryEntryWholeAndTheCounter)
+{
+    tcNoUserInteraction noUser;
+    std::string sWhy;
+    for (bool bOwnSource : {true, false})
+    {
+        SCOPED_TRACE(bOwnSource ? "through its own source" : "through a source made for the export");
+        tcSaveTermbase tb;
+        std::wstring sSource, sTarget;
+        tsDbConnectInfo info, infoTarget;
+        ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+        if (!tNewTarget(GetParam(), sTarget, infoTarget, &sWhy))
+            GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+        {
+            tcODBC s;
+            s.SetDoc(&tb.doc);
+            ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1) << tSaveErrors(s);
+        }
+        // The stored rows and counter, and the document fully read, as a
+        // fourth program sees them.
+        tcTestDocument whole;
+        std::vector<tsSavedRow> aSourceRows;
+        int nSourceCounter = 0;
+        {
+            tcODBC s;
+            ASSERT_TRUE(OpenAll(s, whole.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+            aSourceRows = tTreeRows(s);
+            nSourceCounter = tNextIDCounter(s);
+            s.DetachDoc();
+        }
+        ASSERT_FALSE(aSourceRows.empty());
+
+        tcTestDocument open;
+        tcODBC src;
+        ASSERT_TRUE(tOpenListOnly(src, open.doc, sSource, &sWhy)) << sWhy;
+        size_t nUnread = 0;
+        for (int i = 0; i < open.doc.GetNumSections(); ++i)
+            for (tcNode* c : open.doc.GetSection(i)->GetChildren())
+                nUnread += src.IsEntryLoaded(c->GetID()) ? 0 : 1;
+        ASSERT_GT(nUnread, 0u) << "the fixture must leave entries unread";
+        if (bOwnSource)
+            ASSERT_EQ(src.ExportDictionary(sTarget.c_str(), SExportOptions(), nullptr), 1) << tSaveErrors(src);
+        else
+        {
+            tcIO* pWasCurrent = g_App.GetCurrentIO();
+            g_App.AppSetIO(&src);
+            tcODBC out;
+            out.SetDoc(&open.doc);
+            const int n = out.ExportDictionary(sTarget.c_str(), SExportOptions(), nullptr);
+            g_App.AppSetIO(pWasCurrent);
+            ASSERT_EQ(n, 1) << tSaveErrors(out);
+            out.ODBC_Destroy();
+        }
+        src.DetachDoc();
+        src.ODBC_Destroy();
+
+        tcTestDocument back;
+        tcODBC t;
+        ASSERT_TRUE(OpenAll(t, back.doc, sTarget, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        ExpectSameTree(whole.doc, back.doc);
+        std::vector<tsSavedRow> aTargetRows = tTreeRows(t);
+        auto fKey = [](const tsSavedRow& r) { return std::make_tuple(r.nNode, r.sEntry, r.nType, r.sData, r.nSort); };
+        auto fLess = [&](const tsSavedRow& a, const tsSavedRow& b) { return fKey(a) < fKey(b); };
+        std::sort(aSourceRows.begin(), aSourceRows.end(), fLess);
+        std::sort(aTargetRows.begin(), aTargetRows.end(), fLess);
+        ASSERT_EQ(aTargetRows.size(), aSourceRows.size());
+        for (size_t i = 0; i < aSourceRows.size(); ++i)
+            EXPECT_TRUE(fKey(aSourceRows[i]) == fKey(aTargetRows[i])) << "row " << i;
+        EXPECT_EQ(tNextIDCounter(t), nSourceCounter);
+        // A new entry of the target gets an ID no node holds.
+        unsigned nMax = 0;
+        std::vector<tcNode*> aStack{back.doc.GetDictionary()};
+        while (!aStack.empty())
+        {
+            tcNode* p = aStack.back();
+            aStack.pop_back();
+            nMax = std::max(nMax, p->GetID());
+            for (unsigned k = 0; k < p->GetNumChildren(); ++k)
+                aStack.push_back(p->GetChild(static_cast<int>(k)));
+        }
+        EXPECT_GT(back.doc.GetIDAssigner()->AssignID(), nMax);
+        t.DetachDoc();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaveExport, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          [](const ::testing::TestParamInfo<teBackend>& i) { return std::string(BackendName(i.param)); });
 

@@ -3,6 +3,7 @@
 // is heard from again, and a session that ended abnormally is reported at
 // its user's next start; the log-on flag follows the user's sessions.
 #include "database/vkODBC.h"
+#include "database/vkODBCIDAssigner.h"
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
@@ -817,6 +818,82 @@ TEST(Sessions, AnotherProgramsLockHoldsTheIdleWorkUpOnlyBrieflyAndIsNamed)
     t.Quiet();
     EXPECT_TRUE(t.a.ProcessUserIdleFor(nullptr));
     t.Quiet();
+}
+
+// Another program holds the embedded file, and with it the ID counter, past
+// the busy timeout while a new entry is made: the entry has no ID, and no
+// save stores it so; once the file is free the save gives it an ID. A
+// counter that gives none at the save fails it with the reason.
+TEST(Sessions, ANewEntryMadeWhileTheIDCounterIsBusyIsNeverStoredWithIDZero)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    auto* pIDs = dynamic_cast<tcODBCwassigner*>(t.docA.doc.GetIDAssigner());
+    ASSERT_NE(pIDs, nullptr);
+    auto fNewEntry = [&](const wchar_t* sLemma) {
+        // The reserved block is used up: the next ID comes from the counter.
+        pIDs->m_nLastIDOfBlock = 0xFFFFFFFFu;
+        auto* pNew = static_cast<tcEntry*>(t.docA.doc.AllocateElementByID(4, true, false));
+        pNew->SetLemmaSign(sLemma);
+        static_cast<tcLanguage*>(t.docA.doc.GetSection(0))->InsertEntry(pNew);
+        pNew->SetNew(true, false);
+        pNew->SetChanged(true, false);
+        return pNew;
+    };
+    auto fRowsOfIDZero = [&] {
+        int n = 0;
+        for (const wchar_t* sTable : {L"entries", L"tree"})
+        {
+            t.Quiet();
+            const std::wstring sSQL = L"SELECT COUNT(*) FROM " + t.sPrefix + sTable + L" WHERE node_id = 0";
+            std::wstring sCount;
+            if (t.b.m_pDb->ExecSql(sSQL) && t.b.m_pDb->GetNext() && t.b.m_pDb->GetDataText(1, sCount))
+                n += std::stoi(sCount);
+            else
+                ADD_FAILURE() << Narrow(sSQL);
+            t.b.m_pDb->CommitTrans();
+        }
+        return n;
+    };
+    tcEntry* pNew = nullptr;
+    {
+        t.Quiet();
+        tcFileLocker locker(t.a.SQLiteFilePath());
+        ASSERT_GT(locker.Pid(), 0);
+        for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
+            wxMilliSleep(50);
+        pNew = fNewEntry(L"made while busy");
+        EXPECT_EQ(pNew->GetID(), 0u) << "the counter could not be reached";
+        std::vector<tcEntry*> aSaved;
+        EXPECT_EQ(t.a.Save(aSaved), -1) << "nothing is saved while the file is held";
+    }
+    t.Quiet();
+    EXPECT_EQ(fRowsOfIDZero(), 0);
+    std::vector<tcEntry*> aSaved;
+    ASSERT_EQ(t.a.Save(aSaved), 0) << Narrow(t.a.GetSaveErrors().empty() ? L"" : t.a.GetSaveErrors().back());
+    EXPECT_GT(pNew->GetID(), 0u);
+    EXPECT_EQ(fRowsOfIDZero(), 0);
+
+    // No ID at the save either: the save fails and says why.
+    tcDbTable* pCounter = t.a.m_pIDNextIDTable;
+    t.a.m_pIDNextIDTable = nullptr;
+    tcEntry* pSecond = fNewEntry(L"no counter at all");
+    EXPECT_EQ(pSecond->GetID(), 0u);
+    t.a.ClearSaveErrors();
+    EXPECT_EQ(t.a.Save(aSaved), -1);
+    t.a.m_pIDNextIDTable = pCounter;
+    std::wstring sErrors;
+    for (const auto& e : t.a.GetSaveErrors())
+        sErrors += e;
+    EXPECT_NE(sErrors.find(L"The new entry \"no counter at all\" has no ID"), std::wstring::npos) << Narrow(sErrors);
+    EXPECT_EQ(fRowsOfIDZero(), 0);
+    ASSERT_EQ(t.a.Save(aSaved), 0);
+    EXPECT_GT(pSecond->GetID(), 0u);
+    EXPECT_EQ(fRowsOfIDZero(), 0);
 }
 
 // Another program holds the embedded file locked: opening the document and

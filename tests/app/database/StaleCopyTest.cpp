@@ -253,4 +253,5 @@ TEST_P(StaleCopy, ASaveWritesNoEntryThisProgramHasNotCheckedOutOrMayNotChange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StaleCopy, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL), tStaleBackendLabel);
+INSTANTIATE_TEST_SUITE_P(Backends, StaleCopy, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
+                         tStaleBackendLabel);

@@ -283,6 +283,9 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
                                             "tLuaLog('A CHECKOUT apple ' .. tostring(modify(find('apple'))))\n"
                                             "e:SetLemmaSign('bank of ann')\n"
                                             "e:SetChanged(true, false)\n"
+                                            "local a = find('apple')\n"
+                                            "a:SetLemmaSign('apple of ann')\n"
+                                            "a:SetChanged(true, false)\n"
                                             "tLuaLog('A HOLDING')\n");
     const pid_t nPid = fSpawn(sHome + "/a1.lua", false);
     ASSERT_GT(nPid, 0);
@@ -301,6 +304,17 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
     const std::string sLog1 = tProgramLog(sHome);
     ASSERT_NE(sLog1.find("A CHECKOUT bank true"), std::string::npos) << sLog1;
     ASSERT_NE(sLog1.find("A CHECKOUT apple true"), std::string::npos) << sLog1;
+    // The unsaved edits reach their recovery files within a few seconds,
+    // well before the heartbeat's interval.
+    const std::string sRecovery = sHome + "/data/wqTerm/Recovery";
+    auto fCopies = [&] {
+        wxArrayString aFiles;
+        if (wxDirExists(wxString::FromUTF8(sRecovery)))
+            wxDir::GetAllFiles(wxString::FromUTF8(sRecovery), &aFiles, L"entry_*.xml");
+        return aFiles.size();
+    };
+    for (int i = 0; i < 100 && fCopies() < 2; ++i)
+        wxMilliSleep(100);
 
     // Bob's program: the bank is held by a program that runs.
     qtest::tcTestDocument docB;
@@ -360,6 +374,9 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
     EXPECT_NE(sLog2.find("did not end normally"), std::string::npos) << sLog2;
     EXPECT_NE(sLog2.find("It held 1 entry checked out: \"apple\"."), std::string::npos) << sLog2;
     EXPECT_NE(sLog2.find("Keep these entries checked out to you?"), std::string::npos) << sLog2;
+    EXPECT_NE(sLog2.find("Its unsaved changes to 2 entries were kept"), std::string::npos) << sLog2;
+    EXPECT_NE(sLog2.find("The unsaved changes of your previous session to 1 entry were restored"), std::string::npos)
+        << sLog2;
 
     // The rows: the bank is Bob's, the apple still Ann's, and no program of
     // Ann's runs.
@@ -530,7 +547,7 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
     EXPECT_NE(sLogA.find("A CHECKOUT apple true"), std::string::npos) << sLogA;
     EXPECT_NE(sLogA.find("A SAVED true"), std::string::npos) << sLogA;
     EXPECT_LT(nMs1, qtest::ScaledMs(30000)) << "Ann's program waited for Bob's";
-    EXPECT_EQ(sLogA.find("Unknown error committing"), std::string::npos) << sLogA;
+    EXPECT_EQ(sLogA.find("The changes could not be committed"), std::string::npos) << sLogA;
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'apple2'"), "1");
 
     // The refusal, as a user sees it, names Bob.
@@ -579,7 +596,7 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
                              std::to_string(getpid()) + ")"),
                   std::string::npos)
             << sLogB;
-        EXPECT_EQ(sLogB.find("Unknown error committing"), std::string::npos) << sLogB;
+        EXPECT_EQ(sLogB.find("The changes could not be committed"), std::string::npos) << sLogB;
         a.DetachDoc();
     }
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'bank locked'"), "0");
@@ -984,7 +1001,7 @@ tLuaLog('A STALL ' .. math.floor(longest * 1000 + 0.5) .. ' ms TURNS ' .. turns)
     // Both running programs still answer.
     EXPECT_TRUE(p.Post(sHomeA, "tLuaLog('A ANSWERS ' .. rows(0))\n", 30)) << tProgramLog(sHomeA);
     EXPECT_TRUE(p.Post(sHomeB, "tLuaLog('B ANSWERS ' .. rows(0))\n", 30)) << tProgramLog(sHomeB);
-    EXPECT_EQ(tProgramLog(sHomeA).find("Unknown error committing"), std::string::npos) << tProgramLog(sHomeA);
+    EXPECT_EQ(tProgramLog(sHomeA).find("The changes could not be committed"), std::string::npos) << tProgramLog(sHomeA);
     p.Post(sHomeA, "finished = true\n", 10);
     p.Post(sHomeB, "finished = true\n", 10);
 }
@@ -1241,6 +1258,13 @@ TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnSQLite)
 TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnPostgreSQL)
 {
     tThreeProgramsInterleave(qtest::BACKEND_POSTGRESQL);
+}
+
+// The server keeps whole seconds in the stamps: many of these saves fall in
+// the same second as another program's.
+TEST(TwoPrograms, ThreeProgramsEditingSharedEntriesLoseNoSavedEditOnMariaDB)
+{
+    tThreeProgramsInterleave(qtest::BACKEND_MARIADB);
 }
 
 // Ann's batch run holds the bank while a script of another program writes

@@ -173,6 +173,7 @@ TEST(LogFile, ANameHeldByAnotherProcessIsLeftWholeAndTheNextFreeNameIsTaken)
     }
 }
 
+// The lines of the run before are kept beside it, rotated like a full log.
 TEST(LogFile, ANameNoLongerHeldIsTakenAgainAndStartsEmpty)
 {
     const std::string sDir = qtest::MakeTempDir("logfreed");
@@ -189,6 +190,13 @@ TEST(LogFile, ANameNoLongerHeldIsTakenAgainAndStartsEmpty)
     EXPECT_EQ(FileLines(qtest::ReadFile(sPath)).size(), 3u);
     EXPECT_FALSE(PathExists(sDir + "/wqTerm-2.log"));
     EXPECT_EQ(ModeOf(sPath), 0600u) << "a log an older run left open to others is closed";
+    EXPECT_NE(qtest::ReadFile(sPath + ".1").find("theirs"), std::string::npos) << "the previous run's lines are kept";
+    EXPECT_EQ(ModeOf(sPath + ".1"), 0600u);
+    // The next start keeps this run's lines in turn.
+    OpenLogAt(sPath);
+    vkLogDone();
+    EXPECT_EQ(FileLines(qtest::ReadFile(sPath + ".1")).size(), 3u);
+    EXPECT_NE(qtest::ReadFile(sPath + ".2").find("theirs"), std::string::npos);
 }
 
 // A log sent to something that is not a file (a device, a pipe) leaves its
