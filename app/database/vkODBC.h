@@ -297,6 +297,10 @@ public:
     std::vector<wxString> m_aRecoveryFiles;
     // Puts them into their entries, which become changed; the count.
     int RestoreRecoveryFiles();
+    // The checked-out entry takes the content of one read back from a
+    // recovery copy (which is freed when it has no parent), as an edit of
+    // this user's.
+    void TakeRestoredEntry(tcEntry* pEntry, tcEntry* pRead);
     // Check-outs of the check-out set whose rows are gone or another's:
     // the entry's unsaved version goes to a recovery file, the entry is
     // read again, and the user is told.
@@ -772,6 +776,9 @@ bool tODBCMakeRecoveryFolder(const std::wstring& sFolder);
 // The entry's XML in a new file of the user's recovery folder; its path,
 // empty when it could not be written.
 std::wstring tODBCWriteRecoveryFile(tcEntry* pEntry);
+// The entry with its subtree in the node binary stream, beside its recovery
+// XML: what a restart reads back (the XML is for the user).
+bool tODBCWriteEntryNodes(tcEntry* pEntry, const std::wstring& sPath);
 // True while the entries changed by other instances are applied.
 extern bool g_bInCheckIfDocModified;
 

@@ -7,6 +7,7 @@
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
+#include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkReplacingFile.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
@@ -202,6 +203,19 @@ bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath)
     // on the looser mode of an older one.
     return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
            tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit();
+}
+
+bool tODBCWriteEntryNodes(tcEntry* pEntry, const std::wstring& sPath)
+{
+    tcDocument* pDoc = tGetNodeDoc(pEntry);
+    wxMemoryOutputStream out;
+    if (!pDoc || !tcNodeStreamCodec(pDoc).WriteNode(&out, pEntry, true))
+        return false;
+    std::vector<char> aBytes(out.GetSize());
+    out.CopyTo(aBytes.data(), aBytes.size());
+    tcReplacingFile file;
+    return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
+           tWriteAllToFD(file.GetFD(), aBytes.data(), aBytes.size()) && file.Commit();
 }
 
 std::wstring tODBCRecoveryRoot() { return tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery"; }

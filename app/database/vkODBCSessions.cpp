@@ -7,6 +7,7 @@
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
+#include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -28,6 +29,7 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/stopwatch.h>
 #include <wx/time.h>
 #include <wx/timer.h>
@@ -725,6 +727,28 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
                                          : L"The check-outs of your previous session could not be given back.");
 }
 
+void tcODBC::TakeRestoredEntry(tcEntry* pEntry, tcEntry* pRead)
+{
+    tcDocument* pDoc = GetDoc();
+    ClearN(pEntry);
+    tCopyAttributes(pRead, pEntry, nullptr);
+    while (pRead->GetNumChildren() > 0)
+    {
+        tcNode* c = pRead->GetChild(0);
+        pRead->RemoveChildByIndex(0);
+        pEntry->AddChildLast(c);
+    }
+    if (!pRead->GetParent())
+        pDoc->DeleteTreeFromMem(pRead);
+    if (pEntry->GetParent())
+        tLemmaSignHasChanged(pEntry);
+    // This user's change, to be saved as any other: sent by nobody in
+    // particular.
+    pEntry->SetChanged(true, false);
+    pDoc->SetDirty();
+    Evt_EntryChanged.Trigger(nullptr, pEntry);
+}
+
 int tcODBC::RestoreRecoveryFiles()
 {
     std::vector<wxString> aFiles;
@@ -748,6 +772,37 @@ int tcODBC::RestoreRecoveryFiles()
         {
             vkLog(L"Sessions: the unsaved version in %s has no checked-out entry to go to", sFile.wc_str());
             continue;
+        }
+        // The node stream beside the XML reads back whole; the XML is the
+        // way for copies that have none.
+        const wxString sNodes = wxFileName(sFile).GetPathWithSep() + sName + L".node";
+        if (wxFileExists(sNodes))
+        {
+            wxFile bin;
+            std::vector<char> aBytes;
+            if (bin.Open(sNodes) && bin.Length() > 0)
+            {
+                aBytes.resize(static_cast<size_t>(bin.Length()));
+                if (bin.Read(aBytes.data(), aBytes.size()) != static_cast<ssize_t>(aBytes.size()))
+                    aBytes.clear();
+            }
+            wxMemoryInputStream nodes(aBytes.data(), aBytes.size());
+            auto* pScratchEntry = static_cast<tcEntry*>(pDoc->AllocateElementByID(4, false, true));
+            tcNodeStreamCodec codec(pDoc);
+            // The header names the entry's place; the scratch entry is
+            // read into instead, its header skipped by the reader.
+            if (!aBytes.empty() && pScratchEntry && codec.ReadNode(&nodes, pScratchEntry))
+            {
+                TakeRestoredEntry(pEntry, pScratchEntry);
+                ++nRestored;
+                vkLog(L"Sessions: the unsaved version of [%s] [%d] was restored from %s",
+                      pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"", static_cast<int>(nID), sNodes.wc_str());
+                continue;
+            }
+            vkLog(L"Sessions: %s could not be read back (%s); its XML is tried", sNodes.wc_str(),
+                  codec.GetFailure().c_str());
+            if (pScratchEntry)
+                pDoc->DeleteTreeFromMem(pScratchEntry);
         }
         wxFile in;
         wxString sText;
@@ -784,22 +839,8 @@ int tcODBC::RestoreRecoveryFiles()
                 pDoc->DeleteTreeFromMem(pScratch);
             continue;
         }
-        ClearN(pEntry);
-        tCopyAttributes(pParsed, pEntry, nullptr);
-        while (pParsed->GetNumChildren() > 0)
-        {
-            tcNode* c = pParsed->GetChild(0);
-            pParsed->RemoveChildByIndex(0);
-            pEntry->AddChildLast(c);
-        }
+        TakeRestoredEntry(pEntry, pParsed);
         pDoc->DeleteTreeFromMem(pScratch);
-        if (pEntry->GetParent())
-            tLemmaSignHasChanged(pEntry);
-        // This user's change, to be saved as any other: sent by nobody in
-        // particular.
-        pEntry->SetChanged(true, false);
-        pDoc->SetDirty();
-        Evt_EntryChanged.Trigger(nullptr, pEntry);
         ++nRestored;
         vkLog(L"Sessions: the unsaved version of [%s] [%d] was restored from %s",
               pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"", static_cast<int>(nID), sFile.wc_str());
@@ -875,7 +916,11 @@ void tcODBC::WriteRecoveryCopies()
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
     for (const auto& it : m_mapCheckedOut)
         if (it.second && it.second->HasChanged() && tODBCMakeRecoveryFolder(sFolder))
-            tODBCWriteEntryXML(it.second, sFolder + L"/entry_" + std::to_wstring(it.first) + L".xml");
+        {
+            const std::wstring sBase = sFolder + L"/entry_" + std::to_wstring(it.first);
+            tODBCWriteEntryNodes(it.second, sBase + L".node");
+            tODBCWriteEntryXML(it.second, sBase + L".xml");
+        }
     PruneRecoveryFiles();
 }
 
@@ -897,7 +942,12 @@ void tcODBC::PruneRecoveryFiles()
         const auto it = m_mapCheckedOut.find(static_cast<unsigned>(nID));
         // A file whose entry is held unsaved is the newest version there is.
         if (it == m_mapCheckedOut.end() || !it->second || !it->second->HasChanged())
+        {
             wxRemoveFile(sFile);
+            const wxString sNodes = wxFileName(sFile).GetPathWithSep() + sName + L".node";
+            if (wxFileExists(sNodes))
+                wxRemoveFile(sNodes);
+        }
     }
 }
 

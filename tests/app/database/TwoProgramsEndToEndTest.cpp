@@ -283,6 +283,9 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
                                             "tLuaLog('A CHECKOUT apple ' .. tostring(modify(find('apple'))))\n"
                                             "e:SetLemmaSign('bank of ann')\n"
                                             "e:SetChanged(true, false)\n"
+                                            "local a = find('apple')\n"
+                                            "a:SetLemmaSign('apple of ann')\n"
+                                            "a:SetChanged(true, false)\n"
                                             "tLuaLog('A HOLDING')\n");
     const pid_t nPid = fSpawn(sHome + "/a1.lua", false);
     ASSERT_GT(nPid, 0);
@@ -301,6 +304,17 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
     const std::string sLog1 = tProgramLog(sHome);
     ASSERT_NE(sLog1.find("A CHECKOUT bank true"), std::string::npos) << sLog1;
     ASSERT_NE(sLog1.find("A CHECKOUT apple true"), std::string::npos) << sLog1;
+    // The unsaved edits reach their recovery files within a few seconds,
+    // well before the heartbeat's interval.
+    const std::string sRecovery = sHome + "/data/wqTerm/Recovery";
+    auto fCopies = [&] {
+        wxArrayString aFiles;
+        if (wxDirExists(wxString::FromUTF8(sRecovery)))
+            wxDir::GetAllFiles(wxString::FromUTF8(sRecovery), &aFiles, L"entry_*.xml");
+        return aFiles.size();
+    };
+    for (int i = 0; i < 100 && fCopies() < 2; ++i)
+        wxMilliSleep(100);
 
     // Bob's program: the bank is held by a program that runs.
     qtest::tcTestDocument docB;
@@ -360,6 +374,9 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
     EXPECT_NE(sLog2.find("did not end normally"), std::string::npos) << sLog2;
     EXPECT_NE(sLog2.find("It held 1 entry checked out: \"apple\"."), std::string::npos) << sLog2;
     EXPECT_NE(sLog2.find("Keep these entries checked out to you?"), std::string::npos) << sLog2;
+    EXPECT_NE(sLog2.find("Its unsaved changes to 2 entries were kept"), std::string::npos) << sLog2;
+    EXPECT_NE(sLog2.find("The unsaved changes of your previous session to 1 entry were restored"), std::string::npos)
+        << sLog2;
 
     // The rows: the bank is Bob's, the apple still Ann's, and no program of
     // Ann's runs.
