@@ -754,6 +754,18 @@ bool tcDbConnection::RollbackTrans()
     if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_pHandles->hDbc, SQL_ROLLBACK)))
         return true;
     NoteFailure(SQL_HANDLE_DBC, m_pHandles->hDbc, L"rollback failed");
+    // The database ended the transaction itself (the embedded file does on
+    // a full disk) while the driver still counts it open, and would run
+    // the next statements outside any transaction. Nothing is left to undo
+    // or to commit: switching autocommit on and off again resets the
+    // driver's count.
+    auto fAutocommit = [&](SQLULEN n) {
+        return SQL_SUCCEEDED(
+            SQLSetConnectAttr(m_pHandles->hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(n), 0));
+    };
+    if (m_sLastError.find(L"no transaction is active") != std::wstring::npos && fAutocommit(SQL_AUTOCOMMIT_ON) &&
+        fAutocommit(SQL_AUTOCOMMIT_OFF))
+        return true;
     return false;
 }
 

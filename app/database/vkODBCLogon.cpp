@@ -159,7 +159,9 @@ bool tcODBC::Connect(bool bSilent)
     std::wstring sError;
     if (!tODBCConnectInfoFor(m_sDataSourceName.ToStdWstring(), info, sError))
     {
-        if (bSilent)
+        if (bSilent && m_bReconnecting)
+            vkLog(L"%s", sError.c_str());
+        else if (bSilent)
             vkLogVisibleWarning(L"%s", sError.c_str());
         else
             tPromptMessageBox(sError, L"Error", wxOK | wxICON_ERROR, wxOK);

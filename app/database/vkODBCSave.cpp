@@ -835,9 +835,9 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     }
     if (bOK && !nRestart && m_bStoredVersions && !aNew.empty() && !WriteEntryVersions(aNew, nVersion, nSavedBy))
         fFail(L"The version of the new entries could not be written%s", L"");
-    // 11.
-    if (!m_pTreeTable->EndBulkInsert())
-        bOK = false;
+    // 11. The rows still queued go now.
+    if (!m_pTreeTable->EndBulkInsert() && bOK && !nRestart)
+        fFail(L"Writing the rows of the new entries failed%s", L"");
     // 12. Deleted entries.
     for (tcNode* pNode : aDeleted)
     {
@@ -872,7 +872,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     }
     // 13.
     if (bOK && !nRestart && !m_pTreeTable->StartBulkInsert())
-        bOK = false;
+        fFail(L"Writing the rows of the changed entries failed%s", L"");
     // 14. Modified entries.
     for (tcEntry* pEntry : aModified)
     {
@@ -922,8 +922,8 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         fAdvance(pEntry, tDisplayName(pEntry, 100));
     }
     // 15.
-    if (!m_pTreeTable->EndBulkInsert())
-        bOK = false;
+    if (!m_pTreeTable->EndBulkInsert() && bOK && !nRestart)
+        fFail(L"Writing the rows of the changed entries failed%s", L"");
     // 16. Partial entries.
     for (tcEntry* pEntry : aPartial)
     {

@@ -1079,10 +1079,9 @@ bool tcDbTable::EndAtomicTransaction(bool bCommit)
         if (m_pDb->IsConnectionLost())
             tDbLog(L"Connection fail while rolling back changes [%s]", m_sTableName);
         else
-        {
-            tDbLog(L"Unknown error rolling back changes [%s]", m_sTableName);
-            tSoftAssert(false, __FILE__, __LINE__, "nDATABASEUNKNOWNERRORDURINGROLLBACK==0");
-        }
+            // A database that met a full disk may have ended the
+            // transaction itself: nothing of it is left to undo.
+            vkLog(L"DB:The rollback was refused [%s] (%s)", m_sTableName.c_str(), m_pDb->GetLastError().c_str());
         return false;
     }
     m_bInTransaction = false;

@@ -11,6 +11,7 @@
 #include "services/vkAssertReports.h"
 
 #include "../../support/vkEnglishCatalogue.h"
+#include "../../support/vkLogCapture.h"
 #include "../../support/vkPressButton.h"
 #include "../../support/vkScreenshot.h"
 #include "../../support/vkTestSupport.h"
@@ -38,10 +39,20 @@ public:
         ++m_nAttempts;
         EXPECT_TRUE(bSilent) << "a reconnect asks nothing";
         if (m_nFailures < 0 || m_nAttempts <= m_nFailures)
+        {
+            if (m_sRefusing.empty())
+                return false;
+            // A server that refuses the connection, as a stopped one does.
+            const wxString sWas = m_sDataSourceName;
+            m_sDataSourceName = m_sRefusing;
+            tcODBC::Connect(bSilent);
+            m_sDataSourceName = sWas;
             return false;
+        }
         return tcODBC::Connect(bSilent);
     }
     int m_nFailures = 0;
+    wxString m_sRefusing;
     int m_nAttempts = 0;
 };
 
@@ -118,11 +129,26 @@ TEST(Reconnect, AConnectionFailingThreeTimesComesBackOnTheFourthAttemptWithTheDo
     s.m_mapCheckedOut[9] = nullptr;
     s.m_dtDocumentModified = wxDateTime(1, wxDateTime::Feb, 2025, 10, 0, 0);
     s.m_bDocLockHeld = true;
+    // Nothing listens on port 1 of the loopback.
+    s.m_sRefusing = L"DRIVER=QuarnPostgreSQL;Server=127.0.0.1;Port=1;Database=quarn";
     tcStressPause pause;
     const bool bWasNoUser = tPromptNoUserInteraction();
     tPromptSetNoUserInteraction(true);
-    EXPECT_TRUE(ODBC_HANDLE_RECONNECT(&s));
+    bool bBack = false;
+    const std::string sLog = tCaptureLog([&] { bBack = ODBC_HANDLE_RECONNECT(&s); });
+    EXPECT_TRUE(bBack);
     tPromptSetNoUserInteraction(bWasNoUser);
+    auto fCount = [&](const std::string& sText) {
+        size_t n = 0;
+        for (size_t i = sLog.find(sText); i != std::string::npos; i = sLog.find(sText, i + 1))
+            ++n;
+        return n;
+    };
+    // Said once each: the loss, and the return; the refusals in between are
+    // no warnings of their own.
+    EXPECT_EQ(fCount("The connection to the database was lost; trying to reconnect"), 1u) << sLog;
+    EXPECT_EQ(fCount("The connection to the database is back after"), 1u) << sLog;
+    EXPECT_EQ(fCount("Could not access the DSN"), 1u) << "the first refusal only";
     EXPECT_EQ(s.m_nAttempts, 4) << "three failures, each followed by a dot and a pause";
     ASSERT_TRUE(s.m_pDb);
     EXPECT_TRUE(s.m_pTreeTable && s.m_pTreeTable->IsOpen());

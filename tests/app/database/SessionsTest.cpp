@@ -820,6 +820,65 @@ TEST(Sessions, AnotherProgramsLockHoldsTheIdleWorkUpOnlyBrieflyAndIsNamed)
     t.Quiet();
 }
 
+// The embedded file can grow no further, as on a full disk: the save fails
+// with one message that says so and names the entry in a few words (never
+// the long value it carries), nothing is written and the check-out stays;
+// once there is room the same save goes through, with no check-out taken
+// for lost.
+TEST(Sessions, ASaveOntoAFullDiskSaysSoAndTheSaveAfterRoomIsMadeSucceeds)
+{
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.a.RequestCheckout(pApple, status, eChanged));
+    t.Quiet();
+    auto fPages = [&](const std::wstring& sPragma) {
+        std::wstring s;
+        EXPECT_TRUE(t.a.m_pDb->ExecSql(L"PRAGMA " + sPragma) && t.a.m_pDb->GetNext() && t.a.m_pDb->GetDataText(1, s))
+            << Narrow(sPragma);
+        t.a.m_pDb->CommitTrans();
+        return s;
+    };
+    // The file's connection may not add a page to it.
+    fPages(L"max_page_count = " + fPages(L"page_count"));
+    const std::wstring sLong = L"backup f001" + std::wstring(80000, L'y');
+    const std::wstring sLemma = L"apple " + std::wstring(300, L'z');
+    pApple->SetLemmaSign(sLemma.c_str());
+    pApple->SetAttributeSByID(qsave::A_NOTE, sLong.c_str());
+    pApple->SetChanged(true, false);
+    std::vector<tcEntry*> aSaved;
+    EXPECT_EQ(t.a.Save(aSaved), -1);
+    t.Quiet();
+    const std::vector<std::wstring> aErrors = t.a.GetSaveErrors();
+    ASSERT_EQ(aErrors.size(), 1u);
+    EXPECT_NE(aErrors[0].find(L"the disk of the database is full"), std::wstring::npos) << Narrow(aErrors[0]);
+    EXPECT_LT(aErrors[0].size(), 400u) << "a few words, not the value: " << Narrow(aErrors[0].substr(0, 400));
+    EXPECT_EQ(t.Checkouts()[static_cast<int>(pApple->GetID())], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
+    EXPECT_TRUE(pApple->HasChanged()) << "the edit waits for the next save";
+
+    fPages(L"max_page_count = 1073741823");
+    t.a.ClearSaveErrors();
+    int nSaved = -2;
+    const std::string sLog = tCaptureLog([&] { nSaved = t.a.Save(aSaved); });
+    t.Quiet();
+    EXPECT_EQ(nSaved, 0) << Narrow(t.a.GetSaveErrors().empty() ? L"" : t.a.GetSaveErrors()[0]);
+    EXPECT_EQ(sLog.find("was taken over by"), std::string::npos) << sLog.substr(0, 2000);
+    EXPECT_TRUE(t.Checkouts().empty()) << "the save gave the check-out back";
+    // Stored whole, as the other program reads it at its next look.
+    bool bGone = false;
+    ASSERT_TRUE(t.b.CheckDocUpToDate(nullptr, bGone));
+    t.Quiet();
+    tcEntry* pStored = tsTwoInstances::FindID(t.docB.doc, pApple->GetID());
+    ASSERT_NE(pStored, nullptr);
+    EXPECT_EQ(std::wstring(pStored->GetAttributeSByID(qsave::A_NOTE) ? pStored->GetAttributeSByID(qsave::A_NOTE) : L""),
+              sLong);
+}
+
 // Another program holds the embedded file, and with it the ID counter, past
 // the busy timeout while a new entry is made: the entry has no ID, and no
 // save stores it so; once the file is free the save gives it an ID. A
