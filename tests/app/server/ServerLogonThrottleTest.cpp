@@ -146,3 +146,25 @@ TEST_F(ServerLogon, TheWaitDoublesPerFailureUpToItsCapAndANameLoggedOnStartsAgai
     throttle.SetDelays(0, 0);
     EXPECT_EQ(throttle.Failed(L"Maria", "p", t2), 0u);
 }
+
+TEST_F(ServerLogon, AServerStoppedWhileARefusalWaitsStopsAtOnce)
+{
+    EnableUsers();
+    // The first failure's own answer waits the first delay; the listener
+    // holds it, and a stop closes its connection instead of waiting.
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", L"5000");
+    tStopVantorServer();
+    Start();
+    std::atomic<bool> bAnswered{false};
+    std::thread client([&] {
+        LogOnFrom("127.0.0.1", "Maria", "wrong");
+        bAnswered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(bAnswered);
+    const auto t = tcClock::now();
+    tStopVantorServer();
+    EXPECT_LT(MsSince(t), 2000);
+    client.join();
+    EXPECT_LT(MsSince(t), 3000);
+}
