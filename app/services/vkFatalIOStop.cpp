@@ -3,6 +3,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
 #include "model/vkDocument.h"
 #include "services/vkFrameFace.h"
 
@@ -10,7 +11,9 @@
 
 void tWriteAutomaticBackup(tcDocument* pDoc)
 {
-    const bool bHeld = pDoc && pDoc->LockedForWriting();
+    // Only this thread's own hold spares the backup the lock: a request
+    // thread's hold is waited for like any other.
+    const bool bHeld = pDoc && pDoc->GetReadersWriter() && pDoc->GetReadersWriter()->m_pMutex->OwnedByThisThread();
     if (tiFrameFace* pFrame = tFrameFace())
         pFrame->CreateAutoBackup(bHeld);
     else

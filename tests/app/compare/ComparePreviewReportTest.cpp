@@ -1,3 +1,4 @@
+#include "vkPageNonce.h"
 #include "vkCompareTestDocs.h"
 
 #include "compare/vkCompareDTD.h"
@@ -299,7 +300,7 @@ TEST(CompareReport, WriteFailureKeepsOldFile)
     }
     EXPECT_EQ(FilesIn(sDir), 1u); // no temporary file left behind
     ASSERT_TRUE(f.e.SaveHTMLReportTo(wxString::FromUTF8(sPath).ToStdWstring(), true));
-    EXPECT_EQ(qtest::ReadFile(sPath), whole.s);
+    EXPECT_EQ(qtest::WithoutNonce(qtest::ReadFile(sPath)), qtest::WithoutNonce(whole.s));
     EXPECT_FALSE(f.e.SaveHTMLReportTo(wxString::FromUTF8(sDir + "/missing/r.html").ToStdWstring(), true));
 }
 

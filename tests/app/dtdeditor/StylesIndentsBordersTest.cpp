@@ -1,5 +1,6 @@
 // The Indents and Borders tabs of the styles page: numbers stored at once,
 // table roles, border sides, apply-to-all, colours and the sample page.
+#include "vkPageNonce.h"
 #include "vkStylesPageFixture.h"
 
 #include "preview/vkHtmlProvider.h"
@@ -169,7 +170,7 @@ TEST_F(StylesBorders, TheSampleIsThePreviewsHTMLOfTheStyle)
     pPage->m_pTextWidth[BORDERSIDE_LEFT]->SetValue(L"2");
     pPage->m_pTextColour[BORDERSIDE_TOP]->SetValue(L"AA0000");
     const std::string& sPage = pRecorder->asPages.back();
-    EXPECT_EQ(CStylesBorders::SampleHTML(pStyle), sPage);
+    EXPECT_EQ(qtest::WithoutNonce(CStylesBorders::SampleHTML(pStyle)), qtest::WithoutNonce(sPage));
     EXPECT_NE(std::string::npos, sPage.find("nowrap=\"true\" style=\"font-family: Arial; margin: 6px; font-size: 1em\""));
     EXPECT_NE(std::string::npos, sPage.find("<p style=\"margin-left:9px\">"));
     EXPECT_NE(std::string::npos, sPage.find("Sample text"));

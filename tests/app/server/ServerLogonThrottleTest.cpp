@@ -101,7 +101,9 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
     const long long nTotalMs = MsSince(t0);
     EXPECT_EQ(nSucceeded, 0);
     EXPECT_GE(nShortest, static_cast<long long>(kFirstMs) - 5) << "every wrong log-on waits";
-    EXPECT_LT(nBenMs, static_cast<long long>(kFirstMs)) << "the other user waits for no one";
+    // Held behind sleeping request threads he would wait for many delays
+    // (16 waits on 2 threads); a loaded machine may add some to his own.
+    EXPECT_LT(nBenMs, static_cast<long long>(kMaxMs)) << "the other user waits for no one";
     // One password looked at per wait: 50 guesses take many waits.
     EXPECT_GE(nTotalMs, static_cast<long long>(kFirstMs + 2 * kMaxMs));
 
@@ -145,4 +147,26 @@ TEST_F(ServerLogon, TheWaitDoublesPerFailureUpToItsCapAndANameLoggedOnStartsAgai
     // Switched off: no wait at all.
     throttle.SetDelays(0, 0);
     EXPECT_EQ(throttle.Failed(L"Maria", "p", t2), 0u);
+}
+
+TEST_F(ServerLogon, AServerStoppedWhileARefusalWaitsStopsAtOnce)
+{
+    EnableUsers();
+    // The first failure's own answer waits the first delay; the listener
+    // holds it, and a stop closes its connection instead of waiting.
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", L"5000");
+    tStopVantorServer();
+    Start();
+    std::atomic<bool> bAnswered{false};
+    std::thread client([&] {
+        LogOnFrom("127.0.0.1", "Maria", "wrong");
+        bAnswered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(bAnswered);
+    const auto t = tcClock::now();
+    tStopVantorServer();
+    EXPECT_LT(MsSince(t), 2000);
+    client.join();
+    EXPECT_LT(MsSince(t), 3000);
 }

@@ -29,6 +29,7 @@
 #include "services/vkLoadGuards.h"
 #include "section/Section.h"
 #include "server/vkServedDocument.h"
+#include "services/vkFatalIOStop.h"
 #include "model/vkMainThreadQueue.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkReadersWriter.h"
@@ -1032,6 +1033,11 @@ public:
         Note();
         return tcKelvoniFile::SaveAs(sTarget, pProgress);
     }
+    int ExportDictionary(const wchar_t* sTarget, const SExportOptions& options, tcProgress* pProgress) override
+    {
+        Note();
+        return tcKelvoniFile::ExportDictionary(sTarget, options, pProgress);
+    }
     void Note()
     {
         tcDocument* pDoc = GetDoc();
@@ -1065,14 +1071,18 @@ protected:
         m_Registry.RegisterIO(g_KelvoniFileGUID, g_nKelvoniFileIOFlags, L"wqdict", L"Kelvoni document",
                               [] { return static_cast<tcIO*>(new CLockCheckingFile); }, nullptr);
         tPromptSetNoUserInteraction(true);
+        g_Options.m_sBackupFolder = wxString::FromUTF8(m_sDir + "/Backups/").ToStdWstring();
         OpenFrame();
         tcErrorHandlers::RegisterAssertHandler(&m_Asserts);
     }
     void TearDown() override
     {
-        if (!IsSkipped())
+        const bool bSkipped = IsSkipped();
+        if (!bSkipped)
             tcErrorHandlers::UnregisterAssertHandler(&m_Asserts);
         tcRegistryFrameTest::TearDown();
+        if (!bSkipped)
+            g_Options.m_sBackupFolder.clear();
     }
     tcSoftAssertCounter m_Asserts;
 };
@@ -1120,6 +1130,8 @@ TEST_F(ServedSave, EverySaveWaitsForTheWriteLockWhileTwelveClientsEdit)
         {"queued save of a deletion", [] { tServerQueueSave(true); }},
         {"save in place", [this] { m_pFrame->Save(); }},
         {"save as", [this, sPath] { m_pFrame->DoSaveAs(wxString::FromUTF8(sPath + ".copy.wqtbase").ToStdWstring()); }},
+        // What a failed write of the store does before the program stops.
+        {"automatic backup", [pDoc] { tWriteAutomaticBackup(pDoc); }},
     };
     for (const tsCase& c : aCases)
     {
