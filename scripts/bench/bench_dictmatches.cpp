@@ -7,7 +7,9 @@
 // without the search (the difference of the two is printed; under load it
 // is noisy), and its report must be this process's. grep writes into a
 // file: to /dev/null it stops at its first hit. Medians over the rounds of
-// the per-round ratios, per word and over all words.
+// the per-round ratios, per word and over all words. Also printed: what the
+// case-folded copy of the texts that the server keeps (and its index) costs
+// to make, which a count made once would pay before it could narrow.
 // Target: the search at most 1x grep -c.
 //
 // Usage: bench_dictmatches [entries, default 100000] [rounds, default 9]
@@ -17,6 +19,7 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkEvent.h"
+#include "model/vkFoldedTexts.h"
 #include "model/vkSearch.h"
 #include "model/vkSearchMatchCount.h"
 
@@ -202,6 +205,22 @@ int main(int argc, char** argv)
             std::fprintf(pOut, "      the tool: alone %.1f ms, with the search %.1f ms more (%.2f x grep -c)\n",
                          tMedian(aLoad), tMedian(aTool), tMedian(aTool) / tMedian(aGrep));
         aAllRatios.insert(aAllRatios.end(), aRatio.begin(), aRatio.end());
+    }
+    // What a narrowing copy of the texts costs to make, which a count made
+    // once would pay before its first candidate: the case-folded copy the
+    // server keeps, and its index.
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        tcFoldedTexts texts;
+        for (int sec = 0; sec < doc.GetNumSections(); ++sec)
+            for (unsigned i = 0; i < doc.GetSection(sec)->GetNumChildren(); ++i)
+                texts.Add(doc.GetSection(sec)->GetChild(static_cast<int>(i)));
+        const auto t1 = std::chrono::steady_clock::now();
+        texts.Index();
+        const auto t2 = std::chrono::steady_clock::now();
+        std::fprintf(pOut, "  making the folded copy of the texts: %.1f ms, its index %.1f ms more\n",
+                     std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                     std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
     file.DetachDoc();
     std::remove(sFile.c_str());
