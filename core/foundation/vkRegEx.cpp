@@ -408,7 +408,42 @@ tcTextSearcher::~tcTextSearcher() = default;
 bool tcTextSearcher::SearchText(const wchar_t* sText, tcNode* pNode, tcAttribute* pAttribute, int nStartPos,
                                 std::vector<tsSearchResult>& results)
 {
+    // A plain search that compares case needs no length: one pass over the
+    // text finds its hits as the counted search does, where measuring the
+    // text first was a second pass over it.
+    if (sText && m_nMode == 0 && m_Context.m_bCaseSensitive && !m_Context.m_bWholeWord && nStartPos <= 0 &&
+        !m_sPattern.empty())
+        return SearchTerminated(sText, pNode, pAttribute, results);
     return SearchText(sText, sText ? std::wcslen(sText) : 0, pNode, pAttribute, nStartPos, results);
+}
+
+bool tcTextSearcher::SearchTerminated(const wchar_t* sText, tcNode* pNode, tcAttribute* pAttribute,
+                                      std::vector<tsSearchResult>& results)
+{
+    const wchar_t* pPat = m_sPattern.c_str();
+    const size_t nPatLen = m_sPattern.size();
+    const wchar_t* p = sText;
+    while ((p = std::wcschr(p, pPat[0])) != nullptr)
+    {
+        // The text's terminator differs from every character of the
+        // pattern, so the comparison stops at the text's end.
+        size_t k = 1;
+        while (k < nPatLen && p[k] == pPat[k])
+            ++k;
+        if (k < nPatLen)
+        {
+            if (!p[k])
+                return false;
+            ++p;
+            continue;
+        }
+        tAddResult(results, pNode, pAttribute, static_cast<size_t>(p - sText), nPatLen, sText,
+                   m_Context.m_bStoreMatchText);
+        if (!m_Context.m_bFindAll)
+            return true;
+        p += nPatLen;
+    }
+    return false;
 }
 
 bool tcTextSearcher::SearchText(const wchar_t* sText, size_t nLength, tcNode* pNode, tcAttribute* pAttribute,

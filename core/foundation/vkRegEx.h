@@ -155,6 +155,10 @@ private:
                      std::vector<tsSearchResult>& results);
     bool SearchPlain(const wchar_t* sText, size_t nLength, tcNode* pNode, tcAttribute* pAttribute, size_t nStart,
                      std::vector<tsSearchResult>& results);
+    // SearchPlain of a whole terminated text, comparing case, without
+    // measuring the text first.
+    bool SearchTerminated(const wchar_t* sText, tcNode* pNode, tcAttribute* pAttribute,
+                          std::vector<tsSearchResult>& results);
 
     const tsSearchContext& m_Context;
     // The pattern, lower-cased when the search ignores case.

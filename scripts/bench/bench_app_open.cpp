@@ -11,6 +11,9 @@
 // past what the user first sees, while the figures above take one more turn
 // of the event loop.
 // Needs a display (run under xvfb-run without one).
+// Usage: bench_app_open [entries, default 100000] [rounds, default 5]; with
+// 1,000,000 entries the target of the first painted frame is at most 1.5x
+// the file type's own load.
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
@@ -112,6 +115,10 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!qbench::tStartProgram("bench_app_open", argc, argv))
         return 0;
+    qbench::tsTermbaseOptions options;
+    if (argc > 1)
+        options.nEntries = std::max(1000, std::atoi(argv[1]));
+    const int kRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     // Two files of the same document: one the program has saved before,
     // which carries the two section script attributes, and one it never
     // saved, to which opening adds them.
@@ -122,7 +129,7 @@ int main(int argc, char** argv)
         asPath[k] = std::wstring(asPath8[k].begin(), asPath8[k].end());
     auto writeFile = [&](const std::wstring& sPath, bool bWithScriptAttributes) {
         tcDocument doc;
-        qbench::BuildTermbase(doc);
+        qbench::BuildTermbase(doc, options);
         if (bWithScriptAttributes)
         {
             tcElement* pSection = doc.GetDTD()->GetElementByID(2);
@@ -170,7 +177,6 @@ int main(int argc, char** argv)
     aCases[0].sName = "file with the section script attributes";
     aCases[1].sName = "file without them (opening adds them)";
 
-    const int kRounds = 5;
     for (int nRound = 0; nRound < kRounds; ++nRound)
         for (int k = 0; k < 2; ++k)
         {
@@ -307,7 +313,7 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < c.adPainted.size(); ++i)
                 adPaintedRatio.push_back(c.adPainted[i] / c.adPaintedBase[i]);
             std::printf("  OpenDocument to the first frame painted with the section window, median of %zu: %.1f ms, "
-                        "median of the paired ratios %.2f\n",
+                        "median of the paired ratios %.2f (target 1.5 or better)\n",
                         c.adPainted.size(), tMedian(c.adPainted), tMedian(adPaintedRatio));
         }
         else

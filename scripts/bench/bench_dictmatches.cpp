@@ -1,11 +1,15 @@
-// One word searched in a whole document by the command-line tool
-// (wqdictinfo FILE --matches WORD), its start-up and load subtracted,
-// against `grep -c WORD` over the document's own XML export (wqdictinfo
-// --xml), the same text, in the same run. Each round runs, in turn, the
-// tool's summary alone, the tool with the search and grep; the search is the
-// difference of the first two. Every process writes into a file (grep stops
-// at its first hit when it writes to /dev/null). Medians over the rounds of
-// the per-round figures, per word and over all words.
+// One word searched in a whole document, against `grep -c WORD` over the
+// document's own XML export (wqdictinfo --xml), the same text, in the same
+// run. The search is the count the command-line tool runs for
+// `wqdictinfo FILE --matches WORD` (tCountDocumentSearchMatches), timed in
+// this process on the loaded document: the start-up and load subtracted
+// exactly. Up to 200,000 entries the tool itself runs too, in turn with and
+// without the search (the difference of the two is printed; under load it
+// is noisy), and its report must be this process's. grep writes into a
+// file: to /dev/null it stops at its first hit. Medians over the rounds of
+// the per-round ratios, per word and over all words. Also printed: what the
+// case-folded copy of the texts that the server keeps (and its index) costs
+// to make, which a count made once would pay before it could narrow.
 // Target: the search at most 1x grep -c.
 //
 // Usage: bench_dictmatches [entries, default 100000] [rounds, default 9]
@@ -14,6 +18,10 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
+#include "model/vkEvent.h"
+#include "model/vkFoldedTexts.h"
+#include "model/vkSearch.h"
+#include "model/vkSearchMatchCount.h"
 
 #include <wx/init.h>
 
@@ -27,6 +35,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,72 +113,116 @@ int main(int argc, char** argv)
         return 1;
     const std::string sFile = std::string(sDir) + "/doc.wqtbase", sXML = std::string(sDir) + "/doc.xml",
                       sOut = std::string(sDir) + "/out.txt";
+    // The library's log echoes to the standard output: keep it apart.
+    std::fflush(stdout);
+    const int nNull = open("/dev/null", O_WRONLY);
+    FILE* pOut = fdopen(dup(1), "w");
+    dup2(nNull, 1);
+    close(nNull);
+    wxInitializer init;
+    tPromptSetNoUserInteraction(true);
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
     {
-        wxInitializer init;
-        tPromptSetNoUserInteraction(true);
-        if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
-            tRegisterKelvoniFile(g_pIORegistry, nullptr);
-        // The generator's log echoes to the standard output: keep it apart.
-        std::fflush(stdout);
-        const int nSaved = dup(1), nNull = open("/dev/null", O_WRONLY);
-        dup2(nNull, 1);
         tcDocument doc;
         qbench::tsTermbaseOptions options;
         options.nEntries = nEntries;
         qbench::BuildTermbase(doc, options);
-        const bool bSaved = qbench::SaveAndFreeTermbase(doc, std::wstring(sFile.begin(), sFile.end()));
-        std::fflush(stdout);
-        dup2(nSaved, 1);
-        close(nSaved);
-        close(nNull);
-        if (!bSaved)
+        if (!qbench::SaveAndFreeTermbase(doc, std::wstring(sFile.begin(), sFile.end())))
         {
-            std::printf("bench_dictmatches: save failed\n");
+            std::fprintf(pOut, "bench_dictmatches: save failed\n");
             return 1;
         }
     }
+    // The document as the tool loads it.
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    {
+        const std::wstring sPath(sFile.begin(), sFile.end());
+        std::vector<wchar_t> aMessage(8192, 0);
+        int nPercent = 0;
+        file.OpenDatasource(sPath.c_str());
+        tDocLoadEventsSuppress();
+        while (file.LoadDictionary(nPercent, aMessage.data()) >= 1)
+            ;
+        tDocLoadEventsAllow();
+    }
+    const bool bTool = nEntries <= 200000;
     if (tRun({sTool, sFile, "--xml", sXML}, sOut) < 0)
     {
-        std::printf("bench_dictmatches: wqdictinfo --xml failed\n");
+        std::fprintf(pOut, "bench_dictmatches: wqdictinfo --xml failed\n");
         return 1;
     }
     // A common, a rarer and an absent word of the generated texts (random
     // lower-case letters), and one across a word's end.
     const std::vector<std::string> aWords = {"ab", "abc", "qzxj", "c d"};
-    std::printf("One word searched in %d entries (%s), %d rounds, median of the per-round figures:\n", nEntries,
-                sFile.c_str(), nRounds);
+    std::fprintf(pOut, "One word searched in %d entries, %d rounds, medians:\n", nEntries, nRounds);
     std::vector<double> aAllRatios;
     bool bFailed = false;
     for (const std::string& sWord : aWords)
     {
-        std::vector<double> aSearch, aGrep, aRatio, aLoad;
-        for (int r = 0; r < nRounds; ++r)
+        const std::wstring sWide(sWord.begin(), sWord.end());
+        std::vector<double> aSearch, aGrep, aRatio, aTool, aLoad;
+        std::string sReport;
+        for (int r = 0; r < nRounds && !bFailed; ++r)
         {
-            const double fLoad = tRun({sTool, sFile}, sOut);
-            const double fMatches = tRun({sTool, sFile, "--matches", sWord}, sOut);
-            const std::string sReport = tRead(sOut);
+            tsSearchContext context;
+            std::map<std::wstring, int> aCounts;
+            const auto t0 = std::chrono::steady_clock::now();
+            tCountDocumentSearchMatches(&doc, sWide.c_str(), &context, false, aCounts);
+            const double fSearch =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            sReport = tSearchMatchesReport(aCounts);
             const double fGrep = tRun({"/usr/bin/grep", "-c", sWord, sXML}, sOut);
-            if (fLoad < 0 || fMatches < 0 || fGrep < 0 || sReport.find("matches: ") == std::string::npos)
-            {
-                std::printf("FAIL: a run for \"%s\" failed\n", sWord.c_str());
+            if (fGrep < 0)
                 bFailed = true;
-                break;
-            }
-            const double fSearch = std::max(0.0, fMatches - fLoad);
-            aLoad.push_back(fLoad);
             aSearch.push_back(fSearch);
             aGrep.push_back(fGrep);
             aRatio.push_back(fSearch / fGrep);
+            if (!bTool)
+                continue;
+            const double fLoad = tRun({sTool, sFile}, sOut);
+            const double fMatches = tRun({sTool, sFile, "--matches", sWord}, sOut);
+            const std::string sToolOut = tRead(sOut);
+            const size_t nAt = sToolOut.find("matches: ");
+            const size_t nLines = nAt == std::string::npos ? nAt : sToolOut.find('\n', nAt);
+            if (fLoad < 0 || fMatches < 0 || nLines == std::string::npos || sToolOut.substr(nLines + 1) != sReport)
+            {
+                std::fprintf(pOut, "FAIL: the tool's report for \"%s\" is not this process's\n", sWord.c_str());
+                bFailed = true;
+            }
+            aLoad.push_back(fLoad);
+            aTool.push_back(std::max(0.0, fMatches - fLoad));
         }
         if (bFailed)
             break;
-        const std::string sCounts = tRead(sOut);
-        std::printf("  \"%s\": search %.1f ms (tool with the search minus the tool alone, %.1f ms), grep -c %.1f ms "
-                    "(%s lines): ratio %.2f\n",
-                    sWord.c_str(), tMedian(aSearch), tMedian(aLoad), tMedian(aGrep),
-                    sCounts.substr(0, sCounts.find('\n')).c_str(), tMedian(aRatio));
+        std::fprintf(pOut, "  \"%s\": search %.1f ms (%zu report lines), grep -c %.1f ms: ratio %.2f\n",
+                     sWord.c_str(), tMedian(aSearch), static_cast<size_t>(std::count(sReport.begin(), sReport.end(), '\n')),
+                     tMedian(aGrep), tMedian(aRatio));
+        if (bTool)
+            std::fprintf(pOut, "      the tool: alone %.1f ms, with the search %.1f ms more (%.2f x grep -c)\n",
+                         tMedian(aLoad), tMedian(aTool), tMedian(aTool) / tMedian(aGrep));
         aAllRatios.insert(aAllRatios.end(), aRatio.begin(), aRatio.end());
     }
+    // What a narrowing copy of the texts costs to make, which a count made
+    // once would pay before its first candidate: the case-folded copy the
+    // server keeps, and its index.
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        tcFoldedTexts texts;
+        for (int sec = 0; sec < doc.GetNumSections(); ++sec)
+            for (unsigned i = 0; i < doc.GetSection(sec)->GetNumChildren(); ++i)
+                texts.Add(doc.GetSection(sec)->GetChild(static_cast<int>(i)));
+        const auto t1 = std::chrono::steady_clock::now();
+        texts.Index();
+        const auto t2 = std::chrono::steady_clock::now();
+        std::fprintf(pOut, "  making the folded copy of the texts: %.1f ms, its index %.1f ms more\n",
+                     std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                     std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    file.DetachDoc();
     std::remove(sFile.c_str());
     std::remove(sXML.c_str());
     std::remove(sOut.c_str());
@@ -177,6 +230,6 @@ int main(int argc, char** argv)
     if (bFailed)
         return 1;
     const double fRatio = tMedian(aAllRatios);
-    std::printf("Ratio %.2f (search / grep -c, target <= 1.00): %s\n", fRatio, fRatio <= 1.0 ? "OK" : "SLOW");
+    std::fprintf(pOut, "Ratio %.2f (search / grep -c, target <= 1.00): %s\n", fRatio, fRatio <= 1.0 ? "OK" : "SLOW");
     return 0;
 }

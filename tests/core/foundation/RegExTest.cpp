@@ -243,6 +243,11 @@ TEST(TextSearch, OneTextWithEveryOption)
         {"regex no case", L"A", L"aA", true, false, false, true, -1, {{0, 1}, {1, 1}}, false},
         {"whole word skips and goes on", L"ab", L"abc ab", false, true, true, false, -1, {{4, 2}}, true},
         {"empty text", L"a", L"", false, true, false, true, -1, {}, false},
+        {"pattern longer than the text", L"abcd", L"abc", false, true, false, true, -1, {}, false},
+        {"text ends inside a partial hit", L"cat", L"a ca", false, true, false, true, -1, {}, false},
+        {"hit at the end", L"cat", L"bobcat", false, true, false, true, -1, {{3, 3}}, false},
+        {"a failed start retried one on", L"aab", L"aaab aab", false, true, false, true, -1, {{1, 3}, {5, 3}}, false},
+        {"first of several", L"ab", L"xabab", false, true, false, false, -1, {{1, 2}}, true},
         {"no case folds beyond ASCII", L"\u00E9", L"\u00C9\u00E9", false, false, false, true, -1, {{0, 1}, {1, 1}}, false},
     };
     for (const tsCase& k : kCases)
@@ -263,6 +268,12 @@ TEST(TextSearch, OneTextWithEveryOption)
         std::vector<tsSearchResult> v;
         EXPECT_EQ(s.SearchText(k.sText, Node(), Attr(), k.nStart, v), k.bFirstHit) << k.sName;
         EXPECT_EQ(Hits(v), k.vHits) << k.sName;
+        // A terminated text and the same text given with its length answer
+        // alike.
+        std::vector<tsSearchResult> vByLength;
+        EXPECT_EQ(s.SearchText(k.sText, std::wcslen(k.sText), Node(), Attr(), k.nStart, vByLength), k.bFirstHit)
+            << k.sName;
+        EXPECT_EQ(Hits(vByLength), k.vHits) << k.sName;
         for (const tsSearchResult& r : v)
         {
             EXPECT_EQ(r.m_pNode, Node());
