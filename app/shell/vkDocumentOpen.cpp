@@ -66,10 +66,31 @@ void tWipeString(std::wstring& s)
         c = L'D';
 }
 
+namespace
+{
+// The early read on its worker goes on after a read that throws; the
+// program's events must not stay held back for the rest of the session.
+class tcReadEventsHeld
+{
+public:
+    tcReadEventsHeld()
+    {
+        tDTDEventsSuppress();
+        tDocLoadEventsSuppress();
+    }
+    ~tcReadEventsHeld()
+    {
+        tDTDEventsAllow();
+        tDocLoadEventsAllow();
+    }
+    tcReadEventsHeld(const tcReadEventsHeld&) = delete;
+    tcReadEventsHeld& operator=(const tcReadEventsHeld&) = delete;
+};
+}
+
 int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& bCancelled)
 {
-    tDTDEventsSuppress();
-    tDocLoadEventsSuppress();
+    const tcReadEventsHeld held;
     bCancelled = false;
     if (nResult > 0)
     {
@@ -103,8 +124,6 @@ int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& b
         vkLogTimingEnd(L"LoadDatasource", nMicro);
     }
     pIO->SetProgressInterface(nullptr);
-    tDTDEventsAllow();
-    tDocLoadEventsAllow();
     return nResult;
 }
 

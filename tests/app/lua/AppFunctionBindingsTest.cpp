@@ -21,6 +21,7 @@
 #include "services/vkHTTPAccess.h"
 #include "lua/vkLuaOwnership.h"
 #include "services/vkLoadGuards.h"
+#include "tools/vkToolsUtilities.h"
 #include "vkCaptureStdout.h"
 #include "vkExportFixture.h"
 #include "vkLoopbackPeer.h"
@@ -385,4 +386,45 @@ TEST_F(LuaAppFunctions, CorpusTextsAndStressTestCalls)
     RunLua(state.L, "tStressTests_AddProgrammedAction(-1, 'MONKEY_ENTRYNEW', '')");
     tServiceHooks().StressTests.fAddAction = nullptr;
     EXPECT_EQ(sQueued, L"4294967295:MONKEY_ENTRYNEW");
+}
+
+// The script calls that stand for the Tools menu's stress-test items reach
+// the stress-test system as the items do, and write the same lines whether
+// or not the build has the system.
+TEST_F(LuaAppFunctions, StressTestCallsDoWhatTheirToolsItemsDo)
+{
+    struct tsCase
+    {
+        const char* sLua;
+        void (*fnItem)();
+    };
+    const tsCase aCases[] = {
+        {"tStressTestsStart()", &Tools_StartStressTests},
+        {"tStressTestsStop()", &Tools_StopStressTests},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sLua);
+        for (const bool bHooked : {false, true})
+        {
+            int nStarts = 0, nStops = 0;
+            if (bHooked)
+            {
+                tServiceHooks().StressTests.fStart = [&] { ++nStarts; };
+                tServiceHooks().StressTests.fStop = [&] { ++nStops; };
+            }
+            const std::string sScriptLog = qtest::tCaptureStdout([&] { RunLua(state.L, c.sLua); });
+            const int nScriptStarts = nStarts, nScriptStops = nStops;
+            const std::string sItemLog = qtest::tCaptureStdout([&] { c.fnItem(); });
+            tServiceHooks().StressTests.fStart = nullptr;
+            tServiceHooks().StressTests.fStop = nullptr;
+            EXPECT_EQ(nScriptStarts, nStarts - nScriptStarts) << "hooked " << bHooked;
+            EXPECT_EQ(nScriptStops, nStops - nScriptStops) << "hooked " << bHooked;
+            EXPECT_EQ(nScriptStarts + nScriptStops, bHooked ? 1 : 0);
+            EXPECT_EQ(sScriptLog.find("this build has no stress-test system") != std::string::npos, !bHooked)
+                << sScriptLog;
+            EXPECT_EQ(sItemLog.find("this build has no stress-test system") != std::string::npos, !bHooked)
+                << sItemLog;
+        }
+    }
 }

@@ -19,6 +19,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
+#include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeCmp.h"
@@ -49,6 +50,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 
 namespace
 {
@@ -65,6 +67,9 @@ struct tsScript
     bool bHadProgress = false;
     bool bProgressAnswer = false;
     int nMerges = 0;
+    // The read throws, after noting how far the program's events are held.
+    bool bThrow = false;
+    int nHeldDuringRead = 0;
 };
 tsScript g_Script;
 int g_nLiveIOs = 0;
@@ -84,6 +89,11 @@ public:
     {
         nPercent = 100;
         sMessage[0] = 0;
+        if (g_Script.bThrow)
+        {
+            g_Script.nHeldDuringRead = Evt_NodeInserted.GetSuppressCount() + Evt_ElementAdded.GetSuppressCount();
+            throw std::runtime_error("the source broke off");
+        }
         tcDocument* pDoc = GetDoc();
         qdoc::BuildSchema(*pDoc->GetDTD());
         pDoc->SetupDefaultSorting();
@@ -843,4 +853,26 @@ TEST_F(DocumentLoad, AnEarlyReadIsTakenOverOnlyWhileItsFileIsUnchanged)
     }
     // Nothing is left to take.
     EXPECT_EQ(tTakeEarlyDocumentRead(L"/tmp/none.wqtbase"), nullptr);
+}
+
+// The early read's worker goes on after a read that throws; the node and
+// schema events that the read held back are given back all the same.
+TEST_F(DocumentLoad, AReadThatThrowsGivesTheProgramsEventsBack)
+{
+    const int nBefore = Evt_NodeInserted.GetSuppressCount() + Evt_ElementAdded.GetSuppressCount();
+    g_Script.bThrow = true;
+    tcDocument doc;
+    doc.CreateDoc(L"XML");
+    CScriptedIO io;
+    io.AttachDoc(&doc);
+    bool bCancelled = true;
+    EXPECT_THROW(tReadDatasource(&io, 1, nullptr, bCancelled), std::runtime_error);
+    EXPECT_EQ(g_Script.nHeldDuringRead, nBefore + 2);
+    EXPECT_EQ(Evt_NodeInserted.GetSuppressCount() + Evt_ElementAdded.GetSuppressCount(), nBefore);
+    int nHeard = 0;
+    Evt_NodeInserted.AddHandler(&nHeard, [](tcEvent*, void* p, void*, void*) { ++*static_cast<int*>(p); });
+    Evt_NodeInserted.Trigger(nullptr, nullptr);
+    Evt_NodeInserted.RemoveHandler(&nHeard);
+    EXPECT_EQ(nHeard, 1);
+    doc.DeleteDoc();
 }
