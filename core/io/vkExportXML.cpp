@@ -851,6 +851,10 @@ void tcExportXML::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)
     case ATTR_NDATA:
     {
         const int n = pNode->GetAttributeI(pAttr);
+        // A value the node does not have is not written: read back, it
+        // would be one it has.
+        if (n == 0 && !bRequired)
+            break;
         if (eKind == ATTRDEF_USERCREATED || eKind == ATTRDEF_USERCHANGED)
         {
             tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
@@ -862,8 +866,6 @@ void tcExportXML::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)
                 WriteAttrPair(pAttr, sUser.c_str());
             break;
         }
-        if (n == 0 && !bRequired)
-            break;
         if (bText)
             m_sPCDATA = std::to_wstring(n);
         else
@@ -908,6 +910,8 @@ void tcExportXML::WriteAttr_List(tcNode* pNode, tcAttribute* pAttr, bool bForce)
             WriteAttrPair(pAttr, s.c_str());
         return;
     }
+    if (nID == 0 && !bForce)
+        return;
     if (bText)
         m_sPCDATA = std::to_wstring(nID);
     else
