@@ -97,6 +97,41 @@ void tCollectLuaGarbageAfterEntry()
     s_nBytesAfter = Bytes();
 }
 
+bool tRawIsXMLChar(wchar_t c)
+{
+    const uint32_t u = static_cast<uint32_t>(c);
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
+           (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+// Entry XML leaves out the characters XML cannot hold: said, naming the
+// entry, when its texts or values hold any.
+void tRawNoteLeftOutCharacters(tcEntry* pEntry)
+{
+    std::vector<tcNode*> aNodes{pEntry};
+    pEntry->GetAllDescendants(aNodes);
+    auto bad = [](const wchar_t* s) {
+        for (; s && *s; ++s)
+            if (!tRawIsXMLChar(*s))
+                return true;
+        return false;
+    };
+    for (tcNode* p : aNodes)
+    {
+        bool bFound = tIsTextNode(p) && bad(static_cast<tcText*>(p)->GetText());
+        for (unsigned a = 0; !bFound && p->GetElement() && a < p->GetElement()->GetNumAttributes(); ++a)
+        {
+            tcAttribute* pAttr = p->GetElement()->GetAttribute(static_cast<int>(a));
+            bFound = pAttr && pAttr->GetType() == ATTR_CDATA && bad(p->GetAttributeS(pAttr));
+        }
+        if (bFound)
+        {
+            vkLogVisibleWarning(L"Raw XML: characters XML cannot hold left out in entry '%s'", pEntry->GetLemmaSign());
+            return;
+        }
+    }
+}
+
 // The entry's XML as written to a file: line ends as "\n", UTF-8. The entry
 // is kept loaded while it is read.
 std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
@@ -107,6 +142,7 @@ std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
         tcEscapeTextBesideErrors escape;
         sXML = pEntry->GenerateXML(true, bIDs, true);
     }
+    tRawNoteLeftOutCharacters(pEntry);
     g_App.PopProtected(pEntry);
     tCollectLuaGarbageAfterEntry();
     tStrReplaceW(sXML, L"\r\n", L"\n", true);

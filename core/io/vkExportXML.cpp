@@ -332,18 +332,38 @@ std::wstring tcExportXML::EscapeValue(const wchar_t* s, bool bAttribute, bool bM
     return tEscapeAngleBrackets(sData);
 }
 
+void tcExportXML::NoteLeftOutCharacters(const wchar_t* s)
+{
+    std::wstring sLeftOut;
+    for (; *s && sLeftOut.size() < 64; ++s)
+        if (!IsXMLChar(static_cast<uint32_t>(*s)))
+            sLeftOut += wxString::Format(L"%sU+%04X", sLeftOut.empty() ? L"" : L" ", static_cast<unsigned>(*s));
+    if (sLeftOut.empty() || m_pWarnedEntry == m_pCurrentEntry)
+        return;
+    m_pWarnedEntry = m_pCurrentEntry;
+    const wchar_t* sHeadword =
+        m_pCurrentEntry && m_pCurrentEntry->IsKindOfClass(NODE_ENTRY)
+            ? static_cast<const tcEntry*>(m_pCurrentEntry)->GetLemmaSign()
+            : nullptr;
+    vkLogVisibleWarning(L"XML: characters XML cannot hold (%s) left out in entry '%s'", sLeftOut.c_str(),
+                        sHeadword ? sHeadword : L"");
+}
+
 void tcExportXML::WriteEscapedAttr(const wchar_t* s)
 {
     if (!s)
         return;
     const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, true);
+    const bool bEscape = NeedsXMLEscape(s, true);
+    if (bEscape)
+        NoteLeftOutCharacters(s);
     if (StoresParsedText())
     {
-        const std::wstring sEscaped = NeedsXMLEscape(s, true) ? tEscapeXMLParsedText(s, true) : std::wstring(s);
+        const std::wstring sEscaped = bEscape ? tEscapeXMLParsedText(s, true) : std::wstring(s);
         m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, true) : sEscaped);
         return;
     }
-    if (!NeedsXMLEscape(s, true))
+    if (!bEscape)
     {
         if (bBreaks)
             m_pStream->WriteW(BreaksAsReferences(s, true));
@@ -360,13 +380,16 @@ void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
     if (!s)
         return;
     const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, false);
-    if (StoresParsedText() && NeedsXMLEscape(s, false))
+    const bool bEscape = NeedsXMLEscape(s, false);
+    if (bEscape)
+        NoteLeftOutCharacters(s);
+    if (StoresParsedText() && bEscape)
     {
         const std::wstring sEscaped = tEscapeXMLParsedText(s, false);
         m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, false) : sEscaped);
         return;
     }
-    if (!NeedsXMLEscape(s, false))
+    if (!bEscape)
     {
         if (bBreaks)
             m_pStream->WriteW(BreaksAsReferences(s, false));
@@ -380,6 +403,7 @@ void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
 
 void tcExportXML::WriteCDATA(const wchar_t* s)
 {
+    NoteLeftOutCharacters(s);
     m_pStream->Write("<![CDATA[");
     const wchar_t* pRun = s;
     for (const wchar_t* p = s; *p; ++p)
@@ -665,6 +689,8 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
     if (pElement && pElement->GetID() == 4 && pNode->IsKindOfClass(NODE_ENTRY) &&
         m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pNode)))
         return;
+    if (pNode->IsKindOfClass(NODE_ENTRY))
+        m_pCurrentEntry = pNode;
     const int nClass = pNode->GetClassType();
     if (nClass == NODE_TEXTNODE)
     {
@@ -827,6 +853,10 @@ void tcExportXML::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)
     case ATTR_NDATA:
     {
         const int n = pNode->GetAttributeI(pAttr);
+        // A value the node does not have is not written: read back, it
+        // would be one it has.
+        if (n == 0 && !bRequired)
+            break;
         if (eKind == ATTRDEF_USERCREATED || eKind == ATTRDEF_USERCHANGED)
         {
             tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
@@ -838,8 +868,6 @@ void tcExportXML::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)
                 WriteAttrPair(pAttr, sUser.c_str());
             break;
         }
-        if (n == 0 && !bRequired)
-            break;
         if (bText)
             m_sPCDATA = std::to_wstring(n);
         else
@@ -884,6 +912,8 @@ void tcExportXML::WriteAttr_List(tcNode* pNode, tcAttribute* pAttr, bool bForce)
             WriteAttrPair(pAttr, s.c_str());
         return;
     }
+    if (nID == 0 && !bForce)
+        return;
     if (bText)
         m_sPCDATA = std::to_wstring(nID);
     else

@@ -149,6 +149,9 @@ protected:
     // character data that may keep balanced inline markup.
     void WriteEscapedAttr(const wchar_t* s);
     void WriteEscapedText(const wchar_t* s, bool bMarkup);
+    // The escapers leave out the characters XML cannot hold (U+0001,
+    // U+FFFE): said once per entry, with its headword.
+    void NoteLeftOutCharacters(const wchar_t* s);
     // A value escaped by the ampersand rule for this file: with the
     // document's entities where the file declares them, else with those of
     // them every XML reader knows (the five predefined names).
@@ -213,6 +216,9 @@ protected:
     std::wstring m_sLastError;
     std::unordered_map<unsigned, tcEntry*> m_mapEntries;
     bool m_bEntryMapBuilt = false;
+    // The entry being written, and the last one said to have lost characters.
+    const tcNode* m_pCurrentEntry = nullptr;
+    const tcNode* m_pWarnedEntry = nullptr;
     // The document's entities that a file without a DTD may still use.
     std::unique_ptr<tsXMLEntities> m_pFileEntities;
 };

@@ -29,6 +29,7 @@
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 
+#include "vkCaptureStdout.h"
 #include "vkExportFixture.h"
 #include "vkTestProcess.h"
 #include "vkTestSupport.h"
@@ -646,20 +647,23 @@ TEST(RawXMLExportText, TextBesideAParseErrorIsEscapedInTheFile)
     tcNode* pSense = f.AddSense(pApple, L"a < b & c");
     pSense->AddChildLast(f.doc.AllocateErrorNode());
     tcText* pAfter = static_cast<tcText*>(f.doc.AllocateTextNode());
-    pAfter->SetText(L"> d");
+    pAfter->SetText(L"> d\u0001");
     pSense->AddChildLast(pAfter);
     // The editor's form: the typed input.
-    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d");
+    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d\u0001");
     const std::string sDir = qtest::MakeTempDir("raw-error-text");
     CExportTargetDisk target;
     target.m_sFolder = sDir;
     tcProgress quiet;
-    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {pApple}, &target, true, &quiet));
+    std::string sLog;
+    sLog = qtest::tCaptureStdout([&] { ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {pApple}, &target, true, &quiet)); });
+    // The control character is left out, and said.
+    EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold left out in entry 'apple'")) << sLog;
     const std::string sFile = sDir + "/" + std::to_string(pApple->GetID()) + ".xml";
     std::string sLint;
     EXPECT_TRUE(qtest::XMLWellFormed(sFile, &sLint)) << sLint << qtest::ReadFile(sFile);
     EXPECT_NE(std::string::npos, qtest::ReadFile(sFile).find("a &lt; b &amp; c&gt; d")) << qtest::ReadFile(sFile);
-    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d");
+    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d\u0001");
 }
 
 TEST(RawXMLExportText, FilesUsingTheDocumentsEntitiesDeclareThem)

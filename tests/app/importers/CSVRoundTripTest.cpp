@@ -241,9 +241,8 @@ TEST_F(tsCSVRoundTrip, TheExportReadBackGivesTheSameEntriesAndASecondImportUpdat
         // same export.
         while (t.pSection1->GetNumEntries() > 0)
         {
-            tcEntry* p = t.pSection1->GetEntry(0);
-            t.doc.DeleteTreeFromDoc(p);
-            t.doc.DeleteTreeFromMem(p);
+            // An entry goes onto the document's deleted list, freed with it.
+            t.doc.DeleteTreeFromDoc(t.pSection1->GetEntry(0));
         }
         std::vector<std::wstring> aTold = Import(t, sFile, false);
         ASSERT_FALSE(aTold.empty());

@@ -166,18 +166,29 @@ TEST_F(tcRegistryFrameTest, TheCSVExportImportedBackThroughTheDialogGivesTheSame
         }
         pDlg->EndModal(wxID_OK);
     });
-    // A dictionary holding the headwords, saved and opened in the frame.
-    const std::string sNative = m_sDir + "/hard.wqdict";
+    // The export of a dictionary holding the headwords, and an empty one of
+    // the same schema, saved and opened in the frame.
+    std::multiset<std::wstring> aWritten;
+    const std::string sNative = m_sDir + "/empty.wqdict";
     {
         qtest::tsExportFixtureOptions o;
         o.bEntries = false;
         qtest::tcExportFixture f(o);
+        {
+            tcKelvoniFile file;
+            file.AttachDoc(&f.doc);
+            ASSERT_GE(file.SaveAs(wxString::FromUTF8(sNative.c_str()).wc_str(), nullptr), 0);
+            file.DetachDoc();
+        }
         for (const std::wstring& s : aHeadwords)
-            f.AddEntry(f.pSection1, s.c_str());
-        tcKelvoniFile file;
-        file.AttachDoc(&f.doc);
-        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sNative.c_str()).wc_str(), nullptr), 0);
-        file.DetachDoc();
+            aWritten.insert(f.AddEntry(f.pSection1, s.c_str())->GetLemmaSignL());
+        g_App.nSelectedSection = 0;
+        CExporterCSV io;
+        io.AttachDoc(&f.doc);
+        SExportOptions options;
+        options.bIncludeIncomplete = true;
+        ASSERT_EQ(0, io.ExportDictionary(wxString::FromUTF8(sPath.c_str()).wc_str(), options, nullptr));
+        io.DetachDoc();
     }
     CFrameWindow* pFrame = OpenFrame();
     tRegisterKelvoniFile(g_pIORegistry, nullptr);
@@ -188,29 +199,13 @@ TEST_F(tcRegistryFrameTest, TheCSVExportImportedBackThroughTheDialogGivesTheSame
     ASSERT_NE(nullptr, pDoc);
     tcLanguage* pSection = pDoc->GetDictionary()->GetLanguage(0);
     ASSERT_NE(nullptr, pSection);
-    ASSERT_EQ(static_cast<int>(aHeadwords.size()), pSection->GetNumEntries());
+    ASSERT_EQ(0, pSection->GetNumEntries());
     auto headwords = [&] {
         std::multiset<std::wstring> a;
         for (int i = 0; i < pSection->GetNumEntries(); ++i)
             a.insert(pSection->GetEntry(i)->GetLemmaSignL());
         return a;
     };
-    const std::multiset<std::wstring> aWritten = headwords();
-    {
-        g_App.nSelectedSection = 0;
-        CExporterCSV io;
-        io.AttachDoc(pDoc);
-        SExportOptions options;
-        options.bIncludeIncomplete = true;
-        ASSERT_EQ(0, io.ExportDictionary(wxString::FromUTF8(sPath.c_str()).wc_str(), options, nullptr));
-        io.DetachDoc();
-    }
-    while (pSection->GetNumEntries() > 0)
-    {
-        tcEntry* p = pSection->GetEntry(0);
-        pDoc->DeleteTreeFromDoc(p);
-        pDoc->DeleteTreeFromMem(p);
-    }
     const std::wstring sCount = std::to_wstring(aHeadwords.size());
     for (const wchar_t* sExpected : {L" new, 0 updated.", L"0 new, "})
     {

@@ -8,9 +8,12 @@
 #include "io/vkKelvoniFile.h"
 #include "io/vkXMLOutput.h"
 #include "model/vkDTD.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkStyle.h"
+#include "model/vkTextNode.h"
 
 #include "../../support/XMLExportFixture.h"
+#include "../../support/vkCaptureStdout.h"
 #include "../../support/vkNativeLoad.h"
 #include "vkTestSupport.h"
 
@@ -386,6 +389,29 @@ TEST(ExportXML, InvalidNamesAndCDATAStayWellFormed)
     EXPECT_NE(std::string::npos, sXML.find("<![CDATA[keep ]]]]><![CDATA[> this]]>"));
     std::string sOut;
     EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sDir + "/doc.xml"), &sOut)) << sOut;
+}
+
+// Characters XML cannot hold are left out of the file, and said once with
+// the entry's headword.
+TEST(ExportXML, CharactersXMLCannotHoldAreLeftOutAndSaidNamingTheEntry)
+{
+    tcXMLTestDoc t;
+    std::vector<tcNode*> aTexts;
+    t.doc.GetDictionary()->FindDescendantsOfClassKind(NODE_TEXTNODE, aTexts);
+    ASSERT_FALSE(aTexts.empty());
+    static_cast<tcText*>(aTexts[0])->SetText(L"bad\u0001char\uFFFE & more");
+    tcNode* pEntry = tGetNodeEntry(aTexts[0]);
+    ASSERT_NE(nullptr, pEntry);
+    const std::wstring sHeadword = static_cast<tcEntry*>(pEntry)->GetLemmaSign();
+    const std::string sDir = qtest::MakeTempDir("xmlchars");
+    std::string sXML;
+    const std::string sLog = qtest::tCaptureStdout([&] { sXML = WrittenXML(t.doc, sDir + "/doc.xml"); });
+    EXPECT_NE(std::string::npos, sXML.find("badchar &amp; more")) << sXML;
+    std::string sOut;
+    EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sDir + "/doc.xml"), &sOut)) << sOut;
+    EXPECT_NE(std::string::npos,
+              sLog.find("characters XML cannot hold (U+0001 U+FFFE) left out in entry '" + tToUTF8(sHeadword) + "'"))
+        << sLog;
 }
 
 TEST(ExportXML, FailedWriteGivesMinusOneAndKeepsTheOldFile)
