@@ -960,6 +960,17 @@ void CXMLImporter::OpenSpaceScope(const std::wstring& sValue)
     m_abScopePushed.push_back(true);
 }
 
+bool CXMLImporter::IsSpaceMark(const std::wstring& sElement) const
+{
+    // The document XML writer marks text whose tabs and line breaks are to
+    // be kept with a space attribute that the element type does not declare;
+    // the mark is no value of the node.
+    if (!m_bNativeFormat || m_bInterchangeText || !m_pDoc || !m_pDoc->GetDTD())
+        return false;
+    const tcElement* pType = m_pDoc->GetDTD()->FindElementByName(sElement);
+    return !pType || !pType->FindAttributeByName(L"xml:space");
+}
+
 void CXMLImporter::KeepIDAbove(unsigned nID)
 {
     tcIDAssigner* pAssigner = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
@@ -1153,7 +1164,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             m_pDoc->SetupDefaultSorting();
             m_pDoc->SetDictionary(m_pDictionary);
             m_pDictionary->SetDoc(m_pDoc);
-            CreateXMLPredefinedEntities(m_pDoc);
+            // A document that had none of the predefined names as entities
+            // gets none, so that a typed "&amp;" stays those characters.
+            if (!m_bNativeFormat || !m_bNoPredefinedEntities)
+                CreateXMLPredefinedEntities(m_pDoc);
             if (!m_bNativeFormat)
                 CreateDefaultRefLabels(m_pDoc);
         }
@@ -1220,6 +1234,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 {
                     OpenSpaceScope(kv.second);
                     bSpace = true;
+                    if (IsSpaceMark(sName))
+                        continue;
                 }
                 map.Set(kv.first, kv.second);
             }
@@ -1383,6 +1399,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 {
                     OpenSpaceScope(kv.second);
                     bSpace = true;
+                    if (IsSpaceMark(sName))
+                        continue;
                 }
                 map.Set(kv.first, kv.second);
             }
@@ -1550,6 +1568,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             {
                 OpenSpaceScope(sValue);
                 bSpace = true;
+                if (IsSpaceMark(sName))
+                    continue;
             }
             map.Set(sAttr, sValue);
         }

@@ -327,6 +327,9 @@ public:
     tcNodeIDMap m_mapNodeIDs;
     bool m_bInSpecialTypes = false;
     bool m_bZeroWidthSpaces = false;
+    // The file says its document had none of the predefined names as
+    // entities (the reader adds them otherwise).
+    bool m_bNoPredefinedEntities = false;
     bool m_bNewDocument = false;
     bool m_bInReferences = false;
     bool m_bNativeFormat = false;
@@ -358,6 +361,7 @@ protected:
     void AbandonParsing(const std::wstring& sError);
     // Whether the element pushed a space scope (per open element).
     void OpenSpaceScope(const std::wstring& sValue);
+    bool IsSpaceMark(const std::wstring& sElement) const;
     void ReadModelFields(tcElement* pElement, const std::vector<std::wstring>& aFields, bool bPCDATA);
     void ReplaceEntryElementDefinition(tcElement* pOld);
     // Whether nodes of the type are of a document level: root, section or
