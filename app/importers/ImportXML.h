@@ -233,6 +233,8 @@ public:
     void characters(const tXMLCh* chars, size_t length) override;
     void startCDATA() override;
     void endCDATA() override;
+    void startEntity(const tXMLCh* name) override;
+    void endEntity(const tXMLCh* name) override;
     void warning(const tsXMLParseProblem& problem) override;
     void error(const tsXMLParseProblem& problem) override;
     void fatalError(const tsXMLParseProblem& problem) override;
@@ -330,6 +332,11 @@ public:
     // The file says its document had none of the predefined names as
     // entities (the reader adds them otherwise).
     bool m_bNoPredefinedEntities = false;
+    // Inside the replacement of one of the document's entities met in an
+    // entry's text (its reference is stored instead), and how deep.
+    unsigned m_nKeptEntityDepth = 0;
+    // The pending text before this offset is made a value already.
+    size_t m_nPendingValueUpTo = 0;
     bool m_bNewDocument = false;
     bool m_bInReferences = false;
     bool m_bNativeFormat = false;

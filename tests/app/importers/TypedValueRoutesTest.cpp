@@ -308,12 +308,16 @@ TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
         const wchar_t* sRead;
         // sRead only where the schema declares the predefined names.
         bool bOnlyPredefined = false;
+        // A text that comes back as it was where the values do not (an
+        // XML reader expands an entity in an attribute value unseen).
+        bool bTextKept = false;
     };
     const tsHard kHard[] = {
         {L"R&D", nullptr},
         {L"a < b > c", nullptr},
         {L"typed &amp;", L"typed &", true},
         {L"caf&#233;", L"caf\u00E9"},
+        {L"x &ndash; y", L"x \u2013 y", false, true},
         {L"x ]]> y", nullptr},
         {L"<b>bold</b>", nullptr},
         {L"\"quoted\" 'too'", nullptr},
@@ -337,10 +341,13 @@ TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
         const qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(t);
         if (bPredefined)
             CreateXMLPredefinedEntities(&t.doc);
+        t.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
         std::vector<tcEntry*> aEntries;
         for (const tsHard& h : kHard)
         {
-            tcEntry* pEntry = t.AddEntry(t.pSection1, h.sValue);
+            // A headword sorts by what it holds: that of an entity's row is
+            // its expansion, which an attribute value comes back as.
+            tcEntry* pEntry = t.AddEntry(t.pSection1, h.bTextKept ? h.sRead : h.sValue);
             tcNode* pSense = t.AddSense(pEntry, h.sValue);
             pSense->SetAttributeS(parts.pDefinition, h.sValue);
             aEntries.push_back(pEntry);
@@ -400,6 +407,11 @@ TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
             // texts, and no value the entry lacked.
             if (!sRead)
                 EXPECT_EQ(tRouteShape(aEntries[i]), tRouteShape(pBack));
+            if (h.bTextKept)
+            {
+                ASSERT_TRUE(tRouteFirstText(pBack));
+                EXPECT_EQ(std::wstring(h.sValue), tRouteFirstText(pBack)->GetTextStr());
+            }
             for (const wchar_t* sAbsent : {L"Incomplete", L"HomonymNumber"})
                 if (tcAttribute* pAttr = pBack->GetElement()->FindAttributeByName(sAbsent))
                     EXPECT_EQ(L"", pBack->GetAttributeDisplayAsString(pAttr, L",")) << tToUTF8(sAbsent);
