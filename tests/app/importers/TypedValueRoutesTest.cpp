@@ -353,6 +353,17 @@ TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
             aEntries.push_back(pEntry);
         }
 
+        // Mixed content: texts with tabs and line breaks beside an element
+        // keep them, and no blank is added around the element.
+        tcEntry* pMixed = t.AddEntry(t.pSection1, L"mixed");
+        {
+            tcNode* pSense = t.AddSense(pMixed, L"one\ttwo ");
+            t.AddSubentry(pSense, L"sub\theadword");
+            tcText* pAfter = static_cast<tcText*>(t.doc.AllocateTextNode());
+            pAfter->SetText(L" three\r\nfour\t");
+            pSense->AddChildLast(pAfter);
+        }
+
         const std::string sPath = sDir + "/hard.xml";
         {
             tcExportXML w;
@@ -416,6 +427,9 @@ TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
                 if (tcAttribute* pAttr = pBack->GetElement()->FindAttributeByName(sAbsent))
                     EXPECT_EQ(L"", pBack->GetAttributeDisplayAsString(pAttr, L",")) << tToUTF8(sAbsent);
         }
+        tcEntry* pMixedBack = tRouteEntry(back.doc, L"mixed");
+        ASSERT_TRUE(pMixedBack);
+        EXPECT_EQ(tRouteShape(pMixed), tRouteShape(pMixedBack));
         EXPECT_EQ(tRouteCSV(t.doc, sDir + "/original.csv"), tRouteCSV(back.doc, sDir + "/reread.csv"));
     }
 }
