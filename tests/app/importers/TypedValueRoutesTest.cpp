@@ -413,7 +413,9 @@ TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
             SCOPED_TRACE(tToUTF8(h.sValue));
             const wchar_t* sRead = fRead(h);
             tcEntry* pBack = tRouteEntry(back.doc, sRead ? sRead : h.sValue);
-            ASSERT_TRUE(pBack);
+            EXPECT_TRUE(pBack);
+            if (!pBack)
+                continue;
             // Node by node: the same elements, the same values, the same
             // texts, and no value the entry lacked.
             if (!sRead)
