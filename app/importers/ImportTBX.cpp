@@ -535,13 +535,31 @@ const CTBXImporter::tsTag& CTBXImporter::Tag(const tXMLCh* localname)
     return m_mapTags.emplace(std::u16string_view(m_aTagNames.back()), std::move(tag)).first->second;
 }
 
+const tXMLCh* CTBXImporter::ElementName(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
+{
+    const tXMLCh* sWritten = qname && *qname ? qname : localname;
+    if (!m_bRootSeen)
+    {
+        const uint8_t eKind = Tag(localname).eKind;
+        if (eKind != kTagTbx && eKind != kTagMartif)
+            return sWritten;
+        m_bRootSeen = true;
+        m_sRootURI = uri ? uri : u"";
+        return localname;
+    }
+    if (m_sRootURI.empty() || std::u16string_view(uri ? uri : u"") != m_sRootURI)
+        return sWritten;
+    return localname;
+}
+
 bool CTBXImporter::IsRootName(const tXMLCh* localname, const tXMLCh* qname, const tXMLCh*)
 {
-    const uint8_t eKind = Tag(qname && *qname ? qname : localname).eKind;
+    // A prefixed root is the root too.
+    const uint8_t eKind = Tag(localname && *localname ? localname : qname).eKind;
     return eKind == kTagTbx || eKind == kTagMartif;
 }
 
-void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh* qname,
+void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                 const tcXMLAttributes& attrs)
 {
     StorePendingText();
@@ -550,6 +568,7 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         LoadCheck();
     if (!localname || !*localname)
         return;
+    const tXMLCh* sName = ElementName(uri, localname, qname);
     if (m_nKeptDepth)
     {
         ++m_nKeptDepth;
@@ -560,7 +579,7 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         ++m_aConceptPlaces.back();
         m_aConceptPlaces.push_back(0);
     }
-    const tsTag& tag = Tag(qname && *qname ? qname : localname);
+    const tsTag& tag = Tag(sName);
     // Another root holds no termbase where a TBX file holds it.
     if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind != kTagTbx && tag.eKind != kTagMartif)
     {
@@ -615,11 +634,12 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
 }
 
-void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh* qname)
+void CTBXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
     StorePendingText();
     if (!localname || !*localname)
         return;
+    const tXMLCh* sName = ElementName(uri, localname, qname);
     if (m_nKeptDepth)
     {
         std::wstring sName;
@@ -644,7 +664,7 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         if (m_aConceptPlaces.empty())
             CloseFrameLevel();
     }
-    const tsTag& tag = Tag(qname && *qname ? qname : localname);
+    const tsTag& tag = Tag(sName);
     switch (tag.eKind)
     {
     case kTagLangSet:

@@ -142,6 +142,11 @@ private:
         uint8_t eKind = 0;
     };
     const tsTag& Tag(const tXMLCh* localname);
+    // The name an element is known by: its local name in the root's
+    // namespace (a prefixed file reads as the plain one), else as written.
+    const tXMLCh* ElementName(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname);
+    std::u16string m_sRootURI;
+    bool m_bRootSeen = false;
     // Keys view the names in m_aTagNames, whose elements never move.
     std::unordered_map<std::u16string_view, tsTag> m_mapTags;
     std::deque<std::u16string> m_aTagNames;

@@ -484,13 +484,24 @@ void CXMLImporter::FlushText()
 {
     tcNode* pParent = m_pPendingTextParent;
     m_pPendingTextParent = nullptr;
+    const size_t nValueUpTo = m_nPendingValueUpTo;
+    m_nPendingValueUpTo = 0;
     if (!pParent || m_sPendingText.empty())
     {
         m_sPendingText.clear();
         return;
     }
     if (m_bNativeFormat && !m_bInterchangeText)
-        tKeepParsedAmpersands(m_pDoc, m_sPendingText);
+    {
+        if (nValueUpTo == 0)
+            tKeepParsedAmpersands(m_pDoc, m_sPendingText);
+        else if (nValueUpTo < m_sPendingText.size())
+        {
+            std::wstring sRest = m_sPendingText.substr(nValueUpTo);
+            tKeepParsedAmpersands(m_pDoc, sRest);
+            m_sPendingText.replace(nValueUpTo, std::wstring::npos, sRest);
+        }
+    }
     const unsigned n = pParent->GetNumChildren();
     tcNode* pLast = n ? pParent->GetChild(static_cast<int>(n - 1)) : nullptr;
     // Text after a kept comment is a node of its own, so that the comment
@@ -531,7 +542,7 @@ void CXMLImporter::AddCDATA(tcNode* pParent, const std::wstring& sText)
 
 void CXMLImporter::characters(const tXMLCh* chars, size_t length)
 {
-    if (m_bStopParsing)
+    if (m_bStopParsing || m_nKeptEntityDepth)
         return;
     tcNode* pParent = CurrentParent();
     const bool bInEntry = (m_nState == 3 || m_nState == 4) && pParent;
@@ -686,6 +697,51 @@ tcElement* CXMLImporter::EnsureOtherEntryType(const std::wstring& sName)
             AddToOrders(m_pDoc, pSection, pElement);
         }
     return pElement;
+}
+
+void CXMLImporter::startEntity(const tXMLCh* name)
+{
+    if (m_nKeptEntityDepth)
+    {
+        ++m_nKeptEntityDepth;
+        return;
+    }
+    tcNode* pParent = CurrentParent();
+    if (!m_bNativeFormat || m_bInterchangeText || m_bStopParsing || m_bInCDATA || !name ||
+        !(m_nState == 3 || m_nState == 4) || !pParent)
+        return;
+    tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+    const std::wstring sName = XMLChToStringNew(name);
+    bool bOwn = false;
+    for (unsigned i = 0; pDTD && i < pDTD->GetNumEntities() && !bOwn; ++i)
+    {
+        const wchar_t* s = pDTD->GetEntity(static_cast<int>(i))->GetEntity();
+        bOwn = s && sName == s;
+    }
+    if (!bOwn || sName == kListSeparatorEntity)
+        return;
+    // A reference to one of the document's entities in text stays the
+    // reference, as the writer wrote it; what came before it is text.
+    if (m_pPendingTextParent != pParent)
+        FlushText();
+    m_pPendingTextParent = pParent;
+    if (m_nPendingValueUpTo < m_sPendingText.size())
+    {
+        std::wstring sRest = m_sPendingText.substr(m_nPendingValueUpTo);
+        tKeepParsedAmpersands(m_pDoc, sRest);
+        m_sPendingText.replace(m_nPendingValueUpTo, std::wstring::npos, sRest);
+    }
+    m_sPendingText += L'&';
+    m_sPendingText += sName;
+    m_sPendingText += pDTD->GetEntityEndChar();
+    m_nPendingValueUpTo = m_sPendingText.size();
+    m_nKeptEntityDepth = 1;
+}
+
+void CXMLImporter::endEntity(const tXMLCh*)
+{
+    if (m_nKeptEntityDepth)
+        --m_nKeptEntityDepth;
 }
 
 void CXMLImporter::startCDATA()
@@ -960,6 +1016,17 @@ void CXMLImporter::OpenSpaceScope(const std::wstring& sValue)
     m_abScopePushed.push_back(true);
 }
 
+bool CXMLImporter::IsSpaceMark(const std::wstring& sElement) const
+{
+    // The document XML writer marks text whose tabs and line breaks are to
+    // be kept with a space attribute that the element type does not declare;
+    // the mark is no value of the node.
+    if (!m_bNativeFormat || m_bInterchangeText || !m_pDoc || !m_pDoc->GetDTD())
+        return false;
+    const tcElement* pType = m_pDoc->GetDTD()->FindElementByName(sElement);
+    return !pType || !pType->FindAttributeByName(L"xml:space");
+}
+
 void CXMLImporter::KeepIDAbove(unsigned nID)
 {
     tcIDAssigner* pAssigner = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
@@ -1032,6 +1099,9 @@ void CXMLImporter::ReplaceEntryElementDefinition(tcElement* pOld)
 
 void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*, const tcXMLAttributes& attrs)
 {
+    // Markup of a kept entity's replacement is the reference's.
+    if (m_nKeptEntityDepth)
+        return;
     FlushText();
     if (m_bStopParsing)
         return;
@@ -1153,7 +1223,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             m_pDoc->SetupDefaultSorting();
             m_pDoc->SetDictionary(m_pDictionary);
             m_pDictionary->SetDoc(m_pDoc);
-            CreateXMLPredefinedEntities(m_pDoc);
+            // A document that had none of the predefined names as entities
+            // gets none, so that a typed "&amp;" stays those characters.
+            if (!m_bNativeFormat || !m_bNoPredefinedEntities)
+                CreateXMLPredefinedEntities(m_pDoc);
             if (!m_bNativeFormat)
                 CreateDefaultRefLabels(m_pDoc);
         }
@@ -1220,6 +1293,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 {
                     OpenSpaceScope(kv.second);
                     bSpace = true;
+                    if (IsSpaceMark(sName))
+                        continue;
                 }
                 map.Set(kv.first, kv.second);
             }
@@ -1383,6 +1458,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 {
                     OpenSpaceScope(kv.second);
                     bSpace = true;
+                    if (IsSpaceMark(sName))
+                        continue;
                 }
                 map.Set(kv.first, kv.second);
             }
@@ -1550,6 +1627,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             {
                 OpenSpaceScope(sValue);
                 bSpace = true;
+                if (IsSpaceMark(sName))
+                    continue;
             }
             map.Set(sAttr, sValue);
         }
@@ -1654,6 +1733,8 @@ void CXMLImporter::PopElement() { m_Stack.pop_back(); }
 
 void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*)
 {
+    if (m_nKeptEntityDepth)
+        return;
     FlushText();
     if (m_bStopParsing)
         return;

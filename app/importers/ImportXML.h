@@ -233,6 +233,8 @@ public:
     void characters(const tXMLCh* chars, size_t length) override;
     void startCDATA() override;
     void endCDATA() override;
+    void startEntity(const tXMLCh* name) override;
+    void endEntity(const tXMLCh* name) override;
     void warning(const tsXMLParseProblem& problem) override;
     void error(const tsXMLParseProblem& problem) override;
     void fatalError(const tsXMLParseProblem& problem) override;
@@ -327,6 +329,14 @@ public:
     tcNodeIDMap m_mapNodeIDs;
     bool m_bInSpecialTypes = false;
     bool m_bZeroWidthSpaces = false;
+    // The file says its document had none of the predefined names as
+    // entities (the reader adds them otherwise).
+    bool m_bNoPredefinedEntities = false;
+    // Inside the replacement of one of the document's entities met in an
+    // entry's text (its reference is stored instead), and how deep.
+    unsigned m_nKeptEntityDepth = 0;
+    // The pending text before this offset is made a value already.
+    size_t m_nPendingValueUpTo = 0;
     bool m_bNewDocument = false;
     bool m_bInReferences = false;
     bool m_bNativeFormat = false;
@@ -358,6 +368,7 @@ protected:
     void AbandonParsing(const std::wstring& sError);
     // Whether the element pushed a space scope (per open element).
     void OpenSpaceScope(const std::wstring& sValue);
+    bool IsSpaceMark(const std::wstring& sElement) const;
     void ReadModelFields(tcElement* pElement, const std::vector<std::wstring>& aFields, bool bPCDATA);
     void ReplaceEntryElementDefinition(tcElement* pOld);
     // Whether nodes of the type are of a document level: root, section or

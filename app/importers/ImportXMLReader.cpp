@@ -735,6 +735,8 @@ public:
     }
     void startCDATA() override { m_pImporter->startCDATA(); }
     void endCDATA() override { m_pImporter->endCDATA(); }
+    void startEntity(const XMLCh* const name) override { m_pImporter->startEntity(name); }
+    void endEntity(const XMLCh* const name) override { m_pImporter->endEntity(name); }
     void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override
     {
         m_bDTDExternalPart = m_bDTDExternalPart || (systemId && *systemId);

@@ -71,6 +71,9 @@ public:
     }
     virtual void startCDATA() {}
     virtual void endCDATA() {}
+    // A general entity's replacement in content begins and ends.
+    virtual void startEntity(const tXMLCh* /*name*/) {}
+    virtual void endEntity(const tXMLCh* /*name*/) {}
     virtual void warning(const tsXMLParseProblem& /*problem*/) {}
     virtual void error(const tsXMLParseProblem& /*problem*/) {}
     virtual void fatalError(const tsXMLParseProblem& /*problem*/) {}

@@ -117,6 +117,11 @@ void CXMLImporter::comment(const tXMLCh* chars, size_t length)
         m_bListValuesByText = true;
         return;
     }
+    if (Contains(s, L"PredefinedEntities: OFF"))
+    {
+        m_bNoPredefinedEntities = true;
+        return;
+    }
     if (Contains(s, L"UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON"))
     {
         m_bZeroWidthSpaces = true;
@@ -474,6 +479,10 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     }
     if (m_bNativeFormat)
     {
+        // The writer's mark of text kept as it stands (no ATTDATA line): no
+        // attribute of the schema either.
+        if (!m_bInterchangeText && sAttr == L"xml:space")
+            return;
         // Where node IDs go: no attribute of the schema.
         if (sAttr == gsPrefixedIdAttrName)
             m_setPrefixedIDTypes.insert(sElement);

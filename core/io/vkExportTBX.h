@@ -97,6 +97,7 @@ protected:
     // predefined names as the only entities a TBX file may use.
     bool HasInternalDTD() const override { return false; }
     bool OmitEmptyAttributeValues() const override { return true; }
+    bool MarksKeptBlanks() const override { return false; }
     bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
     // The comments and instructions the file had inside its concepts.
     bool HasKeptMarkup(const tcNode* pParent) const override;

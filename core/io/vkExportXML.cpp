@@ -284,6 +284,37 @@ bool HasUnreadableBreaks(const wchar_t* s, bool bAttribute)
     return false;
 }
 
+bool HasPredefinedEntity(tcDocument* pDoc)
+{
+    tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    for (unsigned i = 0; pDTD && i < pDTD->GetNumEntities(); ++i)
+        if (const wchar_t* sName = pDTD->GetEntity(static_cast<int>(i))->GetEntity())
+            for (const wchar_t* sKnown : {L"amp", L"lt", L"gt", L"quot", L"apos"})
+                if (std::wcscmp(sName, sKnown) == 0)
+                    return true;
+    return false;
+}
+
+bool HoldsBlank(const wchar_t* s)
+{
+    for (; s && *s; ++s)
+        if (*s == L'\t' || *s == L'\n' || *s == L'\r')
+            return true;
+    return false;
+}
+
+// Whether the node's own text (its text children, or its text attribute)
+// holds a tab or a line break.
+bool HoldsBlanksToKeep(tcNode* pNode, const std::wstring& sText)
+{
+    if (HoldsBlank(sText.c_str()))
+        return true;
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild && pChild->GetClassType() == NODE_TEXTNODE && HoldsBlank(static_cast<tcText*>(pChild)->GetText()))
+            return true;
+    return false;
+}
+
 std::wstring BreaksAsReferences(const std::wstring& s, bool bAttribute)
 {
     std::wstring out;
@@ -375,30 +406,39 @@ void tcExportXML::WriteEscapedAttr(const wchar_t* s)
     m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, true) : sEscaped);
 }
 
+bool tcExportXML::MarksBlanksOf(tcElement* pElement) const
+{
+    return MarksKeptBlanks() && HasInternalDTD() && (pElement->FindAttributePCData() || pElement->AllowsPCDATA()) &&
+           !pElement->FindAttributeByName(L"xml:space");
+}
+
 void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
 {
     if (!s)
         return;
-    const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, false);
+    // Tabs and line feeds of text as references where the reader is told to
+    // keep them; carriage returns always.
+    const bool bAll = MarksKeptBlanks();
+    const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, bAll);
     const bool bEscape = NeedsXMLEscape(s, false);
     if (bEscape)
         NoteLeftOutCharacters(s);
     if (StoresParsedText() && bEscape)
     {
         const std::wstring sEscaped = tEscapeXMLParsedText(s, false);
-        m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, false) : sEscaped);
+        m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, bAll) : sEscaped);
         return;
     }
     if (!bEscape)
     {
         if (bBreaks)
-            m_pStream->WriteW(BreaksAsReferences(s, false));
+            m_pStream->WriteW(BreaksAsReferences(s, bAll));
         else
             m_pStream->WriteW(s);
         return;
     }
     const std::wstring sEscaped = EscapeValue(s, false, bMarkup);
-    m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, false) : sEscaped);
+    m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, bAll) : sEscaped);
 }
 
 void tcExportXML::WriteCDATA(const wchar_t* s)
@@ -663,6 +703,10 @@ int tcExportXML::WriteXMLHeader(const wchar_t* sPath)
     m_pStream->Write(m_pXMLOptions->bUseHiddenCharactersForPCDATA
                          ? "<!-- UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON -->\n"
                          : "<!-- UseZeroWidthSpacesToPreventConversionOfPCDataToElements: OFF -->\n");
+    // The file declares no predefined name (a reader knows them); that the
+    // document had none as entities is said, so that it is read back so.
+    if (HasInternalDTD() && !HasPredefinedEntity(m_pDoc))
+        m_pStream->Write("<!-- PredefinedEntities: OFF -->\n");
     return 0;
 }
 
@@ -732,6 +776,15 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
     std::wstring sText;
     sText.swap(m_sPCDATA);
     const bool bWrap = m_pXMLOptions->bUseHiddenCharactersForPCDATA && !sText.empty();
+    // Without a space attribute of the element's own, text holding tabs or
+    // line breaks is marked to be kept as it stands.
+    const bool bOuterPreserve = bPreserve;
+    if (!bPreserve && !itSpace->second && MarksKeptBlanks() && HoldsBlanksToKeep(pNode, sText) &&
+        MarksBlanksOf(pElement))
+    {
+        m_pStream->Write(" xml:space=\"preserve\"");
+        bPreserve = true;
+    }
 
     const bool bRefs = nClass == NODE_REFERENCES;
     if (pNode->GetNumChildren() > 0 || bRefs || HasKeptMarkup(pNode))
@@ -785,7 +838,7 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         m_pStream->Write("</");
         m_pStream->Write(sName);
         m_pStream->WriteChar('>');
-        if (!bPreserve)
+        if (!bOuterPreserve)
             m_pStream->WriteChar('\n');
         if (pProtected)
             g_App.PopProtected(pProtected);
@@ -803,7 +856,7 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         m_pStream->Write(sName);
         m_pStream->WriteChar('>');
     }
-    if (!bPreserve)
+    if (!bOuterPreserve)
         m_pStream->WriteChar('\n');
 }
 

@@ -134,6 +134,14 @@ protected:
     // interchange formats): then every "&", "<" and ">" (and '"' in a value)
     // is escaped, once, and no reference or markup in the text survives.
     virtual bool StoresParsedText() const { return false; }
+    // Whether tabs and line breaks of text go out as character references
+    // too, and an element holding such text is marked xml:space="preserve"
+    // (without an indentation inside), so that the program's own reader
+    // keeps them where it drops the line breaks and tabs of indentation.
+    virtual bool MarksKeptBlanks() const { return true; }
+    // Whether nodes of the type may carry that mark: it holds text and has
+    // no space attribute of its own.
+    bool MarksBlanksOf(tcElement* pElement) const;
     // Markup the document keeps beside a node's children (the comments of
     // an interchange file), written before child nIndex, or after the last
     // for nIndex equal to their count; whether a node has any.

@@ -277,6 +277,14 @@ void tcExportXML::WriteXMLDTD()
         o.WriteChar(' ');
         o.Write(NodeIDAttrName8(pElement));
         o.Write(" CDATA #IMPLIED>\n");
+        // The mark of text whose tabs and line breaks are kept (no value of
+        // the schema: it has no ATTDATA line).
+        if (MarksBlanksOf(pElement))
+        {
+            o.Write("<!ATTLIST ");
+            o.Write(sElement);
+            o.Write(" xml:space (default|preserve) #IMPLIED>\n");
+        }
     }
     tWriteEntityDeclarations(m_pStream, m_pDoc);
     o.Write("]>\n");

@@ -35,6 +35,7 @@
 #include <wx/dialog.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/inotify.h>
@@ -700,4 +701,75 @@ TEST(TBXImport, AnAttributeFirstMetOnALaterElementGetsTheDefaultSpacing)
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->sAfterI, L" ") << i;
     }
+}
+
+// A TBX file whose elements carry a prefix of the TBX namespace gives the
+// entries of the same file written without one; an element of another
+// namespace keeps its written name.
+TEST(TBXImport, APrefixedFileGivesTheEntriesOfThePlainOne)
+{
+    const auto fDump = [](tsTBX& t) {
+        std::wstring s;
+        std::function<void(tcNode*)> fWalk = [&](tcNode* p) {
+            if (p->GetClassType() == NODE_TEXTNODE)
+            {
+                s += L"[" + static_cast<tcText*>(p)->GetTextStr() + L"]";
+                return;
+            }
+            if (!p->GetElement())
+                return;
+            s += std::wstring(p->GetElementName()) + L"(";
+            for (unsigned i = 0; i < p->GetElement()->GetNumAttributes(); ++i)
+            {
+                tcAttribute* pAttr = p->GetElement()->GetAttribute(static_cast<int>(i));
+                const std::wstring v = p->GetAttributeDisplayAsString(pAttr, L",");
+                if (!v.empty())
+                    s += std::wstring(pAttr->GetName()) + L"=" + v + L" ";
+            }
+            for (tcNode* c : p->GetChildren())
+                fWalk(c);
+            s += L")";
+        };
+        for (unsigned i = 0; i < t.Section()->GetNumChildren(); ++i)
+            fWalk(t.Section()->GetChild(static_cast<int>(i)));
+        return s;
+    };
+    const std::string sPlain =
+        "<tbx type='TBX-Basic' style='dca' xml:lang='en' xmlns='urn:iso:std:iso:30042:ed-2' xmlns:x='urn:x'>"
+        "<tbxHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></tbxHeader>"
+        "<text><body><conceptEntry id='c1'><descrip type='subjectField'>Sport</descrip><langSec xml:lang='en'>"
+        "<termSec><term>alpha</term><termNote type='partOfSpeech'>noun</termNote><x:ext>e</x:ext></termSec>"
+        "<termSec><term>beta</term></termSec></langSec>"
+        "<langSec xml:lang='de'><termSec><term>Alpha</term></termSec></langSec>"
+        "</conceptEntry><conceptEntry id='c2'><langSec xml:lang='en'><termSec><term>gamma</term></termSec>"
+        "</langSec></conceptEntry></body></text></tbx>";
+    std::string sPrefixed = sPlain;
+    // Every element of the TBX namespace with the prefix "t".
+    {
+        std::string s;
+        for (size_t i = 0; i < sPrefixed.size(); ++i)
+        {
+            s += sPrefixed[i];
+            if (sPrefixed[i] == '<' && i + 1 < sPrefixed.size())
+            {
+                if (sPrefixed[i + 1] == '/')
+                    s += sPrefixed[++i];
+                if (sPrefixed.compare(i + 1, 2, "x:") != 0)
+                    s += "t:";
+            }
+        }
+        sPrefixed = s;
+        const std::string sDefault = "xmlns='urn:iso:std:iso:30042:ed-2'";
+        sPrefixed.replace(sPrefixed.find(sDefault), sDefault.size(), "xmlns:t='urn:iso:std:iso:30042:ed-2'");
+    }
+    ASSERT_NE(std::string::npos, sPrefixed.find("<t:conceptEntry id='c1'>")) << sPrefixed;
+    tsTBX plain(sPlain);
+    ASSERT_EQ(plain.Load(), 0);
+    tsTBX prefixed(sPrefixed);
+    ASSERT_EQ(prefixed.Load(), 0);
+    EXPECT_EQ(2u, prefixed.Section()->GetNumChildren());
+    const std::wstring sWant = fDump(plain);
+    EXPECT_NE(std::wstring::npos, sWant.find(L"alpha")) << tToUTF8(sWant);
+    EXPECT_NE(std::wstring::npos, sWant.find(L"x:ext")) << tToUTF8(sWant);
+    EXPECT_EQ(sWant, fDump(prefixed));
 }

@@ -151,6 +151,32 @@ std::string tRouteHTML(tcDocument& doc, const std::string& sPath)
             s.erase(n, s.find('>', n) + 1 - n);
     return s;
 }
+// A node and its descendants: element names, the values it has (by name),
+// texts as stored.
+std::wstring tRouteShape(tcNode* pNode)
+{
+    std::wstring s;
+    if (pNode->GetClassType() == NODE_TEXTNODE)
+        return L"text[" + static_cast<tcText*>(pNode)->GetTextStr() + L"]";
+    tcElement* pElement = pNode->GetElement();
+    if (!pElement)
+        return L"?";
+    s = std::wstring(pElement->GetName()) + L"(";
+    std::set<std::wstring> aValues;
+    for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
+        const std::wstring sValue = pNode->GetAttributeDisplayAsString(pAttr, L",");
+        if (!sValue.empty())
+            aValues.insert(std::wstring(pAttr->GetName()) + L"=" + sValue);
+    }
+    for (const std::wstring& v : aValues)
+        s += v + L" ";
+    s += L")";
+    for (tcNode* pChild : pNode->GetChildren())
+        s += L"{" + tRouteShape(pChild) + L"}";
+    return s;
+}
 } // namespace
 
 TEST(TypedValueRoutes, EveryRouteGivesBackWhatWasTyped)
@@ -264,5 +290,148 @@ TEST(TypedValueRoutes, EveryRouteGivesBackWhatWasTyped)
         const std::string sHTML = tRouteHTML(t.doc, sDir + "/original.html");
         EXPECT_NE(std::string::npos, sHTML.find("apple")) << sHTML;
         EXPECT_EQ(sHTML, tRouteHTML(back.doc, sDir + "/reread.html"));
+    }
+}
+
+// The document XML read back is the same document: hard values in a
+// headword, a sense's text and an attribute come back node by node as they
+// were (tabs, line breaks and CR LF inside text too), no attribute appears
+// that an entry lacked, an outside reader sees the same characters, and the
+// CSV exports of both documents are equal.
+TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
+{
+    // The value, and what an outside reader sees of it where that differs
+    // (a numeric reference is its character).
+    struct tsHard
+    {
+        const wchar_t* sValue;
+        const wchar_t* sRead;
+        // sRead only where the schema declares the predefined names.
+        bool bOnlyPredefined = false;
+        // A text that comes back as it was where the values do not (an
+        // XML reader expands an entity in an attribute value unseen).
+        bool bTextKept = false;
+    };
+    const tsHard kHard[] = {
+        {L"R&D", nullptr},
+        {L"a < b > c", nullptr},
+        {L"typed &amp;", L"typed &", true},
+        {L"caf&#233;", L"caf\u00E9"},
+        {L"x &ndash; y", L"x \u2013 y", false, true},
+        {L"x ]]> y", nullptr},
+        {L"<b>bold</b>", nullptr},
+        {L"\"quoted\" 'too'", nullptr},
+        {L"tab\there", nullptr},
+        {L"two\nlines", nullptr},
+        {L"cr\r\nlf", nullptr},
+        {L"\ttab first", nullptr},
+        {L"\n", nullptr},
+        {L"  lead, double  and trail  ", nullptr},
+        {L"emoji \U0001F600\U0001F44D\U0001F3FD", nullptr},
+        {L"e\u0301 a\u0308 combining", nullptr},
+        {L"\u05E9\u05DC\u05D5\u05DD \u0627\u0644\u0639\u0631\u0628\u064A\u0629", nullptr},
+        {L"line\u2028separator", nullptr},
+    };
+    const std::string sDir = qtest::MakeTempDir("docxmlback");
+    for (const bool bPredefined : {false, true})
+    {
+        SCOPED_TRACE(bPredefined ? "predefined entities" : "no predefined entities");
+        qtest::tcExportFixture t;
+        t.pStyles->GetMasks()->Destroy();
+        const qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(t);
+        if (bPredefined)
+            CreateXMLPredefinedEntities(&t.doc);
+        t.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+        std::vector<tcEntry*> aEntries;
+        for (const tsHard& h : kHard)
+        {
+            // A headword sorts by what it holds: that of an entity's row is
+            // its expansion, which an attribute value comes back as.
+            tcEntry* pEntry = t.AddEntry(t.pSection1, h.bTextKept ? h.sRead : h.sValue);
+            tcNode* pSense = t.AddSense(pEntry, h.sValue);
+            pSense->SetAttributeS(parts.pDefinition, h.sValue);
+            aEntries.push_back(pEntry);
+        }
+
+        // Mixed content: texts with tabs and line breaks beside an element
+        // keep them, and no blank is added around the element.
+        tcEntry* pMixed = t.AddEntry(t.pSection1, L"mixed");
+        {
+            tcNode* pSense = t.AddSense(pMixed, L"one\ttwo ");
+            t.AddSubentry(pSense, L"sub\theadword");
+            tcText* pAfter = static_cast<tcText*>(t.doc.AllocateTextNode());
+            pAfter->SetText(L" three\r\nfour\t");
+            pSense->AddChildLast(pAfter);
+        }
+
+        const std::string sPath = sDir + "/hard.xml";
+        {
+            tcExportXML w;
+            tsXMLExportOptions o;
+            SExportOptions eo;
+            ASSERT_EQ(0, w.WriteXML(&t.doc, tFromUTF8(sPath).c_str(), eo, &o)) << tToUTF8(w.GetLastError());
+        }
+        std::string sLint;
+        EXPECT_TRUE(qtest::XMLWellFormed(sPath, &sLint)) << sLint;
+        // An outside reader: each entry's headword, its sense's text and
+        // that sense's Definition, separated by U+001E.
+        const std::string sScript =
+            "import sys, xml.etree.ElementTree as E\n"
+            "out = []\n"
+            "for e in E.parse(sys.argv[1]).getroot().iter('Entry'):\n"
+            "    s = e.find('Sense')\n"
+            "    if s is None: continue\n"
+            "    out += [e.get('LemmaSign'), s.text or '', s.get('Definition') or '']\n"
+            "sys.stdout.buffer.write('\\x1e'.join(out).encode('utf-8'))\n";
+        std::string sRead;
+        ASSERT_EQ(0, qtest::RunProgram({"/usr/bin/python3", "-c", sScript, sPath}, std::string(), &sRead)) << sRead;
+        std::vector<std::string> aRead;
+        for (size_t nFrom = 0;;)
+        {
+            const size_t n = sRead.find('\x1e', nFrom);
+            aRead.push_back(sRead.substr(nFrom, n == std::string::npos ? std::string::npos : n - nFrom));
+            if (n == std::string::npos)
+                break;
+            nFrom = n + 1;
+        }
+        std::multiset<std::string> aSeen(aRead.begin(), aRead.end());
+        const auto fRead = [&](const tsHard& h) {
+            return h.sRead && (bPredefined || !h.bOnlyPredefined) ? h.sRead : nullptr;
+        };
+        for (const tsHard& h : kHard)
+        {
+            const std::string sWant = tToUTF8(fRead(h) ? fRead(h) : h.sValue);
+            EXPECT_EQ(3u, aSeen.count(sWant)) << "outside reader: " << sWant;
+        }
+
+        tsRouteDoc back(L"Vantor");
+        CXMLImporter imp;
+        ASSERT_EQ(0, tRouteLoad(imp, back.doc, sPath)) << tRouteLoadErrors(imp);
+        for (size_t i = 0; i < aEntries.size(); ++i)
+        {
+            const tsHard& h = kHard[i];
+            SCOPED_TRACE(tToUTF8(h.sValue));
+            const wchar_t* sRead = fRead(h);
+            tcEntry* pBack = tRouteEntry(back.doc, sRead ? sRead : h.sValue);
+            EXPECT_TRUE(pBack);
+            if (!pBack)
+                continue;
+            // Node by node: the same elements, the same values, the same
+            // texts, and no value the entry lacked.
+            if (!sRead)
+                EXPECT_EQ(tRouteShape(aEntries[i]), tRouteShape(pBack));
+            if (h.bTextKept)
+            {
+                ASSERT_TRUE(tRouteFirstText(pBack));
+                EXPECT_EQ(std::wstring(h.sValue), tRouteFirstText(pBack)->GetTextStr());
+            }
+            for (const wchar_t* sAbsent : {L"Incomplete", L"HomonymNumber"})
+                if (tcAttribute* pAttr = pBack->GetElement()->FindAttributeByName(sAbsent))
+                    EXPECT_EQ(L"", pBack->GetAttributeDisplayAsString(pAttr, L",")) << tToUTF8(sAbsent);
+        }
+        tcEntry* pMixedBack = tRouteEntry(back.doc, L"mixed");
+        ASSERT_TRUE(pMixedBack);
+        EXPECT_EQ(tRouteShape(pMixed), tRouteShape(pMixedBack));
+        EXPECT_EQ(tRouteCSV(t.doc, sDir + "/original.csv"), tRouteCSV(back.doc, sDir + "/reread.csv"));
     }
 }
