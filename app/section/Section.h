@@ -173,6 +173,9 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in);
 int tClampStoredSidePanelWidth(int nStored);
 // The entry list's width until the user chooses one.
 inline constexpr int kDefaultSidePanelWidth = 140;
+// The least width the layout leaves right of the entry list (notebook and
+// preview together) in a window wide enough for it.
+inline constexpr int kLeastWidthRightOfEntryList = 480;
 // The width that shows a widest row text of that many pixels, between the
 // default width and a quarter of the window (never below the default).
 int tFittedSidePanelWidth(int nWidestText, bool bTermbase, int nWindowWidth);

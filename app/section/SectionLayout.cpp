@@ -5,6 +5,7 @@
 #include "corpus/DlgCorpSearch.h"
 #include "panels/Section_Format.h"
 #include "panels/Section_Search.h"
+#include "preview/vkHtmlProvider.h"
 #include "section/vkEntryListCtrl.h"
 
 #include "foundation/vkEncoding.h"
@@ -90,8 +91,11 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
     if (L < 20)
         L = 20;
     const int W = std::max(w, 320);
-    if (L > W - 40)
-        L = W - 40;
+    // The notebook and the preview keep room for their fields and tabs; a
+    // window too narrow for that shares itself with the entry list.
+    const int nMost = std::max(W - kLeastWidthRightOfEntryList, std::min(W - 40, W / 2));
+    if (L > nMost)
+        L = std::max(20, nMost);
     out.nSidePanelWidth = L;
 
     out.dEditPanelsHeight = tClampStoredShare(in.dEditPanelsHeight, 0.5);
@@ -233,6 +237,7 @@ void CSection::UpdateLayout()
 
 void CSection::ApplyLayout(const tsSectionLayout& layout)
 {
+    const bool bPreviewMoved = !(layout.rcPreview == m_LastLayout.rcPreview);
     m_LastLayout = layout;
     auto place = [](wxWindow* pWindow, const tsPaneRect& rc)
     {
@@ -247,6 +252,15 @@ void CSection::ApplyLayout(const tsSectionLayout& layout)
     else
         place(m_pNotebook, layout.rcNotebook);
     place(m_pSashPreview, layout.rcPreview);
+    // A web view given a new size keeps what it drew at the old one (white
+    // after a size too small to draw in) until it is told to draw again.
+    if (bPreviewMoved && m_pPreviewPanel)
+    {
+        m_pPreviewPanel->Layout();
+        m_pPreviewPanel->Refresh();
+        if (m_pHtml && m_pHtml->GetWindow())
+            m_pHtml->GetWindow()->Refresh();
+    }
 }
 
 void CSection::OnSize(wxSizeEvent& event)
