@@ -91,9 +91,9 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
     if (L < 20)
         L = 20;
     const int W = std::max(w, 320);
-    // The notebook and the preview keep room for their fields and tabs; a
-    // window too narrow for that shares itself with the entry list.
-    const int nMost = std::max(W - kLeastWidthRightOfEntryList, std::min(W - 40, W / 2));
+    // The notebook and the preview keep room for their fields and tabs; in
+    // a window too narrow for that the list keeps no more than its default.
+    const int nMost = std::max(W - kLeastWidthRightOfEntryList, std::min(W - 40, kDefaultSidePanelWidth));
     if (L > nMost)
         L = std::max(20, nMost);
     out.nSidePanelWidth = L;
@@ -113,6 +113,9 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
         out.dPreviewWidth = tClampStoredShare(in.dPreviewWidth, 0.55);
         int P = std::max(static_cast<int>(R * out.dPreviewWidth), 30);
         P = std::min(P, W - 30 - L);
+        // A notebook narrower than its tabs and fields cannot be drawn.
+        if (!in.bWideToolsWindow && R - P < kLeastNotebookWidth)
+            P = std::max(30, R - kLeastNotebookWidth);
         if (in.bHaveTree)
         {
             const int N = static_cast<int>(H * eh);

@@ -54,17 +54,17 @@ const tsLayoutCase g_aCases[] = {
     {"no window yet, not tabbed", 900, 600, 0, false, false, false, false, 140, 0.55, 0.6, false, 140,
      "0,0,140,600", "-", "-", "140,240,760,360", "140,0,760,240"},
     {"below 320 by 280", 100, 100, 1, false, false, false, false, 0, 0.55, 0.6, true, 100, "0,0,100,280", "-", "-",
-     "100,0,99,280", "199,0,121,280"},
+     "100,0,190,280", "290,0,30,280"},
     {"below 320 by 280, stacked, tree", 100, 100, 2, false, true, false, false, 0, 0.55, 0.6, false, 100,
      "0,0,100,280", "-", "100,93,220,75", "100,168,220,112", "100,0,220,93"},
     {"nothing reported", 0, 0, 1, false, false, false, false, 140, 0.55, 0.6, true, 140, "0,0,140,280", "-", "-",
-     "140,0,81,280", "221,0,99,280"},
-    // The notebook and the preview keep their room together, or half of a
-    // window too narrow for it.
-    {"entry list wider than the window", 900, 600, 1, false, false, false, false, 5000, 0.55, 0.6, true, 450,
-     "0,0,450,600", "-", "-", "450,0,203,600", "653,0,247,600"},
-    {"entry list wider than a narrow window", 500, 600, 1, false, false, false, false, 5000, 0.55, 0.6, true, 250,
-     "0,0,250,600", "-", "-", "250,0,113,600", "363,0,137,600"},
+     "140,0,150,280", "290,0,30,280"},
+    // The notebook and the preview keep their room together; a window too
+    // narrow for it gives the list its default width.
+    {"entry list wider than the window", 900, 600, 1, false, false, false, false, 5000, 0.55, 0.6, true, 500,
+     "0,0,500,600", "-", "-", "500,0,210,600", "710,0,190,600"},
+    {"entry list wider than a narrow window", 500, 600, 1, false, false, false, false, 5000, 0.55, 0.6, true, 140,
+     "0,0,140,600", "-", "-", "140,0,210,600", "350,0,150,600"},
     {"narrow entry list raised to 20", 900, 600, 1, false, false, false, false, 5, 0.55, 0.6, true, 20,
      "0,0,20,600", "-", "-", "20,0,396,600", "416,0,484,600"},
     {"stored shares out of range", 900, 600, 1, false, false, false, true, 140, 0.01, 0.99, true, 140,

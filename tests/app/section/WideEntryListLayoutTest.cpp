@@ -112,9 +112,10 @@ TEST_F(WideEntryList, TheNotebookAndPreviewKeepTheirRoomAndThePreviewIsDrawnBefo
         const tsSectionLayout& l = p->m_LastLayout;
         int cw = 0, ch = 0;
         p->GetClientSize(&cw, &ch);
-        EXPECT_GE(cw - l.rcEntryList.w, std::min(kLeastWidthRightOfEntryList, cw / 2));
+        EXPECT_GE(cw - l.rcEntryList.w, std::min(kLeastWidthRightOfEntryList, cw - kDefaultSidePanelWidth));
         EXPECT_EQ(l.rcNotebook.w + l.rcPreview.w, cw - l.rcEntryList.w);
         EXPECT_GE(l.rcPreview.w, 30);
+        EXPECT_GE(l.rcNotebook.w, kLeastNotebookWidth);
         EXPECT_GT(pPreview->GetSize().GetWidth(), 30);
         EXPECT_GT(pPreview->GetSize().GetHeight(), 30);
         EXPECT_GT(tInkedPixels(pPreview, m_sDir + "/shot.png"), 50) << "the preview shows nothing";
