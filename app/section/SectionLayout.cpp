@@ -255,8 +255,8 @@ void CSection::ApplyLayout(const tsSectionLayout& layout)
     else
         place(m_pNotebook, layout.rcNotebook);
     place(m_pSashPreview, layout.rcPreview);
-    // A web view given a new size keeps what it drew at the old one (white
-    // after a size too small to draw in) until it is told to draw again.
+    // The preview draws itself again at each new size or place, so nothing
+    // it drew at a size too small to draw in stays on screen.
     if (bPreviewMoved && m_pPreviewPanel)
     {
         m_pPreviewPanel->Layout();

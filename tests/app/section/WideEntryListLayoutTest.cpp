@@ -13,8 +13,6 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
-#include <wx/notebook.h>
-#include <wx/sashwin.h>
 
 #include <algorithm>
 #include <cstdio>
