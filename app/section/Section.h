@@ -174,6 +174,12 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in);
 int tClampStoredSidePanelWidth(int nStored);
 // The entry list's width until the user chooses one.
 inline constexpr int kDefaultSidePanelWidth = 140;
+// The least width the layout leaves right of the entry list (notebook and
+// preview together) in a window wide enough for it.
+inline constexpr int kLeastWidthRightOfEntryList = 400;
+// The least width the layout gives a notebook beside the preview, while the
+// preview keeps 30.
+inline constexpr int kLeastNotebookWidth = 210;
 // The width that shows a widest row text of that many pixels, between the
 // default width and a quarter of the window (never below the default).
 int tFittedSidePanelWidth(int nWidestText, bool bTermbase, int nWindowWidth);

@@ -5,6 +5,7 @@
 #include "corpus/DlgCorpSearch.h"
 #include "panels/Section_Format.h"
 #include "panels/Section_Search.h"
+#include "preview/vkHtmlProvider.h"
 #include "section/vkEntryListCtrl.h"
 
 #include "foundation/vkEncoding.h"
@@ -90,8 +91,11 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
     if (L < 20)
         L = 20;
     const int W = std::max(w, 320);
-    if (L > W - 40)
-        L = W - 40;
+    // The notebook and the preview keep room for their fields and tabs; in
+    // a window too narrow for that the list keeps no more than its default.
+    const int nMost = std::max(W - kLeastWidthRightOfEntryList, std::min(W - 40, kDefaultSidePanelWidth));
+    if (L > nMost)
+        L = std::max(20, nMost);
     out.nSidePanelWidth = L;
 
     out.dEditPanelsHeight = tClampStoredShare(in.dEditPanelsHeight, 0.5);
@@ -109,6 +113,9 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
         out.dPreviewWidth = tClampStoredShare(in.dPreviewWidth, 0.55);
         int P = std::max(static_cast<int>(R * out.dPreviewWidth), 30);
         P = std::min(P, W - 30 - L);
+        // A notebook narrower than its tabs and fields cannot be drawn.
+        if (!in.bWideToolsWindow && R - P < kLeastNotebookWidth)
+            P = std::max(30, R - kLeastNotebookWidth);
         if (in.bHaveTree)
         {
             const int N = static_cast<int>(H * eh);
@@ -233,6 +240,7 @@ void CSection::UpdateLayout()
 
 void CSection::ApplyLayout(const tsSectionLayout& layout)
 {
+    const bool bPreviewMoved = !(layout.rcPreview == m_LastLayout.rcPreview);
     m_LastLayout = layout;
     auto place = [](wxWindow* pWindow, const tsPaneRect& rc)
     {
@@ -247,6 +255,15 @@ void CSection::ApplyLayout(const tsSectionLayout& layout)
     else
         place(m_pNotebook, layout.rcNotebook);
     place(m_pSashPreview, layout.rcPreview);
+    // The preview draws itself again at each new size or place, so nothing
+    // it drew at a size too small to draw in stays on screen.
+    if (bPreviewMoved && m_pPreviewPanel)
+    {
+        m_pPreviewPanel->Layout();
+        m_pPreviewPanel->Refresh();
+        if (m_pHtml && m_pHtml->GetWindow())
+            m_pHtml->GetWindow()->Refresh();
+    }
 }
 
 void CSection::OnSize(wxSizeEvent& event)

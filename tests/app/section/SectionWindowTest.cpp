@@ -179,7 +179,9 @@ TEST_F(tcSectionTest, StoredLayoutValuesAreReplacedAsReadBackFromTheControls)
         EXPECT_EQ(p->m_pEntryList->GetColumnWidth(1), 320);
         EXPECT_DOUBLE_EQ(p->m_dPreviewWidth, c.dPreview) << c.sPreview;
         const int R = 1000 - c.nSide;
-        EXPECT_EQ(p->m_pSashPreview->GetSize().GetWidth(), std::max(static_cast<int>(R * c.dPreview), 30));
+        // The notebook beside the preview keeps the room its tabs need.
+        EXPECT_EQ(p->m_pSashPreview->GetSize().GetWidth(),
+                  std::max(std::min(static_cast<int>(R * c.dPreview), R - kLeastNotebookWidth), 30));
         CloseSections();
     }
 }

@@ -3,26 +3,39 @@
 // openbox, opens a document (or none) and a window, and its standard error
 // holds no toolkit complaint about a widget squeezed below the least size
 // it can be drawn in (the main window's menu bar and tool bar, the scroll
-// bars of the section windows, the Word count popup).
+// bars of the section windows, the Word count popup, a reopen with the entry
+// list widened past the window, full screen there and back).
 #include "../../support/vkEndToEnd.h"
 #include "../../support/vkTestProcess.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace
 {
-// A script that lets the windows settle, posts one command of the frame
-// (none for 0), and lets whatever it opened settle too.
-std::string tScriptPosting(int nCommand)
+// A script that lets the windows settle, posts the commands of the frame in
+// turn (none for 0), and lets whatever each opened settle too.
+std::string tScriptPosting(std::initializer_list<int> anCommands)
 {
     std::string s = "tFakeIdleProcessMessageLoop(20)\n";
-    if (nCommand)
-        s += "tPostUICommand(" + std::to_string(nCommand) + ")\n";
-    s += "tFakeIdleProcessMessageLoop(50)\nos.execute('sleep 1')\ntFakeIdleProcessMessageLoop(50)\n";
+    for (int nCommand : anCommands)
+    {
+        if (nCommand)
+            s += "tPostUICommand(" + std::to_string(nCommand) + ")\n";
+        s += "tFakeIdleProcessMessageLoop(50)\nos.execute('sleep 1')\ntFakeIdleProcessMessageLoop(50)\n";
+    }
     return s;
+}
+
+void tExpectNoGtkWarnings(const qe2e::tsRun& r)
+{
+    // Critical messages fail the run in tRunAutoExit already.
+    for (const std::string& s : qe2e::tGtkWarnings(r.sStderr))
+        ADD_FAILURE() << "the run's standard error: " << s;
+    EXPECT_EQ(r.sStderr.find("Negative content width"), std::string::npos) << r.sStderr;
 }
 
 std::string tQuoted(const std::string& s) { return "'" + s + "'"; }
@@ -52,15 +65,50 @@ TEST(FirstLayoutEndToEnd, NoWindowIsLaidOutSmallerThanItsControlsUnderAWindowMan
     {
         SCOPED_TRACE(c.sWhat);
         const std::string sHome = qtest::MakeTempDir("first-layout");
-        qtest::WriteFile(sHome + "/script.lua", tScriptPosting(c.nCommand));
+        qtest::WriteFile(sHome + "/script.lua", tScriptPosting({c.nCommand}));
         std::string sArgs = "--runluascript " + tQuoted(sHome + "/script.lua");
         if (!c.sDocument.empty())
             sArgs += " " + tQuoted(c.sDocument);
         const qe2e::tsRun r = qe2e::tRunAutoExit(sArgs, sHome, std::string(), true);
         EXPECT_EQ(r.nExit, 0) << r.sStdout;
         EXPECT_GE(qe2e::tFind(r.aLines, c.sMade), 0) << "the window was not made";
-        // Critical messages fail the run in tRunAutoExit already.
-        for (const std::string& s : qe2e::tGtkWarnings(r.sStderr))
-            ADD_FAILURE() << "the run's standard error: " << s;
+        tExpectNoGtkWarnings(r);
+    }
+}
+
+// The user widened the entry list past the window (the width a drag of its
+// sash stores); the next run opens the sample with that width stored, and
+// F11 goes to full screen and back. Without a window manager the frame
+// comes up smaller than with one, which leaves the panes less room.
+TEST(FirstLayoutEndToEnd, AReopenWithTheEntryListWidenedPastTheWindowAndFullScreenLayNothingOutTooSmall)
+{
+    const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
+    for (bool bManager : {false, true})
+    {
+        SCOPED_TRACE(bManager ? "under a window manager" : "without a window manager");
+        if (bManager && !qtest::tcWindowManager::Installed())
+            continue;
+        const std::string sHome = qtest::MakeTempDir("wide-entry-list");
+        qtest::WriteFile(sHome + "/script.lua", tScriptPosting({0}));
+        const std::string sArgs = "--runluascript " + tQuoted(sHome + "/script.lua") + " " + tQuoted(sSample);
+        {
+            SCOPED_TRACE("the first run");
+            const qe2e::tsRun r = qe2e::tRunAutoExit(sArgs, sHome, std::string(), bManager);
+            EXPECT_EQ(r.nExit, 0) << r.sStdout;
+            tExpectNoGtkWarnings(r);
+        }
+        const std::string sConf = sHome + "/config/wqTerm.conf";
+        std::string sSettings = qtest::ReadFile(sConf);
+        const size_t n = sSettings.find("SidePanelWidth=");
+        ASSERT_NE(n, std::string::npos) << sSettings;
+        sSettings.replace(n, sSettings.find('\n', n) - n, "SidePanelWidth=5000");
+        qtest::WriteFile(sConf, sSettings);
+
+        SCOPED_TRACE("the reopen, F11 twice");
+        qtest::WriteFile(sHome + "/script.lua", tScriptPosting({0, 26063, 26063}));
+        const qe2e::tsRun r = qe2e::tRunAutoExit(sArgs, sHome, std::string(), bManager);
+        EXPECT_EQ(r.nExit, 0) << r.sStdout;
+        EXPECT_NE(r.sSettings.find("SidePanelWidth=5000"), std::string::npos) << "the stored width is the user's";
+        tExpectNoGtkWarnings(r);
     }
 }

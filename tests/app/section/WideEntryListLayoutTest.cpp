@@ -1,0 +1,206 @@
+// A stored entry-list width wider than the window: the sample glossary
+// opened in the real frame keeps room for the notebook and the preview,
+// the preview is drawn, and full screen there and back draws it again; the
+// toolkit complains of no widget given less room than it needs.
+#include "../../support/vkSectionFixture.h"
+#include "vkScreenshot.h"
+
+#include "foundation/vkPrompt.h"
+#include "preview/vkHtmlProvider.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+// The process's standard error goes to a file while it lives; the
+// toolkit's messages are written there.
+class tcStderrToFile
+{
+public:
+    explicit tcStderrToFile(const std::string& sPath) : m_sPath(sPath)
+    {
+        std::fflush(stderr);
+        m_nSaved = dup(2);
+        const int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~tcStderrToFile() { Restore(); }
+    std::string Restore()
+    {
+        if (m_nSaved >= 0)
+        {
+            std::fflush(stderr);
+            dup2(m_nSaved, 2);
+            close(m_nSaved);
+            m_nSaved = -1;
+        }
+        return qtest::ReadFile(m_sPath);
+    }
+
+private:
+    std::string m_sPath;
+    int m_nSaved = -1;
+};
+
+// Pixels of the window's area on screen that are not near white.
+long tInkedPixels(wxWindow* pWindow, const std::string& sShot)
+{
+    if (!qtest::SaveScreenshot(sShot.c_str()))
+        return -1;
+    wxImage img;
+    if (!img.LoadFile(wxString::FromUTF8(sShot), wxBITMAP_TYPE_PNG))
+        return -1;
+    const wxRect rc = pWindow->GetScreenRect().Intersect(wxRect(0, 0, img.GetWidth(), img.GetHeight()));
+    long n = 0;
+    for (int y = rc.y; y < rc.GetBottom(); ++y)
+        for (int x = rc.x; x < rc.GetRight(); ++x)
+            if (img.GetRed(x, y) < 200 || img.GetGreen(x, y) < 200 || img.GetBlue(x, y) < 200)
+                ++n;
+    return n;
+}
+
+class WideEntryList : public tcSectionTest
+{
+};
+} // namespace
+
+TEST_F(WideEntryList, TheNotebookAndPreviewKeepTheirRoomAndThePreviewIsDrawnBeforeAndAfterFullScreen)
+{
+    const std::string sCopy = CopyOfSample();
+    if (sCopy.empty())
+        GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
+    wxInitAllImageHandlers();
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    tcStderrToFile err(m_sDir + "/stderr.txt");
+    OpenFrame("[UserInterface/Section]\nSidePanelWidth=5000\n", wxSize(1000, 700));
+    // The width the user dragged to last time, as the next start reads it.
+    SetSectionSetting(L"SidePanelWidth", L"5000");
+    std::wstring sName = wxString::FromUTF8(sCopy).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, false);
+    const auto settle = [] {
+        for (int i = 0; i < 15; ++i)
+        {
+            qtest::PumpEvents(20);
+            wxTheApp->ProcessIdle();
+        }
+    };
+    settle();
+    CSection* p = m_pFrame->GetSelectedSectionWindow();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->m_pHtml && p->m_pHtml->GetWindow());
+    wxWindow* pPreview = p->m_pHtml->GetWindow();
+
+    const auto check = [&](const char* sWhen) {
+        SCOPED_TRACE(sWhen);
+        const tsSectionLayout& l = p->m_LastLayout;
+        int cw = 0, ch = 0;
+        p->GetClientSize(&cw, &ch);
+        EXPECT_GE(cw - l.rcEntryList.w, std::min(kLeastWidthRightOfEntryList, cw - kDefaultSidePanelWidth));
+        EXPECT_EQ(l.rcNotebook.w + l.rcPreview.w, cw - l.rcEntryList.w);
+        EXPECT_GE(l.rcPreview.w, 30);
+        EXPECT_GE(l.rcNotebook.w, kLeastNotebookWidth);
+        EXPECT_GT(pPreview->GetSize().GetWidth(), 30);
+        EXPECT_GT(pPreview->GetSize().GetHeight(), 30);
+        EXPECT_GT(tInkedPixels(pPreview, m_sDir + "/shot.png"), 50) << "the preview shows nothing";
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(sDir) + "/wide-entry-list-" + sWhen + ".png").c_str());
+    };
+    check("opened");
+    // The stored width stays what the user chose; only the layout cuts it.
+    EXPECT_EQ(tGetOptions()->GetInt(g_sSectionSettingsPath, L"SidePanelWidth", 0), 5000);
+
+    for (const char* sWhen : {"full-screen", "back"})
+    {
+        wxCommandEvent f11(wxEVT_MENU, 26063);
+        m_pFrame->GetEventHandler()->ProcessEvent(f11);
+        settle();
+        check(sWhen);
+    }
+
+    m_pFrame->TryCloseCurrentDocument();
+    settle();
+    tPromptSetNoUserInteraction(bNoUser);
+    const std::string sStderr = err.Restore();
+    for (const char* sBad : {"Gtk-CRITICAL", "Gtk-WARNING", "Negative content width"})
+        EXPECT_EQ(sStderr.find(sBad), std::string::npos) << sStderr;
+}
+
+namespace
+{
+wxDialog* tShownDialog()
+{
+    for (wxWindow* p : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(p))
+            if (d->IsShown())
+                return d;
+    return nullptr;
+}
+} // namespace
+
+// F11's box says what full screen is and how to leave it, and each of its
+// controls reads as what it does.
+TEST_F(WideEntryList, TheFullScreenBoxHasItsTextAndEveryControlItsLabel)
+{
+    OpenFrame("[UserInterface]\nDontShowFullscreenWarning=0\n", wxSize(900, 600));
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    static std::vector<std::pair<std::string, std::string>> s_aControls;
+    static std::string s_sTitle;
+    s_aControls.clear();
+    s_sTitle.clear();
+    static int s_nTries;
+    s_nTries = 0;
+    static std::function<void()> s_fLook;
+    s_fLook = [] {
+        wxDialog* d = tShownDialog();
+        if (!d)
+        {
+            if (++s_nTries < 2000)
+                wxTheApp->CallAfter(s_fLook);
+            return;
+        }
+        qtest::PumpEvents(200);
+        s_sTitle = d->GetTitle().utf8_string();
+        for (wxWindow* c : d->GetChildren())
+            if (dynamic_cast<wxButton*>(c) || dynamic_cast<wxCheckBox*>(c) || dynamic_cast<wxStaticText*>(c))
+                s_aControls.emplace_back(c->GetClassInfo()->GetClassName() ? wxString(c->GetClassInfo()->GetClassName()).utf8_string() : "",
+                                         c->GetLabel().utf8_string());
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(sDir) + "/full-screen-box.png").c_str());
+        d->EndModal(4);
+    };
+    wxTheApp->CallAfter(s_fLook);
+    wxCommandEvent f11(wxEVT_MENU, 26063);
+    m_pFrame->GetEventHandler()->ProcessEvent(f11);
+    tPromptSetNoUserInteraction(true);
+    m_pFrame->GetEventHandler()->ProcessEvent(f11);
+    qtest::PumpEvents(50);
+    tPromptSetNoUserInteraction(bNoUser);
+    EXPECT_EQ(s_sTitle, "Information");
+    bool bOK = false, bText = false;
+    for (const auto& [sClass, sLabel] : s_aControls)
+    {
+        SCOPED_TRACE(sClass);
+        EXPECT_FALSE(wxString::FromUTF8(sLabel).Trim().empty());
+        EXPECT_EQ(sLabel.find('_'), std::string::npos) << sLabel << ": a key, not its text";
+        bOK = bOK || sLabel == "OK";
+        bText = bText || sLabel.find("F11") != std::string::npos;
+    }
+    EXPECT_TRUE(bOK) << "no OK button";
+    EXPECT_TRUE(bText) << "the box does not say how to leave full screen";
+}
