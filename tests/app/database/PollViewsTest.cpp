@@ -450,6 +450,31 @@ TEST_F(PollViews, ARemoteDeleteOfTheViewedEntryIsSaidOnceNamingItsUser)
     EXPECT_EQ(sLog2.find("\"bank\" was deleted by"), std::string::npos) << sLog2;
 }
 
+// Ann checks out and deletes the apple Bob is viewing while his program
+// never asked who held it: the deleting save's row names her.
+TEST_F(PollViews, ARemoteDeleteNamesItsUserWhenThisProgramNeverSawTheCheckOut)
+{
+    const unsigned nApple = IDOf(L"apple");
+    ASSERT_NE(nApple, 0u);
+    m_pSection->SetSelectedEntry(nApple, true);
+    qtest::PumpEvents(40);
+    tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, L"apple");
+    ASSERT_NE(pOther, nullptr);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(m_Other.RequestCheckout(pOther, status, eChanged));
+    Quiet();
+    m_OtherDoc.doc.DeleteTreeFromDoc(pOther);
+    std::vector<tcEntry*> aWritten;
+    ASSERT_EQ(m_Other.Save(aWritten), 0);
+    Quiet();
+    // Whatever the views asked meanwhile: only the row can say who it was.
+    m_pIO->m_mapSeenHolders.clear();
+    const std::string sLog = tCaptureLog([&] { Poll(); });
+    EXPECT_NE(sLog.find("The entry \"apple\" was deleted by ann."), std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("deleted by another user"), std::string::npos) << sLog;
+}
+
 // Ann renames the apple while Bob's program still shows the old name. Bob
 // types at the end of the headword field: his check-out reads Ann's
 // version, the field shows it, and the key lands where his caret was in the
