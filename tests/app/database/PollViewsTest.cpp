@@ -136,6 +136,10 @@ protected:
         tPromptSetNoUserInteraction(false);
         OpenFrame();
         std::wstring sName = L"bob:pw2?odbc|" + m_sSource;
+        // Opened as a user would from the menu: the frame's own idle poll
+        // stays 30 s away, so that only the test's Poll() reads the other
+        // program's saves (the process may have been idle longer already).
+        g_App.SetLastActivity();
         m_pFrame->OpenDocument(sName, true, false);
         ASSERT_TRUE(qtest::PumpUntil([&] { return tGetNumWQWindows() >= 2; }, 30000));
         m_pIO = dynamic_cast<tcODBC*>(g_App.GetCurrentIO());
@@ -146,6 +150,7 @@ protected:
                     m_pSection = p;
         ASSERT_NE(m_pSection, nullptr);
         ASSERT_TRUE(qtest::PumpUntil([&] { return m_pSection->m_pEntryList->GetItemCount() > 0; }, 10000));
+        g_App.SetLastActivity();
     }
     void TearDown() override
     {
