@@ -121,7 +121,9 @@ TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAn
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         nStopped = sw.Stop();
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        nStarted = sw.Start();
+        // The saves wait for the server without end: it must come back.
+        for (int i = 0; i < 3 && nStarted != 0; ++i)
+            nStarted = sw.Start();
         bBack = true;
     });
     std::vector<int> aResults;
