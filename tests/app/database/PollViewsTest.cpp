@@ -136,6 +136,10 @@ protected:
         tPromptSetNoUserInteraction(false);
         OpenFrame();
         std::wstring sName = L"bob:pw2?odbc|" + m_sSource;
+        // Opened as a user would from the menu: the frame's own idle poll
+        // stays 30 s away, so that only the test's Poll() reads the other
+        // program's saves (the process may have been idle longer already).
+        g_App.SetLastActivity();
         m_pFrame->OpenDocument(sName, true, false);
         ASSERT_TRUE(qtest::PumpUntil([&] { return tGetNumWQWindows() >= 2; }, 30000));
         m_pIO = dynamic_cast<tcODBC*>(g_App.GetCurrentIO());
@@ -146,6 +150,7 @@ protected:
                     m_pSection = p;
         ASSERT_NE(m_pSection, nullptr);
         ASSERT_TRUE(qtest::PumpUntil([&] { return m_pSection->m_pEntryList->GetItemCount() > 0; }, 10000));
+        g_App.SetLastActivity();
     }
     void TearDown() override
     {
@@ -448,6 +453,31 @@ TEST_F(PollViews, ARemoteDeleteOfTheViewedEntryIsSaidOnceNamingItsUser)
     fDelete(L"bank");
     const std::string sLog2 = tCaptureLog([&] { Poll(); });
     EXPECT_EQ(sLog2.find("\"bank\" was deleted by"), std::string::npos) << sLog2;
+}
+
+// Ann checks out and deletes the apple Bob is viewing while his program
+// never asked who held it: the deleting save's row names her.
+TEST_F(PollViews, ARemoteDeleteNamesItsUserWhenThisProgramNeverSawTheCheckOut)
+{
+    const unsigned nApple = IDOf(L"apple");
+    ASSERT_NE(nApple, 0u);
+    m_pSection->SetSelectedEntry(nApple, true);
+    qtest::PumpEvents(40);
+    tcEntry* pOther = qpoll::tsTwoInstances::Find(m_OtherDoc.doc, L"apple");
+    ASSERT_NE(pOther, nullptr);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(m_Other.RequestCheckout(pOther, status, eChanged));
+    Quiet();
+    m_OtherDoc.doc.DeleteTreeFromDoc(pOther);
+    std::vector<tcEntry*> aWritten;
+    ASSERT_EQ(m_Other.Save(aWritten), 0);
+    Quiet();
+    // Whatever the views asked meanwhile: only the row can say who it was.
+    m_pIO->m_mapSeenHolders.clear();
+    const std::string sLog = tCaptureLog([&] { Poll(); });
+    EXPECT_NE(sLog.find("The entry \"apple\" was deleted by ann."), std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("deleted by another user"), std::string::npos) << sLog;
 }
 
 // Ann renames the apple while Bob's program still shows the old name. Bob

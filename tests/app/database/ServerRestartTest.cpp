@@ -1,0 +1,187 @@
+// A database server stopped and started again while a program saves: no
+// saved edit is lost, the loss and the return are each said once, and the
+// save after the return succeeds.
+#include "database/vkODBC.h"
+#include "database/vkODBCReconnect.h"
+
+#include "database/vkDbConnection.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
+#include "model/vkDocument.h"
+
+#include "../../support/vkLogCapture.h"
+#include "../../support/vkPostgreSQLServer.h"
+#include "vkTwoInstances.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace qtest;
+
+namespace
+{
+// Stops and starts the test's own server in place (same folder, port and
+// data), as an administrator restarting it would.
+struct tsServerSwitch
+{
+    explicit tsServerSwitch(tcPostgreSQLServer& s) : m_Server(s)
+    {
+        if (geteuid() == 0)
+        {
+            const passwd* pw = getpwnam("postgres");
+            if (!pw)
+                pw = getpwnam("nobody");
+            if (pw)
+            {
+                m_nUid = pw->pw_uid;
+                m_nGid = pw->pw_gid;
+            }
+        }
+    }
+    int Stop()
+    {
+        std::string sOut;
+        return RunProgram({tcPostgreSQLServer::BinDir() + "/pg_ctl", "-D", m_Server.Dir() + "/data", "-m", "fast",
+                           "-w", "-t", "60", "stop"},
+                          "", &sOut, m_nUid, m_nGid);
+    }
+    int Start()
+    {
+        std::string sOut;
+        const std::string sOptions = "-p " + std::to_string(m_Server.Port()) + " -k " + m_Server.Dir() +
+                                     " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
+                                     " -c full_page_writes=off -c shared_buffers=16MB -c max_connections=60";
+        return RunProgram({tcPostgreSQLServer::BinDir() + "/pg_ctl", "-D", m_Server.Dir() + "/data", "-l",
+                           m_Server.Dir() + "/server.log", "-w", "-t", "60", "-o", sOptions, "start"},
+                          "", &sOut, m_nUid, m_nGid);
+    }
+    tcPostgreSQLServer& m_Server;
+    uid_t m_nUid = 0;
+    gid_t m_nGid = 0;
+};
+
+size_t tCount(const std::string& sLog, const std::string& sText)
+{
+    size_t n = 0;
+    for (size_t i = sLog.find(sText); i != std::string::npos; i = sLog.find(sText, i + 1))
+        ++n;
+    return n;
+}
+}
+
+TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAndBackOnce)
+{
+    if (!tcPostgreSQLServer::MissingReason().empty())
+        GTEST_SKIP() << tcPostgreSQLServer::MissingReason();
+    OdbcConfig();
+    tcPostgreSQLServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    tsServerSwitch sw(server);
+    tsDbConnectInfo info;
+    info.sConnectionString = tcOdbcTestConfig::PostgreSQL(server);
+    info.sUser = L"quarn";
+    info.sPassword = L"quarn-test";
+    const std::wstring sSource = info.sConnectionString + L"|sr" + std::to_wstring(getpid()) + L"_";
+    {
+        tcODBC probe;
+        std::wstring sName, sPrefix, sError;
+        tODBCSplitDatasource(sSource, sName, sPrefix, sError);
+        probe.m_sDataSourceName = sName;
+        probe.m_sTablePrefix = sPrefix;
+        RememberDbLogon(probe, info);
+    }
+    qsave::tcSaveTermbase tb;
+    {
+        tcNoUserInteraction noUser;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+    }
+    tcNoUserInteraction noUser;
+    qtest::tcTestDocument doc;
+    tcODBC src;
+    std::string sWhy;
+    ASSERT_TRUE(qsave::OpenAll(src, doc.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    tcEntry* pApple = qpoll::tsTwoInstances::Find(doc.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    const unsigned nApple = pApple->GetID();
+
+    // The server goes away shortly after the saves begin and is back a few
+    // seconds later.
+    std::atomic<int> nStopped{-1}, nStarted{-1};
+    std::atomic<bool> bBack{false};
+    std::thread admin([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        nStopped = sw.Stop();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        // The saves wait for the server without end: it must come back.
+        for (int i = 0; i < 3 && nStarted != 0; ++i)
+            nStarted = sw.Start();
+        bBack = true;
+    });
+    std::vector<int> aResults;
+    std::wstring sLast;
+    std::string sLog;
+    int nAfterBack = 0;
+    sLog = tCaptureLog([&] {
+        for (int i = 0; nAfterBack < 3 && i < 400; ++i)
+        {
+            const bool bWasBack = bBack;
+            tcCheckout status;
+            teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+            pApple = qpoll::tsTwoInstances::FindID(doc.doc, nApple);
+            if (!pApple || !src.RequestCheckout(pApple, status, eChanged))
+            {
+                aResults.push_back(-100 - i);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            sLast = L"apple " + std::to_wstring(i);
+            pApple->SetLemmaSign(sLast.c_str());
+            pApple->SetChanged(true, false);
+            std::vector<tcEntry*> aWritten;
+            const int n = src.Save(aWritten);
+            aResults.push_back(n);
+            if (n != 0)
+                sLast = std::wstring(); // not stored
+            if (bWasBack)
+            {
+                EXPECT_EQ(n, 0) << "save " << i << " after the server is back";
+                ++nAfterBack;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    admin.join();
+    EXPECT_EQ(nStopped.load(), 0);
+    ASSERT_EQ(nStarted.load(), 0);
+    EXPECT_EQ(nAfterBack, 3) << sLog;
+    EXPECT_EQ(tCount(sLog, "The connection to the database was lost"), 1u) << sLog;
+    EXPECT_EQ(tCount(sLog, "The connection to the database is back after"), 1u) << sLog;
+    EXPECT_LE(tCount(sLog, "Could not access the DSN"), 1u) << sLog;
+
+    // Nothing lost: a fresh program reads the last edit.
+    qtest::tcTestDocument other;
+    tcODBC reader;
+    ASSERT_TRUE(qsave::OpenAll(reader, other.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    tcEntry* pRead = qpoll::tsTwoInstances::FindID(other.doc, nApple);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(std::wstring(pRead->GetLemmaSign()), sLast);
+    reader.DetachDoc();
+    reader.ODBC_Destroy();
+    src.DetachDoc();
+    src.ODBC_Destroy();
+    std::string sResults;
+    for (int n : aResults)
+        sResults += std::to_string(n) + " ";
+    // The save or check-out that met the stopped server waited for it.
+    for (int n : aResults)
+        EXPECT_EQ(n, 0) << "results of the saves in order: " << sResults;
+}
