@@ -21,6 +21,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkTextNode.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "services/vkLoadGuards.h"
@@ -72,6 +73,13 @@ void tConvertAttributeToPCDATA()
     tcDocument* pDoc = tToolDocument();
     if (!pDoc)
         return;
+    // The tool checks no entry out one by one: say so to a database user,
+    // then go on.
+    if (tIsCurrentIODatabase(pDoc))
+        tMessageBox(L"Warning: This tool is not yet fully ODBC ready - it doesn't yet check out entries or lock the "
+                    L"database correctly for DTD changes, use with caution. If nobody else is logged in it might be OK "
+                    L"but you should not proceed if other users are logged on. It is suggested you first save a "
+                    L".wqdict copy and test your changes on that first.");
     // Database documents: the document lock first, entries through the gate.
     if (!tToolMayEditEntries(pDoc))
         return;

@@ -7,6 +7,8 @@
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
+#include "io/vkIO.h"
+#include "services/vkDatabaseIOTypes.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
@@ -163,6 +165,51 @@ TEST_F(DTDTools, AttributeToTextRefusals)
     EXPECT_EQ(p->GetAttributeDisplayAsString(doc.pVal, nullptr), L"abc");
     pUsers->Logoff(false);
     pUsers->SetEnabled(false);
+}
+
+namespace
+{
+class tcTypedIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return L"source"; }
+};
+}  // namespace
+
+// A database user is warned that the tool checks no entry out, and the tool
+// goes on to its next step; a file user is not warned.
+TEST_F(DTDTools, AttributeToTextWarnsADatabaseUserAndGoesOn)
+{
+    const char* const kWarning = "MSG:Warning: This tool is not yet fully ODBC ready - it doesn't yet check out "
+                                 "entries or lock the database correctly for DTD changes, use with caution. If nobody "
+                                 "else is logged in it might be OK but you should not proceed if other users are "
+                                 "logged on. It is suggested you first save a .wqdict copy and test your changes on "
+                                 "that first.";
+    struct tsCase
+    {
+        const _tGUID* pType;
+        bool bWarned;
+    } aCases[] = {{&g_ODBCGUID, true}, {&g_CachedGUID, true}, {nullptr, false}};
+    for (const tsCase& c : aCases)
+    {
+        tcAttrDoc doc;
+        tcTypedIO io;
+        if (c.pType)
+            io.SetDatasourceType(*c.pType);
+        g_App.AppSetIO(&io);
+        SetAttrTool(L"Nope", L"Val");
+        const std::string sOut = RunTool(&tConvertAttributeToPCDATA);
+        g_App.AppSetIO(nullptr);
+        const size_t nWarning = sOut.find(kWarning);
+        EXPECT_EQ(nWarning != std::string::npos, c.bWarned) << sOut;
+        const size_t nNext = sOut.find("Element not found, cannot proceed");
+        ASSERT_NE(nNext, std::string::npos) << sOut;
+        if (c.bWarned)
+        {
+            EXPECT_LT(nWarning, nNext);
+        }
+    }
 }
 
 namespace
