@@ -80,7 +80,9 @@ TEST(RunTimeDataEndToEnd, EveryFileTheProgramOpensBesideItselfIsBuiltByTheTarget
     const std::string sDoc = sHome + "/sample.wqdict";
     qtest::WriteFile(sDoc, qtest::ReadFile(kBin + "/Samples/Sample glossary.wqdict"));
     const std::string sTrace = sHome + "/trace.txt";
-    const std::string sCmd = "env " + tEnvFor(sHome) + " bash '" + kSource + "/scripts/with-xvfb' /usr/bin/strace -ff -qq -e trace=open,openat -o '" +
+    // A sanitized build's leak check cannot run under ptrace: it is left
+    // to the tests that do not trace.
+    const std::string sCmd = "env " + tEnvFor(sHome) + " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" bash '" + kSource + "/scripts/with-xvfb' /usr/bin/strace -ff -qq -e trace=open,openat -o '" +
                              sTrace + "' '" + kBin + "/wqTerm' --nouserinteraction --autoexit '" + sDoc + "' > '" + sHome +
                              "/out.txt' 2>&1";
     ASSERT_EQ(std::system(sCmd.c_str()), 0) << qtest::ReadFile(sHome + "/out.txt");
