@@ -532,6 +532,25 @@ bool tReadOneText(tcDbConnection* pDb, std::wstring& s)
 {
     return pDb->GetNext() && pDb->GetDataText(1, s);
 }
+
+// One integer column of an entry's row (0 where it is empty). The read opens
+// no write; it is ended so that the embedded file is not held, unless a
+// transaction of the caller is open.
+bool tReadEntryInteger(tcDbConnection* pDb, tcDbTable* pEntries, const wchar_t* sColumn, unsigned nEntryID,
+                       long long& n)
+{
+    n = 0;
+    const std::wstring sSQL = L"SELECT COALESCE(" + tODBCColumn(pEntries, sColumn) + L", 0) FROM " +
+                              pDb->QuoteIdentifier(pEntries->GetTableName()) + L" WHERE " +
+                              tODBCColumn(pEntries, L"node_id") + L" = " + std::to_wstring(nEntryID);
+    std::wstring s;
+    const bool bOK = pDb->ExecSql(sSQL) && tReadOneText(pDb, s);
+    if (tDbTableOpenTransactions(pDb).empty())
+        pDb->CommitTrans();
+    if (bOK)
+        n = wcstoll(s.c_str(), nullptr, 10);
+    return bOK;
+}
 }
 
 bool tcODBC::TakeSaveLock()
@@ -1137,33 +1156,15 @@ bool tcODBC::ReadStoredEntryVersion(unsigned nEntryID, long long& nVersion)
     nVersion = 0;
     if (!m_bStoredVersions || !m_pDb || !m_pEntriesTable)
         return false;
-    const std::wstring sSQL = L"SELECT COALESCE(" + tODBCColumn(m_pEntriesTable, L"entry_version") + L", 0) FROM " +
-                              m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" WHERE " +
-                              tODBCColumn(m_pEntriesTable, L"node_id") + L" = " + std::to_wstring(nEntryID);
-    std::wstring s;
-    const bool bOK = m_pDb->ExecSql(sSQL) && tReadOneText(m_pDb, s);
-    // The read opens no write; it is ended so that the embedded file is not
-    // held, unless a transaction of the caller is open.
-    if (tDbTableOpenTransactions(m_pDb).empty())
-        m_pDb->CommitTrans();
-    if (!bOK)
-        return false;
-    nVersion = wcstoll(s.c_str(), nullptr, 10);
-    return true;
+    return tReadEntryInteger(m_pDb, m_pEntriesTable, L"entry_version", nEntryID, nVersion);
 }
 
 unsigned tcODBC::ReadEntrySavedBy(unsigned nEntryID)
 {
     if (!m_bStoredVersions || !m_pDb || !m_pEntriesTable)
         return 0;
-    const std::wstring sSQL = L"SELECT COALESCE(" + tODBCColumn(m_pEntriesTable, L"entry_saved_by") + L", 0) FROM " +
-                              m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" WHERE " +
-                              tODBCColumn(m_pEntriesTable, L"node_id") + L" = " + std::to_wstring(nEntryID);
-    std::wstring s;
-    const bool bOK = m_pDb->ExecSql(sSQL) && tReadOneText(m_pDb, s);
-    if (tDbTableOpenTransactions(m_pDb).empty())
-        m_pDb->CommitTrans();
-    const long long n = bOK ? wcstoll(s.c_str(), nullptr, 10) : 0;
+    long long n = 0;
+    tReadEntryInteger(m_pDb, m_pEntriesTable, L"entry_saved_by", nEntryID, n);
     return n > 0 && n <= INT32_MAX ? static_cast<unsigned>(n) : 0;
 }
 
