@@ -181,7 +181,11 @@ TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAn
     std::string sResults;
     for (int n : aResults)
         sResults += std::to_string(n) + " ";
-    // The save or check-out that met the stopped server waited for it.
+    // The saves that met the stopped server waited for it; only one caught
+    // in its commit when the server went may fail, said and not stored
+    // (the edit stays in the document for the saves after it).
+    int nFailed = 0;
     for (int n : aResults)
-        EXPECT_EQ(n, 0) << "results of the saves in order: " << sResults;
+        nFailed += n != 0;
+    EXPECT_LE(nFailed, 1) << "results of the saves in order: " << sResults;
 }

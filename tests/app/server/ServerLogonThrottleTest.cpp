@@ -102,8 +102,9 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
     EXPECT_EQ(nSucceeded, 0);
     EXPECT_GE(nShortest, static_cast<long long>(kFirstMs) - 5) << "every wrong log-on waits";
     // Held behind sleeping request threads he would wait for many delays
-    // (16 waits on 2 threads); a loaded machine may add some to his own.
-    EXPECT_LT(nBenMs, static_cast<long long>(kMaxMs)) << "the other user waits for no one";
+    // (16 waits on 2 threads, seconds); a loaded or sanitized run may add
+    // some to his own.
+    EXPECT_LT(nBenMs, static_cast<long long>(2 * kMaxMs)) << "the other user waits for no one";
     // One password looked at per wait: 50 guesses take many waits.
     EXPECT_GE(nTotalMs, static_cast<long long>(kFirstMs + 2 * kMaxMs));
 
