@@ -764,18 +764,6 @@ std::wstring tODBCConnectionDatabase(const std::wstring& sConnection);
 // Lemma sign and homonym number from the entries table's current row; the
 // section re-sorts the entry when they changed.
 void LEFT(tcEntry* pEntry, tcDbTable* pTable);
-// The entry as document XML in sPath (replaced whole or not at all),
-// readable by this user only.
-bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath);
-// The user's folder of recovery files, where every folder below holds
-// unsaved document data.
-std::wstring tODBCRecoveryRoot();
-// Makes sFolder (the root or a folder below it) and the folders between
-// them, each reachable by this user only; false when it cannot be made.
-bool tODBCMakeRecoveryFolder(const std::wstring& sFolder);
-// The entry's XML in a new file of the user's recovery folder; its path,
-// empty when it could not be written.
-std::wstring tODBCWriteRecoveryFile(tcEntry* pEntry);
 // The entry with its subtree in the node binary stream, beside its recovery
 // XML: what a restart reads back (the XML is for the user).
 bool tODBCWriteEntryNodes(tcEntry* pEntry, const std::wstring& sPath);

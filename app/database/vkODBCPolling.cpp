@@ -36,6 +36,7 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkSectionFace.h"
 #include "services/vkFatalIOStop.h"
+#include "services/vkRecoveryFiles.h"
 #include "services/vkRelatedEntries.h"
 #include "users/vkDlgLogon.h"
 
@@ -163,18 +164,6 @@ bool tHasReferencesNode(tcNode* pNode)
     return false;
 }
 
-// The entry as this user had it, before another user's deletion throws it
-// away: an XML file in the user's data folder; the path, or empty.
-std::wstring tWriteRecoveryFile(tcEntry* pEntry)
-{
-    const std::wstring sFolder = tODBCRecoveryRoot();
-    if (!tODBCMakeRecoveryFolder(sFolder))
-        return L"";
-    const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
-                               wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
-    return tODBCWriteEntryXML(pEntry, sPath) ? sPath : L"";
-}
-
 // One row of the entries table as CIDM applies it.
 struct tsChangedRow
 {
@@ -194,17 +183,6 @@ struct tsUserRow
 };
 }
 
-bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath)
-{
-    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
-    tcReplacingFile file;
-    // Private before the first byte: a file replaced would otherwise pass
-    // on the looser mode of an older one.
-    return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
-           tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit();
-}
-
 bool tODBCWriteEntryNodes(tcEntry* pEntry, const std::wstring& sPath)
 {
     tcDocument* pDoc = tGetNodeDoc(pEntry);
@@ -218,35 +196,6 @@ bool tODBCWriteEntryNodes(tcEntry* pEntry, const std::wstring& sPath)
            tWriteAllToFD(file.GetFD(), aBytes.data(), aBytes.size()) && file.Commit();
 }
 
-std::wstring tODBCRecoveryRoot() { return tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery"; }
-
-bool tODBCMakeRecoveryFolder(const std::wstring& sFolder)
-{
-    if (!wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
-        return false;
-    // A folder made open to others before (by hand, or by an older
-    // version) is closed; one not ours, or a link, is left alone.
-    const std::wstring sRoot = tODBCRecoveryRoot();
-    if (sFolder.compare(0, sRoot.size(), sRoot) != 0)
-        return true;
-    size_t nEnd = sRoot.size();
-    while (true)
-    {
-        const std::string s8 = tToUTF8(sFolder.substr(0, nEnd));
-        struct stat st;
-        if (::lstat(s8.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) != 0)
-            ::chmod(s8.c_str(), 0700);
-        if (nEnd >= sFolder.size())
-            break;
-        nEnd = sFolder.find(L'/', nEnd + 1);
-        if (nEnd == std::wstring::npos)
-            nEnd = sFolder.size();
-    }
-    return true;
-}
-
-std::wstring tODBCWriteRecoveryFile(tcEntry* pEntry) { return tWriteRecoveryFile(pEntry); }
 
 void LEFT(tcEntry* pEntry, tcDbTable* pTable)
 {

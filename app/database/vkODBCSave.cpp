@@ -21,6 +21,7 @@
 #include "model/vkUser.h"
 #include "model/vkEvent.h"
 #include "services/vkFatalIOStop.h"
+#include "services/vkRecoveryFiles.h"
 
 #include <wx/app.h>
 
@@ -396,7 +397,7 @@ bool tcODBC::CheckEntriesWritable(const std::vector<tcEntry*>& aNew, const std::
         const std::wstring sName = tDisplayName(pEntry, 500);
         if (m_setStaleEntries.count(nID))
         {
-            const std::wstring sKept = tODBCWriteRecoveryFile(pEntry);
+            const std::wstring sKept = tWriteRecoveryFile(pEntry);
             vkLog(L"ODBC: the entry %s was changed by another user after this copy was read; not written",
                   sName.c_str());
             std::wstring sText = L"The entry " + sName +

@@ -21,6 +21,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkRecoveryFiles.h"
 #include "settings/vkConfig.h"
 
 #include <wx/app.h>
@@ -168,7 +169,7 @@ std::wstring tSessionDocumentKey(const std::wstring& s)
 
 std::wstring tcODBC::SessionRecoveryFolder(int nSessionID) const
 {
-    return tODBCRecoveryRoot() + L"/" +
+    return tRecoveryRoot() + L"/" +
            tSessionDocumentKey((m_sDataSourceName + L"|" + m_sTablePrefix).ToStdWstring()) + L"/session_" +
            std::to_wstring(nSessionID);
 }
@@ -811,7 +812,7 @@ int tcODBC::RestoreRecoveryFiles()
             vkLogVisibleWarning(L"The unsaved version of an entry could not be read from %s", sFile.wc_str());
             continue;
         }
-        // The file is what tODBCWriteEntryXML wrote: a mark, a declaration
+        // The file is what tWriteEntryXMLFile wrote: a mark, a declaration
         // and the entry element.
         const size_t nStart = sText.find(L"<", sText.StartsWith(L"\uFEFF") ? 1 : 0);
         if (nStart != wxString::npos && sText.compare(nStart, 5, L"<?xml") == 0)
@@ -915,11 +916,11 @@ void tcODBC::WriteRecoveryCopies()
         return;
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
     for (const auto& it : m_mapCheckedOut)
-        if (it.second && it.second->HasChanged() && tODBCMakeRecoveryFolder(sFolder))
+        if (it.second && it.second->HasChanged() && tMakeRecoveryFolder(sFolder))
         {
             const std::wstring sBase = sFolder + L"/entry_" + std::to_wstring(it.first);
             tODBCWriteEntryNodes(it.second, sBase + L".node");
-            tODBCWriteEntryXML(it.second, sBase + L".xml");
+            tWriteEntryXMLFile(it.second, sBase + L".xml");
         }
     PruneRecoveryFiles();
 }
@@ -998,7 +999,7 @@ void tcODBC::FindLostCheckouts()
         const std::wstring sLemma = pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
         std::wstring sKept;
         if (pEntry->HasChanged())
-            sKept = tODBCWriteRecoveryFile(pEntry);
+            sKept = tWriteRecoveryFile(pEntry);
         vkLog(L"Sessions: the check-out of [%s] [%d] was taken over by %s", sLemma.c_str(), static_cast<int>(nID),
               sHolder.c_str());
         if (!sKept.empty())

@@ -9,8 +9,6 @@
 #include "foundation/vkLogDeferral.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkPaths.h"
-#include "foundation/vkPlatformLinux.h"
-#include "foundation/vkReplacingFile.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
@@ -34,12 +32,11 @@
 #include "services/vkToolPlugins.h"
 #include "services/vkWorkGetURL.h"
 #include "services/vkAssertReports.h"
+#include "services/vkRecoveryFiles.h"
 #include "users/vkDlgLogon.h"
 
-#include <wx/filename.h>
 #include <wx/mstream.h>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -63,25 +60,6 @@ std::wstring ClientToHex(wxMemoryOutputStream& out)
     if (n)
         out.CopyTo(a.data(), n);
     return tBinToHexHelper(a.data(), static_cast<int>(n));
-}
-
-// The user's version of an entry that a save could not write: an XML file
-// in the user's recovery folder, where the database's refused saves keep
-// theirs. The path, or empty when it could not be written.
-std::wstring KeepRefusedVersion(tcEntry* pEntry)
-{
-    const std::wstring sFolder = tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery";
-    if (!wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
-        return L"";
-    const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
-                               wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
-    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
-    tcReplacingFile file;
-    if (file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
-        tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit())
-        return sPath;
-    return L"";
 }
 
 tcEntry* AsEntry(tcNode* pNode)
@@ -911,7 +889,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             {
                 // Another user's change came first; this copy is not
                 // written over it, and the user's version goes to a file.
-                const std::wstring sKept = KeepRefusedVersion(pEntry);
+                const std::wstring sKept = tWriteRecoveryFile(pEntry);
                 vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user after it was loaded here, so "
                                     L"your changes to it were not saved. %ls It now shows the stored version.",
                                     pEntry->GetLemmaSign(),

@@ -7,6 +7,7 @@
 #include "foundation/vkAppContext.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
 #include "io/vkIO.h"

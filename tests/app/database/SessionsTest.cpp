@@ -12,6 +12,7 @@
 #include "library/vkLibInit.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
+#include "services/vkRecoveryFiles.h"
 #include "settings/vkConfig.h"
 #include "shell/vkRegistrations.h"
 
@@ -470,7 +471,7 @@ TEST(Sessions, RecoveryFilesAndTheirFoldersArePrivateUnderAnOpenMask)
     ASSERT_TRUE(pBank);
     // A root an older version made open to others, and a recovery file
     // already there with an open mode, which the next beat replaces.
-    const std::wstring sRoot = tODBCRecoveryRoot();
+    const std::wstring sRoot = tRecoveryRoot();
     ASSERT_TRUE(wxFileName::Mkdir(sRoot, 0755, wxPATH_MKDIR_FULL));
     ::chmod(wxString(sRoot).utf8_string().c_str(), 0755);
     const std::wstring sSession = t.a.SessionRecoveryFolder(t.a.m_nSessionID);
@@ -488,7 +489,7 @@ TEST(Sessions, RecoveryFilesAndTheirFoldersArePrivateUnderAnOpenMask)
     ASSERT_TRUE(t.a.SessionHeartbeat(true));
     t.Quiet();
     // The entry a deletion elsewhere throws away.
-    const std::wstring sDeleted = tODBCWriteRecoveryFile(pBank);
+    const std::wstring sDeleted = tWriteRecoveryFile(pBank);
     ASSERT_FALSE(sDeleted.empty());
 
     auto fMode = [](const std::wstring& sPath) {

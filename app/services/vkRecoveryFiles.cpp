@@ -1,0 +1,64 @@
+#include "services/vkRecoveryFiles.h"
+
+#include "foundation/vkAppContext.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
+#include "foundation/vkReplacingFile.h"
+#include "foundation/vkUtils.h"
+#include "model/vkNode.h"
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::wstring tRecoveryRoot() { return tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery"; }
+
+bool tMakeRecoveryFolder(const std::wstring& sFolder)
+{
+    if (!wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
+        return false;
+    // A folder made open to others before (by hand, or by an older
+    // version) is closed; one not ours, or a link, is left alone.
+    const std::wstring sRoot = tRecoveryRoot();
+    if (sFolder.compare(0, sRoot.size(), sRoot) != 0)
+        return true;
+    size_t nEnd = sRoot.size();
+    while (true)
+    {
+        const std::string s8 = tToUTF8(sFolder.substr(0, nEnd));
+        struct stat st;
+        if (::lstat(s8.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) != 0)
+            ::chmod(s8.c_str(), 0700);
+        if (nEnd >= sFolder.size())
+            break;
+        nEnd = sFolder.find(L'/', nEnd + 1);
+        if (nEnd == std::wstring::npos)
+            nEnd = sFolder.size();
+    }
+    return true;
+}
+
+bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath)
+{
+    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
+    tcReplacingFile file;
+    // Private before the first byte: a file replaced would otherwise pass
+    // on the looser mode of an older one.
+    return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
+           tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit();
+}
+
+std::wstring tWriteRecoveryFile(tcEntry* pEntry)
+{
+    const std::wstring sFolder = tRecoveryRoot();
+    if (!tMakeRecoveryFolder(sFolder))
+        return L"";
+    const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
+                               wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
+    return tWriteEntryXMLFile(pEntry, sPath) ? sPath : L"";
+}
