@@ -376,6 +376,25 @@ void tReleaseHeld(FILE* pOut)
     std::string().swap(q.m_sHeldNotShown);
 }
 
+// Holds a text for the file until it opens (and for standard error too,
+// when it was not shown there); false when the hold is full.
+bool tHoldForFile(const char* pText, size_t nBytes, bool bLineEnd, bool bShown)
+{
+    tsLogQueue& q = tQueue();
+    if (q.m_sHeldForFile.size() + nBytes + 1 > kEarlyEchoKept)
+        return false;
+    q.m_sHeldForFile.append(pText, nBytes);
+    if (bLineEnd)
+        q.m_sHeldForFile += '\n';
+    if (!bShown)
+    {
+        q.m_sHeldNotShown.append(pText, nBytes);
+        if (bLineEnd)
+            q.m_sHeldNotShown += '\n';
+    }
+    return true;
+}
+
 // Whether a logged text is a warning or an error, by how it begins.
 bool tIsWarningOrError(const char* pText, size_t nBytes)
 {
@@ -410,19 +429,8 @@ void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
                 std::fputc('\n', stderr);
         }
         // Until the file opens it is held for it.
-        tsLogQueue& q = tQueue();
-        if (q.m_bHolding && !g_pLog && q.m_sHeldForFile.size() + nBytes + 1 <= kEarlyEchoKept)
-        {
-            q.m_sHeldForFile.append(pText, nBytes);
-            if (bLineEnd)
-                q.m_sHeldForFile += '\n';
-            if (!bShown)
-            {
-                q.m_sHeldNotShown.append(pText, nBytes);
-                if (bLineEnd)
-                    q.m_sHeldNotShown += '\n';
-            }
-        }
+        if (tQueue().m_bHolding && !g_pLog)
+            tHoldForFile(pText, nBytes, bLineEnd, bShown);
         return;
     }
     if (g_bBatchRun.load(std::memory_order_relaxed))
@@ -432,19 +440,8 @@ void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
         tsLogQueue& q = tQueue();
         if (q.m_bHolding)
         {
-            if (q.m_sHeldForFile.size() + nBytes + 1 <= kEarlyEchoKept)
-            {
-                q.m_sHeldForFile.append(pText, nBytes);
-                if (bLineEnd)
-                    q.m_sHeldForFile += '\n';
-                if (!t_bShownOnStderr)
-                {
-                    q.m_sHeldNotShown.append(pText, nBytes);
-                    if (bLineEnd)
-                        q.m_sHeldNotShown += '\n';
-                }
+            if (tHoldForFile(pText, nBytes, bLineEnd, t_bShownOnStderr))
                 return;
-            }
             tReleaseHeld(stderr);
             if (t_bShownOnStderr)
                 return;
