@@ -767,6 +767,10 @@ void LEFT(tcEntry* pEntry, tcDbTable* pTable);
 // The entry as document XML in sPath (replaced whole or not at all),
 // readable by this user only.
 bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath);
+// The entry element of a file tODBCWriteEntryXML wrote, without what stands
+// before it (mark, declaration, the document's entities); its references to
+// the document's entities are read with the document's own.
+wxString tODBCEntryXMLOfFile(const wxString& sFileText);
 // The user's folder of recovery files, where every folder below holds
 // unsaved document data.
 std::wstring tODBCRecoveryRoot();

@@ -16,6 +16,7 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkURL.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportXML.h"
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"
 #include "foundation/vkLocalisation.h"
@@ -75,8 +76,7 @@ std::wstring KeepRefusedVersion(tcEntry* pEntry)
         return L"";
     const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
                                wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
-    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
+    const std::string sText = tEntryXMLFile(pEntry, true);
     tcReplacingFile file;
     if (file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
         tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit())
