@@ -812,15 +812,7 @@ int tcODBC::RestoreRecoveryFiles()
             vkLogVisibleWarning(L"The unsaved version of an entry could not be read from %s", sFile.wc_str());
             continue;
         }
-        // The file is what tWriteEntryXMLFile wrote: a mark, a declaration
-        // and the entry element.
-        const size_t nStart = sText.find(L"<", sText.StartsWith(L"\uFEFF") ? 1 : 0);
-        if (nStart != wxString::npos && sText.compare(nStart, 5, L"<?xml") == 0)
-        {
-            const size_t nEnd = sText.find(L"?>", nStart);
-            sText = nEnd == wxString::npos ? wxString() : sText.Mid(nEnd + 2);
-        }
-        sText.Trim(false).Trim(true);
+        sText = tEntryXMLOfRecoveryFile(sText);
         // Parsed beside the document first: a file that does not parse
         // into one entry leaves the stored version as it is.
         tcNode* pScratch = pDoc->AllocateElement(pParent->GetElement(), false, true);

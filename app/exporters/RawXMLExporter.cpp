@@ -149,38 +149,6 @@ std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
     return tToUTF8(sXML);
 }
 
-// The document's own entities, declared once per run: entry XML keeps its
-// references to them, and a file that uses one must declare it.
-struct tsRawEntities
-{
-    tsXMLEntities declared;
-    std::string sDeclarations;
-    explicit tsRawEntities(tcDocument* pDoc) : sDeclarations(tToUTF8(tEntityDeclarations(pDoc, &declared))) {}
-    // Whether the text refers to one of them.
-    bool UsedIn(const std::string& sXML) const
-    {
-        if (declared.m_vNames.empty() || sXML.find('&') == std::string::npos)
-            return false;
-        const std::wstring s = tFromUTF8(sXML);
-        for (size_t i = s.find(L'&'); i != std::wstring::npos; i = s.find(L'&', i + 1))
-            if (declared.StartsEntity(s.c_str() + i + 1))
-                return true;
-        return false;
-    }
-    // The internal subset for a file whose root element is sRoot.
-    std::string Doctype(const std::string& sRoot) const
-    {
-        return "<!DOCTYPE " + sRoot + " [\n" + sDeclarations + "]>\n";
-    }
-};
-
-// The name of the entry's element as its XML starts it.
-std::string tRawRootName(const std::string& sXML)
-{
-    const size_t nEnd = sXML.find_first_of(" >", 1);
-    return sXML.size() > 1 && sXML[0] == '<' && nEnd != std::string::npos ? sXML.substr(1, nEnd - 1) : std::string();
-}
-
 // The progress reporter of a run: the caller's, or a dialog made here.
 struct tsRawProgress
 {
@@ -338,7 +306,7 @@ bool tExport_RawXMLEntries(tcDocument* pDoc, const std::vector<tcEntry*>& apEntr
         sLua = pTarget->GetDefaultFolderStructureLua();
 
     tsRawXMLState state;
-    const tsRawEntities entities(pDoc);
+    const tsEntityDoctype entities(pDoc);
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = apEntries[static_cast<size_t>(i)];
@@ -363,8 +331,7 @@ bool tExport_RawXMLEntries(tcDocument* pDoc, const std::vector<tcEntry*>& apEntr
         std::string sXML = tRawEntryXML(pEntry, bIDs);
         if (sXML.empty())
             continue;
-        if (entities.UsedIn(sXML))
-            sXML = entities.Doctype(tRawRootName(sXML)) + sXML;
+        sXML = entities.DoctypeFor(sXML) + sXML;
         if (!bNamed)
         {
             vkLogError(L"%s", sWhy.c_str());
@@ -556,7 +523,7 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& sFile, tcDocument* pDoc, 
     tcElement* pSectionElement = pDTD ? pDTD->GetElementByID(2) : nullptr;
     const std::string sRootName = pRootElement ? tToUTF8(pRootElement->GetName()) : std::string("xml");
     out.Add("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    const tsRawEntities entities(pDoc);
+    const tsEntityDoctype entities(pDoc);
     if (!entities.declared.m_vNames.empty())
         out.Add(entities.Doctype(sRootName));
     out.Add("<" + sRootName + ">\n");

@@ -522,6 +522,19 @@ uint8_t TagKind(const std::wstring& sQName)
 }
 }
 
+namespace
+{
+// A term section holds elements only (its term is the term node's): blank
+// text in it is layout, never a value.
+bool HoldsElementsOnly(const std::wstring& sQName)
+{
+    const size_t nColon = sQName.find(L':');
+    std::wstring s;
+    TbxLowerInto(nColon == std::wstring::npos ? sQName : sQName.substr(nColon + 1), s);
+    return s == L"tig" || s == L"termsec" || s == L"termgrp";
+}
+}
+
 const CTBXImporter::tsTag& CTBXImporter::Tag(const tXMLCh* localname)
 {
     const std::u16string_view sKey(localname);
@@ -710,7 +723,8 @@ void CTBXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const 
             {
                 tcNode* pNode = m_CurrentParentStack.back();
                 m_CurrentParentStack.pop_back();
-                if (pNode && pNode == m_pBlankOnlyNode && pNode->GetNumChildren() == 0)
+                if (pNode && pNode == m_pBlankOnlyNode && pNode->GetNumChildren() == 0 &&
+                    !HoldsElementsOnly(tag.sName))
                 {
                     tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
                     pText->SetText(m_sBlankOnly.c_str());

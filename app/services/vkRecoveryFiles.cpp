@@ -6,6 +6,7 @@
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkReplacingFile.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportXML.h"
 #include "model/vkNode.h"
 
 #include <wx/datetime.h>
@@ -44,13 +45,32 @@ bool tMakeRecoveryFolder(const std::wstring& sFolder)
 
 bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath)
 {
-    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
+    const std::string sText = tEntryXMLFile(pEntry, true);
     tcReplacingFile file;
     // Private before the first byte: a file replaced would otherwise pass
     // on the looser mode of an older one.
     return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
            tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit();
+}
+
+wxString tEntryXMLOfRecoveryFile(const wxString& sFileText)
+{
+    wxString sText = sFileText;
+    const size_t nStart = sText.find(L"<", sText.StartsWith(L"\uFEFF") ? 1 : 0);
+    if (nStart != wxString::npos && sText.compare(nStart, 5, L"<?xml") == 0)
+    {
+        const size_t nEnd = sText.find(L"?>", nStart);
+        sText = nEnd == wxString::npos ? wxString() : sText.Mid(nEnd + 2);
+    }
+    sText.Trim(false).Trim(true);
+    if (sText.StartsWith(L"<!DOCTYPE"))
+    {
+        // Its declarations hold no "]>": their values are escaped.
+        const size_t nEnd = sText.find(L"]>");
+        sText = nEnd == wxString::npos ? wxString() : sText.Mid(nEnd + 2);
+        sText.Trim(false);
+    }
+    return sText;
 }
 
 std::wstring tWriteRecoveryFile(tcEntry* pEntry)

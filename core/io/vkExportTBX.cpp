@@ -123,6 +123,55 @@ bool StampDate(const std::wstring& s, std::wstring& sDate)
     return true;
 }
 
+// The levels of a concept that hold elements only.
+enum teTBXLevel
+{
+    kLevelNone,
+    kLevelConcept,
+    kLevelLanguage,
+    kLevelTerm,
+    kLevelTermGroup,
+};
+
+teTBXLevel TBXLevel(tcNode* pNode)
+{
+    if (!pNode || !pNode->GetElement())
+        return kLevelNone;
+    const wchar_t* s = pNode->GetElement()->GetName();
+    if (!s)
+        return kLevelNone;
+    if (!std::wcscmp(s, L"termEntry") || !std::wcscmp(s, L"conceptEntry"))
+        return kLevelConcept;
+    if (!std::wcscmp(s, L"langSet") || !std::wcscmp(s, L"langSec"))
+        return kLevelLanguage;
+    if (!std::wcscmp(s, L"tig") || !std::wcscmp(s, L"termSec") || !std::wcscmp(s, L"ntig"))
+        return kLevelTerm;
+    if (!std::wcscmp(s, L"termGrp"))
+        return kLevelTermGroup;
+    return kLevelNone;
+}
+
+bool IsBlankText(tcNode* pNode)
+{
+    const wchar_t* s = pNode->GetClassType() == NODE_TEXTNODE ? static_cast<tcText*>(pNode)->GetText()
+                                                               : static_cast<tcCDATA*>(pNode)->GetText();
+    for (; s && *s; ++s)
+        if (*s != L' ' && *s != L'\t' && *s != L'\n' && *s != L'\r')
+            return false;
+    return true;
+}
+
+// Text and the inline elements that go with it.
+bool IsLooseContent(tcNode* pNode)
+{
+    const int nClass = pNode ? pNode->GetClassType() : NODE_ERROR;
+    if (nClass == NODE_TEXTNODE || nClass == NODE_CDATA)
+        return true;
+    const wchar_t* s = pNode && pNode->GetElement() ? pNode->GetElement()->GetName() : nullptr;
+    return s && (!std::wcscmp(s, L"hi") || !std::wcscmp(s, L"foreign") || !std::wcscmp(s, L"ph") ||
+                 !std::wcscmp(s, L"bpt") || !std::wcscmp(s, L"ept"));
+}
+
 bool HasTermGroup(tcNode* pNode)
 {
     for (tcNode* p : pNode->GetChildren())
@@ -525,6 +574,7 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     if (!m_bFromFile)
     {
         BuildFieldEntry(pEntry, pTermEntry);
+        PlaceLooseText(pTermEntry);
         return pTermEntry;
     }
     CopyFileAttributes(pTermEntry, pEntry);
@@ -620,7 +670,70 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
             m_aParents.pop_back();
     }
     m_aParents.pop_back();
+    PlaceLooseText(pTermEntry);
     return pTermEntry;
+}
+
+void tcExportTBX::PlaceLooseText(tcNode* pNode)
+{
+    const teTBXLevel eLevel = TBXLevel(pNode);
+    if (eLevel == kLevelNone)
+        return;
+    const std::vector<tcNode*> aChildren = pNode->GetChildren().ToVector();
+    for (tcNode* p : aChildren)
+        PlaceLooseText(p);
+    // A term group takes no note: its term section does, after it.
+    tcNode* pTarget = pNode;
+    if (eLevel == kLevelTermGroup && TBXLevel(pNode->GetParent()) == kLevelTerm)
+        pTarget = pNode->GetParent();
+    for (size_t i = 0; i < aChildren.size();)
+    {
+        if (!IsLooseContent(aChildren[i]))
+        {
+            ++i;
+            continue;
+        }
+        size_t e = i;
+        bool bText = false;
+        for (; e < aChildren.size() && IsLooseContent(aChildren[e]); ++e)
+        {
+            const int nClass = aChildren[e]->GetClassType();
+            bText = bText || (nClass != NODE_TEXTNODE && nClass != NODE_CDATA) || !IsBlankText(aChildren[e]);
+        }
+        // Blank text between elements is layout, which the structure allows.
+        if (bText)
+        {
+            tcNode* pNote = CreateNodeByElementName(L"note");
+            for (size_t k = i; k < e; ++k)
+            {
+                pNode->RemoveChild(aChildren[k]);
+                pNote->AddChildLast(aChildren[k]);
+            }
+            // Notes come before the language sections of a concept and the
+            // term sections of a language, and last in a term section.
+            int nAt = -1;
+            if (eLevel == kLevelConcept || eLevel == kLevelLanguage)
+            {
+                const teTBXLevel eBefore = eLevel == kLevelConcept ? kLevelLanguage : kLevelTerm;
+                int n = 0;
+                for (tcNode* p : pTarget->GetChildren())
+                {
+                    if (TBXLevel(p) == eBefore)
+                    {
+                        nAt = n;
+                        break;
+                    }
+                    ++n;
+                }
+            }
+            if (nAt < 0)
+                pTarget->AddChildLast(pNote);
+            else
+                pTarget->InsertChild(nAt, pNote);
+            m_setPlacedNotes.insert(pNote);
+        }
+        i = e;
+    }
 }
 
 void tcExportTBX::BuildGroupedTerm(tcNode* pTermNode, tcNode* pLangSet, tcNode* pTerm)
@@ -1044,7 +1157,7 @@ const tcNode* tcExportTBX::CommentedConcept(const tcNode* pNode, unsigned& nEntr
         unsigned nPlace = 0;
         for (tcNode* pSibling : p->GetParent()->GetChildren())
         {
-            if (IsElementNode(pSibling))
+            if (IsElementNode(pSibling) && !m_setPlacedNotes.count(pSibling))
                 ++nPlace;
             if (pSibling == p)
                 break;
@@ -1139,11 +1252,12 @@ void tcExportTBX::WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner)
     // Markup goes before the next element (or the end), so that text
     // beside it is not split.
     const tcNodeChildren aChildren = pParent->GetChildren();
-    if (nIndex < aChildren.size() && !IsElementNode(aChildren[nIndex]))
+    if (nIndex < aChildren.size() &&
+        (!IsElementNode(aChildren[nIndex]) || m_setPlacedNotes.count(aChildren[nIndex])))
         return;
     size_t nElements = 0;
     for (size_t i = 0; i < nIndex && i < aChildren.size(); ++i)
-        if (IsElementNode(aChildren[i]))
+        if (IsElementNode(aChildren[i]) && !m_setPlacedNotes.count(aChildren[i]))
             ++nElements;
     const auto& mapEntry = m_mapConceptComments[nEntry];
     const auto range = mapEntry.equal_range(sPath + L" " + std::to_wstring(nElements));
@@ -1204,6 +1318,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
 
     const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
     m_mapKeptParts.clear();
+    m_setPlacedNotes.clear();
     tcNode* pHeaderEntry = FindHeaderEntry();
     m_bFromFile = IsReadFromTBX();
     m_pSection = pSection;
@@ -1337,6 +1452,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             // Freed nodes' addresses come back for the next entry; what was
             // written before (root, header) needs its records no more.
             m_setEmptyCopies.clear();
+            m_setPlacedNotes.clear();
         }
         if (!bBodyOpen && m_mapBodyMarkup.count(L"-"))
         {

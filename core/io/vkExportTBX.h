@@ -134,6 +134,12 @@ private:
     void CopyFileAttributes(tcNode* pDest, tcNode* pSource);
     static bool IsTBX2019(tcNode* pSection);
     static bool IsMixedContent(tcNode* pNode);
+    // Text (with its inline elements) that stands directly in a concept,
+    // language or term section, where TBX holds no text, goes into a note
+    // of that section at a place the core structure allows one.
+    void PlaceLooseText(tcNode* pNode);
+    // The notes PlaceLooseText made: not counted where kept markup is placed.
+    std::set<const tcNode*> m_setPlacedNotes;
 
     // A document read from a TBX file holds the file's elements and
     // attributes, which go back as they came. Any other document's fields

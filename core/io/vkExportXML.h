@@ -249,6 +249,28 @@ void tWriteEntityDeclarations(tcXMLOutput* pOut, tcDocument* pDoc);
 // added to pDeclared when given.
 std::wstring tEntityDeclarations(tcDocument* pDoc, tsXMLEntities* pDeclared);
 
+// The document's own entities for files that hold entry XML, which keeps
+// its references to them: declared once, given to each file that uses one.
+struct tsEntityDoctype
+{
+    tsXMLEntities declared;
+    // The declarations, UTF-8.
+    std::string sDeclarations;
+    explicit tsEntityDoctype(tcDocument* pDoc);
+    // Whether the UTF-8 text refers to one of them.
+    bool UsedIn(const std::string& sXML) const;
+    // The document type declaration of a file whose root element is sRoot.
+    std::string Doctype(const std::string& sRoot) const;
+    // The one a file holding only the UTF-8 XML sXML needs: empty when it
+    // refers to none of them.
+    std::string DoctypeFor(const std::string& sXML) const;
+};
+
+class tcEntry;
+// An entry's XML as a file of its own: UTF-8 with a byte-order mark, the
+// XML declaration, the entities it uses declared, a line end.
+std::string tEntryXMLFile(tcEntry* pEntry, bool bIDs);
+
 // A name made a valid XML name: tMakeValidXMLName, then any character it
 // leaves invalid becomes "_", and a name that cannot start one gets "_"
 // in front; an empty name becomes "_".

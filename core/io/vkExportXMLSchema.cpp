@@ -13,6 +13,8 @@
 #include "model/vkDocument.h"
 #include "model/vkEntity.h"
 #include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 
@@ -143,6 +145,44 @@ std::wstring tEntityDeclarations(tcDocument* pDoc, tsXMLEntities* pDeclared)
             pDeclared->m_vNames.push_back(sName);
     }
     return sOut;
+}
+
+tsEntityDoctype::tsEntityDoctype(tcDocument* pDoc) : sDeclarations(tToUTF8(tEntityDeclarations(pDoc, &declared)))
+{
+}
+
+bool tsEntityDoctype::UsedIn(const std::string& sXML) const
+{
+    if (declared.m_vNames.empty() || sXML.find('&') == std::string::npos)
+        return false;
+    const std::wstring s = tFromUTF8(sXML);
+    for (size_t i = s.find(L'&'); i != std::wstring::npos; i = s.find(L'&', i + 1))
+        if (declared.StartsEntity(s.c_str() + i + 1))
+            return true;
+    return false;
+}
+
+std::string tsEntityDoctype::Doctype(const std::string& sRoot) const
+{
+    return "<!DOCTYPE " + sRoot + " [\n" + sDeclarations + "]>\n";
+}
+
+std::string tsEntityDoctype::DoctypeFor(const std::string& sXML) const
+{
+    if (!UsedIn(sXML))
+        return std::string();
+    const size_t nStart = sXML.find('<');
+    const size_t nEnd = nStart == std::string::npos ? nStart : sXML.find_first_of(" \t\r\n/>", nStart + 1);
+    if (nEnd == std::string::npos || nEnd == nStart + 1)
+        return std::string();
+    return Doctype(sXML.substr(nStart + 1, nEnd - nStart - 1));
+}
+
+std::string tEntryXMLFile(tcEntry* pEntry, bool bIDs)
+{
+    const std::string sXML = tToUTF8(pEntry->GenerateXML(true, bIDs, true));
+    return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+           tsEntityDoctype(tGetNodeDoc(pEntry)).DoctypeFor(sXML) + sXML + "\n";
 }
 
 // The entity declarations shared by the document's DTD and the stylesheet's.

@@ -20,6 +20,7 @@
 #include "model/vkRefCache.h"
 #include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
+#include "io/vkExportXML.h"
 #include "io/vkXSLTProc.h"
 
 #include <wx/defs.h>
@@ -298,8 +299,11 @@ void tcActionEntriesXSLTConv::DoStuffToEntry(tcDocument* pDoc, tcEntry* pEntry, 
             vkLogVisibleWarning(L"[Pass %d] XSLT:%s", nNumber, sSheet.c_str());
             vkLogVisibleWarning(L"IN:%s", sText.c_str());
         }
+        // Entry XML keeps its references to the document's own entities,
+        // which the stylesheet's parser reads only where they are declared.
+        const std::wstring sIn = tFromUTF8(tsEntityDoctype(pDoc).DoctypeFor(tToUTF8(sText))) + sText;
         std::wstring sOut;
-        if (!tXSLTProc(sText, sOut, sSheet))
+        if (!tXSLTProc(sIn, sOut, sSheet))
         {
             bError = true;
             vkLogVisibleWarning(L"ERROR: [Pass %d] XSLT error running: %s", nNumber, sSheet.c_str());

@@ -8,6 +8,7 @@
 #include "exporters/ExportXMLFormatted.h"
 
 #include "exporters/ExportTarget.h"
+#include "services/vkRecoveryFiles.h"
 #include "importers/ImportInterchange.h"
 #include "importers/ImportTBX.h"
 #include "importers/ImportXML.h"
@@ -695,4 +696,63 @@ TEST(RawXMLExportText, FilesUsingTheDocumentsEntitiesDeclareThem)
     const std::string sOne = sDir + "/one.xml";
     ASSERT_EQ(1, tExport_RawXMLEntriesAsOneFile(tFromUTF8(sOne), &f.doc, aEntries, &quiet));
     EXPECT_TRUE(qtest::XMLWellFormed(sOne)) << qtest::ReadFile(sOne);
+}
+
+namespace
+{
+// The element names and stored texts of a tree, in order.
+std::wstring tRawTexts(tcNode* pNode)
+{
+    std::wstring s = pNode->GetElement() ? pNode->GetElementName() : L"";
+    if (pNode->GetClassType() == NODE_TEXTNODE)
+        s += std::wstring(L"\"") + static_cast<tcText*>(pNode)->GetText() + L"\"";
+    s += L"(";
+    for (tcNode* c : pNode->GetChildren())
+        if (c)
+            s += tRawTexts(c);
+    return s + L")";
+}
+}
+
+// The other files that hold one entry's XML as a document of their own (the
+// recovery files of a database's unsaved entries and of a served document's
+// refused saves): an entry using one of the document's entities declares
+// them, and reads back whole; one that uses none is written as before.
+TEST(RawXMLExportText, RecoveryFilesOfAnEntryUsingTheDocumentsEntitiesDeclareThem)
+{
+    tcExportFixture f;
+    f.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    f.AddSense(pApple, L"one &ndash; two, R&D");
+    const std::string sDir = qtest::MakeTempDir("entry-xml-files");
+    for (tcEntry* pEntry : tAllEntries(f))
+    {
+        const bool bUses = pEntry == pApple;
+        SCOPED_TRACE(tToUTF8(pEntry->GetLemmaSign()));
+        const std::string sXML = tToUTF8(pEntry->GenerateXML(true, true, true));
+        const std::string sPath = sDir + "/entry_" + std::to_string(pEntry->GetID()) + ".xml";
+        ASSERT_TRUE(tWriteEntryXMLFile(pEntry, tFromUTF8(sPath)));
+        const std::string sText = qtest::ReadFile(sPath);
+        EXPECT_EQ(sText, tEntryXMLFile(pEntry, true));
+        std::string sCheck;
+        EXPECT_TRUE(qtest::XMLWellFormed(sPath, &sCheck)) << sCheck << sText;
+        EXPECT_EQ(bUses, sText.find("<!ENTITY ndash ") != std::string::npos) << sText;
+        if (!bUses)
+        {
+            EXPECT_EQ(sText, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + sXML + "\n");
+        }
+        // Read back as the next session reads it: the same entry.
+        const wxString sBody = tEntryXMLOfRecoveryFile(wxString::FromUTF8(sText));
+        EXPECT_EQ(tToUTF8(sBody.ToStdWstring()), sXML);
+        tcNode* pScratch = f.doc.AllocateElement(f.pSection1->GetElement(), false, true);
+        ASSERT_TRUE(pScratch->ParseXML(sBody, &f.doc, 0, nullptr));
+        ASSERT_EQ(1u, pScratch->GetNumChildren());
+        EXPECT_EQ(tRawTexts(pScratch->GetChild(0)), tRawTexts(pEntry));
+        if (bUses)
+        {
+            EXPECT_NE(std::wstring::npos, tRawTexts(pEntry).find(L"one &ndash; two"));
+        }
+        f.doc.DeleteTreeFromMem(pScratch);
+    }
 }

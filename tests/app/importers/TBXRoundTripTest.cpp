@@ -795,3 +795,177 @@ TEST(TBXRoundTrip, BlankTextsOfElementsComeBackWhileIndentationStaysNone)
     Done_TBXImporter();
     tApp()->SetNoUserInteraction(false);
 }
+
+namespace
+{
+// The parent's element name of each note of the tree, with its text.
+void NotesByParent(tcNode* pNode, std::multiset<std::wstring>& aOut)
+{
+    for (tcNode* c : pNode->GetChildren())
+    {
+        if (!c)
+            continue;
+        if (c->GetElement() && std::wstring(c->GetElementName()) == L"note")
+        {
+            std::wstring sText;
+            for (tcNode* t : c->GetChildren())
+                if (t && t->GetClassType() == NODE_TEXTNODE)
+                    sText += static_cast<tcText*>(t)->GetText();
+            aOut.insert(std::wstring(pNode->GetElement() ? pNode->GetElementName() : L"-") + L": " + sText);
+        }
+        NotesByParent(c, aOut);
+    }
+}
+
+void AddTextChild(tcDocument& doc, tcNode* pNode, const wchar_t* sText)
+{
+    tcText* pText = static_cast<tcText*>(doc.AllocateTextNode());
+    pText->SetText(sText);
+    pNode->AddChildLast(pText);
+}
+}
+
+// Text that stands where TBX holds none (in a concept, a language section, a
+// term section or a term group; typed into the termbase or read from a file
+// that had it) is written as a note of that section where the core
+// structure allows one, and reads back as that note.
+TEST(TBXRoundTrip, TextInATermSectionGoesIntoANoteWhereTheStructureAllowsOne)
+{
+    tApp()->SetNoUserInteraction(true);
+    Init_TBXImporter();
+    _tGUID type{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
+    const std::string sDir = qtest::MakeTempDir("tbxtigtext");
+    const std::string sElsewhere = sDir + "/elsewhere.tbx";
+    qtest::WriteFile(sElsewhere, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<martif type=\"TBX\" xml:lang=\"en\">\n"
+                                 "  <martifHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></martifHeader>\n"
+                                 "  <text>\n    <body>\n"
+                                 "      <termEntry>concept words\n"
+                                 "        <langSet xml:lang=\"en\">language words\n"
+                                 "          <tig>before the term<term>ball</term>after <hi>it</hi></tig>\n"
+                                 "        </langSet>\n"
+                                 "        <langSet xml:lang=\"de\">\n"
+                                 "          <ntig><termGrp>group words<term>Ball</term></termGrp></ntig>\n"
+                                 "        </langSet>\n"
+                                 "      </termEntry>\n"
+                                 "    </body>\n  </text>\n"
+                                 "</martif>\n");
+    const struct
+    {
+        std::string sSource;
+        bool bTyped;
+        // The martif form, which the core schema checks.
+        bool bMartif;
+        // What the written file's notes hold, by the element they stand in.
+        std::vector<std::wstring> aNotes;
+    } aCases[] = {
+        {std::string(QUARN_TEST_DATA_DIR) + "/tbx/weblate-cs.tbx",
+         true,
+         true,
+         {L"termEntry: R&D < 1", L"langSet: typed in the term", L"tig: typed in the tig\nline two"}},
+        {std::string(QUARN_TEST_DATA_DIR) + "/tbx/tbx2019-dca.tbx",
+         true,
+         false,
+         {L"conceptEntry: R&D < 1", L"langSec: typed in the term", L"termSec: typed in the tig\nline two"}},
+        {sElsewhere,
+         false,
+         true,
+         {L"termEntry: concept words\n        ", L"langSet: language words\n          ",
+          // The text around the term is one text of the tig: the term is
+          // the term node's.
+          L"tig: before the termafter ", L"ntig: group words"}},
+    };
+    const std::string sSchema = std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-core.rng";
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sSource);
+        const std::string sSaved = sDir + "/saved.tbx";
+        {
+            std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+            ASSERT_TRUE(pIO);
+            tcDocument doc;
+            doc.CreateDoc(L"Terminology");
+            pIO->AttachDoc(&doc);
+            pIO->OpenDatasource(tFromUTF8(c.sSource).c_str());
+            int nPercent = 0;
+            wchar_t sMessage[64] = {0};
+            ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
+            if (c.bTyped)
+            {
+                // The second concept: text in the entry, its English term
+                // node and that term's section.
+                tcNode* pEntry = doc.GetSection(0)->GetChild(1);
+                ASSERT_NE(nullptr, pEntry);
+                tcNode* pTerm = nullptr;
+                tcNode* pTig = nullptr;
+                for (tcNode* t : pEntry->GetChildren())
+                    for (tcNode* p : t->GetChildren())
+                        if (!pTig && p->GetElement() &&
+                            (std::wstring(p->GetElementName()) == L"tig" ||
+                             std::wstring(p->GetElementName()) == L"termSec"))
+                        {
+                            pTerm = t;
+                            pTig = p;
+                        }
+                ASSERT_NE(nullptr, pTig);
+                AddTextChild(doc, pEntry, L"R&D < 1");
+                AddTextChild(doc, pTerm, L"typed in the term");
+                AddTextChild(doc, pTig, L"typed in the tig\nline two");
+            }
+            ASSERT_GE(pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr), 0);
+            pIO->DetachDoc();
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
+        const std::string sOut = qtest::ReadFile(sSaved);
+        std::string sCheck;
+        EXPECT_EQ(0, qxml::RunCommand("xmllint --noout --nonet " +
+                                          (c.bMartif ? "--relaxng " + qxml::Quote(sSchema) + " " : std::string()) +
+                                          qxml::Quote(sSaved),
+                                      &sCheck))
+            << sCheck << sOut;
+        if (c.bTyped && c.bMartif)
+        {
+            EXPECT_NE(std::string::npos, sOut.find("<note>R&amp;D &lt; 1</note>")) << sOut;
+            EXPECT_NE(std::string::npos, sOut.find("<term>administrator</term>\n\t\t\t\t\t\t<note>typed in the tig"))
+                << sOut;
+        }
+        else if (!c.bTyped)
+        {
+            EXPECT_NE(std::string::npos, sOut.find("<note>before the termafter <hi>it</hi></note>")) << sOut;
+            EXPECT_NE(std::string::npos, sOut.find("</termGrp>\n\t\t\t\t\t\t<note>group words</note>")) << sOut;
+        }
+
+        // Read back: each text is a note of the section it stood in.
+        tcDocument back;
+        back.CreateDoc(L"Terminology");
+        ASSERT_EQ(0, LoadTBX(back, sSaved));
+        std::multiset<std::wstring> aNotes;
+        NotesByParent(back.GetSection(0), aNotes);
+        std::multiset<std::wstring> aWant;
+        for (const std::wstring& s : c.aNotes)
+        {
+            // The term nodes stand for the language sections.
+            if (s.compare(0, 9, L"langSet: ") == 0 || s.compare(0, 9, L"langSec: ") == 0)
+                aWant.insert(L"en: " + s.substr(9));
+            else if (s.compare(0, 11, L"termEntry: ") == 0)
+                aWant.insert(L"Entry: " + s.substr(11));
+            else if (s.compare(0, 14, L"conceptEntry: ") == 0)
+                aWant.insert(L"Entry: " + s.substr(14));
+            else
+                aWant.insert(s);
+        }
+        // The TBX 2019 file has notes of its own.
+        for (const std::wstring& s : aWant)
+            EXPECT_EQ(1u, aNotes.count(s)) << tToUTF8(s) << "\n" << sOut;
+        if (c.bMartif)
+        {
+            EXPECT_EQ(aWant, aNotes) << sOut;
+        }
+        back.DeleteDoc();
+        back.ClearDeleted();
+    }
+    Done_TBXImporter();
+    tApp()->SetNoUserInteraction(false);
+}

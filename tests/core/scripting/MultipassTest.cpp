@@ -307,6 +307,25 @@ TEST_F(Multipass, AFailingSecondPassStillMakesItsNodeFromTheUnchangedText)
     EXPECT_EQ(Dump(pHouse->GetChild(2)), Dump(pHouse->GetChild(1)));
 }
 
+// Entry XML keeps its references to the document's own entities: the
+// stylesheet reads them declared, and its result holds what they stand for.
+TEST_F(Multipass, AStylesheetReadsAnEntryThatUsesTheDocumentsEntities)
+{
+    t.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+    tcEntry* e = t.Lemma(L"dash");
+    t.Example(t.Sense(e, L"a"), L"x &ndash; y");
+    File("Pass001/a.xslt", GlossSheet("1"));
+    tcActionEntriesXSLTConv action;
+    const std::string sLog = ConfigureAndRun(action, {e});
+    EXPECT_EQ(sLog.find("XSLT error"), std::string::npos) << sLog;
+    ASSERT_EQ(ChildNames(e), L"Sense ConvertedEntry");
+    // The stylesheet writes ASCII: the dash comes as its character
+    // reference, which the value keeps as it stands.
+    EXPECT_EQ(Dump(e->GetChild(1)),
+              L"ConvertedEntry(Lemma{LemmaSign=dash,PartOfSpeech=n}(Sense{Label=a,Gloss=1}(Example{Text=x &#x2013; "
+              L"y})))");
+}
+
 TEST_F(Multipass, KeepOriginalAndKeepAllPassesDecideWhatStays)
 {
     File("Pass001/a.xslt", GlossSheet("1"));
