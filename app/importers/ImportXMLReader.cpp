@@ -35,6 +35,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -1076,6 +1077,41 @@ struct tsParserSet
     ~tsParserSet() { pParser.reset(); }
 };
 
+// Whether the file at sPath has no document type declaration: its prolog,
+// read as bytes up to the first start tag, holds only the XML declaration,
+// instructions, comments and white space. Such a file has no DTD, so the
+// parser's well-formedness scanner reads it as the validating scanner would,
+// at a fraction of the cost. False when unsure (UTF-16, a long prolog).
+bool HasNoDoctype(const std::wstring& sPath)
+{
+    FILE* f = std::fopen(tToUTF8(sPath).c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<unsigned char> aHead(1 << 16);
+    const size_t n = std::fread(aHead.data(), 1, aHead.size(), f);
+    std::fclose(f);
+    const tsEncodingHead h = ReadEncodingHead(aHead.data(), n);
+    if (!h.sLooksLike.empty() || (!h.sMark.empty() && h.sMark != "UTF-8"))
+        return false;
+    const std::string_view s(reinterpret_cast<const char*>(aHead.data()), n);
+    for (size_t i = s.find('<'); i != std::string_view::npos && i + 1 < s.size(); i = s.find('<', i))
+    {
+        const char c = s[i + 1];
+        size_t nEnd = std::string_view::npos;
+        if (c == '?')
+            nEnd = s.find("?>", i + 2);
+        else if (c == '!' && s.compare(i + 2, 2, "--") == 0)
+            nEnd = s.find("-->", i + 4);
+        else
+            // A start tag, or a declaration: the DOCTYPE.
+            return c != '!';
+        if (nEnd == std::string_view::npos)
+            return false;
+        i = nEnd;
+    }
+    return false;
+}
+
 // The SAX2 reader of sPath with its features, resolver, limits and handlers.
 void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& handler)
 {
@@ -1090,6 +1126,9 @@ void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& han
         static_cast<size_t>(std::min<uint64_t>(nMemory, std::numeric_limits<size_t>::max() / 2)));
     set.pParser.reset(xc::XMLReaderFactory::createXMLReader(set.pMemory.get(), nullptr));
     xc::SAX2XMLReader* pParser = set.pParser.get();
+    const bool bWellFormedness = !sPath.empty() && HasNoDoctype(sPath);
+    if (bWellFormedness)
+        pParser->setProperty(xc::XMLUni::fgXercesScannerName, const_cast<XMLCh*>(xc::XMLUni::fgWFXMLScanner));
     std::wstring sFolder;
     if (!sPath.empty())
         sFolder = wxFileName(sPath).GetPath().ToStdWstring();
@@ -1106,9 +1145,12 @@ void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& han
     pParser->setFeature(xc::XMLUni::fgXercesDynamic, true);
     // Nothing the document names is fetched by the parser itself.
     pParser->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    // Without a DTD no entity can be declared; the well-formedness scanner
+    // would count every predefined reference (&lt;) as an expansion.
     set.pSecurity = std::make_unique<xc::SecurityManager>();
     set.pSecurity->setEntityExpansionLimit(kEntityExpansionLimit);
-    pParser->setProperty(xc::XMLUni::fgXercesSecurityManager, set.pSecurity.get());
+    if (!bWellFormedness)
+        pParser->setProperty(xc::XMLUni::fgXercesSecurityManager, set.pSecurity.get());
     pParser->setContentHandler(set.pHandler.get());
     pParser->setErrorHandler(set.pHandler.get());
     pParser->setDTDHandler(set.pHandler.get());
