@@ -437,7 +437,9 @@ protected:
     std::wstring m_sTagName;
     // The wide text of an element or attribute name of the file, converted
     // once per distinct name; sScratch holds it when the cache is full.
-    const std::wstring& KnownName(const tXMLCh* p, std::wstring& sScratch);
+    // With pbMixed, also whether the name is a mixed-content element of the
+    // format, asked once per distinct name.
+    const std::wstring& KnownName(const tXMLCh* p, std::wstring& sScratch, bool* pbMixed = nullptr);
     // The attribute of a start tag that carries its node's ID in the file:
     // the prefixed name where the tag has it, else m_sIDAttributeName.
     const wchar_t* NodeIDAttributeName(const tcXMLAttributes& attrs) const;
