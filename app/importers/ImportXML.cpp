@@ -361,6 +361,7 @@ bool CXMLImporter::StartNewDocument()
     vkLog(L"XMLImporter:Load:sizeof(XMLCh)=%d", static_cast<int>(sizeof(tXMLCh)));
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
+    ++m_nTypeEpoch;
     CreateEmptyVantorDTD(m_pDoc);
     // The minimal schema leaves its references type unstyled; every type
     // gets its style here, so that nothing needs repair once loaded.
@@ -413,6 +414,7 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
     vkLog(L"XMLImporter:LoadMerge:sizeof(XMLCh)=%d", static_cast<int>(sizeof(tXMLCh)));
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
+    ++m_nTypeEpoch;
     if (!m_pDoc)
         return -1;
     // A cancel keeps what was read (the user chose to stop), except in the
@@ -789,12 +791,13 @@ void CXMLImporter::endDocument()
 // Element types and attribute values
 
 tcElement* CXMLImporter::EnsureElementType(tcDocument* pDoc, const std::wstring& sName, tcElement* pParent,
-                                           tcNode* pInstanceParent, teChildRelationConstraint eConstraint)
+                                           tcNode* pInstanceParent, teChildRelationConstraint eConstraint,
+                                           tcElement* pKnownType)
 {
     if (!pDoc || !pDoc->GetDTD() || sName.empty())
         return nullptr;
     tcDTD* pDTD = pDoc->GetDTD();
-    tcElement* pElement = pDTD->FindElementByName(sName);
+    tcElement* pElement = pKnownType ? pKnownType : pDTD->FindElementByName(sName);
     if (!pElement)
     {
         int nClass = NODE_NODE;
@@ -1123,6 +1126,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (m_bStopParsing)
         return;
     ProgressStep();
+    // Whatever is read outside an entry's elements may rename or replace
+    // element types: the types remembered for names are forgotten.
+    if (m_nState < 3 || m_bInStyleSet || m_bInDTDSection || m_bInReferences)
+        ++m_nTypeEpoch;
     bool bMixedName = false;
     const std::wstring& sName = KnownName(localname, m_sTagName, &bMixedName);
     if (m_bInStyleSet)
@@ -1661,7 +1668,12 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     // The parent node's own type: on a merge the open schema may name the
     // entry type differently from the file.
     tcElement* pParentType = pParent ? pParent->GetElement() : nullptr;
-    tcElement* pElement = EnsureElementType(m_pDoc, sName, pParentType, pParent, CHILD_ZEROORMORE);
+    tsTypeMemo* pMemo = &sName == &m_sTagName ? nullptr : &m_aTypeMemo[(reinterpret_cast<uintptr_t>(&sName) >> 5) % kTypeMemo];
+    tcElement* pKnownType =
+        pMemo && pMemo->psName == &sName && pMemo->nEpoch == m_nTypeEpoch && pMemo->pDTD == pDTD ? pMemo->pType : nullptr;
+    tcElement* pElement = EnsureElementType(m_pDoc, sName, pParentType, pParent, CHILD_ZEROORMORE, pKnownType);
+    if (pMemo && pElement)
+        *pMemo = tsTypeMemo{&sName, pDTD, pElement, m_nTypeEpoch};
     if (!pElement || !pParent)
     {
         m_abScopePushed.pop_back();
