@@ -190,6 +190,17 @@ inline void AppendUTF16(const tXMLCh* p, size_t n, std::wstring& out)
     const size_t nOld = out.size();
     out.resize(nOld + n);
     wchar_t* pOut = &out[nOld];
+    // Most text holds no surrogate pair: it is widened and looked over for
+    // surrogates in one branch-free pass, and only text with one is read
+    // again pair by pair.
+    unsigned nSurrogates = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        pOut[i] = static_cast<wchar_t>(p[i]);
+        nSurrogates |= (p[i] & 0xF800u) == 0xD800u;
+    }
+    if (!nSurrogates)
+        return;
     wchar_t* const pStart = pOut;
     for (size_t i = 0; i < n; ++i)
     {
