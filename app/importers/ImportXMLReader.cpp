@@ -28,14 +28,22 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -773,6 +781,7 @@ public:
     }
 
     void setDocumentLocator(const xc::Locator* const pLocator) override { m_pLocator = pLocator; }
+    const xc::Locator* Locator() const { return m_pLocator; }
     void externalEntityDecl(const XMLCh* const name, const XMLCh* const, const XMLCh* const systemId) override
     {
         Declared(name);
@@ -1113,7 +1122,7 @@ bool HasNoDoctype(const std::wstring& sPath)
 }
 
 // The SAX2 reader of sPath with its features, resolver, limits and handlers.
-void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& handler)
+void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& handler, bool bWellFormedness)
 {
     // Expanded text may reach ten times the file, and at least 10 MB.
     const int64_t nBytes = sPath.empty() ? 0 : tGetFileSize(wxString(sPath));
@@ -1126,7 +1135,6 @@ void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& han
         static_cast<size_t>(std::min<uint64_t>(nMemory, std::numeric_limits<size_t>::max() / 2)));
     set.pParser.reset(xc::XMLReaderFactory::createXMLReader(set.pMemory.get(), nullptr));
     xc::SAX2XMLReader* pParser = set.pParser.get();
-    const bool bWellFormedness = !sPath.empty() && HasNoDoctype(sPath);
     if (bWellFormedness)
         pParser->setProperty(xc::XMLUni::fgXercesScannerName, const_cast<XMLCh*>(xc::XMLUni::fgWFXMLScanner));
     std::wstring sFolder;
@@ -1165,6 +1173,619 @@ tsXMLParseOutcome Outcome(tsXMLParseOutcome::teKind eKind, const std::wstring& s
     o.sMessage = sMessage;
     return o;
 }
+
+// How an exception out of a parse (the parser's, the reader's limits, a
+// handler's stop) ends it.
+tsXMLParseOutcome OutcomeOf(std::exception_ptr pException, const tcBoundedMemoryManager* pMemory)
+{
+    try
+    {
+        std::rethrow_exception(pException);
+    }
+    catch (const tcXMLRefused&)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED, std::wstring());
+    }
+    catch (const tcXMLLimitExceeded& e)
+    {
+        return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED, XMLChToStringNew(e.getMessage()));
+    }
+    catch (const xc::SAXException& e)
+    {
+        return Outcome(tsXMLParseOutcome::STOPPED, XMLChToStringNew(e.getMessage()));
+    }
+    catch (const xc::XMLException& e)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED,
+                       tStrFormat(L"XML parse stopped at line %lld : %s", static_cast<long long>(e.getSrcLine()),
+                                  XMLChToStringNew(e.getMessage()).c_str()));
+    }
+    catch (const xc::OutOfMemoryException&)
+    {
+        if (pMemory && pMemory->Refused())
+            return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED,
+                           tStrFormat(L"Error, the document needs more than %lld MB in the XML parser (entity "
+                                      L"references), parsing abandoned",
+                                      static_cast<long long>(pMemory->Cap() / (1024 * 1024))));
+        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED, tStrFormat(L"XML parse stopped: %S", e.what()));
+    }
+    catch (...)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A file without a DTD is parsed on a thread of its own: the parser's
+// events, limits applied, are recorded in blocks that the calling thread
+// hands to the handler in their order while the parser reads on. Such a
+// file has only elements, text, comments, instructions and CDATA sections;
+// everything the handler does happens on the calling thread, and once it
+// stops, nothing recorded after that reaches it.
+
+enum teRecorded : char16_t
+{
+    kRecName = 1,
+    kRecSystemID,
+    kRecStart,
+    kRecEnd,
+    kRecText,
+    kRecIgnored,
+    kRecComment,
+    kRecInstruction,
+    kRecStartCDATA,
+    kRecEndCDATA,
+    kRecStartEntity,
+    kRecEndEntity,
+    kRecEndDocument,
+    kRecWarning,
+    kRecError,
+    kRecFatal
+};
+
+// One block of recorded events: UTF-16 units, texts zero-terminated; the
+// parser's problems beside them.
+struct tsRecordBlock
+{
+    std::vector<char16_t> a;
+    std::vector<tsXMLParseProblem> aProblems;
+};
+
+// The blocks between the two threads. The parser waits while the handler
+// is many blocks behind, so a file never lies in memory twice.
+class tcRecordQueue
+{
+public:
+    // False once the handler side has stopped: the block is dropped.
+    bool Push(std::unique_ptr<tsRecordBlock> pBlock)
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Room.wait(lock, [this] { return m_aFull.size() < kMaxBlocks || m_bAbandoned; });
+        if (m_bAbandoned)
+            return false;
+        m_aFull.push_back(std::move(pBlock));
+        m_Ready.notify_one();
+        return true;
+    }
+    // Null once the parser has ended and every block was taken.
+    std::unique_ptr<tsRecordBlock> Pop()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Ready.wait(lock, [this] { return !m_aFull.empty() || m_bClosed; });
+        if (m_aFull.empty())
+            return nullptr;
+        std::unique_ptr<tsRecordBlock> p = std::move(m_aFull.front());
+        m_aFull.pop_front();
+        m_Room.notify_one();
+        return p;
+    }
+    std::unique_ptr<tsRecordBlock> Spare()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_aSpare.empty())
+            return std::make_unique<tsRecordBlock>();
+        std::unique_ptr<tsRecordBlock> p = std::move(m_aSpare.back());
+        m_aSpare.pop_back();
+        return p;
+    }
+    void GiveBack(std::unique_ptr<tsRecordBlock> p)
+    {
+        p->a.clear();
+        p->aProblems.clear();
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_aSpare.push_back(std::move(p));
+    }
+    void Close(const tsXMLParseOutcome& outcome)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Outcome = outcome;
+        m_bClosed = true;
+        m_Ready.notify_one();
+    }
+    void Abandon()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_bAbandoned = true;
+        m_bAbandonedFlag.store(true, std::memory_order_relaxed);
+        m_Room.notify_one();
+    }
+    bool Abandoned() const { return m_bAbandonedFlag.load(std::memory_order_relaxed); }
+    tsXMLParseOutcome Outcome()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Outcome;
+    }
+
+private:
+    static constexpr size_t kMaxBlocks = 16;
+    std::mutex m_Lock;
+    std::condition_variable m_Ready;
+    std::condition_variable m_Room;
+    std::deque<std::unique_ptr<tsRecordBlock>> m_aFull;
+    std::vector<std::unique_ptr<tsRecordBlock>> m_aSpare;
+    bool m_bClosed = false;
+    bool m_bAbandoned = false;
+    std::atomic<bool> m_bAbandonedFlag{false};
+    tsXMLParseOutcome m_Outcome;
+};
+
+// The parse ends because the handler side stopped; nothing hears of it.
+class tcXMLAbandoned : public xc::SAXException
+{
+public:
+    tcXMLAbandoned() : xc::SAXException(u"") {}
+};
+
+// tcXMLEventRecorder stands for the handler on the parser's thread. Names
+// are sent once each and then by number. The root's reappearance is judged
+// on the handler side, which knows what the handler has read.
+class tcXMLEventRecorder : public tiXMLHandler
+{
+public:
+    explicit tcXMLEventRecorder(tcRecordQueue& queue) : m_Queue(queue), m_pBlock(queue.Spare()) {}
+    void SetFrame(const tcXMLImportHandler* pFrame) { m_pFrame = pFrame; }
+
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override
+    {
+        Check();
+        if (!m_bSystemIDSent && m_pFrame && m_pFrame->Locator())
+        {
+            m_bSystemIDSent = true;
+            const tXMLCh* sID = m_pFrame->Locator()->getSystemId();
+            Put(kRecSystemID);
+            PutText(sID ? sID : u"");
+        }
+        const size_t nAttrs = attrs.GetLength();
+        m_aIDs.resize(3 + 3 * nAttrs);
+        m_aIDs[0] = NameID(uri);
+        m_aIDs[1] = NameID(localname);
+        m_aIDs[2] = NameID(qname);
+        for (size_t i = 0; i < nAttrs; ++i)
+        {
+            m_aIDs[3 + 3 * i] = NameID(attrs.GetQName(i));
+            m_aIDs[4 + 3 * i] = NameID(attrs.GetLocalName(i));
+            m_aIDs[5 + 3 * i] = NameID(attrs.GetType(i));
+        }
+        const xc::Locator* pLocator = m_pFrame ? m_pFrame->Locator() : nullptr;
+        Put(kRecStart);
+        Put64(pLocator ? static_cast<uint64_t>(pLocator->getLineNumber()) : 0);
+        Put64(pLocator ? static_cast<uint64_t>(pLocator->getColumnNumber()) : 0);
+        for (size_t i = 0; i < 3; ++i)
+            Put32(m_aIDs[i]);
+        Put32(static_cast<uint32_t>(nAttrs));
+        for (size_t i = 0; i < nAttrs; ++i)
+        {
+            for (size_t k = 0; k < 3; ++k)
+                Put32(m_aIDs[3 + 3 * i + k]);
+            PutText(attrs.GetValue(i));
+        }
+        Sent();
+    }
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override
+    {
+        Check();
+        const uint32_t a = NameID(uri), b = NameID(localname), c = NameID(qname);
+        Put(kRecEnd);
+        Put32(a);
+        Put32(b);
+        Put32(c);
+        Sent();
+    }
+    void characters(const tXMLCh* chars, size_t length) override { Text(kRecText, chars, length); }
+    void comment(const tXMLCh* chars, size_t length) override { Text(kRecComment, chars, length); }
+    void processingInstruction(const tXMLCh* target, const tXMLCh* data) override
+    {
+        Check();
+        Put(kRecInstruction);
+        PutText(target);
+        PutText(data);
+        Sent();
+    }
+    void startCDATA() override { Mark(kRecStartCDATA); }
+    void endCDATA() override { Mark(kRecEndCDATA); }
+    void startEntity(const tXMLCh* name) override { Named(kRecStartEntity, name); }
+    void endEntity(const tXMLCh* name) override { Named(kRecEndEntity, name); }
+    void endDocument() override { Mark(kRecEndDocument); }
+    void warning(const tsXMLParseProblem& problem) override { Problem(kRecWarning, problem); }
+    void error(const tsXMLParseProblem& problem) override { Problem(kRecError, problem); }
+    void fatalError(const tsXMLParseProblem& problem) override { Problem(kRecFatal, problem); }
+
+    // The last block goes, then how the parse ended.
+    void Finish(const tsXMLParseOutcome& outcome)
+    {
+        if (m_pBlock && (!m_pBlock->a.empty() || !m_pBlock->aProblems.empty()))
+            m_Queue.Push(std::move(m_pBlock));
+        m_Queue.Close(outcome);
+    }
+
+private:
+    static constexpr size_t kBlockUnits = 1 << 16;
+    void Check()
+    {
+        if (m_Queue.Abandoned())
+            throw tcXMLAbandoned();
+    }
+    void Put(char16_t c) { m_pBlock->a.push_back(c); }
+    void Put32(uint32_t n)
+    {
+        Put(static_cast<char16_t>(n >> 16));
+        Put(static_cast<char16_t>(n & 0xFFFF));
+    }
+    void Put64(uint64_t n)
+    {
+        Put32(static_cast<uint32_t>(n >> 32));
+        Put32(static_cast<uint32_t>(n & 0xFFFFFFFF));
+    }
+    void PutText(const tXMLCh* p, size_t n)
+    {
+        Put32(static_cast<uint32_t>(std::min<size_t>(n, UINT32_MAX)));
+        std::vector<char16_t>& a = m_pBlock->a;
+        a.insert(a.end(), p, p + n);
+        a.push_back(0);
+    }
+    void PutText(const tXMLCh* p) { PutText(p ? p : u"", p ? Length16(p) : 0); }
+    void Sent()
+    {
+        if (m_pBlock->a.size() < kBlockUnits)
+            return;
+        if (!m_Queue.Push(std::move(m_pBlock)))
+            throw tcXMLAbandoned();
+        m_pBlock = m_Queue.Spare();
+        m_pBlock->a.reserve(kBlockUnits + 1024);
+    }
+    void Text(char16_t cKind, const tXMLCh* p, size_t n)
+    {
+        Check();
+        Put(cKind);
+        // A text longer than a record can say goes in pieces, as the parser
+        // may hand any text.
+        while (n > UINT32_MAX)
+        {
+            PutText(p, UINT32_MAX);
+            p += UINT32_MAX;
+            n -= UINT32_MAX;
+            Put(cKind);
+        }
+        PutText(p, n);
+        Sent();
+    }
+    void Mark(char16_t cKind)
+    {
+        Check();
+        Put(cKind);
+        Sent();
+    }
+    void Named(char16_t cKind, const tXMLCh* name)
+    {
+        Check();
+        Put(cKind);
+        PutText(name);
+        Sent();
+    }
+    void Problem(char16_t cKind, const tsXMLParseProblem& problem)
+    {
+        Check();
+        Put(cKind);
+        Put32(static_cast<uint32_t>(m_pBlock->aProblems.size()));
+        m_pBlock->aProblems.push_back(problem);
+        Sent();
+    }
+    // The number of a name (0 for none), sending it first when new. The
+    // parser hands a name in the same place each time, so the place is
+    // tried before the text is hashed.
+    uint32_t NameID(const tXMLCh* p)
+    {
+        if (!p)
+            return 0;
+        tsRecent& recent = m_aRecent[(reinterpret_cast<uintptr_t>(p) >> 4) % kRecent];
+        if (recent.p == p && recent.pName && *recent.pName == std::u16string_view(p))
+            return recent.nID;
+        const std::u16string_view sKey(p, Length16(p));
+        auto it = m_mapNames.find(sKey);
+        if (it == m_mapNames.end())
+        {
+            m_aNames.emplace_back(sKey);
+            it = m_mapNames.emplace(std::u16string_view(m_aNames.back()), static_cast<uint32_t>(m_aNames.size())).first;
+            Put(kRecName);
+            Put32(it->second);
+            PutText(m_aNames.back().data(), m_aNames.back().size());
+        }
+        recent = tsRecent{p, &it->first, it->second};
+        return it->second;
+    }
+    struct tsRecent
+    {
+        const tXMLCh* p = nullptr;
+        const std::u16string_view* pName = nullptr;
+        uint32_t nID = 0;
+    };
+    static constexpr size_t kRecent = 16;
+    tcRecordQueue& m_Queue;
+    std::unique_ptr<tsRecordBlock> m_pBlock;
+    const tcXMLImportHandler* m_pFrame = nullptr;
+    bool m_bSystemIDSent = false;
+    std::deque<std::u16string> m_aNames;
+    std::unordered_map<std::u16string_view, uint32_t> m_mapNames;
+    tsRecent m_aRecent[kRecent];
+    std::vector<uint32_t> m_aIDs;
+};
+
+// The attributes of one recorded start tag.
+class tcRecordedAttributes : public tcXMLAttributes
+{
+public:
+    struct tsAttr
+    {
+        const tXMLCh* sQName;
+        const tXMLCh* sLocalName;
+        const tXMLCh* sType;
+        const tXMLCh* sValue;
+    };
+    std::vector<tsAttr> a;
+    size_t GetLength() const override { return a.size(); }
+    const tXMLCh* GetQName(size_t n) const override { return a[n].sQName; }
+    const tXMLCh* GetLocalName(size_t n) const override { return a[n].sLocalName; }
+    const tXMLCh* GetValue(size_t n) const override { return a[n].sValue; }
+    const tXMLCh* GetType(size_t n) const override { return a[n].sType; }
+};
+
+// Hands the recorded events to the handler on the calling thread; throws
+// what the handler throws, and tcXMLRefused for a root inside the root.
+class tcRecordPlayer
+{
+public:
+    explicit tcRecordPlayer(tiXMLHandler& handler) : m_Handler(handler) {}
+
+    void Play(const tsRecordBlock& block)
+    {
+        const char16_t* p = block.a.data();
+        const char16_t* const pEnd = p + block.a.size();
+        while (p < pEnd)
+        {
+            const char16_t cKind = *p++;
+            switch (cKind)
+            {
+            case kRecName:
+            {
+                const uint32_t nID = Get32(p);
+                size_t n = 0;
+                const tXMLCh* s = GetText(p, n);
+                if (nID != m_apNames.size() + 1)
+                    throw tcXMLRefused();
+                m_aNames.emplace_back(s, n);
+                m_apNames.push_back(m_aNames.back().c_str());
+                break;
+            }
+            case kRecSystemID:
+            {
+                size_t n = 0;
+                m_sSystemID = FromXMLCh(GetText(p, n));
+                break;
+            }
+            case kRecStart:
+            {
+                const uint64_t nLine = Get64(p), nColumn = Get64(p);
+                const tXMLCh* uri = Name(Get32(p));
+                const tXMLCh* localname = Name(Get32(p));
+                const tXMLCh* qname = Name(Get32(p));
+                const uint32_t nAttrs = Get32(p);
+                m_Attrs.a.resize(nAttrs);
+                for (uint32_t i = 0; i < nAttrs; ++i)
+                {
+                    tcRecordedAttributes::tsAttr& a = m_Attrs.a[i];
+                    a.sQName = Name(Get32(p));
+                    a.sLocalName = Name(Get32(p));
+                    a.sType = Name(Get32(p));
+                    size_t n = 0;
+                    a.sValue = GetText(p, n);
+                }
+                if (++m_nDepth == 1)
+                    m_sRoot.assign(localname ? localname : u"");
+                else if (localname && m_Handler.IsRootName(localname, qname, m_sRoot.c_str()))
+                    Refuse(tStrFormat(L"the root element '%s' appears again on line %lld, inside the root; a file "
+                                      L"has one root",
+                                      FromXMLCh(qname && *qname ? qname : localname).c_str(),
+                                      static_cast<long long>(nLine)),
+                           nLine, nColumn);
+                m_Handler.startElement(uri, localname, qname, m_Attrs);
+                break;
+            }
+            case kRecEnd:
+            {
+                const tXMLCh* uri = Name(Get32(p));
+                const tXMLCh* localname = Name(Get32(p));
+                const tXMLCh* qname = Name(Get32(p));
+                if (m_nDepth)
+                    --m_nDepth;
+                m_Handler.endElement(uri, localname, qname);
+                break;
+            }
+            case kRecText:
+            case kRecComment:
+            {
+                size_t n = 0;
+                const tXMLCh* s = GetText(p, n);
+                if (cKind == kRecText)
+                    m_Handler.characters(s, n);
+                else
+                    m_Handler.comment(s, n);
+                break;
+            }
+            case kRecInstruction:
+            {
+                size_t n = 0;
+                const tXMLCh* sTarget = GetText(p, n);
+                const tXMLCh* sData = GetText(p, n);
+                m_Handler.processingInstruction(sTarget, sData);
+                break;
+            }
+            case kRecStartCDATA: m_Handler.startCDATA(); break;
+            case kRecEndCDATA: m_Handler.endCDATA(); break;
+            case kRecStartEntity:
+            case kRecEndEntity:
+            {
+                size_t n = 0;
+                const tXMLCh* s = GetText(p, n);
+                if (cKind == kRecStartEntity)
+                    m_Handler.startEntity(s);
+                else
+                    m_Handler.endEntity(s);
+                break;
+            }
+            case kRecEndDocument: m_Handler.endDocument(); break;
+            case kRecWarning:
+            case kRecError:
+            case kRecFatal:
+            {
+                const tsXMLParseProblem& problem = block.aProblems.at(Get32(p));
+                if (cKind == kRecWarning)
+                    m_Handler.warning(problem);
+                else if (cKind == kRecError)
+                    m_Handler.error(problem);
+                else
+                    m_Handler.fatalError(problem);
+                break;
+            }
+            default: throw tcXMLRefused();
+            }
+        }
+    }
+
+private:
+    static uint32_t Get32(const char16_t*& p)
+    {
+        const uint32_t n = (static_cast<uint32_t>(p[0]) << 16) | p[1];
+        p += 2;
+        return n;
+    }
+    static uint64_t Get64(const char16_t*& p)
+    {
+        const uint64_t nHigh = Get32(p);
+        return (nHigh << 32) | Get32(p);
+    }
+    static const tXMLCh* GetText(const char16_t*& p, size_t& n)
+    {
+        n = Get32(p);
+        const tXMLCh* s = p;
+        p += n + 1;
+        return s;
+    }
+    const tXMLCh* Name(uint32_t nID) const { return nID && nID <= m_apNames.size() ? m_apNames[nID - 1] : nullptr; }
+    [[noreturn]] void Refuse(const std::wstring& sMessage, uint64_t nLine, uint64_t nColumn)
+    {
+        tsXMLParseProblem problem;
+        problem.sSystemID = m_sSystemID;
+        problem.nLine = static_cast<long long>(nLine);
+        problem.nColumn = static_cast<long long>(nColumn);
+        problem.sMessage = sMessage;
+        m_Handler.fatalError(problem);
+        throw tcXMLRefused();
+    }
+
+    tiXMLHandler& m_Handler;
+    std::deque<std::u16string> m_aNames;
+    std::vector<const tXMLCh*> m_apNames;
+    tcRecordedAttributes m_Attrs;
+    std::wstring m_sSystemID;
+    std::u16string m_sRoot;
+    size_t m_nDepth = 0;
+};
+
+// The parse of a file without a DTD, the parser on its own thread.
+tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler& handler)
+{
+    tcRecordQueue queue;
+    tcXMLEventRecorder recorder(queue);
+    tsParserSet set;
+    try
+    {
+        CreateParser(set, sPath, recorder, true);
+    }
+    catch (...)
+    {
+        return OutcomeOf(std::current_exception(), set.pMemory.get());
+    }
+    recorder.SetFrame(set.pHandler.get());
+    std::thread parser;
+    try
+    {
+        parser = std::thread([&] {
+            tsXMLParseOutcome outcome;
+            try
+            {
+                const std::u16string sPath16 = ToXMLCh(sPath);
+                set.pParser->parse(sPath16.c_str());
+            }
+            catch (...)
+            {
+                outcome = OutcomeOf(std::current_exception(), set.pMemory.get());
+            }
+            recorder.Finish(outcome);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the parse runs here, as for any file.
+        tsParserSet setHere;
+        try
+        {
+            CreateParser(setHere, sPath, handler, true);
+            const std::u16string sPath16 = ToXMLCh(sPath);
+            setHere.pParser->parse(sPath16.c_str());
+            return tsXMLParseOutcome();
+        }
+        catch (...)
+        {
+            return OutcomeOf(std::current_exception(), setHere.pMemory.get());
+        }
+    }
+    tsXMLParseOutcome outcome;
+    bool bStopped = false;
+    tcRecordPlayer player(handler);
+    try
+    {
+        while (std::unique_ptr<tsRecordBlock> pBlock = queue.Pop())
+        {
+            player.Play(*pBlock);
+            queue.GiveBack(std::move(pBlock));
+        }
+    }
+    catch (...)
+    {
+        // The handler's own exception: the parser's memory is the parser
+        // thread's until it has ended.
+        outcome = OutcomeOf(std::current_exception(), nullptr);
+        bStopped = true;
+        queue.Abandon();
+    }
+    parser.join();
+    return bStopped ? outcome : queue.Outcome();
+}
 }
 
 tcXMLReader::tcXMLReader()
@@ -1196,44 +1817,21 @@ tsXMLParseOutcome tcXMLReader::Parse(const std::wstring& sPath, tiXMLHandler& ha
 {
     // Parser, resolver and handler go on every way out, the user's cancel
     // and the parser's exceptions included.
+    // A file without a DTD is read by the well-formedness scanner, on a
+    // thread of its own while the handler builds what it reads.
+    if (!sPath.empty() && HasNoDoctype(sPath))
+        return ParseOnAThreadOfItsOwn(sPath, handler);
     tsParserSet set;
     try
     {
-        CreateParser(set, sPath, handler);
+        CreateParser(set, sPath, handler, false);
         const std::u16string sPath16 = ToXMLCh(sPath);
         set.pParser->parse(sPath16.c_str());
         return tsXMLParseOutcome();
     }
-    catch (const tcXMLRefused&)
+    catch (...)
     {
-        return Outcome(tsXMLParseOutcome::FAILED, std::wstring());
-    }
-    catch (const tcXMLLimitExceeded& e)
-    {
-        return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED, XMLChToStringNew(e.getMessage()));
-    }
-    catch (const xc::SAXException& e)
-    {
-        return Outcome(tsXMLParseOutcome::STOPPED, XMLChToStringNew(e.getMessage()));
-    }
-    catch (const xc::XMLException& e)
-    {
-        return Outcome(tsXMLParseOutcome::FAILED,
-                       tStrFormat(L"XML parse stopped at line %lld : %s", static_cast<long long>(e.getSrcLine()),
-                                  XMLChToStringNew(e.getMessage()).c_str()));
-    }
-    catch (const xc::OutOfMemoryException&)
-    {
-        if (set.pMemory && set.pMemory->Refused())
-            return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED,
-                           tStrFormat(L"Error, the document needs more than %lld MB in the XML parser (entity "
-                                      L"references), parsing abandoned",
-                                      static_cast<long long>(set.pMemory->Cap() / (1024 * 1024))));
-        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
-    }
-    catch (const std::exception& e)
-    {
-        return Outcome(tsXMLParseOutcome::FAILED, tStrFormat(L"XML parse stopped: %S", e.what()));
+        return OutcomeOf(std::current_exception(), set.pMemory.get());
     }
 }
 
