@@ -1251,7 +1251,9 @@ enum teRecorded : char16_t
 // parser's problems beside them.
 struct tsRecordBlock
 {
+    // Room for the units, n of them used.
     std::vector<char16_t> a;
+    size_t n = 0;
     std::vector<tsXMLParseProblem> aProblems;
 };
 
@@ -1294,7 +1296,7 @@ public:
     }
     void GiveBack(std::unique_ptr<tsRecordBlock> p)
     {
-        p->a.clear();
+        p->n = 0;
         p->aProblems.clear();
         std::lock_guard<std::mutex> lock(m_Lock);
         m_aSpare.push_back(std::move(p));
@@ -1372,30 +1374,29 @@ public:
             m_aIDs[5 + 3 * i] = NameID(attrs.GetType(i));
         }
         const xc::Locator* pLocator = m_pFrame ? m_pFrame->Locator() : nullptr;
-        Put(kRecStart);
-        Put64(pLocator ? static_cast<uint64_t>(pLocator->getLineNumber()) : 0);
-        Put64(pLocator ? static_cast<uint64_t>(pLocator->getColumnNumber()) : 0);
+        char16_t* q = Room(17);
+        *q++ = kRecStart;
+        q = Write64(q, pLocator ? static_cast<uint64_t>(pLocator->getLineNumber()) : 0);
+        q = Write64(q, pLocator ? static_cast<uint64_t>(pLocator->getColumnNumber()) : 0);
         for (size_t i = 0; i < 3; ++i)
-            Put32(m_aIDs[i]);
-        Put32(static_cast<uint32_t>(nAttrs));
+            q = Write32(q, m_aIDs[i]);
+        q = Write32(q, static_cast<uint32_t>(nAttrs));
+        Used(q);
         for (size_t i = 0; i < nAttrs; ++i)
         {
+            const tXMLCh* sValue = attrs.GetValue(i);
+            const size_t n = sValue ? Length16(sValue) : 0;
+            q = Room(6);
             for (size_t k = 0; k < 3; ++k)
-                Put32(m_aIDs[3 + 3 * i + k]);
-            PutText(attrs.GetValue(i));
+                q = Write32(q, m_aIDs[3 + 3 * i + k]);
+            Used(q);
+            PutText(sValue ? sValue : u"", n);
         }
         Sent();
     }
-    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override
-    {
-        Check();
-        const uint32_t a = NameID(uri), b = NameID(localname), c = NameID(qname);
-        Put(kRecEnd);
-        Put32(a);
-        Put32(b);
-        Put32(c);
-        Sent();
-    }
+    // An end tag names what its start tag named (the parser refuses any
+    // other), which the handler side keeps.
+    void endElement(const tXMLCh*, const tXMLCh*, const tXMLCh*) override { Mark(kRecEnd); }
     void characters(const tXMLCh* chars, size_t length) override { Text(kRecText, chars, length); }
     void comment(const tXMLCh* chars, size_t length) override { Text(kRecComment, chars, length); }
     void processingInstruction(const tXMLCh* target, const tXMLCh* data) override
@@ -1418,7 +1419,7 @@ public:
     // The last block goes, then how the parse ended.
     void Finish(const tsXMLParseOutcome& outcome)
     {
-        if (m_pBlock && (!m_pBlock->a.empty() || !m_pBlock->aProblems.empty()))
+        if (m_pBlock && (m_pBlock->n || !m_pBlock->aProblems.empty()))
             m_Queue.Push(std::move(m_pBlock));
         m_Queue.Close(outcome);
     }
@@ -1430,33 +1431,50 @@ private:
         if (m_Queue.Abandoned())
             throw tcXMLAbandoned();
     }
-    void Put(char16_t c) { m_pBlock->a.push_back(c); }
-    void Put32(uint32_t n)
+    // Room for n more units in the block, written through the pointer and
+    // then marked used.
+    char16_t* Room(size_t n)
     {
-        Put(static_cast<char16_t>(n >> 16));
-        Put(static_cast<char16_t>(n & 0xFFFF));
+        tsRecordBlock& b = *m_pBlock;
+        if (b.n + n > b.a.size())
+            b.a.resize(std::max(b.a.size() * 2, std::max<size_t>(b.n + n, kBlockUnits + 1024)));
+        return b.a.data() + b.n;
     }
-    void Put64(uint64_t n)
+    void Used(const char16_t* q) { m_pBlock->n = static_cast<size_t>(q - m_pBlock->a.data()); }
+    static char16_t* Write32(char16_t* q, uint32_t n)
     {
-        Put32(static_cast<uint32_t>(n >> 32));
-        Put32(static_cast<uint32_t>(n & 0xFFFFFFFF));
+        q[0] = static_cast<char16_t>(n >> 16);
+        q[1] = static_cast<char16_t>(n & 0xFFFF);
+        return q + 2;
     }
+    static char16_t* Write64(char16_t* q, uint64_t n)
+    {
+        q = Write32(q, static_cast<uint32_t>(n >> 32));
+        return Write32(q, static_cast<uint32_t>(n & 0xFFFFFFFF));
+    }
+    void Put(char16_t c)
+    {
+        char16_t* q = Room(1);
+        *q++ = c;
+        Used(q);
+    }
+    void Put32(uint32_t n) { Used(Write32(Room(2), n)); }
+    // n is at most UINT32_MAX.
     void PutText(const tXMLCh* p, size_t n)
     {
-        Put32(static_cast<uint32_t>(std::min<size_t>(n, UINT32_MAX)));
-        std::vector<char16_t>& a = m_pBlock->a;
-        a.insert(a.end(), p, p + n);
-        a.push_back(0);
+        char16_t* q = Write32(Room(n + 3), static_cast<uint32_t>(n));
+        std::copy(p, p + n, q);
+        q[n] = 0;
+        Used(q + n + 1);
     }
     void PutText(const tXMLCh* p) { PutText(p ? p : u"", p ? Length16(p) : 0); }
     void Sent()
     {
-        if (m_pBlock->a.size() < kBlockUnits)
+        if (m_pBlock->n < kBlockUnits)
             return;
         if (!m_Queue.Push(std::move(m_pBlock)))
             throw tcXMLAbandoned();
         m_pBlock = m_Queue.Spare();
-        m_pBlock->a.reserve(kBlockUnits + 1024);
     }
     void Text(char16_t cKind, const tXMLCh* p, size_t n)
     {
@@ -1502,8 +1520,11 @@ private:
     {
         if (!p)
             return 0;
-        tsRecent& recent = m_aRecent[(reinterpret_cast<uintptr_t>(p) >> 4) % kRecent];
-        if (recent.p == p && recent.pName && *recent.pName == std::u16string_view(p))
+        // The parser reuses the room of an attribute name for other names:
+        // the first letter chooses the slot too.
+        const uintptr_t nPlace = reinterpret_cast<uintptr_t>(p);
+        tsRecent& recent = m_aRecent[((nPlace >> 4) ^ (nPlace >> 12) ^ (p[0] * 0x9E37u)) % kRecent];
+        if (recent.p == p && recent.pName && SameText(p, *recent.pName))
             return recent.nID;
         const std::u16string_view sKey(p, Length16(p));
         auto it = m_mapNames.find(sKey);
@@ -1518,13 +1539,20 @@ private:
         recent = tsRecent{p, &it->first, it->second};
         return it->second;
     }
+    static bool SameText(const tXMLCh* p, std::u16string_view s)
+    {
+        for (size_t i = 0; i < s.size(); ++i)
+            if (p[i] != s[i])
+                return false;
+        return p[s.size()] == 0;
+    }
     struct tsRecent
     {
         const tXMLCh* p = nullptr;
         const std::u16string_view* pName = nullptr;
         uint32_t nID = 0;
     };
-    static constexpr size_t kRecent = 16;
+    static constexpr size_t kRecent = 256;
     tcRecordQueue& m_Queue;
     std::unique_ptr<tsRecordBlock> m_pBlock;
     const tcXMLImportHandler* m_pFrame = nullptr;
@@ -1564,7 +1592,7 @@ public:
     void Play(const tsRecordBlock& block)
     {
         const char16_t* p = block.a.data();
-        const char16_t* const pEnd = p + block.a.size();
+        const char16_t* const pEnd = p + block.n;
         while (p < pEnd)
         {
             const char16_t cKind = *p++;
@@ -1612,17 +1640,19 @@ public:
                                       FromXMLCh(qname && *qname ? qname : localname).c_str(),
                                       static_cast<long long>(nLine)),
                            nLine, nColumn);
+                m_aOpen.push_back(tsOpen{uri, localname, qname});
                 m_Handler.startElement(uri, localname, qname, m_Attrs);
                 break;
             }
             case kRecEnd:
             {
-                const tXMLCh* uri = Name(Get32(p));
-                const tXMLCh* localname = Name(Get32(p));
-                const tXMLCh* qname = Name(Get32(p));
+                if (m_aOpen.empty())
+                    throw tcXMLRefused();
+                const tsOpen open = m_aOpen.back();
+                m_aOpen.pop_back();
                 if (m_nDepth)
                     --m_nDepth;
-                m_Handler.endElement(uri, localname, qname);
+                m_Handler.endElement(open.uri, open.localname, open.qname);
                 break;
             }
             case kRecText:
@@ -1708,6 +1738,14 @@ private:
     }
 
     tiXMLHandler& m_Handler;
+    // The names of the open elements.
+    struct tsOpen
+    {
+        const tXMLCh* uri;
+        const tXMLCh* localname;
+        const tXMLCh* qname;
+    };
+    std::vector<tsOpen> m_aOpen;
     std::deque<std::u16string> m_aNames;
     std::vector<const tXMLCh*> m_apNames;
     tcRecordedAttributes m_Attrs;
