@@ -114,8 +114,10 @@ public:
     bool InitFailed() const { return m_bInitFailed; }
     const std::wstring& InitError() const { return m_sInitError; }
 
-    // Parses the file at sPath, handing every event to the handler.
-    // Exceptions of the parser and of the handler end here.
+    // Parses the file at sPath, handing every event to the handler on the
+    // calling thread (the parser of a file without a DTD reads on a thread
+    // of its own meanwhile). Exceptions of the parser and of the handler
+    // end here.
     tsXMLParseOutcome Parse(const std::wstring& sPath, tiXMLHandler& handler);
 
     // Ends the parse from inside a callback; Parse reports STOPPED with the
