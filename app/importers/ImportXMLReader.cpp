@@ -1234,7 +1234,6 @@ enum teRecorded : char16_t
     kRecStart,
     kRecEnd,
     kRecText,
-    kRecIgnored,
     kRecComment,
     kRecInstruction,
     kRecStartCDATA,
