@@ -259,7 +259,8 @@ const tXMLCh* CInterchangeImporter::ElementName(const tXMLCh* uri, const tXMLCh*
 
 bool CInterchangeImporter::IsRootName(const tXMLCh* localname, const tXMLCh*, const tXMLCh*)
 {
-    return std::u16string_view(localname) == m_sRootName;
+    // Asked of every start tag: most differ at the first letter.
+    return localname[0] == m_sRootName[0] && std::u16string_view(localname) == m_sRootName;
 }
 
 int CInterchangeImporter::SaveWith(tWriter pWriter, const SExportOptions& options)

@@ -179,21 +179,29 @@ void tAddLoadError(tcIO* pIO, const std::wstring& sText)
 class tcXMLNameCache
 {
 public:
+    struct tsName
+    {
+        std::u16string s16;
+        std::wstring s;
+        // Whether it names a mixed-content element of the format: -1 not
+        // yet asked.
+        signed char nMixed = -1;
+    };
     // Null when the name is not known and the cache is full.
-    const std::wstring* Find(const tXMLCh* p)
+    tsName* Find(const tXMLCh* p)
     {
         // The parser hands a name of an element type in the same place each
         // time: a text at the address of the last hit there is compared, not
         // hashed.
         tsRecent& recent = m_aRecent[(reinterpret_cast<uintptr_t>(p) >> 4) % kRecent];
         if (recent.p == p && recent.pName && SameText(p, recent.pName->s16))
-            return &recent.pName->s;
+            return recent.pName;
         const std::u16string_view sKey(p, Length16(p));
         auto it = m_map.find(sKey);
         if (it != m_map.end())
         {
             recent = tsRecent{p, it->second};
-            return &it->second->s;
+            return it->second;
         }
         // Files whose names never repeat get no cache beyond this.
         if (m_aNames.size() >= kMaxNames)
@@ -204,21 +212,16 @@ public:
         XMLChToString(p, name.s);
         m_map.emplace(std::u16string_view(name.s16), &name);
         recent = tsRecent{p, &name};
-        return &name.s;
+        return &name;
     }
 
 private:
     static const size_t kMaxNames = 4096;
     static const size_t kRecent = 16;
-    struct tsName
-    {
-        std::u16string s16;
-        std::wstring s;
-    };
     struct tsRecent
     {
         const tXMLCh* p = nullptr;
-        const tsName* pName = nullptr;
+        tsName* pName = nullptr;
     };
     static bool SameText(const tXMLCh* p, const std::u16string& s)
     {
@@ -229,22 +232,34 @@ private:
         return p[n] == 0;
     }
     std::deque<tsName> m_aNames;
-    std::unordered_map<std::u16string_view, const tsName*> m_map;
+    std::unordered_map<std::u16string_view, tsName*> m_map;
     tsRecent m_aRecent[kRecent];
 };
 
-const std::wstring& CXMLImporter::KnownName(const tXMLCh* p, std::wstring& sScratch)
+const std::wstring& CXMLImporter::KnownName(const tXMLCh* p, std::wstring& sScratch, bool* pbMixed)
 {
     if (!p)
     {
         sScratch.clear();
+        if (pbMixed)
+            *pbMixed = false;
         return sScratch;
     }
     if (!m_pNames)
         m_pNames = std::make_unique<tcXMLNameCache>();
-    if (const std::wstring* ps = m_pNames->Find(p))
-        return *ps;
+    if (tcXMLNameCache::tsName* pName = m_pNames->Find(p))
+    {
+        if (pbMixed)
+        {
+            if (pName->nMixed < 0)
+                pName->nMixed = IsMixedElementName(pName->s) ? 1 : 0;
+            *pbMixed = pName->nMixed > 0;
+        }
+        return pName->s;
+    }
     XMLChToString(p, sScratch);
+    if (pbMixed)
+        *pbMixed = IsMixedElementName(sScratch);
     return sScratch;
 }
 
@@ -316,6 +331,8 @@ void CXMLImporter::KeepInterchangeText(const tsInterchangeFormat& format)
 {
     m_pInterchangeFormat = &format;
     m_bInterchangeText = true;
+    // The names' mixed-content marks follow the format.
+    m_pNames.reset();
 }
 
 bool CXMLImporter::IsMixedElementName(const std::wstring& sName) const
@@ -344,6 +361,7 @@ bool CXMLImporter::StartNewDocument()
     vkLog(L"XMLImporter:Load:sizeof(XMLCh)=%d", static_cast<int>(sizeof(tXMLCh)));
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
+    ++m_nTypeEpoch;
     CreateEmptyVantorDTD(m_pDoc);
     // The minimal schema leaves its references type unstyled; every type
     // gets its style here, so that nothing needs repair once loaded.
@@ -396,6 +414,7 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
     vkLog(L"XMLImporter:LoadMerge:sizeof(XMLCh)=%d", static_cast<int>(sizeof(tXMLCh)));
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
+    ++m_nTypeEpoch;
     if (!m_pDoc)
         return -1;
     // A cancel keeps what was read (the user chose to stop), except in the
@@ -772,12 +791,13 @@ void CXMLImporter::endDocument()
 // Element types and attribute values
 
 tcElement* CXMLImporter::EnsureElementType(tcDocument* pDoc, const std::wstring& sName, tcElement* pParent,
-                                           tcNode* pInstanceParent, teChildRelationConstraint eConstraint)
+                                           tcNode* pInstanceParent, teChildRelationConstraint eConstraint,
+                                           tcElement* pKnownType)
 {
     if (!pDoc || !pDoc->GetDTD() || sName.empty())
         return nullptr;
     tcDTD* pDTD = pDoc->GetDTD();
-    tcElement* pElement = pDTD->FindElementByName(sName);
+    tcElement* pElement = pKnownType ? pKnownType : pDTD->FindElementByName(sName);
     if (!pElement)
     {
         int nClass = NODE_NODE;
@@ -1106,7 +1126,12 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (m_bStopParsing)
         return;
     ProgressStep();
-    const std::wstring& sName = KnownName(localname, m_sTagName);
+    // Whatever is read outside an entry's elements may rename or replace
+    // element types: the types remembered for names are forgotten.
+    if (m_nState < 3 || m_bInStyleSet || m_bInDTDSection || m_bInReferences)
+        ++m_nTypeEpoch;
+    bool bMixedName = false;
+    const std::wstring& sName = KnownName(localname, m_sTagName, &bMixedName);
     if (m_bInStyleSet)
     {
         if (m_bNewDocument)
@@ -1134,7 +1159,12 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         }
     }
     tcDTD* pDTD = m_pDoc->GetDTD();
-    const wchar_t* const sIDAttr = NodeIDAttributeName(attrs);
+    // Inside an entry the node-ID name matters only where node IDs are read
+    // (and on a references element); most tags of interchange files need
+    // no look at their attributes for it.
+    const wchar_t* const sIDAttr = m_nState < 3 || m_bUseIDAttribute || (!m_bInReferences && sName == m_sReferencesElement)
+                                       ? NodeIDAttributeName(attrs)
+                                       : L"";
     switch (m_nState)
     {
     case 0:
@@ -1498,7 +1528,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         m_pCurrentEntry = pEntry;
         m_bEntryMixed = false;
         m_sEntryName = sName;
-        m_bEntryInline = m_bInterchangeText && IsMixedElementName(sName);
+        m_bEntryInline = m_bInterchangeText && bMixedName;
         ++m_nEntriesLoaded;
         if (psFileID)
         {
@@ -1638,7 +1668,12 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     // The parent node's own type: on a merge the open schema may name the
     // entry type differently from the file.
     tcElement* pParentType = pParent ? pParent->GetElement() : nullptr;
-    tcElement* pElement = EnsureElementType(m_pDoc, sName, pParentType, pParent, CHILD_ZEROORMORE);
+    tsTypeMemo* pMemo = &sName == &m_sTagName ? nullptr : &m_aTypeMemo[(reinterpret_cast<uintptr_t>(&sName) >> 5) % kTypeMemo];
+    tcElement* pKnownType =
+        pMemo && pMemo->psName == &sName && pMemo->nEpoch == m_nTypeEpoch && pMemo->pDTD == pDTD ? pMemo->pType : nullptr;
+    tcElement* pElement = EnsureElementType(m_pDoc, sName, pParentType, pParent, CHILD_ZEROORMORE, pKnownType);
+    if (pMemo && pElement)
+        *pMemo = tsTypeMemo{&sName, pDTD, pElement, m_nTypeEpoch};
     if (!pElement || !pParent)
     {
         m_abScopePushed.pop_back();
@@ -1708,7 +1743,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             if (kv.second.empty())
                 KeepEmptyAttribute(pNode, kv.first);
     const bool bParentInline = m_Stack.empty() ? m_bEntryInline : m_Stack.back().bInline;
-    const bool bInline = m_bInterchangeText && (bParentInline || IsMixedElementName(sName));
+    const bool bInline = m_bInterchangeText && (bParentInline || bMixedName);
     pParent->AddChildLast(pNode);
     PushElement(pNode, bInline);
 }

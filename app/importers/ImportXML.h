@@ -242,8 +242,11 @@ public:
     // The element type of the name, made when missing, and (with a parent)
     // the child relation; pInstanceParent is the node an instance was met
     // under, null for a declaration. Null only when nothing can be made.
+    // pKnownType: the type found for the name before, when it is known to
+    // stand.
     tcElement* EnsureElementType(tcDocument* pDoc, const std::wstring& sName, tcElement* pParent,
-                                 tcNode* pInstanceParent, teChildRelationConstraint eConstraint);
+                                 tcNode* pInstanceParent, teChildRelationConstraint eConstraint,
+                                 tcElement* pKnownType = nullptr);
     // Stores a value read from the file by the type of the node's attribute
     // of that name; nothing when there is none.
     void SetAttributeFromText(tcNode* pNode, const std::wstring& sAttribute, const std::wstring& sText);
@@ -437,11 +440,28 @@ protected:
     std::wstring m_sTagName;
     // The wide text of an element or attribute name of the file, converted
     // once per distinct name; sScratch holds it when the cache is full.
-    const std::wstring& KnownName(const tXMLCh* p, std::wstring& sScratch);
+    // With pbMixed, also whether the name is a mixed-content element of the
+    // format, asked once per distinct name.
+    const std::wstring& KnownName(const tXMLCh* p, std::wstring& sScratch, bool* pbMixed = nullptr);
     // The attribute of a start tag that carries its node's ID in the file:
     // the prefixed name where the tag has it, else m_sIDAttributeName.
     const wchar_t* NodeIDAttributeName(const tcXMLAttributes& attrs) const;
     std::unique_ptr<tcXMLNameCache> m_pNames;
+    // The element type each name of the cache had when last met in an
+    // entry's elements (by the name's address, which stays). Inside entries
+    // types are only added, never renamed or removed, so a type found there
+    // stands until the epoch moves: at each load, and at every tag read
+    // outside an entry's elements.
+    struct tsTypeMemo
+    {
+        const std::wstring* psName = nullptr;
+        const tcDTD* pDTD = nullptr;
+        tcElement* pType = nullptr;
+        unsigned nEpoch = 0;
+    };
+    static constexpr size_t kTypeMemo = 16;
+    tsTypeMemo m_aTypeMemo[kTypeMemo];
+    unsigned m_nTypeEpoch = 1;
     // The attribute texts of the start tag inside an entry being read, kept
     // from tag to tag so that their room is reused (start tags are never
     // read within one another).

@@ -28,13 +28,22 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -772,6 +781,7 @@ public:
     }
 
     void setDocumentLocator(const xc::Locator* const pLocator) override { m_pLocator = pLocator; }
+    const xc::Locator* Locator() const { return m_pLocator; }
     void externalEntityDecl(const XMLCh* const name, const XMLCh* const, const XMLCh* const systemId) override
     {
         Declared(name);
@@ -1076,8 +1086,43 @@ struct tsParserSet
     ~tsParserSet() { pParser.reset(); }
 };
 
+// Whether the file at sPath has no document type declaration: its prolog,
+// read as bytes up to the first start tag, holds only the XML declaration,
+// instructions, comments and white space. Such a file has no DTD, so the
+// parser's well-formedness scanner reads it as the validating scanner would,
+// at a fraction of the cost. False when unsure (UTF-16, a long prolog).
+bool HasNoDoctype(const std::wstring& sPath)
+{
+    FILE* f = std::fopen(tToUTF8(sPath).c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<unsigned char> aHead(1 << 16);
+    const size_t n = std::fread(aHead.data(), 1, aHead.size(), f);
+    std::fclose(f);
+    const tsEncodingHead h = ReadEncodingHead(aHead.data(), n);
+    if (!h.sLooksLike.empty() || (!h.sMark.empty() && h.sMark != "UTF-8"))
+        return false;
+    const std::string_view s(reinterpret_cast<const char*>(aHead.data()), n);
+    for (size_t i = s.find('<'); i != std::string_view::npos && i + 1 < s.size(); i = s.find('<', i))
+    {
+        const char c = s[i + 1];
+        size_t nEnd = std::string_view::npos;
+        if (c == '?')
+            nEnd = s.find("?>", i + 2);
+        else if (c == '!' && s.compare(i + 2, 2, "--") == 0)
+            nEnd = s.find("-->", i + 4);
+        else
+            // A start tag, or a declaration: the DOCTYPE.
+            return c != '!';
+        if (nEnd == std::string_view::npos)
+            return false;
+        i = nEnd;
+    }
+    return false;
+}
+
 // The SAX2 reader of sPath with its features, resolver, limits and handlers.
-void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& handler)
+void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& handler, bool bWellFormedness)
 {
     // Expanded text may reach ten times the file, and at least 10 MB.
     const int64_t nBytes = sPath.empty() ? 0 : tGetFileSize(wxString(sPath));
@@ -1090,6 +1135,8 @@ void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& han
         static_cast<size_t>(std::min<uint64_t>(nMemory, std::numeric_limits<size_t>::max() / 2)));
     set.pParser.reset(xc::XMLReaderFactory::createXMLReader(set.pMemory.get(), nullptr));
     xc::SAX2XMLReader* pParser = set.pParser.get();
+    if (bWellFormedness)
+        pParser->setProperty(xc::XMLUni::fgXercesScannerName, const_cast<XMLCh*>(xc::XMLUni::fgWFXMLScanner));
     std::wstring sFolder;
     if (!sPath.empty())
         sFolder = wxFileName(sPath).GetPath().ToStdWstring();
@@ -1106,9 +1153,12 @@ void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& han
     pParser->setFeature(xc::XMLUni::fgXercesDynamic, true);
     // Nothing the document names is fetched by the parser itself.
     pParser->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    // Without a DTD no entity can be declared; the well-formedness scanner
+    // would count every predefined reference (&lt;) as an expansion.
     set.pSecurity = std::make_unique<xc::SecurityManager>();
     set.pSecurity->setEntityExpansionLimit(kEntityExpansionLimit);
-    pParser->setProperty(xc::XMLUni::fgXercesSecurityManager, set.pSecurity.get());
+    if (!bWellFormedness)
+        pParser->setProperty(xc::XMLUni::fgXercesSecurityManager, set.pSecurity.get());
     pParser->setContentHandler(set.pHandler.get());
     pParser->setErrorHandler(set.pHandler.get());
     pParser->setDTDHandler(set.pHandler.get());
@@ -1122,6 +1172,656 @@ tsXMLParseOutcome Outcome(tsXMLParseOutcome::teKind eKind, const std::wstring& s
     o.eKind = eKind;
     o.sMessage = sMessage;
     return o;
+}
+
+// How an exception out of a parse (the parser's, the reader's limits, a
+// handler's stop) ends it.
+tsXMLParseOutcome OutcomeOf(std::exception_ptr pException, const tcBoundedMemoryManager* pMemory)
+{
+    try
+    {
+        std::rethrow_exception(pException);
+    }
+    catch (const tcXMLRefused&)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED, std::wstring());
+    }
+    catch (const tcXMLLimitExceeded& e)
+    {
+        return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED, XMLChToStringNew(e.getMessage()));
+    }
+    catch (const xc::SAXException& e)
+    {
+        return Outcome(tsXMLParseOutcome::STOPPED, XMLChToStringNew(e.getMessage()));
+    }
+    catch (const xc::XMLException& e)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED,
+                       tStrFormat(L"XML parse stopped at line %lld : %s", static_cast<long long>(e.getSrcLine()),
+                                  XMLChToStringNew(e.getMessage()).c_str()));
+    }
+    catch (const xc::OutOfMemoryException&)
+    {
+        if (pMemory && pMemory->Refused())
+            return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED,
+                           tStrFormat(L"Error, the document needs more than %lld MB in the XML parser (entity "
+                                      L"references), parsing abandoned",
+                                      static_cast<long long>(pMemory->Cap() / (1024 * 1024))));
+        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED, tStrFormat(L"XML parse stopped: %S", e.what()));
+    }
+    catch (...)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A file without a DTD is parsed on a thread of its own: the parser's
+// events, limits applied, are recorded in blocks that the calling thread
+// hands to the handler in their order while the parser reads on. Such a
+// file has only elements, text, comments, instructions and CDATA sections;
+// everything the handler does happens on the calling thread, and once it
+// stops, nothing recorded after that reaches it.
+
+enum teRecorded : char16_t
+{
+    kRecName = 1,
+    kRecSystemID,
+    kRecStart,
+    kRecEnd,
+    kRecText,
+    kRecComment,
+    kRecInstruction,
+    kRecStartCDATA,
+    kRecEndCDATA,
+    kRecStartEntity,
+    kRecEndEntity,
+    kRecEndDocument,
+    kRecWarning,
+    kRecError,
+    kRecFatal
+};
+
+// One block of recorded events: UTF-16 units, texts zero-terminated; the
+// parser's problems beside them.
+struct tsRecordBlock
+{
+    // Room for the units, n of them used.
+    std::vector<char16_t> a;
+    size_t n = 0;
+    std::vector<tsXMLParseProblem> aProblems;
+};
+
+// The blocks between the two threads. The parser waits while the handler
+// is many blocks behind, so a file never lies in memory twice.
+class tcRecordQueue
+{
+public:
+    // False once the handler side has stopped: the block is dropped.
+    bool Push(std::unique_ptr<tsRecordBlock> pBlock)
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Room.wait(lock, [this] { return m_aFull.size() < kMaxBlocks || m_bAbandoned; });
+        if (m_bAbandoned)
+            return false;
+        m_aFull.push_back(std::move(pBlock));
+        m_Ready.notify_one();
+        return true;
+    }
+    // Null once the parser has ended and every block was taken.
+    std::unique_ptr<tsRecordBlock> Pop()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Ready.wait(lock, [this] { return !m_aFull.empty() || m_bClosed; });
+        if (m_aFull.empty())
+            return nullptr;
+        std::unique_ptr<tsRecordBlock> p = std::move(m_aFull.front());
+        m_aFull.pop_front();
+        m_Room.notify_one();
+        return p;
+    }
+    std::unique_ptr<tsRecordBlock> Spare()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_aSpare.empty())
+            return std::make_unique<tsRecordBlock>();
+        std::unique_ptr<tsRecordBlock> p = std::move(m_aSpare.back());
+        m_aSpare.pop_back();
+        return p;
+    }
+    void GiveBack(std::unique_ptr<tsRecordBlock> p)
+    {
+        p->n = 0;
+        p->aProblems.clear();
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_aSpare.push_back(std::move(p));
+    }
+    void Close(const tsXMLParseOutcome& outcome)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Outcome = outcome;
+        m_bClosed = true;
+        m_Ready.notify_one();
+    }
+    void Abandon()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_bAbandoned = true;
+        m_bAbandonedFlag.store(true, std::memory_order_relaxed);
+        m_Room.notify_one();
+    }
+    bool Abandoned() const { return m_bAbandonedFlag.load(std::memory_order_relaxed); }
+    tsXMLParseOutcome Outcome()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Outcome;
+    }
+
+private:
+    static constexpr size_t kMaxBlocks = 16;
+    std::mutex m_Lock;
+    std::condition_variable m_Ready;
+    std::condition_variable m_Room;
+    std::deque<std::unique_ptr<tsRecordBlock>> m_aFull;
+    std::vector<std::unique_ptr<tsRecordBlock>> m_aSpare;
+    bool m_bClosed = false;
+    bool m_bAbandoned = false;
+    std::atomic<bool> m_bAbandonedFlag{false};
+    tsXMLParseOutcome m_Outcome;
+};
+
+// The parse ends because the handler side stopped; nothing hears of it.
+class tcXMLAbandoned : public xc::SAXException
+{
+public:
+    tcXMLAbandoned() : xc::SAXException(u"") {}
+};
+
+// tcXMLEventRecorder stands for the handler on the parser's thread. Names
+// are sent once each and then by number. The root's reappearance is judged
+// on the handler side, which knows what the handler has read.
+class tcXMLEventRecorder : public tiXMLHandler
+{
+public:
+    explicit tcXMLEventRecorder(tcRecordQueue& queue) : m_Queue(queue), m_pBlock(queue.Spare()) {}
+    void SetFrame(const tcXMLImportHandler* pFrame) { m_pFrame = pFrame; }
+
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override
+    {
+        Check();
+        if (!m_bSystemIDSent && m_pFrame && m_pFrame->Locator())
+        {
+            m_bSystemIDSent = true;
+            const tXMLCh* sID = m_pFrame->Locator()->getSystemId();
+            Put(kRecSystemID);
+            PutText(sID ? sID : u"");
+        }
+        const size_t nAttrs = attrs.GetLength();
+        m_aIDs.resize(3 + 3 * nAttrs);
+        m_aIDs[0] = NameID(uri);
+        m_aIDs[1] = NameID(localname);
+        m_aIDs[2] = NameID(qname);
+        for (size_t i = 0; i < nAttrs; ++i)
+        {
+            m_aIDs[3 + 3 * i] = NameID(attrs.GetQName(i));
+            m_aIDs[4 + 3 * i] = NameID(attrs.GetLocalName(i));
+            m_aIDs[5 + 3 * i] = NameID(attrs.GetType(i));
+        }
+        const xc::Locator* pLocator = m_pFrame ? m_pFrame->Locator() : nullptr;
+        char16_t* q = Room(17);
+        *q++ = kRecStart;
+        q = Write64(q, pLocator ? static_cast<uint64_t>(pLocator->getLineNumber()) : 0);
+        q = Write64(q, pLocator ? static_cast<uint64_t>(pLocator->getColumnNumber()) : 0);
+        for (size_t i = 0; i < 3; ++i)
+            q = Write32(q, m_aIDs[i]);
+        q = Write32(q, static_cast<uint32_t>(nAttrs));
+        Used(q);
+        for (size_t i = 0; i < nAttrs; ++i)
+        {
+            const tXMLCh* sValue = attrs.GetValue(i);
+            const size_t n = sValue ? Length16(sValue) : 0;
+            q = Room(6);
+            for (size_t k = 0; k < 3; ++k)
+                q = Write32(q, m_aIDs[3 + 3 * i + k]);
+            Used(q);
+            PutText(sValue ? sValue : u"", n);
+        }
+        Sent();
+    }
+    // An end tag names what its start tag named (the parser refuses any
+    // other), which the handler side keeps.
+    void endElement(const tXMLCh*, const tXMLCh*, const tXMLCh*) override { Mark(kRecEnd); }
+    void characters(const tXMLCh* chars, size_t length) override { Text(kRecText, chars, length); }
+    void comment(const tXMLCh* chars, size_t length) override { Text(kRecComment, chars, length); }
+    void processingInstruction(const tXMLCh* target, const tXMLCh* data) override
+    {
+        Check();
+        Put(kRecInstruction);
+        PutText(target);
+        PutText(data);
+        Sent();
+    }
+    void startCDATA() override { Mark(kRecStartCDATA); }
+    void endCDATA() override { Mark(kRecEndCDATA); }
+    void startEntity(const tXMLCh* name) override { Named(kRecStartEntity, name); }
+    void endEntity(const tXMLCh* name) override { Named(kRecEndEntity, name); }
+    void endDocument() override { Mark(kRecEndDocument); }
+    void warning(const tsXMLParseProblem& problem) override { Problem(kRecWarning, problem); }
+    void error(const tsXMLParseProblem& problem) override { Problem(kRecError, problem); }
+    void fatalError(const tsXMLParseProblem& problem) override { Problem(kRecFatal, problem); }
+
+    // The last block goes, then how the parse ended.
+    void Finish(const tsXMLParseOutcome& outcome)
+    {
+        if (m_pBlock && (m_pBlock->n || !m_pBlock->aProblems.empty()))
+            m_Queue.Push(std::move(m_pBlock));
+        m_Queue.Close(outcome);
+    }
+
+private:
+    static constexpr size_t kBlockUnits = 1 << 16;
+    void Check()
+    {
+        if (m_Queue.Abandoned())
+            throw tcXMLAbandoned();
+    }
+    // Room for n more units in the block, written through the pointer and
+    // then marked used.
+    char16_t* Room(size_t n)
+    {
+        tsRecordBlock& b = *m_pBlock;
+        if (b.n + n > b.a.size())
+            b.a.resize(std::max(b.a.size() * 2, std::max<size_t>(b.n + n, kBlockUnits + 1024)));
+        return b.a.data() + b.n;
+    }
+    void Used(const char16_t* q) { m_pBlock->n = static_cast<size_t>(q - m_pBlock->a.data()); }
+    static char16_t* Write32(char16_t* q, uint32_t n)
+    {
+        q[0] = static_cast<char16_t>(n >> 16);
+        q[1] = static_cast<char16_t>(n & 0xFFFF);
+        return q + 2;
+    }
+    static char16_t* Write64(char16_t* q, uint64_t n)
+    {
+        q = Write32(q, static_cast<uint32_t>(n >> 32));
+        return Write32(q, static_cast<uint32_t>(n & 0xFFFFFFFF));
+    }
+    void Put(char16_t c)
+    {
+        char16_t* q = Room(1);
+        *q++ = c;
+        Used(q);
+    }
+    void Put32(uint32_t n) { Used(Write32(Room(2), n)); }
+    // n is at most UINT32_MAX.
+    void PutText(const tXMLCh* p, size_t n)
+    {
+        char16_t* q = Write32(Room(n + 3), static_cast<uint32_t>(n));
+        std::copy(p, p + n, q);
+        q[n] = 0;
+        Used(q + n + 1);
+    }
+    void PutText(const tXMLCh* p) { PutText(p ? p : u"", p ? Length16(p) : 0); }
+    void Sent()
+    {
+        if (m_pBlock->n < kBlockUnits)
+            return;
+        if (!m_Queue.Push(std::move(m_pBlock)))
+            throw tcXMLAbandoned();
+        m_pBlock = m_Queue.Spare();
+    }
+    void Text(char16_t cKind, const tXMLCh* p, size_t n)
+    {
+        Check();
+        Put(cKind);
+        // A text longer than a record can say goes in pieces, as the parser
+        // may hand any text.
+        while (n > UINT32_MAX)
+        {
+            PutText(p, UINT32_MAX);
+            p += UINT32_MAX;
+            n -= UINT32_MAX;
+            Put(cKind);
+        }
+        PutText(p, n);
+        Sent();
+    }
+    void Mark(char16_t cKind)
+    {
+        Check();
+        Put(cKind);
+        Sent();
+    }
+    void Named(char16_t cKind, const tXMLCh* name)
+    {
+        Check();
+        Put(cKind);
+        PutText(name);
+        Sent();
+    }
+    void Problem(char16_t cKind, const tsXMLParseProblem& problem)
+    {
+        Check();
+        Put(cKind);
+        Put32(static_cast<uint32_t>(m_pBlock->aProblems.size()));
+        m_pBlock->aProblems.push_back(problem);
+        Sent();
+    }
+    // The number of a name (0 for none), sending it first when new. The
+    // parser hands a name in the same place each time, so the place is
+    // tried before the text is hashed.
+    uint32_t NameID(const tXMLCh* p)
+    {
+        if (!p)
+            return 0;
+        // The parser reuses the room of an attribute name for other names:
+        // the first letter chooses the slot too.
+        const uintptr_t nPlace = reinterpret_cast<uintptr_t>(p);
+        tsRecent& recent = m_aRecent[((nPlace >> 4) ^ (nPlace >> 12) ^ (p[0] * 0x9E37u)) % kRecent];
+        if (recent.p == p && recent.pName && SameText(p, *recent.pName))
+            return recent.nID;
+        const std::u16string_view sKey(p, Length16(p));
+        auto it = m_mapNames.find(sKey);
+        if (it == m_mapNames.end())
+        {
+            m_aNames.emplace_back(sKey);
+            it = m_mapNames.emplace(std::u16string_view(m_aNames.back()), static_cast<uint32_t>(m_aNames.size())).first;
+            Put(kRecName);
+            Put32(it->second);
+            PutText(m_aNames.back().data(), m_aNames.back().size());
+        }
+        recent = tsRecent{p, &it->first, it->second};
+        return it->second;
+    }
+    static bool SameText(const tXMLCh* p, std::u16string_view s)
+    {
+        for (size_t i = 0; i < s.size(); ++i)
+            if (p[i] != s[i])
+                return false;
+        return p[s.size()] == 0;
+    }
+    struct tsRecent
+    {
+        const tXMLCh* p = nullptr;
+        const std::u16string_view* pName = nullptr;
+        uint32_t nID = 0;
+    };
+    static constexpr size_t kRecent = 256;
+    tcRecordQueue& m_Queue;
+    std::unique_ptr<tsRecordBlock> m_pBlock;
+    const tcXMLImportHandler* m_pFrame = nullptr;
+    bool m_bSystemIDSent = false;
+    std::deque<std::u16string> m_aNames;
+    std::unordered_map<std::u16string_view, uint32_t> m_mapNames;
+    tsRecent m_aRecent[kRecent];
+    std::vector<uint32_t> m_aIDs;
+};
+
+// The attributes of one recorded start tag.
+class tcRecordedAttributes : public tcXMLAttributes
+{
+public:
+    struct tsAttr
+    {
+        const tXMLCh* sQName;
+        const tXMLCh* sLocalName;
+        const tXMLCh* sType;
+        const tXMLCh* sValue;
+    };
+    std::vector<tsAttr> a;
+    size_t GetLength() const override { return a.size(); }
+    const tXMLCh* GetQName(size_t n) const override { return a[n].sQName; }
+    const tXMLCh* GetLocalName(size_t n) const override { return a[n].sLocalName; }
+    const tXMLCh* GetValue(size_t n) const override { return a[n].sValue; }
+    const tXMLCh* GetType(size_t n) const override { return a[n].sType; }
+};
+
+// Hands the recorded events to the handler on the calling thread; throws
+// what the handler throws, and tcXMLRefused for a root inside the root.
+class tcRecordPlayer
+{
+public:
+    explicit tcRecordPlayer(tiXMLHandler& handler) : m_Handler(handler) {}
+
+    void Play(const tsRecordBlock& block)
+    {
+        const char16_t* p = block.a.data();
+        const char16_t* const pEnd = p + block.n;
+        while (p < pEnd)
+        {
+            const char16_t cKind = *p++;
+            switch (cKind)
+            {
+            case kRecName:
+            {
+                const uint32_t nID = Get32(p);
+                size_t n = 0;
+                const tXMLCh* s = GetText(p, n);
+                if (nID != m_apNames.size() + 1)
+                    throw tcXMLRefused();
+                m_aNames.emplace_back(s, n);
+                m_apNames.push_back(m_aNames.back().c_str());
+                break;
+            }
+            case kRecSystemID:
+            {
+                size_t n = 0;
+                m_sSystemID = FromXMLCh(GetText(p, n));
+                break;
+            }
+            case kRecStart:
+            {
+                const uint64_t nLine = Get64(p), nColumn = Get64(p);
+                const tXMLCh* uri = Name(Get32(p));
+                const tXMLCh* localname = Name(Get32(p));
+                const tXMLCh* qname = Name(Get32(p));
+                const uint32_t nAttrs = Get32(p);
+                m_Attrs.a.resize(nAttrs);
+                for (uint32_t i = 0; i < nAttrs; ++i)
+                {
+                    tcRecordedAttributes::tsAttr& a = m_Attrs.a[i];
+                    a.sQName = Name(Get32(p));
+                    a.sLocalName = Name(Get32(p));
+                    a.sType = Name(Get32(p));
+                    size_t n = 0;
+                    a.sValue = GetText(p, n);
+                }
+                if (++m_nDepth == 1)
+                    m_sRoot.assign(localname ? localname : u"");
+                else if (localname && m_Handler.IsRootName(localname, qname, m_sRoot.c_str()))
+                    Refuse(tStrFormat(L"the root element '%s' appears again on line %lld, inside the root; a file "
+                                      L"has one root",
+                                      FromXMLCh(qname && *qname ? qname : localname).c_str(),
+                                      static_cast<long long>(nLine)),
+                           nLine, nColumn);
+                m_aOpen.push_back(tsOpen{uri, localname, qname});
+                m_Handler.startElement(uri, localname, qname, m_Attrs);
+                break;
+            }
+            case kRecEnd:
+            {
+                if (m_aOpen.empty())
+                    throw tcXMLRefused();
+                const tsOpen open = m_aOpen.back();
+                m_aOpen.pop_back();
+                if (m_nDepth)
+                    --m_nDepth;
+                m_Handler.endElement(open.uri, open.localname, open.qname);
+                break;
+            }
+            case kRecText:
+            case kRecComment:
+            {
+                size_t n = 0;
+                const tXMLCh* s = GetText(p, n);
+                if (cKind == kRecText)
+                    m_Handler.characters(s, n);
+                else
+                    m_Handler.comment(s, n);
+                break;
+            }
+            case kRecInstruction:
+            {
+                size_t n = 0;
+                const tXMLCh* sTarget = GetText(p, n);
+                const tXMLCh* sData = GetText(p, n);
+                m_Handler.processingInstruction(sTarget, sData);
+                break;
+            }
+            case kRecStartCDATA: m_Handler.startCDATA(); break;
+            case kRecEndCDATA: m_Handler.endCDATA(); break;
+            case kRecStartEntity:
+            case kRecEndEntity:
+            {
+                size_t n = 0;
+                const tXMLCh* s = GetText(p, n);
+                if (cKind == kRecStartEntity)
+                    m_Handler.startEntity(s);
+                else
+                    m_Handler.endEntity(s);
+                break;
+            }
+            case kRecEndDocument: m_Handler.endDocument(); break;
+            case kRecWarning:
+            case kRecError:
+            case kRecFatal:
+            {
+                const tsXMLParseProblem& problem = block.aProblems.at(Get32(p));
+                if (cKind == kRecWarning)
+                    m_Handler.warning(problem);
+                else if (cKind == kRecError)
+                    m_Handler.error(problem);
+                else
+                    m_Handler.fatalError(problem);
+                break;
+            }
+            default: throw tcXMLRefused();
+            }
+        }
+    }
+
+private:
+    static uint32_t Get32(const char16_t*& p)
+    {
+        const uint32_t n = (static_cast<uint32_t>(p[0]) << 16) | p[1];
+        p += 2;
+        return n;
+    }
+    static uint64_t Get64(const char16_t*& p)
+    {
+        const uint64_t nHigh = Get32(p);
+        return (nHigh << 32) | Get32(p);
+    }
+    static const tXMLCh* GetText(const char16_t*& p, size_t& n)
+    {
+        n = Get32(p);
+        const tXMLCh* s = p;
+        p += n + 1;
+        return s;
+    }
+    const tXMLCh* Name(uint32_t nID) const { return nID && nID <= m_apNames.size() ? m_apNames[nID - 1] : nullptr; }
+    [[noreturn]] void Refuse(const std::wstring& sMessage, uint64_t nLine, uint64_t nColumn)
+    {
+        tsXMLParseProblem problem;
+        problem.sSystemID = m_sSystemID;
+        problem.nLine = static_cast<long long>(nLine);
+        problem.nColumn = static_cast<long long>(nColumn);
+        problem.sMessage = sMessage;
+        m_Handler.fatalError(problem);
+        throw tcXMLRefused();
+    }
+
+    tiXMLHandler& m_Handler;
+    // The names of the open elements.
+    struct tsOpen
+    {
+        const tXMLCh* uri;
+        const tXMLCh* localname;
+        const tXMLCh* qname;
+    };
+    std::vector<tsOpen> m_aOpen;
+    std::deque<std::u16string> m_aNames;
+    std::vector<const tXMLCh*> m_apNames;
+    tcRecordedAttributes m_Attrs;
+    std::wstring m_sSystemID;
+    std::u16string m_sRoot;
+    size_t m_nDepth = 0;
+};
+
+// The parse of a file without a DTD, the parser on its own thread.
+tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler& handler)
+{
+    tcRecordQueue queue;
+    tcXMLEventRecorder recorder(queue);
+    tsParserSet set;
+    try
+    {
+        CreateParser(set, sPath, recorder, true);
+    }
+    catch (...)
+    {
+        return OutcomeOf(std::current_exception(), set.pMemory.get());
+    }
+    recorder.SetFrame(set.pHandler.get());
+    std::thread parser;
+    try
+    {
+        parser = std::thread([&] {
+            tsXMLParseOutcome outcome;
+            try
+            {
+                const std::u16string sPath16 = ToXMLCh(sPath);
+                set.pParser->parse(sPath16.c_str());
+            }
+            catch (...)
+            {
+                outcome = OutcomeOf(std::current_exception(), set.pMemory.get());
+            }
+            recorder.Finish(outcome);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the parse runs here, as for any file.
+        tsParserSet setHere;
+        try
+        {
+            CreateParser(setHere, sPath, handler, true);
+            const std::u16string sPath16 = ToXMLCh(sPath);
+            setHere.pParser->parse(sPath16.c_str());
+            return tsXMLParseOutcome();
+        }
+        catch (...)
+        {
+            return OutcomeOf(std::current_exception(), setHere.pMemory.get());
+        }
+    }
+    tsXMLParseOutcome outcome;
+    bool bStopped = false;
+    tcRecordPlayer player(handler);
+    try
+    {
+        while (std::unique_ptr<tsRecordBlock> pBlock = queue.Pop())
+        {
+            player.Play(*pBlock);
+            queue.GiveBack(std::move(pBlock));
+        }
+    }
+    catch (...)
+    {
+        // The handler's own exception: the parser's memory is the parser
+        // thread's until it has ended.
+        outcome = OutcomeOf(std::current_exception(), nullptr);
+        bStopped = true;
+        queue.Abandon();
+    }
+    parser.join();
+    return bStopped ? outcome : queue.Outcome();
 }
 }
 
@@ -1154,44 +1854,21 @@ tsXMLParseOutcome tcXMLReader::Parse(const std::wstring& sPath, tiXMLHandler& ha
 {
     // Parser, resolver and handler go on every way out, the user's cancel
     // and the parser's exceptions included.
+    // A file without a DTD is read by the well-formedness scanner, on a
+    // thread of its own while the handler builds what it reads.
+    if (!sPath.empty() && HasNoDoctype(sPath))
+        return ParseOnAThreadOfItsOwn(sPath, handler);
     tsParserSet set;
     try
     {
-        CreateParser(set, sPath, handler);
+        CreateParser(set, sPath, handler, false);
         const std::u16string sPath16 = ToXMLCh(sPath);
         set.pParser->parse(sPath16.c_str());
         return tsXMLParseOutcome();
     }
-    catch (const tcXMLRefused&)
+    catch (...)
     {
-        return Outcome(tsXMLParseOutcome::FAILED, std::wstring());
-    }
-    catch (const tcXMLLimitExceeded& e)
-    {
-        return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED, XMLChToStringNew(e.getMessage()));
-    }
-    catch (const xc::SAXException& e)
-    {
-        return Outcome(tsXMLParseOutcome::STOPPED, XMLChToStringNew(e.getMessage()));
-    }
-    catch (const xc::XMLException& e)
-    {
-        return Outcome(tsXMLParseOutcome::FAILED,
-                       tStrFormat(L"XML parse stopped at line %lld : %s", static_cast<long long>(e.getSrcLine()),
-                                  XMLChToStringNew(e.getMessage()).c_str()));
-    }
-    catch (const xc::OutOfMemoryException&)
-    {
-        if (set.pMemory && set.pMemory->Refused())
-            return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED,
-                           tStrFormat(L"Error, the document needs more than %lld MB in the XML parser (entity "
-                                      L"references), parsing abandoned",
-                                      static_cast<long long>(set.pMemory->Cap() / (1024 * 1024))));
-        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
-    }
-    catch (const std::exception& e)
-    {
-        return Outcome(tsXMLParseOutcome::FAILED, tStrFormat(L"XML parse stopped: %S", e.what()));
+        return OutcomeOf(std::current_exception(), set.pMemory.get());
     }
 }
 

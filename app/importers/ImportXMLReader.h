@@ -114,8 +114,10 @@ public:
     bool InitFailed() const { return m_bInitFailed; }
     const std::wstring& InitError() const { return m_sInitError; }
 
-    // Parses the file at sPath, handing every event to the handler.
-    // Exceptions of the parser and of the handler end here.
+    // Parses the file at sPath, handing every event to the handler on the
+    // calling thread (the parser of a file without a DTD reads on a thread
+    // of its own meanwhile). Exceptions of the parser and of the handler
+    // end here.
     tsXMLParseOutcome Parse(const std::wstring& sPath, tiXMLHandler& handler);
 
     // Ends the parse from inside a callback; Parse reports STOPPED with the
@@ -190,6 +192,17 @@ inline void AppendUTF16(const tXMLCh* p, size_t n, std::wstring& out)
     const size_t nOld = out.size();
     out.resize(nOld + n);
     wchar_t* pOut = &out[nOld];
+    // Most text holds no surrogate pair: it is widened and looked over for
+    // surrogates in one branch-free pass, and only text with one is read
+    // again pair by pair.
+    unsigned nSurrogates = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        pOut[i] = static_cast<wchar_t>(p[i]);
+        nSurrogates |= (p[i] & 0xF800u) == 0xD800u;
+    }
+    if (!nSurrogates)
+        return;
     wchar_t* const pStart = pOut;
     for (size_t i = 0; i < n; ++i)
     {
