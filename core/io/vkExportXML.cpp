@@ -4,6 +4,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkBuildInfo.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
@@ -348,19 +349,63 @@ std::wstring tcExportXML::EscapeValue(const wchar_t* s, bool bAttribute, bool bM
         tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
         for (unsigned i = 0; pDTD && i < pDTD->GetNumEntities(); ++i)
         {
-            const wchar_t* sName = pDTD->GetEntity(static_cast<int>(i))->GetEntity();
+            const tcEntity* pEntity = pDTD->GetEntity(static_cast<int>(i));
+            const wchar_t* sName = pEntity->GetEntity();
+            if (!sName || !*sName)
+                continue;
+            bool bPredefined = false;
             for (const wchar_t* sKnown : {L"amp", L"lt", L"gt", L"quot", L"apos"})
-                if (sName && std::wcscmp(sName, sKnown) == 0)
-                    m_pFileEntities->m_vNames.push_back(sName);
+                bPredefined = bPredefined || std::wcscmp(sName, sKnown) == 0;
+            if (bPredefined)
+                m_pFileEntities->m_vNames.push_back(sName);
+            else
+                m_aOwnEntities.emplace_back(sName, pEntity->GetValue() ? pEntity->GetValue() : L"");
         }
         m_pFileEntities->m_cEndChar = pDTD ? pDTD->GetEntityEndChar() : L';';
     }
+    const std::wstring sExpanded = ExpandOwnEntities(s);
     if (bAttribute)
-        return tEscapeXMLCharactersWith(m_pFileEntities.get(), s);
-    const std::wstring sData = tEscapeXMLCharactersWith_PCDATA(m_pFileEntities.get(), s);
-    if (bMarkup && tIsBalancedXMLFragment(s))
+        return tEscapeXMLCharactersWith(m_pFileEntities.get(), sExpanded.c_str());
+    const std::wstring sData = tEscapeXMLCharactersWith_PCDATA(m_pFileEntities.get(), sExpanded.c_str());
+    if (bMarkup && tIsBalancedXMLFragment(sExpanded.c_str()))
         return sData;
     return tEscapeAngleBrackets(sData);
+}
+
+std::wstring tcExportXML::ExpandOwnEntities(const wchar_t* s) const
+{
+    if (m_aOwnEntities.empty() || !std::wcschr(s, L'&'))
+        return s;
+    const wchar_t cEnd = m_pFileEntities && m_pFileEntities->m_cEndChar ? m_pFileEntities->m_cEndChar : L';';
+    std::wstring sOut;
+    sOut.reserve(std::wcslen(s) + 8);
+    for (const wchar_t* p = s; *p; ++p)
+    {
+        const std::pair<std::wstring, std::wstring>* pFound = nullptr;
+        if (*p == L'&')
+            for (const auto& e : m_aOwnEntities)
+                if (tStrStartsWithC(p + 1, e.first.c_str()) && p[1 + e.first.size()] == cEnd)
+                {
+                    pFound = &e;
+                    break;
+                }
+        if (!pFound)
+        {
+            sOut += *p;
+            continue;
+        }
+        // The value is characters: its own "&" and "<" stay characters
+        // through the escaper that follows.
+        for (const wchar_t c : pFound->second)
+            if (c == L'&')
+                sOut += L"&#38;";
+            else if (c == L'<')
+                sOut += L"&#60;";
+            else
+                sOut += c;
+        p += pFound->first.size() + 1;
+    }
+    return sOut;
 }
 
 void tcExportXML::NoteLeftOutCharacters(const wchar_t* s)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class tcAttribute;
 class tcDictionary;
@@ -164,6 +166,11 @@ protected:
     // document's entities where the file declares them, else with those of
     // them every XML reader knows (the five predefined names).
     std::wstring EscapeValue(const wchar_t* s, bool bAttribute, bool bMarkup);
+    // For a file without the document's declarations: each reference to one
+    // of the document's own entities replaced by what it stands for, as
+    // characters (as the preview and the formatted exports show it); the
+    // predefined names, numeric references and every other "&" stay.
+    std::wstring ExpandOwnEntities(const wchar_t* s) const;
     void WriteCDATA(const wchar_t* s);
     // " name="value"" into the start tag; nothing for an empty value when
     // the format leaves such attributes out.
@@ -229,6 +236,8 @@ protected:
     const tcNode* m_pWarnedEntry = nullptr;
     // The document's entities that a file without a DTD may still use.
     std::unique_ptr<tsXMLEntities> m_pFileEntities;
+    // The document's own entities (name, value) such a file expands.
+    std::vector<std::pair<std::wstring, std::wstring>> m_aOwnEntities;
 };
 
 // Writes the document as document XML; then, when a file exists at sPath
