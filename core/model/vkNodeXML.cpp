@@ -51,6 +51,85 @@ const std::vector<std::wstring>& AutoCreatePalette()
     return aPalette;
 }
 
+// Tabs, line feeds and CRs of an attribute value are written as references,
+// which every XML reader hands back as the characters (raw, a reader makes
+// them blanks). A value that holds such a reference as typed gets one more
+// leading zero, and the parser takes one away, so that both come back as
+// they were stored.
+bool tIsBreakReferenceAt(const std::wstring& s, size_t n, size_t& nZeros)
+{
+    if (s.compare(n, 3, L"&#x") != 0)
+        return false;
+    size_t k = n + 3;
+    while (k < s.size() && s[k] == L'0')
+        ++k;
+    nZeros = k - n - 3;
+    return k + 1 < s.size() && (s[k] == L'9' || s[k] == L'A' || s[k] == L'D') && s[k + 1] == L';';
+}
+
+void tWriteBreaksAsReferences(std::wstring& s)
+{
+    size_t n = s.find_first_of(L"\t\n\r&");
+    if (n == std::wstring::npos)
+        return;
+    std::wstring sOut(s, 0, n);
+    sOut.reserve(s.size() + 16);
+    for (; n < s.size(); ++n)
+    {
+        size_t nZeros = 0;
+        switch (s[n])
+        {
+        case L'\t': sOut += L"&#x9;"; break;
+        case L'\n': sOut += L"&#xA;"; break;
+        case L'\r': sOut += L"&#xD;"; break;
+        case L'&':
+            sOut += L'&';
+            if (tIsBreakReferenceAt(s, n, nZeros))
+            {
+                sOut += L"#x0";
+                n += 2;
+            }
+            break;
+        default: sOut += s[n];
+        }
+    }
+    s.swap(sOut);
+}
+
+void tReadBreakReferences(std::wstring& s)
+{
+    size_t n = s.find(L"&#x");
+    if (n == std::wstring::npos)
+        return;
+    std::wstring sOut(s, 0, n);
+    sOut.reserve(s.size());
+    for (; n < s.size(); ++n)
+    {
+        size_t nZeros = 0;
+        if (s[n] != L'&' || !tIsBreakReferenceAt(s, n, nZeros))
+        {
+            sOut += s[n];
+            continue;
+        }
+        if (nZeros > 0)
+        {
+            // A reference stored as typed: one zero less.
+            sOut += L"&#x";
+            sOut.append(nZeros - 1, L'0');
+            n += 3 + nZeros;
+            sOut += s[n];
+            sOut += L';';
+        }
+        else
+        {
+            n += 3;
+            sOut += s[n] == L'9' ? L'\t' : s[n] == L'A' ? L'\n' : L'\r';
+        }
+        ++n; // the ";"
+    }
+    s.swap(sOut);
+}
+
 } // namespace
 
 tcElement* tCreateElementTypeAnotherNewHelper(tcDTD* pDTD, tcDocument* pDoc, const std::wstring& sName,
@@ -124,7 +203,9 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
         s += L' ';
         s += pAttr->GetName() ? pAttr->GetName() : L"";
         s += L"=\"";
-        s += tEscapeXMLCharacters(pDoc, sValue.c_str());
+        std::wstring sEscaped = tEscapeXMLCharacters(pDoc, sValue.c_str());
+        tWriteBreaksAsReferences(sEscaped);
+        s += sEscaped;
         s += L'"';
     }
     s += L'>';
@@ -692,9 +773,10 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
             continue;
         // The writer escaped the value once: what it kept as references
         // stays, every other reference is the character it stands for.
-        const std::wstring sValue = tDecodeXMLText(pDoc, aAttrs[a].second.c_str(), aAttrs[a].second.size());
+        std::wstring sValue = tDecodeXMLText(pDoc, aAttrs[a].second.c_str(), aAttrs[a].second.size());
+        tReadBreakReferences(sValue);
         const size_t nNamePos = aPos[a] + 1;
-        const size_t nValueEnd = nNamePos + sAttr.size() + 2 + sValue.size();
+        const size_t nValueEnd = nNamePos + sAttr.size() + 2 + aAttrs[a].second.size();
         tcAttribute* pAttr = pType->FindAttributeByName(sAttr.c_str());
         if (!pAttr && tcNodeParseSettings::m_bParseAutoCreateElements)
         {

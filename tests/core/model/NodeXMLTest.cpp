@@ -1,4 +1,5 @@
 #include "model/vkIDAssigner.h"
+#include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkNodeXML.h"
@@ -756,4 +757,96 @@ TEST(NodeXMLAutoCreate, ExistingTypeIsReusedAndGetsOneChildRelation)
     EXPECT_EQ(nBefore + 1, pTE->GetNumChildren());
     EXPECT_EQ(pMade, tParseAutoCreateElementHelper(&d.doc, pDTD, pTE, L"Fresh", true));
     EXPECT_EQ(nBefore + 1, pTE->GetNumChildren());
+}
+
+// An entry holding a references node followed by senses reads back node for
+// node: nothing after the references becomes text.
+TEST(NodeXMLParse, ASenseAfterAReferencesNodeStaysASense)
+{
+    tcRefXMLDoc d;
+    tcEntry* pEntry = d.Entry(L"from");
+    d.pSection->AddChildLast(pEntry);
+    tcReferences* pRefs = static_cast<tcReferences*>(d.doc.AllocateElement(d.pRefType, true, false));
+    pEntry->AddChildLast(pRefs);
+    const unsigned idT = d.pTarget->GetID();
+    pRefs->AddRefEntry(idT, 2);
+    pRefs->AddRefSense(idT, d.aSenses[0]->GetID(), 2);
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    tcText* pText = new tcText(L"after", 5);
+    pSense->AddChildLast(pText);
+    tcNode* pSecond = d.Sense();
+    pEntry->AddChildLast(pSecond);
+    for (const bool bIDs : {false, true})
+    {
+        SCOPED_TRACE(bIDs ? "with IDs" : "without IDs");
+        const std::wstring sXML = pEntry->GenerateXML(true, bIDs, true);
+        bool bOK = false;
+        std::vector<tcNode*> a = d.Parse(d.pSection, sXML, &bOK);
+        EXPECT_TRUE(bOK) << tToUTF8(sXML);
+        ASSERT_EQ(1u, a.size()) << tToUTF8(DescribeNodes(a));
+        EXPECT_EQ(L"Refs|Sense|Sense", DescribeNodes(a[0]->GetChildren())) << tToUTF8(sXML);
+        // The IDs of the text are taken: the copy gets its own.
+        d.pSection->AddChildLast(a[0]);
+        if (!bIDs)
+        {
+            EXPECT_EQ(sXML, a[0]->GenerateXML(true, bIDs, true));
+        }
+    }
+}
+
+// Tabs, line feeds and CRs of attribute values are written as character
+// references, which other XML readers give back as those characters; a
+// reference typed into the value gains a zero on the way out and loses it
+// on the way in, so both read back as stored. Raw breaks in an attribute
+// (text of earlier versions) read as before.
+TEST(NodeXMLWrite, BreaksInAttributeValuesAreReferencesAndReadBackAsStored)
+{
+    const struct
+    {
+        const wchar_t* sValue;
+        const wchar_t* sWritten;
+    } aCases[] = {
+        {L"tab\there", L"tab&#x9;here"},
+        {L"two\nlines", L"two&#xA;lines"},
+        {L"cr\r\nlf", L"cr&#xD;&#xA;lf"},
+        {L"lone\rcr", L"lone&#xD;cr"},
+        {L"R&D\t&amp;\n", L"R&amp;D&#x9;&amp;amp;&#xA;"},
+        {L"typed &#x9; &#xA; &#x0D;", L"typed &#x09; &#x0A; &#x00D;"},
+        {L"left &#xa; &#9; &#x41;", L"left &#xa; &#9; &#x41;"},
+        {L"&#x9", L"&amp;#x9"},
+    };
+    tcXMLDoc d;
+    qnode::AddAttr(d.doc.GetDTD()->GetElementByID(5), 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Note");
+    tcElement* pSenseType = d.doc.GetDTD()->GetElementByID(5);
+    tcAttribute* pNote = pSenseType->FindAttributeByName(L"Note");
+    tcAttribute* pLemma = d.doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"LemmaSign");
+    ASSERT_TRUE(pNote && pLemma);
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(tToUTF8(c.sValue));
+        tcEntry* pEntry = d.Entry(c.sValue);
+        tcNode* pSense = d.Sense();
+        pEntry->AddChildLast(pSense);
+        pSense->SetAttributeS(pNote, c.sValue);
+        const std::wstring sXML = pEntry->GenerateXML(true, false, true);
+        EXPECT_EQ(L"<Entry LemmaSign=\"" + std::wstring(c.sWritten) + L"\" Frequency=\"\" HomonymNumber=\"\" Notes=\"\">"
+                  L"<Sense Note=\"" + c.sWritten + L"\"></Sense></Entry>",
+                  sXML);
+        bool bOK = false;
+        std::vector<tcNode*> a = d.Parse(d.pRoot, sXML, &bOK);
+        EXPECT_TRUE(bOK);
+        ASSERT_EQ(1u, a.size());
+        EXPECT_EQ(c.sValue, a[0]->GetAttributeDisplayAsString(pLemma, L","));
+        ASSERT_EQ(1u, a[0]->GetChildren().size());
+        EXPECT_EQ(c.sValue, a[0]->GetChildren()[0]->GetAttributeDisplayAsString(pNote, L","));
+        EXPECT_EQ(sXML, a[0]->GenerateXML(true, false, true));
+        tcXMLDoc::Free(a);
+        delete pEntry;
+    }
+    // Raw breaks, as earlier versions wrote them, stay the characters.
+    std::vector<tcNode*> a = d.Parse(d.pRoot, L"<Sense Note=\"a\tb\nc\r\nd\"></Sense>");
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(L"a\tb\nc\r\nd", a[0]->GetAttributeDisplayAsString(pNote, L","));
+    tcXMLDoc::Free(a);
 }
