@@ -18,6 +18,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeXML.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "foundation/vkXML.h"
@@ -104,20 +105,32 @@ std::wstring tXEStripIds(const wxString& s)
 // Characters XML 1.0 cannot hold (most control characters, U+FFFE, U+FFFF).
 bool tXEIsXMLChar(wchar_t c)
 {
-    const uint32_t u = static_cast<uint32_t>(c);
-    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-           (u >= 0x10000 && u <= 0x10FFFF);
+    return tIsXMLCharacter(static_cast<uint32_t>(c));
 }
 
-// The text node as the editor shows it: its entry XML, except that the
-// characters the entry XML leaves out stay in place, so that the text
+// The text or CDATA node as the editor shows it: its entry XML, except that
+// the characters the entry XML leaves out stay in place, so that the text
 // written back from the editor unchanged is the node's text again.
 std::wstring tXEShownText(tcNode* pText)
 {
-    const std::wstring sXML = pText->GenerateXML(false, true, true);
-    const std::wstring sText = static_cast<tcText*>(pText)->GetTextStr();
+    std::wstring sXML;
+    {
+        // Shown in place here, so not said to be left out.
+        tcEntryXMLWrite write(pText);
+        sXML = pText->GenerateXML(false, true, true);
+        tTakeXMLLeftOut();
+    }
+    const std::wstring sText = pText->IsClass(NODE_CDATA) ? static_cast<tcCDATA*>(pText)->GetTextStr()
+                                                          : static_cast<tcText*>(pText)->GetTextStr();
     if (std::all_of(sText.begin(), sText.end(), tXEIsXMLChar) || sXML == sText)
         return sXML;
+    if (pText->IsClass(NODE_CDATA))
+    {
+        std::wstring sContent = sText;
+        for (size_t n = sContent.find(L"]]>"); n != std::wstring::npos; n = sContent.find(L"]]>", n + 15))
+            sContent.replace(n, 3, L"]]]]><![CDATA[>");
+        return L"<![CDATA[" + sContent + L"]]>";
+    }
     tcDocument* pDoc = tGetNodeDoc(pText);
     std::wstring sOut, sRun;
     for (const wchar_t c : sText)
@@ -467,7 +480,8 @@ std::string WQXMLEditor::GenerateStyledXML(tcNode* pNode, int nStyle, int& nPosi
     std::string sMarkup;
     if (bOwnMarkup)
     {
-        sMarkup = tToUTF8(pNode->IsClass(NODE_TEXTNODE) ? tXEShownText(pNode) : pNode->GenerateXML(false, true, true));
+        sMarkup = tToUTF8(pNode->IsClass(NODE_TEXTNODE) || pNode->IsClass(NODE_CDATA) ? tXEShownText(pNode)
+                                                                                      : pNode->GenerateXML(false, true, true));
         if (!g_bShowIDs && pNode->GetElement())
         {
             const int nName = static_cast<int>(tToUTF8(pNode->GetElement()->GetName()).size());

@@ -26,6 +26,8 @@
 #include <wx/string.h>
 
 #include <deque>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <set>
@@ -170,10 +172,82 @@ tcElement* tParseAutoCreateElementHelper(tcDocument* pDoc, tcDTD* pDTD, tcElemen
     return pType;
 }
 
+// --- Characters left out --------------------------------------------------
+
+namespace
+{
+thread_local int g_nEntryXMLDepth = 0;
+thread_local std::set<const tcNode*>* g_pRunNamed = nullptr;
+
+// Entries named per document outside a run: search and preview write the
+// entry XML of the same entries again and again.
+std::mutex g_NamedMutex;
+std::map<const tcDocument*, std::set<unsigned int>> g_aNamed;
+constexpr size_t kNamedPerDocument = 20;
+
+void tSayLeftOut(tcNode* pNode, const std::wstring& sList)
+{
+    tcNode* pEntry = pNode ? tGetNodeEntry(pNode) : nullptr;
+    tcNode* pKey = pEntry ? pEntry : pNode;
+    if (g_pRunNamed)
+    {
+        if (!g_pRunNamed->insert(pKey).second)
+            return;
+    }
+    else
+    {
+        std::lock_guard<std::mutex> lock(g_NamedMutex);
+        std::set<unsigned int>& aNamed = g_aNamed[pNode ? tGetNodeDoc(pNode) : nullptr];
+        if (aNamed.size() > kNamedPerDocument || !aNamed.insert(pKey ? pKey->GetID() : 0).second)
+            return;
+        if (aNamed.size() > kNamedPerDocument)
+        {
+            vkLogVisibleWarning(L"Entry XML: characters XML cannot hold are left out of more entries");
+            return;
+        }
+    }
+    const wchar_t* sHeadword =
+        pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<const tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
+    vkLogVisibleWarning(L"Entry XML: characters XML cannot hold (%s) left out in entry '%s'", sList.c_str(),
+                        sHeadword ? sHeadword : L"");
+}
+} // namespace
+
+tcEntryXMLWrite::tcEntryXMLWrite(tcNode* pNode) : m_pNode(pNode)
+{
+    // What an earlier writer of the thread left out is not this write's.
+    if (g_nEntryXMLDepth++ == 0 && tHasXMLLeftOut())
+        tTakeXMLLeftOut();
+}
+
+tcEntryXMLWrite::~tcEntryXMLWrite()
+{
+    if (--g_nEntryXMLDepth == 0 && tHasXMLLeftOut())
+        tSayLeftOut(m_pNode, tTakeXMLLeftOut());
+}
+
+tcEntryXMLRun::tcEntryXMLRun() : m_pPrevious(g_pRunNamed), m_pNamed(new std::set<const tcNode*>)
+{
+    g_pRunNamed = static_cast<std::set<const tcNode*>*>(m_pNamed);
+}
+
+tcEntryXMLRun::~tcEntryXMLRun()
+{
+    g_pRunNamed = static_cast<std::set<const tcNode*>*>(m_pPrevious);
+    delete static_cast<std::set<const tcNode*>*>(m_pNamed);
+}
+
+void tForgetEntryXMLWarnings(const tcDocument* pDoc)
+{
+    std::lock_guard<std::mutex> lock(g_NamedMutex);
+    g_aNamed.erase(pDoc);
+}
+
 // --- Writer -----------------------------------------------------------------
 
 std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
 {
+    tcEntryXMLWrite write(this);
     tcElement* pElement = GetElement();
     if (!pElement)
         tAssert(__FILE__, __LINE__, "GetElement()");
@@ -248,6 +322,7 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
 
 std::wstring tcNode::GenerateXMLChildren(bool bIDs, bool bCDATA)
 {
+    tcEntryXMLWrite write(this);
     std::wstring s;
     for (tcNode* pChild : GetChildren())
         if (pChild)

@@ -8,6 +8,7 @@
 #include "model/vkTextNode.h"
 
 #include "../../support/DocTestSupport.h"
+#include "../../support/vkCaptureStdout.h"
 
 #include <gtest/gtest.h>
 
@@ -849,4 +850,56 @@ TEST(NodeXMLWrite, BreaksInAttributeValuesAreReferencesAndReadBackAsStored)
     ASSERT_EQ(1u, a.size());
     EXPECT_EQ(L"a\tb\nc\r\nd", a[0]->GetAttributeDisplayAsString(pNote, L","));
     tcXMLDoc::Free(a);
+}
+
+// Characters XML cannot hold are left out of entry XML and said once per
+// entry, naming it, however often its XML is written (search and preview
+// write it again and again); a run (an export) says it once more.
+TEST(NodeXMLWrite, CharactersXMLCannotHoldAreLeftOutAndSaidOncePerEntry)
+{
+    const auto tCountIn = [](const std::string& s, const std::string& sWhat) {
+        size_t n = 0;
+        for (size_t i = s.find(sWhat); i != std::string::npos; i = s.find(sWhat, i + 1))
+            ++n;
+        return n;
+    };
+    tcRefXMLDoc d;
+    qnode::AddAttr(d.doc.GetDTD()->GetElementByID(5), 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Note");
+    tcAttribute* pNote = d.doc.GetDTD()->GetElementByID(5)->FindAttributeByName(L"Note");
+    tcEntry* pEntry = d.Entry(L"ctrl");
+    d.pSection->AddChildLast(pEntry);
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    pSense->SetAttributeS(pNote, L"n\uFFFEote");
+    pSense->AddChildLast(new tcText(L"a\u0001b", 3));
+    tcCDATA* pCData = static_cast<tcCDATA*>(d.doc.AllocateCDataNode());
+    pCData->SetText(L"c\u0001d");
+    pSense->AddChildLast(pCData);
+    tcEntry* pClean = d.Entry(L"clean");
+    d.pSection->AddChildLast(pClean);
+
+    std::wstring sXML, sChildren;
+    const std::string sLog = qtest::tCaptureStdout([&] {
+        for (int i = 0; i < 50; ++i)
+        {
+            sXML = pEntry->GenerateXML(true, false, true);
+            sChildren = pSense->GenerateXMLChildren(false, true);
+            pClean->GenerateXML(true, false, true);
+        }
+    });
+    EXPECT_EQ(L"<Entry LemmaSign=\"ctrl\" Frequency=\"\" HomonymNumber=\"\" Notes=\"\"><Sense Note=\"note\">ab"
+              L"<![CDATA[cd]]></Sense></Entry>",
+              sXML);
+    EXPECT_EQ(L"ab<![CDATA[cd]]>", sChildren);
+    const std::string sSaid = "characters XML cannot hold (U+FFFE U+0001 U+0001) left out in entry 'ctrl'";
+    EXPECT_NE(std::string::npos, sLog.find(sSaid)) << sLog;
+    EXPECT_EQ(1u, tCountIn(sLog, "cannot hold")) << sLog;
+
+    // Within a run each entry is said once again, once.
+    const std::string sRunLog = qtest::tCaptureStdout([&] {
+        tcEntryXMLRun run;
+        pEntry->GenerateXML(true, false, true);
+        pEntry->GenerateXML(true, false, true);
+    });
+    EXPECT_EQ(1u, tCountIn(sRunLog, sSaid)) << sRunLog;
 }
