@@ -25,6 +25,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -71,7 +72,10 @@ bool tIsBreakReferenceAt(const std::wstring& s, size_t n, size_t& nZeros)
 
 void tWriteBreaksAsReferences(std::wstring& s)
 {
-    size_t n = s.find_first_of(L"\t\n\r&");
+    // Most values hold neither: two scans, nothing copied.
+    const size_t nBreak = s.find_first_of(L"\t\n\r");
+    const size_t nReference = s.find(L"&#x");
+    size_t n = std::min(nBreak, nReference);
     if (n == std::wstring::npos)
         return;
     std::wstring sOut(s, 0, n);

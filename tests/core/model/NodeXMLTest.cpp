@@ -902,4 +902,21 @@ TEST(NodeXMLWrite, CharactersXMLCannotHoldAreLeftOutAndSaidOncePerEntry)
         pEntry->GenerateXML(true, false, true);
     });
     EXPECT_EQ(1u, tCountIn(sRunLog, sSaid)) << sRunLog;
+
+    // Outside a run a document's entries are named up to a few; the rest
+    // are said in one line.
+    std::vector<tcEntry*> aMore;
+    for (int i = 0; i < 30; ++i)
+    {
+        aMore.push_back(d.Entry((L"more" + std::to_wstring(i)).c_str()));
+        d.pSection->AddChildLast(aMore.back());
+        aMore.back()->AddChildLast(new tcText(L"x\u0001", 2));
+    }
+    const std::string sMoreLog = qtest::tCaptureStdout([&] {
+        for (int nPass = 0; nPass < 2; ++nPass)
+            for (tcEntry* p : aMore)
+                p->GenerateXML(true, false, true);
+    });
+    EXPECT_EQ(19u, tCountIn(sMoreLog, "left out in entry 'more")) << sMoreLog;
+    EXPECT_EQ(1u, tCountIn(sMoreLog, "left out of more entries")) << sMoreLog;
 }
