@@ -480,6 +480,9 @@ struct tsScanner
     std::vector<tcNode*>* pNodes;
     const std::wstring& s;
     size_t nPending = 0;
+    // An element below failed, but its error stays inside it and the scan
+    // went on: the result is false all the same.
+    bool bFailedInside = false;
 
     void Add(tcNode* pNode)
     {
@@ -681,7 +684,7 @@ bool tsScanner::Run()
         i = nPending = nEndGt + 1;
     }
     Text(nPending, n);
-    return true;
+    return !bFailedInside;
 }
 
 // Errors are placed in a canonical layout of the tag: each accepted
@@ -907,6 +910,15 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
         --g_pParseRun->nDepth;
         if (!bInner)
         {
+            // A cross-reference item that does not resolve here (an entry
+            // pasted into another document, a copy read back before its
+            // target) stays inside its references node as text after its
+            // error; what follows the node stays nodes.
+            if (inner.bFailedInside || pNode->IsClass(NODE_REFERENCES))
+            {
+                bFailedInside = true;
+                return true;
+            }
             Text(nAfter, s.size(), true);
             return false;
         }

@@ -920,3 +920,39 @@ TEST(NodeXMLWrite, CharactersXMLCannotHoldAreLeftOutAndSaidOncePerEntry)
     EXPECT_EQ(19u, tCountIn(sMoreLog, "left out in entry 'more")) << sMoreLog;
     EXPECT_EQ(1u, tCountIn(sMoreLog, "left out of more entries")) << sMoreLog;
 }
+
+// A cross-reference item whose target is not in the document parsed into
+// (an entry pasted into another document, a copy read back before its
+// target) is an error inside the references node, kept there as text; the
+// senses after it and the entries after its entry stay nodes.
+TEST(NodeXMLParse, AnUnresolvedReferenceStaysInsideItsNodeAndWhatFollowsStaysNodes)
+{
+    tcRefXMLDoc d;
+    tcEntry* pEntry = d.Entry(L"from");
+    d.pSection->AddChildLast(pEntry);
+    tcReferences* pRefs = static_cast<tcReferences*>(d.doc.AllocateElement(d.pRefType, true, false));
+    pEntry->AddChildLast(pRefs);
+    const unsigned idT = d.pTarget->GetID();
+    pRefs->AddRefEntry(idT, 2);
+    pRefs->AddRefSense(idT, d.aSenses[0]->GetID(), 2);
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    pSense->AddChildLast(new tcText(L"after", 5));
+    tcEntry* pNext = d.Entry(L"next");
+    d.pSection->AddChildLast(pNext);
+    const std::wstring sRefs = L"<reflemma lemmaid=\"" + std::to_wstring(idT) + L"\" type=\"2\"><refsense senseid=\"" +
+                               std::to_wstring(d.aSenses[0]->GetID()) + L"\"/></reflemma>";
+    const std::wstring sXML = pEntry->GenerateXML(true, true, true) + pNext->GenerateXML(true, true, true);
+    d.pTarget->RemoveNode();
+
+    tcNode* pScratch = d.doc.AllocateElement(d.pSection->GetElement(), false, true);
+    EXPECT_FALSE(pScratch->ParseXML(wxString(sXML), &d.doc, 0, nullptr));
+    ASSERT_EQ(L"Entry|Entry", DescribeNodes(pScratch->GetChildren()));
+    tcNode* pBack = pScratch->GetChildren()[0];
+    EXPECT_EQ(L"Refs|Sense", DescribeNodes(pBack->GetChildren()));
+    EXPECT_EQ(L"E11|T:" + sRefs, DescribeNodes(pBack->GetChildren()[0]->GetChildren()));
+    EXPECT_EQ(L"T:after", DescribeNodes(pBack->GetChildren()[1]->GetChildren()));
+    EXPECT_EQ(L"next", std::wstring(static_cast<tcEntry*>(pScratch->GetChildren()[1])->GetLemmaSign()));
+    d.doc.DeleteTreeFromMem(pScratch);
+    delete d.pTarget;
+}
