@@ -72,11 +72,16 @@ bool tIsBreakReferenceAt(const std::wstring& s, size_t n, size_t& nZeros)
 
 void tWriteBreaksAsReferences(std::wstring& s)
 {
-    // Most values hold neither: two scans, nothing copied.
-    const size_t nBreak = s.find_first_of(L"\t\n\r");
-    const size_t nReference = s.find(L"&#x");
-    size_t n = std::min(nBreak, nReference);
-    if (n == std::wstring::npos)
+    // Most values hold neither: one scan, nothing copied. All four
+    // characters sort before "'".
+    size_t n = 0;
+    for (; n < s.size(); ++n)
+    {
+        const wchar_t c = s[n];
+        if (c <= L'&' && (c == L'\t' || c == L'\n' || c == L'\r' || (c == L'&' && s.compare(n, 3, L"&#x") == 0)))
+            break;
+    }
+    if (n == s.size())
         return;
     std::wstring sOut(s, 0, n);
     sOut.reserve(s.size() + 16);
@@ -180,7 +185,6 @@ tcElement* tParseAutoCreateElementHelper(tcDocument* pDoc, tcDTD* pDTD, tcElemen
 
 namespace
 {
-thread_local int g_nEntryXMLDepth = 0;
 thread_local std::set<const tcNode*>* g_pRunNamed = nullptr;
 
 // Entries named per document outside a run: search and preview write the
@@ -217,17 +221,19 @@ void tSayLeftOut(tcNode* pNode, const std::wstring& sList)
 }
 } // namespace
 
-tcEntryXMLWrite::tcEntryXMLWrite(tcNode* pNode) : m_pNode(pNode)
+__thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec"))) = 0;
+
+void tEntryXMLWriteBegins()
 {
     // What an earlier writer of the thread left out is not this write's.
-    if (g_nEntryXMLDepth++ == 0 && tHasXMLLeftOut())
+    if (tHasXMLLeftOut())
         tTakeXMLLeftOut();
 }
 
-tcEntryXMLWrite::~tcEntryXMLWrite()
+void tEntryXMLWriteEnds(tcNode* pNode)
 {
-    if (--g_nEntryXMLDepth == 0 && tHasXMLLeftOut())
-        tSayLeftOut(m_pNode, tTakeXMLLeftOut());
+    if (tHasXMLLeftOut())
+        tSayLeftOut(pNode, tTakeXMLLeftOut());
 }
 
 tcEntryXMLRun::tcEntryXMLRun() : m_pPrevious(g_pRunNamed), m_pNamed(new std::set<const tcNode*>)

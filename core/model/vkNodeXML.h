@@ -25,11 +25,25 @@ class tcNode;
 // outermost of a thread says, naming the entry, that characters XML cannot
 // hold were left out: once per entry of a document (a few entries, then
 // one line for the rest), or once per entry of a run where one is open.
+// Writes of entry XML open on this thread; every node written passes here
+// twice, so the access is the cheap one of a library loaded with the program.
+extern __thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec")));
+void tEntryXMLWriteBegins();
+void tEntryXMLWriteEnds(tcNode* pNode);
+
 class tcEntryXMLWrite
 {
 public:
-    explicit tcEntryXMLWrite(tcNode* pNode);
-    ~tcEntryXMLWrite();
+    explicit tcEntryXMLWrite(tcNode* pNode) : m_pNode(pNode)
+    {
+        if (g_nEntryXMLDepth++ == 0)
+            tEntryXMLWriteBegins();
+    }
+    ~tcEntryXMLWrite()
+    {
+        if (--g_nEntryXMLDepth == 0)
+            tEntryXMLWriteEnds(m_pNode);
+    }
     tcEntryXMLWrite(const tcEntryXMLWrite&) = delete;
     tcEntryXMLWrite& operator=(const tcEntryXMLWrite&) = delete;
 
