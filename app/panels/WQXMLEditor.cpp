@@ -480,8 +480,8 @@ std::string WQXMLEditor::GenerateStyledXML(tcNode* pNode, int nStyle, int& nPosi
     std::string sMarkup;
     if (bOwnMarkup)
     {
-        sMarkup = tToUTF8(pNode->IsClass(NODE_TEXTNODE) || pNode->IsClass(NODE_CDATA) ? tXEShownText(pNode)
-                                                                                      : pNode->GenerateXML(false, true, true));
+        const bool bText = pNode->IsClass(NODE_TEXTNODE) || pNode->IsClass(NODE_CDATA);
+        sMarkup = tToUTF8(bText ? tXEShownText(pNode) : pNode->GenerateXML(false, true, true));
         if (!g_bShowIDs && pNode->GetElement())
         {
             const int nName = static_cast<int>(tToUTF8(pNode->GetElement()->GetName()).size());

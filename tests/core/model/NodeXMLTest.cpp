@@ -831,8 +831,9 @@ TEST(NodeXMLWrite, BreaksInAttributeValuesAreReferencesAndReadBackAsStored)
         pEntry->AddChildLast(pSense);
         pSense->SetAttributeS(pNote, c.sValue);
         const std::wstring sXML = pEntry->GenerateXML(true, false, true);
-        EXPECT_EQ(L"<Entry LemmaSign=\"" + std::wstring(c.sWritten) + L"\" Frequency=\"\" HomonymNumber=\"\" Notes=\"\">"
-                  L"<Sense Note=\"" + c.sWritten + L"\"></Sense></Entry>",
+        const std::wstring sWritten = c.sWritten;
+        EXPECT_EQ(L"<Entry LemmaSign=\"" + sWritten + L"\" Frequency=\"\" HomonymNumber=\"\" Notes=\"\">" +
+                      L"<Sense Note=\"" + sWritten + L"\"></Sense></Entry>",
                   sXML);
         bool bOK = false;
         std::vector<tcNode*> a = d.Parse(d.pRoot, sXML, &bOK);
