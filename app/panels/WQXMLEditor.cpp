@@ -18,7 +18,6 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
-#include "model/vkNodeXML.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "foundation/vkXML.h"
@@ -102,49 +101,13 @@ std::wstring tXEStripIds(const wxString& s)
     }
     return sOut;
 }
-// Characters XML 1.0 cannot hold (most control characters, U+FFFE, U+FFFF).
-bool tXEIsXMLChar(wchar_t c)
+// A node's own markup as the editor shows it: its entry XML, except that
+// the characters the entry XML leaves out stay in place (and are not said to
+// be left out), so that what is written back unchanged is the node again.
+std::wstring tXEShownMarkup(tcNode* pNode)
 {
-    return tIsXMLCharacter(static_cast<uint32_t>(c));
-}
-
-// The text or CDATA node as the editor shows it: its entry XML, except that
-// the characters the entry XML leaves out stay in place, so that the text
-// written back from the editor unchanged is the node's text again.
-std::wstring tXEShownText(tcNode* pText)
-{
-    std::wstring sXML;
-    {
-        // Shown in place here, so not said to be left out.
-        tcEntryXMLWrite write(pText);
-        sXML = pText->GenerateXML(false, true, true);
-        tTakeXMLLeftOut();
-    }
-    const std::wstring sText = pText->IsClass(NODE_CDATA) ? static_cast<tcCDATA*>(pText)->GetTextStr()
-                                                          : static_cast<tcText*>(pText)->GetTextStr();
-    if (std::all_of(sText.begin(), sText.end(), tXEIsXMLChar) || sXML == sText)
-        return sXML;
-    if (pText->IsClass(NODE_CDATA))
-    {
-        std::wstring sContent = sText;
-        for (size_t n = sContent.find(L"]]>"); n != std::wstring::npos; n = sContent.find(L"]]>", n + 15))
-            sContent.replace(n, 3, L"]]]]><![CDATA[>");
-        return L"<![CDATA[" + sContent + L"]]>";
-    }
-    tcDocument* pDoc = tGetNodeDoc(pText);
-    std::wstring sOut, sRun;
-    for (const wchar_t c : sText)
-    {
-        if (tXEIsXMLChar(c))
-        {
-            sRun += c;
-            continue;
-        }
-        sOut += tEscapeXMLContent(pDoc, sRun.c_str());
-        sRun.clear();
-        sOut += c;
-    }
-    return sOut + tEscapeXMLContent(pDoc, sRun.c_str());
+    tcKeepCharactersXMLCannotHold keep;
+    return pNode->GenerateXML(false, true, true);
 }
 } // namespace
 
@@ -480,8 +443,7 @@ std::string WQXMLEditor::GenerateStyledXML(tcNode* pNode, int nStyle, int& nPosi
     std::string sMarkup;
     if (bOwnMarkup)
     {
-        const bool bText = pNode->IsClass(NODE_TEXTNODE) || pNode->IsClass(NODE_CDATA);
-        sMarkup = tToUTF8(bText ? tXEShownText(pNode) : pNode->GenerateXML(false, true, true));
+        sMarkup = tToUTF8(tXEShownMarkup(pNode));
         if (!g_bShowIDs && pNode->GetElement())
         {
             const int nName = static_cast<int>(tToUTF8(pNode->GetElement()->GetName()).size());

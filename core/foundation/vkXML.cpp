@@ -55,6 +55,8 @@ void tAppendLeftOut(std::wstring& sList, wchar_t c)
     sList += sCode;
 }
 
+thread_local int g_nKeepLeftOut = 0;
+
 void tNoteLeftOut(wchar_t c)
 {
     tAppendLeftOut(g_sXMLLeftOut, c);
@@ -204,7 +206,10 @@ std::wstring tEscapeXML(const wchar_t* sText, teEscapeKind nKind, tfEntityTest f
         wchar_t c = *p;
         if (!tIsXMLChar(static_cast<uint32_t>(c)))
         {
-            tNoteLeftOut(c);
+            if (g_nKeepLeftOut > 0)
+                sOut += c;
+            else
+                tNoteLeftOut(c);
             continue;
         }
         if (c == L'&')
@@ -451,6 +456,21 @@ void tNoteXMLLeftOut(wchar_t c)
     tNoteLeftOut(c);
 }
 
+tcKeepCharactersXMLCannotHold::tcKeepCharactersXMLCannotHold()
+{
+    ++g_nKeepLeftOut;
+}
+
+tcKeepCharactersXMLCannotHold::~tcKeepCharactersXMLCannotHold()
+{
+    --g_nKeepLeftOut;
+}
+
+bool tKeepsCharactersXMLCannotHold()
+{
+    return g_nKeepLeftOut > 0;
+}
+
 bool tHasXMLLeftOut()
 {
     return !g_sXMLLeftOut.empty();
@@ -528,7 +548,7 @@ std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute)
                 out.push_back(*s);
             break;
         default:
-            if (tIsXMLChar(static_cast<uint32_t>(*s)))
+            if (tIsXMLChar(static_cast<uint32_t>(*s)) || g_nKeepLeftOut > 0)
                 out.push_back(*s);
             else
                 tNoteLeftOut(*s);

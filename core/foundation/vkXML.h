@@ -74,6 +74,18 @@ bool tHasXMLLeftOut();
 std::wstring tTakeXMLLeftOut();
 // A writer that leaves a character out itself notes it here.
 void tNoteXMLLeftOut(wchar_t c);
+// While one is open on a thread the escapers keep those characters in place
+// instead (the XML editor shows them, so that a text written back unchanged
+// is the node's again).
+class tcKeepCharactersXMLCannotHold
+{
+public:
+    tcKeepCharactersXMLCannotHold();
+    ~tcKeepCharactersXMLCannotHold();
+    tcKeepCharactersXMLCannotHold(const tcKeepCharactersXMLCannotHold&) = delete;
+    tcKeepCharactersXMLCannotHold& operator=(const tcKeepCharactersXMLCannotHold&) = delete;
+};
+bool tKeepsCharactersXMLCannotHold();
 
 // For attribute values and element content: < > " ' as references, "&" by
 // the ampersand rule, and the characters XML 1.0 forbids dropped. pDoc may

@@ -256,7 +256,8 @@ std::wstring tcCDATA::GenerateXML(bool, bool, bool bCDATA)
         // two sections, which the parsers join again.
         std::wstring sContent = GetTextStr();
         if (!std::all_of(sContent.begin(), sContent.end(),
-                         [](wchar_t c) { return tIsXMLCharacter(static_cast<uint32_t>(c)); }))
+                         [](wchar_t c) { return tIsXMLCharacter(static_cast<uint32_t>(c)); }) &&
+            !tKeepsCharactersXMLCannotHold())
         {
             std::wstring sKept;
             for (wchar_t c : sContent)

@@ -127,7 +127,8 @@ TEST_P(XMLEditorValues, ALetterTypedAndTakenBackInTheOneLineRowChangesNothing)
         SCOPED_TRACE(wxString(sValue).utf8_str().data());
         ASSERT_TRUE(pSense->GetChild(0)->IsClass(NODE_TEXTNODE));
         static_cast<tcText*>(pSense->GetChild(0))->SetText(sValue);
-        pSense->SetAttributeS(parts.pDefinition, L"def");
+        // The field's value too, shown in the row's own tag.
+        pSense->SetAttributeS(parts.pDefinition, sValue);
         const std::wstring sBefore = pApple->GenerateXML(true, true, true);
         pRow->SetEditNode(pSense, 0);
         const wxString sShown = pRow->GetValue();
@@ -147,6 +148,7 @@ TEST_P(XMLEditorValues, ALetterTypedAndTakenBackInTheOneLineRowChangesNothing)
         ASSERT_NE(nullptr, pNow);
         ASSERT_TRUE(pNow->GetChild(0)->IsClass(NODE_TEXTNODE));
         EXPECT_EQ(sValue, static_cast<tcText*>(pNow->GetChild(0))->GetTextStr());
+        EXPECT_EQ(sValue, pNow->GetAttributeDisplayAsString(parts.pDefinition, L","));
         EXPECT_EQ(sBefore, pApple->GenerateXML(true, true, true));
         pSense = pNow;
     }
