@@ -1,6 +1,7 @@
 #include "exporters/ExportXMLFormatted.h"
 
 #include "export/vkExportFileNames.h"
+#include "foundation/vkXML.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
@@ -403,31 +404,20 @@ std::wstring tXMLFText(const std::wstring& sText, const tXMLFTags& asTags, std::
     return sOut;
 }
 
-namespace
-{
-bool tXMLFIsXMLChar(wchar_t c)
-{
-    const uint32_t u = static_cast<uint32_t>(c);
-    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-           (u >= 0x10000 && u <= 0x10FFFF);
-}
-}
-
 void CXMLFGenerator::WriteStr(const wchar_t* sText, unsigned int)
 {
     if (!sText || !*sText)
         return;
     std::wstring sKept;
-    if (!*m_pbRaw && !std::all_of(sText, sText + std::wcslen(sText), tXMLFIsXMLChar))
+    const auto fIsXMLChar = [](wchar_t c) { return tIsXMLCharacter(static_cast<uint32_t>(c)); };
+    if (!*m_pbRaw && !std::all_of(sText, sText + std::wcslen(sText), fIsXMLChar))
     {
         // Characters XML cannot hold (U+0001, U+FFFE) would make the file
         // unreadable: they are left out, and said once per entry.
-        std::wstring sLeftOut;
+        const std::wstring sLeftOut = tXMLLeftOutList(sText);
         for (const wchar_t* p = sText; *p; ++p)
-            if (tXMLFIsXMLChar(*p))
+            if (fIsXMLChar(*p))
                 sKept += *p;
-            else if (sLeftOut.size() < 64)
-                sLeftOut += wxString::Format(L"%sU+%04X", sLeftOut.empty() ? L"" : L" ", static_cast<unsigned>(*p));
         tcNode* pEntry = nullptr;
         for (auto it = g_apElementStack.rbegin(); it != g_apElementStack.rend() && !pEntry; ++it)
             if (*it && (*it)->IsKindOfClass(NODE_ENTRY))

@@ -25,6 +25,7 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkNodeXML.h"
 #include "model/vkTextNode.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
@@ -97,41 +98,6 @@ void tCollectLuaGarbageAfterEntry()
     s_nBytesAfter = Bytes();
 }
 
-bool tRawIsXMLChar(wchar_t c)
-{
-    const uint32_t u = static_cast<uint32_t>(c);
-    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-           (u >= 0x10000 && u <= 0x10FFFF);
-}
-
-// Entry XML leaves out the characters XML cannot hold: said, naming the
-// entry, when its texts or values hold any.
-void tRawNoteLeftOutCharacters(tcEntry* pEntry)
-{
-    std::vector<tcNode*> aNodes{pEntry};
-    pEntry->GetAllDescendants(aNodes);
-    auto bad = [](const wchar_t* s) {
-        for (; s && *s; ++s)
-            if (!tRawIsXMLChar(*s))
-                return true;
-        return false;
-    };
-    for (tcNode* p : aNodes)
-    {
-        bool bFound = tIsTextNode(p) && bad(static_cast<tcText*>(p)->GetText());
-        for (unsigned a = 0; !bFound && p->GetElement() && a < p->GetElement()->GetNumAttributes(); ++a)
-        {
-            tcAttribute* pAttr = p->GetElement()->GetAttribute(static_cast<int>(a));
-            bFound = pAttr && pAttr->GetType() == ATTR_CDATA && bad(p->GetAttributeS(pAttr));
-        }
-        if (bFound)
-        {
-            vkLogVisibleWarning(L"Raw XML: characters XML cannot hold left out in entry '%s'", pEntry->GetLemmaSign());
-            return;
-        }
-    }
-}
-
 // The entry's XML as written to a file: line ends as "\n", UTF-8. The entry
 // is kept loaded while it is read.
 std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
@@ -142,7 +108,6 @@ std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
         tcEscapeTextBesideErrors escape;
         sXML = pEntry->GenerateXML(true, bIDs, true);
     }
-    tRawNoteLeftOutCharacters(pEntry);
     g_App.PopProtected(pEntry);
     tCollectLuaGarbageAfterEntry();
     tStrReplaceW(sXML, L"\r\n", L"\n", true);
@@ -263,6 +228,8 @@ bool tExport_RawXMLEntries(tcDocument* pDoc, const std::vector<tcEntry*>& apEntr
                            bool bSilent, tcProgress* pProgress)
 {
     tcDebugInfo debug("tExport_RawXMLEntries");
+    // Characters XML cannot hold are said once per entry of the export.
+    tcEntryXMLRun run;
     const bool bIDs = tRawOutputEntryID();
     tSetRawExportInfo(pDoc, true);
     std::unique_ptr<CExportTarget> pOwnTarget;
@@ -510,6 +477,7 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& sFile, tcDocument* pDoc, 
 {
     tcDebugInfo debug("tExport_RawXMLEntriesAsOneFile");
     vkLog(L"tExport_RawXMLEntriesAsOneFile");
+    tcEntryXMLRun run;
     const bool bIDs = tRawOutputEntryID();
     tDeclareRawXMLOptions();
     if (!pDoc || sFile.empty())

@@ -8,6 +8,7 @@
 #include "commands/vkController.h"
 #include "options/vkFieldEditControl.h"
 
+#include "foundation/vkXML.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
@@ -902,6 +903,8 @@ int tXMLBaseStyle(WQXMLEditor* pEditor, tcNode* pNode)
 // the markup, with IDs, of what it shows.
 std::wstring tXMLShownSource(tcNode* pNode, int nEditMode)
 {
+    // As the editor shows it: with the characters XML cannot hold.
+    tcKeepCharactersXMLCannotHold keep;
     if (!pNode->GetElement())
         return pNode->GenerateXML(true, true, true);
     std::wstring s;

@@ -101,37 +101,13 @@ std::wstring tXEStripIds(const wxString& s)
     }
     return sOut;
 }
-// Characters XML 1.0 cannot hold (most control characters, U+FFFE, U+FFFF).
-bool tXEIsXMLChar(wchar_t c)
+// A node's own markup as the editor shows it: its entry XML, except that
+// the characters the entry XML leaves out stay in place (and are not said to
+// be left out), so that what is written back unchanged is the node again.
+std::wstring tXEShownMarkup(tcNode* pNode)
 {
-    const uint32_t u = static_cast<uint32_t>(c);
-    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-           (u >= 0x10000 && u <= 0x10FFFF);
-}
-
-// The text node as the editor shows it: its entry XML, except that the
-// characters the entry XML leaves out stay in place, so that the text
-// written back from the editor unchanged is the node's text again.
-std::wstring tXEShownText(tcNode* pText)
-{
-    const std::wstring sXML = pText->GenerateXML(false, true, true);
-    const std::wstring sText = static_cast<tcText*>(pText)->GetTextStr();
-    if (std::all_of(sText.begin(), sText.end(), tXEIsXMLChar) || sXML == sText)
-        return sXML;
-    tcDocument* pDoc = tGetNodeDoc(pText);
-    std::wstring sOut, sRun;
-    for (const wchar_t c : sText)
-    {
-        if (tXEIsXMLChar(c))
-        {
-            sRun += c;
-            continue;
-        }
-        sOut += tEscapeXMLContent(pDoc, sRun.c_str());
-        sRun.clear();
-        sOut += c;
-    }
-    return sOut + tEscapeXMLContent(pDoc, sRun.c_str());
+    tcKeepCharactersXMLCannotHold keep;
+    return pNode->GenerateXML(false, true, true);
 }
 } // namespace
 
@@ -467,7 +443,7 @@ std::string WQXMLEditor::GenerateStyledXML(tcNode* pNode, int nStyle, int& nPosi
     std::string sMarkup;
     if (bOwnMarkup)
     {
-        sMarkup = tToUTF8(pNode->IsClass(NODE_TEXTNODE) ? tXEShownText(pNode) : pNode->GenerateXML(false, true, true));
+        sMarkup = tToUTF8(tXEShownMarkup(pNode));
         if (!g_bShowIDs && pNode->GetElement())
         {
             const int nName = static_cast<int>(tToUTF8(pNode->GetElement()->GetName()).size());

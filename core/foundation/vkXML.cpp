@@ -42,6 +42,26 @@ bool tIsXMLChar(uint32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// What the escapers of this thread left out, named as warnings name it.
+thread_local std::wstring g_sXMLLeftOut;
+constexpr size_t kLeftOutListMax = 64;
+
+void tAppendLeftOut(std::wstring& sList, wchar_t c)
+{
+    if (sList.size() >= kLeftOutListMax)
+        return;
+    wchar_t sCode[16];
+    std::swprintf(sCode, 16, L"%lsU+%04X", sList.empty() ? L"" : L" ", static_cast<unsigned>(c));
+    sList += sCode;
+}
+
+thread_local int g_nKeepLeftOut = 0;
+
+void tNoteLeftOut(wchar_t c)
+{
+    tAppendLeftOut(g_sXMLLeftOut, c);
+}
+
 const wchar_t* const kReservedNames[] = {L"dtd",       L"dtdlist",  L"dtdlistitem",  L"listlabelset",
                                          L"listlabel", L"xreftypes", L"xreftype",    L"xreflabelset",
                                          L"xreflabel", L"reflemma", L"refsense"};
@@ -185,7 +205,13 @@ std::wstring tEscapeXML(const wchar_t* sText, teEscapeKind nKind, tfEntityTest f
     {
         wchar_t c = *p;
         if (!tIsXMLChar(static_cast<uint32_t>(c)))
+        {
+            if (g_nKeepLeftOut > 0)
+                sOut += c;
+            else
+                tNoteLeftOut(c);
             continue;
+        }
         if (c == L'&')
         {
             if (tKeepAmpersand(p, fTest, pOwner))
@@ -411,6 +437,52 @@ bool tsXMLEntities::StartsEntity(const wchar_t* sAfter) const
     return false;
 }
 
+bool tIsXMLCharacter(uint32_t c)
+{
+    return tIsXMLChar(c);
+}
+
+std::wstring tXMLLeftOutList(const wchar_t* sText)
+{
+    std::wstring sList;
+    for (const wchar_t* p = sText; p && *p && sList.size() < kLeftOutListMax; ++p)
+        if (!tIsXMLChar(static_cast<uint32_t>(*p)))
+            tAppendLeftOut(sList, *p);
+    return sList;
+}
+
+void tNoteXMLLeftOut(wchar_t c)
+{
+    tNoteLeftOut(c);
+}
+
+tcKeepCharactersXMLCannotHold::tcKeepCharactersXMLCannotHold()
+{
+    ++g_nKeepLeftOut;
+}
+
+tcKeepCharactersXMLCannotHold::~tcKeepCharactersXMLCannotHold()
+{
+    --g_nKeepLeftOut;
+}
+
+bool tKeepsCharactersXMLCannotHold()
+{
+    return g_nKeepLeftOut > 0;
+}
+
+bool tHasXMLLeftOut()
+{
+    return !g_sXMLLeftOut.empty();
+}
+
+std::wstring tTakeXMLLeftOut()
+{
+    std::wstring s;
+    s.swap(g_sXMLLeftOut);
+    return s;
+}
+
 void tSetXMLDocumentEntityTest(tfXMLDocumentEntityTest fTest)
 {
     g_fDocumentEntityTest.store(fTest);
@@ -476,8 +548,10 @@ std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute)
                 out.push_back(*s);
             break;
         default:
-            if (tIsXMLChar(static_cast<uint32_t>(*s)))
+            if (tIsXMLChar(static_cast<uint32_t>(*s)) || g_nKeepLeftOut > 0)
                 out.push_back(*s);
+            else
+                tNoteLeftOut(*s);
         }
     return out;
 }

@@ -6,6 +6,8 @@
 // always well-formed.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -60,6 +62,30 @@ wxString tUnescapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
 // other "&" is written as "&amp;". A value thus holds the characters typed,
 // and the references to the document's entities and numeric references it
 // holds are written unchanged.
+
+// The Char production of XML 1.0: what an XML file can hold.
+bool tIsXMLCharacter(uint32_t c);
+// The characters of the text that XML cannot hold, as warnings name them
+// ("U+0001 U+FFFE", at most a few); empty when there are none.
+std::wstring tXMLLeftOutList(const wchar_t* sText);
+// The characters that the escapers below left out on this thread since the
+// last take, as tXMLLeftOutList names them; taking clears the record.
+bool tHasXMLLeftOut();
+std::wstring tTakeXMLLeftOut();
+// A writer that leaves a character out itself notes it here.
+void tNoteXMLLeftOut(wchar_t c);
+// While one is open on a thread the escapers keep those characters in place
+// instead (the XML editor shows them, so that a text written back unchanged
+// is the node's again).
+class tcKeepCharactersXMLCannotHold
+{
+public:
+    tcKeepCharactersXMLCannotHold();
+    ~tcKeepCharactersXMLCannotHold();
+    tcKeepCharactersXMLCannotHold(const tcKeepCharactersXMLCannotHold&) = delete;
+    tcKeepCharactersXMLCannotHold& operator=(const tcKeepCharactersXMLCannotHold&) = delete;
+};
+bool tKeepsCharactersXMLCannotHold();
 
 // For attribute values and element content: < > " ' as references, "&" by
 // the ampersand rule, and the characters XML 1.0 forbids dropped. pDoc may

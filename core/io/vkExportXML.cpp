@@ -40,8 +40,7 @@ const wchar_t kZeroWidthSpace = 0x200B;
 
 bool IsXMLChar(uint32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
+    return tIsXMLCharacter(c);
 }
 
 // Texts that need no escaping at all are written as they are.
@@ -410,11 +409,10 @@ std::wstring tcExportXML::ExpandOwnEntities(const wchar_t* s) const
 
 void tcExportXML::NoteLeftOutCharacters(const wchar_t* s)
 {
-    std::wstring sLeftOut;
-    for (; *s && sLeftOut.size() < 64; ++s)
-        if (!IsXMLChar(static_cast<uint32_t>(*s)))
-            sLeftOut += wxString::Format(L"%sU+%04X", sLeftOut.empty() ? L"" : L" ", static_cast<unsigned>(*s));
-    if (sLeftOut.empty() || m_pWarnedEntry == m_pCurrentEntry)
+    if (m_pWarnedEntry == m_pCurrentEntry)
+        return;
+    const std::wstring sLeftOut = tXMLLeftOutList(s);
+    if (sLeftOut.empty())
         return;
     m_pWarnedEntry = m_pCurrentEntry;
     const wchar_t* sHeadword =

@@ -1,4 +1,5 @@
 #include "model/vkDocument.h"
+#include "model/vkNodeXML.h"
 #include "model/vkDeletionHook.h"
 #include "model/vkNodeCmp.h"
 
@@ -161,6 +162,7 @@ tcDocument::~tcDocument()
     // A document that goes without DeleteDoc still frees its tree.
     if (m_pRoot)
         DeleteDoc();
+    tForgetEntryXMLWarnings(this);
     tModelObjectDeleted(this);
     tcDocumentManager::DocumentTracker.Remove(m_nHandle);
     Evt_ElementAttributeIDChanged.RemoveHandler(this);
@@ -215,6 +217,7 @@ void tcDocument::DeleteDoc()
 {
     // Deleted trees point into the schema destroyed below: free them first.
     ClearDeleted();
+    tForgetEntryXMLWarnings(this);
     if (m_pRoot)
     {
         // The clipboard must not keep pointing into the deleted tree.

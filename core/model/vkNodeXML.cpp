@@ -25,7 +25,10 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <set>
@@ -49,6 +52,93 @@ const std::vector<std::wstring>& AutoCreatePalette()
                                                        L"6B6B21", L"425A10", L"184A18", L"004A4A",
                                                        L"005263", L"08215A", L"21004A"};
     return aPalette;
+}
+
+// Tabs, line feeds and CRs of an attribute value are written as references,
+// which every XML reader hands back as the characters (raw, a reader makes
+// them blanks). A value that holds such a reference as typed gets one more
+// leading zero, and the parser takes one away, so that both come back as
+// they were stored.
+bool tIsBreakReferenceAt(const std::wstring& s, size_t n, size_t& nZeros)
+{
+    if (s.compare(n, 3, L"&#x") != 0)
+        return false;
+    size_t k = n + 3;
+    while (k < s.size() && s[k] == L'0')
+        ++k;
+    nZeros = k - n - 3;
+    return k + 1 < s.size() && (s[k] == L'9' || s[k] == L'A' || s[k] == L'D') && s[k + 1] == L';';
+}
+
+void tWriteBreaksAsReferences(std::wstring& s)
+{
+    // Most values hold neither: one scan, nothing copied. All four
+    // characters sort before "'".
+    size_t n = 0;
+    for (; n < s.size(); ++n)
+    {
+        const wchar_t c = s[n];
+        if (c <= L'&' && (c == L'\t' || c == L'\n' || c == L'\r' || (c == L'&' && s.compare(n, 3, L"&#x") == 0)))
+            break;
+    }
+    if (n == s.size())
+        return;
+    std::wstring sOut(s, 0, n);
+    sOut.reserve(s.size() + 16);
+    for (; n < s.size(); ++n)
+    {
+        size_t nZeros = 0;
+        switch (s[n])
+        {
+        case L'\t': sOut += L"&#x9;"; break;
+        case L'\n': sOut += L"&#xA;"; break;
+        case L'\r': sOut += L"&#xD;"; break;
+        case L'&':
+            sOut += L'&';
+            if (tIsBreakReferenceAt(s, n, nZeros))
+            {
+                sOut += L"#x0";
+                n += 2;
+            }
+            break;
+        default: sOut += s[n];
+        }
+    }
+    s.swap(sOut);
+}
+
+void tReadBreakReferences(std::wstring& s)
+{
+    size_t n = s.find(L"&#x");
+    if (n == std::wstring::npos)
+        return;
+    std::wstring sOut(s, 0, n);
+    sOut.reserve(s.size());
+    for (; n < s.size(); ++n)
+    {
+        size_t nZeros = 0;
+        if (s[n] != L'&' || !tIsBreakReferenceAt(s, n, nZeros))
+        {
+            sOut += s[n];
+            continue;
+        }
+        if (nZeros > 0)
+        {
+            // A reference stored as typed: one zero less.
+            sOut += L"&#x";
+            sOut.append(nZeros - 1, L'0');
+            n += 3 + nZeros;
+            sOut += s[n];
+            sOut += L';';
+        }
+        else
+        {
+            n += 3;
+            sOut += s[n] == L'9' ? L'\t' : s[n] == L'A' ? L'\n' : L'\r';
+        }
+        ++n; // the ";"
+    }
+    s.swap(sOut);
 }
 
 } // namespace
@@ -91,10 +181,83 @@ tcElement* tParseAutoCreateElementHelper(tcDocument* pDoc, tcDTD* pDTD, tcElemen
     return pType;
 }
 
+// --- Characters left out --------------------------------------------------
+
+namespace
+{
+thread_local std::set<const tcNode*>* g_pRunNamed = nullptr;
+
+// Entries named per document outside a run: search and preview write the
+// entry XML of the same entries again and again.
+std::mutex g_NamedMutex;
+std::map<const tcDocument*, std::set<unsigned int>> g_aNamed;
+constexpr size_t kNamedPerDocument = 20;
+
+void tSayLeftOut(tcNode* pNode, const std::wstring& sList)
+{
+    tcNode* pEntry = pNode ? tGetNodeEntry(pNode) : nullptr;
+    tcNode* pKey = pEntry ? pEntry : pNode;
+    if (g_pRunNamed)
+    {
+        if (!g_pRunNamed->insert(pKey).second)
+            return;
+    }
+    else
+    {
+        std::lock_guard<std::mutex> lock(g_NamedMutex);
+        std::set<unsigned int>& aNamed = g_aNamed[pNode ? tGetNodeDoc(pNode) : nullptr];
+        if (aNamed.size() > kNamedPerDocument || !aNamed.insert(pKey ? pKey->GetID() : 0).second)
+            return;
+        if (aNamed.size() > kNamedPerDocument)
+        {
+            vkLogVisibleWarning(L"Entry XML: characters XML cannot hold are left out of more entries");
+            return;
+        }
+    }
+    const wchar_t* sHeadword =
+        pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<const tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
+    vkLogVisibleWarning(L"Entry XML: characters XML cannot hold (%s) left out in entry '%s'", sList.c_str(),
+                        sHeadword ? sHeadword : L"");
+}
+} // namespace
+
+__thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec"))) = 0;
+
+void tEntryXMLWriteBegins()
+{
+    // What an earlier writer of the thread left out is not this write's.
+    if (tHasXMLLeftOut())
+        tTakeXMLLeftOut();
+}
+
+void tEntryXMLWriteEnds(tcNode* pNode)
+{
+    if (tHasXMLLeftOut())
+        tSayLeftOut(pNode, tTakeXMLLeftOut());
+}
+
+tcEntryXMLRun::tcEntryXMLRun() : m_pPrevious(g_pRunNamed), m_pNamed(new std::set<const tcNode*>)
+{
+    g_pRunNamed = static_cast<std::set<const tcNode*>*>(m_pNamed);
+}
+
+tcEntryXMLRun::~tcEntryXMLRun()
+{
+    g_pRunNamed = static_cast<std::set<const tcNode*>*>(m_pPrevious);
+    delete static_cast<std::set<const tcNode*>*>(m_pNamed);
+}
+
+void tForgetEntryXMLWarnings(const tcDocument* pDoc)
+{
+    std::lock_guard<std::mutex> lock(g_NamedMutex);
+    g_aNamed.erase(pDoc);
+}
+
 // --- Writer -----------------------------------------------------------------
 
 std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
 {
+    tcEntryXMLWrite write(this);
     tcElement* pElement = GetElement();
     if (!pElement)
         tAssert(__FILE__, __LINE__, "GetElement()");
@@ -124,7 +287,9 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
         s += L' ';
         s += pAttr->GetName() ? pAttr->GetName() : L"";
         s += L"=\"";
-        s += tEscapeXMLCharacters(pDoc, sValue.c_str());
+        std::wstring sEscaped = tEscapeXMLCharacters(pDoc, sValue.c_str());
+        tWriteBreaksAsReferences(sEscaped);
+        s += sEscaped;
         s += L'"';
     }
     s += L'>';
@@ -167,6 +332,7 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
 
 std::wstring tcNode::GenerateXMLChildren(bool bIDs, bool bCDATA)
 {
+    tcEntryXMLWrite write(this);
     std::wstring s;
     for (tcNode* pChild : GetChildren())
         if (pChild)
@@ -320,6 +486,9 @@ struct tsScanner
     std::vector<tcNode*>* pNodes;
     const std::wstring& s;
     size_t nPending = 0;
+    // An element below failed, but its error stays inside it and the scan
+    // went on: the result is false all the same.
+    bool bFailedInside = false;
 
     void Add(tcNode* pNode)
     {
@@ -521,7 +690,7 @@ bool tsScanner::Run()
         i = nPending = nEndGt + 1;
     }
     Text(nPending, n);
-    return true;
+    return !bFailedInside;
 }
 
 // Errors are placed in a canonical layout of the tag: each accepted
@@ -692,9 +861,10 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
             continue;
         // The writer escaped the value once: what it kept as references
         // stays, every other reference is the character it stands for.
-        const std::wstring sValue = tDecodeXMLText(pDoc, aAttrs[a].second.c_str(), aAttrs[a].second.size());
+        std::wstring sValue = tDecodeXMLText(pDoc, aAttrs[a].second.c_str(), aAttrs[a].second.size());
+        tReadBreakReferences(sValue);
         const size_t nNamePos = aPos[a] + 1;
-        const size_t nValueEnd = nNamePos + sAttr.size() + 2 + sValue.size();
+        const size_t nValueEnd = nNamePos + sAttr.size() + 2 + aAttrs[a].second.size();
         tcAttribute* pAttr = pType->FindAttributeByName(sAttr.c_str());
         if (!pAttr && tcNodeParseSettings::m_bParseAutoCreateElements)
         {
@@ -746,6 +916,15 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
         --g_pParseRun->nDepth;
         if (!bInner)
         {
+            // A cross-reference item that does not resolve here (an entry
+            // pasted into another document, a copy read back before its
+            // target) stays inside its references node as text after its
+            // error; what follows the node stays nodes.
+            if (inner.bFailedInside || pNode->IsClass(NODE_REFERENCES))
+            {
+                bFailedInside = true;
+                return true;
+            }
             Text(nAfter, s.size(), true);
             return false;
         }

@@ -19,6 +19,55 @@ constexpr int gnMaxParseXMLDepth = 200;
 class tcDocument;
 class tcDTD;
 class tcElement;
+class tcNode;
+
+// One write of entry XML (GenerateXML and its relatives open one). The
+// outermost of a thread says, naming the entry, that characters XML cannot
+// hold were left out: once per entry of a document (a few entries, then
+// one line for the rest), or once per entry of a run where one is open.
+// Writes of entry XML open on this thread; every node written passes here
+// twice, so the access is the cheap one of a library loaded with the program.
+extern __thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec")));
+void tEntryXMLWriteBegins();
+void tEntryXMLWriteEnds(tcNode* pNode);
+
+class tcEntryXMLWrite
+{
+public:
+    explicit tcEntryXMLWrite(tcNode* pNode) : m_pNode(pNode)
+    {
+        if (g_nEntryXMLDepth++ == 0)
+            tEntryXMLWriteBegins();
+    }
+    ~tcEntryXMLWrite()
+    {
+        if (--g_nEntryXMLDepth == 0)
+            tEntryXMLWriteEnds(m_pNode);
+    }
+    tcEntryXMLWrite(const tcEntryXMLWrite&) = delete;
+    tcEntryXMLWrite& operator=(const tcEntryXMLWrite&) = delete;
+
+private:
+    tcNode* m_pNode;
+};
+
+// A run that writes the entry XML of many entries for a file (an export):
+// while it is open on a thread, each entry is named once in the run.
+class tcEntryXMLRun
+{
+public:
+    tcEntryXMLRun();
+    ~tcEntryXMLRun();
+    tcEntryXMLRun(const tcEntryXMLRun&) = delete;
+    tcEntryXMLRun& operator=(const tcEntryXMLRun&) = delete;
+
+private:
+    void* m_pPrevious;
+    void* m_pNamed;
+};
+
+// Forgets which entries of the document were named (the document goes).
+void tForgetEntryXMLWarnings(const tcDocument* pDoc);
 
 // The element type of that name, made (allowing text, with a style of its
 // own) when the schema lacks it and made an allowed child of the parent

@@ -5,6 +5,7 @@
 #include "foundation/vkXML.h"
 #include "model/vkEvent.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeXML.h"
 #include "model/vkNodeStore.h"
 
 #include <wx/string.h>
@@ -182,6 +183,7 @@ std::wstring tcText::GenerateXML(bool, bool, bool)
 {
     if (g_nEscapeTextBesideErrors == 0 && GetParent() && tBesideParseError(this))
         return GetTextStr();
+    tcEntryXMLWrite write(this);
     // The one ampersand rule of the document, as for attribute values.
     return tEscapeXMLContent(tGetNodeDoc(this), GetText());
 }
@@ -247,11 +249,24 @@ void tcCDATA::Clone(tcNode* pSource, tcCloneContext&)
 
 std::wstring tcCDATA::GenerateXML(bool, bool, bool bCDATA)
 {
+    tcEntryXMLWrite write(this);
     if (bCDATA)
     {
         // A "]]>" of the content would end the section: it is split over
         // two sections, which the parsers join again.
         std::wstring sContent = GetTextStr();
+        if (!std::all_of(sContent.begin(), sContent.end(),
+                         [](wchar_t c) { return tIsXMLCharacter(static_cast<uint32_t>(c)); }) &&
+            !tKeepsCharactersXMLCannotHold())
+        {
+            std::wstring sKept;
+            for (wchar_t c : sContent)
+                if (tIsXMLCharacter(static_cast<uint32_t>(c)))
+                    sKept += c;
+                else
+                    tNoteXMLLeftOut(c);
+            sContent.swap(sKept);
+        }
         for (size_t n = sContent.find(L"]]>"); n != std::wstring::npos; n = sContent.find(L"]]>", n + 15))
             sContent.replace(n, 3, L"]]]]><![CDATA[>");
         return L"<![CDATA[" + sContent + L"]]>";

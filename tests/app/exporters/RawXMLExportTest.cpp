@@ -659,7 +659,7 @@ TEST(RawXMLExportText, TextBesideAParseErrorIsEscapedInTheFile)
     std::string sLog;
     sLog = qtest::tCaptureStdout([&] { ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {pApple}, &target, true, &quiet)); });
     // The control character is left out, and said.
-    EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold left out in entry 'apple'")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold (U+0001) left out in entry 'apple'")) << sLog;
     const std::string sFile = sDir + "/" + std::to_string(pApple->GetID()) + ".xml";
     std::string sLint;
     EXPECT_TRUE(qtest::XMLWellFormed(sFile, &sLint)) << sLint << qtest::ReadFile(sFile);

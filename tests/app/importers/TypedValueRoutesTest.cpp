@@ -435,3 +435,91 @@ TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
         EXPECT_EQ(tRouteCSV(t.doc, sDir + "/original.csv"), tRouteCSV(back.doc, sDir + "/reread.csv"));
     }
 }
+
+// Tabs, line feeds and CRs in a headword and in a sense attribute: the entry
+// XML carries them as character references, so an outside XML reader sees
+// the characters (raw, it would see blanks), and the values come back as
+// stored from the entry XML and from the native file.
+TEST(TypedValueRoutes, BreaksInAttributeValuesComeBackFromEveryRoute)
+{
+    const wchar_t* const kValues[] = {
+        L"tab\there", L"two\nlines", L"cr\r\nlf", L"lone\rcr", L"R&D\t&amp;\r\n&amp; end",
+    };
+    const std::string sDir = qtest::MakeTempDir("attrbreaks");
+    qtest::tcExportFixture t;
+    t.pStyles->GetMasks()->Destroy();
+    const qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(t);
+    std::vector<tcEntry*> aEntries;
+    for (const wchar_t* sValue : kValues)
+    {
+        tcEntry* pEntry = t.AddEntry(t.pSection1, sValue);
+        t.AddSense(pEntry, L"plain")->SetAttributeS(parts.pDefinition, sValue);
+        aEntries.push_back(pEntry);
+    }
+    // By name: the document opened from the native file has types of its own.
+    const auto fDefinition = [](tcEntry* pEntry) {
+        for (tcNode* p : pEntry->GetChildren())
+            if (tcAttribute* pAttr = p->GetElement() ? p->GetElement()->FindAttributeByName(L"Definition") : nullptr)
+                return p->GetAttributeDisplayAsString(pAttr, L",");
+        return std::wstring(L"(no sense)");
+    };
+
+    // The entry XML, and what an outside reader makes of it.
+    std::string sFile = "<root>";
+    for (size_t i = 0; i < aEntries.size(); ++i)
+    {
+        SCOPED_TRACE(tToUTF8(kValues[i]));
+        const std::wstring sXML = aEntries[i]->GenerateXML(true, false, true);
+        EXPECT_EQ(std::wstring::npos, sXML.find_first_of(L"\t\n\r")) << tToUTF8(sXML);
+        sFile += tToUTF8(sXML);
+        tcNode* pHolder = t.doc.AllocateElement(t.pSection1->GetElement(), false, true);
+        std::vector<tcNode*> aParsed;
+        ASSERT_TRUE(pHolder->ParseXML(wxString(sXML), &t.doc, -1, &aParsed)) << tToUTF8(sXML);
+        ASSERT_EQ(1u, aParsed.size());
+        tcEntry* pParsed = static_cast<tcEntry*>(aParsed[0]);
+        pHolder->AddChildLast(pParsed);
+        EXPECT_EQ(kValues[i], pParsed->GetLemmaSignL());
+        EXPECT_EQ(kValues[i], fDefinition(pParsed));
+        EXPECT_EQ(sXML, pParsed->GenerateXML(true, false, true));
+        t.doc.DeleteTreeFromMem(pHolder);
+    }
+    sFile += "</root>";
+    qtest::WriteFile(sDir + "/entries.xml", sFile);
+    const std::string sScript = "import sys, xml.etree.ElementTree as E\n"
+                                "out = []\n"
+                                "for e in E.parse(sys.argv[1]).getroot():\n"
+                                "    out += [e.get('LemmaSign'), e.find('Sense').get('Definition')]\n"
+                                "sys.stdout.buffer.write('\\x1e'.join(out).encode('utf-8'))\n";
+    std::string sRead;
+    ASSERT_EQ(0, qtest::RunProgram({"/usr/bin/python3", "-c", sScript, sDir + "/entries.xml"}, std::string(), &sRead))
+        << sRead;
+    std::string sWant;
+    for (const wchar_t* sValue : kValues)
+    {
+        // Without "amp" among the schema's entities a typed "&amp;" is
+        // those characters.
+        const std::wstring sChars = sValue;
+        sWant += (sWant.empty() ? "" : "\x1e") + tToUTF8(sChars) + "\x1e" + tToUTF8(sChars);
+    }
+    EXPECT_EQ(sWant, sRead);
+
+    // The native file saved and opened: the same values, the same entry XML.
+    const std::string sNative = sDir + "/breaks.wqdict";
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&t.doc);
+        ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    tsRouteDoc back(L"");
+    tcKelvoniFile file;
+    ASSERT_EQ(0, tRouteLoad(file, back.doc, sNative)) << tRouteLoadErrors(file);
+    for (size_t i = 0; i < aEntries.size(); ++i)
+    {
+        SCOPED_TRACE(tToUTF8(kValues[i]));
+        tcEntry* pBack = tRouteEntry(back.doc, kValues[i]);
+        ASSERT_TRUE(pBack);
+        EXPECT_EQ(kValues[i], fDefinition(pBack));
+        EXPECT_EQ(aEntries[i]->GenerateXML(true, true, true), pBack->GenerateXML(true, true, true));
+    }
+}

@@ -127,7 +127,8 @@ TEST_P(XMLEditorValues, ALetterTypedAndTakenBackInTheOneLineRowChangesNothing)
         SCOPED_TRACE(wxString(sValue).utf8_str().data());
         ASSERT_TRUE(pSense->GetChild(0)->IsClass(NODE_TEXTNODE));
         static_cast<tcText*>(pSense->GetChild(0))->SetText(sValue);
-        pSense->SetAttributeS(parts.pDefinition, L"def");
+        // The field's value too, shown in the row's own tag.
+        pSense->SetAttributeS(parts.pDefinition, sValue);
         const std::wstring sBefore = pApple->GenerateXML(true, true, true);
         pRow->SetEditNode(pSense, 0);
         const wxString sShown = pRow->GetValue();
@@ -147,9 +148,46 @@ TEST_P(XMLEditorValues, ALetterTypedAndTakenBackInTheOneLineRowChangesNothing)
         ASSERT_NE(nullptr, pNow);
         ASSERT_TRUE(pNow->GetChild(0)->IsClass(NODE_TEXTNODE));
         EXPECT_EQ(sValue, static_cast<tcText*>(pNow->GetChild(0))->GetTextStr());
+        EXPECT_EQ(sValue, pNow->GetAttributeDisplayAsString(parts.pDefinition, L","));
         EXPECT_EQ(sBefore, pApple->GenerateXML(true, true, true));
         pSense = pNow;
     }
+}
+
+// A CDATA section holding a character XML cannot hold is shown with it in
+// place: typed and taken back in the row, the section keeps it.
+TEST_P(XMLEditorValues, ACDATASectionKeepsACharacterXMLCannotHoldThroughTheRow)
+{
+    WQXMLEditor* pRow =
+        new WQXMLEditor(pFrame, wxID_ANY, &f.doc, true, 0, false, nullptr, wxPoint(0, 390), wxSize(600, 24), 0);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    tcNode* pSense = Sense(pApple);
+    ASSERT_NE(nullptr, pSense);
+    tcCDATA* pCData = static_cast<tcCDATA*>(f.doc.AllocateCDataNode());
+    pCData->SetText(L"c\u0001d ]]> e");
+    pSense->AddChildLast(pCData);
+    pRow->SetEditNode(pSense, 0);
+    const wxString sShown = pRow->GetValue();
+    EXPECT_NE(wxNOT_FOUND, sShown.Find(wxString(L"<![CDATA[c\u0001d ]]]]><![CDATA[> e]]>")))
+        << sShown.utf8_str().data();
+    for (const wxString& sTyped : {sShown + L"x", sShown})
+    {
+        pRow->SetText(sTyped);
+        if (GetParam())
+            tApplyAllEditEvents();
+        else
+        {
+            wxTimer timer;
+            wxTimerEvent event(timer);
+            pRow->OnTextModTimer(event);
+        }
+    }
+    tcNode* pNow = Sense(pApple);
+    ASSERT_NE(nullptr, pNow);
+    ASSERT_TRUE(pNow->GetNumChildren() > 0 && pNow->GetChild(pNow->GetNumChildren() - 1)->IsClass(NODE_CDATA));
+    EXPECT_EQ(L"c\u0001d ]]> e",
+              static_cast<tcCDATA*>(pNow->GetChild(pNow->GetNumChildren() - 1))->GetTextStr());
 }
 
 TEST_P(XMLEditorValues, AParseErrorFixedLaterLeavesOneCopyOfEachChild)

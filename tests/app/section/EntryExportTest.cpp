@@ -115,7 +115,8 @@ TEST_F(tcExportTest, EveryRenderingKeepsOneRecordPerLine)
         EXPECT_EQ(as[0].find('\r'), std::string::npos) << nKind;
     }
     const std::string sXML = Lines(Export(p, EXPORT_LINE_XML, false, {1}).substr(3))[0];
-    EXPECT_NE(sXML.find("two&#13;&#10;lines"), std::string::npos) << sXML;
+    // A break of an attribute value is a reference in entry XML already.
+    EXPECT_NE(sXML.find("two&#xD;&#xA;lines"), std::string::npos) << sXML;
 }
 
 TEST_F(tcExportTest, HTMLWithoutAWindowWritesNoLine)

@@ -1,4 +1,5 @@
 #include "model/vkIDAssigner.h"
+#include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkNodeXML.h"
@@ -7,6 +8,7 @@
 #include "model/vkTextNode.h"
 
 #include "../../support/DocTestSupport.h"
+#include "../../support/vkCaptureStdout.h"
 
 #include <gtest/gtest.h>
 
@@ -756,4 +758,202 @@ TEST(NodeXMLAutoCreate, ExistingTypeIsReusedAndGetsOneChildRelation)
     EXPECT_EQ(nBefore + 1, pTE->GetNumChildren());
     EXPECT_EQ(pMade, tParseAutoCreateElementHelper(&d.doc, pDTD, pTE, L"Fresh", true));
     EXPECT_EQ(nBefore + 1, pTE->GetNumChildren());
+}
+
+// An entry holding a references node followed by senses reads back node for
+// node: nothing after the references becomes text.
+TEST(NodeXMLParse, ASenseAfterAReferencesNodeStaysASense)
+{
+    tcRefXMLDoc d;
+    tcEntry* pEntry = d.Entry(L"from");
+    d.pSection->AddChildLast(pEntry);
+    tcReferences* pRefs = static_cast<tcReferences*>(d.doc.AllocateElement(d.pRefType, true, false));
+    pEntry->AddChildLast(pRefs);
+    const unsigned idT = d.pTarget->GetID();
+    pRefs->AddRefEntry(idT, 2);
+    pRefs->AddRefSense(idT, d.aSenses[0]->GetID(), 2);
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    tcText* pText = new tcText(L"after", 5);
+    pSense->AddChildLast(pText);
+    tcNode* pSecond = d.Sense();
+    pEntry->AddChildLast(pSecond);
+    for (const bool bIDs : {false, true})
+    {
+        SCOPED_TRACE(bIDs ? "with IDs" : "without IDs");
+        const std::wstring sXML = pEntry->GenerateXML(true, bIDs, true);
+        bool bOK = false;
+        std::vector<tcNode*> a = d.Parse(d.pSection, sXML, &bOK);
+        EXPECT_TRUE(bOK) << tToUTF8(sXML);
+        ASSERT_EQ(1u, a.size()) << tToUTF8(DescribeNodes(a));
+        EXPECT_EQ(L"Refs|Sense|Sense", DescribeNodes(a[0]->GetChildren())) << tToUTF8(sXML);
+        // The IDs of the text are taken: the copy gets its own.
+        d.pSection->AddChildLast(a[0]);
+        if (!bIDs)
+        {
+            EXPECT_EQ(sXML, a[0]->GenerateXML(true, bIDs, true));
+        }
+    }
+}
+
+// Tabs, line feeds and CRs of attribute values are written as character
+// references, which other XML readers give back as those characters; a
+// reference typed into the value gains a zero on the way out and loses it
+// on the way in, so both read back as stored. Raw breaks in an attribute
+// (text of earlier versions) read as before.
+TEST(NodeXMLWrite, BreaksInAttributeValuesAreReferencesAndReadBackAsStored)
+{
+    const struct
+    {
+        const wchar_t* sValue;
+        const wchar_t* sWritten;
+    } aCases[] = {
+        {L"tab\there", L"tab&#x9;here"},
+        {L"two\nlines", L"two&#xA;lines"},
+        {L"cr\r\nlf", L"cr&#xD;&#xA;lf"},
+        {L"lone\rcr", L"lone&#xD;cr"},
+        {L"R&D\t&amp;\n", L"R&amp;D&#x9;&amp;amp;&#xA;"},
+        {L"typed &#x9; &#xA; &#x0D;", L"typed &#x09; &#x0A; &#x00D;"},
+        {L"left &#xa; &#9; &#x41;", L"left &#xa; &#9; &#x41;"},
+        {L"&#x9", L"&amp;#x9"},
+    };
+    tcXMLDoc d;
+    qnode::AddAttr(d.doc.GetDTD()->GetElementByID(5), 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Note");
+    tcElement* pSenseType = d.doc.GetDTD()->GetElementByID(5);
+    tcAttribute* pNote = pSenseType->FindAttributeByName(L"Note");
+    tcAttribute* pLemma = d.doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"LemmaSign");
+    ASSERT_TRUE(pNote && pLemma);
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(tToUTF8(c.sValue));
+        tcEntry* pEntry = d.Entry(c.sValue);
+        tcNode* pSense = d.Sense();
+        pEntry->AddChildLast(pSense);
+        pSense->SetAttributeS(pNote, c.sValue);
+        const std::wstring sXML = pEntry->GenerateXML(true, false, true);
+        const std::wstring sWritten = c.sWritten;
+        EXPECT_EQ(L"<Entry LemmaSign=\"" + sWritten + L"\" Frequency=\"\" HomonymNumber=\"\" Notes=\"\">" +
+                      L"<Sense Note=\"" + sWritten + L"\"></Sense></Entry>",
+                  sXML);
+        bool bOK = false;
+        std::vector<tcNode*> a = d.Parse(d.pRoot, sXML, &bOK);
+        EXPECT_TRUE(bOK);
+        ASSERT_EQ(1u, a.size());
+        EXPECT_EQ(c.sValue, a[0]->GetAttributeDisplayAsString(pLemma, L","));
+        ASSERT_EQ(1u, a[0]->GetChildren().size());
+        EXPECT_EQ(c.sValue, a[0]->GetChildren()[0]->GetAttributeDisplayAsString(pNote, L","));
+        EXPECT_EQ(sXML, a[0]->GenerateXML(true, false, true));
+        tcXMLDoc::Free(a);
+        delete pEntry;
+    }
+    // Raw breaks, as earlier versions wrote them, stay the characters.
+    std::vector<tcNode*> a = d.Parse(d.pRoot, L"<Sense Note=\"a\tb\nc\r\nd\"></Sense>");
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(L"a\tb\nc\r\nd", a[0]->GetAttributeDisplayAsString(pNote, L","));
+    tcXMLDoc::Free(a);
+}
+
+// Characters XML cannot hold are left out of entry XML and said once per
+// entry, naming it, however often its XML is written (search and preview
+// write it again and again); a run (an export) says it once more.
+TEST(NodeXMLWrite, CharactersXMLCannotHoldAreLeftOutAndSaidOncePerEntry)
+{
+    const auto tCountIn = [](const std::string& s, const std::string& sWhat) {
+        size_t n = 0;
+        for (size_t i = s.find(sWhat); i != std::string::npos; i = s.find(sWhat, i + 1))
+            ++n;
+        return n;
+    };
+    tcRefXMLDoc d;
+    qnode::AddAttr(d.doc.GetDTD()->GetElementByID(5), 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Note");
+    tcAttribute* pNote = d.doc.GetDTD()->GetElementByID(5)->FindAttributeByName(L"Note");
+    tcEntry* pEntry = d.Entry(L"ctrl");
+    d.pSection->AddChildLast(pEntry);
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    pSense->SetAttributeS(pNote, L"n\uFFFEote");
+    pSense->AddChildLast(new tcText(L"a\u0001b", 3));
+    tcCDATA* pCData = static_cast<tcCDATA*>(d.doc.AllocateCDataNode());
+    pCData->SetText(L"c\u0001d");
+    pSense->AddChildLast(pCData);
+    tcEntry* pClean = d.Entry(L"clean");
+    d.pSection->AddChildLast(pClean);
+
+    std::wstring sXML, sChildren;
+    const std::string sLog = qtest::tCaptureStdout([&] {
+        for (int i = 0; i < 50; ++i)
+        {
+            sXML = pEntry->GenerateXML(true, false, true);
+            sChildren = pSense->GenerateXMLChildren(false, true);
+            pClean->GenerateXML(true, false, true);
+        }
+    });
+    EXPECT_EQ(L"<Entry LemmaSign=\"ctrl\" Frequency=\"\" HomonymNumber=\"\" Notes=\"\"><Sense Note=\"note\">ab"
+              L"<![CDATA[cd]]></Sense></Entry>",
+              sXML);
+    EXPECT_EQ(L"ab<![CDATA[cd]]>", sChildren);
+    const std::string sSaid = "characters XML cannot hold (U+FFFE U+0001 U+0001) left out in entry 'ctrl'";
+    EXPECT_NE(std::string::npos, sLog.find(sSaid)) << sLog;
+    EXPECT_EQ(1u, tCountIn(sLog, "cannot hold")) << sLog;
+
+    // Within a run each entry is said once again, once.
+    const std::string sRunLog = qtest::tCaptureStdout([&] {
+        tcEntryXMLRun run;
+        pEntry->GenerateXML(true, false, true);
+        pEntry->GenerateXML(true, false, true);
+    });
+    EXPECT_EQ(1u, tCountIn(sRunLog, sSaid)) << sRunLog;
+
+    // Outside a run a document's entries are named up to a few; the rest
+    // are said in one line.
+    std::vector<tcEntry*> aMore;
+    for (int i = 0; i < 30; ++i)
+    {
+        aMore.push_back(d.Entry((L"more" + std::to_wstring(i)).c_str()));
+        d.pSection->AddChildLast(aMore.back());
+        aMore.back()->AddChildLast(new tcText(L"x\u0001", 2));
+    }
+    const std::string sMoreLog = qtest::tCaptureStdout([&] {
+        for (int nPass = 0; nPass < 2; ++nPass)
+            for (tcEntry* p : aMore)
+                p->GenerateXML(true, false, true);
+    });
+    EXPECT_EQ(19u, tCountIn(sMoreLog, "left out in entry 'more")) << sMoreLog;
+    EXPECT_EQ(1u, tCountIn(sMoreLog, "left out of more entries")) << sMoreLog;
+}
+
+// A cross-reference item whose target is not in the document parsed into
+// (an entry pasted into another document, a copy read back before its
+// target) is an error inside the references node, kept there as text; the
+// senses after it and the entries after its entry stay nodes.
+TEST(NodeXMLParse, AnUnresolvedReferenceStaysInsideItsNodeAndWhatFollowsStaysNodes)
+{
+    tcRefXMLDoc d;
+    tcEntry* pEntry = d.Entry(L"from");
+    d.pSection->AddChildLast(pEntry);
+    tcReferences* pRefs = static_cast<tcReferences*>(d.doc.AllocateElement(d.pRefType, true, false));
+    pEntry->AddChildLast(pRefs);
+    const unsigned idT = d.pTarget->GetID();
+    pRefs->AddRefEntry(idT, 2);
+    pRefs->AddRefSense(idT, d.aSenses[0]->GetID(), 2);
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    pSense->AddChildLast(new tcText(L"after", 5));
+    tcEntry* pNext = d.Entry(L"next");
+    d.pSection->AddChildLast(pNext);
+    const std::wstring sRefs = L"<reflemma lemmaid=\"" + std::to_wstring(idT) + L"\" type=\"2\"><refsense senseid=\"" +
+                               std::to_wstring(d.aSenses[0]->GetID()) + L"\"/></reflemma>";
+    const std::wstring sXML = pEntry->GenerateXML(true, true, true) + pNext->GenerateXML(true, true, true);
+    d.pTarget->RemoveNode();
+
+    tcNode* pScratch = d.doc.AllocateElement(d.pSection->GetElement(), false, true);
+    EXPECT_FALSE(pScratch->ParseXML(wxString(sXML), &d.doc, 0, nullptr));
+    ASSERT_EQ(L"Entry|Entry", DescribeNodes(pScratch->GetChildren()));
+    tcNode* pBack = pScratch->GetChildren()[0];
+    EXPECT_EQ(L"Refs|Sense", DescribeNodes(pBack->GetChildren()));
+    EXPECT_EQ(L"E11|T:" + sRefs, DescribeNodes(pBack->GetChildren()[0]->GetChildren()));
+    EXPECT_EQ(L"T:after", DescribeNodes(pBack->GetChildren()[1]->GetChildren()));
+    EXPECT_EQ(L"next", std::wstring(static_cast<tcEntry*>(pScratch->GetChildren()[1])->GetLemmaSign()));
+    d.doc.DeleteTreeFromMem(pScratch);
+    delete d.pTarget;
 }
