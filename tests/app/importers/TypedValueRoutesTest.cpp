@@ -419,15 +419,21 @@ TEST(TypedValueRoutes, TheDocumentXMLReadBackIsTheSameDocument)
             // Node by node: the same elements, the same values, the same
             // texts, and no value the entry lacked.
             if (!sRead)
+            {
                 EXPECT_EQ(tRouteShape(aEntries[i]), tRouteShape(pBack));
+            }
             if (h.bTextKept)
             {
                 ASSERT_TRUE(tRouteFirstText(pBack));
                 EXPECT_EQ(std::wstring(h.sValue), tRouteFirstText(pBack)->GetTextStr());
             }
             for (const wchar_t* sAbsent : {L"Incomplete", L"HomonymNumber"})
+            {
                 if (tcAttribute* pAttr = pBack->GetElement()->FindAttributeByName(sAbsent))
+                {
                     EXPECT_EQ(L"", pBack->GetAttributeDisplayAsString(pAttr, L",")) << tToUTF8(sAbsent);
+                }
+            }
         }
         tcEntry* pMixedBack = tRouteEntry(back.doc, L"mixed");
         ASSERT_TRUE(pMixedBack);
