@@ -2,6 +2,7 @@
 // without a change keeps every value as typed, and a parse error fixed
 // afterwards leaves one copy of each child.
 #include "vkAttrPanelFixture.h"
+#include "vkDialogKeys.h"
 
 #include "panels/WQXMLEditEvents.h"
 
@@ -168,6 +169,9 @@ TEST_P(XMLEditorValues, ACDATASectionKeepsACharacterXMLCannotHoldThroughTheRow)
     pCData->SetText(L"c\u0001d ]]> e");
     pSense->AddChildLast(pCData);
     pRow->SetEditNode(pSense, 0);
+    pEditor->SetEditNode(pSense, 0);
+    wxYield();
+    qtest::Shot(GetParam() ? "xml-editor-cdata.png" : "xml-editor-cdata-timer.png");
     const wxString sShown = pRow->GetValue();
     EXPECT_NE(wxNOT_FOUND, sShown.Find(wxString(L"<![CDATA[c\u0001d ]]]]><![CDATA[> e]]>")))
         << sShown.utf8_str().data();
