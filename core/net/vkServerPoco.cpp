@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/sendfile.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -683,6 +684,9 @@ public:
         m_Socket.set_option(tcp::no_delay(true), ec);
         // Request threads write with their own time-out on the raw socket.
         m_Socket.native_non_blocking(true, ec);
+        // Asked once: the peer of a connection stays the same.
+        const tcp::endpoint peer = m_Socket.remote_endpoint(ec);
+        m_sPeer = ec ? std::string() : peer.address().to_string();
         if (bRefuse)
             Reply(503);
         else
@@ -749,7 +753,9 @@ private:
         if (m_ePhase == PHASE_CLOSED)
             return;
         m_ePhase = PHASE_CLOSED;
+        DisarmTimer();
         ++m_nTimerGeneration;
+        m_bTimerWaits = false;
         m_Timer.cancel();
         m_DelayTimer.cancel();
         beast::error_code ec;
@@ -766,19 +772,41 @@ private:
         PHASE_CLOSED
     };
 
+    // The connection closes nMs from now unless the deadline moves first.
+    // The deadline moves with every request, the timer only when it fires
+    // or must fire sooner: a timer's wait set and cancelled per request went
+    // through the listener's one timer queue and its lock twice each time.
     void ArmTimer(unsigned nMs)
     {
-        unsigned nGeneration = ++m_nTimerGeneration;
-        m_Timer.expires_after(std::chrono::milliseconds(nMs));
+        m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+        m_bDeadline = true;
+        if (!m_bTimerWaits || m_tTimerAt > m_tDeadline)
+            WaitForDeadline();
+    }
+
+    // No deadline: the timer may still fire, and then does nothing.
+    void DisarmTimer() { m_bDeadline = false; }
+
+    void WaitForDeadline()
+    {
+        const unsigned nGeneration = ++m_nTimerGeneration;
+        m_bTimerWaits = true;
+        m_tTimerAt = m_tDeadline;
+        m_Timer.expires_at(m_tTimerAt);
         m_Timer.async_wait([self = shared_from_this(), nGeneration](beast::error_code ec) {
-            // Every request cancels the wait of the one before: that
-            // completion must not queue for the mutex the request thread
-            // wants back for the next read.
+            // Cancelled: a sooner wait or the close took its place.
             if (ec)
                 return;
             std::lock_guard<std::mutex> lock(self->m_Mutex);
-            if (nGeneration == self->m_nTimerGeneration)
+            if (nGeneration != self->m_nTimerGeneration)
+                return;
+            self->m_bTimerWaits = false;
+            if (!self->m_bDeadline)
+                return;
+            if (std::chrono::steady_clock::now() >= self->m_tDeadline)
                 self->Close();
+            else
+                self->WaitForDeadline();
         });
     }
 
@@ -923,8 +951,7 @@ private:
             return;
         if (ec)
         {
-            ++m_nTimerGeneration;
-            m_Timer.cancel();
+            DisarmTimer();
             if (ec == http::error::header_limit)
                 Reply(431);
             else if (ec == http::error::body_limit)
@@ -948,8 +975,7 @@ private:
             m_sMethod.assign(request.method_string().data(), request.method_string().size());
             if (ParsedHeaderTooLarge())
             {
-                ++m_nTimerGeneration;
-                m_Timer.cancel();
+                DisarmTimer();
                 Reply(431);
                 return;
             }
@@ -959,8 +985,7 @@ private:
             ReadSome();
             return;
         }
-        ++m_nTimerGeneration;
-        m_Timer.cancel();
+        DisarmTimer();
         const auto& request = m_Parser->get();
         m_sTarget.assign(request.target().data(), request.target().size());
         m_bHttp11 = request.version() >= 11;
@@ -1032,13 +1057,20 @@ private:
     net::steady_timer m_Timer;
     // Holds a delayed reply (SendLater).
     net::steady_timer m_DelayTimer;
-    // Only the latest timer may close the connection.
+    // Only the latest wait of the timer may close the connection, and only
+    // once the deadline has come.
     unsigned m_nTimerGeneration = 0;
+    bool m_bTimerWaits = false;
+    std::chrono::steady_clock::time_point m_tTimerAt;
+    bool m_bDeadline = false;
+    std::chrono::steady_clock::time_point m_tDeadline;
     beast::flat_buffer m_Buffer;
     std::optional<http::request_parser<tsDiscardBody>> m_Parser;
     tePhase m_ePhase = PHASE_READING;
     std::shared_ptr<std::string> m_pReply;
     std::array<char, 4096> m_aDrain;
+    // The client's address, for the handlers.
+    std::string m_sPeer;
     // The request being read or served.
     std::string m_sMethod;
     std::string m_sTarget;
@@ -1067,11 +1099,7 @@ void tcHTTPConnection::Serve()
     const auto t0 = std::chrono::steady_clock::now();
     std::string sHeld;
     unsigned nHeldMs = 0;
-    {
-        beast::error_code ec;
-        const tcp::endpoint peer = m_Socket.remote_endpoint(ec);
-        t_sServedPeer = ec ? std::string() : peer.address().to_string();
-    }
+    t_sServedPeer = m_sPeer;
     try
     {
         std::unique_ptr<tcPocoRequestHandler> pHandler;
@@ -1451,7 +1479,13 @@ bool tcPocoHTTPServer::StartServer()
         pState->Accept();
         // Threads that only read, parse and time connections; they never
         // wait on a handler.
-        unsigned nIO = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        // As many as the process may run at once: more only take turns on
+        // the same cores.
+        unsigned nCPUs = std::thread::hardware_concurrency();
+        cpu_set_t cpus;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+            nCPUs = static_cast<unsigned>(CPU_COUNT(&cpus));
+        unsigned nIO = std::clamp(nCPUs, 1u, 8u);
         tsHTTPServerState* p = pState.get();
         for (unsigned i = 0; i < nIO; ++i)
             pState->m_aIOThreads.emplace_back([p] {

@@ -794,6 +794,30 @@ TEST_F(HTTPServerTest, IdleKeepAliveConnectionsHoldNoThread)
     EXPECT_EQ(aIdle[7]->ReadReply().sBody, "/again");
 }
 
+TEST_F(HTTPServerTest, AKeptConnectionIsClosedItsIdleTimeAfterItsLastReply)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    tsHTTPServerLimits limits;
+    limits.m_nIdleTimeoutMs = 600;
+    Start(limits);
+    tcTestClient client(m_nPort);
+    // Requests closer together than the idle time, for three idle times in
+    // all: each one moves the connection's deadline on.
+    const auto tStart = std::chrono::steady_clock::now();
+    auto tLast = tStart;
+    for (int i = 0; std::chrono::steady_clock::now() - tStart < std::chrono::milliseconds(1800); ++i)
+    {
+        ASSERT_TRUE(client.Send(tGet("/" + std::to_string(i)))) << i;
+        ASSERT_EQ(client.ReadReply().sBody, "/" + std::to_string(i)) << "closed while in use, request " << i;
+        tLast = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_TRUE(client.WaitClosed());
+    const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tLast).count();
+    EXPECT_GE(nMs, 600);
+    EXPECT_LT(nMs, 5000);
+}
+
 TEST(HTTPListener, DoubleStartWarnsAndKeepsOneSocket)
 {
     tcEchoServer server;
