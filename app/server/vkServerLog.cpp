@@ -79,6 +79,8 @@ struct tsRequestState
     // fShow to make it.
     std::shared_ptr<const std::wstring> pReply;
     std::wstring sReplyText;
+    // Or the reply's bytes, for fShow.
+    std::shared_ptr<const std::string> pReplyBytes;
     std::wstring (*fShow)(const std::wstring&) = nullptr;
     std::vector<std::wstring> aLines;
     size_t nDropped = 0;
@@ -410,6 +412,7 @@ void tcServerLogRequest::SetReply(const std::wstring& sLogged)
         return;
     t_Request.sReply = sLogged;
     t_Request.pReply.reset();
+    t_Request.pReplyBytes.reset();
     t_Request.fShow = nullptr;
 }
 
@@ -419,6 +422,7 @@ void tcServerLogRequest::SetReply(std::shared_ptr<const std::wstring> pLogged)
         return;
     t_Request.sReply.clear();
     t_Request.pReply = std::move(pLogged);
+    t_Request.pReplyBytes.reset();
     t_Request.fShow = nullptr;
 }
 
@@ -429,6 +433,19 @@ void tcServerLogRequest::SetReplyText(std::wstring sText, std::wstring (*fShow)(
     t_Request.sReply.clear();
     t_Request.pReply.reset();
     t_Request.sReplyText = std::move(sText);
+    t_Request.pReplyBytes.reset();
+    t_Request.fShow = fShow;
+}
+
+void tcServerLogRequest::SetReplyBytes(std::shared_ptr<const std::string> pBytes,
+                                       std::wstring (*fShow)(const std::wstring&))
+{
+    if (!t_Request.bActive || !fShow || !pBytes)
+        return;
+    t_Request.sReply.clear();
+    t_Request.pReply.reset();
+    t_Request.sReplyText.clear();
+    t_Request.pReplyBytes = std::move(pBytes);
     t_Request.fShow = fShow;
 }
 
@@ -574,7 +591,7 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
         if (request.nDropped)
             aLines.emplace_back(L"  (" + std::to_wstring(request.nDropped) + L" more lines)");
         if (request.fShow)
-            request.sReply = request.fShow(request.sReplyText);
+            request.sReply = request.fShow(request.pReplyBytes ? tFromUTF8(*request.pReplyBytes) : request.sReplyText);
         const std::wstring& sReply = request.pReply ? *request.pReply : request.sReply;
         if (!sReply.empty())
             aLines.emplace_back(L"  RETURN:" + sReply);
