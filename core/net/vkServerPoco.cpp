@@ -85,6 +85,15 @@ std::string tPlainReply(int nStatus, bool bClose, bool bHead)
     return s;
 }
 
+// The cores the process may run on.
+unsigned tUsableCPUs()
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cpus));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Waits at most nTimeoutMs until a non-blocking socket takes bytes again;
 // false when it failed or stalled.
 bool tWaitWritable(int fd, unsigned nTimeoutMs)
@@ -207,15 +216,24 @@ class tcHTTPConnection;
 // request here, so the open connections bound the queue. The thread
 // that went idle last is woken first, so that a light load keeps few threads
 // warm instead of cycling through all of them.
+// Of the busy threads only about as many as there are cores take work
+// while each of them finishes its request within kStallMicroseconds: more
+// would only take turns on the same cores, each reply waiting behind the
+// others' time slices. A thread whose request takes longer (it waits for a
+// lock, the main thread, the disk) no longer counts, and another takes the
+// next request; one idle thread watches for that while requests wait.
 class tcRequestPool
 {
 public:
     static constexpr int kSpinMicroseconds = 50;
+    static constexpr int kStallMicroseconds = 2000;
 
     ~tcRequestPool() { Stop(); }
 
-    void Start(unsigned nThreads)
+    // nRunning: how many threads take work while none of them stalls.
+    void Start(unsigned nThreads, unsigned nRunning)
     {
+        m_nRunning = std::clamp(nRunning, 1u, std::max(1u, nThreads));
         m_aWorkers.reserve(nThreads);
         for (unsigned i = 0; i < nThreads; ++i)
             m_aWorkers.push_back(std::make_unique<tsWorker>());
@@ -230,16 +248,12 @@ public:
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (m_bStop)
                 return false;
-            // A thread that looks for work already takes it without being
-            // woken: under load most requests pass without a wake-up.
-            if (m_Queue.size() >= m_nSpinning && !m_apIdle.empty())
-            {
-                pWake = m_apIdle.back();
-                m_apIdle.pop_back();
-                pWake->bWoken = true;
-            }
             m_Queue.push_back(std::move(pConnection));
             m_nQueued.store(m_Queue.size(), std::memory_order_release);
+            // A thread that looks for work already takes it without being
+            // woken: under load most requests pass without a wake-up.
+            if (m_Queue.size() > m_nSpinning)
+                pWake = TakeIdleToWake(tClock::now());
         }
         if (pWake)
             pWake->cond.notify_one();
@@ -265,13 +279,43 @@ public:
     }
 
 private:
+    using tClock = std::chrono::steady_clock;
+
     struct tsWorker
     {
         std::condition_variable cond;
         bool bWoken = false;
+        // Serving a request since tSince; under m_Mutex.
+        bool bBusy = false;
+        tClock::time_point tSince;
     };
 
     void Run(tsWorker& self);
+
+    // Under m_Mutex: whether one more thread may take a waiting request.
+    bool MayTake(tClock::time_point tNow) const
+    {
+        if (m_bStop)
+            return true;
+        unsigned nRunning = 0;
+        for (const auto& p : m_aWorkers)
+            if (p->bBusy && tNow - p->tSince < std::chrono::microseconds(kStallMicroseconds))
+                ++nRunning;
+        return nRunning < m_nRunning;
+    }
+
+    // Under m_Mutex, with requests waiting: the idle thread to wake (the
+    // caller notifies it after the mutex), when one may take a request or
+    // none watches the waiting ones yet; else null.
+    tsWorker* TakeIdleToWake(tClock::time_point tNow)
+    {
+        if (m_apIdle.empty() || (m_bWatched && !MayTake(tNow)))
+            return nullptr;
+        tsWorker* p = m_apIdle.back();
+        m_apIdle.pop_back();
+        p->bWoken = true;
+        return p;
+    }
 
     std::mutex m_Mutex;
     std::deque<std::shared_ptr<tcHTTPConnection>> m_Queue;
@@ -283,6 +327,10 @@ private:
     // Idle threads, the latest last.
     std::vector<tsWorker*> m_apIdle;
     std::vector<std::thread> m_aThreads;
+    unsigned m_nRunning = 1;
+    // An idle thread wakes now and then to see whether the busy ones stall
+    // while requests wait; under m_Mutex.
+    bool m_bWatched = false;
     bool m_bStop = false;
 };
 
@@ -1164,15 +1212,24 @@ void tcRequestPool::Run(tsWorker& self)
     bool bSpun = false;
     for (;;)
     {
-        if (!m_Queue.empty())
+        if (!m_Queue.empty() && MayTake(tClock::now()))
         {
             std::shared_ptr<tcHTTPConnection> p = std::move(m_Queue.front());
             m_Queue.pop_front();
             m_nQueued.store(m_Queue.size(), std::memory_order_release);
+            const tClock::time_point tNow = tClock::now();
+            self.bBusy = true;
+            self.tSince = tNow;
+            // The rest of a burst goes to more threads while they may take
+            // it, and waiting requests keep their watcher.
+            tsWorker* pWake = m_Queue.empty() ? nullptr : TakeIdleToWake(tNow);
             lock.unlock();
+            if (pWake)
+                pWake->cond.notify_one();
             p->Serve();
             p.reset();
             lock.lock();
+            self.bBusy = false;
             bSpun = false;
             continue;
         }
@@ -1181,20 +1238,31 @@ void tcRequestPool::Run(tsWorker& self)
         // A client on a kept connection sends its next call as soon as it
         // has the reply: one thread waits for it a moment awake, so that the
         // hand-off needs no wake-up. An idle server sleeps after it.
-        if (!bSpun && m_nSpinning == 0)
+        if (m_Queue.empty() && !bSpun && m_nSpinning == 0)
         {
             bSpun = true;
             ++m_nSpinning;
             lock.unlock();
-            const auto tEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
-            while (m_nQueued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < tEnd)
+            const auto tEnd = tClock::now() + std::chrono::microseconds(kSpinMicroseconds);
+            while (m_nQueued.load(std::memory_order_acquire) == 0 && tClock::now() < tEnd)
                 std::this_thread::yield();
             lock.lock();
             --m_nSpinning;
             continue;
         }
         m_apIdle.push_back(&self);
-        self.cond.wait(lock, [&] { return self.bWoken; });
+        if (!m_Queue.empty() && !m_bWatched)
+        {
+            // Requests wait for the busy threads: look again when those may
+            // have stalled.
+            m_bWatched = true;
+            self.cond.wait_for(lock, std::chrono::microseconds(kStallMicroseconds), [&] { return self.bWoken; });
+            m_bWatched = false;
+            if (!self.bWoken)
+                m_apIdle.erase(std::find(m_apIdle.begin(), m_apIdle.end(), &self));
+        }
+        else
+            self.cond.wait(lock, [&] { return self.bWoken; });
         self.bWoken = false;
     }
 }
@@ -1474,17 +1542,14 @@ bool tcPocoHTTPServer::StartServer()
         pState->m_nPort = pState->m_Acceptor.local_endpoint().port();
         pState->m_pFactory = std::make_shared<tcPocoRequestHandlerFactory>(m_pServer);
         unsigned nThreads = std::clamp(m_Limits.m_nMaxRequestThreads, 1u, kMaxRequestThreads);
-        pState->m_Pool.Start(nThreads);
+        const unsigned nCPUs = tUsableCPUs();
+        pState->m_Pool.Start(nThreads, std::max(2u, nCPUs));
         pState->m_Work.emplace(pState->m_Context.get_executor());
         pState->Accept();
         // Threads that only read, parse and time connections; they never
         // wait on a handler.
         // As many as the process may run at once: more only take turns on
         // the same cores.
-        unsigned nCPUs = std::thread::hardware_concurrency();
-        cpu_set_t cpus;
-        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-            nCPUs = static_cast<unsigned>(CPU_COUNT(&cpus));
         unsigned nIO = std::clamp(nCPUs, 1u, 8u);
         tsHTTPServerState* p = pState.get();
         for (unsigned i = 0; i < nIO; ++i)

@@ -564,6 +564,50 @@ TEST_F(HTTPServerTest, HundredConcurrentClientsAreAllAnsweredByAtMost64Threads)
     EXPECT_GE(nPeak, 32); // they did run side by side
 }
 
+TEST_F(HTTPServerTest, HandlersThatWaitLeaveTheOtherThreadsToTheRequestsBehindThem)
+{
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool bRelease = false;
+    std::atomic<int> nHeld{0};
+    // More waiting handlers than the machine has cores (the listener lets
+    // about as many threads take work as it has cores while none waits).
+    const int nWaiting = static_cast<int>(std::max(8u, 2 * std::thread::hardware_concurrency()));
+    ASSERT_LT(nWaiting, 64);
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        if (sPath.rfind("/wait", 0) == 0)
+        {
+            ++nHeld;
+            std::unique_lock<std::mutex> lock(mutex);
+            cond.wait_for(lock, std::chrono::seconds(30), [&] { return bRelease; });
+        }
+        return tAnswer(p, sPath);
+    };
+    Start();
+    std::vector<std::unique_ptr<tcTestClient>> apWaiting;
+    for (int i = 0; i < nWaiting; ++i)
+    {
+        apWaiting.push_back(std::make_unique<tcTestClient>(m_nPort));
+        apWaiting.back()->Send(tGet("/wait" + std::to_string(i)));
+    }
+    // Every one of them gets a thread, and a request behind them is
+    // answered while they wait.
+    for (int i = 0; i < 2000 && nHeld < nWaiting; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(nHeld.load(), nWaiting);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(tRequest(m_nPort, tGet("/quick" + std::to_string(i))).sBody, "/quick" + std::to_string(i));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bRelease = true;
+    }
+    cond.notify_all();
+    for (int i = 0; i < nWaiting; ++i)
+        EXPECT_EQ(apWaiting[i]->ReadReply().sBody, "/wait" + std::to_string(i));
+}
+
 TEST_F(HTTPServerTest, RequestsWaitForAThreadAndOnlyConnectionsBeyondTheLimitGet503)
 {
     std::mutex mutex;
