@@ -851,9 +851,10 @@ TEST_F(HTTPServerTest, AKeptConnectionIsClosedItsIdleTimeAfterItsLastReply)
     auto tLast = tStart;
     for (int i = 0; std::chrono::steady_clock::now() - tStart < std::chrono::milliseconds(1800); ++i)
     {
+        // The server's idle clock starts after this, once its reply is out.
+        tLast = std::chrono::steady_clock::now();
         ASSERT_TRUE(client.Send(tGet("/" + std::to_string(i)))) << i;
         ASSERT_EQ(client.ReadReply().sBody, "/" + std::to_string(i)) << "closed while in use, request " << i;
-        tLast = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     EXPECT_TRUE(client.WaitClosed());
