@@ -193,6 +193,10 @@ public:
         std::string sBytes;
         std::wstring sLogged;
         std::shared_ptr<const tcSharedBody> pShared;
+        // sLogged is left empty and made from sBytes by the log when a line
+        // shows the reply: kept replies are many, and their log text as
+        // large as themselves.
+        bool bLogFromBytes = false;
     };
     // The reply of an "EntryList" call of the first section in one of the
     // two wire forms (nForm 0 or 1), made by fBuild from the list and kept
@@ -327,7 +331,8 @@ private:
     // asked for; nBytes is what it holds, itUse its place in the use order.
     struct tsKeptEntryHTML
     {
-        std::wstring sHTML;
+        // UTF-8.
+        std::string sHTML;
         std::shared_ptr<const tsReplyText> apReply[2];
         size_t nBytes = 0;
         std::list<unsigned>::iterator itUse;

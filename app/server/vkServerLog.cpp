@@ -79,6 +79,8 @@ struct tsRequestState
     // fShow to make it.
     std::shared_ptr<const std::wstring> pReply;
     std::wstring sReplyText;
+    // Or the reply's bytes, for fShow.
+    std::shared_ptr<const std::string> pReplyBytes;
     std::wstring (*fShow)(const std::wstring&) = nullptr;
     std::vector<std::wstring> aLines;
     size_t nDropped = 0;
@@ -113,16 +115,20 @@ const std::string& Stamp()
 // tsLine is one line as both logs take it, made before the mutex is taken.
 struct tsLine
 {
-    explicit tsLine(std::wstring s) : sWide(std::move(s))
+    // bCopy: the line goes to the program log too.
+    explicit tsLine(std::wstring s, bool bCopy = true) : sWide(std::move(s))
     {
-        sCopy = "SERVERLOG:" + tToUTF8(sWide);
-        sFile.reserve(Stamp().size() + sCopy.size() - 9);
+        const std::string sText = tToUTF8(sWide);
+        sFile.reserve(Stamp().size() + sText.size() + 1);
         sFile = Stamp();
-        sFile.append(sCopy, 10, std::string::npos);
+        sFile += sText;
         sFile += '\n';
+        if (bCopy)
+            sCopy = "SERVERLOG:" + sText;
     }
     std::wstring sWide;
-    // For the program log, and for the file with its time.
+    // For the program log (empty without bCopy), and for the file with its
+    // time.
     std::string sCopy;
     std::string sFile;
 };
@@ -410,6 +416,7 @@ void tcServerLogRequest::SetReply(const std::wstring& sLogged)
         return;
     t_Request.sReply = sLogged;
     t_Request.pReply.reset();
+    t_Request.pReplyBytes.reset();
     t_Request.fShow = nullptr;
 }
 
@@ -419,6 +426,7 @@ void tcServerLogRequest::SetReply(std::shared_ptr<const std::wstring> pLogged)
         return;
     t_Request.sReply.clear();
     t_Request.pReply = std::move(pLogged);
+    t_Request.pReplyBytes.reset();
     t_Request.fShow = nullptr;
 }
 
@@ -429,6 +437,19 @@ void tcServerLogRequest::SetReplyText(std::wstring sText, std::wstring (*fShow)(
     t_Request.sReply.clear();
     t_Request.pReply.reset();
     t_Request.sReplyText = std::move(sText);
+    t_Request.pReplyBytes.reset();
+    t_Request.fShow = fShow;
+}
+
+void tcServerLogRequest::SetReplyBytes(std::shared_ptr<const std::string> pBytes,
+                                       std::wstring (*fShow)(const std::wstring&))
+{
+    if (!t_Request.bActive || !fShow || !pBytes)
+        return;
+    t_Request.sReply.clear();
+    t_Request.pReply.reset();
+    t_Request.sReplyText.clear();
+    t_Request.pReplyBytes = std::move(pBytes);
     t_Request.fShow = fShow;
 }
 
@@ -566,18 +587,18 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
         sLine += L" FAILED";
     std::vector<tsLine> aLines;
     aLines.reserve(bFailed ? request.aLines.size() + 3 : 1);
-    aLines.emplace_back(std::move(sLine));
+    aLines.emplace_back(std::move(sLine), false);
     if (bFailed)
     {
         for (const std::wstring& s : request.aLines)
-            aLines.emplace_back(L"  " + s);
+            aLines.emplace_back(L"  " + s, false);
         if (request.nDropped)
-            aLines.emplace_back(L"  (" + std::to_wstring(request.nDropped) + L" more lines)");
+            aLines.emplace_back(L"  (" + std::to_wstring(request.nDropped) + L" more lines)", false);
         if (request.fShow)
-            request.sReply = request.fShow(request.sReplyText);
+            request.sReply = request.fShow(request.pReplyBytes ? tFromUTF8(*request.pReplyBytes) : request.sReplyText);
         const std::wstring& sReply = request.pReply ? *request.pReply : request.sReply;
         if (!sReply.empty())
-            aLines.emplace_back(L"  RETURN:" + sReply);
+            aLines.emplace_back(L"  RETURN:" + sReply, false);
     }
     // Only in the server log, which is rotated: a program log that took
     // every request grew without end under load. A failure is in the file

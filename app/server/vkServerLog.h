@@ -49,6 +49,8 @@ public:
     // The reply's whole text, which fShow turns into what the log may show
     // only when the request's line needs it.
     static void SetReplyText(std::wstring sText, std::wstring (*fShow)(const std::wstring&));
+    // The same for a kept reply's UTF-8 bytes, not copied.
+    static void SetReplyBytes(std::shared_ptr<const std::string> pBytes, std::wstring (*fShow)(const std::wstring&));
     // The reply is a failure form: the request's lines are kept in full.
     static void SetFailed();
     // Writes the request's line (and for a failure the lines kept) and

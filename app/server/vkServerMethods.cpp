@@ -817,7 +817,10 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
     stamp.nWrites = tServerEditStamp(pDoc);
     // Hashed: the IDs of a document often share their low bits.
     tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
-    std::wstring sHTML;
+    // Kept as UTF-8, a quarter of the wide text: a whole document's
+    // renderings fit where else the least asked were rendered again and
+    // again.
+    std::string sBytes;
     {
         std::lock_guard<std::mutex> guard(shard.mutex);
         if (shard.stamp == stamp)
@@ -826,18 +829,18 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
             if (it != shard.map.end())
             {
                 shard.use.splice(shard.use.begin(), shard.use, it->second.itUse);
-                if (!pReply)
-                    return it->second.sHTML;
-                if (it->second.apReply[nForm])
+                if (pReply && it->second.apReply[nForm])
                 {
                     *pReply = it->second.apReply[nForm];
                     return std::wstring();
                 }
-                sHTML = it->second.sHTML;
+                sBytes = it->second.sHTML;
             }
         }
     }
-    if (sHTML.empty())
+    if (!pReply && !sBytes.empty())
+        return tFromUTF8(sBytes);
+    if (sBytes.empty())
     {
         tcEntry* pEntry = FindEntryInSections(pDoc, nEntryID);
         if (!pEntry || !tRequestLoadSafe(pEntry))
@@ -848,10 +851,9 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
         format.FormatEntities = true;
         format.ShowNotes = false;
         std::unordered_set<tcNodeCondition*> mask;
-        std::string sBytes;
         Entry2HTML(sBytes, pEntry, format, nullptr, 0, 0, false, &mask, nullptr);
-        sHTML = tFromUTF8(sBytes);
     }
+    const std::wstring sHTML = tFromUTF8(sBytes);
     // An empty rendering gets the method's own empty answer.
     std::shared_ptr<const tsReplyText> pMade;
     if (pReply && pBuild && !sHTML.empty())
@@ -875,8 +877,8 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
         tsKeptEntryHTML& kept = inserted.first->second;
         if (inserted.second)
         {
-            kept.sHTML = sHTML;
-            kept.nBytes = nOverhead + sHTML.size() * sizeof(wchar_t);
+            kept.sHTML = sBytes;
+            kept.nBytes = nOverhead + kept.sHTML.size();
             kept.itUse = shard.use.insert(shard.use.begin(), nEntryID);
             shard.nBytes += kept.nBytes;
         }

@@ -720,10 +720,23 @@ void SendBytes(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& r
     pResponse->Send() << reply.sBytes;
 }
 
+// A kept reply whose log text the log makes from its bytes when it shows
+// it: as LoggedReply would from the text the bytes were made of.
+tcVantorServer::tsReplyText MakeKeptReplyText(const std::wstring& sText)
+{
+    tcVantorServer::tsReplyText reply;
+    reply.sBytes = tToUTF8(sText);
+    reply.bLogFromBytes = true;
+    return reply;
+}
+
 // A reply kept for many requests: its logged text is not copied for each.
 void SendKeptReply(tcServerResponse* pResponse, const std::shared_ptr<const tcVantorServer::tsReplyText>& pReply)
 {
-    tcServerLogRequest::SetReply(std::shared_ptr<const std::wstring>(pReply, &pReply->sLogged));
+    if (pReply->bLogFromBytes)
+        tcServerLogRequest::SetReplyBytes(std::shared_ptr<const std::string>(pReply, &pReply->sBytes), &LoggedReply);
+    else
+        tcServerLogRequest::SetReply(std::shared_ptr<const std::wstring>(pReply, &pReply->sLogged));
     SendBytes(pResponse, *pReply);
 }
 
@@ -816,7 +829,7 @@ bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
         return false;
     auto pReply = pMap->m_pVantorServer->CachedSearchByIDReply(
         key.sSession, key.nID, nForm,
-        [nForm](const std::wstring& sHTML) { return MakeReplyText(tEntryHTMLJSON(sHTML, nForm == 0), true); });
+        [nForm](const std::wstring& sHTML) { return MakeKeptReplyText(tEntryHTMLJSON(sHTML, nForm == 0)); });
     if (!pReply)
     {
         // The same checks and the same lookup would fail again.
@@ -857,7 +870,7 @@ bool SendKeptSearch(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod
             }
             else
                 tWriteJSONTree(result, sText);
-            return MakeReplyText(sText, true);
+            return MakeKeptReplyText(sText);
         });
     if (!pReply)
         return false;

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/sendfile.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -82,6 +83,15 @@ std::string tPlainReply(int nStatus, bool bClose, bool bHead)
     if (!bHead)
         s += sBody;
     return s;
+}
+
+// The cores the process may run on.
+unsigned tUsableCPUs()
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cpus));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Waits at most nTimeoutMs until a non-blocking socket takes bytes again;
@@ -206,15 +216,24 @@ class tcHTTPConnection;
 // request here, so the open connections bound the queue. The thread
 // that went idle last is woken first, so that a light load keeps few threads
 // warm instead of cycling through all of them.
+// Of the busy threads only about as many as there are cores take work
+// while each of them finishes its request within kStallMicroseconds: more
+// would only take turns on the same cores, each reply waiting behind the
+// others' time slices. A thread whose request takes longer (it waits for a
+// lock, the main thread, the disk) no longer counts, and another takes the
+// next request; one idle thread watches for that while requests wait.
 class tcRequestPool
 {
 public:
     static constexpr int kSpinMicroseconds = 50;
+    static constexpr int kStallMicroseconds = 2000;
 
     ~tcRequestPool() { Stop(); }
 
-    void Start(unsigned nThreads)
+    // nRunning: how many threads take work while none of them stalls.
+    void Start(unsigned nThreads, unsigned nRunning)
     {
+        m_nRunning = std::clamp(nRunning, 1u, std::max(1u, nThreads));
         m_aWorkers.reserve(nThreads);
         for (unsigned i = 0; i < nThreads; ++i)
             m_aWorkers.push_back(std::make_unique<tsWorker>());
@@ -229,16 +248,12 @@ public:
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (m_bStop)
                 return false;
-            // A thread that looks for work already takes it without being
-            // woken: under load most requests pass without a wake-up.
-            if (m_Queue.size() >= m_nSpinning && !m_apIdle.empty())
-            {
-                pWake = m_apIdle.back();
-                m_apIdle.pop_back();
-                pWake->bWoken = true;
-            }
             m_Queue.push_back(std::move(pConnection));
             m_nQueued.store(m_Queue.size(), std::memory_order_release);
+            // A thread that looks for work already takes it without being
+            // woken: under load most requests pass without a wake-up.
+            if (m_Queue.size() > m_nSpinning)
+                pWake = TakeIdleToWake(tClock::now());
         }
         if (pWake)
             pWake->cond.notify_one();
@@ -264,13 +279,43 @@ public:
     }
 
 private:
+    using tClock = std::chrono::steady_clock;
+
     struct tsWorker
     {
         std::condition_variable cond;
         bool bWoken = false;
+        // Serving a request since tSince; under m_Mutex.
+        bool bBusy = false;
+        tClock::time_point tSince;
     };
 
     void Run(tsWorker& self);
+
+    // Under m_Mutex: whether one more thread may take a waiting request.
+    bool MayTake(tClock::time_point tNow) const
+    {
+        if (m_bStop)
+            return true;
+        unsigned nRunning = 0;
+        for (const auto& p : m_aWorkers)
+            if (p->bBusy && tNow - p->tSince < std::chrono::microseconds(kStallMicroseconds))
+                ++nRunning;
+        return nRunning < m_nRunning;
+    }
+
+    // Under m_Mutex, with requests waiting: the idle thread to wake (the
+    // caller notifies it after the mutex), when one may take a request or
+    // none watches the waiting ones yet; else null.
+    tsWorker* TakeIdleToWake(tClock::time_point tNow)
+    {
+        if (m_apIdle.empty() || (m_bWatched && !MayTake(tNow)))
+            return nullptr;
+        tsWorker* p = m_apIdle.back();
+        m_apIdle.pop_back();
+        p->bWoken = true;
+        return p;
+    }
 
     std::mutex m_Mutex;
     std::deque<std::shared_ptr<tcHTTPConnection>> m_Queue;
@@ -282,6 +327,10 @@ private:
     // Idle threads, the latest last.
     std::vector<tsWorker*> m_apIdle;
     std::vector<std::thread> m_aThreads;
+    unsigned m_nRunning = 1;
+    // An idle thread wakes now and then to see whether the busy ones stall
+    // while requests wait; under m_Mutex.
+    bool m_bWatched = false;
     bool m_bStop = false;
 };
 
@@ -683,6 +732,9 @@ public:
         m_Socket.set_option(tcp::no_delay(true), ec);
         // Request threads write with their own time-out on the raw socket.
         m_Socket.native_non_blocking(true, ec);
+        // Asked once: the peer of a connection stays the same.
+        const tcp::endpoint peer = m_Socket.remote_endpoint(ec);
+        m_sPeer = ec ? std::string() : peer.address().to_string();
         if (bRefuse)
             Reply(503);
         else
@@ -749,7 +801,9 @@ private:
         if (m_ePhase == PHASE_CLOSED)
             return;
         m_ePhase = PHASE_CLOSED;
+        DisarmTimer();
         ++m_nTimerGeneration;
+        m_bTimerWaits = false;
         m_Timer.cancel();
         m_DelayTimer.cancel();
         beast::error_code ec;
@@ -766,19 +820,41 @@ private:
         PHASE_CLOSED
     };
 
+    // The connection closes nMs from now unless the deadline moves first.
+    // The deadline moves with every request, the timer only when it fires
+    // or must fire sooner: a timer's wait set and cancelled per request went
+    // through the listener's one timer queue and its lock twice each time.
     void ArmTimer(unsigned nMs)
     {
-        unsigned nGeneration = ++m_nTimerGeneration;
-        m_Timer.expires_after(std::chrono::milliseconds(nMs));
+        m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+        m_bDeadline = true;
+        if (!m_bTimerWaits || m_tTimerAt > m_tDeadline)
+            WaitForDeadline();
+    }
+
+    // No deadline: the timer may still fire, and then does nothing.
+    void DisarmTimer() { m_bDeadline = false; }
+
+    void WaitForDeadline()
+    {
+        const unsigned nGeneration = ++m_nTimerGeneration;
+        m_bTimerWaits = true;
+        m_tTimerAt = m_tDeadline;
+        m_Timer.expires_at(m_tTimerAt);
         m_Timer.async_wait([self = shared_from_this(), nGeneration](beast::error_code ec) {
-            // Every request cancels the wait of the one before: that
-            // completion must not queue for the mutex the request thread
-            // wants back for the next read.
+            // Cancelled: a sooner wait or the close took its place.
             if (ec)
                 return;
             std::lock_guard<std::mutex> lock(self->m_Mutex);
-            if (nGeneration == self->m_nTimerGeneration)
+            if (nGeneration != self->m_nTimerGeneration)
+                return;
+            self->m_bTimerWaits = false;
+            if (!self->m_bDeadline)
+                return;
+            if (std::chrono::steady_clock::now() >= self->m_tDeadline)
                 self->Close();
+            else
+                self->WaitForDeadline();
         });
     }
 
@@ -923,8 +999,7 @@ private:
             return;
         if (ec)
         {
-            ++m_nTimerGeneration;
-            m_Timer.cancel();
+            DisarmTimer();
             if (ec == http::error::header_limit)
                 Reply(431);
             else if (ec == http::error::body_limit)
@@ -948,8 +1023,7 @@ private:
             m_sMethod.assign(request.method_string().data(), request.method_string().size());
             if (ParsedHeaderTooLarge())
             {
-                ++m_nTimerGeneration;
-                m_Timer.cancel();
+                DisarmTimer();
                 Reply(431);
                 return;
             }
@@ -959,8 +1033,7 @@ private:
             ReadSome();
             return;
         }
-        ++m_nTimerGeneration;
-        m_Timer.cancel();
+        DisarmTimer();
         const auto& request = m_Parser->get();
         m_sTarget.assign(request.target().data(), request.target().size());
         m_bHttp11 = request.version() >= 11;
@@ -1032,13 +1105,20 @@ private:
     net::steady_timer m_Timer;
     // Holds a delayed reply (SendLater).
     net::steady_timer m_DelayTimer;
-    // Only the latest timer may close the connection.
+    // Only the latest wait of the timer may close the connection, and only
+    // once the deadline has come.
     unsigned m_nTimerGeneration = 0;
+    bool m_bTimerWaits = false;
+    std::chrono::steady_clock::time_point m_tTimerAt;
+    bool m_bDeadline = false;
+    std::chrono::steady_clock::time_point m_tDeadline;
     beast::flat_buffer m_Buffer;
     std::optional<http::request_parser<tsDiscardBody>> m_Parser;
     tePhase m_ePhase = PHASE_READING;
     std::shared_ptr<std::string> m_pReply;
     std::array<char, 4096> m_aDrain;
+    // The client's address, for the handlers.
+    std::string m_sPeer;
     // The request being read or served.
     std::string m_sMethod;
     std::string m_sTarget;
@@ -1067,11 +1147,7 @@ void tcHTTPConnection::Serve()
     const auto t0 = std::chrono::steady_clock::now();
     std::string sHeld;
     unsigned nHeldMs = 0;
-    {
-        beast::error_code ec;
-        const tcp::endpoint peer = m_Socket.remote_endpoint(ec);
-        t_sServedPeer = ec ? std::string() : peer.address().to_string();
-    }
+    t_sServedPeer = m_sPeer;
     try
     {
         std::unique_ptr<tcPocoRequestHandler> pHandler;
@@ -1136,15 +1212,24 @@ void tcRequestPool::Run(tsWorker& self)
     bool bSpun = false;
     for (;;)
     {
-        if (!m_Queue.empty())
+        if (!m_Queue.empty() && MayTake(tClock::now()))
         {
             std::shared_ptr<tcHTTPConnection> p = std::move(m_Queue.front());
             m_Queue.pop_front();
             m_nQueued.store(m_Queue.size(), std::memory_order_release);
+            const tClock::time_point tNow = tClock::now();
+            self.bBusy = true;
+            self.tSince = tNow;
+            // The rest of a burst goes to more threads while they may take
+            // it, and waiting requests keep their watcher.
+            tsWorker* pWake = m_Queue.empty() ? nullptr : TakeIdleToWake(tNow);
             lock.unlock();
+            if (pWake)
+                pWake->cond.notify_one();
             p->Serve();
             p.reset();
             lock.lock();
+            self.bBusy = false;
             bSpun = false;
             continue;
         }
@@ -1153,20 +1238,31 @@ void tcRequestPool::Run(tsWorker& self)
         // A client on a kept connection sends its next call as soon as it
         // has the reply: one thread waits for it a moment awake, so that the
         // hand-off needs no wake-up. An idle server sleeps after it.
-        if (!bSpun && m_nSpinning == 0)
+        if (m_Queue.empty() && !bSpun && m_nSpinning == 0)
         {
             bSpun = true;
             ++m_nSpinning;
             lock.unlock();
-            const auto tEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
-            while (m_nQueued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < tEnd)
+            const auto tEnd = tClock::now() + std::chrono::microseconds(kSpinMicroseconds);
+            while (m_nQueued.load(std::memory_order_acquire) == 0 && tClock::now() < tEnd)
                 std::this_thread::yield();
             lock.lock();
             --m_nSpinning;
             continue;
         }
         m_apIdle.push_back(&self);
-        self.cond.wait(lock, [&] { return self.bWoken; });
+        if (!m_Queue.empty() && !m_bWatched)
+        {
+            // Requests wait for the busy threads: look again when those may
+            // have stalled.
+            m_bWatched = true;
+            self.cond.wait_for(lock, std::chrono::microseconds(kStallMicroseconds), [&] { return self.bWoken; });
+            m_bWatched = false;
+            if (!self.bWoken)
+                m_apIdle.erase(std::find(m_apIdle.begin(), m_apIdle.end(), &self));
+        }
+        else
+            self.cond.wait(lock, [&] { return self.bWoken; });
         self.bWoken = false;
     }
 }
@@ -1446,12 +1542,15 @@ bool tcPocoHTTPServer::StartServer()
         pState->m_nPort = pState->m_Acceptor.local_endpoint().port();
         pState->m_pFactory = std::make_shared<tcPocoRequestHandlerFactory>(m_pServer);
         unsigned nThreads = std::clamp(m_Limits.m_nMaxRequestThreads, 1u, kMaxRequestThreads);
-        pState->m_Pool.Start(nThreads);
+        const unsigned nCPUs = tUsableCPUs();
+        pState->m_Pool.Start(nThreads, std::max(2u, nCPUs));
         pState->m_Work.emplace(pState->m_Context.get_executor());
         pState->Accept();
         // Threads that only read, parse and time connections; they never
         // wait on a handler.
-        unsigned nIO = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        // As many as the process may run at once: more only take turns on
+        // the same cores.
+        unsigned nIO = std::clamp(nCPUs, 1u, 8u);
         tsHTTPServerState* p = pState.get();
         for (unsigned i = 0; i < nIO; ++i)
             pState->m_aIOThreads.emplace_back([p] {

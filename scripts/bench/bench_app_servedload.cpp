@@ -20,11 +20,16 @@
 // kind in three turns each of five times its mean latency (3 to 30 s, found
 // by a probe), since wrk counts only the replies that came within a turn
 // (nginx's turns of that kind last at most 3 s).
-// Targets: Search repeated >= 0.3x at 64 clients with p99 < 20 ms; no 503 at
-// 256 clients (MaxConnections is 512).
+// Targets: Search repeated >= 0.3x at 64 clients with p99 < 20 ms; searchbyid
+// >= 0.5x at 256 clients with p99 under 2x nginx's; no 503 at 256 clients
+// (MaxConnections is 512).
 // The folder of the run is removed at the end, also when a step fails.
 //
 // Usage: bench_app_servedload [cores for the servers, default "0-3"] [entries, default 100000]
+//                             [cores for wrk, default every other core]
+// QUARN_BENCH_CLIENT_CORES names wrk's cores too; QUARN_BENCH_KINDS ("1",
+// "1,4") measures only the kinds of those numbers, in the order above, 4
+// being a small reply (ServerStatus) that only this selection measures.
 #include "foundation/vkAppContext.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
@@ -273,6 +278,19 @@ int main(int argc, char** argv)
 {
     const std::string sCores = argc > 1 ? argv[1] : "0-3";
     const int nEntries = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 100000;
+    const char* sClientEnv = std::getenv("QUARN_BENCH_CLIENT_CORES");
+    const std::string sClientCores = argc > 3 ? argv[3] : sClientEnv ? sClientEnv : "";
+    std::set<size_t> setKinds;
+    if (const char* s = std::getenv("QUARN_BENCH_KINDS"))
+        for (const char* p = s; *p;)
+        {
+            char* pEnd = nullptr;
+            const long n = std::strtol(p, &pEnd, 10);
+            if (pEnd == p)
+                break;
+            setKinds.insert(static_cast<size_t>(n));
+            p = *pEnd == ',' ? pEnd + 1 : pEnd;
+        }
     char sSelf[4096];
     const ssize_t nSelf = readlink("/proc/self/exe", sSelf, sizeof(sSelf) - 1);
     const std::string sSelfPath = nSelf > 0 ? std::string(sSelf, static_cast<size_t>(nSelf)) : std::string(argv[0]);
@@ -362,7 +380,7 @@ int main(int argc, char** argv)
         bool bNeverRepeated = false;
         std::vector<std::string> aURIs, aFiles;
     };
-    std::vector<tsKind> aKinds(4);
+    std::vector<tsKind> aKinds(setKinds.count(4) ? 5 : 4);
     aKinds[0].sName = "EntryList";
     aKinds[0].aURIs = {"/jsonrpc/EntryList/"};
     aKinds[1].sName = "searchbyid, every entry";
@@ -383,6 +401,11 @@ int main(int argc, char** argv)
         aKinds[3].aURIs.push_back("/jsonrpc/Search/" + qbench::tEscapeURIValue("{\"SearchQuery\":\"" + aWords[i] +
                                                                                "\",\"ShowUnapproved\":\"true\"}"));
     aWords.erase(aWords.begin(), aWords.begin() + static_cast<std::ptrdiff_t>(nStandIns));
+    if (aKinds.size() > 4)
+    {
+        aKinds[4].sName = "ServerStatus (small reply)";
+        aKinds[4].aURIs = {"/jsonrpc/ServerStatus/"};
+    }
     const std::string sRoot = sHome + "/www";
     mkdir(sRoot.c_str(), 0755);
     for (size_t k = 0; k < aKinds.size(); ++k)
@@ -432,18 +455,22 @@ int main(int argc, char** argv)
         Out("nginx did not serve within 20 s (see %s/nginx.err, removed at the end)\n", sHome.c_str());
         return 1;
     }
-    const int nClientCores = KeepOffCores(sCores);
-    Out("servers on cores %s, wrk on the %d others (one thread a core); repeated kinds 5 turns of 1 s, the "
+    const int nClientCores = ClientCores(sCores, sClientCores);
+    Out("servers on cores %s, wrk on %d %s (one thread a core); repeated kinds 5 turns of 1 s, the "
         "never-repeated kind 3 longer turns, each server in turn\n",
-        sCores.c_str(), nClientCores);
+        sCores.c_str(), nClientCores, sClientCores.empty() ? "others" : ("cores " + sClientCores).c_str());
     // The number of the next never-repeated query: no two requests of the
     // run share one.
     long long nNextQuery = 0;
-    bool bSearchOK = false;
+    const char* sNotMeasured = "not measured";
+    const char* sSearchOK = sNotMeasured;
+    const char* sByIDOK = sNotMeasured;
     long long nRefused256 = 0;
     for (int nClients : {64, 256})
         for (const tsKind& kind : aKinds)
         {
+            if (!setKinds.empty() && !setKinds.count(static_cast<size_t>(&kind - aKinds.data())))
+                continue;
             const std::string sKind = std::to_string(&kind - aKinds.data());
             const std::string sFiles = tWriteList("files" + sKind + ".txt", kind.aFiles);
             const std::string sURIs = tWriteList("uris" + sKind + ".txt", kind.aURIs);
@@ -498,11 +525,14 @@ int main(int argc, char** argv)
                     nSeconds, nSeconds >= 30 ? " (at most 30 s: replies slower than a turn are not counted)" : "",
                     nAsked, mine.nRepeated, aWords.size());
             if (nClients == 64 && &kind == &aKinds[2])
-                bSearchOK = dRatio >= 0.3 && r.dP99 < 20;
+                sSearchOK = dRatio >= 0.3 && r.dP99 < 20 ? "OK" : "SLOW";
+            if (nClients == 256 && &kind == &aKinds[1])
+                sByIDOK = dRatio >= 0.5 && r.dP99 < 2 * b.dP99 ? "OK" : "SLOW";
             if (nClients == 256)
                 nRefused256 += r.nNon2xx;
         }
-    Out("Search repeated at 64 clients >= 0.3x with p99 < 20 ms: %s; no refusal (non-2xx reply) at 256 clients: %s\n",
-        bSearchOK ? "OK" : "SLOW", nRefused256 == 0 ? "OK" : "REFUSED");
+    Out("Search repeated at 64 clients >= 0.3x with p99 < 20 ms: %s; searchbyid at 256 clients >= 0.5x with p99 "
+        "under 2x nginx's: %s; no refusal (non-2xx reply) at 256 clients: %s\n",
+        sSearchOK, sByIDOK, nRefused256 == 0 ? "OK" : "REFUSED");
     return 0;
 }

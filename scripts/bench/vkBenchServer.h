@@ -100,4 +100,36 @@ inline int KeepOffCores(const std::string& sCores)
     sched_setaffinity(0, sizeof set, &set);
     return CPU_COUNT(&set);
 }
+
+// The clients on the cores sClients names ("6-14", "6,8-9"), when it names
+// any: on a shared machine the cores outside the servers' are not all free.
+// Otherwise as KeepOffCores. The number of cores the clients have.
+inline int ClientCores(const std::string& sServers, const std::string& sClients)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int nCPUs = int(std::thread::hardware_concurrency());
+    for (size_t i = 0; i < sClients.size();)
+    {
+        int nFirst = 0, nLast = 0, nUsed = 0;
+        if (std::sscanf(sClients.c_str() + i, "%d-%d%n", &nFirst, &nLast, &nUsed) == 2 ||
+            std::sscanf(sClients.c_str() + i, "%d%n", &nFirst, &nUsed) == 1)
+        {
+            if (nLast < nFirst)
+                nLast = nFirst;
+            for (int c = nFirst; c <= nLast && c < nCPUs; ++c)
+                CPU_SET(c, &set);
+            i += static_cast<size_t>(nUsed);
+        }
+        else
+            break;
+        if (i < sClients.size() && sClients[i] == ',')
+            ++i;
+        nLast = 0;
+    }
+    if (CPU_COUNT(&set) == 0)
+        return KeepOffCores(sServers);
+    sched_setaffinity(0, sizeof set, &set);
+    return CPU_COUNT(&set);
+}
 } // namespace qbench

@@ -334,7 +334,8 @@ TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
 TEST_F(ServedEdits, RepliesEqualBeforeAndAfterEvictionAndTheLeastRecentlyAskedGoFirst)
 {
     tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
-    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"8388608");
+    // A fraction of what the entries' renderings and replies take.
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"2097152");
     tcVantorServer& server = *tGetServerController().m_apServers.back();
     server.InitSettings();
     std::vector<unsigned> aIDs;
@@ -356,8 +357,8 @@ TEST_F(ServedEdits, RepliesEqualBeforeAndAfterEvictionAndTheLeastRecentlyAskedGo
     EXPECT_NE(std::string::npos, aFirst[42].find("entryhtml")) << aFirst[42];
     // Far more was rendered than the store holds: it keeps to its size
     // (an entry over a shard's share stays until the next comes).
-    EXPECT_LE(server.KeptEntryBytes(), (8u << 20) + 64 * 8192);
-    EXPECT_GT(server.KeptEntryBytes(), (6u << 20));
+    EXPECT_LE(server.KeptEntryBytes(), (2u << 20) + 64 * 8192);
+    EXPECT_GT(server.KeptEntryBytes(), (3u << 19));
     EXPECT_TRUE(server.KeepsEntryRendering(nHot));
     EXPECT_FALSE(server.KeepsEntryRendering(aIDs[0]));
     // The ones asked for last are all there, in every part of the store.

@@ -250,6 +250,33 @@ TEST(ServerLog, AFailureAndALineOutsideARequestAreInTheFileWhenTheCallReturns)
     EXPECT_NE(std::string::npos, sFile.find("|outside " + sMark + "\n"));
 }
 
+TEST(ServerLog, AFailedRequestShowsAKeptReplyFromItsBytesAsFromItsText)
+{
+    tServerLogStart();
+    const std::string sMark = RunMark();
+    // Session IDs masked, non-ASCII text whole.
+    const std::string sReply = "{\"result\":{\"authsessionid\":\"abcdefghijkl\",\"t\":\"\xC3\xA9t\xC3\xA9 " + sMark + "\"}}";
+    tcServerLogRequest::Begin();
+    tcServerLogRequest::SetMethod(tFromUTF8(sMark));
+    tcServerLogRequest::SetReplyBytes(std::make_shared<const std::string>(sReply),
+                                      [](const std::wstring& s) { return tMaskSessionIDsInJSON(s); });
+    tcServerLogRequest::End("GET", "/jsonrpc/" + sMark + "/%7B%7D", 500, 12, 34);
+    // Without a failure the reply is not shown.
+    tcServerLogRequest::Begin();
+    tcServerLogRequest::SetMethod(tFromUTF8(sMark + "ok"));
+    tcServerLogRequest::SetReplyBytes(std::make_shared<const std::string>(sReply + "ok"),
+                                      [](const std::wstring& s) { return s; });
+    tcServerLogRequest::End("GET", "/jsonrpc/" + sMark + "ok/%7B%7D", 200, 12, 34);
+    tServerLogStop();
+    const std::string sFile = ServerLogText();
+    EXPECT_NE(std::string::npos,
+              sFile.find("|  RETURN:{\"result\":{\"authsessionid\":\"abcd******kl\",\"t\":\"\xC3\xA9t\xC3\xA9 " + sMark +
+                         "\"}}\n"))
+        << sFile;
+    EXPECT_NE(std::string::npos, sFile.find("method=" + sMark + "ok status=200"));
+    EXPECT_EQ(std::string::npos, sFile.find(sReply + "ok"));
+}
+
 TEST(ServerLog, TheLineOfARequestThatWentWellReachesTheFileSoonWithoutAStop)
 {
     tServerLogStart();

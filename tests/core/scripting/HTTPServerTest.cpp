@@ -564,6 +564,50 @@ TEST_F(HTTPServerTest, HundredConcurrentClientsAreAllAnsweredByAtMost64Threads)
     EXPECT_GE(nPeak, 32); // they did run side by side
 }
 
+TEST_F(HTTPServerTest, HandlersThatWaitLeaveTheOtherThreadsToTheRequestsBehindThem)
+{
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool bRelease = false;
+    std::atomic<int> nHeld{0};
+    // More waiting handlers than the machine has cores (the listener lets
+    // about as many threads take work as it has cores while none waits).
+    const int nWaiting = static_cast<int>(std::max(8u, 2 * std::thread::hardware_concurrency()));
+    ASSERT_LT(nWaiting, 64);
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        if (sPath.rfind("/wait", 0) == 0)
+        {
+            ++nHeld;
+            std::unique_lock<std::mutex> lock(mutex);
+            cond.wait_for(lock, std::chrono::seconds(30), [&] { return bRelease; });
+        }
+        return tAnswer(p, sPath);
+    };
+    Start();
+    std::vector<std::unique_ptr<tcTestClient>> apWaiting;
+    for (int i = 0; i < nWaiting; ++i)
+    {
+        apWaiting.push_back(std::make_unique<tcTestClient>(m_nPort));
+        apWaiting.back()->Send(tGet("/wait" + std::to_string(i)));
+    }
+    // Every one of them gets a thread, and a request behind them is
+    // answered while they wait.
+    for (int i = 0; i < 2000 && nHeld < nWaiting; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(nHeld.load(), nWaiting);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(tRequest(m_nPort, tGet("/quick" + std::to_string(i))).sBody, "/quick" + std::to_string(i));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bRelease = true;
+    }
+    cond.notify_all();
+    for (int i = 0; i < nWaiting; ++i)
+        EXPECT_EQ(apWaiting[i]->ReadReply().sBody, "/wait" + std::to_string(i));
+}
+
 TEST_F(HTTPServerTest, RequestsWaitForAThreadAndOnlyConnectionsBeyondTheLimitGet503)
 {
     std::mutex mutex;
@@ -792,6 +836,31 @@ TEST_F(HTTPServerTest, IdleKeepAliveConnectionsHoldNoThread)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     aIdle[7]->Send(tGet("/again"));
     EXPECT_EQ(aIdle[7]->ReadReply().sBody, "/again");
+}
+
+TEST_F(HTTPServerTest, AKeptConnectionIsClosedItsIdleTimeAfterItsLastReply)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    tsHTTPServerLimits limits;
+    limits.m_nIdleTimeoutMs = 600;
+    Start(limits);
+    tcTestClient client(m_nPort);
+    // Requests closer together than the idle time, for three idle times in
+    // all: each one moves the connection's deadline on.
+    const auto tStart = std::chrono::steady_clock::now();
+    auto tLast = tStart;
+    for (int i = 0; std::chrono::steady_clock::now() - tStart < std::chrono::milliseconds(1800); ++i)
+    {
+        // The server's idle clock starts after this, once its reply is out.
+        tLast = std::chrono::steady_clock::now();
+        ASSERT_TRUE(client.Send(tGet("/" + std::to_string(i)))) << i;
+        ASSERT_EQ(client.ReadReply().sBody, "/" + std::to_string(i)) << "closed while in use, request " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_TRUE(client.WaitClosed());
+    const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tLast).count();
+    EXPECT_GE(nMs, 600);
+    EXPECT_LT(nMs, 5000);
 }
 
 TEST(HTTPListener, DoubleStartWarnsAndKeepsOneSocket)
