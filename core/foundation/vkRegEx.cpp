@@ -422,9 +422,16 @@ bool tcTextSearcher::SearchTerminated(const wchar_t* sText, tcNode* pNode, tcAtt
 {
     const wchar_t* pPat = m_sPattern.c_str();
     const size_t nPatLen = m_sPattern.size();
+    const wchar_t cFirst = pPat[0];
     const wchar_t* p = sText;
-    while ((p = std::wcschr(p, pPat[0])) != nullptr)
+    for (;; ++p)
     {
+        // Most texts are a few words: a plain loop finds the first
+        // character sooner than a library call set up for long ones.
+        while (*p && *p != cFirst)
+            ++p;
+        if (!*p)
+            return false;
         // The text's terminator differs from every character of the
         // pattern, so the comparison stops at the text's end.
         size_t k = 1;
@@ -434,16 +441,14 @@ bool tcTextSearcher::SearchTerminated(const wchar_t* sText, tcNode* pNode, tcAtt
         {
             if (!p[k])
                 return false;
-            ++p;
             continue;
         }
         tAddResult(results, pNode, pAttribute, static_cast<size_t>(p - sText), nPatLen, sText,
                    m_Context.m_bStoreMatchText);
         if (!m_Context.m_bFindAll)
             return true;
-        p += nPatLen;
+        p += nPatLen - 1;
     }
-    return false;
 }
 
 bool tcTextSearcher::SearchText(const wchar_t* sText, size_t nLength, tcNode* pNode, tcAttribute* pAttribute,
