@@ -56,18 +56,26 @@ protected:
                 return pChild;
         return nullptr;
     }
-    // The whole text replaced and written back, as after typing.
-    void Retype(const wxString& sText)
+    // The whole text of pTo (the full editor when null) replaced and
+    // written back, as after typing.
+    void Retype(const wxString& sText, WQXMLEditor* pTo = nullptr)
     {
-        pEditor->SetText(sText);
+        WQXMLEditor* p = pTo ? pTo : pEditor;
+        p->SetText(sText);
         if (GetParam())
             tApplyAllEditEvents();
         else
         {
             wxTimer timer;
             wxTimerEvent event(timer);
-            pEditor->OnTextModTimer(event);
+            p->OnTextModTimer(event);
         }
+    }
+    // A one-line row below the full editor.
+    WQXMLEditor* NewRow()
+    {
+        return new WQXMLEditor(pFrame, wxID_ANY, &f.doc, true, 0, false, nullptr, wxPoint(0, 390), wxSize(600, 24),
+                               0);
     }
 
     qtest::tcExportFixture f;
@@ -117,8 +125,7 @@ TEST_P(XMLEditorValues, ALetterTypedAndTakenBackInTheOneLineRowChangesNothing)
         L"two\nlines", L"cr\r\nlf", L"lone\rcr", L"ctrl\u0001x", L"tab\there", L"R&D <b> &amp; caf&#233;",
         L"line\u2028sep", L"  blanks  ",
     };
-    WQXMLEditor* pRow =
-        new WQXMLEditor(pFrame, wxID_ANY, &f.doc, true, 0, false, nullptr, wxPoint(0, 390), wxSize(600, 24), 0);
+    WQXMLEditor* pRow = NewRow();
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     ASSERT_NE(nullptr, pApple);
     tcNode* pSense = Sense(pApple);
@@ -134,17 +141,7 @@ TEST_P(XMLEditorValues, ALetterTypedAndTakenBackInTheOneLineRowChangesNothing)
         pRow->SetEditNode(pSense, 0);
         const wxString sShown = pRow->GetValue();
         for (const wxString& sTyped : {sShown + L"x", sShown})
-        {
-            pRow->SetText(sTyped);
-            if (GetParam())
-                tApplyAllEditEvents();
-            else
-            {
-                wxTimer timer;
-                wxTimerEvent event(timer);
-                pRow->OnTextModTimer(event);
-            }
-        }
+            Retype(sTyped, pRow);
         tcNode* pNow = Sense(pApple);
         ASSERT_NE(nullptr, pNow);
         ASSERT_TRUE(pNow->GetChild(0)->IsClass(NODE_TEXTNODE));
@@ -159,8 +156,7 @@ TEST_P(XMLEditorValues, ALetterTypedAndTakenBackInTheOneLineRowChangesNothing)
 // place: typed and taken back in the row, the section keeps it.
 TEST_P(XMLEditorValues, ACDATASectionKeepsACharacterXMLCannotHoldThroughTheRow)
 {
-    WQXMLEditor* pRow =
-        new WQXMLEditor(pFrame, wxID_ANY, &f.doc, true, 0, false, nullptr, wxPoint(0, 390), wxSize(600, 24), 0);
+    WQXMLEditor* pRow = NewRow();
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     ASSERT_NE(nullptr, pApple);
     tcNode* pSense = Sense(pApple);
@@ -176,17 +172,7 @@ TEST_P(XMLEditorValues, ACDATASectionKeepsACharacterXMLCannotHoldThroughTheRow)
     EXPECT_NE(wxNOT_FOUND, sShown.Find(wxString(L"<![CDATA[c\u0001d ]]]]><![CDATA[> e]]>")))
         << sShown.utf8_str().data();
     for (const wxString& sTyped : {sShown + L"x", sShown})
-    {
-        pRow->SetText(sTyped);
-        if (GetParam())
-            tApplyAllEditEvents();
-        else
-        {
-            wxTimer timer;
-            wxTimerEvent event(timer);
-            pRow->OnTextModTimer(event);
-        }
-    }
+        Retype(sTyped, pRow);
     tcNode* pNow = Sense(pApple);
     ASSERT_NE(nullptr, pNow);
     ASSERT_TRUE(pNow->GetNumChildren() > 0 && pNow->GetChild(pNow->GetNumChildren() - 1)->IsClass(NODE_CDATA));
