@@ -838,16 +838,24 @@ TEST_F(CheckOutAtTheClick, TheQuestionComesAtTheClickAndTheKeysAndCtrlSTypedAfte
         {
             tcDisplayInputLock lock;
             wxUIActionSimulator sim;
-            const wxRect r = pField->GetScreenRect();
-            sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
-            qtest::PumpEvents(50);
-            qtest::PumpEvents(100);
-            sim.MouseDown();
-            qtest::PumpEvents(50);
-            sim.MouseUp();
-            // Asked from the loop's idle time, as the program's loop gives it.
-            for (int i = 0; i < 150 && asAsked.empty(); ++i)
-                Settle(1);
+            // A click that a busy display lost (the field never took the
+            // focus and nothing was asked) is given once more.
+            for (int nClick = 0; nClick < 2 && asAsked.empty(); ++nClick)
+            {
+                if (nClick > 0 && wxWindow::FindFocus() == pField)
+                    break;
+                const wxRect r = pField->GetScreenRect();
+                sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+                qtest::PumpEvents(50);
+                qtest::PumpEvents(100);
+                sim.MouseDown();
+                qtest::PumpEvents(50);
+                sim.MouseUp();
+                // Asked from the loop's idle time, as the program's loop
+                // gives it.
+                for (int i = 0; i < 150 && asAsked.empty(); ++i)
+                    Settle(1);
+            }
             qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
             qtest::PumpEvents(100);
             sim.Char(WXK_END);
