@@ -1,5 +1,7 @@
 #include "foundation/vkParallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -8,7 +10,13 @@
 
 unsigned tParallelThreads(unsigned nMax)
 {
-    return std::max(1u, std::min(std::thread::hardware_concurrency(), nMax));
+    // The cores this process may run on: a program pinned to a few should
+    // not start a thread for every core of the machine.
+    unsigned nCores = std::thread::hardware_concurrency();
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        nCores = static_cast<unsigned>(CPU_COUNT(&cpus));
+    return std::max(1u, std::min(nCores, nMax));
 }
 
 void tForEachChunk(size_t nChunks, unsigned nThreads, const std::function<void(size_t)>& fnChunk)

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-// The processor's thread count, at least 1 and at most nMax. It reads system
-// files: callers keep the answer.
+// The cores this process may run on, at least 1 and at most nMax. It asks
+// the system: callers keep the answer.
 unsigned tParallelThreads(unsigned nMax);
 
 // Calls fnChunk(c) once for every c below nChunks, on the calling thread and

@@ -14,8 +14,8 @@ namespace
 // so the pattern is prepared (and lower-cased) once.
 struct tsWalk
 {
-    tsWalk(tcTextSearcher& s, tsSearchContext& ctx, std::vector<tsSearchResult>& res)
-        : context(ctx), searcher(s), results(res), bStarted(ctx.m_pStartNode == nullptr)
+    tsWalk(tcTextSearcher& s, tsSearchContext& ctx, std::vector<tsSearchResult>& res, bool bStored = false)
+        : context(ctx), searcher(s), results(res), bStarted(ctx.m_pStartNode == nullptr), bStoredOnly(bStored)
     {
     }
 
@@ -24,7 +24,21 @@ struct tsWalk
     std::vector<tsSearchResult>& results;
     // False until the walk reaches the resume point.
     bool bStarted;
+    // The walk reads stored values only, and stops at the first value it
+    // would have to compute (bMissed).
+    bool bStoredOnly;
+    bool bMissed = false;
 };
+
+// In a walk of stored values: notes a value that must be computed and stops
+// the walk.
+bool tMissed(tsWalk& w)
+{
+    if (!w.bStoredOnly)
+        return false;
+    w.bMissed = true;
+    return true;
+}
 
 template <typename T>
 bool tListed(const std::vector<T*>& v, const T* p)
@@ -88,6 +102,8 @@ bool tSearchAttribute(tsWalk& w, tcNode* pNode, tcAttribute* pAttr, int nStart)
     {
         if (!ctx.m_bSearchListValues)
             return false;
+        if (tMissed(w))
+            return true;
         const std::wstring s =
             pNode->GetAttributeDisplayAsString(pAttr, pAttr->GetType() == ATTR_LIST ? nullptr : L",");
         return w.searcher.SearchText(s.c_str(), s.size(), pNode, pAttr, nStart, w.results);
@@ -96,6 +112,8 @@ bool tSearchAttribute(tsWalk& w, tcNode* pNode, tcAttribute* pAttr, int nStart)
     {
         if (pAttr->GetDefaultType() == ATTRDEF_FIXED)
             return false;
+        if (tMissed(w))
+            return true;
         const std::wstring s = pNode->GetAttributeLuaStrValue(pAttr);
         return w.searcher.SearchText(s.c_str(), s.size(), pNode, pAttr, nStart, w.results);
     }
@@ -182,4 +200,14 @@ bool tSearch(const wchar_t* pPattern, tcTextSearcher& searcher, tcNode* pRoot,
     // whole tree, and results may already hold hits of the caller's.
     const bool bStopped = tSearchSubtree(w, pRoot);
     return bStopped || !results.empty();
+}
+
+bool tSearchStoredValues(const wchar_t* pPattern, tcTextSearcher& searcher, tcNode* pRoot,
+                         std::vector<tsSearchResult>& results, tsSearchContext& context)
+{
+    if (!pPattern || !*pPattern || !pRoot)
+        return true;
+    tsWalk w(searcher, context, results, true);
+    tSearchSubtree(w, pRoot);
+    return !w.bMissed;
 }

@@ -32,3 +32,10 @@ bool tSearch(const wchar_t* pPattern, tcNode* pRoot, std::vector<tsSearchResult>
 // no debug scope (its bookkeeping would cost more than a small entry's walk).
 bool tSearch(const wchar_t* pPattern, tcTextSearcher& searcher, tcNode* pRoot,
              std::vector<tsSearchResult>& results, tsSearchContext& context);
+// The same walk for a caller off the document's own thread, which may read
+// what the tree stores but must not compute a value: false, with results
+// incomplete, when the walk met a value it would have had to compute (a
+// script attribute's result, a list's display texts); the caller then
+// searches that root again with tSearch on the document's thread.
+bool tSearchStoredValues(const wchar_t* pPattern, tcTextSearcher& searcher, tcNode* pRoot,
+                         std::vector<tsSearchResult>& results, tsSearchContext& context);

@@ -1,6 +1,7 @@
 #include "model/vkSearchMatchCount.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkParallel.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkUtils.h"
 #include "model/vkDocument.h"
@@ -8,6 +9,7 @@
 #include "model/vkNode.h"
 #include "model/vkSearch.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -51,7 +53,60 @@ void tCountPlainMatches(const wchar_t* sSearchText, tcNode* pEntry, std::map<std
 }
 
 bool tCaseSensitive(const tsSearchContext* pContext) { return pContext ? pContext->m_bCaseSensitive : true; }
+
+// Whether entries may be searched on other threads under these options: the
+// walk then reads the tree only (an exclusion is the caller's code, an
+// expression object is not shared, a resume point orders the walk).
+bool tMaySearchApart(const tsSearchContext& context)
+{
+    return context.m_setExclusions.empty() && !context.m_bUseRegEx && !context.m_pStartNode;
 }
+
+// A big document's entries are counted on several threads, a run of entries
+// at a time, each run with its own copy of the options and its own counts.
+// An entry that holds a value only this thread may compute (a script's
+// result) goes into aLeft, counted by the caller.
+void tCountStoredApart(const wchar_t* sSearchText, const tsSearchContext& context,
+                       const std::vector<tcEntry*>& apEntries, std::map<std::wstring, int>& aCounts,
+                       std::vector<size_t>& aLeft)
+{
+    // Fewer entries a run would not pay for its searcher and its counts.
+    constexpr size_t kEntriesARun = 1024;
+    const size_t nRuns = (apEntries.size() + kEntriesARun - 1) / kEntriesARun;
+    struct tsRun
+    {
+        std::map<std::wstring, int> aCounts;
+        std::vector<size_t> aLeft;
+    };
+    std::vector<tsRun> aRuns(nRuns);
+    static const unsigned nThreads = tParallelThreads(8);
+    tForEachChunk(nRuns, nThreads, [&](size_t nRun) {
+        tsRun& run = aRuns[nRun];
+        tsSearchContext own = context;
+        tcTextSearcher searcher(sSearchText, own);
+        std::vector<tsSearchResult> aResults;
+        const size_t nEnd = std::min(apEntries.size(), (nRun + 1) * kEntriesARun);
+        for (size_t i = nRun * kEntriesARun; i < nEnd; ++i)
+        {
+            aResults.clear();
+            if (!tSearchStoredValues(sSearchText, searcher, apEntries[i], aResults, own))
+            {
+                run.aLeft.push_back(i);
+                continue;
+            }
+            for (const tsSearchResult& r : aResults)
+                if (r.m_pMatchText)
+                    ++run.aCounts[r.m_pMatchText];
+        }
+    });
+    for (tsRun& run : aRuns)
+    {
+        for (const auto& c : run.aCounts)
+            aCounts[c.first] += c.second;
+        aLeft.insert(aLeft.end(), run.aLeft.begin(), run.aLeft.end());
+    }
+}
+} // namespace
 
 std::string tSearchMatchesReport(const std::map<std::wstring, int>& aCounts)
 {
@@ -96,9 +151,7 @@ void tCountDocumentSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, t
             return;
         }
     }
-    tsSearchContext context = tCountContext(pContext);
-    tcTextSearcher searcher(sSearchText, context);
-    std::vector<tsSearchResult> aResults;
+    std::vector<tcEntry*> apEntries;
     const int nSections = pDoc->GetNumSections();
     for (int s = 0; s < nSections; ++s)
     {
@@ -107,14 +160,24 @@ void tCountDocumentSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, t
             continue;
         const int nEntries = pSection->GetNumEntries();
         for (int i = 0; i < nEntries; ++i)
-        {
-            tcEntry* pEntry = pSection->GetEntry(i);
-            if (!pEntry)
-                continue;
-            if (pRegEx)
-                tCountRegExMatches(*pRegEx, pEntry, aCounts);
-            else
-                tCountPlainMatches(sSearchText, searcher, pEntry, aCounts, context, aResults);
-        }
+            if (tcEntry* pEntry = pSection->GetEntry(i))
+                apEntries.push_back(pEntry);
     }
+    if (pRegEx)
+    {
+        for (tcEntry* pEntry : apEntries)
+            tCountRegExMatches(*pRegEx, pEntry, aCounts);
+        return;
+    }
+    tsSearchContext context = tCountContext(pContext);
+    std::vector<size_t> aLeft;
+    if (tMaySearchApart(context))
+        tCountStoredApart(sSearchText, context, apEntries, aCounts, aLeft);
+    else
+        for (size_t i = 0; i < apEntries.size(); ++i)
+            aLeft.push_back(i);
+    tcTextSearcher searcher(sSearchText, context);
+    std::vector<tsSearchResult> aResults;
+    for (size_t i : aLeft)
+        tCountPlainMatches(sSearchText, searcher, apEntries[i], aCounts, context, aResults);
 }

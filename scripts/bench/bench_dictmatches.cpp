@@ -10,11 +10,15 @@
 // the per-round ratios, per word and over all words. Also printed: what the
 // case-folded copy of the texts that the server keeps (and its index) costs
 // to make, which a count made once would pay before it could narrow.
+// The count shares a big document's entries out over the cores the process
+// may use (at most 8; `taskset` narrows them), grep runs on one: the
+// number of threads is printed.
 // Target: the search at most 1x grep -c.
 //
 // Usage: bench_dictmatches [entries, default 100000] [rounds, default 9]
 #include "vkBenchTermbase.h"
 
+#include "foundation/vkParallel.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
@@ -158,7 +162,8 @@ int main(int argc, char** argv)
     // A common, a rarer and an absent word of the generated texts (random
     // lower-case letters), and one across a word's end.
     const std::vector<std::string> aWords = {"ab", "abc", "qzxj", "c d"};
-    std::fprintf(pOut, "One word searched in %d entries, %d rounds, medians:\n", nEntries, nRounds);
+    std::fprintf(pOut, "One word searched in %d entries, %d rounds, the count on up to %u threads, medians:\n",
+                 nEntries, nRounds, tParallelThreads(8));
     std::vector<double> aAllRatios;
     bool bFailed = false;
     for (const std::string& sWord : aWords)

@@ -1,6 +1,7 @@
 #include "services/vkSearchMatches.h"
 
 #include "vkExportFixture.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 #include "vkUnicodePatterns.h"
 
@@ -148,6 +149,49 @@ TEST_F(SearchMatches, TheWholeDocumentCountsAsItsEntriesCountedOneByOne)
         EXPECT_EQ(tSearchMatchesReport(aOneByOne), tSearchMatchesReport(aWhole));
     }
     EXPECT_EQ((tvCounts{{L"BERRY", 2}}), Counts(L"BERRY", false));
+}
+
+TEST_F(SearchMatches, ABigDocumentCountsAsItsEntriesCountedOneByOne)
+{
+    // Enough entries that the count shares them out over threads; a few
+    // hold a script, whose result only the document's thread computes, and
+    // list values are searched as their display texts.
+    tcAttribute* pScript = qschema::AddAttr(f.pEntryElement, 60, ATTR_LUASCRIPT, L"Computed");
+    for (int i = 0; i < 6000; ++i)
+    {
+        tcEntry* e = f.AddEntry(i % 2 ? f.pSection1 : f.pSection2, (L"word" + std::to_wstring(i)).c_str(), 0,
+                                i % 3 ? L"noun" : nullptr);
+        f.AddSense(e, i % 7 ? L"a berry bush" : L"Berry");
+        if (i % 1000 == 999)
+            e->SetAttributeS(pScript, L"return 'script berry'");
+    }
+    struct tsRow
+    {
+        const wchar_t* sPattern;
+        bool bCaseSensitive;
+        bool bWholeWord;
+        bool bListValues;
+    } rows[] = {
+        {L"berry", true, false, false}, {L"berry", false, false, false}, {L"noun", true, false, true},
+        {L"word1", true, true, false},  {L"7", true, false, false},       {L"script", false, false, true},
+    };
+    for (const tsRow& r : rows)
+    {
+        SCOPED_TRACE(tToUTF8(r.sPattern) + (r.bCaseSensitive ? " case" : " nocase") + (r.bWholeWord ? " word" : "") +
+                     (r.bListValues ? " lists" : ""));
+        tsSearchContext context;
+        context.m_bCaseSensitive = r.bCaseSensitive;
+        context.m_bWholeWord = r.bWholeWord;
+        context.m_bSearchListValues = r.bListValues;
+        tvCounts aWhole, aOneByOne;
+        genSearchMatches(&f.doc, r.sPattern, &context, false, aWhole);
+        for (tcLanguage* pSection : {f.pSection1, f.pSection2})
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                genNodeSearchMatches(r.sPattern, pSection->GetEntry(i), aOneByOne, &context, false);
+        EXPECT_FALSE(aWhole.empty());
+        EXPECT_EQ(tSearchMatchesReport(aOneByOne), tSearchMatchesReport(aWhole));
+    }
+    EXPECT_EQ((tvCounts{{L"script berry", 6}}), Counts(L"script berry", false));
 }
 
 TEST_F(SearchMatches, RegularExpressionSeesTheEntryXML)
