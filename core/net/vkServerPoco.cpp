@@ -421,6 +421,7 @@ struct tsHTTPServerState
     ~tsHTTPServerState();
 
     void Accept();
+    void RetryAccept();
     // False when the connection is one too many.
     bool Register(const std::shared_ptr<tcHTTPConnection>& p);
     void Unregister(tcHTTPConnection* p);
@@ -1557,40 +1558,48 @@ void tsHTTPServerState::Accept()
     m_Acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
         if (m_bStopping || !m_Acceptor.is_open())
             return;
-        int fd = -1;
-        if (!ec)
+        if (ec)
         {
-            fd = ::accept4(m_Acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED))
+            RetryAccept();
+            return;
+        }
+        // Every connection that waits, not one a wake-up: a wake-up comes
+        // behind the work of every connection, which the reading threads
+        // now answer themselves.
+        for (int i = 0; i < kListenBacklog; ++i)
+        {
+            const int fd = ::accept4(m_Acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0)
             {
-                Accept();
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+                    break;
+                // Out of descriptors and the like: try again shortly
+                // rather than spin.
+                RetryAccept();
                 return;
             }
+            tcp::socket socket(net::make_strand(m_Context));
+            beast::error_code ecAssign;
+            socket.assign(m_Acceptor.local_endpoint(ecAssign).protocol(), fd, ecAssign);
+            if (ecAssign)
+            {
+                ::close(fd);
+                continue;
+            }
+            auto p = std::make_shared<tcHTTPConnection>(*this, std::move(socket));
+            const bool bRefuse = !Register(p);
+            net::dispatch(p->Executor(), [p, bRefuse] { p->Start(bRefuse); });
         }
-        if (fd < 0)
-        {
-            // Out of descriptors and the like: try again shortly rather than
-            // spin.
-            m_AcceptRetry.expires_after(std::chrono::milliseconds(50));
-            m_AcceptRetry.async_wait([this](beast::error_code e) {
-                if (!e)
-                    Accept();
-            });
-            return;
-        }
-        tcp::socket socket(net::make_strand(m_Context));
-        beast::error_code ecAssign;
-        socket.assign(m_Acceptor.local_endpoint(ecAssign).protocol(), fd, ecAssign);
-        if (ecAssign)
-        {
-            ::close(fd);
-            Accept();
-            return;
-        }
-        auto p = std::make_shared<tcHTTPConnection>(*this, std::move(socket));
-        const bool bRefuse = !Register(p);
-        net::dispatch(p->Executor(), [p, bRefuse] { p->Start(bRefuse); });
         Accept();
+    });
+}
+
+void tsHTTPServerState::RetryAccept()
+{
+    m_AcceptRetry.expires_after(std::chrono::milliseconds(50));
+    m_AcceptRetry.async_wait([this](beast::error_code e) {
+        if (!e)
+            Accept();
     });
 }
 
