@@ -367,6 +367,10 @@ private:
         size_t nBytes = 0;
     };
     tsEntryHTMLShard m_aEntryHTML[kEntryHTMLShards];
+    // The stamp of a rendering of pDoc as it is now, and the shard of an
+    // entry's.
+    static tsEntryListStamp EntryHTMLStamp(tcDocument* pDoc);
+    tsEntryHTMLShard& EntryHTMLShard(unsigned nEntryID);
     // The setting "/Server/Memory" "KeptEntryReplyBytes".
     std::atomic<size_t> m_nKeptEntryBytes{256u << 20};
     // The results of "Search" by everything a request says, kept as the

@@ -876,6 +876,21 @@ tcVantorServer::CachedSearchByIDReply(const std::wstring& sSessionID, unsigned n
     return pReply;
 }
 
+tcVantorServer::tsEntryListStamp tcVantorServer::EntryHTMLStamp(tcDocument* pDoc)
+{
+    tsEntryListStamp stamp;
+    stamp.pDoc = pDoc;
+    stamp.nHandle = pDoc->GetHandle();
+    stamp.nWrites = tServerEditStamp(pDoc);
+    return stamp;
+}
+
+tcVantorServer::tsEntryHTMLShard& tcVantorServer::EntryHTMLShard(unsigned nEntryID)
+{
+    // Hashed: the IDs of a document often share their low bits.
+    return m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
+}
+
 std::shared_ptr<const tcVantorServer::tsReplyText>
 tcVantorServer::KeptSearchByIDReplyNow(const std::wstring& sSessionID, unsigned nEntryID, int nForm,
                                        std::wstring& sUser)
@@ -887,12 +902,8 @@ tcVantorServer::KeptSearchByIDReplyNow(const std::wstring& sSessionID, unsigned 
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return nullptr;
-    // Looked up as KeptEntryHTML looks.
-    tsEntryListStamp stamp;
-    stamp.pDoc = pDoc;
-    stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = tServerEditStamp(pDoc);
-    tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
+    const tsEntryListStamp stamp = EntryHTMLStamp(pDoc);
+    tsEntryHTMLShard& shard = EntryHTMLShard(nEntryID);
     std::unique_lock<std::mutex> guard(shard.mutex, std::defer_lock);
     if (!TryLockBriefly(guard) || !(shard.stamp == stamp))
         return nullptr;
@@ -910,12 +921,8 @@ std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, 
 {
     // The rendering depends on the document alone: while nothing changed
     // it, an entry asked for again is answered from the kept one.
-    tsEntryListStamp stamp;
-    stamp.pDoc = pDoc;
-    stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = tServerEditStamp(pDoc);
-    // Hashed: the IDs of a document often share their low bits.
-    tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
+    const tsEntryListStamp stamp = EntryHTMLStamp(pDoc);
+    tsEntryHTMLShard& shard = EntryHTMLShard(nEntryID);
     // Kept as UTF-8, a quarter of the wide text: a whole document's
     // renderings fit where else the least asked were rendered again and
     // again.

@@ -884,6 +884,9 @@ public:
 
     // On a request thread.
     void Serve();
+    // The dispatcher's report of a reply (see tcServer::OnRequestServed).
+    void ReportServed(tcServer* pServer, const tcPocoServerResponseSink& sink,
+                      std::chrono::steady_clock::time_point t0);
 
     void CloseIfIdle()
     {
@@ -1355,6 +1358,19 @@ private:
     bool m_bHead = false;
 };
 
+void tcHTTPConnection::ReportServed(tcServer* pServer, const tcPocoServerResponseSink& sink,
+                                    std::chrono::steady_clock::time_point t0)
+{
+    tsServedRequest served;
+    served.m_sMethod = m_sMethod;
+    served.m_sTarget = m_sTarget;
+    served.m_nStatus = sink.m_nStatus;
+    served.m_nBytes = sink.BodyBytes();
+    served.m_nMicroseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    pServer->OnRequestServed(served);
+}
+
 void tcHTTPConnection::Serve()
 {
     bool bKeepAlive = false;
@@ -1392,16 +1408,7 @@ void tcHTTPConnection::Serve()
         if ((nHeldMs = sink.HeldMs()) > 0)
             sHeld = sink.TakeHeld();
         if (tcServer* pServer = pHandler ? pHandler->m_pServer : nullptr)
-        {
-            tsServedRequest served;
-            served.m_sMethod = m_sMethod;
-            served.m_sTarget = m_sTarget;
-            served.m_nStatus = sink.m_nStatus;
-            served.m_nBytes = sink.BodyBytes();
-            served.m_nMicroseconds =
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-            pServer->OnRequestServed(served);
-        }
+            ReportServed(pServer, sink, t0);
     }
     catch (const std::exception& e)
     {
@@ -1444,16 +1451,7 @@ bool tcHTTPConnection::ServeNow()
         }
         const bool bKeepAlive = sink.Finish();
         if (pServer)
-        {
-            tsServedRequest served;
-            served.m_sMethod = m_sMethod;
-            served.m_sTarget = m_sTarget;
-            served.m_nStatus = sink.m_nStatus;
-            served.m_nBytes = sink.BodyBytes();
-            served.m_nMicroseconds =
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-            pServer->OnRequestServed(served);
-        }
+            ReportServed(pServer, sink, t0);
         t_sServedPeer.clear();
         if (sink.HeldMs() > 0)
         {

@@ -102,8 +102,9 @@ std::vector<std::string> RequestLines(size_t nFrom, size_t nWanted)
         {
             const size_t nAt = s.find("|REQUEST ", n);
             const size_t nMethod = s.find(" method=", n);
-            if (nAt < e && nMethod < e &&
-                (s.compare(nMethod, 19, " method=searchbyid ") == 0 || s.compare(nMethod, 18, " method=EntryList ") == 0))
+            const bool bKept = nMethod < e && (s.compare(nMethod, 19, " method=searchbyid ") == 0 ||
+                                               s.compare(nMethod, 18, " method=EntryList ") == 0);
+            if (nAt < e && bKept)
                 a.push_back(std::regex_replace(s.substr(nAt, e - nAt), std::regex(" time=[0-9]+us"), ""));
         }
     }
