@@ -3,6 +3,7 @@
 // the document while a request thread works on it.
 #pragma once
 
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@ class tcServedDocument
 {
 public:
     tcServedDocument();
+    // Without waiting: no document while one is being closed.
+    explicit tcServedDocument(std::try_to_lock_t);
     ~tcServedDocument();
     tcServedDocument(const tcServedDocument&) = delete;
     tcServedDocument& operator=(const tcServedDocument&) = delete;
@@ -21,6 +24,7 @@ public:
 
 private:
     tcDocument* m_pDoc;
+    bool m_bHeld = true;
 };
 
 // GUI thread: an edit of the GUI is about to change the document. When the
