@@ -2,6 +2,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkParallel.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -10,7 +11,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/sendfile.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -22,6 +22,7 @@
 #include <array>
 #include <cerrno>
 #include <atomic>
+#include <limits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -83,15 +84,6 @@ std::string tPlainReply(int nStatus, bool bClose, bool bHead)
     if (!bHead)
         s += sBody;
     return s;
-}
-
-// The cores the process may run on.
-unsigned tUsableCPUs()
-{
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&cpus));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Waits at most nTimeoutMs until a non-blocking socket takes bytes again;
@@ -1853,7 +1845,7 @@ bool tcPocoHTTPServer::StartServer()
         pState->m_nPort = pState->m_Acceptor.local_endpoint().port();
         pState->m_pFactory = std::make_shared<tcPocoRequestHandlerFactory>(m_pServer);
         unsigned nThreads = std::clamp(m_Limits.m_nMaxRequestThreads, 1u, kMaxRequestThreads);
-        const unsigned nCPUs = tUsableCPUs();
+        const unsigned nCPUs = tParallelThreads(std::numeric_limits<unsigned>::max());
         pState->m_Pool.Start(nThreads, std::max(2u, nCPUs));
         pState->m_Work.emplace(pState->m_Context.get_executor());
         pState->Accept();
