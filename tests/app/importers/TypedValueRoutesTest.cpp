@@ -76,6 +76,24 @@ std::string tRouteLoadErrors(const tcIO& io)
     return s;
 }
 
+// The document saved as the native file at sPath and loaded into back:
+// empty when both went well, else what failed.
+std::string tRouteNativeRoundTrip(tcDocument& doc, const std::string& sPath, tcDocument& back)
+{
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        const bool bSaved = file.SaveAs(tFromUTF8(sPath).c_str(), nullptr) >= 0;
+        file.DetachDoc();
+        if (!bSaved)
+            return "the native file could not be saved";
+    }
+    tcKelvoniFile file;
+    if (tRouteLoad(file, back, sPath) != 0)
+        return "the native file did not load: " + tRouteLoadErrors(file);
+    return "";
+}
+
 struct tsRouteDoc
 {
     tcDocument doc;
@@ -235,16 +253,8 @@ TEST(TypedValueRoutes, EveryRouteGivesBackWhatWasTyped)
 
         // The native file saved and loaded: the same bytes of entry XML.
         {
-            const std::string sNative = sDir + "/values.wqdict";
-            {
-                tcKelvoniFile file;
-                file.AttachDoc(&t.doc);
-                ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
-                file.DetachDoc();
-            }
             tsRouteDoc back(L"");
-            tcKelvoniFile file;
-            ASSERT_EQ(0, tRouteLoad(file, back.doc, sNative)) << tRouteLoadErrors(file);
+            ASSERT_EQ("", tRouteNativeRoundTrip(t.doc, sDir + "/values.wqdict", back.doc));
             tcEntry* pBack = tRouteEntry(back.doc, L"apple");
             ASSERT_TRUE(pBack);
             EXPECT_EQ(v.sTyped, tRouteKind(pBack));
@@ -510,16 +520,8 @@ TEST(TypedValueRoutes, BreaksInAttributeValuesComeBackFromEveryRoute)
     EXPECT_EQ(sWant, sRead);
 
     // The native file saved and opened: the same values, the same entry XML.
-    const std::string sNative = sDir + "/breaks.wqdict";
-    {
-        tcKelvoniFile file;
-        file.AttachDoc(&t.doc);
-        ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
-        file.DetachDoc();
-    }
     tsRouteDoc back(L"");
-    tcKelvoniFile file;
-    ASSERT_EQ(0, tRouteLoad(file, back.doc, sNative)) << tRouteLoadErrors(file);
+    ASSERT_EQ("", tRouteNativeRoundTrip(t.doc, sDir + "/breaks.wqdict", back.doc));
     for (size_t i = 0; i < aEntries.size(); ++i)
     {
         SCOPED_TRACE(tToUTF8(kValues[i]));

@@ -476,6 +476,21 @@ struct tcRefXMLDoc : tcXMLDoc
         }
         pSection->AddChildLast(pTarget);
     }
+    // An entry "from" of the section: a references node to the target and
+    // its first sense, then a sense holding "after".
+    tcEntry* EntryWithReferencesThenASense()
+    {
+        tcEntry* pEntry = Entry(L"from");
+        pSection->AddChildLast(pEntry);
+        tcReferences* pRefs = static_cast<tcReferences*>(doc.AllocateElement(pRefType, true, false));
+        pEntry->AddChildLast(pRefs);
+        pRefs->AddRefEntry(pTarget->GetID(), 2);
+        pRefs->AddRefSense(pTarget->GetID(), aSenses[0]->GetID(), 2);
+        tcNode* pSense = Sense();
+        pEntry->AddChildLast(pSense);
+        pSense->AddChildLast(new tcText(L"after", 5));
+        return pEntry;
+    }
 };
 
 TEST(NodeXMLWrite, ReferencesAreWrittenAsReflemmaWithTheirSensesAndReadBack)
@@ -765,17 +780,7 @@ TEST(NodeXMLAutoCreate, ExistingTypeIsReusedAndGetsOneChildRelation)
 TEST(NodeXMLParse, ASenseAfterAReferencesNodeStaysASense)
 {
     tcRefXMLDoc d;
-    tcEntry* pEntry = d.Entry(L"from");
-    d.pSection->AddChildLast(pEntry);
-    tcReferences* pRefs = static_cast<tcReferences*>(d.doc.AllocateElement(d.pRefType, true, false));
-    pEntry->AddChildLast(pRefs);
-    const unsigned idT = d.pTarget->GetID();
-    pRefs->AddRefEntry(idT, 2);
-    pRefs->AddRefSense(idT, d.aSenses[0]->GetID(), 2);
-    tcNode* pSense = d.Sense();
-    pEntry->AddChildLast(pSense);
-    tcText* pText = new tcText(L"after", 5);
-    pSense->AddChildLast(pText);
+    tcEntry* pEntry = d.EntryWithReferencesThenASense();
     tcNode* pSecond = d.Sense();
     pEntry->AddChildLast(pSecond);
     for (const bool bIDs : {false, true})
@@ -929,16 +934,8 @@ TEST(NodeXMLWrite, CharactersXMLCannotHoldAreLeftOutAndSaidOncePerEntry)
 TEST(NodeXMLParse, AnUnresolvedReferenceStaysInsideItsNodeAndWhatFollowsStaysNodes)
 {
     tcRefXMLDoc d;
-    tcEntry* pEntry = d.Entry(L"from");
-    d.pSection->AddChildLast(pEntry);
-    tcReferences* pRefs = static_cast<tcReferences*>(d.doc.AllocateElement(d.pRefType, true, false));
-    pEntry->AddChildLast(pRefs);
+    tcEntry* pEntry = d.EntryWithReferencesThenASense();
     const unsigned idT = d.pTarget->GetID();
-    pRefs->AddRefEntry(idT, 2);
-    pRefs->AddRefSense(idT, d.aSenses[0]->GetID(), 2);
-    tcNode* pSense = d.Sense();
-    pEntry->AddChildLast(pSense);
-    pSense->AddChildLast(new tcText(L"after", 5));
     tcEntry* pNext = d.Entry(L"next");
     d.pSection->AddChildLast(pNext);
     const std::wstring sRefs = L"<reflemma lemmaid=\"" + std::to_wstring(idT) + L"\" type=\"2\"><refsense senseid=\"" +
