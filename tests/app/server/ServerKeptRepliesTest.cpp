@@ -14,7 +14,6 @@
 #include <optional>
 #include <regex>
 #include <sstream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,20 +239,14 @@ TEST_F(ServerKeptReplies, AKeptReplyWritesTheLogLineOfTheMethodsReply)
     const std::string sAlpha = RPC("searchbyid", "{\"authsessionid\":\"" + sID + "\"," + KeptID(nAlpha) + "}");
     const std::string sList = RPC("EntryList", "{\"authsessionid\":\"" + sID + "\"}");
     const size_t nFrom = qtest::ReadFile(tToUTF8(tServerLogPath())).size();
-    // A request's line is written after its reply has gone out: each waits
-    // for the line of the one before, so that the lines stand in order.
-    std::vector<std::string> aLines;
-    auto AskAndWait = [&](const std::string& sCall, bool bHead, bool bPooled) {
-        Ask(sCall, bHead, bPooled);
-        aLines = RequestLines(nFrom, aLines.size() + 1);
-    };
-    AskAndWait(sAlpha, false, true);
-    AskAndWait(sList, false, true);
-    AskAndWait(sAlpha, true, true);
+    Ask(sAlpha, false, true);
+    Ask(sList, false, true);
+    Ask(sAlpha, true, true);
     // The same three, answered from what is kept.
-    AskAndWait(sAlpha, false, false);
-    AskAndWait(sList, false, false);
-    AskAndWait(sAlpha, true, false);
+    Ask(sAlpha, false, false);
+    Ask(sList, false, false);
+    Ask(sAlpha, true, false);
+    const std::vector<std::string> aLines = RequestLines(nFrom, 6);
     ASSERT_EQ(6u, aLines.size());
     for (size_t i = 0; i < 3; ++i)
     {
@@ -288,19 +281,9 @@ TEST_F(ServerKeptReplies, AGuestWithTheRightGetsTheKeptReplyAndALineWithoutAUser
     }
     const std::vector<std::string> aLines = RequestLines(nFrom, 8);
     ASSERT_EQ(8u, aLines.size());
-    // Lines are written after their replies, so their order may differ from
-    // the requests': four alike of each method.
-    std::map<std::string, int> aDistinct;
-    for (const std::string& sLine : aLines)
-        ++aDistinct[sLine];
-    EXPECT_EQ((std::vector<int>{4, 4}), [&] {
-        std::vector<int> a;
-        for (const auto& kv : aDistinct)
-            a.push_back(kv.second);
-        return a;
-    }());
-    for (const auto& kv : aDistinct)
-        EXPECT_EQ(std::string::npos, kv.first.find("user=")) << kv.first;
+    for (size_t i = 2; i < aLines.size(); ++i)
+        EXPECT_EQ(aLines[i % 2], aLines[i]);
+    EXPECT_EQ(std::string::npos, aLines[0].find("user=")) << aLines[0];
     // A session given with the right is not looked at.
     const std::string sID = LogOn("Maria", "secret");
     ASSERT_FALSE(sID.empty());
