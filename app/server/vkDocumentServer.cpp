@@ -113,15 +113,6 @@ public:
         m_Cond.wait(lock, [this] { return !m_bWriter && m_nWritersWaiting == 0; });
         ++m_nReaders;
     }
-    // False while a closer holds or waits for the gate.
-    bool TryLockShared()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_bWriter || m_nWritersWaiting)
-            return false;
-        ++m_nReaders;
-        return true;
-    }
     void UnlockShared()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -193,20 +184,7 @@ tcServedDocument::tcServedDocument()
     m_pDoc = pDoc == g_pDetachedDoc ? nullptr : pDoc;
 }
 
-tcServedDocument::tcServedDocument(std::try_to_lock_t) : m_pDoc(nullptr)
-{
-    m_bHeld = ServedGate().TryLockShared();
-    if (!m_bHeld)
-        return;
-    tcDocument* pDoc = tApp()->GetCurrentDoc();
-    m_pDoc = pDoc == g_pDetachedDoc ? nullptr : pDoc;
-}
-
-tcServedDocument::~tcServedDocument()
-{
-    if (m_bHeld)
-        ServedGate().UnlockShared();
-}
+tcServedDocument::~tcServedDocument() { ServedGate().UnlockShared(); }
 
 namespace
 {
@@ -982,13 +960,6 @@ bool tcDADoravi::handleRequest(const std::string& sPath, tcServerResponse* pResp
     tcServerLogRequest::Begin();
     TryHandleRequest(sPath, pResponse);
     return true;
-}
-
-bool tcDADoravi::handleRequestNow(const std::string& sPath, tcServerResponse* pResponse)
-{
-    // A handler that answers begins the request's line itself: one that
-    // declines leaves no trace on the reading thread.
-    return pResponse && TryHandleRequestNow(sPath, pResponse);
 }
 
 void tcDADoravi::OnRequestServed(const tsServedRequest& request)

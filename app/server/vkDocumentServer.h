@@ -36,7 +36,6 @@ class tcDADoravi : public tcServer
 {
 public:
     bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
-    bool handleRequestNow(const std::string& sPath, tcServerResponse* pResponse) override;
     // The request's one line in the server log.
     void OnRequestServed(const tsServedRequest& request) override;
 };
@@ -214,16 +213,6 @@ public:
     std::shared_ptr<const tsReplyText>
     CachedSearchByIDReply(const std::wstring& sSessionID, unsigned nEntryID, int nForm,
                           const std::function<tsReplyText(const std::wstring&)>& fBuild);
-    // The same two replies when they are kept already and nothing has to be
-    // waited for: the served document, its lock and the store are only
-    // tried, nothing is built, and the server log is not told. Null when
-    // any of that fails, or when the call would not be answered with the
-    // reply (the session is refused). sUser: the name of the user whose
-    // session the call showed, as the log would have it; else empty.
-    std::shared_ptr<const tsReplyText> KeptEntryListReplyNow(const std::wstring& sSessionID, int nForm,
-                                                             std::wstring& sUser);
-    std::shared_ptr<const tsReplyText> KeptSearchByIDReplyNow(const std::wstring& sSessionID, unsigned nEntryID,
-                                                              int nForm, std::wstring& sUser);
     tcEntry* NewEntry(const std::wstring& sSessionID, const std::wstring& sHeadword,
                       const std::vector<std::pair<std::wstring, std::wstring>>& aFields, unsigned* pNewID);
     tcEntry* EditEntry(const std::wstring& sSessionID, unsigned nEntryID, const std::vector<tsFieldEdit>& aEdits);
@@ -328,8 +317,6 @@ private:
                    bTerm == o.bTerm && aTermFields == o.aTermFields;
         }
     };
-    // The stamp of an "EntryList" reply of pDoc as it is now.
-    static tsEntryListStamp EntryListStamp(tcDocument* pDoc);
     struct tsKeptEntryList
     {
         tsEntryListStamp stamp;
@@ -367,10 +354,6 @@ private:
         size_t nBytes = 0;
     };
     tsEntryHTMLShard m_aEntryHTML[kEntryHTMLShards];
-    // The stamp of a rendering of pDoc as it is now, and the shard of an
-    // entry's.
-    static tsEntryListStamp EntryHTMLStamp(tcDocument* pDoc);
-    tsEntryHTMLShard& EntryHTMLShard(unsigned nEntryID);
     // The setting "/Server/Memory" "KeptEntryReplyBytes".
     std::atomic<size_t> m_nKeptEntryBytes{256u << 20};
     // The results of "Search" by everything a request says, kept as the

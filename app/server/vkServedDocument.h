@@ -3,7 +3,6 @@
 // the document while a request thread works on it.
 #pragma once
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -14,8 +13,6 @@ class tcServedDocument
 {
 public:
     tcServedDocument();
-    // Without waiting: no document while one is being closed.
-    explicit tcServedDocument(std::try_to_lock_t);
     ~tcServedDocument();
     tcServedDocument(const tcServedDocument&) = delete;
     tcServedDocument& operator=(const tcServedDocument&) = delete;
@@ -24,7 +21,6 @@ public:
 
 private:
     tcDocument* m_pDoc;
-    bool m_bHeld = true;
 };
 
 // GUI thread: an edit of the GUI is about to change the document. When the

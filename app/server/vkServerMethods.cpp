@@ -215,10 +215,7 @@ public:
         EXCLUSIVE,
         // The document held but not locked: what the method reads cannot
         // tear.
-        UNLOCKED,
-        // As SHARED, but without waiting: no document while it is being
-        // closed, written or waited for by a writer.
-        TRY_SHARED
+        UNLOCKED
     };
     // What the caller must show for Doc(): a valid session; one only while
     // the document's user management is on; nothing.
@@ -232,17 +229,6 @@ public:
     tcSessionCall(tcVantorServer& server, const std::wstring& sSessionID, teLock eLock, teCheck eCheck = SESSION,
                   bool bGuest = false)
     {
-        if (eLock == TRY_SHARED)
-        {
-            tcDocument* pDoc = m_Served.emplace(std::try_to_lock).Get();
-            tcSharedMutex* pMutex = pDoc ? pDoc->GetReadersWriter()->m_pMutex : nullptr;
-            if (!pMutex || !pMutex->try_lock_shared())
-                return;
-            m_TryRead.pMutex = pMutex;
-            m_bServed = true;
-            Check(server, sSessionID, pDoc, eCheck, bGuest);
-            return;
-        }
         tcDocument* pDoc = m_Served.emplace().Get();
         if (!pDoc)
         {
@@ -276,8 +262,6 @@ public:
     tcDocument* Doc() const { return m_pDoc; }
     // The caller's session when it was checked and is valid.
     const tsAuthSession& Session() const { return m_Session; }
-    // The name of that session's user, as the check gave it to the log.
-    std::wstring UserName() const { return m_Session.m_pUser ? m_Session.m_pUser->m_sName : std::wstring(); }
 
 private:
     void Check(tcVantorServer& server, const std::wstring& sSessionID, tcDocument* pDoc, teCheck eCheck, bool bGuest)
@@ -296,37 +280,10 @@ private:
     std::optional<tcServedDocument> m_Served;
     std::optional<tcReadersWriterReadLock> m_Read;
     std::optional<tcReadersWriterWriteLock> m_Write;
-    // The shared lock TRY_SHARED took; given back before the document.
-    struct tsTriedRead
-    {
-        tcSharedMutex* pMutex = nullptr;
-        ~tsTriedRead()
-        {
-            if (pMutex)
-                pMutex->unlock_shared();
-        }
-    } m_TryRead;
     tsAuthSession m_Session;
     tcDocument* m_pDoc = nullptr;
     bool m_bServed = false;
 };
-}
-
-namespace
-{
-// A kept store's mutex is held only for a look-up or an insertion, so a
-// call that finds it taken tries a few times more before it goes the long
-// way (to a request thread, which costs far more than the wait).
-bool TryLockBriefly(std::unique_lock<std::mutex>& guard)
-{
-    for (int i = 0; i < 16; ++i)
-    {
-        if (guard.try_lock())
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
-}
 }
 
 // ---- conditions ----
@@ -495,41 +452,6 @@ std::vector<std::vector<tsEntryListItem>> tcVantorServer::EntryLists(const std::
     return aLists;
 }
 
-tcVantorServer::tsEntryListStamp tcVantorServer::EntryListStamp(tcDocument* pDoc)
-{
-    tsEntryListStamp stamp;
-    stamp.pDoc = pDoc;
-    stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = tServerEditStamp(pDoc);
-    stamp.nSections = pDoc->GetNumSections();
-    stamp.bTerm = tIsTermDocument(pDoc);
-    for (const tcAttributeDesc& d : TermFields(pDoc))
-        stamp.aTermFields.emplace_back(d.idElement, d.idAttribute);
-    return stamp;
-}
-
-std::shared_ptr<const tcVantorServer::tsReplyText>
-tcVantorServer::KeptEntryListReplyNow(const std::wstring& sSessionID, int nForm, std::wstring& sUser)
-{
-    if (nForm < 0 || nForm > 1)
-        return nullptr;
-    // Checked as CachedEntryListReply checks it.
-    tcSessionCall call(*this, sSessionID, tcSessionCall::TRY_SHARED, tcSessionCall::SESSION_IF_USERS,
-                       m_bGuestAllowEntryList);
-    tcDocument* pDoc = call.Doc();
-    if (!pDoc)
-        return nullptr;
-    const tsEntryListStamp stamp = EntryListStamp(pDoc);
-    std::unique_lock<std::mutex> guard(m_EntryListMutex, std::defer_lock);
-    if (!TryLockBriefly(guard))
-        return nullptr;
-    const tsKeptEntryList& k = m_aKeptEntryList[nForm];
-    if (!k.pReply || !(k.stamp == stamp))
-        return nullptr;
-    sUser = call.UserName();
-    return k.pReply;
-}
-
 std::shared_ptr<const tcVantorServer::tsReplyText> tcVantorServer::CachedEntryListReply(
     const std::wstring& sSessionID, int nForm,
     const std::function<tsReplyText(const std::vector<tsEntryListItem>&)>& fBuild)
@@ -542,7 +464,14 @@ std::shared_ptr<const tcVantorServer::tsReplyText> tcVantorServer::CachedEntryLi
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return nullptr;
-    tsEntryListStamp stamp = EntryListStamp(pDoc);
+    tsEntryListStamp stamp;
+    stamp.pDoc = pDoc;
+    stamp.nHandle = pDoc->GetHandle();
+    stamp.nWrites = tServerEditStamp(pDoc);
+    stamp.nSections = pDoc->GetNumSections();
+    stamp.bTerm = tIsTermDocument(pDoc);
+    for (const tcAttributeDesc& d : TermFields(pDoc))
+        stamp.aTermFields.emplace_back(d.idElement, d.idAttribute);
     auto kept = [&]() -> std::shared_ptr<const tsReplyText> {
         std::lock_guard<std::mutex> guard(m_EntryListMutex);
         const tsKeptEntryList& k = m_aKeptEntryList[nForm];
@@ -876,53 +805,18 @@ tcVantorServer::CachedSearchByIDReply(const std::wstring& sSessionID, unsigned n
     return pReply;
 }
 
-tcVantorServer::tsEntryListStamp tcVantorServer::EntryHTMLStamp(tcDocument* pDoc)
-{
-    tsEntryListStamp stamp;
-    stamp.pDoc = pDoc;
-    stamp.nHandle = pDoc->GetHandle();
-    stamp.nWrites = tServerEditStamp(pDoc);
-    return stamp;
-}
-
-tcVantorServer::tsEntryHTMLShard& tcVantorServer::EntryHTMLShard(unsigned nEntryID)
-{
-    // Hashed: the IDs of a document often share their low bits.
-    return m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
-}
-
-std::shared_ptr<const tcVantorServer::tsReplyText>
-tcVantorServer::KeptSearchByIDReplyNow(const std::wstring& sSessionID, unsigned nEntryID, int nForm,
-                                       std::wstring& sUser)
-{
-    if (nForm < 0 || nForm > 1)
-        return nullptr;
-    // Checked as CachedSearchByIDReply checks it.
-    tcSessionCall call(*this, sSessionID, tcSessionCall::TRY_SHARED, tcSessionCall::SESSION, m_bGuestAllowSearchByID);
-    tcDocument* pDoc = call.Doc();
-    if (!pDoc)
-        return nullptr;
-    const tsEntryListStamp stamp = EntryHTMLStamp(pDoc);
-    tsEntryHTMLShard& shard = EntryHTMLShard(nEntryID);
-    std::unique_lock<std::mutex> guard(shard.mutex, std::defer_lock);
-    if (!TryLockBriefly(guard) || !(shard.stamp == stamp))
-        return nullptr;
-    auto it = shard.map.find(nEntryID);
-    if (it == shard.map.end() || !it->second.apReply[nForm])
-        return nullptr;
-    shard.use.splice(shard.use.begin(), shard.use, it->second.itUse);
-    sUser = call.UserName();
-    return it->second.apReply[nForm];
-}
-
 std::wstring tcVantorServer::KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, int nForm,
                                            const std::function<tsReplyText(const std::wstring&)>* pBuild,
                                            std::shared_ptr<const tsReplyText>* pReply)
 {
     // The rendering depends on the document alone: while nothing changed
     // it, an entry asked for again is answered from the kept one.
-    const tsEntryListStamp stamp = EntryHTMLStamp(pDoc);
-    tsEntryHTMLShard& shard = EntryHTMLShard(nEntryID);
+    tsEntryListStamp stamp;
+    stamp.pDoc = pDoc;
+    stamp.nHandle = pDoc->GetHandle();
+    stamp.nWrites = tServerEditStamp(pDoc);
+    // Hashed: the IDs of a document often share their low bits.
+    tsEntryHTMLShard& shard = m_aEntryHTML[(nEntryID * 0x9E3779B1u) >> 26];
     // Kept as UTF-8, a quarter of the wide text: a whole document's
     // renderings fit where else the least asked were rendered again and
     // again.

@@ -841,34 +841,6 @@ bool SendKeptEntryHTML(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
     return true;
 }
 
-// "EntryList" and "searchbyid" answered on the listener's reading thread
-// (handleRequestNow): the reply SendKeptEntryList or SendKeptEntryHTML would
-// send, when it is kept and nothing has to wait for it; else false, with
-// nothing sent or logged, and the call goes the usual way. The request's
-// line is begun here, as the dispatcher begins it for the usual way, and
-// says what the usual way would have it say.
-bool SendKeptReplyNow(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const std::wstring& sName,
-                      const tsKeptKey& key, int nForm, tcServerResponse* pResponse)
-{
-    tcVantorServer* pServer = pMap ? pMap->m_pVantorServer : nullptr;
-    if (!pServer)
-        return false;
-    std::wstring sUser;
-    std::shared_ptr<const tcVantorServer::tsReplyText> pReply;
-    if (fMethod == &tcServerMethodMap::EntryList)
-        pReply = pServer->KeptEntryListReplyNow(key.sSession, nForm, sUser);
-    else if (fMethod == &tcServerMethodMap::SearchByID && key.bHasID)
-        pReply = pServer->KeptSearchByIDReplyNow(key.sSession, key.nID, nForm, sUser);
-    if (!pReply)
-        return false;
-    tcServerLogRequest::Begin();
-    tcServerLogRequest::SetMethod(sName);
-    if (!sUser.empty())
-        tcServerLogRequest::SetUser(sUser);
-    SendKeptReply(pResponse, pReply);
-    return true;
-}
-
 std::wstring SessionParam(const tptree& params) { return tGetParamString(params, L"authsessionid", L""); }
 std::wstring SessionParam(tcRequestParams& params) { return params.String("authsessionid", L""); }
 
@@ -1035,28 +1007,6 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
     return true;
 }
 
-bool tcServerRequestHandlerJSONRPCMethodMap::handleRequestNow(const std::string& sPath, tcServerResponse* pResponse)
-{
-    const std::wstring sName = tExtractMethodName(sPath);
-    const tcServerMethodMap::tfMethod fMethod = sName.empty() || !m_pMethodMap ? nullptr : m_pMethodMap->Find(sName);
-    if (!fMethod || IsGuiThreadMethod(sName))
-        return false;
-    // Apart from the request threads' own: a request thread may answer
-    // here too (a pipelined call), between two of its calls.
-    thread_local tcRequestParams t_Params;
-    tcRequestParams& params = t_Params;
-    tsKeptKey key;
-    if (!ReadKeptKey(fMethod, key, [&](tsKeptKey& k) {
-            params.ReadJSONRPC(sPath);
-            k.sSession = params.String("authsessionid", L"");
-            k.bHasID = params.Has("id");
-            k.nID = params.ID("id", 0);
-            params.Release();
-        }))
-        return false;
-    return SendKeptReplyNow(m_pMethodMap, fMethod, sName, key, 0, pResponse);
-}
-
 void tcServerRequestHandlerJSONRPCMethodMap::SendResultToClient(tcServerResponse* pResponse, tptree& tree)
 {
     // Appended as put would, without its text conversion.
@@ -1114,24 +1064,6 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
     }
     SendResultToClient(pResponse, reply);
     return true;
-}
-
-bool tcServerRequestHandlerMethodMap::handleRequestNow(const std::string& sPath, tcServerResponse* pResponse)
-{
-    const std::wstring sName = tExtractMethodName(sPath);
-    const tcServerMethodMap::tfMethod fMethod = sName.empty() || !m_pMethodMap ? nullptr : m_pMethodMap->Find(sName);
-    if (!fMethod || IsGuiThreadMethod(sName))
-        return false;
-    tsKeptKey key;
-    if (!ReadKeptKey(fMethod, key, [&](tsKeptKey& k) {
-            tptree params;
-            ParseParamsURI(sPath, params);
-            k.sSession = tGetParamString(params, L"authsessionid", L"");
-            k.bHasID = tHasParam(params, L"id");
-            k.nID = tGetParamID(params, L"id", 0);
-        }))
-        return false;
-    return SendKeptReplyNow(m_pMethodMap, fMethod, sName, key, 1, pResponse);
 }
 
 void tcServerRequestHandlerMethodMap::SendResultToClient(tcServerResponse* pResponse, tptree& tree)

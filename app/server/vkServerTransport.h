@@ -226,8 +226,6 @@ class tcServerRequestHandlerJSONRPCMethodMap : public tcServerRequestHandlerJSON
 public:
     using tcServerRequestHandlerJSONRPC::tcServerRequestHandlerJSONRPC;
     bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
-    // "EntryList" and "searchbyid" whose reply is kept.
-    bool handleRequestNow(const std::string& sPath, tcServerResponse* pResponse) override;
     static void SendResultToClient(tcServerResponse* pResponse, tptree& tree);
 };
 
@@ -237,7 +235,6 @@ class tcServerRequestHandlerMethodMap : public tcServerRequestHandlerRPC
 public:
     using tcServerRequestHandlerRPC::tcServerRequestHandlerRPC;
     bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
-    bool handleRequestNow(const std::string& sPath, tcServerResponse* pResponse) override;
     static void SendResultToClient(tcServerResponse* pResponse, tptree& tree);
 };
 

@@ -143,8 +143,6 @@ void tcServer::Stop() { m_bStopped.store(true); }
 
 void tcServer::OnRequestServed(const tsServedRequest&) {}
 
-bool tcServer::handleRequestNow(const std::string&, tcServerResponse*) { return false; }
-
 void tcServer::Resume() { m_bStopped.store(false); }
 
 bool tcServer::IsStopped() const { return m_bStopped.load(); }
@@ -185,19 +183,6 @@ bool tcServer::TryHandleRequest(const std::string& sPath, tcServerResponse* pRes
             continue;
         if (entry.m_pHandler && entry.m_pHandler->handleRequest(sPath, pResponse))
             return true;
-    }
-    return false;
-}
-
-bool tcServer::TryHandleRequestNow(const std::string& sPath, tcServerResponse* pResponse)
-{
-    for (const tsHandlerEntry& entry : m_aHandlers)
-    {
-        // The request threads report a bad pattern.
-        if (!entry.m_pCompiled)
-            return false;
-        if (tPatternFound(*entry.m_pCompiled, sPath))
-            return entry.m_pHandler && entry.m_pHandler->handleRequestNow(sPath, pResponse);
     }
     return false;
 }

@@ -14,7 +14,7 @@
 
 // tcSharedBody is reply bytes that many requests send unchanged (a kept
 // reply): one copy that every connection sends from.
-class tcSharedBody : public std::enable_shared_from_this<tcSharedBody>
+class tcSharedBody
 {
 public:
     explicit tcSharedBody(std::string sBytes);
@@ -83,17 +83,6 @@ public:
     virtual ~tcServerRequestHandler() = default;
     // True when it answered the request; false lets the next handler try.
     virtual bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) = 0;
-    // Answers on the listener's reading thread, exactly as handleRequest
-    // would, when that needs no wait (a reply kept, its locks free); false,
-    // with nothing written, leaves the request to handleRequest on a
-    // request thread. Nothing here may wait: the thread reads every
-    // connection of its share.
-    virtual bool handleRequestNow(const std::string& sPath, tcServerResponse* pResponse)
-    {
-        (void)sPath;
-        (void)pResponse;
-        return false;
-    }
 };
 
 // tcServer is the dispatcher of one server: its handlers in registration
@@ -114,9 +103,6 @@ public:
     // Answers one request (path and query as received); the program's
     // servers call TryHandleRequest.
     virtual bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) = 0;
-    // The same on the listener's reading thread, as handleRequestNow of a
-    // handler; false (here always) leaves the request to handleRequest.
-    virtual bool handleRequestNow(const std::string& sPath, tcServerResponse* pResponse);
     // Called once per request after its reply, on the thread that ran
     // handleRequest (an IO thread of the listener for its own answers); it
     // must not throw. Does nothing here.
@@ -130,9 +116,6 @@ public:
     // Offers the path to the handlers whose pattern it contains, in order,
     // until one answers; true when one did. Writes nothing otherwise.
     bool TryHandleRequest(const std::string& sPath, tcServerResponse* pResponse);
-    // Offers the path to handleRequestNow of the first handler whose
-    // pattern it contains, the one TryHandleRequest would offer it to first.
-    bool TryHandleRequestNow(const std::string& sPath, tcServerResponse* pResponse);
 
     // The compiled form of a pattern; opaque outside the dispatcher.
     struct tsCompiledPattern;

@@ -172,82 +172,7 @@ bool tSendFile(int fd, int nFile, size_t n, unsigned nTimeoutMs)
     }
     return true;
 }
-
-// Sends of two pieces in a row what the socket takes now, without waiting;
-// nSent: how much. False when the connection failed.
-bool tSendSomeTwo(int fd, const char* p1, size_t n1, const char* p2, size_t n2, int nFlags, size_t& nSent)
-{
-    nSent = 0;
-    while (nSent < n1 + n2)
-    {
-        iovec aParts[2];
-        int nParts = 0;
-        if (nSent < n1)
-        {
-            aParts[nParts++] = {const_cast<char*>(p1 + nSent), n1 - nSent};
-            if (n2 > 0)
-                aParts[nParts++] = {const_cast<char*>(p2), n2};
-        }
-        else
-            aParts[nParts++] = {const_cast<char*>(p2 + (nSent - n1)), n2 - (nSent - n1)};
-        msghdr msg{};
-        msg.msg_iov = aParts;
-        msg.msg_iovlen = static_cast<size_t>(nParts);
-        const ssize_t k = ::sendmsg(fd, &msg, MSG_NOSIGNAL | nFlags);
-        if (k > 0)
-        {
-            nSent += static_cast<size_t>(k);
-            continue;
-        }
-        if (k < 0 && errno == EINTR)
-            continue;
-        return k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    return true;
 }
-
-// The same for a kept body from byte nAt on, from its file when it has one;
-// nAt moves past what went out.
-bool tSendBodySome(int fd, const tcSharedBody& body, size_t& nAt)
-{
-    const size_t n = body.Bytes().size();
-    while (nAt < n)
-    {
-        ssize_t k;
-        if (body.File() >= 0)
-        {
-            off_t nOffset = static_cast<off_t>(nAt);
-            k = ::sendfile(fd, body.File(), &nOffset, n - nAt);
-        }
-        else
-            k = ::send(fd, body.Bytes().data() + nAt, n - nAt, MSG_NOSIGNAL);
-        if (k > 0)
-        {
-            nAt += static_cast<size_t>(k);
-            continue;
-        }
-        if (k < 0 && errno == EINTR)
-            continue;
-        return k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    return true;
-}
-}
-
-// What a reply answered on a reading thread still has to send when the
-// client did not take all of it at once: the connection sends it from its
-// strand as the socket takes more. The bytes first, then the rest of a kept
-// body, which is not copied.
-struct tsPendingReply
-{
-    std::string sBytes;
-    size_t nAt = 0;
-    std::shared_ptr<const tcSharedBody> pBody;
-    size_t nBodyAt = 0;
-    bool bKeepAlive = false;
-
-    bool Empty() const { return nAt >= sBytes.size() && !pBody; }
-};
 
 // tsDiscardBody, tcRequestPool and tcHTTPConnection are not file-local: the
 // listener state, which the header names, holds them.
@@ -413,7 +338,6 @@ struct tsHTTPServerState
     ~tsHTTPServerState();
 
     void Accept();
-    void RetryAccept();
     // False when the connection is one too many.
     bool Register(const std::shared_ptr<tcHTTPConnection>& p);
     void Unregister(tcHTTPConnection* p);
@@ -444,12 +368,9 @@ struct tsHTTPServerState
 class tcPocoServerResponseSink : public std::streambuf
 {
 public:
-    // bNoWait: on a reading thread, which must not wait for the client;
-    // what the socket does not take at once is kept (TakePending).
-    tcPocoServerResponseSink(int fd, unsigned nWriteTimeoutMs, bool bHttp11, bool bKeepAlive, bool bHead,
-                             bool bNoWait = false)
+    tcPocoServerResponseSink(int fd, unsigned nWriteTimeoutMs, bool bHttp11, bool bKeepAlive, bool bHead)
         : m_Stream(this), m_fd(fd), m_nWriteTimeoutMs(nWriteTimeoutMs), m_bHttp11(bHttp11), m_bKeepAlive(bKeepAlive),
-          m_bHead(bHead), m_bNoWait(bNoWait)
+          m_bHead(bHead)
     {
     }
 
@@ -478,9 +399,6 @@ public:
     unsigned HeldMs() const { return m_nHoldMs; }
     // The kept reply, taken once.
     std::string TakeHeld() { return std::move(m_sHeld); }
-    // What a reply without waiting left unsent, taken once.
-    bool HasPending() const { return !m_Pending.Empty(); }
-    tsPendingReply TakePending() { return std::move(m_Pending); }
 
     int m_nStatus = 200;
     std::string m_sContentType;
@@ -510,8 +428,6 @@ private:
     bool Transmit(const char* p, size_t n, int nFlags = 0);
     // Two pieces, the second right after the first.
     bool TransmitTwo(const char* p1, size_t n1, const char* p2, size_t n2);
-    // The same without waiting: what the socket does not take is kept.
-    bool TransmitNow(const char* p1, size_t n1, const char* p2, size_t n2, int nFlags);
 
     std::ostream m_Stream;
     int m_fd;
@@ -519,7 +435,6 @@ private:
     bool m_bHttp11;
     bool m_bKeepAlive;
     bool m_bHead;
-    bool m_bNoWait;
     bool m_bSent = false;
     bool m_bFailed = false;
     bool m_bAbandoned = false;
@@ -533,7 +448,6 @@ private:
     char* m_pBuffer = nullptr;
     unsigned m_nHoldMs = 0;
     std::string m_sHeld;
-    tsPendingReply m_Pending;
 };
 
 std::ostream& tcPocoServerResponseSink::Send()
@@ -703,36 +617,9 @@ bool tcPocoServerResponseSink::TransmitTwo(const char* p1, size_t n1, const char
         m_sHeld.append(p2, n2);
         return true;
     }
-    if (m_bNoWait)
-        return TransmitNow(p1, n1, p2, n2, 0);
     if (!tSendAllTwo(m_fd, p1, n1, p2, n2, m_nWriteTimeoutMs))
         m_bFailed = true;
     return !m_bFailed;
-}
-
-bool tcPocoServerResponseSink::TransmitNow(const char* p1, size_t n1, const char* p2, size_t n2, int nFlags)
-{
-    if (m_bFailed)
-        return false;
-    std::string& sPending = m_Pending.sBytes;
-    if (m_Pending.pBody)
-    {
-        // More after a body still under way: behind a copy of its rest.
-        sPending.append(m_Pending.pBody->Bytes(), m_Pending.nBodyAt, std::string::npos);
-        m_Pending.pBody.reset();
-    }
-    size_t nSent = 0;
-    if (sPending.empty() && !tSendSomeTwo(m_fd, p1, n1, p2, n2, nFlags, nSent))
-    {
-        m_bFailed = true;
-        return false;
-    }
-    if (nSent < n1)
-        sPending.append(p1 + nSent, n1 - nSent);
-    const size_t nSent2 = nSent > n1 ? nSent - n1 : 0;
-    if (nSent2 < n2)
-        sPending.append(p2 + nSent2, n2 - nSent2);
-    return true;
 }
 
 bool tcPocoServerResponseSink::Transmit(const char* p, size_t n, int nFlags)
@@ -742,8 +629,6 @@ bool tcPocoServerResponseSink::Transmit(const char* p, size_t n, int nFlags)
         m_sHeld.append(p, n);
         return true;
     }
-    if (m_bNoWait)
-        return TransmitNow(p, n, nullptr, 0, nFlags);
     if (!tSendAll(m_fd, p, n, m_nWriteTimeoutMs, nFlags))
         m_bFailed = true;
     return !m_bFailed;
@@ -786,25 +671,7 @@ void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
         if (!bOk)
             return;
     }
-    if (m_bNoWait)
-    {
-        size_t nAt = 0;
-        if (m_Pending.Empty() && !tSendBodySome(m_fd, body, nAt))
-        {
-            m_bFailed = true;
-            return;
-        }
-        if (nAt < sBytes.size())
-        {
-            // The rest goes from the strand; a body that no one else keeps
-            // alive is copied.
-            if ((m_Pending.pBody = body.weak_from_this().lock()))
-                m_Pending.nBodyAt = nAt;
-            else
-                m_Pending.sBytes.append(sBytes, nAt, std::string::npos);
-        }
-    }
-    else if (body.File() >= 0)
+    if (body.File() >= 0)
     {
         if (!tSendFile(m_fd, body.File(), sBytes.size(), m_nWriteTimeoutMs))
         {
@@ -833,18 +700,10 @@ bool tcPocoServerResponseSink::Finish()
     return m_bKeepAlive && !m_bFailed && !m_bAbandoned && m_eBody != BODY_CLOSE;
 }
 
-namespace
-{
-thread_local std::string t_sServedPeer;
-}
-
-std::string tServedRequestPeer() { return t_sServedPeer; }
-
 // tcHTTPConnection is one client connection. Its reads, timers and error
 // replies run on its strand and hold no thread while they wait; a complete
-// request is answered there when that needs no wait (ServeNow), else served
-// on a request thread, which writes the reply itself and then hands the
-// connection back.
+// request is served on a request thread, which writes the reply itself and
+// then hands the connection back.
 class tcHTTPConnection : public std::enable_shared_from_this<tcHTTPConnection>
 {
 public:
@@ -876,9 +735,6 @@ public:
 
     // On a request thread.
     void Serve();
-    // The dispatcher's report of a reply (see tcServer::OnRequestServed).
-    void ReportServed(tcServer* pServer, const tcPocoServerResponseSink& sink,
-                      std::chrono::steady_clock::time_point t0);
 
     void CloseIfIdle()
     {
@@ -901,7 +757,20 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_ePhase != PHASE_SERVING)
             return;
-        SendLaterLocked(std::move(sReply), nMs, bKeepAlive);
+        m_pReply = std::make_shared<std::string>(std::move(sReply));
+        m_DelayTimer.expires_after(std::chrono::milliseconds(nMs));
+        m_DelayTimer.async_wait([self = shared_from_this(), bKeepAlive](beast::error_code ec) {
+            if (ec)
+                return;
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
+            if (self->m_ePhase != PHASE_SERVING)
+                return;
+            self->ArmTimer(self->m_State.m_Limits.m_nWriteTimeoutMs);
+            net::async_write(self->m_Socket, net::buffer(*self->m_pReply),
+                             [self, bKeepAlive](beast::error_code ecWrite, std::size_t) {
+                                 self->AfterServe(bKeepAlive && !ecWrite);
+                             });
+        });
     }
 
     // On a request thread, once the reply is out: the next request is read
@@ -919,95 +788,6 @@ public:
 
 private:
     // The functions below run with m_Mutex held.
-    void SendLaterLocked(std::string sReply, unsigned nMs, bool bKeepAlive)
-    {
-        m_pReply = std::make_shared<std::string>(std::move(sReply));
-        m_DelayTimer.expires_after(std::chrono::milliseconds(nMs));
-        m_DelayTimer.async_wait([self = shared_from_this(), bKeepAlive](beast::error_code ec) {
-            if (ec)
-                return;
-            std::lock_guard<std::mutex> lock(self->m_Mutex);
-            if (self->m_ePhase != PHASE_SERVING)
-                return;
-            self->ArmTimer(self->m_State.m_Limits.m_nWriteTimeoutMs);
-            net::async_write(self->m_Socket, net::buffer(*self->m_pReply),
-                             [self, bKeepAlive](beast::error_code ecWrite, std::size_t) {
-                                 self->AfterServe(bKeepAlive && !ecWrite);
-                             });
-        });
-    }
-
-    // The request is complete: answered here when the dispatcher can
-    // without waiting, which spares it the hand-over to a request thread
-    // and back; false leaves it to the request threads, nothing sent.
-    bool ServeNow();
-
-    // After a reply answered here: the next request, or the close.
-    void GoOn(bool bKeepAlive)
-    {
-        if (!bKeepAlive || m_State.m_bStopping)
-        {
-            Close();
-            return;
-        }
-        // One the client sent already is read from the strand anew, not
-        // deeper on this stack: a client could send thousands at once.
-        if (m_Buffer.size() > 0)
-        {
-            net::post(m_Socket.get_executor(), [self = shared_from_this()] {
-                std::lock_guard<std::mutex> lock(self->m_Mutex);
-                if (self->m_ePhase == PHASE_SERVING)
-                    self->ReadRequest();
-            });
-            return;
-        }
-        ReadRequest();
-    }
-
-    // Sends what the socket takes of the pending reply, then waits until it
-    // takes more, for at most the write time-out.
-    void WritePending()
-    {
-        tsPendingReply& r = *m_pPending;
-        const int fd = m_Socket.native_handle();
-        bool bOk = true;
-        if (r.nAt < r.sBytes.size())
-        {
-            size_t nSent = 0;
-            bOk = tSendSomeTwo(fd, r.sBytes.data() + r.nAt, r.sBytes.size() - r.nAt, nullptr, 0,
-                               r.pBody ? MSG_MORE : 0, nSent);
-            r.nAt += nSent;
-        }
-        if (bOk && r.nAt >= r.sBytes.size() && r.pBody)
-        {
-            bOk = tSendBodySome(fd, *r.pBody, r.nBodyAt);
-            if (bOk && r.nBodyAt >= r.pBody->Bytes().size())
-                r.pBody.reset();
-        }
-        if (!bOk)
-        {
-            Close();
-            return;
-        }
-        if (r.Empty())
-        {
-            const bool bKeepAlive = r.bKeepAlive;
-            m_pPending.reset();
-            GoOn(bKeepAlive);
-            return;
-        }
-        ArmTimer(m_State.m_Limits.m_nWriteTimeoutMs);
-        m_Socket.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
-            std::lock_guard<std::mutex> lock(self->m_Mutex);
-            if (self->m_ePhase != PHASE_SERVING || !self->m_pPending)
-                return;
-            if (ec)
-                self->Close();
-            else
-                self->WritePending();
-        });
-    }
-
     void Close()
     {
         if (m_ePhase == PHASE_CLOSED)
@@ -1253,8 +1033,6 @@ private:
         m_bHead = request.method() == http::verb::head;
         m_Parser.reset();
         m_ePhase = PHASE_SERVING;
-        if (ServeNow())
-            return;
         if (!m_State.m_Pool.Enqueue(shared_from_this()))
         {
             m_ePhase = PHASE_READING;
@@ -1330,8 +1108,6 @@ private:
     std::optional<http::request_parser<tsDiscardBody>> m_Parser;
     tePhase m_ePhase = PHASE_READING;
     std::shared_ptr<std::string> m_pReply;
-    // The rest of a reply answered on the reading thread.
-    std::unique_ptr<tsPendingReply> m_pPending;
     std::array<char, 4096> m_aDrain;
     // The client's address, for the handlers.
     std::string m_sPeer;
@@ -1350,18 +1126,12 @@ private:
     bool m_bHead = false;
 };
 
-void tcHTTPConnection::ReportServed(tcServer* pServer, const tcPocoServerResponseSink& sink,
-                                    std::chrono::steady_clock::time_point t0)
+namespace
 {
-    tsServedRequest served;
-    served.m_sMethod = m_sMethod;
-    served.m_sTarget = m_sTarget;
-    served.m_nStatus = sink.m_nStatus;
-    served.m_nBytes = sink.BodyBytes();
-    served.m_nMicroseconds =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-    pServer->OnRequestServed(served);
+thread_local std::string t_sServedPeer;
 }
+
+std::string tServedRequestPeer() { return t_sServedPeer; }
 
 void tcHTTPConnection::Serve()
 {
@@ -1400,7 +1170,16 @@ void tcHTTPConnection::Serve()
         if ((nHeldMs = sink.HeldMs()) > 0)
             sHeld = sink.TakeHeld();
         if (tcServer* pServer = pHandler ? pHandler->m_pServer : nullptr)
-            ReportServed(pServer, sink, t0);
+        {
+            tsServedRequest served;
+            served.m_sMethod = m_sMethod;
+            served.m_sTarget = m_sTarget;
+            served.m_nStatus = sink.m_nStatus;
+            served.m_nBytes = sink.BodyBytes();
+            served.m_nMicroseconds =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+            pServer->OnRequestServed(served);
+        }
     }
     catch (const std::exception& e)
     {
@@ -1411,65 +1190,6 @@ void tcHTTPConnection::Serve()
         SendLater(std::move(sHeld), nHeldMs, bKeepAlive);
     else
         AfterServe(bKeepAlive);
-}
-
-bool tcHTTPConnection::ServeNow()
-{
-    if (m_State.m_bStopping || !m_State.m_pFactory)
-        return false;
-    const auto t0 = std::chrono::steady_clock::now();
-    t_sServedPeer = m_sPeer;
-    try
-    {
-        tcPocoServerResponseSink sink(m_Socket.native_handle(), m_State.m_Limits.m_nWriteTimeoutMs, m_bHttp11,
-                                      m_bKeepAlive, m_bHead, true);
-        tcServer* pServer = nullptr;
-        {
-            tcPocoServerResponse response(&sink);
-            switch (m_State.m_pFactory->answerNow(m_sTarget, response, pServer))
-            {
-            case tcPocoRequestHandler::REQUEST_ANSWERED:
-                if (!sink.IsSent() && !sink.m_bChunked && sink.m_nContentLength < 0)
-                    sink.m_nContentLength = 0;
-                break;
-            case tcPocoRequestHandler::REQUEST_FAILED:
-                sink.Abandon();
-                sink.SendPlain(500);
-                break;
-            default:
-                t_sServedPeer.clear();
-                return false;
-            }
-        }
-        const bool bKeepAlive = sink.Finish();
-        if (pServer)
-            ReportServed(pServer, sink, t0);
-        t_sServedPeer.clear();
-        if (sink.HeldMs() > 0)
-        {
-            std::string sHeld = sink.TakeHeld();
-            if (!sHeld.empty())
-            {
-                SendLaterLocked(std::move(sHeld), sink.HeldMs(), bKeepAlive);
-                return true;
-            }
-        }
-        if (sink.HasPending())
-        {
-            m_pPending = std::make_unique<tsPendingReply>(sink.TakePending());
-            m_pPending->bKeepAlive = bKeepAlive;
-            WritePending();
-            return true;
-        }
-        GoOn(bKeepAlive);
-    }
-    catch (const std::exception& e)
-    {
-        t_sServedPeer.clear();
-        vkLogError(L"HTTP request failed: %S", e.what());
-        Close();
-    }
-    return true;
 }
 
 void tcRequestPool::Run(tsWorker& self)
@@ -1548,48 +1268,40 @@ void tsHTTPServerState::Accept()
     m_Acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
         if (m_bStopping || !m_Acceptor.is_open())
             return;
-        if (ec)
+        int fd = -1;
+        if (!ec)
         {
-            RetryAccept();
-            return;
-        }
-        // Every connection that waits, not one a wake-up: a wake-up comes
-        // behind the work of every connection, which the reading threads
-        // now answer themselves.
-        for (int i = 0; i < kListenBacklog; ++i)
-        {
-            const int fd = ::accept4(m_Acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0)
+            fd = ::accept4(m_Acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED))
             {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
-                    break;
-                // Out of descriptors and the like: try again shortly
-                // rather than spin.
-                RetryAccept();
+                Accept();
                 return;
             }
-            tcp::socket socket(net::make_strand(m_Context));
-            beast::error_code ecAssign;
-            socket.assign(m_Acceptor.local_endpoint(ecAssign).protocol(), fd, ecAssign);
-            if (ecAssign)
-            {
-                ::close(fd);
-                continue;
-            }
-            auto p = std::make_shared<tcHTTPConnection>(*this, std::move(socket));
-            const bool bRefuse = !Register(p);
-            net::dispatch(p->Executor(), [p, bRefuse] { p->Start(bRefuse); });
         }
-        Accept();
-    });
-}
-
-void tsHTTPServerState::RetryAccept()
-{
-    m_AcceptRetry.expires_after(std::chrono::milliseconds(50));
-    m_AcceptRetry.async_wait([this](beast::error_code e) {
-        if (!e)
+        if (fd < 0)
+        {
+            // Out of descriptors and the like: try again shortly rather than
+            // spin.
+            m_AcceptRetry.expires_after(std::chrono::milliseconds(50));
+            m_AcceptRetry.async_wait([this](beast::error_code e) {
+                if (!e)
+                    Accept();
+            });
+            return;
+        }
+        tcp::socket socket(net::make_strand(m_Context));
+        beast::error_code ecAssign;
+        socket.assign(m_Acceptor.local_endpoint(ecAssign).protocol(), fd, ecAssign);
+        if (ecAssign)
+        {
+            ::close(fd);
             Accept();
+            return;
+        }
+        auto p = std::make_shared<tcHTTPConnection>(*this, std::move(socket));
+        const bool bRefuse = !Register(p);
+        net::dispatch(p->Executor(), [p, bRefuse] { p->Start(bRefuse); });
+        Accept();
     });
 }
 
@@ -1745,29 +1457,6 @@ std::unique_ptr<tcPocoRequestHandler> tcPocoRequestHandlerFactory::createRequest
     return std::make_unique<tcPocoRequestHandler>(m_pServer.load());
 }
 
-tcPocoRequestHandler::teOutcome tcPocoRequestHandlerFactory::answerNow(const std::string& sURI,
-                                                                       tcPocoServerResponse& response,
-                                                                       tcServer*& pServer)
-{
-    pServer = m_pServer.load();
-    if (!pServer || pServer->IsStopped())
-        return tcPocoRequestHandler::REQUEST_DECLINED;
-    try
-    {
-        return pServer->handleRequestNow(sURI, &response) ? tcPocoRequestHandler::REQUEST_ANSWERED
-                                                          : tcPocoRequestHandler::REQUEST_DECLINED;
-    }
-    catch (const std::exception& e)
-    {
-        vkLogError(L"HTTP request handler failed: %S", e.what());
-    }
-    catch (...)
-    {
-        vkLogError(L"HTTP request handler failed");
-    }
-    return tcPocoRequestHandler::REQUEST_FAILED;
-}
-
 // --- tcPocoHTTPServer ---
 
 tcPocoHTTPServer::tcPocoHTTPServer(tcServer* pServer, uint32_t nPort)
@@ -1849,20 +1538,14 @@ bool tcPocoHTTPServer::StartServer()
         pState->m_Pool.Start(nThreads, std::max(2u, nCPUs));
         pState->m_Work.emplace(pState->m_Context.get_executor());
         pState->Accept();
-        // Threads that read, parse and time connections, and answer what a
-        // handler can answer without waiting; they never wait on one.
+        // Threads that only read, parse and time connections; they never
+        // wait on a handler.
         // As many as the process may run at once: more only take turns on
         // the same cores.
         unsigned nIO = std::clamp(nCPUs, 1u, 8u);
         tsHTTPServerState* p = pState.get();
         for (unsigned i = 0; i < nIO; ++i)
             pState->m_aIOThreads.emplace_back([p] {
-                // They send replies too (see ServeNow); a send to a client
-                // that left must not end the process.
-                sigset_t pipe;
-                sigemptyset(&pipe);
-                sigaddset(&pipe, SIGPIPE);
-                pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
                 for (;;)
                 {
                     try

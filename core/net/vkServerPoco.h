@@ -1,8 +1,6 @@
 // The HTTP listener: puts a dispatcher (tcServer) on a TCP port. Requests
-// are read without holding a thread; a complete request is answered on the
-// reading thread when the dispatcher can answer it without waiting, else on
-// one of the listener's request threads, which hands its URI to the
-// dispatcher.
+// are read without holding a thread; each complete request runs on one of
+// the listener's request threads, which hands its URI to the dispatcher.
 // The networking library stays inside vkServerPoco.cpp.
 #pragma once
 
@@ -95,13 +93,6 @@ public:
     explicit tcPocoRequestHandlerFactory(tcServer* pServer);
     virtual ~tcPocoRequestHandlerFactory();
     virtual std::unique_ptr<tcPocoRequestHandler> createRequestHandler();
-    // Answers the request at once on the reading thread when the current
-    // dispatcher can without waiting (tcServer::handleRequestNow), with
-    // pServer set to that dispatcher; REQUEST_DECLINED, with nothing
-    // written, leaves it to a request thread (also when no dispatcher takes
-    // requests: the request thread refuses it).
-    virtual tcPocoRequestHandler::teOutcome answerNow(const std::string& sURI, tcPocoServerResponse& response,
-                                                     tcServer*& pServer);
 
     // Changed by StopServer while request threads read it.
     std::atomic<tcServer*> m_pServer;
