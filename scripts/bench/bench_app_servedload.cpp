@@ -5,6 +5,11 @@
 // the same run. Both servers are pinned to the same cores and take turns, so
 // that both meet the same load of the machine; the clients are wrk, on the
 // other cores, one thread a core, its Lua script choosing each request.
+// The requests of a list that all begin and end alike are made of that
+// beginning and end and a part of their own, for both servers: a wrk thread
+// that held the program's long addresses whole slowed the first replies of
+// each turn (about 1 % of a turn of 1 s, some 15 ms each), which counted
+// against the program alone, nginx's file names being short.
 // For "EntryList", "searchbyid" over every entry of the document (each
 // client walks the whole list, so the program answers from the renderings
 // it keeps only while they fit its store), and JSON "Search" repeated (eight queries of
@@ -72,8 +77,9 @@ const int kQueries = 8;
 
 // The requests of every wrk thread. Arguments after the address: the mode,
 // a file of lines, the number of the thread's first request and the number
-// of threads. "cycle": request n of thread t asks for line (n * 31 + t) of
-// the list, wrapping; "search": request k (thread t asks for k = first + t,
+// of threads, then for "cycle" the text before and after each line.
+// "cycle": request n of thread t asks for line (n * 31 + t) of the list,
+// wrapping, between those texts; "search": request k (thread t asks for k = first + t,
 // first + t + threads, ...) searches for word k of the list, wrapping with
 // other letters in capitals; "numbered": line k of the list with "?n=k".
 // done() prints one RESULT line and the latency histogram (microseconds).
@@ -93,6 +99,8 @@ function init(args)
   for line in io.lines(args[2]) do list[#list + 1] = line end
   first = tonumber(args[3])
   stride = tonumber(args[4])
+  prefix = args[5] or ""
+  suffix = args[6] or ""
   n = 0
   repeats = 0
 end
@@ -118,7 +126,7 @@ function request()
   local k = first + (index - 1) + n * stride
   local path
   if mode == "cycle" then
-    path = list[(n * 31 + index - 1) % #list + 1]
+    path = prefix .. list[(n * 31 + index - 1) % #list + 1] .. suffix
   elseif mode == "search" then
     local w, over = cased(list[k % #list + 1], math.floor(k / #list))
     if over then repeats = repeats + 1 end
@@ -196,13 +204,14 @@ tsLoad Summary(const tsSamples& s)
 // threads, requests as kLoadScript's sMode makes them from sList; adds to
 // samples and returns the number of requests each thread may have made.
 long long RunWrk(const std::string& sScript, unsigned nPort, int nClients, int nThreads, int nSeconds,
-                 const std::string& sMode, const std::string& sList, long long nFirst, tsSamples& samples)
+                 const std::string& sMode, const std::string& sList, long long nFirst, tsSamples& samples,
+                 const std::string& sPrefix = "", const std::string& sSuffix = "")
 {
     const int nT = std::max(1, std::min(nThreads, nClients));
     const std::string sCommand = "wrk -t " + std::to_string(nT) + " -c " + std::to_string(nClients) + " -d " +
                                  std::to_string(nSeconds) + "s --timeout 30s -s '" + sScript + "' http://127.0.0.1:" +
                                  std::to_string(nPort) + "/ " + sMode + " '" + sList + "' " + std::to_string(nFirst) +
-                                 " " + std::to_string(nT) + " 2>&1";
+                                 " " + std::to_string(nT) + " '" + sPrefix + "' '" + sSuffix + "' 2>&1";
     std::fflush(stdout);
     FILE* p = popen(sCommand.c_str(), "r");
     if (!p)
@@ -247,6 +256,41 @@ long long RunWrk(const std::string& sScript, unsigned nPort, int nClients, int n
         Out("wrk failed: %s\n", sOut.substr(0, 400).c_str());
     }
     return (nMost + 1) * nT;
+}
+
+// Lines as the text they all begin with, the text they all end with and
+// what each holds between (addresses: no quote among them).
+struct tsAffixed
+{
+    std::string sPrefix, sSuffix;
+    std::vector<std::string> aMiddles;
+};
+
+tsAffixed Affixed(const std::vector<std::string>& aLines)
+{
+    tsAffixed r;
+    if (aLines.empty())
+        return r;
+    const std::string& s0 = aLines[0];
+    size_t nPrefix = s0.size(), nSuffix = s0.size(), nShortest = s0.size();
+    for (const std::string& s : aLines)
+    {
+        size_t i = 0;
+        while (i < nPrefix && i < s.size() && s[i] == s0[i])
+            ++i;
+        nPrefix = i;
+        size_t k = 0;
+        while (k < nSuffix && k < s.size() && s[s.size() - 1 - k] == s0[s0.size() - 1 - k])
+            ++k;
+        nSuffix = k;
+        nShortest = std::min(nShortest, s.size());
+    }
+    nSuffix = std::min(nSuffix, nShortest - nPrefix);
+    r.sPrefix = s0.substr(0, nPrefix);
+    r.sSuffix = s0.substr(s0.size() - nSuffix);
+    for (const std::string& s : aLines)
+        r.aMiddles.push_back(s.substr(nPrefix, s.size() - nPrefix - nSuffix));
+    return r;
 }
 
 void WriteFile(const std::string& sPath, const std::string& sBytes)
@@ -473,7 +517,9 @@ int main(int argc, char** argv)
                 continue;
             const std::string sKind = std::to_string(&kind - aKinds.data());
             const std::string sFiles = tWriteList("files" + sKind + ".txt", kind.aFiles);
-            const std::string sURIs = tWriteList("uris" + sKind + ".txt", kind.aURIs);
+            const tsAffixed files = Affixed(kind.aFiles), uris = Affixed(kind.aURIs);
+            const std::string sFileParts = tWriteList("fileparts" + sKind + ".txt", files.aMiddles);
+            const std::string sURIParts = tWriteList("uriparts" + sKind + ".txt", uris.aMiddles);
             tsSamples mine, base;
             const int nTurns = kind.bNeverRepeated ? 3 : 5;
             int nSeconds = 1;
@@ -496,8 +542,12 @@ int main(int argc, char** argv)
             {
                 // nginx answers in well under a millisecond: a short turn
                 // counts all of its replies.
-                RunWrk(sScript, nStaticPort, nClients, nClientCores, std::min(nSeconds, 3),
-                       kind.bNeverRepeated ? "numbered" : "cycle", sFiles, 0, base);
+                if (kind.bNeverRepeated)
+                    RunWrk(sScript, nStaticPort, nClients, nClientCores, std::min(nSeconds, 3), "numbered", sFiles, 0,
+                           base);
+                else
+                    RunWrk(sScript, nStaticPort, nClients, nClientCores, nSeconds, "cycle", sFileParts, 0, base,
+                           files.sPrefix, files.sSuffix);
                 if (kind.bNeverRepeated)
                 {
                     const long long n = RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "search",
@@ -506,7 +556,8 @@ int main(int argc, char** argv)
                     nAsked += n;
                 }
                 else
-                    RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "cycle", sURIs, 0, mine);
+                    RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "cycle", sURIParts, 0, mine,
+                           uris.sPrefix, uris.sSuffix);
             }
             if (!mine.bRan || !base.bRan)
             {
