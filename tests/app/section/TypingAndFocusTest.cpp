@@ -415,10 +415,17 @@ TEST_F(TypingWithWebPreview, TwoHundredKeysTypedFastAllReachTheFieldsNodeInOrder
         {
             tcDisplayInputLock lock;
             wxUIActionSimulator sim;
-            const wxRect r = pField->GetScreenRect();
-            sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
-            qtest::PumpEvents(50);
-            sim.MouseClick();
+            // A click that a busy display lost leaves the focus where it
+            // was, and every key would go there: it is given again.
+            for (int nClick = 0; nClick < 3 && wxWindow::FindFocus() != pField; ++nClick)
+            {
+                const wxRect r = pField->GetScreenRect();
+                sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+                qtest::PumpEvents(50);
+                sim.MouseClick();
+                qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 2000);
+            }
+            ASSERT_EQ(wxWindow::FindFocus(), pField) << "the field never took the focus";
             qtest::PumpEvents(200);
             sim.Char(WXK_END);
             qtest::PumpEvents(50);

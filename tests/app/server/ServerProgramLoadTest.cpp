@@ -250,13 +250,13 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     // exist before the memory is taken.
     tsRun warm;
     RunMix(nPort, 3, true, aReadIDs, aWriteIDs, expected, aOrder, warm, 0);
-    EXPECT_EQ(0, warm.nWrong.load());
+    EXPECT_EQ(0, warm.nWrong.load()) << program.HowItEnded();
     for (const std::string& s : warm.aFirstWrong)
         ADD_FAILURE() << s;
 
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const long nKiBBefore = program.ResidentKiB();
-    ASSERT_GT(nKiBBefore, 0);
+    ASSERT_GT(nKiBBefore, 0) << program.HowItEnded();
 
     tsRun run;
     RunMix(nPort, 30, true, aReadIDs, aWriteIDs, expected, aOrder, run, 1);
@@ -266,7 +266,7 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     };
     std::printf("%d calls in 30 s (%.0f/s), p50 %.2f ms, p99 %.2f ms, %d reconnects\n", run.nCalls.load(),
                 run.nCalls.load() / 30.0, Percentile(0.5), Percentile(0.99), run.nReconnects.load());
-    EXPECT_EQ(0, run.nWrong.load());
+    EXPECT_EQ(0, run.nWrong.load()) << program.HowItEnded();
     for (const std::string& s : run.aFirstWrong)
         ADD_FAILURE() << s;
     EXPECT_GT(run.nCalls.load(), 5000 / qtest::TimeScale());
@@ -305,7 +305,7 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
             }
         }
     }
-    EXPECT_TRUE(bEqual);
+    EXPECT_TRUE(bEqual) << program.HowItEnded();
     EXPECT_EQ(want.size(), saved.size());
 
     const long nKiBAfter = program.ResidentKiB();

@@ -65,10 +65,11 @@ public:
         if (m_nPid < 0)
             return;
         kill(-m_nPid, SIGTERM);
-        for (int i = 0; i < 50 && waitpid(m_nPid, nullptr, WNOHANG) == 0; ++i)
+        for (int i = 0; i < 50 && !m_bReaped && waitpid(m_nPid, nullptr, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill(-m_nPid, SIGKILL);
-        waitpid(m_nPid, nullptr, 0);
+        if (!m_bReaped)
+            waitpid(m_nPid, nullptr, 0);
         m_Guard.Disarm();
     }
     tcRunningProgram(const tcRunningProgram&) = delete;
@@ -90,6 +91,25 @@ public:
         return ProgramPid() <= 0;
     }
     std::string Log() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/wqTerm.log"); }
+    // Empty while the program runs; else how it ended, with the end of its
+    // log and of its output, so that a failure after its end says why.
+    std::string HowItEnded()
+    {
+        if (ProgramPid() > 0)
+            return std::string();
+        std::string s = "the program has ended";
+        if (m_nPid > 0 && !m_bReaped && waitpid(m_nPid, &m_nStatus, WNOHANG) == m_nPid)
+            m_bReaped = true;
+        // The display's script ends as the program did: 128 + N for signal N.
+        if (m_bReaped && WIFEXITED(m_nStatus))
+            s += WEXITSTATUS(m_nStatus) > 128 ? " by signal " + std::to_string(WEXITSTATUS(m_nStatus) - 128)
+                                              : " with status " + std::to_string(WEXITSTATUS(m_nStatus));
+        const auto Tail = [](const std::string& sText) {
+            return sText.substr(sText.size() > 6000 ? sText.size() - 6000 : 0);
+        };
+        return s + "\n--- the end of its log:\n" + Tail(Log()) + "\n--- the end of its output:\n" +
+               Tail(qtest::ReadFile(m_sHome + "/stdout.txt"));
+    }
     std::string ServerLog() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/Kelvora/wqTermServer.log"); }
     // The program's resident memory in KiB (its own process in the group,
     // not the display's); 0 when it cannot be read.
@@ -107,7 +127,7 @@ public:
             int nParent = 0, nGroup = 0;
             char cState = 0;
             if (std::sscanf(sStat.c_str() + nClose + 1, " %c %d %d", &cState, &nParent, &nGroup) != 3 ||
-                nGroup != m_nPid)
+                nGroup != m_nPid || nParent != m_nPid)
                 continue;
             const std::string sStatus = qtest::ReadFile(std::string("/proc/") + p->d_name + "/status");
             const size_t n = sStatus.find("VmRSS:");
@@ -133,8 +153,11 @@ private:
                 continue;
             int nParent = 0, nGroup = 0;
             char cState = 0;
+            // The display's script started it: a child the program forks is
+            // named as it is until it runs its own program, and a signal
+            // meant for the program must not go there.
             if (std::sscanf(sStat.c_str() + nClose + 1, " %c %d %d", &cState, &nParent, &nGroup) == 3 &&
-                nGroup == m_nPid && cState != 'Z')
+                nGroup == m_nPid && nParent == m_nPid && cState != 'Z')
                 nFound = static_cast<pid_t>(std::atol(p->d_name));
         }
         if (pDir)
@@ -144,6 +167,8 @@ private:
 
     std::string m_sHome;
     pid_t m_nPid;
+    bool m_bReaped = false;
+    int m_nStatus = 0;
     qtest::tcServerGuard m_Guard;
 };
 }
