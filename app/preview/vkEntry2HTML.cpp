@@ -20,6 +20,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkTextNode.h"
 #include "model/vkValueHelpers.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/filename.h>
 #include <wx/mstream.h>
@@ -167,6 +168,8 @@ private:
 
 tcPreviewLock::tcPreviewLock()
 {
+    if (tServiceHooks().fReadServedDocumentOnGui && tcThreads::IsMainThread())
+        m_pServedRead = tServiceHooks().fReadServedDocumentOnGui();
     tTakePreviewMutex();
     tPreviewShared().lock();
 }
@@ -175,6 +178,7 @@ tcPreviewLock::~tcPreviewLock()
 {
     tPreviewShared().unlock();
     g_PreviewMutex.Unlock();
+    m_pServedRead.reset();
 }
 
 void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format)

@@ -5,6 +5,7 @@
 
 #include "model/vkSpecialType.h"
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -44,7 +45,9 @@ struct SFormat
 extern tcMutex g_PreviewMutex;
 
 // Holds g_PreviewMutex for its scope once no rendering that runs beside
-// others is under way: what every rendering of the GUI holds.
+// others is under way: what every rendering of the GUI holds. On the GUI
+// thread it first takes the served document's read lock, in the order the
+// request threads take both.
 class tcPreviewLock
 {
 public:
@@ -52,6 +55,9 @@ public:
     ~tcPreviewLock();
     tcPreviewLock(const tcPreviewLock&) = delete;
     tcPreviewLock& operator=(const tcPreviewLock&) = delete;
+
+private:
+    std::shared_ptr<void> m_pServedRead;
 };
 
 // Output beyond this many bytes replaces each further entry by one line.

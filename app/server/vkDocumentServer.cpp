@@ -251,6 +251,19 @@ bool IsServed(tcDocument* pDoc)
     return pDoc && g_pDocServer && tApp() && pDoc == tApp()->GetCurrentDoc() && pDoc != g_pDetachedDoc;
 }
 
+// A GUI rendering of the served document: requests that write wait until
+// it is done, as they wait for one another's readings.
+std::shared_ptr<void> ReadServedOnGui()
+{
+    if (!g_pDocServer || !wxIsMainThread())
+        return nullptr;
+    tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    tcReadersWriter* pRW = IsServed(pDoc) ? pDoc->GetReadersWriter() : nullptr;
+    if (!pRW || pRW->m_pMutex->OwnedByThisThread() || pRW->m_pMutex->SharedByThisThread())
+        return nullptr;
+    return std::make_shared<tcReadersWriterReadLock>(pRW);
+}
+
 // Gives the served document's locks of the GUI thread back while a modal
 // dialog waits for the user, and takes them again when it closes.
 class tcDialogWatch : public wxModalDialogHook
@@ -1207,6 +1220,7 @@ void tStartVantorServer(bool bDialog)
     WatchEntryMarks();
     NoteChangesOf(tApp() ? tApp()->GetCurrentDoc() : nullptr);
     tServiceHooks().fLockServedDocumentForGuiEdit = &tServerLockForGuiEdit;
+    tServiceHooks().fReadServedDocumentOnGui = &ReadServedOnGui;
     g_pDocServer->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);
     vkLog(L"Create tcVantorServer");
     tcVantorServer* pVantor = new tcVantorServer;

@@ -425,7 +425,9 @@ TEST_F(TypingWithWebPreview, TwoHundredKeysTypedFastAllReachTheFieldsNodeInOrder
                 sim.MouseClick();
                 qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 2000);
             }
-            ASSERT_EQ(wxWindow::FindFocus(), pField) << "the field never took the focus";
+            ASSERT_EQ(wxWindow::FindFocus(), pField)
+                << "the field never took the focus; it is on "
+                << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
             qtest::PumpEvents(200);
             sim.Char(WXK_END);
             qtest::PumpEvents(50);

@@ -12,6 +12,7 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkUtils.h"
 #include "model/vkMainThreadQueue.h"
+#include "preview/vkEntry2HTML.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkModifyGate.h"
 #include "services/vkServiceHooks.h"
@@ -443,6 +444,54 @@ TEST_F(ServedSectionEdits, HammeringClientsSeeEveryGuiEditWholeOrNotAtAll)
     EXPECT_GT(nLists.load(), nRounds) << "lists were read while the GUI edited";
     EXPECT_GT(nPages.load(), 0);
     EXPECT_GE(nRounds, 10);
+}
+
+// The GUI renders entries of the served document (its preview, the
+// snapshot of an entry a request is about to change) while requests write
+// them: a write waits until the rendering is done, or the rendering would
+// read a list of children the write is moving. A rendering inside a GUI
+// edit, whose lock the GUI holds already, waits for nobody.
+TEST_F(ServedSectionEdits, AWriteWaitsWhileTheGuiRendersTheServedDocument)
+{
+    tcEntry* pEntry = tb->AddEntry(tb->pFrench, L"render", {}, {L"base"});
+    const std::string sLogOn = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}")).sBody;
+    const size_t nAt = sLogOn.find("\"authsessionid\":\"");
+    ASSERT_NE(std::string::npos, nAt) << sLogOn;
+    const std::string sID = sLogOn.substr(nAt + 17, 32);
+    // The document has no file: the save each write asks for is the test's.
+    m_pFrame->fnSave = [] { return true; };
+    const auto Add = [&](const std::string& sTerm) {
+        return Get(nPort, RPC("AddTerms", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"" +
+                                              std::to_string(pEntry->GetID()) +
+                                              "\",\"fields\":{\"French/Term\":\"" + sTerm + "\"}}"));
+    };
+    std::atomic<bool> bDone{false};
+    tsHTTPReply reply;
+    std::thread client;
+    {
+        tcPreviewLock rendering;
+        client = std::thread([&] {
+            reply = Add("added");
+            bDone = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(bDone) << "a request wrote the served document while the GUI rendered it";
+    }
+    client.join();
+    EXPECT_NE(std::string::npos, reply.sBody.find("\"succeeded\":\"y\"")) << reply.sBody;
+    std::set<std::wstring> terms;
+    for (int i = 0; i < pEntry->GetNumChildren(); ++i)
+        if (const wchar_t* sTerm = pEntry->GetChild(i)->GetAttributeSByID(A_TERM))
+            terms.insert(sTerm);
+    EXPECT_EQ(1u, terms.count(L"added"));
+
+    ASSERT_TRUE(tRequestModify(pEntry, true));
+    ASSERT_TRUE(tServerGuiEditLocked());
+    {
+        tcPreviewLock rendering;
+    }
+    tAppIdle();
+    EXPECT_NE(std::string::npos, Add("after").sBody.find("\"succeeded\":\"y\""));
 }
 
 TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSavedDocumentHoldsEveryEdit)
