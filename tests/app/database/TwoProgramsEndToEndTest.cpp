@@ -134,12 +134,16 @@ TEST(TwoPrograms, ACheckOutInOneIsRefusedInTheOtherAndASavedEditArrivesThroughTh
     struct tsStop
     {
         int nPid;
+        std::string sHome;
         ~tsStop()
         {
             // The subshell started the program's time limit; its group ends.
-            kill(nPid, SIGTERM);
+            // Not a child of this process: once it has ended, its number
+            // may be another program's by now.
+            if (qtest::ReadFile("/proc/" + std::to_string(nPid) + "/cmdline").find(sHome) != std::string::npos)
+                kill(nPid, SIGTERM);
         }
-    } stop{nPid};
+    } stop{nPid, sHomeB};
     ASSERT_TRUE(tWaitForLog(sHomeB, "B WAITING", 60)) << tProgramLog(sHomeB);
     EXPECT_NE(tProgramLog(sHomeB).find("B CHECKOUT bank false"), std::string::npos)
         << "the check-out of the other program refuses the edit";
