@@ -29,6 +29,7 @@
 #include "model/vkUser.h"
 #include "settings/vkConfig.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkServiceHooks.h"
 #include "preview/vkPreviewAreaController.h"
 #include "net/vkOpenAIController.h"
 #include "section/Section.h"
@@ -140,8 +141,13 @@ void tRunOnSectionWindow(CSection* pWindow, std::function<void(CSection*)> fCall
         return;
     auto fQueued = [pWindow, nSerial, fCall]()
     {
-        if (tSectionWindowAlive(pWindow, nSerial))
-            fCall(pWindow);
+        if (!tSectionWindowAlive(pWindow, nSerial))
+            return;
+        // What another thread changed is read while no request writes it.
+        std::shared_ptr<void> pServedRead;
+        if (tServiceHooks().fReadServedDocumentOnGui)
+            pServedRead = tServiceHooks().fReadServedDocumentOnGui();
+        fCall(pWindow);
     };
     if (wxTheApp)
         wxTheApp->CallAfter(fQueued);

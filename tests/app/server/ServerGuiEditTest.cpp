@@ -494,6 +494,59 @@ TEST_F(ServedSectionEdits, AWriteWaitsWhileTheGuiRendersTheServedDocument)
     EXPECT_NE(std::string::npos, Add("after").sBody.find("\"succeeded\":\"y\""));
 }
 
+// Clients write the very entry the section shows while the GUI keeps up
+// with it (the snapshot before each change, the preview, the fields): every
+// write lands once, and the GUI, reading between the writes, never reads
+// one half done.
+TEST_F(ServedSectionEdits, ClientsWritingTheShownEntryWhileTheGuiShowsItLoseNothing)
+{
+    // The document has no file: the saves the writes ask for are the test's.
+    m_pFrame->fnSave = [] { return true; };
+    tcEntry* pShown = tb->pEnglish->GetEntry(5);
+    OnGuiThread([&] { pSection->SetSelectedEntry(pShown->GetID(), true); });
+    const int kClients = 8, kWrites = 15;
+    std::atomic<int> nFailed{0}, nRunning{kClients};
+    std::vector<std::thread> aClients;
+    for (int k = 0; k < kClients; ++k)
+        aClients.emplace_back([&, k] {
+            CURL* c = curl_easy_init();
+            const std::string s = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"), c).sBody;
+            const size_t n = s.find("\"authsessionid\":\"");
+            const std::string sID = n == std::string::npos ? std::string() : s.substr(n + 17, 32);
+            for (int i = 0; i < kWrites; ++i)
+            {
+                const tsHTTPReply r =
+                    Get(nPort,
+                        RPC("AddTerms", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"" +
+                                            std::to_string(pShown->GetID()) + "\",\"fields\":{\"English/Term\":\"c" +
+                                            std::to_string(k) + "n" + std::to_string(i) + "\"}}"),
+                        c);
+                if (r.sBody.find("\"succeeded\":\"y\"") == std::string::npos)
+                    ++nFailed;
+            }
+            curl_easy_cleanup(c);
+            --nRunning;
+        });
+    // The GUI thread keeps showing the entry meanwhile.
+    while (nRunning > 0)
+    {
+        qtest::PumpEvents(5);
+        tAppIdle();
+    }
+    for (auto& t : aClients)
+        t.join();
+    qtest::PumpEvents(50);
+    tAppIdle();
+    EXPECT_EQ(0, nFailed.load());
+    std::multiset<std::wstring> terms;
+    for (int i = 0; i < pShown->GetNumChildren(); ++i)
+        if (const wchar_t* sTerm = pShown->GetChild(i)->GetAttributeSByID(A_TERM))
+            if (sTerm[0] == L'c')
+                terms.insert(sTerm);
+    EXPECT_EQ(static_cast<size_t>(kClients * kWrites), terms.size());
+    EXPECT_EQ(static_cast<size_t>(kClients * kWrites), std::set<std::wstring>(terms.begin(), terms.end()).size());
+}
+
 TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSavedDocumentHoldsEveryEdit)
 {
     const int kClients = 64;
