@@ -251,8 +251,8 @@ bool IsServed(tcDocument* pDoc)
     return pDoc && g_pDocServer && tApp() && pDoc == tApp()->GetCurrentDoc() && pDoc != g_pDetachedDoc;
 }
 
-// A GUI rendering of the served document: requests that write wait until
-// it is done, as they wait for one another's readings.
+// A GUI read of the served document: requests that write wait until it is
+// done, as they wait for one another's readings.
 std::shared_ptr<void> ReadServedOnGui()
 {
     if (!g_pDocServer || !wxIsMainThread())

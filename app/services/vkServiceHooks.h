@@ -108,10 +108,10 @@ struct tsServiceHooks
     // started, holds the served document's write lock until the next idle
     // time. Empty until a server starts, when there is nothing to lock.
     std::function<void(tcDocument* pDoc)> fLockServedDocumentForGuiEdit;
-    // The GUI is about to render entries: the document server, once
-    // started, answers a holder of the served document's read lock, so that
-    // no request changes an entry while it is read (nothing when the GUI
-    // holds a lock of it already).
+    // The GUI is about to read entries that a request may be writing (a
+    // rendering, a window's handler of a request's change): the document
+    // server, once started, answers a holder of the served document's read
+    // lock (nothing when the GUI holds a lock of it already).
     std::function<std::shared_ptr<void>()> fReadServedDocumentOnGui;
 };
 
