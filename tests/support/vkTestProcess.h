@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,19 @@ inline pid_t SpawnProgram(const std::vector<std::string>& aArgs, const std::stri
             *pOutFd = aPipe[0];
     }
     return pid;
+}
+
+// Whether the process of that number runs with sText in its command line.
+// A process that is not this one's child is reaped by another: once it has
+// ended, its number may be another program's.
+inline bool ProcessRunsWith(pid_t pid, const std::string& sText)
+{
+    if (pid <= 0)
+        return false;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str().find(sText) != std::string::npos;
 }
 
 // Runs the program to its end; its output into *pOutput; the exit status,

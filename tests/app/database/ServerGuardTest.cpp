@@ -3,6 +3,7 @@
 // server nor its folder behind.
 #include "vkMariaDBServer.h"
 #include "vkPostgreSQLServer.h"
+#include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -153,12 +154,9 @@ TEST_P(ServerGuard, ServerOfAKilledTestProcessStops)
         ASSERT_NE(sRoot.find("quarn-test-"), std::string::npos) << sRoot;
     }
 
-    // The server's number, while it is still the server's: once it has
-    // ended, the number may be another program's.
-    auto fAlive = [&] {
-        return nServer > 0 && tProcessAlive(nServer) &&
-               qtest::ReadFile("/proc/" + std::to_string(nServer) + "/cmdline").find(sDir) != std::string::npos;
-    };
+    // The server's number, while it is still the server's (its folder on
+    // its command line).
+    auto fAlive = [&] { return tProcessAlive(nServer) && qtest::ProcessRunsWith(nServer, sDir); };
     auto fLeft = [&] { return std::filesystem::exists(sDir) || (!sRoot.empty() && std::filesystem::exists(sRoot)); };
     const auto tStopped = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((fAlive() || fLeft()) && std::chrono::steady_clock::now() < tStopped)

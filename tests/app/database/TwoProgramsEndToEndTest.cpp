@@ -11,6 +11,7 @@
 #include "shell/vkRegistrations.h"
 
 #include "vkTwoInstances.h"
+#include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,9 +139,7 @@ TEST(TwoPrograms, ACheckOutInOneIsRefusedInTheOtherAndASavedEditArrivesThroughTh
         ~tsStop()
         {
             // The subshell started the program's time limit; its group ends.
-            // Not a child of this process: once it has ended, its number
-            // may be another program's by now.
-            if (qtest::ReadFile("/proc/" + std::to_string(nPid) + "/cmdline").find(sHome) != std::string::npos)
+            if (qtest::ProcessRunsWith(nPid, sHome))
                 kill(nPid, SIGTERM);
         }
     } stop{nPid, sHomeB};

@@ -314,6 +314,14 @@ protected:
         tPromptSetNoUserInteraction(false);
         tcSectionTest::TearDown();
     }
+    // Logs on as Maria, over the connection when one is given; the session
+    // ID, or "" on failure.
+    std::string LogOn(CURL* c = nullptr)
+    {
+        const std::string s = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"), c).sBody;
+        const size_t n = s.find("\"authsessionid\":\"");
+        return n == std::string::npos ? std::string() : s.substr(n + 17, 32);
+    }
     // Runs the call as a posted event, then the program's idle turn.
     void OnGuiThread(std::function<void()> f)
     {
@@ -454,10 +462,8 @@ TEST_F(ServedSectionEdits, HammeringClientsSeeEveryGuiEditWholeOrNotAtAll)
 TEST_F(ServedSectionEdits, AWriteWaitsWhileTheGuiRendersTheServedDocument)
 {
     tcEntry* pEntry = tb->AddEntry(tb->pFrench, L"render", {}, {L"base"});
-    const std::string sLogOn = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}")).sBody;
-    const size_t nAt = sLogOn.find("\"authsessionid\":\"");
-    ASSERT_NE(std::string::npos, nAt) << sLogOn;
-    const std::string sID = sLogOn.substr(nAt + 17, 32);
+    const std::string sID = LogOn();
+    ASSERT_FALSE(sID.empty());
     // The document has no file: the save each write asks for is the test's.
     m_pFrame->fnSave = [] { return true; };
     const auto Add = [&](const std::string& sTerm) {
@@ -480,7 +486,7 @@ TEST_F(ServedSectionEdits, AWriteWaitsWhileTheGuiRendersTheServedDocument)
     client.join();
     EXPECT_NE(std::string::npos, reply.sBody.find("\"succeeded\":\"y\"")) << reply.sBody;
     std::set<std::wstring> terms;
-    for (int i = 0; i < pEntry->GetNumChildren(); ++i)
+    for (unsigned i = 0; i < pEntry->GetNumChildren(); ++i)
         if (const wchar_t* sTerm = pEntry->GetChild(i)->GetAttributeSByID(A_TERM))
             terms.insert(sTerm);
     EXPECT_EQ(1u, terms.count(L"added"));
@@ -510,9 +516,7 @@ TEST_F(ServedSectionEdits, ClientsWritingTheShownEntryWhileTheGuiShowsItLoseNoth
     for (int k = 0; k < kClients; ++k)
         aClients.emplace_back([&, k] {
             CURL* c = curl_easy_init();
-            const std::string s = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"), c).sBody;
-            const size_t n = s.find("\"authsessionid\":\"");
-            const std::string sID = n == std::string::npos ? std::string() : s.substr(n + 17, 32);
+            const std::string sID = LogOn(c);
             for (int i = 0; i < kWrites; ++i)
             {
                 const tsHTTPReply r =
@@ -539,7 +543,7 @@ TEST_F(ServedSectionEdits, ClientsWritingTheShownEntryWhileTheGuiShowsItLoseNoth
     tAppIdle();
     EXPECT_EQ(0, nFailed.load());
     std::multiset<std::wstring> terms;
-    for (int i = 0; i < pShown->GetNumChildren(); ++i)
+    for (unsigned i = 0; i < pShown->GetNumChildren(); ++i)
         if (const wchar_t* sTerm = pShown->GetChild(i)->GetAttributeSByID(A_TERM))
             if (sTerm[0] == L'c')
                 terms.insert(sTerm);
@@ -582,11 +586,6 @@ TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSav
 
     // What one client alone reads of what nobody edits.
     CURL* pSingle = curl_easy_init();
-    auto LogOnWith = [&](CURL* c) {
-        const std::string s = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"), c).sBody;
-        const size_t n = s.find("\"authsessionid\":\"");
-        return n == std::string::npos ? std::string() : s.substr(n + 17, 32);
-    };
     auto Reads = [&](const std::string& sID) {
         std::vector<std::string> a = {"/search/?q=" + Escape("{\"query\":\"word1\"}"), "/?q=mot3"};
         for (unsigned nID : aReadIDs)
@@ -597,7 +596,7 @@ TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSav
         }
         return a;
     };
-    const std::string sSingleID = LogOnWith(pSingle);
+    const std::string sSingleID = LogOn(pSingle);
     std::vector<std::string> aExpected;
     for (const std::string& s : Reads(sSingleID))
     {
@@ -628,7 +627,7 @@ TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSav
     for (int k = 0; k < kClients; ++k)
         aClients.emplace_back([&, k] {
             CURL* c = curl_easy_init();
-            const std::string sID = LogOnWith(c);
+            const std::string sID = LogOn(c);
             const std::vector<std::string> aReads = Reads(sID);
             std::mt19937 rng(static_cast<unsigned>(k));
             std::map<std::wstring, std::wstring> names;

@@ -115,28 +115,12 @@ public:
     // not the display's); 0 when it cannot be read.
     long ResidentKiB() const
     {
-        DIR* pDir = opendir("/proc");
-        long nKiB = 0;
-        while (dirent* p = pDir ? readdir(pDir) : nullptr)
-        {
-            const std::string sStat = qtest::ReadFile(std::string("/proc/") + p->d_name + "/stat");
-            const size_t nClose = sStat.rfind(')');
-            if (nClose == std::string::npos || sStat.find("(wqTerm)") == std::string::npos)
-                continue;
-            // After the name: state, parent, group.
-            int nParent = 0, nGroup = 0;
-            char cState = 0;
-            if (std::sscanf(sStat.c_str() + nClose + 1, " %c %d %d", &cState, &nParent, &nGroup) != 3 ||
-                nGroup != m_nPid || nParent != m_nPid)
-                continue;
-            const std::string sStatus = qtest::ReadFile(std::string("/proc/") + p->d_name + "/status");
-            const size_t n = sStatus.find("VmRSS:");
-            if (n != std::string::npos)
-                nKiB = std::atol(sStatus.c_str() + n + 6);
-        }
-        if (pDir)
-            closedir(pDir);
-        return nKiB;
+        const pid_t nPid = ProgramPid();
+        if (nPid <= 0)
+            return 0;
+        const std::string sStatus = qtest::ReadFile("/proc/" + std::to_string(nPid) + "/status");
+        const size_t n = sStatus.find("VmRSS:");
+        return n == std::string::npos ? 0 : std::atol(sStatus.c_str() + n + 6);
     }
 
 private:
