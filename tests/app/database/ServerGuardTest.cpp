@@ -125,6 +125,9 @@ TEST_P(ServerGuard, ServerOfAKilledTestProcessStops)
         qtest::tcEnvGuard shards("GTEST_TOTAL_SHARDS", nullptr);
         qtest::tcEnvGuard shard("GTEST_SHARD_INDEX", nullptr);
         qtest::tcEnvGuard status("GTEST_SHARD_STATUS_FILE", nullptr);
+        // What is checked is that the child's folders go with it; kept for a
+        // look, they would stay by request.
+        qtest::tcEnvGuard keep("QUARN_KEEP_TEST_FILES", nullptr);
         nChild = c.bServerRuns ? qtest::SpawnProgram({"/proc/self/exe"}, "", nullptr)
                                : qtest::SpawnProgram({"/proc/self/exe", "--gtest_filter=ServerGuardChild.*"}, "",
                                                      nullptr);
