@@ -90,12 +90,20 @@ int main(int argc, char** argv)
     wxSetAssertHandler(tPrintAssert);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     tSetupFolders();
-    // The process's folders go with it however it ends: killed, it leaves
-    // no quarn-test-* folder behind.
+    // The process's folders and the programs it started go with it however
+    // it ends: killed, it leaves no quarn-test-* folder behind, and no
+    // program that runs on its files (one started under `timeout` runs in a
+    // process group of its own, which a signal to the test's group misses).
     qtest::tcServerGuard folderGuard;
     const bool bKeepFiles = std::getenv("QUARN_KEEP_TEST_FILES") != nullptr;
-    if (!bKeepFiles && qtest::g_sTempRoot != "/tmp")
-        folderGuard.Arm("rm -rf -- \"$1\"\n", {qtest::g_sTempRoot});
+    if (qtest::g_sTempRoot != "/tmp")
+        folderGuard.Arm(std::string("pattern=\"wqTerm.*$1/\"\n"
+                                    "pkill -TERM -f -- \"$pattern\"\n"
+                                    "i=0\n"
+                                    "while [ $i -lt 50 ] && pgrep -f -- \"$pattern\" >/dev/null; do sleep 0.1; i=$((i + 1)); done\n"
+                                    "pkill -KILL -f -- \"$pattern\"\n") +
+                            (bKeepFiles ? "" : "rm -rf -- \"$1\"\n"),
+                        {qtest::g_sTempRoot});
     tClearProxies();
     tNoSessionBus();
     ::testing::InitGoogleTest(&argc, argv);
