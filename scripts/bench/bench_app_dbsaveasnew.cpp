@@ -129,6 +129,7 @@ int main(int argc, char** argv)
     qbench::Out("  Save As:                                   %9.1f ms\n", dSaveAs);
     qbench::Out("  sqlite3 loading the dump of that file:     %9.1f ms (indexes after the rows)\n", dShell);
     qbench::Out("  ratio: %.2f x the shell\n", dRatio);
-    qbench::Out("target: within 1.2 x the shell: %s\n", dRatio > 0 && dRatio <= 1.2 ? "met" : "NOT met");
+    qbench::Out("target: within 0.7 x the shell: %s\n", qbench::Verdict(dRatio > 0 && dRatio <= 0.7));
+
     return 0;
 }

@@ -16,6 +16,7 @@
 // Target: the search at most 1x grep -c.
 //
 // Usage: bench_dictmatches [entries, default 100000] [rounds, default 9]
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkParallel.h"
@@ -235,6 +236,7 @@ int main(int argc, char** argv)
     if (bFailed)
         return 1;
     const double fRatio = tMedian(aAllRatios);
-    std::fprintf(pOut, "Ratio %.2f (search / grep -c, target <= 1.00): %s\n", fRatio, fRatio <= 1.0 ? "OK" : "SLOW");
+    std::fprintf(pOut, "Ratio %.2f (search / grep -c, target <= 1.00): %s\n", fRatio, qbench::Verdict(fRatio <= 1.0));
+
     return 0;
 }

@@ -18,6 +18,7 @@
 // read. The load comes before the plain read so that it reuses the memory
 // the first document gave back (as a program opening one document after
 // another does). The file is removed at the end, also when a step fails.
+#include "vkBenchOut.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
@@ -221,20 +222,24 @@ int main()
     const double dCat = Median(aCat);
     std::printf("entries: %d, nodes: %zu (loaded %zu), file: %.1f MB\n", tsTermbaseOptions().nEntries, nNodes, nLoadedNodes,
                 double(nBytes) / 1e6);
-    std::printf("save:        %8.1f ms  (target <= 250 ms)\n", dSave);
+    std::printf("save:        %8.1f ms  (target <= 250 ms): %s\n", dSave, qbench::Verdict(dSave <= 250));
     std::printf("plain write: %8.1f ms\n", dWrite);
-    std::printf("save / plain write: %.1f  (target <= 4)\n", dWrite > 0 ? dSave / dWrite : 0.0);
+    std::printf("save / plain write: %.1f  (target <= 4): %s\n", dWrite > 0 ? dSave / dWrite : 0.0,
+                qbench::Verdict(dWrite > 0 && dSave / dWrite <= 4));
     if (aCat.empty())
         std::printf("plain read:  %8.1f ms  (median of %d; `cat` did not run)\n", dRead, kReadRuns);
     else
         std::printf("plain read:  %8.1f ms  (median of %d), `cat` to /dev/null %.1f ms: plain read / cat %.2f\n", dRead,
                     kReadRuns, dCat, dCat > 0 ? dRead / dCat : 0.0);
-    std::printf("load:        %8.1f ms  (target <= 350 ms), result %d\n", dLoad, nResult);
+    std::printf("load:        %8.1f ms  (target <= 350 ms): %s, result %d\n", dLoad, qbench::Verdict(dLoad <= 350),
+                nResult);
     std::printf("load / plain read: %.1f, load / cat %.1f  (the load builds the tree the read only moves bytes for)\n",
                 dRead > 0 ? dLoad / dRead : 0.0, dCat > 0 ? dLoad / dCat : 0.0);
-    std::printf("peak memory: %.1f MB  (target <= 300 MB; at start %.1f MB, after building %.1f MB, after saving "
+    std::printf("peak memory: %.1f MB  (target <= 300 MB: %s; at start %.1f MB, after building %.1f MB, after saving "
                 "%.1f MB, after loading %.1f MB)\n",
-                double(PeakKiB()) / 1024.0, double(nPeakStart) / 1024.0, double(nPeakBuilt) / 1024.0,
+                double(PeakKiB()) / 1024.0, qbench::Verdict(double(PeakKiB()) / 1024.0 <= 300),
+                double(nPeakStart) / 1024.0, double(nPeakBuilt) / 1024.0,
+
                 double(nPeakSaved) / 1024.0, double(nPeakLoaded) / 1024.0);
     std::printf("bytes per node: %.1f (the built document's growth of the peak over its nodes; system heap in "
                 "use after building: %.1f MB, the rest is node storage)\n",
