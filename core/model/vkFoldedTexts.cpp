@@ -507,8 +507,30 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
     for (const wchar_t* p = sPattern; *p; ++p)
         tAppendFolded(sNeedle, *p);
     const std::vector<uint32_t> aGrams = RankedGrams(sNeedle);
+    // Each part's first look-up is a chain of loads from memory no other
+    // part shares: those of the parts ahead are asked for early, a step of
+    // the chain each, so that they arrive while this part is worked.
+    const size_t nSlot = aGrams.empty() ? 0 : aGrams[0] >> kDirShift;
+    auto Ahead = [&](size_t nPart) {
+        const size_t n = m_apParts.size();
+        if (nPart + 8 < n)
+            __builtin_prefetch(m_apParts[nPart + 8].get());
+        if (nPart + 6 < n)
+            __builtin_prefetch(m_apParts[nPart + 6]->pIndex.get());
+        if (nPart + 4 < n)
+            if (const tsGramIndex* p = m_apParts[nPart + 4]->pIndex.get())
+                __builtin_prefetch(p->aDir.data() + nSlot);
+        if (nPart + 2 < n)
+            if (const tsGramIndex* p = m_apParts[nPart + 2]->pIndex.get())
+            {
+                __builtin_prefetch(p->aGrams.data() + p->aDir[nSlot]);
+                __builtin_prefetch(p->aFirst.data() + p->aDir[nSlot]);
+            }
+    };
     for (size_t nPart = 0; nPart < m_apParts.size(); ++nPart)
     {
+        if (!aGrams.empty())
+            Ahead(nPart);
         const tsPart& part = *m_apParts[nPart];
         const size_t nFirst = nPart * kPartBlocks;
         if (part.pIndex && !aGrams.empty() && IndexedCandidates(part, nFirst, sNeedle, aGrams, aOut))
