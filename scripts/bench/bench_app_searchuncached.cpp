@@ -255,6 +255,7 @@ int main(int argc, char** argv)
         Out("no temporary folder\n");
         return 1;
     }
+    tRemoveOnStop(sTemp);
     const std::string sHome = sTemp;
     struct tsCleanUp
     {

@@ -353,6 +353,7 @@ int main(int argc, char** argv)
         Out("no folder for the run could be made in /tmp\n");
         return 1;
     }
+    tRemoveOnStop(sTemp);
     tsRunFolder folder;
     folder.sPath = sTemp;
     const std::string sHome = sTemp;

@@ -22,6 +22,7 @@
 // moment it is shown, before the program's queued work, which flatters a
 // start.
 #include "vkBenchOut.h"
+#include "vkBenchStop.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
@@ -132,6 +133,11 @@ pid_t tSpawn(const std::vector<std::string>& aArgs, const std::string& sHome, bo
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (pid > 0)
+    {
+        setpgid(pid, pid);
+        qbench::tStopWithUs(pid);
+    }
     return pid;
 }
 
@@ -148,6 +154,7 @@ void tStop(pid_t pid)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(-pid, SIGKILL);
     waitpid(pid, &nStatus, 0);
+    qbench::tStoppedByUs(pid);
     // The group's other members are not this process's children: they are
     // gone once no member is left to signal.
     for (int i = 0; i < 200 && kill(-pid, 0) == 0; ++i)
