@@ -273,6 +273,15 @@ std::shared_ptr<const tcFoldedTexts::tsGramIndex> tcFoldedTexts::MakeIndex(const
             pIndex->aBlocks.resize(nWas);
     }
     pIndex->aFirst.push_back(static_cast<uint32_t>(pIndex->aBlocks.size()));
+    // Where each gram's leading bits begin among the grams: a look-up
+    // searches a few grams rather than all.
+    pIndex->aDir.assign((size_t(1) << (24 - kDirShift)) + 1, 0);
+    for (size_t nSlot = 0, i = 0; nSlot < pIndex->aDir.size(); ++nSlot)
+    {
+        while (i < pIndex->aGrams.size() && (pIndex->aGrams[i] >> kDirShift) < nSlot)
+            ++i;
+        pIndex->aDir[nSlot] = static_cast<uint32_t>(i);
+    }
     pIndex->aGrams.shrink_to_fit();
     pIndex->aFirst.shrink_to_fit();
     pIndex->aBlocks.shrink_to_fit();
@@ -310,74 +319,107 @@ void tcFoldedTexts::Index()
 }
 
 bool tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
-                                      std::vector<size_t>& aOut)
+                                      const std::vector<uint32_t>& aGrams, std::vector<size_t>& aOut)
 {
     const tsGramIndex& index = *part.pIndex;
-    // The blocks of each of the needle's grams, the shortest list first:
-    // their intersection holds every block the needle is in.
-    thread_local std::vector<std::pair<const uint16_t*, const uint16_t*>> aLists;
-    thread_local std::vector<uint16_t> aHits, aNext;
-    aLists.clear();
-    aHits.clear();
+    // The blocks of each of the needle's grams: their intersection holds
+    // every block the needle is in. The lists are walked where they lie,
+    // the shortest leading, each other one by a cursor that only moves on.
+    constexpr size_t kMaxLists = 3;
+    const uint16_t* apAt[kMaxLists];
+    const uint16_t* apEnd[kMaxLists];
+    size_t nLists = 0;
     bool bAbsent = false;
-    const unsigned char* pNeedle = reinterpret_cast<const unsigned char*>(sNeedle.data());
-    for (size_t i = 0; i + 2 < sNeedle.size() && !bAbsent; ++i)
+    // The rarest few lists narrow about as well as all of them (each block
+    // found is tested), and each list looked up costs a few cache misses.
+    for (size_t i = 0; i < aGrams.size() && nLists < kMaxLists; ++i)
     {
-        const uint32_t nGram = uint32_t(pNeedle[i]) << 16 | uint32_t(pNeedle[i + 1]) << 8 | pNeedle[i + 2];
-        const auto it = std::lower_bound(index.aGrams.begin(), index.aGrams.end(), nGram);
-        if (it == index.aGrams.end() || *it != nGram)
-            bAbsent = true;
-        else
+        const uint32_t nGram = aGrams[i];
+        const size_t nSlot = nGram >> kDirShift;
+        const auto itBegin = index.aGrams.begin() + index.aDir[nSlot];
+        const auto itEnd = index.aGrams.begin() + index.aDir[nSlot + 1];
+        const auto it = std::lower_bound(itBegin, itEnd, nGram);
+        if (it == itEnd || *it != nGram)
         {
-            // An empty list: a sequence too common to keep one.
-            const size_t n = static_cast<size_t>(it - index.aGrams.begin());
-            if (index.aFirst[n] < index.aFirst[n + 1])
-                aLists.emplace_back(index.aBlocks.data() + index.aFirst[n], index.aBlocks.data() + index.aFirst[n + 1]);
+            bAbsent = true;
+            break;
         }
+        // An empty list: a sequence too common to keep one.
+        const size_t n = static_cast<size_t>(it - index.aGrams.begin());
+        const uint16_t* pBegin = index.aBlocks.data() + index.aFirst[n];
+        const uint16_t* pEnd = index.aBlocks.data() + index.aFirst[n + 1];
+        if (pBegin == pEnd)
+            continue;
+        apAt[nLists] = pBegin;
+        apEnd[nLists] = pEnd;
+        ++nLists;
     }
     // Nothing but common sequences: the part is scanned.
-    if (!bAbsent && aLists.empty())
+    if (!bAbsent && nLists == 0)
         return false;
-    if (!bAbsent && !aLists.empty())
+    if (!bAbsent)
     {
-        std::sort(aLists.begin(), aLists.end(),
-                  [](const auto& x, const auto& y) { return x.second - x.first < y.second - y.first; });
-        aHits.assign(aLists[0].first, aLists[0].second);
-        for (size_t l = 1; l < aLists.size() && !aHits.empty(); ++l)
-        {
-            if (aLists[l] == aLists[l - 1])
-                continue;
-            aNext.clear();
-            std::set_intersection(aHits.begin(), aHits.end(), aLists[l].first, aLists[l].second,
-                                  std::back_inserter(aNext));
-            aHits.swap(aNext);
-        }
-    }
-    if (!part.aUnindexed.empty())
-    {
-        aNext.clear();
-        std::set_union(aHits.begin(), aHits.end(), part.aUnindexed.begin(), part.aUnindexed.end(),
-                       std::back_inserter(aNext));
-        aHits.swap(aNext);
+        size_t nShortest = 0;
+        for (size_t l = 1; l < nLists; ++l)
+            if (apEnd[l] - apAt[l] < apEnd[nShortest] - apAt[nShortest])
+                nShortest = l;
+        std::swap(apAt[0], apAt[nShortest]);
+        std::swap(apEnd[0], apEnd[nShortest]);
     }
     // Each block found is tested as the scan tests it; the blocks with a
-    // script value are candidates whatever their texts.
+    // script value, and those the index no longer speaks for, are taken in
+    // their order among them.
     const char* pBase = part.sTexts.data();
     auto itAlways = part.aAlways.begin();
-    for (uint16_t nBlock : aHits)
-    {
+    auto itUnindexed = part.aUnindexed.begin();
+    auto Test = [&](uint16_t nBlock) {
         for (; itAlways != part.aAlways.end() && *itAlways < nBlock; ++itAlways)
             aOut.push_back(nFirst + *itAlways);
         if (itAlways != part.aAlways.end() && *itAlways == nBlock)
         {
             ++itAlways;
             aOut.push_back(nFirst + nBlock);
-            continue;
+            return;
         }
         const size_t nEnd = nBlock + 1u < part.aStarts.size() ? part.aStarts[nBlock + 1u] : part.sTexts.size();
         if (tFind(pBase + part.aStarts[nBlock], pBase + nEnd, sNeedle))
             aOut.push_back(nFirst + nBlock);
-    }
+    };
+    auto Unindexed = [&](uint16_t nBefore) {
+        for (; itUnindexed != part.aUnindexed.end() && *itUnindexed < nBefore; ++itUnindexed)
+            Test(*itUnindexed);
+    };
+    if (!bAbsent)
+        for (const uint16_t* pLead = apAt[0]; pLead != apEnd[0]; ++pLead)
+        {
+            const uint16_t nBlock = *pLead;
+            bool bAll = true;
+            for (size_t l = 1; l < nLists && bAll; ++l)
+            {
+                const uint16_t*& pAt = apAt[l];
+                // Galloping: a long list is passed over in growing steps.
+                size_t nStep = 1;
+                while (pAt + nStep < apEnd[l] && pAt[nStep] < nBlock)
+                    pAt += nStep, nStep *= 2;
+                pAt = std::lower_bound(pAt, std::min(pAt + nStep + 1, apEnd[l]), nBlock);
+                if (pAt == apEnd[l])
+                {
+                    // This list has no block left: neither has the intersection.
+                    bAll = false;
+                    pLead = apEnd[0] - 1;
+                }
+                else
+                    bAll = *pAt == nBlock;
+            }
+            if (!bAll)
+                continue;
+            Unindexed(nBlock);
+            if (itUnindexed != part.aUnindexed.end() && *itUnindexed == nBlock)
+                ++itUnindexed;
+            Test(nBlock);
+        }
+    for (; itUnindexed != part.aUnindexed.end(); ++itUnindexed)
+        Test(*itUnindexed);
     for (; itAlways != part.aAlways.end(); ++itAlways)
         aOut.push_back(nFirst + *itAlways);
     return true;
@@ -399,7 +441,9 @@ size_t tcFoldedTexts::GetIndexBytes() const
     {
         n += p->aUnindexed.capacity() * sizeof(uint16_t);
         if (p->pIndex && p->pIndex.get() != pLast)
-            n += sizeof(tsGramIndex) + (p->pIndex->aGrams.capacity() + p->pIndex->aFirst.capacity()) * sizeof(uint32_t) +
+            n += sizeof(tsGramIndex) +
+                 (p->pIndex->aGrams.capacity() + p->pIndex->aFirst.capacity() + p->pIndex->aDir.capacity()) *
+                     sizeof(uint32_t) +
                  p->pIndex->aBlocks.capacity() * sizeof(uint16_t);
         pLast = p->pIndex.get();
     }
@@ -414,6 +458,47 @@ size_t tcFoldedTexts::GetTextBytes() const
     return n;
 }
 
+std::vector<uint32_t> tcFoldedTexts::RankedGrams(const std::string& sNeedle) const
+{
+    std::vector<uint32_t> aGrams;
+    const unsigned char* pNeedle = reinterpret_cast<const unsigned char*>(sNeedle.data());
+    for (size_t i = 0; i + 2 < sNeedle.size(); ++i)
+        aGrams.push_back(uint32_t(pNeedle[i]) << 16 | uint32_t(pNeedle[i + 1]) << 8 | pNeedle[i + 2]);
+    std::sort(aGrams.begin(), aGrams.end());
+    aGrams.erase(std::unique(aGrams.begin(), aGrams.end()), aGrams.end());
+    // The parts hold like texts: how long each list is in the first
+    // indexed part ranks the grams for all of them, absent ones first and
+    // those too common to keep a list last.
+    const tsGramIndex* pIndex = nullptr;
+    for (const auto& pPart : m_apParts)
+        if ((pIndex = pPart->pIndex.get()))
+            break;
+    if (!pIndex || aGrams.size() < 2)
+        return aGrams;
+    std::vector<std::pair<size_t, uint32_t>> aRanked;
+    for (uint32_t nGram : aGrams)
+    {
+        const size_t nSlot = nGram >> kDirShift;
+        const auto itBegin = pIndex->aGrams.begin() + pIndex->aDir[nSlot];
+        const auto itEnd = pIndex->aGrams.begin() + pIndex->aDir[nSlot + 1];
+        const auto it = std::lower_bound(itBegin, itEnd, nGram);
+        size_t nLength = 0;
+        if (it != itEnd && *it == nGram)
+        {
+            const size_t n = static_cast<size_t>(it - pIndex->aGrams.begin());
+            nLength = pIndex->aFirst[n + 1] - pIndex->aFirst[n];
+            if (nLength == 0)
+                nLength = SIZE_MAX;
+        }
+        aRanked.emplace_back(nLength, nGram);
+    }
+    std::stable_sort(aRanked.begin(), aRanked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < aRanked.size(); ++i)
+        aGrams[i] = aRanked[i].second;
+    return aGrams;
+}
+
 void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
 {
     if (!sPattern || !*sPattern)
@@ -421,11 +506,34 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
     std::string sNeedle;
     for (const wchar_t* p = sPattern; *p; ++p)
         tAppendFolded(sNeedle, *p);
+    const std::vector<uint32_t> aGrams = RankedGrams(sNeedle);
+    // Each part's first look-up is a chain of loads from memory no other
+    // part shares: those of the parts ahead are asked for early, a step of
+    // the chain each, so that they arrive while this part is worked.
+    const size_t nSlot = aGrams.empty() ? 0 : aGrams[0] >> kDirShift;
+    auto Ahead = [&](size_t nPart) {
+        const size_t n = m_apParts.size();
+        if (nPart + 8 < n)
+            __builtin_prefetch(m_apParts[nPart + 8].get());
+        if (nPart + 6 < n)
+            __builtin_prefetch(m_apParts[nPart + 6]->pIndex.get());
+        if (nPart + 4 < n)
+            if (const tsGramIndex* p = m_apParts[nPart + 4]->pIndex.get())
+                __builtin_prefetch(p->aDir.data() + nSlot);
+        if (nPart + 2 < n)
+            if (const tsGramIndex* p = m_apParts[nPart + 2]->pIndex.get())
+            {
+                __builtin_prefetch(p->aGrams.data() + p->aDir[nSlot]);
+                __builtin_prefetch(p->aFirst.data() + p->aDir[nSlot]);
+            }
+    };
     for (size_t nPart = 0; nPart < m_apParts.size(); ++nPart)
     {
+        if (!aGrams.empty())
+            Ahead(nPart);
         const tsPart& part = *m_apParts[nPart];
         const size_t nFirst = nPart * kPartBlocks;
-        if (part.pIndex && sNeedle.size() >= 3 && IndexedCandidates(part, nFirst, sNeedle, aOut))
+        if (part.pIndex && !aGrams.empty() && IndexedCandidates(part, nFirst, sNeedle, aGrams, aOut))
             continue;
         const char* pBase = part.sTexts.data();
         const char* pEnd = pBase + part.sTexts.size();

@@ -73,7 +73,10 @@ private:
         std::vector<uint32_t> aGrams;
         std::vector<uint32_t> aFirst; // one more than aGrams
         std::vector<uint16_t> aBlocks;
+        // Per value of a gram's top bits, the first gram at or past it.
+        std::vector<uint32_t> aDir;
     };
+    static constexpr unsigned kDirShift = 12;
     struct tsPart
     {
         std::string sTexts;
@@ -87,7 +90,10 @@ private:
     // False, with nothing added, when the index rules out too little and
     // the part is better scanned.
     static bool IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
-                                  std::vector<size_t>& aOut);
+                                  const std::vector<uint32_t>& aGrams, std::vector<size_t>& aOut);
+    // The distinct sequences of three bytes of a needle, those that rule
+    // out most first.
+    std::vector<uint32_t> RankedGrams(const std::string& sNeedle) const;
     std::vector<std::shared_ptr<tsPart>> m_apParts;
     size_t m_nBlocks = 0;
     size_t m_nPartBytes = 0;

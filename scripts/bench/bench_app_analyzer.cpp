@@ -164,7 +164,9 @@ int main(int argc, char** argv)
     qbench::Out("analyzer on:          %8.2f ms per selection (main thread %.2f ms)\n", dOn / n, dCpuOn / n);
     qbench::Out("analyzer work itself: %8.4f ms per selection (%.2f%% of the base)\n", dWork / n,
                 100.0 * dWork / dOff);
-    qbench::Out("ratio on/off: %.3fx wall, %.3fx main thread (target <= 1.10x)\n", dOn / dOff, dCpuOn / dCpuOff);
+    qbench::Out("ratio on/off: %.3fx wall, %.3fx main thread (target <= 1.10x): %s\n", dOn / dOff, dCpuOn / dCpuOff,
+                qbench::Verdict(dOn / dOff <= 1.10));
+
     qbench::Out("peak memory: %ld MiB\n", qbench::PeakKiB() / 1024);
     pFrame->Destroy();
     wxTheApp->Yield(true);

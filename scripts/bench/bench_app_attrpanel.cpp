@@ -4,6 +4,7 @@
 // row pool reused, against rebuilds into an empty pool (every native
 // control made anew) in the same run. Target: reused / cold at most 0.4;
 // under 150 ms reused and 500 ms cold.
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
@@ -138,9 +139,13 @@ int main(int argc, char** argv)
     std::printf("attribute window: %zu rows (%zu headings, %zu fields, %zu combo boxes, %zu choices, %zu XML editors) "
                 "and %zu check-list columns per entry\n",
                 nRows, nHeading, nText, nCombo, nChoice, nXML, nColumns);
-    std::printf("cold rebuild (empty pool):   %.2f ms mean of %d (target under 500 ms)\n", dCold, kColdRounds);
-    std::printf("reused rebuild (pool kept):  %.2f ms mean of %d (target under 150 ms)\n", dReused, kSelections);
-    std::printf("ratio reused / cold:         %.3f (target 0.4 or less)\n", dCold > 0 ? dReused / dCold : 0.0);
+    std::printf("cold rebuild (empty pool):   %.2f ms mean of %d (target under 500 ms): %s\n", dCold, kColdRounds,
+                qbench::Verdict(dCold < 500));
+    std::printf("reused rebuild (pool kept):  %.2f ms mean of %d (target under 150 ms): %s\n", dReused, kSelections,
+                qbench::Verdict(dReused < 150));
+    std::printf("ratio reused / cold:         %.3f (target 0.4 or less): %s\n", dCold > 0 ? dReused / dCold : 0.0,
+                qbench::Verdict(dCold > 0 && dReused / dCold <= 0.4));
+
 
     p1->ClearControls();
     p2->ClearControls();

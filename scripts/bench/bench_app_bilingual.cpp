@@ -142,8 +142,9 @@ int main(int argc, char** argv)
     qbench::Out("bare FindAllTEs walk (base):   %8.2f ms per selection\n", sum.dBare / n);
     qbench::Out("TE-linked view:                %8.2f ms per selection (worst %.2f ms)\n", sum.dTE / n,
                 sum.dWorstTE);
-    qbench::Out("ratio TE-linked/bare: %.2fx (target <= 1.50x); under 200 ms: %s\n", sum.dTE / sum.dBare,
-                sum.dTE / n <= 200.0 ? "yes" : "no");
+    qbench::Out("ratio TE-linked/bare: %.2fx (target <= 1.50x): %s; under 200 ms: %s\n", sum.dTE / sum.dBare,
+                qbench::Verdict(sum.dTE / sum.dBare <= 1.50), qbench::Verdict(sum.dTE / n <= 200.0));
+
     qbench::Out("peak memory: %ld MiB\n", qbench::PeakKiB() / 1024);
     g_bLinkedView = g_bLinkedViewTE = false;
     pFrame->Destroy();

@@ -101,8 +101,8 @@ int main()
     });
     Out("compare tree mode: %zu pairs, %zu items, %d different (baseline %d)\n", aPairs.size(), nItems, nDiff,
         nDiffBase);
-    Out("  CompareDatabases %.1f ms, CompareTree loop %.1f ms, ratio %.2f (target <= 1.5, and < 3000 ms)\n", dEngine,
-        dBase, dBase > 0 ? dEngine / dBase : 0.0);
+    Out("  CompareDatabases %.1f ms, CompareTree loop %.1f ms, ratio %.2f (target <= 1.5, and < 3000 ms): %s\n", dEngine,
+        dBase, dBase > 0 ? dEngine / dBase : 0.0, qbench::Verdict(dBase > 0 && dEngine / dBase <= 1.5 && dEngine < 3000));
 
     // What the walk needs beyond the pair comparisons: the term key of
     // every entry and one order check of each list with the section's sort.
@@ -153,8 +153,9 @@ int main()
     const double uBase = dTextBase * 1000.0 / double(aSmall.size());
     const double uText = dText * 1000.0 / double(aSmall.size());
     Out("compare output-text mode: %zu pairs, %d different\n", aSmall.size(), nTextDiff);
-    Out("  %.1f us per pair, two tExportNodeAsText %.1f us, ratio %.2f (target <= 1.2)\n", uText, uBase,
-        uBase > 0 ? uText / uBase : 0.0);
+    Out("  %.1f us per pair, two tExportNodeAsText %.1f us, ratio %.2f (target <= 1.2): %s\n", uText, uBase,
+        uBase > 0 ? uText / uBase : 0.0, qbench::Verdict(uBase > 0 && uText / uBase <= 1.2));
+
 
     for (tcDocument* d : {&docL, &docR, &smallL, &smallR})
     {

@@ -115,8 +115,9 @@ int main(int argc, char** argv)
         });
         std::fprintf(tOutStream(),
                      "UpdateList: %zu items in %.1f ms; labels alone %.1f ms; ratio %.2fx (target <= 1.5x, "
-                     "< 1000 ms) [%zu]\n",
-                     nItems, tList, tLabels, tList / tLabels, nChars % 10);
+                     "< 1000 ms): %s [%zu]\n",
+                     nItems, tList, tLabels, tList / tLabels, qbench::Verdict(tList / tLabels <= 1.5 && tList < 1000),
+                     nChars % 10);
         // The other document is the bench's, not the dialog's.
         pDlg->m_Engine.m_pDocRight = nullptr;
         delete pDlg;
@@ -152,8 +153,10 @@ int main(int argc, char** argv)
         CDlgCompare* pDlg = OpenOn(docL, docR, host);
         pDlg->m_Engine.CompareDatabases();
         const double tAdd = tTimeMs([&] { pDlg->DoBatchMerge(tsBatchMergeOptions()); });
-        std::fprintf(tOutStream(), "Add all: %d entries in %.1f ms; bare loop %.1f ms; ratio %.2fx (target <= 3x) [%d]\n",
-                     Section(docL)->GetNumEntries(), tAdd, tBare, tAdd / tBare, Section(docBase)->GetNumEntries());
+        std::fprintf(tOutStream(), "Add all: %d entries in %.1f ms; bare loop %.1f ms; ratio %.2fx (target <= 3x): %s [%d]\n",
+                     Section(docL)->GetNumEntries(), tAdd, tBare, tAdd / tBare, qbench::Verdict(tAdd / tBare <= 3),
+                     Section(docBase)->GetNumEntries());
+
         // The other document is the bench's, not the dialog's.
         pDlg->m_Engine.m_pDocRight = nullptr;
         delete pDlg;

@@ -162,7 +162,9 @@ int main()
     Out("CSV import of %d lines x 5 columns into a new section: %.0f ms (%d entries)\n", kLines, dImport,
         nImported);
     Out("Baseline InsertEntry of the same %d entries built in memory: %.0f ms\n", kLines, dInsert);
-    Out("Ratio import / insertion: %.2f (target <= 3.00, and import < 10000 ms)\n", dImport / dInsert);
+    Out("Ratio import / insertion: %.2f (target <= 3.00, and import < 10000 ms): %s\n", dImport / dInsert,
+        qbench::Verdict(dImport / dInsert <= 3.0 && dImport < 10000));
+
     tPromptSetAnswerer(nullptr);
     if (!sUnexpected.empty())
     {

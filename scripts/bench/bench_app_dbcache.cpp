@@ -133,8 +133,9 @@ int main(int argc, char** argv)
             nPairs = a.size() / 2;
         }
         qbench::Out("tFindDuplicateIDs over %zu nodes: %.0f ms (%zu pairs); plain pre-order walk %.0f ms, ratio %.2f "
-                    "(target: under 1000 ms); %u hardware threads\n",
-                    nNodes, dFind, nPairs, dWalk, dFind / dWalk, std::thread::hardware_concurrency());
+                    "(target: under 1000 ms): %s; %u hardware threads\n",
+                    nNodes, dFind, nPairs, dWalk, dFind / dWalk, qbench::Verdict(dFind < 1000),
+                    std::thread::hardware_concurrency());
     }
 
     qtest::tcPostgreSQLServer server;
@@ -248,15 +249,17 @@ int main(int argc, char** argv)
                 "%d entries' content from the database afterwards: %.0f ms more\n",
                 nAll, dPlain, nAll / 2, dPlainHalf);
     qbench::Out("First open through the cache, writing %d \"Partial\" datasets: %.0f ms, %.0f ms more than the "
-                "baseline (target: under 5000 ms more), ratio %.2f\n",
-                nAll, dFirst, dFirst - dPlain, dFirst / dPlain);
+                "baseline (target: under 5000 ms more): %s, ratio %.2f\n",
+                nAll, dFirst, dFirst - dPlain, qbench::Verdict(dFirst - dPlain < 5000), dFirst / dPlain);
     qbench::Out("(loading %d entries into \"Cached\" took %.0f ms)\n", nCachedEntries, dLoadHalf);
     qbench::Out("Second open through the cache: ReadNodesFromFiles %.0f ms: %d \"Cached\" datasets in %.0f ms "
-                "(target: under 3000 ms), %d \"Partial\" datasets in %.0f ms\n",
-                dRead, nLoaded, dReadCached, nAll - nLoaded, dReadPartial);
-    qbench::Out("Second open through the cache, whole: %.0f ms; ratio %.2f of the plain open (target <= 0.3), ratio "
-                "%.2f of the plain open plus loading the same %d entries\n",
-                dSecond, dSecond / dPlain, dSecond / (dPlain + dPlainHalf), nLoaded);
+                "(target: under 3000 ms): %s, %d \"Partial\" datasets in %.0f ms\n",
+                dRead, nLoaded, dReadCached, qbench::Verdict(dReadCached < 3000), nAll - nLoaded, dReadPartial);
+    qbench::Out("Second open through the cache, whole: %.0f ms; ratio %.2f of the plain open (target <= 0.3): %s, "
+                "ratio %.2f of the plain open plus loading the same %d entries\n",
+                dSecond, dSecond / dPlain, qbench::Verdict(dSecond / dPlain <= 0.3), dSecond / (dPlain + dPlainHalf),
+                nLoaded);
+
     server.Stop();
     std::error_code ec;
     std::filesystem::remove_all(sDir, ec);

@@ -179,7 +179,8 @@ int main(int argc, char** argv)
                 dSaveAs, nCalls, dBase > 0 ? dSaveAs / dBase : 0, nSaved == 1 ? "" : " (its Save As failed)");
     const double dWorst = std::max(dShell, dSaveAs);
     qbench::Out("longest GUI-thread stall while another holds the lock: %.1f ms (target < 250 ms): %s\n", dWorst,
-                dWorst < 250 ? "met" : "NOT met");
+                qbench::Verdict(dWorst < 250));
+
     a.DetachDoc();
     a.ODBC_Destroy();
     docA.DeleteDoc();

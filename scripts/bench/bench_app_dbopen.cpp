@@ -250,8 +250,10 @@ int main(int argc, char** argv)
         doc.DeleteDoc();
     }
     qbench::Out("PostgreSQL entry list of %ld entries: ODBCLoadDocument %.0f ms, bare SELECT of the same five columns "
-                "%.0f ms (%ld rows), ratio %.2f (target <= 2, under 2000 ms); %u hardware threads\n",
-                nEntries, dOpen, dBare, nBareRows, dOpen / dBare, std::thread::hardware_concurrency());
+                "%.0f ms (%ld rows), ratio %.2f (target <= 2, under 2000 ms): %s; %u hardware threads\n",
+                nEntries, dOpen, dBare, nBareRows, dOpen / dBare, qbench::Verdict(dOpen / dBare <= 2 && dOpen < 2000),
+                std::thread::hardware_concurrency());
+
     qbench::Out("Resident memory after the open: %ld KiB (%ld KiB above the state before it)\n", nOpenKiB,
                 nOpenKiB - nBaseKiB);
     server.Stop();

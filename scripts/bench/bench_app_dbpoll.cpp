@@ -250,19 +250,22 @@ int main(int argc, char** argv)
     w.DetachDoc();
 
     qbench::Out("(the machine is shared with other builds; figures vary between runs)\n");
-    qbench::Out("unchanged CheckDocUpToDate: median %.3f ms (target < 5); bare SELECT of the info row %.3f ms, "
-                "ratio %.2f (target <= 3)\n",
-                dCheck, dBare, dBare > 0 ? dCheck / dBare : 0.0);
-    qbench::Out("CheckDocUpToDate over 10,000 changed rows: %.0f ms (target < 1000), %s\n", dCIDM,
-                bChanged ? "succeeded" : "FAILED");
+    qbench::Out("unchanged CheckDocUpToDate: median %.3f ms (target < 5): %s; bare SELECT of the info row %.3f ms, "
+                "ratio %.2f (target <= 3): %s\n",
+                dCheck, qbench::Verdict(dCheck < 5), dBare, dBare > 0 ? dCheck / dBare : 0.0,
+                qbench::Verdict(dBare > 0 && dCheck / dBare <= 3));
+    qbench::Out("CheckDocUpToDate over 10,000 changed rows: %.0f ms (target < 1000): %s, %s\n", dCIDM,
+                qbench::Verdict(dCIDM < 1000), bChanged ? "succeeded" : "FAILED");
     qbench::Out("idle poll of 100 entries changed elsewhere: median %.3f ms; bare SELECT of the info row and the "
-                "same 100 rows, every value read, %.3f ms, ratio %.2f (target <= 2), %s\n",
-                dPoll100, dBare100, dBare100 > 0 ? dPoll100 / dBare100 : 0.0, bPolled ? "succeeded" : "FAILED");
-    qbench::Out("10,000 cached GetCheckoutStatus: %.3f ms (target < 10), %d statements sent (target 0)\n", dStatuses,
-                nStatements);
-    qbench::Out("idle walk, 500,000 entries 99%% loaded: %.3f ms per call over %d calls (target < 1), %zu "
+                "same 100 rows, every value read, %.3f ms, ratio %.2f (target <= 2): %s, %s\n",
+                dPoll100, dBare100, dBare100 > 0 ? dPoll100 / dBare100 : 0.0,
+                qbench::Verdict(dBare100 > 0 && dPoll100 / dBare100 <= 2), bPolled ? "succeeded" : "FAILED");
+    qbench::Out("10,000 cached GetCheckoutStatus: %.3f ms (target < 10), %d statements sent (target 0): %s\n",
+                dStatuses, nStatements, qbench::Verdict(dStatuses < 10 && nStatements == 0));
+    qbench::Out("idle walk, 500,000 entries 99%% loaded: %.3f ms per call over %d calls (target < 1): %s, %zu "
                 "collected\n",
-                dWalk, nCalls, w.m_nCollected);
+                dWalk, nCalls, qbench::Verdict(dWalk < 1), w.m_nCollected);
+
     doc.DeleteDoc();
     doc.ClearDeleted();
     walkDoc.DeleteDoc();

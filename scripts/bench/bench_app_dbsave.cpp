@@ -223,13 +223,16 @@ int main(int argc, char** argv)
     s.DetachDoc();
 
     qbench::Out("export: %lld entries, %lld tree rows in %.0f ms: %.0f rows/s (target >= 20,000); bare insert loop "
-                "of the same rows %.0f ms, ratio %.2f (target <= 2)\n",
+                "of the same rows %.0f ms, ratio %.2f (target <= 2): %s\n",
                 nEntries, nTree, dExport, static_cast<double>(nWritten) / (dExport / 1000.0), dExportBare,
-                dExport / dExportBare);
+                dExport / dExportBare,
+                qbench::Verdict(static_cast<double>(nWritten) / (dExport / 1000.0) >= 20000 &&
+                                dExport / dExportBare <= 2));
     qbench::Out("save: %zu modified entries (%zu tree rows, %.1f per entry) in %.0f ms (target < 3000); bare insert "
-                "loop of the same rows %.0f ms, ratio %.2f (target <= 2)\n",
+                "loop of the same rows %.0f ms, ratio %.2f (target <= 2): %s\n",
                 aWritten.size(), nSavedTree, static_cast<double>(nSavedTree) / std::max<size_t>(1, aWritten.size()),
-                dSave, dSaveBare, dSave / dSaveBare);
+                dSave, dSaveBare, dSave / dSaveBare, qbench::Verdict(dSave < 3000 && dSave / dSaveBare <= 2));
+
     doc.DeleteDoc();
     doc.ClearDeleted();
     return 0;

@@ -161,6 +161,7 @@ int main(int argc, char** argv)
                 "file of its own\n",
                 dWhole, dWrite > 0 ? dWhole / dWrite : 0, dOwn > 0 ? dWhole / dOwn : 0);
     const bool bMet = dWrite > 0 && dWhole <= 2 * dWrite;
-    qbench::Out("target: the whole step within 2 x the save's own time: %s\n", bMet ? "met" : "NOT met");
+    qbench::Out("target: the whole step within 2 x the save's own time: %s\n", qbench::Verdict(bMet));
+
     return 0;
 }

@@ -2,8 +2,10 @@
 // system's sqlite3 shell loading the same rows into a new file from a dump
 // of the file the program wrote (the shell's dump makes every index after
 // all rows, in one transaction: the database's own pace for these rows).
-// Both in the same run; the entry count is the first argument (100,000),
-// the rounds the second (1). Target: the Save As within 1.2 x the load.
+// Both in the same run, one after the other in each round; the entry count
+// is the first argument (100,000), the rounds the second (5). The ratio is
+// the median of the rounds' ratios. Target: the Save As within 0.7 x the
+// load.
 #include "database/vkODBC.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkDocument.h"
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
 
     qbench::tsTermbaseOptions options;
     options.nEntries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
-    const int nRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const int nRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     tcDocument doc;
     qbench::BuildTermbase(doc, options);
     doc.GetUserManager()->AddUser(L"bench", L"bench-pass", L"Bench", L"admin", nullptr);
@@ -123,12 +125,16 @@ int main(int argc, char** argv)
     }
     doc.GetUserManager()->Logoff(true);
     const double dSaveAs = tMedian(aSaveAs), dShell = tMedian(aShell);
-    const double dRatio = dShell > 0 ? dSaveAs / dShell : 0;
+    std::vector<double> aRatios;
+    for (size_t i = 0; i < aSaveAs.size() && i < aShell.size(); ++i)
+        aRatios.push_back(aShell[i] > 0 ? aSaveAs[i] / aShell[i] : 0);
+    const double dRatio = tMedian(aRatios);
     qbench::Out("Save As of a %d-entry termbase into a new SQLite file, medians of %d rounds\n", options.nEntries,
                 nRounds);
     qbench::Out("  Save As:                                   %9.1f ms\n", dSaveAs);
     qbench::Out("  sqlite3 loading the dump of that file:     %9.1f ms (indexes after the rows)\n", dShell);
-    qbench::Out("  ratio: %.2f x the shell\n", dRatio);
-    qbench::Out("target: within 1.2 x the shell: %s\n", dRatio > 0 && dRatio <= 1.2 ? "met" : "NOT met");
+    qbench::Out("  ratio: %.2f x the shell (median of the rounds' ratios)\n", dRatio);
+    qbench::Out("target: within 0.7 x the shell: %s\n", qbench::Verdict(dRatio > 0 && dRatio <= 0.7));
+
     return 0;
 }

@@ -218,10 +218,12 @@ void tRun(const char* sName, const tsDbConnectInfo& info)
         dIns = std::min(dIns, a);
         dRead = std::min(dRead, b);
     }
-    qbench::Out("%s insert: table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3); %.0f rows/s\n", sName,
-                dIns, dBareIns, dIns / dBareIns, g_nRows / (dIns / 1000.0));
-    qbench::Out("%s read:   table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3); rows %ld/%ld\n", sName,
-                dRead, dBareRead, dRead / dBareRead, nLayer, nBare);
+    qbench::Out("%s insert: table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3): %s; %.0f rows/s\n",
+                sName, dIns, dBareIns, dIns / dBareIns, qbench::Verdict(dIns / dBareIns <= 1.3),
+                g_nRows / (dIns / 1000.0));
+    qbench::Out("%s read:   table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3): %s; rows %ld/%ld\n",
+                sName, dRead, dBareRead, dRead / dBareRead, qbench::Verdict(dRead / dBareRead <= 1.3), nLayer, nBare);
+
 }
 }
 

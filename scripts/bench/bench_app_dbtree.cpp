@@ -307,11 +307,13 @@ int main(int argc, char** argv)
     }
     qbench::Out("tree rows: %zu from the 100,000-entry termbase\n", rows.size());
     qbench::Out("PostgreSQL insert: table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.5); %.0f rows/s "
-                "(target >= 20,000)\n",
-                dIns, dBareIns, dIns / dBareIns, static_cast<double>(rows.size()) / (dIns / 1000.0));
+                "(target >= 20,000): %s\n",
+                dIns, dBareIns, dIns / dBareIns, static_cast<double>(rows.size()) / (dIns / 1000.0),
+                qbench::Verdict(dIns / dBareIns <= 1.5 && static_cast<double>(rows.size()) / (dIns / 1000.0) >= 20000));
     qbench::Out("PostgreSQL insert floor: bare array-bound insert %.0f ms, table layer ratio %.2f to it\n", dArrayIns,
                 dIns / dArrayIns);
-    qbench::Out("PostgreSQL read:   table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.5); rows %zu/%zu\n",
-                dRead, dBareRead, dRead / dBareRead, nLayer, nBare);
+    qbench::Out("PostgreSQL read:   table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.5): %s; rows %zu/%zu\n",
+                dRead, dBareRead, dRead / dBareRead, qbench::Verdict(dRead / dBareRead <= 1.5), nLayer, nBare);
+
     return 0;
 }

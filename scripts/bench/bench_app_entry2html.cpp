@@ -7,6 +7,7 @@
 //     serialised, so the target is a total time within 10% of one thread);
 //  3. repeated-value highlights of one entry with 500 same-type nodes of 5
 //     text attributes each (target < 50 ms).
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "export/vkExportHTML.h"
@@ -149,11 +150,13 @@ int main()
                 double(nBytes) / 1e6);
     std::printf("HTML export (baseline): %8.1f ms, %.0f entries/s\n", dExport, dExportRate);
     std::printf("Entry2HTML, one thread: %8.1f ms, %.0f entries/s (target >= 7000/s); ratio to export %.2f "
-                "(target >= 0.7)\n",
-                dOne, dRate, dExportRate > 0 ? dRate / dExportRate : 0.0);
-    std::printf("Entry2HTML, 8 threads:  %8.1f ms; 8 threads / one: %.2f (target <= 1.10)\n", dEight,
-                dOne > 0 ? dEight / dOne : 0.0);
-    std::printf("duplicate highlights, 500 nodes x 5 attributes: %.1f ms, %zu records (target < 50 ms)\n", dDup,
-                aHighlights.size());
+                "(target >= 0.7): %s\n",
+                dOne, dRate, dExportRate > 0 ? dRate / dExportRate : 0.0,
+                qbench::Verdict(dRate >= 7000 && dExportRate > 0 && dRate / dExportRate >= 0.7));
+    std::printf("Entry2HTML, 8 threads:  %8.1f ms; 8 threads / one: %.2f (target <= 1.10): %s\n", dEight,
+                dOne > 0 ? dEight / dOne : 0.0, qbench::Verdict(dOne > 0 && dEight / dOne <= 1.10));
+    std::printf("duplicate highlights, 500 nodes x 5 attributes: %.1f ms, %zu records (target < 50 ms): %s\n", dDup,
+                aHighlights.size(), qbench::Verdict(dDup < 50));
+
     return 0;
 }

@@ -238,8 +238,8 @@ int main(int argc, char** argv)
         const double dLoad = aLoad[aLoad.size() / 2], dBare = aBare[aBare.size() / 2];
         const double dMax = aLoad.back();
         qbench::Out("LoadEntry of single entries: median %.2f ms (slowest %.2f ms), bare indexed SELECT median %.2f ms, "
-                    "ratio %.2f (targets <= 20 ms, <= 3)\n",
-                    dLoad, dMax, dBare, dLoad / dBare);
+                    "ratio %.2f (targets <= 20 ms, <= 3): %s\n",
+                    dLoad, dMax, dBare, dLoad / dBare, qbench::Verdict(dLoad <= 20 && dLoad / dBare <= 3));
     }
 
     // Bulk.
@@ -264,9 +264,11 @@ int main(int argc, char** argv)
         const bool b = s.LoadAll(nullptr, false, nullptr, bCancelled, bInvalidated);
         const double d = qbench::tMs(t0);
         qbench::Out("LoadAll on %d loader connections (%zu opened): %zu entries in %.0f ms, %.0f entries/s (target >= "
-                    "%d)%s\n",
+                    "%d): %s%s\n",
                     nThreads, s.m_apWorkerTreeTables.size(), s.m_mapLoadedEntries.size(), d,
-                    s.m_mapLoadedEntries.size() * 1000.0 / d, nThreads == 2 ? 3000 : 10000, b ? "" : " FAILED");
+                    s.m_mapLoadedEntries.size() * 1000.0 / d, nThreads == 2 ? 3000 : 10000,
+                    qbench::Verdict(s.m_mapLoadedEntries.size() * 1000.0 / d >= (nThreads == 2 ? 3000 : 10000)),
+                    b ? "" : " FAILED");
     }
 
     // ProcessLoad of every row in memory.
@@ -308,9 +310,11 @@ int main(int argc, char** argv)
         const auto t1 = std::chrono::steady_clock::now();
         s.ProcessLoad(bInvalidated, false, nullptr, aRows);
         const double dProc = qbench::tMs(t1);
-        qbench::Out("ProcessLoad of %zu in-memory rows: %.0f ms, fetching them %.0f ms, ratio %.2f (target < 1000 ms); "
-                    "%u hardware threads\n",
-                    nRows, dProc, dFetch, dProc / dFetch, std::thread::hardware_concurrency());
+        qbench::Out("ProcessLoad of %zu in-memory rows: %.0f ms, fetching them %.0f ms, ratio %.2f (target < 1000 ms): "
+                    "%s; %u hardware threads\n",
+                    nRows, dProc, dFetch, dProc / dFetch, qbench::Verdict(dProc < 1000),
+                    std::thread::hardware_concurrency());
+
     }
     doc.DeleteDoc();
     server.Stop();

@@ -176,8 +176,9 @@ int main()
     Out("baseline child-relation walk: median %.1f ms\n", dBase);
     Out("all walks of the check:       median %.1f ms, ratio %.2f x the baseline (target <= 3.00): %s; "
         "under 2000 ms: %s\n",
-        dWalks, dRatio, dRatio <= 3.0 ? "met" : "NOT met", dWalks < 2000 ? "met" : "NOT met");
+        dWalks, dRatio, qbench::Verdict(dRatio <= 3.0), qbench::Verdict(dWalks < 2000));
     Out("report of %zu entries (%zu bytes): median %.1f ms (target < 3000 ms): %s\n", full.Total(), nBytes, dReport,
-        dReport < 3000 ? "met" : "NOT met");
+        qbench::Verdict(dReport < 3000));
+
     return 0;
 }

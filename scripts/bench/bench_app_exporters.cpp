@@ -161,15 +161,17 @@ int main()
     });
     Out("entries: %zu in the section, %zu in all\n", apSection.size(), apAll.size());
     Out("HTML export of the section (baseline): %8.1f ms\n", dHTML);
-    Out("CSV export of the section:            %8.1f ms, %.1f MB; CSV / HTML: %.2f  (target <= 1.5)\n", dCSV, dCSVMB,
-        dCSV / dHTML);
-    Out("formatted XML export of the section:  %8.1f ms, %.1f MB; XMLF / HTML: %.2f  (target <= 1.5)\n", dXMLF,
-        dXMLFMB, dXMLF / dHTML);
-    Out("raw XML, one file per entry (script-named): %8.1f ms, %.0f files/s  (target >= 2000/s)\n", dRaw, dFilesPerSecond);
+    Out("CSV export of the section:            %8.1f ms, %.1f MB; CSV / HTML: %.2f  (target <= 1.5): %s\n", dCSV,
+        dCSVMB, dCSV / dHTML, qbench::Verdict(dCSV / dHTML <= 1.5));
+    Out("formatted XML export of the section:  %8.1f ms, %.1f MB; XMLF / HTML: %.2f  (target <= 1.5): %s\n", dXMLF,
+        dXMLFMB, dXMLF / dHTML, qbench::Verdict(dXMLF / dHTML <= 1.5));
+    Out("raw XML, one file per entry (script-named): %8.1f ms, %.0f files/s  (target >= 2000/s): %s\n", dRaw,
+        dFilesPerSecond, qbench::Verdict(dFilesPerSecond >= 2000));
     Out("plain writes of the same bytes (baseline): %8.1f ms; raw / plain: %.2f\n", dPlain, dRaw / dPlain);
     Out("raw XML as one file: %8.1f ms; XML into memory (baseline): %8.1f ms, %.1f MB; one file / memory: %.2f  "
-        "(target <= 1.3)\n",
-        dOne, dGenerate, double(nBytes) / 1e6, dOne / dGenerate);
+        "(target <= 1.3): %s\n",
+        dOne, dGenerate, double(nBytes) / 1e6, dOne / dGenerate, qbench::Verdict(dOne / dGenerate <= 1.3));
+
     Out("a full Lua collection after each of the %zu entries, alone: %8.1f ms (%.2f of the memory baseline)\n",
         apAll.size(), dGC, dGC / dGenerate);
     g_App.AppSetDoc(nullptr);

@@ -190,11 +190,20 @@ int main(int argc, char** argv)
         wxTheApp->Yield(true);
     tcNode* pSection = pDoc->GetDictionary()->GetSection(0);
     CSection* pWindow = pFrame->GetSectionWindow(pSection);
-    if (!pWindow || !pWindow->m_pSearchPanel)
+    if (!pWindow)
     {
         std::printf("bench_app_f3search: no section window\n");
         return 1;
     }
+    // The search page is built when first shown, as F3 shows it.
+    if (!pWindow->SearchPage())
+    {
+        std::printf("bench_app_f3search: the section window has no search page\n");
+        return 1;
+    }
+    for (int i = 0; i < 5; ++i)
+        wxTheApp->Yield(true);
+
     const long nEntries = static_cast<long>(pSection->GetNumChildren());
     std::printf("entries: %ld, all matching\n", nEntries);
 

@@ -157,7 +157,15 @@ int main(int argc, char** argv)
         CSection* p = new CSection(pFrame, wxID_ANY, &doc, doc.GetDictionary()->GetLanguage(0));
         tAddWQWindow(p);
         p->SetSize(0, 0, 1100, 700);
+        // The filter page is built when first shown; its lists are what a
+        // rebuild fills.
+        if (!p->FilterPage())
+        {
+            std::printf("bench_app_filterpanel: the filter page was not built\n");
+            return 1;
+        }
         const double dRebuild = tBestMs(3, [&] { p->RebuildAllFilters(); });
+
         const size_t nConditions = p->m_aFilterConditions.size();
         const unsigned nRows = p->m_pFilterPanel->m_pFilterFieldsI->GetCount() +
                                p->m_pFilterPanel->m_pFilterFieldsE->GetCount();

@@ -5,6 +5,7 @@
 // Watch folders: the same ticks with a document whose watch folders are not
 // due (within 5 % of the ticks without), and one poll over a folder of
 // 10,000 files of another kind against a bare listing of that folder.
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "shell/KelvoniLexFrm.h"
 
@@ -140,8 +141,8 @@ int main(int argc, char** argv)
         dTicks = std::min(dTicks, d);
     }
 
-    std::printf("frame ticks, nothing changed: %d ticks in %.3f ms (%.3f us per tick; target 20 ms)\n", kTicks, dTicks,
-                dTicks * 1000.0 / kTicks);
+    std::printf("frame ticks, nothing changed: %d ticks in %.3f ms (%.3f us per tick; target 20 ms): %s\n", kTicks,
+                dTicks, dTicks * 1000.0 / kTicks, qbench::Verdict(dTicks <= 20));
     std::printf("empty handler calls:          %d calls in %.3f ms\n", kTicks, dEmpty);
     std::printf("ratio ticks / empty calls:    %.1f\n", dEmpty > 0 ? dTicks / dEmpty : 0.0);
     std::printf("SetTitle calls among the ticks: %u; status-field updates: %u\n", pFrame->m_nTitleWrites,
@@ -186,8 +187,9 @@ int main(int argc, char** argv)
                    }));
     }
     std::printf("ticks, watch folders not due:  %d ticks in %.3f ms against %.3f ms without (ratio %.3f; target "
-                "within 5 %%)\n",
-                kTicks, dWatched, dPlain, dPlain > 0 ? dWatched / dPlain : 0.0);
+                "within 5 %%): %s\n",
+                kTicks, dWatched, dPlain, dPlain > 0 ? dWatched / dPlain : 0.0,
+                qbench::Verdict(dPlain > 0 && dWatched / dPlain <= 1.05));
 
     pProps->SetProperty(tTYPE_INTEGER, L"WatchFolders", L"CheckIntervalMilliseconds", L"1");
     tWatchFoldersReread();
@@ -206,8 +208,9 @@ int main(int argc, char** argv)
         dPoll = std::min(dPoll, Ms([&] { WatchFolderManager_Update(&watched, 1); }));
     }
     std::printf("one poll over %zu files, none of the kind: %.3f ms against %.3f ms for a bare listing (ratio %.2f; "
-                "target under 50 ms)\n",
-                nListed, dPoll, dList, dList > 0 ? dPoll / dList : 0.0);
+                "target under 50 ms): %s\n",
+                nListed, dPoll, dList, dList > 0 ? dPoll / dList : 0.0, qbench::Verdict(dPoll < 50));
+
     g_App.AppSetIO(nullptr);
     tDeleteSettingsFile();
     for (int i = 0; i < 10000; ++i)

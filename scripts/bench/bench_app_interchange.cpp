@@ -150,8 +150,9 @@ int main(int argc, char** argv)
             half.m_dEndMs = std::min(half.m_dEndMs, run.m_dEndMs);
         }
         Out("TBX: %.1f MB, %d entries; bare parse %.1f ms; import %.1f ms = %.2f x (target <= 3 x), %.1f MB/s "
-            "(target >= 20)\n",
-            dMB, nEntries, dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0, dLoad > 0 ? dMB * 1000 / dLoad : 0.0);
+            "(target >= 20): %s\n",
+            dMB, nEntries, dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0, dLoad > 0 ? dMB * 1000 / dLoad : 0.0,
+            qbench::Verdict(dBare > 0 && dLoad / dBare <= 3 && dLoad > 0 && dMB * 1000 / dLoad >= 20));
         Out("TBX end pass: %.1f ms for %d entries, %.1f ms for %d = %.2f x for 2 x the entries (linear: about 2)\n",
             full.m_dEndMs, nEntries, half.m_dEndMs, nHalf, half.m_dEndMs > 0 ? full.m_dEndMs / half.m_dEndMs : 0.0);
     }
@@ -178,8 +179,8 @@ int main(int argc, char** argv)
             CTMXImporter tmx;
             dLoad = std::min(dLoad, LoadMs(tmx, s, nEntries));
         }
-        Out("TMX: 100,000 tu, %.1f MB; bare parse %.1f ms; import %.1f ms = %.2f x (target <= 3 x)\n", FileMB(s),
-            dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0);
+        Out("TMX: 100,000 tu, %.1f MB; bare parse %.1f ms; import %.1f ms = %.2f x (target <= 3 x): %s\n", FileMB(s),
+            dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0, qbench::Verdict(dBare > 0 && dLoad / dBare <= 3));
     }
 
     // SRX: 40 rules over 100 KB, fed sentence by sentence.
@@ -223,7 +224,8 @@ int main(int argc, char** argv)
             p += n;
         }
         const double d = tMs(t0);
-        Out("SRX: %zu characters, 40 rules, %d breaks in %.1f ms (target < 500 ms)\n", sText.size(), nBreaks, d);
+        Out("SRX: %zu characters, 40 rules, %d breaks in %.1f ms (target < 500 ms): %s\n", sText.size(), nBreaks, d,
+            qbench::Verdict(d < 500));
         Done_SRXImporter();
         unlink(sSRX.c_str());
     }
@@ -259,8 +261,10 @@ int main(int argc, char** argv)
         t0 = std::chrono::steady_clock::now();
         const int r = io.LoadDictionary(n, buf);
         const double d = tMs(t0);
-        Out("CEDICT: %zu lines, read alone %.1f ms, imported %.1f ms (result %d) = %.1f x reading (target < 3000 ms)\n",
-            nLines, dRead, d, r, dRead > 0 ? d / dRead : 0.0);
+        Out("CEDICT: %zu lines, read alone %.1f ms, imported %.1f ms (result %d) = %.1f x reading (target < 3000 ms): "
+            "%s\n",
+            nLines, dRead, d, r, dRead > 0 ? d / dRead : 0.0, qbench::Verdict(d < 3000));
+
         io.DetachDoc();
         doc.DeleteDoc();
         doc.ClearDeleted();

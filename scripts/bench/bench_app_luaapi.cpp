@@ -85,17 +85,19 @@ void tCallRows(lua_State* L)
     const double dRead = qbench::tRunChunkMs(L, sLoop + "gCurrentNode end");
     const double dRawRead = qbench::tRunChunkMs(L, sLoop + "unguardedCurrentNode end");
     Out("gCurrentNode reads: %d in %.1f ms (%.3f us each), bare C function %.1f ms: ratio %.2f (target <= 3, "
-        "< 0.3 us); unguarded generated binding %.1f ms: ratio %.2f\n",
-        n, dRead, dRead * 1000.0 / n, dBareRead, dRead / dBareRead, dRawRead, dRawRead / dBareRead);
+        "< 0.3 us): %s; unguarded generated binding %.1f ms: ratio %.2f\n",
+        n, dRead, dRead * 1000.0 / n, dBareRead, dRead / dBareRead,
+        qbench::Verdict(dRead / dBareRead <= 3 && dRead * 1000.0 / n < 0.3), dRawRead, dRawRead / dBareRead);
 
     const std::string sList = "local l = vector_int_() l:push_back(1) local x for i = 1, " + std::to_string(n) +
                               " do x = ";
     const double dBareSize = qbench::tRunChunkMs(L, sList + "bareNumber() end");
     const double dSize = qbench::tRunChunkMs(L, sList + "l:size() end");
     const double dRawSize = qbench::tRunChunkMs(L, sList + "l:unguardedSize() end");
-    Out("size calls: %d in %.1f ms (%.3f us each), bare C function %.1f ms: ratio %.2f (target <= 3, < 0.3 us); "
+    Out("size calls: %d in %.1f ms (%.3f us each), bare C function %.1f ms: ratio %.2f (target <= 3, < 0.3 us): %s; "
         "unguarded generated binding %.1f ms: ratio %.2f\n",
-        n, dSize, dSize * 1000.0 / n, dBareSize, dSize / dBareSize, dRawSize, dRawSize / dBareSize);
+        n, dSize, dSize * 1000.0 / n, dBareSize, dSize / dBareSize,
+        qbench::Verdict(dSize / dBareSize <= 3 && dSize * 1000.0 / n < 0.3), dRawSize, dRawSize / dBareSize);
     gCurrentNode = nullptr;
 }
 
@@ -107,8 +109,8 @@ void tListRow(lua_State* L)
                                    "l:push_back(e) end local x for i = 0, 99999 do x = l[i] end");
     const double dTable = qbench::tRunChunkMs(L, "local l = {} local e = gCurrentEntry for i = 1, 100000 do "
                                     "l[#l + 1] = e end local x for i = 1, 100000 do x = l[i] end");
-    Out("vector_tcEntry__: 10^5 push_back and reads in %.1f ms, Lua table %.1f ms: ratio %.2f (target < 50 ms)\n",
-        dList, dTable, dList / dTable);
+    Out("vector_tcEntry__: 10^5 push_back and reads in %.1f ms, Lua table %.1f ms: ratio %.2f (target < 50 ms): %s\n",
+        dList, dTable, dList / dTable, qbench::Verdict(dList < 50));
     gCurrentEntry = nullptr;
 }
 
@@ -143,9 +145,10 @@ void tEventRow(lua_State* L)
             }
     });
     const double dPer = dCached * 1000.0 / (2.0 * n);
-    Out("Lua handlers: 2 x %d deliveries in %.1f ms (%.2f us each; target < 10 us), compiling each time %.1f ms: "
+    Out("Lua handlers: 2 x %d deliveries in %.1f ms (%.2f us each; target < 10 us): %s, compiling each time %.1f ms: "
         "ratio %.2f\n",
-        n, dCached, dPer, dCompiled, dCached / dCompiled);
+        n, dCached, dPer, qbench::Verdict(dPer < 10), dCompiled, dCached / dCompiled);
+
 }
 }
 

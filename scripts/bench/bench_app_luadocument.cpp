@@ -76,8 +76,10 @@ int main()
     const double dBound = tRunMs(L, sLoop + "doc:GetNumSections() end");
     lua_getglobal(L, "doc");
     Out("doc:GetNumSections(): %d calls in %.1f ms (%.3f us each; target < 0.3 us), bare C function %.1f ms "
-        "(%.3f us each): ratio %.2f\n",
-        n, dBound, dBound * 1000.0 / n, dBare, dBare * 1000.0 / n, dBound / dBare);
+        "(%.3f us each): ratio %.2f: %s\n",
+        n, dBound, dBound * 1000.0 / n, dBare, dBare * 1000.0 / n, dBound / dBare,
+        qbench::Verdict(dBound * 1000.0 / n < 0.3));
+
     lua_pop(L, 1);
     g_pBenchDoc = nullptr;
     return 0;

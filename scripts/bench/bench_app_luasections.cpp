@@ -88,8 +88,9 @@ void tResortRows(lua_State* L, tcDocument& doc)
     const bool bLua = tSorted(s);
     s->SetSortMethod(pOld);
     Out("ResortEntries of %d shuffled entries from Lua: document's sort %.1f ms (target < 300 ms)%s, Lua comparator "
-        "%.1f ms (target < 5000 ms)%s: ratio %.2f\n",
-        s->GetNumEntries(), dNative, bNative ? "" : " NOT SORTED", dLua, bLua ? "" : " NOT SORTED", dLua / dNative);
+        "%.1f ms (target < 5000 ms)%s: ratio %.2f: %s\n",
+        s->GetNumEntries(), dNative, bNative ? "" : " NOT SORTED", dLua, bLua ? "" : " NOT SORTED", dLua / dNative,
+        qbench::Verdict(dNative < 300 && dLua < 5000));
 }
 
 void tInsertRows(lua_State* L, tcDocument& doc)
@@ -123,9 +124,10 @@ void tInsertRows(lua_State* L, tcDocument& doc)
         else
             dMs = tRunOnceMs(L, "for i = 0, list:size() - 1 do target:AddChildLast(list[i]) end"
                             " target:ResortEntries(true, false, false)");
-        Out("%s %d entries from Lua: %.1f ms (target < %s ms)%s\n",
+        Out("%s %d entries from Lua: %.1f ms (target < %s ms): %s%s\n",
             round == 0 ? "InsertEntry of" : "AddChildLast and one ResortEntries of", n, dMs,
-            round == 0 ? "5000" : "1000", tSorted(pFrom) && pFrom->GetNumEntries() == n ? "" : " WRONG RESULT");
+            round == 0 ? "5000" : "1000", qbench::Verdict(dMs < (round == 0 ? 5000 : 1000)),
+            tSorted(pFrom) && pFrom->GetNumEntries() == n ? "" : " WRONG RESULT");
         lua_pushnil(L);
         lua_setglobal(L, "list");
     }
@@ -200,10 +202,11 @@ void tReferrerRows(lua_State* L, tcDocument& doc)
     }
     const double dScan = qbench::tMs(t0) * double(nEntries) / nSample;
     Out("LemmaFindReferrers from Lua for %d entries over %zu records (%ld found): %.1f ms, of which the loop's other "
-        "bindings %.1f ms; the look-ups alone from C++ %.1f ms (%ld found; target < 200 ms); the scan of the cache "
-        "%.0f ms (scaled from %d entries, %ld found): ratio %.4f\n",
-        nEntries, nRecords, nFound, dIndexed, dLoop, dDirect, nDirect, dScan, nSample, nScanFound,
-        dDirect / dScan);
+        "bindings %.1f ms; the look-ups alone from C++ %.1f ms (%ld found; target < 200 ms): %s; the scan of the "
+        "cache %.0f ms (scaled from %d entries, %ld found): ratio %.4f\n",
+        nEntries, nRecords, nFound, dIndexed, dLoop, dDirect, nDirect, qbench::Verdict(dDirect < 200), dScan, nSample,
+        nScanFound, dDirect / dScan);
+
 }
 }
 

@@ -70,8 +70,8 @@ void tRegSearchRow(lua_State* L)
     lua_setglobal(L, "bench_keep");
     const double dCollect = qbench::tTimeMs([&] { lua_gc(L, LUA_GCCOLLECT, 0); });
     Out("tRegSearch: 1 MB, %ld matches in %.1f ms; bare Boost.Regex iterator loop %.1f ms (%zu digits): "
-        "ratio %.2f (target <= 2, < 100 ms); collecting the list afterwards %.1f ms\n",
-        nLua, dLua, dBare, nBare, dLua / dBare, dCollect);
+        "ratio %.2f (target <= 2, < 100 ms): %s; collecting the list afterwards %.1f ms\n",
+        nLua, dLua, dBare, nBare, dLua / dBare, qbench::Verdict(dLua / dBare <= 2 && dLua < 100), dCollect);
 }
 
 void tTrimRow(lua_State* L)
@@ -81,8 +81,9 @@ void tTrimRow(lua_State* L)
     const std::string sLoop = "local x for i = 1, " + std::to_string(n) + " do x = ";
     const double dTrim = tRunMs(L, sLoop + "tStrTrim(' ab ') end", 3);
     const double dBare = tRunMs(L, sLoop + "bareEcho(' ab ') end", 3);
-    Out("tStrTrim: %d calls in %.1f ms (%.3f us each; target < 1.5 us); bare C function %.1f ms: ratio %.2f\n", n,
-        dTrim, dTrim * 1000.0 / n, dBare, dTrim / dBare);
+    Out("tStrTrim: %d calls in %.1f ms (%.3f us each; target < 1.5 us): %s; bare C function %.1f ms: ratio %.2f\n", n,
+        dTrim, dTrim * 1000.0 / n, qbench::Verdict(dTrim * 1000.0 / n < 1.5), dBare, dTrim / dBare);
+
 }
 }
 

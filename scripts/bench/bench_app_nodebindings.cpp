@@ -59,8 +59,8 @@ void tDisplayRow(lua_State* L, tcDocument& doc, int nRuns)
                                   "x = e:GetAttributeDisplayAsString(a2) x = e:GetAttributeDisplayAsString(a3) end",
                                nRuns);
     Out("display strings of 3 attributes x %d entries from Lua: %.1f ms (target < 500 ms), the same calls from C++ "
-        "%.1f ms: ratio %.2f (target <= 4)%s\n",
-        nEntries, dLua, dNative, dLua / dNative, uSink ? "" : " ");
+        "%.1f ms: ratio %.2f (target <= 4): %s%s\n",
+        nEntries, dLua, dNative, dLua / dNative, qbench::Verdict(dLua < 500 && dLua / dNative <= 4), uSink ? "" : " ");
     // The floor: the same number of binding calls that do next to nothing
     // (a node ID), and the stored texts without the display form's copy.
     const double dFloor = qbench::tRunChunkMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
@@ -90,9 +90,10 @@ void tParseRow(lua_State* L, tcDocument& doc)
     const double dGenerate = qbench::tRunChunkMs(L, "xml = node:GenerateXMLChildren()", 5);
     const double dParse = qbench::tRunChunkMs(L, "node:ParseXML(xml, doc)", 5);
     const bool bKept = pNode->GetChild(0) == pFirst && pNode->GetNumChildren() == 2000;
-    Out("ParseXML of an unchanged node with 2000 children: %.1f ms (target < 100 ms; children kept: %s), "
+    Out("ParseXML of an unchanged node with 2000 children: %.1f ms (target < 100 ms; children kept: %s): %s, "
         "GenerateXMLChildren of it %.1f ms: ratio %.2f\n",
-        dParse, bKept ? "yes" : "NO", dGenerate, dParse / dGenerate);
+        dParse, bKept ? "yes" : "NO", qbench::Verdict(dParse < 100 && bKept), dGenerate, dParse / dGenerate);
+
 }
 }
 

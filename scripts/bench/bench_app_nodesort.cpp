@@ -4,6 +4,7 @@
 // std::stable_sort of the same groups over keys computed beforehand, with
 // the same comparer. Target: both runs under 1 s and at most 3 times the
 // baseline.
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "languages/vkSort.h"
@@ -101,6 +102,7 @@ int main()
     std::printf("  baseline stable_sort of precomputed keys: %.1f ms\n", base);
     std::printf("  dry run: %.1f ms  apply: %.1f ms  together: %.1f ms\n", Median(aDry), Median(aApply), both);
     std::printf("  ratio together/baseline: %.2f (target <= 3.00: %s); together < 1000 ms: %s\n", both / base,
-                both / base <= 3.0 ? "met" : "NOT met", both < 1000.0 ? "met" : "NOT met");
+                qbench::Verdict(both / base <= 3.0), qbench::Verdict(both < 1000.0));
+
     return 0;
 }

@@ -63,7 +63,9 @@ int main()
     const tsTimes stats = tRuns(5, [&] { nBytes = tBuildOccurringParentChildPage(&doc, {pRoot}).size(); });
     Out("Counting walk over %ld nodes: median %.0f ms (fastest %.0f ms)\n", nNodes, walk.dMedian, walk.dBest);
     Out("Parent-child statistics of the full document (%zu page bytes): median %.0f ms (fastest %.0f ms), "
-        "ratio %.2f (target <= 3, under 3000 ms)\n",
-        nBytes, stats.dMedian, stats.dBest, stats.dMedian / walk.dMedian);
+        "ratio %.2f (target <= 3, under 3000 ms): %s\n",
+        nBytes, stats.dMedian, stats.dBest, stats.dMedian / walk.dMedian,
+        qbench::Verdict(stats.dMedian / walk.dMedian <= 3 && stats.dMedian < 3000));
+
     return 0;
 }

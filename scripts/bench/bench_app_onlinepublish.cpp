@@ -120,11 +120,14 @@ int main()
         double(std::filesystem::file_size(sHTML)) / 1e6, ctx.m_Writer.m_asFiles.size(), double(nSQLBytes) / 1e6);
     Out("HTML export of the section (baseline): %8.1f ms, result %d\n", dHTML, nHTML);
     Out("online export of the section:          %8.1f ms, result %d\n", dOnline, nOnline);
-    Out("online / HTML: %.2f  (target <= 3)\n", dHTML > 0 ? dOnline / dHTML : 0.0);
-    Out("entries phase: %8.1f ms, %.0f entries/s  (target >= 3000/s)\n", dEntries,
-        dEntries > 0 ? double(nEntries) / (dEntries / 1000.0) : 0.0);
-    Out("main index:    %8.1f ms, %.0f entries/s  (target >= 5000/s)\n", dMain,
-        dMain > 0 ? double(nEntries) / (dMain / 1000.0) : 0.0);
+    Out("online / HTML: %.2f  (target <= 3): %s\n", dHTML > 0 ? dOnline / dHTML : 0.0,
+        qbench::Verdict(dHTML > 0 && dOnline / dHTML <= 3));
+    const double dEntriesRate = dEntries > 0 ? double(nEntries) / (dEntries / 1000.0) : 0.0;
+    Out("entries phase: %8.1f ms, %.0f entries/s  (target >= 3000/s): %s\n", dEntries, dEntriesRate,
+        qbench::Verdict(dEntriesRate >= 3000));
+    const double dMainRate = dMain > 0 ? double(nEntries) / (dMain / 1000.0) : 0.0;
+    Out("main index:    %8.1f ms, %.0f entries/s  (target >= 5000/s): %s\n", dMain, dMainRate,
+        qbench::Verdict(dMainRate >= 5000));
     for (const auto& [sPhase, d] : clock.m_aPhases)
         Out("  phase from %8.1f ms: %s\n", d, tToUTF8(sPhase).c_str());
     Out("peak memory: %.1f MB after building, %.1f MB after the export\n", double(nKiBBefore) / 1024.0,
@@ -159,8 +162,8 @@ int main()
     const std::wstring sNorm = tNormaliseOnlineFullText(sText);
     const double dNorm = tMs(t0);
     Out("10 MB lower-cased (baseline): %8.1f ms\n", dLower);
-    Out("10 MB normalised:             %8.1f ms  (target < 1000 ms); ratio %.2f, %zu characters\n", dNorm,
-        dLower > 0 ? dNorm / dLower : 0.0, sNorm.size() + sLower.size() * 0);
+    Out("10 MB normalised:             %8.1f ms  (target < 1000 ms): %s; ratio %.2f, %zu characters\n", dNorm,
+        qbench::Verdict(dNorm < 1000), dLower > 0 ? dNorm / dLower : 0.0, sNorm.size() + sLower.size() * 0);
 
     // 3. The writer against fwrite.
     const std::string sStatement = "INSERT INTO `ti` VALUES('" + std::string(170, 'k') + "',1,2,3,4);";
@@ -199,10 +202,13 @@ int main()
         dFormat = tMs(t0);
     }
     Out("1,000,000 statements of 200 bytes: fwrite (baseline) %.1f ms\n", dFwrite);
-    Out("  writer, WriteRaw:  %8.1f ms  (target < 1000 ms); ratio %.2f  (target <= 1.5), %zu files\n", dRaw,
-        dFwrite > 0 ? dRaw / dFwrite : 0.0, nRawFiles);
-    Out("  writer, WriteLine: %8.1f ms  (target < 1000 ms); ratio %.2f  (target <= 1.5)\n", dFormat,
-        dFwrite > 0 ? dFormat / dFwrite : 0.0);
+    Out("  writer, WriteRaw:  %8.1f ms  (target < 1000 ms); ratio %.2f  (target <= 1.5): %s, %zu files\n", dRaw,
+        dFwrite > 0 ? dRaw / dFwrite : 0.0, qbench::Verdict(dRaw < 1000 && dFwrite > 0 && dRaw / dFwrite <= 1.5),
+        nRawFiles);
+    Out("  writer, WriteLine: %8.1f ms  (target < 1000 ms); ratio %.2f  (target <= 1.5): %s\n", dFormat,
+        dFwrite > 0 ? dFormat / dFwrite : 0.0,
+        qbench::Verdict(dFormat < 1000 && dFwrite > 0 && dFormat / dFwrite <= 1.5));
+
     std::error_code ec;
     std::filesystem::remove_all(sBase, ec);
     return nOnline == 1 ? 0 : 1;

@@ -161,7 +161,8 @@ int main(int argc, char** argv)
     // measured against packing plus the bare posts.
     const double dBaseline = dPack + dBare;
     Out("baseline, packing then the bare posts:          %8.1f ms\n", dBaseline);
-    Out("queue until the last post / baseline: %.2f  (target <= 1.3)\n", dBaseline > 0 ? dPosted / dBaseline : 0.0);
+    Out("queue until the last post / baseline: %.2f  (target <= 1.3): %s\n", dBaseline > 0 ? dPosted / dBaseline : 0.0,
+        qbench::Verdict(dBaseline > 0 && dPosted / dBaseline <= 1.3));
     Out("queue until the window closed (100 ms polling) / baseline: %.2f\n", dBaseline > 0 ? dQueue / dBaseline : 0.0);
     // 2. The whole document.
     tcDocument doc;
@@ -198,8 +199,11 @@ int main(int argc, char** argv)
     Out("document: %zu entries in %d sections; command files %zu, %.1f MB\n", nEntries,
         doc.GetDictionary()->GetNumSections(), nFiles, double(nBytes) / 1e6);
     Out("HTML export of both sections (baseline): %9.1f ms, result %d\n", dHTML, nHTML);
-    Out("whole online publish, no upload:         %9.1f ms, result %d  (target < 120000 ms)\n", dOnline, nOnline);
-    Out("publish / HTML: %.2f  (target <= 4)\n", dHTML > 0 ? dOnline / dHTML : 0.0);
+    Out("whole online publish, no upload:         %9.1f ms, result %d  (target < 120000 ms): %s\n", dOnline, nOnline,
+        qbench::Verdict(dOnline < 120000));
+    Out("publish / HTML: %.2f  (target <= 4): %s\n", dHTML > 0 ? dOnline / dHTML : 0.0,
+        qbench::Verdict(dHTML > 0 && dOnline / dHTML <= 4));
+
     // The section exports alone, as the run calls them: what the run adds
     // around them (deletes, indexes, styles.css, the ID map) is the rest.
     {

@@ -14,6 +14,7 @@
 // Usage: bench_app_open [entries, default 100000] [rounds, default 5]; with
 // 1,000,000 entries the target of the first painted frame is at most 1.5x
 // the file type's own load.
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
@@ -286,7 +287,8 @@ int main(int argc, char** argv)
         std::printf("  OpenDocument to first section window shown: %.1f ms (best of %d)\n", c.dOpen, kRounds);
         std::printf("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", c.dRead,
                     c.dSetUp, c.dShow);
-        std::printf("  ratio: %.2f (target 1.3 or better, under 2000 ms)\n", c.dOpen / c.dBase);
+        std::printf("  ratio: %.2f (target 1.3 or better, under 2000 ms): %s\n", c.dOpen / c.dBase,
+                    qbench::Verdict(c.dOpen / c.dBase <= 1.3 && c.dOpen < 2000));
         std::printf("  median of %d: baseline %.1f ms, OpenDocument %.1f ms (read and set-up %.1f, log-on and "
                     "windows %.1f, showing %.1f), ratio %.2f\n",
                     kRounds, tMedian(c.adBase), tMedian(c.adOpen), tMedian(c.adRead), tMedian(c.adSetUp),
@@ -313,8 +315,10 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < c.adPainted.size(); ++i)
                 adPaintedRatio.push_back(c.adPainted[i] / c.adPaintedBase[i]);
             std::printf("  OpenDocument to the first frame painted with the section window, median of %zu: %.1f ms, "
-                        "median of the paired ratios %.2f (target 1.5 or better)\n",
-                        c.adPainted.size(), tMedian(c.adPainted), tMedian(adPaintedRatio));
+                        "median of the paired ratios %.2f (target 1.5 or better): %s\n",
+                        c.adPainted.size(), tMedian(c.adPainted), tMedian(adPaintedRatio),
+                        qbench::Verdict(tMedian(adPaintedRatio) <= 1.5));
+
         }
         else
             std::printf("  first frame painted: not measured (no frame clock)\n");

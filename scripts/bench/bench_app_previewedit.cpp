@@ -73,7 +73,7 @@ int main()
     }) / nCalls;
     Out("callback look-ups: %.4f ms per callback (found %s); FindDescendantByID from the root %.4f ms; ratio %.3f; "
         "target <= 1 ms: %s\n",
-        dIndex, bFound ? "yes" : "no", dRoot, dIndex / dRoot, dIndex <= 1.0 ? "met" : "missed");
+        dIndex, bFound ? "yes" : "no", dRoot, dIndex / dRoot, qbench::Verdict(dIndex <= 1.0));
 
     tcLines lines;
     std::mt19937 rng(7);
@@ -110,13 +110,14 @@ int main()
     const double dWords = tBestMs(5, [&] { tUpdateCollocatesFromSearch(&table, &lines, 100, false); });
     Out("collocates of 100,000 lines, words only: %.1f ms; bare word split %.1f ms; ratio %.2f; targets < 200 ms: "
         "%s, <= 2x: %s\n",
-        dWords, dSplit, dWords / dSplit, dWords < 200 ? "met" : "missed", dWords <= 2 * dSplit ? "met" : "missed");
+        dWords, dSplit, dWords / dSplit, qbench::Verdict(dWords < 200), qbench::Verdict(dWords <= 2 * dSplit));
     const tsCollocates tableWords(table);
     const double dCollocates = tBestMs(5, [&] { tUpdateCollocatesFromSearch(&table, &lines, 100, true); });
     Out("collocates of 100,000 lines with phrases: %.1f ms (%d rows); bare word split %.1f ms (%zu words); ratio "
         "%.2f; targets < 200 ms: %s, <= 2x: %s\n",
         dCollocates, tGetCollocatesRowCount(&table), dSplit, nWords, dCollocates / dSplit,
-        dCollocates < 200 ? "met" : "missed", dCollocates <= 2 * dSplit ? "met" : "missed");
+        qbench::Verdict(dCollocates < 200), qbench::Verdict(dCollocates <= 2 * dSplit));
+
 
     // The floor of each: the table's twelve containers alone, filled with
     // the same words, phrases and counts already in their orders (the maps

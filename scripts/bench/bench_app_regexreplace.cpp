@@ -6,6 +6,7 @@
 // Also the text-node re-parse (tParseTextNodes) over the 100,000-entry
 // termbase against parsing the same text nodes collected beforehand, in the
 // same run. Target: at most 1.3 times the baseline.
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkPrompt.h"
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
     std::printf("XML bulk replace, %d entries, 20 rules (median of 3)\n", options.nEntries);
     std::printf("  baseline write and re-parse without rules: %.1f ms\n", base);
     std::printf("  tool run: %.1f ms (ratio %.2f); under 10000 ms: %s; at most 3x: %s\n", tool, tool / base,
-                tool < 10000.0 ? "met" : "NOT met", tool <= 3.0 * base ? "met" : "NOT met");
+                qbench::Verdict(tool < 10000.0), qbench::Verdict(tool <= 3.0 * base));
     tPromptSetFileAnswerer({});
 
     // The text-node re-parse over the 100,000-entry termbase.
@@ -163,7 +164,8 @@ int main(int argc, char** argv)
     std::printf("text-node re-parse, 100000 entries (median of 3)\n");
     std::printf("  baseline parse of the collected text nodes: %.1f ms\n", collected);
     std::printf("  tParseTextNodes: %.1f ms (ratio %.2f); at most 1.3x: %s\n", parse, parse / collected,
-                parse <= 1.3 * collected ? "met" : "NOT met");
+                qbench::Verdict(parse <= 1.3 * collected));
+
 
     tDeleteSettingsFile();
     wxFileName::Rmdir(wxString::FromUTF8(sDir), wxPATH_RMDIR_RECURSIVE);

@@ -9,6 +9,7 @@
 // Baseline: a bare FindDescendantsOfElementType walk over the same type
 // touching every value slot, measured in the same run. Targets: at most 3
 // times the walk and under 1 s each (the removal under 2 s).
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -48,8 +49,9 @@ double Walk(tcDocument& doc, unsigned uType, size_t& nTouched)
 
 void Report(const char* sWhat, double dMs, double dWalk, double dTarget)
 {
-    std::printf("%-34s %9.2f ms (target %.0f ms)  walk %8.2f ms  ratio %.2f (target 3)\n", sWhat, dMs, dTarget,
-                dWalk, dWalk > 0 ? dMs / dWalk : 0.0);
+    std::printf("%-34s %9.2f ms (target %.0f ms)  walk %8.2f ms  ratio %.2f (target 3): %s\n", sWhat, dMs, dTarget,
+                dWalk, dWalk > 0 ? dMs / dWalk : 0.0, qbench::Verdict(dMs <= dTarget && dWalk > 0 && dMs / dWalk <= 3));
+
 }
 
 void Click(wxWindow* pWindow, int nID)

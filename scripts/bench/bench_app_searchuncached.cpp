@@ -255,6 +255,7 @@ int main(int argc, char** argv)
         Out("no temporary folder\n");
         return 1;
     }
+    tRemoveOnStop(sTemp);
     const std::string sHome = sTemp;
     struct tsCleanUp
     {
@@ -327,8 +328,10 @@ int main(int argc, char** argv)
     const tsFigures mine = Measure(sBinDir + "/wqTerm", sCores, sHome, sDoc, aWords, kGrepWords);
     if (!mine.bServed)
         return 1;
-    Out("  1 client  Search, never repeated: p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep (target <= 3x)\n",
-        mine.dOneP50, mine.dOneP99, mine.nOne, dGrep > 0 ? mine.dOneP50 / dGrep : 0);
+    Out("  1 client  Search, never repeated: p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep (target <= 3x): %s\n",
+        mine.dOneP50, mine.dOneP99, mine.nOne, dGrep > 0 ? mine.dOneP50 / dGrep : 0,
+        qbench::Verdict(dGrep > 0 && mine.dOneP50 / dGrep <= 3));
+
     Out(" 64 clients Search, never repeated: %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors)\n",
         mine.dRate, mine.dLoadP50, mine.dLoadP99, mine.nLoad, mine.nErrors);
     if (argc > 2)

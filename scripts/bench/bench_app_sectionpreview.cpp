@@ -5,6 +5,7 @@
 // per build and per written entry against the plain formatted exporter
 // writing the same 101 entries to one stream in the same run (target: at
 // most 1.5 times the exporter, and under 100 ms).
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "export/vkExportFormatted.h"
@@ -110,8 +111,9 @@ int main()
                     dPlain * 1000.0 / 101.0, double(nPlainBytes) / 1024.0);
         std::printf("CreatePreviewHtml:         %8.2f ms per build, %.1f us/entry\n", dPage,
                     dPage * 1000.0 / double(nWritten ? nWritten : 1));
-        std::printf("ratio page/plain: %.2fx (target <= 1.50x); page under 100 ms: %s\n", dPage / dPlain,
-                    dPage < 100.0 ? "yes" : "no");
+        std::printf("ratio page/plain: %.2fx (target <= 1.50x): %s; page under 100 ms: %s\n", dPage / dPlain,
+                    qbench::Verdict(dPage / dPlain <= 1.5), qbench::Verdict(dPage < 100.0));
+
     }
     doc.DeleteDoc();
     doc.ClearDeleted();

@@ -123,7 +123,8 @@ int main(int argc, char** argv)
     }
     std::remove(sLog.c_str());
     qbench::Out("new/delete: slowest run %.0f ms (target below 1000 ms): %s\n", dWorst,
-                dWorst < 1000 ? "met" : "NOT met");
+                qbench::Verdict(dWorst < 1000));
+
     g_App.AppSetDoc(nullptr);
     return 0;
 }

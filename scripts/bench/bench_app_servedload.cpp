@@ -27,7 +27,9 @@
 // (nginx's turns of that kind last at most 3 s).
 // Targets: Search repeated >= 0.3x at 64 clients with p99 < 20 ms; searchbyid
 // >= 0.5x at 256 clients with p99 under 2x nginx's; no 503 at 256 clients
-// (MaxConnections is 512).
+// (MaxConnections is 512); Search never repeated >= 25,000 replies/s at 64
+// clients with p99 under 2x nginx's; EntryList at 256 clients with p99 under
+// 2x nginx's.
 // The folder of the run is removed at the end, also when a step fails.
 //
 // Usage: bench_app_servedload [cores for the servers, default "0-3"] [entries, default 100000]
@@ -351,6 +353,7 @@ int main(int argc, char** argv)
         Out("no folder for the run could be made in /tmp\n");
         return 1;
     }
+    tRemoveOnStop(sTemp);
     tsRunFolder folder;
     folder.sPath = sTemp;
     const std::string sHome = sTemp;
@@ -509,6 +512,8 @@ int main(int argc, char** argv)
     const char* sNotMeasured = "not measured";
     const char* sSearchOK = sNotMeasured;
     const char* sByIDOK = sNotMeasured;
+    const char* sListOK = sNotMeasured;
+    const char* sNeverOK = sNotMeasured;
     long long nRefused256 = 0;
     for (int nClients : {64, 256})
         for (const tsKind& kind : aKinds)
@@ -516,7 +521,15 @@ int main(int argc, char** argv)
             if (!setKinds.empty() && !setKinds.count(static_cast<size_t>(&kind - aKinds.data())))
                 continue;
             const std::string sKind = std::to_string(&kind - aKinds.data());
-            const std::string sFiles = tWriteList("files" + sKind + ".txt", kind.aFiles);
+            // nginx's list of the never-repeated kind is as long as the
+            // program's list of words: each wrk thread reads its list before
+            // its first request, and a longer read would count against one
+            // server only.
+            std::vector<std::string> aFileLines = kind.aFiles;
+            if (kind.bNeverRepeated && !kind.aFiles.empty())
+                for (size_t i = aFileLines.size(); i < aWords.size(); ++i)
+                    aFileLines.push_back(kind.aFiles[i % kind.aFiles.size()]);
+            const std::string sFiles = tWriteList("files" + sKind + ".txt", aFileLines);
             const tsAffixed files = Affixed(kind.aFiles), uris = Affixed(kind.aURIs);
             const std::string sFileParts = tWriteList("fileparts" + sKind + ".txt", files.aMiddles);
             const std::string sURIParts = tWriteList("uriparts" + sKind + ".txt", uris.aMiddles);
@@ -576,14 +589,24 @@ int main(int argc, char** argv)
                     nSeconds, nSeconds >= 30 ? " (at most 30 s: replies slower than a turn are not counted)" : "",
                     nAsked, mine.nRepeated, aWords.size());
             if (nClients == 64 && &kind == &aKinds[2])
-                sSearchOK = dRatio >= 0.3 && r.dP99 < 20 ? "OK" : "SLOW";
+                sSearchOK = qbench::Verdict(dRatio >= 0.3 && r.dP99 < 20);
             if (nClients == 256 && &kind == &aKinds[1])
-                sByIDOK = dRatio >= 0.5 && r.dP99 < 2 * b.dP99 ? "OK" : "SLOW";
+                sByIDOK = qbench::Verdict(dRatio >= 0.5 && r.dP99 < 2 * b.dP99);
+            if (nClients == 256 && &kind == &aKinds[0])
+                sListOK = qbench::Verdict(r.dP99 < 2 * b.dP99);
+            if (nClients == 64 && kind.bNeverRepeated)
+                sNeverOK = qbench::Verdict(r.dRate >= 25000 && r.dP99 < 2 * b.dP99);
+
             if (nClients == 256)
                 nRefused256 += r.nNon2xx;
         }
     Out("Search repeated at 64 clients >= 0.3x with p99 < 20 ms: %s; searchbyid at 256 clients >= 0.5x with p99 "
         "under 2x nginx's: %s; no refusal (non-2xx reply) at 256 clients: %s\n",
-        sSearchOK, sByIDOK, nRefused256 == 0 ? "OK" : "REFUSED");
+        sSearchOK, sByIDOK, qbench::Verdict(nRefused256 == 0));
+    Out("Search never repeated at 64 clients >= 25,000 replies/s with p99 under 2x nginx's: %s; EntryList at 256 "
+        "clients with p99 under 2x nginx's: %s\n",
+        sNeverOK, sListOK);
+
+
     return 0;
 }

@@ -78,6 +78,8 @@ int main()
     Out("entries in the section: %d\n", pSection->GetNumChildren());
     Out("HTML export without modifier (baseline): %.0f ms\n", dPlain);
     Out("HTML export with a one-line headword modifier: %.0f ms\n", dSmart);
-    Out("ratio: %.2f (target <= 2.00, and < 3000 ms)\n", dSmart / dPlain);
+    Out("ratio: %.2f (target <= 2.00, and < 3000 ms): %s\n", dSmart / dPlain,
+        qbench::Verdict(dSmart / dPlain <= 2.0 && dSmart < 3000));
+
     return 0;
 }

@@ -179,7 +179,9 @@ int main()
     Out("SRX segmenting: %zu characters, 500 rules (file read and compiled in %.1f ms)\n", sText.size(), dLoad);
     Out("  SRX segmenter:        %8.1f ms, %d breaks\n", dSRX, nSRX);
     Out("  ICU break iterator:   %8.1f ms, %d boundaries\n", dICU, nICU);
-    Out("  ratio %.2f x ICU's break iterator (target <= 2)\n", dICU > 0 ? dSRX / dICU : 0.0);
+    Out("  ratio %.2f x ICU's break iterator (target <= 2): %s\n", dICU > 0 ? dSRX / dICU : 0.0,
+        qbench::Verdict(dICU > 0 && dSRX / dICU <= 2));
+
     Done_SRXImporter();
     unlink(sPath.c_str());
     return 0;

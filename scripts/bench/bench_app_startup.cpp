@@ -21,6 +21,8 @@
 // window manager (openbox) as a user has: without one a window is drawn the
 // moment it is shown, before the program's queued work, which flatters a
 // start.
+#include "vkBenchOut.h"
+#include "vkBenchStop.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
@@ -131,6 +133,11 @@ pid_t tSpawn(const std::vector<std::string>& aArgs, const std::string& sHome, bo
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (pid > 0)
+    {
+        setpgid(pid, pid);
+        qbench::tStopWithUs(pid);
+    }
     return pid;
 }
 
@@ -147,6 +154,7 @@ void tStop(pid_t pid)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(-pid, SIGKILL);
     waitpid(pid, &nStatus, 0);
+    qbench::tStoppedByUs(pid);
     // The group's other members are not this process's children: they are
     // gone once no member is left to signal.
     for (int i = 0; i < 200 && kill(-pid, 0) == 0; ++i)
@@ -376,12 +384,13 @@ int tBench()
     for (const auto& p : mapInit)
         std::printf("  InitTime[%s]: %.0f\n", p.first.c_str(), tMedian(p.second));
     const double fInit = tMedian(mapInit["AppOnInit"]);
-    std::printf("InitTime[AppOnInit] median: %.0f ms (target < 1000 ms): %s\n", fInit, fInit < 1000 ? "OK" : "SLOW");
+    std::printf("InitTime[AppOnInit] median: %.0f ms (target < 1000 ms): %s\n", fInit,
+                qbench::Verdict(fInit < 1000));
     const double fPainted = tMedian(aPainted), fBarePainted = tMedian(aBarePainted);
     std::printf("exec to the first paint of the main window: wqTerm %.1f ms, plain frame %.1f ms, ratio %.2fx "
                 "(target <= 2x): %s\n",
                 fPainted, fBarePainted, fBarePainted > 0 ? fPainted / fBarePainted : 0.0,
-                fBarePainted > 0 && fPainted / fBarePainted <= 2 ? "OK" : "SLOW");
+                qbench::Verdict(fBarePainted > 0 && fPainted / fBarePainted <= 2));
     const double fIdle = tMedian(aIdle), fBareIdle = tMedian(aBareIdle);
     std::printf("exec to idle after that paint: wqTerm %.1f ms, plain frame %.1f ms, ratio %.2fx\n", fIdle, fBareIdle,
                 fBareIdle > 0 ? fIdle / fBareIdle : 0.0);
@@ -465,14 +474,15 @@ int tBench()
     const double fRatio = idle.fCpu / std::max(bareIdle.fCpu, fTick);
     std::printf("idle CPU over %d s: wqTerm %.3f %% of a core, plain frame with 100 ms timer %.3f %%, ratio %.2fx "
                 "(resolution %.3f %%; target < 0.5 %% and <= 4x): %s\n",
-                kIdleSeconds, idle.fCpu, bareIdle.fCpu, fRatio, fTick, idle.fCpu < 0.5 && fRatio <= 4 ? "OK" : "HIGH");
+                kIdleSeconds, idle.fCpu, bareIdle.fCpu, fRatio, fTick, qbench::Verdict(idle.fCpu < 0.5 && fRatio <= 4));
     std::printf("idle wake-ups: wqTerm %.1f/s, plain frame with 100 ms timer %.1f/s\n", idle.fWakeUps,
                 bareIdle.fWakeUps);
     if (bSample)
     {
         std::printf("idle with the sample open: %.3f %% of a core, %.1f wake-ups/s (target < 0.5 %% and <= 2/s): %s\n",
                     sampleIdle.fCpu, sampleIdle.fWakeUps,
-                    sampleIdle.fCpu < 0.5 && sampleIdle.fWakeUps <= 2 ? "OK" : "HIGH");
+                    qbench::Verdict(sampleIdle.fCpu < 0.5 && sampleIdle.fWakeUps <= 2));
+
         for (const auto& t : sampleIdle.aThreads)
             std::printf("  thread %s: %.2f wake-ups/s\n", t.first.c_str(), t.second);
     }

@@ -84,8 +84,8 @@ int main()
         const double dWalk = qbench::tBestMs(3, [&] { fWalk(pRoot); });
         Out("Value walk alone (reads %zu characters): %.0f ms\n", nChars, dWalk);
         Out("Value inventory, %zu distinct headwords (%zu listed): std::map inserts %.0f ms, statsGAV %.0f ms, "
-            "ratio %.2f (target <= 1.5, under 2000 ms)\n",
-            nDistinct, nListed, dMap, dGAV, dGAV / dMap);
+            "ratio %.2f (target <= 1.5, under 2000 ms): %s\n",
+            nDistinct, nListed, dMap, dGAV, dGAV / dMap, qbench::Verdict(dGAV / dMap <= 1.5 && dGAV < 2000));
     }
 
     tcDocument doc;
@@ -114,8 +114,10 @@ int main()
         Out("  %-12ls %.0f ms\n", pType->GetName(), qbench::tMs(t1));
     }
     const double dAll = qbench::tMs(t0);
-    Out("Child values, %u element types x 4 variants, 100,000 entries: %.0f ms, %zu page bytes (target under 20000 ms)\n",
-        pDTD->GetNumElements(), dAll, nBytes);
+    Out("Child values, %u element types x 4 variants, 100,000 entries: %.0f ms, %zu page bytes (target under 20000 "
+        "ms): %s\n",
+        pDTD->GetNumElements(), dAll, nBytes, qbench::Verdict(dAll < 20000));
+
     g_App.AppSetDoc(nullptr);
     return 0;
 }

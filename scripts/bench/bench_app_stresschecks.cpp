@@ -79,7 +79,7 @@ int main()
     });
     qbench::Out("refcheck: %d entries, %d references, findings %d/%d\n", o.nEntries, nRefs, nFast, nSlow);
     qbench::Out("DoRefCacheConsistencyChecks median %.2f ms (target < 50 ms: %s)\n", dCheck,
-                dCheck < 50 ? "met" : "NOT met");
+                qbench::Verdict(dCheck < 50));
     qbench::Out("target test: parent pointers %.2f ms, FindIndex form %.2f ms, ratio %.1fx\n", dTargetFast,
                 dTargetSlow, dTargetSlow / std::max(dTargetFast, 0.001));
 
@@ -91,6 +91,7 @@ int main()
             env.RunThreadTests(std::rand() % 100 <= 9);
     });
     qbench::Out("tick-side thread tests: mean %.3f ms over %d ticks (target < 20 ms: %s)\n", dTotal / nTicks,
-                nTicks, dTotal / nTicks < 20 ? "met" : "NOT met");
+                nTicks, qbench::Verdict(dTotal / nTicks < 20));
+
     return 0;
 }

@@ -1,23 +1,19 @@
-// Opening a translation memory: a generated two-language TMX of 100,000
-// units (about 22 MB, indented as tools write it, a quarter of the segments
-// with paired inline codes) opened by the registered TMX importer as the
-// program opens a file; against the Python translate toolkit's parse call
-// (tmxfile.parsefile) and libxml2's streaming reader (xmllint --stream
-// --noout) on the same file. Each side runs in a process of its own and is
-// timed inside it, from the call to its return: neither start-up nor the
-// freeing of the tree at exit is counted on either side (neither frees).
-// xmllint can only be timed as a whole process. Five rounds, interleaved;
-// the ratio is the median of the rounds' ratios, the times the best.
-// Targets: <= 0.8 x the toolkit's parse call, <= 5 x xmllint, peak <= 250 MiB.
-#include "foundation/vkPrompt.h"
-#include "importers/ImportInterchange.h"
-#include "io/vkIORegistry.h"
-#include "foundation/vkAppContext.h"
-#include "model/vkDocument.h"
+// Opening a translation memory as a user does: a generated TMX of 100,000
+// units (or as many as the first argument says) of the shape tools write
+// (three languages per unit, tuid, creationdate and creationid on every
+// unit, a prop on every tenth, paired codes, placeholders and escaped
+// markup in the segments, indented; about 45 MB) opened by the program in a
+// batch run (wqTerm --nouserinteraction --autoexit FILE), the whole run
+// less the same run on a TMX with no units: start-up, windows and exit are
+// counted once on neither side. Against the Python translate toolkit's
+// parse call (tmxfile.parsefile, timed in its process) and libxml2's
+// streaming reader (xmllint --stream --noout, a whole process) on the same
+// file. Five rounds, interleaved; the ratio is the median of the rounds'
+// ratios, the times the best.
+// Targets: <= 0.8 x the toolkit's parse call, <= 5 x xmllint, peak memory
+// added by the file <= 250 MiB per 100,000 units.
+// Needs a display (the runner gives one).
 #include "vkBenchOut.h"
-#include "vkBenchTiming.h"
-
-#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -94,6 +91,12 @@ tsRun Best(const std::vector<tsRun>& a)
     return b;
 }
 
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0 : a[a.size() / 2];
+}
+
 double MedianRatio(const std::vector<tsRun>& a, const std::vector<tsRun>& b)
 {
     std::vector<double> aRatios;
@@ -118,24 +121,46 @@ int Exec(const std::vector<std::string>& aArgs, int fdOut = -1)
     return 127;
 }
 
-void WriteTMX(const std::string& sPath)
+void WriteTMX(const std::string& sPath, int nUnits)
 {
     std::ofstream f(sPath);
     f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
          "  <header creationtool=\"bench\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\""
          " adminlang=\"en\" srclang=\"en-US\" datatype=\"plaintext\"/>\n  <body>\n";
-    for (int i = 0; i < 100000; ++i)
+    const char* const aUsers[] = {"ANNA", "BERND", "CLAIRE", "DMITRI"};
+    const char* const aDomains[] = {"Law", "Medicine", "Software", "Finance", "Engineering"};
+    for (int i = 0; i < nUnits; ++i)
     {
-        f << "    <tu tuid=\"" << i << "\">\n      <tuv xml:lang=\"en-US\">\n        <seg>";
+        char sDate[32];
+        std::snprintf(sDate, sizeof sDate, "2024%02d%02dT%02d%02d%02dZ", 1 + i % 12, 1 + i % 28, i % 24, i % 60,
+                      (i * 7) % 60);
+        f << "    <tu tuid=\"" << i << "\" creationdate=\"" << sDate << "\" creationid=\"" << aUsers[i % 4]
+          << "\">\n";
+        if (i % 10 == 0)
+            f << "      <prop type=\"x-Domain\">" << aDomains[i % 5] << "</prop>\n";
+        f << "      <tuv xml:lang=\"en-US\">\n        <seg>";
         if (i % 4 == 0)
-            f << "Press <bpt i=\"1\">&lt;b&gt;</bpt>Save<ept i=\"1\">&lt;/b&gt;</ept> to keep " << i;
+            f << "Press <bpt i=\"1\">&lt;b&gt;</bpt>Save<ept i=\"1\">&lt;/b&gt;</ept> to keep the changes of " << i;
+        else if (i % 4 == 1)
+            f << "The source sentence of unit " << i << "<ph x=\"1\">&lt;br/&gt;</ph>and its second line";
         else
-            f << "The source sentence of unit " << i;
+            f << "The source sentence of unit " << i << ", which says a little more than the others do";
         f << "</seg>\n      </tuv>\n      <tuv xml:lang=\"de-DE\">\n        <seg>";
         if (i % 4 == 0)
-            f << "Dr\xC3\xBC" "cken Sie <bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> " << i;
+            f << "Dr\xC3\xBC" "cken Sie <bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept>, um die "
+                 "\xC3\x84nderungen zu behalten " << i;
+        else if (i % 4 == 1)
+            f << "Der Zielsatz der Einheit " << i << "<ph x=\"1\">&lt;br/&gt;</ph>und seine zweite Zeile";
         else
-            f << "Der Zielsatz der Einheit " << i;
+            f << "Der Zielsatz der Einheit " << i << ", der ein wenig mehr sagt als die anderen";
+        f << "</seg>\n      </tuv>\n      <tuv xml:lang=\"fr-FR\">\n        <seg>";
+        if (i % 4 == 0)
+            f << "Appuyez sur <bpt i=\"1\">&lt;b&gt;</bpt>Enregistrer<ept i=\"1\">&lt;/b&gt;</ept> pour garder "
+                 "les modifications " << i;
+        else if (i % 4 == 1)
+            f << "La phrase cible de l'unit\xC3\xA9 " << i << "<ph x=\"1\">&lt;br/&gt;</ph>et sa deuxi\xC3\xA8me ligne";
+        else
+            f << "La phrase cible de l'unit\xC3\xA9 " << i << ", qui en dit un peu plus que les autres";
         f << "</seg>\n      </tuv>\n    </tu>\n";
     }
     f << "  </body>\n</tmx>\n";
@@ -145,42 +170,47 @@ void WriteTMX(const std::string& sPath)
 int main(int argc, char** argv)
 {
     setlocale(LC_CTYPE, "C.UTF-8");
-    wxInitializer init(argc, argv);
-    tPromptSetNoUserInteraction(true);
-    tApp()->SetNoUserInteraction(true);
-    tQuietLog();
-    char sTemplate[] = "/tmp/bench-tmxopen-XXXXXX";
-    const std::string sDir = mkdtemp(sTemplate) ? sTemplate : "/tmp";
-    const std::string sTMX = sDir + "/memory.tmx";
-    WriteTMX(sTMX);
-    Init_TMXImporter();
-    _tGUID type{};
-    if (!g_pIORegistry || !g_pIORegistry->GetIOTypeFromTag(L"TMXImporter", type))
+    const int nUnits = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
+    if (!std::getenv("DISPLAY"))
     {
-        Out("TMX open: the TMX importer is not registered\n");
+        std::printf("bench_app_tmxopen: needs a display (DISPLAY is not set); skipped\n");
+        return 0;
+    }
+    char sSelf[4096];
+    const ssize_t nSelf = readlink("/proc/self/exe", sSelf, sizeof sSelf - 1);
+    const std::string sSelfPath = nSelf > 0 ? std::string(sSelf, static_cast<size_t>(nSelf)) : std::string(argv[0]);
+    const std::string sProgram = sSelfPath.substr(0, sSelfPath.rfind('/')) + "/wqTerm";
+    if (access(sProgram.c_str(), X_OK) != 0)
+    {
+        std::printf("bench_app_tmxopen: %s is not built\n", sProgram.c_str());
         return 1;
     }
-    const wxString sWide = wxString::FromUTF8(sTMX.c_str());
+    char sTemplate[] = "/tmp/bench-tmxopen-XXXXXX";
+    const std::string sDir = mkdtemp(sTemplate) ? sTemplate : "/tmp";
+    const std::string sTMX = sDir + "/memory.tmx", sEmpty = sDir + "/empty.tmx";
+    WriteTMX(sTMX, nUnits);
+    WriteTMX(sEmpty, 0);
+    // The program's settings, logs and recent files stay in the run's folder.
+    setenv("HOME", sDir.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("XDG_DATA_HOME");
+    const auto Batch = [&](const std::string& sFile) {
+        return InChild([&](int) { return Exec({sProgram, "--nouserinteraction", "--autoexit", sFile}); });
+    };
+    // One run first: the program's files into the page cache for both.
+    Batch(sEmpty);
     std::vector<tsRun> aOpen, aLint, aToolkit;
+    std::vector<double> aEmptyMs;
     for (int i = 0; i < 5; ++i)
     {
-        aOpen.push_back(InChild([&](int fdFigure) {
-            const auto t0 = std::chrono::steady_clock::now();
-            std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
-            tcDocument doc;
-            doc.CreateDoc(L"Vantor");
-            pIO->OpenDatasource(sWide.wc_str());
-            pIO->AttachDoc(&doc);
-            int nPercent = 0;
-            wchar_t sMessage[256] = {0};
-            const int n = pIO->LoadDictionary(nPercent, sMessage);
-            const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            const std::string sFigure = std::to_string(dMs);
-            (void)!write(fdFigure, sFigure.data(), sFigure.size());
-            // As the toolkit's side: the tree is not freed.
-            _exit(n == 0 && doc.GetNumSections() > 0 ? 0 : 1);
-            return 1;
-        }));
+        const tsRun empty = Batch(sEmpty);
+        tsRun open = Batch(sTMX);
+        aEmptyMs.push_back(empty.dMs);
+        open.bOK = open.bOK && empty.bOK;
+        open.dMs -= empty.dMs;
+        open.dPeakMiB -= empty.dPeakMiB;
+        aOpen.push_back(open);
         aLint.push_back(InChild([&](int) { return Exec({"/usr/bin/xmllint", "--stream", "--noout", sTMX}); }));
         aToolkit.push_back(InChild([&](int fdFigure) {
             return Exec({"/usr/bin/python3", "-c",
@@ -191,27 +221,39 @@ int main(int argc, char** argv)
                          "n = len(s.units)\n"
                          "sys.stdout.write('%.3f' % ((t1 - t0) * 1000.0))\n"
                          "sys.stdout.flush()\n"
-                         "os._exit(0 if n == 100000 else 1)\n",
-                         sTMX},
+                         "os._exit(0 if n == int(sys.argv[2]) else 1)\n",
+                         sTMX, std::to_string(nUnits)},
                         fdFigure);
         }));
     }
-    const tsRun open = Best(aOpen), lint = Best(aLint), toolkit = Best(aToolkit);
+    tsRun open = Best(aOpen);
+    const tsRun lint = Best(aLint), toolkit = Best(aToolkit);
+    // A difference of two runs: its median, as the best of differences
+    // would take the noise of the empty run for speed.
+    std::vector<double> aOpenMs;
+    for (const tsRun& r : aOpen)
+        aOpenMs.push_back(r.dMs);
+    open.dMs = Median(aOpenMs);
     std::ifstream f(sTMX, std::ios::binary | std::ios::ate);
     const double dMB = static_cast<double>(f.tellg()) / 1e6;
     const double dToolkit = MedianRatio(aOpen, aToolkit), dLint = MedianRatio(aOpen, aLint);
-    Out("TMX open: 100,000 units, %.1f MB (best of 5; ratios the median of the rounds)\n", dMB);
-    Out("  program's TMX importer (the open, timed in its process): %8.1f ms, peak %6.1f MiB%s\n", open.dMs,
-        open.dPeakMiB, open.bOK ? "" : " (FAILED)");
+    Out("TMX open: %d units in 3 languages, %.1f MB (best of 5, the program's the median; ratios the median of the "
+        "rounds)\n",
+        nUnits, dMB);
+    Out("  program's batch open less an empty file's (%.1f ms, the median):  %8.1f ms, peak %6.1f MiB more%s\n",
+        Median(aEmptyMs), open.dMs, open.dPeakMiB, open.bOK ? "" : " (FAILED)");
     Out("  translate toolkit's parse call (timed in its process):   %8.1f ms, peak %6.1f MiB%s\n", toolkit.dMs,
         toolkit.dPeakMiB, toolkit.bOK ? "" : " (FAILED, is python3-translate installed?)");
     Out("  xmllint --stream (whole process):                        %8.1f ms, peak %6.1f MiB%s\n", lint.dMs,
         lint.dPeakMiB, lint.bOK ? "" : " (FAILED)");
-    const bool bMet = dToolkit <= 0.8 && dLint <= 5.0 && open.dPeakMiB <= 250;
+    const double dPeakTarget = 250.0 * nUnits / 100000.0;
+    const bool bMet = dToolkit <= 0.8 && dLint <= 5.0 && open.dPeakMiB <= dPeakTarget;
     Out("  ratio to the toolkit's parse call %.2f x (target <= 0.8), to xmllint %.2f x (target <= 5), peak %.0f MiB "
-        "(target <= 250)%s\n",
-        dToolkit, dLint, open.dPeakMiB, bMet ? "" : ": target missed");
+        "more (target <= %.0f): %s\n",
+        dToolkit, dLint, open.dPeakMiB, dPeakTarget, qbench::Verdict(bMet));
+    unlink(sEmpty.c_str());
     unlink(sTMX.c_str());
-    rmdir(sDir.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(sDir, error);
     return open.bOK && toolkit.bOK && lint.bOK ? 0 : 1;
 }

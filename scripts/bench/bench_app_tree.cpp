@@ -3,6 +3,7 @@
 // is thawed and laid out, against a plain tree control filled with the same
 // items and the same precomputed labels in the same run; and relabelling
 // every node of the entry.
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "tree/LemmaTree.h"
 #include "vkBenchTermbase.h"
@@ -128,10 +129,12 @@ int main(int argc, char** argv)
     }
 
     std::printf("entry: %zu nodes, %zu tree items\n", apNodes.size(), aItems.size());
-    std::printf("BuildTree until thawed:        %.2f ms (target 30 ms)\n", dTree);
+    std::printf("BuildTree until thawed:        %.2f ms (target 30 ms): %s\n", dTree, qbench::Verdict(dTree <= 30));
     std::printf("plain tree, same labels:       %.2f ms\n", dPlain);
-    std::printf("ratio BuildTree / plain tree:  %.2f (target 2)\n", dPlain > 0 ? dTree / dPlain : 0.0);
-    std::printf("RefreshNodeLabel on every node: %.2f ms (target 50 ms)\n", dRelabel);
+    std::printf("ratio BuildTree / plain tree:  %.2f (target 2): %s\n", dPlain > 0 ? dTree / dPlain : 0.0,
+                qbench::Verdict(dPlain > 0 && dTree / dPlain <= 2));
+    std::printf("RefreshNodeLabel on every node: %.2f ms (target 50 ms): %s\n", dRelabel, qbench::Verdict(dRelabel <= 50));
+
 
     pFrame->Destroy();
     wxTheApp->ProcessIdle();

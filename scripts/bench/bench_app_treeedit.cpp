@@ -7,6 +7,7 @@
 //    nodes, with a section window and its tree showing the entry (the paste
 //    reads the entry's children again), against parsing the same XML into a
 //    detached node. Targets: at most 3 times the baseline and under 1 s.
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
@@ -72,9 +73,11 @@ void BenchDelete()
     SenseFindReferrers(pTarget, apLeft);
     std::printf("delete: %zu referrers per sense, %zu senses deleted, %u left under the entry\n", nFound,
                 apSenses.size(), pTarget->GetNumChildren());
-    std::printf("Node_Delete of a referenced sense:   %.2f ms (target 200 ms)\n", dDelete);
+    std::printf("Node_Delete of a referenced sense:   %.2f ms (target 200 ms): %s\n", dDelete,
+                qbench::Verdict(dDelete <= 200));
     std::printf("SenseFindReferrers alone:            %.2f ms\n", dFind);
-    std::printf("ratio Node_Delete / find referrers:  %.2f (target 2)\n", dFind > 0 ? dDelete / dFind : 0.0);
+    std::printf("ratio Node_Delete / find referrers:  %.2f (target 2): %s\n", dFind > 0 ? dDelete / dFind : 0.0,
+                qbench::Verdict(dFind > 0 && dDelete / dFind <= 2));
     g_App.AppSetDoc(nullptr);
 }
 
@@ -134,9 +137,12 @@ void BenchPaste()
         wxTheApp->ProcessIdle();
     }
     std::printf("paste: entry of %zu nodes, tree %s\n", apAll.size(), pTree ? "up" : "missing");
-    std::printf("paste of a text node (re-parse):     %.2f ms (target 1000 ms)\n", dPaste);
+    std::printf("paste of a text node (re-parse):     %.2f ms (target 1000 ms): %s\n", dPaste,
+                qbench::Verdict(dPaste <= 1000));
     std::printf("ParseXML into a detached node:       %.2f ms\n", dParse);
-    std::printf("ratio paste / ParseXML:              %.2f (target 3)\n", dParse > 0 ? dPaste / dParse : 0.0);
+    std::printf("ratio paste / ParseXML:              %.2f (target 3): %s\n", dParse > 0 ? dPaste / dParse : 0.0,
+                qbench::Verdict(dParse > 0 && dPaste / dParse <= 3));
+
     std::printf("  of which: re-parse in place         %.2f ms\n", dInPlace);
     std::printf("            section refresh            %.2f ms\n", dRefresh);
 

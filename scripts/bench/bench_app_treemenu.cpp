@@ -9,6 +9,7 @@
 // 2. Reversing a 100,000-entry section of the shared termbase into an empty
 //    section, against inserting as many prepared entries with InsertEntry.
 //    Targets: at most 3 times the baseline and under 30 s.
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
@@ -129,9 +130,11 @@ void BenchMenu()
             }));
         }
         std::printf("menu: MaxDepth %d, %zu fields lists\n", nDepth, nLists);
-        std::printf("PrepareContextMenu:                  %.2f ms%s\n", dMenu, nDepth == 3 ? " (target 100 ms)" : "");
+        std::printf("PrepareContextMenu:                  %.2f ms%s%s\n", dMenu, nDepth == 3 ? " (target 100 ms): " : "",
+                    nDepth == 3 ? qbench::Verdict(dMenu <= 100) : "");
         std::printf("tBuildFieldsListToDepth alone:       %.2f ms\n", dList);
-        std::printf("ratio menu / fields list:            %.2f (target 1.5)\n", dList > 0 ? dMenu / dList : 0.0);
+        std::printf("ratio menu / fields list:            %.2f (target 1.5): %s\n", dList > 0 ? dMenu / dList : 0.0,
+                    qbench::Verdict(dList > 0 && dMenu / dList <= 1.5));
         std::printf("bare wxMenu, %zu items, %zu submenus: %.2f ms\n", nItems, nSubmenus, dToolkit);
         std::printf("fields list + bare wxMenu (floor):   %.2f ms, ratio menu / floor %.2f\n", dList + dToolkit,
                     dList + dToolkit > 0 ? dMenu / (dList + dToolkit) : 0.0);
@@ -183,9 +186,12 @@ void BenchReverse()
     });
     std::printf("reverse: %d source entries, %d entries created, %d TEs written\n", pSource->GetNumEntries(),
                 totals.nCreated, totals.nWritten);
-    std::printf("reverse section:                     %.0f ms (target 30000 ms)\n", dReverse);
+    std::printf("reverse section:                     %.0f ms (target 30000 ms): %s\n", dReverse,
+                qbench::Verdict(dReverse <= 30000));
     std::printf("InsertEntry of as many entries:      %.0f ms\n", dInsert);
-    std::printf("ratio reverse / InsertEntry:         %.2f (target 3)\n", dInsert > 0 ? dReverse / dInsert : 0.0);
+    std::printf("ratio reverse / InsertEntry:         %.2f (target 3): %s\n", dInsert > 0 ? dReverse / dInsert : 0.0,
+                qbench::Verdict(dInsert > 0 && dReverse / dInsert <= 3));
+
     g_App.AppSetDoc(nullptr);
 }
 }

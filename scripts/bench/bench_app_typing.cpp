@@ -333,15 +333,16 @@ int main(int argc, char** argv)
     if (nTyped > 0)
     {
         const double dPerKey = dTyped / nTyped, dBarePerKey = dBare / kKeys;
-        Out("key to node:   %.3f ms per key (target under 10 ms)\n", dPerKey);
+        Out("key to node:   %.3f ms per key (target under 10 ms): %s\n", dPerKey, qbench::Verdict(dPerKey < 10));
         Out("bare write:    %.4f ms per key\n", dBarePerKey);
         Out("ratio key / bare write: %.1f\n", dBarePerKey > 0 ? dPerKey / dBarePerKey : 0.0);
         if (nPlain > 0)
             Out("plain toolkit field: %.3f ms per key; ratio field / plain field: %.2f\n", dPlain / nPlain,
                         dPerKey / (dPlain / nPlain));
         if (nPlain > 0)
-            Out("own cost per key (field less plain field): %.3f ms (target under 10 ms)\n",
-                        dPerKey - dPlain / nPlain);
+            Out("own cost per key (field less plain field): %.3f ms (target under 10 ms): %s\n",
+                        dPerKey - dPlain / nPlain, qbench::Verdict(dPerKey - dPlain / nPlain < 10));
+
     }
 
     p1->ClearControls();

@@ -122,7 +122,8 @@ int main(int argc, char** argv)
     Out("  plain HTML view showing the 180-day page %8.1f ms (the toolkit's layout; not part of the target)\n",
         dShow);
     const bool bMet = dPage < 300 && dExport < 300 && dPage <= 2 * dPass && dExport <= 2 * dPass;
-    Out("  target: page and export < 300 ms and <= 2x the pass: %s\n", bMet ? "met" : "NOT met");
+    Out("  target: page and export < 300 ms and <= 2x the pass: %s\n", qbench::Verdict(bMet));
+
     dlg.m_pHtmlProvider = pView;
     dlg.Destroy();
     wxTheApp->ProcessIdle();

@@ -237,13 +237,14 @@ int main(int argc, char** argv)
             aPlain[i].m_dBack);
     Out("SetEditNode (first display)      %8.2f ms  %5.2f x SetText\n", dShow, dShow / dSetText);
     Out("typed key                        %8.2f ms  %5.2f x SetText  %5.2f x ParseXML  %5.2f x plain key as shown  "
-        "(target <= 5 ms)\n",
-        dKey, dKey / dSetText, dKey / dParse, dKey / plainLikeEditor.m_dKey);
+        "(target <= 5 ms): %s\n",
+        dKey, dKey / dSetText, dKey / dParse, dKey / plainLikeEditor.m_dKey, qbench::Verdict(dKey <= 5));
     Out("Backspace                        %8.2f ms  %5.2f x SetText  %5.2f x ParseXML  %5.2f x plain Backspace as "
-        "shown  (target <= 20 ms)\n",
-        dBack, dBack / dSetText, dBack / dParse, dBack / plainLikeEditor.m_dBack);
-    Out("due DoEdit tick                  %8.2f ms  %5.2f x SetText  %5.2f x ParseXML  (target <= 50 ms)\n",
-        dApply, dApply / dSetText, dApply / dParse);
+        "shown  (target <= 20 ms): %s\n",
+        dBack, dBack / dSetText, dBack / dParse, dBack / plainLikeEditor.m_dBack, qbench::Verdict(dBack <= 20));
+    Out("due DoEdit tick                  %8.2f ms  %5.2f x SetText  %5.2f x ParseXML  (target <= 50 ms): %s\n",
+        dApply, dApply / dSetText, dApply / dParse, qbench::Verdict(dApply <= 50));
+
 
     pFrame->Destroy();
     wxTheApp->ProcessIdle();

@@ -207,11 +207,12 @@ int main()
     }
     Out("file: %.1f MB, %d entries loaded, %zu load errors\n", dMB, nEntries, nErrors);
     Out("bare parse:  %8.1f ms\n", dBare);
-    Out("native load: %8.1f ms, %.2f x bare parse (target <= 3 x), %.1f MB/s (target >= 25)\n", dLoad,
-        dBare > 0 ? dLoad / dBare : 0.0, dLoad > 0 ? dMB * 1000.0 / dLoad : 0.0);
+    Out("native load: %8.1f ms, %.2f x bare parse (target <= 3 x), %.1f MB/s (target >= 25): %s\n", dLoad,
+        dBare > 0 ? dLoad / dBare : 0.0, dLoad > 0 ? dMB * 1000.0 / dLoad : 0.0,
+        qbench::Verdict(dBare > 0 && dLoad / dBare <= 3 && dLoad > 0 && dMB * 1000.0 / dLoad >= 25));
     const double dPeakMB = double(nPeak1 - nPeak0) * 1024.0 / 1e6;
-    Out("peak memory added by the load: %.1f MB, %.2f x the file (target <= 3 x)\n", dPeakMB,
-        dPeakMB / (dMB > 0 ? dMB : 1));
+    Out("peak memory added by the load: %.1f MB, %.2f x the file (target <= 3 x): %s\n", dPeakMB,
+        dPeakMB / (dMB > 0 ? dMB : 1), qbench::Verdict(dPeakMB / (dMB > 0 ? dMB : 1) <= 3));
     const double dTreeMB = double(tree.Total()) / 1e6;
     Out("the tree alone: %zu nodes, %.1f MB = %.1f bytes per node, %.2f x the file (node objects %.1f MB, "
         "value slots %.1f MB, texts %.1f MB, child lists %.1f MB); the rest of the peak: %.1f MB\n",
@@ -225,8 +226,9 @@ int main()
     size_t nRefErrors = 0;
     int nRefEntries = 0;
     LoadMs(refs, sRefs, nRefErrors, nRefEntries);
-    Out("50,000 references by ID: %.1f ms to resolve (target < 500 ms), %zu load errors\n", refs.m_dResolveMs,
-        nRefErrors);
+    Out("50,000 references by ID: %.1f ms to resolve (target < 500 ms): %s, %zu load errors\n", refs.m_dResolveMs,
+        qbench::Verdict(refs.m_dResolveMs < 500), nRefErrors);
+
 
     CGenericXMLImporterTest generic;
     generic.m_bUseIDAttribute = false;

@@ -2,6 +2,7 @@
 // ("xr" Text) against 50,000 target fields ("xr" Id), every source naming
 // one target. Baseline: one hash map of the target values and one look-up
 // per source, in the same run. Target: the whole tool run under 2 s.
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkPrompt.h"
@@ -111,7 +112,8 @@ int main(int argc, char** argv)
                 kPairs);
     std::printf("  baseline map of target values and look-ups: %.1f ms\n", base);
     std::printf("  tool run: %.1f ms (ratio %.2f); under 2000 ms: %s\n", tool, tool / base,
-                tool < 2000.0 ? "met" : "NOT met");
+                qbench::Verdict(tool < 2000.0));
+
     tDeleteSettingsFile();
     wxFileName::Rmdir(wxString::FromUTF8(sDir), wxPATH_RMDIR_RECURSIVE);
     return 0;

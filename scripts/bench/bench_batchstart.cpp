@@ -23,6 +23,7 @@
 // in-process load; the batch run without a document in 0.5 s or less; with
 // the termbase within 1.5x the tool's load.
 // Runs on the current display, or under xvfb-run when there is none.
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkPrompt.h"
@@ -414,24 +415,25 @@ int main(int argc, char** argv)
         tPrintPhases("batch run with the termbase", fBatchDoc);
     }
     std::printf("wqdictinfo start: %.1f ms, %.1f ms over /bin/true (target <= 50 ms): %s\n", fToolStart.fMs,
-                fToolStart.fMs - fTrue.fMs, fToolStart.fMs <= 50 ? "OK" : "SLOW");
+                fToolStart.fMs - fTrue.fMs, qbench::Verdict(fToolStart.fMs <= 50));
     std::printf("In this process, best of %d: plain read of the file %.1f ms; load %.1f ms (%zu nodes, %.1f resident "
                 "bytes a node), closing the document %.1f ms%s\n",
                 kRuns, inProcess.fReadMs, inProcess.fLoadMs, inProcess.nNodes, inProcess.fBytesPerNode,
                 inProcess.fFreeMs, inProcess.bOk ? "" : "  (load failed)");
     std::printf("wqdictinfo load: %.0f ms, %.2fx the in-process load (target <= 2.5x): %s; %.1fx the plain read\n",
                 fToolLoad.fMs, inProcess.fLoadMs > 0 ? fToolLoad.fMs / inProcess.fLoadMs : 0.0,
-                inProcess.fLoadMs > 0 && fToolLoad.fMs / inProcess.fLoadMs <= 2.5 ? "OK" : "SLOW",
+                qbench::Verdict(inProcess.fLoadMs > 0 && fToolLoad.fMs / inProcess.fLoadMs <= 2.5),
                 inProcess.fReadMs > 0 ? fToolLoad.fMs / inProcess.fReadMs : 0.0);
     if (!bToolOnly)
     {
         std::printf("batch run without a document: %.0f ms, %.2fx wqdictinfo's start (target <= 500 ms): %s\n",
                     fBatch.fMs, fToolStart.fMs > 0 ? fBatch.fMs / fToolStart.fMs : 0.0,
-                    fBatch.fMs <= 500 ? "OK" : "SLOW");
+                    qbench::Verdict(fBatch.fMs <= 500));
         std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load of %.0f ms; median of the %d "
                     "paired ratios (each run after a load of the tool) %.2fx (target <= 1.5x): %s\n",
                     fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0, fToolLoad.fMs, kRuns,
-                    fPairedRatio, fPairedRatio > 0 && fPairedRatio <= 1.5 ? "OK" : "SLOW");
+                    fPairedRatio, qbench::Verdict(fPairedRatio > 0 && fPairedRatio <= 1.5));
+
         std::printf("batch run with the termbase read while the program starts: %.0f ms against %.0f ms with the "
                     "frame reading it; median of the %d paired ratios %.2fx\n",
                     fEarlyRead.fMs, fFrameRead.fMs, kRuns, fEarlyRatio);

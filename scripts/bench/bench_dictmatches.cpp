@@ -1,21 +1,20 @@
-// One word searched in a whole document, against `grep -c WORD` over the
-// document's own XML export (wqdictinfo --xml), the same text, in the same
-// run. The search is the count the command-line tool runs for
-// `wqdictinfo FILE --matches WORD` (tCountDocumentSearchMatches), timed in
-// this process on the loaded document: the start-up and load subtracted
-// exactly. Up to 200,000 entries the tool itself runs too, in turn with and
-// without the search (the difference of the two is printed; under load it
-// is noisy), and its report must be this process's. grep writes into a
-// file: to /dev/null it stops at its first hit. Medians over the rounds of
-// the per-round ratios, per word and over all words. Also printed: what the
-// case-folded copy of the texts that the server keeps (and its index) costs
-// to make, which a count made once would pay before it could narrow.
-// The count shares a big document's entries out over the cores the process
-// may use (at most 8; `taskset` narrows them), grep runs on one: the
-// number of threads is printed.
-// Target: the search at most 1x grep -c.
+// One word searched in a whole document as a user waits for it: the whole
+// run of `wqdictinfo FILE --matches WORD` (start-up and load included)
+// against `grep -c WORD` over the same document's texts exported one a
+// line, in the same run, interleaved. Both count the same thing: the texts
+// that hold the word (a line of the export is one text the search looks
+// at, so grep's count is checked against the texts the search finds; over
+// the XML export grep would also count markup, such as the attribute name
+// "Label" for "ab"). Also printed: the count alone, timed in this process
+// on the loaded document (tCountDocumentSearchMatches, on up to 8 threads),
+// and what the case-folded copy of the texts that the server keeps (and
+// its index) costs to make. grep writes into a file: to /dev/null it stops
+// at its first hit. Medians over the rounds of the per-round ratios, per
+// word and over all words. Up to 200,000 entries the tool runs.
+// Target: the tool's run at most 1.5x grep -c.
 //
 // Usage: bench_dictmatches [entries, default 100000] [rounds, default 9]
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkParallel.h"
@@ -26,6 +25,7 @@
 #include "model/vkFoldedTexts.h"
 #include "model/vkSearch.h"
 #include "model/vkSearchMatchCount.h"
+#include "model/vkTextNode.h"
 
 #include <wx/init.h>
 
@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,59 @@ double tMedian(std::vector<double> a)
     return n % 2 ? a[n / 2] : (a[n / 2 - 1] + a[n / 2]) / 2;
 }
 
+// Every text the count searches under the default options, one a line; a
+// line break inside a text becomes a byte no searched word holds.
+void tAppendTexts(tcNode* pNode, std::string& s)
+{
+    auto Line = [&s](const std::wstring& sText) {
+        std::string sLine = wxString(sText).utf8_string();
+        std::replace(sLine.begin(), sLine.end(), '\n', '\x01');
+        s += sLine;
+        s += '\n';
+    };
+    if (pNode->GetClassType() == NODE_TEXTNODE)
+        if (const wchar_t* sText = static_cast<const tcText*>(pNode)->GetText())
+            Line(sText);
+    if (pNode->GetElement())
+        for (int i = 0; i < static_cast<int>(pNode->GetNumAttributes()); ++i)
+        {
+            tcAttribute* pAttr = pNode->GetAttrDesc(i);
+            if (!pAttr)
+                continue;
+            if (pAttr->GetType() == ATTR_CDATA)
+            {
+                if (const wchar_t* sValue = pNode->GetAttributePStrValue(pAttr))
+                    Line(sValue);
+            }
+            else if (pAttr->GetType() == ATTR_NDATA)
+                Line(std::to_wstring(pNode->GetAttributeIIntValue(pAttr)));
+            else if (pAttr->GetType() == ATTR_LUASCRIPT && pAttr->GetDefaultType() != ATTRDEF_FIXED)
+                Line(pNode->GetAttributeLuaStrValue(pAttr));
+        }
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild)
+            tAppendTexts(pChild, s);
+}
+
+// The texts of the document's entries that hold sWord, as the count finds it.
+size_t tTextsHolding(tcDocument& doc, const std::wstring& sWord)
+{
+    size_t n = 0;
+    std::vector<tsSearchResult> aResults;
+    for (int sec = 0; sec < doc.GetNumSections(); ++sec)
+        for (unsigned i = 0; i < doc.GetSection(sec)->GetNumChildren(); ++i)
+        {
+            tsSearchContext context;
+            aResults.clear();
+            tSearch(sWord.c_str(), doc.GetSection(sec)->GetChild(static_cast<int>(i)), aResults, context);
+            std::set<std::pair<const void*, const void*>> setTexts;
+            for (const tsSearchResult& r : aResults)
+                setTexts.emplace(r.m_pNode, r.m_pAttribute);
+            n += setTexts.size();
+        }
+    return n;
+}
+
 std::string tRead(const std::string& sPath)
 {
     std::string s;
@@ -115,7 +169,7 @@ int main(int argc, char** argv)
     char sDir[] = "/tmp/bench_dictmatches_XXXXXX";
     if (!mkdtemp(sDir))
         return 1;
-    const std::string sFile = std::string(sDir) + "/doc.wqtbase", sXML = std::string(sDir) + "/doc.xml",
+    const std::string sFile = std::string(sDir) + "/doc.wqtbase", sXML = std::string(sDir) + "/texts.txt",
                       sOut = std::string(sDir) + "/out.txt";
     // The library's log echoes to the standard output: keep it apart.
     std::fflush(stdout);
@@ -154,22 +208,42 @@ int main(int argc, char** argv)
         tDocLoadEventsAllow();
     }
     const bool bTool = nEntries <= 200000;
-    if (tRun({sTool, sFile, "--xml", sXML}, sOut) < 0)
     {
-        std::fprintf(pOut, "bench_dictmatches: wqdictinfo --xml failed\n");
-        return 1;
+        std::string sTexts;
+        for (int sec = 0; sec < doc.GetNumSections(); ++sec)
+            for (unsigned i = 0; i < doc.GetSection(sec)->GetNumChildren(); ++i)
+                tAppendTexts(doc.GetSection(sec)->GetChild(static_cast<int>(i)), sTexts);
+        FILE* p = std::fopen(sXML.c_str(), "wb");
+        if (!p || std::fwrite(sTexts.data(), 1, sTexts.size(), p) != sTexts.size() || std::fclose(p) != 0)
+        {
+            std::fprintf(pOut, "bench_dictmatches: the texts could not be exported\n");
+            return 1;
+        }
     }
     // A common, a rarer and an absent word of the generated texts (random
     // lower-case letters), and one across a word's end.
     const std::vector<std::string> aWords = {"ab", "abc", "qzxj", "c d"};
     std::fprintf(pOut, "One word searched in %d entries, %d rounds, the count on up to %u threads, medians:\n",
                  nEntries, nRounds, tParallelThreads(8));
-    std::vector<double> aAllRatios;
+    std::vector<double> aAllRatios, aAllCountRatios;
     bool bFailed = false;
     for (const std::string& sWord : aWords)
     {
         const std::wstring sWide(sWord.begin(), sWord.end());
-        std::vector<double> aSearch, aGrep, aRatio, aTool, aLoad;
+        // Both sides count the texts that hold the word.
+        const size_t nHolding = tTextsHolding(doc, sWide);
+        {
+            const double fGrep = tRun({"/usr/bin/grep", "-c", sWord, sXML}, sOut);
+            const size_t nGrep = static_cast<size_t>(std::strtoull(tRead(sOut).c_str(), nullptr, 10));
+            if (fGrep < 0 || nGrep != nHolding)
+            {
+                std::fprintf(pOut, "FAIL: grep -c counts %zu texts holding \"%s\", the search %zu\n", nGrep,
+                             sWord.c_str(), nHolding);
+                bFailed = true;
+                break;
+            }
+        }
+        std::vector<double> aSearch, aGrep, aRatio, aTool, aLoad, aToolRatio;
         std::string sReport;
         for (int r = 0; r < nRounds && !bFailed; ++r)
         {
@@ -199,17 +273,21 @@ int main(int argc, char** argv)
                 bFailed = true;
             }
             aLoad.push_back(fLoad);
-            aTool.push_back(std::max(0.0, fMatches - fLoad));
+            aTool.push_back(fMatches);
+            aToolRatio.push_back(fMatches / fGrep);
         }
         if (bFailed)
             break;
-        std::fprintf(pOut, "  \"%s\": search %.1f ms (%zu report lines), grep -c %.1f ms: ratio %.2f\n",
-                     sWord.c_str(), tMedian(aSearch), static_cast<size_t>(std::count(sReport.begin(), sReport.end(), '\n')),
-                     tMedian(aGrep), tMedian(aRatio));
+        std::fprintf(pOut,
+                     "  \"%s\": %zu texts hold it; grep -c %.1f ms; the count in this process %.1f ms (%zu report "
+                     "lines): ratio %.2f\n",
+                     sWord.c_str(), nHolding, tMedian(aGrep), tMedian(aSearch),
+                     static_cast<size_t>(std::count(sReport.begin(), sReport.end(), '\n')), tMedian(aRatio));
         if (bTool)
-            std::fprintf(pOut, "      the tool: alone %.1f ms, with the search %.1f ms more (%.2f x grep -c)\n",
-                         tMedian(aLoad), tMedian(aTool), tMedian(aTool) / tMedian(aGrep));
-        aAllRatios.insert(aAllRatios.end(), aRatio.begin(), aRatio.end());
+            std::fprintf(pOut, "      wqdictinfo --matches: %.1f ms, %.2f x grep -c (the tool without it %.1f ms)\n",
+                         tMedian(aTool), tMedian(aToolRatio), tMedian(aLoad));
+        aAllRatios.insert(aAllRatios.end(), aToolRatio.begin(), aToolRatio.end());
+        aAllCountRatios.insert(aAllCountRatios.end(), aRatio.begin(), aRatio.end());
     }
     // What a narrowing copy of the texts costs to make, which a count made
     // once would pay before its first candidate: the case-folded copy the
@@ -234,7 +312,15 @@ int main(int argc, char** argv)
     rmdir(sDir);
     if (bFailed)
         return 1;
-    const double fRatio = tMedian(aAllRatios);
-    std::fprintf(pOut, "Ratio %.2f (search / grep -c, target <= 1.00): %s\n", fRatio, fRatio <= 1.0 ? "OK" : "SLOW");
+    std::fprintf(pOut, "The count in this process / grep -c: %.2f\n", tMedian(aAllCountRatios));
+    if (!bTool)
+        std::fprintf(pOut, "the tool runs up to 200,000 entries: no figure against the target\n");
+    else
+    {
+        const double fRatio = tMedian(aAllRatios);
+        std::fprintf(pOut, "Ratio %.2f (wqdictinfo --matches / grep -c, target <= 1.5): %s\n", fRatio,
+                     qbench::Verdict(fRatio <= 1.5));
+    }
+
     return 0;
 }

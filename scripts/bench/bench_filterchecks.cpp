@@ -7,6 +7,7 @@
 // before the answer). The baseline is one pass that reads the same values
 // the same way and puts them into one hash set, measured in this run. The
 // marks are checked against a comparison of every pair.
+#include "vkBenchOut.h"
 #include "../../tests/support/vkTestSchema.h"
 #include "filters/vkFilterCheck.h"
 #include "model/vkAttribute.h"
@@ -187,6 +188,7 @@ int main()
     std::printf("%-48s %8.2f ms  (precomputed values, reference only)\n", "every pair compared", dPairs);
     const bool bSame = aGot == aExpected && bPassed && bLate;
     std::printf("marks %s the pairwise comparison's (%zu)\n", bSame ? "equal" : "DIFFER FROM", aExpected.size());
-    std::printf("target: <= 100 ms for the marking pass: %s\n", dMarked <= 100.0 ? "met" : "NOT MET");
+    std::printf("target: <= 100 ms for the marking pass: %s\n", qbench::Verdict(dMarked <= 100.0));
+
     return bSame ? 0 : 1;
 }

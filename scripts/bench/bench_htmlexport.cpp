@@ -7,6 +7,7 @@
 //     stream with a preview generator, in entries per second (target:
 //     20,000/s or more, and a per-entry cost within 1.5x of the per-entry
 //     cost inside the whole export).
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "export/vkExportFormatted.h"
@@ -130,12 +131,16 @@ int main()
     std::printf("entries: %zu in %zu sections; native file %.1f MB, HTML %.1f MB\n", nEntries, aSections.size(),
                 double(nNativeBytes) / 1e6, double(nHTMLBytes) / 1e6);
     std::printf("native save (baseline): %8.1f ms\n", dSave);
-    std::printf("HTML export, one file:  %8.1f ms  (target < 3000 ms), result %d\n", dExport, nResult);
-    std::printf("export / save: %.2f  (target <= 3)\n", dSave > 0 ? dExport / dSave : 0.0);
-    std::printf("preview, entry by entry: %8.1f ms, %.0f entries/s  (target >= 20000/s), %.1f MB\n", dPreview, dRate,
-                double(nPreviewBytes) / 1e6);
-    std::printf("per entry: preview %.2f us, inside the export %.2f us; preview / export: %.2f  (target <= 1.5)\n",
-                dPerEntryPreview, dPerEntryExport, dPerEntryExport > 0 ? dPerEntryPreview / dPerEntryExport : 0.0);
+    std::printf("HTML export, one file:  %8.1f ms  (target < 3000 ms): %s, result %d\n", dExport,
+                qbench::Verdict(dExport < 3000), nResult);
+    std::printf("export / save: %.2f  (target <= 3): %s\n", dSave > 0 ? dExport / dSave : 0.0,
+                qbench::Verdict(dSave > 0 && dExport / dSave <= 3));
+    std::printf("preview, entry by entry: %8.1f ms, %.0f entries/s  (target >= 20000/s): %s, %.1f MB\n", dPreview, dRate,
+                qbench::Verdict(dRate >= 20000), double(nPreviewBytes) / 1e6);
+    std::printf("per entry: preview %.2f us, inside the export %.2f us; preview / export: %.2f  (target <= 1.5): %s\n",
+                dPerEntryPreview, dPerEntryExport, dPerEntryExport > 0 ? dPerEntryPreview / dPerEntryExport : 0.0,
+                qbench::Verdict(dPerEntryExport > 0 && dPerEntryPreview / dPerEntryExport <= 1.5));
+
     std::printf("peak memory: %.1f MB\n", double(PeakKiB()) / 1024.0);
     return nResult == 1 ? 0 : 1;
 }

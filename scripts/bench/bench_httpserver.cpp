@@ -5,6 +5,7 @@
 // 2. one connection per request, against the same responder;
 // 3. dispatch over 5 handlers with only the last matching, against
 //    compiling every pattern for every request.
+#include "vkBenchOut.h"
 #include "foundation/vkRegEx.h"
 #include "net/vkServerPoco.h"
 
@@ -281,8 +282,9 @@ int main()
                 ours.dP50, ours.dP99, ours.dP999, ours.nErrors);
     std::printf("  baseline  %9.0f req/s  p50 %6.3f ms  p99 %6.3f ms  p99.9 %6.3f ms  errors %zu\n", base.dRate,
                 base.dP50, base.dP99, base.dP999, base.nErrors);
-    std::printf("  ratio to the minimal responder %.2f (target >= 0.5; >= 30000/s on 8 cores; p99 < 5 ms)\n",
-                base.dRate > 0 ? ours.dRate / base.dRate : 0.0);
+    std::printf("  ratio to the minimal responder %.2f (target >= 0.5; >= 30000/s on 8 cores; p99 < 5 ms): %s\n",
+                base.dRate > 0 ? ours.dRate / base.dRate : 0.0,
+                qbench::Verdict(base.dRate > 0 && ours.dRate / base.dRate >= 0.5 && ours.dP99 < 5));
 
     size_t nBaseErrors = 0, nOurErrors = 0;
     double dBase = tConnectionPerRequest(responder.Port(), 8, 3.0, nBaseErrors);
@@ -290,7 +292,8 @@ int main()
     std::printf("one connection per request, 8 clients, 3 s:\n");
     std::printf("  listener  %9.0f req/s  errors %zu\n", dOurs, nOurErrors);
     std::printf("  baseline  %9.0f req/s  errors %zu\n", dBase, nBaseErrors);
-    std::printf("  ratio to the minimal responder %.2f (target >= 5000/s)\n", dBase > 0 ? dOurs / dBase : 0.0);
+    std::printf("  ratio to the minimal responder %.2f (target >= 5000/s): %s\n", dBase > 0 ? dOurs / dBase : 0.0,
+                qbench::Verdict(dOurs >= 5000));
     listener.StopServer();
 
     // Dispatch: 5 handlers, only the last one matches.
@@ -324,8 +327,9 @@ int main()
             }
     double dBaseUs = std::chrono::duration<double, std::micro>(tClock::now() - t0).count() / nCompile;
     std::printf("dispatch over 5 handlers, the last matching:\n");
-    std::printf("  compiled once     %7.3f us per request (%d of %d answered; target <= 2 us)\n", dOursUs, nHits,
-                nDispatch);
+    std::printf("  compiled once     %7.3f us per request (%d of %d answered; target <= 2 us): %s\n", dOursUs, nHits,
+                nDispatch, qbench::Verdict(dOursUs <= 2));
+
     std::printf("  compiled per test %7.3f us per request (%d of %d answered)\n", dBaseUs, nBaseHits, nCompile);
     std::printf("  ratio %.3f (compiled once / compiled per test)\n", dBaseUs > 0 ? dOursUs / dBaseUs : 0.0);
     return 0;

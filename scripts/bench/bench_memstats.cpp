@@ -2,6 +2,7 @@
 // million nodes) against, as the baseline, a plain walk that counts the
 // nodes of the same tree, both measured in this run.
 // Targets: 0.6 s or better, at most 4 times the counting walk.
+#include "vkBenchOut.h"
 #include "model/vkMemStats.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -58,8 +59,9 @@ int main()
 
     std::printf("%zu nodes, best of %d\n", nNodes, kRepeats);
     std::printf("node-counting walk (baseline)   %9.3f ms\n", dCount);
-    std::printf("memory statistics               %9.3f ms  (%.2fx baseline; target 600 ms, 4x)\n", dStats,
-                dStats / dCount);
+    std::printf("memory statistics               %9.3f ms  (%.2fx baseline; target 600 ms, 4x): %s\n", dStats,
+                dStats / dCount, qbench::Verdict(dStats <= 600 && dStats / dCount <= 4));
+
     std::printf("approximate minimum usage       %9.1f MiB, %u element nodes, %u text nodes\n",
                 double(stats.aBytes[L"/total(approx-min-usage)"]) / (1024.0 * 1024.0),
                 stats.aCounts[L"/num_element_nodes"], stats.aCounts[L"text"]);

@@ -5,7 +5,8 @@
 // document, and, as the baselines, a plain write of as many bytes and a
 // plain read of the file as `cat` does it (one reused 128 KiB buffer, the
 // bytes dropped, the file already in the page cache), with `cat` itself
-// timed beside it. Prints the times, their ratios and the peak memory of
+// timed beside it, and a read of the whole file into memory never touched
+// before (a load fills fresh memory too: that read is its floor). Prints the times, their ratios and the peak memory of
 // the process with the memory the built document takes per node. The load builds the tree the plain read only
 // moves bytes for, so its ratio to the read is the cost of that tree.
 // The save encodes each section's entries on up to four threads (one per
@@ -18,6 +19,7 @@
 // read. The load comes before the plain read so that it reuses the memory
 // the first document gave back (as a program opening one document after
 // another does). The file is removed at the end, also when a step fails.
+#include "vkBenchOut.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
@@ -37,7 +39,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,6 +80,31 @@ size_t PlainRead(const std::string& sPath, std::vector<char>& aBuffer)
     size_t nBytes = 0;
     for (ssize_t n; (n = ::read(fd, aBuffer.data(), aBuffer.size())) > 0;)
         nBytes += size_t(n);
+    ::close(fd);
+    return nBytes;
+}
+
+// The whole file read into fresh memory, mapped for this read and given
+// back after it; the bytes read.
+size_t FreshRead(const std::string& sPath)
+{
+    const int fd = ::open(sPath.c_str(), O_RDONLY);
+    struct stat st{};
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    const size_t nSize = size_t(st.st_size);
+    void* p = mmap(nullptr, nSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    size_t nBytes = 0;
+    if (p != MAP_FAILED)
+    {
+        for (ssize_t n; nBytes < nSize && (n = ::read(fd, static_cast<char*>(p) + nBytes, nSize - nBytes)) > 0;)
+            nBytes += size_t(n);
+        munmap(p, nSize);
+    }
     ::close(fd);
     return nBytes;
 }
@@ -202,7 +231,7 @@ int main()
     // Baselines: the whole file read as `cat` reads it, and `cat` itself;
     // the medians of five of each, the file in the page cache as for the
     // load (an untimed read first makes sure of it).
-    std::vector<double> aRead, aCat;
+    std::vector<double> aRead, aCat, aFresh;
     size_t nBytes = 0;
     {
         std::vector<char> aBuffer(size_t(128) << 10);
@@ -212,6 +241,9 @@ int main()
             auto t0 = std::chrono::steady_clock::now();
             nBytes = PlainRead(sPath8, aBuffer);
             aRead.push_back(tMs(t0));
+            t0 = std::chrono::steady_clock::now();
+            FreshRead(sPath8);
+            aFresh.push_back(tMs(t0));
             const double dCat = CatMs(sPath8);
             if (dCat >= 0)
                 aCat.push_back(dCat);
@@ -221,20 +253,27 @@ int main()
     const double dCat = Median(aCat);
     std::printf("entries: %d, nodes: %zu (loaded %zu), file: %.1f MB\n", tsTermbaseOptions().nEntries, nNodes, nLoadedNodes,
                 double(nBytes) / 1e6);
-    std::printf("save:        %8.1f ms  (target <= 250 ms)\n", dSave);
+    std::printf("save:        %8.1f ms  (target <= 250 ms): %s\n", dSave, qbench::Verdict(dSave <= 250));
     std::printf("plain write: %8.1f ms\n", dWrite);
-    std::printf("save / plain write: %.1f  (target <= 4)\n", dWrite > 0 ? dSave / dWrite : 0.0);
+    std::printf("save / plain write: %.1f  (target <= 4): %s\n", dWrite > 0 ? dSave / dWrite : 0.0,
+                qbench::Verdict(dWrite > 0 && dSave / dWrite <= 4));
     if (aCat.empty())
         std::printf("plain read:  %8.1f ms  (median of %d; `cat` did not run)\n", dRead, kReadRuns);
     else
         std::printf("plain read:  %8.1f ms  (median of %d), `cat` to /dev/null %.1f ms: plain read / cat %.2f\n", dRead,
                     kReadRuns, dCat, dCat > 0 ? dRead / dCat : 0.0);
-    std::printf("load:        %8.1f ms  (target <= 350 ms), result %d\n", dLoad, nResult);
+    std::printf("load:        %8.1f ms  (target <= 350 ms): %s, result %d\n", dLoad, qbench::Verdict(dLoad <= 350),
+                nResult);
     std::printf("load / plain read: %.1f, load / cat %.1f  (the load builds the tree the read only moves bytes for)\n",
                 dRead > 0 ? dLoad / dRead : 0.0, dCat > 0 ? dLoad / dCat : 0.0);
-    std::printf("peak memory: %.1f MB  (target <= 300 MB; at start %.1f MB, after building %.1f MB, after saving "
+    const double dFresh = Median(aFresh);
+    std::printf("read into fresh memory: %8.1f ms (median of %d); load / fresh read %.1f\n", dFresh, kReadRuns,
+                dFresh > 0 ? dLoad / dFresh : 0.0);
+    std::printf("peak memory: %.1f MB  (target <= 300 MB: %s; at start %.1f MB, after building %.1f MB, after saving "
                 "%.1f MB, after loading %.1f MB)\n",
-                double(PeakKiB()) / 1024.0, double(nPeakStart) / 1024.0, double(nPeakBuilt) / 1024.0,
+                double(PeakKiB()) / 1024.0, qbench::Verdict(double(PeakKiB()) / 1024.0 <= 300),
+                double(nPeakStart) / 1024.0, double(nPeakBuilt) / 1024.0,
+
                 double(nPeakSaved) / 1024.0, double(nPeakLoaded) / 1024.0);
     std::printf("bytes per node: %.1f (the built document's growth of the peak over its nodes; system heap in "
                 "use after building: %.1f MB, the rest is node storage)\n",

@@ -6,6 +6,7 @@
 // memory growth of the export is printed against the size of the body.
 // Targets: under 2 s, within 1.5 times the HTML export, memory growth at
 // most 1.5 times the body.
+#include "vkBenchOut.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkExportHTML.h"
 #include "export/vkHTMLGenerator.h"
@@ -194,15 +195,17 @@ int main()
     const double fGrowth = double(best.nGrowthKiB) * 1024.0;
     std::printf("RTF export of one section: %d entries, %.1f MB written (body %.1f MB)\n", nEntries,
                 double(best.nFileBytes) / 1e6, double(nBody) / 1e6);
-    std::printf("RTF export:   %8.1f ms  (%.0f entries/s; target < 2000 ms)\n", best.fMs,
-                nEntries / (best.fMs / 1000.0));
+    std::printf("RTF export:   %8.1f ms  (%.0f entries/s; target < 2000 ms): %s\n", best.fMs,
+                nEntries / (best.fMs / 1000.0), qbench::Verdict(best.fMs < 2000));
     std::printf("HTML export:  %8.1f ms  (the same section)\n", fHTML);
-    std::printf("RTF export / HTML export: %.2f (target <= 1.5)\n", best.fMs / fHTML);
+    std::printf("RTF export / HTML export: %.2f (target <= 1.5): %s\n", best.fMs / fHTML,
+                qbench::Verdict(best.fMs / fHTML <= 1.5));
     std::printf("native save:  %8.1f ms  (the whole document, both sections, %.1f MB)\n", fNative,
                 double(nNativeBytes) / 1e6);
     std::printf("RTF export / native save: %.2f\n", best.fMs / fNative);
-    std::printf("memory growth during the export: %.1f MB, %.2f times the body (target <= 1.5)\n", fGrowth / 1e6,
-                nBody > 0 ? fGrowth / double(nBody) : 0.0);
+    std::printf("memory growth during the export: %.1f MB, %.2f times the body (target <= 1.5): %s\n", fGrowth / 1e6,
+                nBody > 0 ? fGrowth / double(nBody) : 0.0, qbench::Verdict(nBody > 0 && fGrowth / double(nBody) <= 1.5));
+
     doc.DeleteDoc();
     doc.ClearDeleted();
     return 0;

@@ -5,6 +5,7 @@
 // Targets: XML at most 3 times the native save and 3 s, TBX at most 5 times
 // and 5 s. With BENCH_TBX_OUT set, the TBX file is written there and kept,
 // so that the output of two builds can be compared.
+#include "vkBenchOut.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
@@ -65,10 +66,11 @@ int main()
     std::printf("entries: %d, native %.1f MB, XML %.1f MB, TBX %.1f MB\n", o.nEntries, Size(sNative), Size(sXML),
                 Size(sTBX));
     std::printf("native save: %8.1f ms (result %d)\n", dSave, nSave);
-    std::printf("XML:         %8.1f ms (result %d), %.2f x native  (target <= 3 x, <= 3000 ms)\n", dXML, nXML,
-                dSave > 0 ? dXML / dSave : 0.0);
-    std::printf("TBX:         %8.1f ms (result %d), %.2f x native  (target <= 5 x, <= 5000 ms)\n", dTBX, nTBX,
-                dSave > 0 ? dTBX / dSave : 0.0);
+    std::printf("XML:         %8.1f ms (result %d), %.2f x native  (target <= 3 x, <= 3000 ms): %s\n", dXML, nXML,
+                dSave > 0 ? dXML / dSave : 0.0, qbench::Verdict(dSave > 0 && dXML / dSave <= 3 && dXML <= 3000));
+    std::printf("TBX:         %8.1f ms (result %d), %.2f x native  (target <= 5 x, <= 5000 ms): %s\n", dTBX, nTBX,
+                dSave > 0 ? dTBX / dSave : 0.0, qbench::Verdict(dSave > 0 && dTBX / dSave <= 5 && dTBX <= 5000));
+
     std::printf("peak memory: %.1f MB (document built: %.1f MB, after XML: %.1f MB)\n", double(PeakKiB()) / 1024.0,
                 double(nPeakBuilt) / 1024.0, double(nPeakXML) / 1024.0);
     file.DetachDoc();

@@ -30,6 +30,10 @@ inline void tQuietLog() {
   close(nNull);
 }
 
+// A printed target's verdict: the runner fails a benchmark whose output has
+// a line with the word MISSED.
+inline const char *Verdict(bool bMet) { return bMet ? "met" : "MISSED"; }
+
 __attribute__((format(printf, 1, 2))) inline void Out(const char *sFormat,
                                                       ...) {
   va_list args;

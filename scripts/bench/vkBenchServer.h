@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vkBenchHTTP.h"
+#include "vkBenchStop.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -59,6 +60,11 @@ inline pid_t Spawn(const std::string& sCores, const std::vector<std::string>& aA
         execvp("taskset", argv.data());
         _exit(127);
     }
+    if (pid > 0)
+    {
+        setpgid(pid, pid);
+        tStopWithUs(pid);
+    }
     return pid;
 }
 
@@ -69,6 +75,7 @@ inline void Stop(pid_t pid)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(-pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    tStoppedByUs(pid);
 }
 
 inline bool WaitFor(unsigned nPort, const std::string& sURI, const std::string& sPart, int nSeconds)

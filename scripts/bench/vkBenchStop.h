@@ -1,0 +1,98 @@
+// A benchmark stopped by a signal (the runner's Ctrl-C or SIGTERM) stops the
+// servers it started as well: they run in process groups of their own,
+// which a signal to the benchmark's group does not reach. The run's folder
+// goes too. Everything here is safe in a signal handler.
+#pragma once
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qbench
+{
+struct tsStopWithUs
+{
+    static constexpr int kMax = 32;
+    volatile pid_t aGroups[kMax] = {};
+    char sFolder[1024] = {};
+};
+
+inline tsStopWithUs& StopWithUs()
+{
+    static tsStopWithUs s;
+    return s;
+}
+
+inline void tOnStopSignal(int nSignal)
+{
+    tsStopWithUs& s = StopWithUs();
+    for (int i = 0; i < tsStopWithUs::kMax; ++i)
+        if (s.aGroups[i] > 0)
+            kill(-s.aGroups[i], SIGTERM);
+    // Up to 3 s for them to end, then they are killed.
+    for (int i = 0; i < tsStopWithUs::kMax; ++i)
+        if (const pid_t pid = s.aGroups[i]; pid > 0)
+        {
+            for (int k = 0; k < 30 && waitpid(pid, nullptr, WNOHANG) == 0; ++k)
+            {
+                const timespec t{0, 100000000};
+                nanosleep(&t, nullptr);
+            }
+            kill(-pid, SIGKILL);
+            waitpid(pid, nullptr, WNOHANG);
+        }
+    if (s.sFolder[0] == '/')
+    {
+        if (const pid_t pid = fork(); pid == 0)
+        {
+            execl("/bin/rm", "rm", "-rf", s.sFolder, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        else if (pid > 0)
+            waitpid(pid, nullptr, 0);
+    }
+    signal(nSignal, SIG_DFL);
+    raise(nSignal);
+}
+
+// The group of pid (a child that leads its own) is ended with this process.
+inline void tStopWithUs(pid_t pid)
+{
+    static const bool bInstalled = [] {
+        struct sigaction a{};
+        a.sa_handler = tOnStopSignal;
+        sigemptyset(&a.sa_mask);
+        for (int n : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(n, &a, nullptr);
+        return true;
+    }();
+    (void)bInstalled;
+    tsStopWithUs& s = StopWithUs();
+    for (int i = 0; i < tsStopWithUs::kMax; ++i)
+        if (s.aGroups[i] <= 0)
+        {
+            s.aGroups[i] = pid;
+            return;
+        }
+}
+
+// The group was stopped by its owner: nothing is left to end.
+inline void tStoppedByUs(pid_t pid)
+{
+    tsStopWithUs& s = StopWithUs();
+    for (int i = 0; i < tsStopWithUs::kMax; ++i)
+        if (s.aGroups[i] == pid)
+            s.aGroups[i] = 0;
+}
+
+// The folder is removed when a signal stops this process.
+inline void tRemoveOnStop(const std::string& sFolder)
+{
+    tsStopWithUs& s = StopWithUs();
+    std::strncpy(s.sFolder, sFolder.c_str(), sizeof s.sFolder - 1);
+}
+} // namespace qbench
