@@ -198,15 +198,23 @@ bool tErrReportSenderStart(const std::wstring& sEndpoint)
                           L"If on, allows the application to automatically send anonymous fault incident reports "
                           L"to the software vendor. Recommended setting: On.",
                           tMETATYPE_UNSPECIFIED);
+    pOptions->AddProperty(tTYPE_STRING, L"/App/FaultReports", L"ReportAddress", L"",
+                          L"The address that fault reports are sent to. Empty: the program's built-in address, "
+                          L"if this copy was built with one.",
+                          tMETATYPE_UNSPECIFIED);
     if (!pOptions->GetBool(L"/App/FaultReports", L"AllowSend", true))
         return false;
-    // A build without the maker's host has nowhere to send to.
-    if (sEndpoint.empty())
+    std::wstring sAddress = pOptions->GetString(L"/App/FaultReports", L"ReportAddress", wxString()).ToStdWstring();
+    if (sAddress.empty())
+        sAddress = sEndpoint;
+    // Without the setting and without the maker's host there is nowhere to
+    // send to.
+    if (sAddress.empty())
     {
         vkLog(L"ErrReportSender: no report address");
         return false;
     }
-    g_pErrReportSender = new tcErrorReportSender(sEndpoint);
+    g_pErrReportSender = new tcErrorReportSender(sAddress);
     if (!g_pErrReportSender->SendPendingReports())
     {
         delete g_pErrReportSender;
