@@ -21,7 +21,9 @@ namespace
 {
 tcErrorReportSender* g_pErrReportSender = nullptr;
 
-// A marker this old belongs to a run that ended before its upload did.
+// A marker this old belongs to a run that ended before its upload did. Such
+// archives are taken again rather than skipped for ever: a run killed while
+// sending would otherwise keep its reports from ever being sent.
 constexpr long kStaleMarkerSeconds = 24L * 60 * 60;
 
 bool tWriteBusyMarker(const std::wstring& sMarker)
