@@ -1105,7 +1105,10 @@ bool CFrameWindow::CloseApplication()
     if (RefuseDuringLoadAll("CloseApplication"))
         return false;
     tWaitForExistingExportToFinish();
-    // The close handler asks about unsaved changes and may still cancel.
+    // The close handler asks about unsaved changes and may still cancel. The
+    // request is not forced, so that a cancelled question keeps the program
+    // running and File/Exit is told the close did not happen (a forced close
+    // would report success for a close that was refused).
     return Close(false);
 }
 
