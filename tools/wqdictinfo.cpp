@@ -139,6 +139,18 @@ struct tsOptions
     bool bRegEx = false;
 };
 
+// An output path that looks like an option is a mistyped command line
+// ("--resave --help" would write a file named "--help"); a file of such a
+// name is written as "./-name".
+bool OutputPathLooksLikeOption(const char* sOption, const char* sPath)
+{
+    if (sPath[0] != '-')
+        return false;
+    std::fprintf(stderr, "wqdictinfo: %s %s: an output path that starts with '-' is written ./%s\n", sOption, sPath,
+                 sPath);
+    return true;
+}
+
 // False on a usage error.
 bool ParseArguments(int argc, char** argv, tsOptions& o)
 {
@@ -147,6 +159,9 @@ bool ParseArguments(int argc, char** argv, tsOptions& o)
     o.sFile = argv[1];
     for (int i = 2; i < argc; ++i)
     {
+        for (const char* sOutput : {"--resave", "--xml", "--tbx"})
+            if (std::strcmp(argv[i], sOutput) == 0 && i + 1 < argc && OutputPathLooksLikeOption(sOutput, argv[i + 1]))
+                return false;
         if (std::strcmp(argv[i], "--resave") == 0 && i + 1 < argc && !o.sResave)
             o.sResave = argv[++i];
         else if (std::strcmp(argv[i], "--xml") == 0 && i + 1 < argc && !o.sXML)

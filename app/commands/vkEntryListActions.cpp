@@ -359,7 +359,8 @@ bool tcActionEntriesXMLRegexReplace::InitialConfigure(tcDocument*, tcProperties*
         return false;
     m_sPattern = aFields[0].m_sResult;
     m_sReplacement = aFields[1].m_sResult;
-    // A pattern that cannot compile would re-parse every entry for nothing.
+    // Refused here, before any entry: a pattern that cannot compile would
+    // re-parse (and check out) every entry for nothing.
     std::unique_ptr<tcRegEx> pRegEx(tAllocRegEx(m_sPattern, false));
     if (m_sPattern.empty() || !pRegEx->IsValid())
     {
@@ -383,7 +384,8 @@ void tcActionEntriesXMLRegexReplace::DoStuffToEntry(tcDocument* pDoc, tcEntry* p
     tcNoTimestampsScope noStamps;
     const std::wstring sText = pEntry->GenerateXMLChildren(false, true);
     const std::wstring sNew = tRegReplaceW(sText, m_sPattern, m_sReplacement, false);
-    // An entry the replacement leaves as it was keeps its nodes and marks.
+    // An entry the replacement leaves as it was is not re-parsed: it keeps
+    // its nodes and marks, and is neither checked out nor saved again.
     if (sNew == sText || !pDoc->RequestModify3(pEntry, true, nullptr))
         return;
     tcNodeSet set;

@@ -421,6 +421,9 @@ bool tcODBC::CheckEntriesWritable(const std::vector<tcEntry*>& aNew, const std::
         // A rewrite of the schema and the maintenance lock speak for every
         // entry; otherwise only a check-out does.
         // Another's check-out is said as such when the entries are written.
+        // An entry changed without a check-out refuses the save, where only
+        // a log line would have let it overwrite another user's edits of
+        // the same entry unseen.
         if (!bSchemaRewrite && !m_bDocLockHeld && !m_mapCheckedOut.count(nID) && !mapOthers.count(nID))
         {
             vkLog(L"ODBC: The entry %s is changed without being checked out; not written", sName.c_str());
@@ -1001,6 +1004,8 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
             // transaction goes too, so that the next save starts clean.
             if (n == 0)
                 m_pDb->RollbackTrans();
+            // The database's own reason is told: a bare "not saved" leaves
+            // the user nothing to act on.
             if (n == 0 && !bLocked)
                 AddSaveError(L"The database did not accept the save: " + sReason + L". Nothing was saved.");
             return -1;

@@ -97,6 +97,10 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
     wxWindow* pBoxWindow = pBox->GetStaticBox();
     wxBoxSizer* pDelims = new wxBoxSizer(wxHORIZONTAL);
     wxStaticText* pSepLabel = new wxStaticText(pBoxWindow, wxID_ANY, csvLoc("IMPORTCSV_FIELDSEPARATOR"));
+    // Named separators and a preview of the split lines beside the plain
+    // field: a tab or a blank typed into a text field cannot be seen, and a
+    // wrong separator would otherwise show only after the import had put
+    // whole lines into one field.
     wxArrayString asSeparatorNames;
     for (const tsCSVNamedSeparator& sep : g_aCSVNamedSeparators)
         asSeparatorNames.Add(sep.sName);

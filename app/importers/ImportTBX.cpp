@@ -41,8 +41,9 @@
 
 const _tGUID g_TBXImporterGUID = {
     {0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, 0x0A}};
-// Fixed like every other type, so a remembered choice of it still holds
-// after a restart.
+// Fixed like every other type, rather than made anew at each start, so a
+// remembered choice of it (the recent list, settings) still holds after a
+// restart instead of naming a type that no longer exists.
 const _tGUID g_TBXImporterIATEGUID = {
     {0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, 0x21}};
 const wchar_t* const TBXIMPORT_SETTINGS_PATH = L"/Importers/TBX";
@@ -1755,7 +1756,9 @@ void Init_TBXImporter()
     vkLog(L"Register");
     if (!g_pIORegistry)
         return;
-    // An opened file is saved back as TBX; one Save As item writes TBX.
+    // An opened file is saved back as TBX (an importer without the save flag
+    // would leave File/Save with nowhere to write the user's edits); one
+    // Save As item writes TBX.
     const int nFlags = IOFLAG_OPEN | IOFLAG_IMPORT | IOFLAG_CANMERGE | IOFLAG_SAVE;
     g_pIORegistry->RegisterIO(g_TBXImporterGUID, nFlags | IOFLAG_SAVEAS, L"TBXImporter", L"TBX (TermBase eXchange)",
                               &AllocateTBXImporter, &SelectDataSource_TBXImporter);

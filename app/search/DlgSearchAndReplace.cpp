@@ -1161,8 +1161,9 @@ bool CDlgSearchAndReplace::ReplaceWithCurrentPair(std::wstring& sText, bool bAll
         if (n == std::wstring::npos)
             break;
         nFrom = n + m_sSearchText.size();
-        // An occurrence inside a longer word is passed over; the later ones
-        // are still replaced.
+        // An occurrence inside a longer word is passed over and the search
+        // goes on past it: stopping at the first such one would leave every
+        // later whole word of the field unreplaced.
         if (m_SearchContext.m_bWholeWord &&
             !tCheckWholeWordOnlyByPos(sText.c_str(), static_cast<int>(n), static_cast<int>(m_sSearchText.size())))
             continue;

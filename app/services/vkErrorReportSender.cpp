@@ -21,7 +21,9 @@ namespace
 {
 tcErrorReportSender* g_pErrReportSender = nullptr;
 
-// A marker this old belongs to a run that ended before its upload did.
+// A marker this old belongs to a run that ended before its upload did. Such
+// archives are taken again rather than skipped for ever: a run killed while
+// sending would otherwise keep its reports from ever being sent.
 constexpr long kStaleMarkerSeconds = 24L * 60 * 60;
 
 bool tWriteBusyMarker(const std::wstring& sMarker)
@@ -198,15 +200,23 @@ bool tErrReportSenderStart(const std::wstring& sEndpoint)
                           L"If on, allows the application to automatically send anonymous fault incident reports "
                           L"to the software vendor. Recommended setting: On.",
                           tMETATYPE_UNSPECIFIED);
+    pOptions->AddProperty(tTYPE_STRING, L"/App/FaultReports", L"ReportAddress", L"",
+                          L"The address that fault reports are sent to. Empty: the program's built-in address, "
+                          L"if this copy was built with one.",
+                          tMETATYPE_UNSPECIFIED);
     if (!pOptions->GetBool(L"/App/FaultReports", L"AllowSend", true))
         return false;
-    // A build without the maker's host has nowhere to send to.
-    if (sEndpoint.empty())
+    std::wstring sAddress = pOptions->GetString(L"/App/FaultReports", L"ReportAddress", wxString()).ToStdWstring();
+    if (sAddress.empty())
+        sAddress = sEndpoint;
+    // Without the setting and without the maker's host there is nowhere to
+    // send to.
+    if (sAddress.empty())
     {
         vkLog(L"ErrReportSender: no report address");
         return false;
     }
-    g_pErrReportSender = new tcErrorReportSender(sEndpoint);
+    g_pErrReportSender = new tcErrorReportSender(sAddress);
     if (!g_pErrReportSender->SendPendingReports())
     {
         delete g_pErrReportSender;

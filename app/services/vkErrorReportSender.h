@@ -45,8 +45,9 @@ private:
     std::vector<tcWork*> m_aJobs;
 };
 
-// Declares /App/FaultReports AllowSend and, when it is on and sEndpoint (the
-// maker's report receiver) is set, starts sending; true while a sender runs.
+// Declares /App/FaultReports AllowSend and ReportAddress and, when sending is
+// allowed and there is an address (the setting, else sEndpoint, the maker's
+// report receiver of the build), starts sending; true while a sender runs.
 bool tErrReportSenderStart(const std::wstring& sEndpoint);
 void tErrReportSenderDone();
 // The running sender, or null.

@@ -76,7 +76,10 @@ void TellOncePerDocument(tcDocument* pDoc, const std::wstring& sBoxText, unsigne
 }
 
 // A user without the right to edit entries of a document that may be
-// edited: said once, so that a dropped key is not taken for a fault.
+// edited: said once per document, so that a dropped key is not taken for a
+// fault of the editor. The gate's answer stays a plain false for its
+// callers; only this box is added, and only once, so typing is not
+// interrupted by a box per key.
 void TellNoEditRight(tcDocument* pDoc)
 {
     if (!pDoc || tIsXMLTypeDocument(pDoc) || !wxIsMainThread())

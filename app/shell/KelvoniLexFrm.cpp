@@ -815,6 +815,7 @@ void CFrameWindow::NoteHandler(const char* sName, bool bUsageLog)
 void CFrameWindow::OnQuit(wxCommandEvent&)
 {
     NoteHandler("OnQuit");
+    tcDebugInfo debug("OnQuit");
     if (!CloseApplication())
         vkLog(L"OnQuit: Could not exit the application");
 }
@@ -995,9 +996,11 @@ void CFrameWindow::OnFileNew(wxCommandEvent&)
 void CFrameWindow::OnFileClose(wxCommandEvent&)
 {
     NoteHandler("OnFileClose");
+    // Background work is held before the load-all flag is read, so that
+    // none starts one between the check and the close.
+    tcBackgroundProcessingLocker lock;
     if (RefuseDuringLoadAll("OnFileClose"))
         return;
-    tcBackgroundProcessingLocker lock;
     TryCloseCurrentDocument();
 }
 
@@ -1018,9 +1021,9 @@ void CFrameWindow::OnFileIO_Open(wxCommandEvent& event)
 void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_Import");
+    tcBackgroundProcessingLocker lock;
     if (RefuseDuringLoadAll("OnFileIO_Import"))
         return;
-    tcBackgroundProcessingLocker lock;
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26599;
     if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
@@ -1068,6 +1071,8 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
 void CFrameWindow::OnFileCompare(wxCommandEvent&)
 {
     NoteHandler("OnFileCompare");
+    tcDebugInfo debug("OnFileCompare");
+    vkLog(L"FRM:OnFileCompare");
     DoFileCompare(false);
 }
 
@@ -1075,6 +1080,7 @@ void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&)
 {
     NoteHandler("OnFileCompareOutputText");
     tcDebugInfo debug("OnFileCompareOutputText");
+    vkLog(L"FRM:OnFileCompareOutputText");
     DoFileCompare(true);
 }
 

@@ -863,7 +863,9 @@ void CFrameWindow::OpenDocument(std::wstring& sName, bool bSuppressUserInteracti
             const bool bMergeOnly = m_mapMergeOnlyIO[sTag];
             if (bMergeOnly && bMRU && m_pMRU)
             {
-                // Listed by an earlier version: it is no recent document.
+                // Listed by an earlier version: it is no recent document
+                // (reopened from the list it would merge into whatever is
+                // open), so the entry goes.
                 m_pMRU->RemoveFile(sName.c_str());
                 UpdateMRUMenu();
                 if (g_pConfig)
@@ -900,7 +902,8 @@ void CFrameWindow::DoFileOpen(const _tGUID& type)
     if (tGUIDsEqual(type, g_KelvoniFileGUID))
     {
         // Both kinds of the program's own files at first, so that a
-        // dictionary (the shipped sample is one) is not hidden.
+        // dictionary (the shipped sample is one) is not hidden behind a
+        // filter that shows only termbases, as if the file were missing.
         const std::wstring sFilter = std::wstring(g_LocEngine.FindTranslation("FILETYPE_KELVONITERM")) + L", " +
                                      g_LocEngine.FindTranslation("FILETYPE_KELVONILEX") +
                                      L" (*.wqtbase;*.wqdict)|*.wqtbase;*.wqdict|" +
@@ -959,7 +962,8 @@ void CFrameWindow::MRUAdd(const _tGUID& type, const wchar_t* sName)
         sSource = fn.GetFullPath().ToStdWstring();
     }
     // The settings file keeps no password: a reopen takes it from the
-    // credential store or a log-on.
+    // credential store or a log-on. The masked entry is what the list shows
+    // and keeps; the clear one would leave the secret in a readable file.
     else if (!wxFileName::FileExists(sSource))
         sSource = tMaskSecrets(sSource);
     const wchar_t* sTag = g_pIORegistry ? g_pIORegistry->GetIOTag(type) : nullptr;
@@ -1101,7 +1105,10 @@ bool CFrameWindow::CloseApplication()
     if (RefuseDuringLoadAll("CloseApplication"))
         return false;
     tWaitForExistingExportToFinish();
-    // The close handler asks about unsaved changes and may still cancel.
+    // The close handler asks about unsaved changes and may still cancel. The
+    // request is not forced, so that a cancelled question keeps the program
+    // running and File/Exit is told the close did not happen (a forced close
+    // would report success for a close that was refused).
     return Close(false);
 }
 

@@ -237,9 +237,6 @@ void CFrameWindow::OnCloseWindow(wxCloseEvent& event)
     }
     m_FrameTimer.Stop();
     m_bClosing = true;
-    // No tick runs while the frame goes; the run's summary is logged now.
-    if (tIsStressTestBuild() && g_bStressTestsRunning)
-        tStressTestsStop();
     tHTMLPopupClose();
     if (!TakeCareOfDirtyDocument())
     {
@@ -250,6 +247,10 @@ void CFrameWindow::OnCloseWindow(wxCloseEvent& event)
             event.Veto();
         return;
     }
+    // Only a close that goes ahead ends a stress run: a cancelled one keeps
+    // it going. No tick runs while the frame goes; the summary is logged now.
+    if (tIsStressTestBuild() && g_bStressTestsRunning)
+        tStressTestsStop();
     {
         tcDebugInfo diClose("CloseDoc");
         if (tcDocument* pDoc = g_App.GetCurrentDoc())
@@ -469,8 +470,9 @@ void CFrameWindow::OnDropFiles(wxDropFilesEvent& event)
     const wxString sPath = event.GetFiles()[0];
     if (wxFileName(sPath).GetExt().Lower() != "lua")
     {
+        // Opened as from the start page or the recent list: it is listed too.
         std::wstring sName = sPath.ToStdWstring();
-        OpenDocument(sName, false, false);
+        OpenDocument(sName, false, true);
         return;
     }
     // A dropped script runs with the user's rights; without a user nobody

@@ -14,6 +14,8 @@
 #include "tree/Reverse.h"
 #include "tree/vkEditHelpers.h"
 #include "services/vkPrivileges.h"
+#include "services/vkEntryHelpers.h"
+#include "services/vkModifyGate.h"
 
 namespace
 {
@@ -21,7 +23,11 @@ bool MayReverse(tcDocument* pDoc)
 {
     if (tMayCreateEntries(pDoc) && tMayEditEntries(pDoc))
         return true;
-    vkLogVisibleWarning(L"Reversing needs the privileges to create and to edit entries.");
+    // A read-only document type is no missing right.
+    if (tIsXMLTypeDocument(pDoc))
+        vkLogVisibleWarning(L"%s", tReadOnlyDocumentText(pDoc).c_str());
+    else
+        vkLogVisibleWarning(L"Reversing needs the privileges to create and to edit entries.");
     return false;
 }
 }

@@ -165,7 +165,9 @@ CWQMainToolbar::tsContent CWQMainToolbar::DescribeContent(unsigned nWidth, const
             for (tcNode* p : aNodes)
                 setLanguages.insert(p->GetAttributeDisplayAsString(pLang, L","));
             // The list shows the source language until another is chosen,
-            // so the choice starts there.
+            // so the choice starts there rather than at the first language
+            // in name order: a chooser naming a language the list is not
+            // sorted by would misstate what the window shows.
             const wxString sSource = tTMXSourceLanguage(pDoc);
             for (const std::wstring& s : setLanguages)
             {

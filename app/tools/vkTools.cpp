@@ -27,6 +27,8 @@
 #include "tools/vkExtensionsTools.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkMessageBox.h"
+#include "services/vkModifyGate.h"
+#include "services/vkEntryHelpers.h"
 #include "services/vkToolPlugins.h"
 #include "services/vkUsageLog.h"
 #include "services/vkAssertReports.h"
@@ -63,10 +65,17 @@ bool tToolMayEditEntries(tcDocument* pDoc)
         return false;
     if (!tMayEditEntries(pDoc))
     {
-        tToolInfo(L"You do not have the privilege to edit entries.");
+        tToolInfo(tToolEditRefusal(pDoc));
         return false;
     }
     return true;
+}
+
+std::wstring tToolEditRefusal(tcDocument* pDoc, bool bCreate)
+{
+    if (tIsXMLTypeDocument(pDoc))
+        return tReadOnlyDocumentText(pDoc);
+    return bCreate ? L"You do not have the privilege to create entries." : L"You do not have the privilege to edit entries.";
 }
 
 namespace

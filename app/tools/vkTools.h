@@ -95,6 +95,10 @@ extern const wchar_t* const kToolsLockRefusal;
 bool tToolHasDocLock();
 // The lock and the right to edit entries, each refusal told to the user.
 bool tToolMayEditEntries(tcDocument* pDoc);
+// Why entries of the document may not be changed (or created, with
+// bCreate): a read-only document type is told as such, not as a missing
+// right.
+std::wstring tToolEditRefusal(tcDocument* pDoc, bool bCreate = false);
 // The open document; without one the user is told that the command needs
 // one, and the answer is null.
 tcDocument* tToolDocument();

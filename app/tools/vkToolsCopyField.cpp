@@ -109,7 +109,7 @@ void Tools_CopyField()
         return;
     if (!tMayEditEntries(pDoc))
     {
-        tToolInfo(L"You do not have the privilege to edit entries.");
+        tToolInfo(tToolEditRefusal(pDoc));
         return;
     }
     tcOptions* pOptions = tGetOptions();

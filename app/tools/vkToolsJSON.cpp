@@ -44,7 +44,7 @@ bool tJSONImportGates(tcDocument* pDoc)
         return false;
     if (!tMayCreateEntries(pDoc))
     {
-        tToolInfo(L"You do not have the privilege to create entries.");
+        tToolInfo(tToolEditRefusal(pDoc, true));
         return false;
     }
     if (!tMayEditDTD(pDoc))

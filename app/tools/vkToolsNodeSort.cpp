@@ -80,7 +80,7 @@ void Tools_NodeSort()
     // Re-sorting changes entries: the edit right is asked first.
     if (!tMayEditEntries(pDoc))
     {
-        tToolInfo(L"You do not have the privilege to edit entries.");
+        tToolInfo(tToolEditRefusal(pDoc));
         return;
     }
 

@@ -122,11 +122,15 @@ void tBulkElemAndAttrRename()
     }
     vkLog(L"[%d]", 2);
     // Holding the lock is not enough: the schema may be edited only with the
-    // right to do so.
+    // right to do so, and each refusal names its own reason.
     tcIO* pIO = pApp->GetCurrentIO();
-    if ((pIO && !pIO->CheckDocLock()) || !tCheckPrivilege(pDoc, PRIVILEGE_EDIT_DTD))
+    const wchar_t* sMessage = nullptr;
+    if (pIO && !pIO->CheckDocLock())
+        sMessage = L"You must first lock the database before you can edit the DTD.";
+    else if (!tCheckPrivilege(pDoc, PRIVILEGE_EDIT_DTD))
+        sMessage = L"You have no right to edit the schema.";
+    if (sMessage)
     {
-        const wchar_t* sMessage = L"You must first lock the database before you can edit the DTD.";
         if (bNoUser)
             vkLogVisibleWarning(L"%s", sMessage);
         else

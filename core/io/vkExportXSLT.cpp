@@ -79,7 +79,8 @@ bool IsXMLBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c =
 
 // A style text made markup: an XSLT processor drops text between tags that
 // is only white space, so such runs (a blank between two fields) go into
-// xsl:text, which keeps them.
+// xsl:text, which keeps them; written bare, two fields would run together
+// on the page.
 std::wstring KeepBlankRuns(const std::wstring& s)
 {
     std::wstring sOut;
@@ -115,7 +116,9 @@ void FontLine(tcXMLOutput* o, const char* sIndent, const wxString& sConverted)
 }
 
 // The element's own text in the output: its text nodes that hold more than
-// white space (the rest is the file's indentation).
+// white space (the rest is the file's indentation). Applied deliberately
+// with the element's other items: without it the page leaves out every
+// element's text content.
 const char* const kApplyText = "        <xsl:apply-templates select=\"text()[normalize-space()]\"/>";
 }
 
@@ -133,7 +136,8 @@ tcElementOrderItems* tFindOrderItems(tcOrder* pOrder, const tcElement* pElement)
 wxString tcExportXML::ConvertVkStylesToXSLTStyles(wxString sText)
 {
     // The text is escaped first, so that only the tags made from the codes
-    // are markup.
+    // are markup: a "<" or "&" in a style text would otherwise make the
+    // stylesheet ill-formed, and no browser shows the file at all.
     wxString s = tEscapeXMLContent(m_pDoc, sText.wc_str());
     s.Replace(L"%n", L"<br/>");
     s.Replace(L"%%", L"%");
@@ -141,7 +145,8 @@ wxString tcExportXML::ConvertVkStylesToXSLTStyles(wxString sText)
     static const wchar_t* const kTags[] = {L"b", L"i", L"u", L"sup", L"sub", L"s"};
     // Codes toggle their span; a span closed while others opened inside it
     // are still open closes those first and opens them again after it, so
-    // the tags always nest.
+    // the tags always nest (crossed tags, as codes toggled in any order
+    // would give, are ill-formed XML).
     std::vector<int> aOpen;
     std::wstring sOut;
     const std::wstring w = s.ToStdWstring();

@@ -532,8 +532,13 @@ int tcKelvoniFile::Load0()
     m_bTextFlag = h.m_bTextUTF16;
     if (eHeader == KELVONI_HEADER_BADVERSION)
     {
-        AddLoadError(wxString::Format(g_LocEngine.FindTranslation("WQDICT_NEWER_VERSION"), h.m_nFileVersion,
-                                      static_cast<int>(KELVONI_FILE_VERSION)));
+        // One text per reason: a file too old is no case for a newer program.
+        if (h.m_nFileVersion < KELVONI_FILE_VERSION_MIN)
+            AddLoadError(wxString::Format(g_LocEngine.FindTranslation("WQDICT_OLDER_VERSION"), h.m_nFileVersion,
+                                          static_cast<int>(KELVONI_FILE_VERSION_MIN)));
+        else
+            AddLoadError(wxString::Format(g_LocEngine.FindTranslation("WQDICT_NEWER_VERSION"), h.m_nFileVersion,
+                                          static_cast<int>(KELVONI_FILE_VERSION)));
         CloseInputStream();
         return -1;
     }

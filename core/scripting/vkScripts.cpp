@@ -329,6 +329,9 @@ int tInsertParentBetweenAll(tcDocument* pDoc, wxString sParent, wxString sChild,
     return InsertParentBetween(pDoc, sParent, sChild, sNew, true);
 }
 
+// The list form marks each changed entry, makes the document dirty and tells
+// the windows, as the other forms do: left unmarked, the move would not be
+// shown, and a save (of a database document) would leave it out.
 int tInsertParentBetweenAll(tcDocument* pDoc, wxString sParent, wxString sNew, std::vector<wxString> asChildren)
 {
     tcDebugInfo debugInfo("tInsertParentBetweenAll");

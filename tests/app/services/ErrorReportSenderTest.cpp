@@ -127,6 +127,52 @@ TEST_F(ErrorReportSender, NothingToSendLeavesNoSender)
     EXPECT_EQ(m_Peer.NumRequests(), 0u);
 }
 
+TEST_F(ErrorReportSender, TheReportAddressSettingIsUsedBeforeTheBuiltInOne)
+{
+    const std::wstring sOther = tFromUTF8(m_Peer.URL("/other/receiver.php"));
+    const struct
+    {
+        const char* sCase;
+        std::wstring sSetting;
+        std::wstring sBuiltIn;
+        // The target the upload went to; empty: nothing was sent.
+        std::string sTarget;
+    } aRows[] = {
+        {"the setting, with no built-in address", sOther, L"", "/other/receiver.php"},
+        {"the setting before the built-in address", sOther, m_sEndpoint, "/other/receiver.php"},
+        {"an empty setting leaves the built-in address", L"", m_sEndpoint, "/app/postreport.php"},
+        {"neither: nothing is sent", L"", L"", ""},
+    };
+    tcOptions* pOptions = tGetOptions();
+    size_t nRequests = 0;
+    for (const auto& row : aRows)
+    {
+        SCOPED_TRACE(row.sCase);
+        fs::remove_all(m_sPending);
+        fs::create_directories(m_sPending);
+        Archive("ok-report.zip");
+        pOptions->SetProperty(tTYPE_STRING, L"/App/FaultReports", L"ReportAddress", row.sSetting);
+        const bool bStarted = tErrReportSenderStart(row.sBuiltIn);
+        EXPECT_EQ(bStarted, !row.sTarget.empty());
+        if (bStarted)
+        {
+            EXPECT_TRUE(qtest::PumpUntil([] { return tGetErrReportSender()->IsFinished(); }));
+        }
+        tErrReportSenderDone();
+        if (row.sTarget.empty())
+        {
+            EXPECT_EQ(m_Peer.NumRequests(), nRequests);
+            EXPECT_EQ(Names(m_sPending), (std::set<std::string>{"ok-report.zip"}));
+            continue;
+        }
+        ASSERT_EQ(m_Peer.NumRequests(), nRequests + 1);
+        EXPECT_EQ(m_Peer.Requests().back().sTarget, row.sTarget);
+        nRequests = m_Peer.NumRequests();
+    }
+    pOptions->SetProperty(tTYPE_STRING, L"/App/FaultReports", L"ReportAddress", L"");
+    EXPECT_NE(Log().find("ErrReportSender: no report address"), std::string::npos);
+}
+
 TEST_F(ErrorReportSender, AFreshBusyMarkerKeepsItsArchiveAndAStaleOneDoesNot)
 {
     const wxDateTime now = wxDateTime::Now();

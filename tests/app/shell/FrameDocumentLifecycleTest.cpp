@@ -2,12 +2,14 @@
 // File/New asks before it closes anything, Close clears the document's
 // status, files that are only imported stay out of the recent list, and
 // the temporary pages go with the main window.
+#include "../../support/vkDocFixture.h"
 #include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkAppContext.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkDocument.h"
 #include "model/vkDictionary.h"
 #include "preview/vkHtmlProvider.h"
@@ -35,6 +37,18 @@ _tGUID TypeID(int n)
     g.m_aBytes[0] = 0x7c;
     g.m_aBytes[15] = static_cast<unsigned char>(n);
     return g;
+}
+
+// Drops the files on the frame as the window system does.
+void DropOnTheFrame(CFrameWindow* pFrame, const std::vector<std::string>& aFiles)
+{
+    wxString* asFiles = new wxString[aFiles.size()];
+    for (size_t i = 0; i < aFiles.size(); ++i)
+        asFiles[i] = wxString::FromUTF8(aFiles[i]);
+    // The event owns the array.
+    wxDropFilesEvent event(wxEVT_DROP_FILES, int(aFiles.size()), asFiles);
+    event.SetEventObject(pFrame);
+    pFrame->ProcessWindowEvent(event);
 }
 }
 
@@ -113,6 +127,56 @@ TEST_F(tcRegistryFrameTest, ARecentDatabaseSourceIsListedWithItsPasswordMasked)
     pFrame->MRUAdd(TypeID(3), L"DRIVER=SQLite3;Database=/tmp/t.db;PWD=SUPERSECRETPWD|t_");
     ASSERT_EQ(pFrame->m_pMRU->size(), 1u);
     EXPECT_EQ(pFrame->m_pMRU->GetFile(0), "odbc|DRIVER=SQLite3;Database=/tmp/t.db;PWD=***|t_");
+}
+
+TEST_F(tcRegistryFrameTest, ADroppedDocumentEntersTheRecentListAsOneOpenedFromIt)
+{
+    tRegisterKelvoniFile(&m_Registry, nullptr);
+    // A user drops the files; the damaged one's message is answered.
+    tPromptSetNoUserInteraction(false);
+    int nMessages = 0;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int nDefault) {
+        ++nMessages;
+        return nDefault;
+    });
+    tPromptSetDialogDriver([](wxDialog* p) {
+        if (p->IsModal())
+            p->EndModal(wxID_CANCEL);
+    });
+    const std::string sGood = m_sDir + "/dropped.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sGood, qshell::tSections(1)));
+    const std::string sDamaged = m_sDir + "/damaged.wqtbase";
+    qtest::WriteFile(sDamaged, std::string(4000, 'x'));
+    CFrameWindow* pFrame = OpenFrame();
+    const struct
+    {
+        const char* sCase;
+        std::string sDropped;
+        // The recent list afterwards, newest first.
+        std::vector<std::string> asRecent;
+    } aCases[] = {
+        {"a document", sGood, {"wqdict|" + sGood}},
+        {"the same document, written with its type", "wqdict|" + sGood, {"wqdict|" + sGood}},
+        {"a file that cannot be opened stays off the list", sDamaged, {}},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        pFrame->m_pMRU->m_asFiles.clear();
+        DropOnTheFrame(pFrame, {c.sDropped});
+        RunPending();
+        std::vector<std::string> asRecent;
+        for (size_t i = 0; i < pFrame->m_pMRU->size(); ++i)
+            asRecent.push_back(pFrame->m_pMRU->GetFile(i).ToStdString());
+        EXPECT_EQ(asRecent, c.asRecent);
+    }
+    EXPECT_GE(nMessages, 1);
+    tPromptSetDialogDriver(nullptr);
+    // Kept in the settings file too, as after any opening.
+    DropOnTheFrame(pFrame, {sGood});
+    RunPending();
+    g_pConfig->Flush();
+    EXPECT_NE(qtest::ReadFile(m_sDir + "/wqTerm.conf").find("dropped.wqtbase"), std::string::npos);
 }
 
 TEST_F(tcFrameTest, TheTemporaryPagesGoWithTheMainWindow)

@@ -3,6 +3,7 @@
 #include "FrameEventsTestSupport.h"
 
 #include "panels/WQXMLEditEvents.h"
+#include "shell/vkCommandLine.h"
 #include "selftest/vkStressTestSystem.h"
 
 #include <wx/fileconf.h>
@@ -521,6 +522,40 @@ TEST_F(FrameFixture, CancelledCloseKeepsTheWindowAndRestartsTheFrameTimer)
     g_Options.m_nAutomaticBackupInterval = 60;
     Tick(60000);
     EXPECT_EQ(Field(0), "Backup made");
+}
+
+TEST_F(FrameFixture, AStressRunOutlivesACancelledCloseAndEndsWithOneThatGoesAhead)
+{
+    if (!tIsStressTestBuild())
+        GTEST_SKIP() << "built without the stress tests";
+    if (g_aActions.empty())
+        tStressTestInitActions();
+    const bool bWasEnabled = g_bStressTestsEnabled;
+    g_bStressTestsEnabled = true;
+    g_bStressTestsRunning = true;
+    OpenDoc()->SetDirty();
+    bool bRunningWhenAsked = false;
+    int nAnswer = wxCANCEL;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) {
+        bRunningWhenAsked = g_bStressTestsRunning;
+        return nAnswer;
+    });
+    m_pFrame->Close(false);
+    qtest::PumpEvents(30);
+    ASSERT_EQ(tFrameWindow(), m_pFrame);
+    EXPECT_TRUE(bRunningWhenAsked);
+    EXPECT_TRUE(g_bStressTestsRunning);
+
+    // Not saved: the close goes ahead and the run ends with it.
+    nAnswer = wxNO;
+    bRunningWhenAsked = false;
+    m_pFrame->Close(false);
+    qframe::tDeletePending();
+    EXPECT_TRUE(bRunningWhenAsked);
+    EXPECT_EQ(tFrameWindow(), nullptr);
+    EXPECT_FALSE(g_bStressTestsRunning);
+    g_bStressTestsRunning = false;
+    g_bStressTestsEnabled = bWasEnabled;
 }
 
 TEST_F(FrameFixture, CloseWritesWindowGeometryAndDestroysTheFrame)

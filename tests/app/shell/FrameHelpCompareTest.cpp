@@ -21,9 +21,11 @@
 #include "vkScreenshot.h"
 
 #include "foundation/vkPaths.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
+#include "services/vkFrameCommands.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
@@ -323,6 +325,53 @@ TEST_F(FrameCompare, LockBatchModeAndAReplacedDialog)
 
     const std::string sLog = qtest::ReadFile(m_sLog);
     EXPECT_NE(sLog.find("FRM:DoFileCompare"), std::string::npos);
+}
+
+TEST_F(FrameCompare, TheFileMenuHandlersOpenTheirTraceScopesAndLogTheirNames)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    CFrameWindow* pFrame = OpenFrame();
+    tcUnlockedIO unlocked;
+    unlocked.AttachDoc(&doc);
+    g_App.AppSetDoc(&doc);
+    g_App.AppSetIO(&unlocked);
+    // Each handler stops at its first question, answered No or Cancel: the
+    // compares at the unlocked document, File/Exit at the unsaved changes.
+    const struct
+    {
+        int nID;
+        const char* sScope;
+        const char* sLogLine;
+    } aRows[] = {
+        {26010, "OnFileCompare", "FRM:OnFileCompare\n"},
+        {26011, "OnFileCompareOutputText", "FRM:OnFileCompareOutputText\n"},
+        {wxID_EXIT, "OnQuit", "OnQuit: Could not exit the application"},
+    };
+    for (const auto& row : aRows)
+    {
+        SCOPED_TRACE(row.sScope);
+        doc.SetDirty();
+        std::wstring sOpen;
+        tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) {
+            sOpen = tDebugContextString();
+            return int(wxCANCEL);
+        });
+        tPostUICommand(row.nID);
+        for (int i = 0; i < 3; ++i)
+            wxTheApp->ProcessPendingEvents();
+        EXPECT_NE((L"," + sOpen + L",").find(L"," + tFromUTF8(row.sScope) + L","), std::wstring::npos)
+            << tToUTF8(sOpen);
+    }
+    tPromptSetAnswerer({});
+    ASSERT_EQ(tFrameWindow(), pFrame);
+    g_App.AppSetIO(nullptr);
+    g_App.AppSetDoc(nullptr);
+    unlocked.DetachDoc();
+    doc.DeleteDoc();
+    const std::string sLog = Log();
+    for (const auto& row : aRows)
+        EXPECT_NE(sLog.find(row.sLogLine), std::string::npos) << row.sLogLine << "\n" << sLog;
 }
 
 using OnlinePresets = tcFrameTest;

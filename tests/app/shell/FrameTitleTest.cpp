@@ -6,8 +6,10 @@
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "selftest/vkStressTestSystem.h"
+#include "shell/KelvoniLexApp.h"
 
 #include <wx/menu.h>
+#include <wx/stdpaths.h>
 
 #include <thread>
 
@@ -221,6 +223,13 @@ TEST_F(FrameFixture, CatalogueTextIsNeverUsedAsAFormat)
 
 TEST_F(FrameFixture, EmptyCatalogueTextKeepsTheMenuLabel)
 {
+    // The English catalogue as the program finds it, beside the running
+    // program wherever its build folder lies, whatever earlier tests left.
+    g_LocEngine.ResetLocStrings();
+    tLoadInterfaceCatalogues(wxStandardPaths::Get().GetExecutablePath().BeforeLast(L'/') + L"/", wxString());
+    ASSERT_EQ(std::wstring(g_LocEngine.FindTranslation("MENU_FILE")), L"&File");
+    Evt_InterfaceLanguageChanged.Trigger(nullptr, nullptr);
+    ASSERT_EQ(m_pFrame->GetMenuBar()->GetMenuLabel(0).ToStdString(), "&File");
     // A key that the English catalogue lacks, so that the empty text is all
     // there is.
     m_pFrame->m_pMenuEdit->SetLabel(26033, "Next match");

@@ -6,6 +6,9 @@
 
 #include "tools/vkTools.h"
 
+#include "foundation/vkUtils.h"
+#include "model/vkUser.h"
+
 #include "export/vkXRefCache.h"
 
 #include "foundation/vkPaths.h"
@@ -277,4 +280,41 @@ TEST(ToolsXRefs, TheSwitchSetsTheFlagAndSaysSo)
     EXPECT_TRUE(g_bEnableExperimentalXRefs);
     EXPECT_NE(sLog.find("Warning: Experimental XRefs enabled"), std::string::npos);
     g_bEnableExperimentalXRefs = false;
+}
+
+// A tool refused for a read-only document type says so; a missing right is
+// told as a missing right.
+TEST(ToolRefusals, EachRefusalNamesItsReason)
+{
+    const struct
+    {
+        const char* sCase;
+        const wchar_t* sType;
+        bool bUserWithoutRights;
+        bool bCreate;
+        const char* sExpected;
+    } aCases[] = {
+        {"TMX document, edit", L"TMX", false, false, "This TMX document is open read-only"},
+        {"XLIFF document, create", L"XLIFF", false, true, "This XLIFF document is open read-only"},
+        {"user without the edit right", L"", true, false, "You do not have the privilege to edit entries."},
+        {"user without the create right", L"", true, true, "You do not have the privilege to create entries."},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        qdoc::tcTestDoc d;
+        if (*c.sType)
+            d.doc.GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", c.sType);
+        if (c.bUserWithoutRights)
+        {
+            tcUserManager* pUsers = d.doc.GetUserManager();
+            pUsers->SetEnabled(true);
+            tcUser* pUser = pUsers->AddUser(L"ann", L"pw", L"", L"", nullptr);
+            pUser->RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
+            pUser->RemovePrivilege(PRIVILEGE_CREATE_ENTRIES);
+            ASSERT_TRUE(pUsers->Logon(L"ann", L"pw"));
+        }
+        const std::wstring sText = tToolEditRefusal(&d.doc, c.bCreate);
+        EXPECT_EQ(tToUTF8(sText).find(c.sExpected), 0u) << tToUTF8(sText);
+    }
 }

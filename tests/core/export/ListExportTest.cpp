@@ -238,7 +238,7 @@ TEST(ListExportProcedure, NothingToDo)
         EXPECT_EQ(Export_LemmaSigns(&f.doc, SExportOptions(), nullptr), 1);
         EXPECT_TRUE(dialogs.m_aRequests.empty());
         EXPECT_EQ(dialogs.m_asMessages,
-                  (std::vector<std::wstring>{L"There is nothing to export.|There is nothing to export."}));
+                  (std::vector<std::wstring>{L"There is nothing to do.|There is nothing to do."}));
     }
     {
         tcScriptedSaveDialogs dialogs({});

@@ -231,7 +231,9 @@ TEST_F(BulkRename, RefusalsChangeNothing)
         if (c.bUnlocked || c.bNoPrivilege)
         {
             ASSERT_GE(asQuestions.size(), 2u) << c.sWhy;
-            EXPECT_EQ(asQuestions[1], L"You must first lock the database before you can edit the DTD.") << c.sWhy;
+            EXPECT_EQ(asQuestions[1], c.bUnlocked ? L"You must first lock the database before you can edit the DTD."
+                                                  : L"You have no right to edit the schema.")
+                << c.sWhy;
             EXPECT_FALSE(tHas(sOut, "[3]")) << c.sWhy;
         }
         else

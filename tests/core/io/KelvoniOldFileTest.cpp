@@ -4,6 +4,7 @@
 // files older than the oldest readable version are refused clearly.
 #include "io/vkKelvoniFile.h"
 
+#include "foundation/vkLocalisation.h"
 #include "foundation/vkPaths.h"
 #include "io/vkKelvoniNodes.h"
 #include "io/vkKelvoniStream.h"
@@ -136,13 +137,23 @@ TEST(KelvoniOldFile, ZeroCrossReferenceTypeOfVersion35MovesEveryTypeUpByOne)
 TEST(KelvoniOldFile, VersionsOutsideTheReadableRangeAreRefusedWithTheReason)
 {
     tsOldFile f;
-    for (int v : {16, 52})
+    // Each side of the range has its own reason.
+    // (The key itself while no catalogue is loaded.)
+    const struct
     {
+        int nVersion;
+        const char* sKey;
+        int nBound;
+    } aCases[] = {{16, "WQDICT_OLDER_VERSION", 17}, {52, "WQDICT_NEWER_VERSION", 51}};
+    for (const auto& c : aCases)
+    {
+        const int v = c.nVersion;
         f.nVersion = v;
         tcLoadedOld loaded(f);
         EXPECT_LT(loaded.nResult, 0) << v;
         ASSERT_EQ(1u, loaded.file.GetLoadErrors().size()) << v;
-        EXPECT_NE(std::wstring::npos, loaded.file.GetLoadErrors()[0].find(L"NEWER_VERSION"))
+        EXPECT_EQ(loaded.file.GetLoadErrors()[0],
+                  wxString::Format(g_LocEngine.FindTranslation(c.sKey), v, c.nBound).ToStdWstring())
             << wxString(loaded.file.GetLoadErrors()[0]).utf8_str().data();
         EXPECT_EQ(nullptr, loaded.doc.GetDictionary());
     }
