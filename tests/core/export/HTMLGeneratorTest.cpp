@@ -877,6 +877,37 @@ TEST(HTMLGenerator, MediaElements)
     }
 }
 
+// A colour that is not hex digits (set on the style past its setters)
+// never reaches a declaration, so it cannot add one of its own.
+TEST(HTMLGenerator, OnlyHexColoursReachTheStyleDeclarations)
+{
+    for (bool bPreview : {false, true})
+    {
+        tcStyle style;
+        style.sColourF = L"000;background-image:url(http://e/)";
+        style.sColourB = L"fff;background:url(http://e/)";
+        style.BorderB.m_sColour = L"000;background:url(http://e/)";
+        style.BorderB.SetWidth(1);
+        style.bParagraph = true;
+        tcHTMLOut out(bPreview);
+        out.gen.BeginStyle(&style, false);
+        out.gen.WriteHyperlink(L"t");
+        out.gen.EndStyle(&style, false);
+        out.gen.TableB(&style, 1);
+        out.gen.RowB(&style, 1);
+        const std::string sOut = out.Text();
+        EXPECT_EQ(std::string::npos, sOut.find("url(")) << sOut;
+        EXPECT_EQ(std::string::npos, sOut.find("e/")) << sOut;
+    }
+    tcStyle good;
+    good.SetColourF(L"a0b0c0");
+    tcHTMLOut out(true);
+    out.gen.BeginStyle(&good, false);
+    out.gen.WriteHyperlink(L"t");
+    out.gen.EndStyle(&good, false);
+    EXPECT_NE(std::string::npos, out.Text().find("a0b0c0")) << out.Text();
+}
+
 TEST(HTMLGenerator, EmbedCode)
 {
     struct tsCase
