@@ -672,8 +672,9 @@ private:
             event.Veto();
             return;
         }
-        // A local page would run without the policy of the program's pages.
-        if (sURL.Lower().StartsWith("file:") && sURL.BeforeFirst('#') != m_sOwnURL)
+        // From the program's own page, a local page would run without the
+        // policy of the program's pages.
+        if (!m_sOwnURL.empty() && sURL.Lower().StartsWith("file:") && sURL.BeforeFirst('#') != m_sOwnURL)
         {
             event.Veto();
             vkLog(L"Navigation refused: a local page is not shown here: %s", sURL.wc_str());
