@@ -197,6 +197,8 @@ TEST_F(HostilePage, AFrameALocalPageAndOutsideMediaStartNothingAndLoadNothing)
     p->SetSelectedEntry(pApple->GetID());
     EXPECT_TRUE(WaitFor([&] { return BodyText(p).find("apricot") != std::string::npos; })) << BodyText(p);
     qtest::PumpEvents(1500);
+    if (const char* sShot = std::getenv("QUARN_HOSTILE_FRAME_SHOT"))
+        qtest::SaveScreenshot(sShot);
     EXPECT_EQ(std::string::npos, p->m_sPreviewHTML.find("<iframe")) << p->m_sPreviewHTML;
     EXPECT_EQ(std::string::npos, p->m_sPreviewHTML.find("local.html")) << p->m_sPreviewHTML;
     EXPECT_EQ(std::string::npos, p->m_sPreviewHTML.find("vantor://../tmp")) << p->m_sPreviewHTML;
