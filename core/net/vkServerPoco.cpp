@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -1253,13 +1254,29 @@ bool tIsOwnHost(const std::string& sHost, const std::string& sLocalAddress, cons
     }
     if (s == "localhost")
         return true;
-    char aName[256] = {};
-    if (::gethostname(aName, sizeof aName - 1) == 0 && aName[0])
-    {
+    // This computer's name, short and as the resolver knows it whole
+    // ("host", "host.lan"): asked once, when a name first needs it.
+    static const std::vector<std::string> s_asOwnNames = [] {
+        std::vector<std::string> a;
+        char aName[256] = {};
+        if (::gethostname(aName, sizeof aName - 1) != 0 || !aName[0])
+            return a;
         const std::string sName = tLowerASCII(aName);
-        if (s == sName || s == sName.substr(0, sName.find('.')))
-            return true;
-    }
+        a.push_back(sName);
+        a.push_back(sName.substr(0, sName.find('.')));
+        addrinfo hints{};
+        hints.ai_flags = AI_CANONNAME;
+        addrinfo* pInfo = nullptr;
+        if (::getaddrinfo(aName, nullptr, &hints, &pInfo) == 0 && pInfo)
+        {
+            if (pInfo->ai_canonname)
+                a.push_back(tLowerASCII(pInfo->ai_canonname));
+            ::freeaddrinfo(pInfo);
+        }
+        return a;
+    }();
+    if (std::find(s_asOwnNames.begin(), s_asOwnNames.end(), s) != s_asOwnNames.end())
+        return true;
     for (const std::string& sAllowed : asNames)
         if (!sAllowed.empty() && s == tLowerASCII(sAllowed))
             return true;

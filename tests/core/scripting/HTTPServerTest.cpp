@@ -751,6 +751,13 @@ TEST_F(HTTPServerTest, AHostThatIsNotTheServersOwnIsRefused)
     EXPECT_EQ(tRequest(m_nPort, "GET /h HTTP/1.0\r\n\r\n").nStatus, 200);
     EXPECT_TRUE(tIsOwnHost("example.net", "127.0.0.1", {"example.net"}));
     EXPECT_FALSE(tIsOwnHost("example.net:80:81", "127.0.0.1", {"example.net"}));
+    // This computer's own name, as a client on the network gives it.
+    char aName[256] = {};
+    if (::gethostname(aName, sizeof aName - 1) == 0 && aName[0])
+    {
+        EXPECT_TRUE(tIsOwnHost(std::string(aName) + ":8080", "192.0.2.1", {})) << aName;
+        EXPECT_FALSE(tIsOwnHost(std::string(aName) + ".evil.example", "192.0.2.1", {})) << aName;
+    }
 }
 
 TEST_F(HTTPServerTest, StalledHalfHeaderIsClosedOnTimeOut)
