@@ -235,6 +235,39 @@ bool tDbIsSafeName(const std::wstring& sName)
     return true;
 }
 
+std::wstring tDbWithoutDriverLog(const std::wstring& sConnection)
+{
+    std::wstring sLower = sConnection;
+    for (wchar_t& c : sLower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    // The value of the DRIVER key, braced or not.
+    size_t nKey = std::wstring::npos;
+    for (size_t n = sLower.find(L"driver"); n != std::wstring::npos; n = sLower.find(L"driver", n + 1))
+    {
+        size_t k = n + 6;
+        while (k < sLower.size() && sLower[k] == L' ')
+            ++k;
+        const bool bAtStart = n == 0 || sLower[n - 1] == L';' || sLower[n - 1] == L' ';
+        if (bAtStart && k < sLower.size() && sLower[k] == L'=')
+        {
+            nKey = k + 1;
+            break;
+        }
+    }
+    if (nKey == std::wstring::npos)
+        return sConnection;
+    const size_t nEnd = sLower[nKey] == L'{' ? sLower.find(L'}', nKey) : sLower.find(L';', nKey);
+    const std::wstring sDriver = sLower.substr(nKey, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - nKey);
+    if (sDriver.find(L"postgres") == std::wstring::npos && sDriver.find(L"psqlodbc") == std::wstring::npos)
+        return sConnection;
+    if (sLower.find(L"commlog") != std::wstring::npos)
+        return sConnection;
+    std::wstring s = sConnection;
+    if (!s.empty() && s.back() != L';')
+        s += L';';
+    return s + L"CommLog=0";
+}
+
 // ==== the connection =========================================================
 
 tsDbConnectionHandles::~tsDbConnectionHandles()
@@ -456,7 +489,7 @@ std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, st
     SQLRETURN r;
     if (!info.sConnectionString.empty())
     {
-        std::wstring s = info.sConnectionString;
+        std::wstring s = tDbWithoutDriverLog(info.sConnectionString);
         // Values with ; or braces go inside braces, closing braces doubled.
         auto attr = [&s](const wchar_t* sKey, const std::wstring& sValue) {
             if (sValue.empty())

@@ -54,6 +54,11 @@ tsDbVersion tParseDbVersion(const std::wstring& sText);
 // Whether a name may stand in SQL text as it is: one or more of
 // [A-Za-z0-9_]. Table prefixes and charset names must pass.
 bool tDbIsSafeName(const std::wstring& sName);
+// A connection string for the PostgreSQL driver gets "CommLog=0" unless it
+// sets CommLog itself: the system's driver entry may switch the driver's
+// traffic log on, which writes every statement, readable by others, under
+// the temporary folder. Other strings come back unchanged.
+std::wstring tDbWithoutDriverLog(const std::wstring& sConnection);
 
 // tsDbConnectInfo is what a connection is opened with: a configured data
 // source name or a whole connection string (the string wins when both are

@@ -19,6 +19,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -531,6 +532,7 @@ void tcSortLua::ChangeScript(const std::wstring& sScript)
         return;
     m_sScript = sScript;
     ++m_nScriptVersion;
+    m_bGaveUp = false;
 }
 
 bool tcSortLua::ReadCfgBlock(wxInputStream* pIn)
@@ -633,12 +635,42 @@ int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
         }
         return 0;
     }
+    if (m_bGaveUp)
+    {
+        gSortRunGaveUp = gSortRun;
+        const int r = std::wcscmp(a ? a : L"", b ? b : L"");
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    }
+    if (m_nBudgetRun != gSortRun)
+    {
+        m_nBudgetRun = gSortRun;
+        m_nSpentNs = 0;
+    }
     tEncodeUTF8(a, m_sFirst);
     tEncodeUTF8(b, m_sSecond);
     long nVerdict = 0;
     wxString sError;
+    const auto t0 = std::chrono::steady_clock::now();
     const int nStatus =
         m_Kept.Call2(m_sScript, "main", m_sFirst, m_sSecond, tScriptTrustGetInstructionLimit(), nVerdict, sError);
+    m_nSpentNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+    // A comparator that loops would hold the window for every one of the
+    // n log n comparisons: the whole re-sort gets the time of one confined
+    // run, and a call that hit a limit ends the script's part at once.
+    const int nLimitMs = tLuaGetConfinedTimeLimit();
+    const bool bLimit = nStatus != 0 && (sError.Contains("instruction limit exceeded") ||
+                                         sError.Contains("past its time limit") ||
+                                         sError.Contains("more memory than it may use"));
+    if (bLimit || (nLimitMs > 0 && m_nSpentNs > static_cast<long long>(nLimitMs) * 1000000LL))
+    {
+        m_bGaveUp = true;
+        gSortRunGaveUp = gSortRun;
+        vkLogVisibleWarning(L"The sort script ran out of its time and was stopped: the section is in plain text "
+                            L"order until the script changes (%s)",
+                            bLimit ? sError.wc_str() : L"time limit");
+        // This pair counts as equal, as for any failing call.
+        return 0;
+    }
     if (nStatus != 0)
     {
         if (!m_bFailed || m_nFailedRun != gSortRun)

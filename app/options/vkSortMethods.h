@@ -125,6 +125,12 @@ private:
     bool m_bWarned = false;
     // The re-sort whose script failure was last reported: one warning each.
     unsigned m_nFailedRun = 0;
+    // One budget for a whole re-sort: the wall time its comparisons took
+    // so far, in the run they belong to. Once it ran out (or a call hit a
+    // limit) the script is not called again until it changes.
+    unsigned m_nBudgetRun = 0;
+    long long m_nSpentNs = 0;
+    bool m_bGaveUp = false;
     bool m_bFailed = false;
 };
 

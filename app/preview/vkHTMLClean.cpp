@@ -121,9 +121,18 @@ bool tKeepAttribute(const std::string& sName, const std::string& sValue)
     for (const char* sScheme : {"javascript:", "vbscript:", "livescript:", "mocha:"})
         if (sAddress.find(sScheme) != std::string::npos)
             return false;
+    // A local page would run without the page's policy, and the program's
+    // own links are the program's to write.
+    for (const char* sScheme : {"file:", "vantor:"})
+        if (tStartsWith(sAddress, sScheme))
+            return false;
     if (tStartsWith(sAddress, "data:"))
         return sName == "src" && tStartsWith(sAddress, "data:image/") && !tStartsWith(sAddress, "data:image/svg");
-    if (sName == "style" && (sAddress.find("expression(") != std::string::npos || sAddress.find("url(") != std::string::npos))
+    // Any escape can spell a function's name, and image-set loads like url.
+    if (sName == "style" &&
+        (sAddress.find("expression(") != std::string::npos || sAddress.find("url(") != std::string::npos ||
+         sAddress.find("image-set") != std::string::npos || sValue.find('\\') != std::string::npos ||
+         sAddress.find("\\") != std::string::npos))
         return false;
     return true;
 }

@@ -267,6 +267,7 @@ struct tsNavigationWatch
     void* pView = nullptr;
     std::string sURI;
     bool bUserGesture = false;
+    bool bRedirect = false;
 };
 
 tsNavigationWatch& tNavigationWatch()
@@ -290,10 +291,12 @@ int tNavigationHook(void*, unsigned nValues, const tsNavigationWatch::tsValue* p
     static auto pfnIsUserGesture = tEngineCall<int (*)(void*)>("webkit_navigation_action_is_user_gesture");
     static auto pfnGetRequest = tEngineCall<void* (*)(void*)>("webkit_navigation_action_get_request");
     static auto pfnGetURI = tEngineCall<const char* (*)(void*)>("webkit_uri_request_get_uri");
+    static auto pfnIsRedirect = tEngineCall<int (*)(void*)>("webkit_navigation_action_is_redirect");
     tsNavigationWatch& watch = tNavigationWatch();
     watch.pView = nullptr;
     watch.sURI.clear();
     watch.bUserGesture = false;
+    watch.bRedirect = false;
     if (nValues < 3 || !pfnGetObject || !pfnGetEnum || !pfnGetAction || !pfnIsUserGesture || !pfnGetRequest ||
         !pfnGetURI)
         return 1;
@@ -306,6 +309,8 @@ int tNavigationHook(void*, unsigned nValues, const tsNavigationWatch::tsValue* p
     watch.pView = pfnGetObject(&pValues[0]);
     watch.sURI = sURI ? sURI : "";
     watch.bUserGesture = pAction && pfnIsUserGesture(pAction) != 0;
+    // Unknown: taken for a redirect, which the user did not click.
+    watch.bRedirect = !pfnIsRedirect || (pAction && pfnIsRedirect(pAction) != 0);
     return 1;
 }
 
@@ -330,15 +335,16 @@ void tWatchNavigations()
 }
 
 // True when the engine said the user started the navigation to sURL in
-// that view; the note is used once.
+// that view, and it is no redirect; the note is used once.
 bool tNavigationStartedByUser(void* pView, const wxString& sURL)
 {
     tsNavigationWatch& watch = tNavigationWatch();
     const bool bUser = watch.bWatching && pView && watch.pView == pView && watch.bUserGesture &&
-                       wxString::FromUTF8(watch.sURI) == sURL;
+                       !watch.bRedirect && wxString::FromUTF8(watch.sURI) == sURL;
     watch.pView = nullptr;
     watch.sURI.clear();
     watch.bUserGesture = false;
+    watch.bRedirect = false;
     return bUser;
 }
 
@@ -389,6 +395,7 @@ public:
         tSealHTMLPage(sHTML);
         const std::wstring sPath = tWriteTempHTMLPage(sHTML, L".html");
         m_Pending = tsPendingLoad{};
+        m_sLoadedURL.clear();
         if (!sPath.empty())
         {
             vkLog(L"WEBKIT %ls", sPath.c_str());
@@ -415,6 +422,7 @@ public:
             return;
         m_sOwnURL.clear();
         const wxString sURL = tWebViewLoadURL(sAddress ? wxString(sAddress) : wxString());
+        m_sLoadedURL = sURL;
         if (m_pWebView)
             m_pWebView->LoadURL(sURL);
         else
@@ -632,6 +640,26 @@ private:
         const wxString sURL = event.GetURL();
         if (sURL.empty())
             return;
+        const bool bFromUser = tNavigationStartedByUser(m_pWebView->GetNativeBackend(), sURL);
+        // The view's own pages are not links.
+        if (sURL == m_sOwnURL || sURL == m_sLoadedURL || sURL == "about:blank")
+            return;
+        // Only the user's own click in the page itself leaves it or reaches
+        // another program: a refresh, a script, a form sent by itself, a
+        // frame's load or a redirect never does.
+        if (!bFromUser || !event.GetTarget().empty())
+        {
+            const bool bProgramScheme = sURL.Lower().StartsWith("vantor:") || sURL.Lower().StartsWith("file:") ||
+                                        tIsMailtoURL(sURL);
+            // A page the program loaded from an address goes its own way
+            // inside the view, but never to the program or another one.
+            if (!m_sOwnURL.empty() || bProgramScheme)
+            {
+                event.Veto();
+                vkLog(L"Navigation refused: the page, not the user, started it");
+            }
+            return;
+        }
         if (tIsMailtoURL(sURL))
         {
             event.Veto();
@@ -639,21 +667,18 @@ private:
                 g_fHTMLMailOpener(sURL);
             return;
         }
-        // The view's own pages are not links.
-        const bool bFromUser = tNavigationStartedByUser(m_pWebView->GetNativeBackend(), sURL);
-        if (sURL == m_sOwnURL || sURL == "about:blank")
-            return;
-        // A link that runs code or changes data carries the link token; a
-        // page (a refresh, a script, a form sent by itself) may not follow
-        // one on its own.
-        if (!bFromUser && sURL.find("wqt=") != wxString::npos)
+        if (m_fLinkHandler && m_fLinkHandler(m_pOwner, sURL.wc_str()))
         {
             event.Veto();
-            vkLog(L"Link command refused: the page, not the user, started it");
             return;
         }
-        if (m_fLinkHandler && m_fLinkHandler(m_pOwner, sURL.wc_str()))
+        // From the program's own page, a local page would run without the
+        // policy of the program's pages.
+        if (!m_sOwnURL.empty() && sURL.Lower().StartsWith("file:") && sURL.BeforeFirst('#') != m_sOwnURL)
+        {
             event.Veto();
+            vkLog(L"Navigation refused: a local page is not shown here: %s", sURL.wc_str());
+        }
     }
     void OnHTMLLoaded(wxWebViewEvent& event)
     {
@@ -689,6 +714,8 @@ private:
     tfHTMLLinkHandler m_fLinkHandler = nullptr;
     void* m_pData = nullptr;
     wxString m_sOwnURL;
+    // The address the program itself loaded last (LoadPage).
+    wxString m_sLoadedURL;
     bool m_bHostInstalled = false;
     std::map<std::wstring, tsHostCallback> m_Callbacks;
     // The web view waits for the pane to show.

@@ -319,7 +319,12 @@ bool CSection::RunLinkRow(const tsSectionLink& link)
     case LINKROW_MEDIA:
     {
         tcDictionary* pDict = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
-        LinkOpenMedia(tPathCombineW(pDict ? pDict->GetDocumentSoundPath() : std::wstring(), s));
+        // Only a file of the document's media folder is handed to the system.
+        std::wstring sPath;
+        if (tMediaPathInFolder(pDict ? pDict->GetDocumentSoundPath() : std::wstring(), s, sPath))
+            LinkOpenMedia(sPath);
+        else
+            vkLog(L"Media link refused: not a file of the document's media folder: %s", s.c_str());
         break;
     }
     case LINKROW_ANCHOR:

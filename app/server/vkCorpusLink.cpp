@@ -12,10 +12,18 @@
 #include "foundation/vkAppContext.h"
 #include "settings/vkOptions.h"
 #include "net/vkServerPoco.h"
+#include "services/vkToolPlugins.h"
 
 #include <wx/app.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
 #include <deque>
+#include <random>
 
 namespace
 {
@@ -55,6 +63,104 @@ tsClientCommandQueue& CommandQueue()
 tcDADoravi* g_pLinkServer = nullptr;
 tcPocoHTTPServer* g_pLinkListener = nullptr;
 tcServerMethodMap* g_pLinkMethodMap = nullptr;
+
+// The secret a caller must show while the link runs; set and cleared only
+// while no listener runs.
+std::string g_sLinkSecret;
+
+// Any web page the user opens, and any local user, can reach a loopback
+// port: only a caller that shows the secret, and no page of another site,
+// may use the link.
+class tcCorpusLinkGate : public tcServerRequestHandler
+{
+public:
+    explicit tcCorpusLinkGate(std::string sSecret) : m_sSecret(std::move(sSecret)) {}
+    bool handleRequest(const std::string&, tcServerResponse* pResponse) override
+    {
+        const std::string sOrigin = tServedRequestHeader("Origin");
+        const std::string sReferer = tServedRequestHeader("Referer");
+        if ((!sOrigin.empty() && !IsOwnOrigin(sOrigin)) || (!sReferer.empty() && !IsOwnOrigin(OriginOf(sReferer))))
+        {
+            vkLog(L"Corpus link: refused a request from a page of another site");
+            pResponse->SendStatus(403);
+            return true;
+        }
+        if (!SameSecret(tServedRequestHeader("Authorization")))
+        {
+            vkLog(L"Corpus link: refused a request without the link's secret");
+            pResponse->SendStatus(401);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static std::string OriginOf(const std::string& sURL)
+    {
+        const size_t nScheme = sURL.find("://");
+        if (nScheme == std::string::npos)
+            return sURL;
+        const size_t nPath = sURL.find_first_of("/?#", nScheme + 3);
+        return nPath == std::string::npos ? sURL : sURL.substr(0, nPath);
+    }
+    bool IsOwnOrigin(const std::string& sOrigin) const
+    {
+        const std::string sPort = std::to_string(m_nPort.load());
+        return sOrigin == "http://127.0.0.1:" + sPort || sOrigin == "http://localhost:" + sPort;
+    }
+    // Compared in time that does not depend on where they differ.
+    bool SameSecret(const std::string& sAuthorization) const
+    {
+        // The scheme's name in any case, as HTTP has it.
+        static const char kScheme[] = "bearer ";
+        const size_t nScheme = sizeof kScheme - 1;
+        if (m_sSecret.empty() || sAuthorization.size() != nScheme + m_sSecret.size())
+            return false;
+        for (size_t i = 0; i < nScheme; ++i)
+            if (std::tolower(static_cast<unsigned char>(sAuthorization[i])) != kScheme[i])
+                return false;
+        unsigned char c = 0;
+        for (size_t i = 0; i < m_sSecret.size(); ++i)
+            c |= static_cast<unsigned char>(sAuthorization[nScheme + i] ^ m_sSecret[i]);
+        return c == 0;
+    }
+    std::string m_sSecret;
+
+public:
+    // Set once the listener has its port.
+    std::atomic<unsigned> m_nPort{0};
+};
+
+std::string tMakeLinkSecret()
+{
+    std::random_device rd;
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    // 128 bits, as 32 hexadecimal digits.
+    for (int i = 0; i < 4; ++i)
+    {
+        const unsigned n = rd();
+        for (int k = 0; k < 8; ++k)
+            s += kHex[(n >> (4 * k)) & 0xF];
+    }
+    return s;
+}
+
+// Written with mode 0600, never through a link someone else put there.
+bool tWriteLinkSecret(const std::string& sSecret)
+{
+    const std::wstring sFile = tCorpusLinkSecretFile();
+    if (sFile.empty())
+        return false;
+    const std::string sPath = tToUTF8(sFile);
+    ::unlink(sPath.c_str());
+    const int fd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string sLine = sSecret + "\n";
+    const bool bOK = ::write(fd, sLine.data(), sLine.size()) == static_cast<ssize_t>(sLine.size());
+    return ::close(fd) == 0 && bOK;
+}
 
 bool PopCall(tsServerCall& call)
 {
@@ -151,6 +257,11 @@ void tServerStart_wqCorpusInterface()
         new std::vector<std::unique_ptr<tcServerMethodMap>>;
     s_apMaps->push_back(std::make_unique<tcServerMethodMap>(pVantor, true));
     g_pLinkMethodMap = s_apMaps->back().get();
+    g_sLinkSecret = tMakeLinkSecret();
+    if (!tWriteLinkSecret(g_sLinkSecret))
+        vkLogError(L"The corpus link's secret could not be written to %s", tCorpusLinkSecretFile().c_str());
+    tcCorpusLinkGate* pGate = new tcCorpusLinkGate(g_sLinkSecret);
+    g_pLinkServer->AddRequestHandler("^", pGate);
     g_pLinkServer->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(g_pLinkMethodMap));
     if (!g_pLinkListener)
     {
@@ -170,6 +281,7 @@ void tServerStart_wqCorpusInterface()
             return;
         }
     }
+    pGate->m_nPort = g_pLinkListener->GetPort();
     if (tGetServerManager())
         tGetServerManager()->AddServer(g_pLinkServer);
 }
@@ -192,8 +304,14 @@ void tServerStop_wqCorpusInterface()
         g_pLinkServer->DeleteAllRequestHandlers();
         delete g_pLinkServer;
         g_pLinkServer = nullptr;
+        const std::wstring sFile = tCorpusLinkSecretFile();
+        if (!sFile.empty())
+            ::unlink(tToUTF8(sFile).c_str());
     }
+    g_sLinkSecret.clear();
 }
+
+std::string tCorpusLinkSecret() { return g_sLinkSecret; }
 
 bool twqCorpusInterfaceServerRunning() { return g_pLinkServer != nullptr; }
 

@@ -1042,6 +1042,13 @@ void DeclareServerOptions()
                    L"An open connection that sends no request this long is closed, in milliseconds");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxConnections", L"512",
                    L"Connections open at once; one more is refused (503)");
+    // Above the clients one program or proxy runs at once (a load of 256),
+    // below the whole: one address cannot take every slot.
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxConnectionsPerPeer", L"320",
+                   L"Connections one address may hold open at once; one more is refused (503)");
+    p->AddProperty(tTYPE_STRING, L"/Server/Network", L"HostNames", L"",
+                   L"Names, separated by commas, that requests may give as their host besides this computer's "
+                   L"addresses and name (for example the name of a proxy in front of the server)");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Log", L"MaxLogBytes", L"10485760",
                    L"Size at which the server log is set aside (three old files kept), in bytes; 0: never");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600",
@@ -1078,6 +1085,19 @@ tsHTTPServerLimits tServerLimitsFromOptions()
     limits.m_nReceiveTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"RequestTimeoutMs", 30000));
     limits.m_nIdleTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"IdleTimeoutMs", 15000));
     limits.m_nMaxConnections = std::max(1u, p->GetInt(L"/Server/Network", L"MaxConnections", 512));
+    limits.m_nMaxConnectionsPerPeer = std::max(1u, p->GetInt(L"/Server/Network", L"MaxConnectionsPerPeer", 320));
+    limits.m_bCheckHost = true;
+    const std::wstring sNames = p->GetStringS(L"/Server/Network", L"HostNames", L"");
+    std::string sName;
+    for (wchar_t c : sNames + L",")
+        if (c == L',' || c == L' ' || c == L';')
+        {
+            if (!sName.empty())
+                limits.m_asHostNames.push_back(sName);
+            sName.clear();
+        }
+        else if (c < 0x80)
+            sName += static_cast<char>(c);
     return limits;
 }
 

@@ -483,6 +483,9 @@ void tTool_ServerStop_wqCorpusInterface();
 unsigned tCorpusLinkPort();
 // The port the running corpus link listens on; 0 while stopped.
 unsigned tCorpusLinkListenerPort();
+// The secret a corpus link caller sends as "Authorization: Bearer <secret>";
+// empty while the link is stopped.
+std::string tCorpusLinkSecret();
 // GUI thread: runs one queued corpus-link call; true when more wait.
 bool tServerUpdateTest();
 size_t tNumServerCalls();

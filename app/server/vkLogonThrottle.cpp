@@ -6,10 +6,12 @@
 namespace
 {
 // User names are matched ignoring case, as the user manager matches them.
-std::wstring tUserKey(const std::wstring& sUser)
+std::wstring tUserPeerKey(const std::wstring& sUser, const std::string& sPeer)
 {
     std::wstring s = sUser;
     std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    s += L'\0';
+    s.append(sPeer.begin(), sPeer.end());
     return s;
 }
 
@@ -23,19 +25,23 @@ void tPruneMap(M& map, tcLogonThrottle::tcClock::time_point now)
     for (auto it = map.begin(); it != map.end();)
         it = now - it->second.tUntil > kForgetAfter ? map.erase(it) : std::next(it);
 }
+
+unsigned tMsUntil(tcLogonThrottle::tcClock::time_point t, tcLogonThrottle::tcClock::time_point now)
+{
+    const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count();
+    // A wait that ends within this millisecond is over.
+    return nMs > 0 ? static_cast<unsigned>(nMs) : 0;
 }
+
+thread_local unsigned t_nHeldMs = 0;
+thread_local unsigned t_nNextMs = 0;
+} // namespace
 
 void tcLogonThrottle::SetDelays(unsigned nFirstMs, unsigned nMaxMs)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_nFirstMs = nFirstMs;
     m_nMaxMs = std::max(nFirstMs, nMaxMs);
-}
-
-unsigned tcLogonThrottle::FirstDelayMs()
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_nFirstMs;
 }
 
 unsigned tcLogonThrottle::DelayAfter(unsigned nFailures) const
@@ -48,54 +54,76 @@ unsigned tcLogonThrottle::DelayAfter(unsigned nFailures) const
     return static_cast<unsigned>(std::min<unsigned long long>(n, m_nMaxMs));
 }
 
-unsigned tcLogonThrottle::WaitMs(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now)
+unsigned tcLogonThrottle::WaitLocked(const std::wstring& sKey, const std::string& sPeer,
+                                     tcClock::time_point now) const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
     tcClock::time_point tUntil = now;
-    auto itUser = m_mapUsers.find(tUserKey(sUser));
-    if (itUser != m_mapUsers.end())
+    auto itUser = m_mapUserPeers.find(sKey);
+    if (itUser != m_mapUserPeers.end())
         tUntil = std::max(tUntil, itUser->second.tUntil);
     auto itPeer = m_mapPeers.find(sPeer);
     if (itPeer != m_mapPeers.end())
         tUntil = std::max(tUntil, itPeer->second.tUntil);
-    const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(tUntil - now).count();
-    // A wait that ends within this millisecond is over.
-    return nMs > 0 ? static_cast<unsigned>(nMs) : 0;
+    return tMsUntil(tUntil, now);
+}
+
+unsigned tcLogonThrottle::WaitMs(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return WaitLocked(tUserPeerKey(sUser, sPeer), sPeer, now);
 }
 
 unsigned tcLogonThrottle::Failed(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_mapUsers.size() + m_mapPeers.size() > kMaxRecords)
+    if (m_mapUserPeers.size() + m_mapPeers.size() > kMaxRecords)
         Prune(now);
-    unsigned nDelay = 0;
+    if (!m_nFirstMs)
+        return 0;
+    tcClock::time_point tAnswer = now;
     auto note = [&](tsRecord& r) {
         if (now - r.tUntil > kForgetAfter)
             r.nFailures = 0;
         ++r.nFailures;
-        const unsigned n = DelayAfter(r.nFailures);
-        r.tUntil = now + std::chrono::milliseconds(n);
-        nDelay = std::max(nDelay, n);
+        // After the answers this key still owes: one at a time.
+        r.tUntil = std::max(now, r.tUntil) + std::chrono::milliseconds(DelayAfter(r.nFailures));
+        tAnswer = std::max(tAnswer, r.tUntil);
     };
-    note(m_mapUsers[tUserKey(sUser)]);
+    note(m_mapUserPeers[tUserPeerKey(sUser, sPeer)]);
     note(m_mapPeers[sPeer]);
-    return nDelay;
+    return tMsUntil(tAnswer, now);
 }
 
-void tcLogonThrottle::Succeeded(const std::wstring& sUser)
+unsigned tcLogonThrottle::Succeeded(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_mapUsers.erase(tUserKey(sUser));
+    const std::wstring sKey = tUserPeerKey(sUser, sPeer);
+    const unsigned nWait = WaitLocked(sKey, sPeer, now);
+    m_mapUserPeers.erase(sKey);
+    return nWait;
 }
 
 void tcLogonThrottle::Prune(tcClock::time_point now)
 {
-    tPruneMap(m_mapUsers, now);
+    tPruneMap(m_mapUserPeers, now);
     tPruneMap(m_mapPeers, now);
     // Still too many (names made up by the thousand): the names go; the
     // peers that made them up still wait.
-    if (m_mapUsers.size() > kMaxRecords / 2)
-        m_mapUsers.clear();
+    if (m_mapUserPeers.size() > kMaxRecords / 2)
+        m_mapUserPeers.clear();
     if (m_mapPeers.size() > kMaxRecords / 2)
         m_mapPeers.clear();
+}
+
+void tSetLogonWaits(unsigned nHeldMs, unsigned nNextMs)
+{
+    t_nHeldMs = nHeldMs;
+    t_nNextMs = nNextMs;
+}
+
+void tTakeLogonWaits(unsigned& nHeldMs, unsigned& nNextMs)
+{
+    nHeldMs = t_nHeldMs;
+    nNextMs = t_nNextMs;
+    t_nHeldMs = t_nNextMs = 0;
 }

@@ -1,7 +1,10 @@
-// tcLogonThrottle slows log-on guessing: after a failed log-on, every
-// further attempt for the same user name or from the same peer waits out a
-// delay that doubles with each failure up to a cap. Attempts that arrive
-// within the wait are refused without looking at the password.
+// tcLogonThrottle slows log-on guessing without locking anyone out. Failed
+// log-ons are counted per (user name, peer) and per peer; each failure
+// makes the answers of those keys wait a delay that doubles with each
+// failure up to a cap. Every attempt is checked; its answer goes out once
+// the waits of its keys have ended, so the answers of one key come one at
+// a time and guessing stays slow. A peer with no failures of its own is
+// answered at once, whatever others tried with the same name.
 // Thread-safe.
 #pragma once
 
@@ -17,16 +20,17 @@ public:
 
     // The first delay and the cap, in milliseconds (0 switches it off).
     void SetDelays(unsigned nFirstMs, unsigned nMaxMs);
-    // Milliseconds until the name and the peer may try again; 0 when they
-    // may now.
+    // Milliseconds until the waits of the name from the peer end; 0 when
+    // an answer may go now.
     unsigned WaitMs(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now);
-    // The first delay: the least a refused log-on is answered late.
-    unsigned FirstDelayMs();
-    // Notes a failed log-on; the delay now running, in milliseconds.
+    // Notes a failed log-on checked at now; the milliseconds until its
+    // answer may go out (the wait it starts, after those already running).
     unsigned Failed(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now);
-    // The name logged on: its own count starts again (the peer's does not,
-    // so that one good account does not clear guessing at others).
-    void Succeeded(const std::wstring& sUser);
+    // The name logged on from the peer: the milliseconds until its answer
+    // may go out (the waits already running); the wait of the name from the
+    // peer ends then (the peer's own does not, so that one good account does
+    // not clear guessing at others).
+    unsigned Succeeded(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now);
 
 private:
     struct tsRecord
@@ -35,12 +39,20 @@ private:
         tcClock::time_point tUntil;
     };
     unsigned DelayAfter(unsigned nFailures) const;
+    unsigned WaitLocked(const std::wstring& sKey, const std::string& sPeer, tcClock::time_point now) const;
     // Records whose wait ended long ago go, and the tables stay bounded.
     void Prune(tcClock::time_point now);
 
     std::mutex m_Mutex;
     unsigned m_nFirstMs = 300;
     unsigned m_nMaxMs = 30000;
-    std::unordered_map<std::wstring, tsRecord> m_mapUsers;
+    // Keyed on the folded name, a NUL and the peer.
+    std::unordered_map<std::wstring, tsRecord> m_mapUserPeers;
     std::unordered_map<std::string, tsRecord> m_mapPeers;
 };
+
+// What the log-on answer being made on this thread says of its waits: how
+// long it was held for earlier failures, and how long the next attempt of
+// its name from its peer will wait. Set by the log-on, taken by its reply.
+void tSetLogonWaits(unsigned nHeldMs, unsigned nNextMs);
+void tTakeLogonWaits(unsigned& nHeldMs, unsigned& nNextMs);

@@ -49,6 +49,7 @@
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
 #include "server/vkServerMethods.h"
+#include "server/vkLogonThrottle.h"
 #include "services/vkElementCreation.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkRelatedEntries.h"
@@ -198,6 +199,13 @@ void tcServerMethodMap::Auth(const tptree& p, tptree& r)
     }
     const tsAuthSession s =
         m_pVantorServer->Auth(tGetParamString(p, L"username", L""), tGetParamString(p, L"password", L""));
+    // An answer held for the wait of earlier failures says so, with the
+    // seconds it waited, so that a client does not take the wait for a
+    // wrong password (or a wrong password for the wait).
+    unsigned nHeldMs = 0, nNextMs = 0;
+    tTakeLogonWaits(nHeldMs, nNextMs);
+    if (nHeldMs > 0)
+        r.put(L"waitseconds", std::to_wstring((nHeldMs + 999) / 1000));
     if (!s.m_pUser)
     {
         r.put(L"authresult", L"fail");

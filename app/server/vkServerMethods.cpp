@@ -1529,29 +1529,31 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     tcUserManager* pUsers = pDoc->GetUserManager();
     if (!pUsers)
         return session;
-    // Guessing is slowed per name and per peer: within the wait after a
-    // failure the password is not even looked at, and every refusal is
-    // answered late, by the listener, with the request thread free.
+    // Guessing is slowed per (name, peer) and per peer: every password is
+    // looked at, and the answer waits until the waits of earlier failures of
+    // its keys have ended; the listener holds it, with the request thread
+    // free.
     const std::string sPeer = tServedRequestPeer();
-    const auto tNow = tcLogonThrottle::tcClock::now();
     const std::wstring sShownUser = tLoggableUserName(sUser);
-    if (const unsigned nWait = m_LogonThrottle.WaitMs(sUser, sPeer, tNow))
-    {
-        vkLog(L"Auth refused for user [%s] from [%s]: a failed log-on was too recent (%u ms left)",
-              sShownUser.c_str(), wxString(sPeer).wc_str(), nWait);
-        tSetServerReplyDelay(std::max(nWait, m_LogonThrottle.FirstDelayMs()));
-        return session;
-    }
+    const unsigned nHeld = m_LogonThrottle.WaitMs(sUser, sPeer, tcLogonThrottle::tcClock::now());
     tcUser* pUser = pUsers->Authenticate(sUser, sPassword);
+    const auto tChecked = tcLogonThrottle::tcClock::now();
     if (!pUser)
     {
-        const unsigned nDelay = m_LogonThrottle.Failed(sUser, sPeer, tNow);
-        vkLog(L"Auth failed for user [%s] from [%s]: wrong name or password; further log-ons wait %u ms",
+        const unsigned nDelay = m_LogonThrottle.Failed(sUser, sPeer, tChecked);
+        vkLog(L"Auth failed for user [%s] from [%s]: wrong name or password; answered in %u ms",
               sShownUser.c_str(), wxString(sPeer).wc_str(), nDelay);
         tSetServerReplyDelay(std::max(nDelay, 10u));
+        tSetLogonWaits(nHeld, nDelay);
         return session;
     }
-    m_LogonThrottle.Succeeded(sUser);
+    if (const unsigned nWait = m_LogonThrottle.Succeeded(sUser, sPeer, tChecked))
+    {
+        vkLog(L"Auth for user [%s] from [%s] answered after the wait of earlier failures (%u ms left)",
+              sShownUser.c_str(), wxString(sPeer).wc_str(), nWait);
+        tSetServerReplyDelay(nWait);
+        tSetLogonWaits(nWait, 0);
+    }
     _tGUID g;
     tCreateGUID(g);
     session.m_pDocument = pDoc;

@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -80,9 +81,29 @@ bool tLaunch_wqCorpus()
     }
     wxLogNull noLog;
     const wchar_t* apArgv[] = {sPath.c_str(), nullptr};
-    if (wxExecute(apArgv, wxEXEC_ASYNC) <= 0)
+    // The corpus link refuses a caller without its secret: the program we
+    // start gets it, no one else.
+    wxExecuteEnv env;
+    wxGetEnvMap(&env.env);
+    env.env.erase(wxS("WQCORPUS_LINK_SECRET"));
+    const std::wstring sSecretFile = tCorpusLinkSecretFile();
+    if (!sSecretFile.empty())
+    {
+        env.env[wxS("WQCORPUS_LINK_SECRET_FILE")] = sSecretFile;
+        std::ifstream in(tToUTF8(sSecretFile));
+        std::string sSecret;
+        if (in && std::getline(in, sSecret) && !sSecret.empty())
+            env.env[wxS("WQCORPUS_LINK_SECRET")] = wxString::FromUTF8(sSecret);
+    }
+    if (wxExecute(apArgv, wxEXEC_ASYNC, nullptr, &env) <= 0)
         vkLogError(L"tLaunch_wqCorpus: %s could not be started", sPath.c_str());
     return true;
+}
+
+std::wstring tCorpusLinkSecretFile()
+{
+    const std::wstring sFolder = tPrivateTempFolder();
+    return sFolder.empty() ? std::wstring() : sFolder + L"/corpus-link-secret";
 }
 
 std::wstring tBinToHexHelper(const unsigned char* pBytes, int nCount)

@@ -23,6 +23,11 @@ size_t tNumRegisteredToolPlugins();
 // this program and then on PATH, started without arguments and without a
 // shell. A missing program is logged. Always true.
 bool tLaunch_wqCorpus();
+// The file holding the corpus link's secret while the link runs (mode 0600
+// in the private temporary folder); the corpus program started from here
+// finds its path in WQCORPUS_LINK_SECRET_FILE and the secret itself in
+// WQCORPUS_LINK_SECRET. Empty when there is no private folder.
+std::wstring tCorpusLinkSecretFile();
 
 // Two digits per byte, high half first, "0"-"9" and "A"-"F".
 std::wstring tBinToHexHelper(const unsigned char* pBytes, int nCount);

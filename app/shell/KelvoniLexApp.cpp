@@ -390,10 +390,11 @@ void tRestart(wxStopWatch& sw) { sw.Start(0); }
 
 void tLogTime(const wchar_t* sFormat, wxStopWatch& sw) { vkLog(sFormat, static_cast<int>(sw.Time())); }
 
+// The program's own folders under the home (its documents, their backups)
+// are the user's alone, also when an older run made them open to others.
 void tMakeFolder(const wxString& sFolder)
 {
-    if (!wxDirExists(sFolder))
-        wxFileName::Mkdir(sFolder, 0777, wxPATH_MKDIR_FULL);
+    tPlatformMakePrivateFolder(sFolder.ToStdWstring(), sFolder.ToStdWstring());
 }
 }
 

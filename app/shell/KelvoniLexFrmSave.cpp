@@ -461,7 +461,7 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
     }
     tcSaveBusy busy(m_nBusy);
     const std::wstring sFolder = tBackupRootFolder(tBackupFolder());
-    if (!wxDirExists(sFolder) && !wxMkdir(sFolder, 0777))
+    if (!wxDirExists(sFolder) && !wxMkdir(sFolder, 0700))
     {
         setStatus(tLocText("BACKUP_FOLDER_CREATE_FAILED"));
         return false;
@@ -525,6 +525,7 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
         setStatus(tLocText("AUTOBACKUP_FAILED"));
         return false;
     }
+    tMakeBackupFilePrivate(sPath);
     std::wstring sShown = sPath;
     for (wchar_t& c : sShown)
         if (c == L'\\')

@@ -8,6 +8,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
+#include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
@@ -30,6 +31,8 @@
 #include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/log.h>
+
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cwchar>
@@ -104,11 +107,12 @@ private:
     bool m_bOwns = false;
 };
 
-// Failures are reported by the command, not by the toolkit.
+// Failures are reported by the command, not by the toolkit. A backup holds
+// the document's data: its folders are the user's alone.
 bool tMakeBackupFolder(const std::wstring& sPath, bool bWithParents)
 {
     wxLogNull noToolkitLog;
-    return bWithParents ? wxFileName::Mkdir(sPath, 0777, wxPATH_MKDIR_FULL) : wxMkdir(sPath, 0777);
+    return bWithParents ? wxFileName::Mkdir(sPath, 0700, wxPATH_MKDIR_FULL) : wxMkdir(sPath, 0700);
 }
 
 // Lowers the save-in-progress counter on every way out.
@@ -123,6 +127,12 @@ public:
 private:
     int& m_nCount;
 };
+}
+
+void tMakeBackupFilePrivate(const std::wstring& sPath)
+{
+    if (::chmod(tToUTF8(sPath).c_str(), 0600) != 0)
+        vkLog(L"Backup: the copy could not be made private: %s", sPath.c_str());
 }
 
 std::wstring tBackupDocumentName(const std::wstring& sTitle)
@@ -297,6 +307,8 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
     else
         vkLog(L"OnFileBackup: the native document type is not registered");
     pLock.reset();
+    if (nResult >= 0)
+        tMakeBackupFilePrivate(out.sPath);
     const uint64_t nMs = watch.GetTime();
     pBusyInfo.reset();
     out.nResult = nResult;

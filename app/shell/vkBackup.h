@@ -35,6 +35,9 @@ std::wstring tAutoBackupFileName(const std::wstring& sTitle, const wxDateTime& w
 // the folder taken away). The same title on the same day gives the same path.
 std::wstring tAutoBackupPath(const std::wstring& sFolder, const std::wstring& sTitle, const wxDateTime& when);
 
+// A backup copy holds the document's data: mode 0600 once written.
+void tMakeBackupFilePrivate(const std::wstring& sPath);
+
 // "Backups" in the program's folder of the user's documents.
 std::wstring tDefaultBackupFolder();
 // The backup folder of the options record; an empty one is set to the

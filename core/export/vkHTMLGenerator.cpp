@@ -123,6 +123,28 @@ const std::wstring* tcHTMLGenerator::CurrentColour() const
     return m_asColourF.empty() ? nullptr : &m_asColourF.back();
 }
 
+// A colour as CSS takes it after "#": 3, 6 or 8 hexadecimal digits, else
+// empty. Every colour goes through it, wherever it came from (a document's
+// style may hold any text, and a text can carry a declaration of its own).
+namespace
+{
+std::string tHexColour8(const std::wstring& s)
+{
+    if (s.size() != 3 && s.size() != 6 && s.size() != 8)
+        return std::string();
+    std::string sOut;
+    for (wchar_t c : s)
+    {
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
+            return std::string();
+        sOut += static_cast<char>(c);
+    }
+    return sOut;
+}
+
+std::string tHexColour8(const std::string& s) { return tHexColour8(std::wstring(s.begin(), s.end())); }
+} // namespace
+
 // Document frame -------------------------------------------------------------
 
 void tcHTMLGenerator::WriteHeader(bool bRightToLeft)
@@ -150,9 +172,10 @@ void tcHTMLGenerator::WriteHeader(bool bRightToLeft)
           "'inline-block';}\r\n</script>\r\n<style>.tClickable{font-weight:bold} "
           ".tClickable:hover{text-decoration:underline;cursor:pointer}</style>\r\n");
     Write("<style><!--\r\n" + sCSS + "//-->\r\n</style></head>\r\n");
-    if (pStyles)
-        Write("<body text=\"#" + tEscapeHTMLAttr8(tGetColourF(pStyles)) + "\" bgcolor=\"#" +
-              tEscapeHTMLAttr8(tGetColourB(pStyles)) + "\">\r\n");
+    const std::string sText = pStyles ? tHexColour8(tGetColourF(pStyles)) : std::string();
+    const std::string sBack = pStyles ? tHexColour8(tGetColourB(pStyles)) : std::string();
+    if (!sText.empty() && !sBack.empty())
+        Write("<body text=\"#" + sText + "\" bgcolor=\"#" + sBack + "\">\r\n");
     else
         Write("<body>\r\n");
 }
@@ -266,12 +289,10 @@ void tcHTMLGenerator::GenerateStyleCSS(std::string& sCSS, const tcStyle* pStyle)
         sCSS += "text-transform:uppercase;";
     else if (pStyle->nC == STYLE_OFF)
         sCSS += "text-transform:none;";
-    // Colours are checked when set; the escape keeps a stray one inside the
-    // rule.
-    if (!pStyle->sColourB.empty())
-        sCSS += "background-color:#" + tEscapeText8(pStyle->sColourB) + ";";
-    if (!pStyle->sColourF.empty())
-        sCSS += "color:#" + tEscapeText8(pStyle->sColourF) + ";";
+    if (!tHexColour8(pStyle->sColourB).empty())
+        sCSS += "background-color:#" + tHexColour8(pStyle->sColourB) + ";";
+    if (!tHexColour8(pStyle->sColourF).empty())
+        sCSS += "color:#" + tHexColour8(pStyle->sColourF) + ";";
     if (pStyle->bParagraph)
         return;
     const struct
@@ -291,9 +312,9 @@ void tcHTMLGenerator::GenerateStyleCSS(std::string& sCSS, const tcStyle* pStyle)
             continue;
         sCSS += tHTMLFormat("border-%s:%dpx %s", side.sSide, static_cast<int>(border.GetWidth()),
                             tHTMLBorderStyleName(border.GetBorderStyle()));
-        const wchar_t* sColour = border.GetColour();
-        if (sColour && *sColour)
-            sCSS += " #" + tEscapeText8(sColour);
+        const std::string sColour = tHexColour8(border.GetColour());
+        if (!sColour.empty())
+            sCSS += " #" + sColour;
         sCSS += ";";
     }
 }
@@ -305,9 +326,9 @@ bool tcHTMLGenerator::BorderStyleBegin(std::string& sCSS, const tcStyle*, const 
         return false;
     sCSS += tHTMLFormat("border%s:%dpx %s", sSide, static_cast<int>(border.GetWidth()),
                         tHTMLBorderStyleName(border.GetBorderStyle()));
-    const wchar_t* sColour = border.GetColour();
-    if (sColour && *sColour)
-        sCSS += " #" + tEscapeHTMLAttr8(tToUTF8(sColour));
+    const std::string sColour = tHexColour8(border.GetColour());
+    if (!sColour.empty())
+        sCSS += " #" + sColour;
     if (border.GetPadding() > 0.0f)
         sCSS += tHTMLFormat(";padding%s:%dpt", sSide, static_cast<int>(border.GetPadding()));
     sCSS += ";";
@@ -361,8 +382,8 @@ bool tcHTMLGenerator::WritesContentLayer(const tcStyle* pStyle, std::string* pDe
             else
                 sAttrs += " size=\"+5\"";
         }
-        if (!pStyle->sColourF.empty())
-            sAttrs += " color=\"#" + tEscapeHTMLAttr8(tToUTF8(pStyle->sColourF)) + "\"";
+        if (!tHexColour8(pStyle->sColourF).empty())
+            sAttrs += " color=\"#" + tHexColour8(pStyle->sColourF) + "\"";
         if (pFontAttrs)
             *pFontAttrs = sAttrs;
         return !sAttrs.empty();
@@ -383,8 +404,8 @@ bool tcHTMLGenerator::WritesContentLayer(const tcStyle* pStyle, std::string* pDe
         }
         if (pStyle->fSize >= 1.0f)
             sDecl += tHTMLFormat("font-size:%dpt;", static_cast<int>(EffectiveSize(pStyle->fSize)));
-        if (!pStyle->sColourF.empty())
-            sDecl += "color:#" + tEscapeHTMLAttr8(tToUTF8(pStyle->sColourF)) + ";";
+        if (!tHexColour8(pStyle->sColourF).empty())
+            sDecl += "color:#" + tHexColour8(pStyle->sColourF) + ";";
         if (!pStyle->sHTMLStyle.empty())
             sDecl += tEscapeHTMLAttr8(tToUTF8(pStyle->sHTMLStyle)) + ";";
     }
@@ -418,8 +439,8 @@ void tcHTMLGenerator::BeginStyle(const tcStyle* pStyle, bool bFlag)
         BorderStyleBegin(sBorder, pStyle, "-right", pStyle->BorderR, false);
         BorderStyleBegin(sBorder, pStyle, "-top", pStyle->BorderT, false);
         BorderStyleBegin(sBorder, pStyle, "-bottom", pStyle->BorderB, false);
-        if (!pStyle->sColourB.empty())
-            sBorder += "background-color:#" + tEscapeHTMLAttr8(tToUTF8(pStyle->sColourB));
+        if (!tHexColour8(pStyle->sColourB).empty())
+            sBorder += "background-color:#" + tHexColour8(pStyle->sColourB);
         if (!sBorder.empty())
         {
             if (m_HTMLOptions.bAlwaysOutputClassNames)
@@ -528,14 +549,14 @@ void tcHTMLGenerator::ParagraphB(const tcStyle* pStyle, int nDirection)
         {
             sDecl += tHTMLFormat("border%s:%dpx %s", side.sSide, static_cast<int>(border.GetWidth()),
                                  tHTMLBorderStyleName(border.GetBorderStyle()));
-            const wchar_t* sColour = border.GetColour();
-            if (sColour && *sColour)
-                sDecl += " #" + tEscapeHTMLAttr8(tToUTF8(sColour));
+            const std::string sColour = tHexColour8(border.GetColour());
+            if (!sColour.empty())
+                sDecl += " #" + sColour;
             sDecl += ";";
         }
     }
-    if (!pStyle->sColourB.empty())
-        sDecl += "background-color:#" + tEscapeHTMLAttr8(tToUTF8(pStyle->sColourB)) + ";";
+    if (!tHexColour8(pStyle->sColourB).empty())
+        sDecl += "background-color:#" + tHexColour8(pStyle->sColourB) + ";";
     const char* sAlign = "";
     switch (pStyle->eAlignment)
     {
@@ -680,9 +701,9 @@ bool tIsEntryStyle(const tcStyle* pStyle, tcNode* pNode)
 
 std::string tMarkerColour(const tcStyle* pStyle)
 {
-    if (!pStyle || pStyle->sColourF.empty())
+    if (!pStyle || tHexColour8(pStyle->sColourF).empty())
         return "000000";
-    return tEscapeHTMLAttr8(tToUTF8(pStyle->sColourF));
+    return tHexColour8(pStyle->sColourF);
 }
 
 bool tIsVerbFormsFull(tcNode* pNode)

@@ -497,8 +497,9 @@ bool tIsPreviewLinkAllowed(const std::wstring& sURL)
     if (i >= sURL.size())
         return false;
     const std::wstring sScheme = tStrToLowerLocale(s);
-    return sScheme == L"http" || sScheme == L"https" || sScheme == L"mailto" || sScheme == L"file" ||
-           sScheme == L"vantor";
+    // Local files and the program's own commands never come from a
+    // document: a local page would run without the page's policy.
+    return sScheme == L"http" || sScheme == L"https" || sScheme == L"mailto";
 }
 }
 
@@ -568,6 +569,11 @@ void tcHTMLGenerator::WriteImageFile(const wchar_t* sFile)
                 sFolder = s;
         }
         sPath = tPathCombineW(sFolder, sName);
+        if (m_bPreview && !tMediaPathInFolder(sFolder, sName, sPath))
+        {
+            Write(tEscapedText8(sName.c_str()));
+            return;
+        }
     }
     const std::wstring sSource = m_bPreview ? tCreateLocalFileURL2(sPath, true) : sPath;
     Write("<img src=\"" + tAttr(sSource) + "\" border=\"0\">");
@@ -581,7 +587,12 @@ void tcHTMLGenerator::WriteSoundFile(const wchar_t* sFile, const wchar_t* sLabel
         const std::wstring sFolder = !m_HTMLOptions.sOverridePathSounds.empty()
                                          ? m_HTMLOptions.sOverridePathSounds
                                          : tPathCombineW(m_HTMLOptions.sDocumentFolder, m_HTMLOptions.sSoundFolder);
-        const std::wstring sPath = sFolder.empty() ? sName : tPathCombineW(sFolder, sName);
+        std::wstring sPath = sFolder.empty() ? sName : tPathCombineW(sFolder, sName);
+        if (m_bPreview && !tMediaPathInFolder(sFolder, sName, sPath))
+        {
+            Write(tEscapedText8(sName.c_str()));
+            return;
+        }
         const std::wstring sSource = m_bPreview ? tCreateLocalFileURL2(sPath, true) : sPath;
         Write(std::string("<audio") + (m_HTMLOptions.bAudioTagControls ? " controls" : "") +
               (m_HTMLOptions.bAudioTagNoDownload ? " controlsList=\"nodownload\"" : "") + ">");
@@ -589,6 +600,14 @@ void tcHTMLGenerator::WriteSoundFile(const wchar_t* sFile, const wchar_t* sLabel
         return;
     }
     const std::wstring sLabelText = (sLabel && *sLabel) ? L" " + std::wstring(sLabel) : L"";
+    // The link opens the file with the system: only a file of the
+    // document's media folder (a name with ".." stays text).
+    std::wstring sChecked;
+    if (m_bPreview && !tMediaPathInFolder(L"/", sName, sChecked))
+    {
+        Write(tEscapedText8((sName + sLabelText).c_str()));
+        return;
+    }
     const std::wstring sIcon = tCreateLocalFileURL2(tPathCombineW(g_sDataPath.ToStdWstring(), L"Speaker.gif"), m_bPreview);
     Write(" <a href=\"vantor://" + tAttr(sName) + "/\"><img src=\"" + tAttr(sIcon) +
           "\" border=0 width=16 height=14>" + tEscapedText8(sLabelText.c_str()) + "</a>");
@@ -598,6 +617,12 @@ void tcHTMLGenerator::WriteVideoFile(const wchar_t* sFile)
 {
     const std::wstring sName = sFile ? sFile : L"";
     const std::wstring sLabelText = sName.empty() ? L"" : L" " + sName;
+    std::wstring sChecked;
+    if (m_bPreview && !tMediaPathInFolder(L"/", sName, sChecked))
+    {
+        Write(tEscapedText8(sName.c_str()));
+        return;
+    }
     const std::wstring sIcon =
         tCreateLocalFileURL2(tPathCombineW(g_sDataPath.ToStdWstring(), L"Images/Video.png"), m_bPreview);
     Write(" <a href=\"vantor://" + tAttr(sName) + "/\"><img src=\"" + tAttr(sIcon) +
@@ -642,9 +667,9 @@ std::wstring tDecodeBasicEntities(const std::wstring& s)
     return sOut;
 }
 
-// Rebuilds embed code that is one iframe or video element with an http(s)
-// source and only attributes that cannot run script; false for anything
-// else.
+// Embed code that is one iframe or video element with an http(s) source
+// and only attributes that cannot run script becomes a plain link to that
+// source; false for anything else.
 bool tSafeEmbedElement(const std::wstring& sCode, std::string& sOut)
 {
     size_t i = 0;
@@ -680,7 +705,7 @@ bool tSafeEmbedElement(const std::wstring& sCode, std::string& sOut)
     }
     else
         return false;
-    std::string sAttrs;
+    std::wstring sSource, sTitle;
     bool bSource = false;
     for (;;)
     {
@@ -732,11 +757,13 @@ bool tSafeEmbedElement(const std::wstring& sCode, std::string& sOut)
             if (!tStartsWithNoCase(sValue, L"http://") && !tStartsWithNoCase(sValue, L"https://"))
                 return false;
             if (sName == L"src")
+            {
                 bSource = true;
+                sSource = sValue;
+            }
         }
-        sAttrs += " " + tToUTF8(sName);
-        if (bValue)
-            sAttrs += "=\"" + tAttr(sValue) + "\"";
+        if (sName == L"title")
+            sTitle = sValue;
     }
     skipBlanks();
     const std::wstring sClose = L"</" + sTag;
@@ -750,7 +777,8 @@ bool tSafeEmbedElement(const std::wstring& sCode, std::string& sOut)
     skipBlanks();
     if (i != n || !bSource)
         return false;
-    sOut = "<" + tToUTF8(sTag) + sAttrs + "></" + tToUTF8(sTag) + ">";
+    const std::string sShown = tEscapedText8((sTitle.empty() ? sSource : sTitle).c_str());
+    sOut = "<a href=\"" + tAttr(sSource) + "\">" + sShown + "</a>";
     return true;
 }
 }
@@ -766,6 +794,8 @@ void tcHTMLGenerator::WriteEmbedCode(const wchar_t* sCode)
         Write(tToUTF8(sCode));
         return;
     }
+    // A frame or a player of another site would load it as the page
+    // shows: the user gets a plain link to its address instead.
     std::string sSafe;
     if (tSafeEmbedElement(sCode, sSafe))
         Write(sSafe);

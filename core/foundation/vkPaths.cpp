@@ -2,6 +2,7 @@
 
 #include "foundation/vkUtils.h"
 
+#include <algorithm>
 #include <wx/string.h>
 
 #include <atomic>
@@ -89,6 +90,31 @@ std::wstring tPathCombineW(const std::wstring& sFolder, const std::wstring& sNam
     std::wstring s(sFolder);
     tStrPathAddBackslashW(s);
     return s + sName;
+}
+
+bool tMediaPathInFolder(const std::wstring& sFolder, const std::wstring& sName, std::wstring& sPath)
+{
+    sPath.clear();
+    if (sName.empty() || sName[0] == L'-' || sName.find(L'\0') != std::wstring::npos)
+        return false;
+    for (size_t i = 0; i <= sName.size();)
+    {
+        const size_t e = std::min(sName.find_first_of(L"/\\", i), sName.size());
+        if (sName.compare(i, e - i, L"..") == 0 && e - i == 2)
+            return false;
+        i = e + 1;
+    }
+    if (sName[0] == L'/')
+    {
+        std::wstring sRoot = sFolder;
+        tStrPathAddBackslashW(sRoot);
+        if (sFolder.empty() || sName.compare(0, sRoot.size(), sRoot) != 0)
+            return false;
+        sPath = sName;
+        return true;
+    }
+    sPath = tPathCombineW(sFolder, sName);
+    return true;
 }
 
 wxString tPathCombine(const wxString& sFolder, const wxString& sName)

@@ -50,6 +50,10 @@ void tStrPathAppendW(std::wstring& sPath, const wchar_t* sName);
 void tStrPathAppend(wxString& sPath, const wchar_t* sName);
 std::wstring tPathCombineW(const std::wstring& sFolder, const std::wstring& sName);
 wxString tPathCombine(const wxString& sFolder, const wxString& sName);
+// A media or sound name of a document as a path inside its folder: no ".."
+// part (either slash), no leading "-", and an absolute name only when it
+// lies inside the folder. False, with sPath empty, for any other name.
+bool tMediaPathInFolder(const std::wstring& sFolder, const std::wstring& sName, std::wstring& sPath);
 
 // The size of the file in bytes, or -1 when it cannot be determined (also
 // for a folder).

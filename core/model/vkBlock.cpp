@@ -1,6 +1,7 @@
 #include "model/vkBlock.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkStream.h"
 
@@ -9,6 +10,7 @@
 #include "model/vkDeletionHook.h"
 
 #include <cstring>
+#include <cwctype>
 #include <mutex>
 #include <unordered_set>
 
@@ -211,7 +213,17 @@ tsBlockReadResult tReadPropertiesBlock(const unsigned char* pData, size_t nSize,
             return tDamaged(r, L"property name");
         if (!r.ReadString(sValue))
             return tDamaged(r, L"property value");
-        vkLog(L"DOC_SETPROPERTY: %d,%s,%s,%s", nType, sPath.c_str(), sName.c_str(), sValue.substr(0, 512).c_str());
+        // Properties hold connection strings and passwords: the log gets
+        // them masked, and a value named as a secret not at all.
+        std::wstring sShown = tMaskSecrets(sValue).substr(0, 512);
+        std::wstring sLowerName = sName;
+        for (wchar_t& c : sLowerName)
+            c = static_cast<wchar_t>(std::towlower(c));
+        if (sLowerName.find(L"password") != std::wstring::npos || sLowerName.find(L"pwd") != std::wstring::npos ||
+            sLowerName.find(L"secret") != std::wstring::npos || sLowerName.find(L"apikey") != std::wstring::npos ||
+            sLowerName.find(L"token") != std::wstring::npos)
+            sShown = sValue.empty() ? std::wstring() : std::wstring(g_sSecretMask);
+        vkLog(L"DOC_SETPROPERTY: %d,%s,%s,%s", nType, sPath.c_str(), sName.c_str(), sShown.c_str());
         props.SetProperty(static_cast<teVarType>(nType), sPath, sName, wxString(sValue));
     }
     return res;

@@ -21,6 +21,7 @@
 
 tcLanguage* gCurrentSortSection = nullptr;
 unsigned gSortRun = 0;
+unsigned gSortRunGaveUp = 0;
 tcEntry* gCurrentSortCmp1 = nullptr;
 tcEntry* gCurrentSortCmp2 = nullptr;
 
@@ -743,6 +744,11 @@ void tcLanguage::ResortEntries(bool bFixHomonyms, bool bTriggerEvent, bool bMark
     });
     gCurrentSortCmp1 = gCurrentSortCmp2 = nullptr;
     gCurrentSortSection = nullptr;
+    if (gSortRunGaveUp == gSortRun)
+        tGuardedStableSort(aKeys, [](const tsSortKey& a, const tsSortKey& b) {
+            const int r = std::wcscmp(a.sLemma, b.sLemma);
+            return r < 0 || (r == 0 && a.bHasHom && a.nHom < b.nHom);
+        });
     std::vector<size_t> aOrder(aKeys.size());
     for (size_t i = 0; i < aKeys.size(); ++i)
         aOrder[i] = aKeys[i].nIndex;

@@ -51,6 +51,9 @@ extern tcEntry* gCurrentSortCmp1;
 extern tcEntry* gCurrentSortCmp2;
 // Re-sorts begun so far, so that a sort can tell one re-sort from the next.
 extern unsigned gSortRun;
+// The re-sort in which the sort gave up (a script that ran out of its
+// budget): the section then takes the plain order of its lemma texts.
+extern unsigned gSortRunGaveUp;
 
 // tcLanguage is one language section. Its children are entries in the order
 // of its sort method (lemma sign, then homonym number). Nothing here takes a

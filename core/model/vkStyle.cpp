@@ -288,9 +288,21 @@ void tcStyle::SetStyleFromCSVString(const wxString& sLine)
     border(39, BorderR);
     text(43, m_sLuaModifier);
     text(44, sHTMLStyle);
+    // A colour is six hexadecimal digits, whatever the record held.
+    for (std::wstring* p : {&sColourF, &sColourB, &BorderT.m_sColour, &BorderB.m_sColour, &BorderL.m_sColour,
+                            &BorderR.m_sColour})
+        if (!IsSixHexDigits(p->c_str()))
+            p->clear();
     m_asFutureStyles.clear();
     for (size_t k = 45; k <= n; ++k)
         m_asFutureStyles.push_back(a[k - 1]);
+}
+
+void tcBorder::SetColour(const wchar_t* s)
+{
+    m_sColour.clear();
+    if (IsSixHexDigits(s))
+        m_sColour = s;
 }
 
 void tcStyle::SetColourF(const wchar_t* s)
@@ -488,7 +500,7 @@ std::string PageColour(tcStyles* pStyles, bool bText)
     if (!p)
         return sDefault;
     const std::wstring& s = bText ? p->sColourF : p->sColourB;
-    if (s.size() != 6)
+    if (!IsSixHexDigits(s.c_str()))
         return sDefault;
     std::string out;
     for (wchar_t c : s)

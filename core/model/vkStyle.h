@@ -93,8 +93,8 @@ class tcBorder
 public:
     void SetWidth(float f) { m_fWidth = f; }
     float GetWidth() const { return m_fWidth; }
-    // Six hexadecimal digits; taken as given.
-    void SetColour(const wchar_t* s) { m_sColour.assign(s ? s : L""); }
+    // Six hexadecimal digits; anything else leaves no colour.
+    void SetColour(const wchar_t* s);
     const wchar_t* GetColour() const { return m_sColour.c_str(); }
     void SetBorderStyle(int n) { m_nBorderStyle = n; }
     int GetBorderStyle() const { return m_nBorderStyle; }

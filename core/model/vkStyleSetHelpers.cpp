@@ -40,8 +40,8 @@ void FillStyle(tcStyle& s, const wchar_t* sFont, float fSize, int nB, int nI, in
     s.sAfterI = Text(sAfterI);
     s.sBeforeO = Text(sBeforeO);
     s.sAfterO = Text(sAfterO);
-    s.sColourF = Text(sColourF);
-    s.sColourB = Text(sColourB);
+    s.SetColourF(sColourF);
+    s.SetColourB(sColourB);
     s.sBeforeG = Text(sBeforeG);
     s.sAfterG = Text(sAfterG);
     s.sBetween = Text(sBetween);

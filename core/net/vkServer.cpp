@@ -131,6 +131,15 @@ void tcServerResponse::SendShared(const tcSharedBody& body)
     Send() << body.Bytes();
 }
 
+void tcServerResponse::SendStatus(int nStatus)
+{
+    const std::string sBody = std::to_string(nStatus) + "\n";
+    SetChunkedTransferEncoding(false);
+    SetContentType("text/plain; charset=utf-8");
+    SetContentLength(static_cast<int64_t>(sBody.size()));
+    Send() << sBody;
+}
+
 tcServer::tcServer() : m_bStopped(false) {}
 
 tcServer::~tcServer()

@@ -52,11 +52,24 @@ public:
     // The reply goes out nMs after the handler finished it, without holding
     // the request thread meanwhile. Before Send; 0 sends at once.
     virtual void DelayReply(unsigned nMs) { (void)nMs; }
+    // A refusal: the status with its reason phrase as a plain body, before
+    // anything was sent. Here the phrase goes through Send with the status
+    // unchanged.
+    virtual void SendStatus(int nStatus);
 };
 
 // The address of the peer whose request this thread is serving ("127.0.0.1"
 // for a loopback client); empty outside a request.
 std::string tServedRequestPeer();
+// A header field of the request this thread is serving, for the few that
+// handlers check ("Host", "Origin", "Referer", "Authorization"); empty when
+// absent or outside a request.
+std::string tServedRequestHeader(const std::string& sName);
+// Whether a Host field's host part names the address the request reached,
+// "localhost", this computer's name or one of the names given (ignoring
+// case and the port). An empty field passes (a request without one).
+bool tIsOwnHost(const std::string& sHost, const std::string& sLocalAddress,
+                const std::vector<std::string>& asNames);
 
 // tsServedRequest is what the listener reports of one request once its
 // reply is out (or once it gave up on it).

@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -61,9 +62,12 @@ const char* tReason(int nStatus)
     case 204: return "No Content";
     case 304: return "Not Modified";
     case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -338,9 +342,10 @@ struct tsHTTPServerState
     ~tsHTTPServerState();
 
     void Accept();
-    // False when the connection is one too many.
+    // False when the connection is one too many: of its peer, or of all
+    // when no other peer's waiting connection can make room.
     bool Register(const std::shared_ptr<tcHTTPConnection>& p);
-    void Unregister(tcHTTPConnection* p);
+    void Unregister(tcHTTPConnection* p, const std::string& sPeer);
     std::vector<std::shared_ptr<tcHTTPConnection>> Connections();
     void Shutdown();
     // Hands a request the listener answered itself to the dispatcher.
@@ -354,6 +359,10 @@ struct tsHTTPServerState
     // below is destroyed, so the list outlives it.
     std::mutex m_ConnectionsMutex;
     std::unordered_map<tcHTTPConnection*, std::weak_ptr<tcHTTPConnection>> m_Connections;
+    // Open connections per peer address, under m_ConnectionsMutex.
+    std::unordered_map<std::string, unsigned> m_mapPeerConnections;
+    // Numbers the connections in the order they came.
+    uint64_t m_nAccepted = 0;
     net::io_context m_Context;
     std::optional<net::executor_work_guard<net::io_context::executor_type>> m_Work;
     tcp::acceptor m_Acceptor;
@@ -711,10 +720,31 @@ public:
         : m_State(state), m_Socket(std::move(socket)), m_Timer(m_Socket.get_executor()),
           m_DelayTimer(m_Socket.get_executor())
     {
+        // Asked once: the peer of a connection stays the same.
+        beast::error_code ec;
+        const tcp::endpoint peer = m_Socket.remote_endpoint(ec);
+        m_sPeer = ec ? std::string() : peer.address().to_string();
+        const tcp::endpoint local = m_Socket.local_endpoint(ec);
+        m_sLocal = ec ? std::string() : local.address().to_string();
     }
-    ~tcHTTPConnection() { m_State.Unregister(this); }
+    ~tcHTTPConnection() { m_State.Unregister(this, m_sPeer); }
 
     net::any_io_executor Executor() { return m_Socket.get_executor(); }
+    const std::string& Peer() const { return m_sPeer; }
+    // Waiting for a request (idle or slow) or lingering after a refusal:
+    // a connection that may go when slots run short. Read without the lock.
+    bool Evictable() const { return m_bEvictable; }
+    void MarkEvicted() { m_bEvictable = false; }
+
+    // Closes the connection unless a request of it is being served.
+    void CloseIfWaiting()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_ePhase == PHASE_READING || m_ePhase == PHASE_LINGERING)
+            Close();
+    }
+
+    uint64_t m_nSerial = 0;
 
     // bRefuse: one connection too many, answered 503 and closed.
     void Start(bool bRefuse)
@@ -724,9 +754,6 @@ public:
         m_Socket.set_option(tcp::no_delay(true), ec);
         // Request threads write with their own time-out on the raw socket.
         m_Socket.native_non_blocking(true, ec);
-        // Asked once: the peer of a connection stays the same.
-        const tcp::endpoint peer = m_Socket.remote_endpoint(ec);
-        m_sPeer = ec ? std::string() : peer.address().to_string();
         if (bRefuse)
             Reply(503);
         else
@@ -858,8 +885,13 @@ private:
             return;
         }
         m_ePhase = PHASE_READING;
+        m_bEvictable = true;
         m_sMethod.clear();
         m_sTarget.clear();
+        m_sHost.clear();
+        m_sOrigin.clear();
+        m_sReferer.clear();
+        m_sAuthorization.clear();
         m_Parser.emplace();
         m_bHeaderChecked = false;
         m_nScanned = m_nLineEnd = 0;
@@ -1019,6 +1051,21 @@ private:
                 Reply(431);
                 return;
             }
+            auto field = [&](http::field f) {
+                const auto it = request.find(f);
+                return it == request.end() ? std::string() : std::string(it->value().data(), it->value().size());
+            };
+            m_sHost = field(http::field::host);
+            m_sOrigin = field(http::field::origin);
+            m_sReferer = field(http::field::referer);
+            m_sAuthorization = field(http::field::authorization);
+            const tsHTTPServerLimits& limits = m_State.m_Limits;
+            if (limits.m_bCheckHost && !tIsOwnHost(m_sHost, m_sLocal, limits.m_asHostNames))
+            {
+                DisarmTimer();
+                Reply(421);
+                return;
+            }
         }
         if (!m_Parser->is_done())
         {
@@ -1033,6 +1080,7 @@ private:
         m_bHead = request.method() == http::verb::head;
         m_Parser.reset();
         m_ePhase = PHASE_SERVING;
+        m_bEvictable = false;
         if (!m_State.m_Pool.Enqueue(shared_from_this()))
         {
             m_ePhase = PHASE_READING;
@@ -1045,6 +1093,7 @@ private:
     void Reply(int nStatus)
     {
         m_ePhase = PHASE_REPLYING;
+        m_bEvictable = false;
         m_pReply = std::make_shared<std::string>(tPlainReply(nStatus, true, false));
         tsServedRequest served;
         served.m_sMethod = m_sMethod;
@@ -1071,6 +1120,7 @@ private:
         beast::error_code ec;
         m_Socket.shutdown(tcp::socket::shutdown_send, ec);
         m_ePhase = PHASE_LINGERING;
+        m_bEvictable = true;
         ArmTimer(kLingerMs);
         Drain();
     }
@@ -1109,8 +1159,15 @@ private:
     tePhase m_ePhase = PHASE_READING;
     std::shared_ptr<std::string> m_pReply;
     std::array<char, 4096> m_aDrain;
-    // The client's address, for the handlers.
+    // The client's address, for the handlers, and the address it reached.
     std::string m_sPeer;
+    std::string m_sLocal;
+    std::atomic<bool> m_bEvictable{false};
+    // The header fields that handlers check.
+    std::string m_sHost;
+    std::string m_sOrigin;
+    std::string m_sReferer;
+    std::string m_sAuthorization;
     // The request being read or served.
     std::string m_sMethod;
     std::string m_sTarget;
@@ -1129,9 +1186,102 @@ private:
 namespace
 {
 thread_local std::string t_sServedPeer;
+struct tsServedHeaders
+{
+    const std::string* pHost = nullptr;
+    const std::string* pOrigin = nullptr;
+    const std::string* pReferer = nullptr;
+    const std::string* pAuthorization = nullptr;
+};
+thread_local tsServedHeaders t_ServedHeaders;
+
+std::string tLowerASCII(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
 }
 
 std::string tServedRequestPeer() { return t_sServedPeer; }
+
+std::string tServedRequestHeader(const std::string& sName)
+{
+    const std::string s = tLowerASCII(sName);
+    const std::string* p = s == "host"            ? t_ServedHeaders.pHost
+                           : s == "origin"        ? t_ServedHeaders.pOrigin
+                           : s == "referer"       ? t_ServedHeaders.pReferer
+                           : s == "authorization" ? t_ServedHeaders.pAuthorization
+                                                  : nullptr;
+    return p ? *p : std::string();
+}
+
+bool tIsOwnHost(const std::string& sHost, const std::string& sLocalAddress, const std::vector<std::string>& asNames)
+{
+    if (sHost.empty())
+        return true;
+    std::string s = tLowerASCII(sHost);
+    if (s[0] == '[')
+    {
+        const size_t n = s.find(']');
+        if (n == std::string::npos)
+            return false;
+        s = s.substr(1, n - 1);
+    }
+    else if (std::count(s.begin(), s.end(), ':') == 1)
+        s = s.substr(0, s.find(':'));
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    if (s.empty())
+        return false;
+    beast::error_code ec;
+    const net::ip::address local = net::ip::make_address(sLocalAddress, ec);
+    if (!ec)
+    {
+        beast::error_code ecHost;
+        const net::ip::address host = net::ip::make_address(s, ecHost);
+        if (!ecHost)
+        {
+            if (host == local)
+                return true;
+            // An IPv4 client of a dual-stack socket reached a mapped address.
+            if (local.is_v6() && local.to_v6().is_v4_mapped() && host.is_v4() &&
+                net::ip::make_address_v4(net::ip::v4_mapped, local.to_v6()) == host.to_v4())
+                return true;
+            return false;
+        }
+    }
+    if (s == "localhost")
+        return true;
+    // This computer's name, short and as the resolver knows it whole
+    // ("host", "host.lan"): asked once, when a name first needs it.
+    static const std::vector<std::string> s_asOwnNames = [] {
+        std::vector<std::string> a;
+        char aName[256] = {};
+        if (::gethostname(aName, sizeof aName - 1) != 0 || !aName[0])
+            return a;
+        const std::string sName = tLowerASCII(aName);
+        a.push_back(sName);
+        a.push_back(sName.substr(0, sName.find('.')));
+        addrinfo hints{};
+        hints.ai_flags = AI_CANONNAME;
+        addrinfo* pInfo = nullptr;
+        if (::getaddrinfo(aName, nullptr, &hints, &pInfo) == 0 && pInfo)
+        {
+            if (pInfo->ai_canonname)
+                a.push_back(tLowerASCII(pInfo->ai_canonname));
+            ::freeaddrinfo(pInfo);
+        }
+        return a;
+    }();
+    if (std::find(s_asOwnNames.begin(), s_asOwnNames.end(), s) != s_asOwnNames.end())
+        return true;
+    for (const std::string& sAllowed : asNames)
+        if (!sAllowed.empty() && s == tLowerASCII(sAllowed))
+            return true;
+    return false;
+}
 
 void tcHTTPConnection::Serve()
 {
@@ -1140,6 +1290,7 @@ void tcHTTPConnection::Serve()
     std::string sHeld;
     unsigned nHeldMs = 0;
     t_sServedPeer = m_sPeer;
+    t_ServedHeaders = {&m_sHost, &m_sOrigin, &m_sReferer, &m_sAuthorization};
     try
     {
         std::unique_ptr<tcPocoRequestHandler> pHandler;
@@ -1186,6 +1337,7 @@ void tcHTTPConnection::Serve()
         vkLogError(L"HTTP request failed: %S", e.what());
     }
     t_sServedPeer.clear();
+    t_ServedHeaders = {};
     if (nHeldMs > 0 && !sHeld.empty())
         SendLater(std::move(sHeld), nHeldMs, bKeepAlive);
     else
@@ -1307,9 +1459,43 @@ void tsHTTPServerState::Accept()
 
 bool tsHTTPServerState::Register(const std::shared_ptr<tcHTTPConnection>& p)
 {
-    std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
-    m_Connections[p.get()] = p;
-    return m_Connections.size() <= std::max(1u, m_Limits.m_nMaxConnections);
+    std::shared_ptr<tcHTTPConnection> pVictim;
+    {
+        std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
+        m_Connections[p.get()] = p;
+        p->m_nSerial = ++m_nAccepted;
+        const unsigned nOfPeer = ++m_mapPeerConnections[p->Peer()];
+        if (m_Limits.m_nMaxConnectionsPerPeer && nOfPeer > m_Limits.m_nMaxConnectionsPerPeer)
+            return false;
+        if (m_Connections.size() <= std::max(1u, m_Limits.m_nMaxConnections))
+            return true;
+        // Slots run short: the peer holding most of them gives up its oldest
+        // waiting connection, so that one peer cannot keep the others out.
+        const std::string* pTop = nullptr;
+        unsigned nTop = 0;
+        for (const auto& kv : m_mapPeerConnections)
+            if (kv.second > nTop)
+            {
+                nTop = kv.second;
+                pTop = &kv.first;
+            }
+        if (!pTop || *pTop == p->Peer() || nTop <= nOfPeer)
+            return false;
+        uint64_t nOldest = UINT64_MAX;
+        for (auto& entry : m_Connections)
+            if (auto pOther = entry.second.lock())
+                if (pOther->Peer() == *pTop && pOther->Evictable() && pOther->m_nSerial < nOldest)
+                {
+                    nOldest = pOther->m_nSerial;
+                    pVictim = std::move(pOther);
+                }
+        if (!pVictim)
+            return false;
+        // Chosen once: the next newcomer picks another.
+        pVictim->MarkEvicted();
+    }
+    net::post(pVictim->Executor(), [pVictim] { pVictim->CloseIfWaiting(); });
+    return true;
 }
 
 void tsHTTPServerState::Report(const tsServedRequest& served)
@@ -1326,10 +1512,14 @@ void tsHTTPServerState::Report(const tsServedRequest& served)
     }
 }
 
-void tsHTTPServerState::Unregister(tcHTTPConnection* p)
+void tsHTTPServerState::Unregister(tcHTTPConnection* p, const std::string& sPeer)
 {
     std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
-    m_Connections.erase(p);
+    if (m_Connections.erase(p) == 0)
+        return;
+    auto it = m_mapPeerConnections.find(sPeer);
+    if (it != m_mapPeerConnections.end() && --it->second == 0)
+        m_mapPeerConnections.erase(it);
 }
 
 std::vector<std::shared_ptr<tcHTTPConnection>> tsHTTPServerState::Connections()
@@ -1396,6 +1586,8 @@ tcPocoServerResponse::~tcPocoServerResponse() = default;
 std::ostream& tcPocoServerResponse::Send() { return m_pSink->Send(); }
 
 void tcPocoServerResponse::SendShared(const tcSharedBody& body) { m_pSink->SendShared(body); }
+
+void tcPocoServerResponse::SendStatus(int nStatus) { m_pSink->SendPlain(nStatus); }
 
 void tcPocoServerResponse::SetChunkedTransferEncoding(bool bChunked)
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // tsHTTPServerLimits is what the listener accepts and how long it waits;
 // the owner fills it from its settings before StartServer.
@@ -37,8 +38,18 @@ struct tsHTTPServerLimits
     // Request threads (1 to 64); a request that finds them all busy waits
     // for one.
     unsigned m_nMaxRequestThreads = 64;
-    // Open connections; one more is answered 503 and closed.
+    // Open connections; one more is answered 503 and closed, unless an
+    // idle or slow connection of the peer holding most of them can go.
     unsigned m_nMaxConnections = 512;
+    // Open connections of one peer address; one more is answered 503 and
+    // closed (0: no cap of its own).
+    unsigned m_nMaxConnectionsPerPeer = 0;
+    // A request whose Host names neither the address it reached nor
+    // "localhost", this computer's name or one of these is answered 421: a
+    // page of another site that renamed itself to this address (DNS
+    // rebinding) reads nothing.
+    bool m_bCheckHost = false;
+    std::vector<std::string> m_asHostNames;
 };
 
 class tcPocoServerResponseSink;
@@ -56,6 +67,7 @@ public:
     void SetContentLength(int64_t nLength) override;
     void SetContentType(const std::string& sType) override;
     void DelayReply(unsigned nMs) override;
+    void SendStatus(int nStatus) override;
     // Whether the status line and headers went out.
     bool IsSent() const;
 

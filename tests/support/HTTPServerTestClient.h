@@ -38,7 +38,10 @@ struct tsReply
 class tcTestClient
 {
 public:
-    explicit tcTestClient(unsigned nPort, int nTimeoutMs = 10000, const char* sAddress = "127.0.0.1")
+    // sFrom: the local address to connect from (another loopback address
+    // is another peer); null lets the system choose.
+    explicit tcTestClient(unsigned nPort, int nTimeoutMs = 10000, const char* sAddress = "127.0.0.1",
+                          const char* sFrom = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         timeval tv{nTimeoutMs / 1000, (nTimeoutMs % 1000) * 1000};
@@ -50,6 +53,13 @@ public:
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(nPort));
         ::inet_pton(AF_INET, sAddress, &a.sin_addr);
+        if (sFrom)
+        {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, sFrom, &from.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        }
         m_bConnected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     ~tcTestClient() { ::close(m_fd); }

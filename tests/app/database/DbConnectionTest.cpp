@@ -273,6 +273,29 @@ TEST(DbNames, VersionTextsGiveThreeNumbers)
     }
 }
 
+// The PostgreSQL driver's traffic log (on in the system's driver entry)
+// would write every statement into a file others can read.
+TEST(DbNames, APostgreSQLConnectionStringSwitchesTheDriversTrafficLogOff)
+{
+    const struct
+    {
+        const wchar_t* sIn;
+        const wchar_t* sOut;
+    } aCases[] = {
+        {L"DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=5432",
+         L"DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=5432;CommLog=0"},
+        {L"Driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;Database=d;",
+         L"Driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;Database=d;CommLog=0"},
+        {L"DRIVER={PostgreSQL ANSI};commlog=1", L"DRIVER={PostgreSQL ANSI};commlog=1"},
+        {L"DRIVER={MariaDB Unicode};SERVER=h", L"DRIVER={MariaDB Unicode};SERVER=h"},
+        {L"DRIVER=SQLite3;Database=/x/postgres.db", L"DRIVER=SQLite3;Database=/x/postgres.db"},
+        {L"DSN=postgres", L"DSN=postgres"},
+        {L"", L""},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(tDbWithoutDriverLog(c.sIn), c.sOut) << Narrow(c.sIn);
+}
+
 TEST(DbNames, OnlyLettersDigitsAndUnderscoreAreSafeNames)
 {
     for (const wchar_t* s : {L"wq_", L"A1_b", L"utf8mb4"})

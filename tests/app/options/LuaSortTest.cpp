@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace
@@ -239,4 +240,57 @@ TEST(LuaSort, AFailingScriptWarnsOncePerSort)
             EXPECT_EQ(50u, qdoc::Listing(t.s).size());
         }
     }
+}
+
+// One budget for the whole re-sort: a comparator that never ends stops the
+// script's part at its first call, the section takes the plain order of
+// its texts, and the user is told once.
+TEST(LuaSort, ALoopingComparatorStopsAtOnceAndTheSectionTakesThePlainOrder)
+{
+    tcLuaSortScope scope;
+    tcLuaSection t(L"function main(a, b) while true do end end");
+    std::vector<std::wstring> aPlain;
+    for (int i = 0; i < 400; ++i)
+    {
+        const std::wstring s = L"w" + std::to_wstring((i * 7919) % 400);
+        aPlain.push_back(s + L"/0");
+        t.s->AddChildLast(t.Entry(s.c_str()));
+    }
+    std::sort(aPlain.begin(), aPlain.end());
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    std::vector<std::string> aWarnings = tVisibleWarnings(sLog);
+    ASSERT_EQ(1u, aWarnings.size()) << sLog;
+    EXPECT_NE(std::string::npos, aWarnings[0].find("plain text order")) << aWarnings[0];
+    EXPECT_EQ(aPlain, qdoc::Listing(t.s));
+    // Said once: the next re-sort calls no script and warns no more.
+    sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
+    EXPECT_TRUE(tVisibleWarnings(sLog).empty()) << sLog;
+    EXPECT_EQ(aPlain, qdoc::Listing(t.s));
+    // A new script gets a budget of its own.
+    t.pSort->SetScript(L"function main(a, b) if a < b then return 1 elseif a > b then return -1 end return 0 end");
+    t.s->ResortEntries(false, false, false);
+    std::reverse(aPlain.begin(), aPlain.end());
+    EXPECT_EQ(aPlain, qdoc::Listing(t.s));
+}
+
+// Each comparison within its limits, but the re-sort as a whole past the
+// time of one confined run: stopped there.
+TEST(LuaSort, ASlowComparatorIsStoppedWhenTheWholeSortRunsOutOfTime)
+{
+    tcLuaSortScope scope;
+    const int nWas = tLuaGetConfinedTimeLimit();
+    tLuaSetConfinedTimeLimit(200);
+    tcLuaSection t(L"function main(a, b) local n = 0 for i = 1, 200000 do n = n + 1 end if a < b then return -1 "
+                   L"elseif a > b then return 1 end return 0 end");
+    for (int i = 0; i < 400; ++i)
+        t.s->AddChildLast(t.Entry((L"w" + std::to_wstring(400 - i)).c_str()));
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
+    tLuaSetConfinedTimeLimit(nWas);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(1u, tVisibleWarnings(sLog).size()) << sLog;
+    const std::vector<std::wstring> aAfter = qdoc::Listing(t.s);
+    EXPECT_TRUE(std::is_sorted(aAfter.begin(), aAfter.end()));
 }

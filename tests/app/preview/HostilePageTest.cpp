@@ -5,12 +5,16 @@
 // command link that would write a marker file.
 #include "../../support/vkSectionFixture.h"
 
+#include "model/vkOrder.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "preview/vkHTMLClean.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 #include "vkScreenshot.h"
+#include "../../support/NodeTestSupport.h"
+#include "../../support/vkLoopbackPeer.h"
+#include "../../support/vkTestSupport.h"
 
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
@@ -153,6 +157,65 @@ TEST_F(HostilePage, ScriptInAnEntrysTextAndInStyleTextsStaysText)
     ExpectNothingRan();
 }
 
+// A document never trusted, whose values hold another site's frame, a
+// local page and media names that leave the media folder, shown in the real
+// window: nothing reaches another program and the page asks no host for
+// anything, not even when something in the view tries to follow the local
+// page.
+TEST_F(HostilePage, AFrameALocalPageAndOutsideMediaStartNothingAndLoadNothing)
+{
+    qtest::tcFakeProgram xdg("xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    const std::string sOpened = xdg.Dir() + "/opened.txt";
+    qtest::tcLoopbackPeer logger;
+    // The local page follows program links and the logger by itself.
+    const std::string sLocal = m_sDir + "/local.html";
+    qtest::WriteFile(sLocal, "<html><head><meta http-equiv=\"refresh\" content=\"0;url=vantor://STATS_SAVE\">"
+                             "</head><body><script>location.href = 'vantor://ShowDocumentInfo'; "
+                             "fetch('" + logger.URL("/from-local") + "');</script>"
+                             "<img src=\"" + logger.URL("/img-local") + "\"></body></html>");
+    qtest::tcExportFixture& f = Doc();
+    tcAttribute* pVideo = qnode::AddAttr(f.pEntryElement, 60, ATTR_CDATA, ATTRDEF_VIDEOFILE, nullptr, nullptr, L"Video");
+    tcAttribute* pSound = qnode::AddAttr(f.pEntryElement, 61, ATTR_CDATA, ATTRDEF_SOUNDFILE, nullptr, nullptr, L"Sound");
+    for (tcAttribute* pAttr : {pVideo, pSound})
+    {
+        auto* pStyle = new tcStyleAttribute;
+        pStyle->pElement = f.pEntryElement;
+        pStyle->pAttribute = pAttr;
+        f.pStyles->AddStyle(pStyle);
+        f.pStyles->GetOrder()->AddElementOrderAttribute(f.pEntryElement, pAttr, true);
+    }
+    // Made after its attributes, so that it can hold them.
+    tcEntry* pApple = f.AddEntry(f.pSection1, L"apricot");
+    pApple->SetAttributeS(pVideo, wxString::FromUTF8("<iframe src=\"" + logger.URL("/frame") + "\"></iframe>").wc_str());
+    pApple->SetAttributeS(pSound, L"../tmp/run-me.mp3.desktop");
+    f.doc.GetProperties()->SetProperty(
+        tTYPE_STRING, L"Preview", L"CustomPreviewToolbar",
+        wxString::FromUTF8("function main() return [==[<a id=\"fl\" href=\"file://" + sLocal +
+                           "\">local</a><iframe src=\"" + logger.URL("/tframe") + "\"></iframe>]==] end")
+            .ToStdWstring());
+    CSection* p = OpenShown();
+    p->SetSelectedEntry(pApple->GetID());
+    EXPECT_TRUE(WaitFor([&] { return BodyText(p).find("apricot") != std::string::npos; })) << BodyText(p);
+    qtest::PumpEvents(1500);
+    if (const char* sShot = std::getenv("QUARN_HOSTILE_FRAME_SHOT"))
+        qtest::SaveScreenshot(sShot);
+    EXPECT_EQ(std::string::npos, p->m_sPreviewHTML.find("<iframe")) << p->m_sPreviewHTML;
+    EXPECT_EQ(std::string::npos, p->m_sPreviewHTML.find("local.html")) << p->m_sPreviewHTML;
+    EXPECT_EQ(std::string::npos, p->m_sPreviewHTML.find("vantor://../tmp")) << p->m_sPreviewHTML;
+    // The frame's address is a plain link the user may follow.
+    EXPECT_NE(std::string::npos, p->m_sPreviewHTML.find("<a href=\"" + logger.URL("/frame") + "\">"))
+        << p->m_sPreviewHTML;
+    // Something in the view itself goes for the local page: refused.
+    const std::string sBefore = p->m_pHtml->RunScriptWithResult("document.location.href");
+    p->m_pHtml->RunScript("location.href = 'file://" + sLocal + "'", "test");
+    qtest::PumpEvents(1500);
+    EXPECT_EQ(sBefore, p->m_pHtml->RunScriptWithResult("document.location.href"));
+    EXPECT_FALSE(Exists(sOpened)) << qtest::ReadFile(sOpened);
+    EXPECT_EQ(0u, logger.NumRequests()) << (logger.NumRequests() ? logger.Requests()[0].sTarget : "");
+    EXPECT_EQ(std::string::npos, qtest::ReadFile(m_sLog).find("ShowDocumentInfo")) << qtest::ReadFile(m_sLog);
+    ExpectNothingRan();
+}
+
 TEST(HTMLClean, DocumentHTMLKeepsItsFormattingAndLosesEveryScript)
 {
     struct tsCase
@@ -175,7 +238,17 @@ TEST(HTMLClean, DocumentHTMLKeepsItsFormattingAndLosesEveryScript)
         {"<a href=\"data:text/html,<script>x</script>\">d</a>", "<a>d</a>"},
         {"<img src=\"data:image/png;base64,AAAA\">", "<img src=\"data:image/png;base64,AAAA\">"},
         {"<img src=\"data:image/svg+xml,<svg onload=x>\">", "<img>"},
-        {"<a href=\"vantor://jump?x=1&amp;y=2\" title=\"t\">v</a>", "<a href=\"vantor://jump?x=1&amp;y=2\" title=\"t\">v</a>"},
+        // The program's own links and local pages never come from a document.
+        {"<a href=\"vantor://jump?x=1&amp;y=2\" title=\"t\">v</a>", "<a title=\"t\">v</a>"},
+        {"<a href=\"file:///tmp/p.html\">f</a><img src=\" FILE:/x.png\">", "<a>f</a><img>"},
+        {"<a href=\"&#118;antor://ShowDocumentInfo\">v</a>", "<a>v</a>"},
+        {"<a href=\"https://example.org/?file:x\">h</a>", "<a href=\"https://example.org/?file:x\">h</a>"},
+        // No escape, image set or address of any spelling in a style.
+        {"<b style=\"color:#000;background:u\\72l(http://e/)\">t</b>", "<b>t</b>"},
+        {"<b style=\"background:image-set('http://e/' 1x)\">t</b>", "<b>t</b>"},
+        {"<b style=\"background:-webkit-image-set('http://e/' 1x)\">t</b>", "<b>t</b>"},
+        {"<b style=\"background:URL (http://e/)\">t</b>", "<b>t</b>"},
+        {"<b style=\"color:#a00;font-weight:bold\">t</b>", "<b style=\"color:#a00;font-weight:bold\">t</b>"},
         {"<iframe srcdoc=\"<script>x</script>\"></iframe>after", "after"},
         {"<object data=x></object><embed src=x>", ""},
         {"<meta http-equiv=refresh content=\"0;url=vantor://x\"><base href=\"http://e/\">t", "t"},

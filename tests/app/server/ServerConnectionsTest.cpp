@@ -37,9 +37,11 @@ protected:
                                 {L"MaxBodyBytes", 1u << 20},
                                 {L"RequestTimeoutMs", 30000},
                                 {L"IdleTimeoutMs", 15000},
-                                {L"MaxConnections", 512}})
+                                {L"MaxConnections", 512},
+                                {L"MaxConnectionsPerPeer", 320}})
             SetLimit(sName, n);
         tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"OFF");
+        tGetOptions()->SetProperty(tTYPE_STRING, L"/Server/Network", L"HostNames", L"");
         tcServerTest::TearDown();
     }
     void SetLimit(const wchar_t* sName, unsigned n)
@@ -190,6 +192,35 @@ TEST_F(ServerConnections, ConnectionsBeyondTheLimitGet503)
         nStatus = qhttp::tRequest(nPort, qhttp::tGet(RPC("ServerStatus"))).nStatus;
     }
     EXPECT_EQ(200, nStatus);
+}
+
+// The settings reach the document server's listener: one address gets
+// its share, another is served; a Host of another site gets 421.
+TEST_F(ServerConnections, OneAddressGetsItsShareAndAForeignHostIsRefused)
+{
+    SetLimit(L"MaxConnectionsPerPeer", 3);
+    tGetOptions()->SetProperty(tTYPE_STRING, L"/Server/Network", L"HostNames", L"dict.example.org, other.example");
+    Start();
+    std::vector<std::unique_ptr<qhttp::tcTestClient>> aOpen;
+    for (int i = 0; i < 3; ++i)
+    {
+        aOpen.push_back(std::make_unique<qhttp::tcTestClient>(nPort, 10000, "127.0.0.1", "127.0.0.66"));
+        ASSERT_TRUE(aOpen.back()->Send(qhttp::tGet(RPC("ServerStatus"))));
+        EXPECT_EQ(200, aOpen.back()->ReadReply().nStatus);
+    }
+    qhttp::tcTestClient fourth(nPort, 10000, "127.0.0.1", "127.0.0.66");
+    fourth.Send(qhttp::tGet(RPC("ServerStatus")));
+    EXPECT_EQ(503, fourth.ReadReply().nStatus);
+    qhttp::tcTestClient other(nPort, 10000, "127.0.0.1", "127.0.0.77");
+    ASSERT_TRUE(other.Send(qhttp::tGet(RPC("ServerStatus"))));
+    EXPECT_EQ(200, other.ReadReply().nStatus);
+    aOpen.clear();
+    for (const auto& c : {std::pair<std::string, int>{"evil.example", 421}, {"dict.example.org", 200},
+                          {"other.example:8080", 200}, {"127.0.0.1:" + std::to_string(nPort), 200}})
+        EXPECT_EQ(c.second, qhttp::tRequest(nPort, "GET " + RPC("ServerStatus") + " HTTP/1.1\r\nHost: " + c.first +
+                                                      "\r\nConnection: close\r\n\r\n")
+                                .nStatus)
+            << c.first;
 }
 
 TEST_F(ServerConnections, EachRequestWritesOneLineWithoutItsParameters)

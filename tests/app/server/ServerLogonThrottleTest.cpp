@@ -94,8 +94,13 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
         EXPECT_FALSE(LogOnFrom("127.0.0.2", "ben", "pw2").empty());
         nBenMs = std::max(nBenMs, MsSince(t));
     }
-    // The right password for Maria within her wait is refused too.
-    EXPECT_TRUE(LogOnFrom("127.0.0.2", "Maria", "secret").empty());
+    // Maria herself, from an address with no failures of its own, is
+    // checked and answered at once.
+    {
+        const auto t = tcClock::now();
+        EXPECT_FALSE(LogOnFrom("127.0.0.2", "Maria", "secret").empty());
+        EXPECT_LT(MsSince(t), static_cast<long long>(2 * kMaxMs));
+    }
     for (std::thread& t : aGuessers)
         t.join();
     const long long nTotalMs = MsSince(t0);
@@ -119,7 +124,7 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
     // The failures are logged with the name, never with a password.
     const std::string sLog = qtest::ReadFile(m_sLog);
     EXPECT_NE(std::string::npos, sLog.find("Auth failed for user [Maria] from [127.0.0.1]")) << sLog;
-    EXPECT_NE(std::string::npos, sLog.find("Auth refused for user [Maria]")) << sLog;
+
     EXPECT_EQ(std::string::npos, sLog.find("guess1")) << sLog;
     EXPECT_EQ(std::string::npos, sLog.find("secret")) << sLog;
 }
@@ -130,24 +135,76 @@ TEST_F(ServerLogon, TheWaitDoublesPerFailureUpToItsCapAndANameLoggedOnStartsAgai
     tcLogonThrottle throttle;
     throttle.SetDelays(kFirstMs, kMaxMs);
     const auto t0 = tcLogonThrottle::tcClock::now();
+    auto at = [&](unsigned nMs) { return t0 + std::chrono::milliseconds(nMs); };
     EXPECT_EQ(throttle.WaitMs(L"Maria", "p", t0), 0u);
     EXPECT_EQ(throttle.Failed(L"Maria", "p", t0), kFirstMs);
-    // The same name in other case, from another peer, waits too.
-    EXPECT_EQ(throttle.WaitMs(L"MARIA", "q", t0), kFirstMs);
+    // The same name in other case from that peer waits, and so does any
+    // name from it; the name from another peer does not.
+    EXPECT_EQ(throttle.WaitMs(L"MARIA", "p", t0), kFirstMs);
     EXPECT_EQ(throttle.WaitMs(L"ben", "p", t0), kFirstMs);
-    EXPECT_EQ(throttle.WaitMs(L"ben", "q", t0), 0u);
-    const auto t1 = t0 + std::chrono::milliseconds(kFirstMs);
-    EXPECT_EQ(throttle.WaitMs(L"Maria", "p", t1), 0u);
-    EXPECT_EQ(throttle.Failed(L"Maria", "p", t1), 2 * kFirstMs);
-    EXPECT_EQ(throttle.Failed(L"maria", "p", t1), kMaxMs);
-    // Maria's log-on clears her name only; the peer's count goes on.
-    throttle.Succeeded(L"Maria");
-    const auto t2 = t1 + std::chrono::milliseconds(kMaxMs);
-    EXPECT_EQ(throttle.Failed(L"Maria", "r", t2), kFirstMs);
-    EXPECT_EQ(throttle.Failed(L"x", "p", t2), kMaxMs);
+    EXPECT_EQ(throttle.WaitMs(L"Maria", "q", t0), 0u);
+    EXPECT_EQ(throttle.Succeeded(L"Maria", "q", t0), 0u);
+    // Failures that come together are answered one after the other: the
+    // second after the first's wait and its own doubled one.
+    EXPECT_EQ(throttle.Failed(L"Maria", "p", t0), kFirstMs + 2 * kFirstMs);
+    EXPECT_EQ(throttle.Failed(L"maria", "p", at(kFirstMs)), 2 * kFirstMs + kMaxMs);
+    // The right password within the wait is taken, answered when it ends,
+    // and ends the wait of the name from that peer; the peer's own goes on.
+    const unsigned nEnd = 3 * kFirstMs + kMaxMs;
+    EXPECT_EQ(throttle.Succeeded(L"Maria", "p", at(kFirstMs)), nEnd - kFirstMs);
+    EXPECT_EQ(throttle.WaitMs(L"Maria", "p", at(nEnd)), 0u);
+    EXPECT_EQ(throttle.Failed(L"x", "p", at(nEnd)), kMaxMs);
+    EXPECT_EQ(throttle.Failed(L"Maria", "r", at(nEnd)), kFirstMs);
     // Switched off: no wait at all.
     throttle.SetDelays(0, 0);
-    EXPECT_EQ(throttle.Failed(L"Maria", "p", t2), 0u);
+    EXPECT_EQ(throttle.Failed(L"Maria", "s", at(nEnd)), 0u);
+}
+
+// An anonymous peer guessing at a name cannot keep its user out, and a
+// user who shares the guesser's address is checked and answered when the
+// wait ends, told that it waited.
+TEST_F(ServerLogon, WrongLogonsFromOneAddressDoNotKeepTheUserOutFromAnother)
+{
+    EnableUsers();
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nGuesses{0};
+    std::thread guesser([&] {
+        for (int n = 0; !bStop && n < 40; ++n, ++nGuesses)
+            LogOnFrom("127.0.0.66", "Maria", "guess" + std::to_string(n));
+    });
+    while (nGuesses < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto t = tcClock::now();
+        EXPECT_FALSE(LogOnFrom("127.0.0.77", "Maria", "secret").empty()) << i;
+        EXPECT_LT(MsSince(t), static_cast<long long>(2 * kMaxMs)) << i;
+    }
+    bStop = true;
+    guesser.join();
+    // From the guesser's own address, while its last failure's wait runs,
+    // the right password is taken too, answered when the wait ends, and the
+    // answer says that it waited.
+    std::thread last([&] { LogOnFrom("127.0.0.66", "Maria", "last guess"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CURL* c = curl_easy_init();
+    curl_easy_setopt(c, CURLOPT_INTERFACE, "127.0.0.66");
+    const auto t = tcClock::now();
+    const std::string sShared = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"), c).sBody;
+    const long long nSharedMs = MsSince(t);
+    curl_easy_cleanup(c);
+    last.join();
+    EXPECT_NE(std::string::npos, sShared.find("\"authresult\":\"success\"")) << sShared;
+    EXPECT_NE(std::string::npos, sShared.find("\"waitseconds\":\"1\"")) << sShared;
+    EXPECT_GE(nSharedMs, 100) << "answered when the wait ended";
+    // A wrong password answered late says so as well; the plain wrong one
+    // carries no wait.
+    c = curl_easy_init();
+    curl_easy_setopt(c, CURLOPT_INTERFACE, "127.0.0.88");
+    const std::string sFirst = Get(nPort, RPC("Auth", "{\"username\":\"ben\",\"password\":\"x\"}"), c).sBody;
+    curl_easy_cleanup(c);
+    EXPECT_NE(std::string::npos, sFirst.find("\"authresult\":\"fail\"")) << sFirst;
+    EXPECT_EQ(std::string::npos, sFirst.find("waitseconds")) << sFirst;
 }
 
 TEST_F(ServerLogon, AServerStoppedWhileARefusalWaitsStopsAtOnce)

@@ -296,6 +296,12 @@ TEST_F(FileBackup, WritesEveryEntryIntoANewDatedFolderAndGivesTheDocumentBack)
     EXPECT_EQ(1, io.nLoadAll) << "all entries are loaded first";
     EXPECT_EQ(Folder() + L"/Backup 2024-03-05 Ndebele.wqtbase", out.sPath);
     ASSERT_TRUE(fs::exists(fs::path(out.sPath)));
+    // The copy holds the document's data: the user's alone, in folders
+    // that are the user's alone.
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+              fs::status(fs::path(out.sPath)).permissions() & fs::perms::all);
+    EXPECT_EQ(fs::perms::owner_all, fs::status(fs::path(out.sPath).parent_path()).permissions() & fs::perms::all);
+    EXPECT_EQ(fs::perms::owner_all, fs::status(fs::path(m_sRoot)).permissions() & fs::perms::all);
     // The incomplete entry (cherry) goes too.
     const std::vector<std::wstring> asWant = {L"apple", L"bank", L"bank", L"cherry"};
     EXPECT_EQ(asWant, tHeadwordsOf(out.sPath));

@@ -5,6 +5,8 @@
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <filesystem>
 
 #include <chrono>
 #include <csignal>
@@ -101,6 +103,34 @@ TEST(BatchRun, StandardOutputCarriesExactlyWhatTheScriptPrints)
     const size_t nSort = r.sLog.find("|SortRegistry: RegisterSortPlugin(Table-based (ISO 14651))");
     ASSERT_NE(nSort, std::string::npos) << r.sLog;
     EXPECT_LT(nStarted, nSort);
+}
+
+// The program's own folders under the home (its documents and their
+// backups) are the user's alone, also when an older run left them open.
+TEST(BatchRun, TheProgramsFoldersUnderTheHomeArePrivate)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-folders");
+    qtest::WriteFile(sHome + "/quiet.lua", "tLuaLog('ran')\n");
+    const tsBatchRun first = RunBatch(sHome, "--runluascript '" + sHome + "/quiet.lua' '" + SampleDocument() + "'");
+    ASSERT_EQ(first.nExit, 0) << first.sStderr;
+    std::vector<std::string> asBackups;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(sHome))
+        if (e.is_directory() && e.path().filename() == "Backups")
+            asBackups.push_back(e.path().string());
+    ASSERT_EQ(1u, asBackups.size()) << first.sLog;
+    const std::string sDocuments = std::filesystem::path(asBackups[0]).parent_path().string();
+    auto mode = [](const std::string& s) {
+        struct stat st{};
+        return ::stat(s.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0777u;
+    };
+    EXPECT_EQ(0700u, mode(sDocuments)) << sDocuments;
+    EXPECT_EQ(0700u, mode(asBackups[0]));
+    ::chmod(sDocuments.c_str(), 0755);
+    ::chmod(asBackups[0].c_str(), 0755);
+    const tsBatchRun second = RunBatch(sHome, "--runluascript '" + sHome + "/quiet.lua' '" + SampleDocument() + "'");
+    ASSERT_EQ(second.nExit, 0) << second.sStderr;
+    EXPECT_EQ(0700u, mode(sDocuments));
+    EXPECT_EQ(0700u, mode(asBackups[0]));
 }
 
 TEST(BatchRun, ALuaSyntaxErrorIsReportedOnce)

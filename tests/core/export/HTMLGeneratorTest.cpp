@@ -716,8 +716,13 @@ TEST(HTMLGenerator, AddressLinksInFilesAndInThePreview)
         {L"data:text/html,x", true, true, "T"},
         {L"page.html", true, true, "T"},
         {L"HTTP://example.org", true, true, "<a href=\"HTTP://example.org\">T</a>"},
-        {L"file:///tmp/x.pdf", true, true, "<a href=\"file:///tmp/x.pdf\">T</a>"},
-        {L"vantor://L_wqcmdsep_5/", true, true, "<a href=\"vantor://L_wqcmdsep_5/\">T</a>"},
+        // A local page and the program's own commands never come from a
+        // document's value.
+        {L"file:///tmp/x.pdf", true, true, "T"},
+        {L" FILE:/tmp/x.html", true, true, "T"},
+        {L"vantor://L_wqcmdsep_5/", true, true, "T"},
+        {L"Vantor://ShowDocumentInfo", true, true, "T"},
+        {L"file:///tmp/x.pdf", false, true, "<a href=\"file:///tmp/x.pdf\">T</a>"},
     };
     for (const tsCase& c : aCases)
     {
@@ -848,12 +853,59 @@ TEST(HTMLGenerator, MediaElements)
         const std::string s = out.Next();
         EXPECT_EQ(0u, s.find(" <a href=\"vantor://a.mp3/\"><img src=\"")) << s;
         EXPECT_NE(std::string::npos, s.find("Speaker.gif\" border=0 width=16 height=14> say &lt;a&gt;</a>")) << s;
+        // In the preview a name that leaves the media folder is text only.
+        tcHTMLOut preview(true, &f.doc);
+        const struct
+        {
+            const wchar_t* sName;
+            bool bLink;
+        } aNames[] = {{L"a.mp3", true},           {L"sub/a b.mp3", true},   {L"../tmp/run-me.mp3.desktop", false},
+                      {L"x/../../y.mp3", false},  {L"..\\y.mp3", false},    {L"-x.mp3", false},
+                      {L"...mp3", true},          {L"/abs/a.mp3", true}};
+        for (const auto& n : aNames)
+        {
+            preview.gen.WriteSoundFile(n.sName, L"");
+            EXPECT_EQ(n.bLink, preview.Next().find("<a href=") != std::string::npos) << tToUTF8(n.sName);
+            preview.gen.WriteVideoFile(n.sName);
+            EXPECT_EQ(n.bLink, preview.Next().find("<a href=") != std::string::npos) << tToUTF8(n.sName);
+        }
         out.gen.WriteVideoFile(L"v.mp4");
         const std::string v = out.Next();
         EXPECT_NE(std::string::npos, v.find("Images/Video.png\" border=\"0\" width=\"16\" height=\"16\"> v.mp4</a>"))
             << v;
         EXPECT_HTML_PARSES(qtest::HTMLPage(out.Text()));
     }
+}
+
+// A colour that is not hex digits (set on the style past its setters)
+// never reaches a declaration, so it cannot add one of its own.
+TEST(HTMLGenerator, OnlyHexColoursReachTheStyleDeclarations)
+{
+    for (bool bPreview : {false, true})
+    {
+        tcStyle style;
+        style.sColourF = L"000;background-image:url(http://e/)";
+        style.sColourB = L"fff;background:url(http://e/)";
+        style.BorderB.m_sColour = L"000;background:url(http://e/)";
+        style.BorderB.SetWidth(1);
+        style.bParagraph = true;
+        tcHTMLOut out(bPreview);
+        out.gen.BeginStyle(&style, false);
+        out.gen.WriteHyperlink(L"t");
+        out.gen.EndStyle(&style, false);
+        out.gen.TableB(&style, 1);
+        out.gen.RowB(&style, 1);
+        const std::string sOut = out.Text();
+        EXPECT_EQ(std::string::npos, sOut.find("url(")) << sOut;
+        EXPECT_EQ(std::string::npos, sOut.find("e/")) << sOut;
+    }
+    tcStyle good;
+    good.SetColourF(L"a0b0c0");
+    tcHTMLOut out(true);
+    out.gen.BeginStyle(&good, false);
+    out.gen.WriteHyperlink(L"t");
+    out.gen.EndStyle(&good, false);
+    EXPECT_NE(std::string::npos, out.Text().find("a0b0c0")) << out.Text();
 }
 
 TEST(HTMLGenerator, EmbedCode)
@@ -864,10 +916,15 @@ TEST(HTMLGenerator, EmbedCode)
         bool bPreview;
         const char* sOut;
     } aCases[] = {
+        // No frame and no other site's player: a plain link the user may
+        // follow.
         {L"<iframe width=\"560\" src=\"https://www.example.org/embed/x?a=1&amp;b=2\" allowfullscreen></iframe>", true,
-         "<iframe width=\"560\" src=\"https://www.example.org/embed/x?a=1&amp;b=2\" allowfullscreen></iframe>"},
+         "<a href=\"https://www.example.org/embed/x?a=1&amp;b=2\">https://www.example.org/embed/x?a=1&amp;b=2</a>"},
+        {L"<iframe src=\"http://example.org/\" title=\"A <film>\"></iframe>", true,
+         "<a href=\"http://example.org/\">A &lt;film&gt;</a>"},
         {L" <VIDEO src='http://example.org/v.mp4' controls></video> ", true,
-         "<video src=\"http://example.org/v.mp4\" controls></video>"},
+         "<a href=\"http://example.org/v.mp4\">http://example.org/v.mp4</a>"},
+        {L"<iframe src=\"file:///etc/passwd\"></iframe>", true, "&lt;iframe src=\"file:///etc/passwd\"&gt;&lt;/iframe&gt;"},
         {L"<iframe src=\"https://x\" onload=\"alert(1)\"></iframe>", true,
          "&lt;iframe src=\"https://x\" onload=\"alert(1)\"&gt;&lt;/iframe&gt;"},
         {L"<iframe src=\"javascript:alert(1)\"></iframe>", true, "&lt;iframe src=\"javascript:alert(1)\"&gt;&lt;/iframe&gt;"},

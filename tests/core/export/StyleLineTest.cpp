@@ -9,13 +9,14 @@
 
 namespace
 {
-// The text fields of a style line, by their 1-based field numbers.
+// The free text fields of a style line, by their 1-based field numbers
+// (the colours, fields 10 and 11, hold hexadecimal digits only).
 std::vector<std::wstring*> TextFields(tcStyle& s)
 {
-    return {&s.sFont,   &s.sColourF, &s.sColourB, &s.sBeforeI, &s.sAfterI,       &s.sBeforeO,
-            &s.sAfterO, &s.sBeforeG, &s.sAfterG,  &s.sBetween, &s.m_sLuaModifier};
+    return {&s.sFont,   &s.sBeforeI, &s.sAfterI, &s.sBeforeO, &s.sAfterO,
+            &s.sBeforeG, &s.sAfterG, &s.sBetween, &s.m_sLuaModifier};
 }
-const std::vector<size_t> g_anTextFieldNumbers = {1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 43};
+const std::vector<size_t> g_anTextFieldNumbers = {1, 12, 13, 14, 15, 16, 17, 18, 43};
 
 // The texts as the general tokeniser reads the line (the earlier reader).
 std::vector<std::wstring> OldFields(const wxString& sLine)
@@ -89,8 +90,8 @@ TEST(StyleLine, AllQuoteTextsNoLongerLoseTheirQuotes)
     const wxString sLine = s.GetStyleAsCSVString();
     // The earlier reader read these back as "" and ".
     const auto old = OldFields(sLine);
-    EXPECT_EQ(old[3], L"");
-    EXPECT_EQ(old[4], L"\"");
+    EXPECT_EQ(old[1], L"");
+    EXPECT_EQ(old[2], L"\"");
     tcStyle back;
     back.SetStyleFromCSVString(sLine);
     EXPECT_EQ(back.sBeforeI, L"\"");

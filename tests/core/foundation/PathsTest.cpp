@@ -35,6 +35,35 @@ TEST(Paths, CombineEndsTheFolderWithOneSeparator)
     }
 }
 
+TEST(Paths, MediaNamesStayInsideTheirFolder)
+{
+    const struct
+    {
+        const wchar_t* sName;
+        const wchar_t* sWant; // empty: refused
+    } aCases[] = {
+        {L"a.mp3", L"/doc/media/a.mp3"},
+        {L"sub/a.mp3", L"/doc/media/sub/a.mp3"},
+        {L"..a.mp3", L"/doc/media/..a.mp3"},
+        {L"/doc/media/sub/a.mp3", L"/doc/media/sub/a.mp3"},
+        {L"../tmp/run-me.mp3.desktop", L""},
+        {L"sub/../../x", L""},
+        {L"sub\\..\\..\\x", L""},
+        {L"..", L""},
+        {L"/doc/media/../../etc/passwd", L""},
+        {L"/doc/mediaX/a.mp3", L""},
+        {L"/tmp/a.mp3", L""},
+        {L"-x.mp3", L""},
+        {L"", L""},
+    };
+    for (const auto& c : aCases)
+    {
+        std::wstring sPath = L"unchanged";
+        EXPECT_EQ(tMediaPathInFolder(L"/doc/media", c.sName, sPath), *c.sWant != 0) << c.sName;
+        EXPECT_EQ(sPath, c.sWant) << c.sName;
+    }
+}
+
 TEST(Paths, AppendWithANullNameChangesNothing)
 {
     std::wstring s;

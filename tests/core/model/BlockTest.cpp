@@ -3,6 +3,7 @@
 #include "model/vkDocument.h"
 
 #include "../../support/DocTestSupport.h"
+#include "../../support/vkLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,25 @@ TEST(BlockTest, PropertiesBlockReadsBackIntoAnotherList)
     ASSERT_EQ(2u, b.GetNumProperties());
     EXPECT_EQ(L"Caf\u00e9 \U0001F600", b.GetStringS(L"Document", L"Type", L""));
     EXPECT_EQ(12u, b.GetInt(L"Lua", L"Count", 0));
+}
+
+// The log keeps what a document's properties say, never a secret in them.
+TEST(BlockTest, PropertiesReadAreLoggedWithTheirSecretsMasked)
+{
+    tcProperties a;
+    a.SetProperty(tTYPE_STRING, L"Database", L"ConnectionString",
+                  L"DRIVER={PostgreSQL Unicode};SERVER=db;UID=ed;PWD=S3cretXYZ-pwd;Password={a;b}");
+    a.SetProperty(tTYPE_STRING, L"Server", L"Password", L"plainS3cret");
+    a.SetProperty(tTYPE_STRING, L"AI", L"ApiKey", L"sk-S3cretKey");
+    a.SetProperty(tTYPE_STRING, L"Document", L"Title", L"Kept in the log");
+    tsBytes block = tWritePropertiesBlock(a);
+    tcProperties b;
+    const std::string sLog = tCaptureLog([&] { EXPECT_TRUE(tReadPropertiesBlock(block.data(), block.size(), b).bOk); });
+    EXPECT_EQ(std::string::npos, sLog.find("S3cret")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("SERVER=db")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("Kept in the log")) << sLog;
+    // The document keeps the values themselves.
+    EXPECT_EQ(L"plainS3cret", b.GetStringS(L"Server", L"Password", L""));
 }
 
 struct tsDamagedCase

@@ -57,12 +57,14 @@ TEST(StyleSetHelpersTest, DefaultStylesSkipSpecialTypesAndStyleTheEntry)
 TEST(StyleSetHelpersTest, AddStyleElementKeepsAnExistingStyle)
 {
     tcStyleDoc t;
-    tAddStyleElement(&t.doc, t.pEntry, L"A", 9, 1, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr, L"zz",
-                     nullptr, nullptr, nullptr, nullptr);
+    tAddStyleElement(&t.doc, t.pEntry, L"A", 9, 1, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr, L"a0b0c0",
+                     L"zz;x", nullptr, nullptr, nullptr);
     tAddStyleElement(&t.doc, t.pEntry, nullptr, -1, -1, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr, nullptr, L";");
     ASSERT_EQ(2u, t.pSet->GetNumStyles());
-    EXPECT_STREQ(L"zz", t.pSet->GetStyle(0)->GetColourF());
+    EXPECT_STREQ(L"a0b0c0", t.pSet->GetStyle(0)->GetColourF());
+    // A colour is hexadecimal digits or nothing.
+    EXPECT_STREQ(L"", t.pSet->GetStyle(0)->GetColourB());
     EXPECT_STREQ(L";", t.pSet->GetStyle(1)->GetBetween());
 }
 

@@ -308,6 +308,34 @@ TEST(Style, ColoursAreStoredOnlyWhenSixHexDigits)
     }
 }
 
+// A colour reaches pages inside a style declaration: whatever a document
+// or a style line holds, only six hexadecimal digits are kept.
+TEST(Style, AColourThatIsNotHexDigitsIsDroppedAtLoad)
+{
+    const std::wstring sForged = L"000;background-image:url(http://e/)";
+    std::wstring sLine = kDefaultLine;
+    // Fields 10 and 11 (text and background colour), then the four border
+    // colours, each six digits in the default line.
+    const size_t nColours = sLine.find(L",,,,,,,,,,0,3");
+    ASSERT_NE(std::wstring::npos, nColours);
+    sLine.replace(nColours, 2, L"," + sForged + L"," + sForged);
+    for (size_t n = sLine.find(L"000000"); n != std::wstring::npos; n = sLine.find(L"000000", n + sForged.size()))
+        sLine.replace(n, 6, sForged);
+    tcStyle style;
+    style.SetStyleFromCSVString(sLine);
+    EXPECT_STREQ(style.GetColourF(), L"");
+    EXPECT_STREQ(style.GetColourB(), L"");
+    for (const tcBorder* b : {&style.BorderT, &style.BorderB, &style.BorderL, &style.BorderR})
+        EXPECT_STREQ(b->GetColour(), L"");
+    EXPECT_EQ(std::wstring::npos, style.GetStyleAsCSVString().ToStdWstring().find(L"url(")) << sLine;
+    for (const wchar_t* sIn : {L"12ab9F", L"00000g", L"u\\72l(x", L"", L"0000000"})
+    {
+        tcBorder b;
+        b.SetColour(sIn);
+        EXPECT_STREQ(b.GetColour(), std::wcslen(sIn) == 6 && sIn[5] != L'g' ? sIn : L"") << sIn;
+    }
+}
+
 TEST(Style, CopyCarriesEveryFieldWithTableSettings)
 {
     tcStyleAttribute a;
@@ -408,6 +436,8 @@ TEST(StyleSet, PageColoursComeFromTheFirstEntryStyle)
     EXPECT_EQ(tGetColourF(&set), "102030");
     p->sColourB = L"fffff";
     EXPECT_EQ(tGetColourB(&set), "FFFFFF"); // the first entry style decides
+    p->sColourB = L"f;x:y";
+    EXPECT_EQ(tGetColourB(&set), "FFFFFF");
 }
 
 TEST(StyleSet, RenameAnnouncesSetNameDoesNot)

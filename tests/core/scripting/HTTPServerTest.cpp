@@ -659,6 +659,107 @@ TEST_F(HTTPServerTest, RequestsWaitForAThreadAndOnlyConnectionsBeyondTheLimitGet
     EXPECT_EQ(nEntered.load(), 150);
 }
 
+// One peer cannot hold the server: beyond its own cap its connections are
+// refused, and when the slots run short its waiting ones go first.
+TEST_F(HTTPServerTest, SixHundredSlowConnectionsOfOnePeerLeaveAnotherPeerServed)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    tsHTTPServerLimits limits;
+    limits.m_nMaxConnectionsPerPeer = 320;
+    Start(limits);
+    std::vector<std::unique_ptr<tcTestClient>> apSlow;
+    for (int i = 0; i < 600; ++i)
+    {
+        apSlow.push_back(std::make_unique<tcTestClient>(m_nPort, 10000, "127.0.0.1", "127.0.0.66"));
+        apSlow.back()->Send("GET /slow HTTP/1.1\r\nHo");
+    }
+    // Those beyond the cap are told at once.
+    int nRefused = 0;
+    for (int i = 320; i < 600; ++i)
+        nRefused += apSlow[i]->ReadReply().nStatus == 503;
+    EXPECT_EQ(nRefused, 280);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 90; ++i)
+    {
+        tcTestClient other(m_nPort, 10000, "127.0.0.1", "127.0.0.77");
+        ASSERT_TRUE(other.Send(tGet("/other" + std::to_string(i))));
+        const tsReply r = other.ReadReply();
+        EXPECT_EQ(r.nStatus, 200) << i;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
+TEST_F(HTTPServerTest, WhenSlotsRunShortTheWaitingConnectionsOfTheLargestPeerGoFirst)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    tsHTTPServerLimits limits;
+    limits.m_nMaxConnections = 40;
+    limits.m_nMaxConnectionsPerPeer = 30;
+    Start(limits);
+    std::vector<std::unique_ptr<tcTestClient>> apIdle;
+    for (int i = 0; i < 30; ++i)
+        apIdle.push_back(std::make_unique<tcTestClient>(m_nPort, 10000, "127.0.0.1", "127.0.0.66"));
+    // Kept-alive connections of another peer fill the rest and more: each
+    // is served, the idle peer's oldest make room.
+    std::vector<std::unique_ptr<tcTestClient>> apOther;
+    for (int i = 0; i < 20; ++i)
+    {
+        apOther.push_back(std::make_unique<tcTestClient>(m_nPort, 10000, "127.0.0.1", "127.0.0.77"));
+        ASSERT_TRUE(apOther.back()->Send(tGet("/o" + std::to_string(i))));
+        EXPECT_EQ(apOther.back()->ReadReply().nStatus, 200) << i;
+    }
+    EXPECT_TRUE(apIdle.front()->WaitClosed()) << "the idle peer's oldest connection went";
+    // A peer never pushes out its own: beyond the slots it is refused.
+    for (int i = 0; i < 20; ++i)
+        apOther.push_back(std::make_unique<tcTestClient>(m_nPort, 10000, "127.0.0.1", "127.0.0.77"));
+    int nRefused = 0;
+    for (size_t i = 20; i < apOther.size(); ++i)
+    {
+        apOther[i]->Send(tGet("/more"));
+        nRefused += apOther[i]->ReadReply().nStatus == 503;
+    }
+    EXPECT_GT(nRefused, 0);
+}
+
+TEST_F(HTTPServerTest, AHostThatIsNotTheServersOwnIsRefused)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    tsHTTPServerLimits limits;
+    limits.m_bCheckHost = true;
+    limits.m_asHostNames = {"dict.example.org"};
+    Start(limits);
+    const std::string sPort = std::to_string(m_nPort);
+    const struct
+    {
+        const char* sHost;
+        int nStatus;
+    } aCases[] = {
+        {"127.0.0.1", 200},        {"127.0.0.1:PORT", 200},     {"localhost:PORT", 200},
+        {"LOCALHOST", 200},        {"dict.example.org", 200},   {"Dict.Example.Org.:443", 200},
+        {"evil.example", 421},     {"127.0.0.2:PORT", 421},     {"[::1]:PORT", 421},
+        {"localhost.evil.example", 421},
+    };
+    for (const auto& c : aCases)
+    {
+        std::string sHost = c.sHost;
+        if (sHost.find("PORT") != std::string::npos)
+            sHost.replace(sHost.find("PORT"), 4, sPort);
+        const tsReply r = tRequest(m_nPort, "GET /h HTTP/1.1\r\nHost: " + sHost + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(r.nStatus, c.nStatus) << sHost;
+    }
+    // An HTTP/1.0 request without a Host field names no one else.
+    EXPECT_EQ(tRequest(m_nPort, "GET /h HTTP/1.0\r\n\r\n").nStatus, 200);
+    EXPECT_TRUE(tIsOwnHost("example.net", "127.0.0.1", {"example.net"}));
+    EXPECT_FALSE(tIsOwnHost("example.net:80:81", "127.0.0.1", {"example.net"}));
+    // This computer's own name, as a client on the network gives it.
+    char aName[256] = {};
+    if (::gethostname(aName, sizeof aName - 1) == 0 && aName[0])
+    {
+        EXPECT_TRUE(tIsOwnHost(std::string(aName) + ":8080", "192.0.2.1", {})) << aName;
+        EXPECT_FALSE(tIsOwnHost(std::string(aName) + ".evil.example", "192.0.2.1", {})) << aName;
+    }
+}
+
 TEST_F(HTTPServerTest, StalledHalfHeaderIsClosedOnTimeOut)
 {
     m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
