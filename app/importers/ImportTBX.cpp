@@ -531,8 +531,23 @@ bool HoldsElementsOnly(const std::wstring& sQName)
     const size_t nColon = sQName.find(L':');
     std::wstring s;
     TbxLowerInto(nColon == std::wstring::npos ? sQName : sQName.substr(nColon + 1), s);
-    return s == L"tig" || s == L"termsec" || s == L"termgrp";
+    return s == L"tig" || s == L"termsec" || s == L"termgrp" || s == L"termgroup";
 }
+}
+
+uint8_t CTBXImporter::KindOf(const tsTag& tag) const
+{
+    if (!m_bTBXMin)
+        return tag.eKind;
+    std::wstring s;
+    TbxLowerInto(tag.sName, s);
+    if (s == L"header")
+        return kTagTbxHeader;
+    if (s == L"entry")
+        return kTagTermEntry;
+    if (s == L"langgroup")
+        return kTagLangSet;
+    return tag.eKind;
 }
 
 const CTBXImporter::tsTag& CTBXImporter::Tag(const tXMLCh* localname)
@@ -593,6 +608,11 @@ void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
         m_aConceptPlaces.push_back(0);
     }
     const tsTag& tag = Tag(sName);
+    if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind == kTagTbx)
+        for (size_t i = 0; i < attrs.GetLength(); ++i)
+            if (TbxText(attrs.GetQName(i)) == L"dialect" && TbxText(attrs.GetValue(i)) == L"TBX-Min")
+                m_bTBXMin = true;
+    const uint8_t eKind = KindOf(tag);
     // Another root holds no termbase where a TBX file holds it.
     if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind != kTagTbx && tag.eKind != kTagMartif)
     {
@@ -602,16 +622,16 @@ void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
         tcXMLReader::Stop(sRefused);
     }
     if (m_aConceptPlaces.empty())
-        OpenFrameLevel(tag.sName, tag.eKind == kTagConceptEntry || tag.eKind == kTagTermEntry);
-    const bool bHeader = tag.eKind == kTagTbxHeader || (tag.eKind == kTagMartifHeader && !m_nSkipLangSet);
-    if ((bHeader || (tag.eKind == kTagBack && !m_nSkipLangSet)) && m_pCurrentlanguage)
+        OpenFrameLevel(tag.sName, eKind == kTagConceptEntry || eKind == kTagTermEntry);
+    const bool bHeader = eKind == kTagTbxHeader || (eKind == kTagMartifHeader && !m_nSkipLangSet);
+    if ((bHeader || (eKind == kTagBack && !m_nSkipLangSet)) && m_pCurrentlanguage)
     {
         m_nKeptDepth = 1;
         m_sKept.clear();
         m_sKeptPart = bHeader ? g_sFrameHeader : g_sFrameBackMatter;
         return KeptStartTag(qname && *qname ? qname : localname, attrs);
     }
-    switch (tag.eKind)
+    switch (eKind)
     {
     case kTagTbx:
         return OnMartifStart(attrs);
@@ -626,7 +646,7 @@ void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
     }
     if (m_nSkipLangSet)
         return;
-    switch (tag.eKind)
+    switch (eKind)
     {
     case kTagTerm:
         return OnTermStart(attrs);
@@ -678,7 +698,8 @@ void CTBXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const 
             CloseFrameLevel();
     }
     const tsTag& tag = Tag(sName);
-    switch (tag.eKind)
+    const uint8_t eKind = KindOf(tag);
+    switch (eKind)
     {
     case kTagLangSet:
         OnLangSetEnd();
@@ -695,7 +716,7 @@ void CTBXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const 
     default:
         if (m_nSkipLangSet)
             return;
-        switch (tag.eKind)
+        switch (eKind)
         {
         case kTagTerm:
             OnTermEnd();
@@ -890,7 +911,7 @@ void CTBXImporter::OpenFrameLevel(const std::wstring& sName, bool bConcept)
         eRole = kFrameRoot;
     else if (eParent == kFrameRoot && sLocal == L"text")
         eRole = kFrameText;
-    else if (eParent == kFrameText && sLocal == L"body")
+    else if ((eParent == kFrameText || (eParent == kFrameRoot && m_bTBXMin)) && sLocal == L"body")
         eRole = kFrameBody;
     m_aFramePlaces.push_back(0);
     m_aFrameRoles.push_back(eRole);
@@ -1562,6 +1583,136 @@ std::wstring CTBXImporter::TakeLastTextChild(tcNode* pNode)
     return std::wstring();
 }
 
+namespace
+{
+// The levels of a concept as the importer keeps them: the entry, the term
+// node of a language section, a term section, a term group.
+enum teLooseLevel
+{
+    kLooseNone,
+    kLooseConcept,
+    kLooseLanguage,
+    kLooseTerm,
+    kLooseTermGroup,
+};
+
+class tcXMLAttributesNone : public tcXMLAttributes
+{
+public:
+    size_t GetLength() const override { return 0; }
+    const tXMLCh* GetQName(size_t) const override { return u""; }
+    const tXMLCh* GetLocalName(size_t) const override { return u""; }
+    const tXMLCh* GetValue(size_t) const override { return u""; }
+};
+
+bool TbxNamed(tcNode* p, const wchar_t* s)
+{
+    return p && p->GetElement() && p->GetElement()->GetName() && std::wcscmp(p->GetElement()->GetName(), s) == 0;
+}
+
+teLooseLevel LooseLevel(tcNode* p)
+{
+    if (!p || !p->GetElement())
+        return kLooseNone;
+    if (p->IsKindOfClass(NODE_ENTRY))
+        return kLooseConcept;
+    if (p->GetElement()->FindAttributeByName(L"Term"))
+        return kLooseLanguage;
+    if (TbxNamed(p, L"tig") || TbxNamed(p, L"termSec") || TbxNamed(p, L"ntig") || TbxNamed(p, L"termGroup"))
+        return kLooseTerm;
+    if (TbxNamed(p, L"termGrp"))
+        return kLooseTermGroup;
+    return kLooseNone;
+}
+
+// Text and the inline elements that go with it.
+bool IsLooseContent(tcNode* p)
+{
+    const int nClass = p ? p->GetClassType() : NODE_ERROR;
+    if (nClass == NODE_TEXTNODE || nClass == NODE_CDATA)
+        return true;
+    return TbxNamed(p, L"hi") || TbxNamed(p, L"foreign") || TbxNamed(p, L"ph") || TbxNamed(p, L"bpt") ||
+           TbxNamed(p, L"ept");
+}
+
+bool IsBlankLoose(tcNode* p)
+{
+    const int nClass = p->GetClassType();
+    if (nClass != NODE_TEXTNODE && nClass != NODE_CDATA)
+        return false;
+    const wchar_t* s = nClass == NODE_TEXTNODE ? static_cast<tcText*>(p)->GetText()
+                                               : static_cast<tcCDATA*>(p)->GetText();
+    for (; s && *s; ++s)
+        if (*s != L' ' && *s != L'\t' && *s != L'\n' && *s != L'\r')
+            return false;
+    return true;
+}
+}
+
+void CTBXImporter::PlaceLooseTextInNotes(tcNode* pNode)
+{
+    const teLooseLevel eLevel = LooseLevel(pNode);
+    if (eLevel == kLooseNone)
+        return;
+    const std::vector<tcNode*> aChildren = pNode->GetChildren().ToVector();
+    for (tcNode* p : aChildren)
+        PlaceLooseTextInNotes(p);
+    // A term group takes no note: its term section does, after it.
+    tcNode* pTarget = pNode;
+    if (eLevel == kLooseTermGroup && LooseLevel(pNode->GetParent()) == kLooseTerm)
+        pTarget = pNode->GetParent();
+    for (size_t i = 0; i < aChildren.size();)
+    {
+        if (!IsLooseContent(aChildren[i]))
+        {
+            ++i;
+            continue;
+        }
+        size_t e = i;
+        bool bText = false;
+        for (; e < aChildren.size() && IsLooseContent(aChildren[e]); ++e)
+            bText = bText || !IsBlankLoose(aChildren[e]);
+        if (bText)
+        {
+            m_CurrentParentStack.push_back(pTarget);
+            const tcXMLAttributesNone none;
+            tcNode* pNote = CreateElementNode(L"note", none, 0);
+            m_CurrentParentStack.pop_back();
+            if (!pNote)
+                return;
+            pTarget->RemoveChild(pNote);
+            for (size_t k = i; k < e; ++k)
+            {
+                pNode->RemoveChild(aChildren[k]);
+                pNote->AddChildLast(aChildren[k]);
+            }
+            // Notes come before the language sections of a concept and the
+            // term sections of a language, and last in a term section.
+            int nAt = -1;
+            if (eLevel == kLooseConcept || eLevel == kLooseLanguage)
+            {
+                const teLooseLevel eBefore = eLevel == kLooseConcept ? kLooseLanguage : kLooseTerm;
+                int n = 0;
+                for (tcNode* p : pTarget->GetChildren())
+                {
+                    if (LooseLevel(p) == eBefore)
+                    {
+                        nAt = n;
+                        break;
+                    }
+                    ++n;
+                }
+            }
+            if (nAt < 0)
+                pTarget->AddChildLast(pNote);
+            else
+                pTarget->InsertChild(nAt, pNote);
+            CreateDefaultStyle(pNote->GetElement(), pTarget->GetElement());
+        }
+        i = e;
+    }
+}
+
 void CTBXImporter::endDocument()
 {
     StorePendingText();
@@ -1600,6 +1751,14 @@ void CTBXImporter::endDocument()
             }
         }
     }
+    if (m_pCurrentlanguage)
+        for (tcNode* pEntry : m_pCurrentlanguage->GetChildren().ToVector())
+        {
+            const wchar_t* sLemma =
+                pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
+            if (pEntry && !(sLemma && std::wcscmp(sLemma, L"_MARTIF HEADER_") == 0))
+                PlaceLooseTextInNotes(pEntry);
+        }
     m_pDoc->UpdateSpecialsBlock();
     vkLog(L"TBX-IMPORT:END-PROCESSING Took %d ms [endDocument post-processing time]",
           static_cast<int>(watch.GetTime()));
