@@ -25,6 +25,8 @@
 #include "services/vkPropertiesPanel.h"
 
 #include "../../support/IOTestSupport.h"
+#include "../../support/vkEndToEnd.h"
+#include "vkExportFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkNativeLoad.h"
 #include "vkEnglishCatalogue.h"
@@ -45,6 +47,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -1300,4 +1303,61 @@ TEST_F(CSVDoc, TheDialogOffersDelimitedFilesAndStartsWithTheFilesSeparator)
         qtest::SaveScreenshot((std::string(sShot) + "/csv-import-tab-guessed.png").c_str());
     pDlg->Destroy();
     qtest::PumpEvents(50);
+}
+
+// A batch run's script merges a CSV file into the open document with the
+// settings stored in the options, and sees the entries it made; a merge
+// that cannot run fails and says why on standard error.
+TEST(CSVBatchEndToEnd, AScriptsMergeImportsWithTheStoredSettingsOrSaysWhyNot)
+{
+    const std::string sHome = qtest::MakeTempDir("csv-e2e");
+    const std::string sDoc = sHome + "/glossary.wqdict";
+    std::string sHeadword;
+    {
+        qtest::tsExportFixtureOptions o;
+        o.bEntries = false;
+        qtest::tcExportFixture f(o);
+        sHeadword = tToUTF8(std::wstring(f.pEntryElement->GetName()) + L"::" + f.pLemma->GetName());
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(tFromUTF8(sDoc).c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    const std::string sFile = sHome + "/words.tsv";
+    qtest::WriteFile(sFile, "cat\tKatze\ndog\tHund\nemu\tEmu\n");
+    const std::string sScript = sHome + "/merge.lua";
+    qtest::WriteFile(sScript, "local doc = tApp():GetCurrentIO():GetDoc()\n"
+                              "local g = tStringToGUID('00000000000000000000000000000000')\n"
+                              "g_pIORegistry:GetIOTypeFromTag('csv', g)\n"
+                              "local io = g_pIORegistry:AllocateIO(g)\n"
+                              "io:OpenDatasource('" + sFile + "')\n"
+                              "io:AttachDoc(doc)\n"
+                              "local r = io:LoadMerge(0, '')\n"
+                              "io:DetachDoc()\n"
+                              "print('MERGED ' .. tostring(r) .. ' entries=' .. "
+                              "tostring(doc:GetSection(0):GetNumEntries()))\n");
+    struct tsCase
+    {
+        std::string sColumns;
+        std::string sOutput;
+        std::string sStderr;
+    } aCases[] = {
+        {sHeadword + "|", "MERGED 0 entries=3", "3 entries made, 0 updated"},
+        {"", "MERGED -1 entries=0", "the option /Importers/CSV Columns is empty"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        const std::string sRunHome = qtest::MakeTempDir("csv-e2e-run");
+        std::filesystem::create_directories(sRunHome + "/config");
+        qtest::WriteFile(sRunHome + "/config/wqTerm.conf", "[Importers/CSV]\nColumns=" + c.sColumns + "\n");
+        const qe2e::tsRun r = qe2e::tRunAutoExit("--runluascript '" + sScript + "' '" + sDoc + "'", sRunHome);
+        std::string sLog;
+        for (const std::string& s : r.aLines)
+            sLog += s + "\n";
+        EXPECT_NE(r.sStdout.find(c.sOutput), std::string::npos) << r.sStdout << sLog;
+        if (c.sStderr.find("made") != std::string::npos)
+            EXPECT_NE(sLog.find(c.sStderr), std::string::npos) << sLog;
+        else
+            EXPECT_NE(r.sStderr.find(c.sStderr), std::string::npos) << r.sStderr;
+    }
 }
