@@ -929,6 +929,28 @@ void CTBXImporter::CloseFrameLevel()
 
 void CTBXImporter::OnTermEntryEnd()
 {
+    StorePendingText();
+    tcNode* pEntry = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
+    if (pEntry && pEntry == m_pOpenTermEntry)
+    {
+        // At the concept's end, so that the notes take their node IDs
+        // before the next concept's, as they do when the saved file is read.
+        // A term node's last text is its term, taken at the document's end.
+        std::vector<std::pair<tcNode*, tcNode*>> aTerms;
+        for (tcNode* c : pEntry->GetChildren())
+            if (c && c->GetElement() && c->GetElement()->FindAttributeByName(L"Term"))
+                for (unsigned k = c->GetNumChildren(); k-- > 0;)
+                    if (tcNode* t = c->GetChild(static_cast<int>(k)); t && t->GetClassType() == NODE_TEXTNODE)
+                    {
+                        aTerms.emplace_back(c, t);
+                        break;
+                    }
+        for (auto& term : aTerms)
+            term.first->RemoveChild(term.second);
+        PlaceLooseTextInNotes(pEntry);
+        for (auto& term : aTerms)
+            term.first->AddChildLast(term.second);
+    }
     if (!m_CurrentParentStack.empty())
         m_CurrentParentStack.pop_back();
 }
@@ -1751,14 +1773,6 @@ void CTBXImporter::endDocument()
             }
         }
     }
-    if (m_pCurrentlanguage)
-        for (tcNode* pEntry : m_pCurrentlanguage->GetChildren().ToVector())
-        {
-            const wchar_t* sLemma =
-                pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
-            if (pEntry && !(sLemma && std::wcscmp(sLemma, L"_MARTIF HEADER_") == 0))
-                PlaceLooseTextInNotes(pEntry);
-        }
     m_pDoc->UpdateSpecialsBlock();
     vkLog(L"TBX-IMPORT:END-PROCESSING Took %d ms [endDocument post-processing time]",
           static_cast<int>(watch.GetTime()));
