@@ -64,8 +64,8 @@ public:
     // at pFrom.
     bool EndsAt(const wchar_t* pStart, const wchar_t* pFrom, const wchar_t* pPos, bool bAnchored) const
     {
-        const wchar_t* pWindow = pFrom - std::min<std::ptrdiff_t>(kContext, pFrom - pStart);
-        m_sText = Utf16(pWindow, pPos);
+        const wchar_t* pWindow = pFrom - std::min<std::ptrdiff_t>(m_nContext, pFrom - pStart);
+        SetWindow(pWindow, pPos);
         const int32_t nFrom = Units(pWindow, pFrom);
         UErrorCode e = U_ZERO_ERROR;
         m_pMatcher->reset(m_sText);
@@ -80,14 +80,14 @@ public:
     // ends before one could complete, -1 none.
     int StartsAt(const wchar_t* pStart, const wchar_t* pPos, const wchar_t* pEnd) const
     {
-        const wchar_t* pWindow = pPos - std::min<std::ptrdiff_t>(kContext, pPos - pStart);
-        for (std::ptrdiff_t nLength = 256;; nLength *= 4)
+        const wchar_t* pWindow = pPos - std::min<std::ptrdiff_t>(m_nContext, pPos - pStart);
+        for (std::ptrdiff_t nLength = 32;; nLength *= 4)
         {
             const bool bWhole = pEnd - pPos <= nLength;
             const wchar_t* pLimit = bWhole ? pEnd : pPos + nLength;
             // One character past a window that is not the whole rest, so
             // that "$" does not take the window's end for the text's.
-            m_sText = Utf16(pWindow, bWhole ? pEnd : pLimit + 1);
+            SetWindow(pWindow, bWhole ? pEnd : pLimit + 1);
             const int32_t nFrom = Units(pWindow, pPos);
             const int32_t nTo = nFrom + Units(pPos, pLimit);
             UErrorCode e = U_ZERO_ERROR;
@@ -107,6 +107,10 @@ public:
         }
     }
 
+    // How far before the text searched look-behind and \b may look; all
+    // of kContext unless the pattern's shape says less.
+    void SetContext(std::ptrdiff_t n) { m_nContext = std::max<std::ptrdiff_t>(1, std::min(n, kContext)); }
+
 private:
     static icu::UnicodeString Utf16(const wchar_t* p, const wchar_t* pEnd)
     {
@@ -114,6 +118,25 @@ private:
         for (; p < pEnd; ++p)
             s.append(static_cast<UChar32>(*p));
         return s;
+    }
+    // The window into the reused buffer, which the text then aliases.
+    void SetWindow(const wchar_t* p, const wchar_t* pEnd) const
+    {
+        m_aBuffer.clear();
+        for (; p < pEnd; ++p)
+        {
+            const uint32_t c = static_cast<uint32_t>(*p);
+            if (c <= 0xFFFF)
+                m_aBuffer.push_back(static_cast<char16_t>(c));
+            else if (c <= 0x10FFFF)
+            {
+                m_aBuffer.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+                m_aBuffer.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+            }
+            else
+                m_aBuffer.push_back(u'\uFFFD');
+        }
+        m_sText.setTo(false, m_aBuffer.data(), static_cast<int32_t>(m_aBuffer.size()));
     }
     static int32_t Units(const wchar_t* p, const wchar_t* pEnd)
     {
@@ -129,6 +152,8 @@ private:
     // One matcher, reused: a rule belongs to the thread that segments.
     std::unique_ptr<icu::RegexMatcher> m_pMatcher;
     mutable icu::UnicodeString m_sText;
+    mutable std::u16string m_aBuffer;
+    std::ptrdiff_t m_nContext = kContext;
 };
 
 std::unique_ptr<tcSRXPattern> CompileSRXPattern(const std::wstring& s, const std::wstring& sCompiled,
@@ -548,6 +573,15 @@ private:
                 ++n;
             return n > m_n + 2 ? Tested(n) : Unknown();
         }
+        // ICU's code points \uhhhh and \Uhhhhhhhh.
+        if (k == L'u' || k == L'U')
+        {
+            const size_t nDigits = k == L'u' ? 4 : 8;
+            for (size_t n = m_n + 2; n < m_n + 2 + nDigits; ++n)
+                if (!std::iswxdigit(At(n)))
+                    return Unknown();
+            return Tested(m_n + 2 + nDigits);
+        }
         const bool bAlnum = (k >= L'a' && k <= L'z') || (k >= L'A' && k <= L'Z') || IsDigit(k);
         if (static_cast<uint32_t>(k) < 128 && !bAlnum && k > L' ')
             return Literal(k, 2);
@@ -757,6 +791,8 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
         tcShapeReader reader(sEngine);
         tsShape shape;
         const bool bKnown = reader.Read(shape);
+        if (bKnown && reader.m_nLookBehind != kUnbounded)
+            p->pBefore->SetContext(static_cast<std::ptrdiff_t>(reader.m_nLookBehind) + 1);
         p->bBeforeLast = bKnown && !shape.bNullable;
         p->beforeLast = shape.last;
         if (bKnown)
@@ -794,7 +830,10 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
         p->pAfter = CompileSRXPattern(sAfter, sAfter);
         tcShapeReader reader(sAfter);
         tsShape shape;
-        p->bAfterFirst = reader.Read(shape) && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
+        const bool bKnown = reader.Read(shape);
+        if (bKnown && reader.m_nLookBehind != kUnbounded)
+            p->pAfter->SetContext(static_cast<std::ptrdiff_t>(reader.m_nLookBehind) + 1);
+        p->bAfterFirst = bKnown && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
         p->afterFirst = shape.first;
         p->bAfterBySets = p->bAfterFirst && !reader.m_bAssertions && !reader.m_bLeadingBoundary && shape.bRun &&
                           !shape.aRun.empty();

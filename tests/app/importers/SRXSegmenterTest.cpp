@@ -266,6 +266,9 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"[\\.\\?!]+[\"')]*", L"\\s*[A-Z]"},
         {L"a*\\.+", L"[ ]*"},
         {L"[.M]+r*[.]", L"\\s+x*\\."},
+        // ICU's code points, alone and in classes.
+        {L"\\u2026", L"\\s+\\p{Lu}"},
+        {L"[\\u3002\\u00e9]\\.?", L"\\U00000020"},
     };
     // Nested deeper than the expression engine takes: refused with its
     // reason, never the end of the process.
