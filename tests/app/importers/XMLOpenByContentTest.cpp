@@ -17,6 +17,7 @@
 #include "shell/vkDocumentOpen.h"
 
 #include "../../support/vkFrameFixture.h"
+#include <wx/dialog.h>
 #include "vkExportFixture.h"
 
 #include <string>
@@ -195,4 +196,34 @@ TEST_F(XMLOpenByContent, AFileNeitherReaderCanReadIsRefusedWithTheReadersReason)
     EXPECT_NE(std::string::npos, sLog.find("input ended before all started tags were ended")) << sLog;
     EXPECT_NE(std::string::npos, sLog.find("invalid document structure")) << sLog;
     EXPECT_NE(std::string::npos, sLog.find("The document could not be loaded")) << sLog;
+}
+
+TEST_F(XMLOpenByContent, FileOpenOffersXMLFilesAndOpensAChosenOneByItsContent)
+{
+    const std::string sPath = m_sDir + "/chosen.xml";
+    qtest::WriteFile(sPath, qtest::ReadFile(DataFile("jmdict-small.xml")));
+    std::wstring sWildcard;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>& a) {
+        sWildcard = r.sWildcard;
+        a.assign(1, tFromUTF8(sPath));
+        return true;
+    });
+    // With a user: the file dialog asks, and the importer's options
+    // dialog is closed with OK.
+    tApp()->SetNoUserInteraction(false);
+    tPromptSetDialogDriver([](wxDialog* p) {
+        if (p->IsModal())
+            p->EndModal(wxID_OK);
+    });
+    OpenFrame();
+    m_pFrame->DoFileOpen(g_KelvoniFileGUID);
+    qtest::PumpEvents(10);
+    tPromptSetFileAnswerer({});
+    tPromptSetDialogDriver(nullptr);
+    tApp()->SetNoUserInteraction(true);
+    EXPECT_NE(std::wstring::npos, sWildcard.find(L"(*.xml)|*.xml|")) << tToUTF8(sWildcard);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(nullptr, pDoc);
+    ASSERT_NE(nullptr, pDoc->GetDictionary());
+    EXPECT_EQ(L"JMdict", std::wstring(pDoc->GetDictionary()->GetElementName()));
 }
