@@ -74,6 +74,9 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
     tDebugContextEnter(L"DlgCSVImp");
     m_Settings.bSplitColumns = true;
     m_bInitialising = true;
+    // A tab-separated file starts with tab, not with the comma.
+    if (!sFile.empty())
+        m_sSeparator = csvGuessSeparator(sFile, m_sQualifier);
 
     m_aSourceNames.push_back(csvLoc("IMPORTCSV_NOTHING"));
     m_aSourceNames.push_back(L"{Entry ID}");

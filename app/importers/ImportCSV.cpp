@@ -34,6 +34,7 @@
 #include "model/vkTextNode.h"
 #include "services/vkModifyGate.h"
 #include "services/vkElementCreation.h"
+#include "settings/vkOptions.h"
 
 #include <wx/busyinfo.h>
 #include <wx/defs.h>
@@ -954,8 +955,20 @@ int CImporterCSV::LoadMerge(int&, wchar_t*)
     }
     if (!tPromptMayShowModal())
     {
-        vkLog(L"CImporterCSV::LoadMerge: the import dialog cannot be shown; nothing imported");
-        return 0;
+        // No dialog can ask: the settings stored in the options decide.
+        vkLog(L"CImporterCSV::LoadMerge: no dialog can be shown; importing with the settings under %s",
+              CSVIMPORT_SETTINGS_PATH);
+        tsCSVImportSettings settings;
+        tsCSVFormat format;
+        csvSettingsFromOptions(GetDatasourcePath(), settings, format);
+        if (settings.bSplitColumns && settings.aColumns.empty())
+            return Refuse(std::wstring(L"no column of the file is assigned to a field (the option ") +
+                          CSVIMPORT_SETTINGS_PATH + L" Columns is empty)");
+        const bool bWas = m_bUnattended;
+        m_bUnattended = true;
+        const int n = ImportWithSettings(settings, format);
+        m_bUnattended = bWas;
+        return n;
     }
     tsCSVImportSettings settings;
     tsCSVFormat format;
@@ -1008,6 +1021,8 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     if (settings.bSplitColumns && settings.aColumns.empty() && !settings.bRescueDiscardedValues &&
         !settings.bRescueIntoAttributes)
     {
+        if (m_bUnattended)
+            return Refuse(tLocText("IMPORTCSV_NOFIELDS"));
         csvTell(tLocText("IMPORTCSV_NOFIELDS"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
         return 0;
     }
@@ -1015,6 +1030,8 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     FILE* pFile = csvOpenFile(GetDatasourcePath(), nKind);
     if (!pFile)
     {
+        if (m_bUnattended)
+            return Refuse(tLocText("FILE_COULD_NOT_OPEN") + L" " + GetDatasourcePath());
         csvTell(tLocText("FILE_COULD_NOT_OPEN"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
         return 0;
     }
@@ -1082,14 +1099,24 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     }
     if (nLines == 0)
     {
-        csvTell(tLocText("IMPORTCSV_FILE_EMPTY"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
         tCloseTextFile(pFile);
+        if (m_bUnattended)
+            return Refuse(tLocText("IMPORTCSV_FILE_EMPTY"));
+        csvTell(tLocText("IMPORTCSV_FILE_EMPTY"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
         return 0;
     }
     // Columns no field takes: with rescue on they would each add a field to
     // the schema, so the user decides first; with rescue off they are lost.
     const std::vector<tsCSVUnassignedColumn> aUnassigned = csvUnassignedColumns(pDTD, settings, nWidest);
-    if (!aUnassigned.empty())
+    if (!aUnassigned.empty() && m_bUnattended)
+    {
+        // As the options say, without a question: rescued or left out.
+        vkLog(L"CImporterCSV: %d column(s) no field takes are %s", static_cast<int>(aUnassigned.size()),
+              settings.bRescueDiscardedValues ? L"kept" : L"left out");
+        if (!settings.bRescueDiscardedValues)
+            settings.bLeaveOutUnassigned = true;
+    }
+    else if (!aUnassigned.empty())
     {
         auto name = [&](size_t z) {
             std::wstring s = L"Column " + std::to_wstring(z + 1);
@@ -1163,7 +1190,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         sConfirm = sKnown + L"\n\n" + sConfirm;
     }
     // Nothing has changed yet: No is the safe answer.
-    if (csvTell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_QUESTION, wxNO) != wxYES)
+    if (!m_bUnattended && csvTell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_QUESTION, wxNO) != wxYES)
     {
         tCloseTextFile(pFile);
         return 0;
@@ -1216,6 +1243,10 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     // How many of them are new: a second import of a file updates what the
     // first one made.
     const int nCreated = std::min(state.nCreated, nEntries);
+    m_nCreated = nCreated;
+    m_nUpdated = nEntries - nCreated;
+    vkLog(L"CImporterCSV: %d entries made, %d updated from %d lines of %s", m_nCreated, m_nUpdated, nLines,
+          GetDatasourcePath().c_str());
     csvTell(csvFormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nLines)}) +
                 L" " + std::to_wstring(nCreated) + L" new, " + std::to_wstring(nEntries - nCreated) + L" updated.",
             L"Message", wxOK | wxCENTRE);
@@ -1227,8 +1258,11 @@ tcIO* AllocateIO_CSVImporter() { return new CImporterCSV(); }
 bool SelectDataSource_CSVImporter(std::wstring& sPath)
 {
     tcDebugInfo di("SelectDataSource_CSVImporter");
-    const std::wstring sFilter = tLocText("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + tLocText("FILETYPE_CSV") +
-                                 L" (*.csv)|*.csv|" + tLocText("FILETYPE_ALL") + L" (*.*)|*.*";
+    // Delimited files as spreadsheets and localisation tools name them.
+    const std::wstring sFilter = tLocText("FILETYPE_CSV") + L", TSV, " + tLocText("FILETYPE_TEXT") +
+                                 L" (*.csv;*.tsv;*.txt)|*.csv;*.tsv;*.txt|" + tLocText("FILETYPE_CSV") +
+                                 L" (*.csv)|*.csv|TSV (*.tsv)|*.tsv|" + tLocText("FILETYPE_TEXT") +
+                                 L" (*.txt)|*.txt|" + tLocText("FILETYPE_ALL") + L" (*.*)|*.*";
     const std::wstring sChosen = tDlgFileOpen(sFilter, std::wstring(), std::wstring(), std::wstring(), true);
     if (sChosen.empty())
         return false;
@@ -1240,4 +1274,157 @@ bool SelectDataSource_CSVImporter(std::wstring& sPath)
     }
     sPath = sChosen;
     return true;
+}
+
+int CImporterCSV::Refuse(const std::wstring& sReason)
+{
+    const std::wstring sText = L"CSV import of " + GetDatasourcePath() + L" not done: " + sReason;
+    AddLoadError(wxString(sText));
+    // Where the caller of a batch run looks.
+    vkLogVisibleWarningStr(sText);
+    return -1;
+}
+
+const wchar_t* const CSVIMPORT_SETTINGS_PATH = L"/Importers/CSV";
+
+void DeclareCSVImportOptions()
+{
+    tcOptions* p = tGetOptions();
+    if (!p)
+        return;
+    const std::wstring sPath = CSVIMPORT_SETTINGS_PATH;
+    const struct
+    {
+        teVarType eType;
+        const wchar_t* sName;
+        const wchar_t* sDefault;
+        const wchar_t* sDescription;
+    } aOptions[] = {
+        {tTYPE_STRING, L"Columns", L"",
+         L"CSV import without a dialog (a batch run or a script): the field each column fills, in column order, "
+         L"separated by '|', as the import dialog lists them (for example Entry::LemmaSign|Entry::Sense::TE::Term); "
+         L"an empty item fills nothing."},
+        {tTYPE_STRING, L"Separator", L"",
+         L"CSV import without a dialog: the field separator (\\t for a tab); empty guesses it from the first lines."},
+        {tTYPE_STRING, L"Qualifier", L"\"", L"CSV import without a dialog: the text qualifier."},
+        {tTYPE_BOOL, L"SplitColumns", L"ON", L"CSV import without a dialog: OFF reads a word list, one headword a line."},
+        {tTYPE_BOOL, L"IgnoreFirstRow", L"OFF", L"CSV import without a dialog: the first line is a header row."},
+        {tTYPE_BOOL, L"AlwaysCreateEntries", L"OFF",
+         L"CSV import without a dialog: every line makes a new entry, also where the headword exists."},
+        {tTYPE_BOOL, L"ApplyToAll", L"OFF",
+         L"CSV import without a dialog: a line fills every entry of its headword, not only the first."},
+        {tTYPE_BOOL, L"AlwaysCreateChildren", L"OFF",
+         L"CSV import without a dialog: values always go into new child elements."},
+        {tTYPE_BOOL, L"SkipEmptyValues", L"OFF", L"CSV import without a dialog: empty values are not written."},
+        {tTYPE_BOOL, L"MarkIncomplete", L"ON", L"CSV import without a dialog: filled entries are marked incomplete."},
+        {tTYPE_BOOL, L"LeaveMarkup", L"OFF", L"CSV import without a dialog: '%' sequences stay inline markup."},
+        {tTYPE_BOOL, L"RescueDiscardedValues", L"ON",
+         L"CSV import without a dialog: values of columns no field takes are kept in new fields (OFF leaves them "
+         L"out)."},
+        {tTYPE_STRING, L"Notes", L"", L"CSV import without a dialog: notes written to the entries it fills."},
+    };
+    for (const auto& o : aOptions)
+        p->AddProperty(o.eType, sPath, o.sName, o.sDefault, o.sDescription, tMETATYPE_UNSPECIFIED);
+}
+
+void csvSettingsFromOptions(const std::wstring& sPath, tsCSVImportSettings& settings, tsCSVFormat& format)
+{
+    const tcOptions* p = tGetOptions();
+    const std::wstring sBase = CSVIMPORT_SETTINGS_PATH;
+    auto text = [&](const wchar_t* sName, const wchar_t* sDefault) {
+        return p ? p->GetString(sBase, sName, sDefault).ToStdWstring() : std::wstring(sDefault);
+    };
+    auto flag = [&](const wchar_t* sName, bool bDefault) { return p ? p->GetBool(sBase, sName, bDefault) : bDefault; };
+    settings.bSplitColumns = flag(L"SplitColumns", true);
+    settings.bIgnoreFirstRow = flag(L"IgnoreFirstRow", false);
+    settings.bAlwaysCreateEntries = flag(L"AlwaysCreateEntries", false);
+    settings.bApplyToAll = flag(L"ApplyToAll", false);
+    settings.bAlwaysCreateChildren = flag(L"AlwaysCreateChildren", false);
+    settings.bSkipEmptyValues = flag(L"SkipEmptyValues", false);
+    settings.bMarkIncomplete = flag(L"MarkIncomplete", true);
+    settings.bLeaveMarkup = flag(L"LeaveMarkup", false);
+    settings.sNotes = text(L"Notes", L"");
+    settings.Options.SetBool(L"", L"RescueDiscardedValues", flag(L"RescueDiscardedValues", true));
+    settings.aColumns.clear();
+    const std::wstring sColumns = text(L"Columns", L"");
+    if (!sColumns.empty())
+    {
+        std::vector<std::wstring> aFields;
+        tcStrTok::StrTokFast(sColumns.c_str(), aFields, L'|');
+        for (std::wstring& sField : aFields)
+        {
+            csvTrimWX(sField);
+            tsCSVColumn column;
+            column.sField = sField.empty() ? tLocText("IMPORTCSV_NOTHING") : sField;
+            settings.aColumns.push_back(column);
+        }
+    }
+    format.sQualifier = text(L"Qualifier", L"\"");
+    format.sSeparator = text(L"Separator", L"");
+    if (format.sSeparator.empty())
+        format.sSeparator = csvGuessSeparator(sPath, format.sQualifier);
+}
+
+std::wstring csvGuessSeparator(const std::wstring& sPath, const std::wstring& sQualifier)
+{
+    int nKind = 0;
+    FILE* pFile = csvOpenFile(sPath, nKind);
+    if (!pFile)
+        return L",";
+    tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
+    std::vector<std::wstring> aLines;
+    std::wstring sLine;
+    while (aLines.size() < 10)
+    {
+        sLine.clear();
+        reader.ReadLineIntoStr(sLine);
+        if (!sLine.empty())
+            aLines.push_back(sLine);
+        if (feof(pFile) || ferror(pFile))
+            break;
+    }
+    tCloseTextFile(pFile);
+    const wchar_t cQuote = sQualifier.empty() ? 0 : sQualifier[0];
+    static const struct
+    {
+        wchar_t c;
+        const wchar_t* sTyped;
+    } aCandidates[] = {{L'\t', L"\\t"}, {L';', L";"}, {L',', L","}, {L'|', L"|"}};
+    const wchar_t* sBest = L",";
+    size_t nBest = 0;
+    for (const auto& cand : aCandidates)
+    {
+        // The same number of separators outside quoted cells on every line.
+        size_t nCount = 0;
+        bool bSame = !aLines.empty();
+        for (size_t i = 0; i < aLines.size() && bSame; ++i)
+        {
+            size_t n = 0;
+            bool bQuoted = false;
+            for (wchar_t c : aLines[i])
+            {
+                if (cQuote && c == cQuote)
+                    bQuoted = !bQuoted;
+                else if (!bQuoted && c == cand.c)
+                    ++n;
+            }
+            if (i == 0)
+                nCount = n;
+            bSame = n > 0 && n == nCount;
+        }
+        if (bSame && nCount > nBest)
+        {
+            sBest = cand.sTyped;
+            nBest = nCount;
+        }
+    }
+    return sBest;
+}
+
+void Init_CSVImporter()
+{
+    DeclareCSVImportOptions();
+    if (g_pIORegistry)
+        g_pIORegistry->RegisterIO(g_CSVImporterGUID, 0x8A0, L"csv", tLocText("DATASOURCE_CSV").c_str(),
+                                  &AllocateIO_CSVImporter, &SelectDataSource_CSVImporter);
 }

@@ -197,9 +197,32 @@ public:
     // dialog (LoadMerge after OK; tests and batch callers).
     int ImportWithSettings(tsCSVImportSettings& settings, const tsCSVFormat& format);
 
+    // Without a user: no question is asked (what a dialog would have asked
+    // comes from the settings), and what stops the import is a failure
+    // (-1) with its reason as a load error and on standard error.
+    bool m_bUnattended = false;
+    // What the last import did: entries made and entries updated.
+    int m_nCreated = 0;
+    int m_nUpdated = 0;
+
 private:
+    int Refuse(const std::wstring& sReason);
     wxString m_sDatasource;
 };
+
+// The CSV import settings of a run without a user, under "/Importers/CSV"
+// of the options (a script may set them first); declared at start-up.
+extern const wchar_t* const CSVIMPORT_SETTINGS_PATH;
+void DeclareCSVImportOptions();
+// The settings and delimiters those options give; the separator, when the
+// option is empty, guessed from the file.
+void csvSettingsFromOptions(const std::wstring& sPath, tsCSVImportSettings& settings, tsCSVFormat& format);
+// The separator (as typed into the dialog: "\\t" for a tab) that splits the
+// first lines of the file into the same number of cells: tab, ";", ",", "|",
+// in that order of preference; "," when none does.
+std::wstring csvGuessSeparator(const std::wstring& sPath, const std::wstring& sQualifier);
+// Registers the IO type and declares its options.
+void Init_CSVImporter();
 
 tcIO* AllocateIO_CSVImporter();
 bool SelectDataSource_CSVImporter(std::wstring& sPath);

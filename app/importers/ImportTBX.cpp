@@ -532,8 +532,23 @@ bool HoldsElementsOnly(const std::wstring& sQName)
     const size_t nColon = sQName.find(L':');
     std::wstring s;
     TbxLowerInto(nColon == std::wstring::npos ? sQName : sQName.substr(nColon + 1), s);
-    return s == L"tig" || s == L"termsec" || s == L"termgrp";
+    return s == L"tig" || s == L"termsec" || s == L"termgrp" || s == L"termgroup";
 }
+}
+
+uint8_t CTBXImporter::KindOf(const tsTag& tag) const
+{
+    if (!m_bTBXMin)
+        return tag.eKind;
+    std::wstring s;
+    TbxLowerInto(tag.sName, s);
+    if (s == L"header")
+        return kTagTbxHeader;
+    if (s == L"entry")
+        return kTagTermEntry;
+    if (s == L"langgroup")
+        return kTagLangSet;
+    return tag.eKind;
 }
 
 const CTBXImporter::tsTag& CTBXImporter::Tag(const tXMLCh* localname)
@@ -594,6 +609,11 @@ void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
         m_aConceptPlaces.push_back(0);
     }
     const tsTag& tag = Tag(sName);
+    if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind == kTagTbx)
+        for (size_t i = 0; i < attrs.GetLength(); ++i)
+            if (TbxText(attrs.GetQName(i)) == L"dialect" && TbxText(attrs.GetValue(i)) == L"TBX-Min")
+                m_bTBXMin = true;
+    const uint8_t eKind = KindOf(tag);
     // Another root holds no termbase where a TBX file holds it.
     if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind != kTagTbx && tag.eKind != kTagMartif)
     {
@@ -603,16 +623,16 @@ void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
         tcXMLReader::Stop(sRefused);
     }
     if (m_aConceptPlaces.empty())
-        OpenFrameLevel(tag.sName, tag.eKind == kTagConceptEntry || tag.eKind == kTagTermEntry);
-    const bool bHeader = tag.eKind == kTagTbxHeader || (tag.eKind == kTagMartifHeader && !m_nSkipLangSet);
-    if ((bHeader || (tag.eKind == kTagBack && !m_nSkipLangSet)) && m_pCurrentlanguage)
+        OpenFrameLevel(tag.sName, eKind == kTagConceptEntry || eKind == kTagTermEntry);
+    const bool bHeader = eKind == kTagTbxHeader || (eKind == kTagMartifHeader && !m_nSkipLangSet);
+    if ((bHeader || (eKind == kTagBack && !m_nSkipLangSet)) && m_pCurrentlanguage)
     {
         m_nKeptDepth = 1;
         m_sKept.clear();
         m_sKeptPart = bHeader ? g_sFrameHeader : g_sFrameBackMatter;
         return KeptStartTag(qname && *qname ? qname : localname, attrs);
     }
-    switch (tag.eKind)
+    switch (eKind)
     {
     case kTagTbx:
         return OnMartifStart(attrs);
@@ -627,7 +647,7 @@ void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
     }
     if (m_nSkipLangSet)
         return;
-    switch (tag.eKind)
+    switch (eKind)
     {
     case kTagTerm:
         return OnTermStart(attrs);
@@ -679,7 +699,8 @@ void CTBXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const 
             CloseFrameLevel();
     }
     const tsTag& tag = Tag(sName);
-    switch (tag.eKind)
+    const uint8_t eKind = KindOf(tag);
+    switch (eKind)
     {
     case kTagLangSet:
         OnLangSetEnd();
@@ -696,7 +717,7 @@ void CTBXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const 
     default:
         if (m_nSkipLangSet)
             return;
-        switch (tag.eKind)
+        switch (eKind)
         {
         case kTagTerm:
             OnTermEnd();
@@ -891,7 +912,7 @@ void CTBXImporter::OpenFrameLevel(const std::wstring& sName, bool bConcept)
         eRole = kFrameRoot;
     else if (eParent == kFrameRoot && sLocal == L"text")
         eRole = kFrameText;
-    else if (eParent == kFrameText && sLocal == L"body")
+    else if ((eParent == kFrameText || (eParent == kFrameRoot && m_bTBXMin)) && sLocal == L"body")
         eRole = kFrameBody;
     m_aFramePlaces.push_back(0);
     m_aFrameRoles.push_back(eRole);
@@ -909,6 +930,28 @@ void CTBXImporter::CloseFrameLevel()
 
 void CTBXImporter::OnTermEntryEnd()
 {
+    StorePendingText();
+    tcNode* pEntry = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
+    if (pEntry && pEntry == m_pOpenTermEntry)
+    {
+        // At the concept's end, so that the notes take their node IDs
+        // before the next concept's, as they do when the saved file is read.
+        // A term node's last text is its term, taken at the document's end.
+        std::vector<std::pair<tcNode*, tcNode*>> aTerms;
+        for (tcNode* c : pEntry->GetChildren())
+            if (c && c->GetElement() && c->GetElement()->FindAttributeByName(L"Term"))
+                for (unsigned k = c->GetNumChildren(); k-- > 0;)
+                    if (tcNode* t = c->GetChild(static_cast<int>(k)); t && t->GetClassType() == NODE_TEXTNODE)
+                    {
+                        aTerms.emplace_back(c, t);
+                        break;
+                    }
+        for (auto& term : aTerms)
+            term.first->RemoveChild(term.second);
+        PlaceLooseTextInNotes(pEntry);
+        for (auto& term : aTerms)
+            term.first->AddChildLast(term.second);
+    }
     if (!m_CurrentParentStack.empty())
         m_CurrentParentStack.pop_back();
 }
@@ -1561,6 +1604,136 @@ std::wstring CTBXImporter::TakeLastTextChild(tcNode* pNode)
         return s;
     }
     return std::wstring();
+}
+
+namespace
+{
+// The levels of a concept as the importer keeps them: the entry, the term
+// node of a language section, a term section, a term group.
+enum teLooseLevel
+{
+    kLooseNone,
+    kLooseConcept,
+    kLooseLanguage,
+    kLooseTerm,
+    kLooseTermGroup,
+};
+
+class tcXMLAttributesNone : public tcXMLAttributes
+{
+public:
+    size_t GetLength() const override { return 0; }
+    const tXMLCh* GetQName(size_t) const override { return u""; }
+    const tXMLCh* GetLocalName(size_t) const override { return u""; }
+    const tXMLCh* GetValue(size_t) const override { return u""; }
+};
+
+bool TbxNamed(tcNode* p, const wchar_t* s)
+{
+    return p && p->GetElement() && p->GetElement()->GetName() && std::wcscmp(p->GetElement()->GetName(), s) == 0;
+}
+
+teLooseLevel LooseLevel(tcNode* p)
+{
+    if (!p || !p->GetElement())
+        return kLooseNone;
+    if (p->IsKindOfClass(NODE_ENTRY))
+        return kLooseConcept;
+    if (p->GetElement()->FindAttributeByName(L"Term"))
+        return kLooseLanguage;
+    if (TbxNamed(p, L"tig") || TbxNamed(p, L"termSec") || TbxNamed(p, L"ntig") || TbxNamed(p, L"termGroup"))
+        return kLooseTerm;
+    if (TbxNamed(p, L"termGrp"))
+        return kLooseTermGroup;
+    return kLooseNone;
+}
+
+// Text and the inline elements that go with it.
+bool IsLooseContent(tcNode* p)
+{
+    const int nClass = p ? p->GetClassType() : NODE_ERROR;
+    if (nClass == NODE_TEXTNODE || nClass == NODE_CDATA)
+        return true;
+    return TbxNamed(p, L"hi") || TbxNamed(p, L"foreign") || TbxNamed(p, L"ph") || TbxNamed(p, L"bpt") ||
+           TbxNamed(p, L"ept");
+}
+
+bool IsBlankLoose(tcNode* p)
+{
+    const int nClass = p->GetClassType();
+    if (nClass != NODE_TEXTNODE && nClass != NODE_CDATA)
+        return false;
+    const wchar_t* s = nClass == NODE_TEXTNODE ? static_cast<tcText*>(p)->GetText()
+                                               : static_cast<tcCDATA*>(p)->GetText();
+    for (; s && *s; ++s)
+        if (*s != L' ' && *s != L'\t' && *s != L'\n' && *s != L'\r')
+            return false;
+    return true;
+}
+}
+
+void CTBXImporter::PlaceLooseTextInNotes(tcNode* pNode)
+{
+    const teLooseLevel eLevel = LooseLevel(pNode);
+    if (eLevel == kLooseNone)
+        return;
+    const std::vector<tcNode*> aChildren = pNode->GetChildren().ToVector();
+    for (tcNode* p : aChildren)
+        PlaceLooseTextInNotes(p);
+    // A term group takes no note: its term section does, after it.
+    tcNode* pTarget = pNode;
+    if (eLevel == kLooseTermGroup && LooseLevel(pNode->GetParent()) == kLooseTerm)
+        pTarget = pNode->GetParent();
+    for (size_t i = 0; i < aChildren.size();)
+    {
+        if (!IsLooseContent(aChildren[i]))
+        {
+            ++i;
+            continue;
+        }
+        size_t e = i;
+        bool bText = false;
+        for (; e < aChildren.size() && IsLooseContent(aChildren[e]); ++e)
+            bText = bText || !IsBlankLoose(aChildren[e]);
+        if (bText)
+        {
+            m_CurrentParentStack.push_back(pTarget);
+            const tcXMLAttributesNone none;
+            tcNode* pNote = CreateElementNode(L"note", none, 0);
+            m_CurrentParentStack.pop_back();
+            if (!pNote)
+                return;
+            pTarget->RemoveChild(pNote);
+            for (size_t k = i; k < e; ++k)
+            {
+                pNode->RemoveChild(aChildren[k]);
+                pNote->AddChildLast(aChildren[k]);
+            }
+            // Notes come before the language sections of a concept and the
+            // term sections of a language, and last in a term section.
+            int nAt = -1;
+            if (eLevel == kLooseConcept || eLevel == kLooseLanguage)
+            {
+                const teLooseLevel eBefore = eLevel == kLooseConcept ? kLooseLanguage : kLooseTerm;
+                int n = 0;
+                for (tcNode* p : pTarget->GetChildren())
+                {
+                    if (LooseLevel(p) == eBefore)
+                    {
+                        nAt = n;
+                        break;
+                    }
+                    ++n;
+                }
+            }
+            if (nAt < 0)
+                pTarget->AddChildLast(pNote);
+            else
+                pTarget->InsertChild(nAt, pNote);
+            CreateDefaultStyle(pNote->GetElement(), pTarget->GetElement());
+        }
+        i = e;
+    }
 }
 
 void CTBXImporter::endDocument()

@@ -147,6 +147,14 @@ private:
     const tXMLCh* ElementName(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname);
     std::u16string m_sRootURI;
     bool m_bRootSeen = false;
+    // The root names the TBX-Min dialect: header, entry and langGroup are
+    // its header, concepts and language sections.
+    bool m_bTBXMin = false;
+    uint8_t KindOf(const tsTag& tag) const;
+    // Text standing directly in a concept, language or term section (where
+    // TBX holds none) becomes the note a save writes it as, in the place
+    // the save puts it, so that the document read back is the same.
+    void PlaceLooseTextInNotes(tcNode* pNode);
     // Keys view the names in m_aTagNames, whose elements never move.
     std::unordered_map<std::u16string_view, tsTag> m_mapTags;
     std::deque<std::u16string> m_aTagNames;

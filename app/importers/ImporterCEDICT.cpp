@@ -17,6 +17,11 @@
 #include "model/vkNode.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
+#include "foundation/vkEncoding.h"
+
+#include <cstdio>
+#include <cwctype>
+#include <functional>
 
 
 const _tGUID g_CEDICTImporterGUID = {
@@ -85,9 +90,86 @@ std::wstring tCEDICTPinyinToToneMarks(const std::wstring& sNumbered)
     std::wstring s;
     for (size_t i = 0; i < a.size(); ++i)
     {
-        s += MarkSyllable(a[i]);
+        // Syllables end at their tone digits, also where they are written
+        // together ("Kai1feng1") or joined by hyphens ("xi1-an1"); what
+        // stands between two of them is kept as written.
+        const std::wstring& sToken = a[i];
+        std::wstring sOut;
+        std::wstring sSyllable;
+        bool bLetter = false;
+        bool bMarked = false;
+        for (wchar_t c : sToken)
+        {
+            if (bLetter && c >= L'1' && c <= L'5')
+            {
+                sOut += MarkSyllable(sSyllable + c);
+                sSyllable.clear();
+                bLetter = false;
+                bMarked = true;
+            }
+            else if (!bLetter && c < 0x80 && !std::iswalpha(c))
+                sOut += c;
+            else
+            {
+                sSyllable += c;
+                bLetter = true;
+            }
+        }
+        // A token without any tone number (a Latin letter, a punctuation
+        // mark) gives nothing; the rest after a toned syllable stays.
+        if (bMarked)
+            s += sOut + sSyllable;
         if (i + 1 < a.size())
             s += L' ';
+    }
+    return s;
+}
+
+std::wstring tDecodeUTF8Replacing(const std::string& sBytes, bool& bBad)
+{
+    std::wstring s;
+    s.reserve(sBytes.size());
+    const size_t n = sBytes.size();
+    for (size_t i = 0; i < n;)
+    {
+        const unsigned c = static_cast<unsigned char>(sBytes[i]);
+        if (c < 0x80)
+        {
+            s += static_cast<wchar_t>(c);
+            ++i;
+            continue;
+        }
+        unsigned nMore = 0, nCode = 0;
+        if (!tUTF8Lead(c, nMore, nCode))
+        {
+            s += L'\uFFFD';
+            bBad = true;
+            ++i;
+            continue;
+        }
+        // The second byte's range excludes overlong forms, surrogates and
+        // values above U+10FFFF.
+        const unsigned nLow = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+        const unsigned nHigh = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+        size_t k = 1;
+        for (; k <= nMore && i + k < n; ++k)
+        {
+            const unsigned b = static_cast<unsigned char>(sBytes[i + k]);
+            if (k == 1 ? (b < nLow || b > nHigh) : (b & 0xC0) != 0x80)
+                break;
+            nCode = nCode << 6 | (b & 0x3F);
+        }
+        if (k <= nMore)
+        {
+            // One replacement for the bad sequence; the byte that broke it
+            // is read again.
+            s += L'\uFFFD';
+            bBad = true;
+            i += k;
+            continue;
+        }
+        s += static_cast<wchar_t>(nCode);
+        i += k;
     }
     return s;
 }
@@ -156,27 +238,137 @@ int CImporterCEDICT::ReadEntries()
     for (const wchar_t* s : {L"Traditional", L"Pinyin", L"PinyinNum"})
         if (!m_mapAttributes.count(s))
             m_mapAttributes[s] = tCreateAttribute(m_pDoc, pEntry, s, ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
-    const bool bRead = tForEachTextFileLine(wxString(m_sDatasource), kUTF8, [this](const std::wstring& sLine) {
+    const size_t nEntriesBefore = CountEntries();
+    std::vector<long long> aBadLines;
+    long long nBadLines = 0;
+    const bool bRead = ReadLines([&](const std::wstring& sLine, long long nLine, bool bBad) {
+        if (bBad)
+        {
+            if (aBadLines.size() < 10)
+                aBadLines.push_back(nLine);
+            ++nBadLines;
+        }
         if (!sLine.empty())
         {
             vkLog(L"%s", sLine.c_str());
             ParseLine(sLine);
         }
-        return true;
     });
-    return bRead ? 0 : -1;
+    if (!bRead)
+        return -1;
+    if (nBadLines > 0)
+    {
+        // Said once for the file, with the lines to look at.
+        std::wstring sLines;
+        for (long long n : aBadLines)
+            sLines += (sLines.empty() ? L"" : L", ") + std::to_wstring(n);
+        if (nBadLines > static_cast<long long>(aBadLines.size()))
+            sLines += L" and " + std::to_wstring(nBadLines - static_cast<long long>(aBadLines.size())) + L" more";
+        AddLoadError(wxString::Format(L"CEDICT import: %lld line(s) are not valid UTF-8 (line %ls); they were "
+                                      L"imported with U+FFFD in place of the bad bytes.",
+                                      nBadLines, sLines.c_str()));
+    }
+    // What was imported is not yet saved anywhere: closing must ask.
+    if (CountEntries() != nEntriesBefore)
+        m_pDoc->SetDirty();
+    return 0;
+}
+
+size_t CImporterCEDICT::CountEntries() const
+{
+    tcDictionary* pRoot = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
+    tcLanguage* pSection = pRoot ? pRoot->GetLanguage(0) : nullptr;
+    return pSection ? static_cast<size_t>(pSection->GetNumEntries()) : 0;
+}
+
+bool CImporterCEDICT::ReadLines(const std::function<void(const std::wstring&, long long, bool)>& fLine)
+{
+    FILE* f = std::fopen(wxString(m_sDatasource).utf8_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char aMark[3] = {0, 0, 0};
+    const size_t nMark = std::fread(aMark, 1, 3, f);
+    if (nMark >= 2 && ((aMark[0] == 0xFF && aMark[1] == 0xFE) || (aMark[0] == 0xFE && aMark[1] == 0xFF)))
+    {
+        // UTF-16 files go through the text-file reader, which knows them.
+        std::fclose(f);
+        long long nLine = 0;
+        return tForEachTextFileLine(wxString(m_sDatasource), kUTF8, [&](const std::wstring& sLine) {
+            fLine(sLine, ++nLine, false);
+            return true;
+        });
+    }
+    // Read as bytes, so that a line that is not valid UTF-8 is kept (with
+    // U+FFFD for its bad bytes) instead of lost.
+    if (!(nMark == 3 && aMark[0] == 0xEF && aMark[1] == 0xBB && aMark[2] == 0xBF))
+        std::rewind(f);
+    std::string sBytes;
+    long long nLine = 0;
+    char aBuf[65536];
+    bool bPending = false;
+    for (;;)
+    {
+        const size_t nRead = std::fread(aBuf, 1, sizeof aBuf, f);
+        for (size_t i = 0; i < nRead; ++i)
+        {
+            if (aBuf[i] != '\n')
+            {
+                sBytes += aBuf[i];
+                bPending = true;
+                continue;
+            }
+            if (!sBytes.empty() && sBytes.back() == '\r')
+                sBytes.pop_back();
+            bool bBad = false;
+            const std::wstring sLine = tDecodeUTF8Replacing(sBytes, bBad);
+            fLine(sLine, ++nLine, bBad);
+            sBytes.clear();
+            bPending = false;
+        }
+        if (nRead < sizeof aBuf)
+            break;
+    }
+    const bool bError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bPending)
+    {
+        if (!sBytes.empty() && sBytes.back() == '\r')
+            sBytes.pop_back();
+        bool bBad = false;
+        const std::wstring sLine = tDecodeUTF8Replacing(sBytes, bBad);
+        fLine(sLine, ++nLine, bBad);
+    }
+    return !bError;
 }
 
 void CImporterCEDICT::ParseLine(const std::wstring& sLine)
 {
-    const size_t nSpace = sLine.find(L' ');
-    if (nSpace == std::wstring::npos || sLine[0] == L'#')
+    // Fields are parted by runs of blanks or tabs, as files of other tools
+    // write them.
+    auto isBlank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+    size_t nStart = 0;
+    while (nStart < sLine.size() && isBlank(sLine[nStart]))
+        ++nStart;
+    if (nStart >= sLine.size() || sLine[nStart] == L'#')
         return;
-    const std::wstring sTraditional = sLine.substr(0, nSpace);
-    std::wstring sRest = sLine.substr(nSpace + 1);
-    const size_t nSpace2 = sRest.find(L' ');
-    const std::wstring sSimplified = sRest.substr(0, nSpace2);
-    sRest = nSpace2 == std::wstring::npos ? std::wstring() : sRest.substr(nSpace2 + 1);
+    auto fieldEnd = [&](size_t n) {
+        while (n < sLine.size() && !isBlank(sLine[n]))
+            ++n;
+        return n;
+    };
+    auto skipBlanks = [&](size_t n) {
+        while (n < sLine.size() && isBlank(sLine[n]))
+            ++n;
+        return n;
+    };
+    const size_t nEnd1 = fieldEnd(nStart);
+    if (nEnd1 >= sLine.size())
+        return;
+    const std::wstring sTraditional = sLine.substr(nStart, nEnd1 - nStart);
+    const size_t nStart2 = skipBlanks(nEnd1);
+    const size_t nEnd2 = fieldEnd(nStart2);
+    const std::wstring sSimplified = sLine.substr(nStart2, nEnd2 - nStart2);
+    std::wstring sRest = nEnd2 < sLine.size() ? sLine.substr(skipBlanks(nEnd2)) : std::wstring();
     std::wstring sNumbered;
     const size_t nOpen = sRest.find(L'[');
     if (nOpen != std::wstring::npos)

@@ -6,6 +6,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -35,10 +36,17 @@ public:
 
 private:
     int ReadEntries();
+    // Every line of the file, with its 1-based number and whether its bytes
+    // were not valid UTF-8; false when the file cannot be read.
+    bool ReadLines(const std::function<void(const std::wstring&, long long, bool)>& fLine);
+    size_t CountEntries() const;
 };
 
 // Numbered pinyin ("ni3 hao3") to pinyin with tone marks ("nǐ hǎo").
 std::wstring tCEDICTPinyinToToneMarks(const std::wstring& sNumbered);
+
+// UTF-8 bytes to wide text, each bad sequence as one U+FFFD (bBad then set).
+std::wstring tDecodeUTF8Replacing(const std::string& sBytes, bool& bBad);
 
 tcIO* AllocateIO_CEDICT();
 bool SelectDataSource_CEDICT(std::wstring& sPath);

@@ -5,6 +5,7 @@
 #include "foundation/vkFormat.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
 #include "importers/ImportInterchange.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
@@ -14,14 +15,160 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
-#include "foundation/vkRegEx.h"
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <bitset>
 #include <cwchar>
 #include <cwctype>
 #include <cstdint>
+#include <memory>
 #include <utility>
+
+namespace
+{
+// tcSRXPattern is one pattern of an SRX file compiled by ICU's regular
+// expressions, as the standard writes them (no translation of the syntax).
+// The text is handed over as a window around the position: "^" and "$"
+// match only at the ends of the whole text, look-behind and \b see the text
+// before the position.
+class tcSRXPattern
+{
+public:
+    // Throws the reason as a wide text when the pattern does not compile.
+    tcSRXPattern(const std::wstring& sPattern, uint32_t nFlags)
+    {
+        UErrorCode e = U_ZERO_ERROR;
+        UParseError pe;
+        m_pPattern.reset(icu::RegexPattern::compile(Utf16(sPattern.data(), sPattern.data() + sPattern.size()), nFlags,
+                                                    pe, e));
+        if (U_FAILURE(e) || !m_pPattern)
+            throw std::wstring(tFromUTF8(u_errorName(e))) + L" at offset " + std::to_wstring(pe.offset);
+        m_pMatcher.reset(m_pPattern->matcher(e));
+        if (U_FAILURE(e) || !m_pMatcher)
+            throw std::wstring(tFromUTF8(u_errorName(e)));
+    }
+
+    // Whether the whole text is one match.
+    bool MatchesWhole(const wchar_t* p, const wchar_t* pEnd) const
+    {
+        UErrorCode e = U_ZERO_ERROR;
+        m_sText = Utf16(p, pEnd);
+        m_pMatcher->reset(m_sText);
+        return m_pMatcher->matches(e) && U_SUCCESS(e);
+    }
+
+    // Whether a match starts in [pFrom, pPos] and ends at pPos (the pattern
+    // being compiled with "\z" at its end); with bAnchored only one starting
+    // at pFrom.
+    bool EndsAt(const wchar_t* pStart, const wchar_t* pFrom, const wchar_t* pPos, bool bAnchored) const
+    {
+        const wchar_t* pWindow = pFrom - std::min<std::ptrdiff_t>(m_nContext, pFrom - pStart);
+        SetWindow(pWindow, pPos);
+        const int32_t nFrom = Units(pWindow, pFrom);
+        UErrorCode e = U_ZERO_ERROR;
+        m_pMatcher->reset(m_sText);
+        m_pMatcher->region(nFrom, m_sText.length(), e);
+        m_pMatcher->useAnchoringBounds(false);
+        m_pMatcher->useTransparentBounds(true);
+        const bool b = bAnchored ? m_pMatcher->lookingAt(e) : m_pMatcher->find(e);
+        return b && U_SUCCESS(e);
+    }
+
+    // A match that starts exactly at pPos: 1 one within pEnd, 0 the text
+    // ends before one could complete, -1 none.
+    int StartsAt(const wchar_t* pStart, const wchar_t* pPos, const wchar_t* pEnd) const
+    {
+        const wchar_t* pWindow = pPos - std::min<std::ptrdiff_t>(m_nContext, pPos - pStart);
+        for (std::ptrdiff_t nLength = 32;; nLength *= 4)
+        {
+            const bool bWhole = pEnd - pPos <= nLength;
+            const wchar_t* pLimit = bWhole ? pEnd : pPos + nLength;
+            // One character past a window that is not the whole rest, so
+            // that "$" does not take the window's end for the text's.
+            SetWindow(pWindow, bWhole ? pEnd : pLimit + 1);
+            const int32_t nFrom = Units(pWindow, pPos);
+            const int32_t nTo = nFrom + Units(pPos, pLimit);
+            UErrorCode e = U_ZERO_ERROR;
+            m_pMatcher->reset(m_sText);
+            m_pMatcher->region(nFrom, nTo, e);
+            m_pMatcher->useAnchoringBounds(false);
+            m_pMatcher->useTransparentBounds(true);
+            const bool b = m_pMatcher->lookingAt(e);
+            if (U_FAILURE(e))
+                return -1;
+            if (b)
+                return 1;
+            if (!m_pMatcher->hitEnd())
+                return -1;
+            if (bWhole)
+                return 0;
+        }
+    }
+
+    // How far before the text searched look-behind and \b may look; all
+    // of kContext unless the pattern's shape says less.
+    void SetContext(std::ptrdiff_t n) { m_nContext = std::max<std::ptrdiff_t>(1, std::min(n, kContext)); }
+
+private:
+    static icu::UnicodeString Utf16(const wchar_t* p, const wchar_t* pEnd)
+    {
+        icu::UnicodeString s;
+        for (; p < pEnd; ++p)
+            s.append(static_cast<UChar32>(*p));
+        return s;
+    }
+    // The window into the reused buffer, which the text then aliases.
+    void SetWindow(const wchar_t* p, const wchar_t* pEnd) const
+    {
+        m_aBuffer.clear();
+        for (; p < pEnd; ++p)
+        {
+            const uint32_t c = static_cast<uint32_t>(*p);
+            if (c <= 0xFFFF)
+                m_aBuffer.push_back(static_cast<char16_t>(c));
+            else if (c <= 0x10FFFF)
+            {
+                m_aBuffer.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+                m_aBuffer.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+            }
+            else
+                m_aBuffer.push_back(u'\uFFFD');
+        }
+        m_sText.setTo(false, m_aBuffer.data(), static_cast<int32_t>(m_aBuffer.size()));
+    }
+    static int32_t Units(const wchar_t* p, const wchar_t* pEnd)
+    {
+        int32_t n = 0;
+        for (; p < pEnd; ++p)
+            n += static_cast<uint32_t>(*p) > 0xFFFF ? 2 : 1;
+        return n;
+    }
+    // Characters before the window that look-behind and \b may look at.
+    static constexpr std::ptrdiff_t kContext = 64;
+
+    std::unique_ptr<icu::RegexPattern> m_pPattern;
+    // One matcher, reused: a rule belongs to the thread that segments.
+    std::unique_ptr<icu::RegexMatcher> m_pMatcher;
+    mutable icu::UnicodeString m_sText;
+    mutable std::u16string m_aBuffer;
+    std::ptrdiff_t m_nContext = kContext;
+};
+
+std::unique_ptr<tcSRXPattern> CompileSRXPattern(const std::wstring& s, const std::wstring& sCompiled,
+                                                uint32_t nFlags = 0)
+{
+    try
+    {
+        return std::make_unique<tcSRXPattern>(sCompiled, nFlags);
+    }
+    catch (const std::wstring& sReason)
+    {
+        throw tStrFormat(L"Invalid SRX File: the pattern '%s' does not compile (%s)", s.c_str(), sReason.c_str());
+    }
+}
+}
 
 namespace
 {
@@ -275,11 +422,17 @@ private:
         r.bNullable = false;
         r.nMax = 1;
         r.first.bOther = true;
-        const std::unique_ptr<tcRegEx> pAtom(tAllocICURegEx(m_s.substr(m_n, nEnd - m_n), true));
-        if (!pAtom->IsValid())
+        std::unique_ptr<tcSRXPattern> pAtom;
+        try
+        {
+            pAtom = std::make_unique<tcSRXPattern>(m_s.substr(m_n, nEnd - m_n), 0);
+        }
+        catch (const std::wstring&)
+        {
             return Unknown();
+        }
         for (wchar_t c = 0; c < 128; ++c)
-            if (tRegExMatchesWhole(*pAtom, &c, &c + 1))
+            if (pAtom->MatchesWhole(&c, &c + 1))
                 r.first.ascii.set(static_cast<size_t>(c));
         r.last = r.first;
         r.aTail.assign(1, r.first);
@@ -420,6 +573,15 @@ private:
                 ++n;
             return n > m_n + 2 ? Tested(n) : Unknown();
         }
+        // ICU's code points \uhhhh and \Uhhhhhhhh.
+        if (k == L'u' || k == L'U')
+        {
+            const size_t nDigits = k == L'u' ? 4 : 8;
+            for (size_t n = m_n + 2; n < m_n + 2 + nDigits; ++n)
+                if (!std::iswxdigit(At(n)))
+                    return Unknown();
+            return Tested(m_n + 2 + nDigits);
+        }
         const bool bAlnum = (k >= L'a' && k <= L'z') || (k >= L'A' && k <= L'Z') || IsDigit(k);
         if (static_cast<uint32_t>(k) < 128 && !bAlnum && k > L' ')
             return Literal(k, 2);
@@ -467,8 +629,8 @@ struct CWQSRXRule::tsCompiled
 {
     // The before side as a match that ends at the end of the text searched,
     // and the after side.
-    std::unique_ptr<tcRegEx> pBefore;
-    std::unique_ptr<tcRegEx> pAfter;
+    std::unique_ptr<tcSRXPattern> pBefore;
+    std::unique_ptr<tcSRXPattern> pAfter;
     // How far back from a position a before-side match can start.
     size_t nBeforeReach = 0;
     // The characters a before-side match can end with and an after-side
@@ -507,14 +669,6 @@ namespace
 // pattern says how long its matches can be: every position is tried, and
 // scanning the whole text before each would cost its square.
 const size_t kBeforeReach = 256;
-
-std::unique_ptr<tcRegEx> CompileRule(const std::wstring& s, const std::wstring& sCompiled)
-{
-    std::unique_ptr<tcRegEx> p(tAllocICURegEx(sCompiled, true));
-    if (!p->IsValid())
-        throw tStrFormat(L"Invalid SRX File: the pattern '%s' does not compile (%s)", s.c_str(), p->m_sError.c_str());
-    return p;
-}
 
 // The pattern as the file meant it: text and CDATA sections are stored as
 // the parser delivers them.
@@ -630,13 +784,15 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
     m_bHasAfter = !sAfter.empty();
     if (m_bHasBefore)
     {
-        const std::wstring sEngine = tICUPatternToEngine(sBefore);
+        const std::wstring& sEngine = sBefore;
         // Checked alone first, so that the message names the file's text.
-        CompileRule(sBefore, sBefore);
-        p->pBefore = CompileRule(sBefore, L"(?:" + sBefore + L")\\z");
+        CompileSRXPattern(sBefore, sBefore);
+        p->pBefore = CompileSRXPattern(sBefore, L"(?:" + sBefore + L")\\z");
         tcShapeReader reader(sEngine);
         tsShape shape;
         const bool bKnown = reader.Read(shape);
+        if (bKnown && reader.m_nLookBehind != kUnbounded)
+            p->pBefore->SetContext(static_cast<std::ptrdiff_t>(reader.m_nLookBehind) + 1);
         p->bBeforeLast = bKnown && !shape.bNullable;
         p->beforeLast = shape.last;
         if (bKnown)
@@ -671,10 +827,13 @@ CWQSRXRule::CWQSRXRule(const std::wstring& sBefore, const std::wstring& sAfter, 
     }
     if (m_bHasAfter)
     {
-        p->pAfter = CompileRule(sAfter, sAfter);
-        tcShapeReader reader(tICUPatternToEngine(sAfter));
+        p->pAfter = CompileSRXPattern(sAfter, sAfter);
+        tcShapeReader reader(sAfter);
         tsShape shape;
-        p->bAfterFirst = reader.Read(shape) && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
+        const bool bKnown = reader.Read(shape);
+        if (bKnown && reader.m_nLookBehind != kUnbounded)
+            p->pAfter->SetContext(static_cast<std::ptrdiff_t>(reader.m_nLookBehind) + 1);
+        p->bAfterFirst = bKnown && !shape.bNullable && !reader.m_bLookAhead && !reader.m_nLookBehind;
         p->afterFirst = shape.first;
         p->bAfterBySets = p->bAfterFirst && !reader.m_bAssertions && !reader.m_bLeadingBoundary && shape.bRun &&
                           !shape.aRun.empty();
@@ -732,7 +891,7 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
     {
         nAfter = c.bAfterBySets ? RunVerdict(c.aAfterRun, pPos, pEnd, false) : 2;
         if (nAfter == 2)
-            nAfter = tRegExMatchAt(*c.pAfter, pStart, pPos, pEnd, true);
+            nAfter = c.pAfter->StartsAt(pStart, pPos, pEnd);
         if (nAfter < 0)
             return -1;
     }
@@ -805,12 +964,12 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
             const wchar_t* q = pPos;
             int nTries = 8;
             while (q > pFrom && nTries > 0 &&
-                   !(c.beforeFirst.Has(q[-1]) && (--nTries, tRegExMatchAt(*c.pBefore, pStart, q - 1, pPos, false) == 1)))
+                   !(c.beforeFirst.Has(q[-1]) && (--nTries, c.pBefore->EndsAt(pStart, q - 1, pPos, true))))
                 --q;
-            if (nTries == 0 ? !tRegExFindFrom(*c.pBefore, pStart, pFrom, pPos) : q == pFrom)
+            if (nTries == 0 ? !c.pBefore->EndsAt(pStart, pFrom, pPos, false) : q == pFrom)
                 return -1;
         }
-        else if (!tRegExFindFrom(*c.pBefore, pStart, pFrom, pPos))
+        else if (!c.pBefore->EndsAt(pStart, pFrom, pPos, false))
             return -1;
     }
     return nAfter;
@@ -892,11 +1051,17 @@ void CWQSRXDoc::SetLanguage(const std::wstring& sLanguage)
             Fail(L"Invalid SRX File: missing languagerulename attribute");
         const std::wstring sPattern = Attribute(p, L"languagepattern");
         // Language codes compare without letter case.
-        const std::unique_ptr<tcRegEx> pPattern(tAllocICURegEx(sPattern, false));
-        if (!pPattern->IsValid())
+        std::unique_ptr<tcSRXPattern> pPattern;
+        try
+        {
+            pPattern = std::make_unique<tcSRXPattern>(sPattern, UREGEX_CASE_INSENSITIVE);
+        }
+        catch (const std::wstring& sReason)
+        {
             Fail(tStrFormat(L"Invalid SRX File: the language pattern '%s' does not compile (%s)", sPattern.c_str(),
-                            pPattern->m_sError.c_str()));
-        if (!tRegExMatchesWhole(*pPattern, sLower.data(), sLower.data() + sLower.size()))
+                            sReason.c_str()));
+        }
+        if (!pPattern->MatchesWhole(sLower.data(), sLower.data() + sLower.size()))
             continue;
         const std::wstring sName = Attribute(p, L"languagerulename");
         if (sName.empty())

@@ -795,6 +795,10 @@ _tGUID CFrameWindow::ChooseIOTypeForName(const std::wstring& sName)
         type = found;
     if (sName.size() >= 4 && sName.compare(sName.size() - 4, 4, L".xml") == 0)
     {
+        // Any other XML file opens with a schema inferred from it: the
+        // program's own XML reader would refuse its shape.
+        if (tXMLOpensWithGenericImporter(sName) && tTypeFromTag(L"xmlgeneric", found))
+            return found;
         // The self-tests put half of the XML files they open through the
         // generic XML-mode importer, so that both readers get exercised.
         const bool bGeneric = tStressTestsRunning() && std::rand() % 10 <= 4;
@@ -909,7 +913,8 @@ void CFrameWindow::DoFileOpen(const _tGUID& type)
                                      L" (*.wqtbase;*.wqdict)|*.wqtbase;*.wqdict|" +
                                      g_LocEngine.FindTranslation("FILETYPE_KELVONITERM") + L" (*.wqtbase)|*.wqtbase|" +
                                      g_LocEngine.FindTranslation("FILETYPE_KELVONILEX") +
-                                     L" (*.wqdict)|*.wqdict|" + g_LocEngine.FindTranslation("FILETYPE_ALL") +
+                                     L" (*.wqdict)|*.wqdict|" + g_LocEngine.FindTranslation("FILETYPE_XML") +
+                                     L" (*.xml)|*.xml|" + g_LocEngine.FindTranslation("FILETYPE_ALL") +
                                      L" (*.*)|*.*";
         const std::wstring sFolder =
             tGetOptions()->GetString(L"/Projects", L"ProjectFolder", wxString()).ToStdWstring();
@@ -920,7 +925,9 @@ void CFrameWindow::DoFileOpen(const _tGUID& type)
             return;
         }
         vkLog(L"LoadDatasource: %s", sPath.c_str());
-        LoadDatasource(sPath.c_str(), type, std::wstring(), std::wstring(), true);
+        // A file of another kind chosen here opens as its name and content
+        // say, as it does from the command line.
+        LoadDatasource(sPath.c_str(), ChooseIOTypeForName(sPath), std::wstring(), std::wstring(), true);
         return;
     }
     // Chosen into a string of any length: a fixed buffer would cut a long

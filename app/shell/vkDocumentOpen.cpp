@@ -17,6 +17,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -68,6 +70,40 @@ void tWipeString(std::wstring& s)
 
 namespace
 {
+// The markup of the first bytes as single-byte text: UTF-16 (with or without
+// its byte-order mark) is narrowed unit by unit, anything else is taken as
+// it stands, which is enough for the ASCII of the markup.
+std::string tNarrowXMLStart(const std::string& s)
+{
+    size_t nStart = 0;
+    int nUTF16 = 0; // 1 little-endian, 2 big-endian
+    if (s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xFF && static_cast<unsigned char>(s[1]) == 0xFE)
+        nUTF16 = 1, nStart = 2;
+    else if (s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xFE && static_cast<unsigned char>(s[1]) == 0xFF)
+        nUTF16 = 2, nStart = 2;
+    else if (s.size() >= 2 && s[0] == '<' && s[1] == '\0')
+        nUTF16 = 1;
+    else if (s.size() >= 2 && s[0] == '\0' && s[1] == '<')
+        nUTF16 = 2;
+    else if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        nStart = 3;
+    if (!nUTF16)
+        return s.substr(nStart);
+    std::string sOut;
+    for (size_t i = nStart; i + 1 < s.size(); i += 2)
+    {
+        const unsigned n = nUTF16 == 1 ? static_cast<unsigned char>(s[i]) | static_cast<unsigned char>(s[i + 1]) << 8
+                                       : static_cast<unsigned char>(s[i]) << 8 | static_cast<unsigned char>(s[i + 1]);
+        sOut += n < 0x80 ? static_cast<char>(n) : 'x';
+    }
+    return sOut;
+}
+
+bool tIsXMLNameChar(char c)
+{
+    return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/' || c == '[' || c == '\0');
+}
+
 // The early read on its worker goes on after a read that throws; the
 // program's events must not stay held back for the rest of the session.
 class tcReadEventsHeld
@@ -86,6 +122,160 @@ public:
     tcReadEventsHeld(const tcReadEventsHeld&) = delete;
     tcReadEventsHeld& operator=(const tcReadEventsHeld&) = delete;
 };
+}
+
+namespace
+{
+// What the start of an XML file shows of its shape: the root element and
+// the names of the elements one and two levels below it.
+struct tsXMLShape
+{
+    std::wstring sRoot;
+    std::set<std::string> aLevel1;
+    std::set<std::string> aLevel2;
+};
+
+tsXMLShape tReadXMLShape(const std::wstring& sPath)
+{
+    tsXMLShape shape;
+    FILE* f = std::fopen(wxString(sPath).utf8_str(), "rb");
+    if (!f)
+        return shape;
+    // The prolog of a real file (a declaration, comments, a document type
+    // with a long internal subset) and its first entries fit within this.
+    std::string sRaw(1 << 20, '\0');
+    sRaw.resize(std::fread(&sRaw[0], 1, sRaw.size(), f));
+    std::fclose(f);
+    const std::string s = tNarrowXMLStart(sRaw);
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto readName = [&](size_t n) {
+        const size_t nBegin = n;
+        while (n < s.size() && tIsXMLNameChar(s[n]))
+            ++n;
+        return n < s.size() ? s.substr(nBegin, n - nBegin) : std::string();
+    };
+    int nDepth = 0;
+    bool bRootSeen = false;
+    size_t i = 0;
+    while (i < s.size())
+    {
+        if (s[i] != '<')
+        {
+            // Only white space may stand before the root.
+            if (!bRootSeen && !isSpace(s[i]))
+                return bRootSeen ? shape : tsXMLShape();
+            const size_t n = s.find('<', i);
+            if (n == std::string::npos)
+                break;
+            i = n;
+            continue;
+        }
+        const char* sEnd = nullptr;
+        if (s.compare(i, 4, "<!--") == 0)
+            sEnd = "-->";
+        else if (s.compare(i, 9, "<![CDATA[") == 0)
+            sEnd = "]]>";
+        else if (s.compare(i, 2, "<?") == 0)
+            sEnd = "?>";
+        if (sEnd)
+        {
+            const size_t n = s.find(sEnd, i + 2);
+            if (n == std::string::npos)
+                break;
+            i = n + std::strlen(sEnd);
+            continue;
+        }
+        if (s.compare(i, 9, "<!DOCTYPE") == 0 && !bRootSeen)
+        {
+            // The declaration names the root element; its internal subset
+            // ends at "]" and ">".
+            size_t n = i + 9;
+            while (n < s.size() && isSpace(s[n]))
+                ++n;
+            if (n == i + 9)
+                return tsXMLShape();
+            const std::string sName = readName(n);
+            shape.sRoot = std::wstring(sName.begin(), sName.end());
+            const size_t nClose = s.find_first_of("[>", n);
+            if (nClose == std::string::npos)
+                break;
+            i = nClose + 1;
+            if (s[nClose] == '[')
+            {
+                size_t m = s.find(']', i);
+                while (m != std::string::npos)
+                {
+                    size_t k = m + 1;
+                    while (k < s.size() && isSpace(s[k]))
+                        ++k;
+                    if (k < s.size() && s[k] == '>')
+                        break;
+                    m = s.find(']', m + 1);
+                }
+                if (m == std::string::npos)
+                    break;
+                i = s.find('>', m) + 1;
+            }
+            continue;
+        }
+        if (s.compare(i, 2, "</") == 0)
+        {
+            const size_t n = s.find('>', i);
+            if (n == std::string::npos || --nDepth <= 0)
+                break;
+            i = n + 1;
+            continue;
+        }
+        if (i + 1 >= s.size() || !tIsXMLNameChar(s[i + 1]) || s[i + 1] == '!')
+            return bRootSeen ? shape : tsXMLShape();
+        const std::string sName = readName(i + 1);
+        if (sName.empty())
+            break;
+        // The tag's end, past quoted attribute values.
+        size_t n = i + 1 + sName.size();
+        char cQuote = 0;
+        for (; n < s.size(); ++n)
+        {
+            if (cQuote)
+                cQuote = s[n] == cQuote ? 0 : cQuote;
+            else if (s[n] == '"' || s[n] == '\'')
+                cQuote = s[n];
+            else if (s[n] == '>')
+                break;
+        }
+        if (n >= s.size())
+            break;
+        const bool bEmpty = s[n - 1] == '/';
+        if (nDepth == 0)
+        {
+            shape.sRoot = std::wstring(sName.begin(), sName.end());
+            bRootSeen = true;
+        }
+        else if (nDepth == 1)
+            shape.aLevel1.insert(sName);
+        else if (nDepth == 2)
+            shape.aLevel2.insert(sName);
+        if (!bEmpty)
+            ++nDepth;
+        else if (nDepth == 0)
+            break;
+        i = n + 1;
+    }
+    return shape;
+}
+}
+
+std::wstring tXMLRootElementName(const std::wstring& sPath) { return tReadXMLShape(sPath).sRoot; }
+
+bool tXMLOpensWithGenericImporter(const std::wstring& sPath)
+{
+    // The program's own reader takes its document XML, and XML of three
+    // levels (a dictionary of sections of entries, each level of one
+    // element name); any other shape it would refuse at its second name.
+    const tsXMLShape shape = tReadXMLShape(sPath);
+    if (shape.sRoot.empty() || shape.sRoot == L"kelvonilexicon")
+        return false;
+    return shape.aLevel1.size() > 1 || shape.aLevel2.size() > 1;
 }
 
 int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& bCancelled)

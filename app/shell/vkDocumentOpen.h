@@ -29,6 +29,18 @@ std::wstring tMaskDocumentName(const std::wstring& sName);
 // Overwrites every character with 'D', keeping the length.
 void tWipeString(std::wstring& s);
 
+// The name of the root element of an XML file as its first bytes give it
+// (the name its document type declaration gives, else its first start tag);
+// empty when the file cannot be read or does not begin as XML does.
+std::wstring tXMLRootElementName(const std::wstring& sPath);
+
+// Whether an XML file opened by its path goes to the generic importer: any
+// shape but the program's own document XML and the three levels its own
+// XML reader takes (a root of sections of entries, one element name each).
+// A file that is not XML stays with that reader, which says why it refuses
+// it.
+bool tXMLOpensWithGenericImporter(const std::wstring& sPath);
+
 // Reads a data source that OpenDatasource answered nResult for into its
 // document, the schema and load events quiet meanwhile, with the frame's log
 // lines; answers the last step's result (0 when complete, below 0 when it

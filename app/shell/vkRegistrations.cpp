@@ -92,7 +92,7 @@ const tsIORegistration g_aIORegistrations[] = {
     {&g_TBXImporterIATEGUID, 113, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)", false, nullptr, nullptr, nullptr,
      nullptr, nullptr},
     {&g_CSVImporterGUID, 2208, L"csv", L"DATASOURCE_CSV", true, &AllocateIO_CSVImporter, nullptr,
-     &SelectDataSource_CSVImporter, nullptr, nullptr},
+     &SelectDataSource_CSVImporter, &Init_CSVImporter, nullptr},
     {&g_HTMLGUID, 520, L"html", L"DATASOURCE_HTML", true, nullptr, &Export_HTML, nullptr, nullptr, nullptr},
     {&g_RTFGUID, 520, L"rtf", L"DATASOURCE_RTF", true, nullptr, &Export_RTF, nullptr, nullptr, nullptr},
     {&g_XMLGUID, 8, L"xml", L"DATASOURCE_XML", true, nullptr, &Export_XML, nullptr, nullptr, nullptr},

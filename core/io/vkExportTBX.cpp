@@ -76,6 +76,7 @@ struct tsTBXNames
 };
 const tsTBXNames kMartifNames = {L"martif", L"martifHeader", L"termEntry", L"langSet"};
 const tsTBXNames kTBX2019Names = {L"tbx", L"tbxHeader", L"conceptEntry", L"langSec"};
+const tsTBXNames kTBXMinNames = {L"TBX", L"header", L"entry", L"langGroup"};
 
 // The lemma sign the TBX importer gives the entry of the file's header.
 const wchar_t* const kHeaderLemma = L"_MARTIF HEADER_";
@@ -84,7 +85,8 @@ const wchar_t* const kHeaderLemma = L"_MARTIF HEADER_";
 // inside it is term-level data, what lies beside it language-level data.
 bool IsTermGroup(tcNode* pNode)
 {
-    return HasName(pNode, L"tig") || HasName(pNode, L"termSec") || HasName(pNode, L"ntig");
+    return HasName(pNode, L"tig") || HasName(pNode, L"termSec") || HasName(pNode, L"ntig") ||
+           HasName(pNode, L"termGroup");
 }
 
 bool IsListType(teType e) { return e == ATTR_LIST || e == ATTR_LISTN || e == ATTR_LISTNS; }
@@ -140,11 +142,15 @@ teTBXLevel TBXLevel(tcNode* pNode)
     const wchar_t* s = pNode->GetElement()->GetName();
     if (!s)
         return kLevelNone;
-    if (!std::wcscmp(s, L"termEntry") || !std::wcscmp(s, L"conceptEntry"))
+    // TBX-Min's entry, langGroup and termGroup are named so only inside
+    // their TBX root: elsewhere the names are data categories.
+    if (!std::wcscmp(s, L"termEntry") || !std::wcscmp(s, L"conceptEntry") ||
+        (!std::wcscmp(s, L"entry") && pNode->GetParent() && HasName(pNode->GetParent(), L"body")))
         return kLevelConcept;
-    if (!std::wcscmp(s, L"langSet") || !std::wcscmp(s, L"langSec"))
+    if (!std::wcscmp(s, L"langSet") || !std::wcscmp(s, L"langSec") || !std::wcscmp(s, L"langGroup"))
         return kLevelLanguage;
-    if (!std::wcscmp(s, L"tig") || !std::wcscmp(s, L"termSec") || !std::wcscmp(s, L"ntig"))
+    if (!std::wcscmp(s, L"tig") || !std::wcscmp(s, L"termSec") || !std::wcscmp(s, L"ntig") ||
+        !std::wcscmp(s, L"termGroup"))
         return kLevelTerm;
     if (!std::wcscmp(s, L"termGrp"))
         return kLevelTermGroup;
@@ -303,6 +309,15 @@ bool tcExportTBX::IsTBX2019(tcNode* pSection)
     tcAttribute* pStyle = pType ? pType->FindAttributeByName(L"style") : nullptr;
     const wchar_t* s = pStyle ? pSection->GetAttributeS(pStyle) : nullptr;
     return s && (std::wcscmp(s, L"dca") == 0 || std::wcscmp(s, L"dct") == 0);
+}
+
+bool tcExportTBX::IsTBXMin(tcNode* pSection)
+{
+    // The dialect the TBX-Min root names, as the importer kept it.
+    tcElement* pType = pSection ? pSection->GetElement() : nullptr;
+    tcAttribute* pDialect = pType ? pType->FindAttributeByName(L"dialect") : nullptr;
+    const wchar_t* s = pDialect ? pSection->GetAttributeS(pDialect) : nullptr;
+    return s && std::wcscmp(s, L"TBX-Min") == 0;
 }
 
 void tcExportTBX::WriteNode(tcNode* pNode)
@@ -568,7 +583,7 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     // Language element name and its langSet; an entry has a few at most.
     std::vector<std::pair<const wchar_t*, tcNode*>>& aLangSets = m_aLangSets;
     aLangSets.clear();
-    const tsTBXNames& names = m_bTBX2019 ? kTBX2019Names : kMartifNames;
+    const tsTBXNames& names = m_bTBXMin ? kTBXMinNames : m_bTBX2019 ? kTBX2019Names : kMartifNames;
     tcNode* pTermEntry = CreateNodeByElementName(names.sEntry);
     pBody->AddChildLast(pTermEntry);
     if (!m_bFromFile)
@@ -630,7 +645,7 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
             }
             if (!bNtig)
             {
-                tcNode* pTig = CreateNodeByElementName(L"tig");
+                tcNode* pTig = CreateNodeByElementName(m_bTBXMin ? L"termGroup" : L"tig");
                 pLangSet->AddChildLast(pTig);
                 pTig->AddChildLast(pTerm);
                 // Once in the tree: attribute definitions made now reach
@@ -1291,13 +1306,15 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     // A document read from TBX 2019 is written back in that form; any
     // other as martif.
     m_bTBX2019 = IsTBX2019(pSection);
-    const tsTBXNames& names = m_bTBX2019 ? kTBX2019Names : kMartifNames;
+    // A document read from TBX-Min goes back as TBX-Min, root and all.
+    m_bTBXMin = !m_bTBX2019 && IsTBXMin(pSection);
+    const tsTBXNames& names = m_bTBXMin ? kTBXMinNames : m_bTBX2019 ? kTBX2019Names : kMartifNames;
 
     tcNode* pMartif = CreateNodeByElementName(names.sRoot);
     // The tree is the scratch document's root, so that attribute
     // definitions made later reach the nodes that exist by then.
     m_pScratch->SetDocumentRoot(pMartif);
-    if (!m_bTBX2019)
+    if (!m_bTBX2019 && !m_bTBXMin)
         forceSetAttrib(pMartif, L"type", L"TBX");
     // The root attributes of the file the section was read from, foreign
     // ones too when it was read from TBX; the section's own (its name and
@@ -1375,15 +1392,17 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     m_mapBodyEntries.clear();
     if (const std::wstring* ps = frame.Find(g_sFrameStructureComments))
         ReadStructureMarkup(*ps);
-    tcNode* pText = CreateNodeByElementName(L"text");
-    pMartif->AddChildLast(pText);
+    // TBX-Min holds its body directly in the root.
+    tcNode* pText = m_bTBXMin ? nullptr : CreateNodeByElementName(L"text");
+    if (pText)
+        pMartif->AddChildLast(pText);
     tcNode* pBody = CreateNodeByElementName(L"body");
-    pText->AddChildLast(pBody);
+    (pText ? pText : pMartif)->AddChildLast(pBody);
     tcNode* pBackMatter = nullptr;
     if (const std::wstring* ps = frame.Find(g_sFrameBackMatter))
     {
         pBackMatter = CreateNodeByElementName(L"back");
-        pText->AddChildLast(pBackMatter);
+        (pText ? pText : pMartif)->AddChildLast(pBackMatter);
         m_mapKeptParts[pBackMatter] = *ps;
     }
     if (!m_mapRootMarkup.empty())
@@ -1412,7 +1431,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     // its own, which keeps the scratch tree small; anything unusual on the
     // frame (preserved space, entry classes) writes the whole tree at once.
     const bool bStream = !m_pXMLOptions->bUseHiddenCharactersForPCDATA && IsPlainContainer(pMartif) &&
-                         IsPlainContainer(pText) && IsPlainContainer(pBody);
+                         (!pText || IsPlainContainer(pText)) && IsPlainContainer(pBody);
     if (!bStream)
     {
         for (tcNode* pEntry : aEntries)
@@ -1430,8 +1449,11 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             WriteNode(pHeader, false);
             WriteKeptMarkup(pMartif, 1, false);
         }
-        OpenElement(pText, sTextText);
-        WriteKeptMarkup(pText, 0, false);
+        if (pText)
+        {
+            OpenElement(pText, sTextText);
+            WriteKeptMarkup(pText, 0, false);
+        }
         bool bBodyOpen = false;
         for (tcNode* pEntry : aEntries)
         {
@@ -1479,13 +1501,16 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             }
             m_pStream->WriteChar('\n');
         }
-        WriteKeptMarkup(pText, 1, false);
+        if (pText)
+            WriteKeptMarkup(pText, 1, false);
         if (pBackMatter)
         {
             WriteNode(pBackMatter, false);
-            WriteKeptMarkup(pText, 2, false);
+            if (pText)
+                WriteKeptMarkup(pText, 2, false);
         }
-        CloseElement(pText, sTextText);
+        if (pText)
+            CloseElement(pText, sTextText);
         WriteKeptMarkup(pMartif, pHeader ? 2 : 1, false);
         CloseElement(pMartif, sMartifText);
     }

@@ -133,6 +133,7 @@ private:
     static bool IsFileAttribute(tcNode* pNode, tcAttribute* pAttr);
     void CopyFileAttributes(tcNode* pDest, tcNode* pSource);
     static bool IsTBX2019(tcNode* pSection);
+    static bool IsTBXMin(tcNode* pSection);
     static bool IsMixedContent(tcNode* pNode);
     // Text (with its inline elements) that stands directly in a concept,
     // language or term section, where TBX holds no text, goes into a note
@@ -180,6 +181,8 @@ private:
     tcNode* m_pSection = nullptr;
     // The file is written as TBX 2019 (tbx, conceptEntry, langSec).
     bool m_bTBX2019 = false;
+    // Written as TBX-Min: root TBX, header, entry, langGroup, termGroup, no text.
+    bool m_bTBXMin = false;
 
 public:
     // Empty attributes of the document's nodes (may be null).

@@ -27,6 +27,11 @@ TEST(CEDICTPinyin, NumberedPinyinTakesToneMarksOnTheRightVowel)
         {L"A A zhi4", L"  zhì"},  {L"nu:3", L"nǚ"},     {L"lu:e4", L"lüè"},  {L"Ou1", L"Ōu"},
         {L"Ai4", L"Ài"},          {L"Bei3", L"Běi"},    {L"lu:5", L"lü"},    {L"", L""},
         {L"ni3  hao3", L"nǐ  hǎo"}, {L"xx", L""},
+        // Syllables written together or hyphenated are found by their tone
+        // numbers; what stands between them stays.
+        {L"Kai1feng1", L"Kāifēng"}, {L"gong1shi4", L"gōngshì"}, {L"Xi1-an1", L"Xī-ān"},
+        {L"lu:e4shi4", L"lüèshì"}, {L"Bai2 ge1cheng2", L"Bái gēchéng"}, {L"er4r5", L"èrr"},
+        {L"Kai1feng", L"Kāifeng"}, {L"A1B", L"Ā" L"B"}, {L"ma5,", L"ma,"},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(tCEDICTPinyinToToneMarks(c.sIn), c.sOut) << c.sIn;
@@ -151,4 +156,73 @@ TEST(CEDICTImport, AMergeAddsToTheFirstSectionAndKeepsLemmaSign)
     missing.AttachDoc(&t.doc);
     EXPECT_EQ(missing.LoadMerge(n, buf), -1);
     missing.DetachDoc();
+}
+
+TEST(CEDICTImport, LinesOfOtherToolsKeepEveryFieldAndBadBytesAreSaidOnce)
+{
+    tsCEDICT t(std::string(QUARN_TEST_DATA_DIR) + "/cedict/other-tools.u8");
+    int n = 0;
+    wchar_t buf[16] = {0};
+    ASSERT_EQ(t.io.LoadDictionary(n, buf), 0);
+    EXPECT_EQ(t.doc.GetDictionary()->GetLanguage(0)->GetNumChildren(), 7u);
+    struct tsCase
+    {
+        const wchar_t* sTraditional;
+        const wchar_t* sSimplified;
+        const wchar_t* sPinyin;
+    } aCases[] = {
+        {L"白鴿城", L"白鸽城", L"Bái gē chéng"}, {L"開封", L"开封", L"Kāifēng"}, {L"公式", L"公式", L"gōngshì"},
+        {L"西安", L"西安", L"Xī-ān"},          {L"中國", L"中国", L"Zhōng guó"},
+        {L"人\uFFFD", L"人", L"rén"},         {L"大", L"大", L"dà"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tcNode* p = t.Find(c.sTraditional);
+        ASSERT_NE(p, nullptr) << tToUTF8(c.sTraditional);
+        EXPECT_EQ(t.Value(p, L"Simplified"), c.sSimplified);
+        EXPECT_EQ(t.Value(p, L"Pinyin"), c.sPinyin);
+        EXPECT_EQ(t.Glosses(p), 1) << tToUTF8(c.sTraditional);
+    }
+    EXPECT_EQ(t.Value(t.Find(L"開封"), L"PinyinNum"), L"Kai1feng1");
+    // The bad bytes inside the glosses are replaced, not dropped with the line.
+    tcNode* pBig = t.Find(L"大");
+    ASSERT_EQ(pBig->GetNumChildren(), 1u);
+    ASSERT_EQ(pBig->GetChildren()[0]->GetNumChildren(), 1u);
+    tcNode* pTE = pBig->GetChildren()[0]->GetChildren()[0];
+    bool bFound = false;
+    for (unsigned i = 0; i < pTE->GetElement()->GetNumAttributes(); ++i)
+        bFound = bFound || pTE->GetAttributeDisplayAsString(pTE->GetElement()->GetAttribute(static_cast<int>(i)), L",")
+                                   .find(L"big\uFFFD") != std::wstring::npos;
+    EXPECT_TRUE(bFound);
+    // One message for the file, naming both lines.
+    ASSERT_EQ(t.io.GetLoadErrors().size(), 1u);
+    const std::wstring sError = t.io.GetLoadErrors()[0];
+    EXPECT_NE(sError.find(L"line 7, 8"), std::wstring::npos) << tToUTF8(sError);
+    EXPECT_TRUE(t.doc.IsDirty());
+}
+
+TEST(CEDICTImport, BadUTF8BecomesOneReplacementPerBadSequence)
+{
+    struct tsCase
+    {
+        std::string sBytes;
+        std::wstring sText;
+        bool bBad;
+    } aCases[] = {
+        {"abc", L"abc", false},
+        {"\xe4\xbd\xa0", L"你", false},
+        {"\xf0\x9f\x98\x80", L"\U0001F600", false},
+        {"a\xe4\xbd", L"a\uFFFD", true},
+        {"\xe4\xbdz", L"\uFFFDz", true},
+        {"\xff\x80x", L"\uFFFD\uFFFDx", true},
+        {"\xc0\xaf", L"\uFFFD\uFFFD", true},
+        {"\xed\xa0\x80", L"\uFFFD\uFFFD\uFFFD", true},
+        {"\xf4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD", true},
+    };
+    for (const tsCase& c : aCases)
+    {
+        bool bBad = false;
+        EXPECT_EQ(tDecodeUTF8Replacing(c.sBytes, bBad), c.sText) << c.sBytes;
+        EXPECT_EQ(bBad, c.bBad) << c.sBytes;
+    }
 }

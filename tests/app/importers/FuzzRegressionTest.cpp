@@ -139,6 +139,10 @@ const tsFuzzCase kFuzzCases[] = {
     {"docxml", "order-item-name-not-xml.xml", L""},
     // A root attribute TBX does not define: the writer left it out.
     {"tbx", "foreign-root-attribute.tbx", L""},
+    // Text directly in a concept, language and term section was read as
+    // text and saved as the notes TBX holds it in: read back, it differed.
+    {"tbx", "text-in-concept-language-term.tbx", L""},
+    {"tbx", "apostrophe-in-a-term-section.tbx", L""},
     // Another root read as XLIFF took a node that was no section for the
     // section; as document XML its entry type took the section's type away.
     {"xliff1", "section-taken-from-a-foreign-root.xlf", L"This file is not XLIFF"},

@@ -25,6 +25,8 @@
 #include "services/vkPropertiesPanel.h"
 
 #include "../../support/IOTestSupport.h"
+#include "../../support/vkEndToEnd.h"
+#include "vkExportFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkNativeLoad.h"
 #include "vkEnglishCatalogue.h"
@@ -45,6 +47,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -1185,4 +1188,176 @@ TEST_F(CSVSample, AColumnFillsTheTextOfASense)
     ASSERT_EQ(1u, pNode->GetNumChildren());
     EXPECT_STREQ(static_cast<tcText*>(pNode->GetChild(0))->GetText(), L"R&D <small>");
     EXPECT_EQ(pNode->GenerateXMLChildren(false, true), L"R&amp;D &lt;small&gt;");
+}
+
+TEST(CSVSeparatorGuess, TheFirstLinesChooseTheSeparator)
+{
+    const std::string sDir = qtest::MakeTempDir("csvguess");
+    struct tsCase
+    {
+        std::string sText;
+        std::wstring sSeparator;
+    } aCases[] = {
+        {"cat\tKatze\ndog\tHund\n", L"\\t"},
+        {"cat;Katze;noun\ndog;Hund;noun\n", L";"},
+        {"cat,\"Katze, die\"\ndog,Hund\n", L","},
+        {"a|b\nc|d\n", L"|"},
+        // A comma inside every line's text does not outvote the tabs.
+        {"a, b\tc\nd, e\tf\n", L"\\t"},
+        {"one word\nanother\n", L","},
+        {"", L","},
+    };
+    int n = 0;
+    for (const tsCase& c : aCases)
+    {
+        const std::string sPath = sDir + "/" + std::to_string(++n) + ".csv";
+        qtest::WriteFile(sPath, c.sText);
+        EXPECT_EQ(c.sSeparator, csvGuessSeparator(tFromUTF8(sPath), L"\"")) << c.sText;
+    }
+    EXPECT_EQ(L",", csvGuessSeparator(tFromUTF8(sDir + "/missing.csv"), L"\""));
+}
+
+// Without a user (a batch run, a script) the merge runs with the settings
+// stored in the options and says what it did, or fails saying why.
+TEST_F(CSVDoc, AMergeWithoutAUserUsesTheStoredSettingsOrFailsSayingWhy)
+{
+    DeclareCSVImportOptions();
+    tcOptions* pOptions = tGetOptions();
+    const std::wstring sPath = CSVIMPORT_SETTINGS_PATH;
+    const std::string sFile = qtest::MakeTempDir("csvbatch") + "/words.tsv";
+    qtest::WriteFile(sFile, "cat\tKatze\ndog\tHund\n");
+    tPromptSetNoUserInteraction(true);
+    g_App.nSelectedSection = 0;
+    auto merge = [&](int& nCreated, int& nUpdated, std::vector<std::wstring>& aErrors) {
+        CImporterCSV io;
+        io.OpenDatasource(tFromUTF8(sFile).c_str());
+        io.AttachDoc(&doc);
+        int n = 0;
+        const int nResult = io.LoadMerge(n, nullptr);
+        io.DetachDoc();
+        nCreated = io.m_nCreated;
+        nUpdated = io.m_nUpdated;
+        aErrors = io.GetLoadErrors();
+        return nResult;
+    };
+    int nCreated = -1, nUpdated = -1;
+    std::vector<std::wstring> aErrors;
+    // Nothing says which field a column fills: refused, with the reason.
+    pOptions->SetString(sPath, L"Columns", L"");
+    EXPECT_EQ(-1, merge(nCreated, nUpdated, aErrors));
+    ASSERT_EQ(1u, aErrors.size());
+    EXPECT_NE(std::wstring::npos, aErrors[0].find(L"Columns")) << U(aErrors[0]);
+    EXPECT_EQ(0, pSection->GetNumEntries());
+    // The separator is guessed from the file (a tab), the columns as stored.
+    pOptions->SetString(sPath, L"Columns", L"Entry::LemmaSign|Entry::Note");
+    EXPECT_EQ(0, merge(nCreated, nUpdated, aErrors));
+    EXPECT_TRUE(aErrors.empty());
+    EXPECT_EQ(2, nCreated);
+    EXPECT_EQ(0, nUpdated);
+    ASSERT_EQ(2, pSection->GetNumEntries());
+    std::vector<tcEntry*> a;
+    pSection->FindEntries(L"dog", a);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(L"Hund", Attr(a[0], L"Note"));
+    EXPECT_TRUE(doc.IsDirty());
+    // A second run updates what the first made.
+    EXPECT_EQ(0, merge(nCreated, nUpdated, aErrors));
+    EXPECT_EQ(0, nCreated);
+    EXPECT_EQ(2, nUpdated);
+    EXPECT_EQ(2, pSection->GetNumEntries());
+    // A file that is gone fails; so does one without lines.
+    qtest::WriteFile(sFile, "");
+    EXPECT_EQ(-1, merge(nCreated, nUpdated, aErrors));
+    EXPECT_EQ(1u, aErrors.size());
+    pOptions->SetString(sPath, L"Columns", L"");
+    g_App.nSelectedSection = -1;
+    tPromptSetNoUserInteraction(false);
+}
+
+TEST_F(CSVDoc, TheDialogOffersDelimitedFilesAndStartsWithTheFilesSeparator)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    std::wstring sWildcard;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>&) {
+        sWildcard = r.sWildcard;
+        return false;
+    });
+    std::wstring sChosen;
+    EXPECT_FALSE(SelectDataSource_CSVImporter(sChosen));
+    tPromptSetFileAnswerer(nullptr);
+    // The first entry shows all three kinds at once.
+    const size_t nAll = sWildcard.find(L"(*.csv;*.tsv;*.txt)|*.csv;*.tsv;*.txt|");
+    EXPECT_NE(std::wstring::npos, nAll) << U(sWildcard);
+    EXPECT_LT(nAll, sWildcard.find(L"|*.tsv|"));
+    EXPECT_LT(sWildcard.find(L"|*.tsv|"), sWildcard.find(L"|*.*"));
+    const std::string sPath = qtest::MakeTempDir("csvdlgguess") + "/glossary.tsv";
+    qtest::WriteFile(sPath, "quark\tnoun\tparticle\nspin\tverb\tturn\n");
+    auto* pDlg = new CDlgImportCSV(nullptr, &doc, tFromUTF8(sPath));
+    pDlg->Show();
+    qtest::PumpEvents(50);
+    EXPECT_EQ(L"\\t", pDlg->m_sSeparator);
+    EXPECT_EQ(L"\\t", pDlg->m_pSeparatorCtrl->GetValue().ToStdWstring());
+    EXPECT_EQ("Tab", pDlg->m_pSeparatorName->GetStringSelection().utf8_string());
+    if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sShot) + "/csv-import-tab-guessed.png").c_str());
+    pDlg->Destroy();
+    qtest::PumpEvents(50);
+}
+
+// A batch run's script merges a CSV file into the open document with the
+// settings stored in the options, and sees the entries it made; a merge
+// that cannot run fails and says why on standard error.
+TEST(CSVBatchEndToEnd, AScriptsMergeImportsWithTheStoredSettingsOrSaysWhyNot)
+{
+    const std::string sHome = qtest::MakeTempDir("csv-e2e");
+    const std::string sDoc = sHome + "/glossary.wqdict";
+    std::string sHeadword;
+    {
+        qtest::tsExportFixtureOptions o;
+        o.bEntries = false;
+        qtest::tcExportFixture f(o);
+        sHeadword = tToUTF8(std::wstring(f.pEntryElement->GetName()) + L"::" + f.pLemma->GetName());
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(tFromUTF8(sDoc).c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    const std::string sFile = sHome + "/words.tsv";
+    qtest::WriteFile(sFile, "cat\tKatze\ndog\tHund\nemu\tEmu\n");
+    const std::string sScript = sHome + "/merge.lua";
+    qtest::WriteFile(sScript, "local doc = tApp():GetCurrentIO():GetDoc()\n"
+                              "local g = tStringToGUID('00000000000000000000000000000000')\n"
+                              "g_pIORegistry:GetIOTypeFromTag('csv', g)\n"
+                              "local io = g_pIORegistry:AllocateIO(g)\n"
+                              "io:OpenDatasource('" + sFile + "')\n"
+                              "io:AttachDoc(doc)\n"
+                              "local r = io:LoadMerge(0, '')\n"
+                              "io:DetachDoc()\n"
+                              "print('MERGED ' .. tostring(r) .. ' entries=' .. "
+                              "tostring(doc:GetSection(0):GetNumEntries()))\n");
+    struct tsCase
+    {
+        std::string sColumns;
+        std::string sOutput;
+        std::string sStderr;
+    } aCases[] = {
+        {sHeadword + "|", "MERGED 0 entries=3", "3 entries made, 0 updated"},
+        {"", "MERGED -1 entries=0", "the option /Importers/CSV Columns is empty"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        const std::string sRunHome = qtest::MakeTempDir("csv-e2e-run");
+        std::filesystem::create_directories(sRunHome + "/config");
+        qtest::WriteFile(sRunHome + "/config/wqTerm.conf", "[Importers/CSV]\nColumns=" + c.sColumns + "\n");
+        const qe2e::tsRun r = qe2e::tRunAutoExit("--runluascript '" + sScript + "' '" + sDoc + "'", sRunHome);
+        std::string sLog;
+        for (const std::string& s : r.aLines)
+            sLog += s + "\n";
+        EXPECT_NE(r.sStdout.find(c.sOutput), std::string::npos) << r.sStdout << sLog;
+        if (c.sStderr.find("made") != std::string::npos)
+            EXPECT_NE(sLog.find(c.sStderr), std::string::npos) << sLog;
+        else
+            EXPECT_NE(r.sStderr.find(c.sStderr), std::string::npos) << r.sStderr;
+    }
 }

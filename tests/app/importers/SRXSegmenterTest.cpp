@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
 #include "foundation/vkRegEx.h"
 
 #include <memory>
@@ -186,21 +189,34 @@ namespace
 int SlowVerdict(const std::wstring& sBefore, const std::wstring& sAfter, const wchar_t* pStart, const wchar_t* pPos,
                 const wchar_t* pEnd)
 {
+    // ICU, as SRX names it, over the whole text.
+    icu::UnicodeString sText;
+    for (const wchar_t* p = pStart; p < pEnd; ++p)
+        sText.append(static_cast<UChar32>(*p));
+    const int32_t nPos = sText.moveIndex32(0, static_cast<int32_t>(pPos - pStart));
+    UErrorCode e = U_ZERO_ERROR;
     if (!sBefore.empty())
     {
-        const std::unique_ptr<tcRegEx> pBefore(tAllocICURegEx(L"(?:" + sBefore + L")\\z", true));
-        if (!tRegExFindFrom(*pBefore, pStart, pStart, pPos))
+        icu::RegexMatcher m(icu::UnicodeString::fromUTF8(tToUTF8(L"(?:" + sBefore + L")\\z")), sText, 0, e);
+        m.region(0, nPos, e);
+        m.useTransparentBounds(true);
+        if (U_FAILURE(e) || !m.find(e))
             return -1;
     }
     if (sAfter.empty())
         return 1;
-    const std::unique_ptr<tcRegEx> pAfter(tAllocICURegEx(sAfter, true));
-    return tRegExMatchAt(*pAfter, pStart, pPos, pEnd, true);
+    icu::RegexMatcher m(icu::UnicodeString::fromUTF8(tToUTF8(sAfter)), sText, 0, e);
+    m.region(nPos, sText.length(), e);
+    m.useAnchoringBounds(false);
+    m.useTransparentBounds(true);
+    if (U_FAILURE(e))
+        return -1;
+    if (m.lookingAt(e))
+        return 1;
+    return m.hitEnd() ? 0 : -1;
 }
 }
 
-// Rules skip most positions on the characters around them; every verdict
-// must stay what the full test gives, whatever the pattern's syntax.
 TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
 {
     const struct
@@ -227,12 +243,12 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"b\\<", L"\\>c"},
         {L"\\x{3002}", L""},
         {L"\\p{L}\\.", L"\\s+\\p{upper}"},
-        {L"\\pL\\x2e", L"\\P{lower}"},
+        {L"\\p{L}\\x2e", L"\\P{lower}"},
         {L"\\x2.", L""},
         {L"\u3002|\u00e9\\.", L"[^\\s]"},
         {L"\\.{2}", L"\\s{1,}x"},
         {L"a{0}\\.", L"(?!\\s)"},
-        {L"}\\.", L"\\t|\\n"},
+        {L"\\}\\.", L"\\t|\\n"},
         {L"", L"\\s[A-Z]"},
         {L"\\.", L""},
         {L"\\.", L"(?=[a-z. ]*Q)\\s"},
@@ -250,12 +266,14 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"[\\.\\?!]+[\"')]*", L"\\s*[A-Z]"},
         {L"a*\\.+", L"[ ]*"},
         {L"[.M]+r*[.]", L"\\s+x*\\."},
+        // ICU's code points, alone and in classes.
+        {L"\\u2026", L"\\s+\\p{Lu}"},
+        {L"[\\u3002\\u00e9]\\.?", L"\\U00000020"},
     };
-    // Nested deeper than the quick test reads: the full test decides.
+    // Nested deeper than the expression engine takes: refused with its
+    // reason, never the end of the process.
     const std::wstring sDeep = std::wstring(300, L'(') + L"\\." + std::wstring(300, L')');
-    CWQSRXRule deep(sDeep, L"\\s");
-    const std::wstring sDeepText = L"a. b";
-    EXPECT_EQ(deep.Match(sDeepText.data(), sDeepText.data() + 2, sDeepText.data() + 4), 1);
+    EXPECT_THROW(CWQSRXRule(sDeep, L"\\s"), std::wstring);
     const std::wstring sAlphabet = L"aAbBcxyzM r.?!,'\"9\t\n\u00e9\u3002\u2026}e.g.Mr. \x02";
     std::mt19937 rng(11);
     for (const auto& r : aRules)
@@ -436,4 +454,33 @@ TEST(SRXSegmenter, AnSRX1FileWithItsMapruleSegmentsWithUnicodeProperties)
     CWQSRXDoc doc(tFromUTF8(sPath));
     doc.SetLanguage(L"en");
     EXPECT_EQ(Segmented(doc, L"J. Smith left. \u00d6sten stayed."), L"J. Smith left.| \u00d6sten stayed.");
+}
+
+// Rule files as real rule sets write them: ICU syntax compiled as it stands,
+// each segment holding the text exactly as the break splits it.
+TEST(SRXSegmenter, PatternsInTheStandardsSyntaxSegmentAsItSays)
+{
+    tsSRXRegistered reg;
+    const struct
+    {
+        const char* sFile;
+        const wchar_t* sLanguage;
+        const wchar_t* sText;
+        const wchar_t* sSegments;
+    } aCases[] = {
+        {"negated-property.srx", L"de", L"Er geht. Sie kommt. Das ist z. B. gut.",
+         L"Er geht.| Sie kommt.| Das ist z. B. gut."},
+        {"negated-property.srx", L"de", L"Sieh Ä. Öl ist da. Gut.", L"Sieh Ä. Öl ist da.| Gut."},
+        {"number-property.srx", L"en", L"See p. 5 now. Next one.", L"See p. 5 now.| Next one."},
+        {"number-property.srx", L"en", L"Item. \u0663 more! End.", L"Item. \u0663 more!| End."},
+        {"inline-flags.srx", L"pl", L"Mgr. Kowalski przyszedł. MGR. Nowak też.",
+         L"Mgr. Kowalski przyszedł.| MGR. Nowak też."},
+        {"inline-flags.srx", L"pl", L"Imgr. A.", L"Imgr.| A."},
+    };
+    for (const auto& c : aCases)
+    {
+        CWQSRXDoc doc(tFromUTF8(std::string(QUARN_TEST_DATA_DIR) + "/srx/" + c.sFile));
+        doc.SetLanguage(c.sLanguage);
+        EXPECT_EQ(Segmented(doc, c.sText), c.sSegments) << c.sFile << " " << tToUTF8(c.sText);
+    }
 }

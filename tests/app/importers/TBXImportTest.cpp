@@ -773,3 +773,35 @@ TEST(TBXImport, APrefixedFileGivesTheEntriesOfThePlainOne)
     EXPECT_NE(std::wstring::npos, sWant.find(L"x:ext")) << tToUTF8(sWant);
     EXPECT_EQ(sWant, fDump(prefixed));
 }
+
+TEST(TBXImport, TBXMinEntriesLanguagesAndTermsReadWithTheHeaderKept)
+{
+    tsTBX t(qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/tbxmin-header.tbx"));
+    ASSERT_EQ(t.Load(), 0);
+    EXPECT_TRUE(t.io.GetLoadErrors().empty());
+    ASSERT_EQ(t.Section()->GetNumChildren(), 2u);
+    struct tsCase
+    {
+        int nEntry;
+        std::vector<std::pair<std::wstring, std::wstring>> aTerms;
+    } aCases[] = {
+        {0, {{L"en", L"dog"}, {L"de", L"Hund"}}},
+        {1, {{L"en", L"cat"}, {L"de", L"Katze"}}},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tcEntry* pEntry = t.Entry(c.nEntry);
+        std::vector<std::pair<std::wstring, std::wstring>> aGot;
+        for (tcNode* p : pEntry->GetChildren())
+            if (p->GetElement() && p->GetElement()->FindAttributeByName(L"Term"))
+                aGot.emplace_back(p->GetElementName(), t.Term(p));
+        EXPECT_EQ(aGot, c.aTerms) << c.nEntry;
+    }
+    // The header stays with the document as the file wrote it.
+    const tsInterchangeFrame frame = tGetInterchangeFrame(&t.doc);
+    const std::wstring* psHeader = frame.Find(g_sFrameHeader);
+    ASSERT_NE(psHeader, nullptr);
+    for (const wchar_t* s : {L"<header>", L"<id>TBX-Min sample</id>", L"<dateCreated>2013-11-21T00:00:00</dateCreated>",
+                             L"<directionality>bidirectional</directionality>", L"source=\"en\""})
+        EXPECT_NE(psHeader->find(s), std::wstring::npos) << tToUTF8(s) << "\n" << tToUTF8(*psHeader);
+}

@@ -248,6 +248,13 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
         // ... and those between concepts and between the root's and the
         // text's children.
         {"martif-body-comments.tbx", "<martif", {{"<!--", 9}, {"<?review batch=", 2}, {"<?export ", 1}}},
+        // TBX-Min goes back as TBX-Min: its root, its header as it stood,
+        // the body directly in the root.
+        {"tbxmin-header.tbx",
+         "<TBX dialect=\"TBX-Min\">",
+         {{"<header><id>TBX-Min sample</id>", 1}, {"<languages source=\"en\" target=\"de\"", 1},
+          {"<license>CC BY 4.0</license>", 1}, {"<entry id=", 2}, {"<langGroup xml:lang=", 4}, {"<termGroup>", 4},
+          {"<text>", 0}, {"<martif", 0}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)

@@ -1,0 +1,229 @@
+// An XML file opened by its path (the command line, File/Open) is read by
+// the reader its content needs: the program's own document XML by its own
+// reader, any other XML with a schema inferred from it, and a file neither
+// can read is refused with the reader's reason.
+#include "importers/ImportXML.h"
+
+#include "foundation/vkAppContext.h"
+#include "foundation/vkUtils.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkTextNode.h"
+#include "shell/vkDocumentOpen.h"
+
+#include "../../support/vkFrameFixture.h"
+#include <wx/dialog.h>
+#include "vkExportFixture.h"
+
+#include <string>
+
+namespace
+{
+std::wstring AllText(tcNode* p)
+{
+    std::wstring s;
+    for (tcNode* c : p->GetChildren())
+    {
+        if (auto* t = dynamic_cast<tcText*>(c))
+            s += t->GetTextStr() + L"|";
+        s += AllText(c);
+    }
+    return s;
+}
+
+std::string DataFile(const char* sName) { return std::string(QUARN_TEST_DATA_DIR) + "/dictionaries/" + sName; }
+
+class XMLOpenByContent : public tcRegistryFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcRegistryFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_Registry.RegisterIO(g_XMLImporterGUID, 96, L"XMLImporter", L"XML", &AllocateIO_XMLImporter,
+                              &SelectDataSource_XMLImporter);
+        m_Registry.RegisterIO(g_GenericXMLGUID, 96, L"xmlgeneric", L"Generic XML", &AllocateIO_XMLImporterGeneric,
+                              &SelectDataSource_XMLImporterGeneric);
+        tRegisterKelvoniFile(&m_Registry, nullptr);
+        // A batch run: the importers' option dialogs stay closed.
+        tApp()->SetNoUserInteraction(true);
+    }
+    void TearDown() override
+    {
+        tcRegistryFrameTest::TearDown();
+        tApp()->SetNoUserInteraction(false);
+    }
+    // Opens the file by its path as the command line does; the copy ends
+    // in ".xml" whatever the fixture is called.
+    tcDocument* Open(const std::string& sSource)
+    {
+        const std::string sPath = m_sDir + "/" + std::to_string(++m_nOpened) + ".xml";
+        qtest::WriteFile(sPath, qtest::ReadFile(sSource));
+        if (!m_pFrame)
+            OpenFrame();
+        std::wstring sName = tFromUTF8(sPath);
+        m_pFrame->OpenDocument(sName, true, false);
+        qtest::PumpEvents(10);
+        return g_App.GetCurrentDoc();
+    }
+    int m_nOpened = 0;
+};
+}
+
+TEST(XMLRootElementName, IsReadPastTheDeclarationCommentsAndDocumentType)
+{
+    const std::string sDir = qtest::MakeTempDir("xmlroot");
+    struct tsCase
+    {
+        std::string sBytes;
+        std::wstring sRoot;
+    } aCases[] = {
+        {"<?xml version=\"1.0\"?>\n<!-- a > b -->\n<JMdict><entry/></JMdict>", L"JMdict"},
+        {"\xEF\xBB\xBF<kelvonilexicon>\n</kelvonilexicon>", L"kelvonilexicon"},
+        {"<!DOCTYPE xdxf SYSTEM \"x.dtd\">\n<xdxf/>", L"xdxf"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE kelvonilexicon [\n<!ELEMENT kelvonilexicon ANY>]><kelvonilexicon/>",
+         L"kelvonilexicon"},
+        {std::string("\xFF\xFE<\0a\0/\0>\0", 10), L"a"},
+        {std::string("\xFE\xFF\0<\0b\0>", 8), L"b"},
+        {"<root\tx=\"1\">", L"root"},
+        {"not xml at all", L""},
+        {"<!-- never closed", L""},
+        {"", L""},
+    };
+    int n = 0;
+    for (const tsCase& c : aCases)
+    {
+        const std::string sPath = sDir + "/" + std::to_string(++n) + ".xml";
+        qtest::WriteFile(sPath, c.sBytes);
+        EXPECT_EQ(c.sRoot, tXMLRootElementName(tFromUTF8(sPath))) << n;
+    }
+    EXPECT_EQ(L"", tXMLRootElementName(tFromUTF8(sDir + "/missing.xml")));
+}
+
+TEST(XMLRootElementName, OnlyShapesTheProgramsOwnReaderTakesStayWithIt)
+{
+    const std::string sDir = qtest::MakeTempDir("xmlshape");
+    struct tsCase
+    {
+        std::string sBytes;
+        bool bGeneric;
+    } aCases[] = {
+        {"<kelvonilexicon><dtd/><styleset/><Dictionary/></kelvonilexicon>", false},
+        {"<Dictionary><Language Name=\"en\"><Lemma a=\"x>y\"><Sense/></Lemma><Lemma/></Language>"
+         "<Language><!-- <b/> --><Lemma/></Language></Dictionary>",
+         false},
+        {"<JMdict><entry><ent_seq>1</ent_seq><r_ele/></entry></JMdict>", true},
+        {"<xdxf><full_name/><ar><k>a</k></ar></xdxf>", true},
+        {"<TEI><teiHeader/><text/></TEI>", true},
+        {"<root/>", false},
+        {"not xml", false},
+    };
+    int n = 0;
+    for (const tsCase& c : aCases)
+    {
+        const std::string sPath = sDir + "/" + std::to_string(++n) + ".xml";
+        qtest::WriteFile(sPath, c.sBytes);
+        EXPECT_EQ(c.bGeneric, tXMLOpensWithGenericImporter(tFromUTF8(sPath))) << c.sBytes;
+    }
+}
+
+TEST_F(XMLOpenByContent, AJMdictFileOpensWholeWithAnInferredSchema)
+{
+    tcDocument* pDoc = Open(DataFile("jmdict-small.xml"));
+    ASSERT_NE(nullptr, pDoc);
+    ASSERT_NE(nullptr, pDoc->GetDictionary());
+    EXPECT_EQ(L"JMdict", std::wstring(pDoc->GetDictionary()->GetElementName()));
+    const std::wstring sText = AllText(pDoc->GetDictionary());
+    for (const wchar_t* s : {L"1000000|", L"ヽ|", L"repetition mark in katakana|", L"明白|", L"めいはく|",
+                             L"noun (common) (futsuumeishi)|", L"obvious|", L"clear|"})
+        EXPECT_NE(std::wstring::npos, sText.find(s)) << s << "\n" << tToUTF8(sText);
+    EXPECT_EQ(std::string::npos, Log().find("Two lemma elements"));
+}
+
+TEST_F(XMLOpenByContent, AnXDXFFileOpensWholeWithAnInferredSchema)
+{
+    tcDocument* pDoc = Open(DataFile("xdxf-small.xdxf.xml"));
+    ASSERT_NE(nullptr, pDoc);
+    ASSERT_NE(nullptr, pDoc->GetDictionary());
+    EXPECT_EQ(L"xdxf", std::wstring(pDoc->GetDictionary()->GetElementName()));
+    const std::wstring sText = AllText(pDoc->GetDictionary());
+    for (const wchar_t* s : {L"German-English sample|", L"Haus|", L"haʊs|", L"Baum|"})
+        EXPECT_NE(std::wstring::npos, sText.find(s)) << s << "\n" << tToUTF8(sText);
+    EXPECT_EQ(std::string::npos, Log().find("Two language (section) elements"));
+}
+
+TEST_F(XMLOpenByContent, TheProgramsOwnDocumentXMLOpensWithItsSectionsAndEntries)
+{
+    const std::string sOwn = m_sDir + "/own-source.xml";
+    {
+        qtest::tcExportFixture f;
+        tcExportXML w;
+        tsXMLExportOptions o;
+        SExportOptions eo;
+        ASSERT_EQ(0, w.WriteXML(&f.doc, tFromUTF8(sOwn).c_str(), eo, &o));
+    }
+    tcDocument* pDoc = Open(sOwn);
+    ASSERT_NE(nullptr, pDoc);
+    tcDictionary* pRoot = pDoc->GetDictionary();
+    ASSERT_NE(nullptr, pRoot);
+    ASSERT_EQ(2, pRoot->GetNumSections());
+    tcLanguage* pEnglish = pRoot->GetLanguage(0);
+    ASSERT_EQ(4, pEnglish->GetNumEntries());
+    EXPECT_EQ(L"apple", std::wstring(pEnglish->GetEntry(0)->GetLemmaSignL()));
+    EXPECT_EQ(1, pRoot->GetLanguage(1)->GetNumEntries());
+}
+
+TEST_F(XMLOpenByContent, AFileNeitherReaderCanReadIsRefusedWithTheReadersReason)
+{
+    const std::string sBroken = m_sDir + "/broken-source.xml";
+    // Foreign XML cut inside an element, and a file that is no XML at all.
+    qtest::WriteFile(sBroken, "<JMdict><entry><ent_seq>1</ent_seq><r_ele><reb>a</reb></r_ele>");
+    EXPECT_EQ(nullptr, Open(sBroken));
+    const std::string sText = m_sDir + "/text-source.xml";
+    qtest::WriteFile(sText, "just some words\n");
+    EXPECT_EQ(nullptr, Open(sText));
+    const std::string sLog = Log();
+    // Each refusal names what the parser found, not a binary file's header:
+    // the cut file by the generic reader, the text by the program's own.
+    EXPECT_EQ(std::string::npos, sLog.find("invalid header")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("LoadDatasource: Generic XML,")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("input ended before all started tags were ended")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("invalid document structure")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("The document could not be loaded")) << sLog;
+}
+
+TEST_F(XMLOpenByContent, FileOpenOffersXMLFilesAndOpensAChosenOneByItsContent)
+{
+    const std::string sPath = m_sDir + "/chosen.xml";
+    qtest::WriteFile(sPath, qtest::ReadFile(DataFile("jmdict-small.xml")));
+    std::wstring sWildcard;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>& a) {
+        sWildcard = r.sWildcard;
+        a.assign(1, tFromUTF8(sPath));
+        return true;
+    });
+    // With a user: the file dialog asks, and the importer's options
+    // dialog is closed with OK.
+    tApp()->SetNoUserInteraction(false);
+    tPromptSetDialogDriver([](wxDialog* p) {
+        if (p->IsModal())
+            p->EndModal(wxID_OK);
+    });
+    OpenFrame();
+    m_pFrame->DoFileOpen(g_KelvoniFileGUID);
+    qtest::PumpEvents(10);
+    tPromptSetFileAnswerer({});
+    tPromptSetDialogDriver(nullptr);
+    tApp()->SetNoUserInteraction(true);
+    EXPECT_NE(std::wstring::npos, sWildcard.find(L"(*.xml)|*.xml|")) << tToUTF8(sWildcard);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(nullptr, pDoc);
+    ASSERT_NE(nullptr, pDoc->GetDictionary());
+    EXPECT_EQ(L"JMdict", std::wstring(pDoc->GetDictionary()->GetElementName()));
+}
