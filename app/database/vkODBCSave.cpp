@@ -688,6 +688,17 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     const wxDateTime dtSave = m_pInfoTable->GetLastNow();
     const int nSavedBy = CurrentUser() ? static_cast<int>(CurrentUser()->m_nID) : 0;
     const std::wstring sSaveLiteral = m_pTreeTable->FormatDateTimeLiteral(dtSave);
+    // Some servers read their clock again for the value handed back, so the
+    // info row is given the very stamp the entry rows get: a later entry
+    // stamp would tell the other programs of a change that is not one.
+    if (!m_pInfoTable->Update("d", L"document_modified", m_pInfoTable->FormatDateTimeLiteral(dtSave).c_str()))
+    {
+        if (fLost() == 2)
+            return 2;
+        fRollbackAll();
+        AddSaveError(L"Failed to update info table.");
+        return -1;
+    }
     vkLog(L"Save Timestamp [%s]", m_pInfoTable->FormatDateTimeLiteral(dtSave).c_str());
 
     // 5. Schema tables.

@@ -205,6 +205,74 @@ TEST_P(StaleCopy, ASaveOfACopyOlderThanTheStoredOneIsRefusedAndTheCopyKept)
     EXPECT_EQ(tStaleStoredName(t, nBank), L"bank elsewhere");
 }
 
+// One save writes one stamp: the info row and every entry row it writes
+// carry the same. An entry row whose stamp still lies a little above its
+// save's info stamp (written so by older saves, whose clock was read twice)
+// is not taken for another user's change once another program has saved:
+// the edit on it is saved, not refused.
+TEST_P(StaleCopy, AnEntryStampAboveItsOwnSavesInfoStampIsNotAChange)
+{
+    struct tsCase
+    {
+        const char* sWhat;
+        long nAboveMs;
+    } aCases[] = {{"1 ms above", 1}, {"a second boundary between the readings", 1000}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        tsTwoInstances t;
+        if (!Make(t))
+        {
+            if (!m_sSkip.empty())
+                GTEST_SKIP() << m_sSkip;
+            return;
+        }
+        tcNoUserInteraction noUser;
+        tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+        tcEntry* pAppleB = t.Find(t.docB.doc, L"apple");
+        ASSERT_TRUE(pBank && pAppleB);
+        const unsigned nBank = pBank->GetID();
+        ASSERT_TRUE(tStaleCheckOut(t.a, pBank));
+        pBank->SetLemmaSign(L"bank one");
+        pBank->SetChanged(true, false);
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(t.a.Save(aWritten), 0) << tStaleErrors(t.a);
+        t.Quiet();
+
+        std::wstring sInfo, sEntry;
+        ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT document_modified FROM " + t.sPrefix + L"info") &&
+                    t.b.m_pDb->GetNext() && t.b.m_pDb->GetDataText(1, sInfo));
+        t.b.m_pDb->CommitTrans();
+        ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT modified FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                                       {tsDbValue(static_cast<int>(nBank)).m}) &&
+                    t.b.m_pDb->GetNext() && t.b.m_pDb->GetDataText(1, sEntry));
+        t.b.m_pDb->CommitTrans();
+        EXPECT_EQ(sEntry, sInfo) << "the save's entry row carries its info stamp";
+
+        ASSERT_TRUE(t.a.m_dtDocumentModified.IsValid());
+        ASSERT_TRUE(t.Sql(L"UPDATE $entries SET modified = ? WHERE node_id = ?",
+                          {t.a.m_dtDocumentModified + wxTimeSpan::Milliseconds(c.nAboveMs), static_cast<int>(nBank)}));
+        // Ann edits the bank again while Bob saves another entry.
+        ASSERT_TRUE(tStaleCheckOut(t.a, pBank));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank two");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(tStaleCheckOut(t.b, pAppleB));
+        t.Quiet();
+        pAppleB->SetLemmaSign(L"apple of bob");
+        pAppleB->SetChanged(true, false);
+        ASSERT_EQ(t.b.Save(aWritten), 0) << tStaleErrors(t.b);
+        t.Quiet();
+
+        aWritten.clear();
+        EXPECT_EQ(t.a.Save(aWritten), 0) << tStaleErrors(t.a);
+        t.Quiet();
+        EXPECT_FALSE(tStaleHasError(t.a, L"changed by another user")) << tStaleErrors(t.a);
+        EXPECT_EQ(tStaleStoredName(t, nBank), L"bank two");
+        EXPECT_EQ(tStaleStoredName(t, pAppleB->GetID()), L"apple of bob");
+    }
+}
+
 // What a save refuses to write, each with its message, nothing written.
 TEST_P(StaleCopy, ASaveWritesNoEntryThisProgramHasNotCheckedOutOrMayNotChange)
 {
