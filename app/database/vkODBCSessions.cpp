@@ -944,13 +944,13 @@ void tcODBC::PruneRecoveryFiles()
     }
 }
 
-void tcODBC::FindLostCheckouts()
+int tcODBC::FindLostCheckouts(std::vector<std::wstring>* pTexts)
 {
     if (m_mapCheckedOut.empty() || !m_pCheckoutsTable || !m_pDb)
-        return;
+        return 0;
     tcUser* pMe = CurrentUser();
     if (!pMe)
-        return;
+        return 0;
     auto c = [&](const wchar_t* s) { return tODBCColumn(m_pCheckoutsTable, s); };
     std::set<unsigned> aMine;
     // This program's rows: another program of the same user may have taken
@@ -962,14 +962,16 @@ void tcODBC::FindLostCheckouts()
                            if (m_pDb->GetDataInt(1, n))
                                aMine.insert(static_cast<unsigned>(n));
                        }))
-        return;
+        return 0;
     std::vector<std::pair<unsigned, tcEntry*>> aLost;
     for (const auto& it : m_mapCheckedOut)
         if (!aMine.count(it.first))
             aLost.push_back(it);
     if (aLost.empty())
-        return;
+        return 0;
+    int nChanged = 0;
     tcODBCPollLock lock(GetDoc());
+    tcRemoteSaveScope* pRemote = tcRemoteSaveScope::Current();
     for (const auto& lost : aLost)
     {
         const unsigned nID = lost.first;
@@ -977,8 +979,9 @@ void tcODBC::FindLostCheckouts()
         m_mapCheckedOut.erase(nID);
         m_aCheckoutStatuses.erase(nID);
         m_aLostCheckouts.push_back(nID);
-        // No row: the new holder saved the entry and gave it back since.
-        std::wstring sHolder = L"another user, who has saved it since";
+        // No row: the new holder saved the entry and gave it back since; the
+        // row's last writer is that holder.
+        std::wstring sHolder;
         tSessionQuery(m_pDb, L"SELECT " + c(L"user_id") + L" FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " +
                                  c(L"node_id") + L" = ?",
                       {tSessionInt(static_cast<int>(nID))}, [&]() {
@@ -986,19 +989,35 @@ void tcODBC::FindLostCheckouts()
                           if (m_pDb->GetDataInt(1, n))
                               sHolder = UserNameFor(static_cast<unsigned>(n));
                       });
+        if (sHolder.empty())
+            sHolder = UserNameFor(ReadEntrySavedBy(nID)) + L", who has saved it since";
         if (!pEntry)
             continue;
         const std::wstring sLemma = pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
-        std::wstring sKept;
-        if (pEntry->HasChanged())
-            sKept = tWriteRecoveryFile(pEntry);
         vkLog(L"Sessions: the check-out of [%s] [%d] was taken over by %s", sLemma.c_str(), static_cast<int>(nID),
               sHolder.c_str());
-        if (!sKept.empty())
-            vkLogVisibleWarning(L"The check-out of the entry [%s] was taken over by %s while this program was not "
-                                L"heard from. Your unsaved changes to it were kept in %s; the entry now shows the "
-                                L"stored version.",
-                                sLemma.c_str(), sHolder.c_str(), sKept.c_str());
+        if (pEntry->HasChanged())
+        {
+            ++nChanged;
+            const std::wstring sWhat =
+                L"The check-out of the entry [" + sLemma + L"] was taken over by " + sHolder +
+                L" while this program was not heard from, so your changes to it were not saved.";
+            if (pRemote && pRemote->IsClientEntry(nID))
+                // The client that sent the changes keeps them.
+                pRemote->m_aRefused.emplace_back(nID, L"its check-out was taken over by " + sHolder);
+            else
+            {
+                const std::wstring sKept = tWriteRecoveryFile(pEntry);
+                const std::wstring sText = sWhat +
+                                           (sKept.empty() ? std::wstring(L" They could not be kept in a file.")
+                                                          : L" They were kept in " + sKept + L".") +
+                                           L" The entry now shows the stored version.";
+                if (pTexts)
+                    pTexts->push_back(sText);
+                else
+                    vkLogVisibleWarning(L"%s", sText.c_str());
+            }
+        }
         else
             vkLogVisibleWarning(L"The check-out of the entry [%s] was taken over by %s while this program was not "
                                 L"heard from; the entry now shows the stored version.",
@@ -1009,6 +1028,7 @@ void tcODBC::FindLostCheckouts()
         MarkNodeAsNotLoaded(pEntry);
         Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), pEntry);
     }
+    return nChanged;
 }
 
 void tcODBC::EndSession()

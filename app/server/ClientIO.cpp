@@ -823,6 +823,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     m_setDeletedByOthers.clear();
     vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
     size_t nNext = 0, nNextChanged = 0;
+    bool bRefused = false;
     while (nNext < aNew.size() || nNextChanged < aChanged.size())
     {
         tptree params, reply;
@@ -841,7 +842,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 if (!TestCached_WriteNodeToStream(m_pDoc, &out, aList[k].first, true))
                 {
                     vkLogError(L"TestCached_WriteNodeToStream failed");
-                    return 0;
+                    return -1;
                 }
                 tptree object;
                 object.put(L"NodeData", ClientToHex(out));
@@ -865,6 +866,38 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         if (auto pRefused = reply.get_child_optional(L"Refused"))
             for (const auto& kv : *pRefused)
                 refused.insert(static_cast<unsigned>(tStringToID(kv.second.data().c_str())));
+        std::map<unsigned, std::wstring> mapWhy;
+        if (auto pWhy = reply.get_child_optional(L"RefusedWhy"))
+            for (const auto& kv : *pWhy)
+                mapWhy[static_cast<unsigned>(tStringToID(kv.first.c_str()))] = kv.second.data();
+        if (!refused.empty())
+            bRefused = true;
+        // The served copy took the entries but its database did not store
+        // them: they stay unsaved here, kept in files too, and are sent
+        // again with the next save.
+        const std::wstring sFailed = tGetParamString(reply, L"SaveFailed", L"");
+        if (!sFailed.empty())
+        {
+            bRefused = true;
+            std::wstring sKept;
+            for (int nList = 0; nList < 2; ++nList)
+            {
+                const auto& aList = nList == 0 ? aNew : aChanged;
+                for (size_t k = nList == 0 ? nNext : nNextChanged; k < (nList == 0 ? nNewEnd : nChangedEnd); ++k)
+                    if (!refused.count(aList[k].first->GetID()))
+                    {
+                        const std::wstring sFile = tWriteRecoveryFile(aList[k].first);
+                        if (!sFile.empty())
+                            sKept = sFile;
+                    }
+            }
+            if (!sKept.empty())
+                m_sLastKeptVersion = sKept;
+            vkLogVisibleWarning(L"The server could not store your save: %ls Your changes stay unsaved here%ls; save "
+                                L"again.",
+                                sFailed.c_str(),
+                                sKept.empty() ? L"" : (L" and were kept in " + tRecoveryRoot()).c_str());
+        }
         for (size_t k = nNext; k < nNewEnd; ++k)
         {
             // An ID the server holds for another entry: this one stays
@@ -876,8 +909,16 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                                     aNew[k].first->GetLemmaSign());
                 continue;
             }
-            aNew[k].first->ClearEditedFlags();
             MarkAsFullyLoadedIntoMemory(aNew[k].first);
+            if (!sFailed.empty())
+            {
+                // The server holds it now: sent again, it is a change of
+                // that entry, not a second new one.
+                aNew[k].first->ClearEditedFlags();
+                aNew[k].first->SetChanged(true, false);
+                continue;
+            }
+            aNew[k].first->ClearEditedFlags();
         }
         if (auto pVersions = reply.get_child_optional(L"Versions"))
             for (const auto& kv : *pVersions)
@@ -890,19 +931,27 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 // Another user's change came first; this copy is not
                 // written over it, and the user's version goes to a file.
                 const std::wstring sKept = tWriteRecoveryFile(pEntry);
-                vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user after it was loaded here, so "
-                                    L"your changes to it were not saved. %ls It now shows the stored version.",
-                                    pEntry->GetLemmaSign(),
-                                    sKept.empty() ? L"Your version could not be kept in a file."
-                                                  : (L"Your version was kept in " + sKept + L".").c_str());
+                const std::wstring sKeptText = sKept.empty() ? std::wstring(L"Your version could not be kept in a file.")
+                                                             : L"Your version was kept in " + sKept + L".";
+                auto itWhy = mapWhy.find(pEntry->GetID());
+                if (itWhy != mapWhy.end())
+                    vkLogVisibleWarning(L"The entry \"%ls\" was not stored (%ls), so your changes to it were not saved. %ls It "
+                                        L"now shows the stored version.",
+                                        pEntry->GetLemmaSign(), itWhy->second.c_str(), sKeptText.c_str());
+                else
+                    vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user after it was loaded here, "
+                                        L"so your changes to it were not saved. %ls It now shows the stored version.",
+                                        pEntry->GetLemmaSign(), sKeptText.c_str());
                 m_sLastKeptVersion = sKept;
                 if (!ReloadEntry(pEntry))
                     vkLog(L"The stored version of entry %d could not be loaded", static_cast<int>(pEntry->GetID()));
                 continue;
             }
+            MarkAsFullyLoadedIntoMemory(pEntry);
+            if (!sFailed.empty())
+                continue;
             pEntry->ClearEditedFlags();
             m_mapCheckedOut.erase(static_cast<int>(pEntry->GetID()));
-            MarkAsFullyLoadedIntoMemory(pEntry);
         }
         nNext = nNewEnd;
         nNextChanged = nChangedEnd;
@@ -911,7 +960,8 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     // poll.
     if (bDeletionRefused)
         m_bReloadLists = true;
-    return 1;
+    // A save that stored less than it was given is no success.
+    return bRefused || bDeletionRefused ? -1 : 1;
 }
 
 void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)

@@ -273,6 +273,71 @@ TEST_P(StaleCopy, AnEntryStampAboveItsOwnSavesInfoStampIsNotAChange)
     }
 }
 
+// Bob took over the check-out of the bank that Ann changed: her save is
+// refused (not answered as done), names Bob, keeps her version in a file
+// and writes nothing; her next save stores her other changes.
+TEST_P(StaleCopy, ASaveOfAnEntryWhoseCheckOutWasTakenOverIsRefusedNamingTheTaker)
+{
+    struct tsCase
+    {
+        const char* sWhat;
+        bool bStillHeld;
+        const wchar_t* sSaid;
+    } aCases[] = {{"bob holds it", true, L"was taken over by bob while"},
+                  {"bob saved it and gave it back", false, L"was taken over by bob, who has saved it since"}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        tsTwoInstances t;
+        if (!Make(t))
+        {
+            if (!m_sSkip.empty())
+                GTEST_SKIP() << m_sSkip;
+            return;
+        }
+        const std::string sHome = MakeTempDir("taken-over");
+        tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+        tcNoUserInteraction noUser;
+        tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+        tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+        ASSERT_TRUE(pBank && pApple);
+        const unsigned nBank = pBank->GetID();
+        ASSERT_TRUE(tStaleCheckOut(t.a, pBank));
+        ASSERT_TRUE(tStaleCheckOut(t.a, pApple));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank of ann");
+        pBank->SetChanged(true, false);
+        pApple->SetLemmaSign(L"apple of ann");
+        pApple->SetChanged(true, false);
+        const int nBob = static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID);
+        if (c.bStillHeld)
+            ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
+                              {nBob, t.b.m_nSessionID, static_cast<int>(nBank)}));
+        else
+            ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}) &&
+                        t.Sql(L"UPDATE $entries SET name = ?, entry_saved_by = ? WHERE node_id = ?",
+                              {L"bank of bob", nBob, static_cast<int>(nBank)}));
+
+        std::vector<tcEntry*> aWritten;
+        EXPECT_EQ(t.a.Save(aWritten), -1) << "a refused save is no success";
+        t.Quiet();
+        EXPECT_TRUE(tStaleHasError(t.a, c.sSaid)) << tStaleErrors(t.a);
+        EXPECT_EQ(tStaleStoredName(t, pApple->GetID()), L"apple") << "nothing of the refused save is written";
+        EXPECT_NE(tStaleStoredName(t, nBank), L"bank of ann");
+        wxArrayString aFiles;
+        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &aFiles, L"entry_*.xml");
+        ASSERT_EQ(aFiles.size(), 1u);
+        EXPECT_NE(ReadFile(aFiles[0].ToStdString()).find("bank of ann"), std::string::npos) << "Ann's version is kept";
+
+        t.a.ClearSaveErrors();
+        aWritten.clear();
+        ASSERT_EQ(t.a.Save(aWritten), 0) << tStaleErrors(t.a);
+        t.Quiet();
+        EXPECT_EQ(tStaleStoredName(t, pApple->GetID()), L"apple of ann");
+        EXPECT_NE(tStaleStoredName(t, nBank), L"bank of ann");
+    }
+}
+
 // What a save refuses to write, each with its message, nothing written.
 TEST_P(StaleCopy, ASaveWritesNoEntryThisProgramHasNotCheckedOutOrMayNotChange)
 {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dir.h>
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -230,7 +232,7 @@ TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverThe
     pBank->SetAttributeSByID(qsave::A_NOTE, L"noted by bob");
     pBank->SetChanged(true, false);
     std::vector<tcEntry*> aUnused;
-    const std::string sOut = tCaptureLog([&] { io.Save(aUnused); });
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, io.Save(aUnused)); });
     EXPECT_NE(std::string::npos, sOut.find("your changes to it were not saved")) << sOut;
     // The client's copy shows the served one again, which never held it.
     EXPECT_NE(L"noted by bob", NoteOf(pBank));
@@ -459,7 +461,7 @@ TEST(ServedDatabase, AClientsSaveOnACopyOlderThanTheDatabaseIsRefusedWithItsText
     pBank->SetChanged(true, false);
     std::vector<tcEntry*> aUnused;
     std::string sOut;
-    sOut = tCaptureLog([&] { io.Save(aUnused); });
+    sOut = tCaptureLog([&] { EXPECT_EQ(-1, io.Save(aUnused)); });
     EXPECT_NE(std::string::npos, sOut.find("was changed by another user after it was loaded here")) << sOut;
     EXPECT_EQ(L"stored by the direct program", NoteOf(qpoll::tsTwoInstances::FindID(doc, nBank)));
     EXPECT_FALSE(qpoll::tsTwoInstances::FindID(doc, nBank)->HasChanged());
@@ -467,6 +469,82 @@ TEST(ServedDatabase, AClientsSaveOnACopyOlderThanTheDatabaseIsRefusedWithItsText
     EXPECT_NE(std::string::npos, qtest::ReadFile(qtest::Narrow(io.GetLastKeptVersion())).find("typed by bob on the old copy"));
     EXPECT_EQ(L"stored by the direct program", StoredNote(sSource, nBank)) << pProgram->Log();
     std::remove(qtest::Narrow(io.GetLastKeptVersion()).c_str());
+
+    pProgram.reset();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+// The serving program took the client's edit, but its own save into the
+// database refuses it: another program took the entry's check-out over
+// meanwhile. The client's save is refused to the client (false, the taker
+// named, its text kept in its own recovery folder); the serving program
+// keeps no file of it and shows no save error for it.
+TEST(ServedDatabase, AClientsSaveTheDatabaseRefusesIsRefusedToTheClientWithItsTextKeptThere)
+{
+    qtest::tcNoUserInteraction noUser;
+    const std::string sClientData = qtest::MakeTempDir("served-db-refused-client");
+    qtest::tcEnvGuard data("XDG_DATA_HOME", sClientData.c_str());
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument doc;
+    tcClientIO io;
+    auto pProgram = tServeAndOpen("served-db-refused", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
+    ASSERT_NE(nullptr, pBank);
+    const unsigned nBank = pBank->GetID();
+    bool bDeleted = false;
+    ASSERT_TRUE(io.LoadEntry(pBank, bDeleted, true));
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(io.RequestCheckout(pBank, status, eChanged));
+
+    // Bob's program takes the serving program's check-out over.
+    {
+        qtest::tcTestDocument directDoc;
+        tcODBC direct;
+        ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+        Quiet(direct);
+        const std::wstring sPrefix = sSource.substr(sSource.find(L'|') + 1);
+        ASSERT_TRUE(direct.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"checkouts SET user_id = ?, session_id = ? WHERE "
+                                                                 L"node_id = ?",
+                                          {qtest::tsDbValue(static_cast<int>(directDoc.doc.GetCurrentUser()->m_nID)).m,
+                                           qtest::tsDbValue(direct.m_nSessionID).m,
+                                           qtest::tsDbValue(static_cast<int>(nBank)).m}));
+        ASSERT_TRUE(direct.m_pDb->CommitTrans());
+        direct.DetachDoc();
+        direct.ODBC_Destroy();
+    }
+
+    pBank->SetAttributeSByID(qsave::A_NOTE, L"typed by the client");
+    pBank->SetChanged(true, false);
+    std::vector<tcEntry*> aUnused;
+    int nSaved = 0;
+    const std::string sOut = tCaptureLog([&] { nSaved = io.Save(aUnused); });
+    EXPECT_EQ(-1, nSaved) << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("bob")) << "the taker is named\n" << sOut;
+    ASSERT_FALSE(io.GetLastKeptVersion().empty()) << sOut;
+    EXPECT_EQ(0u, io.GetLastKeptVersion().find(wxString::FromUTF8(sClientData).ToStdWstring()))
+        << "kept on the client's machine: " << qtest::Narrow(io.GetLastKeptVersion());
+    EXPECT_NE(std::string::npos, qtest::ReadFile(qtest::Narrow(io.GetLastKeptVersion())).find("typed by the client"));
+    EXPECT_NE(L"typed by the client", StoredNote(sSource, nBank)) << pProgram->Log();
+    const std::string sProgramLog = pProgram->Log();
+    EXPECT_EQ(std::string::npos, sProgramLog.find("ShowSaveErrors: ")) << sProgramLog;
+    EXPECT_EQ(std::string::npos, sProgramLog.find("MSG:")) << sProgramLog;
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(wxString::FromUTF8(pProgram->Home()), &aFiles, L"entry_*.xml");
+    EXPECT_EQ(0u, aFiles.size()) << "no copy of the client's text stays with the serving program";
 
     pProgram.reset();
     io.DetachDoc();
@@ -554,7 +632,7 @@ TEST(ServedDatabase, ADirectProgramsNewDeletedAndHeldEntriesReachTheClient)
     // Its deletion by the client is refused, and the entry comes back.
     ASSERT_TRUE(tDeleteEntry(pEnglish, pApple, true));
     std::vector<tcEntry*> aUnused;
-    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(1, io.Save(aUnused)); });
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, io.Save(aUnused)) << "a refused deletion is no success"; });
     EXPECT_NE(std::string::npos, sOut.find("was not deleted: another user holds it")) << sOut;
     doc.ClearDeleted();
     ASSERT_TRUE(io.PollForUpdates());
