@@ -552,6 +552,83 @@ TEST(ServedDatabase, AClientsSaveTheDatabaseRefusesIsRefusedToTheClientWithItsTe
     doc.ClearDeleted();
 }
 
+// Passwords given to a serving program and to its clients on the command
+// line stand in neither one's process arguments while they run; a script
+// gives the client's in the environment instead.
+TEST(ServedDatabase, NoPasswordStandsInTheArgumentsOfAServingProgramOrOfItsClients)
+{
+    qtest::tcNoUserInteraction noUser;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    const std::string sServerPassword = qtest::Narrow(qtest::DbFixturePassword());
+    const std::string sDir = qtest::MakeTempDir("served-db-args");
+    const unsigned nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+    mkdir((sDir + "/server").c_str(), 0700);
+    tcRunningProgram server(sDir + "/server",
+                            {"--serversetting", "port=" + std::to_string(nPort), "--serverstart",
+                             "ann:" + sServerPassword + "?odbc|" + qtest::Narrow(sSource)});
+    ASSERT_TRUE(WaitFor(
+        [&] { return Get(nPort, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") != std::string::npos; },
+        60000))
+        << server.Log();
+    const std::string sAddress = "?wqclient|http://127.0.0.1:" + std::to_string(nPort) + "/jsonrpc/";
+    mkdir((sDir + "/typed").c_str(), 0700);
+    mkdir((sDir + "/script").c_str(), 0700);
+    tcRunningProgram typed(sDir + "/typed", {"bob:pw2" + sAddress});
+    std::unique_ptr<tcRunningProgram> pScript;
+    {
+        qtest::tcEnvGuard password("WQTERM_PASSWORD", "pw2");
+        pScript = std::make_unique<tcRunningProgram>(sDir + "/script", std::vector<std::string>{"bob" + sAddress});
+    }
+    struct tsCase
+    {
+        const char* sWhat;
+        tcRunningProgram* p;
+        std::string sPassword;
+    } aCases[] = {{"the serving program", &server, sServerPassword},
+                  {"a client given its password", &typed, "pw2"},
+                  {"a client whose script gives the password in the environment", pScript.get(), "pw2"}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        if (c.p != &server)
+        {
+            EXPECT_TRUE(WaitFor([&] { return c.p->Log().find("ForceLogon") != std::string::npos; }, 60000))
+                << c.p->HowItEnded();
+            std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1500)));
+            EXPECT_EQ(std::string::npos, c.p->Log().find("Log-on refused")) << c.p->Log();
+        }
+        const pid_t nPid = c.p->Pid();
+        ASSERT_GT(nPid, 0) << c.p->HowItEnded();
+        std::string sArgs = qtest::ReadFile("/proc/" + std::to_string(nPid) + "/cmdline");
+        for (char& ch : sArgs)
+            if (ch == 0)
+                ch = ' ';
+        EXPECT_EQ(std::string::npos, sArgs.find(":" + c.sPassword + "?")) << sArgs;
+        FILE* pPs = popen(("ps -o args= -p " + std::to_string(nPid)).c_str(), "r");
+        std::string sPs;
+        char aBuf[4096];
+        for (size_t n; pPs && (n = fread(aBuf, 1, sizeof aBuf, pPs)) > 0;)
+            sPs.append(aBuf, n);
+        if (pPs)
+            pclose(pPs);
+        EXPECT_FALSE(sPs.empty());
+        EXPECT_EQ(std::string::npos, sPs.find(":" + c.sPassword + "?")) << sPs;
+        if (c.p != pScript.get())
+        {
+            EXPECT_NE(std::string::npos, sPs.find(":***?")) << sPs;
+        }
+    }
+}
+
 // The direct program's new and deleted entries reach the client through the
 // serving program's look at the database; its check-out is seen by the
 // client's question and refuses the client's check-out and deletion.
