@@ -36,10 +36,16 @@
 #include "users/vkDlgLogon.h"
 
 #include <wx/mstream.h>
-
+#include <wx/timer.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -208,9 +214,93 @@ unsigned tcClientIOIDAssigner::RetrieveNextID()
 
 // ---- tcClientIO ----
 
+// The watch of a client's server: a timer whose tick asks the client.
+class tcServerWatch : public wxTimer
+{
+public:
+    explicit tcServerWatch(tcClientIO* pIO) : m_pIO(pIO) {}
+    void Notify() override { m_pIO->WatchServer(); }
+
+private:
+    tcClientIO* m_pIO;
+};
+
 tcClientIO::tcClientIO() : m_sDatasource(L"http://127.0.0.1/io/") {}
 
-tcClientIO::~tcClientIO() = default;
+tcClientIO::~tcClientIO()
+{
+    if (m_pWatch)
+        m_pWatch->Stop();
+}
+
+bool tcClientIO::ServerReachable(int nMs) const
+{
+    // "scheme://host[:port]/...": a connection to the host's port and
+    // nothing sent; the listener sees it close.
+    const std::wstring& s = m_sDatasource;
+    const size_t nScheme = s.find(L"://");
+    const size_t nHost = nScheme == std::wstring::npos ? 0 : nScheme + 3;
+    const size_t nEnd = s.find(L'/', nHost);
+    std::wstring sHostPort = s.substr(nHost, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - nHost);
+    std::wstring sPort = s.compare(0, 5, L"https") == 0 ? L"443" : L"80";
+    std::wstring sHost = sHostPort;
+    const size_t nColon = sHostPort.rfind(L':');
+    if (nColon != std::wstring::npos && sHostPort.find(L']', nColon) == std::wstring::npos)
+    {
+        sHost = sHostPort.substr(0, nColon);
+        sPort = sHostPort.substr(nColon + 1);
+    }
+    if (sHost.size() > 2 && sHost.front() == L'[' && sHost.back() == L']')
+        sHost = sHost.substr(1, sHost.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* pList = nullptr;
+    if (getaddrinfo(wxString(sHost).utf8_string().c_str(), wxString(sPort).utf8_string().c_str(), &hints, &pList) != 0)
+        return true;  // Not known here: the calls themselves will tell.
+    bool bReached = false;
+    for (addrinfo* p = pList; p && !bReached; p = p->ai_next)
+    {
+        const int fd = socket(p->ai_family, p->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, p->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (connect(fd, p->ai_addr, p->ai_addrlen) == 0)
+            bReached = true;
+        else if (errno == EINPROGRESS)
+        {
+            pollfd pfd{fd, POLLOUT, 0};
+            int nError = 0;
+            socklen_t nLength = sizeof nError;
+            bReached = poll(&pfd, 1, nMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nLength) == 0 &&
+                       nError == 0;
+        }
+        close(fd);
+    }
+    freeaddrinfo(pList);
+    return bReached;
+}
+
+void tcClientIO::WatchServer()
+{
+    if (!m_pDoc || !m_pTransport || m_sSessionID.empty() || !m_sServerEnded.empty())
+        return;
+    // Only unsaved edits are at stake; an idle client hears at its poll.
+    if (!m_pDoc->IsDirty() && m_mapCheckedOut.empty())
+    {
+        m_nUnreachable = 0;
+        return;
+    }
+    if (ServerReachable(300))
+    {
+        m_nUnreachable = 0;
+        return;
+    }
+    if (++m_nUnreachable < 2)
+        return;
+    vkLog(L"The server at %ls takes no connections any more; it is taken for gone", m_sDatasource.c_str());
+    ServerEnded(L"ServerGone");
+}
 
 tcClientInterface* tcClientIO::MakeTransport(const std::wstring& sAddress)
 {
@@ -509,10 +599,18 @@ void tcClientIO::AttachDoc(tcDocument* pDoc)
 {
     tcIO::AttachDoc(pDoc);
     pDoc->ReassignIDAssigner(new tcClientIOIDAssigner(this));
+    if (wxTheApp && wxIsMainThread())
+    {
+        if (!m_pWatch)
+            m_pWatch = std::make_unique<tcServerWatch>(this);
+        m_pWatch->Start(WATCH_INTERVAL_MS);
+    }
 }
 
 void tcClientIO::DetachDoc()
 {
+    if (m_pWatch)
+        m_pWatch->Stop();
     // Entries this client checked out and did not save are free again for
     // the other users.
     if (!m_mapCheckedOut.empty())
@@ -587,7 +685,20 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
               L"stays open here read-only: changes can no longer be saved to the server."
             : L"The server closed the document. It stays open here read-only: changes can no longer be saved to the "
               L"server.";
-    vkLogVisibleWarning(L"%ls", sText);
+    // What this user had not saved cannot reach the server any more: it
+    // is kept here, and said with the same message.
+    int nKept = 0;
+    for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = m_pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+                if (tcEntry* pEntry = AsEntry(pChild))
+                    if ((pEntry->IsNew() || pEntry->HasChanged()) && !tWriteRecoveryFile(pEntry).empty())
+                        ++nKept;
+    if (nKept)
+        vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText, nKept,
+                            nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
+    else
+        vkLogVisibleWarning(L"%ls", sText);
     // Without a user nothing may be edited, and the status bar says so.
     tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
     if (pUsers && pUsers->GetLoggedOnUser())

@@ -552,6 +552,67 @@ TEST(ServedDatabase, AClientsSaveTheDatabaseRefusesIsRefusedToTheClientWithItsTe
     doc.ClearDeleted();
 }
 
+// The serving program is killed while a client holds an unsaved edit: the
+// client notices within seconds without a call of its own, says so once,
+// turns read-only and keeps the edit in its recovery folder.
+TEST(ServedDatabase, AClientHoldingAnEditHearsOfItsServersDeathWithinSecondsAndKeepsTheEdit)
+{
+    qtest::tcNoUserInteraction noUser;
+    const std::string sClientData = qtest::MakeTempDir("served-db-killed-client");
+    qtest::tcEnvGuard data("XDG_DATA_HOME", sClientData.c_str());
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument doc;
+    tcClientIO io;
+    auto pProgram = tServeAndOpen("served-db-killed", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
+    ASSERT_NE(nullptr, pBank);
+    bool bDeleted = false;
+    ASSERT_TRUE(io.LoadEntry(pBank, bDeleted, true));
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(io.RequestCheckout(pBank, status, eChanged));
+    pBank->SetAttributeSByID(qsave::A_NOTE, L"unsaved when the server died");
+    pBank->SetChanged(true, false);
+    // Still served: the watch finds nothing to say.
+    std::string sOut = tCaptureLog([&] { qtest::PumpEvents(qtest::ScaledMs(4000)); });
+    EXPECT_TRUE(io.GetServerEnded().empty()) << sOut;
+
+    ASSERT_TRUE(pProgram->SignalProgram(SIGKILL));
+    ASSERT_TRUE(pProgram->WaitForProgramEnd(10000));
+    const auto tKilled = std::chrono::steady_clock::now();
+    sOut = tCaptureLog([&] {
+        while (io.GetServerEnded().empty() && std::chrono::steady_clock::now() - tKilled < std::chrono::seconds(10))
+            qtest::PumpEvents(100);
+        // Said once, however long it stays gone.
+        qtest::PumpEvents(qtest::ScaledMs(3000));
+    });
+    EXPECT_EQ(L"ServerGone", io.GetServerEnded()) << sOut;
+    EXPECT_EQ(nullptr, doc.GetCurrentUser()) << "read-only";
+    const std::vector<std::string> aWarnings = tVisibleWarnings(sOut);
+    ASSERT_EQ(1u, aWarnings.size()) << sOut;
+    EXPECT_NE(std::string::npos, aWarnings[0].find("kept in")) << aWarnings[0];
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(wxString::FromUTF8(sClientData), &aFiles, L"entry_*.xml");
+    ASSERT_EQ(1u, aFiles.size());
+    EXPECT_NE(std::string::npos, qtest::ReadFile(aFiles[0].ToStdString()).find("unsaved when the server died"));
+
+    pProgram.reset();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
 // Passwords given to a serving program and to its clients on the command
 // line stand in neither one's process arguments while they run; a script
 // gives the client's in the environment instead.
