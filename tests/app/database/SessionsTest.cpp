@@ -1053,8 +1053,9 @@ TEST(Sessions, ANewEntryMadeWhileTheIDCounterIsBusyIsNeverStoredWithIDZero)
         ASSERT_GT(locker.Pid(), 0);
         for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
             wxMilliSleep(50);
-        pNew = fNewEntry(L"made while busy");
+        const std::string sOut = tCaptureLog([&] { pNew = fNewEntry(L"made while busy"); });
         EXPECT_EQ(pNew->GetID(), 0u) << "the counter could not be reached";
+        EXPECT_TRUE(tVisibleWarnings(sOut).empty()) << "a busy counter is no wrong ID: " << sOut.substr(0, 2000);
         std::vector<tcEntry*> aSaved;
         EXPECT_EQ(t.a.Save(aSaved), -1) << "nothing is saved while the file is held";
     }
