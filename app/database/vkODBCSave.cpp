@@ -450,6 +450,18 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
         AddSaveError(L"The document is not connected to its database.");
         return -1;
     }
+    // What the save read last (the stored version of a refused entry, say)
+    // is not held open while its messages wait for the user: on the
+    // embedded file that read would stop every other program's writes.
+    struct tsEndReads
+    {
+        tcODBC* p;
+        ~tsEndReads()
+        {
+            if (p->m_pDb && tDbTableOpenTransactions(p->m_pDb).empty())
+                p->m_pDb->CommitTrans();
+        }
+    } endReads{this};
     if (m_fSchemaVersion < ODBC_SCHEMA_VERSION - ODBC_SCHEMA_TOLERANCE && tVersionNear(m_fSchemaVersion, 2.0f))
     {
         AddSaveError(L"Cannot save to same database when performing a schema update, please save to a new "

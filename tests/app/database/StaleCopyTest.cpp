@@ -320,6 +320,19 @@ TEST_P(StaleCopy, ASaveOfAnEntryWhoseCheckOutWasTakenOverIsRefusedNamingTheTaker
 
         std::vector<tcEntry*> aWritten;
         EXPECT_EQ(t.a.Save(aWritten), -1) << "a refused save is no success";
+        // While its message waits for the user, the refused save holds no
+        // read that would stop another program's write.
+        if (GetParam() == BACKEND_SQLITE)
+        {
+            t.b.m_pDb->CommitTrans();
+            const bool bWritten = t.b.m_pDb->ExecSql(L"UPDATE " + t.sPrefix + L"entries SET name = name WHERE "
+                                                                              L"node_id = ?",
+                                                     {tsDbValue(static_cast<int>(pApple->GetID())).m}) &&
+                                  t.b.m_pDb->CommitTrans();
+            EXPECT_TRUE(bWritten) << Narrow(t.b.m_pDb->GetLastError());
+            if (!bWritten)
+                t.b.m_pDb->RollbackTrans();
+        }
         t.Quiet();
         EXPECT_TRUE(tStaleHasError(t.a, c.sSaid)) << tStaleErrors(t.a);
         EXPECT_EQ(tStaleStoredName(t, pApple->GetID()), L"apple") << "nothing of the refused save is written";
