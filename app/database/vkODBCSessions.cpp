@@ -629,14 +629,36 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
     // longer the session's: another program took them over meanwhile.
     std::wstring sTaken;
     int nTaken = 0;
+    wxArrayString aKept;
     for (const wxString& f : aFiles)
     {
         long nID = 0;
         const wxString sBase = wxFileName(f).GetName();
         if (!sBase.StartsWith(L"entry_") || !sBase.Mid(6).BeforeFirst(L'_').ToLong(&nID) ||
             std::find(aHeld.begin(), aHeld.end(), static_cast<int>(nID)) != aHeld.end())
+        {
+            aKept.push_back(f);
             continue;
-        std::wstring sName, sHolder = L"another user, who has saved it since";
+        }
+        bool bHeldByAnyone = false;
+        tSessionQuery(m_pDb, L"SELECT " + c(m_pCheckoutsTable, L"user_id") + L" FROM " +
+                                 m_pCheckoutsTable->GetTableName() + L" WHERE " + c(m_pCheckoutsTable, L"node_id") +
+                                 L" = ?",
+                      {tSessionInt(static_cast<int>(nID))}, [&]() { bHeldByAnyone = true; });
+        // Nobody holds it and this user's own save wrote it last: the copy
+        // is older than what is stored, left from before that save.
+        if (!bHeldByAnyone && ReadEntrySavedBy(static_cast<unsigned>(nID)) == static_cast<unsigned>(nMe))
+        {
+            vkLog(L"Sessions: %s is older than this user's own save of the entry; removed", f.wc_str());
+            wxRemoveFile(f);
+            const wxString sNodes = wxFileName(f).GetPathWithSep() + sBase + L".node";
+            if (wxFileExists(sNodes))
+                wxRemoveFile(sNodes);
+            continue;
+        }
+        aKept.push_back(f);
+        std::wstring sName, sHolder = UserNameFor(ReadEntrySavedBy(static_cast<unsigned>(nID))) + L", who has saved "
+                                                                                                  L"it since";
         if (m_pEntriesTable)
             tSessionQuery(m_pDb, L"SELECT " + c(m_pEntriesTable, L"name") + L" FROM " +
                                      m_pEntriesTable->GetTableName() + L" WHERE " + c(m_pEntriesTable, L"node_id") +
@@ -653,6 +675,7 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
         sTaken += (nTaken++ ? L", \"" : L"\"") + (sName.empty() ? L"#" + std::to_wstring(nID) : sName) + L"\" by " +
                   sHolder;
     }
+    aFiles = aKept;
 
     std::wstring sText = L"Your previous session on this document (started " + tSessionTimeText(dtStarted) +
                          L", last heard from " + tSessionTimeText(dtSeen) + L") did not end normally.\n\n";

@@ -1309,6 +1309,58 @@ TEST(Sessions, ASaveAsStartsASessionWhoseCheckOutsCanBeTakenOver)
     bob.DetachDoc();
 }
 
+// Ann's program dies after a finished save, a copy of an entry it saved
+// still in its recovery folder: her next start does not say that anybody
+// took that entry over, and the stale copy goes.
+TEST(Sessions, ARestartAfterAFinishedSaveReportsNoOwnSavedEntryAsTakenOver)
+{
+    std::string sHome = MakeTempDir("sessions-own-save");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_NE(pBank, nullptr);
+    const std::wstring sFolder = t.a.SessionRecoveryFolder(t.a.m_nSessionID);
+    const std::wstring sCopy = sFolder + L"/entry_" + std::to_wstring(pBank->GetID()) + L".xml";
+    std::string sLeftOver;
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank saved");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+        sLeftOver = ReadFile(Narrow(sCopy));
+        ASSERT_FALSE(sLeftOver.empty()) << "the heartbeat kept the unsaved version";
+        std::vector<tcEntry*> aSaved;
+        ASSERT_EQ(t.a.Save(aSaved), 0);
+        t.Quiet();
+    }
+    // A copy from before the save, as a kill in the wrong moment leaves it.
+    WriteFile(Narrow(sCopy), sLeftOver);
+    const int nDead = t.a.m_nSessionID;
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+    tcTestDocument docC;
+    tcClockedODBC c;
+    tcPollPromptRecorder prompts(wxNO);
+    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    c.m_pDb->CommitTrans();
+    for (const auto& s : prompts.aTexts)
+    {
+        EXPECT_EQ(s.find(L"taken over"), std::wstring::npos) << Narrow(s);
+        EXPECT_EQ(s.find(L"unsaved changes"), std::wstring::npos) << Narrow(s);
+    }
+    EXPECT_FALSE(wxFileExists(sCopy)) << "the stale copy is removed";
+    c.DetachDoc();
+}
+
 // Ann's program dies holding the bank with unsaved changes, and Bob takes
 // the check-out over. Her next start is told who has it now, not that
 // nothing was held.
