@@ -24,6 +24,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace qserver;
@@ -40,7 +41,8 @@ bool FileHolds(const std::wstring& sConnection, const std::wstring& sText)
     if (nAt == std::wstring::npos)
         return false;
     const std::wstring sFile = sConnection.substr(nAt + 9, sConnection.find(L';', nAt) - nAt - 9);
-    FILE* p = popen(("sqlite3 -readonly '" + qtest::Narrow(sFile) + "' .dump 2>&1").c_str(), "r");
+    // Waits for a writer of the moment rather than read nothing.
+    FILE* p = popen(("sqlite3 -readonly -cmd '.timeout 10000' '" + qtest::Narrow(sFile) + "' .dump 2>&1").c_str(), "r");
     std::string sDump;
     char aBuf[65536];
     for (size_t n; p && (n = fread(aBuf, 1, sizeof aBuf, p)) > 0;)
@@ -407,6 +409,133 @@ TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsLoseNoEditAndTheClientFo
 TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsOnPostgreSQLLoseNoEdit)
 {
     TakeTurns(qtest::BACKEND_POSTGRESQL);
+}
+
+// Two clients of the serving program and a program on the file itself save
+// at the same moments, each its own entry, twenty times: a save answered
+// as done is in the database at once, one refused is refused to its
+// sender, and the last stored version of each entry is its last save.
+TEST(ServedDatabase, TwoClientsAndADirectProgramSavingAtOnceStoreEverySaveTheyAreToldOf)
+{
+    qtest::tcNoUserInteraction noUser;
+    const std::string sClientData = qtest::MakeTempDir("served-db-three-client");
+    qtest::tcEnvGuard data("XDG_DATA_HOME", sClientData.c_str());
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument docA, docB;
+    tcClientIO ioA, ioB;
+    auto pProgram = tServeAndOpen("served-db-three", sSource, docA, ioA, nPort);
+    ASSERT_TRUE(pProgram);
+    docB.CreateDoc(L"");
+    ioB.AttachDoc(&docB);
+    ioB.SetAuthCredentials(L"ann", qtest::DbFixturePassword());
+    int nPercent = 0;
+    std::vector<wchar_t> aBuffer(8192);
+    ASSERT_EQ(1, ioB.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()));
+    ASSERT_EQ(0, ioB.LoadDictionary(nPercent, aBuffer.data()));
+    qtest::tcTestDocument directDoc;
+    tcODBC direct;
+    ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    Quiet(direct);
+
+    struct tsParty
+    {
+        const char* sName;
+        std::function<int(const std::wstring&)> fSave;
+        std::vector<std::wstring> aStored;
+        int nRefused = 0;
+        std::string sUntold;
+    };
+    // One edit and save of the party's entry; 1 when told it is stored.
+    auto fClient = [&](tcDocument& doc, tcClientIO& io, const wchar_t* sLemma) {
+        return [&doc, &io, sLemma](const std::wstring& sNote) {
+            tcEntry* p = qpoll::tsTwoInstances::Find(doc, sLemma);
+            bool bDeleted = false;
+            tcCheckout status;
+            teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+            if (!p || !io.LoadEntry(p, bDeleted, true) || !io.RequestCheckout(p, status, eChanged))
+                return 0;
+            p->SetAttributeSByID(qsave::A_NOTE, sNote.c_str());
+            p->SetChanged(true, false);
+            std::vector<tcEntry*> aUnused;
+            return io.Save(aUnused) >= 0 ? 1 : 0;
+        };
+    };
+    tsParty aParties[] = {
+        {"client one", fClient(docA, ioA, L"bank"), {}, 0, {}},
+        {"client two", fClient(docB, ioB, L"apple"), {}, 0, {}},
+        {"the direct program",
+         [&](const std::wstring& sNote) {
+             tcEntry* p = qpoll::tsTwoInstances::Find(directDoc.doc, L"Apfel");
+             bool bDeleted = false;
+             tcCheckout status;
+             teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+             const bool bHeld = p && direct.RequestCheckout(p, status, eChanged) && direct.LoadEntry(p, bDeleted, false);
+             Quiet(direct);
+             if (!bHeld)
+                 return 0;
+             p->SetAttributeSByID(qsave::A_NOTE, sNote.c_str());
+             p->SetChanged(true, false);
+             std::vector<tcEntry*> aWritten;
+             direct.ClearSaveErrors();
+             const int n = direct.Save(aWritten);
+             Quiet(direct);
+             return n == 0 ? 1 : 0;
+         },
+         {},
+         0,
+         {}}};
+    const int kSaves = 20;
+    std::vector<std::thread> aThreads;
+    for (tsParty& party : aParties)
+        aThreads.emplace_back([&party, &info] {
+            for (int i = 0; i < kSaves; ++i)
+            {
+                const std::wstring sNote = wxString::FromUTF8(party.sName).ToStdWstring() + L" save " + std::to_wstring(i);
+                if (party.fSave(sNote) == 1)
+                {
+                    party.aStored.push_back(sNote);
+                    // Told it is stored: the file holds it now.
+                    if (!FileHolds(info.sConnectionString, sNote) && party.sUntold.empty())
+                        party.sUntold = qtest::Narrow(sNote);
+                }
+                else
+                    ++party.nRefused;
+            }
+        });
+    for (std::thread& t : aThreads)
+        t.join();
+    for (const tsParty& party : aParties)
+    {
+        SCOPED_TRACE(party.sName);
+        EXPECT_TRUE(party.sUntold.empty()) << party.sUntold << " was answered as stored and is not\n"
+                                           << pProgram->Log();
+        EXPECT_FALSE(party.aStored.empty()) << party.nRefused << " refused";
+        if (!party.aStored.empty())
+        {
+            EXPECT_TRUE(FileHolds(info.sConnectionString, party.aStored.back()));
+        }
+    }
+
+    pProgram.reset();
+    direct.DetachDoc();
+    direct.ODBC_Destroy();
+    for (auto* p : {&ioA, &ioB})
+        p->DetachDoc();
+    for (auto* d : {&docA, &docB})
+    {
+        d->DeleteDoc();
+        d->ClearDeleted();
+    }
 }
 
 // A client's copy older than the database (it edited without checking out,
