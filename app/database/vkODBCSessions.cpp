@@ -783,6 +783,7 @@ int tcODBC::RestoreRecoveryFiles()
     tcDebugInfo di("RestoreRecoveryFiles");
     tcODBCPollLock lock(pDoc);
     int nRestored = 0;
+    std::vector<std::pair<unsigned, wxString>> aTaken;
     for (const wxString& sFile : aFiles)
     {
         unsigned long nID = 0;
@@ -819,6 +820,7 @@ int tcODBC::RestoreRecoveryFiles()
             {
                 TakeRestoredEntry(pEntry, pScratchEntry);
                 ++nRestored;
+                aTaken.emplace_back(static_cast<unsigned>(nID), sFile);
                 vkLog(L"Sessions: the unsaved version of [%s] [%d] was restored from %s",
                       pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"", static_cast<int>(nID), sNodes.wc_str());
                 continue;
@@ -858,8 +860,26 @@ int tcODBC::RestoreRecoveryFiles()
         TakeRestoredEntry(pEntry, pParsed);
         pDoc->DeleteTreeFromMem(pScratch);
         ++nRestored;
+        aTaken.emplace_back(static_cast<unsigned>(nID), sFile);
         vkLog(L"Sessions: the unsaved version of [%s] [%d] was restored from %s",
               pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"", static_cast<int>(nID), sFile.wc_str());
+    }
+    // The restored versions are this session's unsaved changes now: kept in
+    // its own folder at once, so that a later kill offers them again (and a
+    // save or a normal end removes them), and the ended session's copies go.
+    const std::wstring sFolder = m_nSessionID ? SessionRecoveryFolder(m_nSessionID) : std::wstring();
+    for (const auto& taken : aTaken)
+    {
+        auto it = m_mapCheckedOut.find(taken.first);
+        if (sFolder.empty() || it == m_mapCheckedOut.end() || !it->second || !tMakeRecoveryFolder(sFolder))
+            continue;
+        const std::wstring sBase = sFolder + L"/entry_" + std::to_wstring(taken.first);
+        if (!tODBCWriteEntryNodes(it->second, sBase + L".node") || !tWriteEntryXMLFile(it->second, sBase + L".xml"))
+            continue;
+        const wxString sOld = wxFileName(taken.second).GetPathWithSep() + wxFileName(taken.second).GetName();
+        wxRemoveFile(taken.second);
+        if (wxFileExists(sOld + L".node"))
+            wxRemoveFile(sOld + L".node");
     }
     if (nRestored)
         vkLogVisibleWarning(L"The unsaved changes of your previous session to %d %s were restored; save to keep them.",

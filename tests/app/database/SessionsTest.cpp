@@ -728,6 +728,65 @@ TEST(Sessions, AKeptSessionsUnsavedChangesAreRestoredIntoTheDocument)
     d.DetachDoc();
 }
 
+// The run that restored them is killed in turn before it saves: the next
+// start offers the same unsaved changes again, and the first session's
+// copies are gone, so that no copy stays that nothing offers.
+TEST(Sessions, RestoredChangesNotSavedAreOfferedAgainAfterTheNextKill)
+{
+    std::string sHome = MakeTempDir("sessions-restore-again");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_TRUE(pBank);
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    const std::wstring sFirst = t.a.SessionRecoveryFolder(t.a.m_nSessionID);
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), t.a.m_nSessionID}));
+
+    auto fFiles = [](const std::wstring& sFolder) {
+        wxArrayString a;
+        if (wxDirExists(sFolder))
+            wxDir::GetAllFiles(sFolder, &a, L"entry_*.xml", wxDIR_FILES);
+        return a.size();
+    };
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        SCOPED_TRACE(nRun == 0 ? "the first restart" : "the restart after the restarted run was killed");
+        tcTestDocument docD;
+        auto pD = std::make_unique<tcClockedODBC>();
+        {
+            tcPollPromptRecorder prompts(wxYES);
+            ASSERT_TRUE(qsave::OpenAll(*pD, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+            pD->m_pDb->CommitTrans();
+        }
+        tcEntry* pRestored = t.Find(docD.doc, L"bank unsaved");
+        ASSERT_TRUE(pRestored) << "the unsaved headword is back";
+        EXPECT_TRUE(pRestored->HasChanged());
+        EXPECT_EQ(fFiles(sFirst), 0u) << "the ended session's copies went";
+        EXPECT_EQ(fFiles(pD->SessionRecoveryFolder(pD->m_nSessionID)), 1u) << "kept as this session's at once";
+        // Killed: no normal end, its session row stays running.
+        ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), pD->m_nSessionID}));
+        pD->m_nSessionID = 0;
+        pD->m_pDb->CommitTrans();
+        pD->DetachDoc();
+        t.Quiet();
+    }
+}
+
 namespace
 {
 // Another program on the embedded file holding it locked for writing: the
