@@ -400,6 +400,8 @@ void tcDbConnection::NoteFailure(short nHandleType, void* pHandle, const wchar_t
             nDead == SQL_CD_TRUE)
             bLost = true;
     }
+    if (bLost && !m_bConnectionLost)
+        m_tLostSince = m_tCallStart.time_since_epoch().count() ? m_tCallStart : std::chrono::steady_clock::now();
     m_bConnectionLost = bLost;
     m_bLocked = bLocked;
     if (bLocked)
@@ -573,6 +575,7 @@ bool tcDbConnection::ExecSql(const std::wstring& sStatement)
     SQLHSTMT h = m_pHandles->hStmt;
     SQLFreeStmt(h, SQL_CLOSE);
     std::string s = tDbToUTF8(sStatement);
+    m_tCallStart = std::chrono::steady_clock::now();
     const SQLRETURN r = SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()));
     if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA)
     {
@@ -663,6 +666,7 @@ bool tcDbConnection::ExecSql(const std::wstring& sStatement, const std::vector<t
         }
     }
     std::string s = tDbToUTF8(sStatement);
+    m_tCallStart = std::chrono::steady_clock::now();
     const SQLRETURN r = SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()));
     // The driver's diagnostics go with the next call on the handle: read
     // before the bound values, which live only for this call, are reset.
@@ -767,6 +771,7 @@ bool tcDbConnection::CommitTrans()
         return false;
     }
     SQLFreeStmt(m_pHandles->hStmt, SQL_CLOSE);
+    m_tCallStart = std::chrono::steady_clock::now();
     if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_pHandles->hDbc, SQL_COMMIT)))
         return true;
     NoteFailure(SQL_HANDLE_DBC, m_pHandles->hDbc, L"commit failed");

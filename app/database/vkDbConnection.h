@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,9 @@ public:
     // drivers' server-gone errors, a dead connection); cleared by a failed
     // call that did not.
     bool IsConnectionLost() const { return m_bConnectionLost; }
+    // When the call that found the connection lost began; a default value
+    // while the connection has not been lost.
+    std::chrono::steady_clock::time_point LostSince() const { return m_tLostSince; }
     // Whether the last failure was the database file locked by another
     // program past the busy timeout (the embedded SQLite file).
     bool IsLocked() const { return m_bLocked; }
@@ -230,6 +234,10 @@ private:
     int m_nMaxVarchar = 0;
     int m_nMaxLongText = 0;
     bool m_bConnectionLost = false;
+    // The start of the last call sent, and of the one that found the
+    // connection lost: an outage counts from the first failed call.
+    std::chrono::steady_clock::time_point m_tCallStart;
+    std::chrono::steady_clock::time_point m_tLostSince;
     bool m_bLocked = false;
     bool m_bLockedSeen = false;
     bool m_bWideText = true;

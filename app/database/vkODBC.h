@@ -303,8 +303,9 @@ public:
     void TakeRestoredEntry(tcEntry* pEntry, tcEntry* pRead);
     // Check-outs of the check-out set whose rows are gone or another's:
     // the entry's unsaved version goes to a recovery file, the entry is
-    // read again, and the user is told.
-    void FindLostCheckouts();
+    // read again, and the user is told, with the taker's name (in pTexts
+    // when given). How many of them held unsaved changes.
+    int FindLostCheckouts(std::vector<std::wstring>* pTexts = nullptr);
     // Whether another running session of the user was heard from lately.
     bool UserHasOtherLiveSession(unsigned nUserID);
     // Whether the sessions table records a running session of the user,

@@ -55,6 +55,15 @@ unsigned tcODBCwassigner::AssignID()
         const bool bLost = m_pNextIDTable && m_pNextIDTable->m_pDb && m_pNextIDTable->m_pDb->IsConnectionLost();
         if (r == 0 && bLost && m_pSource && ODBC_HANDLE_RECONNECT(m_pSource))
             continue;
+        // Another program held the counter past the busy timeout: nothing is
+        // wrong with any ID, the node gets one when it is saved.
+        if (r == 0 && !bLost && m_pNextIDTable && m_pNextIDTable->m_pDb && m_pNextIDTable->m_pDb->IsLocked())
+        {
+            vkLog(L"ASSIGNID: the ID counter is held by another program; the node gets its ID at the save");
+            tTimingLine(L"ASSIGNID", sw);
+            m_nLastIDOfBlock = 0xFFFFFFFFu;
+            return 0;
+        }
         // A counter at or past 2^31 has left the range the tables' integer
         // columns hold: such IDs would collide on reading back.
         if (r <= 0 || static_cast<long long>(r) + b > 2147483647LL)

@@ -342,19 +342,18 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, long long nStoredVersion, tcNode* p
     vkLog(L"CIDM [ODBC Stamp - %s : Our Stamp - %s] [ODBC Version - %lld : Our Version - %lld]",
           dtStamp.IsValid() ? m_pEntriesTable->FormatDateTimeLiteral(dtStamp).c_str() : L"NULL",
           m_pEntriesTable->FormatDateTimeLiteral(dtOurs).c_str(), nStoredVersion, nSeen);
-    // Two saves within the resolution of the stored stamps carry the same
-    // stamp, but never the same version. The stamps still tell of saves by
-    // programs that write no version.
-    const bool bStampLater = dtStamp.IsValid() && dtStamp.IsLaterThan(dtOurs);
-    const bool bVersionNewer = m_bStoredVersions && nStoredVersion > nSeen;
-    if (!bStampLater && !bVersionNewer)
+    // Where the rows carry versions, the version alone says which another
+    // save wrote: two saves within the resolution of the stamps carry the
+    // same stamp, and a save whose clock was read twice leaves its entry
+    // stamps a little above its info stamp, which would call this program's
+    // own or an already read entry changed. Stamps decide only without them.
+    const bool bNewer = m_bStoredVersions ? nStoredVersion > nSeen : dtStamp.IsValid() && dtStamp.IsLaterThan(dtOurs);
+    if (!bNewer)
         return true;
-    std::wstring sWhere;
-    if (bStampLater)
-        sWhere = tODBCColumn(m_pEntriesTable, L"modified") + L" > " + m_pEntriesTable->FormatDateTimeLiteral(dtOurs);
-    if (bVersionNewer)
-        sWhere += (sWhere.empty() ? L"" : L" OR ") + tODBCColumn(m_pEntriesTable, L"entry_version") + L" > " +
-                  std::to_wstring(nSeen);
+    const std::wstring sWhere =
+        m_bStoredVersions
+            ? tODBCColumn(m_pEntriesTable, L"entry_version") + L" > " + std::to_wstring(nSeen)
+            : tODBCColumn(m_pEntriesTable, L"modified") + L" > " + m_pEntriesTable->FormatDateTimeLiteral(dtOurs);
     vkLog(L"CIDM [%s]", sWhere.c_str());
     if (g_bInCheckIfDocModified)
     {
@@ -579,9 +578,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, long long nStoredVersion, tcNode* p
         tLemmaSignHasChanged(p);
     if (ConnectionLost())
         return false;
-    if (bStampLater)
+    if (dtStamp.IsValid() && dtStamp.IsLaterThan(dtOurs))
         SetDocumentModifiedTime(dtStamp);
-    if (bVersionNewer)
+    if (m_bStoredVersions)
         SetSeenDocumentVersion(nStoredVersion);
     // What the views show as the database's last change.
     if (dtStamp.IsValid())

@@ -1,6 +1,7 @@
 #include "database/vkODBCReconnect.h"
 
 #include "database/vkODBC.h"
+#include "database/vkDbConnection.h"
 
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkAssert.h"
@@ -102,6 +103,14 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
     }
     const std::wstring sWaiting = tTextOrEmpty("ODBC_RECONNECTMSG");
     wxStopWatch watch;
+    // The outage began with the call that found the connection lost, which
+    // may itself have waited long before it failed.
+    const auto tNow = std::chrono::steady_clock::now();
+    auto tLost = tNow;
+    if (pSource && pSource->m_pDb && pSource->m_pDb->IsConnectionLost() &&
+        pSource->m_pDb->LostSince().time_since_epoch().count() && pSource->m_pDb->LostSince() < tNow)
+        tLost = pSource->m_pDb->LostSince();
+    const long long nBeforeMs = std::chrono::duration_cast<std::chrono::milliseconds>(tNow - tLost).count();
     int nFailed = 0;
     for (;;)
     {
@@ -119,8 +128,9 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
         bool bBack = false;
         if (pSource)
         {
-            // Each failed attempt would say the same: the log hears it once.
-            pSource->m_bReconnecting = nFailed > 0;
+            // An attempt that fails is the outage going on, not a wrong
+            // log-on: the log hears of it, the user hears "lost" once.
+            pSource->m_bReconnecting = true;
             bBack = pSource->Reconnect();
             pSource->m_bReconnecting = false;
         }
@@ -129,7 +139,7 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
             vkLog(L"Reconnect successful, attempting to resume operation");
             if (nFailed > 0)
                 vkLogVisibleWarning(L"The connection to the database is back after %ld s; the interrupted work goes on.",
-                                    static_cast<long>((watch.Time() + 500) / 1000));
+                                    static_cast<long>((nBeforeMs + watch.Time() + 500) / 1000));
             return true;
         }
         if (++nFailed == 1)

@@ -397,18 +397,27 @@ bool tcODBC::CheckEntriesWritable(const std::vector<tcEntry*>& aNew, const std::
         const std::wstring sName = tDisplayName(pEntry, 500);
         if (m_setStaleEntries.count(nID))
         {
+            const std::wstring sBy = UserNameFor(ReadEntrySavedBy(nID));
+            vkLog(L"ODBC: the entry %s was changed by %s after this copy was read; not written", sName.c_str(),
+                  sBy.c_str());
+            const std::wstring sWhat = L"The entry " + sName + L" was changed by " + sBy +
+                                       L" after you began to edit it, so your version was not saved over theirs";
+            aConflicts.push_back(pEntry);
+            bOK = false;
+            // The client that sent this version keeps it and hears of it.
+            if (tcRemoteSaveScope* pRemote = tcRemoteSaveScope::Current())
+                if (pRemote->IsClientEntry(nID))
+                {
+                    pRemote->m_aRefused.emplace_back(nID, L"it was changed by " + sBy +
+                                                              L" after you began to edit it");
+                    continue;
+                }
             const std::wstring sKept = tWriteRecoveryFile(pEntry);
-            vkLog(L"ODBC: the entry %s was changed by another user after this copy was read; not written",
-                  sName.c_str());
-            std::wstring sText = L"The entry " + sName +
-                                 L" was changed by another user after you began to edit it, so your version was not "
-                                 L"saved over theirs and the document was not saved. ";
+            std::wstring sText = sWhat + L" and the document was not saved. ";
             sText += sKept.empty() ? std::wstring(L"Your version could not be kept in a file.")
                                    : L"Your version was kept in " + sKept + L".";
             sText += L" The entry now shows the stored version.";
             AddSaveError(sText);
-            aConflicts.push_back(pEntry);
-            bOK = false;
             continue;
         }
         if (!bMayEdit)
@@ -444,6 +453,18 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
         AddSaveError(L"The document is not connected to its database.");
         return -1;
     }
+    // What the save read last (the stored version of a refused entry, say)
+    // is not held open while its messages wait for the user: on the
+    // embedded file that read would stop every other program's writes.
+    struct tsEndReads
+    {
+        tcODBC* p;
+        ~tsEndReads()
+        {
+            if (p->m_pDb && tDbTableOpenTransactions(p->m_pDb).empty())
+                p->m_pDb->CommitTrans();
+        }
+    } endReads{this};
     if (m_fSchemaVersion < ODBC_SCHEMA_VERSION - ODBC_SCHEMA_TOLERANCE && tVersionNear(m_fSchemaVersion, 2.0f))
     {
         AddSaveError(L"Cannot save to same database when performing a schema update, please save to a new "
@@ -465,8 +486,16 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
     if (!AssignMissingIDs())
         return -1;
     // An entry whose check-out another took over while this program was
-    // not heard from is not written over the new holder's.
-    FindLostCheckouts();
+    // not heard from is not written over the new holder's, and the save
+    // that held its changes did not store them: it is refused.
+    std::vector<std::wstring> aLostTexts;
+    if (FindLostCheckouts(&aLostTexts) > 0)
+    {
+        for (const std::wstring& s : aLostTexts)
+            AddSaveError(s);
+        AddSaveError(L"Nothing else was saved; save again to store your other changes.");
+        return -1;
+    }
     // The flags the schema writers clear come back after a rollback.
     const bool aFlags[] = {pDoc->m_bDTDChanged,     pDoc->m_bSortingChanged, pDoc->m_bRootNodeChanged,
                            pDoc->m_bPluginsChanged, pDoc->m_bStylesChanged,  pDoc->m_bUsersChanged,
@@ -691,6 +720,17 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     const wxDateTime dtSave = m_pInfoTable->GetLastNow();
     const int nSavedBy = CurrentUser() ? static_cast<int>(CurrentUser()->m_nID) : 0;
     const std::wstring sSaveLiteral = m_pTreeTable->FormatDateTimeLiteral(dtSave);
+    // Some servers read their clock again for the value handed back, so the
+    // info row is given the very stamp the entry rows get: a later entry
+    // stamp would tell the other programs of a change that is not one.
+    if (!m_pInfoTable->Update("d", L"document_modified", m_pInfoTable->FormatDateTimeLiteral(dtSave).c_str()))
+    {
+        if (fLost() == 2)
+            return 2;
+        fRollbackAll();
+        AddSaveError(L"Failed to update info table.");
+        return -1;
+    }
     vkLog(L"Save Timestamp [%s]", m_pInfoTable->FormatDateTimeLiteral(dtSave).c_str());
 
     // 5. Schema tables.
@@ -824,7 +864,8 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     auto fOthers = [&](unsigned nID, const std::wstring& sName) {
         if (!mapOthers.count(nID))
             return true;
-        AddSaveError(L"The entry " + sName + L" is checked out by another user; the document was not saved.");
+        AddSaveError(L"The entry " + sName + L" is checked out by " + UserNameFor(mapOthers.at(nID)) +
+                     L"; the document was not saved.");
         bOK = false;
         return false;
     };

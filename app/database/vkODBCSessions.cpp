@@ -629,14 +629,36 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
     // longer the session's: another program took them over meanwhile.
     std::wstring sTaken;
     int nTaken = 0;
+    wxArrayString aKept;
     for (const wxString& f : aFiles)
     {
         long nID = 0;
         const wxString sBase = wxFileName(f).GetName();
         if (!sBase.StartsWith(L"entry_") || !sBase.Mid(6).BeforeFirst(L'_').ToLong(&nID) ||
             std::find(aHeld.begin(), aHeld.end(), static_cast<int>(nID)) != aHeld.end())
+        {
+            aKept.push_back(f);
             continue;
-        std::wstring sName, sHolder = L"another user, who has saved it since";
+        }
+        bool bHeldByAnyone = false;
+        tSessionQuery(m_pDb, L"SELECT " + c(m_pCheckoutsTable, L"user_id") + L" FROM " +
+                                 m_pCheckoutsTable->GetTableName() + L" WHERE " + c(m_pCheckoutsTable, L"node_id") +
+                                 L" = ?",
+                      {tSessionInt(static_cast<int>(nID))}, [&]() { bHeldByAnyone = true; });
+        // Nobody holds it and this user's own save wrote it last: the copy
+        // is older than what is stored, left from before that save.
+        if (!bHeldByAnyone && ReadEntrySavedBy(static_cast<unsigned>(nID)) == static_cast<unsigned>(nMe))
+        {
+            vkLog(L"Sessions: %s is older than this user's own save of the entry; removed", f.wc_str());
+            wxRemoveFile(f);
+            const wxString sNodes = wxFileName(f).GetPathWithSep() + sBase + L".node";
+            if (wxFileExists(sNodes))
+                wxRemoveFile(sNodes);
+            continue;
+        }
+        aKept.push_back(f);
+        std::wstring sName, sHolder = UserNameFor(ReadEntrySavedBy(static_cast<unsigned>(nID))) + L", who has saved "
+                                                                                                  L"it since";
         if (m_pEntriesTable)
             tSessionQuery(m_pDb, L"SELECT " + c(m_pEntriesTable, L"name") + L" FROM " +
                                      m_pEntriesTable->GetTableName() + L" WHERE " + c(m_pEntriesTable, L"node_id") +
@@ -653,6 +675,7 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
         sTaken += (nTaken++ ? L", \"" : L"\"") + (sName.empty() ? L"#" + std::to_wstring(nID) : sName) + L"\" by " +
                   sHolder;
     }
+    aFiles = aKept;
 
     std::wstring sText = L"Your previous session on this document (started " + tSessionTimeText(dtStarted) +
                          L", last heard from " + tSessionTimeText(dtSeen) + L") did not end normally.\n\n";
@@ -760,6 +783,7 @@ int tcODBC::RestoreRecoveryFiles()
     tcDebugInfo di("RestoreRecoveryFiles");
     tcODBCPollLock lock(pDoc);
     int nRestored = 0;
+    std::vector<std::pair<unsigned, wxString>> aTaken;
     for (const wxString& sFile : aFiles)
     {
         unsigned long nID = 0;
@@ -796,6 +820,7 @@ int tcODBC::RestoreRecoveryFiles()
             {
                 TakeRestoredEntry(pEntry, pScratchEntry);
                 ++nRestored;
+                aTaken.emplace_back(static_cast<unsigned>(nID), sFile);
                 vkLog(L"Sessions: the unsaved version of [%s] [%d] was restored from %s",
                       pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"", static_cast<int>(nID), sNodes.wc_str());
                 continue;
@@ -835,8 +860,26 @@ int tcODBC::RestoreRecoveryFiles()
         TakeRestoredEntry(pEntry, pParsed);
         pDoc->DeleteTreeFromMem(pScratch);
         ++nRestored;
+        aTaken.emplace_back(static_cast<unsigned>(nID), sFile);
         vkLog(L"Sessions: the unsaved version of [%s] [%d] was restored from %s",
               pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"", static_cast<int>(nID), sFile.wc_str());
+    }
+    // The restored versions are this session's unsaved changes now: kept in
+    // its own folder at once, so that a later kill offers them again (and a
+    // save or a normal end removes them), and the ended session's copies go.
+    const std::wstring sFolder = m_nSessionID ? SessionRecoveryFolder(m_nSessionID) : std::wstring();
+    for (const auto& taken : aTaken)
+    {
+        auto it = m_mapCheckedOut.find(taken.first);
+        if (sFolder.empty() || it == m_mapCheckedOut.end() || !it->second || !tMakeRecoveryFolder(sFolder))
+            continue;
+        const std::wstring sBase = sFolder + L"/entry_" + std::to_wstring(taken.first);
+        if (!tODBCWriteEntryNodes(it->second, sBase + L".node") || !tWriteEntryXMLFile(it->second, sBase + L".xml"))
+            continue;
+        const wxString sOld = wxFileName(taken.second).GetPathWithSep() + wxFileName(taken.second).GetName();
+        wxRemoveFile(taken.second);
+        if (wxFileExists(sOld + L".node"))
+            wxRemoveFile(sOld + L".node");
     }
     if (nRestored)
         vkLogVisibleWarning(L"The unsaved changes of your previous session to %d %s were restored; save to keep them.",
@@ -944,13 +987,13 @@ void tcODBC::PruneRecoveryFiles()
     }
 }
 
-void tcODBC::FindLostCheckouts()
+int tcODBC::FindLostCheckouts(std::vector<std::wstring>* pTexts)
 {
     if (m_mapCheckedOut.empty() || !m_pCheckoutsTable || !m_pDb)
-        return;
+        return 0;
     tcUser* pMe = CurrentUser();
     if (!pMe)
-        return;
+        return 0;
     auto c = [&](const wchar_t* s) { return tODBCColumn(m_pCheckoutsTable, s); };
     std::set<unsigned> aMine;
     // This program's rows: another program of the same user may have taken
@@ -962,14 +1005,16 @@ void tcODBC::FindLostCheckouts()
                            if (m_pDb->GetDataInt(1, n))
                                aMine.insert(static_cast<unsigned>(n));
                        }))
-        return;
+        return 0;
     std::vector<std::pair<unsigned, tcEntry*>> aLost;
     for (const auto& it : m_mapCheckedOut)
         if (!aMine.count(it.first))
             aLost.push_back(it);
     if (aLost.empty())
-        return;
+        return 0;
+    int nChanged = 0;
     tcODBCPollLock lock(GetDoc());
+    tcRemoteSaveScope* pRemote = tcRemoteSaveScope::Current();
     for (const auto& lost : aLost)
     {
         const unsigned nID = lost.first;
@@ -977,8 +1022,9 @@ void tcODBC::FindLostCheckouts()
         m_mapCheckedOut.erase(nID);
         m_aCheckoutStatuses.erase(nID);
         m_aLostCheckouts.push_back(nID);
-        // No row: the new holder saved the entry and gave it back since.
-        std::wstring sHolder = L"another user, who has saved it since";
+        // No row: the new holder saved the entry and gave it back since; the
+        // row's last writer is that holder.
+        std::wstring sHolder;
         tSessionQuery(m_pDb, L"SELECT " + c(L"user_id") + L" FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " +
                                  c(L"node_id") + L" = ?",
                       {tSessionInt(static_cast<int>(nID))}, [&]() {
@@ -986,19 +1032,35 @@ void tcODBC::FindLostCheckouts()
                           if (m_pDb->GetDataInt(1, n))
                               sHolder = UserNameFor(static_cast<unsigned>(n));
                       });
+        if (sHolder.empty())
+            sHolder = UserNameFor(ReadEntrySavedBy(nID)) + L", who has saved it since";
         if (!pEntry)
             continue;
         const std::wstring sLemma = pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
-        std::wstring sKept;
-        if (pEntry->HasChanged())
-            sKept = tWriteRecoveryFile(pEntry);
         vkLog(L"Sessions: the check-out of [%s] [%d] was taken over by %s", sLemma.c_str(), static_cast<int>(nID),
               sHolder.c_str());
-        if (!sKept.empty())
-            vkLogVisibleWarning(L"The check-out of the entry [%s] was taken over by %s while this program was not "
-                                L"heard from. Your unsaved changes to it were kept in %s; the entry now shows the "
-                                L"stored version.",
-                                sLemma.c_str(), sHolder.c_str(), sKept.c_str());
+        if (pEntry->HasChanged())
+        {
+            ++nChanged;
+            const std::wstring sWhat =
+                L"The check-out of the entry [" + sLemma + L"] was taken over by " + sHolder +
+                L" while this program was not heard from, so your changes to it were not saved.";
+            if (pRemote && pRemote->IsClientEntry(nID))
+                // The client that sent the changes keeps them.
+                pRemote->m_aRefused.emplace_back(nID, L"its check-out was taken over by " + sHolder);
+            else
+            {
+                const std::wstring sKept = tWriteRecoveryFile(pEntry);
+                const std::wstring sText = sWhat +
+                                           (sKept.empty() ? std::wstring(L" They could not be kept in a file.")
+                                                          : L" They were kept in " + sKept + L".") +
+                                           L" The entry now shows the stored version.";
+                if (pTexts)
+                    pTexts->push_back(sText);
+                else
+                    vkLogVisibleWarning(L"%s", sText.c_str());
+            }
+        }
         else
             vkLogVisibleWarning(L"The check-out of the entry [%s] was taken over by %s while this program was not "
                                 L"heard from; the entry now shows the stored version.",
@@ -1009,6 +1071,7 @@ void tcODBC::FindLostCheckouts()
         MarkNodeAsNotLoaded(pEntry);
         Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), pEntry);
     }
+    return nChanged;
 }
 
 void tcODBC::EndSession()

@@ -1053,9 +1053,13 @@ bool tcDbTable::EndAtomicTransaction(bool bCommit)
             else
             {
                 // A full disk, for one: the transaction is ended, so that
-                // the connection's next work does not run inside it.
+                // the connection's next work does not run inside it. The
+                // database may have ended it itself; the commit's reason is
+                // what the user hears, not the rollback's.
                 tDbLog(L"The changes could not be committed [%s]", m_sTableName);
-                m_pDb->RollbackTrans();
+                const std::wstring sReason = m_pDb->GetLastError();
+                if (!m_pDb->RollbackTrans())
+                    m_pDb->NoteFailureText(sReason);
             }
             return false;
         }

@@ -36,10 +36,16 @@
 #include "users/vkDlgLogon.h"
 
 #include <wx/mstream.h>
-
+#include <wx/timer.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -208,9 +214,93 @@ unsigned tcClientIOIDAssigner::RetrieveNextID()
 
 // ---- tcClientIO ----
 
+// The watch of a client's server: a timer whose tick asks the client.
+class tcServerWatch : public wxTimer
+{
+public:
+    explicit tcServerWatch(tcClientIO* pIO) : m_pIO(pIO) {}
+    void Notify() override { m_pIO->WatchServer(); }
+
+private:
+    tcClientIO* m_pIO;
+};
+
 tcClientIO::tcClientIO() : m_sDatasource(L"http://127.0.0.1/io/") {}
 
-tcClientIO::~tcClientIO() = default;
+tcClientIO::~tcClientIO()
+{
+    if (m_pWatch)
+        m_pWatch->Stop();
+}
+
+bool tcClientIO::ServerReachable(int nMs) const
+{
+    // "scheme://host[:port]/...": a connection to the host's port and
+    // nothing sent; the listener sees it close.
+    const std::wstring& s = m_sDatasource;
+    const size_t nScheme = s.find(L"://");
+    const size_t nHost = nScheme == std::wstring::npos ? 0 : nScheme + 3;
+    const size_t nEnd = s.find(L'/', nHost);
+    std::wstring sHostPort = s.substr(nHost, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - nHost);
+    std::wstring sPort = s.compare(0, 5, L"https") == 0 ? L"443" : L"80";
+    std::wstring sHost = sHostPort;
+    const size_t nColon = sHostPort.rfind(L':');
+    if (nColon != std::wstring::npos && sHostPort.find(L']', nColon) == std::wstring::npos)
+    {
+        sHost = sHostPort.substr(0, nColon);
+        sPort = sHostPort.substr(nColon + 1);
+    }
+    if (sHost.size() > 2 && sHost.front() == L'[' && sHost.back() == L']')
+        sHost = sHost.substr(1, sHost.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* pList = nullptr;
+    if (getaddrinfo(wxString(sHost).utf8_string().c_str(), wxString(sPort).utf8_string().c_str(), &hints, &pList) != 0)
+        return true;  // Not known here: the calls themselves will tell.
+    bool bReached = false;
+    for (addrinfo* p = pList; p && !bReached; p = p->ai_next)
+    {
+        const int fd = socket(p->ai_family, p->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, p->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (connect(fd, p->ai_addr, p->ai_addrlen) == 0)
+            bReached = true;
+        else if (errno == EINPROGRESS)
+        {
+            pollfd pfd{fd, POLLOUT, 0};
+            int nError = 0;
+            socklen_t nLength = sizeof nError;
+            bReached = poll(&pfd, 1, nMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nLength) == 0 &&
+                       nError == 0;
+        }
+        close(fd);
+    }
+    freeaddrinfo(pList);
+    return bReached;
+}
+
+void tcClientIO::WatchServer()
+{
+    if (!m_pDoc || !m_pTransport || m_sSessionID.empty() || !m_sServerEnded.empty())
+        return;
+    // Only unsaved edits are at stake; an idle client hears at its poll.
+    if (!m_pDoc->IsDirty() && m_mapCheckedOut.empty())
+    {
+        m_nUnreachable = 0;
+        return;
+    }
+    if (ServerReachable(300))
+    {
+        m_nUnreachable = 0;
+        return;
+    }
+    if (++m_nUnreachable < 2)
+        return;
+    vkLog(L"The server at %ls takes no connections any more; it is taken for gone", m_sDatasource.c_str());
+    ServerEnded(L"ServerGone");
+}
 
 tcClientInterface* tcClientIO::MakeTransport(const std::wstring& sAddress)
 {
@@ -509,10 +599,18 @@ void tcClientIO::AttachDoc(tcDocument* pDoc)
 {
     tcIO::AttachDoc(pDoc);
     pDoc->ReassignIDAssigner(new tcClientIOIDAssigner(this));
+    if (wxTheApp && wxIsMainThread())
+    {
+        if (!m_pWatch)
+            m_pWatch = std::make_unique<tcServerWatch>(this);
+        m_pWatch->Start(WATCH_INTERVAL_MS);
+    }
 }
 
 void tcClientIO::DetachDoc()
 {
+    if (m_pWatch)
+        m_pWatch->Stop();
     // Entries this client checked out and did not save are free again for
     // the other users.
     if (!m_mapCheckedOut.empty())
@@ -587,7 +685,20 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
               L"stays open here read-only: changes can no longer be saved to the server."
             : L"The server closed the document. It stays open here read-only: changes can no longer be saved to the "
               L"server.";
-    vkLogVisibleWarning(L"%ls", sText);
+    // What this user had not saved cannot reach the server any more: it
+    // is kept here, and said with the same message.
+    int nKept = 0;
+    for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = m_pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+                if (tcEntry* pEntry = AsEntry(pChild))
+                    if ((pEntry->IsNew() || pEntry->HasChanged()) && !tWriteRecoveryFile(pEntry).empty())
+                        ++nKept;
+    if (nKept)
+        vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText, nKept,
+                            nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
+    else
+        vkLogVisibleWarning(L"%ls", sText);
     // Without a user nothing may be edited, and the status bar says so.
     tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
     if (pUsers && pUsers->GetLoggedOnUser())
@@ -823,6 +934,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     m_setDeletedByOthers.clear();
     vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
     size_t nNext = 0, nNextChanged = 0;
+    bool bRefused = false;
     while (nNext < aNew.size() || nNextChanged < aChanged.size())
     {
         tptree params, reply;
@@ -841,7 +953,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 if (!TestCached_WriteNodeToStream(m_pDoc, &out, aList[k].first, true))
                 {
                     vkLogError(L"TestCached_WriteNodeToStream failed");
-                    return 0;
+                    return -1;
                 }
                 tptree object;
                 object.put(L"NodeData", ClientToHex(out));
@@ -865,6 +977,38 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         if (auto pRefused = reply.get_child_optional(L"Refused"))
             for (const auto& kv : *pRefused)
                 refused.insert(static_cast<unsigned>(tStringToID(kv.second.data().c_str())));
+        std::map<unsigned, std::wstring> mapWhy;
+        if (auto pWhy = reply.get_child_optional(L"RefusedWhy"))
+            for (const auto& kv : *pWhy)
+                mapWhy[static_cast<unsigned>(tStringToID(kv.first.c_str()))] = kv.second.data();
+        if (!refused.empty())
+            bRefused = true;
+        // The served copy took the entries but its database did not store
+        // them: they stay unsaved here, kept in files too, and are sent
+        // again with the next save.
+        const std::wstring sFailed = tGetParamString(reply, L"SaveFailed", L"");
+        if (!sFailed.empty())
+        {
+            bRefused = true;
+            std::wstring sKept;
+            for (int nList = 0; nList < 2; ++nList)
+            {
+                const auto& aList = nList == 0 ? aNew : aChanged;
+                for (size_t k = nList == 0 ? nNext : nNextChanged; k < (nList == 0 ? nNewEnd : nChangedEnd); ++k)
+                    if (!refused.count(aList[k].first->GetID()))
+                    {
+                        const std::wstring sFile = tWriteRecoveryFile(aList[k].first);
+                        if (!sFile.empty())
+                            sKept = sFile;
+                    }
+            }
+            if (!sKept.empty())
+                m_sLastKeptVersion = sKept;
+            vkLogVisibleWarning(L"The server could not store your save: %ls Your changes stay unsaved here%ls; save "
+                                L"again.",
+                                sFailed.c_str(),
+                                sKept.empty() ? L"" : (L" and were kept in " + tRecoveryRoot()).c_str());
+        }
         for (size_t k = nNext; k < nNewEnd; ++k)
         {
             // An ID the server holds for another entry: this one stays
@@ -876,8 +1020,16 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                                     aNew[k].first->GetLemmaSign());
                 continue;
             }
-            aNew[k].first->ClearEditedFlags();
             MarkAsFullyLoadedIntoMemory(aNew[k].first);
+            if (!sFailed.empty())
+            {
+                // The server holds it now: sent again, it is a change of
+                // that entry, not a second new one.
+                aNew[k].first->ClearEditedFlags();
+                aNew[k].first->SetChanged(true, false);
+                continue;
+            }
+            aNew[k].first->ClearEditedFlags();
         }
         if (auto pVersions = reply.get_child_optional(L"Versions"))
             for (const auto& kv : *pVersions)
@@ -890,19 +1042,27 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 // Another user's change came first; this copy is not
                 // written over it, and the user's version goes to a file.
                 const std::wstring sKept = tWriteRecoveryFile(pEntry);
-                vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user after it was loaded here, so "
-                                    L"your changes to it were not saved. %ls It now shows the stored version.",
-                                    pEntry->GetLemmaSign(),
-                                    sKept.empty() ? L"Your version could not be kept in a file."
-                                                  : (L"Your version was kept in " + sKept + L".").c_str());
+                const std::wstring sKeptText = sKept.empty() ? std::wstring(L"Your version could not be kept in a file.")
+                                                             : L"Your version was kept in " + sKept + L".";
+                auto itWhy = mapWhy.find(pEntry->GetID());
+                if (itWhy != mapWhy.end())
+                    vkLogVisibleWarning(L"The entry \"%ls\" was not stored (%ls), so your changes to it were not saved. %ls It "
+                                        L"now shows the stored version.",
+                                        pEntry->GetLemmaSign(), itWhy->second.c_str(), sKeptText.c_str());
+                else
+                    vkLogVisibleWarning(L"The entry \"%ls\" was changed by another user after it was loaded here, "
+                                        L"so your changes to it were not saved. %ls It now shows the stored version.",
+                                        pEntry->GetLemmaSign(), sKeptText.c_str());
                 m_sLastKeptVersion = sKept;
                 if (!ReloadEntry(pEntry))
                     vkLog(L"The stored version of entry %d could not be loaded", static_cast<int>(pEntry->GetID()));
                 continue;
             }
+            MarkAsFullyLoadedIntoMemory(pEntry);
+            if (!sFailed.empty())
+                continue;
             pEntry->ClearEditedFlags();
             m_mapCheckedOut.erase(static_cast<int>(pEntry->GetID()));
-            MarkAsFullyLoadedIntoMemory(pEntry);
         }
         nNext = nNewEnd;
         nNextChanged = nChangedEnd;
@@ -911,7 +1071,8 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     // poll.
     if (bDeletionRefused)
         m_bReloadLists = true;
-    return 1;
+    // A save that stored less than it was given is no success.
+    return bRefused || bDeletionRefused ? -1 : 1;
 }
 
 void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)

@@ -83,6 +83,7 @@ public:
 bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params, tptree& reply);
 
 class tcClientIO;
+class wxTimer;
 
 // tcClientIOIDAssigner draws node IDs from the server in blocks.
 class tcClientIOIDAssigner : public tcIDAssigner
@@ -170,6 +171,8 @@ public:
     // Polls in a row without an answer after which the server counts as
     // gone: its sessions cannot outlive it, so nothing here can be saved.
     static constexpr int MAX_FAILED_POLLS = 3;
+    // The watch of the server while unsaved edits wait, in milliseconds.
+    static constexpr int WATCH_INTERVAL_MS = 1500;
 
 protected:
     // The transport of a newly opened source; tests hand in their own.
@@ -191,8 +194,14 @@ private:
     void NoteVersion(unsigned nID, const std::wstring& sVersion);
     // Loads the entry again from the server, whatever this copy holds.
     bool ReloadEntry(tcEntry* pEntry);
-    // The server ended this client's session: say so, and read-only.
+    // The server ended this client's session: say so, and read-only; the
+    // unsaved edits go to the recovery folder.
     void ServerEnded(const std::wstring& sWhy);
+    // The watch's tick: while this client holds unsaved edits, whether the
+    // server still takes connections; gone after two ticks without.
+    void WatchServer();
+    // Whether the server's address takes a connection within nMs.
+    bool ServerReachable(int nMs) const;
     // False once the server ended the session; bTell: in a box as well.
     bool StillServed(bool bTell);
 
@@ -216,4 +225,9 @@ private:
     std::wstring m_sLastKeptVersion;
     // A deletion was refused: the entry comes back with the lists.
     bool m_bReloadLists = false;
+    // Ticks every few seconds on the GUI thread while a document is
+    // attached, so that a server that died is noticed while edits wait.
+    std::unique_ptr<wxTimer> m_pWatch;
+    int m_nUnreachable = 0;
+    friend class tcServerWatch;
 };

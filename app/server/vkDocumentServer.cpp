@@ -2,6 +2,7 @@
 #include "services/vkFrameFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkModifyGate.h"
+#include "services/vkRecoveryFiles.h"
 #include "io/vkIORegistry.h"
 #include "services/vkServiceHooks.h"
 #include "foundation/vkPrompt.h"
@@ -960,6 +961,45 @@ void tServerQueueSave(bool bDeletion)
         else
             vkLog(L"Server edit: no main frame, the document is not saved");
     });
+}
+
+int tServerSaveForClient(const std::set<unsigned>& aIDs, std::vector<std::pair<unsigned, std::wstring>>& aRefused,
+                         std::vector<std::wstring>& aMessages)
+{
+    struct tsOut
+    {
+        std::vector<std::pair<unsigned, std::wstring>> aRefused;
+        std::vector<std::wstring> aMessages;
+    };
+    auto pOut = std::make_shared<tsOut>();
+    const int n = RunOnGui(
+        [aIDs, pOut]() -> int {
+            TakePendingCheckouts();
+            tiFrameFace* pFrame = tFrameFace();
+            if (!pFrame)
+            {
+                vkLog(L"Server edit: no main frame, the document is not saved");
+                return 0;
+            }
+            tcRemoteSaveScope scope(aIDs);
+            bool bSaved = pFrame->Save();
+            // The client's refused entries show the stored version now; the
+            // rest of the document is stored without them.
+            if (!bSaved && !scope.m_aRefused.empty())
+            {
+                scope.m_aMessages.clear();
+                bSaved = pFrame->Save();
+            }
+            pOut->aRefused = scope.m_aRefused;
+            pOut->aMessages = scope.m_aMessages;
+            return bSaved ? 1 : 0;
+        },
+        -2);
+    aRefused = pOut->aRefused;
+    aMessages = pOut->aMessages;
+    if (n == -2)
+        tServerQueueSave();
+    return n;
 }
 
 // ---- tcDADoravi ----

@@ -107,6 +107,10 @@ struct tsSaveOutcome
     std::vector<std::pair<unsigned, unsigned long long>> aSaved;
     // Refused: the stored entry is newer than the client's copy.
     std::vector<unsigned> aRefused;
+    // Why an entry was refused where the store said more than that.
+    std::map<unsigned, std::wstring> mapWhy;
+    // Not empty when the store did not take the save: what it said.
+    std::wstring sFailed;
 };
 
 // A method asks for its reply to go out this many milliseconds late (a

@@ -3,6 +3,8 @@
 // the document while a request thread works on it.
 #pragma once
 
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,13 @@ void tServerStopStorePoll();
 // Hands the document save after a server edit to the GUI thread; a failed
 // save after a deletion is noted in the server log.
 void tServerQueueSave(bool bDeletion = false);
+// Saves the served document into its store now, for a client's request
+// that sent the entries aIDs; waits for the GUI thread. 1 when stored, 0
+// when the store refused or failed (the client's refused entries with
+// their reasons in aRefused, the save's messages in aMessages), -2 when
+// the GUI thread did not take the call (a save is queued instead).
+int tServerSaveForClient(const std::set<unsigned>& aIDs, std::vector<std::pair<unsigned, std::wstring>>& aRefused,
+                         std::vector<std::wstring>& aMessages);
 // A client checked out or saved entry nID of pDoc: the serving program takes
 // the entry's check-out in the document's store, as for its own edit, on the
 // GUI thread, and before the next queued save runs. Any thread.

@@ -599,6 +599,14 @@ void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
         for (unsigned nID : outcome.aRefused)
             refused.push_back(std::make_pair(std::wstring(), tptree(std::to_wstring(nID))));
     }
+    if (!outcome.mapWhy.empty())
+    {
+        tptree& why = r.push_back(std::make_pair(std::wstring(L"RefusedWhy"), tptree()))->second;
+        for (const auto& e : outcome.mapWhy)
+            why.push_back(std::make_pair(std::to_wstring(e.first), tptree(e.second)));
+    }
+    if (!outcome.sFailed.empty())
+        r.put(L"SaveFailed", outcome.sFailed);
 }
 
 void tcServerMethodMap::IOSaveDeleted(const tptree& p, tptree& r)

@@ -2459,6 +2459,8 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
     tcDebugInfo trace("SaveEntries");
     tServerLog(L"SaveEntries");
     std::set<unsigned> aHeldElsewhere;
+    // The entries the served copy took from this request.
+    std::set<unsigned> aTaken;
     // A database: what others saved since is in the served copy before any
     // object is compared with it.
     if (tServerHasStore() && (!aNew.empty() || !aChanged.empty()))
@@ -2481,6 +2483,16 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
                 tServerLog(L"SaveEntry(%d) refused: the entry could not be checked out in the database",
                            static_cast<int>(nID));
                 aHeldElsewhere.insert(nID);
+                // The client hears who holds it, where the database says.
+                tcCheckout holder;
+                if (pOutcome && tServerStoreCheckoutStatus(nHandle, nID, holder) && holder.m_nUserID)
+                {
+                    tcServedDocument served;
+                    tcUserManager* pUsers = served.Get() ? served.Get()->GetUserManager() : nullptr;
+                    tcUser* pHolder = pUsers ? pUsers->FindUserByID(holder.m_nUserID) : nullptr;
+                    if (pHolder && !pHolder->m_sName.empty())
+                        pOutcome->mapWhy[nID] = L"it is checked out by " + pHolder->m_sName;
+                }
             }
         }
     }
@@ -2508,13 +2520,47 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
                 pOutcome->aSaved.emplace_back(nID, nVersion);
             else if (pOutcome && nSaved < 0)
                 pOutcome->aRefused.push_back(nID);
+            if (nSaved > 0)
+                aTaken.insert(nID);
         }
         if (bNewList && !bChangedPresent)
             return;
     }
     vkLog(L"ServerSaveEntries");
     tServerLog(L"Save");
-    tServerQueueSave();
+    if (!tServerHasStore() || !pOutcome || aTaken.empty())
+    {
+        tServerQueueSave();
+        vkLog(L"ServerSaveEntries:Done");
+        return;
+    }
+    // A database can refuse what the served copy took: the client waits for
+    // the store's answer, so that a refusal is said to it and its text kept
+    // on its machine, never answered as saved.
+    std::vector<std::pair<unsigned, std::wstring>> aStoreRefused;
+    std::vector<std::wstring> aMessages;
+    const int nStored = tServerSaveForClient(aTaken, aStoreRefused, aMessages);
+    for (const auto& refused : aStoreRefused)
+    {
+        tServerLog(L"SaveEntry(%d) refused by the database: %s", static_cast<int>(refused.first),
+                   refused.second.c_str());
+        pOutcome->aRefused.push_back(refused.first);
+        pOutcome->mapWhy[refused.first] = refused.second;
+    }
+    if (nStored != 1)
+    {
+        std::wstring sWhy;
+        for (const std::wstring& sMessage : aMessages)
+            sWhy += (sWhy.empty() ? L"" : L"\n") + sMessage;
+        if (sWhy.empty() && aStoreRefused.empty())
+            sWhy = nStored == -2 ? L"The serving program did not get to the save in time."
+                                 : L"The serving program could not store the save.";
+        if (!sWhy.empty())
+        {
+            tServerLog(L"SaveEntries: the database did not take the save: %s", sWhy.c_str());
+            pOutcome->sFailed = sWhy;
+        }
+    }
     vkLog(L"ServerSaveEntries:Done");
 }
 

@@ -82,3 +82,19 @@ std::wstring tWriteRecoveryFile(tcEntry* pEntry)
                                wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
     return tWriteEntryXMLFile(pEntry, sPath) ? sPath : L"";
 }
+
+namespace
+{
+// GUI thread only, as every save.
+tcRemoteSaveScope* g_pRemoteSave = nullptr;
+}
+
+tcRemoteSaveScope::tcRemoteSaveScope(std::set<unsigned> aEntryIDs)
+    : m_aEntryIDs(std::move(aEntryIDs)), m_pOuter(g_pRemoteSave)
+{
+    g_pRemoteSave = this;
+}
+
+tcRemoteSaveScope::~tcRemoteSaveScope() { g_pRemoteSave = m_pOuter; }
+
+tcRemoteSaveScope* tcRemoteSaveScope::Current() { return g_pRemoteSave; }

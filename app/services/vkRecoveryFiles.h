@@ -24,3 +24,31 @@ wxString tEntryXMLOfRecoveryFile(const wxString& sFileText);
 // The entry's XML in a new file of the recovery folder; its path, empty
 // when it could not be written.
 std::wstring tWriteRecoveryFile(tcEntry* pEntry);
+
+#include <set>
+#include <vector>
+
+// tcRemoteSaveScope marks, on the GUI thread, a save that this program runs
+// for a client of its served document: an entry of that client's that the
+// save refuses is the client's to keep and to hear of, so no recovery file
+// is written here and no message waits in this program's window.
+class tcRemoteSaveScope
+{
+public:
+    explicit tcRemoteSaveScope(std::set<unsigned> aEntryIDs);
+    ~tcRemoteSaveScope();
+    tcRemoteSaveScope(const tcRemoteSaveScope&) = delete;
+    tcRemoteSaveScope& operator=(const tcRemoteSaveScope&) = delete;
+    // The scope of the save running now; null outside one.
+    static tcRemoteSaveScope* Current();
+    // Whether the entry is one the client sent.
+    bool IsClientEntry(unsigned nID) const { return m_aEntryIDs.count(nID) != 0; }
+    // The client's entries the save refused, with the reason said to it.
+    std::vector<std::pair<unsigned, std::wstring>> m_aRefused;
+    // The save's messages, for the client instead of this window.
+    std::vector<std::wstring> m_aMessages;
+
+private:
+    std::set<unsigned> m_aEntryIDs;
+    tcRemoteSaveScope* m_pOuter;
+};

@@ -49,6 +49,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkPrivileges.h"
+#include "services/vkRecoveryFiles.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 
@@ -701,6 +702,17 @@ void CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO)
     const std::vector<std::wstring> asErrors = pIO ? pIO->GetSaveErrors() : std::vector<std::wstring>();
     if (nResult >= 0 && asErrors.empty())
         return;
+    // A save run for a served document's client: its messages go back to
+    // that client, and no box waits here while the client waits.
+    if (tcRemoteSaveScope* pRemote = tcRemoteSaveScope::Current())
+    {
+        pRemote->m_aMessages.insert(pRemote->m_aMessages.end(), asErrors.begin(), asErrors.end());
+        for (const std::wstring& s : asErrors)
+            vkLog(L"ShowSaveErrors (for a client): %s", s.c_str());
+        if (pIO)
+            pIO->ClearSaveErrors();
+        return;
+    }
     std::wstring sText = tLocText("DOC_SAVING_ERROR") + L" " + std::to_wstring(nResult);
     if (!asErrors.empty())
     {

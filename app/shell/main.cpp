@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(KelvoniLexApp);
@@ -47,6 +48,14 @@ int main(int argc, char** argv)
     // Nothing here paints with GTK's GL; its set-up at display open costs a
     // good part of the start-up. Taken back once the toolkit has started.
     tGtkLeaveGLOff();
-    const int nExit = wxEntry(argc, argv);
+    // The program reads a copy: the process's own arguments, which any user
+    // of the machine can list, lose their passwords now.
+    std::vector<std::string> aKept(argv, argv + argc);
+    std::vector<char*> aArgs;
+    for (std::string& s : aKept)
+        aArgs.push_back(s.data());
+    aArgs.push_back(nullptr);
+    tHideArgumentSecrets(argc, argv);
+    const int nExit = wxEntry(argc, aArgs.data());
     return KelvoniLexApp::HadNoDisplay() ? 1 : nExit;
 }

@@ -2,6 +2,10 @@
 
 #include "selftest/vkStressTestBuild.h"
 
+#include "foundation/vkSecretMask.h"
+
+#include <cstring>
+
 namespace
 {
 enum tePending
@@ -113,4 +117,26 @@ wxString tCommandLineUsage(const wxString& sProgram)
            L"A batch run (--nouserinteraction --autoexit) writes only its scripts' output to standard\n"
            L"output and only warnings and errors to standard error; it needs a display, a virtual one\n"
            L"(xvfb-run -a) will do.\n";
+}
+
+void tHideArgumentSecrets(int argc, char** argv)
+{
+    for (int i = 1; i < argc && argv && argv[i]; ++i)
+    {
+        const size_t nLength = std::strlen(argv[i]);
+        const wxString sArg = wxString::FromUTF8(argv[i], nLength);
+        const std::wstring sMasked = tMaskSecrets(sArg.ToStdWstring());
+        if (sMasked == sArg.ToStdWstring())
+            continue;
+        const std::string sOut = wxString(sMasked).utf8_string();
+        // The mask is never longer than what it hides; should it be, the
+        // whole argument goes rather than a part of the secret staying.
+        if (sOut.length() > nLength)
+            std::memset(argv[i], '*', nLength);
+        else
+        {
+            std::memcpy(argv[i], sOut.data(), sOut.length());
+            std::memset(argv[i] + sOut.length(), 0, nLength - sOut.length());
+        }
+    }
 }

@@ -44,3 +44,9 @@ wxString tCommandLineUsage(const wxString& sProgram);
 
 // True in a build made with the stress-test option.
 bool tIsStressTestBuild();
+
+// Overwrites, in the process's own argument strings, every secret they hold
+// (a document's "user:password?..." and a connection string's password) with
+// the mask, so that other users' process lists never show it; the program
+// reads its arguments from a copy taken before.
+void tHideArgumentSecrets(int argc, char** argv);

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,7 +52,13 @@ tsDocumentName tSplitDocumentName(const std::wstring& sName)
     out.sRest = sName.substr(nQ + 1);
     const size_t nColon = sCred.find(L':');
     if (nColon == std::wstring::npos)
+    {
         out.sUser = sCred;
+        // Scripts give the password here rather than in the arguments,
+        // which every user of the machine can list.
+        if (const char* sPassword = std::getenv("WQTERM_PASSWORD"))
+            out.sPassword = wxString::FromUTF8(sPassword).ToStdWstring();
+    }
     else
     {
         out.sUser = sCred.substr(0, nColon);

@@ -182,6 +182,13 @@ protected:
         ASSERT_TRUE(m_Other.m_pDb->ExecSql(s, a)) << qtest::Narrow(s);
         ASSERT_TRUE(m_Other.m_pDb->CommitTrans());
     }
+    // The other program's save ends as every save does: the rows it wrote
+    // at dt carry the next document version.
+    void StampVersion(const wxDateTime& dt)
+    {
+        Sql(L"UPDATE $info SET document_version = COALESCE(document_version, 0) + 1");
+        Sql(L"UPDATE $entries SET entry_version = (SELECT document_version FROM $info) WHERE modified = ?", {dt});
+    }
     unsigned IDOf(const wchar_t* sLemma)
     {
         tcEntry* p = qpoll::tsTwoInstances::Find(*g_App.GetCurrentDoc(), sLemma);
@@ -233,6 +240,7 @@ TEST_F(PollViews, NewChangedAndDeletedEntriesOfAnotherProgramReachEveryView)
     Sql(L"INSERT INTO $entries (node_id, section_id, name, number, deleted, modified) VALUES (?,?,?,?,?,?)",
         {99998, nSection, L"zebra", 0, 0, dt});
     Sql(L"UPDATE $info SET document_modified = ?", {dt});
+    StampVersion(dt);
     Poll();
 
     tsViews after = tReadViewsOnceShown(m_pSection, L"apricot", true);
@@ -259,6 +267,7 @@ TEST_F(PollViews, NewChangedAndDeletedEntriesOfAnotherProgramReachEveryView)
     const wxDateTime dt2 = Later();
     Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?", {dt2, static_cast<int>(nZebra)});
     Sql(L"UPDATE $info SET document_modified = ?", {dt2});
+    StampVersion(dt2);
     Poll();
     tsViews gone = tReadViewsOnceShown(m_pSection, L"zebra", false);
     EXPECT_FALSE(tAnyViewContains(gone.aRows, L"zebra"));
@@ -334,6 +343,7 @@ TEST_F(PollViews, SelectedEntryChangedByAnotherProgramIsShownWholeBeforeAnyClick
     const wxDateTime dt = Later();
     Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?", {dt, static_cast<int>(IDOf(L"bank"))});
     Sql(L"UPDATE $info SET document_modified = ?", {dt});
+    StampVersion(dt);
     Poll();
     tsViews gone;
     qtest::PumpUntil(
@@ -372,6 +382,7 @@ TEST_F(PollViews, TheRowHighlightedAfterARemoteDeleteIsTheSelectedEntryAndThePag
     Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?", {dt, static_cast<int>(nApple)});
     Sql(L"DELETE FROM $tree WHERE entry_id = ?", {static_cast<int>(nApple)});
     Sql(L"UPDATE $info SET document_modified = ?", {dt});
+    StampVersion(dt);
     Poll();
     qtest::PumpUntil([&] { return m_pSection->m_pSelectedEntry != nullptr; }, 5000);
     tcEntry* pShown = fHighlighted();
@@ -397,6 +408,7 @@ TEST_F(PollViews, TheRowHighlightedAfterARemoteDeleteIsTheSelectedEntryAndThePag
     Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?",
         {dt2, static_cast<int>(nOther ? nOther : pShown->GetID())});
     Sql(L"UPDATE $info SET document_modified = ?", {dt2});
+    StampVersion(dt2);
     Poll();
     const std::wstring sStamp = (dt2.FormatISODate() + L" " + dt2.FormatISOTime()).ToStdWstring();
     tsViews page = tReadViewsOnceShown(m_pSection, sStamp, true);

@@ -138,6 +138,7 @@ TEST(Polling, RowsChangedDeletedAndAddedElsewhereAreReloadedGoAwayOrArrive)
     ASSERT_TRUE(t.Sql(L"INSERT INTO $entries (node_id, section_id, name, number, deleted, modified) VALUES (?,?,?,?,?,?)",
                       {99998, nSection, L"zebra", 0, 0, dt}));
     ASSERT_TRUE(t.Sql(L"UPDATE $info SET document_modified = ?", {dt}));
+    ASSERT_TRUE(t.StampVersion(dt));
 
     bool bDeleted = false;
     ASSERT_TRUE(t.a.CheckDocUpToDate(pEmpty, bDeleted));
@@ -333,6 +334,7 @@ TEST(Idle, EachCallDoesTheFirstDueStepAndLoadsBatchesWhenNothingIsDue)
                       L"SELECT 200000 + x, ?, 'gen' || x, 0, 0, ? FROM c",
                       {nSection, dt}));
     ASSERT_TRUE(t.Sql(L"UPDATE $info SET document_modified = ?", {dt}));
+    ASSERT_TRUE(t.StampVersion(dt));
     t.a.m_nIdleMillis = 31000;
     t.a.m_aLastBatch.clear();
     delete t.a.m_pDocCheckTimer;

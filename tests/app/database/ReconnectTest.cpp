@@ -148,7 +148,7 @@ TEST(Reconnect, AConnectionFailingThreeTimesComesBackOnTheFourthAttemptWithTheDo
     // no warnings of their own.
     EXPECT_EQ(fCount("The connection to the database was lost; trying to reconnect"), 1u) << sLog;
     EXPECT_EQ(fCount("The connection to the database is back after"), 1u) << sLog;
-    EXPECT_EQ(fCount("Could not access the DSN"), 1u) << "the first refusal only";
+    EXPECT_EQ(fCount("Could not access the DSN"), 0u) << "an outage is no wrong log-on: " << sLog;
     EXPECT_EQ(s.m_nAttempts, 4) << "three failures, each followed by a dot and a pause";
     ASSERT_TRUE(s.m_pDb);
     EXPECT_TRUE(s.m_pTreeTable && s.m_pTreeTable->IsOpen());

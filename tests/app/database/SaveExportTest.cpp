@@ -1814,7 +1814,7 @@ TEST(SaveRefusals, OtherUsersCheckOutsAndAnOldSchemaAreRefusedOwnCheckOutsReleas
     pBank->SetChanged(true, false);
     s.ClearSaveErrors();
     EXPECT_EQ(s.Save(aWritten), -1);
-    EXPECT_TRUE(tHasSaveError(s, L"The entry " + sLong.substr(0, 500) + L" is checked out by another user"))
+    EXPECT_TRUE(tHasSaveError(s, L"The entry " + sLong.substr(0, 500) + L" is checked out by bob;"))
         << tSaveErrors(s);
     EXPECT_FALSE(tHasSaveError(s, sLong.substr(0, 501)));
     EXPECT_EQ(fCheckouts().size(), 2u) << "nothing released by a refused save";

@@ -165,7 +165,11 @@ TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAn
     EXPECT_EQ(nAfterBack, 3) << sLog;
     EXPECT_EQ(tCount(sLog, "The connection to the database was lost"), 1u) << sLog;
     EXPECT_EQ(tCount(sLog, "The connection to the database is back after"), 1u) << sLog;
-    EXPECT_LE(tCount(sLog, "Could not access the DSN"), 1u) << sLog;
+    EXPECT_EQ(tCount(sLog, "Could not access the DSN"), 0u) << "an outage is no wrong log-on: " << sLog;
+    // Counted from the first call that failed: the server was away 5 s.
+    const size_t nBack = sLog.find("The connection to the database is back after ");
+    ASSERT_NE(nBack, std::string::npos);
+    EXPECT_GE(std::atoi(sLog.c_str() + nBack + 45), 5) << sLog.substr(nBack, 80);
 
     // Nothing lost: a fresh program reads the last edit.
     qtest::tcTestDocument other;

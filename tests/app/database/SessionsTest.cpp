@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/progdlg.h>
@@ -726,6 +728,65 @@ TEST(Sessions, AKeptSessionsUnsavedChangesAreRestoredIntoTheDocument)
     d.DetachDoc();
 }
 
+// The run that restored them is killed in turn before it saves: the next
+// start offers the same unsaved changes again, and the first session's
+// copies are gone, so that no copy stays that nothing offers.
+TEST(Sessions, RestoredChangesNotSavedAreOfferedAgainAfterTheNextKill)
+{
+    std::string sHome = MakeTempDir("sessions-restore-again");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_TRUE(pBank);
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    const std::wstring sFirst = t.a.SessionRecoveryFolder(t.a.m_nSessionID);
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), t.a.m_nSessionID}));
+
+    auto fFiles = [](const std::wstring& sFolder) {
+        wxArrayString a;
+        if (wxDirExists(sFolder))
+            wxDir::GetAllFiles(sFolder, &a, L"entry_*.xml", wxDIR_FILES);
+        return a.size();
+    };
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        SCOPED_TRACE(nRun == 0 ? "the first restart" : "the restart after the restarted run was killed");
+        tcTestDocument docD;
+        auto pD = std::make_unique<tcClockedODBC>();
+        {
+            tcPollPromptRecorder prompts(wxYES);
+            ASSERT_TRUE(qsave::OpenAll(*pD, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+            pD->m_pDb->CommitTrans();
+        }
+        tcEntry* pRestored = t.Find(docD.doc, L"bank unsaved");
+        ASSERT_TRUE(pRestored) << "the unsaved headword is back";
+        EXPECT_TRUE(pRestored->HasChanged());
+        EXPECT_EQ(fFiles(sFirst), 0u) << "the ended session's copies went";
+        EXPECT_EQ(fFiles(pD->SessionRecoveryFolder(pD->m_nSessionID)), 1u) << "kept as this session's at once";
+        // Killed: no normal end, its session row stays running.
+        ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), pD->m_nSessionID}));
+        pD->m_nSessionID = 0;
+        pD->m_pDb->CommitTrans();
+        pD->DetachDoc();
+        t.Quiet();
+    }
+}
+
 namespace
 {
 // Another program on the embedded file holding it locked for writing: the
@@ -880,6 +941,131 @@ TEST(Sessions, ASaveOntoAFullDiskSaysSoAndTheSaveAfterRoomIsMadeSucceeds)
               sLong);
 }
 
+namespace
+{
+// A small file system of its own, unmounted at the end; empty when none can
+// be mounted here.
+struct tsSmallDisk
+{
+    explicit tsSmallDisk(const char* sSize)
+    {
+        const std::string sDir = MakeTempDir("small-disk");
+        if (std::system(("mount -t tmpfs -o size=" + std::string(sSize) + " tmpfs '" + sDir + "' 2>/dev/null").c_str()) ==
+            0)
+            sMount = sDir;
+    }
+    ~tsSmallDisk()
+    {
+        if (!sMount.empty())
+            std::system(("umount -l '" + sMount + "'").c_str());
+    }
+    // Fills the disk but for about nLeftKiB.
+    bool Fill(long nLeftKiB)
+    {
+        struct statvfs st;
+        if (statvfs(sMount.c_str(), &st) != 0)
+            return false;
+        const long long nFree = static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+        const long long nFill = nFree - nLeftKiB * 1024;
+        if (nFill <= 0)
+            return true;
+        FILE* p = std::fopen((sMount + "/filler").c_str(), "wb");
+        if (!p)
+            return false;
+        std::vector<char> a(65536, 'x');
+        for (long long n = 0; n < nFill; n += static_cast<long long>(a.size()))
+            std::fwrite(a.data(), 1, static_cast<size_t>(std::min<long long>(a.size(), nFill - n)), p);
+        return std::fclose(p) == 0;
+    }
+    void MakeRoom() { std::remove((sMount + "/filler").c_str()); }
+    std::string sMount;
+};
+}
+
+// The disk under the embedded file fills while a save commits: the save
+// says that the disk is full, nothing counts as saved and the check-outs
+// stay; the save after room is made stores every edit that failed, with no
+// check-out taken for lost.
+TEST(Sessions, ACommitOntoAFullDiskIsSaidAndTheSaveAfterRoomIsMadeStoresEveryEdit)
+{
+    tsSmallDisk disk("3m");
+    if (disk.sMount.empty())
+        GTEST_SKIP() << "a small file system cannot be mounted here (mount needs the right to)";
+    tcNoUserInteraction noUser;
+    std::string sWhy;
+    tsDbConnectInfo info;
+    // Registers the test's drivers.
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, &sWhy)) << sWhy;
+    const std::wstring sSource = tcOdbcTestConfig::SQLite(disk.sMount + "/db.sqlite") + L"|fd_";
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    tcTestDocument docA;
+    tcODBC a;
+    ASSERT_TRUE(qsave::OpenAll(a, docA.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    tcEntry* pApple = tsTwoInstances::Find(docA.doc, L"apple");
+    tcEntry* pBank = tsTwoInstances::Find(docA.doc, L"bank");
+    ASSERT_TRUE(pApple && pBank);
+    for (tcEntry* p : {pApple, pBank})
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(a.RequestCheckout(p, status, eChanged));
+        a.m_pDb->CommitTrans();
+    }
+    const std::wstring sAppleNote = L"apple note " + std::wstring(200000, L'a');
+    const std::wstring sBankNote = L"bank note " + std::wstring(200000, L'b');
+    pApple->SetAttributeSByID(qsave::A_NOTE, sAppleNote.c_str());
+    pApple->SetChanged(true, false);
+    pBank->SetAttributeSByID(qsave::A_NOTE, sBankNote.c_str());
+    pBank->SetChanged(true, false);
+    // Room for the journal, none for the file to grow by the new rows: the
+    // disk is found full when the save commits.
+    ASSERT_TRUE(disk.Fill(200));
+
+    std::vector<tcEntry*> aSaved;
+    EXPECT_EQ(a.Save(aSaved), -1);
+    a.m_pDb->CommitTrans();
+    std::string sErrors;
+    for (const auto& e : a.GetSaveErrors())
+        sErrors += Narrow(e) + "\n";
+    EXPECT_NE(sErrors.find("the disk of the database is full"), std::string::npos) << sErrors;
+    EXPECT_EQ(sErrors.find("rollback"), std::string::npos) << sErrors;
+    EXPECT_EQ(a.GetNumCheckouts(), 2) << "the check-outs stay";
+    EXPECT_TRUE(pApple->HasChanged() && pBank->HasChanged()) << "the edits wait for the next save";
+
+    disk.MakeRoom();
+    a.ClearSaveErrors();
+    int nSaved = -2;
+    const std::string sLog = tCaptureLog([&] { nSaved = a.Save(aSaved); });
+    a.m_pDb->CommitTrans();
+    EXPECT_EQ(nSaved, 0) << (a.GetSaveErrors().empty() ? std::string() : Narrow(a.GetSaveErrors()[0]));
+    EXPECT_EQ(sLog.find("was taken over by"), std::string::npos) << sLog.substr(0, 2000);
+
+    // Both edits are stored, as another program reads them.
+    tcTestDocument docB;
+    tcODBC b;
+    ASSERT_TRUE(qsave::OpenAll(b, docB.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    for (const auto& c : {std::make_pair(pApple->GetID(), &sAppleNote), std::make_pair(pBank->GetID(), &sBankNote)})
+    {
+        tcEntry* pStored = tsTwoInstances::FindID(docB.doc, c.first);
+        ASSERT_NE(pStored, nullptr);
+        bool bDeleted = false;
+        ASSERT_TRUE(b.LoadEntry(pStored, bDeleted, false));
+        const wchar_t* sNote = pStored->GetAttributeSByID(qsave::A_NOTE);
+        EXPECT_EQ(std::wstring(sNote ? sNote : L"").substr(0, 20), c.second->substr(0, 20)) << c.first;
+        EXPECT_EQ(std::wstring(sNote ? sNote : L"").size(), c.second->size()) << c.first;
+    }
+    b.m_pDb->CommitTrans();
+    b.DetachDoc();
+    b.ODBC_Destroy();
+    a.DetachDoc();
+    a.ODBC_Destroy();
+}
+
 // Another program holds the embedded file, and with it the ID counter, past
 // the busy timeout while a new entry is made: the entry has no ID, and no
 // save stores it so; once the file is free the save gives it an ID. A
@@ -926,8 +1112,9 @@ TEST(Sessions, ANewEntryMadeWhileTheIDCounterIsBusyIsNeverStoredWithIDZero)
         ASSERT_GT(locker.Pid(), 0);
         for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
             wxMilliSleep(50);
-        pNew = fNewEntry(L"made while busy");
+        const std::string sOut = tCaptureLog([&] { pNew = fNewEntry(L"made while busy"); });
         EXPECT_EQ(pNew->GetID(), 0u) << "the counter could not be reached";
+        EXPECT_TRUE(tVisibleWarnings(sOut).empty()) << "a busy counter is no wrong ID: " << sOut.substr(0, 2000);
         std::vector<tcEntry*> aSaved;
         EXPECT_EQ(t.a.Save(aSaved), -1) << "nothing is saved while the file is held";
     }
@@ -1179,6 +1366,58 @@ TEST(Sessions, ASaveAsStartsASessionWhoseCheckOutsCanBeTakenOver)
     if (bob.m_pDb)
         bob.m_pDb->CommitTrans();
     bob.DetachDoc();
+}
+
+// Ann's program dies after a finished save, a copy of an entry it saved
+// still in its recovery folder: her next start does not say that anybody
+// took that entry over, and the stale copy goes.
+TEST(Sessions, ARestartAfterAFinishedSaveReportsNoOwnSavedEntryAsTakenOver)
+{
+    std::string sHome = MakeTempDir("sessions-own-save");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_NE(pBank, nullptr);
+    const std::wstring sFolder = t.a.SessionRecoveryFolder(t.a.m_nSessionID);
+    const std::wstring sCopy = sFolder + L"/entry_" + std::to_wstring(pBank->GetID()) + L".xml";
+    std::string sLeftOver;
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank saved");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+        sLeftOver = ReadFile(Narrow(sCopy));
+        ASSERT_FALSE(sLeftOver.empty()) << "the heartbeat kept the unsaved version";
+        std::vector<tcEntry*> aSaved;
+        ASSERT_EQ(t.a.Save(aSaved), 0);
+        t.Quiet();
+    }
+    // A copy from before the save, as a kill in the wrong moment leaves it.
+    WriteFile(Narrow(sCopy), sLeftOver);
+    const int nDead = t.a.m_nSessionID;
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+    tcTestDocument docC;
+    tcClockedODBC c;
+    tcPollPromptRecorder prompts(wxNO);
+    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    c.m_pDb->CommitTrans();
+    for (const auto& s : prompts.aTexts)
+    {
+        EXPECT_EQ(s.find(L"taken over"), std::wstring::npos) << Narrow(s);
+        EXPECT_EQ(s.find(L"unsaved changes"), std::wstring::npos) << Narrow(s);
+    }
+    EXPECT_FALSE(wxFileExists(sCopy)) << "the stale copy is removed";
+    c.DetachDoc();
 }
 
 // Ann's program dies holding the bank with unsaved changes, and Bob takes

@@ -205,6 +205,152 @@ TEST_P(StaleCopy, ASaveOfACopyOlderThanTheStoredOneIsRefusedAndTheCopyKept)
     EXPECT_EQ(tStaleStoredName(t, nBank), L"bank elsewhere");
 }
 
+// One save writes one stamp: the info row and every entry row it writes
+// carry the same. An entry row whose stamp still lies a little above its
+// save's info stamp (written so by older saves, whose clock was read twice)
+// is not taken for another user's change once another program has saved:
+// the edit on it is saved, not refused.
+TEST_P(StaleCopy, AnEntryStampAboveItsOwnSavesInfoStampIsNotAChange)
+{
+    struct tsCase
+    {
+        const char* sWhat;
+        long nAboveMs;
+    } aCases[] = {{"1 ms above", 1}, {"a second boundary between the readings", 1000}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        tsTwoInstances t;
+        if (!Make(t))
+        {
+            if (!m_sSkip.empty())
+                GTEST_SKIP() << m_sSkip;
+            return;
+        }
+        tcNoUserInteraction noUser;
+        tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+        tcEntry* pAppleB = t.Find(t.docB.doc, L"apple");
+        ASSERT_TRUE(pBank && pAppleB);
+        const unsigned nBank = pBank->GetID();
+        ASSERT_TRUE(tStaleCheckOut(t.a, pBank));
+        pBank->SetLemmaSign(L"bank one");
+        pBank->SetChanged(true, false);
+        std::vector<tcEntry*> aWritten;
+        ASSERT_EQ(t.a.Save(aWritten), 0) << tStaleErrors(t.a);
+        t.Quiet();
+
+        std::wstring sInfo, sEntry;
+        ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT document_modified FROM " + t.sPrefix + L"info") &&
+                    t.b.m_pDb->GetNext() && t.b.m_pDb->GetDataText(1, sInfo));
+        t.b.m_pDb->CommitTrans();
+        ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT modified FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                                       {tsDbValue(static_cast<int>(nBank)).m}) &&
+                    t.b.m_pDb->GetNext() && t.b.m_pDb->GetDataText(1, sEntry));
+        t.b.m_pDb->CommitTrans();
+        EXPECT_EQ(sEntry, sInfo) << "the save's entry row carries its info stamp";
+
+        ASSERT_TRUE(t.a.m_dtDocumentModified.IsValid());
+        ASSERT_TRUE(t.Sql(L"UPDATE $entries SET modified = ? WHERE node_id = ?",
+                          {t.a.m_dtDocumentModified + wxTimeSpan::Milliseconds(c.nAboveMs), static_cast<int>(nBank)}));
+        // Ann edits the bank again while Bob saves another entry.
+        ASSERT_TRUE(tStaleCheckOut(t.a, pBank));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank two");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(tStaleCheckOut(t.b, pAppleB));
+        t.Quiet();
+        pAppleB->SetLemmaSign(L"apple of bob");
+        pAppleB->SetChanged(true, false);
+        ASSERT_EQ(t.b.Save(aWritten), 0) << tStaleErrors(t.b);
+        t.Quiet();
+
+        aWritten.clear();
+        EXPECT_EQ(t.a.Save(aWritten), 0) << tStaleErrors(t.a);
+        t.Quiet();
+        EXPECT_FALSE(tStaleHasError(t.a, L"changed by another user")) << tStaleErrors(t.a);
+        EXPECT_EQ(tStaleStoredName(t, nBank), L"bank two");
+        EXPECT_EQ(tStaleStoredName(t, pAppleB->GetID()), L"apple of bob");
+    }
+}
+
+// Bob took over the check-out of the bank that Ann changed: her save is
+// refused (not answered as done), names Bob, keeps her version in a file
+// and writes nothing; her next save stores her other changes.
+TEST_P(StaleCopy, ASaveOfAnEntryWhoseCheckOutWasTakenOverIsRefusedNamingTheTaker)
+{
+    struct tsCase
+    {
+        const char* sWhat;
+        bool bStillHeld;
+        const wchar_t* sSaid;
+    } aCases[] = {{"bob holds it", true, L"was taken over by bob while"},
+                  {"bob saved it and gave it back", false, L"was taken over by bob, who has saved it since"}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        tsTwoInstances t;
+        if (!Make(t))
+        {
+            if (!m_sSkip.empty())
+                GTEST_SKIP() << m_sSkip;
+            return;
+        }
+        const std::string sHome = MakeTempDir("taken-over");
+        tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+        tcNoUserInteraction noUser;
+        tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+        tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+        ASSERT_TRUE(pBank && pApple);
+        const unsigned nBank = pBank->GetID();
+        ASSERT_TRUE(tStaleCheckOut(t.a, pBank));
+        ASSERT_TRUE(tStaleCheckOut(t.a, pApple));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank of ann");
+        pBank->SetChanged(true, false);
+        pApple->SetLemmaSign(L"apple of ann");
+        pApple->SetChanged(true, false);
+        const int nBob = static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID);
+        if (c.bStillHeld)
+            ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
+                              {nBob, t.b.m_nSessionID, static_cast<int>(nBank)}));
+        else
+            ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}) &&
+                        t.Sql(L"UPDATE $entries SET name = ?, entry_saved_by = ? WHERE node_id = ?",
+                              {L"bank of bob", nBob, static_cast<int>(nBank)}));
+
+        std::vector<tcEntry*> aWritten;
+        EXPECT_EQ(t.a.Save(aWritten), -1) << "a refused save is no success";
+        // While its message waits for the user, the refused save holds no
+        // read that would stop another program's write.
+        if (GetParam() == BACKEND_SQLITE)
+        {
+            t.b.m_pDb->CommitTrans();
+            const bool bWritten = t.b.m_pDb->ExecSql(L"UPDATE " + t.sPrefix + L"entries SET name = name WHERE "
+                                                                              L"node_id = ?",
+                                                     {tsDbValue(static_cast<int>(pApple->GetID())).m}) &&
+                                  t.b.m_pDb->CommitTrans();
+            EXPECT_TRUE(bWritten) << Narrow(t.b.m_pDb->GetLastError());
+            if (!bWritten)
+                t.b.m_pDb->RollbackTrans();
+        }
+        t.Quiet();
+        EXPECT_TRUE(tStaleHasError(t.a, c.sSaid)) << tStaleErrors(t.a);
+        EXPECT_EQ(tStaleStoredName(t, pApple->GetID()), L"apple") << "nothing of the refused save is written";
+        EXPECT_NE(tStaleStoredName(t, nBank), L"bank of ann");
+        wxArrayString aFiles;
+        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &aFiles, L"entry_*.xml");
+        ASSERT_EQ(aFiles.size(), 1u);
+        EXPECT_NE(ReadFile(aFiles[0].ToStdString()).find("bank of ann"), std::string::npos) << "Ann's version is kept";
+
+        t.a.ClearSaveErrors();
+        aWritten.clear();
+        ASSERT_EQ(t.a.Save(aWritten), 0) << tStaleErrors(t.a);
+        t.Quiet();
+        EXPECT_EQ(tStaleStoredName(t, pApple->GetID()), L"apple of ann");
+        EXPECT_NE(tStaleStoredName(t, nBank), L"bank of ann");
+    }
+}
+
 // What a save refuses to write, each with its message, nothing written.
 TEST_P(StaleCopy, ASaveWritesNoEntryThisProgramHasNotCheckedOutOrMayNotChange)
 {

@@ -1329,10 +1329,14 @@ TEST(TwoPrograms, ABatchSaveOfACopyOlderThanTheStoredOneFailsOnStandardErrorAndK
     b.m_pDb->CommitTrans();
     const std::wstring sPrefix = sSource.substr(sSource.find(L'|') + 1);
     const wxDateTime dt = wxDateTime::Now() + wxTimeSpan::Hours(1);
-    ASSERT_TRUE(b.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"entries SET name = ?, modified = ? WHERE node_id = ?",
+    // With the next document version, as every save writes its rows.
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"UPDATE " + sPrefix +
+                                     L"info SET document_modified = ?, document_version = document_version + 1",
+                                 {qtest::tsDbValue(dt).m}));
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"entries SET name = ?, modified = ?, entry_version = (SELECT "
+                                     L"document_version FROM " + sPrefix + L"info) WHERE node_id = ?",
                                  {qtest::tsDbValue(L"bank of bob").m, qtest::tsDbValue(dt).m,
                                   qtest::tsDbValue(static_cast<int>(nBank)).m}));
-    ASSERT_TRUE(b.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"info SET document_modified = ?", {qtest::tsDbValue(dt).m}));
     ASSERT_TRUE(b.m_pDb->CommitTrans());
     qtest::WriteFile(sSync + "/go", "");
     run.join();

@@ -148,12 +148,27 @@ struct tsTwoInstances
                 dt = d;
         return dt + wxTimeSpan::Minutes(nMinutes);
     }
-    // Another instance changed the entry's row.
+    // Another instance changed the entry's row, with the next document
+    // version where the database keeps versions, as every save writes it.
     bool TouchEntry(unsigned nID, const wchar_t* sName, int nNumber, int nDeleted, const wxDateTime& dt)
     {
-        return Sql(L"UPDATE $entries SET name = ?, number = ?, deleted = ?, modified = ? WHERE node_id = ?",
-                   {sName, nNumber, nDeleted, dt, static_cast<int>(nID)}) &&
-               Sql(L"UPDATE $info SET document_modified = ?", {dt});
+        if (!a.HasStoredVersions())
+            return Sql(L"UPDATE $entries SET name = ?, number = ?, deleted = ?, modified = ? WHERE node_id = ?",
+                       {sName, nNumber, nDeleted, dt, static_cast<int>(nID)}) &&
+                   Sql(L"UPDATE $info SET document_modified = ?", {dt});
+        return Sql(L"UPDATE $info SET document_modified = ?, document_version = COALESCE(document_version, 0) + 1",
+                   {dt}) &&
+               Sql(L"UPDATE $entries SET name = ?, number = ?, deleted = ?, modified = ?, entry_saved_by = 0, entry_version = (SELECT "
+                   L"document_version FROM $info) WHERE node_id = ?",
+                   {sName, nNumber, nDeleted, dt, static_cast<int>(nID)});
+    }
+    // Another instance's save ends as every save does: the rows it wrote at
+    // dt carry the next document version.
+    bool StampVersion(const wxDateTime& dt)
+    {
+        return Sql(L"UPDATE $info SET document_version = COALESCE(document_version, 0) + 1") &&
+               Sql(L"UPDATE $entries SET entry_version = (SELECT document_version FROM $info) WHERE modified = ?",
+                   {dt});
     }
     std::map<int, int> Checkouts()
     {

@@ -220,7 +220,8 @@ TEST_F(ServedClientEdits, ACheckOutLoadsAnEntryStoredSinceAndAStaleSaveIsRefused
             sOut += tCaptureLog([&] { EXPECT_TRUE(a.io.PollForUpdates()); });
             EXPECT_EQ(L"stale copy", Lemma(e)) << "the poll kept the edit in progress";
         }
-        sOut += tCaptureLog([&] { EXPECT_EQ(1, a.Save()); });
+        // A refused save is no success.
+        sOut += tCaptureLog([&] { EXPECT_EQ(-1, a.Save()); });
         EXPECT_EQ(L"the newer one", Lemma(Served(n))) << bPoll;
         // Told, and the copy here shows what is stored.
         EXPECT_FALSE(tVisibleWarnings(sOut).empty()) << sOut;

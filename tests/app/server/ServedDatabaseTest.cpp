@@ -17,11 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dir.h>
+
 #include <sys/stat.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace qserver;
@@ -38,7 +41,8 @@ bool FileHolds(const std::wstring& sConnection, const std::wstring& sText)
     if (nAt == std::wstring::npos)
         return false;
     const std::wstring sFile = sConnection.substr(nAt + 9, sConnection.find(L';', nAt) - nAt - 9);
-    FILE* p = popen(("sqlite3 -readonly '" + qtest::Narrow(sFile) + "' .dump 2>&1").c_str(), "r");
+    // Waits for a writer of the moment rather than read nothing.
+    FILE* p = popen(("sqlite3 -readonly -cmd '.timeout 10000' '" + qtest::Narrow(sFile) + "' .dump 2>&1").c_str(), "r");
     std::string sDump;
     char aBuf[65536];
     for (size_t n; p && (n = fread(aBuf, 1, sizeof aBuf, p)) > 0;)
@@ -230,7 +234,7 @@ TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverThe
     pBank->SetAttributeSByID(qsave::A_NOTE, L"noted by bob");
     pBank->SetChanged(true, false);
     std::vector<tcEntry*> aUnused;
-    const std::string sOut = tCaptureLog([&] { io.Save(aUnused); });
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, io.Save(aUnused)); });
     EXPECT_NE(std::string::npos, sOut.find("your changes to it were not saved")) << sOut;
     // The client's copy shows the served one again, which never held it.
     EXPECT_NE(L"noted by bob", NoteOf(pBank));
@@ -407,6 +411,133 @@ TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsOnPostgreSQLLoseNoEdit)
     TakeTurns(qtest::BACKEND_POSTGRESQL);
 }
 
+// Two clients of the serving program and a program on the file itself save
+// at the same moments, each its own entry, twenty times: a save answered
+// as done is in the database at once, one refused is refused to its
+// sender, and the last stored version of each entry is its last save.
+TEST(ServedDatabase, TwoClientsAndADirectProgramSavingAtOnceStoreEverySaveTheyAreToldOf)
+{
+    qtest::tcNoUserInteraction noUser;
+    const std::string sClientData = qtest::MakeTempDir("served-db-three-client");
+    qtest::tcEnvGuard data("XDG_DATA_HOME", sClientData.c_str());
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument docA, docB;
+    tcClientIO ioA, ioB;
+    auto pProgram = tServeAndOpen("served-db-three", sSource, docA, ioA, nPort);
+    ASSERT_TRUE(pProgram);
+    docB.CreateDoc(L"");
+    ioB.AttachDoc(&docB);
+    ioB.SetAuthCredentials(L"ann", qtest::DbFixturePassword());
+    int nPercent = 0;
+    std::vector<wchar_t> aBuffer(8192);
+    ASSERT_EQ(1, ioB.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()));
+    ASSERT_EQ(0, ioB.LoadDictionary(nPercent, aBuffer.data()));
+    qtest::tcTestDocument directDoc;
+    tcODBC direct;
+    ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    Quiet(direct);
+
+    struct tsParty
+    {
+        const char* sName;
+        std::function<int(const std::wstring&)> fSave;
+        std::vector<std::wstring> aStored;
+        int nRefused = 0;
+        std::string sUntold;
+    };
+    // One edit and save of the party's entry; 1 when told it is stored.
+    auto fClient = [&](tcDocument& doc, tcClientIO& io, const wchar_t* sLemma) {
+        return [&doc, &io, sLemma](const std::wstring& sNote) {
+            tcEntry* p = qpoll::tsTwoInstances::Find(doc, sLemma);
+            bool bDeleted = false;
+            tcCheckout status;
+            teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+            if (!p || !io.LoadEntry(p, bDeleted, true) || !io.RequestCheckout(p, status, eChanged))
+                return 0;
+            p->SetAttributeSByID(qsave::A_NOTE, sNote.c_str());
+            p->SetChanged(true, false);
+            std::vector<tcEntry*> aUnused;
+            return io.Save(aUnused) >= 0 ? 1 : 0;
+        };
+    };
+    tsParty aParties[] = {
+        {"client one", fClient(docA, ioA, L"bank"), {}, 0, {}},
+        {"client two", fClient(docB, ioB, L"apple"), {}, 0, {}},
+        {"the direct program",
+         [&](const std::wstring& sNote) {
+             tcEntry* p = qpoll::tsTwoInstances::Find(directDoc.doc, L"Apfel");
+             bool bDeleted = false;
+             tcCheckout status;
+             teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+             const bool bHeld = p && direct.RequestCheckout(p, status, eChanged) && direct.LoadEntry(p, bDeleted, false);
+             Quiet(direct);
+             if (!bHeld)
+                 return 0;
+             p->SetAttributeSByID(qsave::A_NOTE, sNote.c_str());
+             p->SetChanged(true, false);
+             std::vector<tcEntry*> aWritten;
+             direct.ClearSaveErrors();
+             const int n = direct.Save(aWritten);
+             Quiet(direct);
+             return n == 0 ? 1 : 0;
+         },
+         {},
+         0,
+         {}}};
+    const int kSaves = 20;
+    std::vector<std::thread> aThreads;
+    for (tsParty& party : aParties)
+        aThreads.emplace_back([&party, &info] {
+            for (int i = 0; i < kSaves; ++i)
+            {
+                const std::wstring sNote = wxString::FromUTF8(party.sName).ToStdWstring() + L" save " + std::to_wstring(i);
+                if (party.fSave(sNote) == 1)
+                {
+                    party.aStored.push_back(sNote);
+                    // Told it is stored: the file holds it now.
+                    if (!FileHolds(info.sConnectionString, sNote) && party.sUntold.empty())
+                        party.sUntold = qtest::Narrow(sNote);
+                }
+                else
+                    ++party.nRefused;
+            }
+        });
+    for (std::thread& t : aThreads)
+        t.join();
+    for (const tsParty& party : aParties)
+    {
+        SCOPED_TRACE(party.sName);
+        EXPECT_TRUE(party.sUntold.empty()) << party.sUntold << " was answered as stored and is not\n"
+                                           << pProgram->Log();
+        EXPECT_FALSE(party.aStored.empty()) << party.nRefused << " refused";
+        if (!party.aStored.empty())
+        {
+            EXPECT_TRUE(FileHolds(info.sConnectionString, party.aStored.back()));
+        }
+    }
+
+    pProgram.reset();
+    direct.DetachDoc();
+    direct.ODBC_Destroy();
+    for (auto* p : {&ioA, &ioB})
+        p->DetachDoc();
+    for (auto* d : {&docA, &docB})
+    {
+        d->DeleteDoc();
+        d->ClearDeleted();
+    }
+}
+
 // A client's copy older than the database (it edited without checking out,
 // as a script may): the save is refused, the client is told, its copy shows
 // what is stored, and its text is kept in a file.
@@ -459,7 +590,7 @@ TEST(ServedDatabase, AClientsSaveOnACopyOlderThanTheDatabaseIsRefusedWithItsText
     pBank->SetChanged(true, false);
     std::vector<tcEntry*> aUnused;
     std::string sOut;
-    sOut = tCaptureLog([&] { io.Save(aUnused); });
+    sOut = tCaptureLog([&] { EXPECT_EQ(-1, io.Save(aUnused)); });
     EXPECT_NE(std::string::npos, sOut.find("was changed by another user after it was loaded here")) << sOut;
     EXPECT_EQ(L"stored by the direct program", NoteOf(qpoll::tsTwoInstances::FindID(doc, nBank)));
     EXPECT_FALSE(qpoll::tsTwoInstances::FindID(doc, nBank)->HasChanged());
@@ -472,6 +603,220 @@ TEST(ServedDatabase, AClientsSaveOnACopyOlderThanTheDatabaseIsRefusedWithItsText
     io.DetachDoc();
     doc.DeleteDoc();
     doc.ClearDeleted();
+}
+
+// The serving program took the client's edit, but its own save into the
+// database refuses it: another program took the entry's check-out over
+// meanwhile. The client's save is refused to the client (false, the taker
+// named, its text kept in its own recovery folder); the serving program
+// keeps no file of it and shows no save error for it.
+TEST(ServedDatabase, AClientsSaveTheDatabaseRefusesIsRefusedToTheClientWithItsTextKeptThere)
+{
+    qtest::tcNoUserInteraction noUser;
+    const std::string sClientData = qtest::MakeTempDir("served-db-refused-client");
+    qtest::tcEnvGuard data("XDG_DATA_HOME", sClientData.c_str());
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument doc;
+    tcClientIO io;
+    auto pProgram = tServeAndOpen("served-db-refused", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
+    ASSERT_NE(nullptr, pBank);
+    const unsigned nBank = pBank->GetID();
+    bool bDeleted = false;
+    ASSERT_TRUE(io.LoadEntry(pBank, bDeleted, true));
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(io.RequestCheckout(pBank, status, eChanged));
+
+    // Bob's program takes the serving program's check-out over.
+    {
+        qtest::tcTestDocument directDoc;
+        tcODBC direct;
+        ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+        Quiet(direct);
+        const std::wstring sPrefix = sSource.substr(sSource.find(L'|') + 1);
+        ASSERT_TRUE(direct.m_pDb->ExecSql(L"UPDATE " + sPrefix + L"checkouts SET user_id = ?, session_id = ? WHERE "
+                                                                 L"node_id = ?",
+                                          {qtest::tsDbValue(static_cast<int>(directDoc.doc.GetCurrentUser()->m_nID)).m,
+                                           qtest::tsDbValue(direct.m_nSessionID).m,
+                                           qtest::tsDbValue(static_cast<int>(nBank)).m}));
+        ASSERT_TRUE(direct.m_pDb->CommitTrans());
+        direct.DetachDoc();
+        direct.ODBC_Destroy();
+    }
+
+    pBank->SetAttributeSByID(qsave::A_NOTE, L"typed by the client");
+    pBank->SetChanged(true, false);
+    std::vector<tcEntry*> aUnused;
+    int nSaved = 0;
+    const std::string sOut = tCaptureLog([&] { nSaved = io.Save(aUnused); });
+    EXPECT_EQ(-1, nSaved) << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("bob")) << "the taker is named\n" << sOut;
+    ASSERT_FALSE(io.GetLastKeptVersion().empty()) << sOut;
+    EXPECT_EQ(0u, io.GetLastKeptVersion().find(wxString::FromUTF8(sClientData).ToStdWstring()))
+        << "kept on the client's machine: " << qtest::Narrow(io.GetLastKeptVersion());
+    EXPECT_NE(std::string::npos, qtest::ReadFile(qtest::Narrow(io.GetLastKeptVersion())).find("typed by the client"));
+    EXPECT_NE(L"typed by the client", StoredNote(sSource, nBank)) << pProgram->Log();
+    const std::string sProgramLog = pProgram->Log();
+    EXPECT_EQ(std::string::npos, sProgramLog.find("ShowSaveErrors: ")) << sProgramLog;
+    EXPECT_EQ(std::string::npos, sProgramLog.find("MSG:")) << sProgramLog;
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(wxString::FromUTF8(pProgram->Home()), &aFiles, L"entry_*.xml");
+    EXPECT_EQ(0u, aFiles.size()) << "no copy of the client's text stays with the serving program";
+
+    pProgram.reset();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+// The serving program is killed while a client holds an unsaved edit: the
+// client notices within seconds without a call of its own, says so once,
+// turns read-only and keeps the edit in its recovery folder.
+TEST(ServedDatabase, AClientHoldingAnEditHearsOfItsServersDeathWithinSecondsAndKeepsTheEdit)
+{
+    qtest::tcNoUserInteraction noUser;
+    const std::string sClientData = qtest::MakeTempDir("served-db-killed-client");
+    qtest::tcEnvGuard data("XDG_DATA_HOME", sClientData.c_str());
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument doc;
+    tcClientIO io;
+    auto pProgram = tServeAndOpen("served-db-killed", sSource, doc, io, nPort);
+    ASSERT_TRUE(pProgram);
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(doc, L"bank");
+    ASSERT_NE(nullptr, pBank);
+    bool bDeleted = false;
+    ASSERT_TRUE(io.LoadEntry(pBank, bDeleted, true));
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(io.RequestCheckout(pBank, status, eChanged));
+    pBank->SetAttributeSByID(qsave::A_NOTE, L"unsaved when the server died");
+    pBank->SetChanged(true, false);
+    // Still served: the watch finds nothing to say.
+    std::string sOut = tCaptureLog([&] { qtest::PumpEvents(qtest::ScaledMs(4000)); });
+    EXPECT_TRUE(io.GetServerEnded().empty()) << sOut;
+
+    ASSERT_TRUE(pProgram->SignalProgram(SIGKILL));
+    ASSERT_TRUE(pProgram->WaitForProgramEnd(10000));
+    const auto tKilled = std::chrono::steady_clock::now();
+    sOut = tCaptureLog([&] {
+        while (io.GetServerEnded().empty() && std::chrono::steady_clock::now() - tKilled < std::chrono::seconds(10))
+            qtest::PumpEvents(100);
+        // Said once, however long it stays gone.
+        qtest::PumpEvents(qtest::ScaledMs(3000));
+    });
+    EXPECT_EQ(L"ServerGone", io.GetServerEnded()) << sOut;
+    EXPECT_EQ(nullptr, doc.GetCurrentUser()) << "read-only";
+    const std::vector<std::string> aWarnings = tVisibleWarnings(sOut);
+    ASSERT_EQ(1u, aWarnings.size()) << sOut;
+    EXPECT_NE(std::string::npos, aWarnings[0].find("kept in")) << aWarnings[0];
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(wxString::FromUTF8(sClientData), &aFiles, L"entry_*.xml");
+    ASSERT_EQ(1u, aFiles.size());
+    EXPECT_NE(std::string::npos, qtest::ReadFile(aFiles[0].ToStdString()).find("unsaved when the server died"));
+
+    pProgram.reset();
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+// Passwords given to a serving program and to its clients on the command
+// line stand in neither one's process arguments while they run; a script
+// gives the client's in the environment instead.
+TEST(ServedDatabase, NoPasswordStandsInTheArgumentsOfAServingProgramOrOfItsClients)
+{
+    qtest::tcNoUserInteraction noUser;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    const std::string sServerPassword = qtest::Narrow(qtest::DbFixturePassword());
+    const std::string sDir = qtest::MakeTempDir("served-db-args");
+    const unsigned nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+    mkdir((sDir + "/server").c_str(), 0700);
+    tcRunningProgram server(sDir + "/server",
+                            {"--serversetting", "port=" + std::to_string(nPort), "--serverstart",
+                             "ann:" + sServerPassword + "?odbc|" + qtest::Narrow(sSource)});
+    ASSERT_TRUE(WaitFor(
+        [&] { return Get(nPort, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") != std::string::npos; },
+        60000))
+        << server.Log();
+    const std::string sAddress = "?wqclient|http://127.0.0.1:" + std::to_string(nPort) + "/jsonrpc/";
+    mkdir((sDir + "/typed").c_str(), 0700);
+    mkdir((sDir + "/script").c_str(), 0700);
+    tcRunningProgram typed(sDir + "/typed", {"bob:pw2" + sAddress});
+    std::unique_ptr<tcRunningProgram> pScript;
+    {
+        qtest::tcEnvGuard password("WQTERM_PASSWORD", "pw2");
+        pScript = std::make_unique<tcRunningProgram>(sDir + "/script", std::vector<std::string>{"bob" + sAddress});
+    }
+    struct tsCase
+    {
+        const char* sWhat;
+        tcRunningProgram* p;
+        std::string sPassword;
+    } aCases[] = {{"the serving program", &server, sServerPassword},
+                  {"a client given its password", &typed, "pw2"},
+                  {"a client whose script gives the password in the environment", pScript.get(), "pw2"}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        if (c.p != &server)
+        {
+            EXPECT_TRUE(WaitFor([&] { return c.p->Log().find("ForceLogon") != std::string::npos; }, 60000))
+                << c.p->HowItEnded();
+            std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1500)));
+            EXPECT_EQ(std::string::npos, c.p->Log().find("Log-on refused")) << c.p->Log();
+        }
+        const pid_t nPid = c.p->Pid();
+        ASSERT_GT(nPid, 0) << c.p->HowItEnded();
+        std::string sArgs = qtest::ReadFile("/proc/" + std::to_string(nPid) + "/cmdline");
+        for (char& ch : sArgs)
+            if (ch == 0)
+                ch = ' ';
+        EXPECT_EQ(std::string::npos, sArgs.find(":" + c.sPassword + "?")) << sArgs;
+        FILE* pPs = popen(("ps -o args= -p " + std::to_string(nPid)).c_str(), "r");
+        std::string sPs;
+        char aBuf[4096];
+        for (size_t n; pPs && (n = fread(aBuf, 1, sizeof aBuf, pPs)) > 0;)
+            sPs.append(aBuf, n);
+        if (pPs)
+            pclose(pPs);
+        EXPECT_FALSE(sPs.empty());
+        EXPECT_EQ(std::string::npos, sPs.find(":" + c.sPassword + "?")) << sPs;
+        if (c.p != pScript.get())
+        {
+            EXPECT_NE(std::string::npos, sPs.find(":***?")) << sPs;
+        }
+    }
 }
 
 // The direct program's new and deleted entries reach the client through the
@@ -554,7 +899,7 @@ TEST(ServedDatabase, ADirectProgramsNewDeletedAndHeldEntriesReachTheClient)
     // Its deletion by the client is refused, and the entry comes back.
     ASSERT_TRUE(tDeleteEntry(pEnglish, pApple, true));
     std::vector<tcEntry*> aUnused;
-    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(1, io.Save(aUnused)); });
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, io.Save(aUnused)) << "a refused deletion is no success"; });
     EXPECT_NE(std::string::npos, sOut.find("was not deleted: another user holds it")) << sOut;
     doc.ClearDeleted();
     ASSERT_TRUE(io.PollForUpdates());

@@ -110,6 +110,10 @@ public:
         return s + "\n--- the end of its log:\n" + Tail(Log()) + "\n--- the end of its output:\n" +
                Tail(qtest::ReadFile(m_sHome + "/stdout.txt"));
     }
+    // The home folder the program runs with.
+    const std::string& Home() const { return m_sHome; }
+    // The program's own process (not the display's); 0 when none.
+    pid_t Pid() const { return ProgramPid(); }
     std::string ServerLog() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/Kelvora/wqTermServer.log"); }
     // The program's resident memory in KiB (its own process in the group,
     // not the display's); 0 when it cannot be read.
