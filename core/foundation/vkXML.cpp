@@ -622,6 +622,29 @@ std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t
     return sOut;
 }
 
+std::wstring tShowAmpersandsForDecoding(const tcDocument* pDoc, const wchar_t* sText)
+{
+    std::wstring sOut;
+    if (!sText)
+        return sOut;
+    for (const wchar_t* s = sText; *s; ++s)
+    {
+        sOut += *s;
+        if (*s != L'&' || tKeepAmpersand(s, pDoc ? tDocumentEntityTest : nullptr, pDoc))
+            continue;
+        for (const wchar_t* sName : kPredefined)
+        {
+            const size_t n = std::wcslen(sName);
+            if (std::wcsncmp(s + 1, sName, n) == 0 && s[1 + n] == L';')
+            {
+                sOut += L"amp;";
+                break;
+            }
+        }
+    }
+    return sOut;
+}
+
 wxString tEscapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText)
 {
     return tEscapeHTML(sText, pDoc ? tDocumentEntityTest : nullptr, pDoc);

@@ -109,6 +109,11 @@ std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute);
 // the document's entities stay as they stand, and so does an "&amp;" whose
 // "&" alone would start such a reference. Any other "&" stays.
 std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t nLength);
+// A field's text as a one-line row shows it for reading back through
+// tDecodeXMLText: the text itself, but for each "&" that the reading would
+// take as a predefined reference, written "&amp;". So the row shows "R&D"
+// and "a < b" as they are, and what it shows reads back as the text.
+std::wstring tShowAmpersandsForDecoding(const tcDocument* pDoc, const wchar_t* sText);
 // Text as an XML parser delivered it (its references decoded once) made a
 // value of the document: each "&" that the ampersand rule would keep as a
 // reference becomes the document's "&amp;" (where its schema declares
