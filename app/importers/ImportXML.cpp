@@ -362,6 +362,8 @@ bool CXMLImporter::StartNewDocument()
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
     ++m_nTypeEpoch;
+    m_aDeclaredAttributes.clear();
+    m_bSchemaTrimmed = false;
     CreateEmptyVantorDTD(m_pDoc);
     // The minimal schema leaves its references type unstyled; every type
     // gets its style here, so that nothing needs repair once loaded.
@@ -1125,6 +1127,9 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     FlushText();
     if (m_bStopParsing)
         return;
+    // The internal subset is read whole before the root's start tag.
+    if (!m_bSchemaTrimmed)
+        KeepOnlyDeclaredAttributes();
     ProgressStep();
     // Whatever is read outside an entry's elements may rename or replace
     // element types: the types remembered for names are forgotten.

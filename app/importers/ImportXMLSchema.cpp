@@ -421,6 +421,8 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     const std::wstring sType = XMLChToStringNew(type);
     const std::wstring sMode = XMLChToStringNew(mode);
     const std::wstring sValue = XMLChToStringNew(value);
+    if (m_bNativeFormat)
+        m_aDeclaredAttributes[sElement].insert(sAttr);
     tcElement* pElement = ElementByName(m_pDoc, sElement);
     const std::wstring sEntryName = m_psEntryElement ? *m_psEntryElement : std::wstring(L"Lemma");
     auto EntryIDs = [&](tcAttribute* pAttr) {
@@ -535,6 +537,29 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     if (!sValue.empty())
         pAttr->SetDefault(sValue.c_str());
     EntryIDs(pAttr);
+}
+
+void CXMLImporter::KeepOnlyDeclaredAttributes()
+{
+    m_bSchemaTrimmed = true;
+    if (!m_bNativeFormat || !m_bNewDocument || m_bIgnoreAttributeDecls || !m_pDoc)
+        return;
+    // The writer declares every attribute of every type it writes: one the
+    // file does not declare came from the fresh document, and would give
+    // every entry read a value its document never had.
+    for (const auto& declared : m_aDeclaredAttributes)
+    {
+        tcElement* pElement = ElementByName(m_pDoc, declared.first);
+        if (!pElement)
+            continue;
+        std::vector<unsigned> aGone;
+        for (unsigned k = 0; k < pElement->GetNumAttributes(); ++k)
+            if (tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(k)))
+                if (!pAttr->GetName() || !declared.second.count(pAttr->GetName()))
+                    aGone.push_back(pAttr->GetID());
+        for (unsigned uID : aGone)
+            DeleteAttributeHelper(m_pDoc, pElement->GetID(), uID);
+    }
 }
 
 // ---------------------------------------------------------------------------
