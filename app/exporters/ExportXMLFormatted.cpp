@@ -328,6 +328,8 @@ std::wstring tXMLFText(const std::wstring& sText, const tXMLFTags& asTags, std::
         case L'>': s += L"&gt;"; break;
         case L'\'': s += L"&apos;"; break;
         case L'"': s += L"&quot;"; break;
+        // A reader turns a raw CR (and CR LF) into LF.
+        case L'\r': s += L"&#xD;"; break;
         default: s += c; break;
         }
     }
@@ -435,7 +437,7 @@ void CXMLFGenerator::WriteStr(const wchar_t* sText, unsigned int)
     }
     m_s8.clear();
     // Most texts hold nothing to escape or convert.
-    if (*m_pbRaw || !std::wcspbrk(sText, L"&<>'\"%"))
+    if (*m_pbRaw || !std::wcspbrk(sText, L"&<>'\"%\r"))
         tToUTF8(sText, m_s8);
     else
         tToUTF8(tXMLFText(sText, m_asTags, m_abOpen).c_str(), m_s8);

@@ -512,7 +512,12 @@ void CXMLImporter::FlushText()
         m_sPendingText.clear();
         return;
     }
-    if (m_bNativeFormat && !m_bInterchangeText)
+    // Interchange text too: a "&" that would read as a reference is kept
+    // the character it was, since its writer writes references as their
+    // characters.
+    if (m_bInterchangeText)
+        tKeepParsedAmpersands(m_pDoc, m_sPendingText);
+    else if (m_bNativeFormat)
     {
         if (nValueUpTo == 0)
             tKeepParsedAmpersands(m_pDoc, m_sPendingText);
@@ -1649,7 +1654,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         const std::wstring& sAttr = KnownName(attrs.GetQName(i), m_aAttrNames[i]);
         std::wstring& sValue = m_aAttrValues[i];
         XMLChToParsedString(attrs.GetValue(i), sValue);
-        if (m_bNativeFormat)
+        if (m_bNativeFormat || m_bInterchangeText)
             tKeepParsedAmpersands(m_pDoc, sValue);
         if (m_bUseIDAttribute && sAttr == sIDAttr)
         {

@@ -622,6 +622,27 @@ std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t
     return sOut;
 }
 
+std::wstring tNumericReferencesAsCharacters(const wchar_t* sText)
+{
+    std::wstring sOut;
+    if (!sText)
+        return sOut;
+    for (const wchar_t* s = sText; *s; ++s)
+    {
+        if (*s != L'&' || !tIsWellFormedNumericReference(s + 1))
+        {
+            sOut += *s;
+            continue;
+        }
+        const bool bHex = s[2] == L'x';
+        size_t nDigits = 0;
+        const uint32_t v = tReadDigits(s + (bHex ? 3 : 2), bHex ? 16 : 10, nDigits);
+        sOut += static_cast<wchar_t>(v);
+        s += (bHex ? 3 : 2) + nDigits; // at the ";"
+    }
+    return sOut;
+}
+
 std::wstring tShowAmpersandsForDecoding(const tcDocument* pDoc, const wchar_t* sText)
 {
     std::wstring sOut;

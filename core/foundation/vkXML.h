@@ -109,6 +109,10 @@ std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute);
 // the document's entities stay as they stand, and so does an "&amp;" whose
 // "&" alone would start such a reference. Any other "&" stays.
 std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t nLength);
+// The text with each well-formed numeric reference it holds replaced by
+// the character it stands for (what the writers that escape every "&"
+// write, so that the value means there what it means everywhere else).
+std::wstring tNumericReferencesAsCharacters(const wchar_t* sText);
 // A field's text as a one-line row shows it for reading back through
 // tDecodeXMLText: the text itself, but for each "&" that the reading would
 // take as a predefined reference, written "&amp;". So the row shows "R&D"

@@ -433,7 +433,8 @@ void tcExportXML::WriteEscapedAttr(const wchar_t* s)
         NoteLeftOutCharacters(s);
     if (StoresParsedText())
     {
-        const std::wstring sEscaped = bEscape ? tEscapeXMLParsedText(s, true) : std::wstring(s);
+        const std::wstring sEscaped =
+            bEscape ? tEscapeXMLParsedText(tNumericReferencesAsCharacters(s).c_str(), true) : std::wstring(s);
         m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, true) : sEscaped);
         return;
     }
@@ -468,7 +469,7 @@ void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
         NoteLeftOutCharacters(s);
     if (StoresParsedText() && bEscape)
     {
-        const std::wstring sEscaped = tEscapeXMLParsedText(s, false);
+        const std::wstring sEscaped = tEscapeXMLParsedText(tNumericReferencesAsCharacters(s).c_str(), false);
         m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, bAll) : sEscaped);
         return;
     }
