@@ -1,4 +1,5 @@
 #include "exporters/ExportXMLFormatted.h"
+#include "model/vkNodeXML.h"
 
 #include "export/vkExportFileNames.h"
 #include "foundation/vkXML.h"
@@ -427,9 +428,8 @@ void CXMLFGenerator::WriteStr(const wchar_t* sText, unsigned int)
         if (pEntry != m_pWarnedEntry)
         {
             m_pWarnedEntry = pEntry;
-            const wchar_t* sHeadword = pEntry ? static_cast<tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
             vkLogVisibleWarning(L"Formatted XML: characters XML cannot hold (%s) left out in entry '%s'",
-                                sLeftOut.c_str(), sHeadword ? sHeadword : L"");
+                                sLeftOut.c_str(), tEntryNameForMessages(pEntry).c_str());
         }
         sText = sKept.c_str();
         if (!*sText)

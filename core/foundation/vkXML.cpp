@@ -51,7 +51,13 @@ void tAppendLeftOut(std::wstring& sList, wchar_t c)
     if (sList.size() >= kLeftOutListMax)
         return;
     wchar_t sCode[16];
-    std::swprintf(sCode, 16, L"%lsU+%04X", sList.empty() ? L"" : L" ", static_cast<unsigned>(c));
+    std::swprintf(sCode, 16, L"U+%04X", static_cast<unsigned>(c));
+    // Each kind once, in the order met.
+    for (size_t n = sList.find(sCode); n != std::wstring::npos; n = sList.find(sCode, n + 1))
+        if ((n == 0 || sList[n - 1] == L' ') && (n + std::wcslen(sCode) == sList.size() || sList[n + std::wcslen(sCode)] == L' '))
+            return;
+    if (!sList.empty())
+        sList += L' ';
     sList += sCode;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkXML.h"
 #include "io/vkExportInterchange.h"
+#include "model/vkNodeXML.h"
 #include "io/vkXMLOutput.h"
 #include "io/vkXSLTTransforms.h"
 #include "foundation/vkAppContext.h"
@@ -409,18 +410,26 @@ std::wstring tcExportXML::ExpandOwnEntities(const wchar_t* s) const
 
 void tcExportXML::NoteLeftOutCharacters(const wchar_t* s)
 {
-    if (m_pWarnedEntry == m_pCurrentEntry)
-        return;
-    const std::wstring sLeftOut = tXMLLeftOutList(s);
-    if (sLeftOut.empty())
-        return;
+    if (m_pWarnedEntry != m_pCurrentEntry)
+        SayLeftOutCharacters();
     m_pWarnedEntry = m_pCurrentEntry;
-    const wchar_t* sHeadword =
-        m_pCurrentEntry && m_pCurrentEntry->IsKindOfClass(NODE_ENTRY)
-            ? static_cast<const tcEntry*>(m_pCurrentEntry)->GetLemmaSign()
-            : nullptr;
-    vkLogVisibleWarning(L"XML: characters XML cannot hold (%s) left out in entry '%s'", sLeftOut.c_str(),
-                        sHeadword ? sHeadword : L"");
+    // Every kind an entry holds, said once when the entry is written.
+    for (; s && *s; ++s)
+        if (!IsXMLChar(static_cast<uint32_t>(*s)))
+        {
+            const std::wstring sOne = tXMLLeftOutList(std::wstring(1, *s).c_str());
+            if ((L" " + m_sLeftOut + L" ").find(L" " + sOne + L" ") == std::wstring::npos)
+                m_sLeftOut += (m_sLeftOut.empty() ? L"" : L" ") + sOne;
+        }
+}
+
+void tcExportXML::SayLeftOutCharacters()
+{
+    if (m_sLeftOut.empty())
+        return;
+    vkLogVisibleWarning(L"XML: characters XML cannot hold (%s) left out in entry '%s'", m_sLeftOut.c_str(),
+                        tEntryNameForMessages(m_pWarnedEntry).c_str());
+    m_sLeftOut.clear();
 }
 
 void tcExportXML::WriteEscapedAttr(const wchar_t* s)
@@ -631,6 +640,7 @@ int tcExportXML::WriteXML(tcDocument* pDoc, const wchar_t* sPath, const SExportO
         WriteXMLDTD();
         vkLog(L"WriteXML: Write Document");
         WriteXMLDoc();
+        SayLeftOutCharacters();
         vkLog(L"WriteXML: Write Document DONE");
     }
     // The stylesheet first, so that a file that links it never lacks it.
@@ -778,7 +788,30 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pNode)))
         return;
     if (pNode->IsKindOfClass(NODE_ENTRY))
+    {
+        SayLeftOutCharacters();
         m_pCurrentEntry = pNode;
+    }
+    // A unit inside an entry (a whole interchange file is one entry) names
+    // what is left out of it, as long as it is being written.
+    struct tcUnitScope
+    {
+        tcExportXML* pWriter;
+        const tcNode* pOuter;
+        bool bUnit;
+        ~tcUnitScope()
+        {
+            if (!bUnit)
+                return;
+            pWriter->SayLeftOutCharacters();
+            pWriter->m_pCurrentEntry = pOuter;
+        }
+    } unit{this, m_pCurrentEntry, pElement && !pNode->IsKindOfClass(NODE_ENTRY) && IsUnitOfMessages(pNode)};
+    if (unit.bUnit)
+    {
+        SayLeftOutCharacters();
+        m_pCurrentEntry = pNode;
+    }
     const int nClass = pNode->GetClassType();
     if (nClass == NODE_TEXTNODE)
     {

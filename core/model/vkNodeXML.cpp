@@ -214,12 +214,29 @@ void tSayLeftOut(tcNode* pNode, const std::wstring& sList)
             return;
         }
     }
-    const wchar_t* sHeadword =
-        pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<const tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
     vkLogVisibleWarning(L"Entry XML: characters XML cannot hold (%s) left out in entry '%s'", sList.c_str(),
-                        sHeadword ? sHeadword : L"");
+                        tEntryNameForMessages(pEntry).c_str());
 }
 } // namespace
+
+std::wstring tEntryNameForMessages(const tcNode* pEntry)
+{
+    if (!pEntry)
+        return std::wstring();
+    if (pEntry->IsKindOfClass(NODE_ENTRY))
+        if (const wchar_t* s = static_cast<const tcEntry*>(pEntry)->GetLemmaSign(); s && *s)
+            return s;
+    // A translation unit's or concept's own identifier.
+    if (tcElement* pType = pEntry->GetElement())
+        for (const wchar_t* sName : {L"tuid", L"id"})
+            if (tcAttribute* pAttr = pType->FindAttributeByName(sName))
+            {
+                const std::wstring s = const_cast<tcNode*>(pEntry)->GetAttributeDisplayAsString(pAttr, L",");
+                if (!s.empty())
+                    return s;
+            }
+    return std::wstring();
+}
 
 __thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec"))) = 0;
 

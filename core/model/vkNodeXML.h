@@ -66,6 +66,10 @@ private:
     void* m_pNamed;
 };
 
+// How messages name an entry: its headword, or where it has none (an entry
+// read from an interchange file) its unit's identifier; empty when neither.
+std::wstring tEntryNameForMessages(const tcNode* pEntry);
+
 // Forgets which entries of the document were named (the document goes).
 void tForgetEntryXMLWarnings(const tcDocument* pDoc);
 
