@@ -1129,6 +1129,9 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     // Markup of a kept entity's replacement is the reference's.
     if (m_nKeptEntityDepth)
         return;
+    // The written values are this tag's only.
+    std::map<std::wstring, std::wstring> aWritten;
+    aWritten.swap(m_aWrittenValues);
     FlushText();
     if (m_bStopParsing)
         return;
@@ -1293,7 +1296,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 1:
     {
-        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr);
+        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr, &aWritten);
         CallUpdateProgress(m_pProgressInterface, L"Loading ... (section node)");
         m_nState = 2;
         if (!m_psLanguageElement)
@@ -1423,7 +1426,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 2:
     {
-        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr);
+        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr, &aWritten);
         m_nState = 3;
         if (!m_psEntryElement)
         {
@@ -1656,6 +1659,12 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         XMLChToParsedString(attrs.GetValue(i), sValue);
         if (m_bNativeFormat || m_bInterchangeText)
             tKeepParsedAmpersands(m_pDoc, sValue);
+        if (!aWritten.empty())
+        {
+            auto itWritten = aWritten.find(sAttr);
+            if (itWritten != aWritten.end())
+                sValue = tWrittenValueKeepingEntities(m_pDoc, itWritten->second.c_str());
+        }
         if (m_bUseIDAttribute && sAttr == sIDAttr)
         {
             psFileID = &sValue;

@@ -308,7 +308,12 @@ public:
     // schema has more), once the schema has been read.
     std::map<std::wstring, std::set<std::wstring>> m_aDeclaredAttributes;
     bool m_bSchemaTrimmed = false;
+    // Values as the writer wrote them, with references to the document's
+    // entities, for the next start tag (its attribute values arrive with
+    // the entities expanded).
+    std::map<std::wstring, std::wstring> m_aWrittenValues;
     void KeepOnlyDeclaredAttributes();
+    void ReadWrittenValues(const std::wstring& sPairs);
     bool IsOwnIDAttribute(const tcElement* pType, const wchar_t* sIDAttr) const;
     std::unique_ptr<std::wstring> m_psDictionaryElement;
     std::unique_ptr<std::wstring> m_psLanguageElement;

@@ -104,6 +104,11 @@ void CXMLImporter::comment(const tXMLCh* chars, size_t length)
     }
     std::wstring s;
     AppendUTF16(chars, length, s);
+    if (m_bNativeFormat && s.compare(0, 9, L" ATTREFS ") == 0)
+    {
+        ReadWrittenValues(s.substr(9));
+        return;
+    }
     if (s.find(L'&') != std::wstring::npos)
     {
         ReplaceAll(s, L"&gt;", L">");
@@ -537,6 +542,22 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     if (!sValue.empty())
         pAttr->SetDefault(sValue.c_str());
     EntryIDs(pAttr);
+}
+
+void CXMLImporter::ReadWrittenValues(const std::wstring& s)
+{
+    m_aWrittenValues.clear();
+    // name="value" pairs; a value holds no quotation mark (it is escaped).
+    for (size_t n = 0; n < s.size();)
+    {
+        const size_t nName = s.find_first_not_of(L' ', n);
+        const size_t nEq = nName == std::wstring::npos ? nName : s.find(L"=\"", nName);
+        const size_t nEnd = nEq == std::wstring::npos ? nEq : s.find(L'"', nEq + 2);
+        if (nEnd == std::wstring::npos)
+            break;
+        m_aWrittenValues[s.substr(nName, nEq - nName)] = s.substr(nEq + 2, nEnd - nEq - 2);
+        n = nEnd + 1;
+    }
 }
 
 void CXMLImporter::KeepOnlyDeclaredAttributes()

@@ -649,6 +649,43 @@ std::wstring tNumericReferencesAsCharacters(const wchar_t* sText)
     return sOut;
 }
 
+std::wstring tWrittenValueKeepingEntities(const tcDocument* pDoc, const wchar_t* sWritten)
+{
+    std::wstring sOut, sPart;
+    if (!sWritten)
+        return sOut;
+    auto flush = [&]() {
+        std::wstring s = tUnescapeXMLCharacters(pDoc, sPart.c_str()).ToStdWstring();
+        tKeepParsedAmpersands(pDoc, s);
+        sOut += s;
+        sPart.clear();
+    };
+    for (const wchar_t* p = sWritten; *p; ++p)
+    {
+        bool bOwn = *p == L'&' && pDoc && tDocumentEntityTest(pDoc, p + 1);
+        for (const wchar_t* sName : kPredefined)
+            if (bOwn && std::wcsncmp(p + 1, sName, std::wcslen(sName)) == 0 &&
+                !tIsNameChar(static_cast<uint32_t>(p[1 + std::wcslen(sName)])))
+                bOwn = false;
+        if (!bOwn)
+        {
+            sPart += *p;
+            continue;
+        }
+        flush();
+        // The name, then the schema's end character.
+        const wchar_t* q = p + 1;
+        while (*q && tIsNameChar(static_cast<uint32_t>(*q)))
+            ++q;
+        if (*q)
+            ++q;
+        sOut.append(p, static_cast<size_t>(q - p));
+        p = q - 1;
+    }
+    flush();
+    return sOut;
+}
+
 std::wstring tShowAmpersandsForDecoding(const tcDocument* pDoc, const wchar_t* sText)
 {
     std::wstring sOut;

@@ -113,6 +113,12 @@ std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t
 // the character it stands for (what the writers that escape every "&"
 // write, so that the value means there what it means everywhere else).
 std::wstring tNumericReferencesAsCharacters(const wchar_t* sText);
+// An attribute value as the document XML writer wrote it (escaped, with
+// the references to the document's own entities in place) read as the
+// reader reads a value: every other reference decoded, and a "&" that
+// would read as a reference kept the character it was. The references to
+// the document's entities stay references.
+std::wstring tWrittenValueKeepingEntities(const tcDocument* pDoc, const wchar_t* sWritten);
 // A field's text as a one-line row shows it for reading back through
 // tDecodeXMLText: the text itself, but for each "&" that the reading would
 // take as a predefined reference, written "&amp;". So the row shows "R&D"

@@ -518,6 +518,59 @@ void tcExportXML::WriteCDATA(const wchar_t* s)
     m_pStream->Write("]]>");
 }
 
+bool tcExportXML::HoldsOwnEntityReference(const wchar_t* s) const
+{
+    tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+    if (!s || !pDTD || pDTD->GetNumEntities() == 0)
+        return false;
+    const wchar_t cEnd = pDTD->GetEntityEndChar() ? pDTD->GetEntityEndChar() : L';';
+    for (const wchar_t* p = std::wcschr(s, L'&'); p; p = std::wcschr(p + 1, L'&'))
+        for (unsigned i = 0; i < pDTD->GetNumEntities(); ++i)
+        {
+            const wchar_t* sName = pDTD->GetEntity(static_cast<int>(i))->GetEntity();
+            if (!sName || !*sName)
+                continue;
+            bool bPredefined = false;
+            for (const wchar_t* sKnown : {L"amp", L"lt", L"gt", L"quot", L"apos"})
+                bPredefined = bPredefined || std::wcscmp(sName, sKnown) == 0;
+            const size_t n = std::wcslen(sName);
+            if (!bPredefined && std::wcsncmp(p + 1, sName, n) == 0 && p[1 + n] == cEnd)
+                return true;
+        }
+    return false;
+}
+
+// An XML reader hands over an attribute value with the entities expanded:
+// the values that hold references to the document's own entities are
+// written once more, as written, in a comment before the tag, which this
+// program's reader takes them from (another reader skips it).
+void tcExportXML::WriteKeptEntityReferences(tcNode* pNode, tcElement* pElement, bool bInline)
+{
+    std::string sNote;
+    for (unsigned k = 0; k < pElement->GetNumAttributes(); ++k)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(k));
+        if (!pAttr || pAttr->GetID() == 0 || pAttr->GetType() != ATTR_CDATA || pAttr->GetDefaultType() == ATTRDEF_FIXED)
+            continue;
+        const wchar_t* s = pNode->GetAttributeS(pAttr);
+        if (!HoldsOwnEntityReference(s))
+            continue;
+        std::wstring sWritten;
+        // "--" cannot stand in a comment, and a reader turns a raw CR into LF.
+        for (wchar_t c : EscapeValue(s, true, false))
+            sWritten += c == L'-' ? L"&#x2D;" : c == L'\r' ? L"&#xD;" : c == L'\n' ? L"&#xA;" : c == L'\t' ? L"&#x9;"
+                                                                                                   : std::wstring(1, c);
+        sNote += " " + AttributeName8(pAttr) + "=\"" + tToUTF8(sWritten) + "\"";
+    }
+    if (sNote.empty())
+        return;
+    if (!bInline)
+        WriteIndent();
+    m_pStream->Write("<!-- ATTREFS" + sNote + " -->");
+    if (!bInline)
+        m_pStream->WriteChar('\n');
+}
+
 void tcExportXML::WriteAttrPair(tcAttribute* pAttr, const wchar_t* sValue)
 {
     if ((!sValue || !*sValue) && OmitEmptyAttributeValues())
@@ -841,6 +894,8 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
     }
 
     const std::string& sName = ElementName8(pElement);
+    if (HasInternalDTD() && !StoresParsedText())
+        WriteKeptEntityReferences(pNode, pElement, bPreserve);
     if (!bPreserve)
         WriteIndent();
     m_pStream->WriteChar('<');

@@ -236,6 +236,8 @@ protected:
     // The entry being written, and the last one said to have lost characters.
     const tcNode* m_pCurrentEntry = nullptr;
     const tcNode* m_pWarnedEntry = nullptr;
+    bool HoldsOwnEntityReference(const wchar_t* s) const;
+    void WriteKeptEntityReferences(tcNode* pNode, tcElement* pElement, bool bInline);
     // The kinds of characters left out of m_pWarnedEntry so far.
     std::wstring m_sLeftOut;
     void SayLeftOutCharacters();

@@ -20,6 +20,8 @@
 #include "model/vkLanguage.h"
 #include "model/vkTextNode.h"
 
+#include "vkExportFixture.h"
+#include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -185,4 +187,76 @@ TEST(DocumentXMLAttributes, ATBXBornDocumentComesBackWithTheAttributesItHeld)
     const std::string sNodes = tNodes(original.doc);
     EXPECT_EQ(std::string::npos, sNodes.find("Incomplete")) << sNodes;
     tExpectSameThroughDocumentXML(original.doc, sDir);
+}
+
+// A reference to one of the document's entities stays a reference in a
+// headword and another attribute as in a text, while an outside reader
+// sees what it stands for; a value that only reads like one stays text.
+TEST(DocumentXMLAttributes, AReferenceToTheDocumentsEntityStaysOneInAttributes)
+{
+    tApp()->SetNoUserInteraction(true);
+    const std::string sDir = qtest::MakeTempDir("docxmlents");
+    qtest::tcExportFixture f;
+    const qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(f);
+    f.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+    f.doc.GetDTD()->AddEntity(L"brand", L"Quill--Co");
+    const struct
+    {
+        const wchar_t* sValue;
+        const char* sSeen;
+    } aCases[] = {
+        {L"x &ndash; y", "x \u2013 y"},
+        {L"&brand; ent", "Quill--Co ent"},
+        {L"typed &amp;ndash; -- \"q\"\ttab", "typed &amp;ndash; -- \"q\"\ttab"},
+        {L"R&D &ndash;&ndash; a < b", "R&D \u2013\u2013 a < b"},
+    };
+    std::vector<tcEntry*> aEntries;
+    for (const auto& c : aCases)
+    {
+        tcEntry* pEntry = f.AddEntry(f.pSection1, c.sValue);
+        tcNode* pSense = f.AddSense(pEntry, c.sValue);
+        pSense->SetAttributeS(parts.pDefinition, c.sValue);
+        aEntries.push_back(pEntry);
+    }
+    const std::string sPath = sDir + "/doc.xml";
+    {
+        tcExportXML w;
+        tsXMLExportOptions o;
+        SExportOptions eo;
+        ASSERT_EQ(0, w.WriteXML(&f.doc, tFromUTF8(sPath).c_str(), eo, &o)) << tToUTF8(w.GetLastError());
+    }
+    std::string sLint;
+    EXPECT_TRUE(qtest::XMLWellFormed(sPath, &sLint)) << sLint;
+    std::string sRead;
+    ASSERT_EQ(0, qtest::RunProgram({"/usr/bin/python3", "-c",
+                                    "import sys, xml.etree.ElementTree as E\n"
+                                    "for e in E.parse(sys.argv[1]).getroot().iter('Entry'):\n"
+                                    "    s = e.find('Sense')\n"
+                                    "    if s is None: continue\n"
+                                    "    sys.stdout.buffer.write(('%s|%s|%s\\n' % (e.get('LemmaSign'), s.text, "
+                                    "s.get('Definition'))).encode('utf-8'))\n",
+                                    sPath},
+                                   std::string(), &sRead))
+        << sRead;
+    tsDoc back(L"Vantor");
+    CXMLImporter imp;
+    ASSERT_EQ(0, tLoad(imp, back.doc, sPath));
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(tToUTF8(c.sValue));
+        EXPECT_NE(std::string::npos, sRead.find(std::string(c.sSeen) + "|" + c.sSeen + "|" + c.sSeen)) << sRead;
+        tcEntry* pBack = nullptr;
+        tcLanguage* pSection = back.doc.GetDictionary()->GetLanguage(0);
+        for (int i = 0; i < pSection->GetNumEntries() && !pBack; ++i)
+            if (pSection->GetEntry(i)->GetLemmaSignL() == c.sValue)
+                pBack = pSection->GetEntry(i);
+        ASSERT_NE(nullptr, pBack) << tNodes(back.doc);
+        tcNode* pSense = pBack->GetNumChildren() ? pBack->GetChild(0) : nullptr;
+        ASSERT_TRUE(pSense && pSense->GetElement());
+        tcAttribute* pDef = pSense->GetElement()->FindAttributeByName(L"Definition");
+        ASSERT_NE(nullptr, pDef);
+        EXPECT_EQ(c.sValue, pSense->GetAttributeDisplayAsString(pDef, L","));
+        ASSERT_TRUE(pSense->GetNumChildren() > 0 && pSense->GetChild(0)->IsClass(NODE_TEXTNODE));
+        EXPECT_EQ(c.sValue, static_cast<tcText*>(pSense->GetChild(0))->GetTextStr());
+    }
 }
