@@ -23,6 +23,7 @@
 #include "vkExportFixture.h"
 #include "vkTestProcess.h"
 #include "vkTestSupport.h"
+#include "vkWithoutUser.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ void tExpectSameThroughDocumentXML(tcDocument& doc, const std::string& sDir)
 
 TEST(DocumentXMLAttributes, TheSampleComesBackWithTheAttributesItHeld)
 {
-    tApp()->SetNoUserInteraction(true);
+    const qtest::tcWithoutUser withoutUser;
     const std::string sDir = qtest::MakeTempDir("docxmlattrs");
     const std::string sSample = sDir + "/Sample glossary.wqdict";
     qtest::WriteFile(sSample, qtest::ReadFile(QUARN_BIN_DIR "/Samples/Sample glossary.wqdict"));
@@ -176,7 +177,7 @@ TEST(DocumentXMLAttributes, TheSampleComesBackWithTheAttributesItHeld)
 
 TEST(DocumentXMLAttributes, ATBXBornDocumentComesBackWithTheAttributesItHeld)
 {
-    tApp()->SetNoUserInteraction(true);
+    const qtest::tcWithoutUser withoutUser;
     Init_TBXImporter();
     const std::string sDir = qtest::MakeTempDir("docxmltbx");
     tsDoc original;
@@ -194,7 +195,7 @@ TEST(DocumentXMLAttributes, ATBXBornDocumentComesBackWithTheAttributesItHeld)
 // sees what it stands for; a value that only reads like one stays text.
 TEST(DocumentXMLAttributes, AReferenceToTheDocumentsEntityStaysOneInAttributes)
 {
-    tApp()->SetNoUserInteraction(true);
+    const qtest::tcWithoutUser withoutUser;
     const std::string sDir = qtest::MakeTempDir("docxmlents");
     qtest::tcExportFixture f;
     const qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(f);

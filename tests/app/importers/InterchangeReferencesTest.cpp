@@ -13,6 +13,7 @@
 
 #include "vkTestProcess.h"
 #include "vkTestSupport.h"
+#include "vkWithoutUser.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ tcText* tTextHolding(tcNode* pNode, const std::wstring& s)
 
 TEST(InterchangeReferences, ANumericReferenceIsWrittenAsItsCharacterAndAFilesOwnTextStaysAsItWas)
 {
-    tApp()->SetNoUserInteraction(true);
+    const qtest::tcWithoutUser withoutUser;
     Init_TMXImporter();
     Init_XLIFFImporter();
     const std::string sDir = qtest::MakeTempDir("icrefs");
@@ -112,5 +113,4 @@ TEST(InterchangeReferences, ANumericReferenceIsWrittenAsItsCharacterAndAFilesOwn
         back.ClearDeleted();
         EXPECT_EQ(qtest::ReadFile(sOut), qtest::ReadFile(sTwice));
     }
-    tApp()->SetNoUserInteraction(false);
 }

@@ -19,6 +19,7 @@
 #include "vkCaptureStdout.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
+#include "vkWithoutUser.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ std::vector<tcText*> tTexts(tcNode* pNode)
 
 TEST(LeftOutCharacters, TheDocumentXMLNamesTheEntryWithEveryKindAndHTMLLeavesThemOut)
 {
-    tApp()->SetNoUserInteraction(true);
+    const qtest::tcWithoutUser withoutUser;
     qtest::tcExportFixture f;
     const qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(f);
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
@@ -69,12 +70,11 @@ TEST(LeftOutCharacters, TheDocumentXMLNamesTheEntryWithEveryKindAndHTMLLeavesThe
     EXPECT_NE(std::string::npos, sPage.find("around fruit")) << sPage;
     EXPECT_EQ(std::string::npos, sPage.find('\x01'));
     EXPECT_EQ(std::string::npos, sPage.find("\xEF\xBF\xBE"));
-    tApp()->SetNoUserInteraction(false);
 }
 
 TEST(LeftOutCharacters, AnInterchangeUnitIsNamedByItsIdentifier)
 {
-    tApp()->SetNoUserInteraction(true);
+    const qtest::tcWithoutUser withoutUser;
     Init_TMXImporter();
     const std::string sDir = qtest::MakeTempDir("leftouttmx");
     const std::string sSource = sDir + "/source.tmx";
@@ -106,5 +106,4 @@ TEST(LeftOutCharacters, AnInterchangeUnitIsNamedByItsIdentifier)
     pIO->DetachDoc();
     doc.DeleteDoc();
     doc.ClearDeleted();
-    tApp()->SetNoUserInteraction(false);
 }

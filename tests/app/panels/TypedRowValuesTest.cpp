@@ -4,6 +4,7 @@
 // and what was stored comes back the same from the native file, the CSV
 // export and the entry XML read by an outside XML reader.
 #include "../../support/vkSectionFixture.h"
+#include "vkDialogKeys.h"
 #include "vkDisplayInputLock.h"
 
 #include "exporters/ExporterCSV.h"
@@ -210,6 +211,7 @@ TEST_F(TypedRowValues, TheSameKeysStoreTheSameTextInATextRowAndAnAttributeRow)
         pAttrRow->SetInsertionPointEnd();
         EXPECT_TRUE(Type(pAttrRow, [&] { return pAttrRow->GetValue(); }, c.sTyped)) << pAttrRow->GetValue();
         qtest::PumpEvents(50);
+        qtest::Shot(("typed-rows-" + std::to_string(nCase) + ".png").c_str());
 
         // The sense may have been parsed anew.
         pSense = nullptr;
