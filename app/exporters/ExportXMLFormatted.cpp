@@ -1,4 +1,5 @@
 #include "exporters/ExportXMLFormatted.h"
+#include "model/vkNodeXML.h"
 
 #include "export/vkExportFileNames.h"
 #include "foundation/vkXML.h"
@@ -328,6 +329,8 @@ std::wstring tXMLFText(const std::wstring& sText, const tXMLFTags& asTags, std::
         case L'>': s += L"&gt;"; break;
         case L'\'': s += L"&apos;"; break;
         case L'"': s += L"&quot;"; break;
+        // A reader turns a raw CR (and CR LF) into LF.
+        case L'\r': s += L"&#xD;"; break;
         default: s += c; break;
         }
     }
@@ -425,9 +428,8 @@ void CXMLFGenerator::WriteStr(const wchar_t* sText, unsigned int)
         if (pEntry != m_pWarnedEntry)
         {
             m_pWarnedEntry = pEntry;
-            const wchar_t* sHeadword = pEntry ? static_cast<tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
             vkLogVisibleWarning(L"Formatted XML: characters XML cannot hold (%s) left out in entry '%s'",
-                                sLeftOut.c_str(), sHeadword ? sHeadword : L"");
+                                sLeftOut.c_str(), tEntryNameForMessages(pEntry).c_str());
         }
         sText = sKept.c_str();
         if (!*sText)
@@ -435,7 +437,7 @@ void CXMLFGenerator::WriteStr(const wchar_t* sText, unsigned int)
     }
     m_s8.clear();
     // Most texts hold nothing to escape or convert.
-    if (*m_pbRaw || !std::wcspbrk(sText, L"&<>'\"%"))
+    if (*m_pbRaw || !std::wcspbrk(sText, L"&<>'\"%\r"))
         tToUTF8(sText, m_s8);
     else
         tToUTF8(tXMLFText(sText, m_asTags, m_abOpen).c_str(), m_s8);

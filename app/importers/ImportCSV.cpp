@@ -742,6 +742,9 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             const std::wstring& sValue = aValues[i];
             if (settings.bRescueDiscardedValues && settings.bRescueIntoAttributes)
             {
+                // An empty cell has nothing to rescue: no field for it.
+                if (sValue.empty())
+                    continue;
                 const std::wstring sName = L"Column" + std::to_wstring(nCol) + L"_" + csvHeaderSuffix(state, settings, i);
                 tcAttribute* pAttr = pEntryType ? tCreateAttribute(pDoc, pEntryType, sName.c_str(), ATTRDEF_IMPLIED,
                                                                    ATTR_CDATA, false, 0)

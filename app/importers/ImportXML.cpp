@@ -362,6 +362,8 @@ bool CXMLImporter::StartNewDocument()
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
     ++m_nTypeEpoch;
+    m_aDeclaredAttributes.clear();
+    m_bSchemaTrimmed = false;
     CreateEmptyVantorDTD(m_pDoc);
     // The minimal schema leaves its references type unstyled; every type
     // gets its style here, so that nothing needs repair once loaded.
@@ -510,7 +512,12 @@ void CXMLImporter::FlushText()
         m_sPendingText.clear();
         return;
     }
-    if (m_bNativeFormat && !m_bInterchangeText)
+    // Interchange text too: a "&" that would read as a reference is kept
+    // the character it was, since its writer writes references as their
+    // characters.
+    if (m_bInterchangeText)
+        tKeepParsedAmpersands(m_pDoc, m_sPendingText);
+    else if (m_bNativeFormat)
     {
         if (nValueUpTo == 0)
             tKeepParsedAmpersands(m_pDoc, m_sPendingText);
@@ -1122,9 +1129,15 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     // Markup of a kept entity's replacement is the reference's.
     if (m_nKeptEntityDepth)
         return;
+    // The written values are this tag's only.
+    std::map<std::wstring, std::wstring> aWritten;
+    aWritten.swap(m_aWrittenValues);
     FlushText();
     if (m_bStopParsing)
         return;
+    // The internal subset is read whole before the root's start tag.
+    if (!m_bSchemaTrimmed)
+        KeepOnlyDeclaredAttributes();
     ProgressStep();
     // Whatever is read outside an entry's elements may rename or replace
     // element types: the types remembered for names are forgotten.
@@ -1283,7 +1296,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 1:
     {
-        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr);
+        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr, &aWritten);
         CallUpdateProgress(m_pProgressInterface, L"Loading ... (section node)");
         m_nState = 2;
         if (!m_psLanguageElement)
@@ -1413,7 +1426,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 2:
     {
-        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr);
+        const tsTagAttributes a(attrs, true, m_bNativeFormat ? m_pDoc : nullptr, &aWritten);
         m_nState = 3;
         if (!m_psEntryElement)
         {
@@ -1644,8 +1657,14 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         const std::wstring& sAttr = KnownName(attrs.GetQName(i), m_aAttrNames[i]);
         std::wstring& sValue = m_aAttrValues[i];
         XMLChToParsedString(attrs.GetValue(i), sValue);
-        if (m_bNativeFormat)
+        if (m_bNativeFormat || m_bInterchangeText)
             tKeepParsedAmpersands(m_pDoc, sValue);
+        if (!aWritten.empty())
+        {
+            auto itWritten = aWritten.find(sAttr);
+            if (itWritten != aWritten.end())
+                sValue = tWrittenValueKeepingEntities(m_pDoc, itWritten->second.c_str());
+        }
         if (m_bUseIDAttribute && sAttr == sIDAttr)
         {
             psFileID = &sValue;

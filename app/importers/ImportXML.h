@@ -303,6 +303,17 @@ public:
     // Element types whose node IDs the file's DTD declares under the
     // prefixed name: there a plain "id" is the type's own attribute.
     std::set<std::wstring> m_setPrefixedIDTypes;
+    // The attributes the file's own schema declares, by element name: a
+    // new document's types keep only those (the fresh document's default
+    // schema has more), once the schema has been read.
+    std::map<std::wstring, std::set<std::wstring>> m_aDeclaredAttributes;
+    bool m_bSchemaTrimmed = false;
+    // Values as the writer wrote them, with references to the document's
+    // entities, for the next start tag (its attribute values arrive with
+    // the entities expanded).
+    std::map<std::wstring, std::wstring> m_aWrittenValues;
+    void KeepOnlyDeclaredAttributes();
+    void ReadWrittenValues(const std::wstring& sPairs);
     bool IsOwnIDAttribute(const tcElement* pType, const wchar_t* sIDAttr) const;
     std::unique_ptr<std::wstring> m_psDictionaryElement;
     std::unique_ptr<std::wstring> m_psLanguageElement;

@@ -22,6 +22,7 @@
 #include <climits>
 #include <cwctype>
 #include <deque>
+#include <map>
 
 namespace xmlimport
 {
@@ -105,7 +106,10 @@ public:
 
     // bParsed: values as the parser delivered them (interchange text);
     // with pKeepFor, made values of that document (tKeepParsedAmpersands).
-    explicit tsTagAttributes(const tcXMLAttributes& attrs, bool bParsed = false, const tcDocument* pKeepFor = nullptr)
+    // pWritten: values as the writer wrote them (with references to the
+    // document's entities), which stand for the parser's of those names.
+    explicit tsTagAttributes(const tcXMLAttributes& attrs, bool bParsed = false, const tcDocument* pKeepFor = nullptr,
+                             const std::map<std::wstring, std::wstring>* pWritten = nullptr)
     {
         std::deque<tsLevel>& aLevels = Levels();
         if (Depth() == aLevels.size())
@@ -122,6 +126,12 @@ public:
                 XMLChToParsedString(attrs.GetValue(i), aPairs[i].second);
                 if (pKeepFor)
                     tKeepParsedAmpersands(pKeepFor, aPairs[i].second);
+                if (pKeepFor && pWritten && !pWritten->empty())
+                {
+                    auto it = pWritten->find(aPairs[i].first);
+                    if (it != pWritten->end())
+                        aPairs[i].second = tWrittenValueKeepingEntities(pKeepFor, it->second.c_str());
+                }
             }
             else
                 XMLChToString(attrs.GetValue(i), aPairs[i].second);

@@ -104,6 +104,11 @@ void CXMLImporter::comment(const tXMLCh* chars, size_t length)
     }
     std::wstring s;
     AppendUTF16(chars, length, s);
+    if (m_bNativeFormat && s.compare(0, 9, L" ATTREFS ") == 0)
+    {
+        ReadWrittenValues(s.substr(9));
+        return;
+    }
     if (s.find(L'&') != std::wstring::npos)
     {
         ReplaceAll(s, L"&gt;", L">");
@@ -421,6 +426,8 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     const std::wstring sType = XMLChToStringNew(type);
     const std::wstring sMode = XMLChToStringNew(mode);
     const std::wstring sValue = XMLChToStringNew(value);
+    if (m_bNativeFormat)
+        m_aDeclaredAttributes[sElement].insert(sAttr);
     tcElement* pElement = ElementByName(m_pDoc, sElement);
     const std::wstring sEntryName = m_psEntryElement ? *m_psEntryElement : std::wstring(L"Lemma");
     auto EntryIDs = [&](tcAttribute* pAttr) {
@@ -535,6 +542,45 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     if (!sValue.empty())
         pAttr->SetDefault(sValue.c_str());
     EntryIDs(pAttr);
+}
+
+void CXMLImporter::ReadWrittenValues(const std::wstring& s)
+{
+    m_aWrittenValues.clear();
+    // name="value" pairs; a value holds no quotation mark (it is escaped).
+    for (size_t n = 0; n < s.size();)
+    {
+        const size_t nName = s.find_first_not_of(L' ', n);
+        const size_t nEq = nName == std::wstring::npos ? nName : s.find(L"=\"", nName);
+        const size_t nEnd = nEq == std::wstring::npos ? nEq : s.find(L'"', nEq + 2);
+        if (nEnd == std::wstring::npos)
+            break;
+        m_aWrittenValues[s.substr(nName, nEq - nName)] = s.substr(nEq + 2, nEnd - nEq - 2);
+        n = nEnd + 1;
+    }
+}
+
+void CXMLImporter::KeepOnlyDeclaredAttributes()
+{
+    m_bSchemaTrimmed = true;
+    if (!m_bNativeFormat || !m_bNewDocument || m_bIgnoreAttributeDecls || !m_pDoc)
+        return;
+    // The writer declares every attribute of every type it writes: one the
+    // file does not declare came from the fresh document, and would give
+    // every entry read a value its document never had.
+    for (const auto& declared : m_aDeclaredAttributes)
+    {
+        tcElement* pElement = ElementByName(m_pDoc, declared.first);
+        if (!pElement)
+            continue;
+        std::vector<unsigned> aGone;
+        for (unsigned k = 0; k < pElement->GetNumAttributes(); ++k)
+            if (tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(k)))
+                if (!pAttr->GetName() || !declared.second.count(pAttr->GetName()))
+                    aGone.push_back(pAttr->GetID());
+        for (unsigned uID : aGone)
+            DeleteAttributeHelper(m_pDoc, pElement->GetID(), uID);
+    }
 }
 
 // ---------------------------------------------------------------------------

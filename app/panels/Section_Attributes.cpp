@@ -5,6 +5,7 @@
 #include "panels/Section_Attributes.h"
 
 #include "panels/WQXMLEditor.h"
+#include "model/vkNodeXML.h"
 #include "commands/vkController.h"
 #include "options/vkFieldEditControl.h"
 
@@ -1135,7 +1136,7 @@ void CAttributes1::OnTextChanged(CF1Controller* pController, tsOnTextChangeData*
     }
     else
         pData->pParent->AddChildLast(pText);
-    pText->ParseXML(sText, pDoc, 0, nullptr);
+    pText->ParseXML(tTypedTextAsXML(pDoc, sText.ToStdWstring()), pDoc, 0, nullptr);
     tcNode* pEntry = pData->pEntry;
     // The row becomes an ordinary editor of the new node; this deletes the
     // record, so nothing below reads it.

@@ -24,6 +24,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeXML.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
@@ -149,6 +150,12 @@ std::wstring GetAttributes1AttrEditString(CAttributes1* pPanel, tcNode* pNode, t
     switch (pAttribute->GetType())
     {
     case ATTR_CDATA:
+    {
+        // Shown as a text's row shows a text, so that the same keys store
+        // the same value in both.
+        const wchar_t* s = pNode->GetAttributeS(pAttribute);
+        return tFieldTextShown(tGetNodeDoc(pNode), s ? s : L"");
+    }
     case ATTR_LUASCRIPT:
     {
         const wchar_t* s = pNode->GetAttributeS(pAttribute);
@@ -307,7 +314,7 @@ void CAttributes1::OnTextChange(wxCommandEvent& event)
             return;
         switch (pAttribute->GetType())
         {
-        case ATTR_CDATA:
+        case ATTR_CDATA: pNode->SetAttributeS(pAttribute, tTypedAttributeValue(m_pDocument, sText).c_str()); break;
         case ATTR_LUASCRIPT: pNode->SetAttributeS(pAttribute, sText.c_str()); break;
         case ATTR_NDATA:
         {
@@ -347,7 +354,7 @@ void CAttributes1::OnTextChange(wxCommandEvent& event)
         return;
     tcAttribute* pAttribute = pNew->GetElement() ? pNew->GetElement()->FindAttributeByID(pControl->idAttr) : nullptr;
     if (pAttribute)
-        pNew->SetAttributeS(pAttribute, sText.c_str());
+        pNew->SetAttributeS(pAttribute, tTypedAttributeValue(pDoc, sText).c_str());
     pNode->AddChildOrdered(pNew);
     if (m_pSection)
     {

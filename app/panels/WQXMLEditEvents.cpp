@@ -7,6 +7,7 @@
 #include "foundation/vkLog.h"
 #include "model/vkNodeActions.h"
 #include "model/vkNodeSet.h"
+#include "model/vkNodeXML.h"
 #include "foundation/vkPaths.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
@@ -220,9 +221,10 @@ void DoEdit(const tsXMLEditEvent& edit)
         }
     }
 
-    wxString sText(edit.m_sText);
     // A one-line row shows the node's line breaks and carriage returns as
-    // they are; they go back as they came, never as markup.
+    // they are; they go back as they came, never as markup. A "<" typed
+    // there is text unless it starts markup the schema allows.
+    wxString sText(edit.m_bSingleLine ? tTypedTextAsXML(pDoc, edit.m_sText) : edit.m_sText);
 
     tcNodeSet watch;
     watch.AddNode(pNode);

@@ -8,6 +8,7 @@
 #include "foundation/vkLog.h"
 #include "model/vkNodeActions.h"
 #include "model/vkNodeSet.h"
+#include "model/vkNodeXML.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkUtils.h"
@@ -108,6 +109,13 @@ std::wstring tXEShownMarkup(tcNode* pNode)
 {
     tcKeepCharactersXMLCannotHold keep;
     return pNode->GenerateXML(false, true, true);
+}
+
+bool tXEBesideParseError(const tcNode* pNode)
+{
+    const tcNode* pPrevious = pNode->GetPrevious();
+    const tcNode* pNext = pNode->GetNext();
+    return (pPrevious && pPrevious->GetClassType() == NODE_ERROR) || (pNext && pNext->GetClassType() == NODE_ERROR);
 }
 } // namespace
 
@@ -443,7 +451,12 @@ std::string WQXMLEditor::GenerateStyledXML(tcNode* pNode, int nStyle, int& nPosi
     std::string sMarkup;
     if (bOwnMarkup)
     {
-        sMarkup = tToUTF8(tXEShownMarkup(pNode));
+        // A one-line row shows a text as the attribute rows show a value;
+        // the input kept beside a parse error is shown as it was typed.
+        if (m_bSingleLine && pNode->IsClass(NODE_TEXTNODE) && !tXEBesideParseError(pNode))
+            sMarkup = tToUTF8(tFieldTextShown(tGetNodeDoc(pNode), static_cast<tcText*>(pNode)->GetTextStr()));
+        else
+            sMarkup = tToUTF8(tXEShownMarkup(pNode));
         if (!g_bShowIDs && pNode->GetElement())
         {
             const int nName = static_cast<int>(tToUTF8(pNode->GetElement()->GetName()).size());
@@ -970,7 +983,10 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
     }
     wxString sText = GetValue();
     // A one-line row shows the node's line breaks and carriage returns as
-    // they are; they go back as they came, never as markup.
+    // they are; they go back as they came, never as markup. A "<" typed
+    // there is text unless it starts markup the schema allows.
+    if (m_bSingleLine)
+        sText = tTypedTextAsXML(m_pDoc, sText.ToStdWstring());
     tcNodeSet watch;
     watch.AddNode(m_pNode);
     bool bLost = false;

@@ -298,6 +298,17 @@ void tcHTMLGenerator::WriteStr(const wchar_t* sText, unsigned int uLength)
     if (sText)
         while (n < uLength && sText[n])
             ++n;
+    // What XML cannot hold (control characters, noncharacters) is no
+    // character of an HTML page either: left out, as the XML writers do.
+    std::wstring sKept;
+    if (sText && std::any_of(sText, sText + n, [](wchar_t c) { return !tIsXMLCharacter(static_cast<uint32_t>(c)); }))
+    {
+        for (size_t i = 0; i < n; ++i)
+            if (tIsXMLCharacter(static_cast<uint32_t>(sText[i])))
+                sKept += sText[i];
+        sText = sKept.c_str();
+        n = sKept.size();
+    }
     const int nItalic = !m_abItalic.empty() && m_abItalic.back();
     const int nBold = !m_abBold.empty() && m_abBold.back();
     if (!bShow)

@@ -51,7 +51,13 @@ void tAppendLeftOut(std::wstring& sList, wchar_t c)
     if (sList.size() >= kLeftOutListMax)
         return;
     wchar_t sCode[16];
-    std::swprintf(sCode, 16, L"%lsU+%04X", sList.empty() ? L"" : L" ", static_cast<unsigned>(c));
+    std::swprintf(sCode, 16, L"U+%04X", static_cast<unsigned>(c));
+    // Each kind once, in the order met.
+    for (size_t n = sList.find(sCode); n != std::wstring::npos; n = sList.find(sCode, n + 1))
+        if ((n == 0 || sList[n - 1] == L' ') && (n + std::wcslen(sCode) == sList.size() || sList[n + std::wcslen(sCode)] == L' '))
+            return;
+    if (!sList.empty())
+        sList += L' ';
     sList += sCode;
 }
 
@@ -618,6 +624,87 @@ std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t
         }
         if (!bDone)
             sOut += L'&';
+    }
+    return sOut;
+}
+
+std::wstring tNumericReferencesAsCharacters(const wchar_t* sText)
+{
+    std::wstring sOut;
+    if (!sText)
+        return sOut;
+    for (const wchar_t* s = sText; *s; ++s)
+    {
+        if (*s != L'&' || !tIsWellFormedNumericReference(s + 1))
+        {
+            sOut += *s;
+            continue;
+        }
+        const bool bHex = s[2] == L'x';
+        size_t nDigits = 0;
+        const uint32_t v = tReadDigits(s + (bHex ? 3 : 2), bHex ? 16 : 10, nDigits);
+        sOut += static_cast<wchar_t>(v);
+        s += (bHex ? 3 : 2) + nDigits; // at the ";"
+    }
+    return sOut;
+}
+
+std::wstring tWrittenValueKeepingEntities(const tcDocument* pDoc, const wchar_t* sWritten)
+{
+    std::wstring sOut, sPart;
+    if (!sWritten)
+        return sOut;
+    auto flush = [&]() {
+        std::wstring s = tUnescapeXMLCharacters(pDoc, sPart.c_str()).ToStdWstring();
+        tKeepParsedAmpersands(pDoc, s);
+        sOut += s;
+        sPart.clear();
+    };
+    for (const wchar_t* p = sWritten; *p; ++p)
+    {
+        bool bOwn = *p == L'&' && pDoc && tDocumentEntityTest(pDoc, p + 1);
+        for (const wchar_t* sName : kPredefined)
+            if (bOwn && std::wcsncmp(p + 1, sName, std::wcslen(sName)) == 0 &&
+                !tIsNameChar(static_cast<uint32_t>(p[1 + std::wcslen(sName)])))
+                bOwn = false;
+        if (!bOwn)
+        {
+            sPart += *p;
+            continue;
+        }
+        flush();
+        // The name, then the schema's end character.
+        const wchar_t* q = p + 1;
+        while (*q && tIsNameChar(static_cast<uint32_t>(*q)))
+            ++q;
+        if (*q)
+            ++q;
+        sOut.append(p, static_cast<size_t>(q - p));
+        p = q - 1;
+    }
+    flush();
+    return sOut;
+}
+
+std::wstring tShowAmpersandsForDecoding(const tcDocument* pDoc, const wchar_t* sText)
+{
+    std::wstring sOut;
+    if (!sText)
+        return sOut;
+    for (const wchar_t* s = sText; *s; ++s)
+    {
+        sOut += *s;
+        if (*s != L'&' || tKeepAmpersand(s, pDoc ? tDocumentEntityTest : nullptr, pDoc))
+            continue;
+        for (const wchar_t* sName : kPredefined)
+        {
+            const size_t n = std::wcslen(sName);
+            if (std::wcsncmp(s + 1, sName, n) == 0 && s[1 + n] == L';')
+            {
+                sOut += L"amp;";
+                break;
+            }
+        }
     }
     return sOut;
 }

@@ -109,6 +109,21 @@ std::wstring tEscapeXMLParsedText(const wchar_t* sText, bool bAttribute);
 // the document's entities stay as they stand, and so does an "&amp;" whose
 // "&" alone would start such a reference. Any other "&" stays.
 std::wstring tDecodeXMLText(const tcDocument* pDoc, const wchar_t* sText, size_t nLength);
+// The text with each well-formed numeric reference it holds replaced by
+// the character it stands for (what the writers that escape every "&"
+// write, so that the value means there what it means everywhere else).
+std::wstring tNumericReferencesAsCharacters(const wchar_t* sText);
+// An attribute value as the document XML writer wrote it (escaped, with
+// the references to the document's own entities in place) read as the
+// reader reads a value: every other reference decoded, and a "&" that
+// would read as a reference kept the character it was. The references to
+// the document's entities stay references.
+std::wstring tWrittenValueKeepingEntities(const tcDocument* pDoc, const wchar_t* sWritten);
+// A field's text as a one-line row shows it for reading back through
+// tDecodeXMLText: the text itself, but for each "&" that the reading would
+// take as a predefined reference, written "&amp;". So the row shows "R&D"
+// and "a < b" as they are, and what it shows reads back as the text.
+std::wstring tShowAmpersandsForDecoding(const tcDocument* pDoc, const wchar_t* sText);
 // Text as an XML parser delivered it (its references decoded once) made a
 // value of the document: each "&" that the ampersand rule would keep as a
 // reference becomes the document's "&amp;" (where its schema declares

@@ -593,6 +593,18 @@ void tcExportInterchange::WriteXMLDoc()
     WriteInterchangeEpilog();
 }
 
+bool tcExportInterchange::IsUnitOfMessages(const tcNode* pNode) const
+{
+    const tcElement* pElement = pNode ? pNode->GetElement() : nullptr;
+    const wchar_t* sName = pElement ? pElement->GetName() : nullptr;
+    if (!sName)
+        return false;
+    const wchar_t* sLocal = std::wcsrchr(sName, L':');
+    sLocal = sLocal ? sLocal + 1 : sName;
+    // Translation units: TMX's and XLIFF's.
+    return std::wcscmp(sLocal, L"tu") == 0 || std::wcscmp(sLocal, L"trans-unit") == 0;
+}
+
 void tcExportInterchange::WriteNode(tcNode* pNode)
 {
     if (!pNode)

@@ -149,6 +149,7 @@ protected:
     void WriteKeptMarkup(tcNode* pParent, size_t nIndex, bool bInner) override;
     bool HasKeptMarkup(const tcNode* pParent) const override;
     bool StoresParsedText() const override { return true; }
+    bool IsUnitOfMessages(const tcNode* pNode) const override;
     bool MarksKeptBlanks() const override { return false; }
     std::wstring FileElementName(const tcElement* pElement) const override;
 

@@ -10,6 +10,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkXML.h"
 #include "io/vkExportInterchange.h"
+#include "model/vkNodeXML.h"
 #include "io/vkXMLOutput.h"
 #include "io/vkXSLTTransforms.h"
 #include "foundation/vkAppContext.h"
@@ -409,18 +410,26 @@ std::wstring tcExportXML::ExpandOwnEntities(const wchar_t* s) const
 
 void tcExportXML::NoteLeftOutCharacters(const wchar_t* s)
 {
-    if (m_pWarnedEntry == m_pCurrentEntry)
-        return;
-    const std::wstring sLeftOut = tXMLLeftOutList(s);
-    if (sLeftOut.empty())
-        return;
+    if (m_pWarnedEntry != m_pCurrentEntry)
+        SayLeftOutCharacters();
     m_pWarnedEntry = m_pCurrentEntry;
-    const wchar_t* sHeadword =
-        m_pCurrentEntry && m_pCurrentEntry->IsKindOfClass(NODE_ENTRY)
-            ? static_cast<const tcEntry*>(m_pCurrentEntry)->GetLemmaSign()
-            : nullptr;
-    vkLogVisibleWarning(L"XML: characters XML cannot hold (%s) left out in entry '%s'", sLeftOut.c_str(),
-                        sHeadword ? sHeadword : L"");
+    // Every kind an entry holds, said once when the entry is written.
+    for (; s && *s; ++s)
+        if (!IsXMLChar(static_cast<uint32_t>(*s)))
+        {
+            const std::wstring sOne = tXMLLeftOutList(std::wstring(1, *s).c_str());
+            if ((L" " + m_sLeftOut + L" ").find(L" " + sOne + L" ") == std::wstring::npos)
+                m_sLeftOut += (m_sLeftOut.empty() ? L"" : L" ") + sOne;
+        }
+}
+
+void tcExportXML::SayLeftOutCharacters()
+{
+    if (m_sLeftOut.empty())
+        return;
+    vkLogVisibleWarning(L"XML: characters XML cannot hold (%s) left out in entry '%s'", m_sLeftOut.c_str(),
+                        tEntryNameForMessages(m_pWarnedEntry).c_str());
+    m_sLeftOut.clear();
 }
 
 void tcExportXML::WriteEscapedAttr(const wchar_t* s)
@@ -433,7 +442,8 @@ void tcExportXML::WriteEscapedAttr(const wchar_t* s)
         NoteLeftOutCharacters(s);
     if (StoresParsedText())
     {
-        const std::wstring sEscaped = bEscape ? tEscapeXMLParsedText(s, true) : std::wstring(s);
+        const std::wstring sEscaped =
+            bEscape ? tEscapeXMLParsedText(tNumericReferencesAsCharacters(s).c_str(), true) : std::wstring(s);
         m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, true) : sEscaped);
         return;
     }
@@ -468,7 +478,7 @@ void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
         NoteLeftOutCharacters(s);
     if (StoresParsedText() && bEscape)
     {
-        const std::wstring sEscaped = tEscapeXMLParsedText(s, false);
+        const std::wstring sEscaped = tEscapeXMLParsedText(tNumericReferencesAsCharacters(s).c_str(), false);
         m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, bAll) : sEscaped);
         return;
     }
@@ -506,6 +516,59 @@ void tcExportXML::WriteCDATA(const wchar_t* s)
     }
     m_pStream->WriteW(pRun);
     m_pStream->Write("]]>");
+}
+
+bool tcExportXML::HoldsOwnEntityReference(const wchar_t* s) const
+{
+    tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+    if (!s || !pDTD || pDTD->GetNumEntities() == 0)
+        return false;
+    const wchar_t cEnd = pDTD->GetEntityEndChar() ? pDTD->GetEntityEndChar() : L';';
+    for (const wchar_t* p = std::wcschr(s, L'&'); p; p = std::wcschr(p + 1, L'&'))
+        for (unsigned i = 0; i < pDTD->GetNumEntities(); ++i)
+        {
+            const wchar_t* sName = pDTD->GetEntity(static_cast<int>(i))->GetEntity();
+            if (!sName || !*sName)
+                continue;
+            bool bPredefined = false;
+            for (const wchar_t* sKnown : {L"amp", L"lt", L"gt", L"quot", L"apos"})
+                bPredefined = bPredefined || std::wcscmp(sName, sKnown) == 0;
+            const size_t n = std::wcslen(sName);
+            if (!bPredefined && std::wcsncmp(p + 1, sName, n) == 0 && p[1 + n] == cEnd)
+                return true;
+        }
+    return false;
+}
+
+// An XML reader hands over an attribute value with the entities expanded:
+// the values that hold references to the document's own entities are
+// written once more, as written, in a comment before the tag, which this
+// program's reader takes them from (another reader skips it).
+void tcExportXML::WriteKeptEntityReferences(tcNode* pNode, tcElement* pElement, bool bInline)
+{
+    std::string sNote;
+    for (unsigned k = 0; k < pElement->GetNumAttributes(); ++k)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(k));
+        if (!pAttr || pAttr->GetID() == 0 || pAttr->GetType() != ATTR_CDATA || pAttr->GetDefaultType() == ATTRDEF_FIXED)
+            continue;
+        const wchar_t* s = pNode->GetAttributeS(pAttr);
+        if (!HoldsOwnEntityReference(s))
+            continue;
+        std::wstring sWritten;
+        // "--" cannot stand in a comment, and a reader turns a raw CR into LF.
+        for (wchar_t c : EscapeValue(s, true, false))
+            sWritten += c == L'-' ? L"&#x2D;" : c == L'\r' ? L"&#xD;" : c == L'\n' ? L"&#xA;" : c == L'\t' ? L"&#x9;"
+                                                                                                   : std::wstring(1, c);
+        sNote += " " + AttributeName8(pAttr) + "=\"" + tToUTF8(sWritten) + "\"";
+    }
+    if (sNote.empty())
+        return;
+    if (!bInline)
+        WriteIndent();
+    m_pStream->Write("<!-- ATTREFS" + sNote + " -->");
+    if (!bInline)
+        m_pStream->WriteChar('\n');
 }
 
 void tcExportXML::WriteAttrPair(tcAttribute* pAttr, const wchar_t* sValue)
@@ -630,6 +693,7 @@ int tcExportXML::WriteXML(tcDocument* pDoc, const wchar_t* sPath, const SExportO
         WriteXMLDTD();
         vkLog(L"WriteXML: Write Document");
         WriteXMLDoc();
+        SayLeftOutCharacters();
         vkLog(L"WriteXML: Write Document DONE");
     }
     // The stylesheet first, so that a file that links it never lacks it.
@@ -777,7 +841,30 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pNode)))
         return;
     if (pNode->IsKindOfClass(NODE_ENTRY))
+    {
+        SayLeftOutCharacters();
         m_pCurrentEntry = pNode;
+    }
+    // A unit inside an entry (a whole interchange file is one entry) names
+    // what is left out of it, as long as it is being written.
+    struct tcUnitScope
+    {
+        tcExportXML* pWriter;
+        const tcNode* pOuter;
+        bool bUnit;
+        ~tcUnitScope()
+        {
+            if (!bUnit)
+                return;
+            pWriter->SayLeftOutCharacters();
+            pWriter->m_pCurrentEntry = pOuter;
+        }
+    } unit{this, m_pCurrentEntry, pElement && !pNode->IsKindOfClass(NODE_ENTRY) && IsUnitOfMessages(pNode)};
+    if (unit.bUnit)
+    {
+        SayLeftOutCharacters();
+        m_pCurrentEntry = pNode;
+    }
     const int nClass = pNode->GetClassType();
     if (nClass == NODE_TEXTNODE)
     {
@@ -807,6 +894,8 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
     }
 
     const std::string& sName = ElementName8(pElement);
+    if (HasInternalDTD() && !StoresParsedText())
+        WriteKeptEntityReferences(pNode, pElement, bPreserve);
     if (!bPreserve)
         WriteIndent();
     m_pStream->WriteChar('<');

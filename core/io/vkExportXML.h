@@ -136,6 +136,8 @@ protected:
     // interchange formats): then every "&", "<" and ">" (and '"' in a value)
     // is escaped, once, and no reference or markup in the text survives.
     virtual bool StoresParsedText() const { return false; }
+    // Whether the node is a unit that warnings name in place of its entry.
+    virtual bool IsUnitOfMessages(const tcNode*) const { return false; }
     // Whether tabs and line breaks of text go out as character references
     // too, and an element holding such text is marked xml:space="preserve"
     // (without an indentation inside), so that the program's own reader
@@ -234,6 +236,11 @@ protected:
     // The entry being written, and the last one said to have lost characters.
     const tcNode* m_pCurrentEntry = nullptr;
     const tcNode* m_pWarnedEntry = nullptr;
+    bool HoldsOwnEntityReference(const wchar_t* s) const;
+    void WriteKeptEntityReferences(tcNode* pNode, tcElement* pElement, bool bInline);
+    // The kinds of characters left out of m_pWarnedEntry so far.
+    std::wstring m_sLeftOut;
+    void SayLeftOutCharacters();
     // The document's entities that a file without a DTD may still use.
     std::unique_ptr<tsXMLEntities> m_pFileEntities;
     // The document's own entities (name, value) such a file expands.

@@ -214,12 +214,29 @@ void tSayLeftOut(tcNode* pNode, const std::wstring& sList)
             return;
         }
     }
-    const wchar_t* sHeadword =
-        pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<const tcEntry*>(pEntry)->GetLemmaSign() : nullptr;
     vkLogVisibleWarning(L"Entry XML: characters XML cannot hold (%s) left out in entry '%s'", sList.c_str(),
-                        sHeadword ? sHeadword : L"");
+                        tEntryNameForMessages(pEntry).c_str());
 }
 } // namespace
+
+std::wstring tEntryNameForMessages(const tcNode* pEntry)
+{
+    if (!pEntry)
+        return std::wstring();
+    if (pEntry->IsKindOfClass(NODE_ENTRY))
+        if (const wchar_t* s = static_cast<const tcEntry*>(pEntry)->GetLemmaSign(); s && *s)
+            return s;
+    // A translation unit's or concept's own identifier.
+    if (tcElement* pType = pEntry->GetElement())
+        for (const wchar_t* sName : {L"tuid", L"id"})
+            if (tcAttribute* pAttr = pType->FindAttributeByName(sName))
+            {
+                const std::wstring s = const_cast<tcNode*>(pEntry)->GetAttributeDisplayAsString(pAttr, L",");
+                if (!s.empty())
+                    return s;
+            }
+    return std::wstring();
+}
 
 __thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec"))) = 0;
 
@@ -1402,4 +1419,127 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
             SetText(L"");
     }
     return true;
+}
+
+// --- What a field's row shows and reads back ----------------------------------
+
+namespace
+{
+bool tIsTagNameEnd(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'/' || c == L'>' || c == L'<';
+}
+
+// Whether the "<" at n starts markup that the parser takes as such: a CDATA
+// section, or a start or end tag of an element the schema has (or of a
+// cross-reference item). Any other "<" is a character of the text.
+bool tStartsAllowedMarkup(tcDocument* pDoc, const std::wstring& s, size_t n)
+{
+    if (s.compare(n, 9, L"<![CDATA[") == 0)
+        return true;
+    size_t nName = n + 1;
+    const bool bEnd = nName < s.size() && s[nName] == L'/';
+    if (bEnd)
+        ++nName;
+    size_t nNameEnd = nName;
+    while (nNameEnd < s.size() && !tIsTagNameEnd(s[nNameEnd]))
+        ++nNameEnd;
+    // The name must end where a tag goes on: a "<" typed before a name
+    // that is still being written stays text.
+    if (nNameEnd == nName || nNameEnd >= s.size() || s[nNameEnd] == L'<' || (bEnd && s[nNameEnd] == L'/'))
+        return false;
+    const std::wstring sName = s.substr(nName, nNameEnd - nName);
+    if (sName == L"reflemma" || sName == L"refsense")
+        return true;
+    if (tcNodeParseSettings::m_bParseAutoCreateElements)
+        return tIsValidXMLName(sName.c_str()) == 0;
+    tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    return pDTD && pDTD->FindElementByName(sName) != nullptr;
+}
+} // namespace
+
+std::wstring tFieldTextShown(tcDocument* pDoc, const std::wstring& sText)
+{
+    std::wstring s = tShowAmpersandsForDecoding(pDoc, sText.c_str());
+    if (s.find(L'<') == std::wstring::npos)
+        return s;
+    std::wstring sOut;
+    sOut.reserve(s.size() + 8);
+    for (size_t n = 0; n < s.size(); ++n)
+    {
+        if (s[n] == L'<' && tStartsAllowedMarkup(pDoc, s, n))
+            sOut += L"&lt;";
+        else
+            sOut += s[n];
+    }
+    return sOut;
+}
+
+std::wstring tTypedTextAsXML(tcDocument* pDoc, const std::wstring& s)
+{
+    if (s.find_first_of(L"<>") == std::wstring::npos)
+        return s;
+    std::wstring sOut;
+    sOut.reserve(s.size() + 16);
+    size_t n = 0;
+    while (n < s.size())
+    {
+        const wchar_t c = s[n];
+        if (c == L'>')
+        {
+            sOut += L"&gt;";
+            ++n;
+            continue;
+        }
+        if (c != L'<')
+        {
+            sOut += c;
+            ++n;
+            continue;
+        }
+        if (!tStartsAllowedMarkup(pDoc, s, n))
+        {
+            sOut += L"&lt;";
+            ++n;
+            continue;
+        }
+        if (s.compare(n, 9, L"<![CDATA[") == 0)
+        {
+            const size_t nEnd = s.find(L"]]>", n + 9);
+            const size_t nTo = nEnd == std::wstring::npos ? s.size() : nEnd + 3;
+            sOut.append(s, n, nTo - n);
+            n = nTo;
+            continue;
+        }
+        // A tag, up to the ">" that ends it: a "<" or ">" inside a quoted
+        // value is the value's.
+        wchar_t cQuote = 0;
+        for (; n < s.size(); ++n)
+        {
+            const wchar_t t = s[n];
+            if (cQuote)
+            {
+                if (t == cQuote)
+                    cQuote = 0;
+                sOut += t == L'<' ? L"&lt;" : t == L'>' ? L"&gt;" : std::wstring(1, t);
+                continue;
+            }
+            sOut += t;
+            if (t == L'"')
+                cQuote = t;
+            else if (t == L'>')
+            {
+                ++n;
+                break;
+            }
+        }
+    }
+    return sOut;
+}
+
+std::wstring tTypedAttributeValue(tcDocument* pDoc, const std::wstring& sTyped)
+{
+    if (sTyped.find(L'&') == std::wstring::npos)
+        return sTyped;
+    return tDecodeXMLText(pDoc, sTyped.c_str(), sTyped.size());
 }

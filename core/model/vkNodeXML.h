@@ -66,6 +66,10 @@ private:
     void* m_pNamed;
 };
 
+// How messages name an entry: its headword, or where it has none (an entry
+// read from an interchange file) its unit's identifier; empty when neither.
+std::wstring tEntryNameForMessages(const tcNode* pEntry);
+
 // Forgets which entries of the document were named (the document goes).
 void tForgetEntryXMLWarnings(const tcDocument* pDoc);
 
@@ -77,3 +81,17 @@ tcElement* tParseAutoCreateElementHelper(tcDocument* pDoc, tcDTD* pDTD, tcElemen
 // The creation step: an existing type of that name is returned unchanged.
 tcElement* tCreateElementTypeAnotherNewHelper(tcDTD* pDTD, tcDocument* pDoc, const std::wstring& sName,
                                               bool bAllowsText);
+
+// The one-line rows of the attribute page show a field's text, whether the
+// field is a text or an attribute, in one form: the text itself, but for an
+// "&" that reading back would take as a predefined reference, written
+// "&amp;", and a "<" that starts markup the schema allows, written "&lt;".
+// What a row shows reads back as the text it holds.
+std::wstring tFieldTextShown(tcDocument* pDoc, const std::wstring& sText);
+// What was typed into a text's row made entry XML for tcNode::ParseXML: a
+// "<" that does not start markup the schema allows, and a ">" outside a
+// tag, are characters of the text, never an error.
+std::wstring tTypedTextAsXML(tcDocument* pDoc, const std::wstring& sTyped);
+// What was typed into an attribute's row made its value (references
+// resolved once, as in a text's row).
+std::wstring tTypedAttributeValue(tcDocument* pDoc, const std::wstring& sTyped);

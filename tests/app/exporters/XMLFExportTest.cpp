@@ -111,6 +111,7 @@ TEST(XMLFText, EscapingAndMarkupTable)
          "<Strikeout>k</Strikeout>"},
         {L"%b%ibi%i%b", "<Bold><Italic>bi</Italic></Bold>"},
         {L"50% off", "50% off"},
+        {L"cr\r\nlf and\rlone", "cr&#xD;\nlf and&#xD;lone"},
     };
     for (const auto& c : aCases)
         EXPECT_EQ(c.sOut, tText(c.sIn)) << wxString(c.sIn);
@@ -247,6 +248,32 @@ TEST(XMLFExport, CharactersXMLCannotHoldAreLeftOutAndSaid)
     EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/one.xml", &sLint)) << sLint;
     EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold (U+0001 U+FFFE) left out in entry 'apple'"))
         << sLog;
+}
+
+// An outside XML reader gets the CR of a text's CR LF back.
+TEST(XMLFExport, ACarriageReturnReachesAnXMLReader)
+{
+    qtest::LoadEnglishCatalogueOnce();
+    tcExportFixture f;
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    std::vector<tcNode*> aTexts;
+    pApple->FindDescendantsOfClassKind(NODE_TEXTNODE, aTexts);
+    ASSERT_FALSE(aTexts.empty());
+    static_cast<tcText*>(aTexts[0])->SetText(L"one\r\ntwo");
+    const std::string sDir = qtest::MakeTempDir("xmlf-cr");
+    tcXMLFDialogs dialogs({sDir + "/one.xml", sDir + "/two.xml"});
+    SExportOptions options;
+    options.bIncludeIncomplete = true;
+    qtest::tCaptureStdout([&] { ASSERT_EQ(1, Export_XMLF(&f.doc, options, nullptr)); });
+    std::string sRead;
+    ASSERT_EQ(0, qtest::RunProgram({"/usr/bin/python3", "-c",
+                                    "import sys, xml.etree.ElementTree as E\n"
+                                    "print(repr([s.text for s in E.parse(sys.argv[1]).getroot().iter('Sense')]))",
+                                    sDir + "/one.xml"},
+                                   std::string(), &sRead))
+        << sRead;
+    EXPECT_NE(std::string::npos, sRead.find("'one\\r\\ntwo'")) << sRead << qtest::ReadFile(sDir + "/one.xml");
 }
 
 TEST(XMLFExport, EntryIDsReferenceTargetsAndStyleTextsAreWritten)

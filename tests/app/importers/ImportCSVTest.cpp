@@ -444,7 +444,8 @@ TEST_F(CSVDoc, CellsAfterTheAssignedColumnsAreRescuedAsTheOptionsSay)
     // Into attributes, named by the header row.
     Lines({L"word,colour,size", L"apple,red,", L"apple,,big"});
     tcEntry* pApple = pSection->GetEntry(0);
-    EXPECT_EQ(L"", Attr(pApple, L"Column2_.colour"));
+    // An empty cell of a later line takes nothing away.
+    EXPECT_EQ(L"red", Attr(pApple, L"Column2_.colour"));
     EXPECT_EQ(L"big", Attr(pApple, L"Column3_.size"));
 
     // Into elements: an empty cell adds the schema but no node.
@@ -470,6 +471,17 @@ TEST_F(CSVDoc, CellsAfterTheAssignedColumnsAreRescuedAsTheOptionsSay)
     EXPECT_NE(std::string::npos, sLog.find("WARNING:Line 1 Column 2:Data may be discarded: blue [entry plum]"))
         << sLog;
     EXPECT_EQ(std::string::npos, sLog.find("Column 3:Data may be discarded"));
+}
+
+TEST_F(CSVDoc, EmptyCellsAfterTheAssignedColumnsAddNoFieldToAnExistingEntry)
+{
+    Columns({L"Entry::LemmaSign"});
+    settings.bIgnoreFirstRow = true;
+    tcEntry* pApple = AddEntry(L"apple");
+    const unsigned nAttributes = pEntry->GetNumAttributes();
+    Lines({L"word,colour,size", L"apple,,"});
+    EXPECT_EQ(nAttributes, pEntry->GetNumAttributes());
+    EXPECT_EQ(L"<none>", Attr(pApple, L"Column2_.colour"));
 }
 
 TEST_F(CSVDoc, AListValueNotInTheListOverflowsIntoItsOwnElement)

@@ -823,8 +823,9 @@ tcEntry* EntryByLemma(tcDocument& doc, const wchar_t* sLemma)
 
 // A value typed into a field comes back from the document XML as typed:
 // line breaks and tabs as character references, ampersands escaped once.
-// References to the document's entities and numeric references stand for
-// their characters in the file and come back as those characters.
+// Numeric references stand for their characters in the file and come back
+// as those characters; references to the document's entities stay
+// references, as in a text.
 TEST(XMLRoundTrip, AttributeValuesComeBackAsTyped)
 {
     const struct
@@ -844,7 +845,7 @@ TEST(XMLRoundTrip, AttributeValuesComeBackAsTyped)
         {L"cr\rhere", L"cr\rhere"},
         {L"\"quoted\" 'too'", L"\"quoted\" 'too'"},
         {L"&#233;", L"\u00E9"},
-        {L"x &abbr; y", L"x abbreviation 100% y"},
+        {L"x &abbr; y", L"x &abbr; y"},
         // "lt" is one of this document's entities, "gt" is not.
         {L"&lt;b&gt;", L"<b&amp;gt;"},
     };

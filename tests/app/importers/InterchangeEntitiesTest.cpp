@@ -172,7 +172,9 @@ void CheckRoute(const char* sRoute, tcDocument& doc, const std::string& sPath,
     back.CreateDoc(L"Terminology");
     ASSERT_EQ(0, LoadWith(*pImporter, back, sPath)) << sFile;
     std::multiset<std::string> aShown;
-    ShownValues(back, back.GetDictionary(), !bTBX, aShown);
+    // Interchange text too is a value of the document: a parsed "&" that
+    // would read as a reference is held as the character's reference.
+    ShownValues(back, back.GetDictionary(), false, aShown);
     for (const tsEntityValue& v : kValues)
     {
         SCOPED_TRACE(tToUTF8(v.sStored));

@@ -897,7 +897,8 @@ TEST(NodeXMLWrite, CharactersXMLCannotHoldAreLeftOutAndSaidOncePerEntry)
               L"<![CDATA[cd]]></Sense></Entry>",
               sXML);
     EXPECT_EQ(L"ab<![CDATA[cd]]>", sChildren);
-    const std::string sSaid = "characters XML cannot hold (U+FFFE U+0001 U+0001) left out in entry 'ctrl'";
+    // Each kind once, in the order met.
+    const std::string sSaid = "characters XML cannot hold (U+FFFE U+0001) left out in entry 'ctrl'";
     EXPECT_NE(std::string::npos, sLog.find(sSaid)) << sLog;
     EXPECT_EQ(1u, tCountIn(sLog, "cannot hold")) << sLog;
 

@@ -1,0 +1,109 @@
+// Characters that XML cannot hold: the warning of a writer that leaves them
+// out names the entry (by its headword, or by its unit's identifier where it
+// has none) and lists every kind the entry held; the HTML export leaves them
+// out too.
+#include "importers/ImportInterchange.h"
+
+#include "export/vkExportHTML.h"
+#include "foundation/vkAppContext.h"
+#include "foundation/vkUtils.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
+#include "io/vkIORegistry.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkTextNode.h"
+
+#include "vkCaptureStdout.h"
+#include "vkExportFixture.h"
+#include "vkTestSupport.h"
+#include "vkWithoutUser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<tcText*> tTexts(tcNode* pNode)
+{
+    std::vector<tcNode*> a;
+    pNode->FindDescendantsOfClassKind(NODE_TEXTNODE, a);
+    std::vector<tcText*> aTexts;
+    for (tcNode* p : a)
+        aTexts.push_back(static_cast<tcText*>(p));
+    return aTexts;
+}
+} // namespace
+
+TEST(LeftOutCharacters, TheDocumentXMLNamesTheEntryWithEveryKindAndHTMLLeavesThemOut)
+{
+    const qtest::tcWithoutUser withoutUser;
+    qtest::tcExportFixture f;
+    const qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(f);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    const std::vector<tcText*> aTexts = tTexts(pApple);
+    ASSERT_FALSE(aTexts.empty());
+    aTexts[0]->SetText(L"a\u0001round \u0001fruit");
+    tcNode* pSense = aTexts[0]->GetParent();
+    pSense->SetAttributeS(parts.pDefinition, L"x\uFFFEy");
+    const std::string sDir = qtest::MakeTempDir("leftout");
+    const std::string sLog = qtest::tCaptureStdout([&] {
+        tcExportXML w;
+        tsXMLExportOptions o;
+        SExportOptions eo;
+        EXPECT_EQ(0, w.WriteXML(&f.doc, tFromUTF8(sDir + "/doc.xml").c_str(), eo, &o));
+    });
+    // Attributes are written before the text: the kinds in the order met.
+    EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold (U+FFFE U+0001) left out in entry 'apple'"))
+        << sLog;
+    std::string sLint;
+    EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/doc.xml", &sLint)) << sLint;
+
+    ASSERT_EQ(0, Test_ExportHTML(&f.doc, f.pSection1, tFromUTF8(sDir + "/page.html").c_str()));
+    const std::string sPage = qtest::ReadFile(sDir + "/page.html");
+    EXPECT_NE(std::string::npos, sPage.find("around fruit")) << sPage;
+    EXPECT_EQ(std::string::npos, sPage.find('\x01'));
+    EXPECT_EQ(std::string::npos, sPage.find("\xEF\xBF\xBE"));
+}
+
+TEST(LeftOutCharacters, AnInterchangeUnitIsNamedByItsIdentifier)
+{
+    const qtest::tcWithoutUser withoutUser;
+    Init_TMXImporter();
+    const std::string sDir = qtest::MakeTempDir("leftouttmx");
+    const std::string sSource = sDir + "/source.tmx";
+    qtest::WriteFile(sSource,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" "
+                     "creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" "
+                     "datatype=\"plaintext\"/><body><tu tuid=\"unit-7\"><tuv xml:lang=\"en\"><seg>one</seg></tuv>"
+                     "<tuv xml:lang=\"de\"><seg>eins</seg></tuv></tu></body></tmx>\n");
+    _tGUID type{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TMXImporter", type));
+    std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+    tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    pIO->OpenDatasource(tFromUTF8(sSource).c_str());
+    pIO->AttachDoc(&doc);
+    int nPercent = 0;
+    wchar_t sMessage[256] = {0};
+    ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
+    const std::vector<tcText*> aTexts = tTexts(doc.GetDocumentRoot());
+    for (tcText* p : aTexts)
+        if (p->GetTextStr() == L"one")
+            p->SetText(L"o\u0001ne");
+        else if (p->GetTextStr() == L"eins")
+            p->SetText(L"ei\uFFFEns");
+    const std::string sLog =
+        qtest::tCaptureStdout([&] { EXPECT_GE(pIO->SaveAs(tFromUTF8(sDir + "/saved.tmx").c_str(), nullptr), 0); });
+    EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold (U+0001 U+FFFE) left out in entry 'unit-7'"))
+        << sLog;
+    pIO->DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
