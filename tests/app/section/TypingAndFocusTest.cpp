@@ -20,6 +20,9 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkFrameCommands.h"
+#include "settings/vkOptions.h"
+#include "settings/vkShortcuts.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -28,6 +31,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -900,3 +904,110 @@ TEST_F(CheckOutAtTheClick, TheQuestionComesAtTheClickAndTheKeysAndCtrlSTypedAfte
         Settle();
     }
 }
+
+namespace
+{
+// Notes the menu commands that reach any window, and keeps them from
+// running (New would close the document the test types in).
+class tcMenuCommandCatcher : public wxEventFilter
+{
+public:
+    explicit tcMenuCommandCatcher(std::set<int> setIDs) : m_setIDs(std::move(setIDs)) { wxEvtHandler::AddFilter(this); }
+    ~tcMenuCommandCatcher() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_MENU || !m_setIDs.count(event.GetId()))
+            return Event_Skip;
+        m_anCaught.push_back(event.GetId());
+        return Event_Processed;
+    }
+    std::vector<int> m_anCaught;
+
+private:
+    std::set<int> m_setIDs;
+};
+} // namespace
+
+TEST_F(TypingAndFocus, CtrlNAndCtrlSInAFieldRunTheMenuCommandUnlessTheUserBoundTheKeyThere)
+{
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    const std::vector<tsF1Field> aFields = tF1Fields(m_pSection->m_pAttributes1);
+    // The headword's field and a field of the other kind after it.
+    std::vector<tsF1Field> aTried;
+    for (const tsF1Field& f : aFields)
+        if (aTried.empty() ? tStoredValue(f.pNode, f.idAttr) == L"byte"
+                           : (dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr) !=
+                                 (dynamic_cast<WQXMLEditor*>(aTried[0].pWindow) != nullptr))
+        {
+            aTried.push_back(f);
+            if (aTried.size() == 2)
+                break;
+        }
+    ASSERT_EQ(aTried.size(), 2u) << "a text box and an XML field";
+    // Ctrl+N types a letter from the built-in table, as a new user has it;
+    // Ctrl+S is in no table.
+    const std::vector<tsKeyboardShortcut> aShortcutsOfTheRun = g_Options.m_aShortcuts;
+    g_Options.m_aShortcuts.clear();
+    LoadDefaultKeyboardShortcuts(g_Options);
+    ASSERT_TRUE(std::any_of(g_Options.m_aShortcuts.begin(), g_Options.m_aShortcuts.end(),
+                            [](const tsKeyboardShortcut& k) { return k.m_nKeyCode == 'N' && k.m_bControl; }));
+    const std::vector<tsKeyboardShortcut> aShortcutsBefore = g_Options.m_aShortcuts;
+    struct tsCase
+    {
+        const char* sWhat;
+        char cKey;
+        // The user's own text for Ctrl+key; null keeps the built-in table.
+        const wchar_t* sUserText;
+        int nCommand;
+    } aCases[] = {
+        {"Ctrl+N with the built-in table", 'n', nullptr, ID_FILE_NEW},
+        {"Ctrl+S", 's', nullptr, ID_FILE_SAVE},
+        {"Ctrl+N that the user bound to a letter", 'n', L"\u00f1", 0},
+    };
+    for (const tsCase& c : aCases)
+        for (const tsF1Field& f : aTried)
+        {
+            SCOPED_TRACE(testing::Message() << c.sWhat << " in the "
+                                            << (dynamic_cast<WQXMLEditor*>(f.pWindow) ? "XML field" : "text box"));
+            g_Options.m_aShortcuts = aShortcutsBefore;
+            if (c.sUserText)
+                AddShortcut(g_Options, 'N', c.sUserText, true, false, false);
+            const std::wstring sBefore = tStoredValue(f.pNode, f.idAttr);
+            tcMenuCommandCatcher catcher({ID_FILE_NEW, ID_FILE_SAVE});
+            {
+                tcDisplayInputLock lock;
+                wxUIActionSimulator sim;
+                f.pWindow->SetFocus();
+                qtest::PumpUntil([&] { return wxWindow::FindFocus() == f.pWindow; }, 3000);
+                ASSERT_EQ(wxWindow::FindFocus(), f.pWindow);
+                qtest::PumpEvents(50);
+                sim.Char(WXK_END);
+                sim.Char(c.cKey, wxMOD_CONTROL);
+                qtest::PumpUntil(
+                    [&] { return !catcher.m_anCaught.empty() || tStoredValue(f.pNode, f.idAttr) != sBefore; }, 2000);
+                Settle();
+            }
+            if (c.nCommand)
+            {
+                EXPECT_EQ(catcher.m_anCaught, std::vector<int>{c.nCommand});
+                EXPECT_EQ(wxString(tStoredValue(f.pNode, f.idAttr)).utf8_string(), wxString(sBefore).utf8_string());
+            }
+            else
+            {
+                EXPECT_TRUE(catcher.m_anCaught.empty());
+                EXPECT_EQ(wxString(tStoredValue(f.pNode, f.idAttr)).utf8_string(),
+                          wxString(sBefore + c.sUserText).utf8_string());
+            }
+            tSetStoredValue(f.pNode, f.idAttr, sBefore);
+            m_pSection->RebuildAttributes(false);
+            Settle();
+            // The rebuilt page has new windows for the same nodes.
+            for (const tsF1Field& g : tF1Fields(m_pSection->m_pAttributes1))
+                for (tsF1Field& t : aTried)
+                    if (g.pNode == t.pNode && g.idAttr == t.idAttr)
+                        t.pWindow = g.pWindow;
+        }
+    g_Options.m_aShortcuts = aShortcutsOfTheRun;
+}
+
