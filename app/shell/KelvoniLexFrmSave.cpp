@@ -29,6 +29,7 @@
 #include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 #include "importers/ImportInterchange.h"
+#include "importers/ImportTBX.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkLocalisation.h"
@@ -634,6 +635,11 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         return false;
     }
     tcSaveBusy busy(m_nBusy);
+    // A TBX file holds the terms, not the schema, styles and users: a
+    // document with a file of its own writes a copy and stays on that file,
+    // which keeps everything the copy cannot.
+    const bool bCopyOnly = tGUIDsEqual(target, g_TBXImporterGUID) && pOpenedIO &&
+                           !tGUIDsEqual(opened, g_TBXImporterGUID) && !pOpenedIO->GetDatasource().empty();
     if (pDoc->GetIDAssigner())
         pDoc->GetIDAssigner()->RetrieveNextID();
     tcIO* pIO = nullptr;
@@ -654,7 +660,7 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         watch.Resume();
         nResult = pIO->SaveAs(sTarget.c_str(), &progress);
         vkLog(L"SaveAs: %d in %d ms", nResult, static_cast<int>(watch.GetTime()));
-        if (nResult >= 0)
+        if (nResult >= 0 && !bCopyOnly)
         {
             pDoc->ClearDirty();
             pDoc->ClearDeleted();
@@ -675,6 +681,17 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         return false;
     }
     ShowSaveErrors(nResult, pIO);
+    if (bCopyOnly)
+    {
+        delete pIO;
+        const std::wstring sSaid = L"A TBX copy was written to " + sTarget + L"; the document stays on " +
+                                   pOpenedIO->GetDatasource().ToStdWstring() + L".";
+        vkLog(L"SaveAs: %s", sSaid.c_str());
+        SetStatusTextSafe(sSaid.c_str(), 0);
+        MRUAdd(target, sTarget.c_str());
+        UpdateTitle();
+        return true;
+    }
     wxBusyCursor cursor;
     Delete_IO();
     pIO->AttachDoc(pDoc);
