@@ -112,6 +112,17 @@ void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
     TellOncePerDocument(pDoc, bUnits ? sText + L"\n\n" + tReadOnlyDocumentRoute() : sText, s_nToldHandle);
 }
 
+namespace
+{
+// Check-out questions waiting for their answer.
+int s_nCheckoutQuestions = 0;
+} // namespace
+
+const wchar_t* const g_sCheckoutDeclinedText =
+    L"The entry was not checked out, so what you typed was not taken; type again to be asked again.";
+
+bool tCheckoutQuestionIsUp() { return s_nCheckoutQuestions > 0; }
+
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
                               wxWindow* pParent, void* pContext)
 {
@@ -141,10 +152,30 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     auto it = g_CheckoutControllers.find(pDoc);
     if (it == g_CheckoutControllers.end() || !it->second)
         return true;
+    // One question at a time: asked again from inside the first one's event
+    // loop, the user answered twice and the second check-out worked on an
+    // entry the first had just replaced.
+    const bool bAsks = !bSilent && wxIsMainThread() && it->second->WouldAsk(pNode);
+    if (bAsks && s_nCheckoutQuestions > 0)
+    {
+        vkLog(L"RequestModify: a check-out question is up already; not asked again");
+        return false;
+    }
     // A check-out question takes the keyboard; the control the user was
     // typing in gets it back, so the keys typed next reach the entry.
     wxWeakRef<wxWindow> pFocus(!bSilent && wxIsMainThread() ? wxWindow::FindFocus() : nullptr);
+    if (bAsks)
+        ++s_nCheckoutQuestions;
     const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
+    if (bAsks)
+        --s_nCheckoutQuestions;
+    // Declined: the key that asked is not taken, and the user is told so
+    // rather than left wondering where it went.
+    if (bAsks && !bResult && eStatus == CHANGEDSTATUS_NONE && it->second->WouldAsk(pNode))
+    {
+        vkLog(L"RequestModify: %ls", g_sCheckoutDeclinedText);
+        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {std::wstring(g_sCheckoutDeclinedText)});
+    }
     if (pFocus && wxWindow::FindFocus() != pFocus.get())
     {
         if (wxWindow* pTop = wxGetTopLevelParent(pFocus.get()))

@@ -16,11 +16,14 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
+#include "database/vkODBC.h"
 #include "io/vkIORegistry.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
+#include "model/vkUser.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkFrameCommands.h"
+#include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
 
@@ -28,6 +31,7 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -1011,3 +1015,156 @@ TEST_F(TypingAndFocus, CtrlNAndCtrlSInAFieldRunTheMenuCommandUnlessTheUserBoundT
     g_Options.m_aShortcuts = aShortcutsOfTheRun;
 }
 
+namespace
+{
+const _tGUID kDatabaseType = {{0x5A, 0x11, 0xE0, 0xDB, 0x4C, 0x1E, 0x4D, 0x2A, 0x9E, 0x21, 0x6B, 0x3C, 0x0D, 0x41,
+                               0x77, 0x02}};
+} // namespace
+
+TEST_F(TypingAndFocus, TypingIntoADatabaseDocumentHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAfter)
+{
+    // The sample glossary as a database document on the embedded file: every
+    // entry is held by nobody, and the first key of an entry asks.
+    ASSERT_NE(g_pIORegistry, nullptr);
+    g_pIORegistry->RegisterIO(kDatabaseType, 287, L"testodbc", L"ODBC database", &tAllocateIO_ODBC,
+                              &tSelectDatasource_ODBC);
+    struct tsUnregister
+    {
+        ~tsUnregister()
+        {
+            if (g_pIORegistry)
+                g_pIORegistry->Unregister(kDatabaseType);
+        }
+    } unregister;
+    const std::string sDatabase = m_sDir + "/terms.sqlite";
+    // A database document needs a first administrator, who is the user.
+    tcUserManager* pUsers = g_App.GetCurrentDoc()->GetUserManager();
+    ASSERT_NE(pUsers->AddUser(L"Admin", L"secret", L"Admin", L"Admin", nullptr), nullptr);
+    ASSERT_TRUE(pUsers->Logon(L"Admin", L"secret"));
+    ASSERT_TRUE(m_pFrame->SaveAs(kDatabaseType, wxString::FromUTF8(sDatabase + "|wq_").ToStdWstring()));
+    // Opened again, as the next user would: its entries come from the
+    // database, not yet held by anybody.
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    m_pFrame->LoadDatasource(wxString::FromUTF8(sDatabase + "|wq_").wc_str(), kDatabaseType, L"Admin", L"secret",
+                             false);
+    Settle();
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    ASSERT_NE(g_pIORegistry->GetIOFlags(g_App.GetCurrentIO()->GetDatasourceType()) & IOFLAG_NETWORK, 0);
+    m_pSection = m_pFrame->GetSelectedSectionWindow();
+    ASSERT_NE(m_pSection, nullptr);
+    struct tsCase
+    {
+        const char* sEntry;
+        bool bXMLField;
+        int nAnswer;
+        // Typed at once after a click at the field's end, which asks too.
+        bool bClick;
+    } aCases[] = {{"byte", false, wxYES, false},    {"backup", true, wxYES, false}, {"file", false, wxNO, false},
+                  {"firewall", true, wxNO, false},  {"bit", false, wxYES, true},    {"cache", true, wxYES, true}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sEntry << (c.bXMLField ? ", XML field" : ", text box") << ", answer "
+                                        << (c.nAnswer == wxYES ? "Yes" : "No"));
+        tcNode* pEntry = Select(wxString::FromUTF8(c.sEntry).wc_str());
+        ASSERT_NE(pEntry, nullptr);
+        tsF1Field field{};
+        for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+            if ((dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr) == c.bXMLField && !field.pWindow)
+                field = f;
+        ASSERT_NE(field.pWindow, nullptr);
+        const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+        ASSERT_FALSE(sBefore.empty());
+        const uint32_t nEntryID = pEntry->GetID();
+        std::vector<std::wstring> asAsked, asTold;
+        std::wstring sShownWhenAsked;
+        tPromptSetNoUserInteraction(false);
+        wxWindow* pField = field.pWindow;
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long nStyle, int nDefault) {
+            if (!(nStyle & wxYES_NO))
+            {
+                asTold.push_back(sText);
+                return nDefault;
+            }
+            asAsked.push_back(sText);
+            sShownWhenAsked = tStoredValue(field.pNode, field.idAttr);
+            // The question is a real window that takes the keyboard while
+            // it is up, as the message box does.
+            wxDialog dlg(m_pFrame, wxID_ANY, "Confirm");
+            auto* pButton = new wxButton(&dlg, wxID_YES, "Yes");
+            pButton->SetFocus();
+            wxTimer timer;
+            timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_YES); });
+            timer.StartOnce(300);
+            dlg.ShowModal();
+            return c.nAnswer;
+        });
+        const auto fShown = [&] {
+            for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+                if (f.pNode == field.pNode && f.idAttr == field.idAttr)
+                {
+                    pField = f.pWindow;
+                    if (auto* p = dynamic_cast<WQXMLEditor*>(f.pWindow))
+                        return p->GetText();
+                    return static_cast<wxTextCtrl*>(f.pWindow)->GetValue();
+                }
+            return wxString("(no field)");
+        };
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            qtest::PumpEvents(100);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            if (c.bClick)
+            {
+                const wxRect r = pField->GetScreenRect();
+                sim.MouseMove(r.GetRight() - 4, r.GetTop() + r.GetHeight() / 2);
+                qtest::PumpEvents(20);
+                sim.MouseClick();
+                sim.Char(WXK_END);
+            }
+            else
+            {
+                sim.Char(WXK_END);
+                qtest::PumpEvents(20);
+            }
+            sim.Char('x');
+            qtest::PumpUntil([&] { return !asAsked.empty(); }, 3000);
+            Settle();
+            if (c.nAnswer == wxYES)
+            {
+                // Typed on in the field as it is now.
+                fShown();
+                if (wxWindow::FindFocus() != pField)
+                    pField->SetFocus();
+                qtest::PumpEvents(50);
+                sim.Text("yz");
+                qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"xyz"; }, 3000);
+            }
+            Settle();
+        }
+        Shot(c.nAnswer == wxYES ? "database-check-out-yes" : "database-check-out-no");
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(true);
+        EXPECT_EQ(asAsked.size(), 1u) << "asked once";
+        EXPECT_EQ(wxString(sShownWhenAsked).utf8_string(), wxString(sBefore).utf8_string()) << "asked before the key";
+        std::wstring sWanted = c.nAnswer == wxYES ? sBefore + L"xyz" : sBefore;
+        // The click's question may come before the key reached the field,
+        // and then the key went to the question.
+        if (c.bClick && tStoredValue(field.pNode, field.idAttr) == sBefore + L"yz")
+            sWanted = sBefore + L"yz";
+        EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string());
+        EXPECT_EQ(fShown().utf8_string(), wxString(sWanted).utf8_string()) << "the field shows what is stored";
+        if (c.nAnswer == wxNO)
+        {
+            wxStatusBar* pBar = m_pFrame->GetStatusBar();
+            ASSERT_NE(pBar, nullptr);
+            EXPECT_EQ(pBar->GetStatusText(0), wxString(g_sCheckoutDeclinedText)) << "the dropped key is said";
+        }
+        EXPECT_TRUE(asTold.empty()) << wxString(asTold.empty() ? std::wstring() : asTold[0]).utf8_string();
+        EXPECT_EQ(pEntry->GetID(), nEntryID);
+    }
+}
