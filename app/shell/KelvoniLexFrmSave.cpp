@@ -617,10 +617,10 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         }
         else if (bNative)
         {
-            const wchar_t* sTitle = pDoc->GetDictionary() ? pDoc->GetDictionary()->GetAttributeSByID(1) : nullptr;
-            wxString sProposedName = wxString(sTitle && *sTitle ? sTitle : L"-") + L".wqdict";
-            tMakeValidFilename(sProposedName);
-            const std::wstring sProposed = sProposedName.ToStdWstring();
+            // The name carries the extension the chooser's filter shows.
+            std::wstring sProposed = tProposedNativeName(pDoc);
+            if (sProposed.empty())
+                sProposed = L"-.wqtbase";
             sTarget = tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, sProposed, std::wstring(), true);
             if (sTarget.empty() || !tAddNativeExtension(sTarget))
                 return false;
