@@ -1168,3 +1168,84 @@ TEST_F(TypingAndFocus, TypingIntoADatabaseDocumentHeldByNobodyKeepsTheKeyThatAsk
         EXPECT_EQ(pEntry->GetID(), nEntryID);
     }
 }
+
+TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
+{
+    // In the Edit menu, with the keys the fields honour, beside Restore.
+    wxMenuBar* pBar = m_pFrame->GetMenuBar();
+    ASSERT_NE(pBar, nullptr);
+    wxMenu* pEditMenu = nullptr;
+    wxMenuItem* pUndo = pBar->FindItem(wxID_UNDO, &pEditMenu);
+    ASSERT_NE(pUndo, nullptr);
+    ASSERT_NE(pBar->FindItem(wxID_REDO), nullptr);
+    EXPECT_NE(pEditMenu->FindItem(ID_EDIT_RESTORE), nullptr) << "in the same menu as Restore";
+    EXPECT_EQ(pUndo->GetItemLabelText(), "Undo");
+    EXPECT_EQ(wxString(pUndo->GetItemLabel()).AfterFirst('\t'), "Ctrl+Z");
+    EXPECT_EQ(wxString(pBar->FindItem(wxID_REDO)->GetItemLabel()).AfterFirst('\t'), "Ctrl+Y");
+
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    tsF1Field field{};
+    for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+        if (dynamic_cast<WQXMLEditor*>(f.pWindow) && !field.pWindow)
+            field = f;
+    ASSERT_NE(field.pWindow, nullptr);
+    auto* pEditor = static_cast<WQXMLEditor*>(field.pWindow);
+    const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+    const auto fEnabled = [&](int nID) {
+        wxUpdateUIEvent update(nID);
+        update.SetEventObject(m_pFrame);
+        m_pFrame->ProcessWindowEvent(update);
+        return update.GetEnabled();
+    };
+    const auto fMenu = [&](int nID) {
+        wxCommandEvent command(wxEVT_MENU, nID);
+        command.SetEventObject(m_pFrame);
+        m_pFrame->ProcessWindowEvent(command);
+        Settle();
+    };
+    {
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        pEditor->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == pEditor; }, 3000);
+        ASSERT_EQ(wxWindow::FindFocus(), pEditor);
+        EXPECT_FALSE(fEnabled(wxID_UNDO)) << "nothing typed yet";
+        sim.Char(WXK_END);
+        sim.Text("qz");
+        qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"qz"; }, 3000);
+        Settle();
+        EXPECT_TRUE(fEnabled(wxID_UNDO));
+        // The menu's Undo, then its Redo, then the keys.
+        struct tsStep
+        {
+            const char* sWhat;
+            int nMenu;
+            int nKey;
+            std::wstring sWanted;
+        } aSteps[] = {{"Edit/Undo", wxID_UNDO, 0, sBefore},
+                      {"Edit/Redo", wxID_REDO, 0, sBefore + L"qz"},
+                      {"Ctrl+Z", 0, 'z', sBefore},
+                      {"Ctrl+Y", 0, 'y', sBefore + L"qz"}};
+        for (const tsStep& step : aSteps)
+        {
+            SCOPED_TRACE(step.sWhat);
+            if (step.nMenu)
+                fMenu(step.nMenu);
+            else
+            {
+                sim.Char(step.nKey, wxMOD_CONTROL);
+                Settle();
+            }
+            qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == step.sWanted; }, 3000);
+            EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(),
+                      wxString(step.sWanted).utf8_string());
+            EXPECT_EQ(pEditor->GetText().utf8_string(), wxString(step.sWanted).utf8_string());
+        }
+        Settle();
+    }
+    Shot("edit-undo-redo");
+    tSetStoredValue(field.pNode, field.idAttr, sBefore);
+    m_pSection->RebuildAttributes(false);
+    Settle();
+}
