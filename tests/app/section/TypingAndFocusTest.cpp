@@ -1249,3 +1249,68 @@ TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
     m_pSection->RebuildAttributes(false);
     Settle();
 }
+
+TEST_F(TypingWithWebPreview, ThePreviewShowsTheSelectedEntryAfterCloseAndReopenAndAfterAQuickSearch)
+{
+    const auto fBody = [&] { return m_pSection->m_pHtml->RunScriptWithResult("document.body.innerText"); };
+    // The page shows the selected entry first: its headword before any other
+    // headword the page holds.
+    const auto fShows = [&](tcNode* pEntry) {
+        if (m_pSection->m_apPreviewWritten.empty() ||
+            static_cast<tcNode*>(m_pSection->m_apPreviewWritten.front()) != pEntry)
+            return false;
+        const std::string sBody = fBody();
+        size_t nFirst = std::string::npos;
+        tcNode* pFirst = nullptr;
+        for (tcNode* p : pEntry->GetParent()->GetChildren())
+            if (p->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(p)->GetLemmaSign())
+            {
+                const size_t n =
+                    sBody.find("\n" + wxString(static_cast<tcEntry*>(p)->GetLemmaSign()).utf8_string() + " ");
+                if (n < nFirst)
+                    nFirst = n, pFirst = p;
+            }
+        return pFirst == pEntry;
+    };
+    struct tsStep
+    {
+        const char* sWhat;
+        std::function<tcNode*()> fDo;
+    } aSteps[] = {
+        {"after opening", [&] { return Select(L"byte"); }},
+        {"after close and reopen",
+         [&]() -> tcNode* {
+             Select(L"firewall");
+             qtest::PumpEvents(200);
+             if (!m_pFrame->TryCloseCurrentDocument())
+                 return nullptr;
+             Settle();
+             std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+             m_pFrame->OpenDocument(sName, true, true);
+             Settle();
+             m_pSection = m_pFrame->GetSelectedSectionWindow();
+             return m_pSection ? m_pSection->m_pSelectedEntry : nullptr;
+         }},
+        {"after a quick search",
+         [&]() -> tcNode* {
+             tcDisplayInputLock lock;
+             wxUIActionSimulator sim;
+             m_pSection->m_pQuickSearch->SetFocus();
+             qtest::PumpUntil([&] { return wxWindow::FindFocus() == m_pSection->m_pQuickSearch; }, 3000);
+             sim.Text("cache");
+             Settle(20);
+             return m_pSection->m_pSelectedEntry;
+         }},
+    };
+    for (const tsStep& step : aSteps)
+    {
+        SCOPED_TRACE(step.sWhat);
+        tcNode* pEntry = step.fDo();
+        ASSERT_NE(m_pSection, nullptr);
+        ASSERT_NE(pEntry, nullptr);
+        qtest::PumpUntil([&] { return fShows(pEntry); }, 10000);
+        EXPECT_TRUE(fShows(pEntry)) << wxString(static_cast<tcEntry*>(pEntry)->GetLemmaSign()).utf8_string() << "\n"
+                                    << fBody().substr(0, 300);
+        Shot("preview-shows-selected");
+    }
+}
