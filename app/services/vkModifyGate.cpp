@@ -16,6 +16,7 @@
 
 #include <wx/app.h>
 
+#include <wx/textentry.h>
 #include <wx/thread.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -164,6 +165,13 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     // A check-out question takes the keyboard; the control the user was
     // typing in gets it back, so the keys typed next reach the entry.
     wxWeakRef<wxWindow> pFocus(!bSilent && wxIsMainThread() ? wxWindow::FindFocus() : nullptr);
+    // Its caret and selection too: a text box given the focus back selects
+    // all its text, and the next key then replaced the whole field.
+    auto* pTextFocus = dynamic_cast<wxTextEntryBase*>(pFocus.get());
+    const wxString sTextBefore = pTextFocus ? pTextFocus->GetValue() : wxString();
+    long nFrom = 0, nTo = 0;
+    if (pTextFocus)
+        pTextFocus->GetSelection(&nFrom, &nTo);
     if (bAsks)
         ++s_nCheckoutQuestions;
     const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
@@ -181,6 +189,23 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
         if (wxWindow* pTop = wxGetTopLevelParent(pFocus.get()))
             pTop->Raise();
         pFocus->SetFocus();
+    }
+    // Only in the text it was made in; a text the check-out replaced gets
+    // its caret from the caller. The toolkit may select all once more when
+    // its focus event arrives, so that is undone after the event too.
+    if (bAsks && pFocus && pTextFocus && pTextFocus->GetValue() == sTextBefore)
+    {
+        pTextFocus->SetSelection(nFrom, nTo);
+        const bool bWasAll = nFrom == 0 && nTo == pTextFocus->GetLastPosition();
+        if (!bWasAll && wxTheApp)
+            wxTheApp->CallAfter([pFocus, pTextFocus, sTextBefore, nFrom, nTo] {
+                long nNowFrom = 0, nNowTo = 0;
+                if (!pFocus || pTextFocus->GetValue() != sTextBefore)
+                    return;
+                pTextFocus->GetSelection(&nNowFrom, &nNowTo);
+                if (nNowFrom == 0 && nNowTo == pTextFocus->GetLastPosition() && nNowTo > 0)
+                    pTextFocus->SetSelection(nFrom, nTo);
+            });
     }
     return bResult;
 }
