@@ -1244,6 +1244,20 @@ TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
         }
         Settle();
     }
+    if (std::getenv("QUARN_SCREENSHOT_DIR"))
+    {
+        // The Edit menu open, to be looked at.
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        const wxRect r = pBar->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
+        qtest::PumpEvents(50);
+        sim.MouseClick();
+        qtest::PumpEvents(500);
+        Shot("edit-menu");
+        sim.Char(WXK_ESCAPE);
+        qtest::PumpEvents(200);
+    }
     Shot("edit-undo-redo");
     tSetStoredValue(field.pNode, field.idAttr, sBefore);
     m_pSection->RebuildAttributes(false);
