@@ -300,7 +300,7 @@ void CTextCtrl::OnChar(wxKeyEvent& event)
 
 namespace
 {
-// The enabled item of the menu (or its submenus) with that accelerator.
+// The item of the menu (or its submenus) with that accelerator.
 wxMenuItem* MenuItemWithAccelerator(const wxMenu* pMenu, int nKeyCode, int nFlags)
 {
     for (wxMenuItem* pItem : pMenu->GetMenuItems())
