@@ -12,6 +12,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "services/vkWindowList.h"
 
 #include <cwchar>
 
@@ -21,6 +22,26 @@ std::wstring tNodeNameOrUnnamed(const tcNode* pNode)
 {
     const wchar_t* s = pNode ? pNode->GetAttributeSByID(1) : nullptr;
     return (s && *s) ? std::wstring(s) : std::wstring(L"(Unnamed)");
+}
+
+// The section whose window the user sees: in the tabbed view the one
+// window shown, for a focus event of a window made hidden while the
+// document opened can leave the remembered index on another section; side
+// by side (or without windows, a batch run) the remembered one.
+tcLanguage* tShownSection(tcDictionary* pRoot)
+{
+    if (!pRoot)
+        return nullptr;
+    int nShown = -1, nShownCount = 0;
+    for (uint32_t i = 0; i < tGetNumWQWindowsOfType(WQWINDOW_SECTION); ++i)
+        if (CWQWindow* pWindow = tPeekWQWindowOfType(i, WQWINDOW_SECTION); pWindow && pWindow->IsShown())
+        {
+            nShown = static_cast<int>(i);
+            ++nShownCount;
+        }
+    if (nShownCount == 1 && nShown < pRoot->GetNumSections())
+        return pRoot->GetLanguage(nShown);
+    return pRoot->GetLanguage(g_App.nSelectedSection);
 }
 }
 
@@ -38,7 +59,7 @@ int CExporterCSV::ExportDictionary(const wchar_t* sTarget, const SExportOptions&
     if (!exporter.IsOpen())
         return -1;
     tcDictionary* pRoot = GetDoc() ? GetDoc()->GetDictionary() : nullptr;
-    tcLanguage* pSection = pRoot ? pRoot->GetLanguage(g_App.nSelectedSection) : nullptr;
+    tcLanguage* pSection = tShownSection(pRoot);
     exporter.Export(pSection);
     exporter.Done();
     // A file that could not be put in place is no export.
@@ -133,7 +154,7 @@ bool tSelectCSVExportFile(std::wstring& sPath)
     tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
     // A missing document name reads "(Unnamed)" here, as the section's does.
     const std::wstring sDocName = tNodeNameOrUnnamed(pRoot);
-    tcLanguage* pSection = pRoot ? pRoot->GetLanguage(g_App.nSelectedSection) : nullptr;
+    tcLanguage* pSection = tShownSection(pRoot);
     const std::wstring sSectionName = tNodeNameOrUnnamed(pSection);
     const std::wstring sDefault = tMakeValidFilenameW(sDocName + L" - " + sSectionName + L".csv");
     const std::wstring sWildcard = tLocText("FILETYPE_CSV") + L" (*.csv)|*.csv|" + tLocText("FILETYPE_TEXT") +

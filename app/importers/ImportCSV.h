@@ -51,7 +51,9 @@ struct tsCSVImportSettings
     bool bApplyToAll = false;
     bool bAlwaysCreateEntries = false;
     bool bAlwaysCreateChildren = false;
-    bool bMarkIncomplete = true;
+    // Off: marked all incomplete, the rows would drop out of the next
+    // export, which leaves such entries out by default.
+    bool bMarkIncomplete = false;
     // Element i fills from column i+1.
     std::vector<tsCSVColumn> aColumns;
     bool bIgnoreFirstRow = false;

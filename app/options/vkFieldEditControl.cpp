@@ -10,10 +10,14 @@
 
 #include <wx/accel.h>
 #include <wx/font.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
 #include <wx/settings.h>
 #include <wx/window.h>
 
 #include <cmath>
+#include <memory>
 
 // Raised by the options when the interface fonts change.
 extern tcEvent Evt_OptionsFontsChanged;
@@ -294,16 +298,86 @@ void CTextCtrl::OnChar(wxKeyEvent& event)
     event.Skip();
 }
 
+namespace
+{
+// The item of the menu (or its submenus) with that accelerator.
+wxMenuItem* MenuItemWithAccelerator(const wxMenu* pMenu, int nKeyCode, int nFlags)
+{
+    for (wxMenuItem* pItem : pMenu->GetMenuItems())
+    {
+        if (pItem->IsSubMenu())
+        {
+            if (wxMenuItem* pFound = MenuItemWithAccelerator(pItem->GetSubMenu(), nKeyCode, nFlags))
+                return pFound;
+            continue;
+        }
+        std::unique_ptr<wxAcceleratorEntry> pAccel(pItem->GetAccel());
+        if (pAccel && pAccel->GetKeyCode() == nKeyCode &&
+            (pAccel->GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) == nFlags)
+            return pItem;
+    }
+    return nullptr;
+}
+
+// The frame of the field and the id of its menu item with the key as
+// accelerator; wxID_NONE when none.
+int MenuCommandForKey(const wxKeyEvent& event, const wxWindow* pField, wxFrame*& pFrame)
+{
+    const wxWindow* pTop = pField ? wxGetTopLevelParent(const_cast<wxWindow*>(pField)) : nullptr;
+    pFrame = dynamic_cast<wxFrame*>(const_cast<wxWindow*>(pTop));
+    const wxMenuBar* pBar = pFrame ? pFrame->GetMenuBar() : nullptr;
+    if (!pBar)
+        return wxID_NONE;
+    int nKeyCode = event.GetKeyCode();
+    if (nKeyCode >= 'a' && nKeyCode <= 'z')
+        nKeyCode -= 'a' - 'A';
+    const int nFlags = (event.ControlDown() ? wxACCEL_CTRL : 0) | (event.AltDown() ? wxACCEL_ALT : 0) |
+                       (event.ShiftDown() ? wxACCEL_SHIFT : 0);
+    for (size_t i = 0; i < pBar->GetMenuCount(); ++i)
+        if (wxMenuItem* pItem = MenuItemWithAccelerator(pBar->GetMenu(i), nKeyCode, nFlags))
+            return pItem->IsEnabled() ? pItem->GetId() : wxID_NONE;
+    return wxID_NONE;
+}
+} // namespace
+
+const tsKeyboardShortcut* tFieldShortcutForKey(const wxKeyEvent& event, const wxWindow* pField, bool& bMenuRuns)
+{
+    bMenuRuns = false;
+    for (const tsKeyboardShortcut& s : g_Options.m_aShortcuts)
+    {
+        if (s.m_nKeyCode != event.GetKeyCode() || s.m_bControl != event.ControlDown() ||
+            s.m_bAlt != event.AltDown() || s.m_bShift != event.ShiftDown())
+            continue;
+        if (!tIsDefaultKeyboardShortcut(s))
+            return &s;
+        wxFrame* pFrame = nullptr;
+        const int nID = MenuCommandForKey(event, pField, pFrame);
+        if (nID == wxID_NONE)
+            return &s;
+        // Run after the key, as the menu would: a command that closes the
+        // document must not pull the field away inside its own handler.
+        // Not every control lets an unhandled key reach the menu's
+        // accelerators, so the command is sent here.
+        bMenuRuns = true;
+        wxWeakRef<wxFrame> pWeak(pFrame);
+        pFrame->CallAfter([pWeak, nID] {
+            if (!pWeak)
+                return;
+            wxCommandEvent command(wxEVT_MENU, nID);
+            command.SetEventObject(pWeak.get());
+            pWeak->ProcessWindowEvent(command);
+        });
+        return nullptr;
+    }
+    return nullptr;
+}
+
 void CTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
-    const tsKeyboardShortcut* pFound = nullptr;
-    for (const tsKeyboardShortcut& s : g_Options.m_aShortcuts)
-        if (s.m_nKeyCode == event.GetKeyCode() && s.m_bControl == event.ControlDown() &&
-            s.m_bAlt == event.AltDown() && s.m_bShift == event.ShiftDown())
-        {
-            pFound = &s;
-            break;
-        }
+    bool bMenuRuns = false;
+    const tsKeyboardShortcut* pFound = tFieldShortcutForKey(event, this, bMenuRuns);
+    if (bMenuRuns)
+        return;
     if (!pFound)
     {
         event.Skip();

@@ -115,6 +115,14 @@ private:
     std::wstring m_sFontName;
 };
 
+struct tsKeyboardShortcut;
+// The user's shortcut that the key types in a field of pField's window, or
+// null. A built-in shortcut on a key that an enabled item of the window's
+// menus uses gives way to the menu (Ctrl+N stays New): bMenuRuns is set,
+// the command is sent after the key and the field takes nothing; a key
+// the user bound himself types his text.
+const tsKeyboardShortcut* tFieldShortcutForKey(const wxKeyEvent& event, const wxWindow* pField, bool& bMenuRuns);
+
 // Whether the key passes every edit hook: tab, start, control, menu, pause,
 // end, home, the arrows, select, page up and down and the system keys.
 bool tIsNavigationOrModifierKey(int nKeyCode);

@@ -583,8 +583,9 @@ void CAttributes1::AskCheckoutBeforeTyping(wxWindow* pField)
     wxWeakRef<wxWindow> pWeak(pField);
     // After the click has placed the caret and the focus.
     CallAfter([this, pWeak, pEntry] {
+        // A key typed before this ran may have asked already.
         if (!pWeak || FindRowOwning(pWeak.get()) < 0 || !m_pSection || m_pSection->pSelectedEntry != pEntry ||
-            !tEditWouldAsk(pEntry))
+            tCheckoutQuestionIsUp() || !tEditWouldAsk(pEntry))
             return;
         OnAttemptEditCallback(pWeak.get());
     });

@@ -784,14 +784,10 @@ void WQXMLEditor::OnKeyDown(wxKeyEvent& event)
         return;
     }
 
-    const tsKeyboardShortcut* pFound = nullptr;
-    for (const tsKeyboardShortcut& s : g_Options.m_aShortcuts)
-        if (s.m_nKeyCode == K && s.m_bControl == event.ControlDown() && s.m_bAlt == event.AltDown() &&
-            s.m_bShift == event.ShiftDown())
-        {
-            pFound = &s;
-            break;
-        }
+    bool bMenuRuns = false;
+    const tsKeyboardShortcut* pFound = tFieldShortcutForKey(event, this, bMenuRuns);
+    if (bMenuRuns)
+        return;
     if (!pFound)
     {
         event.Skip();

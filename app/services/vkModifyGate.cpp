@@ -16,6 +16,7 @@
 
 #include <wx/app.h>
 
+#include <wx/textentry.h>
 #include <wx/thread.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -115,6 +116,17 @@ void tTellDocumentReadOnly(tcDocument* pDoc, bool bBox)
     TellOncePerDocument(pDoc, bUnits ? sText + L"\n\n" + tReadOnlyDocumentRoute() : sText, s_nToldHandle);
 }
 
+namespace
+{
+// Check-out questions waiting for their answer.
+int s_nCheckoutQuestions = 0;
+} // namespace
+
+const wchar_t* const g_sCheckoutDeclinedText =
+    L"The entry was not checked out, so what you typed was not taken; type again to be asked again.";
+
+bool tCheckoutQuestionIsUp() { return s_nCheckoutQuestions > 0; }
+
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
                               wxWindow* pParent, void* pContext)
 {
@@ -144,15 +156,59 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     auto it = g_CheckoutControllers.find(pDoc);
     if (it == g_CheckoutControllers.end() || !it->second)
         return true;
+    // One question at a time: asked again from inside the first one's event
+    // loop, the user answered twice and the second check-out worked on an
+    // entry the first had just replaced.
+    const bool bAsks = !bSilent && wxIsMainThread() && it->second->WouldAsk(pNode);
+    if (bAsks && s_nCheckoutQuestions > 0)
+    {
+        vkLog(L"RequestModify: a check-out question is up already; not asked again");
+        return false;
+    }
     // A check-out question takes the keyboard; the control the user was
     // typing in gets it back, so the keys typed next reach the entry.
     wxWeakRef<wxWindow> pFocus(!bSilent && wxIsMainThread() ? wxWindow::FindFocus() : nullptr);
+    // Its caret and selection too: a text box given the focus back selects
+    // all its text, and the next key then replaced the whole field.
+    auto* pTextFocus = dynamic_cast<wxTextEntryBase*>(pFocus.get());
+    const wxString sTextBefore = pTextFocus ? pTextFocus->GetValue() : wxString();
+    long nFrom = 0, nTo = 0;
+    if (pTextFocus)
+        pTextFocus->GetSelection(&nFrom, &nTo);
+    if (bAsks)
+        ++s_nCheckoutQuestions;
     const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
+    if (bAsks)
+        --s_nCheckoutQuestions;
+    // Declined: the key that asked is not taken, and the user is told so
+    // rather than left wondering where it went.
+    if (bAsks && !bResult && eStatus == CHANGEDSTATUS_NONE && it->second->WouldAsk(pNode))
+    {
+        vkLog(L"RequestModify: %ls", g_sCheckoutDeclinedText);
+        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {std::wstring(g_sCheckoutDeclinedText)});
+    }
     if (pFocus && wxWindow::FindFocus() != pFocus.get())
     {
         if (wxWindow* pTop = wxGetTopLevelParent(pFocus.get()))
             pTop->Raise();
         pFocus->SetFocus();
+    }
+    // Only in the text it was made in; a text the check-out replaced gets
+    // its caret from the caller. The toolkit may select all once more when
+    // its focus event arrives, so that is undone after the event too.
+    if (bAsks && pFocus && pTextFocus && pTextFocus->GetValue() == sTextBefore)
+    {
+        pTextFocus->SetSelection(nFrom, nTo);
+        const bool bWasAll = nFrom == 0 && nTo == pTextFocus->GetLastPosition();
+        if (!bWasAll && wxTheApp)
+            wxTheApp->CallAfter([pFocus, pTextFocus, sTextBefore, nFrom, nTo] {
+                long nNowFrom = 0, nNowTo = 0;
+                if (!pFocus || pTextFocus->GetValue() != sTextBefore)
+                    return;
+                pTextFocus->GetSelection(&nNowFrom, &nNowTo);
+                if (nNowFrom == 0 && nNowTo == pTextFocus->GetLastPosition() && nNowTo > 0)
+                    pTextFocus->SetSelection(nFrom, nTo);
+            });
     }
     return bResult;
 }

@@ -20,6 +20,12 @@ bool tRequestModify(tcNode* pNode, bool bSilent, wxWindow* pParent = nullptr);
 // True when tRequestModify of the node in the current document would ask
 // the user to check its entry out first.
 bool tEditWouldAsk(tcNode* pNode);
+// True while a check-out question waits for the user's answer: a second
+// request that would ask (a click's, run from the question's own event
+// loop) is refused quietly instead of asking again.
+bool tCheckoutQuestionIsUp();
+// What the status bar says when the user declined the check-out.
+extern const wchar_t* const g_sCheckoutDeclinedText;
 // The same, handing back what the controller reported about the entry (0
 // for every refusal before the controller is asked).
 bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent = false, wxWindow* pParent = nullptr);

@@ -109,20 +109,35 @@ void AddShortcut(COptions& options, int nKeyCode, const std::wstring& sText, boo
     options.m_aShortcuts.push_back(k);
 }
 
+namespace
+{
+struct tsDefaultShortcut
+{
+    int nKey;
+    bool bControl;
+    wchar_t cLower, cUpper;
+};
+const tsDefaultShortcut g_aDefaultShortcuts[] = {
+    {348, false, 0x0161, 0x0160}, {79, true, 0x00F4, 0x00D4},  {69, true, 0x00EA, 0x00CA},
+    {347, false, 0x1E45, 0x1E44}, {68, true, 0x1E13, 0x1E12},  {76, true, 0x1E3D, 0x1E3C},
+    {78, true, 0x1E4B, 0x1E4A},   {84, true, 0x1E71, 0x1E70},
+};
+} // namespace
+
+bool tIsDefaultKeyboardShortcut(const tsKeyboardShortcut& k)
+{
+    if (k.m_bAlt)
+        return false;
+    for (const tsDefaultShortcut& d : g_aDefaultShortcuts)
+        if (d.nKey == k.m_nKeyCode && d.bControl == k.m_bControl &&
+            k.m_sText == std::wstring(1, k.m_bShift ? d.cUpper : d.cLower))
+            return true;
+    return false;
+}
+
 void LoadDefaultKeyboardShortcuts(COptions& options)
 {
-    struct tsDefault
-    {
-        int nKey;
-        bool bControl;
-        wchar_t cLower, cUpper;
-    };
-    static const tsDefault aDefaults[] = {
-        {348, false, 0x0161, 0x0160}, {79, true, 0x00F4, 0x00D4},  {69, true, 0x00EA, 0x00CA},
-        {347, false, 0x1E45, 0x1E44}, {68, true, 0x1E13, 0x1E12},  {76, true, 0x1E3D, 0x1E3C},
-        {78, true, 0x1E4B, 0x1E4A},   {84, true, 0x1E71, 0x1E70},
-    };
-    for (const tsDefault& d : aDefaults)
+    for (const tsDefaultShortcut& d : g_aDefaultShortcuts)
     {
         AddShortcut(options, d.nKey, std::wstring(1, d.cLower), d.bControl, false, false);
         AddShortcut(options, d.nKey, std::wstring(1, d.cUpper), d.bControl, false, true);

@@ -47,6 +47,9 @@ constexpr int tMAX_SHORTCUTS = 256;
 // appends a new one.
 void AddShortcut(COptions& options, int nKeyCode, const std::wstring& sText, bool bControl, bool bAlt, bool bShift);
 void LoadDefaultKeyboardShortcuts(COptions& options);
+// True when the shortcut is one of the built-in ones, text included: a key
+// the user has not bound there himself.
+bool tIsDefaultKeyboardShortcut(const tsKeyboardShortcut& k);
 // Reads a ".wqkeys" file; with bReplace the shortcuts are emptied first.
 // False, the shortcuts untouched, for a file that cannot be read, a wrong
 // magic or version, or one that ends before its records do.

@@ -50,6 +50,7 @@
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
@@ -1432,7 +1433,19 @@ void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
         else
             vkLogVisibleWarningStr(sText);
     };
-    if (!pDoc->GetDeleted().empty())
+    // Restore leaves the replaced copy among the deleted nodes while the
+    // stored copy holds its ID again: that entry was not deleted.
+    const auto fDeleted = [pDoc](tcNode* pGone) {
+        if (!pGone || !pGone->IsKindOfClass(NODE_ENTRY))
+            return pGone != nullptr;
+        tcDictionary* pRoot = pDoc->GetDictionary();
+        for (int i = 0; pRoot && i < pRoot->GetNumSections(); ++i)
+            for (tcNode* pLive : pRoot->GetSection(i)->GetChildren())
+                if (pLive != pGone && pLive->GetID() == pGone->GetID())
+                    return false;
+        return true;
+    };
+    if (std::any_of(pDoc->GetDeleted().begin(), pDoc->GetDeleted().end(), fDeleted))
     {
         fRefuse(L"Sorry, you cannot currently edit the DTD if there are unsaved entry DELETIONS. You'll need to either "
                 L"save the changes, or discard the changes by closing and re-opening the database, or saving the "

@@ -28,11 +28,35 @@
 
 #include <wx/fileconf.h>
 #include <wx/menu.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
 
 #include <string>
 
 namespace
 {
+// The focused text field's undo (or redo); with bAskOnly only whether it
+// has one. A styled field keeps its own history; a plain one the toolkit's.
+bool tUndoInFocusedField(bool bRedo, bool bAskOnly)
+{
+    wxWindow* pFocus = wxWindow::FindFocus();
+    if (auto* pStyled = dynamic_cast<wxStyledTextCtrl*>(pFocus))
+    {
+        const bool bCan = bRedo ? pStyled->CanRedo() : pStyled->CanUndo();
+        if (bCan && !bAskOnly)
+            bRedo ? pStyled->Redo() : pStyled->Undo();
+        return bCan;
+    }
+    if (auto* pText = dynamic_cast<wxTextCtrl*>(pFocus))
+    {
+        const bool bCan = pText->IsEditable() && (bRedo ? pText->CanRedo() : pText->CanUndo());
+        if (bCan && !bAskOnly)
+            bRedo ? pText->Redo() : pText->Undo();
+        return bCan;
+    }
+    return false;
+}
+
 // Each IO family is 128 ids wide; types at a higher registry index get no
 // menu items.
 constexpr int kIOFamilySize = 128;
@@ -245,6 +269,14 @@ void CFrameWindow::InitMenus()
     // ---- Edit ----
     m_pMenuEdit = new wxMenu;
     wxMenu* pEdit = m_pMenuEdit;
+    // Undo and Redo act in the focused field, with the keys its control
+    // already honours; Restore below is the entry's own undo.
+    AddKeyItem(pEdit, wxID_UNDO, "MENU_EDIT_UNDO");
+    AddKeyItem(pEdit, wxID_REDO, "MENU_EDIT_REDO");
+    Bind(wxEVT_MENU, [](wxCommandEvent& event) { tUndoInFocusedField(event.GetId() == wxID_REDO, false); }, wxID_UNDO,
+         wxID_REDO);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(tUndoInFocusedField(event.GetId() == wxID_REDO, true)); },
+         wxID_UNDO, wxID_REDO);
     AddKeyItem(pEdit, ID_EDIT_RESTORE, "MENU_EDIT_RESTORE", L"Restore.png");
     pEdit->AppendSeparator();
     AddKeyItem(pEdit, ID_EDIT_FIND, "MENU_EDIT_FIND", L"Search.png");

@@ -29,6 +29,7 @@
 #include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 #include "importers/ImportInterchange.h"
+#include "importers/ImportTBX.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkLocalisation.h"
@@ -618,10 +619,10 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         }
         else if (bNative)
         {
-            const wchar_t* sTitle = pDoc->GetDictionary() ? pDoc->GetDictionary()->GetAttributeSByID(1) : nullptr;
-            wxString sProposedName = wxString(sTitle && *sTitle ? sTitle : L"-") + L".wqdict";
-            tMakeValidFilename(sProposedName);
-            const std::wstring sProposed = sProposedName.ToStdWstring();
+            // The name carries the extension the chooser's filter shows.
+            std::wstring sProposed = tProposedNativeName(pDoc);
+            if (sProposed.empty())
+                sProposed = L"-.wqtbase";
             sTarget = tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, sProposed, std::wstring(), true);
             if (sTarget.empty() || !tAddNativeExtension(sTarget))
                 return false;
@@ -636,6 +637,11 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         return false;
     }
     tcSaveBusy busy(m_nBusy);
+    // A TBX file holds the terms, not the schema, styles and users: a
+    // document with a file of its own writes a copy and stays on that file,
+    // which keeps everything the copy cannot.
+    const bool bCopyOnly = tGUIDsEqual(target, g_TBXImporterGUID) && pOpenedIO &&
+                           !tGUIDsEqual(opened, g_TBXImporterGUID) && !pOpenedIO->GetDatasource().empty();
     if (pDoc->GetIDAssigner())
         pDoc->GetIDAssigner()->RetrieveNextID();
     tcIO* pIO = nullptr;
@@ -656,7 +662,7 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         watch.Resume();
         nResult = pIO->SaveAs(sTarget.c_str(), &progress);
         vkLog(L"SaveAs: %d in %d ms", nResult, static_cast<int>(watch.GetTime()));
-        if (nResult >= 0)
+        if (nResult >= 0 && !bCopyOnly)
         {
             pDoc->ClearDirty();
             pDoc->ClearDeleted();
@@ -677,6 +683,17 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         return false;
     }
     ShowSaveErrors(nResult, pIO);
+    if (bCopyOnly)
+    {
+        delete pIO;
+        const std::wstring sSaid = L"A TBX copy was written to " + sTarget + L"; the document stays on " +
+                                   pOpenedIO->GetDatasource().ToStdWstring() + L".";
+        vkLog(L"SaveAs: %s", sSaid.c_str());
+        SetStatusTextSafe(sSaid.c_str(), 0);
+        MRUAdd(target, sTarget.c_str());
+        UpdateTitle();
+        return true;
+    }
     wxBusyCursor cursor;
     Delete_IO();
     pIO->AttachDoc(pDoc);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(KelvoniLexApp);
@@ -20,19 +21,32 @@ int main(int argc, char** argv)
     // file. Known before the program logs anything; what the library's own
     // start-up echoed moves to standard error.
     const tsCommandLine cmd = tParseCommandLine(std::vector<wxString>(argv, argv + argc), tIsStressTestBuild());
-    if (cmd.bNoUserInteraction || cmd.bHelp)
+    if (cmd.bNoUserInteraction || cmd.bHelp || !cmd.sUnknownOption.empty())
         vkLogBatchRun(true);
     else
         // Nobody reads an interactive program's standard output on Linux:
         // the terminal gets its warnings and errors, the log file the rest.
         vkLogQuietTerminal(true);
+    const wxString sProgram = argc > 0 && argv[0] && *argv[0] ? wxString(argv[0]).AfterLast(L'/') : L"wqTerm";
     if (cmd.bHelp)
     {
-        const wxString sProgram = argc > 0 && argv[0] && *argv[0] ? wxString(argv[0]).AfterLast(L'/') : L"wqTerm";
         const wxString sUsage = tCommandLineUsage(sProgram);
         std::fputs(sUsage.utf8_str().data(), stdout);
         return 0;
     }
+    if (!cmd.sUnknownOption.empty())
+    {
+        const wxString sText = sProgram + L": unknown option " + cmd.sUnknownOption + L" (" + sProgram +
+                               L" --help lists the options)\n";
+        std::fputs(sText.utf8_str().data(), stderr);
+        return 2;
+    }
+    // Without a session bus the settings store answers every read with a
+    // warning on the terminal; the program keeps no toolkit settings of
+    // its own there, so an in-memory store does. A user's choice stays.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") &&
+        access(("/run/user/" + std::to_string(getuid()) + "/bus").c_str(), F_OK) != 0)
+        setenv("GSETTINGS_BACKEND", "memory", 0);
     // Toolkit assertions do nothing; its messages go to the log from start-up
     // on (the application object's start installs the target).
     wxSetAssertHandler(nullptr);

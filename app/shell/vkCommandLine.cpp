@@ -85,6 +85,11 @@ tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStress
             cmd.bAutoExit = true;
         else if (sArg == L"--help")
             cmd.bHelp = true;
+        else if (sArg.StartsWith(L"--") && sArg.length() > 2)
+        {
+            if (cmd.sUnknownOption.empty())
+                cmd.sUnknownOption = sArg;
+        }
         else if (!bHaveDocument)
         {
             cmd.sDocument = sArg;

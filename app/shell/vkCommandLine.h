@@ -28,6 +28,9 @@ struct tsCommandLine
     bool bNoUserInteraction = false;
     // "--help": the usage is printed and the program starts nothing.
     bool bHelp = false;
+    // The first argument that looks like an option ("--" and a name) but is
+    // none: the program refuses it rather than open a file of that name.
+    wxString sUnknownOption;
     // Narrow switches; the only key is "lowpower" ("true").
     std::map<std::string, std::string> mapSwitches;
 };

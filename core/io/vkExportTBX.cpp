@@ -328,8 +328,15 @@ void tcExportTBX::WriteNode(tcNode* pNode)
     if (nID == 2)
         WriteSection(pNode);
     else if (nID == 1)
-        // A file needs its root element even when there is no section.
+    {
+        // One file holds every section's concepts, each term in its
+        // section's language: a second section left out would be lost
+        // from the copy without a word. A file needs its root element even
+        // when there is no section.
+        m_bAllSections = true;
         WriteSection(pNode->GetNumChildren() > 0 ? pNode->GetChild(0) : nullptr);
+        m_bAllSections = false;
+    }
     else
         tcExportXML::WriteNode(pNode, false);
 }
@@ -1415,7 +1422,18 @@ void tcExportTBX::WriteSection(tcNode* pSection)
         return !pEntry || pEntry == pHeaderEntry ||
                (pEntry->IsKindOfClass(NODE_ENTRY) && m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pEntry)));
     };
-    const std::vector<tcNode*> aEntries = pSection ? pSection->GetChildren().ToVector() : std::vector<tcNode*>();
+    std::vector<tcNode*> aEntries;
+    // The section each entry lies in, for its terms' language.
+    std::vector<tcNode*> aSectionOf;
+    tcNode* pRoot = pSection ? pSection->GetParent() : nullptr;
+    const bool bAll = m_bAllSections && pRoot && pRoot->GetElementTypeID() == 1;
+    for (tcNode* pEach : bAll ? pRoot->GetChildren().ToVector() : std::vector<tcNode*>{pSection})
+        if (pEach && (pEach == pSection || pEach->GetElementTypeID() == 2))
+            for (tcNode* pEntry : pEach->GetChildren())
+            {
+                aEntries.push_back(pEntry);
+                aSectionOf.push_back(pEach);
+            }
     // The core structure requires the root's language; a file's root is
     // written as it came.
     if (!m_bFromFile)
@@ -1434,9 +1452,13 @@ void tcExportTBX::WriteSection(tcNode* pSection)
                          (!pText || IsPlainContainer(pText)) && IsPlainContainer(pBody);
     if (!bStream)
     {
-        for (tcNode* pEntry : aEntries)
-            if (!Skipped(pEntry))
-                BuildTermEntry(pEntry, pBody, bNtig);
+        for (size_t i = 0; i < aEntries.size(); ++i)
+            if (!Skipped(aEntries[i]))
+            {
+                m_pSection = aSectionOf[i];
+                BuildTermEntry(aEntries[i], pBody, bNtig);
+            }
+        m_pSection = pSection;
         tcExportXML::WriteNode(pMartif, false);
     }
     else
@@ -1455,10 +1477,12 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             WriteKeptMarkup(pText, 0, false);
         }
         bool bBodyOpen = false;
-        for (tcNode* pEntry : aEntries)
+        for (size_t i = 0; i < aEntries.size(); ++i)
         {
+            tcNode* pEntry = aEntries[i];
             if (Skipped(pEntry))
                 continue;
+            m_pSection = aSectionOf[i];
             tcNode* pTermEntry = BuildTermEntry(pEntry, pBody, bNtig);
             if (!bBodyOpen)
             {

@@ -179,6 +179,9 @@ private:
     // The termEntry of an entry of a document not read from TBX.
     void BuildFieldEntry(tcNode* pEntry, tcNode* pTermEntry);
     tcNode* m_pSection = nullptr;
+    // Set while the whole document is written: the entries of every
+    // section go into the one body.
+    bool m_bAllSections = false;
     // The file is written as TBX 2019 (tbx, conceptEntry, langSec).
     bool m_bTBX2019 = false;
     // Written as TBX-Min: root TBX, header, entry, langGroup, termGroup, no text.

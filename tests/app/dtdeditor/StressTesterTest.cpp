@@ -171,6 +171,24 @@ TEST_F(DTDEditorCommand, UnsavedDeletionsKeepTheEditorClosedAndSaySo)
     EXPECT_EQ(1, PostAndCount());
 }
 
+TEST_F(DTDEditorCommand, AnEntryRestoredFromTheStoreIsNoUnsavedDeletion)
+{
+    OpenFrame();
+    tcDTDDoc t;
+    g_App.SetNoUserInteraction(false);
+    // As Restore leaves it: the edited copy among the deleted nodes, the
+    // stored copy in its place under the same ID.
+    const unsigned nID = t.pApple->GetID();
+    t.doc.DeleteTreeFromDoc(t.pApple);
+    ASSERT_FALSE(t.doc.GetDeleted().empty());
+    tcEntry* pRestored = t.NewEntry(L"apple");
+    pRestored->SetID(nID);
+    t.pLang->InsertEntries({pRestored});
+    EXPECT_EQ(1, PostAndCount());
+    EXPECT_TRUE(m_aOtherBoxes.empty()) << wxString(m_aOtherBoxes.empty() ? std::wstring() : m_aOtherBoxes[0]).utf8_string();
+    t.doc.ClearDeleted();
+}
+
 TEST_F(DTDEditorCommand, OpensTheEditorOnlyForAUserWhoMayEditTheSchema)
 {
     OpenFrame();

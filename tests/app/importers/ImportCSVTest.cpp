@@ -174,7 +174,9 @@ protected:
 TEST(CSVSettings, ANewRecordHasItsDefaultsAndACopyCarriesChangedOptions)
 {
     tsCSVImportSettings s;
-    EXPECT_TRUE(s.bMarkIncomplete);
+    // Imported rows are not marked incomplete unless asked: an export leaves
+    // such entries out by default.
+    EXPECT_FALSE(s.bMarkIncomplete);
     EXPECT_TRUE(s.bRescueDiscardedValues && s.bRescueIntoAttributes && s.bUseFirstRowForAutoFieldNames &&
                 s.bOverflowUnknownListItems);
     EXPECT_FALSE(s.bSkipEmptyValues || s.bLeaveMarkup || s.bSplitColumns || s.bApplyToAll ||
@@ -291,6 +293,7 @@ TEST_F(CSVDoc, AWordListMakesOneEntryPerNewHeadwordAndSkipsTheHeaderRow)
 {
     settings.bSplitColumns = false;
     settings.bIgnoreFirstRow = true;
+    settings.bMarkIncomplete = true;
     settings.sNotes = L"from list";
     AddEntry(L"pear");
     Lines({L"Words", L"apple", L"pear", L" 50% off", L"apple"});
@@ -384,6 +387,7 @@ TEST_F(CSVDoc, ColumnsFillNewAndExistingEntriesAlongTheirPaths)
 {
     tcEntry* pApple = AddEntry(L"apple");
     pApple->SetAttributeS(pNote, L"old");
+    settings.bMarkIncomplete = true;
     Columns({L"Entry::LemmaSign", L"Entry::Note", L"Entry::Sense::Def", L"Entry::Sense::Def"});
     settings.aColumns[3].nAlwaysCreateChildren = 1;
     const std::string sLog = Lines({L"apple,new,red,green", L"plum,,purple", L"fig,50%,sweet"});

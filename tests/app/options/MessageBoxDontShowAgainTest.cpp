@@ -3,6 +3,7 @@
 // when the user confirms. The box runs modally, driven through the prompt
 // layer's dialog driver.
 #include "vkEnglishCatalogue.h"
+#include "vkLogCapture.h"
 #include "vkPressButton.h"
 #include "vkScreenshot.h"
 #include "../../support/vkSettingsFixture.h"
@@ -94,8 +95,14 @@ TEST_F(DontShowAgain, ATickCountsOnlyWhenTheUserConfirms)
         SCOPED_TRACE(testing::Message() << std::hex << c.nStyle << " button " << std::dec << c.nButton);
         m_pOptions->SetBool(kPath, kKey, false);
         m_nShown = 0;
-        EXPECT_EQ(Ask(c.nStyle, [&](wxDialog* p) { Tick(p); qtest::PressButton(p, c.nButton); }, m_pOptions.get(), kKey),
-                  c.nAnswer);
+        int nAnswer = 0;
+        const std::string sLog = tCaptureLog([&] {
+            nAnswer = Ask(c.nStyle, [&](wxDialog* p) { Tick(p); qtest::PressButton(p, c.nButton); }, m_pOptions.get(),
+                          kKey);
+        });
+        EXPECT_EQ(nAnswer, c.nAnswer);
+        // The box's own texts are in the catalogue.
+        EXPECT_EQ(sLog.find("Not found"), std::string::npos) << sLog;
         EXPECT_EQ(m_nShown, 1);
         EXPECT_EQ(Stored(), c.bStored);
         // The next call shows nothing once the tick is stored.

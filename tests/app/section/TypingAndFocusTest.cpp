@@ -16,18 +16,26 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
+#include "database/vkODBC.h"
 #include "io/vkIORegistry.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
+#include "model/vkUser.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkFrameCommands.h"
+#include "services/vkModifyGate.h"
+#include "settings/vkOptions.h"
+#include "settings/vkShortcuts.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -898,5 +906,425 @@ TEST_F(CheckOutAtTheClick, TheQuestionComesAtTheClickAndTheKeysAndCtrlSTypedAfte
         tSetStoredValue(pSense, idAttr, sBefore);
         m_pSection->RebuildAttributes(false);
         Settle();
+    }
+}
+
+namespace
+{
+// Notes the menu commands that reach any window, and keeps them from
+// running (New would close the document the test types in).
+class tcMenuCommandCatcher : public wxEventFilter
+{
+public:
+    explicit tcMenuCommandCatcher(std::set<int> setIDs) : m_setIDs(std::move(setIDs)) { wxEvtHandler::AddFilter(this); }
+    ~tcMenuCommandCatcher() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_MENU || !m_setIDs.count(event.GetId()))
+            return Event_Skip;
+        m_anCaught.push_back(event.GetId());
+        return Event_Processed;
+    }
+    std::vector<int> m_anCaught;
+
+private:
+    std::set<int> m_setIDs;
+};
+} // namespace
+
+TEST_F(TypingAndFocus, CtrlNAndCtrlSInAFieldRunTheMenuCommandUnlessTheUserBoundTheKeyThere)
+{
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    const std::vector<tsF1Field> aFields = tF1Fields(m_pSection->m_pAttributes1);
+    // The headword's field and a field of the other kind after it.
+    std::vector<tsF1Field> aTried;
+    for (const tsF1Field& f : aFields)
+        if (aTried.empty() ? tStoredValue(f.pNode, f.idAttr) == L"byte"
+                           : (dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr) !=
+                                 (dynamic_cast<WQXMLEditor*>(aTried[0].pWindow) != nullptr))
+        {
+            aTried.push_back(f);
+            if (aTried.size() == 2)
+                break;
+        }
+    ASSERT_EQ(aTried.size(), 2u) << "a text box and an XML field";
+    // Ctrl+N types a letter from the built-in table, as a new user has it;
+    // Ctrl+S is in no table.
+    const std::vector<tsKeyboardShortcut> aShortcutsOfTheRun = g_Options.m_aShortcuts;
+    g_Options.m_aShortcuts.clear();
+    LoadDefaultKeyboardShortcuts(g_Options);
+    ASSERT_TRUE(std::any_of(g_Options.m_aShortcuts.begin(), g_Options.m_aShortcuts.end(),
+                            [](const tsKeyboardShortcut& k) { return k.m_nKeyCode == 'N' && k.m_bControl; }));
+    const std::vector<tsKeyboardShortcut> aShortcutsBefore = g_Options.m_aShortcuts;
+    struct tsCase
+    {
+        const char* sWhat;
+        char cKey;
+        // The user's own text for Ctrl+key; null keeps the built-in table.
+        const wchar_t* sUserText;
+        int nCommand;
+    } aCases[] = {
+        {"Ctrl+N with the built-in table", 'n', nullptr, ID_FILE_NEW},
+        {"Ctrl+S", 's', nullptr, ID_FILE_SAVE},
+        {"Ctrl+N that the user bound to a letter", 'n', L"\u00f1", 0},
+    };
+    for (const tsCase& c : aCases)
+        for (const tsF1Field& f : aTried)
+        {
+            SCOPED_TRACE(testing::Message() << c.sWhat << " in the "
+                                            << (dynamic_cast<WQXMLEditor*>(f.pWindow) ? "XML field" : "text box"));
+            g_Options.m_aShortcuts = aShortcutsBefore;
+            if (c.sUserText)
+                AddShortcut(g_Options, 'N', c.sUserText, true, false, false);
+            const std::wstring sBefore = tStoredValue(f.pNode, f.idAttr);
+            tcMenuCommandCatcher catcher({ID_FILE_NEW, ID_FILE_SAVE});
+            {
+                tcDisplayInputLock lock;
+                wxUIActionSimulator sim;
+                f.pWindow->SetFocus();
+                qtest::PumpUntil([&] { return wxWindow::FindFocus() == f.pWindow; }, 3000);
+                ASSERT_EQ(wxWindow::FindFocus(), f.pWindow);
+                qtest::PumpEvents(50);
+                sim.Char(WXK_END);
+                sim.Char(c.cKey, wxMOD_CONTROL);
+                qtest::PumpUntil(
+                    [&] { return !catcher.m_anCaught.empty() || tStoredValue(f.pNode, f.idAttr) != sBefore; }, 2000);
+                Settle();
+            }
+            if (c.nCommand)
+            {
+                EXPECT_EQ(catcher.m_anCaught, std::vector<int>{c.nCommand});
+                EXPECT_EQ(wxString(tStoredValue(f.pNode, f.idAttr)).utf8_string(), wxString(sBefore).utf8_string());
+            }
+            else
+            {
+                EXPECT_TRUE(catcher.m_anCaught.empty());
+                EXPECT_EQ(wxString(tStoredValue(f.pNode, f.idAttr)).utf8_string(),
+                          wxString(sBefore + c.sUserText).utf8_string());
+            }
+            tSetStoredValue(f.pNode, f.idAttr, sBefore);
+            m_pSection->RebuildAttributes(false);
+            Settle();
+            // The rebuilt page has new windows for the same nodes.
+            for (const tsF1Field& g : tF1Fields(m_pSection->m_pAttributes1))
+                for (tsF1Field& t : aTried)
+                    if (g.pNode == t.pNode && g.idAttr == t.idAttr)
+                        t.pWindow = g.pWindow;
+        }
+    g_Options.m_aShortcuts = aShortcutsOfTheRun;
+}
+
+namespace
+{
+const _tGUID kDatabaseType = {{0x5A, 0x11, 0xE0, 0xDB, 0x4C, 0x1E, 0x4D, 0x2A, 0x9E, 0x21, 0x6B, 0x3C, 0x0D, 0x41,
+                               0x77, 0x02}};
+} // namespace
+
+TEST_F(TypingAndFocus, TypingIntoADatabaseDocumentHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAfter)
+{
+    // The sample glossary as a database document on the embedded file: every
+    // entry is held by nobody, and the first key of an entry asks.
+    ASSERT_NE(g_pIORegistry, nullptr);
+    g_pIORegistry->RegisterIO(kDatabaseType, 287, L"testodbc", L"ODBC database", &tAllocateIO_ODBC,
+                              &tSelectDatasource_ODBC);
+    struct tsUnregister
+    {
+        ~tsUnregister()
+        {
+            if (g_pIORegistry)
+                g_pIORegistry->Unregister(kDatabaseType);
+        }
+    } unregister;
+    const std::string sDatabase = m_sDir + "/terms.sqlite";
+    // A database document needs a first administrator, who is the user.
+    tcUserManager* pUsers = g_App.GetCurrentDoc()->GetUserManager();
+    ASSERT_NE(pUsers->AddUser(L"Admin", L"secret", L"Admin", L"Admin", nullptr), nullptr);
+    ASSERT_TRUE(pUsers->Logon(L"Admin", L"secret"));
+    ASSERT_TRUE(m_pFrame->SaveAs(kDatabaseType, wxString::FromUTF8(sDatabase + "|wq_").ToStdWstring()));
+    // Opened again, as the next user would: its entries come from the
+    // database, not yet held by anybody.
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    m_pFrame->LoadDatasource(wxString::FromUTF8(sDatabase + "|wq_").wc_str(), kDatabaseType, L"Admin", L"secret",
+                             false);
+    Settle();
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    ASSERT_NE(g_pIORegistry->GetIOFlags(g_App.GetCurrentIO()->GetDatasourceType()) & IOFLAG_NETWORK, 0);
+    m_pSection = m_pFrame->GetSelectedSectionWindow();
+    ASSERT_NE(m_pSection, nullptr);
+    struct tsCase
+    {
+        const char* sEntry;
+        bool bXMLField;
+        int nAnswer;
+        // Typed at once after a click at the field's end, which asks too.
+        bool bClick;
+    } aCases[] = {{"byte", false, wxYES, false},    {"backup", true, wxYES, false}, {"file", false, wxNO, false},
+                  {"firewall", true, wxNO, false},  {"bit", false, wxYES, true},    {"cache", true, wxYES, true}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sEntry << (c.bXMLField ? ", XML field" : ", text box") << ", answer "
+                                        << (c.nAnswer == wxYES ? "Yes" : "No"));
+        tcNode* pEntry = Select(wxString::FromUTF8(c.sEntry).wc_str());
+        ASSERT_NE(pEntry, nullptr);
+        tsF1Field field{};
+        for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+            if ((dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr) == c.bXMLField && !field.pWindow)
+                field = f;
+        ASSERT_NE(field.pWindow, nullptr);
+        const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+        ASSERT_FALSE(sBefore.empty());
+        const uint32_t nEntryID = pEntry->GetID();
+        std::vector<std::wstring> asAsked, asTold;
+        std::wstring sShownWhenAsked;
+        tPromptSetNoUserInteraction(false);
+        wxWindow* pField = field.pWindow;
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long nStyle, int nDefault) {
+            if (!(nStyle & wxYES_NO))
+            {
+                asTold.push_back(sText);
+                return nDefault;
+            }
+            asAsked.push_back(sText);
+            sShownWhenAsked = tStoredValue(field.pNode, field.idAttr);
+            // The question is a real window that takes the keyboard while
+            // it is up, as the message box does.
+            wxDialog dlg(m_pFrame, wxID_ANY, "Confirm");
+            auto* pButton = new wxButton(&dlg, wxID_YES, "Yes");
+            pButton->SetFocus();
+            wxTimer timer;
+            timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_YES); });
+            timer.StartOnce(300);
+            dlg.ShowModal();
+            return c.nAnswer;
+        });
+        const auto fShown = [&] {
+            for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+                if (f.pNode == field.pNode && f.idAttr == field.idAttr)
+                {
+                    pField = f.pWindow;
+                    if (auto* p = dynamic_cast<WQXMLEditor*>(f.pWindow))
+                        return p->GetText();
+                    return static_cast<wxTextCtrl*>(f.pWindow)->GetValue();
+                }
+            return wxString("(no field)");
+        };
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            qtest::PumpEvents(100);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            if (c.bClick)
+            {
+                const wxRect r = pField->GetScreenRect();
+                sim.MouseMove(r.GetRight() - 4, r.GetTop() + r.GetHeight() / 2);
+                qtest::PumpEvents(20);
+                sim.MouseClick();
+                sim.Char(WXK_END);
+            }
+            else
+            {
+                sim.Char(WXK_END);
+                qtest::PumpEvents(20);
+            }
+            sim.Char('x');
+            qtest::PumpUntil([&] { return !asAsked.empty(); }, 3000);
+            Settle();
+            if (c.nAnswer == wxYES)
+            {
+                // Typed on in the field as it is now.
+                fShown();
+                if (wxWindow::FindFocus() != pField)
+                    pField->SetFocus();
+                qtest::PumpEvents(50);
+                sim.Text("yz");
+                qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"xyz"; }, 3000);
+            }
+            Settle();
+        }
+        Shot(c.nAnswer == wxYES ? "database-check-out-yes" : "database-check-out-no");
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(true);
+        EXPECT_EQ(asAsked.size(), 1u) << "asked once";
+        EXPECT_EQ(wxString(sShownWhenAsked).utf8_string(), wxString(sBefore).utf8_string()) << "asked before the key";
+        std::wstring sWanted = c.nAnswer == wxYES ? sBefore + L"xyz" : sBefore;
+        // The click's question may come before the key reached the field,
+        // and then the key went to the question.
+        if (c.bClick && tStoredValue(field.pNode, field.idAttr) == sBefore + L"yz")
+            sWanted = sBefore + L"yz";
+        EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string());
+        EXPECT_EQ(fShown().utf8_string(), wxString(sWanted).utf8_string()) << "the field shows what is stored";
+        if (c.nAnswer == wxNO)
+        {
+            wxStatusBar* pBar = m_pFrame->GetStatusBar();
+            ASSERT_NE(pBar, nullptr);
+            EXPECT_EQ(pBar->GetStatusText(0), wxString(g_sCheckoutDeclinedText)) << "the dropped key is said";
+        }
+        EXPECT_TRUE(asTold.empty()) << wxString(asTold.empty() ? std::wstring() : asTold[0]).utf8_string();
+        EXPECT_EQ(pEntry->GetID(), nEntryID);
+    }
+}
+
+TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
+{
+    // In the Edit menu, with the keys the fields honour, beside Restore.
+    wxMenuBar* pBar = m_pFrame->GetMenuBar();
+    ASSERT_NE(pBar, nullptr);
+    wxMenu* pEditMenu = nullptr;
+    wxMenuItem* pUndo = pBar->FindItem(wxID_UNDO, &pEditMenu);
+    ASSERT_NE(pUndo, nullptr);
+    ASSERT_NE(pBar->FindItem(wxID_REDO), nullptr);
+    EXPECT_NE(pEditMenu->FindItem(ID_EDIT_RESTORE), nullptr) << "in the same menu as Restore";
+    EXPECT_EQ(pUndo->GetItemLabelText(), "Undo");
+    EXPECT_EQ(wxString(pUndo->GetItemLabel()).AfterFirst('\t'), "Ctrl+Z");
+    EXPECT_EQ(wxString(pBar->FindItem(wxID_REDO)->GetItemLabel()).AfterFirst('\t'), "Ctrl+Y");
+
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    tsF1Field field{};
+    for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+        if (dynamic_cast<WQXMLEditor*>(f.pWindow) && !field.pWindow)
+            field = f;
+    ASSERT_NE(field.pWindow, nullptr);
+    auto* pEditor = static_cast<WQXMLEditor*>(field.pWindow);
+    const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+    const auto fEnabled = [&](int nID) {
+        wxUpdateUIEvent update(nID);
+        update.SetEventObject(m_pFrame);
+        m_pFrame->ProcessWindowEvent(update);
+        return update.GetEnabled();
+    };
+    const auto fMenu = [&](int nID) {
+        wxCommandEvent command(wxEVT_MENU, nID);
+        command.SetEventObject(m_pFrame);
+        m_pFrame->ProcessWindowEvent(command);
+        Settle();
+    };
+    {
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        pEditor->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == pEditor; }, 3000);
+        ASSERT_EQ(wxWindow::FindFocus(), pEditor);
+        EXPECT_FALSE(fEnabled(wxID_UNDO)) << "nothing typed yet";
+        sim.Char(WXK_END);
+        sim.Text("qz");
+        qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"qz"; }, 3000);
+        Settle();
+        EXPECT_TRUE(fEnabled(wxID_UNDO));
+        // The menu's Undo, then its Redo, then the keys.
+        struct tsStep
+        {
+            const char* sWhat;
+            int nMenu;
+            int nKey;
+            std::wstring sWanted;
+        } aSteps[] = {{"Edit/Undo", wxID_UNDO, 0, sBefore},
+                      {"Edit/Redo", wxID_REDO, 0, sBefore + L"qz"},
+                      {"Ctrl+Z", 0, 'z', sBefore},
+                      {"Ctrl+Y", 0, 'y', sBefore + L"qz"}};
+        for (const tsStep& step : aSteps)
+        {
+            SCOPED_TRACE(step.sWhat);
+            if (step.nMenu)
+                fMenu(step.nMenu);
+            else
+            {
+                sim.Char(step.nKey, wxMOD_CONTROL);
+                Settle();
+            }
+            qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == step.sWanted; }, 3000);
+            EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(),
+                      wxString(step.sWanted).utf8_string());
+            EXPECT_EQ(pEditor->GetText().utf8_string(), wxString(step.sWanted).utf8_string());
+        }
+        Settle();
+    }
+    if (std::getenv("QUARN_SCREENSHOT_DIR"))
+    {
+        // The Edit menu open, to be looked at.
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        const wxRect r = pBar->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
+        qtest::PumpEvents(50);
+        sim.MouseClick();
+        qtest::PumpEvents(500);
+        Shot("edit-menu");
+        sim.Char(WXK_ESCAPE);
+        qtest::PumpEvents(200);
+    }
+    Shot("edit-undo-redo");
+    tSetStoredValue(field.pNode, field.idAttr, sBefore);
+    m_pSection->RebuildAttributes(false);
+    Settle();
+}
+
+TEST_F(TypingWithWebPreview, ThePreviewShowsTheSelectedEntryAfterCloseAndReopenAndAfterAQuickSearch)
+{
+    const auto fBody = [&] { return m_pSection->m_pHtml->RunScriptWithResult("document.body.innerText"); };
+    // The page shows the selected entry first: its headword before any other
+    // headword the page holds.
+    const auto fShows = [&](tcNode* pEntry) {
+        if (m_pSection->m_apPreviewWritten.empty() ||
+            static_cast<tcNode*>(m_pSection->m_apPreviewWritten.front()) != pEntry)
+            return false;
+        const std::string sBody = fBody();
+        size_t nFirst = std::string::npos;
+        tcNode* pFirst = nullptr;
+        for (tcNode* p : pEntry->GetParent()->GetChildren())
+            if (p->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(p)->GetLemmaSign())
+            {
+                const size_t n =
+                    sBody.find("\n" + wxString(static_cast<tcEntry*>(p)->GetLemmaSign()).utf8_string() + " ");
+                if (n < nFirst)
+                    nFirst = n, pFirst = p;
+            }
+        return pFirst == pEntry;
+    };
+    struct tsStep
+    {
+        const char* sWhat;
+        std::function<tcNode*()> fDo;
+    } aSteps[] = {
+        {"after opening", [&] { return Select(L"byte"); }},
+        {"after close and reopen",
+         [&]() -> tcNode* {
+             Select(L"firewall");
+             qtest::PumpEvents(200);
+             if (!m_pFrame->TryCloseCurrentDocument())
+                 return nullptr;
+             Settle();
+             std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+             m_pFrame->OpenDocument(sName, true, true);
+             Settle();
+             m_pSection = m_pFrame->GetSelectedSectionWindow();
+             return m_pSection ? m_pSection->m_pSelectedEntry : nullptr;
+         }},
+        {"after a quick search",
+         [&]() -> tcNode* {
+             tcDisplayInputLock lock;
+             wxUIActionSimulator sim;
+             m_pSection->m_pQuickSearch->SetFocus();
+             qtest::PumpUntil([&] { return wxWindow::FindFocus() == m_pSection->m_pQuickSearch; }, 3000);
+             sim.Text("cache");
+             Settle(20);
+             return m_pSection->m_pSelectedEntry;
+         }},
+    };
+    for (const tsStep& step : aSteps)
+    {
+        SCOPED_TRACE(step.sWhat);
+        tcNode* pEntry = step.fDo();
+        ASSERT_NE(m_pSection, nullptr);
+        ASSERT_NE(pEntry, nullptr);
+        qtest::PumpUntil([&] { return fShows(pEntry); }, 10000);
+        EXPECT_TRUE(fShows(pEntry)) << wxString(static_cast<tcEntry*>(pEntry)->GetLemmaSign()).utf8_string() << "\n"
+                                    << fBody().substr(0, 300);
+        Shot("preview-shows-selected");
     }
 }

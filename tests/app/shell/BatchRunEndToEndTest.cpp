@@ -159,6 +159,17 @@ TEST(BatchRun, HelpPrintsTheUsageAndOpensNothing)
     EXPECT_EQ(access((sHome + "/--help").c_str(), F_OK), -1);
 }
 
+TEST(BatchRun, AnUnknownOptionIsRefusedWithOneLineAndOpensNothing)
+{
+    const std::string sHome = qtest::MakeTempDir("batch-bogus");
+    const tsBatchRun r = RunBare(sHome, "-u DISPLAY -u WAYLAND_DISPLAY", "--bogus");
+    EXPECT_EQ(r.nExit, 2) << r.sStderr;
+    EXPECT_EQ(r.sStdout, "");
+    EXPECT_EQ(r.sStderr, "wqTerm: unknown option --bogus (wqTerm --help lists the options)\n");
+    EXPECT_EQ(r.sLog, "");
+    EXPECT_EQ(access((sHome + "/--bogus").c_str(), F_OK), -1);
+}
+
 TEST(BatchRun, WithoutADisplayOneLineSaysSoAndTheExitIsOne)
 {
     const std::string sHome = qtest::MakeTempDir("batch-nodisplay");

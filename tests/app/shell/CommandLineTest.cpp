@@ -77,7 +77,8 @@ TEST(CommandLine, TableOfArgumentLists)
          false, false},
         {"switches", {L"--nouserinteraction", L"--autoexit", L"--serverstart", L"--lowpower", L"--nopython"}, L"", L"",
          L"", true, true, true, true},
-        {"names are case-sensitive", {L"--AutoExit"}, L"--AutoExit", L"", L"", false, false, false, false},
+        {"names are case-sensitive: no document of that name", {L"--AutoExit"}, L"", L"", L"", false, false, false,
+         false},
     };
     for (const tsCase& c : aCases)
     {
@@ -95,6 +96,35 @@ TEST(CommandLine, TableOfArgumentLists)
         EXPECT_EQ(cmd.mapSwitches.count("lowpower") == 1 && cmd.mapSwitches.at("lowpower") == "true", c.bLowPower);
         EXPECT_FALSE(cmd.bStressTestStart);
         EXPECT_FALSE(cmd.bStressTestEnable);
+    }
+}
+
+TEST(CommandLine, AnUnknownOptionIsRefusedAndNeverTheDocument)
+{
+    struct
+    {
+        std::vector<const wchar_t*> aArgs;
+        const wchar_t* sUnknown;
+        const wchar_t* sDocument;
+    } aCases[] = {
+        {{L"--bogus"}, L"--bogus", L""},
+        {{L"doc.wqdict", L"--bogus", L"--other"}, L"--bogus", L"doc.wqdict"},
+        {{L"--AutoExit"}, L"--AutoExit", L""},
+        // A value is a value, whatever it looks like.
+        {{L"--runluascript", L"--bogus"}, L"", L""},
+        {{L"-"}, L"", L"-"},
+        {{L"--"}, L"", L"--"},
+        {{L"./--bogus"}, L"", L"./--bogus"},
+    };
+    for (const auto& c : aCases)
+    {
+        std::vector<wxString> a{L"/opt/wqTerm"};
+        for (const wchar_t* s : c.aArgs)
+            a.push_back(s);
+        SCOPED_TRACE(wxString(a.back()).utf8_string());
+        const tsCommandLine cmd = tParseCommandLine(a, false);
+        EXPECT_EQ(cmd.sUnknownOption.ToStdWstring(), std::wstring(c.sUnknown));
+        EXPECT_EQ(cmd.sDocument.ToStdWstring(), std::wstring(c.sDocument));
     }
 }
 

@@ -411,8 +411,12 @@ TEST_F(Save, ImportOnlySourceIsSavedAsANativeFile)
     ASSERT_NE(g_App.GetCurrentIO(), nullptr);
     EXPECT_TRUE(tGUIDsEqual(g_App.GetCurrentIO()->GetDatasourceType(), g_KelvoniFileGUID));
     EXPECT_TRUE(wxFileName::FileExists(m_sAnswerFile));
-    // The proposed name is the title with the native extension.
-    EXPECT_NE(m_LastFileRequest.sDefaultFile.find(L".wqdict"), std::wstring::npos) << m_LastFileRequest.sDefaultFile;
+    // The proposed name is the title with the native extension, the one
+    // the chooser's filter shows.
+    const std::wstring& sProposed = m_LastFileRequest.sDefaultFile;
+    ASSERT_GT(sProposed.size(), 8u) << wxString(sProposed).utf8_string();
+    EXPECT_EQ(sProposed.substr(sProposed.size() - 8), L".wqtbase") << wxString(sProposed).utf8_string();
+    EXPECT_NE(m_LastFileRequest.sWildcard.find(L"*.wqtbase"), std::wstring::npos);
     EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
 }
 

@@ -66,8 +66,9 @@ struct tcTermbase
         tcLanguage* pOther = static_cast<tcLanguage*>(doc.AllocateElementByID(2, true, false));
         pOther->SetName(L"Other");
         pRoot->AddChildLast(pOther);
-        tcEntry* pNotShown = Entry(pOther);
-        Term(pNotShown, L"English", L"second section");
+        // Written after the first section's concepts, in the same body.
+        tcEntry* pOtherEntry = Entry(pOther);
+        Term(pOtherEntry, L"English", L"second section");
     }
     ~tcTermbase()
     {
@@ -187,6 +188,13 @@ TEST(ExportTBX, TigModeHeaderLangSetsAndLineBreaks)
               "\t\t\t\t\t</tig>\n"
               "\t\t\t\t</langSet>\n"
               "\t\t\t</termEntry>\n"
+              "\t\t\t<termEntry>\n"
+              "\t\t\t\t<langSet xml:lang=\"en\">\n"
+              "\t\t\t\t\t<tig>\n"
+              "\t\t\t\t\t\t<term>second section</term>\n"
+              "\t\t\t\t\t</tig>\n"
+              "\t\t\t\t</langSet>\n"
+              "\t\t\t</termEntry>\n"
               "\t\t</body>\n"
               "\t</text>\n"
               "</martif>\n");
@@ -220,12 +228,12 @@ TEST(ExportTBX, NtigModeAndHeaderEntry)
     const std::string sDir = qtest::MakeTempDir("tbxntig");
     const std::string s = Body(WriteTBX(t.doc, sDir + "/a.tbx"));
     EXPECT_NE(std::string::npos, s.find("\t<martifHeader>\n\t\t<encodingDesc>\n\t\t\t<note>own header</note>"));
-    EXPECT_EQ(2u, [&] {
+    EXPECT_EQ(3u, [&] {
         size_t n = 0;
         for (size_t p = 0; (p = s.find("<termEntry>", p)) != std::string::npos; ++p)
             ++n;
         return n;
-    }()) << "the header entry is no term entry";
+    }()) << "the header entry is no term entry; the other section's entry is one";
     EXPECT_NE(std::string::npos,
               s.find("<langSet xml:lang=\"en\">\n"
                      "\t\t\t\t\t<ntig>\n\t\t\t\t\t\t<termGrp>\n\t\t\t\t\t\t\t<term>one</term>\n"
@@ -360,14 +368,24 @@ TEST(ExportTBX, SampleDictionaryKeepsItsHeadwordsAndValidates)
                      "\t\t\t\t\t\t<descrip type=\"definition\">A copy of data kept so that it can be restored after a "
                      "loss.</descrip>\n"))
         << s.substr(0, 2000);
-    const size_t nEntries = pFirst->GetNumEntries();
+    // Both sections, each headword a term.
+    size_t nEntries = 0;
+    for (int n = 0; n < doc.GetDictionary()->GetNumSections(); ++n)
+    {
+        tcLanguage* pSection = doc.GetDictionary()->GetLanguage(n);
+        nEntries += pSection->GetNumEntries();
+        for (unsigned i = 0; i < static_cast<unsigned>(pSection->GetNumEntries()); ++i)
+        {
+            const std::string sSign =
+                tToUTF8(static_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i)))->GetLemmaSign());
+            EXPECT_NE(std::string::npos, s.find("<term>" + sSign + "</term>")) << sSign;
+        }
+    }
+    EXPECT_EQ(2, doc.GetDictionary()->GetNumSections());
     EXPECT_EQ(nEntries, Count(s, "<termEntry>"));
     EXPECT_EQ(nEntries, Count(s, "<term>"));
-    for (size_t i = 0; i < nEntries; ++i)
-    {
-        const std::string sSign = tToUTF8(static_cast<tcEntry*>(pFirst->GetChild(static_cast<int>(i)))->GetLemmaSign());
-        EXPECT_NE(std::string::npos, s.find("<term>" + sSign + "</term>")) << sSign;
-    }
+    EXPECT_EQ(pFirst->GetNumEntries(), Count(s, "<langSet xml:lang=\"en\">"));
+    EXPECT_EQ(nEntries - pFirst->GetNumEntries(), Count(s, "<langSet xml:lang=\"fr\">"));
     EXPECT_EQ(std::string::npos, s.find("<Sense"));
     doc.DeleteDoc();
     doc.ClearDeleted();
@@ -384,7 +402,7 @@ TEST(ExportTBX, ADictionaryWithSensesAndReferencesIsWrittenWholeAndValidates)
     const std::string s = Body(WriteTBX(t.doc, sDir + "/d.tbx"));
     std::string sOut;
     EXPECT_TRUE(ValidCore(sDir + "/d.tbx", sOut)) << sOut << s;
-    EXPECT_EQ(3u, Count(s, "<termEntry>")) << s;
+    EXPECT_EQ(4u, Count(s, "<termEntry>")) << s;
     EXPECT_EQ(1u, Count(s, "<term>apple</term>")) << s;
     EXPECT_EQ(2u, Count(s, "<term>pear</term>")) << s;
     for (const char* sPart :
@@ -394,8 +412,8 @@ TEST(ExportTBX, ADictionaryWithSensesAndReferencesIsWrittenWholeAndValidates)
           "<termNote type=\"Def\">good &amp; fine</termNote>", "<ref type=\"crossReference\">pear</ref>",
           "<ref type=\"crossReference\">apple</ref>", "<langSet xml:lang=\"en\">"})
         EXPECT_NE(std::string::npos, s.find(sPart)) << sPart << "\n" << s;
-    // The second section is not written.
-    EXPECT_EQ(std::string::npos, s.find("Birne"));
+    // The second section is written too.
+    EXPECT_NE(std::string::npos, s.find("Birne"));
 }
 
 // The schema the tests check with refuses what the writer used to write.
