@@ -77,11 +77,24 @@ wchar_t* tFormat(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, va
     const size_t nLead = std::wcslen(sLead);
     std::wmemcpy(pBuffer, sLead, nLead);
     wchar_t* pText = pBuffer + nLead;
-    const size_t nRoom = pMem->m_uSize / sizeof(wchar_t) - nLead;
+    size_t nRoom = pMem->m_uSize / sizeof(wchar_t) - nLead;
 
     va_list retry;
     va_copy(retry, args);
     int n = std::vswprintf(pText, nRoom, sAdapted.c_str(), args);
+    // A long text gets a bigger buffer, up to the cap, before it is cut.
+    while (n < 0 && tGrowFormatBuffer())
+    {
+        pMem = tFormatBuffer();
+        pBuffer = reinterpret_cast<wchar_t*>(pMem->m_pData);
+        std::wmemcpy(pBuffer, sLead, nLead);
+        pText = pBuffer + nLead;
+        nRoom = pMem->m_uSize / sizeof(wchar_t) - nLead;
+        va_list again;
+        va_copy(again, retry);
+        n = std::vswprintf(pText, nRoom, sAdapted.c_str(), again);
+        va_end(again);
+    }
     if (n < 0)
     {
         // The C library leaves no terminator after a cut or an unconvertible
@@ -559,6 +572,7 @@ void tLogFormatted(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, 
         return;
     std::string s;
     tToUTF8(pBuffer, s);
+    tShrinkFormatBuffer();
     if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
     {
         pDeferral->AddText(s.data(), s.size(), false, bContinue);
@@ -934,6 +948,7 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     pBuffer[nLead + nLen + 1] = 0;
     std::string s;
     tToUTF8(pBuffer, s);
+    tShrinkFormatBuffer();
     // Where the caller of a batch run looks, at once: the echo brings it
     // there only while no file is open and nothing is held for one.
     tcLogWrite write;
