@@ -525,6 +525,7 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
         setStatus(tLocText("AUTOBACKUP_FAILED"));
         return false;
     }
+    tNoteAutoBackupWritten(sPath);
     std::wstring sShown = sPath;
     for (wchar_t& c : sShown)
         if (c == L'\\')
