@@ -1315,20 +1315,15 @@ void CAttributes2::ClearControls()
 {
     // Tearing down a native list box costs far more than hiding it, and a
     // rebuild replaces every column: the old ones go at once from view and
-    // from the list, and are deleted when the program is next idle.
+    // from the list, and wait hidden for the next rebuild to reuse them.
     Freeze();
     for (tsF1CheckList& column : m_aCheckLists)
     {
         for (wxWindow* w : {static_cast<wxWindow*>(column.pLabel), static_cast<wxWindow*>(column.pList)})
-        {
-            if (!w)
-                continue;
-            w->Hide();
-            if (wxTheApp)
-                wxTheApp->ScheduleForDestruction(w);
-            else
-                delete w;
-        }
+            if (w)
+                w->Hide();
+        column.pNode = nullptr;
+        m_aSpareCheckLists.push_back(column);
     }
     m_aCheckLists.clear();
     UpdateEmptyHint();

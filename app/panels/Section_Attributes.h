@@ -445,6 +445,10 @@ public:
     int32_t m_nScrollPos = 0;
     bool m_bScrollbarShown = false;
     std::vector<tsF1CheckList> m_aCheckLists;
+    // Columns of an earlier entry, hidden, for the next entry to reuse: a
+    // script that selects entry after entry without the event loop turning
+    // must not pile up windows waiting to be deleted.
+    std::vector<tsF1CheckList> m_aSpareCheckLists;
     wxStaticText* m_pEmptyHint = nullptr;
 
     void OnCheckLists(wxCommandEvent& event);

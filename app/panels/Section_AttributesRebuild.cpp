@@ -1173,10 +1173,41 @@ void CAttributes2::AddCheckList(tcNode* pNode, tcAttribute* pAttribute, bool bRe
                 std::replace(sValue.begin(), sValue.end(), L' ', L'\u00A0');
                 sCaption += L"\u00A0\u200D[\u200D" + sValue + L"\u200D]";
             }
-    auto* pLabel = new wxStaticText(this, wxID_ANY, sCaption, wxPoint(x, 0), tRowSize(C, 24),
-                                    wxBORDER_STATIC | wxST_NO_AUTORESIZE);
-    auto* pList = new wxCheckListBox(this, ID_F2_FIRST_CHECKLIST + k, wxPoint(x, 24),
-                                     tCheckListSize(this, C, nHeight - 24));
+    wxStaticText* pLabel = nullptr;
+    wxCheckListBox* pList = nullptr;
+    // A column an earlier entry left is reused as it stands: only its
+    // texts, place, items and state change.
+    while (!m_aSpareCheckLists.empty() && (!pLabel || !pList))
+    {
+        pLabel = m_aSpareCheckLists.back().pLabel;
+        pList = m_aSpareCheckLists.back().pList;
+        m_aSpareCheckLists.pop_back();
+        if (!pLabel || !pList)
+        {
+            delete pLabel;
+            delete pList;
+            pLabel = nullptr;
+            pList = nullptr;
+        }
+    }
+    if (pLabel && pList)
+    {
+        pLabel->SetLabel(sCaption);
+        pLabel->SetSize(x, 0, tRowSize(C, 24).GetWidth(), 24);
+        pList->SetId(ID_F2_FIRST_CHECKLIST + k);
+        pList->Clear();
+        const wxSize size = tCheckListSize(this, C, nHeight - 24);
+        pList->SetSize(x, 24, size.GetWidth(), size.GetHeight());
+        pLabel->Show();
+        pList->Show();
+    }
+    else
+    {
+        pLabel = new wxStaticText(this, wxID_ANY, sCaption, wxPoint(x, 0), tRowSize(C, 24),
+                                  wxBORDER_STATIC | wxST_NO_AUTORESIZE);
+        pList = new wxCheckListBox(this, ID_F2_FIRST_CHECKLIST + k, wxPoint(x, 24),
+                                   tCheckListSize(this, C, nHeight - 24));
+    }
     pList->Enable(!bReadOnly);
     m_aCheckLists.push_back(
         tsF1CheckList{pNode, pAttribute->GetID(), ID_F2_FIRST_CHECKLIST + k, pLabel, pList});

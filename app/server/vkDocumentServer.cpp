@@ -39,6 +39,7 @@
 #include <wx/utils.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,13 +63,24 @@ tcServerManager* g_pServerManager = nullptr;
 tcDADoravi* g_pDocServer = nullptr;
 tcPocoHTTPServer* g_pDocListener = nullptr;
 
-// tcSessionSweeper removes the expired sessions of one server on a timer:
-// a session nobody presents again would otherwise stay for ever.
+// Requests answered since the server started; the sweeper tells a burst's
+// end by it.
+std::atomic<unsigned long long> g_nRequestsServed{0};
+
+// Gives the C library's free memory back to the system: request threads
+// leave freed blocks spread over the allocator's arenas, which it otherwise
+// keeps for ever.
+void tReturnFreedMemory() { malloc_trim(0); }
+
+// tcSessionSweeper removes the expired sessions of one server on a timer
+// (every nSweepSeconds, none when 0): a session nobody presents again would
+// otherwise stay for ever. On the same thread it returns freed memory when
+// a burst of requests has ended, and once a minute under steady load.
 class tcSessionSweeper
 {
 public:
-    tcSessionSweeper(tcVantorServer* pServer, unsigned nSeconds)
-        : m_Thread([this, pServer, nSeconds] { Run(pServer, nSeconds); })
+    tcSessionSweeper(tcVantorServer* pServer, unsigned nSweepSeconds)
+        : m_Thread([this, pServer, nSweepSeconds] { Run(pServer, nSweepSeconds); })
     {
     }
     ~tcSessionSweeper()
@@ -82,13 +94,34 @@ public:
     }
 
 private:
-    void Run(tcVantorServer* pServer, unsigned nSeconds)
+    void Run(tcVantorServer* pServer, unsigned nSweepSeconds)
     {
+        using tcClock = std::chrono::steady_clock;
+        const auto tTick = std::chrono::seconds(nSweepSeconds ? std::min(nSweepSeconds, 2u) : 2u);
+        auto tNextSweep = tcClock::now() + std::chrono::seconds(nSweepSeconds);
+        auto tLastTrim = tcClock::now();
+        unsigned long long nSeen = g_nRequestsServed.load(), nTrimmedAt = nSeen;
         std::unique_lock<std::mutex> lock(m_Mutex);
-        while (!m_Cond.wait_for(lock, std::chrono::seconds(nSeconds), [this] { return m_bStop; }))
+        while (!m_Cond.wait_for(lock, tTick, [this] { return m_bStop; }))
         {
             lock.unlock();
-            pServer->SweepExpiredSessions();
+            const auto tNow = tcClock::now();
+            bool bFreed = false;
+            if (nSweepSeconds && tNow >= tNextSweep)
+            {
+                bFreed = pServer->SweepExpiredSessions() > 0;
+                tNextSweep = tNow + std::chrono::seconds(nSweepSeconds);
+            }
+            const unsigned long long nNow = g_nRequestsServed.load();
+            const bool bQuietAfterWork = nNow == nSeen && nNow != nTrimmedAt;
+            const bool bBusyAMinute = nNow != nTrimmedAt && tNow - tLastTrim >= std::chrono::seconds(60);
+            if (bQuietAfterWork || bBusyAMinute || bFreed)
+            {
+                tReturnFreedMemory();
+                nTrimmedAt = nNow;
+                tLastTrim = tNow;
+            }
+            nSeen = nNow;
             lock.lock();
         }
     }
@@ -1017,6 +1050,7 @@ bool tcDADoravi::handleRequest(const std::string& sPath, tcServerResponse* pResp
 
 void tcDADoravi::OnRequestServed(const tsServedRequest& request)
 {
+    g_nRequestsServed.fetch_add(1, std::memory_order_relaxed);
     tcServerLogRequest::End(request.m_sMethod, request.m_sTarget, request.m_nStatus, request.m_nBytes,
                             request.m_nMicroseconds);
 }
@@ -1097,6 +1131,8 @@ void DeclareServerOptions()
                    L"Updates kept for a client that does not poll; beyond it the client reloads");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueueBytes", L"16777216",
                    L"Bytes of updates kept for a client that does not poll; beyond it the client reloads");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxQueuedUpdates", L"200000",
+                   L"Updates kept for all clients together; beyond it the client heard from longest ago reloads");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"512",
                    L"Log-on sessions one user may hold; a further log-on ends the user's longest unused one");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessions", L"2048",
@@ -1109,6 +1145,19 @@ void DeclareServerOptions()
     p->AddProperty(tTYPE_INTEGER, L"/Server/Memory", L"KeptEntryReplyBytes", L"268435456",
                    L"Bytes of rendered entries and their replies kept for \"searchbyid\"; beyond it the entries "
                    L"asked for least recently are rendered again when asked");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Memory", L"MallocArenas", L"4",
+                   L"Memory pools the server's request threads share (0: the C library's own choice, eight per "
+                   L"core, which keeps far more memory after a busy hour)");
+}
+
+// The C library gives each new thread that meets a busy pool a pool of its
+// own and never gives the pools back: 64 request threads end up holding
+// several times the memory they use.
+void LimitMallocArenas()
+{
+    const unsigned n = Options()->GetInt(L"/Server/Memory", L"MallocArenas", 4);
+    if (n)
+        mallopt(M_ARENA_MAX, static_cast<int>(std::min(n, 1024u)));
 }
 }
 
@@ -1286,9 +1335,9 @@ void tStartVantorServer(bool bDialog)
     tcVantorServer* pVantor = new tcVantorServer;
     tGetServerController().m_apServers.emplace_back(pVantor);
     pVantor->InitSettings();
-    if (pVantor->m_nSessionTimeoutSeconds)
-        g_pSessionSweeper = std::make_unique<tcSessionSweeper>(
-            pVantor, std::clamp(pVantor->m_nSessionTimeoutSeconds / 4, 1u, 60u));
+    LimitMallocArenas();
+    g_pSessionSweeper = std::make_unique<tcSessionSweeper>(
+        pVantor, pVantor->m_nSessionTimeoutSeconds ? std::clamp(pVantor->m_nSessionTimeoutSeconds / 4, 1u, 60u) : 0u);
     vkLog(L"Construct methodmap");
     // Kept for the process, in a list that stays reachable: a request that
     // finishes late may still use it.

@@ -136,6 +136,9 @@ public:
     // backlog is dropped.
     size_t m_nMaxUpdateQueue = 10000;
     size_t m_nMaxUpdateQueueBytes = 16u << 20;
+    // Records of all queues together before the backlog of the session
+    // heard from longest ago is dropped.
+    size_t m_nMaxQueuedUpdates = 200000;
     std::unique_ptr<tcMutex> m_pMutex;
     // One pass of the program's changes at a time, so that a poll never
     // answers while another poll is still queueing what it took.

@@ -1448,6 +1448,7 @@ void tcVantorServer::InitSettings()
     const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
     m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;
     m_nMaxUpdateQueueBytes = std::max(4096u, pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueueBytes", 16u << 20));
+    m_nMaxQueuedUpdates = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxQueuedUpdates", 200000));
     m_nMaxSessionsPerUser = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUser", 512));
     m_nMaxSessions = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessions", 2048));
     m_LogonThrottle.SetDelays(pOptions->GetInt(L"/Server/Sessions", L"LogonFailureDelayMs", 300),
@@ -2283,6 +2284,38 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
         record.m_pPacket = pPacket;
         queue.m_nChars += sPacket.size();
         queue.m_aRecords.push_back(std::move(record));
+    }
+    // All queues together are held to a cap too, or many sessions that do
+    // not poll would hold sessions times saves: the session heard from
+    // longest ago reloads first.
+    size_t nTotal = 0;
+    for (const auto& kv : m_mapUpdateQueues)
+        nTotal += kv.second.size();
+    while (nTotal > m_nMaxQueuedUpdates)
+    {
+        auto itOldest = m_mapUpdateQueues.end();
+        std::chrono::steady_clock::time_point tOldest;
+        for (auto it = m_mapUpdateQueues.begin(); it != m_mapUpdateQueues.end(); ++it)
+        {
+            if (it->second.m_aRecords.empty())
+                continue;
+            auto itSession = m_mapAuthSessions.find(it->first);
+            const auto tUsed = itSession == m_mapAuthSessions.end() ? std::chrono::steady_clock::time_point()
+                                                                     : itSession->second.m_tLastUsed;
+            if (itOldest == m_mapUpdateQueues.end() || tUsed < tOldest)
+            {
+                itOldest = it;
+                tOldest = tUsed;
+            }
+        }
+        if (itOldest == m_mapUpdateQueues.end())
+            break;
+        tServerLog(L"Updates queued for all sessions reached their cap; the backlog of session %s is dropped",
+                   tMaskSessionID(itOldest->first).c_str());
+        nTotal -= itOldest->second.size();
+        itOldest->second.m_aRecords = std::deque<tsUpdateRecord>();
+        itOldest->second.m_nChars = 0;
+        itOldest->second.m_bDropped = true;
     }
 }
 

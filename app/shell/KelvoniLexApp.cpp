@@ -12,6 +12,9 @@
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkShellScriptBindings.h"
 #include "shell/vkAppEvents.h"
+#include "shell/vkBackup.h"
+#include "model/vkDocument.h"
+#include "io/vkIO.h"
 #include "importers/ImportRules.h"
 #include "services/vkAssertReports.h"
 #include "services/vkServiceHooks.h"
@@ -93,6 +96,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -273,10 +277,37 @@ tcOpenModals& tOpenModals()
     return hook;
 }
 
-// SIGTERM and SIGINT end the program as a close of its window does, but
-// nobody is asked anything: unsaved changes stay unsaved, the document's
-// source releases its check-outs and logs its user off as it closes. The
-// toolkit calls this from its event loop, not from the signal handler.
+// The system ends the program (a log-out, a shut-down): the document's
+// unsaved changes go into a recovery copy, the automatic backup, which the
+// next start offers. The document itself stays as it was saved.
+void tKeepUnsavedOnSignal(int nSignal)
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    CFrameWindow* pFrame = tFrameWindow();
+    if (!pDoc || !pDoc->IsDirty() || !pFrame)
+        return;
+    tNoteAutoBackupWritten(L"");
+    if (!pFrame->CreateAutoBackup() || tLastAutoBackup().empty())
+    {
+        vkLogError(L"Signal %d: the unsaved changes could not be written to a recovery copy", nSignal);
+        return;
+    }
+    const std::wstring sCopy = tLastAutoBackup();
+    ::chmod(tToUTF8(sCopy).c_str(), 0600);
+    tcIO* pIO = g_App.GetCurrentIO();
+    const std::wstring sDocument = pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring();
+    if (!tRememberRecoveryCopy(sDocument, sCopy))
+        vkLogError(L"Signal %d: the recovery copy %s could not be noted for the next start", nSignal,
+                   sCopy.c_str());
+    vkLog(L"Signal %d: the unsaved changes of %s were written to the recovery copy %s", nSignal,
+          tMaskDocumentName(sDocument).c_str(), sCopy.c_str());
+}
+
+// SIGTERM, SIGHUP and SIGINT end the program as a close of its window does,
+// but nobody is asked anything: unsaved changes go into a recovery copy, the
+// document's source releases its check-outs and logs its user off as it
+// closes. The toolkit calls this from its event loop, not from the signal
+// handler.
 void tCloseOnSignal(int nSignal)
 {
     tPromptSetNoUserInteraction(true);
@@ -286,6 +317,7 @@ void tCloseOnSignal(int nSignal)
         return;
     }
     vkLog(L"Signal %d: closing", nSignal);
+    tKeepUnsavedOnSignal(nSignal);
     // Nothing is saved, so nothing this program holds stays held.
     if (tcIO* pIO = g_App.GetCurrentIO())
         if (!pIO->ReleaseAllCheckouts())
@@ -298,6 +330,32 @@ void tCloseOnSignal(int nSignal)
     // The window goes at the next idle time; an idle program with no timer
     // left would otherwise sleep on and never get there.
     wxWakeUpIdle();
+}
+
+// What the system's ending of an earlier run kept: the user may open it.
+// Without a user the question is only logged, and the copies are offered
+// again at a start that has one.
+void tOfferRecoveryCopies(CFrameWindow* pFrame)
+{
+    const std::vector<tsRecoveryCopy> aCopies = tRecoveryCopiesToOffer();
+    if (aCopies.empty())
+        return;
+    const bool bUser = !tPromptNoUserInteraction() && !tApp()->GetNoUserInteraction();
+    for (const tsRecoveryCopy& copy : aCopies)
+    {
+        vkLog(L"Recovery copy offered: %s", copy.sCopy.c_str());
+        const std::wstring sText = tLocText("RECOVERY_COPY_OFFER") + L"\n\n" + tMaskDocumentName(copy.sDocument) +
+                                   L"\n" + copy.sCopy + L"\n\n" + tLocText("RECOVERY_COPY_OPEN_QUESTION");
+        const int nAnswer = tPromptMessageBox(sText, tLocText("RECOVERY_COPY_TITLE"), wxYES_NO | wxICON_QUESTION, wxNO);
+        if (nAnswer == wxYES && pFrame)
+        {
+            std::wstring sName = copy.sCopy;
+            pFrame->OpenDocument(sName, false, true);
+            break;
+        }
+    }
+    if (bUser)
+        tForgetRecoveryCopies();
 }
 
 // Opens the usage log (asking once whether the user takes part) and writes
@@ -856,6 +914,7 @@ bool KelvoniLexApp::OnInit()
         tLogTime(L"InitTime[OpenDocument]:%dms", sw);
     }
     tDropEarlyDocumentRead();
+    tOfferRecoveryCopies(dynamic_cast<CFrameWindow*>(m_pFrame));
 
     // 51
     if (m_pFrame)
@@ -908,6 +967,7 @@ bool KelvoniLexApp::OnInit()
     // loop, never inside a running script.
     tOpenModals().Register();
     SetSignalHandler(SIGTERM, &tCloseOnSignal);
+    SetSignalHandler(SIGHUP, &tCloseOnSignal);
     SetSignalHandler(SIGINT, &tCloseOnSignal);
 
     // A script above may have closed the program: the frame is gone or

@@ -528,6 +528,7 @@ bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
         return false;
     }
     tMakeBackupFilePrivate(sPath);
+    tNoteAutoBackupWritten(sPath);
     std::wstring sShown = sPath;
     for (wchar_t& c : sShown)
         if (c == L'\\')

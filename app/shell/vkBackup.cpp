@@ -21,6 +21,9 @@
 #include "settings/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
+#include "services/vkRecoveryFiles.h"
+#include "foundation/vkReplacingFile.h"
+#include "foundation/vkUtils.h"
 #include "services/vkTextInput.h"
 
 #include <boost/thread/shared_mutex.hpp>
@@ -35,6 +38,8 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
+#include <cstdio>
+#include <fstream>
 #include <cwchar>
 #include <memory>
 
@@ -333,3 +338,58 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
     tShow(sMessage, "MESSAGETITLE_INFO", wxICON_INFORMATION, pFrame);
     return out;
 }
+
+// ---- recovery copies written when the system ends the program ----
+
+namespace
+{
+std::wstring g_sLastAutoBackup;
+
+std::wstring tRecoveryListPath() { return tRecoveryRoot() + L"/Closed with unsaved changes.txt"; }
+}
+
+void tNoteAutoBackupWritten(const std::wstring& sPath) { g_sLastAutoBackup = sPath; }
+
+const std::wstring& tLastAutoBackup() { return g_sLastAutoBackup; }
+
+bool tRememberRecoveryCopy(const std::wstring& sDocument, const std::wstring& sCopy)
+{
+    if (!tMakeRecoveryFolder(tRecoveryRoot()))
+        return false;
+    std::string sText;
+    for (const tsRecoveryCopy& copy : tRecoveryCopiesToOffer())
+        if (copy.sCopy != sCopy)
+            sText += tToUTF8(copy.sDocument) + '\t' + tToUTF8(copy.sCopy) + '\n';
+    // A tab or line break in a name would break the record's lines.
+    auto clean = [](std::wstring s) {
+        for (wchar_t& c : s)
+            if (c == L'\t' || c == L'\n' || c == L'\r')
+                c = L' ';
+        return s;
+    };
+    sText += tToUTF8(clean(sDocument)) + '\t' + tToUTF8(clean(sCopy)) + '\n';
+    const std::string sPath8 = tToUTF8(tRecoveryListPath());
+    if (!tReplaceFileContent(sPath8, "recovery", sText))
+        return false;
+    ::chmod(sPath8.c_str(), 0600);
+    return true;
+}
+
+std::vector<tsRecoveryCopy> tRecoveryCopiesToOffer()
+{
+    std::vector<tsRecoveryCopy> a;
+    std::ifstream in(tToUTF8(tRecoveryListPath()));
+    for (std::string sLine; std::getline(in, sLine);)
+    {
+        const size_t nTab = sLine.find('\t');
+        if (nTab == std::string::npos)
+            continue;
+        tsRecoveryCopy copy{tFromUTF8(sLine.substr(0, nTab)), tFromUTF8(sLine.substr(nTab + 1))};
+        // A copy the user removed meanwhile is not offered.
+        if (wxFileExists(copy.sCopy))
+            a.push_back(copy);
+    }
+    return a;
+}
+
+void tForgetRecoveryCopies() { std::remove(tToUTF8(tRecoveryListPath()).c_str()); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class tcDocument;
 class wxDateTime;
@@ -71,3 +72,23 @@ struct tsFileBackupOutcome
 // its own IO again afterwards. Messages go to pFrame. pWhen replaces the
 // current local time (tests).
 tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDateTime* pWhen = nullptr);
+
+// Recovery copies: the automatic backup written when the system ended the
+// program (a log-out, a shut-down) while the document had unsaved changes,
+// offered at the next start.
+// The automatic backup's path, once one was written in this run.
+void tNoteAutoBackupWritten(const std::wstring& sPath);
+const std::wstring& tLastAutoBackup();
+struct tsRecoveryCopy
+{
+    // The document the changes were made in, and the copy that holds them.
+    std::wstring sDocument;
+    std::wstring sCopy;
+};
+// Adds the copy to those the next start offers (a record readable by this
+// user only); false when it cannot be kept.
+bool tRememberRecoveryCopy(const std::wstring& sDocument, const std::wstring& sCopy);
+// The copies to offer whose files still exist.
+std::vector<tsRecoveryCopy> tRecoveryCopiesToOffer();
+// Once the user has answered.
+void tForgetRecoveryCopies();

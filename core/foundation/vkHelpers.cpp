@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -20,9 +21,13 @@ bool tIsLengthChar(wchar_t c) { return c && std::wcschr(L"hlLqjzZt", c); }
 
 const wchar_t* const kWhitespace = L"\t\n\v\f\r\x1C\x1D\x1E\x1F ";
 
-// One buffer per thread for every formatting call (see tFormatBuffer).
+// One buffer per thread for every formatting call (see tFormatBuffer). It
+// starts small and grows only for a text that needs it, up to the fixed
+// 8 MiB every text has always been allowed, then shrinks back: a server's
+// many threads must not each hold megabytes for their log lines.
 const uint64_t kFormatBufferBytes = 8388608;
-tcThreadBuffer g_FormatBuffer(kFormatBufferBytes);
+const uint64_t kFormatBufferStartBytes = 65536;
+tcThreadBuffer g_FormatBuffer(kFormatBufferStartBytes);
 
 // Follows the C library's reading as the toolkit applies it: leading blanks,
 // an optional sign, the longest number prefix; out of range reads as 0.
@@ -57,33 +62,63 @@ bool tFormatWide(const wchar_t* sFormat, va_list args, std::wstring& sOut)
 {
     std::wstring sFmt;
     tAdaptWideFormat(sFormat, sFmt);
-    tcMemBuffer* pBuf = tFormatBuffer();
-    if (!pBuf)
-        return false;
-    wchar_t* p = reinterpret_cast<wchar_t*>(pBuf->m_pData);
-    const size_t nChars = pBuf->m_uSize / sizeof(wchar_t);
-    p[0] = 0;
-    int n = std::vswprintf(p, nChars, sFmt.c_str(), args);
-    if (n < 0 || static_cast<size_t>(n) >= nChars)
-        return false;
-    sOut.assign(p, static_cast<size_t>(n));
-    return true;
+    for (;;)
+    {
+        tcMemBuffer* pBuf = tFormatBuffer();
+        if (!pBuf)
+            return false;
+        wchar_t* p = reinterpret_cast<wchar_t*>(pBuf->m_pData);
+        const size_t nChars = pBuf->m_uSize / sizeof(wchar_t);
+        p[0] = 0;
+        va_list a;
+        va_copy(a, args);
+        int n = std::vswprintf(p, nChars, sFmt.c_str(), a);
+        va_end(a);
+        if (n >= 0 && static_cast<size_t>(n) < nChars)
+        {
+            sOut.assign(p, static_cast<size_t>(n));
+            tShrinkFormatBuffer();
+            return true;
+        }
+        // The wide form does not tell the length it needed, nor a cut from
+        // an unconvertible argument: a bigger buffer is tried up to the cap.
+        if (!tGrowFormatBuffer())
+        {
+            tShrinkFormatBuffer();
+            return false;
+        }
+    }
 }
 
 // Narrow output that does not fit is cut to the buffer less its terminator.
 void tFormatNarrow(const char* sFormat, va_list args, std::string& sOut)
 {
-    tcMemBuffer* pBuf = tFormatBuffer();
     sOut.clear();
-    if (!pBuf)
-        return;
-    char* p = reinterpret_cast<char*>(pBuf->m_pData);
-    p[0] = 0;
-    int n = std::vsnprintf(p, pBuf->m_uSize, sFormat, args);
-    if (n < 0)
-        return;
-    size_t nLen = static_cast<size_t>(n) < pBuf->m_uSize ? static_cast<size_t>(n) : pBuf->m_uSize - 1;
-    sOut.assign(p, nLen);
+    for (;;)
+    {
+        tcMemBuffer* pBuf = tFormatBuffer();
+        if (!pBuf)
+            return;
+        char* p = reinterpret_cast<char*>(pBuf->m_pData);
+        p[0] = 0;
+        va_list a;
+        va_copy(a, args);
+        int n = std::vsnprintf(p, pBuf->m_uSize, sFormat, a);
+        va_end(a);
+        if (n < 0)
+            break;
+        if (static_cast<uint64_t>(n) >= pBuf->m_uSize && pBuf->m_uSize < kFormatBufferBytes)
+        {
+            // Formatted again in a buffer of the length it needs, up to the cap.
+            if (!tFormatBuffer(std::min<uint64_t>(static_cast<uint64_t>(n) + 1, kFormatBufferBytes)))
+                break;
+            continue;
+        }
+        size_t nLen = static_cast<size_t>(n) < pBuf->m_uSize ? static_cast<size_t>(n) : pBuf->m_uSize - 1;
+        sOut.assign(p, nLen);
+        break;
+    }
+    tShrinkFormatBuffer();
 }
 
 template <class S>
@@ -417,7 +452,22 @@ std::string tGetEnvString(const char* sName)
     return s ? std::string(s) : std::string();
 }
 
-tcMemBuffer* tFormatBuffer() { return g_FormatBuffer.Get(); }
+tcMemBuffer* tFormatBuffer(uint64_t uMinSize) { return g_FormatBuffer.Get(uMinSize); }
+
+bool tGrowFormatBuffer()
+{
+    tcMemBuffer* pBuf = g_FormatBuffer.Get();
+    if (!pBuf || pBuf->m_uSize >= kFormatBufferBytes)
+        return false;
+    return g_FormatBuffer.Get(std::min<uint64_t>(pBuf->m_uSize * 4, kFormatBufferBytes)) != nullptr;
+}
+
+void tShrinkFormatBuffer()
+{
+    tcMemBuffer* pBuf = g_FormatBuffer.Get();
+    if (pBuf && pBuf->m_uSize > kFormatBufferStartBytes)
+        pBuf->Realloc(kFormatBufferStartBytes);
+}
 
 void tAdaptWideFormat(const wchar_t* sFormat, std::wstring& sOut)
 {

@@ -76,10 +76,16 @@ std::wstring tSubstr(const std::wstring& s, unsigned int uStart, unsigned int uC
 int tHexDigitValue(wchar_t c);
 
 void tAdaptWideFormat(const wchar_t* sFormat, std::wstring& sOut);
-// The calling thread's 8 MiB formatting buffer, which the formatting forms
-// and the log share; made on the thread's first call, freed when the thread
-// ends, never grown. Null when it cannot be made.
-tcMemBuffer* tFormatBuffer();
+// The calling thread's formatting buffer, which the formatting forms and the
+// log share; made on the thread's first call, freed when the thread ends.
+// Small at first; uMinSize grows it (its contents are then lost). Null when
+// it cannot be made.
+tcMemBuffer* tFormatBuffer(uint64_t uMinSize = 0);
+// Grows the buffer towards its 8 MiB cap for a text that did not fit; false
+// at the cap or when no bigger buffer can be made.
+bool tGrowFormatBuffer();
+// Gives back what a long text grew the buffer to, once it was copied out.
+void tShrinkFormatBuffer();
 std::wstring tStrFormat(const wchar_t* sFormat, ...);
 void tStrPrintf(std::wstring& sOut, const wchar_t* sFormat, ...);
 void tStrAppendW(std::wstring& sOut, const wchar_t* sFormat, ...);

@@ -77,11 +77,24 @@ wchar_t* tFormat(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, va
     const size_t nLead = std::wcslen(sLead);
     std::wmemcpy(pBuffer, sLead, nLead);
     wchar_t* pText = pBuffer + nLead;
-    const size_t nRoom = pMem->m_uSize / sizeof(wchar_t) - nLead;
+    size_t nRoom = pMem->m_uSize / sizeof(wchar_t) - nLead;
 
     va_list retry;
     va_copy(retry, args);
     int n = std::vswprintf(pText, nRoom, sAdapted.c_str(), args);
+    // A long text gets a bigger buffer, up to the cap, before it is cut.
+    while (n < 0 && tGrowFormatBuffer())
+    {
+        pMem = tFormatBuffer();
+        pBuffer = reinterpret_cast<wchar_t*>(pMem->m_pData);
+        std::wmemcpy(pBuffer, sLead, nLead);
+        pText = pBuffer + nLead;
+        nRoom = pMem->m_uSize / sizeof(wchar_t) - nLead;
+        va_list again;
+        va_copy(again, retry);
+        n = std::vswprintf(pText, nRoom, sAdapted.c_str(), again);
+        va_end(again);
+    }
     if (n < 0)
     {
         // The C library leaves no terminator after a cut or an unconvertible
@@ -129,6 +142,17 @@ struct tsLogQueue
     std::string m_sPath;
     uint64_t m_nFileBytes = 0;
     bool m_bRotates = true;
+    // Lines the file could not take (a full disk): when that began and last
+    // happened, how many, and why; said once the file takes lines again.
+    // The file's last byte ended a line; a cut write leaves it open, and the
+    // next write ends it first. Guarded by m_FileLock.
+    bool m_bLosing = false;
+    std::time_t m_tLostFrom = 0;
+    std::time_t m_tLostTo = 0;
+    uint64_t m_nLostLines = 0;
+    uint64_t m_nLostBytes = 0;
+    int m_nLostErrno = 0;
+    bool m_bFileMidLine = false;
     // The prefix's date and time for m_tStamp; guarded by the log lock.
     std::time_t m_tStamp = -1;
     std::string m_sStamp;
@@ -236,6 +260,114 @@ void tRotate()
     FILE* pOld = g_pLog.exchange(pNew);
     std::fclose(pOld);
     q.m_nFileBytes = 0;
+    q.m_bFileMidLine = false;
+}
+
+// "20261217 09:05:03" for t, local time.
+std::string tStampOf(std::time_t t)
+{
+    std::tm tmLocal{};
+    localtime_r(&t, &tmLocal);
+    char s[40];
+    std::strftime(s, sizeof s, "%Y%m%d %H:%M:%S", &tmLocal);
+    return s;
+}
+
+// Writes the n bytes at p to the descriptor: the count written; nErrno gets
+// why it stopped short.
+size_t tWriteAll(int nFd, const char* p, size_t n, int& nErrno)
+{
+    size_t nDone = 0;
+    while (nDone < n)
+    {
+        const ssize_t k = ::write(nFd, p + nDone, n - nDone);
+        if (k > 0)
+            nDone += static_cast<size_t>(k);
+        else if (k < 0 && errno == EINTR)
+            continue;
+        else
+        {
+            nErrno = k < 0 ? errno : ENOSPC;
+            break;
+        }
+    }
+    return nDone;
+}
+
+// Writes a group of whole lines to the log file; the bytes the file took.
+// Lines it cannot take are counted, and the first write that succeeds again
+// begins with a line that says what was lost and when, on standard error
+// too; a line cut by the failure is ended first, so that no two run together.
+// The caller holds m_FileLock.
+uint64_t tWriteToFile(const std::string& sLines)
+{
+    tsLogQueue& q = tQueue();
+    FILE* pFile = g_pLog;
+    std::fflush(pFile);
+    const int nFd = ::fileno(pFile);
+    std::string sNote;
+    if (q.m_bLosing)
+    {
+        const std::string sFrom = tStampOf(q.m_tLostFrom), sTo = tStampOf(q.m_tLostTo);
+        sNote = (q.m_bFileMidLine ? "\n" : "") + tStampOf(std::time(nullptr)) + "|Log: " +
+                std::to_string(q.m_nLostLines) + " lines (" + std::to_string(q.m_nLostBytes) +
+                " bytes) from " + sFrom + " to " + sTo + " could not be written (" +
+                std::strerror(q.m_nLostErrno) + ") and are lost\n";
+    }
+    int nErrno = 0;
+    uint64_t nWritten = 0;
+    if (!sNote.empty())
+    {
+        const size_t n = tWriteAll(nFd, sNote.data(), sNote.size(), nErrno);
+        nWritten += n;
+        if (n < sNote.size())
+        {
+            // Still full: the note waits, and a cut one is ended next time.
+            if (n > 0)
+                q.m_bFileMidLine = sNote[n - 1] != '\n';
+            nErrno = nErrno ? nErrno : ENOSPC;
+        }
+        else
+        {
+            q.m_bFileMidLine = false;
+            q.m_bLosing = false;
+            const std::string sText = "Log file " + q.m_sPath + ": " + sNote.substr(sNote.find("|Log: ") + 6);
+            std::fwrite(sText.data(), 1, sText.size(), stderr);
+            std::fflush(stderr);
+            q.m_nLostLines = q.m_nLostBytes = 0;
+        }
+    }
+    size_t nDone = 0;
+    if (!q.m_bLosing)
+    {
+        nDone = tWriteAll(nFd, sLines.data(), sLines.size(), nErrno);
+        nWritten += nDone;
+        if (nDone > 0)
+            q.m_bFileMidLine = sLines[nDone - 1] != '\n';
+    }
+    if (nDone < sLines.size())
+    {
+        const std::time_t tNow = std::time(nullptr);
+        if (!q.m_bLosing)
+        {
+            q.m_bLosing = true;
+            q.m_tLostFrom = tNow;
+            q.m_nLostErrno = nErrno;
+            const std::string sText = "Log file " + q.m_sPath + " could not be written (" + std::strerror(nErrno) +
+                                      ") from " + tStampOf(tNow) + "; its lines are lost until it can be again\n";
+            std::fwrite(sText.data(), 1, sText.size(), stderr);
+            std::fflush(stderr);
+        }
+        q.m_tLostTo = tNow;
+        // A line the file took in part counts as lost: it is ended and the
+        // note follows it.
+        const size_t nLineStart = nDone ? sLines.rfind('\n', nDone - 1) : std::string::npos;
+        const size_t nFrom = nLineStart == std::string::npos ? 0 : nLineStart + 1;
+        q.m_nLostBytes += sLines.size() - nFrom;
+        q.m_nLostLines += static_cast<uint64_t>(std::count(sLines.begin() + static_cast<std::ptrdiff_t>(nFrom),
+                                                           sLines.end(), '\n'));
+    }
+    return nWritten;
 }
 
 // Writes whatever is queued; the caller holds m_FileLock.
@@ -250,9 +382,7 @@ void tWriteQueued()
     }
     if (g_pLog && !q.m_sWriting.empty())
     {
-        std::fwrite(q.m_sWriting.data(), 1, q.m_sWriting.size(), g_pLog);
-        std::fflush(g_pLog);
-        q.m_nFileBytes += q.m_sWriting.size();
+        q.m_nFileBytes += tWriteToFile(q.m_sWriting);
         const uint64_t nMax = g_nLogMaxBytes.load(std::memory_order_relaxed);
         if (nMax > 0 && q.m_nFileBytes >= nMax && q.m_bRotates)
             tRotate();
@@ -559,6 +689,7 @@ void tLogFormatted(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, 
         return;
     std::string s;
     tToUTF8(pBuffer, s);
+    tShrinkFormatBuffer();
     if (tcThreadDeferral* pDeferral = tcThreadDeferral::Current())
     {
         pDeferral->AddText(s.data(), s.size(), false, bContinue);
@@ -934,6 +1065,7 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     pBuffer[nLead + nLen + 1] = 0;
     std::string s;
     tToUTF8(pBuffer, s);
+    tShrinkFormatBuffer();
     // Where the caller of a batch run looks, at once: the echo brings it
     // there only while no file is open and nothing is held for one.
     tcLogWrite write;

@@ -457,6 +457,24 @@ TEST_F(DocumentProtocol, AnOverflowingQueueIsDroppedAndThePollSaysSo)
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueue", L"10000");
 }
 
+// Many sessions that do not poll hold their queues to one cap together: the
+// one heard from longest ago reloads, the others keep every update.
+TEST_F(DocumentProtocol, AllQueuesTogetherAreCappedAndTheLongestUnheardSessionReloads)
+{
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxQueuedUpdates", L"4");
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2"), c = LogOn("ben", "pw2");
+    bool bDropped = false;
+    EXPECT_TRUE(Poll(c, &bDropped).empty());
+    for (int i = 0; i < 3; ++i)
+        Save({}, {Object(aEntries[i]->GetID(), Hex(aEntries[i]), 0)}, a);
+    EXPECT_EQ(3u, Poll(c, &bDropped).size());
+    EXPECT_FALSE(bDropped);
+    EXPECT_TRUE(Poll(b, &bDropped).empty());
+    EXPECT_TRUE(bDropped);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxQueuedUpdates", L"200000");
+}
+
 TEST_F(DocumentProtocol, LoadEntriesSkipsUnknownIDsAndNonEntries)
 {
     Start();

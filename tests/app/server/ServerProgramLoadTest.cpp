@@ -63,6 +63,28 @@ private:
     std::unique_ptr<qhttp::tcTestClient> m_pConnection;
 };
 
+// Memory the load may leave held once the program gave back what it freed:
+// the terms the capped writes add, the replies kept for the entries, and the
+// caches of request threads the short warm-up did not reach on a slow
+// machine (up to 10 MiB seen on two cores). Fixed, whatever the speed.
+const long kHeldAfterLoadKiB = 24 * 1024;
+
+// The memory the program holds once it was idle long enough to give freed
+// memory back (it does so a few seconds after the requests stop): the least
+// of what it holds over the following seconds.
+long HeldKiB(const tcRunningProgram& program)
+{
+    long nLeast = 0;
+    for (int i = 0; i < 24; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long n = program.AnonymousKiB();
+        if (i >= 8 && n > 0 && (nLeast == 0 || n < nLeast))
+            nLeast = n;
+    }
+    return nLeast;
+}
+
 std::string Session(const std::string& sID) { return "\"authsessionid\":\"" + sID + "\""; }
 
 std::string LogOn(tcKeptClient& c)
@@ -198,12 +220,7 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     ASSERT_TRUE(ReadSavedTerms(sDoc, before));
 
     const unsigned nPort = qtest::FreeLoopbackPort();
-    // The resident size below watches for leaks; the allocator's count of
-    // arenas, which grows with contention on a loaded machine, is held to a
-    // few so that it does not stand in for one.
-    setenv("MALLOC_ARENA_MAX", "4", 1);
     tcRunningProgram program(sHome, {"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc});
-    unsetenv("MALLOC_ARENA_MAX");
     ASSERT_TRUE(qtest::PumpUntil(
         [&] { return Get(nPort, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") != std::string::npos; }, 60000))
         << program.Log();
@@ -254,8 +271,7 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     for (const std::string& s : warm.aFirstWrong)
         ADD_FAILURE() << s;
 
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long nKiBBefore = program.ResidentKiB();
+    const long nKiBBefore = HeldKiB(program);
     ASSERT_GT(nKiBBefore, 0) << program.HowItEnded();
 
     tsRun run;
@@ -308,12 +324,16 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     EXPECT_TRUE(bEqual) << program.HowItEnded();
     EXPECT_EQ(want.size(), saved.size());
 
-    const long nKiBAfter = program.ResidentKiB();
-    std::printf("resident before %ld KiB, after %ld KiB\n", nKiBBefore, nKiBAfter);
+    const long nKiBAfter = HeldKiB(program);
+    std::printf("held before %ld KiB, after %ld KiB (resident %ld KiB)\n", nKiBBefore, nKiBAfter,
+                program.ResidentKiB());
 #ifndef QUARN_SANITIZED
     // Under the address sanitizer freed memory waits in its quarantine, so
     // the resident size says nothing of leaks; its own leak check does.
-    EXPECT_LE(nKiBAfter, nKiBBefore + nKiBBefore / 10);
+    // What the load may leave held is fixed, whatever the machine's speed
+    // (see kHeldAfterLoadKiB). A leak of a hundred bytes a call, or freed
+    // memory the program keeps, is more than that.
+    EXPECT_LE(nKiBAfter, nKiBBefore + kHeldAfterLoadKiB);
 #endif
     // Every request served said so in its line of the server log.
     const std::string sLog = program.ServerLog();

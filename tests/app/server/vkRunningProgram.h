@@ -117,14 +117,18 @@ public:
     std::string ServerLog() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/Kelvora/wqTermServer.log"); }
     // The program's resident memory in KiB (its own process in the group,
     // not the display's); 0 when it cannot be read.
-    long ResidentKiB() const
+    long ResidentKiB() const { return StatusKiB("VmRSS:"); }
+    // The resident memory the program allocated itself (its heap, its
+    // threads' stacks), without the mapped files the page cache shares.
+    long AnonymousKiB() const { return StatusKiB("RssAnon:"); }
+    long StatusKiB(const std::string& sField) const
     {
         const pid_t nPid = ProgramPid();
         if (nPid <= 0)
             return 0;
         const std::string sStatus = qtest::ReadFile("/proc/" + std::to_string(nPid) + "/status");
-        const size_t n = sStatus.find("VmRSS:");
-        return n == std::string::npos ? 0 : std::atol(sStatus.c_str() + n + 6);
+        const size_t n = sStatus.find(sField);
+        return n == std::string::npos ? 0 : std::atol(sStatus.c_str() + n + sField.size());
     }
 
 private:

@@ -17,13 +17,21 @@
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
+#include "../../support/vkDocFixture.h"
+#include "../../support/vkEndToEnd.h"
+#include "../../support/vkTestProcess.h"
 
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -482,4 +490,73 @@ TEST_F(FileBackupWithUser, ALockedDocumentIsReportedToTheUser)
     ASSERT_EQ(1u, m_asShown.size());
     EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"The document is busy"));
     EXPECT_EQ(0u, NumFolders());
+}
+
+// The system ends the real program (SIGTERM, as a log-out does) while its
+// window holds an unsaved edit: the edit goes into a recovery copy that
+// only the user may read, the document stays as it was saved, and the next
+// start offers the copy.
+TEST(RecoveryCopyEndToEnd, SigtermKeepsTheUnsavedEditAndTheNextStartOffersIt)
+{
+    qtest::tcExportFixture data;
+    const std::string sHome = qtest::MakeTempDir("sigterm-unsaved");
+    const std::string sFile = sHome + "/two.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
+    const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
+    qtest::WriteFile(sHome + "/edit.lua",
+                     "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
+                     "w:GetLemmaListEntry(1):SetLemmaSign('typedbutunsaved')\n"
+                     "tApp():GetCurrentDoc():SetDirty()\n"
+                     "tLuaLog('EDITED')\n");
+    pid_t nPid;
+    {
+        qtest::tcEnvGuard home("HOME", sHome.c_str());
+        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+        qtest::tcEnvGuard dataHome("XDG_DATA_HOME", (sHome + "/data").c_str());
+        nPid = qtest::SpawnProgram(
+            {std::string(QUARN_BIN_DIR) + "/wqTerm", "--runluascript", sHome + "/edit.lua", sFile}, "", nullptr);
+    }
+    ASSERT_GT(nPid, 0);
+    const auto tEditedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    while (qtest::ReadFile(sLog).find("EDITED") == std::string::npos && std::chrono::steady_clock::now() < tEditedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1000)));
+    kill(nPid, SIGTERM);
+    int nStatus = 0;
+    bool bEnded = false;
+    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(30000));
+    while (!(bEnded = waitpid(nPid, &nStatus, WNOHANG) == nPid) && std::chrono::steady_clock::now() < tEndBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!bEnded)
+    {
+        kill(nPid, SIGKILL);
+        waitpid(nPid, &nStatus, 0);
+    }
+    const std::string sText = qtest::ReadFile(sLog);
+    ASSERT_TRUE(bEnded) << "the program did not end on SIGTERM: " << sText;
+    ASSERT_NE(sText.find("EDITED"), std::string::npos) << sText;
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    const std::string sSaid = "were written to the recovery copy ";
+    const size_t nSaid = sText.find(sSaid);
+    ASSERT_NE(nSaid, std::string::npos) << sText;
+    const std::string sCopy = sText.substr(nSaid + sSaid.size(), sText.find('\n', nSaid) - nSaid - sSaid.size());
+    struct stat st;
+    ASSERT_EQ(0, stat(sCopy.c_str(), &st)) << sCopy;
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    const std::vector<std::wstring> aCopy = tHeadwordsOf(W(sCopy));
+    EXPECT_NE(std::find(aCopy.begin(), aCopy.end(), L"typedbutunsaved"), aCopy.end()) << sCopy;
+    const std::vector<std::wstring> aSaved = tHeadwordsOf(W(sFile));
+    EXPECT_EQ(std::find(aSaved.begin(), aSaved.end(), L"typedbutunsaved"), aSaved.end());
+    EXPECT_EQ(aCopy.size(), aSaved.size());
+
+    // The next start offers it; without a user it is offered again later.
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        const qe2e::tsRun r = qe2e::tRunAutoExit("", sHome);
+        EXPECT_EQ(0, r.nExit);
+        const int nOffer = qe2e::tFind(r.aLines, "Recovery copy offered: " + sCopy);
+        ASSERT_GE(nOffer, 0) << r.sStdout;
+        ASSERT_GE(qe2e::tFind(r.aLines, "MSG:", nOffer), 0) << r.sStdout;
+    }
 }

@@ -11,7 +11,12 @@
 #include <wx/textctrl.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -289,6 +294,88 @@ TEST(Log, OverlongTextIsCutAtTheBufferEndAndStillEndsItsLine)
     EXPECT_LT(sCut.size(), sLong.size());
     EXPECT_EQ(sCut.find_first_not_of('x'), std::string::npos);
     EXPECT_EQ(Text(lines[1]), "next");
+}
+
+// A file that stops taking lines (a full disk; here a file-size limit) and
+// then takes them again: the lines between are said to be lost, once, in
+// the file and on standard error, with their span, and no two lines of the
+// file run together, not even the one the failure cut.
+TEST(Log, LinesTheFileCouldNotTakeAreNotedOnceAndNoLinesRunTogether)
+{
+    const std::string sDir = qtest::MakeTempDir("log-full");
+    const std::string sPath = sDir + "/wqTerm.log", sErr = sDir + "/stderr.txt";
+    std::fflush(nullptr);
+    const pid_t nPid = fork();
+    ASSERT_GE(nPid, 0);
+    if (nPid == 0)
+    {
+        std::freopen(sErr.c_str(), "w", stderr);
+        std::signal(SIGXFSZ, SIG_IGN);
+        OpenLog(sPath);
+        vkLog(L"before the disk filled");
+        struct stat st;
+        stat(sPath.c_str(), &st);
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t nOld = limit.rlim_cur;
+        // Room for part of the next line only.
+        limit.rlim_cur = static_cast<rlim_t>(st.st_size) + 30;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        for (int i = 0; i < 5; ++i)
+            vkLog(L"lost line %d of the full disk", i);
+        limit.rlim_cur = nOld;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        vkLog(L"after the disk had room again");
+        vkLog(L"and one more");
+        vkLogDone();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(nPid, &nStatus, 0), nPid);
+    ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    const std::string sAll = qtest::ReadFile(sPath);
+    std::vector<std::string> texts;
+    for (const std::string& sLine : SplitLines(sAll))
+    {
+        // Every line begins as a line does, and holds no second prefix.
+        ASSERT_TRUE(std::regex_search(sLine, kPrefix)) << sAll;
+        EXPECT_EQ(std::string::npos, sLine.find('|', 18)) << sLine;
+        texts.push_back(Text(sLine));
+    }
+    const auto Find = [&](const std::string& s) {
+        return std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(s, 0) == 0; }) -
+               texts.begin();
+    };
+    const auto nBefore = Find("before the disk filled"), nNote = Find("Log: "), nAfter = Find("after the disk");
+    ASSERT_LT(nNote, static_cast<long>(texts.size())) << sAll;
+    ASSERT_LT(nBefore, nNote) << sAll;
+    EXPECT_EQ(nNote + 1, nAfter) << sAll;
+    // Between them at most the start of the line the failure cut, ended.
+    EXPECT_LE(nNote - nBefore, 2) << sAll;
+    if (nNote - nBefore == 2)
+    {
+        const std::string& sCut = texts[static_cast<size_t>(nBefore + 1)];
+        EXPECT_EQ(0u, std::string("lost line 0 of the full disk").rfind(sCut, 0)) << sCut;
+        EXPECT_LT(sCut.size(), std::string("lost line 0 of the full disk").size());
+    }
+    const std::regex note("Log: 5 lines \\([0-9]+ bytes\\) from [0-9]{8} [0-9:]{8} to [0-9]{8} [0-9:]{8} could not "
+                          "be written \\(.+\\) and are lost");
+    EXPECT_TRUE(std::regex_match(texts[static_cast<size_t>(nNote)], note)) << texts[static_cast<size_t>(nNote)];
+    EXPECT_EQ(1, std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Log: ", 0) == 0; }));
+    EXPECT_EQ(0, std::count_if(texts.begin() + nNote, texts.end(),
+                               [](const std::string& t) { return t.rfind("lost line", 0) == 0; }));
+    EXPECT_LT(Find("and one more"), static_cast<long>(texts.size()));
+    // Standard error heard when the loss began and when it ended, once each.
+    const std::string sStderr = qtest::ReadFile(sErr);
+    std::vector<std::string> errs;
+    for (const std::string& sLine : SplitLines(sStderr))
+        if (sLine.rfind("Log file ", 0) == 0)
+            errs.push_back(sLine);
+    ASSERT_EQ(2u, errs.size()) << sStderr;
+    EXPECT_NE(std::string::npos, errs[0].find("could not be written")) << errs[0];
+    EXPECT_NE(std::string::npos, errs[0].find(sPath)) << errs[0];
+    EXPECT_NE(std::string::npos, errs[1].find("5 lines")) << errs[1];
 }
 
 TEST(Log, StandardOutputGetsTheTextWithoutPrefixOrIndent)

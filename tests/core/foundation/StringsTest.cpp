@@ -1,9 +1,12 @@
 #include "foundation/vkHelpers.h"
+#include "foundation/vkMemory.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 TEST(Strings, NumbersReadTheLeadingNumberAndOutOfRangeIsZero)
@@ -146,6 +149,33 @@ TEST(Strings, OutputBeyondTheBufferIsEmptyWideAndCutNarrow)
     // A text that fits is whole.
     const std::wstring sFits(100000, L'f');
     EXPECT_EQ(tStrFormat(L"%s", sFits.c_str()), sFits);
+}
+
+// Each thread formats into a buffer of its own: a long text still fits up to
+// the cap, but the buffer is small again afterwards, so that many threads
+// (a server's) do not each keep megabytes.
+TEST(Strings, LongTextsFitUpToTheCapAndTheThreadsBufferShrinksAfterThem)
+{
+    const uint64_t kSmall = 1u << 20;
+    for (size_t n : {size_t(10), size_t(70000), size_t(1000000), size_t(2097151)})
+    {
+        const std::wstring sWide(n, L'w');
+        EXPECT_EQ(tStrFormat(L"%s", sWide.c_str()).size(), n);
+        ASSERT_NE(tFormatBuffer(), nullptr);
+        EXPECT_LT(tFormatBuffer()->m_uSize, kSmall) << n;
+        const std::string sNarrow(n * 4, 'n');
+        EXPECT_EQ(tStrFormat8("%s", sNarrow.c_str()).size(), std::min<size_t>(n * 4, 8388607u));
+        EXPECT_LT(tFormatBuffer()->m_uSize, kSmall) << n;
+    }
+    EXPECT_EQ(tStrFormat(L"%s", std::wstring(2097152, L'x').c_str()), L"");
+    EXPECT_LT(tFormatBuffer()->m_uSize, kSmall);
+    uint64_t nOther = 0;
+    std::thread([&] {
+        tStrFormat(L"%d", 1);
+        nOther = tFormatBuffer()->m_uSize;
+    }).join();
+    EXPECT_GT(nOther, 0u);
+    EXPECT_LT(nOther, kSmall);
 }
 
 TEST(Strings, SearchingAndReplacing)
