@@ -6,6 +6,7 @@
 #include "importers/ImportCSV.h"
 
 #include "foundation/vkPrompt.h"
+#include "foundation/vkUtils.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
@@ -23,6 +24,7 @@
 #include "model/vkTextNode.h"
 #include "options/vkFieldEditControl.h"
 #include "services/vkPropertiesPanel.h"
+#include "settings/vkOptions.h"
 
 #include "../../support/IOTestSupport.h"
 #include "../../support/vkEndToEnd.h"

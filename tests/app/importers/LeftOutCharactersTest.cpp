@@ -18,6 +18,7 @@
 
 #include "vkCaptureStdout.h"
 #include "vkExportFixture.h"
+#include "vkTestProcess.h"
 #include "vkTestSupport.h"
 #include "vkWithoutUser.h"
 
