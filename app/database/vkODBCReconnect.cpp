@@ -15,6 +15,7 @@
 #include "services/vkFatalIOStop.h"
 #include "services/vkAssertReports.h"
 #include "services/vkLoggableSource.h"
+#include "services/vkTerminationSignal.h"
 
 #include <wx/app.h>
 #include <wx/progdlg.h>
@@ -114,6 +115,16 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
     int nFailed = 0;
     for (;;)
     {
+        // Without a dialog nothing lets the event loop turn, where the
+        // system's request to end would be acted on: the wait gives up
+        // itself, as Cancel does, and the loop then ends the program.
+        if (tTerminationRequested())
+        {
+            vkLog(L"The program is asked to end: no further reconnect; saving the automatic backup.");
+            tWriteBackup();
+            g_bExitRequested = true;
+            return false;
+        }
         const bool bCancelled = pDialog && !pDialog->Pulse();
         if (bCancelled)
         {

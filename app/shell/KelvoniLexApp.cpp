@@ -68,6 +68,7 @@
 #include "foundation/vkFile.h"
 #include "services/vkErrorReportSender.h"
 #include "services/vkSearchMatches.h"
+#include "services/vkTerminationSignal.h"
 #include "services/vkUsageLog.h"
 #include "shell/vkVersionCheck.h"
 #include "tools/vkExtensionsTools.h"
@@ -969,6 +970,9 @@ bool KelvoniLexApp::OnInit()
     SetSignalHandler(SIGTERM, &tCloseOnSignal);
     SetSignalHandler(SIGHUP, &tCloseOnSignal);
     SetSignalHandler(SIGINT, &tCloseOnSignal);
+    // A wait that holds the event loop (a lost database's reconnect without
+    // a user) learns of them too.
+    tWatchTerminationSignals();
 
     // A script above may have closed the program: the frame is gone or
     // waits to be deleted, and no main loop must wait for it.

@@ -9,6 +9,7 @@
 #include "model/vkDocument.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkAssertReports.h"
+#include "services/vkTerminationSignal.h"
 
 #include "../../support/vkEnglishCatalogue.h"
 #include "../../support/vkLogCapture.h"
@@ -25,6 +26,8 @@
 #include <wx/progdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+
+#include <csignal>
 
 using namespace qtest;
 
@@ -265,6 +268,56 @@ TEST(Reconnect, CancelWritesTheBackupUnderTheHeldLockSavesAnErrorLogAndAsksToExi
     tODBCResetExitRequest();
     tApp()->AppSetDoc(pOldDoc);
     doc.DeleteDoc();
+}
+
+namespace
+{
+int g_nHandedOn = 0;
+void tStandInToolkitHandler(int) { ++g_nHandedOn; }
+}
+
+// A program without a user that loses its database waits in the reconnect
+// loop, where its event loop never turns: a SIGTERM (a log-out, a shut-down)
+// ends the wait as Cancel does, and reaches the toolkit's handler too.
+TEST(Reconnect, ASignalToEndTheProgramEndsTheWaitWithTheBackupAndTheExitRequest)
+{
+    struct tcSignalledSource : public tcFlakySource
+    {
+        bool Connect(bool bSilent) override
+        {
+            if (m_nAttempts == 1)
+                std::raise(SIGTERM);
+            return tcFlakySource::Connect(bSilent);
+        }
+    };
+    struct sigaction standIn = {}, old = {};
+    standIn.sa_handler = &tStandInToolkitHandler;
+    ASSERT_EQ(sigaction(SIGTERM, &standIn, &old), 0);
+    tWatchTerminationSignals();
+    tODBCResetExitRequest();
+    tsDbConnectInfo info;
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, nullptr));
+    const std::wstring sPrefix = tReconnectPrefix();
+    tCreateDatabase(info, sPrefix);
+    tcSignalledSource s;
+    tPoint(s, info, sPrefix);
+    // Back after many attempts: a wait that ignores the signal ends too.
+    s.m_nFailures = 8;
+    tcStressPause pause;
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    bool bBack = true;
+    const std::string sLog = tCaptureLog([&] { bBack = ODBC_HANDLE_RECONNECT(&s); });
+    tPromptSetNoUserInteraction(bWasNoUser);
+    EXPECT_FALSE(bBack) << sLog;
+    EXPECT_LE(s.m_nAttempts, 3) << "the wait went on after the signal";
+    EXPECT_TRUE(tODBCExitRequested());
+    EXPECT_NE(sLog.find("asked to end: no further reconnect"), std::string::npos) << sLog;
+    EXPECT_EQ(g_nHandedOn, 1) << "the toolkit's handler acts on the signal once the loop turns";
+    EXPECT_EQ(pause.m_nCounter, 0);
+    tODBCResetExitRequest();
+    tForgetTerminationRequest();
+    sigaction(SIGTERM, &old, nullptr);
 }
 
 TEST(Reconnect, AnOrdinaryFailureNeverOpensTheLoop)
