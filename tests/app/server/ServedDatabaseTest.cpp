@@ -41,14 +41,23 @@ bool FileHolds(const std::wstring& sConnection, const std::wstring& sText)
     if (nAt == std::wstring::npos)
         return false;
     const std::wstring sFile = sConnection.substr(nAt + 9, sConnection.find(L';', nAt) - nAt - 9);
-    // Waits for a writer of the moment rather than read nothing.
-    FILE* p = popen(("sqlite3 -readonly -cmd '.timeout 10000' '" + qtest::Narrow(sFile) + "' .dump 2>&1").c_str(), "r");
+    // Waits for a writer of the moment rather than read nothing; a dump
+    // that a busy file cut short is read again, since it tells nothing of
+    // what the file holds.
     std::string sDump;
-    char aBuf[65536];
-    for (size_t n; p && (n = fread(aBuf, 1, sizeof aBuf, p)) > 0;)
-        sDump.append(aBuf, n);
-    if (p)
-        pclose(p);
+    for (int nTry = 0; nTry < 6; ++nTry)
+    {
+        FILE* p =
+            popen(("sqlite3 -readonly -cmd '.timeout 10000' '" + qtest::Narrow(sFile) + "' .dump 2>&1").c_str(), "r");
+        sDump.clear();
+        char aBuf[65536];
+        for (size_t n; p && (n = fread(aBuf, 1, sizeof aBuf, p)) > 0;)
+            sDump.append(aBuf, n);
+        if (p)
+            pclose(p);
+        if (sDump.find("database is locked") == std::string::npos && sDump.find("ERROR") == std::string::npos)
+            break;
+    }
     std::string sHex8, sHex16;
     static const char* kHex = "0123456789abcdef";
     for (wchar_t c : sText)
