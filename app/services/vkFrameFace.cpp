@@ -8,6 +8,9 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 tiFrameFace* s_pFrameFace = nullptr;
@@ -90,7 +93,9 @@ void tFakeIdleProcessMessageLoop(int nMs)
     {
         if (wxTheApp)
             wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(10);
+        // A whole round even when a signal (a child process ending) cuts
+        // the sleep short.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // A handler run above may have closed the frame.
         pFace = tFrameFace();
         if (!pFace)
