@@ -81,7 +81,11 @@ TEST_F(AttributesWalk, SelectingTwoThousandEntriesInARowHoldsTheSameWindowsAndMe
     EXPECT_EQ(nWindowsAtStart, p2->GetChildren().size());
     // Each selection once kept its columns' windows (some 700 KB) until the
     // program was next idle: 1,900 selections would hold over a gigabyte.
+    // The address sanitizer holds freed memory back for a while, so there
+    // the windows' count is the measure.
+#ifndef QUARN_SANITIZED
     EXPECT_LT(nKiBAtEnd - nKiBAtStart, 16 * 1024);
+#endif
 
     // A click on a reused column still reaches the entry it now shows.
     tcNode* pAsked = nullptr;

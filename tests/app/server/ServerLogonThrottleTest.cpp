@@ -67,6 +67,14 @@ protected:
 TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
 {
     EnableUsers();
+    // What one right log-on of Ben's takes on this build and machine, with
+    // nobody guessing (a sanitized build checks a password slowly).
+    long long nAloneMs = 0;
+    {
+        const auto t = tcClock::now();
+        EXPECT_FALSE(LogOnFrom("127.0.0.2", "ben", "pw2").empty());
+        nAloneMs = MsSince(t);
+    }
     // 50 wrong passwords for Maria on 16 connections from one peer.
     std::atomic<int> nNext{0};
     std::atomic<int> nSucceeded{0};
@@ -109,7 +117,8 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
     // Held behind sleeping request threads he would wait for many delays
     // (16 waits on 2 threads, seconds); a loaded or sanitized run may add
     // some to his own.
-    EXPECT_LT(nBenMs, static_cast<long long>(2 * kMaxMs)) << "the other user waits for no one";
+    EXPECT_LT(nBenMs, static_cast<long long>(2 * kMaxMs) + 2 * nAloneMs)
+        << "the other user waits for no one (alone " << nAloneMs << " ms)";
     // One password looked at per wait: 50 guesses take many waits.
     EXPECT_GE(nTotalMs, static_cast<long long>(kFirstMs + 2 * kMaxMs));
 

@@ -80,6 +80,10 @@ TEST(AttributesWalkEndToEnd, ABatchScriptSelectingTwoThousandEntriesEndsHoldingW
     ASSERT_GT(nStart, 0) << r.sStdout;
     std::printf("held after 100 selections %ld KiB, after 2,000 %ld KiB\n", nStart, nEnd);
     // Each selection once kept some 700 KB of columns until the program was
-    // next idle, which a script's walk never lets it be.
+    // next idle, which a script's walk never lets it be. The address
+    // sanitizer holds freed memory back for a while: there the walk's end
+    // within the test's time is the measure.
+#ifndef QUARN_SANITIZED
     EXPECT_LT(nEnd - nStart, 32 * 1024);
+#endif
 }
