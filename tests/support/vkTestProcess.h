@@ -48,6 +48,12 @@ inline pid_t SpawnProgram(const std::vector<std::string>& aArgs, const std::stri
     int aPipe[2] = {-1, -1};
     if (pOutFd && pipe(aPipe) != 0)
         return -1;
+    // Made before the fork: the child of a threaded process must not
+    // allocate (another thread may have held the allocator's lock).
+    std::vector<char*> argv;
+    for (const std::string& s : aArgs)
+        argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -69,10 +75,6 @@ inline pid_t SpawnProgram(const std::vector<std::string>& aArgs, const std::stri
         // private temporary folder), and its programs take full paths.
         if (nUid != 0 && chdir("/") != 0)
             _exit(126);
-        std::vector<char*> argv;
-        for (const std::string& s : aArgs)
-            argv.push_back(const_cast<char*>(s.c_str()));
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
