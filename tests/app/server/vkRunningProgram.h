@@ -7,6 +7,7 @@
 #include "../../support/vkTestSupport.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,25 +29,43 @@ class tcRunningProgram
 public:
     tcRunningProgram(const std::string& sHome, const std::vector<std::string>& aArgs) : m_sHome(sHome)
     {
+        // Everything the child needs is made before the fork: the child of a
+        // threaded process must not allocate (the allocator's lock may be
+        // held by another thread at the fork).
+        std::vector<std::string> aAll = {"/bin/bash", std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb",
+                                         std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction"};
+        aAll.insert(aAll.end(), aArgs.begin(), aArgs.end());
+        std::vector<char*> argv;
+        for (std::string& s : aAll)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> aEnv = {"HOME=" + sHome, "XDG_STATE_HOME=" + sHome + "/state",
+                                         "XDG_CONFIG_HOME=" + sHome + "/config", "XDG_DATA_HOME=" + sHome + "/data"};
+        for (char** pp = environ; pp && *pp; ++pp)
+        {
+            const std::string sVar = *pp;
+            const std::string sName = sVar.substr(0, sVar.find('='));
+            if (sName != "HOME" && sName != "XDG_STATE_HOME" && sName != "XDG_CONFIG_HOME" && sName != "XDG_DATA_HOME")
+                aEnv.push_back(sVar);
+        }
+        std::vector<char*> envp;
+        for (std::string& s : aEnv)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        const std::string sOut = sHome + "/stdout.txt";
         m_nPid = fork();
         if (m_nPid == 0)
         {
             setpgid(0, 0);
-            setenv("HOME", sHome.c_str(), 1);
-            setenv("XDG_STATE_HOME", (sHome + "/state").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (sHome + "/config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (sHome + "/data").c_str(), 1);
-            const std::string sOut = sHome + "/stdout.txt";
-            freopen(sOut.c_str(), "w", stdout);
-            freopen(sOut.c_str(), "a", stderr);
-            std::vector<std::string> aAll = {"bash", std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb",
-                                             std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction"};
-            aAll.insert(aAll.end(), aArgs.begin(), aArgs.end());
-            std::vector<char*> argv;
-            for (std::string& s : aAll)
-                argv.push_back(s.data());
-            argv.push_back(nullptr);
-            execvp("bash", argv.data());
+            const int fd = open(sOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+            if (fd >= 0)
+            {
+                dup2(fd, 1);
+                dup2(fd, 2);
+                if (fd > 2)
+                    close(fd);
+            }
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         if (m_nPid < 0)
