@@ -1,9 +1,12 @@
 // One entry's edit cycle on a database document: a 20,000-entry termbase
-// in one SQLite file, opened by a program that checks an entry out, changes
-// it and saves, 200 times over different entries. The medians of the
-// check-out and of the save are printed beside the median of a bare read of
-// the info row on the same connection (the baseline of one round trip), as
-// ratios to it. Compare the medians of two builds run on the same machine.
+// in one SQLite file, and in a private PostgreSQL and MariaDB server on
+// loopback, opened by a program that checks an entry out, changes it and
+// saves, 200 times over different entries. The medians of the check-out
+// and of the save are printed beside the median of a bare read of the info
+// row on the same connection (the baseline of one round trip), as ratios to
+// it. Compare the medians of two builds run on the same machine.
+//
+// Usage: bench_app_dbcheckout [sqlite|postgresql|mariadb ...] (default: all three)
 #include "database/vkDbConnection.h"
 #include "database/vkODBC.h"
 #include "dbcache/tcDbTable.h"
@@ -14,6 +17,9 @@
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+
+#include "../../tests/support/vkMariaDBServer.h"
+#include "../../tests/support/vkPostgreSQLServer.h"
 
 #include <wx/init.h>
 
@@ -34,23 +40,10 @@ double tMedian(std::vector<double> a)
     std::sort(a.begin(), a.end());
     return a[a.size() / 2];
 }
-}
 
-int main(int argc, char** argv)
+// The cycles on one database; false when a step failed.
+bool tRunCycles(const std::string& sName, const std::wstring& sSource)
 {
-    wxInitializer init(argc, argv);
-    qbench::tQuietLog();
-    tPromptSetNoUserInteraction(true);
-    char sTemplate[] = "/tmp/quarn_dbcheckout_XXXXXX";
-    if (!mkdtemp(sTemplate))
-        return 1;
-    const std::string sDir = sTemplate;
-    struct tsRemove
-    {
-        std::string s;
-        ~tsRemove() { std::filesystem::remove_all(s); }
-    } remove{sDir};
-    const std::wstring sSource = std::wstring(sDir.begin(), sDir.end()) + L"/edits.sqlite|bc_";
 
     qbench::tsTermbaseOptions options;
     options.nEntries = 20000;
@@ -65,8 +58,8 @@ int main(int argc, char** argv)
         s.m_nNumThreads = 0;
         if (s.SaveAs(sSource.c_str(), nullptr) != 1)
         {
-            qbench::Out("the Save As failed\n");
-            return 1;
+            qbench::Out("%s: the Save As failed\n", sName.c_str());
+            return false;
         }
         s.DetachDoc();
     }
@@ -79,8 +72,8 @@ int main(int argc, char** argv)
     a.SetAuthCredentials(L"bench", L"bench-pass");
     if (a.OpenDatasource(sSource.c_str()) != 1)
     {
-        qbench::Out("the document could not be opened\n");
-        return 1;
+        qbench::Out("%s: the document could not be opened\n", sName.c_str());
+        return false;
     }
     std::vector<wchar_t> aBuffer(8192, 0);
     int nPercent = 0;
@@ -137,12 +130,76 @@ int main(int argc, char** argv)
     const double dBare = tMedian(aBare);
     const double dCheckout = tMedian(aCheckout);
     const double dSave = tMedian(aSave);
-    qbench::Out("20,000-entry termbase in one SQLite file, %zu edit cycles (%d failed)\n", aEntries.size(), nFailed);
+    qbench::Out("20,000-entry termbase, %s, %zu edit cycles (%d failed)\n", sName.c_str(), aEntries.size(), nFailed);
     qbench::Out("  bare read of the info row: median %.3f ms\n", dBare);
     qbench::Out("  check-out:                 median %.3f ms, %.1f x the bare read\n", dCheckout,
                 dBare > 0 ? dCheckout / dBare : 0.0);
     qbench::Out("  save of one entry:         median %.3f ms, %.1f x the bare read\n", dSave,
                 dBare > 0 ? dSave / dBare : 0.0);
     a.DetachDoc();
-    return nFailed == 0 ? 0 : 1;
+    return nFailed == 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    wxInitializer init(argc, argv);
+    qbench::tQuietLog();
+    tPromptSetNoUserInteraction(true);
+    std::vector<std::string> aNames;
+    for (int i = 1; i < argc; ++i)
+        aNames.push_back(argv[i]);
+    if (aNames.empty())
+        aNames = {"sqlite", "postgresql", "mariadb"};
+    char sTemplate[] = "/tmp/quarn_dbcheckout_XXXXXX";
+    if (!mkdtemp(sTemplate))
+        return 1;
+    const std::string sDir = sTemplate;
+    struct tsRemove
+    {
+        std::string s;
+        ~tsRemove() { std::filesystem::remove_all(s); }
+    } remove{sDir};
+    qtest::tcPostgreSQLServer postgresql;
+    qtest::tcMariaDBServer mariadb;
+    bool bOK = true;
+    for (const std::string& sName : aNames)
+    {
+        std::string sSource;
+        std::string sWhy;
+        if (sName == "sqlite")
+            sSource = sDir + "/edits.sqlite";
+        else if (sName == "postgresql")
+        {
+            if (postgresql.Start())
+                sSource = "DRIVER=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;Server=127.0.0.1;Port=" +
+                          std::to_string(postgresql.Port()) + ";Database=" + postgresql.Database() +
+                          ";UID=quarn;PWD=quarn-test";
+            else
+                sWhy = postgresql.Error();
+        }
+        else if (sName == "mariadb")
+        {
+            std::string sOut;
+            if (!mariadb.Start("quarn"))
+                sWhy = mariadb.Error();
+            else if (mariadb.Query("CREATE USER 'quarn'@'127.0.0.1' IDENTIFIED BY 'quarn-test'; "
+                                   "GRANT ALL ON *.* TO 'quarn'@'127.0.0.1';",
+                                   &sOut) != 0)
+                sWhy = "the user could not be made: " + sOut;
+            else
+                sSource = "DRIVER=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so;Server=127.0.0.1;Port=" +
+                          std::to_string(mariadb.Port()) + ";Database=quarn;CHARSET=utf8mb4;UID=quarn;PWD=quarn-test";
+        }
+        else
+            sWhy = "not a database this benchmark knows";
+        if (sSource.empty())
+        {
+            qbench::Out("%s: not measured: %s\n", sName.c_str(), sWhy.c_str());
+            bOK = false;
+            continue;
+        }
+        bOK = tRunCycles(sName, std::wstring(sSource.begin(), sSource.end()) + L"|bc_") && bOK;
+    }
+    return bOK ? 0 : 1;
 }
