@@ -9,6 +9,8 @@
 #include "vkTestProcess.h"
 
 #include "commands/vkController.h"
+#include "menus/StartPage.h"
+#include "preview/vkHtmlProvider.h"
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
@@ -1326,5 +1328,96 @@ TEST_F(TypingWithWebPreview, ThePreviewShowsTheSelectedEntryAfterCloseAndReopenA
         EXPECT_TRUE(fShows(pEntry)) << wxString(static_cast<tcEntry*>(pEntry)->GetLemmaSign()).utf8_string() << "\n"
                                     << fBody().substr(0, 300);
         Shot("preview-shows-selected");
+    }
+}
+
+TEST_F(TypingWithWebPreview, ReopenedFromTheStartPagesRecentListThePreviewShowsTheSelectedEntry)
+{
+    // The copy enters the recent list as a user's open does.
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, true);
+    Settle();
+    m_pSection = m_pFrame->GetSelectedSectionWindow();
+    ASSERT_NE(m_pSection, nullptr);
+    ASSERT_NE(Select(L"firewall"), nullptr);
+    qtest::PumpEvents(200);
+    // Painted: the screen shows the page's text there, not a white pane.
+    const auto fInk = [&] {
+        wxWindow* pView = m_pSection->m_pHtml->GetWindow();
+        int nInk = 0;
+        qtest::PumpUntil(
+            [&] {
+                nInk = qtest::CountNonWhitePixels(qtest::ScreenPixels(pView->GetScreenRect()));
+                return nInk > 200;
+            },
+            10000);
+        return nInk;
+    };
+    EXPECT_GT(fInk(), 200) << "opened from the program, the preview shows a white pane";
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << nRound + 1);
+        // File/Close as the menu sends it: the start page comes back.
+        wxCommandEvent close(wxEVT_MENU, ID_FILE_CLOSE);
+        m_pFrame->GetEventHandler()->ProcessEvent(close);
+        Settle();
+        ASSERT_EQ(g_App.GetCurrentDoc(), nullptr);
+        auto* pStart = static_cast<CStartPage*>(m_pFrame->m_pStartPage);
+        ASSERT_NE(pStart, nullptr);
+        ASSERT_TRUE(pStart->IsShown());
+        CHtmlProvider* pPage = pStart->m_pHTML;
+        ASSERT_NE(pPage, nullptr);
+        // Where the page shows the copy's recent-list link, in the view's
+        // own pixels.
+        const std::string sFile = m_sCopy.substr(m_sCopy.rfind('/') + 1);
+        std::string sQuoted = "'";
+        for (const char c : sFile)
+            sQuoted += (c == '\'' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+        sQuoted += "'";
+        const std::string sFind =
+            "(function(){ var a = Array.prototype.filter.call(document.querySelectorAll('a'), function(e) {"
+            " return e.href.indexOf('OPEN_RECENT') >= 0 && decodeURIComponent(e.href).indexOf(" +
+            sQuoted +
+            ") >= 0; })[0]; if (!a) return ''; a.scrollIntoView({block: 'center'});"
+            " var r = a.getBoundingClientRect(); return Math.round(r.left + Math.min(r.width / 2, 20)) + ',' +"
+            " Math.round(r.top + r.height / 2); })()";
+        std::string sAt;
+        qtest::PumpUntil(
+            [&] {
+                sAt = pPage->RunScriptWithResult(sFind);
+                return !sAt.empty();
+            },
+            10000);
+        ASSERT_FALSE(sAt.empty()) << "no recent-list link to " << sFile << " on the start page";
+        const int nX = std::stoi(sAt), nY = std::stoi(sAt.substr(sAt.find(',') + 1));
+        Shot(nRound == 0 ? "startpage-recent" : "startpage-recent-2");
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            sim.MouseMove(pPage->GetWindow()->ClientToScreen(wxPoint(nX, nY)));
+            qtest::PumpEvents(100);
+            sim.MouseClick();
+            qtest::PumpUntil([&] { return g_App.GetCurrentDoc() != nullptr; }, 10000);
+        }
+        ASSERT_NE(g_App.GetCurrentDoc(), nullptr) << "the recent-list link opened nothing";
+        Settle();
+        EXPECT_FALSE(pStart->IsShown());
+        m_pSection = m_pFrame->GetSelectedSectionWindow();
+        ASSERT_NE(m_pSection, nullptr);
+        tcNode* pEntry = m_pSection->m_pSelectedEntry;
+        ASSERT_NE(pEntry, nullptr);
+        const std::string sHeadword = wxString(static_cast<tcEntry*>(pEntry)->GetLemmaSign()).utf8_string();
+        const auto fBody = [&] { return m_pSection->m_pHtml->RunScriptWithResult("document.body.innerText"); };
+        qtest::PumpUntil([&] { return fBody().find(sHeadword) != std::string::npos; }, 10000);
+        EXPECT_NE(fBody().find(sHeadword), std::string::npos) << "preview: " << fBody().substr(0, 300);
+        // What the view shows on the screen, not only what its page holds.
+        EXPECT_TRUE(m_pSection->m_pHtml->GetWindow()->IsShownOnScreen());
+        const wxSize size = m_pSection->m_pHtml->GetWindow()->GetSize();
+        EXPECT_GT(size.GetWidth(), 50);
+        EXPECT_GT(size.GetHeight(), 50);
+        EXPECT_GT(fInk(), 200) << "the preview shows a white pane";
+        Shot(nRound == 0 ? "preview-after-recent" : "preview-after-recent-2");
     }
 }
