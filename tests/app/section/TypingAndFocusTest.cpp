@@ -25,6 +25,11 @@
 #include "model/vkUser.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkFrameCommands.h"
+#include "services/vkTabs.h"
+#include "languages/vkLanguageDatabase.h"
+#include "foundation/vkUtils.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkDTD.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
@@ -1420,4 +1425,71 @@ TEST_F(TypingWithWebPreview, ReopenedFromTheStartPagesRecentListThePreviewShowsT
         EXPECT_GT(fInk(), 200) << "the preview shows a white pane";
         Shot(nRound == 0 ? "preview-after-recent" : "preview-after-recent-2");
     }
+}
+
+TEST_F(TypingAndFocus, TheSectionTabsKeepTheirLanguageCodesWhenTheDatabaseCopyIsReopened)
+{
+    ASSERT_NE(g_pIORegistry, nullptr);
+    g_pIORegistry->RegisterIO(kDatabaseType, 287, L"testodbc", L"ODBC database", &tAllocateIO_ODBC,
+                              &tSelectDatasource_ODBC);
+    struct tsUnregister
+    {
+        ~tsUnregister()
+        {
+            if (g_pIORegistry)
+                g_pIORegistry->Unregister(kDatabaseType);
+        }
+    } unregister;
+    const auto fLabels = [&] {
+        std::vector<std::wstring> a;
+        if (CTabs* pTabs = m_pFrame->GetTabs())
+            a = pTabs->GetLabels();
+        return a;
+    };
+    // The program's start loads the language registry, which names the
+    // sections' languages.
+    tInitLanguageDatabase(tFromUTF8(QUARN_BIN_DIR "/LanguageRegistry"));
+    // As the program's controller does: each document gets its controller,
+    // which names the sections' languages after a load.
+    Evt_CreateDoc.AddHandler(&m_Controller, &CController::OnDocEvent);
+    Evt_DeleteDoc.AddHandler(&m_Controller, &CController::OnDocEvent);
+    struct tsRegistryDone
+    {
+        CController* pController;
+        ~tsRegistryDone()
+        {
+            Evt_CreateDoc.RemoveHandler(pController);
+            Evt_DeleteDoc.RemoveHandler(pController);
+            tDoneLanguageDatabase();
+        }
+    } registryDone{&m_Controller};
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    // A copy as the build wrote it, not one saved by a run without the registry.
+    ASSERT_EQ(CopyOfSample(), m_sCopy);
+    std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, false);
+    Settle();
+    const std::vector<std::wstring> asOpened = fLabels();
+    ASSERT_EQ(asOpened, (std::vector<std::wstring>{L"1. English [en]", L"2. French [fr]"}));
+    const std::string sDatabase = m_sDir + "/terms.sqlite";
+    tcUserManager* pUsers = g_App.GetCurrentDoc()->GetUserManager();
+    ASSERT_NE(pUsers->AddUser(L"Admin", L"secret", L"Admin", L"Admin", nullptr), nullptr);
+    ASSERT_TRUE(pUsers->Logon(L"Admin", L"secret"));
+    ASSERT_TRUE(m_pFrame->SaveAs(kDatabaseType, wxString::FromUTF8(sDatabase + "|wq_").ToStdWstring()));
+    Settle();
+    EXPECT_EQ(fLabels(), asOpened) << "after Save As";
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    m_pFrame->LoadDatasource(wxString::FromUTF8(sDatabase + "|wq_").wc_str(), kDatabaseType, L"Admin", L"secret",
+                             false);
+    Settle();
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    EXPECT_EQ(fLabels(), asOpened) << "reopened from the database";
+    EXPECT_EQ(m_pFrame->GetTabTitle(0), L"1. English [en]");
+    EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty()) << "naming the codes again changes nothing to save";
+    Shot("tabs-after-database-reopen");
+    // Closed while the controller hears of it.
+    EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
 }
