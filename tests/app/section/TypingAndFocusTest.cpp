@@ -7,6 +7,7 @@
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
+#include "vkNewTermbase.h"
 
 #include "commands/vkController.h"
 #include "menus/StartPage.h"
@@ -44,10 +45,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -1492,4 +1495,62 @@ TEST_F(TypingAndFocus, TheSectionTabsKeepTheirLanguageCodesWhenTheDatabaseCopyIs
     // Closed while the controller hears of it.
     EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument());
     Settle();
+}
+
+TEST_F(TypingAndFocus, TheTermFieldOfARightToLeftLanguageIsRightAligned)
+{
+    // The language registry knows Arabic as written right to left.
+    g_RightToLeftLanguages.insert(L"ar");
+    const std::string sFile = m_sDir + "/three.wqtbase";
+    ASSERT_TRUE(qtest::WriteNewTermbase(sFile, {{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Chinese", L"zh"}},
+                                        {{L"peace", L"\u0633\u0644\u0627\u0645", L"\u548C\u5E73"}}));
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    std::wstring sName = wxString::FromUTF8(sFile).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, false);
+    Settle();
+    m_pSection = m_pFrame->GetSelectedSectionWindow();
+    ASSERT_NE(m_pSection, nullptr);
+    ASSERT_FALSE(m_pSection->m_apSorted.empty());
+    m_pSection->SelectListRow(0, false);
+    m_pSection->m_pNotebook->SetSelection(0);
+    Settle();
+    // The text box of each language's term, by the language element's name.
+    std::map<std::wstring, CTextCtrl*> mapTerm;
+    for (const tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+        if (r.pText && r.pNode && r.pNode->GetElement() && r.idAttr &&
+            std::wstring(r.pNode->GetElement()->FindAttributeByID(r.idAttr)->GetName()) == L"Term")
+            mapTerm[r.pNode->GetElement()->GetName()] = r.pText;
+    ASSERT_EQ(mapTerm.size(), 3u);
+    // Where the screen shows each term: the middle of its dark pixels, in
+    // the field's inside.
+    const auto fInkMiddle = [](wxWindow* pText) {
+        // From the parent: a right-to-left window mirrors its own coordinates.
+        const wxRect rect =
+            wxRect(pText->GetParent()->ClientToScreen(pText->GetPosition()), pText->GetSize()).Deflate(4);
+        const wxImage image = qtest::ScreenPixels(rect);
+        long nSum = 0, nCount = 0;
+        const unsigned char* p = image.IsOk() ? image.GetData() : nullptr;
+        for (int y = 0; p && y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x, p += 3)
+                if (p[0] < 128 && p[1] < 128 && p[2] < 128)
+                    nSum += x, ++nCount;
+        return nCount > 0 ? static_cast<double>(nSum) / nCount / std::max(1, image.GetWidth()) : -1.0;
+    };
+    qtest::PumpEvents(200);
+    Shot("arabic-term-field");
+    for (const auto& [sLanguage, pText] : mapTerm)
+    {
+        SCOPED_TRACE(wxString(sLanguage).utf8_string());
+        const bool bRTL = sLanguage == L"Arabic";
+        EXPECT_EQ((pText->GetWindowStyleFlag() & wxTE_RIGHT) != 0, bRTL);
+        double fMiddle = -1.0;
+        qtest::PumpUntil([&] { return (fMiddle = fInkMiddle(pText)) >= 0.0; }, 3000);
+        ASSERT_GE(fMiddle, 0.0) << "the term is not drawn";
+        if (bRTL)
+            EXPECT_GT(fMiddle, 0.75) << "the Arabic term is drawn at the field's right";
+        else
+            EXPECT_LT(fMiddle, 0.25) << "a left-to-right term is drawn at the field's left";
+    }
+    EXPECT_EQ(mapTerm[L"Arabic"]->GetValue(), L"\u0633\u0644\u0627\u0645");
 }
