@@ -39,6 +39,7 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -1553,4 +1554,50 @@ TEST_F(TypingAndFocus, TheTermFieldOfARightToLeftLanguageIsRightAligned)
             EXPECT_LT(fMiddle, 0.25) << "a left-to-right term is drawn at the field's left";
     }
     EXPECT_EQ(mapTerm[L"Arabic"]->GetValue(), L"\u0633\u0644\u0627\u0645");
+}
+
+TEST_F(TypingAndFocus, CustomiseDTDsQuestionOpensAtTheSizeOfItsTextAndButtons)
+{
+    tPromptSetNoUserInteraction(false);
+    wxSize size, best;
+    wxSize textSize, textBest;
+    std::vector<wxString> asButtons;
+    bool bShown = false;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (pDialog->GetClassInfo()->GetClassName() != wxString(L"CMessageBoxDontShowAgain"))
+        {
+            pDialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        bShown = true;
+        // As the window manager has placed and drawn it.
+        qtest::PumpUntil([&] { return pDialog->IsShownOnScreen() && pDialog->GetClientSize().y > 60; }, 3000);
+        qtest::PumpEvents(300);
+        size = pDialog->GetClientSize();
+        best = pDialog->GetSizer() ? pDialog->GetSizer()->GetMinSize() : wxSize();
+        for (wxWindow* p : pDialog->GetChildren())
+        {
+            if (auto* pText = dynamic_cast<wxStaticText*>(p); pText && pText->GetLabel().Contains(L"DTD"))
+            {
+                textSize = pText->GetSize();
+                textBest = pText->GetBestSize();
+            }
+            if (auto* pButton = dynamic_cast<wxButton*>(p); pButton && pButton->IsShownOnScreen())
+                asButtons.push_back(pButton->GetLabelText());
+        }
+        Shot("customise-dtd-question");
+        pDialog->EndModal(8);
+    });
+    wxCommandEvent event(wxEVT_MENU, 26085);
+    m_pFrame->GetEventHandler()->ProcessEvent(event);
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetNoUserInteraction(true);
+    ASSERT_TRUE(bShown);
+    // Room for everything its layout holds.
+    EXPECT_GE(size.x, best.x);
+    EXPECT_GE(size.y, best.y);
+    EXPECT_GT(textSize.y, 20) << "the question's text is shown";
+    EXPECT_GE(textSize.x, textBest.x);
+    EXPECT_GE(textSize.y, textBest.y);
+    EXPECT_EQ(asButtons, (std::vector<wxString>{L"Yes", L"No"}));
 }
