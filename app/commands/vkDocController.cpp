@@ -92,22 +92,10 @@ tiSectionFace* tSectionWindowOfNode(tcNode* pNode)
     return pFrame ? pFrame->GetSectionFace(pNode) : nullptr;
 }
 
-// Adds "xml:lang" to the language section type of a dictionary that has no
-// language-code attribute, and fills it from each section's name.
-void tAddSectionLanguageCodes(tcDocument* pDoc)
+// Writes each section's language code, looked up by its name, into the
+// sections whose xml:lang is empty.
+void tFillSectionLanguageCodes(tcDocument* pDoc, tcAttribute* pAttr)
 {
-    tcDTD* pDTD = pDoc->GetDTD();
-    tcElement* pSectionType = pDTD ? pDTD->GetElementByID(2) : nullptr;
-    if (!pSectionType || tGetXMLLangAttr(pSectionType))
-        return;
-    tcIO* pIO = tApp()->GetCurrentIO();
-    if (pIO && !pIO->CanModifyDTDWithoutLocking())
-        return;
-    const int nID = static_cast<int>(pDTD->AssignTypeID());
-    tcAttribute* pAttr = AddElementAttribute(pDoc, pSectionType, L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, L"", nID,
-                                             0, false, true);
-    if (!pAttr)
-        return;
     if (!g_pLanguageDatabase)
     {
         vkLog(L"OnDocumentLoaded: no language database, sections keep an empty xml:lang");
@@ -117,13 +105,40 @@ void tAddSectionLanguageCodes(tcDocument* pDoc)
     {
         tcNode* pSection = pDoc->GetSection(i);
         const wchar_t* sName = pSection ? pSection->GetAttributeSByID(1) : nullptr;
-        if (!sName || !*sName)
+        if (!sName || !*sName || !tGetXMLLang(pSection).empty())
             continue;
         std::wstring sLanguage = sName;
         const std::wstring sCode = g_pLanguageDatabase->GetLanguageCode(sLanguage, L"", L"", L"");
         if (!sCode.empty())
             pSection->SetAttributeDisplayByString(pAttr, sCode.c_str(), false, wxString(L","));
     }
+}
+
+// Adds "xml:lang" to the language section type of a dictionary that has no
+// language-code attribute, and fills it from each section's name.
+void tAddSectionLanguageCodes(tcDocument* pDoc)
+{
+    tcDTD* pDTD = pDoc->GetDTD();
+    tcElement* pSectionType = pDTD ? pDTD->GetElementByID(2) : nullptr;
+    if (!pSectionType)
+        return;
+    tcIO* pIO = tApp()->GetCurrentIO();
+    const bool bDatabase = pIO && !pIO->CanModifyDTDWithoutLocking();
+    if (tcAttribute* pHave = tGetXMLLangAttr(pSectionType))
+    {
+        // A database keeps a section's name but none of its other values:
+        // the codes are named again from the names, as they were first.
+        if (bDatabase)
+            tFillSectionLanguageCodes(pDoc, pHave);
+        return;
+    }
+    if (bDatabase)
+        return;
+    const int nID = static_cast<int>(pDTD->AssignTypeID());
+    tcAttribute* pAttr = AddElementAttribute(pDoc, pSectionType, L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, L"", nID,
+                                             0, false, true);
+    if (pAttr)
+        tFillSectionLanguageCodes(pDoc, pAttr);
 }
 
 bool tIsPresetTitle(tcDocument* pDoc)

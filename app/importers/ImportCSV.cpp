@@ -755,7 +755,8 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                     continue;
                 }
                 const std::wstring sOld = pEntry->GetAttributeDisplayAsString(pAttr, nullptr);
-                if (!sOld.empty())
+                // The same value again (a second import of a file) overwrites nothing.
+                if (!sOld.empty() && sOld != sValue)
                     vkLogVisibleWarning(L"WARNING[LINE %d]:AutoAssignRescue:Overwriting existing value [%s] with "
                                         L"[%s] [Column %d LemmaSign %s Attribute %s]",
                                         nLine, sOld.c_str(), sValue.c_str(), nCol, pEntry->GetLemmaSign(),
@@ -1043,6 +1044,9 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
     std::wstring sLine;
     int nLines = 0;
+    // The header row is read but never imported: the questions count the
+    // lines that are.
+    int nHeaderLines = 0;
     // The most cells a line has, for the check of what can be stored.
     size_t nWidest = 0;
     // The cells of the header row (when there is one) and of the first data
@@ -1080,6 +1084,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
                 {
                     aHeader = aCells;
                     bHeaderDone = true;
+                    nHeaderLines = 1;
                 }
                 else
                 {
@@ -1100,7 +1105,8 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
                 break;
         }
     }
-    if (nLines == 0)
+    const int nDataLines = nLines - nHeaderLines;
+    if (nDataLines == 0)
     {
         tCloseTextFile(pFile);
         if (m_bUnattended)
@@ -1175,7 +1181,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     if (sSectionName.empty())
         sSectionName = L"Section " + std::to_wstring(nSection + 1);
     std::wstring sConfirm =
-        csvFormatCatalogueText(tLocText("IMPORTCSV_WARN"), {std::to_wstring(nLines), sSectionName});
+        csvFormatCatalogueText(tLocText("IMPORTCSV_WARN"), {std::to_wstring(nDataLines), sSectionName});
     if (nKnownHeadwords > 0)
     {
         const std::wstring sCount = std::to_wstring(nKnownHeadwords);
@@ -1248,9 +1254,9 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     const int nCreated = std::min(state.nCreated, nEntries);
     m_nCreated = nCreated;
     m_nUpdated = nEntries - nCreated;
-    vkLog(L"CImporterCSV: %d entries made, %d updated from %d lines of %s", m_nCreated, m_nUpdated, nLines,
+    vkLog(L"CImporterCSV: %d entries made, %d updated from %d lines of %s", m_nCreated, m_nUpdated, nDataLines,
           GetDatasourcePath().c_str());
-    csvTell(csvFormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nLines)}) +
+    csvTell(csvFormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nDataLines)}) +
                 L" " + std::to_wstring(nCreated) + L" new, " + std::to_wstring(nEntries - nCreated) + L" updated.",
             L"Message", wxOK | wxCENTRE);
     return 0;

@@ -27,6 +27,7 @@
 #include "services/vkToolbar.h"
 #include "services/vkLoggableSource.h"
 
+#include <wx/app.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -121,10 +122,18 @@ void DefaultPostCommand(int nID) { tPostUICommand(nID); }
 
 void DefaultOpenDocument(const std::wstring& sDatasource, bool bMRU)
 {
-    // The frame wipes the name it was given (it may hold a password).
-    std::wstring sName = sDatasource;
-    if (tiFrameFace* pFrame = tFrameFace())
-        pFrame->OpenDocument(sName, false, bMRU);
+    // The link is heard inside the page's own navigation callback: a web
+    // view the open makes before that callback has returned stays white.
+    const auto fOpen = [sDatasource, bMRU] {
+        // The frame wipes the name it was given (it may hold a password).
+        std::wstring sName = sDatasource;
+        if (tiFrameFace* pFrame = tFrameFace())
+            pFrame->OpenDocument(sName, false, bMRU);
+    };
+    if (wxTheApp)
+        wxTheApp->CallAfter(fOpen);
+    else
+        fOpen();
 }
 
 // File/Open of a type is the frame's Open command of its registry index.

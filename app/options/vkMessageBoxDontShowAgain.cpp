@@ -4,6 +4,7 @@
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "settings/vkOptions.h"
+#include "services/vkNativeWidget.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -12,6 +13,8 @@
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMessageBoxDontShowAgain, wxDialog);
 
@@ -73,6 +76,22 @@ CMessageBoxDontShowAgain::CMessageBoxDontShowAgain(tcOptions* pOptions, const st
     pText->Wrap(450);
     Fit();
     CentreOnParent();
+    // Measured again once on screen: before the window is realized the
+    // toolkit measures the text smaller, and the box opened clipped.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        e.Skip();
+        if (e.IsShown())
+            CallAfter([this] {
+                const wxSize best = GetBestSize();
+                const wxSize size = GetSize();
+                if (size.x < best.x || size.y < best.y)
+                {
+                    SetSize(wxSize(std::max(size.x, best.x), std::max(size.y, best.y)));
+                    Layout();
+                    CentreOnParent();
+                }
+            });
+    });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Store(); EndModal(4); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Store(); EndModal(2); }, wxID_YES);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(16); }, wxID_CANCEL);
@@ -98,6 +117,8 @@ int tMessageBoxDontShowAgain(tcOptions* pOptions, const std::wstring& sPath, con
         return 2;
     auto* pDlg = new CMessageBoxDontShowAgain(pOptions, sPath, sKey, sMessage, sTitle, nStyle, pParent,
                                               bNoMeansCancel);
+    // Its first layout at its own size, not at the toolkit's placeholder.
+    tSizeNativeWindowBeforeFirstShow(pDlg);
     const int nResult = pDlg->ShowModal();
     tPromptForgetDialog(pDlg);
     pDlg->Destroy();

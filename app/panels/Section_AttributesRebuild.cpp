@@ -26,6 +26,7 @@
 #include "model/vkSpecialType.h"
 #include "model/vkTextNode.h"
 #include "settings/vkAppProperties.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkEntryHelpers.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
@@ -935,6 +936,7 @@ void CAttributes1::ModifyCtrl_Text(int nIndex, tcNode* pNode, tcAttribute* pAttr
     const bool bRTL = (pAttribute->GetFlags() & ATTRFLAG_RTL) != 0;
     tSetStyleBit(row.pText, wxTE_RIGHT, bRTL);
     tNoOpControlHook(row.pText);
+    tSetNativeTextFieldRTL(row.pText, bRTL);
     row.idElem = pNode->GetElementTypeID();
     row.bNewBox = false;
 }

@@ -23,6 +23,7 @@
 #include "panels/vkSpecialFilters.h"
 #include "services/vkSnapshotStore.h"
 #include "services/vkUsageLog.h"
+#include "scripting/vkInterfaces.h"
 #include "services/vkPrivileges.h"
 
 namespace
@@ -60,6 +61,12 @@ void AddAndApplyQF(CSection* p, tcFilter* pFilter)
 {
     p->AddTemporaryUserFilter(pFilter);
     p->ApplySpecialFilter(pFilter);
+}
+
+void TellNothingToFilterQF(const wchar_t* sText)
+{
+    vkLog(L"%ls", sText);
+    tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {std::wstring(sText)});
 }
 
 bool IsLanguageSectionQF(CSection* p)
@@ -182,9 +189,20 @@ void CSection::QuickFilterSnapshots()
     if (!IsLanguageSectionQF(this))
         return;
     tcFilterEntrySetID* pFilter = new tcFilterEntrySetID();
+    bool bAny = false;
     if (m_pSnapshots)
         for (const auto& [nID, sHTML] : m_pSnapshots->m_mapSnapshots)
+        {
             pFilter->m_setIDs.insert(nID);
+            bAny = bAny || m_pLanguage->FindEntryByID(nID) != nullptr;
+        }
+    if (!bAny)
+    {
+        // A filter that passes nothing would only empty the list.
+        delete pFilter;
+        TellNothingToFilterQF(L"No entry of this section has a snapshot: the entry list stays as it is.");
+        return;
+    }
     AddAndApplyQF(this, pFilter);
 }
 

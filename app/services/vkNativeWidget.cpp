@@ -17,6 +17,21 @@ F tGtkFunction(const char* sName)
 }
 }
 
+void tSetNativeTextFieldRTL(wxWindow* pText, bool bRTL)
+{
+    static const auto fEntryType = tGtkFunction<unsigned long (*)()>("gtk_entry_get_type");
+    static const auto fIsA = tGtkFunction<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    static const auto fSetAlignment = tGtkFunction<void (*)(void*, float)>("gtk_entry_set_alignment");
+    static const auto fSetDirection = tGtkFunction<void (*)(void*, int)>("gtk_widget_set_direction");
+    void* pWidget = pText ? pText->GetHandle() : nullptr;
+    if (!pWidget || !fEntryType || !fIsA || !fSetAlignment || !fSetDirection || !fIsA(pWidget, fEntryType()))
+        return;
+    // GTK_TEXT_DIR_RTL is 2, GTK_TEXT_DIR_NONE (the default) 0.
+    fSetDirection(pWidget, bRTL ? 2 : 0);
+    if (bRTL)
+        fSetAlignment(pWidget, 0.0f);
+}
+
 void tUnrealizeNativeWidget(wxWindow* pWindow)
 {
     static const auto fUnrealize = tGtkFunction<void (*)(void*)>("gtk_widget_unrealize");
@@ -65,6 +80,10 @@ void tSizeNativeWindowBeforeFirstShow(wxWindow* pWindow)
 }
 
 #else
+void tSetNativeTextFieldRTL(wxWindow*, bool)
+{
+}
+
 void tSizeNativeWindowBeforeFirstShow(wxWindow*)
 {
 }

@@ -19,3 +19,10 @@ bool tIsNativeWidgetRealized(const wxWindow* pWindow);
 // placeholder. Call it once, just before the first Show. Nothing once the
 // window is shown or where the toolkit has no such state.
 void tSizeNativeWindowBeforeFirstShow(wxWindow* pWindow);
+
+// Lays a one-line text field out for text written right to left, or back
+// to the default. The toolkit takes a right alignment relative to the
+// text's own direction, so a right-aligned field shows right-to-left text
+// at its left: the field's direction is set instead, its alignment at the
+// start. Nothing for other windows or where the toolkit has no such state.
+void tSetNativeTextFieldRTL(wxWindow* pText, bool bRTL);

@@ -1,7 +1,8 @@
 // The search panel's matches report: every distinct text that a plain or
 // regular-expression search finds in the whole document, with how often it
 // occurs, written as "count,text" lines to a temporary UTF-8 file that
-// opens in the system's viewer. Main thread.
+// opens in the system's viewer; when no viewer takes it, the program shows
+// it in a window of its own. Main thread.
 #pragma once
 
 #include "model/vkSearchMatchCount.h"

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
 
 #include <dlfcn.h>
 
@@ -30,5 +32,32 @@ inline bool SaveScreenshot(const char* sPath)
     // The bitmap takes the pixel buffer over.
     const wxBitmap bmp(pPixels);
     return bmp.SaveFile(sPath, wxBITMAP_TYPE_PNG);
+}
+
+// What the screen shows inside the rectangle (screen coordinates); an
+// empty image when it cannot be read.
+inline wxImage ScreenPixels(const wxRect& rect)
+{
+    using tfRoot = void* (*)();
+    using tfGet = GdkPixbuf* (*)(void*, int, int, int, int);
+    auto fRoot = reinterpret_cast<tfRoot>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+    auto fGet = reinterpret_cast<tfGet>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+    void* pRoot = fRoot ? fRoot() : nullptr;
+    if (!pRoot || !fGet || rect.IsEmpty())
+        return wxImage();
+    GdkPixbuf* pPixels = fGet(pRoot, rect.x, rect.y, rect.width, rect.height);
+    if (!pPixels)
+        return wxImage();
+    return wxBitmap(pPixels).ConvertToImage();
+}
+// How many pixels of the image are not (nearly) white.
+inline int CountNonWhitePixels(const wxImage& image)
+{
+    int n = 0;
+    const unsigned char* p = image.IsOk() ? image.GetData() : nullptr;
+    for (int i = 0; p && i < image.GetWidth() * image.GetHeight(); ++i, p += 3)
+        if (p[0] < 200 || p[1] < 200 || p[2] < 200)
+            ++n;
+    return n;
 }
 }

@@ -960,7 +960,7 @@ protected:
         imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
         imp.AttachDoc(&doc);
         g_App.nSelectedSection = 0;
-        tCaptureStdout([&] { imp.ImportWithSettings(settings, format); });
+        sLog = tCaptureStdout([&] { imp.ImportWithSettings(settings, format); });
         imp.DetachDoc();
         tPromptSetAnswerer(nullptr);
         return aAsked;
@@ -995,6 +995,8 @@ protected:
     tcLanguage* pSection = nullptr;
     tsCSVImportSettings settings;
     tsCSVFormat format;
+    // What the last Import logged.
+    std::string sLog;
 };
 
 TEST_F(CSVSample, EveryColumnOfAGlossaryReachesTheEntriesAndTheQuestionNamesTheSection)
@@ -1015,7 +1017,33 @@ TEST_F(CSVSample, EveryColumnOfAGlossaryReachesTheEntriesAndTheQuestionNamesTheS
               std::wstring::npos)
         << U(aAsked[0].first);
     EXPECT_NE(aAsked[0].first.find(L"new attribute of the entry (Column3_.note, Column4_.source)"), std::wstring::npos);
+    EXPECT_EQ(aAsked[1].first, L"2 lines will be imported into the section 'English'. Continue?");
+}
+
+TEST_F(CSVSample, TheHeaderRowIsNotCountedAndTheSameRescuedValueAgainIsNoOverwrite)
+{
+    Columns({L"Entry::LemmaSign"});
+    settings.bIgnoreFirstRow = true;
+    const std::string sFile = "term,source\nquark,physics\nspin,physics\nboson,physics\n";
+    auto aAsked = Import(sFile);
+    ASSERT_EQ(aAsked.size(), 3u);
     EXPECT_EQ(aAsked[1].first, L"3 lines will be imported into the section 'English'. Continue?");
+    EXPECT_EQ(aAsked[2].first, L"3 entries imported or updated from 3 lines. 3 new, 0 updated.");
+    EXPECT_EQ(L"physics", EntryValue(Find(L"spin"), L"Column2_.source"));
+    // The same file again: every rescued cell holds what the entry holds.
+    aAsked = Import(sFile);
+    ASSERT_EQ(aAsked.size(), 3u);
+    EXPECT_EQ(aAsked[2].first, L"3 entries imported or updated from 3 lines. 0 new, 3 updated.");
+    EXPECT_EQ(std::string::npos, sLog.find("AutoAssignRescue")) << sLog;
+    // A value that differs is an overwrite, and said.
+    Import("term,source\nspin,chemistry\n");
+    EXPECT_NE(std::string::npos, sLog.find("AutoAssignRescue:Overwriting existing value [physics] with [chemistry]"))
+        << sLog;
+    EXPECT_EQ(L"chemistry", EntryValue(Find(L"spin"), L"Column2_.source"));
+    // A file holding only its header row has nothing to import.
+    aAsked = Import("term,source\n");
+    ASSERT_EQ(aAsked.size(), 1u);
+    EXPECT_EQ(aAsked[0].first, L"The file is empty.");
 }
 
 TEST_F(CSVSample, TheDefaultAnswersChangeNothing)

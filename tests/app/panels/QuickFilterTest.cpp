@@ -213,6 +213,13 @@ TEST_F(tcQuickFilterTest, EntryStateFiltersFollowFlagsAndSnapshots)
     EXPECT_EQ(Rows(p).size(), 2u);
     p->QuickFilterCheckedOutToSelf();
     EXPECT_TRUE(p->m_apSorted.empty()) << "an empty set still applies";
+    p->UnapplyFilter();
+    const std::vector<std::wstring> asAll = Rows(p);
+    ASSERT_EQ(asAll.size(), 4u);
+    // The preview's "Show all" with no snapshot taken: no filter that would
+    // empty the list.
+    p->QuickFilterSnapshots();
+    EXPECT_EQ(Rows(p), asAll);
     p->CreateSnapshotOfEntry(E(L"bank", 1));
     p->QuickFilterSnapshots();
     EXPECT_EQ(Rows(p), std::vector<std::wstring>{L"bank"});

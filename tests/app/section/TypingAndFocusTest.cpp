@@ -7,8 +7,11 @@
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
+#include "vkNewTermbase.h"
 
 #include "commands/vkController.h"
+#include "menus/StartPage.h"
+#include "preview/vkHtmlProvider.h"
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
@@ -23,6 +26,11 @@
 #include "model/vkUser.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkFrameCommands.h"
+#include "services/vkTabs.h"
+#include "languages/vkLanguageDatabase.h"
+#include "foundation/vkUtils.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkDTD.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
@@ -31,16 +39,19 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -1327,4 +1338,266 @@ TEST_F(TypingWithWebPreview, ThePreviewShowsTheSelectedEntryAfterCloseAndReopenA
                                     << fBody().substr(0, 300);
         Shot("preview-shows-selected");
     }
+}
+
+TEST_F(TypingWithWebPreview, ReopenedFromTheStartPagesRecentListThePreviewShowsTheSelectedEntry)
+{
+    // The copy enters the recent list as a user's open does.
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, true);
+    Settle();
+    m_pSection = m_pFrame->GetSelectedSectionWindow();
+    ASSERT_NE(m_pSection, nullptr);
+    ASSERT_NE(Select(L"firewall"), nullptr);
+    qtest::PumpEvents(200);
+    // Painted: the screen shows the page's text there, not a white pane.
+    const auto fInk = [&] {
+        wxWindow* pView = m_pSection->m_pHtml->GetWindow();
+        int nInk = 0;
+        qtest::PumpUntil(
+            [&] {
+                nInk = qtest::CountNonWhitePixels(qtest::ScreenPixels(pView->GetScreenRect()));
+                return nInk > 200;
+            },
+            10000);
+        return nInk;
+    };
+    EXPECT_GT(fInk(), 200) << "opened from the program, the preview shows a white pane";
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << nRound + 1);
+        // File/Close as the menu sends it: the start page comes back.
+        wxCommandEvent close(wxEVT_MENU, ID_FILE_CLOSE);
+        m_pFrame->GetEventHandler()->ProcessEvent(close);
+        Settle();
+        ASSERT_EQ(g_App.GetCurrentDoc(), nullptr);
+        auto* pStart = static_cast<CStartPage*>(m_pFrame->m_pStartPage);
+        ASSERT_NE(pStart, nullptr);
+        ASSERT_TRUE(pStart->IsShown());
+        CHtmlProvider* pPage = pStart->m_pHTML;
+        ASSERT_NE(pPage, nullptr);
+        // Where the page shows the copy's recent-list link, in the view's
+        // own pixels.
+        const std::string sFile = m_sCopy.substr(m_sCopy.rfind('/') + 1);
+        std::string sQuoted = "'";
+        for (const char c : sFile)
+            sQuoted += (c == '\'' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+        sQuoted += "'";
+        const std::string sFind =
+            "(function(){ var a = Array.prototype.filter.call(document.querySelectorAll('a'), function(e) {"
+            " return e.href.indexOf('OPEN_RECENT') >= 0 && decodeURIComponent(e.href).indexOf(" +
+            sQuoted +
+            ") >= 0; })[0]; if (!a) return ''; a.scrollIntoView({block: 'center'});"
+            " var r = a.getBoundingClientRect(); return Math.round(r.left + Math.min(r.width / 2, 20)) + ',' +"
+            " Math.round(r.top + r.height / 2); })()";
+        std::string sAt;
+        qtest::PumpUntil(
+            [&] {
+                sAt = pPage->RunScriptWithResult(sFind);
+                return !sAt.empty();
+            },
+            10000);
+        ASSERT_FALSE(sAt.empty()) << "no recent-list link to " << sFile << " on the start page";
+        const int nX = std::stoi(sAt), nY = std::stoi(sAt.substr(sAt.find(',') + 1));
+        Shot(nRound == 0 ? "startpage-recent" : "startpage-recent-2");
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            sim.MouseMove(pPage->GetWindow()->ClientToScreen(wxPoint(nX, nY)));
+            qtest::PumpEvents(100);
+            sim.MouseClick();
+            qtest::PumpUntil([&] { return g_App.GetCurrentDoc() != nullptr; }, 10000);
+        }
+        ASSERT_NE(g_App.GetCurrentDoc(), nullptr) << "the recent-list link opened nothing";
+        Settle();
+        EXPECT_FALSE(pStart->IsShown());
+        m_pSection = m_pFrame->GetSelectedSectionWindow();
+        ASSERT_NE(m_pSection, nullptr);
+        tcNode* pEntry = m_pSection->m_pSelectedEntry;
+        ASSERT_NE(pEntry, nullptr);
+        const std::string sHeadword = wxString(static_cast<tcEntry*>(pEntry)->GetLemmaSign()).utf8_string();
+        const auto fBody = [&] { return m_pSection->m_pHtml->RunScriptWithResult("document.body.innerText"); };
+        qtest::PumpUntil([&] { return fBody().find(sHeadword) != std::string::npos; }, 10000);
+        EXPECT_NE(fBody().find(sHeadword), std::string::npos) << "preview: " << fBody().substr(0, 300);
+        // What the view shows on the screen, not only what its page holds.
+        EXPECT_TRUE(m_pSection->m_pHtml->GetWindow()->IsShownOnScreen());
+        const wxSize size = m_pSection->m_pHtml->GetWindow()->GetSize();
+        EXPECT_GT(size.GetWidth(), 50);
+        EXPECT_GT(size.GetHeight(), 50);
+        EXPECT_GT(fInk(), 200) << "the preview shows a white pane";
+        Shot(nRound == 0 ? "preview-after-recent" : "preview-after-recent-2");
+    }
+}
+
+TEST_F(TypingAndFocus, TheSectionTabsKeepTheirLanguageCodesWhenTheDatabaseCopyIsReopened)
+{
+    ASSERT_NE(g_pIORegistry, nullptr);
+    g_pIORegistry->RegisterIO(kDatabaseType, 287, L"testodbc", L"ODBC database", &tAllocateIO_ODBC,
+                              &tSelectDatasource_ODBC);
+    struct tsUnregister
+    {
+        ~tsUnregister()
+        {
+            if (g_pIORegistry)
+                g_pIORegistry->Unregister(kDatabaseType);
+        }
+    } unregister;
+    const auto fLabels = [&] {
+        std::vector<std::wstring> a;
+        if (CTabs* pTabs = m_pFrame->GetTabs())
+            a = pTabs->GetLabels();
+        return a;
+    };
+    // The program's start loads the language registry, which names the
+    // sections' languages.
+    tInitLanguageDatabase(tFromUTF8(QUARN_BIN_DIR "/LanguageRegistry"));
+    // As the program's controller does: each document gets its controller,
+    // which names the sections' languages after a load.
+    Evt_CreateDoc.AddHandler(&m_Controller, &CController::OnDocEvent);
+    Evt_DeleteDoc.AddHandler(&m_Controller, &CController::OnDocEvent);
+    struct tsRegistryDone
+    {
+        CController* pController;
+        ~tsRegistryDone()
+        {
+            Evt_CreateDoc.RemoveHandler(pController);
+            Evt_DeleteDoc.RemoveHandler(pController);
+            tDoneLanguageDatabase();
+        }
+    } registryDone{&m_Controller};
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    // A copy as the build wrote it, not one saved by a run without the registry.
+    ASSERT_EQ(CopyOfSample(), m_sCopy);
+    std::wstring sName = wxString::FromUTF8(m_sCopy).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, false);
+    Settle();
+    const std::vector<std::wstring> asOpened = fLabels();
+    ASSERT_EQ(asOpened, (std::vector<std::wstring>{L"1. English [en]", L"2. French [fr]"}));
+    const std::string sDatabase = m_sDir + "/terms.sqlite";
+    tcUserManager* pUsers = g_App.GetCurrentDoc()->GetUserManager();
+    ASSERT_NE(pUsers->AddUser(L"Admin", L"secret", L"Admin", L"Admin", nullptr), nullptr);
+    ASSERT_TRUE(pUsers->Logon(L"Admin", L"secret"));
+    ASSERT_TRUE(m_pFrame->SaveAs(kDatabaseType, wxString::FromUTF8(sDatabase + "|wq_").ToStdWstring()));
+    Settle();
+    EXPECT_EQ(fLabels(), asOpened) << "after Save As";
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    m_pFrame->LoadDatasource(wxString::FromUTF8(sDatabase + "|wq_").wc_str(), kDatabaseType, L"Admin", L"secret",
+                             false);
+    Settle();
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    EXPECT_EQ(fLabels(), asOpened) << "reopened from the database";
+    EXPECT_EQ(m_pFrame->GetTabTitle(0), L"1. English [en]");
+    EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty()) << "naming the codes again changes nothing to save";
+    Shot("tabs-after-database-reopen");
+    // Closed while the controller hears of it.
+    EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+}
+
+TEST_F(TypingAndFocus, TheTermFieldOfARightToLeftLanguageIsRightAligned)
+{
+    // The language registry knows Arabic as written right to left.
+    g_RightToLeftLanguages.insert(L"ar");
+    const std::string sFile = m_sDir + "/three.wqtbase";
+    ASSERT_TRUE(qtest::WriteNewTermbase(sFile, {{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Chinese", L"zh"}},
+                                        {{L"peace", L"\u0633\u0644\u0627\u0645", L"\u548C\u5E73"}}));
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    Settle();
+    std::wstring sName = wxString::FromUTF8(sFile).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, false);
+    Settle();
+    m_pSection = m_pFrame->GetSelectedSectionWindow();
+    ASSERT_NE(m_pSection, nullptr);
+    ASSERT_FALSE(m_pSection->m_apSorted.empty());
+    m_pSection->SelectListRow(0, false);
+    m_pSection->m_pNotebook->SetSelection(0);
+    Settle();
+    // The text box of each language's term, by the language element's name.
+    std::map<std::wstring, CTextCtrl*> mapTerm;
+    for (const tsF1Control& r : m_pSection->m_pAttributes1->m_aControls)
+        if (r.pText && r.pNode && r.pNode->GetElement() && r.idAttr &&
+            std::wstring(r.pNode->GetElement()->FindAttributeByID(r.idAttr)->GetName()) == L"Term")
+            mapTerm[r.pNode->GetElement()->GetName()] = r.pText;
+    ASSERT_EQ(mapTerm.size(), 3u);
+    // Where the screen shows each term: the middle of its dark pixels, in
+    // the field's inside.
+    const auto fInkMiddle = [](wxWindow* pText) {
+        // From the parent: a right-to-left window mirrors its own coordinates.
+        const wxRect rect =
+            wxRect(pText->GetParent()->ClientToScreen(pText->GetPosition()), pText->GetSize()).Deflate(4);
+        const wxImage image = qtest::ScreenPixels(rect);
+        long nSum = 0, nCount = 0;
+        const unsigned char* p = image.IsOk() ? image.GetData() : nullptr;
+        for (int y = 0; p && y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x, p += 3)
+                if (p[0] < 128 && p[1] < 128 && p[2] < 128)
+                    nSum += x, ++nCount;
+        return nCount > 0 ? static_cast<double>(nSum) / nCount / std::max(1, image.GetWidth()) : -1.0;
+    };
+    qtest::PumpEvents(200);
+    Shot("arabic-term-field");
+    for (const auto& [sLanguage, pText] : mapTerm)
+    {
+        SCOPED_TRACE(wxString(sLanguage).utf8_string());
+        const bool bRTL = sLanguage == L"Arabic";
+        EXPECT_EQ((pText->GetWindowStyleFlag() & wxTE_RIGHT) != 0, bRTL);
+        double fMiddle = -1.0;
+        qtest::PumpUntil([&] { return (fMiddle = fInkMiddle(pText)) >= 0.0; }, 3000);
+        ASSERT_GE(fMiddle, 0.0) << "the term is not drawn";
+        if (bRTL)
+            EXPECT_GT(fMiddle, 0.75) << "the Arabic term is drawn at the field's right";
+        else
+            EXPECT_LT(fMiddle, 0.25) << "a left-to-right term is drawn at the field's left";
+    }
+    EXPECT_EQ(mapTerm[L"Arabic"]->GetValue(), L"\u0633\u0644\u0627\u0645");
+}
+
+TEST_F(TypingAndFocus, CustomiseDTDsQuestionOpensAtTheSizeOfItsTextAndButtons)
+{
+    tPromptSetNoUserInteraction(false);
+    wxSize size, best;
+    wxSize textSize, textBest;
+    std::vector<wxString> asButtons;
+    bool bShown = false;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (pDialog->GetClassInfo()->GetClassName() != wxString(L"CMessageBoxDontShowAgain"))
+        {
+            pDialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        bShown = true;
+        // As the window manager has placed and drawn it.
+        qtest::PumpUntil([&] { return pDialog->IsShownOnScreen() && pDialog->GetClientSize().y > 60; }, 3000);
+        qtest::PumpEvents(300);
+        size = pDialog->GetClientSize();
+        best = pDialog->GetSizer() ? pDialog->GetSizer()->GetMinSize() : wxSize();
+        for (wxWindow* p : pDialog->GetChildren())
+        {
+            if (auto* pText = dynamic_cast<wxStaticText*>(p); pText && pText->GetLabel().Contains(L"DTD"))
+            {
+                textSize = pText->GetSize();
+                textBest = pText->GetBestSize();
+            }
+            if (auto* pButton = dynamic_cast<wxButton*>(p); pButton && pButton->IsShownOnScreen())
+                asButtons.push_back(pButton->GetLabelText());
+        }
+        Shot("customise-dtd-question");
+        pDialog->EndModal(8);
+    });
+    wxCommandEvent event(wxEVT_MENU, 26085);
+    m_pFrame->GetEventHandler()->ProcessEvent(event);
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetNoUserInteraction(true);
+    ASSERT_TRUE(bShown);
+    // Room for everything its layout holds.
+    EXPECT_GE(size.x, best.x);
+    EXPECT_GE(size.y, best.y);
+    EXPECT_GT(textSize.y, 20) << "the question's text is shown";
+    EXPECT_GE(textSize.x, textBest.x);
+    EXPECT_GE(textSize.y, textBest.y);
+    EXPECT_EQ(asButtons, (std::vector<wxString>{L"Yes", L"No"}));
 }

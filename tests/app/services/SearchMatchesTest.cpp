@@ -4,6 +4,7 @@
 #include "vkTestSchema.h"
 #include "vkTestSupport.h"
 #include "vkUnicodePatterns.h"
+#include "vkScreenshot.h"
 
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkRegEx.h"
@@ -12,11 +13,16 @@
 #include "foundation/vkAppContext.h"
 #include "io/vkIO.h"
 #include "services/vkServiceHooks.h"
+#include "foundation/vkPrompt.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/dir.h>
+#include <wx/textctrl.h>
 #include <wx/string.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -287,4 +293,67 @@ TEST_F(SearchMatches, StressTestsDeleteTheReportUnshown)
     genAndShowSearchMatches(&f.doc, L"berry", nullptr, true);
     EXPECT_TRUE(opener.WaitForPath(1500).empty());
     EXPECT_EQ(nBefore, ReportFilesLeft());
+}
+
+namespace
+{
+wxDialog* FindMatchesWindow()
+{
+    for (wxWindow* p : wxTopLevelWindows)
+        if (p->GetName() == "MatchingValues" && p->IsShown() && !wxPendingDelete.Member(p))
+            return dynamic_cast<wxDialog*>(p);
+    return nullptr;
+}
+}
+
+TEST_F(SearchMatches, WithoutAViewerTheReportShowsInAWindowOfTheProgram)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "no display";
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    struct tsCase
+    {
+        const char* sOpener;
+        bool bWindow;
+    } aCases[] = {
+        // What the desktop's opener says when nothing on the system opens a text file.
+        {"echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", true},
+        // A viewer took the file: the program shows nothing of its own.
+        {"cp \"$1\" \"$(dirname \"$0\")/copy.txt\"\nexit 0\n", false},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sOpener);
+        qtest::tcFakeProgram opener("xdg-open", c.sOpener);
+        genAndShowSearchMatches(&f.doc, L"berry", nullptr, false);
+        wxDialog* pWindow = nullptr;
+        qtest::PumpUntil([&] { return (pWindow = FindMatchesWindow()) != nullptr; }, c.bWindow ? 20000 : 1500);
+        if (!c.bWindow)
+        {
+            EXPECT_EQ(nullptr, pWindow);
+            qtest::PumpUntil([&] { return !qtest::ReadFile(opener.Dir() + "/copy.txt").empty(); }, 20000);
+            EXPECT_EQ("\xEF\xBB\xBF" "3,berry\n", qtest::ReadFile(opener.Dir() + "/copy.txt"));
+            continue;
+        }
+        ASSERT_NE(nullptr, pWindow);
+        wxTextCtrl* pText = nullptr;
+        for (wxWindow* p : pWindow->GetChildren())
+            if (auto* t = dynamic_cast<wxTextCtrl*>(p))
+                pText = t;
+        ASSERT_NE(nullptr, pText);
+        EXPECT_EQ("3,berry\n", pText->GetValue().utf8_string());
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        {
+            qtest::PumpEvents(300);
+            qtest::SaveScreenshot((std::string(sDir) + "/matching-values.png").c_str());
+        }
+        // Its Close button ends it.
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CLOSE);
+        click.SetEventObject(pWindow->FindWindow(wxID_CLOSE));
+        pWindow->FindWindow(wxID_CLOSE)->GetEventHandler()->ProcessEvent(click);
+        qtest::PumpUntil([&] { return FindMatchesWindow() == nullptr; }, 3000);
+        EXPECT_EQ(nullptr, FindMatchesWindow());
+    }
+    tPromptSetNoUserInteraction(bNoUser);
 }

@@ -19,8 +19,10 @@
 #include "preview/vkHTMLPopup.h"
 #include "statistics/vkStatsCommands.h"
 #include "vkScreenshot.h"
+#include "vkTestProcess.h"
 
 #include "foundation/vkPaths.h"
+#include "foundation/vkUtils.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/stopwatch.h>
 
@@ -250,6 +253,41 @@ TEST_F(FrameHelp, TheUserGuideCommandSaysWhenNoGuideIsInstalledAndNamesTheReadme
     // Nothing is handed to the opener.
     qtest::PumpEvents(300);
     EXPECT_TRUE(opener.Calls(0).empty());
+}
+
+TEST_F(FrameHelp, TheBuildWritesTheUserGuideBesideTheProgramAndTheCommandHandsItOn)
+{
+    // The program's folder as the program sees it, with its closing slash.
+    const wxString sAppPathBefore = g_sAppPath;
+    g_sAppPath = wxString::FromUTF8(QUARN_BIN_DIR "/");
+    const std::string sGuide = tToUTF8(tUserGuideFile());
+    g_sAppPath = sAppPathBefore;
+    EXPECT_EQ(sGuide, QUARN_BIN_DIR "//Documentation/Vantor Suite User Guide.pdf");
+    ASSERT_TRUE(wxFileExists(wxString::FromUTF8(sGuide))) << sGuide;
+    EXPECT_EQ(0u, qtest::ReadFile(sGuide).rfind("%PDF-", 0));
+    // It is the README as a document: its sections are there as text.
+    std::string sText;
+    ASSERT_EQ(0, qtest::RunProgram({"/usr/bin/pdftotext", "-enc", "UTF-8", sGuide, "-"}, std::string(), &sText));
+    for (const char* s : {"Set-up on a fresh Debian 12 machine", "What it does", "bash scripts/run"})
+        EXPECT_NE(sText.find(s), std::string::npos) << s;
+    // The command opens it, and says nothing of a missing guide.
+    OpenFrame();
+    tcRecordingOpener opener;
+    std::vector<std::wstring> asMessages;
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    tPromptSetAnswerer([&](const std::wstring& sMessage, const std::wstring&, long, int nDefault) {
+        asMessages.push_back(sMessage);
+        return nDefault;
+    });
+    g_sAppPath = wxString::FromUTF8(QUARN_BIN_DIR "/");
+    wxCommandEvent event(wxEVT_MENU, 26336);
+    m_pFrame->GetEventHandler()->ProcessEvent(event);
+    g_sAppPath = sAppPathBefore;
+    tPromptSetAnswerer({});
+    tPromptSetNoUserInteraction(bNoUser);
+    EXPECT_TRUE(asMessages.empty()) << (asMessages.empty() ? std::string() : tToUTF8(asMessages[0]));
+    EXPECT_EQ(opener.Calls(1), std::vector<std::string>{"1|" + sGuide});
 }
 
 using FrameCompare = tcFrameTest;
