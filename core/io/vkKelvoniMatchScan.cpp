@@ -1,6 +1,7 @@
 #include "io/vkKelvoniMatchScan.h"
 
 #include "foundation/vkHelpers.h"
+#include "foundation/vkParallel.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
@@ -185,6 +186,9 @@ void tcKelvoniMatchScan::SearchNumber(int nValue)
 
 tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::TypeOf(tcKelvoniFile& file, unsigned nID)
 {
+    // Nearly every record names a type met before.
+    if (nID < m_aTypes.size() && m_aTypes[nID].pElement)
+        return &m_aTypes[nID];
     tsType* pType;
     if (nID < nDirectTypes)
     {
@@ -247,10 +251,14 @@ bool tcKelvoniMatchScan::ScanString(tcKelvoniFile& file, bool bCount, bool* pEmp
         return true;
     if (nCount < 0 || file.m_nPos >= file.m_nInputSize || !file.CountFits(nCount, 2))
         return Fail();
-    const unsigned char* p = file.m_pInput + file.m_nPos;
+    const uint64_t nStart = file.m_nPos;
     file.m_nPos += static_cast<uint64_t>(nCount) * 2;
-    if (bCount)
-        Search(p, static_cast<size_t>(nCount));
+    if (!bCount)
+        return true;
+    while (m_nNextAt < m_aAt.size() && m_aAt[m_nNextAt] < nStart)
+        ++m_nNextAt;
+    if (m_nNextAt < m_aAt.size() && m_aAt[m_nNextAt] < file.m_nPos)
+        Search(file.m_pInput + nStart, static_cast<size_t>(nCount));
     return true;
 }
 
@@ -361,6 +369,7 @@ bool tcKelvoniMatchScan::ScanRecord(tcKelvoniFile& file, int nClass, tsType* pTy
     }
     if (file.m_nPos > file.m_nInputSize)
         return Fail();
+    // pType is not used below: the children's look-ups may move the table.
     const int nCount = file.Load_Int();
     if (nCount == 0)
         return true;
@@ -401,10 +410,64 @@ bool tcKelvoniMatchScan::ScanChild(tcKelvoniFile& file, int nDepth, bool bCount,
     return ScanRecord(file, nRecordClass, pType, nDepth, bCount);
 }
 
+void tcKelvoniMatchScan::FindWord(const tcKelvoniFile& file)
+{
+    m_bFound = true;
+    const size_t nWord = m_sUnits.size();
+    if (nWord == 0 || file.m_nPos >= file.m_nInputSize)
+        return;
+    const unsigned char* const pData = file.m_pInput;
+    const uint64_t nFrom = file.m_nPos, nTo = file.m_nInputSize;
+    // Pieces of a few megabytes; a hit is found in the piece it starts in.
+    constexpr uint64_t nPiece = uint64_t(4) << 20;
+    const size_t nPieces = static_cast<size_t>((nTo - nFrom + nPiece - 1) / nPiece);
+    std::vector<std::vector<uint64_t>> aParts(nPieces);
+    const unsigned char* const pWord = reinterpret_cast<const unsigned char*>(m_sUnits.data());
+    static const unsigned nThreads = tParallelThreads(8);
+    tForEachChunk(nPieces, nThreads, [&](size_t nPart) {
+        std::vector<uint64_t>& aOut = aParts[nPart];
+        const uint64_t nBegin = nFrom + nPart * nPiece;
+        const uint64_t nEnd = std::min(nTo, nBegin + nPiece);
+        // The last start at which the whole word still fits in the file.
+        if (nTo - nBegin < nWord)
+            return;
+        const uint64_t nLastStart = std::min(nEnd - 1, nTo - nWord);
+        uint64_t i = nBegin;
+#if defined(__SSE2__)
+        // Two bytes compared at sixteen starts at once: the low bytes of the
+        // first two units (a high byte is mostly 0), or the one unit's two.
+        const size_t nSecond = nWord >= 4 ? 2 : 1;
+        const __m128i v0 = _mm_set1_epi8(static_cast<char>(pWord[0]));
+        const __m128i v1 = _mm_set1_epi8(static_cast<char>(pWord[nSecond]));
+        while (i + 16 + nSecond <= nTo && i + 15 <= nLastStart)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i + nSecond));
+            unsigned nMask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v0), _mm_cmpeq_epi8(b, v1))));
+            while (nMask)
+            {
+                const uint64_t nAt = i + static_cast<uint64_t>(__builtin_ctz(nMask));
+                nMask &= nMask - 1;
+                if (std::memcmp(pData + nAt, pWord, nWord) == 0)
+                    aOut.push_back(nAt);
+            }
+            i += 16;
+        }
+#endif
+        for (; i <= nLastStart; ++i)
+            if (pData[i] == pWord[0] && std::memcmp(pData + i, pWord, nWord) == 0)
+                aOut.push_back(i);
+    });
+    tAppendParts(m_aAt, aParts);
+}
+
 bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount)
 {
     if (!m_bComplete || file.m_nFileVersion < nScanFromVersion || !file.m_bTextFlag)
         return Fail();
+    if (!m_bFound)
+        FindWord(file);
     for (int i = 0; i < nCount; ++i)
         if (!ScanChild(file, 2, false, true))
             return false;

@@ -110,6 +110,14 @@ private:
     };
     bool TargetsFound() const;
 
+    // Where the word's bytes stand in the rest of the file, at any byte,
+    // found once on a few threads before the first section is read; a text
+    // is searched only when one of them lies inside it.
+    void FindWord(const tcKelvoniFile& file);
+    std::vector<uint64_t> m_aAt;
+    size_t m_nNextAt = 0;
+    bool m_bFound = false;
+
     std::vector<tsTarget> m_aTargets;
     std::vector<unsigned> m_aSenseIDs;
     // The IDs of the nodes of the entries under the sections, each entry's
