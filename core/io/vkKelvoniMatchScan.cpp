@@ -107,18 +107,47 @@ bool tcKelvoniMatchScan::TargetsFound() const
     if (m_aTargets.empty())
         return true;
     // The first entry of an ID in reading order is the one a reference
-    // finds, as in the tree reader's look-up.
+    // finds, as in the tree reader's look-up. IDs are given out one after
+    // another, so a table by ID is mostly small; a sort serves otherwise.
+    unsigned nMaxID = 0;
+    for (size_t nStart : m_aEntryStarts)
+        nMaxID = std::max(nMaxID, m_aNodeIDs[nStart]);
+    const bool bTable = nMaxID < (unsigned(1) << 25);
+    std::vector<uint32_t> aFirst;
     std::vector<uint64_t> aKeys;
-    aKeys.reserve(m_aEntryStarts.size());
-    for (size_t k = 0; k < m_aEntryStarts.size(); ++k)
-        aKeys.push_back((static_cast<uint64_t>(m_aNodeIDs[m_aEntryStarts[k]]) << 32) | k);
-    std::sort(aKeys.begin(), aKeys.end());
+    if (bTable)
+    {
+        aFirst.assign(static_cast<size_t>(nMaxID) + 1, 0);
+        for (size_t k = 0; k < m_aEntryStarts.size(); ++k)
+        {
+            uint32_t& n = aFirst[m_aNodeIDs[m_aEntryStarts[k]]];
+            if (n == 0)
+                n = static_cast<uint32_t>(k + 1);
+        }
+    }
+    else
+    {
+        aKeys.reserve(m_aEntryStarts.size());
+        for (size_t k = 0; k < m_aEntryStarts.size(); ++k)
+            aKeys.push_back((static_cast<uint64_t>(m_aNodeIDs[m_aEntryStarts[k]]) << 32) | k);
+        std::sort(aKeys.begin(), aKeys.end());
+    }
     for (const tsTarget& t : m_aTargets)
     {
-        const auto it = std::lower_bound(aKeys.begin(), aKeys.end(), static_cast<uint64_t>(t.nEntry) << 32);
-        if (it == aKeys.end() || (*it >> 32) != t.nEntry)
-            return false;
-        const size_t k = static_cast<size_t>(*it & 0xFFFFFFFFu);
+        size_t k = 0;
+        if (bTable)
+        {
+            if (t.nEntry > nMaxID || aFirst[t.nEntry] == 0)
+                return false;
+            k = aFirst[t.nEntry] - 1;
+        }
+        else
+        {
+            const auto it = std::lower_bound(aKeys.begin(), aKeys.end(), static_cast<uint64_t>(t.nEntry) << 32);
+            if (it == aKeys.end() || (*it >> 32) != t.nEntry)
+                return false;
+            k = static_cast<size_t>(*it & 0xFFFFFFFFu);
+        }
         const size_t nEnd = k + 1 < m_aEntryStarts.size() ? m_aEntryStarts[k + 1] : m_aNodeIDs.size();
         for (size_t s = t.nFirstSense; s < t.nFirstSense + t.nSenses; ++s)
         {
