@@ -496,7 +496,12 @@ bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection
     if (!m_bComplete || file.m_nFileVersion < nScanFromVersion || !file.m_bTextFlag)
         return Fail();
     if (!m_bFound)
+    {
         FindWord(file);
+        // Room for an ID per few dozen bytes of records, taken up only as
+        // it is written, so the list is not copied as it grows.
+        m_aNodeIDs.reserve(static_cast<size_t>((file.m_nInputSize - std::min(file.m_nPos, file.m_nInputSize)) / 24));
+    }
     for (int i = 0; i < nCount; ++i)
         if (!ScanChild(file, 2, false, true))
             return false;
