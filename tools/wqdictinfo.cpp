@@ -39,6 +39,7 @@
 #include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
 #include "io/vkKelvoniFile.h"
+#include "io/vkKelvoniMatchScan.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkSortMethod.h"
 #include "foundation/vkAppContext.h"
@@ -281,17 +282,38 @@ bool PrintFanouts(tcDocument& doc, long nEntry)
     return true;
 }
 
+std::wstring MatchesWord(const char* sText) { return wxString::FromUTF8(sText).ToStdWstring(); }
+
+void PrintMatchCounts(const std::map<std::wstring, int>& aCounts, bool bRegEx)
+{
+    std::fprintf(g_pOut, "matches: %zu distinct texts (%s)\n", aCounts.size(), bRegEx ? "regex" : "plain");
+    std::fputs(tSearchMatchesReport(aCounts).c_str(), g_pOut);
+}
+
 // The search-match report of the whole document, line by line.
 void PrintMatches(tcDocument& doc, const char* sText, bool bRegEx)
 {
-    const std::wstring sSearch = wxString::FromUTF8(sText).ToStdWstring();
+    const std::wstring sSearch = MatchesWord(sText);
     tsSearchContext context;
     std::map<std::wstring, int> aCounts;
     // The whole file is loaded: nothing to load on demand.
     tCountDocumentSearchMatches(&doc, sSearch.c_str(), &context, bRegEx, aCounts);
-    std::fprintf(g_pOut, "matches: %zu distinct texts (%s)\n", aCounts.size(), bRegEx ? "regex" : "plain");
-    std::fputs(tSearchMatchesReport(aCounts).c_str(), g_pOut);
+    PrintMatchCounts(aCounts, bRegEx);
 }
+
+// Whether the plain count is all the entries are loaded for: then the file's
+// entries are counted as they are read, without making them.
+bool CountsWithoutEntries(const tsOptions& o)
+{
+    return o.sMatches && !o.bRegEx && o.nJSONEntry < 0 && !o.sResave && !o.sXML && !o.sTBX && !o.bMemStats &&
+           !o.sSearch && o.nFanoutsEntry < 0;
+}
+
+// The load and everything printed after it; with pScan the entries are only
+// counted, and kWholeTree asks for the load of the whole tree instead (the
+// scan met what only the tree reader handles, or the load said anything).
+constexpr int kWholeTree = -100;
+int LoadAndReport(const tsOptions& options, const std::wstring& sPath, tcKelvoniMatchScan* pScan);
 
 void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages)
 {
@@ -340,6 +362,20 @@ int main(int argc, char** argv)
     g_LocEngine.LoadLocStrings(sCatalogue.c_str(), true, false);
 
     const std::wstring sPath = wxString::FromUTF8(options.sFile).ToStdWstring();
+    if (CountsWithoutEntries(options))
+    {
+        tcKelvoniMatchScan scan(MatchesWord(options.sMatches));
+        const int nCode = LoadAndReport(options, sPath, &scan);
+        if (nCode != kWholeTree)
+            return nCode;
+    }
+    return LoadAndReport(options, sPath, nullptr);
+}
+
+namespace
+{
+int LoadAndReport(const tsOptions& options, const std::wstring& sPath, tcKelvoniMatchScan* pScan)
+{
     // The tree goes back to the system with the process: freeing millions of
     // nodes one by one would add a good part of the load's time again. Under
     // the sanitizers it is freed, so that their leak check sees real leaks.
@@ -357,12 +393,19 @@ int main(int argc, char** argv)
     {
         tcKelvoniFile file;
         file.AttachDoc(&doc);
+        file.SetMatchScan(pScan);
         file.OpenDatasource(sPath.c_str());
         int nPercent = 0;
         std::vector<wchar_t> aMessage(8192, 0);
         do
             nResult = file.LoadDictionary(nPercent, aMessage.data());
         while (nResult >= 1);
+        file.SetMatchScan(nullptr);
+        if (pScan && (!pScan->IsComplete() || nResult < 0 || !file.GetLoadErrors().empty()))
+        {
+            file.DetachDoc();
+            return Finish(kWholeTree);
+        }
         if (options.nJSONEntry >= 0)
         {
             if (nResult < 0)
@@ -384,14 +427,16 @@ int main(int argc, char** argv)
         }
         tcDictionary* pRoot = doc.GetDictionary();
         std::fprintf(g_pOut, "name: %s\n", U8(pRoot->GetDatabaseName()).c_str());
-        std::fprintf(g_pOut, "nodes: %d\n", pRoot->GetNumDescendants() + 1);
+        // The counted entries are not in the tree.
+        const size_t nScanned = pScan ? pScan->GetNumNodes() : 0;
+        std::fprintf(g_pOut, "nodes: %zu\n", static_cast<size_t>(pRoot->GetNumDescendants() + 1) + nScanned);
         std::fprintf(g_pOut, "sections: %d\n", pRoot->GetNumSections());
         for (int i = 0; i < pRoot->GetNumSections(); ++i)
         {
             tcLanguage* pSection = pRoot->GetLanguage(i);
             tcSortMethod* pSort = pSection->GetSectionSortMethod();
             std::fprintf(g_pOut, "  section %d: %s, %d entries, sort %s\n", i, U8(pSection->GetName()).c_str(),
-                        pSection->GetNumEntries(),
+                        pScan ? pScan->GetNumChildren(pSection) : pSection->GetNumEntries(),
                         pSort && pSort->GetName() ? U8(std::wstring(pSort->GetName())).c_str() : "(none)");
         }
         std::fprintf(g_pOut, "sort methods: %d\n", doc.GetNumSortMethods());
@@ -407,7 +452,9 @@ int main(int argc, char** argv)
             PrintSearch(doc, options.sSearch, options.bIndex);
         if (options.nFanoutsEntry >= 0 && !PrintFanouts(doc, options.nFanoutsEntry))
             nResult = -1;
-        if (options.sMatches)
+        if (options.sMatches && pScan)
+            PrintMatchCounts(pScan->GetCounts(), false);
+        else if (options.sMatches)
             PrintMatches(doc, options.sMatches, options.bRegEx);
         if (options.bMemStats)
         {
@@ -449,3 +496,5 @@ int main(int argc, char** argv)
     std::fflush(g_pOut);
     return Finish(nResult < 0 ? 1 : 0);
 }
+} // namespace
+

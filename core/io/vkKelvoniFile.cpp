@@ -14,6 +14,7 @@
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"
 #include "io/vkKelvoniFileWriter.h"
+#include "io/vkKelvoniMatchScan.h"
 #include "io/vkKelvoniNodes.h"
 #include "io/vkKelvoniStream.h"
 #include "io/vkOutputPipe.h"
@@ -928,6 +929,8 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
                                      static_cast<int>(MAX_NODE_DEPTH), static_cast<int>(pNode->GetID())));
         return 0;
     }
+    if (m_pMatchScan && nDepth == 1 && pNode->IsClass(NODE_SECTION))
+        return m_pMatchScan->ScanSection(*this, pNode, nCount) ? 0 : -1;
     pNode->ReserveSpaceForChildren(nCount);
     const bool bSection = pNode->GetElementTypeID() == 2 && v >= 47;
     // The sections under the root hold the entries that references name.

@@ -26,6 +26,7 @@ class tcCDATA;
 class tcElement;
 class tcOutputPipe;
 class tcKelvoniNodeWriter;
+class tcKelvoniMatchScan;
 struct tcAttributeDesc;
 
 // The damage warning of a load that met the end of the file too early.
@@ -93,6 +94,10 @@ public:
         m_nSaveChunkEntries = nChunkEntries;
     }
 
+    // While set (not owned), a load reads the children of the sections with
+    // the scan instead of making them (io/vkKelvoniMatchScan.h).
+    void SetMatchScan(tcKelvoniMatchScan* pScan) { m_pMatchScan = pScan; }
+
     // Maps the file at the stored path; true when mapped.
     bool OpenInputStream();
     void CloseInputStream();
@@ -153,6 +158,7 @@ public:
 
 private:
     friend class tcKelvoniNodeRecords;
+    friend class tcKelvoniMatchScan;
 
     // Load steps.
     int Load0();
@@ -267,6 +273,7 @@ private:
     int m_nFileVersion = 0;
     bool m_bTextFlag = true;
     bool m_bTruncated = false;
+    tcKelvoniMatchScan* m_pMatchScan = nullptr;
 
     // Output of a save in progress: a file descriptor, the pipe that writes
     // filled buffers and the writer that fills them.

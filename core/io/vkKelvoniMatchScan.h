@@ -1,0 +1,130 @@
+// Counting one word in a native document file without making its entries:
+// while the file loads, the records of the sections' children are read in
+// place and the word is looked for in the texts the plain search of a
+// loaded entry would see (io/vkKelvoniFile.h, model/vkSearchMatchCount.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class tcKelvoniFile;
+class tcNode;
+class tcElement;
+
+// tcKelvoniMatchScan is the count of one plain word (compared with case, as
+// the default search options do) over the entries of a native file. Handed
+// to tcKelvoniFile::SetMatchScan before the load, it reads the children of
+// every section instead of the tree reader, so the sections stay empty; the
+// rest of the document loads as always. A record it cannot read exactly as
+// the tree reader would (damage, a script value, a duplicate reference, a
+// file before version 49) ends the load with a failure and marks the scan
+// incomplete: the caller then loads the whole tree and counts there.
+class tcKelvoniMatchScan
+{
+public:
+    explicit tcKelvoniMatchScan(const std::wstring& sWord);
+
+    // False once the load met something only the tree reader handles;
+    // asked after the load, since the references read are checked against
+    // all the entries (one that names no entry is repaired with a warning).
+    bool IsComplete() const;
+    // The hits by matched text, as tCountDocumentSearchMatches gives them.
+    const std::map<std::wstring, int>& GetCounts() const { return m_aCounts; }
+    // The nodes read in place (they are not in the tree).
+    size_t GetNumNodes() const { return m_nNodes; }
+    // The children of that section read in place; 0 for another node.
+    int GetNumChildren(const tcNode* pSection) const;
+
+    tcKelvoniMatchScan(const tcKelvoniMatchScan&) = delete;
+    tcKelvoniMatchScan& operator=(const tcKelvoniMatchScan&) = delete;
+
+private:
+    friend class tcKelvoniFile;
+
+    // How one value slot of an element type is read and searched.
+    struct tsSlot
+    {
+        int nType;
+        bool bFixed;
+        // The text searched in place of an empty stored value (CDATA) or
+        // always (fixed), as UTF-16LE bytes.
+        std::string sDefault;
+        int nDefault;
+    };
+    // What the scan needs of an element type, made at its first record.
+    struct tsType
+    {
+        bool bKnown = false;
+        tcElement* pElement = nullptr;
+        // The class of the node the tree reader would make.
+        int nClass = 0;
+        bool bEntry = false;
+        bool bReferences = false;
+        // The tree reader reads a root's or a section's record for it.
+        bool bOwnRecord = false;
+        std::vector<tsSlot> aSlots;
+        // A slot whose value a script computes: only the tree can count it.
+        bool bScript = false;
+    };
+
+    // Reads nCount child records of the section at the file's position.
+    bool ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount);
+    // One child record (class byte or type ID, record, children).
+    // bTop: a child of a section, searched when it is an entry.
+    bool ScanChild(tcKelvoniFile& file, int nDepth, bool bCount, bool bTop);
+    bool ScanRecord(tcKelvoniFile& file, int nClass, tsType* pType, int nDepth, bool bCount);
+    bool ScanReferences(tcKelvoniFile& file);
+    // A counted UTF-16 string: searched when bCount; false on damage.
+    bool ScanString(tcKelvoniFile& file, bool bCount, bool* pEmpty = nullptr);
+    tsType* TypeOf(tcKelvoniFile& file, unsigned nID);
+    // Adds the hits in n UTF-16LE units at p, up to the first 0 unit.
+    void Search(const unsigned char* p, size_t nUnits);
+    void Search(const std::string& sBytes)
+    {
+        Search(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size() / 2);
+    }
+    void SearchNumber(int nValue);
+    bool Fail()
+    {
+        m_bComplete = false;
+        return false;
+    }
+
+    std::wstring m_sWord;
+    // The word as UTF-16LE bytes.
+    std::string m_sUnits;
+    uint64_t m_nHits = 0;
+    size_t m_nNodes = 0;
+    bool m_bComplete = true;
+    std::map<std::wstring, int> m_aCounts;
+    std::vector<std::pair<const tcNode*, int>> m_aSections;
+    // The references read: target entry ID and a range of m_aSenseIDs.
+    struct tsTarget
+    {
+        unsigned nEntry;
+        size_t nFirstSense;
+        size_t nSenses;
+    };
+    bool TargetsFound() const;
+
+    // Where the word's bytes stand in the rest of the file, at any byte,
+    // found once on a few threads before the first section is read; a text
+    // is searched only when one of them lies inside it.
+    void FindWord(const tcKelvoniFile& file);
+    std::vector<uint64_t> m_aAt;
+    size_t m_nNextAt = 0;
+    bool m_bFound = false;
+
+    std::vector<tsTarget> m_aTargets;
+    std::vector<unsigned> m_aSenseIDs;
+    // The IDs of the nodes of the entries under the sections, each entry's
+    // own first, and where each entry's begin.
+    std::vector<unsigned> m_aNodeIDs;
+    std::vector<size_t> m_aEntryStarts;
+    mutable int m_nTargetsFound = -1;
+    std::vector<tsType> m_aTypes;
+    std::map<unsigned, tsType> m_aHighTypes;
+};
