@@ -16,8 +16,8 @@
 //    of three calls, the later ones answered from the kept reply), against
 //    the same text search without rendering; beside it the first call
 //    against that search, and the kept reply against its best: the same
-//    bytes sent by a bare loopback server (median of five interleaved
-//    rounds);
+//    bytes sent by a bare one-thread loopback server (five rounds, each the
+//    median of 11 calls of each taking turns);
 // 4. the real program (wqTerm beside this benchmark, on a display of its
 //    own) serving the same termbase from its file, measured as in 1;
 // 5. the real program serving a small termbase (two sections of 30 entries
@@ -34,14 +34,16 @@
 #include "server/vkDocumentServer.h"
 #include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
-#include "vkBenchReplyServer.h"
 #include "vkBenchTermbase.h"
 
 #include <curl/curl.h>
 
 #include <wx/init.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +196,60 @@ std::string tThousands(size_t n)
         s.insert(i - 3, ",");
     return s;
 }
+
+// The best answer of a kept reply: its bytes sent from memory by one thread
+// that takes one connection at a time, as the timed calls come one at a time.
+class tcBareReplyServer
+{
+public:
+    explicit tcBareReplyServer(std::string sReply) : m_sReply(std::move(sReply))
+    {
+        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        int nOn = 1;
+        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_nSocket, 16);
+        socklen_t n = sizeof a;
+        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
+        m_nPort = ntohs(a.sin_port);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+    ~tcBareReplyServer()
+    {
+        shutdown(m_nSocket, SHUT_RDWR);
+        close(m_nSocket);
+        m_Thread.join();
+    }
+    unsigned Port() const { return m_nPort; }
+
+private:
+    void Serve()
+    {
+        std::string sRequest;
+        char buf[4096];
+        for (int c; (c = accept(m_nSocket, nullptr, nullptr)) >= 0; close(c))
+        {
+            sRequest.clear();
+            ssize_t n = 1;
+            while (sRequest.find("\r\n\r\n") == std::string::npos && (n = read(c, buf, sizeof buf)) > 0)
+                sRequest.append(buf, static_cast<size_t>(n));
+            for (size_t nSent = 0; n > 0 && nSent < m_sReply.size();)
+            {
+                const ssize_t k = send(c, m_sReply.data() + nSent, m_sReply.size() - nSent, MSG_NOSIGNAL);
+                if (k <= 0)
+                    break;
+                nSent += static_cast<size_t>(k);
+            }
+        }
+    }
+    const std::string m_sReply;
+    int m_nSocket = -1;
+    unsigned m_nPort = 0;
+    std::thread m_Thread;
+};
 
 std::string g_sBinDir;
 
@@ -495,28 +551,30 @@ int main(int argc, char** argv)
         // The kept reply's best: its bytes sent from memory by a bare server.
         {
             const std::string sBody = qbench::tGetBody(nPort2, sQuery, 30L);
-            const qbench::tcReplyServer bare(
-                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(sBody.size()) +
-                    "\r\nConnection: close\r\n\r\n",
-                sBody, 64);
-            const std::string sOrigin = bare.Origin();
-            const unsigned nBarePort = unsigned(std::stoul(sOrigin.substr(sOrigin.rfind(':') + 1)));
-            std::vector<double> aKept, aBare, aRatio;
-            size_t nBareBytes = 0;
-            for (int r = 0; r < 5; ++r)
-            {
-                const double dKept = TimeCall(nPort2, sQuery, nBytes);
-                const double dBare = TimeCall(nBarePort, sQuery, nBareBytes);
-                aKept.push_back(dKept);
-                aBare.push_back(dBare);
-                aRatio.push_back(dBare > 0 ? dKept / dBare : 0);
-            }
+            const tcBareReplyServer bare("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(sBody.size()) + "\r\nConnection: close\r\n\r\n" + sBody);
+            const unsigned nBarePort = bare.Port();
             auto Median = [](std::vector<double> a) {
                 std::sort(a.begin(), a.end());
                 return a[a.size() / 2];
             };
+            // Five rounds, each the median of 11 calls of each taking turns.
+            std::vector<double> aKept, aBare, aRatio;
+            size_t nBareBytes = 0;
+            for (int r = 0; r < 5; ++r)
+            {
+                std::vector<double> aK, aB;
+                for (int i = 0; i < 11; ++i)
+                {
+                    aK.push_back(TimeCall(nPort2, sQuery, nBytes));
+                    aB.push_back(TimeCall(nBarePort, sQuery, nBareBytes));
+                }
+                aKept.push_back(Median(aK));
+                aBare.push_back(Median(aB));
+                aRatio.push_back(aBare.back() > 0 ? aKept.back() / aBare.back() : 0);
+            }
             Out("3  Search, kept reply                 %7.2f ms (%zu bytes)  vs best: the same bytes from a bare server "
-                "%7.2f ms (%zu bytes): %.2fx (median of 5)\n",
+                "%7.2f ms (%zu bytes): %.2fx (median of 5 rounds)\n",
                 Median(aKept), nBytes, Median(aBare), nBareBytes, Median(aRatio));
         }
         tStopVantorServer();
