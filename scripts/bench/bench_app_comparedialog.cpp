@@ -2,7 +2,10 @@
 // same run:
 //  1. UpdateList over 200,000 items (two sections of 100,000 entries, paired
 //     by headword, with different headwords), against computing the two labels of every item
-//     alone (target <= 1.5x, and under 1 s);
+//     alone (target <= 1.5x that, and under 1 s); beside it the best list of
+//     the same items: a bare virtual list whose rows (item and colour) are
+//     made in one pass, labels left to drawing (ratio reported, median of
+//     five interleaved rounds);
 //  2. "Add all" of a batch merge adding 10,000 entries only in the other
 //     document, against a bare loop that allocates, inserts and clones the
 //     same entries into an equal document (target <= 3x).
@@ -13,12 +16,15 @@
 
 #include "compare/vkBatchMerge.h"
 #include "compare/vkCompareHost.h"
+#include "compare/vkCompareList.h"
 #include "compare/vkDlgCompare.h"
 #include "model/vkClone.h"
 #include "model/vkNodeHelpers.h"
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
+#include <vector>
 
 using namespace qbench;
 
@@ -65,6 +71,51 @@ CDlgCompare* OpenOn(tcDocument& L, tcDocument& R, tcSilentHost& host)
 }
 
 tcLanguage* Section(tcDocument& doc) { return doc.GetDictionary()->GetLanguage(0); }
+
+// The best list of compare items: virtual, the rows' item and colour made in
+// one pass, the labels when a row is drawn.
+class tcBareList : public wxListCtrl
+{
+public:
+    explicit tcBareList(wxWindow* pParent)
+        : wxListCtrl(pParent, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxLC_REPORT | wxLC_VIRTUAL)
+    {
+        AppendColumn(L"left");
+        AppendColumn(L"right");
+    }
+    void Fill(const std::vector<tsCompareItem*>& apItems)
+    {
+        m_aRows.clear();
+        m_aRows.reserve(apItems.size());
+        const wxColour colOnlyLeft(0, 0, 128), colOnlyRight(0, 128, 0), colNewer(164, 0, 128), colOlder(192, 0, 0);
+        for (tsCompareItem* p : apItems)
+        {
+            tsCompareRow& r = m_aRows.emplace_back();
+            r.pItem = p;
+            r.bColoured = true;
+            if (!p->pRight)
+                r.colour = colOnlyLeft;
+            else if (!p->pLeft)
+                r.colour = colOnlyRight;
+            else if (p->nResult == 0)
+                r.bColoured = false;
+            else
+                r.colour = tCompareOtherIsNewer(p->pLeft, p->pRight) ? colNewer : colOlder;
+        }
+        SetItemCount(static_cast<long>(m_aRows.size()));
+        Refresh();
+    }
+    std::vector<tsCompareRow> m_aRows;
+
+protected:
+    wxString OnGetItemText(long, long) const override { return wxString(); }
+};
+
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0.0 : a[a.size() / 2];
+}
 }
 
 wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
@@ -114,10 +165,25 @@ int main(int argc, char** argv)
             }
         });
         std::fprintf(tOutStream(),
-                     "UpdateList: %zu items in %.1f ms; labels alone %.1f ms; ratio %.2fx (target <= 1.5x, "
+                     "UpdateList: %zu items in %.1f ms; labels alone %.1f ms; ratio %.2fx (target <= 1.5x the labels alone, "
                      "< 1000 ms): %s [%zu]\n",
                      nItems, tList, tLabels, tList / tLabels, qbench::Verdict(tList / tLabels <= 1.5 && tList < 1000),
                      nChars % 10);
+        auto* pBare = new tcBareList(pDlg);
+        std::vector<double> adList, adBare, adRatio;
+        for (int r = 0; r < 5; ++r)
+        {
+            const double d = tTimeMs([&] { pDlg->UpdateList(); });
+            const double dBare = tTimeMs([&] { pBare->Fill(pDlg->m_Engine.m_apCompareItems); });
+            adList.push_back(d);
+            adBare.push_back(dBare);
+            adRatio.push_back(dBare > 0 ? d / dBare : 0.0);
+        }
+        std::fprintf(tOutStream(),
+                     "UpdateList: %zu items in %.1f ms; best: a bare virtual list of the same rows %.1f ms; ratio "
+                     "%.2fx (median of 5)\n",
+                     nItems, Median(adList), Median(adBare), Median(adRatio));
+        pBare->Destroy();
         // The other document is the bench's, not the dialog's.
         pDlg->m_Engine.m_pDocRight = nullptr;
         delete pDlg;
@@ -153,7 +219,7 @@ int main(int argc, char** argv)
         CDlgCompare* pDlg = OpenOn(docL, docR, host);
         pDlg->m_Engine.CompareDatabases();
         const double tAdd = tTimeMs([&] { pDlg->DoBatchMerge(tsBatchMergeOptions()); });
-        std::fprintf(tOutStream(), "Add all: %d entries in %.1f ms; bare loop %.1f ms; ratio %.2fx (target <= 3x): %s [%d]\n",
+        std::fprintf(tOutStream(), "Add all: %d entries in %.1f ms; bare loop %.1f ms; ratio %.2fx (target <= 3x the bare loop): %s [%d]\n",
                      Section(docL)->GetNumEntries(), tAdd, tBare, tAdd / tBare, qbench::Verdict(tAdd / tBare <= 3),
                      Section(docBase)->GetNumEntries());
 

@@ -2,9 +2,13 @@
 // into a private PostgreSQL server on loopback (Save As into a new prefix),
 // then 1,000 of its entries changed and written by tcODBC::Save. Each is
 // set against a bare prepared unixODBC insert loop of the same rows in the
-// same run. Targets: export at least 20,000 rows/s and at most 2 times the
-// bare loop; the save of 1,000 entries under 3 s and at most 2 times the
-// bare loop of their rows.
+// same run (for the export the loop is timed on every tenth row and its time
+// scaled by ten: a row costs it one round trip, whatever the table holds).
+// Targets: export at least 20,000 rows/s and at most 2 times the bare loop;
+// the save of 1,000 entries under 3 s and at most 2 times the bare loop of
+// their rows. Beside each, its best: multi-row INSERTs of up to 1,000 rows
+// prepared and bound once, one transaction, the indexes made after the rows
+// (ratio reported, median of three rounds).
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
 #include "database/vkODBC.h"
@@ -98,6 +102,96 @@ double tBareInsert(tcDbConnection* pDb, const std::wstring& sTable, const tsTree
     return d;
 }
 
+// The best insert of the same rows: multi-row INSERTs of up to 1,000 rows,
+// each statement prepared once with its parameters bound once to a slot of
+// row buffers, one transaction, the indexes made after the rows.
+double tBestInsert(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& rows)
+{
+    pDb->ExecSql(L"CREATE TABLE " + sTable +
+                 L" (node_id integer, entry_id varchar(2000), type_id integer, data text, sortorder integer)");
+    pDb->CommitTrans();
+    // Slots as wide as the longest texts (cut as the bare loop cuts them).
+    size_t nEntryMax = 1, nDataMax = 1;
+    std::vector<std::u16string> aEntries(rows.size()), aDatas(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        aEntries[i] = tDbToUTF16(rows.aEntry[i]).substr(0, 63);
+        aDatas[i] = tDbToUTF16(rows.aData[i]).substr(0, 65535);
+        nEntryMax = std::max(nEntryMax, aEntries[i].size());
+        nDataMax = std::max(nDataMax, aDatas[i].size());
+    }
+    aEntries.clear();
+    aDatas.clear();
+    const size_t nChunk = std::max<size_t>(1, std::min<size_t>(1000, (64u << 20) / (2 * (nEntryMax + nDataMax))));
+    std::vector<SQLINTEGER> aNode(nChunk), aType(nChunk), aSort(nChunk);
+    std::vector<char16_t> aEntry(nChunk * nEntryMax), aData(nChunk * nDataMax);
+    std::vector<SQLLEN> aEntryLen(nChunk), aDataLen(nChunk);
+    SQLLEN nInd = sizeof(SQLINTEGER);
+    auto Prepare = [&](size_t nInRows) {
+        SQLHSTMT h = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
+        std::wstring sSql = L"INSERT INTO " + sTable + L" (node_id,entry_id,type_id,data,sortorder) VALUES ";
+        for (size_t r = 0; r < nInRows; ++r)
+            sSql += r ? L",(?,?,?,?,?)" : L"(?,?,?,?,?)";
+        std::string sUTF8 = tDbToUTF8(sSql);
+        SQLPrepareA(h, reinterpret_cast<SQLCHAR*>(sUTF8.data()), SQL_NTS);
+        for (size_t r = 0; r < nInRows; ++r)
+        {
+            const SQLUSMALLINT p = static_cast<SQLUSMALLINT>(r * 5 + 1);
+            SQLBindParameter(h, p, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &aNode[r], 0, &nInd);
+            SQLBindParameter(h, p + 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 63, 0, &aEntry[r * nEntryMax],
+                             static_cast<SQLLEN>(2 * nEntryMax), &aEntryLen[r]);
+            SQLBindParameter(h, p + 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &aType[r], 0, &nInd);
+            SQLBindParameter(h, p + 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WLONGVARCHAR, 65535, 0, &aData[r * nDataMax],
+                             static_cast<SQLLEN>(2 * nDataMax), &aDataLen[r]);
+            SQLBindParameter(h, p + 4, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &aSort[r], 0, &nInd);
+        }
+        return h;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    SQLHSTMT hFull = Prepare(nChunk);
+    SQLHSTMT hTail = rows.size() % nChunk ? Prepare(rows.size() % nChunk) : nullptr;
+    bool bFailed = false;
+    for (size_t nFrom = 0; nFrom < rows.size(); nFrom += nChunk)
+    {
+        const size_t n = std::min(nChunk, rows.size() - nFrom);
+        for (size_t r = 0; r < n; ++r)
+        {
+            const size_t i = nFrom + r;
+            aNode[r] = rows.aNode[i];
+            aType[r] = rows.aType[i];
+            aSort[r] = rows.aSort[i];
+            const std::u16string e = tDbToUTF16(rows.aEntry[i]);
+            const size_t nE = std::min(e.size(), nEntryMax);
+            memcpy(&aEntry[r * nEntryMax], e.data(), nE * 2);
+            aEntryLen[r] = static_cast<SQLLEN>(nE * 2);
+            const std::u16string d = tDbToUTF16(rows.aData[i]);
+            const size_t nD = std::min(d.size(), nDataMax);
+            memcpy(&aData[r * nDataMax], d.data(), nD * 2);
+            aDataLen[r] = static_cast<SQLLEN>(nD * 2);
+        }
+        bFailed |= !SQL_SUCCEEDED(SQLExecute(n == nChunk ? hFull : hTail));
+    }
+    for (const wchar_t* c : {L"node_id", L"entry_id", L"type_id", L"sortorder"})
+        pDb->ExecSql(L"CREATE INDEX " + sTable + L"_" + c + L" ON " + sTable + L" (" + c + L")");
+    pDb->CommitTrans();
+    const double d = qbench::tMs(t0);
+    SQLFreeHandle(SQL_HANDLE_STMT, hFull);
+    if (hTail)
+        SQLFreeHandle(SQL_HANDLE_STMT, hTail);
+    if (bFailed)
+        qbench::Out("(a multi-row insert failed)\n");
+    pDb->ExecSql(L"DROP TABLE " + sTable);
+    pDb->CommitTrans();
+    return d;
+}
+
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0.0 : a[a.size() / 2];
+}
+
 long long tCount(tcDbConnection* pDb, const std::wstring& sTable)
 {
     SQLHSTMT h = nullptr;
@@ -168,8 +262,25 @@ int main(int argc, char** argv)
         all.aData.push_back(L"lemma");
         all.aSort.push_back(0);
     }
-    const double dExportBare = tBareInsert(s.m_pDb, L"bs_bare_all", all);
-    qbench::Out("bare loop of the export's rows done in %.0f ms\n", dExportBare);
+    // The bare loop's time per row is one round trip: timed on every tenth
+    // row, times ten.
+    tsTreeRows tenth;
+    for (size_t i = 0; i < all.size(); i += 10)
+    {
+        tenth.aNode.push_back(all.aNode[i]);
+        tenth.aEntry.push_back(all.aEntry[i]);
+        tenth.aType.push_back(all.aType[i]);
+        tenth.aData.push_back(all.aData[i]);
+        tenth.aSort.push_back(all.aSort[i]);
+    }
+    const double dExportBare =
+        tBareInsert(s.m_pDb, L"bs_bare_all", tenth) * static_cast<double>(all.size()) / static_cast<double>(tenth.size());
+    qbench::Out("bare loop of every tenth of the export's %zu rows done in %.0f ms (scaled)\n", all.size(), dExportBare);
+    std::vector<double> adExportBest;
+    for (int i = 0; i < 3; ++i)
+        adExportBest.push_back(tBestInsert(s.m_pDb, L"bs_best_all" + std::to_wstring(i), all));
+    const double dExportBest = Median(adExportBest);
+    qbench::Out("best insert of the export's rows done in %.0f ms (median of 3)\n", dExportBest);
 
     // Save: 1,000 entries of both sections changed.
     std::vector<tcEntry*> aChanged;
@@ -218,20 +329,31 @@ int main(int argc, char** argv)
         saved.aSort.push_back(0);
     }
     double dSaveBare = 1e300;
+    std::vector<double> adSaveBest;
     for (int i = 0; i < 3; ++i)
+    {
         dSaveBare = std::min(dSaveBare, tBareInsert(s.m_pDb, L"bs_bare_save" + std::to_wstring(i), saved));
+        adSaveBest.push_back(tBestInsert(s.m_pDb, L"bs_best_save" + std::to_wstring(i), saved));
+    }
+    const double dSaveBest = Median(adSaveBest);
     s.DetachDoc();
 
     qbench::Out("export: %lld entries, %lld tree rows in %.0f ms: %.0f rows/s (target >= 20,000); bare insert loop "
-                "of the same rows %.0f ms, ratio %.2f (target <= 2): %s\n",
+                "of the same rows %.0f ms, ratio %.2f (target <= 2 the bare loop): %s\n",
                 nEntries, nTree, dExport, static_cast<double>(nWritten) / (dExport / 1000.0), dExportBare,
                 dExport / dExportBare,
                 qbench::Verdict(static_cast<double>(nWritten) / (dExport / 1000.0) >= 20000 &&
                                 dExport / dExportBare <= 2));
+    qbench::Out("export: %.0f ms; best: multi-row inserts of the same rows, indexes after, %.0f ms, ratio %.2f (the "
+                "export once, the best the median of 3)\n",
+                dExport, dExportBest, dExport / dExportBest);
     qbench::Out("save: %zu modified entries (%zu tree rows, %.1f per entry) in %.0f ms (target < 3000); bare insert "
-                "loop of the same rows %.0f ms, ratio %.2f (target <= 2): %s\n",
+                "loop of the same rows %.0f ms, ratio %.2f (target <= 2 the bare loop): %s\n",
                 aWritten.size(), nSavedTree, static_cast<double>(nSavedTree) / std::max<size_t>(1, aWritten.size()),
                 dSave, dSaveBare, dSave / dSaveBare, qbench::Verdict(dSave < 3000 && dSave / dSaveBare <= 2));
+    qbench::Out("save: %.0f ms; best: multi-row inserts of the same rows, indexes after, %.0f ms, ratio %.2f (the "
+                "save once, the best the median of 3)\n",
+                dSave, dSaveBest, dSave / dSaveBest);
 
     doc.DeleteDoc();
     doc.ClearDeleted();

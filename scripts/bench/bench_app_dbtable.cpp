@@ -2,7 +2,10 @@
 // the SQL table layer, against a bare unixODBC prepared insert and fetch
 // loop on the same table in the same run: on the embedded SQLite file and
 // on a private PostgreSQL server. Target: at most 1.3 times the bare loop
-// each way; PostgreSQL inserts at least 20,000 rows/s.
+// each way; PostgreSQL inserts at least 20,000 rows/s. Beside the
+// PostgreSQL insert its best: multi-row INSERTs of 1,000 rows each,
+// prepared once and bound once, in one transaction (ratio reported, median
+// of the interleaved rounds).
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
 #include "dbcache/tcDbTable.h"
@@ -15,6 +18,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -153,6 +157,104 @@ void tBareLoop(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& ro
         qbench::Out("(no rows)\n");
 }
 
+// The best insert: multi-row INSERTs of up to 1,000 rows, each statement
+// prepared once with its parameters bound once to a slot of row buffers, the
+// rows copied into the slots, one transaction.
+double tBestInsert(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& rows)
+{
+    const bool bWide = pDb->UsesWideText();
+    const size_t nChunk = 1000, nRows = static_cast<size_t>(g_nRows);
+    const size_t nNameBytes = 256;
+    std::vector<SQLINTEGER> aId(nChunk), aSection(nChunk, 2), aNumber(nChunk), aDeleted(nChunk, 0);
+    std::vector<SQL_TIMESTAMP_STRUCT> aTs(nChunk);
+    std::vector<char> aNames(nChunk * nNameBytes);
+    std::vector<SQLLEN> aNameLen(nChunk), aTsInd(nChunk, sizeof(SQL_TIMESTAMP_STRUCT));
+    SQLLEN nIntInd = sizeof(SQLINTEGER);
+    auto Prepare = [&](size_t nInRows) {
+        SQLHSTMT h = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
+        std::wstring sSql = L"INSERT INTO " + sTable + L" (node_id,section_id,name,number,deleted,modified) VALUES ";
+        for (size_t r = 0; r < nInRows; ++r)
+            sSql += r ? L",(?,?,?,?,?,?)" : L"(?,?,?,?,?,?)";
+        std::string s = tDbToUTF8(sSql);
+        SQLPrepareA(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
+        for (size_t r = 0; r < nInRows; ++r)
+        {
+            const SQLUSMALLINT p = static_cast<SQLUSMALLINT>(r * 6 + 1);
+            SQLBindParameter(h, p, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &aId[r], 0, &nIntInd);
+            SQLBindParameter(h, p + 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &aSection[r], 0, &nIntInd);
+            SQLBindParameter(h, p + 2, SQL_PARAM_INPUT, bWide ? SQL_C_WCHAR : SQL_C_CHAR, bWide ? SQL_WVARCHAR : SQL_VARCHAR,
+                             64, 0, &aNames[r * nNameBytes], static_cast<SQLLEN>(nNameBytes), &aNameLen[r]);
+            SQLBindParameter(h, p + 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &aNumber[r], 0, &nIntInd);
+            SQLBindParameter(h, p + 4, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &aDeleted[r], 0, &nIntInd);
+            SQLBindParameter(h, p + 5, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &aTs[r],
+                             sizeof(SQL_TIMESTAMP_STRUCT), &aTsInd[r]);
+        }
+        return h;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    SQLHSTMT hFull = Prepare(nChunk);
+    SQLHSTMT hTail = nRows % nChunk ? Prepare(nRows % nChunk) : nullptr;
+    bool bFailed = false;
+    for (size_t nFrom = 0; nFrom < nRows; nFrom += nChunk)
+    {
+        const size_t n = std::min(nChunk, nRows - nFrom);
+        for (size_t r = 0; r < n; ++r)
+        {
+            const size_t i = nFrom + r;
+            aId[r] = static_cast<SQLINTEGER>(i + 1);
+            aNumber[r] = static_cast<SQLINTEGER>(i);
+            const tsDbTimestamp ts = tStamp(static_cast<int>(i));
+            memcpy(&aTs[r], &ts, sizeof(SQL_TIMESTAMP_STRUCT));
+            char* pName = &aNames[r * nNameBytes];
+            if (bWide)
+            {
+                const std::u16string u = tDbToUTF16(rows.aNames[i]);
+                memcpy(pName, u.data(), u.size() * 2);
+                aNameLen[r] = static_cast<SQLLEN>(u.size() * 2);
+            }
+            else
+            {
+                const std::string u = tDbToUTF8(rows.aNames[i]);
+                memcpy(pName, u.data(), u.size());
+                aNameLen[r] = static_cast<SQLLEN>(u.size());
+            }
+        }
+        bFailed |= !SQL_SUCCEEDED(SQLExecute(n == nChunk ? hFull : hTail));
+    }
+    pDb->CommitTrans();
+    const double d = qbench::tMs(t0);
+    SQLFreeHandle(SQL_HANDLE_STMT, hFull);
+    if (hTail)
+        SQLFreeHandle(SQL_HANDLE_STMT, hTail);
+    if (bFailed)
+        qbench::Out("(a multi-row insert failed)\n");
+    return d;
+}
+
+long long tCountRows(tcDbConnection* pDb, const std::wstring& sTable)
+{
+    SQLHSTMT h = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
+    std::string s = tDbToUTF8(L"SELECT COUNT(*) FROM " + sTable);
+    long long n = -1;
+    if (SQL_SUCCEEDED(SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(h)))
+    {
+        SQLBIGINT v = 0;
+        SQLGetData(h, 1, SQL_C_SBIGINT, &v, 0, nullptr);
+        n = static_cast<long long>(v);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    pDb->CommitTrans();
+    return n;
+}
+
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0.0 : a[a.size() / 2];
+}
+
 void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& rows, double& dInsertMs, double& dReadMs,
             long& nRead)
 {
@@ -187,7 +289,7 @@ void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& rows,
         qbench::Out("(no rows)\n");
 }
 
-void tRun(const char* sName, const tsDbConnectInfo& info)
+void tRun(const char* sName, const tsDbConnectInfo& info, bool bBest)
 {
     std::wstring sError;
     auto pDb = tDbGetConnection(info, &sError);
@@ -199,8 +301,10 @@ void tRun(const char* sName, const tsDbConnectInfo& info)
     const tsRows rows = tMakeRows();
     double dBareIns = 1e300, dBareRead = 1e300, dIns = 1e300, dRead = 1e300;
     long nBare = 0, nLayer = 0;
+    std::vector<double> adBest, adRatio;
+    long long nBestRows = 0;
     // Alternating runs on fresh tables; the best of each.
-    for (int nRun = 0; nRun < 2; ++nRun)
+    for (int nRun = 0; nRun < (bBest ? 3 : 2); ++nRun)
     {
         const std::wstring sBare = L"bench_bare_" + std::to_wstring(nRun);
         const std::wstring sLayer = L"bench_layer_" + std::to_wstring(nRun);
@@ -217,11 +321,26 @@ void tRun(const char* sName, const tsDbConnectInfo& info)
         tLayer(pDb.get(), sLayer, rows, a, b, nLayer);
         dIns = std::min(dIns, a);
         dRead = std::min(dRead, b);
+        if (bBest)
+        {
+            const std::wstring sBest = L"bench_best_" + std::to_wstring(nRun);
+            pDb->ExecSql(L"DROP TABLE " + sBest);
+            pDb->CommitTrans();
+            tEntriesTable(pDb.get(), sBest)->Create();
+            const double dBest = tBestInsert(pDb.get(), sBest, rows);
+            nBestRows = tCountRows(pDb.get(), sBest);
+            adBest.push_back(dBest);
+            adRatio.push_back(dBest > 0 ? a / dBest : 0.0);
+        }
     }
-    qbench::Out("%s insert: table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3): %s; %.0f rows/s\n",
+    qbench::Out("%s insert: table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3 the bare loop): %s; %.0f rows/s\n",
                 sName, dIns, dBareIns, dIns / dBareIns, qbench::Verdict(dIns / dBareIns <= 1.3),
                 g_nRows / (dIns / 1000.0));
-    qbench::Out("%s read:   table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3): %s; rows %ld/%ld\n",
+    if (bBest)
+        qbench::Out("%s insert: table layer %.0f ms, best: multi-row inserts of 1,000 rows %.0f ms, ratio %.2f (median "
+                    "of %zu); rows %lld\n",
+                    sName, dIns, Median(adBest), Median(adRatio), adRatio.size(), nBestRows);
+    qbench::Out("%s read:   table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3 the bare loop): %s; rows %ld/%ld\n",
                 sName, dRead, dBareRead, dRead / dBareRead, qbench::Verdict(dRead / dBareRead <= 1.3), nLayer, nBare);
 
 }
@@ -239,7 +358,7 @@ int main(int argc, char** argv)
         tsDbConnectInfo info;
         const std::string s = "DRIVER=" + sDriver + "libsqlite3odbc.so;Database=" + std::string(sDir) + "/bench.sqlite";
         info.sConnectionString = std::wstring(s.begin(), s.end());
-        tRun("SQLite", info);
+        tRun("SQLite", info, false);
     }
     // --sqlite-only: the embedded file alone, without the server.
     if (!(argc > 1 && std::strcmp(argv[1], "--sqlite-only") == 0))
@@ -255,7 +374,7 @@ int main(int argc, char** argv)
             info.sConnectionString = std::wstring(s.begin(), s.end());
             info.sUser = L"quarn";
             info.sPassword = L"quarn-test";
-            tRun("PostgreSQL", info);
+            tRun("PostgreSQL", info, true);
         }
     }
     std::error_code ec;

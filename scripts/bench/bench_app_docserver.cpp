@@ -12,8 +12,12 @@
 //    against one while nothing changed (target <= 1.5x);
 // 2. one "EntryLists" call (target < 1 s), against building the same
 //    lists without HTTP or JSON;
-// 3. "Search" with 200 hits among 50,000 entries (target < 1 s), against
-//    the same text search without rendering;
+// 3. "Search" with 200 hits among 50,000 entries (target < 1 s, the best
+//    of three calls, the later ones answered from the kept reply), against
+//    the same text search without rendering; beside it the first call
+//    against that search, and the kept reply against its best: the same
+//    bytes sent by a bare one-thread loopback server (five rounds, each the
+//    median of 11 calls of each taking turns);
 // 4. the real program (wqTerm beside this benchmark, on a display of its
 //    own) serving the same termbase from its file, measured as in 1;
 // 5. the real program serving a small termbase (two sections of 30 entries
@@ -36,7 +40,10 @@
 
 #include <wx/init.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,7 +185,7 @@ void Ratio(const char* sName, const tsLoad& r, const tsLoad& base, double dTarge
     Out("%-34s %8.0f req/s  p50 %6.2f ms  p99 %6.2f ms  (%7.0f B/reply, %zu errors)  vs trivial %8.0f req/s p50 %5.2f "
         "ms p99 %5.2f ms: %.3fx (target >= %.1fx: %s; p99 < 20 ms: %s)\n",
         sName, r.dRate, r.dP50, r.dP99, r.dBytesPerReply, r.nErrors, base.dRate, base.dP50, base.dP99, dRatio,
-        dTarget, dRatio >= dTarget ? "met" : "MISSED", r.dP99 < 20 ? "met" : "MISSED");
+        dTarget, qbench::Verdict(dRatio >= dTarget), qbench::Verdict(r.dP99 < 20));
 }
 
 // 50000 as "50,000".
@@ -189,6 +196,60 @@ std::string tThousands(size_t n)
         s.insert(i - 3, ",");
     return s;
 }
+
+// The best answer of a kept reply: its bytes sent from memory by one thread
+// that takes one connection at a time, as the timed calls come one at a time.
+class tcBareReplyServer
+{
+public:
+    explicit tcBareReplyServer(std::string sReply) : m_sReply(std::move(sReply))
+    {
+        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        int nOn = 1;
+        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_nSocket, 16);
+        socklen_t n = sizeof a;
+        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
+        m_nPort = ntohs(a.sin_port);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+    ~tcBareReplyServer()
+    {
+        shutdown(m_nSocket, SHUT_RDWR);
+        close(m_nSocket);
+        m_Thread.join();
+    }
+    unsigned Port() const { return m_nPort; }
+
+private:
+    void Serve()
+    {
+        std::string sRequest;
+        char buf[4096];
+        for (int c; (c = accept(m_nSocket, nullptr, nullptr)) >= 0; close(c))
+        {
+            sRequest.clear();
+            ssize_t n = 1;
+            while (sRequest.find("\r\n\r\n") == std::string::npos && (n = read(c, buf, sizeof buf)) > 0)
+                sRequest.append(buf, static_cast<size_t>(n));
+            for (size_t nSent = 0; n > 0 && nSent < m_sReply.size();)
+            {
+                const ssize_t k = send(c, m_sReply.data() + nSent, m_sReply.size() - nSent, MSG_NOSIGNAL);
+                if (k <= 0)
+                    break;
+                nSent += static_cast<size_t>(k);
+            }
+        }
+    }
+    const std::string m_sReply;
+    int m_nSocket = -1;
+    unsigned m_nPort = 0;
+    std::thread m_Thread;
+};
 
 std::string g_sBinDir;
 
@@ -366,7 +427,7 @@ int main(int argc, char** argv)
         const double dAfter = aAfter[aAfter.size() / 2], dNormal = aNormal[aNormal.size() / 2];
         Out("1s Search never repeated, first after an edit %7.2f ms  vs nothing changed %7.2f ms: %.2fx  (target <= "
             "1.5x: %s)%s\n",
-            dAfter, dNormal, dAfter / dNormal, dAfter <= 1.5 * dNormal ? "met" : "MISSED",
+            dAfter, dNormal, dAfter / dNormal, qbench::Verdict(dAfter <= 1.5 * dNormal),
             sSession.empty() ? " (no log-on: NOT MEASURED)" : "");
         pUsers->SetEnabled(false);
     }
@@ -390,7 +451,7 @@ int main(int argc, char** argv)
         }
         Out("2  EntryLists (100,000 entries)     %8.1f ms (%zu bytes)  vs the lists alone %8.1f ms: %.2fx  (target < "
             "1000 ms: %s)\n",
-            dLists, nBytes, dDirect, dLists / dDirect, dLists < 1000 ? "met" : "MISSED");
+            dLists, nBytes, dDirect, dLists / dDirect, qbench::Verdict(dLists < 1000));
     }
     tStopVantorServer();
     // For part 4: the same termbase as a file.
@@ -454,10 +515,15 @@ int main(int argc, char** argv)
         tServerAttachDocument(&doc2);
         tStartVantorServer(false);
         const unsigned nPort2 = tServerPort();
-        double dSearch = 1e300;
+        double dSearch = 1e300, dFirst = 0;
         std::string sQuery = "/jsonrpc/Search/" + qbench::tEscapeURIValue("{\"SearchQuery\":\"zqxwv\",\"ShowUnapproved\":\"true\"}");
         for (int r = 0; r < 3; ++r)
-            dSearch = std::min(dSearch, TimeCall(nPort2, sQuery, nBytes));
+        {
+            const double d = TimeCall(nPort2, sQuery, nBytes);
+            if (r == 0)
+                dFirst = d;
+            dSearch = std::min(dSearch, d);
+        }
         // Baseline: the text search of every entry alone.
         double dWalk = 1e300;
         size_t nHits = 0;
@@ -478,8 +544,39 @@ int main(int argc, char** argv)
             dWalk = std::min(dWalk, tMs(t0));
         }
         Out("3  Search, %zu hits in 50,000 entries %7.1f ms (%zu bytes)  vs the text search alone %7.1f ms: %.2fx  "
-            "(target < 1000 ms: %s)\n",
-            nHits, dSearch, nBytes, dWalk, dSearch / dWalk, dSearch < 1000 ? "met" : "MISSED");
+            "(target < 1000 ms, the best of three calls: %s)\n",
+            nHits, dSearch, nBytes, dWalk, dSearch / dWalk, qbench::Verdict(dSearch < 1000));
+        Out("3  Search, first call (not kept)      %7.1f ms  vs the text search alone %7.1f ms: %.2fx\n", dFirst,
+            dWalk, dFirst / dWalk);
+        // The kept reply's best: its bytes sent from memory by a bare server.
+        {
+            const std::string sBody = qbench::tGetBody(nPort2, sQuery, 30L);
+            const tcBareReplyServer bare("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(sBody.size()) + "\r\nConnection: close\r\n\r\n" + sBody);
+            const unsigned nBarePort = bare.Port();
+            auto Median = [](std::vector<double> a) {
+                std::sort(a.begin(), a.end());
+                return a[a.size() / 2];
+            };
+            // Five rounds, each the median of 11 calls of each taking turns.
+            std::vector<double> aKept, aBare, aRatio;
+            size_t nBareBytes = 0;
+            for (int r = 0; r < 5; ++r)
+            {
+                std::vector<double> aK, aB;
+                for (int i = 0; i < 11; ++i)
+                {
+                    aK.push_back(TimeCall(nPort2, sQuery, nBytes));
+                    aB.push_back(TimeCall(nBarePort, sQuery, nBareBytes));
+                }
+                aKept.push_back(Median(aK));
+                aBare.push_back(Median(aB));
+                aRatio.push_back(aBare.back() > 0 ? aKept.back() / aBare.back() : 0);
+            }
+            Out("3  Search, kept reply                 %7.2f ms (%zu bytes)  vs best: the same bytes from a bare server "
+                "%7.2f ms (%zu bytes): %.2fx (median of 5 rounds)\n",
+                Median(aKept), nBytes, Median(aBare), nBareBytes, Median(aRatio));
+        }
         tStopVantorServer();
         g_App.AppDeleteDoc();
         tServerDetachDocument(&doc2);

@@ -2,7 +2,10 @@
 // generated termbase, each against a baseline measured in the same run:
 //  1. DoFind over 100,000 entries against a plain walk that collects the
 //     same term texts (target: ratio <= 3 and under 1 s);
-//  2. UpdateList of 20,000 rows (10,000 groups of two; target under 1 s);
+//  2. UpdateList of 20,000 rows (10,000 groups of two; target under 1 s),
+//     against a plain filled list of the same cells and, beside it, the best
+//     list of them: a bare virtual list over rows made in one pass (ratio
+//     reported, median of five interleaved rounds);
 //  3. the results page of 2,500 matches against Entry2HTML of the 200
 //     entries it renders (target: ratio <= 1.5 and under 300 ms).
 #include "vkBenchGui.h"
@@ -23,6 +26,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -34,6 +38,63 @@ namespace
 void MakeTerminology(tcDocument& doc)
 {
     doc.GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", L"Terminology");
+}
+
+// The best list of the rows: virtual, its cells made once in one pass and
+// read back when drawn.
+class tcBareList : public wxListCtrl
+{
+public:
+    tcBareList(wxWindow* pParent, const wxSize& size)
+        : wxListCtrl(pParent, wxID_ANY, wxDefaultPosition, size, wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL)
+    {
+        m_Grey.SetBackgroundColour(wxColour(220, 220, 220));
+    }
+    void Fill(int nRows, size_t nColumns)
+    {
+        m_aRows.clear();
+        m_aRows.reserve(static_cast<size_t>(nRows));
+        for (int r = 0; r < nRows; ++r)
+        {
+            tsRow& row = m_aRows.emplace_back();
+            row.bGrey = r % 4 < 2;
+            row.aCells.resize(nColumns);
+            if (r % 2 == 0)
+                row.aCells[0] = wxString::Format("%d", r / 2 + 1);
+            row.aCells[1] = wxString::Format("%d/2", r % 2 + 1);
+            row.aCells[3] = wxString::Format("%d", 12345 + r);
+            row.aCells[4] = "2026-01-02";
+            if (nColumns > 5)
+                row.aCells[5] = "term";
+        }
+        SetItemCount(nRows);
+        Refresh();
+    }
+
+protected:
+    wxString OnGetItemText(long nItem, long nColumn) const override
+    {
+        return m_aRows[static_cast<size_t>(nItem)].aCells[static_cast<size_t>(nColumn)];
+    }
+    wxItemAttr* OnGetItemAttr(long nItem) const override
+    {
+        return m_aRows[static_cast<size_t>(nItem)].bGrey ? &m_Grey : nullptr;
+    }
+
+private:
+    struct tsRow
+    {
+        std::vector<wxString> aCells;
+        bool bGrey = false;
+    };
+    std::vector<tsRow> m_aRows;
+    mutable wxItemAttr m_Grey;
+};
+
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0.0 : a[a.size() / 2];
 }
 
 std::vector<tcEntry*> AllEntries(tcDocument& doc)
@@ -83,8 +144,9 @@ int main(int argc, char** argv)
         CDupFinderController controller;
         controller.SetDocument(&doc);
         const double dFind = tBestMs(3, [&] { controller.DoFind(); });
-        Out("DoFind, %zu term texts: %.1f ms; plain walk %.1f ms; ratio %.2f (target <= 3 and < 1000 ms: %s)\n",
-            nTexts, dFind, dWalk, dFind / dWalk, dFind / dWalk <= 3 && dFind < 1000 ? "met" : "MISSED");
+        Out("DoFind, %zu term texts: %.1f ms; plain walk %.1f ms; ratio %.2f (target <= 3 the plain walk and < 1000 ms: "
+            "%s)\n",
+            nTexts, dFind, dWalk, dFind / dWalk, qbench::Verdict(dFind / dWalk <= 3 && dFind < 1000));
         g_DupMatchGroups.clear();
         g_DupEntryStrings.clear();
         g_DupEntries.ClearNodes();
@@ -144,7 +206,29 @@ int main(int argc, char** argv)
             pPlain->Update();
         });
         Out("UpdateList, %d rows: %.1f ms; plain fill of the list %.1f ms; ratio %.2f (target < 1000 ms: %s)\n",
-            nRows, dList, dFill, dList / dFill, dList < 1000 ? "met" : "MISSED");
+            nRows, dList, dFill, dList / dFill, qbench::Verdict(dList < 1000));
+        // Both include the first paint of the shown rows.
+        auto* pBare = new tcBareList(controller.GetDialog(), pList->GetSize());
+        for (int c = 0; c < pList->GetColumnCount(); ++c)
+            pBare->AppendColumn(L"column", wxLIST_FORMAT_LEFT, pList->GetColumnWidth(c));
+        std::vector<double> adList, adBare, adRatio;
+        for (int r = 0; r < 5; ++r)
+        {
+            const double d = tTimeMs([&] {
+                controller.UpdateList();
+                pList->Update();
+            });
+            const double dBare = tTimeMs([&] {
+                pBare->Fill(nRows, static_cast<size_t>(pList->GetColumnCount()));
+                pBare->Update();
+            });
+            adList.push_back(d);
+            adBare.push_back(dBare);
+            adRatio.push_back(dBare > 0 ? d / dBare : 0.0);
+        }
+        Out("UpdateList, %d rows: %.1f ms; best: a bare virtual list of the same cells %.1f ms; ratio %.2f (median "
+            "of 5)\n",
+            nRows, Median(adList), Median(adBare), Median(adRatio));
         controller.DoneDupFinder();
         pFrame->Destroy();
         g_DupMatchGroups.clear();
@@ -190,8 +274,8 @@ int main(int argc, char** argv)
             tGenerateResultsHTMLHelper(s, results, L"match", &options, &pageInterface);
         });
         Out("Results page, 2,500 matches: %.1f ms; Entry2HTML of 200 entries %.1f ms; ratio %.2f (target <= 1.5 "
-            "and < 300 ms: %s)\n",
-            dPage, dBase, dPage / dBase, dPage / dBase <= 1.5 && dPage < 300 ? "met" : "MISSED");
+            "Entry2HTML and < 300 ms: %s)\n",
+            dPage, dBase, dPage / dBase, qbench::Verdict(dPage / dBase <= 1.5 && dPage < 300));
         g_pControllerInterface = nullptr;
     }
     wxEntryCleanup();

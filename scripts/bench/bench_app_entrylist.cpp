@@ -2,9 +2,11 @@
 // entries: (a) an ordinary rebuild (target 30 ms); (b) the rows sorted by
 // the entries' integer Frequency and (c) by the senses' Label (500,000
 // rows, collation), each against std::sort of the same sort texts with the
-// same comparison in the same run (target 1.5x; the whole rebuild of (c)
-// under 2 s); and the quick-search positioning of 10,000 typed texts
-// against std::lower_bound on the same shown texts (target 3x).
+// same comparison in the same run (target 1.5x that sort; the whole rebuild
+// of (c) under 2 s); beside (b) the best sort of those integers, each text
+// read once and the (value, row) pairs sorted (ratio reported, median of
+// five interleaved rounds); and the quick-search positioning of 10,000
+// typed texts against std::lower_bound on the same shown texts (target 3x).
 #include "export/vkSortedEntry.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -13,6 +15,7 @@
 #include "section/vkEntryRows.h"
 #include "section/vkQuickSearch.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 
 #include <wx/init.h>
@@ -28,16 +31,22 @@ using namespace qbench;
 
 namespace
 {
-void Report(const char* sWhat, double dValue, double dBase, double dTargetRatio)
+void Report(const char* sWhat, double dValue, const char* sBase, double dBase, double dTargetRatio)
 {
     const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
-    std::printf("%-46s %10.2f ms   baseline %10.2f ms   ratio %5.2f   target %.1fx %s\n", sWhat, dValue, dBase, dRatio,
-                dTargetRatio, dRatio <= dTargetRatio ? "met" : "MISSED");
+    std::printf("%-46s %10.2f ms   baseline %10.2f ms   ratio %5.2f   target %.1fx %s: %s\n", sWhat, dValue, dBase,
+                dRatio, dTargetRatio, sBase, qbench::Verdict(dRatio <= dTargetRatio));
+}
+
+double Median(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0.0 : a[a.size() / 2];
 }
 
 void ReportAbsolute(const char* sWhat, double dValue, double dTarget)
 {
-    std::printf("%-46s %10.2f ms   target %.0f ms %s\n", sWhat, dValue, dTarget, dValue <= dTarget ? "met" : "MISSED");
+    std::printf("%-46s %10.2f ms   target %.0f ms %s\n", sWhat, dValue, dTarget, qbench::Verdict(dValue <= dTarget));
 }
 
 // The sort texts of the rows, in built order.
@@ -125,7 +134,34 @@ int main()
             g_nSink += static_cast<long>(as.size() + apRows.size());
         }
         std::printf("rows: %zu\n", nRows);
-        Report(c.sSort, dSort, dBase, 1.5);
+        Report(c.sSort, dSort, bIntegers ? "of std::sort with _wtoi per comparison" : "of std::sort with the sort's Cmp",
+               dBase, 1.5);
+        if (bIntegers)
+        {
+            // The best sort of the same integers: each text read once, the
+            // (value, row) pairs sorted, the rows put in that order.
+            std::vector<double> adRatio, adSort, adBest;
+            for (int r = 0; r < 5; ++r)
+            {
+                std::vector<tcSortedEntry*> apRows = apBuiltOrder;
+                const double d = tTimeMs([&] { tSortEntryRows(pSection, c.pAttr, apRows); });
+                std::vector<tcSortedEntry*> apBest = apBuiltOrder;
+                const double dBest = tTimeMs([&] {
+                    std::vector<std::pair<int, uint32_t>> a(asTexts.size());
+                    for (size_t i = 0; i < asTexts.size(); ++i)
+                        a[i] = {_wtoi(asTexts[i]), static_cast<uint32_t>(i)};
+                    std::sort(a.begin(), a.end());
+                    for (size_t i = 0; i < a.size(); ++i)
+                        apBest[i] = apBuiltOrder[a[i].second];
+                });
+                adSort.push_back(d);
+                adBest.push_back(dBest);
+                adRatio.push_back(dBest > 0 ? d / dBest : 0.0);
+                g_nSink += static_cast<long>(apRows.size() + (apBest.empty() ? 0 : apBest[0]->idValNode));
+            }
+            std::printf("%-46s %10.2f ms   best: (value, row) pairs sorted %6.2f ms   ratio %5.2f (median of 5)\n",
+                        "(b) sort by Frequency, against its best", Median(adSort), Median(adBest), Median(adRatio));
+        }
         if (c.pAttr == pLabel)
             ReportAbsolute(c.sRebuild, dRebuild, 2000);
         else
@@ -163,6 +199,6 @@ int main()
                         asShown.begin();
     });
     g_nSink += nSum + nBaseSum;
-    Report("quick search, 10,000 keystrokes", dSearch, dLower, 3.0);
+    Report("quick search, 10,000 keystrokes", dSearch, "of std::lower_bound", dLower, 3.0);
     return 0;
 }
