@@ -389,6 +389,10 @@ public:
     // Whether another program holds the embedded file locked, as a short
     // read on the second connection finds; false on a server.
     bool FileLockedForIdleWork();
+    // Whether another program holds the embedded file's write lock now, as
+    // a short write that changes nothing on the second connection finds;
+    // false on a server and while this program's own writes are open.
+    bool FileWriteLockedNow();
     // Ends what the main connection holds open between statements (a read
     // on the embedded file keeps other programs from writing): before a
     // dialog waits for the user, and after a refused statement.

@@ -1219,11 +1219,21 @@ TEST(Sessions, ANewEntryMadeWhileTheIDCounterIsBusyIsNeverStoredWithIDZero)
         ASSERT_GT(locker.Pid(), 0);
         for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
             wxMilliSleep(50);
-        const std::string sOut = tCaptureLog([&] { pNew = fNewEntry(L"made while busy"); });
+        // The GUI thread is not held for the driver's wait at each node
+        // made: the save waits for the file once.
+        wxStopWatch watch;
+        const std::string sOut = tCaptureLog([&] {
+            pNew = fNewEntry(L"made while busy");
+            for (const wchar_t* sMore : {L"also made while busy", L"made while busy too"})
+                EXPECT_EQ(fNewEntry(sMore)->GetID(), 0u);
+        });
+        EXPECT_LT(watch.Time(), ScaledMs(2000)) << "ms for three new entries";
         EXPECT_EQ(pNew->GetID(), 0u) << "the counter could not be reached";
         EXPECT_TRUE(tVisibleWarnings(sOut).empty()) << "a busy counter is no wrong ID: " << sOut.substr(0, 2000);
         std::vector<tcEntry*> aSaved;
+        watch.Start();
         EXPECT_EQ(t.a.Save(aSaved), -1) << "nothing is saved while the file is held";
+        EXPECT_LT(watch.Time(), tODBCBusyTimeoutMs() + ScaledMs(2000)) << "ms: the save waits the busy timeout once";
     }
     t.Quiet();
     EXPECT_EQ(fRowsOfIDZero(), 0);
