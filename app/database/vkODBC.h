@@ -290,11 +290,16 @@ public:
     // ended: what it held, where its unsaved entries are, and whether its
     // check-outs stay (the default) or go back.
     // aSessionIDs are the ended sessions; kept check-outs move to this one.
+    // bEndedNormally: every one of them ended normally, leaving copies that
+    // nobody saved or gave up.
     void ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDateTime& dtStarted, const wxDateTime& dtSeen,
-                           bool bOtherAlive);
+                           bool bOtherAlive, bool bEndedNormally = false);
     // The unsaved versions of kept check-outs, restored once the entries
     // are loaded.
     std::vector<wxString> m_aRecoveryFiles;
+    // Entries whose unsaved versions came back from an earlier session's
+    // copies; a run without a user keeps those copies at its end.
+    std::set<unsigned> m_setRestoredEntries;
     // Puts them into their entries, which become changed; the count.
     int RestoreRecoveryFiles();
     // The checked-out entry takes the content of one read back from a
@@ -384,6 +389,10 @@ public:
     // Whether another program holds the embedded file locked, as a short
     // read on the second connection finds; false on a server.
     bool FileLockedForIdleWork();
+    // Whether another program holds the embedded file's write lock now, as
+    // a short write that changes nothing on the second connection finds;
+    // false on a server and while this program's own writes are open.
+    bool FileWriteLockedNow();
     // Ends what the main connection holds open between statements (a read
     // on the embedded file keeps other programs from writing): before a
     // dialog waits for the user, and after a refused statement.

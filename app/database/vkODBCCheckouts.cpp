@@ -265,6 +265,11 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             status.m_nStatus = CHECKOUT_UNKNOWN;
             return false;
         }
+        // The check's read is ended first: on the embedded file a read kept
+        // open while this insert waits for the write lock holds up another
+        // program's commit, and each waits for the other until a timeout.
+        if (tDbTableOpenTransactions(m_pDb).empty())
+            m_pDb->CommitTrans();
         m_pCheckoutsTable->StartAtomicTransaction();
         const bool bInserted = m_pCheckoutsTable->GetNumColumns() > 3
                                    ? m_pCheckoutsTable->InsertRow("??n?", static_cast<int>(nID), nMe, m_nSessionID)

@@ -11,6 +11,7 @@
 #include "services/vkAssertReports.h"
 
 #include <wx/stopwatch.h>
+#include <wx/thread.h>
 
 #include <string>
 
@@ -48,6 +49,18 @@ unsigned tcODBCwassigner::AssignID()
         vkLog(L"<%s>", L"ASSIGNID");
         const int b = BlockSize();
         int r = 0;
+        // Another program writing the embedded file would hold the counter's
+        // update for the driver's whole wait, on the GUI thread and for each
+        // node made: the node gets its ID at the save, which waits for the
+        // file once, where the wait can be seen and given up. (A request
+        // thread waits as before: the second connection is the GUI's.)
+        if (m_pSource && wxIsMainThread() && m_pSource->FileWriteLockedNow())
+        {
+            vkLog(L"ASSIGNID: the database file is held by another program; the node gets its ID at the save");
+            tTimingLine(L"ASSIGNID", sw);
+            m_nLastIDOfBlock = 0xFFFFFFFFu;
+            return 0;
+        }
         if (m_pNextIDTable && !m_pNextIDTable->IsOpen())
             m_pNextIDTable->Open(false);
         if (m_pNextIDTable)

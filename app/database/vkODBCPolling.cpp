@@ -100,6 +100,17 @@ bool tcODBC::FileLockedForIdleWork()
     return bLocked;
 }
 
+bool tcODBC::FileWriteLockedNow()
+{
+    if (!m_pBeatDb || !m_pInfoTable || !m_pDb || !tDbTableOpenTransactions(m_pDb).empty())
+        return false;
+    const bool bFree = m_pBeatDb->ExecSql(L"UPDATE " + m_pBeatDb->QuoteIdentifier(m_pInfoTable->GetTableName()) +
+                                          L" SET document_modified = document_modified");
+    const bool bLocked = !bFree && m_pBeatDb->IsLocked();
+    m_pBeatDb->RollbackTrans();
+    return bLocked;
+}
+
 // ==== helpers =================================================================
 
 namespace

@@ -276,6 +276,27 @@ bool tReadSessions(tcDbConnection* pDb, tcDbTable* pTable, const unsigned* pUser
 }
 }
 
+// One session's row whatever its state; false when there is none.
+bool tReadSessionRow(tcDbConnection* pDb, tcDbTable* pTable, int nSessionID, tsSessionRow& row, int& nState)
+{
+    auto c = [&](const wchar_t* s) { return tODBCColumn(pTable, s); };
+    bool bFound = false;
+    tSessionQuery(pDb,
+                  L"SELECT " + c(L"user_id") + L", " + c(L"started") + L", " + c(L"heartbeat") + L", " + c(L"state") +
+                      L" FROM " + pTable->GetTableName() + L" WHERE " + c(L"session_id") + L" = ?",
+                  {tSessionInt(nSessionID)}, [&]() {
+                      int32_t n = 0;
+                      bFound = true;
+                      row.nID = nSessionID;
+                      if (pDb->GetDataInt(1, n))
+                          row.nUserID = static_cast<unsigned>(n);
+                      row.dtStarted = tSessionTime(pDb, 2);
+                      row.dtBeat = tSessionTime(pDb, 3);
+                      nState = pDb->GetDataInt(4, n) ? n : -1;
+                  });
+    return bFound;
+}
+
 bool tReadRunningSessions(tcDbConnection* pDb, tcDbTable* pTable, unsigned nUserID, std::vector<tsSessionRow>& aRows)
 {
     return tReadSessions(pDb, pTable, &nUserID, aRows);
@@ -299,6 +320,43 @@ bool tSessionSilent(const tsSessionRow& r, const wxDateTime& dtNow, int nStaleSe
 std::wstring tSessionTimeText(const wxDateTime& dt)
 {
     return dt.IsValid() ? dt.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring() : std::wstring(L"an unknown time");
+}
+
+// What is known of the holding session, for the log: how it ended and when
+// it was last heard from, read from its row whatever its state.
+std::wstring tHolderSessionText(tcDbConnection* pDb, tcDbTable* pTable, int nSessionID, const wxDateTime& dtSeen)
+{
+    if (!nSessionID)
+        return dtSeen.IsValid() ? L"whose programs were not heard from since " + tSessionTimeText(dtSeen)
+                                : std::wstring(L"whose check-out names no session and who has no running program");
+    int nState = -1;
+    wxDateTime dtBeat;
+    if (pDb && pTable)
+        tSessionQuery(pDb,
+                      L"SELECT " + tODBCColumn(pTable, L"state") + L", " + tODBCColumn(pTable, L"heartbeat") +
+                          L" FROM " + pTable->GetTableName() + L" WHERE " + tODBCColumn(pTable, L"session_id") +
+                          L" = ?",
+                      {tSessionInt(nSessionID)}, [&]() {
+                          int32_t n = -1;
+                          if (pDb->GetDataInt(1, n))
+                              nState = n;
+                          dtBeat = tSessionTime(pDb, 2);
+                      });
+    const std::wstring sSession = L"whose session " + std::to_wstring(nSessionID);
+    auto fAt = [](const wchar_t* sWhat, const wxDateTime& dt) {
+        return dt.IsValid() ? sWhat + tSessionTimeText(dt) : std::wstring();
+    };
+    switch (nState)
+    {
+    case SESSION_ENDED:
+        return sSession + L" ended normally" + fAt(L" at ", dtBeat);
+    case SESSION_ENDED_ABNORMALLY:
+        return sSession + L" did not end normally" + fAt(L" and was last heard from at ", dtBeat);
+    case SESSION_RUNNING:
+        return sSession + L" was not heard from since " + tSessionTimeText(dtBeat.IsValid() ? dtBeat : dtSeen);
+    default:
+        return sSession + L" is no longer recorded";
+    }
 }
 }
 
@@ -528,13 +586,46 @@ bool tcODBC::StartSession()
         vkLog(L"Sessions: this session could not be recorded");
         return false;
     }
-    // Told once this session has its number, to which kept check-outs move.
-    if (!aDead.empty())
+    // Sessions of this user that are no longer running but left unsaved
+    // copies behind that nobody took or gave up: offered again, with the
+    // dead ones.
+    std::vector<tsSessionRow> aLeft;
     {
-        std::vector<int> aDeadIDs;
-        for (const tsSessionRow& r : aDead)
-            aDeadIDs.push_back(r.nID);
-        ReportAbnormalEnd(aDeadIDs, aDead.front().dtStarted, aDead.back().dtBeat, bOtherAlive);
+        const wxString sDocFolder = wxFileName(SessionRecoveryFolder(0)).GetPath();
+        wxDir dir;
+        wxString sSub;
+        if (wxDirExists(sDocFolder) && dir.Open(sDocFolder) && dir.GetFirst(&sSub, L"session_*", wxDIR_DIRS))
+            do
+            {
+                long nID = 0;
+                if (!sSub.Mid(8).ToLong(&nID) || nID <= 0 || nID == m_nSessionID ||
+                    std::any_of(aDead.begin(), aDead.end(), [&](const tsSessionRow& r) { return r.nID == nID; }))
+                    continue;
+                wxArrayString aFiles;
+                if (wxDir::GetAllFiles(sDocFolder + L"/" + sSub, &aFiles, L"entry_*.xml", wxDIR_FILES) == 0)
+                    continue;
+                tsSessionRow r;
+                int nState = -1;
+                if (tReadSessionRow(m_pDb, m_pSessionsTable, static_cast<int>(nID), r, nState) && r.nUserID == nMe &&
+                    nState != SESSION_RUNNING)
+                    aLeft.push_back(r);
+            } while (dir.GetNext(&sSub));
+    }
+    // Told once this session has its number, to which kept check-outs move.
+    if (!aDead.empty() || !aLeft.empty())
+    {
+        std::vector<int> aIDs;
+        wxDateTime dtStarted, dtSeen;
+        for (const std::vector<tsSessionRow>* pRows : {&aDead, &aLeft})
+            for (const tsSessionRow& r : *pRows)
+            {
+                aIDs.push_back(r.nID);
+                if (r.dtStarted.IsValid() && (!dtStarted.IsValid() || r.dtStarted.IsEarlierThan(dtStarted)))
+                    dtStarted = r.dtStarted;
+                if (r.dtBeat.IsValid() && (!dtSeen.IsValid() || r.dtBeat.IsLaterThan(dtSeen)))
+                    dtSeen = r.dtBeat;
+            }
+        ReportAbnormalEnd(aIDs, dtStarted, dtSeen, bOtherAlive, aDead.empty());
     }
     vkLog(L"Sessions: session %d of user [%d] started; heartbeat every %d s, silent after %d s", m_nSessionID,
           static_cast<int>(nMe), m_nHeartbeatSeconds, m_nStaleSeconds);
@@ -560,7 +651,7 @@ bool tcODBC::StartSession()
 }
 
 void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDateTime& dtStarted,
-                               const wxDateTime& dtSeen, bool bOtherAlive)
+                               const wxDateTime& dtSeen, bool bOtherAlive, bool bEndedNormally)
 {
     tcDebugInfo di("ReportAbnormalEnd");
     tcUser* pMe = CurrentUser();
@@ -677,8 +768,12 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
     }
     aFiles = aKept;
 
-    std::wstring sText = L"Your previous session on this document (started " + tSessionTimeText(dtStarted) +
-                         L", last heard from " + tSessionTimeText(dtSeen) + L") did not end normally.\n\n";
+    std::wstring sText =
+        bEndedNormally
+            ? L"Your previous session on this document (started " + tSessionTimeText(dtStarted) + L", ended " +
+                  tSessionTimeText(dtSeen) + L") ended without saving unsaved changes that nobody gave up.\n\n"
+            : L"Your previous session on this document (started " + tSessionTimeText(dtStarted) +
+                  L", last heard from " + tSessionTimeText(dtSeen) + L") did not end normally.\n\n";
     if (aHeld.empty() && nTaken)
         sText += nTaken == 1 ? L"The entry it held checked out was taken over meanwhile: " + sTaken + L"."
                              : L"The entries it held checked out were taken over meanwhile: " + sTaken + L".";
@@ -692,8 +787,9 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
         sText += L"\n\nIts unsaved changes to " + std::to_wstring(aFiles.size()) +
                  (aFiles.size() == 1 ? L" entry were" : L" entries were") +
                  L" kept as document XML, one file per entry, in:\n" + sFolders;
-    vkLog(L"Sessions: session %d of user [%d] ended abnormally; %d check-outs, %d unsaved entries kept",
-          aSessionIDs.front(), nMe, static_cast<int>(aHeld.size()), static_cast<int>(aFiles.size()));
+    vkLog(L"Sessions: session %d of user [%d] ended %s; %d check-outs, %d unsaved entries kept", aSessionIDs.front(),
+          nMe, bEndedNormally ? L"leaving unsaved copies" : L"abnormally", static_cast<int>(aHeld.size()),
+          static_cast<int>(aFiles.size()));
     // A batch run's user reads its standard error, not its log.
     const bool bBatch = tPromptNoUserInteraction();
     if (aHeld.empty())
@@ -710,7 +806,8 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
                                              L"get their unsaved changes back from the files.");
     sText += L"\n\nKeep these entries checked out to you? Choose No to give them back to the other users.";
     if (!aFiles.empty())
-        sText += L" Kept entries get their unsaved changes back from the files; the files stay either way.";
+        sText += L" Kept entries get their unsaved changes back from the files; with No the unsaved changes are "
+                 L"given up and their files removed.";
     const bool bKeep = tPromptMessageBox(sText, L"Warning", wxYES_NO | wxICON_WARNING, wxYES) != wxNO;
     m_pCheckoutsTable->StartAtomicTransaction();
     bool bOK;
@@ -744,6 +841,20 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
             vkLog(L"Sessions: the %d check-outs of the ended session were given back", static_cast<int>(aHeld.size()));
             for (int n : aHeld)
                 m_aCheckoutStatuses.erase(static_cast<unsigned>(n));
+            // Given up by the user: the copies of the entries given back go.
+            for (const wxString& f : aFiles)
+            {
+                long nID = 0;
+                const wxString sBase = wxFileName(f).GetName();
+                if (!sBase.Mid(6).BeforeFirst(L'_').ToLong(&nID) ||
+                    std::find(aHeld.begin(), aHeld.end(), static_cast<int>(nID)) == aHeld.end())
+                    continue;
+                wxRemoveFile(f);
+                const wxString sNodes = wxFileName(f).GetPathWithSep() + sBase + L".node";
+                if (wxFileExists(sNodes))
+                    wxRemoveFile(sNodes);
+                vkLog(L"Sessions: %s was given up with its check-out; removed", f.wc_str());
+            }
         }
     }
     else
@@ -870,6 +981,7 @@ int tcODBC::RestoreRecoveryFiles()
     const std::wstring sFolder = m_nSessionID ? SessionRecoveryFolder(m_nSessionID) : std::wstring();
     for (const auto& taken : aTaken)
     {
+        m_setRestoredEntries.insert(taken.first);
         auto it = m_mapCheckedOut.find(taken.first);
         if (sFolder.empty() || it == m_mapCheckedOut.end() || !it->second || !tMakeRecoveryFolder(sFolder))
             continue;
@@ -1090,9 +1202,38 @@ void tcODBC::EndSession()
     m_pSessionsTable->StartAtomicTransaction();
     const bool bOK = m_pSessionsTable->Update("inWi", L"state", SESSION_ENDED, L"heartbeat", L"session_id", m_nSessionID);
     m_pSessionsTable->EndAtomicTransaction(bOK);
-    // What a normal end leaves unsaved was given up by its user.
+    // What a normal end leaves unsaved was given up by its user. A run
+    // without a user gave up nothing: the unsaved versions it got back
+    // from an earlier session stay for the next start to offer.
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
-    if (wxDirExists(sFolder))
+    int nKept = 0;
+    if (tPromptNoUserInteraction())
+        for (unsigned nID : m_setRestoredEntries)
+        {
+            const auto it = m_mapCheckedOut.find(nID);
+            if (it == m_mapCheckedOut.end() || !it->second || !it->second->HasChanged() ||
+                !tMakeRecoveryFolder(sFolder))
+                continue;
+            const std::wstring sBase = sFolder + L"/entry_" + std::to_wstring(nID);
+            if (tODBCWriteEntryNodes(it->second, sBase + L".node") && tWriteEntryXMLFile(it->second, sBase + L".xml"))
+                ++nKept;
+        }
+    if (nKept)
+    {
+        wxArrayString aFiles;
+        if (wxDirExists(sFolder))
+            wxDir::GetAllFiles(sFolder, &aFiles, L"entry_*", wxDIR_FILES);
+        for (const wxString& f : aFiles)
+        {
+            unsigned long nID = 0;
+            if (!wxFileName(f).GetName().Mid(6).ToULong(&nID) || !m_setRestoredEntries.count(nID) ||
+                !m_mapCheckedOut.count(nID) || !m_mapCheckedOut[nID] || !m_mapCheckedOut[nID]->HasChanged())
+                wxRemoveFile(f);
+        }
+        vkLog(L"Sessions: %d restored unsaved %s kept for the next start: nobody saved or gave them up", nKept,
+              nKept == 1 ? L"entry is" : L"entries are");
+    }
+    else if (wxDirExists(sFolder))
         wxFileName::Rmdir(sFolder, wxPATH_RMDIR_RECURSIVE);
     vkLog(L"Sessions: session %d ended", m_nSessionID);
     m_nSessionID = 0;
@@ -1181,8 +1322,10 @@ bool tcODBC::TakeOverCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus
         status.m_nStatus = CHECKOUT_UNKNOWN;
         return false;
     }
-    vkLog(L"Sessions: the check-out of [%d] is taken over from user [%d], not heard from since %s",
-          static_cast<int>(nID), static_cast<int>(nHolder), tSessionTimeText(status.m_HolderSeen).c_str());
+    vkLog(L"Sessions: the check-out of [%d] is taken over from user [%d], %s", static_cast<int>(nID),
+          static_cast<int>(nHolder),
+          tHolderSessionText(m_pDb, m_pSessionsTable, m_bCheckoutSessions ? nHolderSession : 0, status.m_HolderSeen)
+              .c_str());
     m_aCheckoutStatuses.erase(nID);
     if (m_bCheckoutStatusCache)
         m_bCheckoutStatusesStale = true;

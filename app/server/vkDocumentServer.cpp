@@ -988,6 +988,9 @@ void tServerQueueSave(bool bDeletion)
         TakePendingCheckouts();
         if (tiFrameFace* pFrame = tFrameFace())
         {
+            // As for a client's save: no request changes the document while
+            // the save reads it and marks what it wrote.
+            tcServedEditLock edit(tApp() ? tApp()->GetCurrentDoc() : nullptr);
             if (!pFrame->Save() && bDeletion)
                 tServerLog(L"[SaveDeleted] ERROR: Failed to save document");
         }
@@ -1015,6 +1018,11 @@ int tServerSaveForClient(const std::set<unsigned>& aIDs, std::vector<std::pair<u
                 return 0;
             }
             tcRemoteSaveScope scope(aIDs);
+            // The database save reads and marks the document's entries
+            // without the document's lock: request threads must not change
+            // them meanwhile, or an edit taken during the save is marked
+            // saved and never written.
+            tcServedEditLock edit(tApp() ? tApp()->GetCurrentDoc() : nullptr);
             bool bSaved = pFrame->Save();
             // The client's refused entries show the stored version now; the
             // rest of the document is stored without them.

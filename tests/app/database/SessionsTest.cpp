@@ -16,6 +16,7 @@
 #include "settings/vkConfig.h"
 #include "shell/vkRegistrations.h"
 
+#include "vkFileLocker.h"
 #include "vkTwoInstances.h"
 #include "../../support/vkLogCapture.h"
 
@@ -304,6 +305,69 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
     t.b.m_pDb->GetDataText(1, sName);
     t.b.m_pDb->CommitTrans();
     EXPECT_EQ(sName, L"bank");
+}
+
+// A check-out taken over from a program that ended normally, or that a
+// later start found dead, is logged with what the sessions table knows of
+// it: how it ended and when it was last heard from.
+TEST(Sessions, ATakeOverIsLoggedWithHowAndWhenTheHoldersSessionEnded)
+{
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tsOdbcType odbc;
+    t.b.SetDatasourceType(odbc.type);
+    t.b.m_nSilenceCacheMs = -1;
+    const int nSession = t.a.m_nSessionID;
+    ASSERT_GT(nSession, 0);
+    for (const wchar_t* sName : {L"bank", L"apple"})
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout sa;
+        teChangedStatus ea = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(t.Find(t.docA.doc, sName), sa, ea)) << Narrow(sName);
+        t.Quiet();
+    }
+    // Ann's program ends normally, keeping its check-outs.
+    t.a.EndSession();
+    t.Quiet();
+    const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
+    struct tsCase
+    {
+        const wchar_t* sEntry;
+        const char* sEnded;
+        std::function<void()> fBefore;
+    } aCases[] = {
+        {L"bank", "ended normally at ", [] {}},
+        {L"apple", "did not end normally and was last heard from at 2001-01-01 10:00:00",
+         [&] {
+             ASSERT_TRUE(
+                 t.Sql(L"UPDATE $sessions SET state = 2, heartbeat = ? WHERE session_id = ?", {dtOld, nSession}));
+         }},
+    };
+    tcCheckoutControllerIO controller(&t.docB.doc, &t.b);
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(Narrow(c.sEntry));
+        c.fBefore();
+        tcEntry* pEntry = t.Find(t.docB.doc, c.sEntry);
+        ASSERT_TRUE(pEntry);
+        const std::string sLog = tCaptureLog([&] {
+            tcPollPromptRecorder prompts(wxYES);
+            controller.RequestModify(pEntry, false, nullptr, nullptr);
+            t.Quiet();
+            controller.RequestModify(pEntry, false, nullptr, nullptr);
+            t.Quiet();
+        });
+        EXPECT_EQ(t.Checkouts()[static_cast<int>(pEntry->GetID())],
+                  static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID));
+        EXPECT_NE(sLog.find("whose session " + std::to_string(nSession) + " " + c.sEnded), std::string::npos)
+            << sLog;
+        EXPECT_EQ(sLog.find("an unknown time"), std::string::npos) << sLog;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SessionServers, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL),
@@ -787,46 +851,6 @@ TEST(Sessions, RestoredChangesNotSavedAreOfferedAgainAfterTheNextKill)
     }
 }
 
-namespace
-{
-// Another program on the embedded file holding it locked for writing: the
-// system's command-line shell inside an exclusive transaction, until the
-// object goes.
-class tcFileLocker
-{
-public:
-    explicit tcFileLocker(const std::wstring& sPath)
-    {
-        const std::string sFifo = MakeTempDir("locker") + "/in";
-        if (mkfifo(sFifo.c_str(), 0600) != 0)
-            return;
-        m_nPid = SpawnProgram({"/usr/bin/sqlite3", wxString(sPath).utf8_string()}, sFifo, nullptr);
-        m_fd = open(sFifo.c_str(), O_WRONLY);
-        const std::string s = ".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT count(*) FROM sqlite_master;\n";
-        if (m_fd < 0 || write(m_fd, s.data(), s.size()) != static_cast<ssize_t>(s.size()))
-            return;
-    }
-    ~tcFileLocker() { Release(); }
-    void Release()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-        if (m_nPid > 0)
-        {
-            int nStatus = 0;
-            waitpid(m_nPid, &nStatus, 0);
-        }
-        m_nPid = -1;
-    }
-    pid_t Pid() const { return m_nPid; }
-
-private:
-    pid_t m_nPid = -1;
-    int m_fd = -1;
-};
-}
-
 TEST(Sessions, AnotherProgramsLockHoldsTheIdleWorkUpOnlyBrieflyAndIsNamed)
 {
     if (access("/usr/bin/sqlite3", X_OK) != 0)
@@ -939,6 +963,89 @@ TEST(Sessions, ASaveOntoAFullDiskSaysSoAndTheSaveAfterRoomIsMadeSucceeds)
     ASSERT_NE(pStored, nullptr);
     EXPECT_EQ(std::wstring(pStored->GetAttributeSByID(qsave::A_NOTE) ? pStored->GetAttributeSByID(qsave::A_NOTE) : L""),
               sLong);
+}
+
+
+// The run that restored them has no user and ends normally without saving:
+// nobody gave them up, so the next start offers them again, saying the
+// session ended; that start's No gives the check-out back and removes the
+// copies, and the start after it is offered nothing.
+TEST(Sessions, RestoredChangesARunWithoutAUserLeftUnsavedAreOfferedAgainAndGoOnceDeclined)
+{
+    std::string sHome = MakeTempDir("sessions-restore-left");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_TRUE(pBank);
+    const unsigned nBank = pBank->GetID();
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
+        t.Quiet();
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), t.a.m_nSessionID}));
+    t.a.m_nSessionID = 0;
+    auto fFiles = [&]() {
+        wxArrayString a;
+        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_*");
+        return a.size();
+    };
+    ASSERT_EQ(fFiles(), 2u) << "the XML and the node stream";
+
+    // A run without a user: it keeps the check-out, gets the change back and
+    // ends without saving it.
+    {
+        tcTestDocument docD;
+        auto pD = std::make_unique<tcClockedODBC>();
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(qsave::OpenAll(*pD, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        pD->m_pDb->CommitTrans();
+        tcEntry* pRestored = t.Find(docD.doc, L"bank unsaved");
+        ASSERT_TRUE(pRestored);
+        EXPECT_TRUE(pRestored->HasChanged());
+        pD->DetachDoc();
+        pD.reset();
+        t.Quiet();
+    }
+    EXPECT_EQ(fFiles(), 2u) << "nobody saved or gave up the change";
+    EXPECT_EQ(t.Checkouts()[static_cast<int>(nBank)], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
+
+    // The next start offers them again; No gives them up.
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        SCOPED_TRACE(nRun == 0 ? "the start after the run without a user" : "the start after the declined one");
+        tcTestDocument docE;
+        auto pE = std::make_unique<tcClockedODBC>();
+        tcPollPromptRecorder prompts(wxNO);
+        ASSERT_TRUE(qsave::OpenAll(*pE, docE.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        pE->m_pDb->CommitTrans();
+        if (nRun == 0)
+        {
+            ASSERT_EQ(prompts.Count(L"ended without saving unsaved changes that nobody gave up"), 1)
+                << (prompts.aTexts.empty() ? std::string() : Narrow(prompts.aTexts[0]));
+            EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
+            EXPECT_EQ(prompts.Count(L"with No the unsaved changes are given up and their files removed"), 1);
+            EXPECT_TRUE(t.Find(docE.doc, L"bank")) << "the stored version";
+        }
+        else
+            EXPECT_TRUE(prompts.aTexts.empty()) << Narrow(prompts.aTexts[0]);
+        EXPECT_EQ(fFiles(), 0u);
+        EXPECT_EQ(t.Checkouts().count(static_cast<int>(nBank)), 0u) << "given back";
+        pE->DetachDoc();
+        pE.reset();
+        t.Quiet();
+    }
 }
 
 namespace
@@ -1112,11 +1219,21 @@ TEST(Sessions, ANewEntryMadeWhileTheIDCounterIsBusyIsNeverStoredWithIDZero)
         ASSERT_GT(locker.Pid(), 0);
         for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
             wxMilliSleep(50);
-        const std::string sOut = tCaptureLog([&] { pNew = fNewEntry(L"made while busy"); });
+        // The GUI thread is not held for the driver's wait at each node
+        // made: the save waits for the file once.
+        wxStopWatch watch;
+        const std::string sOut = tCaptureLog([&] {
+            pNew = fNewEntry(L"made while busy");
+            for (const wchar_t* sMore : {L"also made while busy", L"made while busy too"})
+                EXPECT_EQ(fNewEntry(sMore)->GetID(), 0u);
+        });
+        EXPECT_LT(watch.Time(), ScaledMs(2000)) << "ms for three new entries";
         EXPECT_EQ(pNew->GetID(), 0u) << "the counter could not be reached";
         EXPECT_TRUE(tVisibleWarnings(sOut).empty()) << "a busy counter is no wrong ID: " << sOut.substr(0, 2000);
         std::vector<tcEntry*> aSaved;
+        watch.Start();
         EXPECT_EQ(t.a.Save(aSaved), -1) << "nothing is saved while the file is held";
+        EXPECT_LT(watch.Time(), tODBCBusyTimeoutMs() + ScaledMs(2000)) << "ms: the save waits the busy timeout once";
     }
     t.Quiet();
     EXPECT_EQ(fRowsOfIDZero(), 0);

@@ -10,6 +10,7 @@
 #include "model/vkUser.h"
 #include "shell/vkRegistrations.h"
 
+#include "vkFileLocker.h"
 #include "vkTwoInstances.h"
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
@@ -723,6 +724,9 @@ struct tsSQLitePrograms
         qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
         std::vector<std::string> aArgs = {std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction",
                                           "--runluascript", sScript};
+        // Its standard error into a file of its home when asked for.
+        if (bKeepStderr)
+            aArgs.insert(aArgs.begin(), {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", sHome + "/stderr.txt"});
         if (bAutoExit)
             aArgs.push_back("--autoexit");
         aArgs.push_back(sDoc);
@@ -790,6 +794,7 @@ struct tsSQLitePrograms
     std::string sFile, sPrefix, sDocA, sDocB;
     std::vector<pid_t> aPids;
     std::map<std::string, int> mapCommands;
+    bool bKeepStderr = false;
 };
 
 // What a running program's English window shows of its selected entry,
@@ -1110,6 +1115,108 @@ TEST(TwoPrograms, ASaveAsIntoItsOwnSQLiteFileEndsTheOldSessionCleanly)
 TEST(TwoPrograms, ASaveAsIntoItsOwnPostgreSQLDatabaseEndsTheOldSessionCleanly)
 {
     tSaveAsIntoItsOwnDatabase(qtest::BACKEND_POSTGRESQL);
+}
+
+// A batch run saves its database document into an SQLite file that a
+// second program holds locked for writing, readers still reading (another file, or the document's
+// own file under a new prefix): the Save As fails, the lock is said on
+// standard error, the program ends its session once the lock has gone, and
+// the user's next start on the document is told of no abnormal end.
+TEST(TwoPrograms, AFailedSaveAsIntoALockedFileLeavesBothSessionsEndedAndSaysSoOnStandardError)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    for (const bool bOwnFile : {false, true})
+    {
+        SCOPED_TRACE(bOwnFile ? "a new prefix in the document's own file" : "another file");
+        tsSQLitePrograms p;
+        std::string sWhy;
+        ASSERT_TRUE(p.Make(&sWhy)) << sWhy;
+        p.bKeepStderr = true;
+        const std::string sHome = qtest::MakeTempDir("saveas-locked");
+        qtest::WriteFile(sHome + "/config/wqTerm.conf", "[Database]\nBusyTimeoutMs=1000\n");
+        std::string sTargetFile = p.sFile;
+        std::string sConn = qtest::Narrow(p.info.sConnectionString);
+        if (!bOwnFile)
+        {
+            sTargetFile = qtest::MakeTempDir("saveas-locked-target") + "/target.db";
+            ASSERT_EQ(qtest::RunProgram({"/usr/bin/sqlite3", sTargetFile, "CREATE TABLE other (a INTEGER);"}, "",
+                                        nullptr),
+                      0);
+            sConn.replace(sConn.find(p.sFile), p.sFile.size(), sTargetFile);
+        }
+        const std::string sPrefix = p.sPrefix + "copy_";
+        const std::wstring sLocked = wxString::FromUTF8(sTargetFile).ToStdWstring();
+        const std::string sReleased = sHome + "/released";
+        const std::string sGo = sHome + "/go";
+        // The document is open before the lock is taken; the program ends
+        // once the lock has gone, as a user would close it.
+        const pid_t nPid = p.Spawn(sHome,
+                                   [&] {
+                                       const std::string sScript = sHome + "/c.lua";
+                                       qtest::WriteFile(
+                                           sScript,
+                                           tScriptHead() +
+                                               "tLuaLog('C READY')\n"
+                                               "local w = 0\n"
+                                               "while not io.open('" +
+                                               sGo +
+                                               "') and w < 3000 do\n"
+                                               "  tFakeIdleProcessMessageLoop(20)\n"
+                                               "  w = w + 1\n"
+                                               "end\n"
+                                               "local g = tStringToGUID('00000000000000000000000000000000')\n"
+                                               "local found, g2 = g_pIORegistry:GetIOTypeFromTag('odbc', g)\n"
+                                               "if type(g2) == 'userdata' then g = g2 end\n"
+                                               "tLuaLog('C SAVEAS ' .. tostring(tFrameWindow():SaveAs(g, '" +
+                                               sConn + "|" + sPrefix +
+                                               "')))\n"
+                                               "local n = 0\n"
+                                               "while not io.open('" +
+                                               sReleased +
+                                               "') and n < 3000 do\n"
+                                               "  tFakeIdleProcessMessageLoop(20)\n"
+                                               "  n = n + 1\n"
+                                               "end\n");
+                                       return sScript;
+                                   }(),
+                                   true, p.sDocA);
+        ASSERT_GT(nPid, 0);
+        ASSERT_TRUE(tWaitForLog(sHome, "C READY", 60)) << tProgramLog(sHome);
+        auto pLocker = std::make_unique<qtest::tcFileLocker>(sLocked, false);
+        ASSERT_GT(pLocker->Pid(), 0);
+        for (int i = 0; i < 100 && tODBCFileLockHolder(sLocked).find(L"sqlite3") == std::wstring::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string sHolder = "locked by another program (sqlite3 on this machine, process " +
+                                    std::to_string(pLocker->Pid()) + ")";
+        qtest::WriteFile(sGo, "");
+        EXPECT_TRUE(tWaitForLog(sHome, "C SAVEAS ", 60)) << tProgramLog(sHome);
+        pLocker.reset();
+        qtest::WriteFile(sReleased, "");
+        ASSERT_TRUE(p.Wait(nPid, 120)) << tProgramLog(sHome);
+        const std::string sLog = tProgramLog(sHome);
+        EXPECT_NE(sLog.find("C SAVEAS false"), std::string::npos) << sLog;
+        const std::string sErr = qtest::ReadFile(sHome + "/stderr.txt");
+        EXPECT_NE(sErr.find(sHolder), std::string::npos) << sErr;
+
+        EXPECT_EQ(p.Query("SELECT count(*) FROM " + p.sPrefix + "sessions WHERE state <> 0"), "0")
+            << "the document's own session ended: " << p.Query("SELECT * FROM " + p.sPrefix + "sessions");
+        EXPECT_EQ(p.Query("SELECT loggedin FROM " + p.sPrefix + "users WHERE name = 'ann'"), "0");
+        std::string sTargetTables;
+        qtest::RunProgram({"/usr/bin/sqlite3", "-readonly", sTargetFile,
+                           "SELECT name FROM sqlite_master WHERE name LIKE '" + sPrefix + "%';"},
+                          "", &sTargetTables);
+        EXPECT_EQ(sTargetTables, "") << "nothing was written into the locked file";
+
+        // Ann's next start on the document.
+        const std::string sFirst = sHome + "/state/wqTerm/wqTerm.log";
+        std::rename(sFirst.c_str(), (sFirst + ".first").c_str());
+        p.bKeepStderr = false;
+        ASSERT_TRUE(p.RunOnce(sHome, "again", "tLuaLog('AGAIN OPEN')\n", p.sDocA, 120)) << tProgramLog(sHome);
+        const std::string sAgain = tProgramLog(sHome);
+        EXPECT_NE(sAgain.find("AGAIN OPEN"), std::string::npos) << sAgain;
+        EXPECT_EQ(sAgain.find("did not end normally"), std::string::npos) << sAgain;
+    }
 }
 
 namespace

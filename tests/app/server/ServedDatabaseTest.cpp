@@ -53,9 +53,11 @@ bool FileHolds(const std::wstring& sConnection, const std::wstring& sText)
         char aBuf[65536];
         for (size_t n; p && (n = fread(aBuf, 1, sizeof aBuf, p)) > 0;)
             sDump.append(aBuf, n);
-        if (p)
-            pclose(p);
-        if (sDump.find("database is locked") == std::string::npos && sDump.find("ERROR") == std::string::npos)
+        // A shell that ended with a failure read less than the file holds,
+        // whatever words its message used.
+        const int nStatus = p ? pclose(p) : -1;
+        if (nStatus == 0 && sDump.find("database is locked") == std::string::npos &&
+            sDump.find("ERROR") == std::string::npos)
             break;
     }
     std::string sHex8, sHex16;
@@ -515,7 +517,13 @@ TEST(ServedDatabase, TwoClientsAndADirectProgramSavingAtOnceStoreEverySaveTheyAr
                     party.aStored.push_back(sNote);
                     // Told it is stored: the file holds it now.
                     if (!FileHolds(info.sConnectionString, sNote) && party.sUntold.empty())
-                        party.sUntold = qtest::Narrow(sNote);
+                    {
+                        // Whether it came late or never, for the report.
+                        std::this_thread::sleep_for(std::chrono::seconds(3));
+                        party.sUntold = qtest::Narrow(sNote) +
+                                        (FileHolds(info.sConnectionString, sNote) ? " (in the file 3 s later)"
+                                                                                  : " (not in the file 3 s later)");
+                    }
                 }
                 else
                     ++party.nRefused;
