@@ -181,23 +181,8 @@ TEST(SQLiteLibraryWrites, AFailureIsSaidAndTheNewFileRemoved)
         ~tsRestore() { g_pConfig->DeleteEntry(L"/Database/BusyTimeoutMs"); }
     } restore;
 
-    // The disk fills while the rows go in.
-    {
-        tsMount disk("size=1m");
-        if (disk.sMount.empty())
-            GTEST_SKIP() << "a small file system cannot be mounted here (mount needs the right to)";
-        qsave::tcSaveTermbase tb;
-        tAddEntries(tb, 4000);
-        const std::string sFile = disk.sMount + "/full.sqlite";
-        std::string sLog, sErrors;
-        EXPECT_EQ(tExport(tb.doc, sFile, sLog, &sErrors), -1);
-        EXPECT_NE(sLog.find(g_sLibraryLine), std::string::npos) << "the rows began: " << sLog.substr(0, 3000);
-        EXPECT_NE(sErrors.find("the disk of the database is full"), std::string::npos) << sErrors;
-        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFile)));
-        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFile + "-journal")));
-    }
-    // Another program reads the file while the rows go in: the commit
-    // cannot have it.
+    // A reader holds the file while the rows go in, as another program
+    // would: the commit cannot have it within the busy timeout.
     {
         struct tcReader : tcProgress
         {
@@ -228,10 +213,25 @@ TEST(SQLiteLibraryWrites, AFailureIsSaidAndTheNewFileRemoved)
         EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFile)));
         EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFile + "-journal")));
     }
+    // The disk fills while the rows go in.
+    {
+        tsMount disk("size=1m");
+        if (disk.sMount.empty())
+            GTEST_SKIP() << "a small file system cannot be mounted here (mount needs the right to)";
+        qsave::tcSaveTermbase tb;
+        tAddEntries(tb, 4000);
+        const std::string sFile = disk.sMount + "/full.sqlite";
+        std::string sLog, sErrors;
+        EXPECT_EQ(tExport(tb.doc, sFile, sLog, &sErrors), -1);
+        EXPECT_NE(sLog.find(g_sLibraryLine), std::string::npos) << "the rows began: " << sLog.substr(0, 3000);
+        EXPECT_NE(sErrors.find("the disk of the database is full"), std::string::npos) << sErrors;
+        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFile)));
+        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFile + "-journal")));
+    }
     // A folder nothing may be written into.
     {
         tsMount folder("ro,size=1m");
-        ASSERT_FALSE(folder.sMount.empty());
+        ASSERT_FALSE(folder.sMount.empty()) << "a file system mounted a moment ago";
         qsave::tcSaveTermbase tb;
         const std::string sFile = folder.sMount + "/unwritable.sqlite";
         std::string sLog, sErrors;
