@@ -409,6 +409,17 @@ void tcDbConnection::NoteFailure(short nHandleType, void* pHandle, const wchar_t
     m_sLastError = sText;
 }
 
+bool tcDbConnection::DirectResult(bool bOk)
+{
+    if (bOk)
+        return true;
+    NoteFailureText(m_pDirect ? m_pDirect->LastError() : std::wstring(L"no direct writer"));
+    m_bLocked = tMessageSaysLocked(m_sLastError);
+    if (m_bLocked)
+        m_bLockedSeen = true;
+    return false;
+}
+
 void tcDbConnection::NoteFailureText(const std::wstring& sText)
 {
     m_aLastDiagnostics.clear();
@@ -567,6 +578,8 @@ bool tcDbConnection::ExecSql(const std::wstring& sStatement)
     if (HasStatementObservers())
         if (const teDbHookAnswer e = BeforeStatement(sStatement); e != DB_HOOK_RUN)
             return e == DB_HOOK_SUCCEED;
+    if (m_pDirect)
+        return DirectResult(m_pDirect->Exec(sStatement, {}));
     if (!m_pHandles || !m_pHandles->hStmt)
     {
         NoteFailureText(L"not connected");
@@ -604,6 +617,8 @@ bool tcDbConnection::ExecSql(const std::wstring& sStatement, const std::vector<t
     if (HasStatementObservers())
         if (const teDbHookAnswer e = BeforeStatement(sStatement, aParams); e != DB_HOOK_RUN)
             return e == DB_HOOK_SUCCEED;
+    if (m_pDirect)
+        return DirectResult(m_pDirect->Exec(sStatement, aParams));
     if (!m_pHandles || !m_pHandles->hStmt)
     {
         NoteFailureText(L"not connected");
@@ -765,6 +780,8 @@ bool tcDbConnection::CommitTrans()
     if (HasStatementObservers())
         if (const teDbHookAnswer e = BeforeStatement(L"COMMIT"); e != DB_HOOK_RUN)
             return e == DB_HOOK_SUCCEED;
+    if (m_pDirect)
+        return DirectResult(m_pDirect->Commit());
     if (!m_pHandles || !m_pHandles->hDbc)
     {
         NoteFailureText(L"not connected");
@@ -783,6 +800,8 @@ bool tcDbConnection::RollbackTrans()
     if (HasStatementObservers())
         if (const teDbHookAnswer e = BeforeStatement(L"ROLLBACK"); e != DB_HOOK_RUN)
             return e == DB_HOOK_SUCCEED;
+    if (m_pDirect)
+        return DirectResult(m_pDirect->Rollback());
     if (!m_pHandles || !m_pHandles->hDbc)
     {
         NoteFailureText(L"not connected");

@@ -109,6 +109,36 @@ struct tsDbParam
 
 struct tsDbConnectionHandles;
 
+// The values of one bound column of the rows of a bulk insert: integers,
+// reals, date-times, or texts as the bytes that travel (UTF-8 or UTF-16,
+// as the connection's texts), text i from pEnds[i - 1] (0 for the first)
+// to pEnds[i].
+struct tsDbRowValues
+{
+    int nType = 0;
+    const int32_t* pInts = nullptr;
+    const float* pReals = nullptr;
+    const tsDbTimestamp* pTimes = nullptr;
+    const char* pTexts = nullptr;
+    const size_t* pEnds = nullptr;
+};
+
+// tiDbDirectWriter is another route to the same database that takes every
+// write of a connection while it is set (the embedded file's own library
+// for the rows of a new file): statements, bulk inserts, commit, rollback.
+class tiDbDirectWriter
+{
+public:
+    virtual ~tiDbDirectWriter() = default;
+    virtual bool Exec(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams) = 0;
+    // nRows rows of one INSERT (UTF-8, a ? per bound column).
+    virtual bool InsertRows(const std::string& sStatement, const std::vector<tsDbRowValues>& aColumns, size_t nRows,
+                            bool bWideTexts) = 0;
+    virtual bool Commit() = 0;
+    virtual bool Rollback() = 0;
+    virtual std::wstring LastError() const = 0;
+};
+
 // What a statement hook answers: let the statement run, or take it as done
 // or as failed without sending it (tests record statements and inject
 // faults this way).
@@ -189,6 +219,12 @@ public:
 
     bool CommitTrans();
     bool RollbackTrans();
+    // While set, every write of the connection goes to it (not owned).
+    void SetDirectWriter(tiDbDirectWriter* p) { m_pDirect = p; }
+    tiDbDirectWriter* GetDirectWriter() const { return m_pDirect; }
+    // bOk; when false, the direct writer's failure becomes the
+    // connection's last one.
+    bool DirectResult(bool bOk);
 
     // The name as an identifier of this system ("x", MySQL `x`), the
     // quotes inside doubled.
@@ -247,6 +283,7 @@ private:
     tfDbStatementHook m_fHook;
     // Whether the last ExecSql reached the driver, so its row count is its own.
     bool m_bLastRan = false;
+    tiDbDirectWriter* m_pDirect = nullptr;
 };
 
 // Opens a connection (manual commit); null with the driver's error text in

@@ -660,6 +660,24 @@ bool tcDbCursor::FlushInserts()
             m_p->aPending.clear();
             return e == DB_HOOK_SUCCEED;
         }
+    if (tiDbDirectWriter* pDirect = m_pDb ? m_pDb->GetDirectWriter() : nullptr)
+    {
+        std::vector<tsDbRowValues> aColumns(m_p->aPending.size());
+        for (size_t k = 0; k < aColumns.size(); ++k)
+        {
+            const tsPendingCol& pc = m_p->aPending[k];
+            aColumns[k].nType = pc.nType;
+            aColumns[k].pInts = pc.ai.data();
+            aColumns[k].pReals = pc.af.data();
+            aColumns[k].pTimes = reinterpret_cast<const tsDbTimestamp*>(pc.at.data());
+            aColumns[k].pTexts = pc.sTexts.data();
+            aColumns[k].pEnds = pc.aEnds.data();
+        }
+        ++m_nRoundTrips;
+        const bool bOk = m_pDb->DirectResult(pDirect->InsertRows(m_p->sPending, aColumns, nRows, m_p->bWide));
+        m_p->aPending.clear();
+        return bOk;
+    }
     SQLHDBC hDbc = m_pDb && m_pDb->Handles() ? m_pDb->Handles()->hDbc : nullptr;
     if (!hDbc)
     {

@@ -239,6 +239,10 @@ public:
     // The ID counter of the document's database as the last such read found
     // it; the export's counter is at least this.
     unsigned m_nExportNextID = 0;
+    // The SQLite file the running export creates (empty for any other
+    // target): its rows go in through the library, and a failed export
+    // removes it.
+    std::wstring m_sExportNewFile;
     bool WriteEntryVersions(const std::vector<tcEntry*>& aEntries, long long nVersion, int nSavedBy);
     // The user ID the entry's row names as its last writer (`entry_saved_by`);
     // 0 when not known.

@@ -1,6 +1,7 @@
 // Writing a whole document into a new set of tables (export and Save As)
 // and refreshing the planner statistics of a database document.
 #include "database/vkODBC.h"
+#include "database/vkODBCBulkSQLite.h"
 #include "database/vkODBCReconnect.h"
 
 #include "database/vkDbConnection.h"
@@ -52,6 +53,33 @@ std::vector<tcDbTable*> tAllTables(const tcODBC& o)
             o.m_pStylesOrderTable,    o.m_pLabelSetsTable,   o.m_pLabelsTable,       o.m_pDocumentTable,
             o.m_pSectionsTable,       o.m_pEntriesTable,     o.m_pTreeTable,         o.m_pNextIDTable,
             o.m_pUsersTable,          o.m_pInfoTable,        o.m_pCheckoutsTable};
+}
+
+// The SQLite file that connecting to the source would create: empty when the
+// source is no SQLite file or the file is there already.
+std::wstring tNewSQLiteFile(const std::wstring& sName)
+{
+    tsDbConnectInfo info;
+    std::wstring sError;
+    if (!tODBCConnectInfoFor(sName, info, sError))
+        return L"";
+    std::wstring sLower = info.sConnectionString;
+    for (wchar_t& c : sLower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    std::wstring sFile;
+    if (sLower.find(L"sqlite") != std::wstring::npos)
+        sFile = tODBCConnectionDatabase(info.sConnectionString);
+    tWipe(info.sPassword);
+    tWipe(info.sConnectionString);
+    return !sFile.empty() && !wxFileExists(sFile) ? sFile : std::wstring();
+}
+
+// A new file that a failed export leaves is removed whole, with its journal.
+void tRemoveNewFile(const std::wstring& sFile)
+{
+    for (const wchar_t* s : {L"", L"-journal", L"-wal", L"-shm"})
+        if (wxFileExists(sFile + s) && !wxRemoveFile(sFile + s))
+            vkLog(L"The file %s of the failed export could not be removed", tLoggableSource(sFile + s).c_str());
 }
 
 // A failed export leaves no half-written target: the tables it created go
@@ -146,14 +174,31 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
         AddSaveError(sError);
         return -1;
     }
+    m_sExportNewFile = tNewSQLiteFile(sName);
+    const std::wstring sNewFile = m_sExportNewFile;
+    auto failed = [&](int nResult) {
+        m_sExportNewFile.clear();
+        if (!sNewFile.empty())
+        {
+            ODBC_Destroy();
+            tRemoveNewFile(sNewFile);
+        }
+        return nResult;
+    };
     if (!Connect(tPromptNoUserInteraction() || tNoUserInteraction()))
-        return -1;
+        return failed(-1);
     tReport(pProgress, 0, L"Creating Tables");
     const int n = OpenDatabase(false);
     if (n > 0 && WriteAll(pProgress))
+    {
+        m_sExportNewFile.clear();
         return 1;
-    tDropCreatedTables(*this);
-    return n < 0 ? n : -1;
+    }
+    // A new file goes whole; dropping its tables first could wait on the
+    // program whose lock made the export fail.
+    if (sNewFile.empty())
+        tDropCreatedTables(*this);
+    return failed(n < 0 ? n : -1);
 }
 
 bool tcODBC::LoadWholeDocument(std::wstring& sError)
@@ -310,6 +355,37 @@ bool tcODBC::WriteAll(tcProgress* pProgress)
     // The rows of a new target go in first and its indexes are made once
     // over them.
     tReport(pProgress, 6, L"Writing data");
+    // A new SQLite file takes its rows, indexes and statistics through the
+    // database's own library, in one transaction committed at the end: the
+    // driver would parse every row's statement again.
+    std::unique_ptr<tcSQLiteDirectWriter> pDirect;
+    if (!m_sExportNewFile.empty() && m_pDb && tODBCSQLiteLibraryWrites())
+    {
+        EndReads();
+        m_pDb->CommitTrans();
+        pDirect = std::make_unique<tcSQLiteDirectWriter>();
+        if (pDirect->Open(m_sExportNewFile, m_pDocumentTable->GetTableName(), tODBCBusyTimeoutMs()))
+        {
+            vkLog(L"The rows of the new file go in through the SQLite library");
+            m_pDb->SetDirectWriter(pDirect.get());
+        }
+        else
+        {
+            vkLog(L"The rows go through the driver: %s", pDirect->LastError().c_str());
+            pDirect.reset();
+        }
+    }
+    // Before any later statement of the driver's connection.
+    auto endDirect = [&](bool bCommit) {
+        if (!pDirect)
+            return true;
+        const bool bOk = bCommit && m_pDb->DirectResult(pDirect->Finish());
+        if (pDirect->Failed())
+            AddSaveError(L"Error: Could not write database: " + WriteFailureReason());
+        m_pDb->SetDirectWriter(nullptr);
+        pDirect.reset();
+        return bOk;
+    };
     bool bBulk = true;
     for (tcDbTable* p : {m_pDocumentTable, m_pSectionsTable, m_pEntriesTable, m_pTreeTable})
         bBulk = bBulk && p->BeginBulkWrite();
@@ -322,6 +398,7 @@ bool tcODBC::WriteAll(tcProgress* pProgress)
                 p->EndBulkInsert();
                 p->EndAtomicTransaction(false);
             }
+        endDirect(false);
         return false;
     }
     tReport(pProgress, 99, L"Writing indexes");
@@ -329,9 +406,13 @@ bool tcODBC::WriteAll(tcProgress* pProgress)
         if (!p->EndBulkWrite())
         {
             AddSaveError(L"Error: Could not write the indexes of table " + p->GetTableName());
+            endDirect(false);
             return false;
         }
-    if (!OptimiseIndexes())
+    const bool bStatistics = OptimiseIndexes();
+    if (!endDirect(true))
+        return false;
+    if (!bStatistics)
     {
         AddSaveError(L"Failed to update table statistics for query planner, this is not critical but may result in "
                      L"poor performance.\nThis can be fixed by manually updating the table statistics.");

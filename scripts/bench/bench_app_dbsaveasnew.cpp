@@ -5,7 +5,8 @@
 // Both in the same run, one after the other in each round; the entry count
 // is the first argument (100,000), the rounds the second (5). The ratio is
 // the median of the rounds' ratios. Target: the Save As within 0.7 x the
-// load.
+// load. A new file's rows go through SQLite's own library (the driver
+// parses every row's statement again).
 #include "database/vkODBC.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkDocument.h"
@@ -122,6 +123,10 @@ int main(int argc, char** argv)
         }
         aShell.push_back(qbench::tMs(t0));
         std::filesystem::remove(sDump);
+        std::filesystem::remove(sTarget);
+        std::filesystem::remove(sLoaded);
+        qbench::Out("  round %d: Save As %9.1f ms, shell %9.1f ms, %.2f x\n", r + 1, aSaveAs.back(), aShell.back(),
+                    aShell.back() > 0 ? aSaveAs.back() / aShell.back() : 0);
     }
     doc.GetUserManager()->Logoff(true);
     const double dSaveAs = tMedian(aSaveAs), dShell = tMedian(aShell);
