@@ -19,3 +19,10 @@ bool tIsNativeWidgetRealized(const wxWindow* pWindow);
 // placeholder. Call it once, just before the first Show. Nothing once the
 // window is shown or where the toolkit has no such state.
 void tSizeNativeWindowBeforeFirstShow(wxWindow* pWindow);
+
+// A top-level window whose native window another program destroyed (a
+// window manager's or a script's kill of the window) is destroyed with it,
+// in order; the toolkit would otherwise free its widgets under the window,
+// which then touches them when it goes. Nothing where the toolkit has no
+// such state.
+void tDestroyWhenNativeWindowGoes(wxWindow* pWindow);
