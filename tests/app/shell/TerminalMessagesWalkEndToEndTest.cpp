@@ -44,19 +44,24 @@ void tKeys(std::initializer_list<const char*> asKeys)
     for (const char* s : asKeys)
     {
         tXdo(std::string("key ") + s);
-        tSleepMs(400);
+        tSleepMs(600);
     }
 }
 
 void tType(const std::string& sText) { tXdo("type --delay 60 " + tQuoted(sText)); }
 
 // Waits for a shown window whose title matches the pattern; false when none
-// came within the time.
+// came within the time. Asked again and again: a search fails at once when
+// a window it looks at goes meanwhile.
 bool tWaitForWindow(const std::string& sPattern, int nSeconds = 30)
 {
-    return std::system(("timeout " + std::to_string(nSeconds) + " xdotool search --sync --onlyvisible --name " +
-                        tQuoted(sPattern) + " >/dev/null 2>&1")
-                           .c_str()) == 0;
+    for (int i = 0; i < nSeconds * 5; ++i)
+    {
+        if (tXdo("search --onlyvisible --name " + tQuoted(sPattern)))
+            return true;
+        tSleepMs(200);
+    }
+    return false;
 }
 
 // Waits until no shown window's title matches the pattern.
@@ -78,6 +83,23 @@ void tCloseByTheManager(const std::string& sPattern)
 {
     tXdo("search --onlyvisible --name " + tQuoted(sPattern) + " windowactivate --sync");
     tKeys({"alt+F4"});
+}
+
+// Opens a window through the menus: keys that open the menu and choose the
+// item, then the window's title. A loaded machine may take a key before the
+// menu it is meant for has opened; the menus are closed and the keys typed
+// again then.
+bool tOpenByMenu(std::initializer_list<const char*> asKeys, const std::string& sTitle)
+{
+    for (int nTry = 0; nTry < 3; ++nTry)
+    {
+        if (nTry > 0)
+            tKeys({"Escape", "Escape", "Escape"});
+        tKeys(asKeys);
+        if (tWaitForWindow(sTitle, 15))
+            return true;
+    }
+    return false;
 }
 
 // The file chooser takes a typed path.
@@ -227,8 +249,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
         {"the quick search", [&] { tKeys({"Escape"}); tType("fi"); tKeys({"Tab", "Down"}); return true; }},
         {"opening Compare",
          [&] {
-             tKeys({"alt+f", "m"});
-             if (!tWaitForWindow("^Choose the document to compare with"))
+             if (!tOpenByMenu({"alt+f", "m"}, "^Choose the document to compare with"))
                  return false;
              tChooseFile(sOther);
              return tWaitForWindow("^Compare and merge");
@@ -246,8 +267,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
          }},
         {"Compare destroyed from outside, then opened again and closed",
          [&] {
-             tKeys({"alt+f", "m"});
-             if (!tWaitForWindow("^Choose the document to compare with"))
+             if (!tOpenByMenu({"alt+f", "m"}, "^Choose the document to compare with"))
                  return false;
              tChooseFile(sOther);
              if (!tWaitForWindow("^Compare and merge"))
@@ -257,8 +277,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              if (!tWaitForWindowGone("^Compare and merge"))
                  return false;
              tSleepMs(1000);
-             tKeys({"alt+f", "m"});
-             if (!tWaitForWindow("^Choose the document to compare with"))
+             if (!tOpenByMenu({"alt+f", "m"}, "^Choose the document to compare with"))
                  return false;
              tChooseFile(sOther);
              if (!tWaitForWindow("^Compare and merge"))
@@ -269,8 +288,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
          }},
         {"the CSV import dialog",
          [&] {
-             tKeys({"alt+f", "i", "Down", "Down", "Down", "Down", "Down", "Return"});
-             if (!tWaitForWindow("^Confirm$"))
+             if (!tOpenByMenu({"alt+f", "i", "Down", "Down", "Down", "Down", "Down", "Return"}, "^Confirm$"))
                  return false;
              tKeys({"alt+y"});
              if (!tWaitForWindow("^Choose a file"))
@@ -284,8 +302,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
          }},
         {"Customise DTD",
          [&] {
-             tKeys({"alt+d", "d"});
-             if (!tWaitForWindow("^Confirm$"))
+             if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
                  return false;
              tKeys({"alt+y"});
              if (!tWaitForWindow("^Customise DTD"))
@@ -296,8 +313,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
          }},
         {"Options",
          [&] {
-             tKeys({"alt+t", "o"});
-             if (!tWaitForWindow("^Options$"))
+             if (!tOpenByMenu({"alt+t", "o"}, "^Options$"))
                  return false;
              tSleepMs(1500);
              tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
@@ -305,8 +321,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
          }},
         {"Save As",
          [&] {
-             tKeys({"alt+f", "a"});
-             if (!tWaitForWindow("^Choose the output file"))
+             if (!tOpenByMenu({"alt+f", "a"}, "^Choose the output file"))
                  return false;
              tSleepMs(1500);
              tKeys({"Escape"});
