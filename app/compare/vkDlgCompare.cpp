@@ -32,6 +32,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkLuaExecute.h"
 #include "services/vkLoadGuards.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkPropertiesPanel.h"
 #include "users/vkDlgLogon.h"
 #include "services/vkPrivileges.h"
@@ -195,6 +196,16 @@ CDlgCompare::CDlgCompare(const wchar_t* sOtherPath, wxWindow* pParent, tcDocumen
         m_pNotebook->SetSelection(0);
         CentreOnParent(wxBOTH);
         Layout();
+        // The pages got their controls after the notebook sized them: given
+        // the size the notebook will give them, their controls are never
+        // shown at the toolkit's default size, smaller than the least it can
+        // draw them in.
+        const wxSize pageSize = m_pNotebook->GetSize() - m_pNotebook->CalcSizeFromPage(wxSize(0, 0));
+        for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
+        {
+            m_pNotebook->GetPage(i)->SetSize(pageSize);
+            m_pNotebook->GetPage(i)->Layout();
+        }
     }
     if (LoadAndDoCompare() && m_pRestrict)
         m_pRestrict->SetOtherDocument(m_pDocRight);
@@ -205,6 +216,7 @@ CDlgCompare::CDlgCompare(const wchar_t* sOtherPath, wxWindow* pParent, tcDocumen
     SetAcceleratorTable(wxAcceleratorTable(2, aEntries));
     Evt_EntryChanged.AddHandler(this, &CDlgCompare::OnDocumentEvent);
     Evt_EntryPreDelete.AddHandler(this, &CDlgCompare::OnDocumentEvent);
+    tDestroyWhenNativeWindowGoes(this);
 }
 
 CDlgCompare::~CDlgCompare()
@@ -408,7 +420,9 @@ void CDlgCompare::CreateSettingsPage()
     wxWindow* pBoxWindow = pBox->GetStaticBox();
     auto* pColumns = new wxBoxSizer(wxHORIZONTAL);
     auto makeList = [&](int nID) {
-        auto* pList = new wxListCtrl(pBoxWindow, nID, wxDefaultPosition, wxSize(-1, 60),
+        // Above the least height the toolkit draws a list with its scroll
+        // bars in (61 pixels here), which a list of 60 was squeezed below.
+        auto* pList = new wxListCtrl(pBoxWindow, nID, wxDefaultPosition, wxSize(-1, 80),
                                      wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
         pList->InsertColumn(0, wxString());
         return pList;

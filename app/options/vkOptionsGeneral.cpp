@@ -155,8 +155,10 @@ void COptionsGeneral::Init()
     m_pParticipate = new wxCheckBox(pProgram->GetStaticBox(), ID_GENERAL_PARTICIPATE, L"Participate");
     m_pParticipate->SetValue(tGetUsageLog()->IsParticipating());
     pProgram->Add(m_pParticipate, 0, wxALL, 3);
+    // Not squeezed below the least height the toolkit draws it with its
+    // scroll bars in.
     pProgram->Add(new wxTextCtrl(pProgram->GetStaticBox(), wxID_ANY, kParticipateNote, wxDefaultPosition,
-                                 wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxSTATIC_BORDER),
+                                 wxSize(-1, 80), wxTE_MULTILINE | wxTE_READONLY | wxSTATIC_BORDER),
                   1, wxEXPAND | wxALL, 3);
     pSizer->Add(pProgram, 1, wxEXPAND | wxALL, 5);
 

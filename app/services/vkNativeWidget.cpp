@@ -79,8 +79,33 @@ void tSizeNativeWindowBeforeFirstShow(wxWindow* pWindow)
     fSet(pWindow->GetHandle(), &allocation);
 }
 
+namespace
+{
+// GTK's "destroy-event" handler: the event handled here, GTK leaves the
+// widgets to the window's own destruction.
+int tOnNativeWindowDestroyed(void*, void*, void* pData)
+{
+    static_cast<wxWindow*>(pData)->Destroy();
+    return 1;
+}
+}
+
+void tDestroyWhenNativeWindowGoes(wxWindow* pWindow)
+{
+    using tfConnect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+    static const auto fConnect = tGtkFunction<tfConnect>("g_signal_connect_data");
+    if (!pWindow || !pWindow->IsTopLevel() || !pWindow->GetHandle() || !fConnect)
+        return;
+    fConnect(pWindow->GetHandle(), "destroy-event", reinterpret_cast<void (*)()>(&tOnNativeWindowDestroyed), pWindow,
+             nullptr, 0);
+}
+
 #else
 void tSetNativeTextFieldRTL(wxWindow*, bool)
+{
+}
+
+void tDestroyWhenNativeWindowGoes(wxWindow*)
 {
 }
 

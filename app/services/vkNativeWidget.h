@@ -26,3 +26,10 @@ void tSizeNativeWindowBeforeFirstShow(wxWindow* pWindow);
 // at its left: the field's direction is set instead, its alignment at the
 // start. Nothing for other windows or where the toolkit has no such state.
 void tSetNativeTextFieldRTL(wxWindow* pText, bool bRTL);
+
+// A top-level window whose native window another program destroyed (a
+// window manager's or a script's kill of the window) is destroyed with it,
+// in order; the toolkit would otherwise free its widgets under the window,
+// which then touches them when it goes. Nothing where the toolkit has no
+// such state.
+void tDestroyWhenNativeWindowGoes(wxWindow* pWindow);

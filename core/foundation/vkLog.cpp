@@ -167,6 +167,9 @@ struct tsLogQueue
     // before main), up to kEarlyEchoKept bytes; guarded by the log lock.
     std::string m_sEarlyEcho;
     bool m_bEarlyEchoOpen = true;
+    // Set while m_sEarlyEcho waits unwritten: the library's start-up lines,
+    // kept from a terminal until the program says where its lines go.
+    bool m_bEarlyEchoWaits = false;
     // Set once the log file could not be opened: the terminal is then the
     // only place a quiet terminal's lines can go.
     bool m_bNoFile = false;
@@ -182,6 +185,10 @@ struct tsLogQueue
 
 // Set while a batch run's warning, already on standard error, passes the echo.
 thread_local bool t_bShownOnStderr = false;
+
+// See vkLogLibraryStarting.
+std::atomic<bool> g_bLibraryStarting{false};
+
 
 tsLogQueue& tQueue()
 {
@@ -537,6 +544,18 @@ bool tIsWarningOrError(const char* pText, size_t nBytes)
     return false;
 }
 
+// Start-up lines kept from a terminal go there now after all: the program
+// never said its lines go elsewhere.
+void tWriteWaitingEcho()
+{
+    tsLogQueue& q = tQueue();
+    if (!q.m_bEarlyEchoWaits)
+        return;
+    q.m_bEarlyEchoWaits = false;
+    std::fwrite(q.m_sEarlyEcho.data(), 1, q.m_sEarlyEcho.size(), stdout);
+    std::fflush(stdout);
+}
+
 // The text without prefix to standard output; in a batch run held for the
 // file until it opens, to standard error while none is open after that, else
 // nowhere; with a quiet terminal only warnings and errors, to standard error.
@@ -578,10 +597,25 @@ void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
         }
         pOut = stderr;
     }
+    tsLogQueue& q = tQueue();
+    if (pOut == stdout)
+    {
+        // A terminal shows a line at once: the library's start-up lines wait
+        // until the program says whether its terminal is to see them.
+        if (g_bLibraryStarting.load(std::memory_order_relaxed) && q.m_bEarlyEchoOpen &&
+            q.m_sEarlyEcho.size() + nBytes + 1 <= kEarlyEchoKept && (q.m_bEarlyEchoWaits || isatty(STDOUT_FILENO)))
+        {
+            q.m_bEarlyEchoWaits = true;
+            q.m_sEarlyEcho.append(pText, nBytes);
+            if (bLineEnd)
+                q.m_sEarlyEcho += '\n';
+            return;
+        }
+        tWriteWaitingEcho();
+    }
     std::fwrite(pText, 1, nBytes, pOut);
     if (bLineEnd)
         std::fputc('\n', pOut);
-    tsLogQueue& q = tQueue();
     if (q.m_bEarlyEchoOpen && pOut == stdout)
     {
         if (q.m_sEarlyEcho.size() + nBytes + 1 > kEarlyEchoKept)
@@ -804,6 +838,7 @@ void vkLogInit(const wchar_t* sPath)
     tcMutexRecursiveLocker lock(g_LogLock);
     if (g_pLog)
         tAssert("vkLog", 95, "!g_pLog");
+    tWriteWaitingEcho();
     tQueue().m_bEarlyEchoOpen = false;
     std::string().swap(tQueue().m_sEarlyEcho);
     // The path may be the global itself, which changes below.
@@ -903,21 +938,29 @@ void vkLogBatchRun(bool bBatch)
         if (q.m_bEarlyEchoOpen && !q.m_sEarlyEcho.empty())
         {
             // Lines a terminal has shown already are not shown again.
-            const bool bPurged = __fpending(stdout) == q.m_sEarlyEcho.size();
-            if (bPurged)
+            // Lines kept from a terminal were never shown.
+            const bool bPurged = q.m_bEarlyEchoWaits || __fpending(stdout) == q.m_sEarlyEcho.size();
+            if (bPurged && !q.m_bEarlyEchoWaits)
                 __fpurge(stdout);
+            q.m_bEarlyEchoWaits = false;
             q.m_sHeldForFile = q.m_sEarlyEcho;
             if (bPurged)
                 q.m_sHeldNotShown = q.m_sEarlyEcho;
         }
     }
     else if (!bBatch)
+    {
+        tWriteWaitingEcho();
         tReleaseHeld(stdout);
+    }
     q.m_bEarlyEchoOpen = false;
+    q.m_bEarlyEchoWaits = false;
     std::string().swap(q.m_sEarlyEcho);
 }
 
 bool vkLogInBatchRun() { return g_bBatchRun.load(std::memory_order_relaxed); }
+
+void vkLogLibraryStarting(bool bStarting) { g_bLibraryStarting.store(bStarting, std::memory_order_relaxed); }
 
 void vkLogQuietTerminal(bool bQuiet)
 {
@@ -934,15 +977,18 @@ void vkLogQuietTerminal(bool bQuiet)
         q.m_bHolding = true;
         if (q.m_bEarlyEchoOpen && !q.m_sEarlyEcho.empty())
         {
-            const bool bPurged = __fpending(stdout) == q.m_sEarlyEcho.size();
-            if (bPurged)
+            // Lines kept from a terminal were never shown.
+            const bool bPurged = q.m_bEarlyEchoWaits || __fpending(stdout) == q.m_sEarlyEcho.size();
+            if (bPurged && !q.m_bEarlyEchoWaits)
                 __fpurge(stdout);
+            q.m_bEarlyEchoWaits = false;
             q.m_sHeldForFile = q.m_sEarlyEcho;
             if (bPurged)
                 q.m_sHeldNotShown = q.m_sEarlyEcho;
         }
     }
     q.m_bEarlyEchoOpen = false;
+    q.m_bEarlyEchoWaits = false;
     std::string().swap(q.m_sEarlyEcho);
 }
 
@@ -953,6 +999,7 @@ void vkLogSetMaxBytes(uint64_t nBytes) { g_nLogMaxBytes.store(nBytes, std::memor
 void vkLogDone()
 {
     tcMutexRecursiveLocker lock(g_LogLock);
+    tWriteWaitingEcho();
     vkLog(L"Log system shutdown.");
     tWriteRepeats();
     std::lock_guard<std::mutex> file(tQueue().m_FileLock);

@@ -70,6 +70,11 @@ bool vkLogInBatchRun();
 // is written there only when no file could be opened. Lines from before the
 // file opens are held for it.
 void vkLogQuietTerminal(bool bQuiet);
+// Set while the library starts, before main: on a terminal its lines wait
+// until the program says where its lines go (a batch run or a quiet
+// terminal keeps them for the file), and go there at the next other line,
+// vkLogInit or vkLogDone otherwise.
+void vkLogLibraryStarting(bool bStarting);
 // Whether a log file is open.
 bool vkLogIsOpen();
 // Past this size the file becomes "<path>.1" (".1" becomes ".2" and so on,

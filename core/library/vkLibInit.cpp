@@ -90,7 +90,9 @@ struct tcLibStarter
 {
     tcLibStarter()
     {
+        vkLogLibraryStarting(true);
         tLibInit();
+        vkLogLibraryStarting(false);
         std::atexit(tLibDone);
     }
 } g_LibStarter;

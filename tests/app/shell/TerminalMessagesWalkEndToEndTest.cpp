@@ -1,0 +1,349 @@
+// The terminal of an interactive run stays quiet through the windows of
+// ordinary use: the real program runs on a display of its own under a window
+// manager, on a terminal (a pseudo-terminal: what it prints is what a user
+// sees), and real keys walk it through the entry list, the F1 and F2 pages,
+// the preview's search, the quick search, the filter page, Compare (closed,
+// then destroyed from outside and opened again), the CSV import dialog,
+// Customise DTD, Options and Save As. The walk stops at the first toolkit
+// critical message or warning and names the step that brought it. The
+// library's start-up lines go to the log, never to the terminal.
+#include "../../support/vkTestProcess.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+bool tInstalled(const char* sPath) { return access(sPath, X_OK) == 0; }
+
+void tSleepMs(int nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); }
+
+std::string tQuoted(const std::string& s) { return "'" + s + "'"; }
+
+// xdotool with the arguments (a shell word list); false when it failed.
+bool tXdo(const std::string& sArgs) { return std::system(("xdotool " + sArgs + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Keys in turn, each given time to arrive: the program handles some of them
+// (a menu's opening) only after the one before.
+void tKeys(std::initializer_list<const char*> asKeys)
+{
+    for (const char* s : asKeys)
+    {
+        tXdo(std::string("key ") + s);
+        tSleepMs(600);
+    }
+}
+
+void tType(const std::string& sText) { tXdo("type --delay 60 " + tQuoted(sText)); }
+
+// Waits for a shown window whose title matches the pattern; false when none
+// came within the time. Asked again and again: a search fails at once when
+// a window it looks at goes meanwhile.
+bool tWaitForWindow(const std::string& sPattern, int nSeconds = 30)
+{
+    for (int i = 0; i < nSeconds * 5; ++i)
+    {
+        if (tXdo("search --onlyvisible --name " + tQuoted(sPattern)))
+            return true;
+        tSleepMs(200);
+    }
+    return false;
+}
+
+// Waits until no shown window's title matches the pattern.
+bool tWaitForWindowGone(const std::string& sPattern, int nSeconds = 20)
+{
+    for (int i = 0; i < nSeconds * 10; ++i)
+    {
+        if (!tXdo("search --onlyvisible --name " + tQuoted(sPattern)))
+            return true;
+        tSleepMs(100);
+    }
+    return false;
+}
+
+// The window manager's close (what its title bar's button does): the key
+// goes to the active window as typed, not sent to a window, which the
+// toolkit ignores.
+void tCloseByTheManager(const std::string& sPattern)
+{
+    tXdo("search --onlyvisible --name " + tQuoted(sPattern) + " windowactivate --sync");
+    tKeys({"alt+F4"});
+}
+
+// Opens a window through the menus: keys that open the menu and choose the
+// item, then the window's title. A loaded machine may take a key before the
+// menu it is meant for has opened; the menus are closed and the keys typed
+// again then.
+bool tOpenByMenu(std::initializer_list<const char*> asKeys, const std::string& sTitle)
+{
+    for (int nTry = 0; nTry < 3; ++nTry)
+    {
+        if (nTry > 0)
+            tKeys({"Escape", "Escape", "Escape"});
+        tKeys(asKeys);
+        if (tWaitForWindow(sTitle, 15))
+            return true;
+    }
+    return false;
+}
+
+// The file chooser takes a typed path.
+void tChooseFile(const std::string& sPath)
+{
+    tKeys({"ctrl+l"});
+    tType(sPath);
+    tKeys({"Return"});
+}
+
+// The text without the colours the toolkit's messages get on a terminal.
+std::string tWithoutColours(const std::string& s)
+{
+    std::string sOut;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[')
+        {
+            i += 2;
+            while (i < s.size() && s[i] != 'm')
+                ++i;
+            continue;
+        }
+        sOut += s[i];
+    }
+    return sOut;
+}
+
+// The first toolkit critical message or warning in the terminal's text.
+std::string tFirstGtkMessage(const std::string& sText)
+{
+    std::istringstream in(tWithoutColours(sText));
+    std::string sLine;
+    while (std::getline(in, sLine))
+        if (sLine.find("Gtk-CRITICAL") != std::string::npos || sLine.find("Gtk-WARNING") != std::string::npos)
+            return sLine;
+    return std::string();
+}
+
+// A program on a terminal of its own (a pseudo-terminal): everything it
+// writes to standard output and standard error is read into the text.
+class tcOnTerminal
+{
+public:
+    explicit tcOnTerminal(const std::vector<std::string>& aArgs)
+    {
+        // Made before the fork: the child of a threaded process must not
+        // allocate.
+        std::vector<char*> argv;
+        for (const std::string& s : aArgs)
+            argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        m_nPid = forkpty(&m_nMaster, nullptr, nullptr, nullptr);
+        if (m_nPid == 0)
+        {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (m_nPid > 0)
+            m_Reader = std::thread([this] {
+                char aBuffer[4096];
+                ssize_t n;
+                while ((n = read(m_nMaster, aBuffer, sizeof aBuffer)) > 0)
+                {
+                    std::lock_guard<std::mutex> lock(m_Lock);
+                    m_sText.append(aBuffer, static_cast<size_t>(n));
+                }
+            });
+    }
+    ~tcOnTerminal()
+    {
+        if (m_nPid > 0)
+            qtest::EndProgram(m_nPid, 10000);
+        // The terminal's end ends the reader.
+        if (m_nMaster >= 0)
+            close(m_nMaster);
+        if (m_Reader.joinable())
+            m_Reader.join();
+    }
+    tcOnTerminal(const tcOnTerminal&) = delete;
+    tcOnTerminal& operator=(const tcOnTerminal&) = delete;
+    bool Started() const { return m_nPid > 0; }
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_sText;
+    }
+
+private:
+    pid_t m_nPid = -1;
+    int m_nMaster = -1;
+    std::thread m_Reader;
+    std::mutex m_Lock;
+    std::string m_sText;
+};
+
+struct tsStep
+{
+    const char* sWhat;
+    std::function<bool()> fRun;
+};
+}  // namespace
+
+TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWindowsOfOrdinaryUse)
+{
+    for (const char* s : {"/usr/bin/xdotool", "/usr/bin/openbox"})
+        if (!tInstalled(s))
+            GTEST_SKIP() << s << " is not installed";
+    qtest::tcWindowManager wm;
+    ASSERT_TRUE(wm.Start());
+    // The manager has taken the display once it names its check window.
+    for (int i = 0; i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0;
+         ++i)
+        tSleepMs(50);
+
+    const std::string sHome = qtest::MakeTempDir("terminal-walk");
+    const std::string sSample = sHome + "/Sample glossary.wqdict";
+    const std::string sOther = sHome + "/Other.wqdict";
+    const std::string sSampleBytes = qtest::ReadFile(std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict");
+    ASSERT_FALSE(sSampleBytes.empty());
+    qtest::WriteFile(sSample, sSampleBytes);
+    qtest::WriteFile(sOther, sSampleBytes);
+    const std::string sCSV = sHome + "/terms.csv";
+    qtest::WriteFile(sCSV, "term,definition\nalpha,first\nbeta,second\n");
+
+    // No session bus, as on a bare desktop; the program's own settings stay
+    // in the fresh home.
+    tcOnTerminal program({"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "HOME=" + sHome,
+                          "XDG_STATE_HOME=" + sHome + "/state", "XDG_CONFIG_HOME=" + sHome + "/config",
+                          "XDG_DATA_HOME=" + sHome + "/data", std::string(QUARN_BIN_DIR) + "/wqTerm", sSample});
+    ASSERT_TRUE(program.Started());
+
+    const std::string sMain = "^wqTerm - \\[";
+    const std::vector<tsStep> aSteps = {
+        {"selecting entries in the quick search and the entry list",
+         [&] {
+             tKeys({"Escape"});
+             tType("b");
+             tSleepMs(800);
+             tKeys({"Tab", "Down", "Down", "Escape"});
+             tType("c");
+             return true;
+         }},
+        {"the F1 page", [&] { tKeys({"F1"}); return true; }},
+        {"the F2 page", [&] { tKeys({"F2"}); return true; }},
+        {"the filter page", [&] { tKeys({"F5"}); return true; }},
+        {"the quick search", [&] { tKeys({"Escape"}); tType("fi"); tKeys({"Tab", "Down"}); return true; }},
+        {"opening Compare",
+         [&] {
+             if (!tOpenByMenu({"alt+f", "m"}, "^Choose the document to compare with"))
+                 return false;
+             tChooseFile(sOther);
+             return tWaitForWindow("^Compare and merge");
+         }},
+        {"Compare's pages",
+         [&] {
+             tXdo("search --onlyvisible --name '^Compare and merge' windowactivate --sync");
+             tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"});
+             return true;
+         }},
+        {"closing Compare",
+         [&] {
+             tCloseByTheManager("^Compare and merge");
+             return tWaitForWindowGone("^Compare and merge");
+         }},
+        {"Compare destroyed from outside, then opened again and closed",
+         [&] {
+             if (!tOpenByMenu({"alt+f", "m"}, "^Choose the document to compare with"))
+                 return false;
+             tChooseFile(sOther);
+             if (!tWaitForWindow("^Compare and merge"))
+                 return false;
+             tSleepMs(1500);
+             tXdo("search --onlyvisible --name '^Compare and merge' windowclose");
+             if (!tWaitForWindowGone("^Compare and merge"))
+                 return false;
+             tSleepMs(1000);
+             if (!tOpenByMenu({"alt+f", "m"}, "^Choose the document to compare with"))
+                 return false;
+             tChooseFile(sOther);
+             if (!tWaitForWindow("^Compare and merge"))
+                 return false;
+             tSleepMs(1500);
+             tCloseByTheManager("^Compare and merge");
+             return tWaitForWindowGone("^Compare and merge");
+         }},
+        {"the CSV import dialog",
+         [&] {
+             if (!tOpenByMenu({"alt+f", "i", "Down", "Down", "Down", "Down", "Down", "Return"}, "^Confirm$"))
+                 return false;
+             tKeys({"alt+y"});
+             if (!tWaitForWindow("^Choose a file"))
+                 return false;
+             tChooseFile(sCSV);
+             if (!tWaitForWindow("^Import CSV or word list"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             return tWaitForWindowGone("^Import CSV or word list");
+         }},
+        {"Customise DTD",
+         [&] {
+             if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
+                 return false;
+             tKeys({"alt+y"});
+             if (!tWaitForWindow("^Customise DTD"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
+             return tWaitForWindowGone("^Customise DTD");
+         }},
+        {"Options",
+         [&] {
+             if (!tOpenByMenu({"alt+t", "o"}, "^Options$"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
+             return tWaitForWindowGone("^Options$");
+         }},
+        {"Save As",
+         [&] {
+             if (!tOpenByMenu({"alt+f", "a"}, "^Choose the output file"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             return tWaitForWindowGone("^Choose the output file");
+         }},
+    };
+    // The start-up lines are in the log, and the terminal has none of them.
+    ASSERT_TRUE(tWaitForWindow(sMain, 60)) << "the main window did not come";
+    tSleepMs(1500);
+    EXPECT_EQ(program.Text().find("SortRegistry"), std::string::npos) << program.Text();
+    EXPECT_NE(qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log").find("|SortRegistry: RegisterSortPlugin(Table-based"),
+              std::string::npos)
+        << "the start-up lines are not in the log";
+    ASSERT_EQ(tFirstGtkMessage(program.Text()), "") << "the terminal's first toolkit message came with the start";
+
+    for (const tsStep& step : aSteps)
+    {
+        SCOPED_TRACE(step.sWhat);
+        ASSERT_TRUE(step.fRun()) << "a window of the step did not come or go";
+        // What the step's windows do at idle comes too.
+        tSleepMs(1500);
+        const std::string sFirst = tFirstGtkMessage(program.Text());
+        ASSERT_EQ(sFirst, "") << "the terminal's first toolkit message came with " << step.sWhat;
+    }
+}
