@@ -219,7 +219,8 @@ void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc)
 
 void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::vector<tsHighlight>* pHighlights,
                 int nClickToSelect, int nShowAll, bool bMarkChanged,
-                const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter)
+                const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter,
+                bool bOwnExporter)
 {
     if (tSoftAssert(pEntry != nullptr, __FILE__, __LINE__, "pEntry!=NULL"))
         return;
@@ -255,7 +256,7 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     // is gone.
     wxMemoryOutputStream stream;
     {
-        tcEntryRenderLock lock(pEntry, pExporter);
+        tcEntryRenderLock lock(pEntry, bOwnExporter ? nullptr : pExporter);
         tcHTMLGenerator generator;
         std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);
         tcExportFormatted* pUse = pExporter;

@@ -1399,7 +1399,9 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
             }
         }
         std::string sHTML;
-        Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get());
+        // The exporter is this request's own: renderings of other requests
+        // run beside this one.
+        Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get(), true);
         match.m_sHTML = tFromUTF8(sHTML);
         (bExact ? results.m_aExact : results.m_aInexact).push_back(std::move(match));
     };
