@@ -25,7 +25,7 @@ public:
     // The blocks are held in parts of this many (at most 65,536): each
     // search looks up its sequences once per part, and an edit copies and
     // in time indexes anew the part of its block.
-    static constexpr size_t kDefaultPartBlocks = 16384;
+    static constexpr size_t kDefaultPartBlocks = 4096;
     explicit tcFoldedTexts(size_t nPartBlocks = kDefaultPartBlocks);
 
     // Whether the candidates cover every hit tSearch finds under the
