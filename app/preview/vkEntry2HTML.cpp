@@ -212,14 +212,33 @@ void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc)
     html.bAudioTagNoDownload = false;
     // Relative sound folders are resolved against the document's folder.
     if (!pDoc->GetDocumentPath().empty())
-        html.sDocumentFolder = wxFileName(pDoc->GetDocumentPath()).GetPath().ToStdWstring();
+    {
+        // Every rendering asks for it: the folder of the last path this
+        // thread saw is kept, since parsing the path was a good part of
+        // rendering a small entry.
+        thread_local std::wstring t_sPath, t_sFolder;
+        const std::wstring& sPath = pDoc->GetDocumentPath();
+        if (sPath != t_sPath)
+        {
+            t_sFolder = wxFileName(sPath).GetPath().ToStdWstring();
+            t_sPath = sPath;
+        }
+        html.sDocumentFolder = t_sFolder;
+    }
     if (tcDictionary* pRoot = pDoc->GetDictionary())
         html.sSoundFolder = pRoot->GetSoundPath() ? pRoot->GetSoundPath() : L"";
 }
 
+namespace
+{
+// The bytes a rendering's stream holds before it first grows.
+constexpr size_t kEntryHTMLRoom = 8192;
+}
+
 void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::vector<tsHighlight>* pHighlights,
                 int nClickToSelect, int nShowAll, bool bMarkChanged,
-                const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter)
+                const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter,
+                bool bOwnExporter)
 {
     if (tSoftAssert(pEntry != nullptr, __FILE__, __LINE__, "pEntry!=NULL"))
         return;
@@ -254,8 +273,11 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     // that part runs under the lock, which is released after the generator
     // is gone.
     wxMemoryOutputStream stream;
+    // Room for most entries at once: the stream's buffer otherwise grows
+    // by what each write needs, a new allocation nearly every write.
+    stream.GetOutputStreamBuffer()->SetBufferIO(kEntryHTMLRoom);
     {
-        tcEntryRenderLock lock(pEntry, pExporter);
+        tcEntryRenderLock lock(pEntry, bOwnExporter ? nullptr : pExporter);
         tcHTMLGenerator generator;
         std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);
         tcExportFormatted* pUse = pExporter;
@@ -283,7 +305,8 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
 
     // Straight from the stream's buffer, up to the first zero byte, as a C
     // string would be read.
-    const size_t n = stream.GetLength();
+    // What was written; the buffer may be longer.
+    const size_t n = stream.GetOutputStreamBuffer()->GetIntPosition();
     if (n)
     {
         const char* pBytes = static_cast<const char*>(stream.GetOutputStreamBuffer()->GetBufferStart());

@@ -75,10 +75,13 @@ void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc);
 
 // Appends the entry's HTML to sOut. With bMarkChanged an entry with unsaved
 // changes gets "* " in front. A null exporter means a new default one for
-// this call; a caller's exporter is used and kept.
+// this call; a caller's exporter is used and kept. bOwnExporter says that
+// the caller's exporter is the calling thread's alone (made for one
+// request), so the rendering may run beside others as with a new one.
 void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::vector<tsHighlight>* pHighlights,
                 int nClickToSelect, int nShowAll, bool bMarkChanged,
-                const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter);
+                const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter,
+                bool bOwnExporter = false);
 
 // The text of a TMX or XLIFF segment (seg, source, target) as a reader sees
 // it: each native code (bpt, ept, it, ph, bx, ex, x, ut) as a numbered

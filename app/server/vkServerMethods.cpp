@@ -1351,7 +1351,8 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     }
 
     const auto t0 = std::chrono::steady_clock::now();
-    const tcStyle hitStyle = HitStyle();
+    tsHighlight hitRecord;
+    hitRecord.Style = HitStyle();
     SFormat format;
     format.FormatFrequency = format.FormatTimestamps = format.FormatUsernames = false;
     format.bIncompleteMarker = format.bHyperlink = format.bNoTransforms = false;
@@ -1372,17 +1373,17 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
         match.m_nEntryID = pChild->GetID();
         match.m_nScore = 50;
         bool bExact = false;
-        aHighlights.clear();
-        aHighlights.reserve(aHits.size());
-        for (const tsSearchResult& hit : aHits)
+        // The records of the entries before keep their style (which the
+        // renderer only reads): a style is copied only for a record more.
+        aHighlights.resize(aHits.size(), hitRecord);
+        for (size_t i = 0; i < aHits.size(); ++i)
         {
-            tsHighlight h;
+            const tsSearchResult& hit = aHits[i];
+            tsHighlight& h = aHighlights[i];
             h.pNode = hit.m_pNode;
             h.pAttribute = hit.m_pAttribute;
             h.nStart = static_cast<int>(hit.m_nPos);
             h.nLength = static_cast<int>(hit.m_nLen);
-            h.Style = hitStyle;
-            aHighlights.push_back(h);
             for (const tcAttributeDesc& d : aTerms)
             {
                 if (!hit.m_pNode || hit.m_pNode->GetElementTypeID() != d.idElement || !hit.m_pAttribute ||
@@ -1399,7 +1400,9 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
             }
         }
         std::string sHTML;
-        Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get());
+        // The exporter is this request's own: renderings of other requests
+        // run beside this one.
+        Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get(), true);
         match.m_sHTML = tFromUTF8(sHTML);
         (bExact ? results.m_aExact : results.m_aInexact).push_back(std::move(match));
     };

@@ -270,6 +270,44 @@ std::wstring tEntryHTMLJSON(const std::wstring& sHTML, bool bEnvelope)
     return s;
 }
 
+std::wstring tSearchResultsJSON(const tsSearchResults& results, bool bEnvelope)
+{
+    size_t nBytes = 160;
+    for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
+        for (const tsSearchMatch& m : *pList)
+            nBytes += m.m_sHTML.size() + m.m_sHTML.size() / 8 + 40;
+    std::wstring s;
+    s.reserve(nBytes);
+    s += bEnvelope ? L"{\"result\":{" : L"{";
+    s += L"\"num_matches\":\"" + std::to_wstring(results.m_aExact.size() + results.m_aInexact.size());
+    s += L"\",\"num_matches_exact\":\"" + std::to_wstring(results.m_aExact.size());
+    s += L"\",\"num_matches_inexact\":\"" + std::to_wstring(results.m_aInexact.size()) + L"\"";
+    for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
+    {
+        s += pList == &results.m_aExact ? L",\"matches_exact\":" : L",\"matches_inexact\":";
+        // An empty member tree is written as an empty text.
+        if (pList->empty())
+        {
+            s += L"\"\"";
+            continue;
+        }
+        s += L'[';
+        for (const tsSearchMatch& m : *pList)
+        {
+            if (&m != pList->data())
+                s += L',';
+            s += L"{\"HTML\":";
+            WriteJSONString(m.m_sHTML, s);
+            s += L",\"idEntry\":\"";
+            s += std::to_wstring(m.m_nEntryID);
+            s += L"\"}";
+        }
+        s += L']';
+    }
+    s += bEnvelope ? L"},\"id\":\"unused\"}\n" : L"}\n";
+    return s;
+}
+
 // ---- URIs and parameters ----
 
 namespace
@@ -857,21 +895,7 @@ bool SendKeptSearch(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod
         return false;
     auto pReply = pMap->m_pVantorServer->CachedSearchReply(
         SessionParam(params), tReadSearchRequest(params), nForm,
-        [nForm](const tsSearchResults& results) {
-            tptree result;
-            tPutSearchResults(results, result);
-            std::wstring sText;
-            if (nForm == 0)
-            {
-                tptree reply;
-                reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
-                reply.push_back(std::make_pair(std::wstring(L"id"), tptree(L"unused")));
-                tWriteJSONTree(reply, sText);
-            }
-            else
-                tWriteJSONTree(result, sText);
-            return MakeKeptReplyText(sText);
-        });
+        [nForm](const tsSearchResults& results) { return MakeKeptReplyText(tSearchResultsJSON(results, nForm == 0)); });
     if (!pReply)
         return false;
     SendKeptReply(pResponse, pReply);

@@ -196,6 +196,10 @@ std::wstring tEntryListJSON(const std::vector<tsEntryListItem>& aList, bool bEnv
 // rendering that is not empty, in the envelope or alone.
 std::wstring tEntryHTMLJSON(const std::wstring& sHTML, bool bEnvelope);
 
+// The JSON text that tWriteJSONTree makes of "Search"'s result
+// (tPutSearchResults), in the envelope or alone, without the tree.
+std::wstring tSearchResultsJSON(const tsSearchResults& results, bool bEnvelope);
+
 // ---- the handlers ----
 
 class tcServerRequestHandlerFavIcon : public tcServerRequestHandler

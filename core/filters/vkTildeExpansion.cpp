@@ -217,7 +217,9 @@ std::wstring tFindHeadword(tcDocument* pDoc, tcNode* pNode, bool bExpand)
 
 void tExpandTilde(tcDocument* pDoc, bool bExpand, std::wstring& sText, tcNode* pNode, bool bStyle)
 {
-    if (!pNode || !pDoc || !pDoc->DocumentTypeIs(L"Vantor") || sText.find(L'~') == std::wstring::npos)
+    // The text is looked at first: most have no tilde, and the document's
+    // type is a look-up among its properties.
+    if (!pNode || !pDoc || sText.find(L'~') == std::wstring::npos || !pDoc->DocumentTypeIs(L"Vantor"))
         return;
     std::wstring P;
     if (bStyle)

@@ -131,6 +131,15 @@ bool tHaveAVX2()
 }
 #endif
 
+// A sequence of three bytes as the index orders it: the low halves of its
+// bytes lead, so that the directory's slots part letters of one script
+// evenly (by the leading bits alone, lower-case ASCII filled a few dozen
+// slots of hundreds each). Every key stands for one sequence.
+inline uint32_t tGramKey(unsigned a, unsigned b, unsigned c)
+{
+    return (a & 0xF) << 20 | (b & 0xF) << 16 | (c & 0xF) << 12 | (a >> 4) << 8 | (b >> 4) << 4 | (c >> 4);
+}
+
 const char* tFind(const char* pAt, const char* pEnd, const std::string& sNeedle)
 {
     if (pAt >= pEnd || sNeedle.size() > static_cast<size_t>(pEnd - pAt))
@@ -150,19 +159,23 @@ bool tcFoldedTexts::Covers(const tsSearchContext& context)
     return !context.m_bUseRegEx && !context.m_bSearchListValues && context.m_pStartNode == nullptr;
 }
 
+tcFoldedTexts::tcFoldedTexts(size_t nPartBlocks) : m_nPartBlocks(std::clamp<size_t>(nPartBlocks, 1, 65536)) {}
+
 void tcFoldedTexts::Reserve(size_t nBytes, size_t nBlocks)
 {
-    m_apParts.reserve(nBlocks / kPartBlocks + 1);
-    m_nPartBytes = nBlocks ? nBytes / (nBlocks / kPartBlocks + 1) : 0;
+    const size_t nParts = nBlocks / m_nPartBlocks + 1;
+    m_apParts.reserve(nParts);
+    // A full part's share of the bytes.
+    m_nPartBytes = nBlocks ? std::min(nBytes, static_cast<size_t>(double(nBytes) * double(m_nPartBlocks) / double(nBlocks)) + 4096) : 0;
 }
 
 void tcFoldedTexts::Add(tcNode* pRoot)
 {
-    if (m_apParts.empty() || m_apParts.back()->aStarts.size() >= kPartBlocks)
+    if (m_apParts.empty() || m_apParts.back()->aStarts.size() >= m_nPartBlocks)
     {
         m_apParts.push_back(std::make_shared<tsPart>());
         m_apParts.back()->sTexts.reserve(m_nPartBytes);
-        m_apParts.back()->aStarts.reserve(kPartBlocks);
+        m_apParts.back()->aStarts.reserve(m_nPartBlocks);
     }
     else if (m_apParts.back().use_count() > 1)
         // Shared with a copy made before: that one keeps its own.
@@ -181,8 +194,8 @@ void tcFoldedTexts::Replace(size_t nBlock, tcNode* pRoot)
 {
     if (nBlock >= m_nBlocks)
         return;
-    const tsPart& old = *m_apParts[nBlock / kPartBlocks];
-    const size_t nLocal = nBlock % kPartBlocks;
+    const tsPart& old = *m_apParts[nBlock / m_nPartBlocks];
+    const size_t nLocal = nBlock % m_nPartBlocks;
     auto pNew = std::make_shared<tsPart>();
     pNew->aStarts = old.aStarts;
     const size_t nBegin = old.aStarts[nLocal];
@@ -218,7 +231,7 @@ void tcFoldedTexts::Replace(size_t nBlock, tcNode* pRoot)
         else
             pNew->pIndex = old.pIndex;
     }
-    m_apParts[nBlock / kPartBlocks] = std::move(pNew);
+    m_apParts[nBlock / m_nPartBlocks] = std::move(pNew);
 }
 
 std::shared_ptr<const tcFoldedTexts::tsGramIndex> tcFoldedTexts::MakeIndex(const tsPart& part)
@@ -238,7 +251,7 @@ std::shared_ptr<const tcFoldedTexts::tsGramIndex> tcFoldedTexts::MakeIndex(const
         for (size_t i = nBegin; i + 2 < nEnd; ++i)
             if (p[i] && p[i + 1] && p[i + 2])
             {
-                const uint64_t v = (uint64_t(p[i]) << 32 | uint64_t(p[i + 1]) << 24 | uint64_t(p[i + 2]) << 16) | k;
+                const uint64_t v = uint64_t(tGramKey(p[i], p[i + 1], p[i + 2])) << 16 | k;
                 if (v != nLast)
                     a.push_back(nLast = v);
             }
@@ -309,7 +322,7 @@ void tcFoldedTexts::Index()
             apTo[i]->aUnindexed.clear();
         }
     };
-    const size_t nThreads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), apTo.size() / 4});
+    const size_t nThreads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), apTo.size()});
     std::vector<std::thread> aThreads;
     for (size_t t = 1; t < nThreads; ++t)
         aThreads.emplace_back(Work);
@@ -463,7 +476,7 @@ std::vector<uint32_t> tcFoldedTexts::RankedGrams(const std::string& sNeedle) con
     std::vector<uint32_t> aGrams;
     const unsigned char* pNeedle = reinterpret_cast<const unsigned char*>(sNeedle.data());
     for (size_t i = 0; i + 2 < sNeedle.size(); ++i)
-        aGrams.push_back(uint32_t(pNeedle[i]) << 16 | uint32_t(pNeedle[i + 1]) << 8 | pNeedle[i + 2]);
+        aGrams.push_back(tGramKey(pNeedle[i], pNeedle[i + 1], pNeedle[i + 2]));
     std::sort(aGrams.begin(), aGrams.end());
     aGrams.erase(std::unique(aGrams.begin(), aGrams.end()), aGrams.end());
     // The parts hold like texts: how long each list is in the first
@@ -532,7 +545,7 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
         if (!aGrams.empty())
             Ahead(nPart);
         const tsPart& part = *m_apParts[nPart];
-        const size_t nFirst = nPart * kPartBlocks;
+        const size_t nFirst = nPart * m_nPartBlocks;
         if (part.pIndex && !aGrams.empty() && IndexedCandidates(part, nFirst, sNeedle, aGrams, aOut))
             continue;
         const char* pBase = part.sTexts.data();

@@ -22,6 +22,12 @@ struct tsSearchContext;
 class tcFoldedTexts
 {
 public:
+    // The blocks are held in parts of this many (at most 65,536): each
+    // search looks up its sequences once per part, and an edit copies and
+    // in time indexes anew the part of its block.
+    static constexpr size_t kDefaultPartBlocks = 4096;
+    explicit tcFoldedTexts(size_t nPartBlocks = kDefaultPartBlocks);
+
     // Whether the candidates cover every hit tSearch finds under the
     // context: a plain search of every text, from the start, that does not
     // search list values as their display texts. Exclusions and attributes
@@ -58,22 +64,21 @@ public:
     void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const;
 
 private:
-    // Up to kPartBlocks blocks: their texts, each text followed by a zero
-    // byte, where each block begins, and the blocks with a script
+    // Up to m_nPartBlocks blocks: their texts, each text followed by a
+    // zero byte, where each block begins, and the blocks with a script
     // attribute, whose value no copy can hold.
-    static constexpr size_t kPartBlocks = 1024;
     static constexpr size_t kMaxUnindexed = 64;
     // A sequence in more than one block in this many keeps no list.
     static constexpr size_t kDenseShare = 16;
-    // Per sequence of three bytes, in order, the blocks of a part that hold
-    // it, in order, or none for a sequence too common to rule much out.
-    // Shared by the copies of a part made after it.
+    // Per sequence of three bytes, in the order of its key (tGramKey), the
+    // blocks of a part that hold it, in order, or none for a sequence too
+    // common to rule much out. Shared by the copies of a part made after it.
     struct tsGramIndex
     {
         std::vector<uint32_t> aGrams;
         std::vector<uint32_t> aFirst; // one more than aGrams
         std::vector<uint16_t> aBlocks;
-        // Per value of a gram's top bits, the first gram at or past it.
+        // Per value of a key's top bits, the first gram at or past it.
         std::vector<uint32_t> aDir;
     };
     static constexpr unsigned kDirShift = 12;
@@ -95,6 +100,7 @@ private:
     // out most first.
     std::vector<uint32_t> RankedGrams(const std::string& sNeedle) const;
     std::vector<std::shared_ptr<tsPart>> m_apParts;
+    size_t m_nPartBlocks;
     size_t m_nBlocks = 0;
     size_t m_nPartBytes = 0;
 };

@@ -10,6 +10,7 @@
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
 #include "server/vkServerMethods.h"
+#include "server/vkServerTransport.h"
 
 #include <cwctype>
 #include <random>
@@ -240,4 +241,41 @@ TEST_F(ServerSearchScan, QueriesFoldCapitalsAndThePlainFormDecodesEscapes)
         // Both forms give the same results.
         EXPECT_EQ("{\"result\":" + sAPI.substr(0, sAPI.size() - 1) + ",\"id\":\"unused\"}\n", sRPC);
     }
+}
+
+// The reply of a computed search is written without the result tree: the
+// bytes are those the tree writer makes of the tree the method builds.
+TEST(SearchResultsJSON, WritesTheBytesTheTreeWriterWrites)
+{
+    auto Match = [](unsigned nID, const std::wstring& sHTML) {
+        tsSearchMatch m;
+        m.m_nEntryID = nID;
+        m.m_sHTML = sHTML;
+        return m;
+    };
+    std::vector<tsSearchResults> aCases(5);
+    aCases[1].m_aExact = {Match(7, L"<p>plain</p>")};
+    aCases[2].m_aInexact = {Match(1, L"quote \" back \\ slash / tab \t nl \n cr \r"), Match(2, L"")};
+    aCases[3].m_aExact = {Match(3, std::wstring(L"nul \0 x", 7)), Match(4, L"\x01\x1F\x7F caf\u00E9 \uFFFF")};
+    aCases[3].m_aInexact = {Match(5, L"\U0001F600 \U0010FFFF"), Match(6, std::wstring(1, wchar_t(0x110000)))};
+    aCases[4].m_aExact = {Match(4294967295u, L"-"), Match(4294967295u, L"same id twice")};
+    aCases[4].m_aInexact = {Match(0, L"<span style=\"color:#3C331C\">x</span>")};
+    for (size_t i = 0; i < aCases.size(); ++i)
+        for (bool bEnvelope : {true, false})
+        {
+            tptree result;
+            tPutSearchResults(aCases[i], result);
+            tptree reply;
+            if (bEnvelope)
+            {
+                reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
+                reply.push_back(std::make_pair(std::wstring(L"id"), tptree(L"unused")));
+            }
+            else
+                reply.swap(result);
+            std::wstring sTree;
+            ASSERT_TRUE(tWriteJSONTree(reply, sTree));
+            EXPECT_EQ(tToUTF8(sTree), tToUTF8(tSearchResultsJSON(aCases[i], bEnvelope)))
+                << "case " << i << (bEnvelope ? " in the envelope" : " alone");
+        }
 }

@@ -467,9 +467,9 @@ std::vector<size_t> RootsWithHits(tcNode* pRoot, const wchar_t* sPattern, tsSear
     return out;
 }
 
-tcFoldedTexts CopyOfChildren(tcNode* pRoot)
+tcFoldedTexts CopyOfChildren(tcNode* pRoot, size_t nPartBlocks = 1024)
 {
-    tcFoldedTexts texts;
+    tcFoldedTexts texts(nPartBlocks);
     for (unsigned i = 0; i < pRoot->GetNumChildren(); ++i)
         texts.Add(pRoot->GetChild(static_cast<int>(i)));
     return texts;
@@ -827,9 +827,9 @@ std::vector<std::wstring> IndexPatterns(const tsIndexedTermbase& t)
     return a;
 }
 
-tcFoldedTexts IndexedCopy(tcNode* pRoot)
+tcFoldedTexts IndexedCopy(tcNode* pRoot, size_t nPartBlocks = 1024)
 {
-    tcFoldedTexts texts = CopyOfChildren(pRoot);
+    tcFoldedTexts texts = CopyOfChildren(pRoot, nPartBlocks);
     texts.Index();
     return texts;
 }
@@ -837,33 +837,39 @@ tcFoldedTexts IndexedCopy(tcNode* pRoot)
 
 // The index changes which blocks are tested, never the answer: every
 // pattern names the same candidates, in the same order, as the scan of the
-// copy, and those are the entries tSearch finds (and the script ones).
+// copy, and those are the entries tSearch finds (and the script ones);
+// whatever the size of the parts (the copy's own, one part for all, many
+// small ones whose lists most sequences are too common for).
 TEST(FoldedTexts, TheIndexAnswersAsTheScanForEveryKindOfPattern)
 {
     tsIndexedTermbase t;
     const tcFoldedTexts scan = CopyOfChildren(t.root.get());
-    const tcFoldedTexts indexed = IndexedCopy(t.root.get());
-    EXPECT_EQ(0u, scan.GetIndexBytes());
-    EXPECT_GT(indexed.GetIndexBytes(), 0u);
-    // Indexing made no change to a copy taken before.
-    tcFoldedTexts early = CopyOfChildren(t.root.get());
-    const tcFoldedTexts shared = early;
-    early.Index();
-    EXPECT_EQ(0u, shared.GetIndexBytes());
-    size_t nFound = 0;
-    for (const std::wstring& sPattern : IndexPatterns(t))
+    for (size_t nPartBlocks : {size_t(1024), tcFoldedTexts::kDefaultPartBlocks, size_t(64)})
     {
-        SCOPED_TRACE(tToUTF8(sPattern));
-        std::vector<size_t> aScan, aIndexed;
-        scan.Candidates(sPattern.c_str(), aScan);
-        indexed.Candidates(sPattern.c_str(), aIndexed);
-        EXPECT_EQ(aScan, aIndexed);
-        tsSearchContext free;
-        free.m_bCaseSensitive = false;
-        EXPECT_TRUE(Includes(aIndexed, RootsWithHits(t.root.get(), sPattern.c_str(), free)));
-        nFound += aIndexed.size();
+        SCOPED_TRACE(nPartBlocks);
+        const tcFoldedTexts indexed = IndexedCopy(t.root.get(), nPartBlocks);
+        EXPECT_EQ(0u, scan.GetIndexBytes());
+        EXPECT_GT(indexed.GetIndexBytes(), 0u);
+        // Indexing made no change to a copy taken before.
+        tcFoldedTexts early = CopyOfChildren(t.root.get(), nPartBlocks);
+        const tcFoldedTexts shared = early;
+        early.Index();
+        EXPECT_EQ(0u, shared.GetIndexBytes());
+        size_t nFound = 0;
+        for (const std::wstring& sPattern : IndexPatterns(t))
+        {
+            SCOPED_TRACE(tToUTF8(sPattern));
+            std::vector<size_t> aScan, aIndexed;
+            scan.Candidates(sPattern.c_str(), aScan);
+            indexed.Candidates(sPattern.c_str(), aIndexed);
+            EXPECT_EQ(aScan, aIndexed);
+            tsSearchContext free;
+            free.m_bCaseSensitive = false;
+            EXPECT_TRUE(Includes(aIndexed, RootsWithHits(t.root.get(), sPattern.c_str(), free)));
+            nFound += aIndexed.size();
+        }
+        EXPECT_GT(nFound, 3000u);
     }
-    EXPECT_GT(nFound, 3000u);
 }
 
 // Entries edited after the index was made, added after it, and so many in
