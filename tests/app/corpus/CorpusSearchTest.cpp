@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -81,6 +83,30 @@ protected:
         EXPECT_EQ(mkfifo(sPath.c_str(), 0600), 0);
         m_asFifos.push_back(sPath);
         return W(sPath);
+    }
+    // True once a thread of this process waits in its open of a pipe (for a
+    // writer), within 10 s: a search thread is then held there.
+    static bool WaitForAReaderAtAPipe()
+    {
+        for (int n = 0; n < 1000; ++n)
+        {
+            if (DIR* pDir = opendir("/proc/self/task"))
+            {
+                bool bWaiting = false;
+                while (dirent* p = readdir(pDir))
+                {
+                    std::ifstream in(std::string("/proc/self/task/") + p->d_name + "/wchan");
+                    std::string s;
+                    if (std::getline(in, s) && s == "wait_for_partner")
+                        bWaiting = true;
+                }
+                closedir(pDir);
+                if (bWaiting)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     // Lets every reader waiting at the pipes see the end of the text.
     void Release()
@@ -346,6 +372,9 @@ TEST_F(CorpusSearch, LimitOfTwoEvictsTheOldest)
     corpus.m_SigSearchRemoved.Connect([&](uint32_t u) { aRemoved.push_back(u); });
     std::string sLog = qtest::tCaptureStdout([&] {
         corpus.StartSearch(L"one", nullptr);
+        // Held in the pipe's open, the first search cannot end when it is
+        // dropped; a thread not there yet would end at once.
+        EXPECT_TRUE(WaitForAReaderAtAPipe());
         corpus.StartSearch(L"two", nullptr);
         corpus.StartSearch(L"three", nullptr);
     });
