@@ -20,6 +20,7 @@
 #include "io/vkOutputPipe.h"
 #include "model/vkPCDATAConversion.h"
 #include "foundation/vkLocalisation.h"
+#include "languages/vkSortTable.h"
 #include "model/vkSortMethod.h"
 #include "model/vkBlock.h"
 #include "model/vkAutoNumber.h"
@@ -790,7 +791,13 @@ void tcKelvoniFile::LoadSortMethods()
             pMethod->SetName(sName.c_str());
             const unsigned char* pCfg = m_pInput + m_nPos;
             m_nPos += static_cast<uint64_t>(nSize);
-            if (pMethod->GetSort() && pMethod->InitUsingCfgData(nSize ? pCfg : nullptr, static_cast<unsigned>(nSize)))
+            // A count while reading makes no entries, so nothing compares:
+            // the table sort (which never asks for a re-sort) keeps its block
+            // and does not build its large tables.
+            if (m_pMatchScan && dynamic_cast<tcSortTable*>(pMethod->GetSort()))
+                pMethod->SetCfgData(nSize ? pCfg : nullptr, static_cast<unsigned>(nSize));
+            else if (pMethod->GetSort() &&
+                     pMethod->InitUsingCfgData(nSize ? pCfg : nullptr, static_cast<unsigned>(nSize)))
                 m_bResort = true;
             if (!pMethod->GetSort())
             {

@@ -70,23 +70,26 @@ private:
         bool bScript = false;
     };
 
+    // The walk's steps stay inside the library: called directly and
+    // inlined, not through the table of exported symbols.
     // Reads nCount child records of the section at the file's position.
-    bool ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount);
+    [[gnu::visibility("hidden")]] bool ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount);
     // One child record (class byte or type ID, record, children).
     // bTop: a child of a section, searched when it is an entry.
-    bool ScanChild(tcKelvoniFile& file, int nDepth, bool bCount, bool bTop);
-    bool ScanRecord(tcKelvoniFile& file, int nClass, tsType* pType, int nDepth, bool bCount);
-    bool ScanReferences(tcKelvoniFile& file);
+    [[gnu::visibility("hidden")]] bool ScanChild(tcKelvoniFile& file, int nDepth, bool bCount, bool bTop);
+    [[gnu::visibility("hidden")]] bool ScanRecord(tcKelvoniFile& file, int nClass, tsType* pType, int nDepth,
+                                                  bool bCount);
+    [[gnu::visibility("hidden")]] bool ScanReferences(tcKelvoniFile& file);
     // A counted UTF-16 string: searched when bCount; false on damage.
-    bool ScanString(tcKelvoniFile& file, bool bCount, bool* pEmpty = nullptr);
-    tsType* TypeOf(tcKelvoniFile& file, unsigned nID);
+    [[gnu::visibility("hidden")]] bool ScanString(tcKelvoniFile& file, bool bCount, bool* pEmpty = nullptr);
+    [[gnu::visibility("hidden")]] tsType* TypeOf(tcKelvoniFile& file, unsigned nID);
     // Adds the hits in n UTF-16LE units at p, up to the first 0 unit.
-    void Search(const unsigned char* p, size_t nUnits);
+    [[gnu::visibility("hidden")]] void Search(const unsigned char* p, size_t nUnits);
     void Search(const std::string& sBytes)
     {
         Search(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size() / 2);
     }
-    void SearchNumber(int nValue);
+    [[gnu::visibility("hidden")]] void SearchNumber(int nValue);
     bool Fail()
     {
         m_bComplete = false;

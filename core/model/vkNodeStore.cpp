@@ -1,6 +1,7 @@
 // Block storage of nodes, value slots and texts.
 #include "model/vkNodeStore.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -79,11 +80,15 @@ unsigned char* MapAligned(size_t nSize, size_t nAlign)
     return reinterpret_cast<unsigned char*>(uAligned);
 }
 
-// A chunk for fresh blocks, to be backed by large pages.
+// A chunk for fresh blocks, to be backed by large pages. The process's
+// first large page stays in small ones: a small document, or a tool that
+// makes a few nodes, then does not wait for a whole large page to be cleared.
 unsigned char* MapChunk()
 {
+    static std::atomic<bool> bFirst{true};
     unsigned char* pChunk = MapAligned(nChunkSize, nChunkAlign);
-    madvise(pChunk, nChunkSize, MADV_HUGEPAGE);
+    const size_t nSmall = bFirst.exchange(false) ? nChunkAlign : 0;
+    madvise(pChunk + nSmall, nChunkSize - nSmall, MADV_HUGEPAGE);
     return pChunk;
 }
 
@@ -210,8 +215,9 @@ unsigned char* TakeBlock()
         g_nFreshTaken = 0;
     }
     unsigned char* p = g_pFreshChunk + g_nFreshTaken * nBlockSize;
-    // Entering a large page: the next one is made ready meanwhile.
-    if (g_nFreshTaken % nBlocksPerPage == 0)
+    // A block into a large page: the next one is made ready meanwhile (not
+    // at its first block, so that a document of one block starts no helper).
+    if (g_nFreshTaken % nBlocksPerPage == 1)
     {
         const size_t nPage = g_nFreshTaken / nBlocksPerPage;
         if (nPage + 1 < nChunkSize / nChunkAlign)
