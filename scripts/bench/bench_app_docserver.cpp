@@ -266,6 +266,9 @@ pid_t tSpawnServer(const std::string& sHome, const std::string& sDoc, unsigned n
         setenv("XDG_STATE_HOME", (sHome + "/state").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (sHome + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (sHome + "/data").c_str(), 1);
+        // xvfb-run's own folder goes with the home, which is removed: a
+        // killed xvfb-run leaves it behind otherwise.
+        setenv("TMPDIR", sHome.c_str(), 1);
         if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
             _exit(126);
         const std::string sProgram = g_sBinDir + "/wqTerm";

@@ -49,6 +49,9 @@ inline pid_t Spawn(const std::string& sCores, const std::vector<std::string>& aA
         setenv("XDG_STATE_HOME", (sHome + "/state").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (sHome + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (sHome + "/data").c_str(), 1);
+        // A program run under xvfb-run, which leaves its folder behind when
+        // it is killed: the folder goes with the home.
+        setenv("TMPDIR", sHome.c_str(), 1);
         if (!std::freopen(sLog.c_str(), "w", stdout) || !std::freopen(sLog.c_str(), "a", stderr))
             _exit(126);
         std::vector<std::string> a = {"taskset", "-c", sCores};
