@@ -1060,11 +1060,18 @@ private:
             m_sReferer = field(http::field::referer);
             m_sAuthorization = field(http::field::authorization);
             const tsHTTPServerLimits& limits = m_State.m_Limits;
-            if (limits.m_bCheckHost && !tIsOwnHost(m_sHost, m_sLocal, limits.m_asHostNames))
+            // A keep-alive client names the same host in every request: the
+            // check is made again only when the name changes.
+            if (limits.m_bCheckHost && m_sHost != m_sAcceptedHost)
             {
-                DisarmTimer();
-                Reply(421);
-                return;
+                if (tIsOwnHost(m_sHost, m_sLocal, limits.m_asHostNames))
+                    m_sAcceptedHost = m_sHost;
+                else
+                {
+                    DisarmTimer();
+                    Reply(421);
+                    return;
+                }
             }
         }
         if (!m_Parser->is_done())
@@ -1162,6 +1169,8 @@ private:
     // The client's address, for the handlers, and the address it reached.
     std::string m_sPeer;
     std::string m_sLocal;
+    // The last Host this connection's requests gave that was found its own.
+    std::string m_sAcceptedHost = std::string(1, '\0');
     std::atomic<bool> m_bEvictable{false};
     // The header fields that handlers check.
     std::string m_sHost;

@@ -749,6 +749,17 @@ TEST_F(HTTPServerTest, AHostThatIsNotTheServersOwnIsRefused)
     }
     // An HTTP/1.0 request without a Host field names no one else.
     EXPECT_EQ(tRequest(m_nPort, "GET /h HTTP/1.0\r\n\r\n").nStatus, 200);
+    // On one kept-alive connection each request's host is checked, not only
+    // the first: own, own again, another site, own.
+    {
+        tcTestClient c(m_nPort);
+        ASSERT_TRUE(c.Connected());
+        for (const auto& k : {std::pair<std::string, int>{"127.0.0.1", 200}, {"127.0.0.1", 200}, {"evil.example", 421}})
+        {
+            ASSERT_TRUE(c.Send("GET /h HTTP/1.1\r\nHost: " + k.first + "\r\n\r\n"));
+            EXPECT_EQ(c.ReadReply().nStatus, k.second) << k.first;
+        }
+    }
     EXPECT_TRUE(tIsOwnHost("example.net", "127.0.0.1", {"example.net"}));
     EXPECT_FALSE(tIsOwnHost("example.net:80:81", "127.0.0.1", {"example.net"}));
     // This computer's own name, as a client on the network gives it.
