@@ -217,9 +217,20 @@ void CTextCtrl::OnChar(wxKeyEvent& event)
     // and place the caret in the new text; the toolkit would still insert
     // the key where the caret was before.
     const wxString sBeforeGate = GetValue();
+    long nGateFrom = 0, nGateTo = 0;
+    GetSelection(&nGateFrom, &nGateTo);
     if (IsGatedKey(event) && !AskOverlayCallback(GetOverlayOwnerWindow()))
         return;
     const bool bRefilled = GetValue() != sBeforeGate;
+    // A question the gate asked took the focus; given back, the toolkit may
+    // have selected the whole text, and the key would replace it.
+    if (!bRefilled)
+    {
+        long nFrom = 0, nTo = 0;
+        GetSelection(&nFrom, &nTo);
+        if (nFrom != nGateFrom || nTo != nGateTo)
+            SetSelection(nGateFrom, nGateTo);
+    }
 
     const bool bModifier = event.ControlDown() || event.ShiftDown() || event.AltDown();
     if (m_paDropdownValues && !m_paDropdownValues->empty() && !bModifier && (k == WXK_UP || k == WXK_DOWN))
