@@ -719,15 +719,21 @@ TEST_F(DocumentProtocol, ExpiredSessionsAreSweptWithoutBeingPresentedAgain)
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"1");
     Start();
     tcVantorServer* pServer = tGetServerController().m_apServers.back().get();
+    const auto tFirst = std::chrono::steady_clock::now();
     const std::string a = LogOn("Maria", "secret");
+    ASSERT_FALSE(a.empty());
     for (int i = 0; i < 5; ++i)
-        LogOn("reader", "pw3");
+        EXPECT_FALSE(LogOn("reader", "pw3").empty());
     Save({}, {Object(aEntries[0]->GetID(), Hex(aEntries[0]), 0)}, a);
     auto Count = [&] {
         tcMutexLocker lock(pServer->m_pMutex.get());
         return pServer->m_mapAuthSessions.size() + pServer->m_mapUpdateQueues.size();
     };
-    EXPECT_EQ(11u, Count());
+    // All six sessions and their queues stand until the first can expire;
+    // a slow machine may have passed that second already.
+    const size_t nCount = Count();
+    if (std::chrono::steady_clock::now() - tFirst < std::chrono::milliseconds(900))
+        EXPECT_EQ(11u, nCount);
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (Count() > 0 && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
