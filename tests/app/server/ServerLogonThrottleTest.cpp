@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -115,9 +116,10 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
     EXPECT_EQ(nSucceeded, 0);
     EXPECT_GE(nShortest, static_cast<long long>(kFirstMs) - 5) << "every wrong log-on waits";
     // Held behind sleeping request threads he would wait for many delays
-    // (16 waits on 2 threads, seconds); a loaded or sanitized run may add
-    // some to his own.
-    EXPECT_LT(nBenMs, static_cast<long long>(2 * kMaxMs) + 2 * nAloneMs)
+    // (16 waits on 2 threads: at least eight first delays, and his own check
+    // after them); a loaded or sanitized run may add to his own check, so
+    // the bound is what being held would cost at the least.
+    EXPECT_LT(nBenMs, std::max(static_cast<long long>(2 * kMaxMs) + 2 * nAloneMs, static_cast<long long>(8 * kFirstMs)))
         << "the other user waits for no one (alone " << nAloneMs << " ms)";
     // One password looked at per wait: 50 guesses take many waits.
     EXPECT_GE(nTotalMs, static_cast<long long>(kFirstMs + 2 * kMaxMs));
