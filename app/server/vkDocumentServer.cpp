@@ -72,10 +72,16 @@ std::atomic<unsigned long long> g_nRequestsServed{0};
 // keeps for ever.
 void tReturnFreedMemory() { malloc_trim(0); }
 
+// Ticks without a request before freed memory is given back (a tick is 2 s
+// unless sessions are swept more often).
+constexpr unsigned kQuietTicksBeforeTrim = 3;
+
 // tcSessionSweeper removes the expired sessions of one server on a timer
 // (every nSweepSeconds, none when 0): a session nobody presents again would
-// otherwise stay for ever. On the same thread it returns freed memory when
-// a burst of requests has ended, and once a minute under steady load.
+// otherwise stay for ever. On the same thread it returns freed memory once
+// the requests have stopped for a few ticks, and once a minute under steady
+// load. Not after every short pause: the next burst would fault the given
+// back pages in again.
 class tcSessionSweeper
 {
 public:
@@ -101,6 +107,7 @@ private:
         auto tNextSweep = tcClock::now() + std::chrono::seconds(nSweepSeconds);
         auto tLastTrim = tcClock::now();
         unsigned long long nSeen = g_nRequestsServed.load(), nTrimmedAt = nSeen;
+        unsigned nQuietTicks = 0;
         std::unique_lock<std::mutex> lock(m_Mutex);
         while (!m_Cond.wait_for(lock, tTick, [this] { return m_bStop; }))
         {
@@ -113,7 +120,8 @@ private:
                 tNextSweep = tNow + std::chrono::seconds(nSweepSeconds);
             }
             const unsigned long long nNow = g_nRequestsServed.load();
-            const bool bQuietAfterWork = nNow == nSeen && nNow != nTrimmedAt;
+            nQuietTicks = nNow == nSeen ? nQuietTicks + 1 : 0;
+            const bool bQuietAfterWork = nQuietTicks >= kQuietTicksBeforeTrim && nNow != nTrimmedAt;
             const bool bBusyAMinute = nNow != nTrimmedAt && tNow - tLastTrim >= std::chrono::seconds(60);
             if (bQuietAfterWork || bBusyAMinute || bFreed)
             {

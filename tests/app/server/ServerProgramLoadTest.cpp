@@ -70,16 +70,16 @@ private:
 const long kHeldAfterLoadKiB = 24 * 1024;
 
 // The memory the program holds once it was idle long enough to give freed
-// memory back (it does so a few seconds after the requests stop): the least
-// of what it holds over the following seconds.
+// memory back (it does so 6 to 8 s after the requests stop): the least of
+// what it holds over the following seconds.
 long HeldKiB(const tcRunningProgram& program)
 {
     long nLeast = 0;
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 32; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const long n = program.AnonymousKiB();
-        if (i >= 8 && n > 0 && (nLeast == 0 || n < nLeast))
+        if (i >= 20 && n > 0 && (nLeast == 0 || n < nLeast))
             nLeast = n;
     }
     return nLeast;
