@@ -108,7 +108,7 @@ bool tcKelvoniMatchScan::IsComplete() const
 
 bool tcKelvoniMatchScan::EntryHolds(const tsEntryIDs& e, unsigned nID) const
 {
-    if (e.nList == ~size_t(0))
+    if (e.nList == nNoList)
         return nID >= e.nFirst && static_cast<uint64_t>(nID) < static_cast<uint64_t>(e.nFirst) + e.nCount;
     const auto itBegin = m_aNodeIDs.begin() + static_cast<std::ptrdiff_t>(e.nList);
     const auto itEnd = itBegin + static_cast<std::ptrdiff_t>(e.nCount);
@@ -127,25 +127,30 @@ bool tcKelvoniMatchScan::TargetsFound() const
     while (nSlots < 2 * m_aEntries.size())
         nSlots *= 2;
     const size_t nMask = nSlots - 1;
-    std::vector<std::pair<unsigned, uint32_t>> aSlots(nSlots, {0u, 0u});
+    std::vector<uint32_t> aSlots(nSlots, 0u);
     const auto Slot = [nMask](unsigned nID) { return (static_cast<size_t>(nID) * 0x9E3779B97F4A7C15ull >> 17) & nMask; };
+    // The slot of that ID, or the empty one where it would go.
+    const auto Find = [&](unsigned nID) {
+        size_t i = Slot(nID);
+        while (aSlots[i] != 0 && m_aEntries[aSlots[i] - 1].nFirst != nID)
+            i = (i + 1) & nMask;
+        return i;
+    };
+    // Entries beyond 2^32 - 1 cannot be told apart in a slot.
+    if (m_aEntries.size() >= nNoList)
+        return false;
     for (size_t k = 0; k < m_aEntries.size(); ++k)
     {
-        const unsigned nID = m_aEntries[k].nFirst;
-        size_t i = Slot(nID);
-        while (aSlots[i].second != 0 && aSlots[i].first != nID)
-            i = (i + 1) & nMask;
-        if (aSlots[i].second == 0)
-            aSlots[i] = {nID, static_cast<uint32_t>(k + 1)};
+        const size_t i = Find(m_aEntries[k].nFirst);
+        if (aSlots[i] == 0)
+            aSlots[i] = static_cast<uint32_t>(k + 1);
     }
     for (const tsTarget& t : m_aTargets)
     {
-        size_t i = Slot(t.nEntry);
-        while (aSlots[i].second != 0 && aSlots[i].first != t.nEntry)
-            i = (i + 1) & nMask;
-        if (aSlots[i].second == 0)
+        const size_t i = Find(t.nEntry);
+        if (aSlots[i] == 0)
             return false;
-        const tsEntryIDs& e = m_aEntries[aSlots[i].second - 1];
+        const tsEntryIDs& e = m_aEntries[aSlots[i] - 1];
         for (size_t s = t.nFirstSense; s < t.nFirstSense + t.nSenses; ++s)
             // Nodes without an ID of their own (texts) would answer 0.
             if (m_aSenseIDs[s] == 0 || !EntryHolds(e, m_aSenseIDs[s]))
@@ -377,13 +382,15 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
     // The children still to read at each depth; the section's children are
     // at depth 2, as the tree reader counts.
     constexpr int nTopDepth = 2;
-    m_aStack.resize(1);
-    m_aStack[0] = {nCount, false};
+    if (m_aStack.size() < 64)
+        m_aStack.resize(64);
+    tsFrame* pStack = m_aStack.data();
+    pStack[0] = {nCount, false};
     size_t nTop = 0;
     size_t nNodes = 0;
     for (;;)
     {
-        tsFrame& frame = m_aStack[nTop];
+        tsFrame& frame = pStack[nTop];
         if (frame.nLeft <= 0)
         {
             if (nTop == 0)
@@ -395,6 +402,8 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
         bool bCount = frame.bCount;
         if (p >= pEnd)
             return Fail();
+        // The records are read in order: the next pages are asked for early.
+        __builtin_prefetch(p + 2048);
         const int nClass = *p++;
         tsType* pType = nullptr;
         int nRecordClass = nClass;
@@ -491,8 +500,11 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
             return Fail();
         ++nTop;
         if (m_aStack.size() <= nTop)
-            m_aStack.resize(nTop + 1);
-        m_aStack[nTop] = {nChildren, bCount};
+        {
+            m_aStack.resize(2 * nTop);
+            pStack = m_aStack.data();
+        }
+        pStack[nTop] = {nChildren, bCount};
     }
     file.m_nPos = static_cast<uint64_t>(p - pBase);
     m_nNodes += nNodes;
@@ -558,6 +570,8 @@ bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection
         return Fail();
     if (!m_bFound)
         FindWord(file);
+    // The tree reader has bounded the count by the rest of the file.
+    m_aEntries.reserve(m_aEntries.size() + static_cast<size_t>(std::max(nCount, 0)));
     if (!Walk(file, nCount))
         return false;
     m_aSections.emplace_back(pSection, nCount);

@@ -131,16 +131,17 @@ private:
     // own first. IDs are mostly given out one after another in reading
     // order: such an entry keeps only its first ID and their number, any
     // other lists them all in m_aNodeIDs from nList on.
+    static constexpr uint32_t nNoList = ~uint32_t(0);
     struct tsEntryIDs
     {
         unsigned nFirst = 0;
         unsigned nCount = 0;
-        size_t nList = ~size_t(0);
+        uint32_t nList = nNoList;
     };
     void AddNodeID(unsigned nID)
     {
         tsEntryIDs& e = m_aEntries.back();
-        if (e.nList == ~size_t(0))
+        if (e.nList == nNoList)
         {
             if (e.nCount == 0)
                 e.nFirst = nID;
@@ -149,7 +150,13 @@ private:
                 ++e.nCount;
                 return;
             }
-            e.nList = m_aNodeIDs.size();
+            // The place must fit in the field (files of many gigabytes).
+            if (m_aNodeIDs.size() + e.nCount >= nNoList)
+            {
+                m_bComplete = false;
+                return;
+            }
+            e.nList = static_cast<uint32_t>(m_aNodeIDs.size());
             for (unsigned k = 0; k < e.nCount; ++k)
                 m_aNodeIDs.push_back(e.nFirst + k);
         }
