@@ -570,8 +570,9 @@ bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection
         return Fail();
     if (!m_bFound)
         FindWord(file);
-    // The tree reader has bounded the count by the rest of the file.
-    m_aEntries.reserve(m_aEntries.size() + static_cast<size_t>(std::max(nCount, 0)));
+    // Room for the section's entries, up to a few million at once: a damaged
+    // count takes no more than that before the walk fails.
+    m_aEntries.reserve(m_aEntries.size() + static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));
     if (!Walk(file, nCount))
         return false;
     m_aSections.emplace_back(pSection, nCount);
