@@ -2,6 +2,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkRuntimeLibrary.h"
 #include "foundation/vkUtils.h"
 
 #include <wx/string.h>
@@ -34,6 +35,73 @@ std::map<std::pair<std::wstring, std::wstring>, std::wstring> g_mapMemorySecrets
 // prompt; a watchdog cancels whatever still takes too long.
 
 constexpr auto kServiceTimeout = std::chrono::seconds(5);
+
+// libsecret and the GLib functions that come with it, loaded on first use.
+struct tsSecretLibrary
+{
+    decltype(&g_clear_error) ClearError = nullptr;
+    decltype(&g_cancellable_new) CancellableNew = nullptr;
+    decltype(&g_cancellable_cancel) CancellableCancel = nullptr;
+    decltype(&g_object_unref) ObjectUnref = nullptr;
+    decltype(&g_bus_get_sync) BusGetSync = nullptr;
+    decltype(&g_dbus_connection_set_exit_on_close) ConnectionSetExitOnClose = nullptr;
+    decltype(&g_hash_table_unref) HashTableUnref = nullptr;
+    decltype(&g_list_free_full) ListFreeFull = nullptr;
+    decltype(&secret_service_get_type) ServiceGetType = nullptr;
+    decltype(&secret_service_open_sync) ServiceOpenSync = nullptr;
+    decltype(&secret_collection_for_alias_sync) CollectionForAliasSync = nullptr;
+    decltype(&secret_collection_get_locked) CollectionGetLocked = nullptr;
+    decltype(&secret_attributes_build) AttributesBuild = nullptr;
+    decltype(&secret_service_search_sync) ServiceSearchSync = nullptr;
+    decltype(&secret_item_get_locked) ItemGetLocked = nullptr;
+    decltype(&secret_item_get_secret) ItemGetSecret = nullptr;
+    decltype(&secret_value_get) ValueGet = nullptr;
+    decltype(&secret_value_unref) ValueUnref = nullptr;
+    decltype(&secret_value_new) ValueNew = nullptr;
+    decltype(&secret_service_store_sync) ServiceStoreSync = nullptr;
+    decltype(&secret_service_clear_sync) ServiceClearSync = nullptr;
+};
+
+// Null when libsecret cannot be loaded: then the service is unavailable
+// and nothing is read, stored or removed.
+const tsSecretLibrary* tSecretLibrary()
+{
+    static const tsSecretLibrary* p = []() -> const tsSecretLibrary* {
+        static tsSecretLibrary api;
+        void* pLibrary = tOpenRuntimeLibrary("libsecret-1.so.0");
+        if (!tRuntimeFunction(pLibrary, api.ClearError, "g_clear_error") ||
+            !tRuntimeFunction(pLibrary, api.CancellableNew, "g_cancellable_new") ||
+            !tRuntimeFunction(pLibrary, api.CancellableCancel, "g_cancellable_cancel") ||
+            !tRuntimeFunction(pLibrary, api.ObjectUnref, "g_object_unref") ||
+            !tRuntimeFunction(pLibrary, api.BusGetSync, "g_bus_get_sync") ||
+            !tRuntimeFunction(pLibrary, api.ConnectionSetExitOnClose, "g_dbus_connection_set_exit_on_close") ||
+            !tRuntimeFunction(pLibrary, api.HashTableUnref, "g_hash_table_unref") ||
+            !tRuntimeFunction(pLibrary, api.ListFreeFull, "g_list_free_full") ||
+            !tRuntimeFunction(pLibrary, api.ServiceGetType, "secret_service_get_type") ||
+            !tRuntimeFunction(pLibrary, api.ServiceOpenSync, "secret_service_open_sync") ||
+            !tRuntimeFunction(pLibrary, api.CollectionForAliasSync, "secret_collection_for_alias_sync") ||
+            !tRuntimeFunction(pLibrary, api.CollectionGetLocked, "secret_collection_get_locked") ||
+            !tRuntimeFunction(pLibrary, api.AttributesBuild, "secret_attributes_build") ||
+            !tRuntimeFunction(pLibrary, api.ServiceSearchSync, "secret_service_search_sync") ||
+            !tRuntimeFunction(pLibrary, api.ItemGetLocked, "secret_item_get_locked") ||
+            !tRuntimeFunction(pLibrary, api.ItemGetSecret, "secret_item_get_secret") ||
+            !tRuntimeFunction(pLibrary, api.ValueGet, "secret_value_get") ||
+            !tRuntimeFunction(pLibrary, api.ValueUnref, "secret_value_unref") ||
+            !tRuntimeFunction(pLibrary, api.ValueNew, "secret_value_new") ||
+            !tRuntimeFunction(pLibrary, api.ServiceStoreSync, "secret_service_store_sync") ||
+            !tRuntimeFunction(pLibrary, api.ServiceClearSync, "secret_service_clear_sync"))
+        {
+            vkLogError(L"CredentialStore: Secret Service: cannot load libsecret-1.so.0");
+            return nullptr;
+        }
+        return &api;
+    }();
+    return p;
+}
+
+// Only once tSecretLibrary gave the library: every use below comes after
+// a session found it.
+const tsSecretLibrary& Lib() { return *tSecretLibrary(); }
 
 // Items carry the schema name plus the settings path and key.
 const SecretSchema* tSettingSchema()
@@ -75,19 +143,21 @@ void tLogServiceError(const char* sWhat, GError*& pError)
 {
     // Error texts of the service name the call, never the secret.
     vkLogError(L"CredentialStore: %S: %S", sWhat, pError ? pError->message : "failed");
-    g_clear_error(&pError);
+    Lib().ClearError(&pError);
 }
 
 // tcWatchdog cancels its cancellable when the operation outlives the timeout.
 class tcWatchdog
 {
 public:
-    tcWatchdog() : m_pCancellable(g_cancellable_new())
+    tcWatchdog() : m_pCancellable(tSecretLibrary() ? Lib().CancellableNew() : nullptr)
     {
+        if (!m_pCancellable)
+            return;
         m_Thread = std::thread([this] {
             std::unique_lock<std::mutex> lock(m_Lock);
             if (!m_Cond.wait_for(lock, kServiceTimeout, [this] { return m_bDone; }))
-                g_cancellable_cancel(m_pCancellable);
+                Lib().CancellableCancel(m_pCancellable);
         });
     }
     ~tcWatchdog()
@@ -97,8 +167,10 @@ public:
             m_bDone = true;
         }
         m_Cond.notify_all();
+        if (!m_pCancellable)
+            return;
         m_Thread.join();
-        g_object_unref(m_pCancellable);
+        Lib().ObjectUnref(m_pCancellable);
     }
     GCancellable* Get() const { return m_pCancellable; }
 
@@ -120,10 +192,10 @@ class tcServiceSession
 public:
     tcServiceSession()
     {
-        if (!tSessionBusReachable())
+        if (!tSessionBusReachable() || !m_Watchdog.Get())
             return;
         GError* pError = nullptr;
-        m_pBus = g_bus_get_sync(G_BUS_TYPE_SESSION, m_Watchdog.Get(), &pError);
+        m_pBus = Lib().BusGetSync(G_BUS_TYPE_SESSION, m_Watchdog.Get(), &pError);
         if (!m_pBus)
         {
             tLogServiceError("session bus", pError);
@@ -131,8 +203,8 @@ public:
         }
         // The shared connection would otherwise end the process when the
         // bus goes away.
-        g_dbus_connection_set_exit_on_close(m_pBus, FALSE);
-        m_pService = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+        Lib().ConnectionSetExitOnClose(m_pBus, FALSE);
+        m_pService = Lib().ServiceOpenSync(Lib().ServiceGetType(), nullptr, SECRET_SERVICE_OPEN_SESSION,
                                               m_Watchdog.Get(), &pError);
         if (!m_pService)
             tLogServiceError("Secret Service", pError);
@@ -140,9 +212,9 @@ public:
     ~tcServiceSession()
     {
         if (m_pService)
-            g_object_unref(m_pService);
+            Lib().ObjectUnref(m_pService);
         if (m_pBus)
-            g_object_unref(m_pBus);
+            Lib().ObjectUnref(m_pBus);
     }
 
     SecretService* Service() const { return m_pService; }
@@ -155,7 +227,7 @@ public:
         if (!m_pService)
             return false;
         GError* pError = nullptr;
-        SecretCollection* pCollection = secret_collection_for_alias_sync(
+        SecretCollection* pCollection = Lib().CollectionForAliasSync(
             m_pService, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, Cancellable(), &pError);
         if (!pCollection)
         {
@@ -163,8 +235,8 @@ public:
                 tLogServiceError("default collection", pError);
             return false;
         }
-        bool bOpen = !secret_collection_get_locked(pCollection);
-        g_object_unref(pCollection);
+        bool bOpen = !Lib().CollectionGetLocked(pCollection);
+        Lib().ObjectUnref(pCollection);
         return bOpen;
     }
 
@@ -179,7 +251,7 @@ private:
 
 GHashTable* tAttributes(const std::string& sPath, const std::string& sKey)
 {
-    return secret_attributes_build(tSettingSchema(), "path", sPath.c_str(), "key", sKey.c_str(), nullptr);
+    return Lib().AttributesBuild(tSettingSchema(), "path", sPath.c_str(), "key", sKey.c_str(), nullptr);
 }
 
 bool SecretServiceAvailable()
@@ -195,10 +267,10 @@ bool SecretServiceGet(const std::wstring& sPath, const std::wstring& sKey, std::
         return false;
     GHashTable* pAttributes = tAttributes(tToUTF8(sPath), tToUTF8(sKey));
     GError* pError = nullptr;
-    GList* pItems = secret_service_search_sync(session.Service(), tSettingSchema(), pAttributes,
+    GList* pItems = Lib().ServiceSearchSync(session.Service(), tSettingSchema(), pAttributes,
                                                SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
                                                session.Cancellable(), &pError);
-    g_hash_table_unref(pAttributes);
+    Lib().HashTableUnref(pAttributes);
     if (pError)
     {
         tLogServiceError("search", pError);
@@ -210,20 +282,20 @@ bool SecretServiceGet(const std::wstring& sPath, const std::wstring& sKey, std::
     for (GList* p = pItems; p && !bFound; p = p->next)
     {
         auto* pItem = static_cast<SecretItem*>(p->data);
-        if (secret_item_get_locked(pItem))
+        if (Lib().ItemGetLocked(pItem))
             continue;
-        SecretValue* pValue = secret_item_get_secret(pItem);
+        SecretValue* pValue = Lib().ItemGetSecret(pItem);
         if (!pValue)
             continue;
         gsize nLength = 0;
-        const gchar* pBytes = secret_value_get(pValue, &nLength);
+        const gchar* pBytes = Lib().ValueGet(pValue, &nLength);
         std::string sUTF8(pBytes ? pBytes : "", pBytes ? nLength : 0);
         sSecret = tFromUTF8(sUTF8);
         tWipe(sUTF8);
-        secret_value_unref(pValue);
+        Lib().ValueUnref(pValue);
         bFound = true;
     }
-    g_list_free_full(pItems, g_object_unref);
+    Lib().ListFreeFull(pItems, Lib().ObjectUnref);
     return bFound;
 }
 
@@ -237,16 +309,16 @@ bool SecretServiceSet(const std::wstring& sPath, const std::wstring& sKey, const
     sLabel += sLabel.empty() ? "" : " ";
     sLabel += "setting " + sPathUTF8 + " " + sKeyUTF8;
     std::string sUTF8 = tToUTF8(sSecret);
-    SecretValue* pValue = secret_value_new(sUTF8.data(), static_cast<gssize>(sUTF8.size()), "text/plain");
+    SecretValue* pValue = Lib().ValueNew(sUTF8.data(), static_cast<gssize>(sUTF8.size()), "text/plain");
     tWipe(sUTF8);
     GHashTable* pAttributes = tAttributes(sPathUTF8, sKeyUTF8);
     GError* pError = nullptr;
     // An item with the same path and key is replaced.
-    bool bStored = secret_service_store_sync(session.Service(), tSettingSchema(), pAttributes,
+    bool bStored = Lib().ServiceStoreSync(session.Service(), tSettingSchema(), pAttributes,
                                              SECRET_COLLECTION_DEFAULT, sLabel.c_str(), pValue,
                                              session.Cancellable(), &pError);
-    g_hash_table_unref(pAttributes);
-    secret_value_unref(pValue);
+    Lib().HashTableUnref(pAttributes);
+    Lib().ValueUnref(pValue);
     if (!bStored)
         tLogServiceError("store", pError);
     return bStored;
@@ -260,8 +332,8 @@ bool SecretServiceRemove(const std::wstring& sPath, const std::wstring& sKey)
     GHashTable* pAttributes = tAttributes(tToUTF8(sPath), tToUTF8(sKey));
     GError* pError = nullptr;
     // False without an error means there was nothing to remove.
-    secret_service_clear_sync(session.Service(), tSettingSchema(), pAttributes, session.Cancellable(), &pError);
-    g_hash_table_unref(pAttributes);
+    Lib().ServiceClearSync(session.Service(), tSettingSchema(), pAttributes, session.Cancellable(), &pError);
+    Lib().HashTableUnref(pAttributes);
     if (pError)
     {
         tLogServiceError("remove", pError);

@@ -7,6 +7,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProgressDialog.h"
+#include "foundation/vkRuntimeLibrary.h"
 
 #include <wx/arrstr.h>
 
@@ -22,31 +23,79 @@ namespace
 {
 const int ENCODING_WINDOWS_1252 = 22;
 
+// The few fontconfig functions the lists below use, loaded on first use.
+struct tsFontconfig
+{
+    decltype(&FcInitLoadConfigAndFonts) InitLoadConfigAndFonts = nullptr;
+    decltype(&FcPatternCreate) PatternCreate = nullptr;
+    decltype(&FcObjectSetBuild) ObjectSetBuild = nullptr;
+    decltype(&FcFontList) FontList = nullptr;
+    decltype(&FcPatternGetString) PatternGetString = nullptr;
+    decltype(&FcFontSetDestroy) FontSetDestroy = nullptr;
+    decltype(&FcObjectSetDestroy) ObjectSetDestroy = nullptr;
+    decltype(&FcPatternDestroy) PatternDestroy = nullptr;
+    decltype(&FcConfigDestroy) ConfigDestroy = nullptr;
+    decltype(&FcPatternAddString) PatternAddString = nullptr;
+    decltype(&FcConfigSubstitute) ConfigSubstitute = nullptr;
+    decltype(&FcPatternGetWithBinding) PatternGetWithBinding = nullptr;
+};
+
+// Null when the library cannot be loaded: then no face is listed or
+// substituted, as when fontconfig finds no configuration.
+const tsFontconfig* Fontconfig()
+{
+    static const tsFontconfig* p = []() -> const tsFontconfig* {
+        static tsFontconfig api;
+        void* pLibrary = tOpenRuntimeLibrary("libfontconfig.so.1");
+        if (!tRuntimeFunction(pLibrary, api.InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts") ||
+            !tRuntimeFunction(pLibrary, api.PatternCreate, "FcPatternCreate") ||
+            !tRuntimeFunction(pLibrary, api.ObjectSetBuild, "FcObjectSetBuild") ||
+            !tRuntimeFunction(pLibrary, api.FontList, "FcFontList") ||
+            !tRuntimeFunction(pLibrary, api.PatternGetString, "FcPatternGetString") ||
+            !tRuntimeFunction(pLibrary, api.FontSetDestroy, "FcFontSetDestroy") ||
+            !tRuntimeFunction(pLibrary, api.ObjectSetDestroy, "FcObjectSetDestroy") ||
+            !tRuntimeFunction(pLibrary, api.PatternDestroy, "FcPatternDestroy") ||
+            !tRuntimeFunction(pLibrary, api.ConfigDestroy, "FcConfigDestroy") ||
+            !tRuntimeFunction(pLibrary, api.PatternAddString, "FcPatternAddString") ||
+            !tRuntimeFunction(pLibrary, api.ConfigSubstitute, "FcConfigSubstitute") ||
+            !tRuntimeFunction(pLibrary, api.PatternGetWithBinding, "FcPatternGetWithBinding"))
+        {
+            vkLogError(L"Fonts: cannot load libfontconfig.so.1");
+            return nullptr;
+        }
+        return &api;
+    }();
+    return p;
+}
+
 // Every family name fontconfig knows, each once. Fonts carry one family
 // record per style and sometimes localised names; all of them are names
 // the system resolves.
 std::set<wxString> ReadFontconfigFamilies()
 {
     std::set<wxString> aFamilies;
-    FcConfig* pConfig = FcInitLoadConfigAndFonts();
+    const tsFontconfig* fc = Fontconfig();
+    if (!fc)
+        return aFamilies;
+    FcConfig* pConfig = fc->InitLoadConfigAndFonts();
     if (!pConfig)
         return aFamilies;
-    FcPattern* pPattern = FcPatternCreate();
-    FcObjectSet* pObjects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
-    FcFontSet* pFonts = pPattern && pObjects ? FcFontList(pConfig, pPattern, pObjects) : nullptr;
+    FcPattern* pPattern = fc->PatternCreate();
+    FcObjectSet* pObjects = fc->ObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
+    FcFontSet* pFonts = pPattern && pObjects ? fc->FontList(pConfig, pPattern, pObjects) : nullptr;
     for (int i = 0; pFonts && i < pFonts->nfont; ++i)
     {
         FcChar8* sFamily = nullptr;
-        for (int n = 0; FcPatternGetString(pFonts->fonts[i], FC_FAMILY, n, &sFamily) == FcResultMatch; ++n)
+        for (int n = 0; fc->PatternGetString(pFonts->fonts[i], FC_FAMILY, n, &sFamily) == FcResultMatch; ++n)
             aFamilies.insert(wxString::FromUTF8(reinterpret_cast<const char*>(sFamily)));
     }
     if (pFonts)
-        FcFontSetDestroy(pFonts);
+        fc->FontSetDestroy(pFonts);
     if (pObjects)
-        FcObjectSetDestroy(pObjects);
+        fc->ObjectSetDestroy(pObjects);
     if (pPattern)
-        FcPatternDestroy(pPattern);
-    FcConfigDestroy(pConfig);
+        fc->PatternDestroy(pPattern);
+    fc->ConfigDestroy(pConfig);
     return aFamilies;
 }
 
@@ -55,23 +104,26 @@ std::set<wxString> ReadFontconfigFamilies()
 // where the generic fallbacks it appends are weak.
 bool HasMetricSubstitute(const std::wstring& sFace)
 {
-    FcPattern* pPattern = FcPatternCreate();
+    const tsFontconfig* fc = Fontconfig();
+    if (!fc)
+        return false;
+    FcPattern* pPattern = fc->PatternCreate();
     if (!pPattern)
         return false;
     const std::string sName = wxString(sFace).utf8_string();
-    FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(sName.c_str()));
+    fc->PatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(sName.c_str()));
     bool bFound = false;
-    if (FcConfigSubstitute(nullptr, pPattern, FcMatchPattern))
+    if (fc->ConfigSubstitute(nullptr, pPattern, FcMatchPattern))
     {
         FcValue value;
         FcValueBinding binding;
-        for (int n = 1; !bFound && FcPatternGetWithBinding(pPattern, FC_FAMILY, n, &value, &binding) == FcResultMatch;
+        for (int n = 1; !bFound && fc->PatternGetWithBinding(pPattern, FC_FAMILY, n, &value, &binding) == FcResultMatch;
              ++n)
             if (binding != FcValueBindingWeak && value.type == FcTypeString)
                 bFound = g_FontFacesLower.count(tStrToLower(
                              wxString::FromUTF8(reinterpret_cast<const char*>(value.u.s)).ToStdWstring())) != 0;
     }
-    FcPatternDestroy(pPattern);
+    fc->PatternDestroy(pPattern);
     return bFound;
 }
 

@@ -91,6 +91,10 @@ tcKelvoniMatchScan::tcKelvoniMatchScan(const std::wstring& sWord) : m_sWord(sWor
     }
     // Compared byte for byte with the file's little-endian units.
     m_sUnits = ScanUTF16(sWord.c_str());
+    m_bNumberWord = !sWord.empty();
+    for (wchar_t c : sWord)
+        if (!((c >= L'0' && c <= L'9') || c == L'-'))
+            m_bNumberWord = false;
 }
 
 bool tcKelvoniMatchScan::IsComplete() const
@@ -102,62 +106,55 @@ bool tcKelvoniMatchScan::IsComplete() const
     return m_nTargetsFound == 1;
 }
 
+bool tcKelvoniMatchScan::EntryHolds(const tsEntryIDs& e, unsigned nID) const
+{
+    if (e.nList == nNoList)
+        return nID >= e.nFirst && static_cast<uint64_t>(nID) < static_cast<uint64_t>(e.nFirst) + e.nCount;
+    const auto itBegin = m_aNodeIDs.begin() + static_cast<std::ptrdiff_t>(e.nList);
+    const auto itEnd = itBegin + static_cast<std::ptrdiff_t>(e.nCount);
+    return std::find(itBegin, itEnd, nID) != itEnd;
+}
+
 bool tcKelvoniMatchScan::TargetsFound() const
 {
     if (m_aTargets.empty())
         return true;
     // The first entry of an ID in reading order is the one a reference
-    // finds, as in the tree reader's look-up. IDs are given out one after
-    // another, so a table by ID is mostly small; a sort serves otherwise.
-    unsigned nMaxID = 0;
-    for (size_t nStart : m_aEntryStarts)
-        nMaxID = std::max(nMaxID, m_aNodeIDs[nStart]);
-    const bool bTable = nMaxID < (unsigned(1) << 25);
-    std::vector<uint32_t> aFirst;
-    std::vector<uint64_t> aKeys;
-    if (bTable)
+    // finds, as in the tree reader's look-up: a table of the entries by ID
+    // (open addressing, at most half full; a slot holds the entry's place
+    // plus 1, 0 when empty).
+    size_t nSlots = 16;
+    while (nSlots < 2 * m_aEntries.size())
+        nSlots *= 2;
+    const size_t nMask = nSlots - 1;
+    std::vector<uint32_t> aSlots(nSlots, 0u);
+    const auto Slot = [nMask](unsigned nID) { return (static_cast<size_t>(nID) * 0x9E3779B97F4A7C15ull >> 17) & nMask; };
+    // The slot of that ID, or the empty one where it would go.
+    const auto Find = [&](unsigned nID) {
+        size_t i = Slot(nID);
+        while (aSlots[i] != 0 && m_aEntries[aSlots[i] - 1].nFirst != nID)
+            i = (i + 1) & nMask;
+        return i;
+    };
+    // Entries beyond 2^32 - 1 cannot be told apart in a slot.
+    if (m_aEntries.size() >= nNoList)
+        return false;
+    for (size_t k = 0; k < m_aEntries.size(); ++k)
     {
-        aFirst.assign(static_cast<size_t>(nMaxID) + 1, 0);
-        for (size_t k = 0; k < m_aEntryStarts.size(); ++k)
-        {
-            uint32_t& n = aFirst[m_aNodeIDs[m_aEntryStarts[k]]];
-            if (n == 0)
-                n = static_cast<uint32_t>(k + 1);
-        }
-    }
-    else
-    {
-        aKeys.reserve(m_aEntryStarts.size());
-        for (size_t k = 0; k < m_aEntryStarts.size(); ++k)
-            aKeys.push_back((static_cast<uint64_t>(m_aNodeIDs[m_aEntryStarts[k]]) << 32) | k);
-        std::sort(aKeys.begin(), aKeys.end());
+        const size_t i = Find(m_aEntries[k].nFirst);
+        if (aSlots[i] == 0)
+            aSlots[i] = static_cast<uint32_t>(k + 1);
     }
     for (const tsTarget& t : m_aTargets)
     {
-        size_t k = 0;
-        if (bTable)
-        {
-            if (t.nEntry > nMaxID || aFirst[t.nEntry] == 0)
-                return false;
-            k = aFirst[t.nEntry] - 1;
-        }
-        else
-        {
-            const auto it = std::lower_bound(aKeys.begin(), aKeys.end(), static_cast<uint64_t>(t.nEntry) << 32);
-            if (it == aKeys.end() || (*it >> 32) != t.nEntry)
-                return false;
-            k = static_cast<size_t>(*it & 0xFFFFFFFFu);
-        }
-        const size_t nEnd = k + 1 < m_aEntryStarts.size() ? m_aEntryStarts[k + 1] : m_aNodeIDs.size();
+        const size_t i = Find(t.nEntry);
+        if (aSlots[i] == 0)
+            return false;
+        const tsEntryIDs& e = m_aEntries[aSlots[i] - 1];
         for (size_t s = t.nFirstSense; s < t.nFirstSense + t.nSenses; ++s)
-        {
             // Nodes without an ID of their own (texts) would answer 0.
-            if (m_aSenseIDs[s] == 0 ||
-                std::find(m_aNodeIDs.begin() + static_cast<std::ptrdiff_t>(m_aEntryStarts[k]),
-                          m_aNodeIDs.begin() + static_cast<std::ptrdiff_t>(nEnd), m_aSenseIDs[s]) ==
-                    m_aNodeIDs.begin() + static_cast<std::ptrdiff_t>(nEnd))
+            if (m_aSenseIDs[s] == 0 || !EntryHolds(e, m_aSenseIDs[s]))
                 return false;
-        }
     }
     return true;
 }
@@ -213,6 +210,24 @@ void tcKelvoniMatchScan::SearchNumber(int nValue)
     Search(aNumber + nAt, (sizeof aNumber - nAt) / 2);
 }
 
+uint64_t tcKelvoniMatchScan::HitsIn(const std::string& sBytes)
+{
+    const uint64_t nBefore = m_nHits;
+    Search(sBytes);
+    const uint64_t n = m_nHits - nBefore;
+    m_nHits = nBefore;
+    return n;
+}
+
+uint64_t tcKelvoniMatchScan::HitsInNumber(int nValue)
+{
+    const uint64_t nBefore = m_nHits;
+    SearchNumber(nValue);
+    const uint64_t n = m_nHits - nBefore;
+    m_nHits = nBefore;
+    return n;
+}
+
 tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::TypeOf(tcKelvoniFile& file, unsigned nID)
 {
     // Nearly every record names a type met before.
@@ -266,177 +281,235 @@ tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::TypeOf(tcKelvoniFile& file, unsi
             slot.sDefault = ScanUTF16(sDefault);
         if (slot.nType == ATTR_LUASCRIPT && !slot.bFixed)
             pType->bScript = true;
+        slot.nDefaultHits = HitsIn(slot.sDefault);
+        slot.nNumberDefaultHits = HitsInNumber(slot.nDefault);
         pType->aSlots.push_back(std::move(slot));
     }
     return pType;
 }
 
-bool tcKelvoniMatchScan::ScanString(tcKelvoniFile& file, bool bCount, bool* pEmpty)
+bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
 {
-    const int nCount = file.Load_Int();
-    if (pEmpty)
-        *pEmpty = nCount == 0;
-    if (nCount == 0 && file.m_nPos <= file.m_nInputSize)
-        return true;
-    if (nCount < 0 || file.m_nPos >= file.m_nInputSize || !file.CountFits(nCount, 2))
+    // The file is read through local cursors that stay in registers; every
+    // read checks that its bytes are there. A read past the end always ends
+    // in damage for the tree reader's checks too, so it fails at once.
+    if (file.m_nPos > file.m_nInputSize)
         return Fail();
-    const uint64_t nStart = file.m_nPos;
-    file.m_nPos += static_cast<uint64_t>(nCount) * 2;
-    if (!bCount)
+    const unsigned char* const pBase = file.m_pInput;
+    const unsigned char* const pEnd = pBase + file.m_nInputSize;
+    const unsigned char* p = pBase + file.m_nPos;
+    const int nVersion = file.m_nFileVersion;
+    const auto Int = [&p, pEnd](int& n) {
+        if (pEnd - p < 4)
+            return false;
+        n = static_cast<int>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+        p += 4;
         return true;
-    while (m_nNextAt < m_aAt.size() && m_aAt[m_nNextAt] < nStart)
-        ++m_nNextAt;
-    if (m_nNextAt < m_aAt.size() && m_aAt[m_nNextAt] < file.m_nPos)
-        Search(file.m_pInput + nStart, static_cast<size_t>(nCount));
-    return true;
-}
-
-bool tcKelvoniMatchScan::ScanReferences(tcKelvoniFile& file)
-{
-    const int nCount = file.Load_Int();
-    if (nCount == 0)
-        return file.m_nPos <= file.m_nInputSize || Fail();
-    if (!file.CountFits(nCount, 12))
-        return Fail();
-    // A repeated target or sense is corrected by the tree reader with a
-    // warning that only it gives.
-    std::vector<std::pair<unsigned, std::vector<unsigned>>> aTargets;
-    for (int i = 0; i < nCount; ++i)
-    {
-        file.Load_Int();
-        const unsigned idEntry = static_cast<unsigned>(file.Load_Int());
-        const int nSenses = file.Load_Int();
-        if (file.m_nPos > file.m_nInputSize || !file.CountFits(nSenses, 4))
-            return Fail();
-        for (const auto& t : aTargets)
-            if (t.first == idEntry)
-                return Fail();
-        aTargets.emplace_back(idEntry, std::vector<unsigned>());
-        std::vector<unsigned>& aSenses = aTargets.back().second;
-        for (int s = 0; s < nSenses; ++s)
+    };
+    // nItems of nItemBytes each fit in the rest of the file.
+    const auto Fits = [&p, pEnd](int nItems, unsigned nItemBytes) {
+        return nItems >= 0 && static_cast<uint64_t>(nItems) * nItemBytes <= static_cast<uint64_t>(pEnd - p);
+    };
+    // The next place of the word in the file at or after the texts read.
+    size_t nAtIndex = m_nNextAt;
+    const auto NextAt = [this, &nAtIndex]() {
+        return nAtIndex < m_aAt.size() ? m_aAt[nAtIndex] : ~uint64_t(0);
+    };
+    uint64_t nNextAt = NextAt();
+    // A counted UTF-16 string, searched when bSearch.
+    const auto String = [&](bool bSearch, bool& bEmpty) {
+        int n = 0;
+        if (!Int(n))
+            return false;
+        bEmpty = n == 0;
+        if (n == 0)
+            return true;
+        if (!Fits(n, 2))
+            return false;
+        const unsigned char* pText = p;
+        p += static_cast<size_t>(n) * 2;
+        const uint64_t nEnd = static_cast<uint64_t>(p - pBase);
+        if (bSearch && nNextAt < nEnd)
         {
-            const unsigned idSense = static_cast<unsigned>(file.Load_Int());
-            if (std::find(aSenses.begin(), aSenses.end(), idSense) != aSenses.end())
-                return Fail();
-            aSenses.push_back(idSense);
+            const uint64_t nStart = static_cast<uint64_t>(pText - pBase);
+            while (nNextAt < nStart)
+            {
+                ++nAtIndex;
+                nNextAt = NextAt();
+            }
+            if (nNextAt < nEnd)
+                Search(pText, static_cast<size_t>(n));
         }
-        m_aTargets.push_back({idEntry, m_aSenseIDs.size(), aSenses.size()});
-        m_aSenseIDs.insert(m_aSenseIDs.end(), aSenses.begin(), aSenses.end());
-    }
-    return file.m_nPos <= file.m_nInputSize || Fail();
-}
-
-bool tcKelvoniMatchScan::ScanRecord(tcKelvoniFile& file, int nClass, tsType* pType, int nDepth, bool bCount)
-{
-    if (nClass == NODE_TEXTNODE || nClass == NODE_CDATA)
-    {
-        // The search reads text nodes only.
-        if (!ScanString(file, bCount && nClass == NODE_TEXTNODE))
+        return true;
+    };
+    // A references record. A repeated target or sense is corrected by the
+    // tree reader with a warning that only it gives.
+    const auto References = [&]() {
+        int n = 0;
+        if (!Int(n))
             return false;
-    }
-    else if (nClass == NODE_ERROR)
-    {
-        if (file.m_nFileVersion >= 50)
-            file.Load_Int();
-        else if (!ScanString(file, false) || !ScanString(file, false))
+        if (n == 0)
+            return true;
+        if (!Fits(n, 12))
             return false;
-    }
-    else
-    {
-        if (!pType || pType->bOwnRecord || (bCount && pType->bScript))
-            return Fail();
-        const int nID = file.Load_Int();
-        // The nodes a reference may name.
-        if (bCount)
-            m_aNodeIDs.push_back(static_cast<unsigned>(nID));
-        if (pType->bReferences && !ScanReferences(file))
-            return false;
-        for (const tsSlot& slot : pType->aSlots)
+        const size_t nFirstTarget = m_aTargets.size();
+        for (int i = 0; i < n; ++i)
         {
-            switch (slot.nType)
-            {
-            case ATTR_CDATA:
-            {
-                bool bEmpty = false;
-                if (!ScanString(file, bCount && !slot.bFixed, &bEmpty))
+            int nSkip = 0, nEntry = 0, nSenses = 0;
+            if (!Int(nSkip) || !Int(nEntry) || !Int(nSenses) || !Fits(nSenses, 4))
+                return false;
+            const unsigned idEntry = static_cast<unsigned>(nEntry);
+            for (size_t t = nFirstTarget; t < m_aTargets.size(); ++t)
+                if (m_aTargets[t].nEntry == idEntry)
                     return false;
-                if (bCount && (slot.bFixed || bEmpty))
-                    Search(slot.sDefault);
-                break;
-            }
-            case ATTR_LUASCRIPT:
-                if (!ScanString(file, false))
+            const size_t nFirstSense = m_aSenseIDs.size();
+            for (int k = 0; k < nSenses; ++k)
+            {
+                int nSense = 0;
+                Int(nSense);
+                const unsigned idSense = static_cast<unsigned>(nSense);
+                if (std::find(m_aSenseIDs.begin() + static_cast<std::ptrdiff_t>(nFirstSense), m_aSenseIDs.end(),
+                              idSense) != m_aSenseIDs.end())
                     return false;
-                break;
-            case ATTR_NDATA:
-            {
-                const int n = file.Load_Int();
-                if (bCount)
-                    SearchNumber(slot.bFixed || n == 0 ? slot.nDefault : n);
-                break;
+                m_aSenseIDs.push_back(idSense);
             }
-            case ATTR_LIST:
-                file.Load_Int();
+            m_aTargets.push_back({idEntry, nFirstSense, static_cast<size_t>(nSenses)});
+        }
+        return true;
+    };
+
+    // The children still to read at each depth; the section's children are
+    // at depth 2, as the tree reader counts.
+    constexpr int nTopDepth = 2;
+    if (m_aStack.size() < 64)
+        m_aStack.resize(64);
+    tsFrame* pStack = m_aStack.data();
+    pStack[0] = {nCount, false};
+    size_t nTop = 0;
+    size_t nNodes = 0;
+    for (;;)
+    {
+        tsFrame& frame = pStack[nTop];
+        if (frame.nLeft <= 0)
+        {
+            if (nTop == 0)
                 break;
-            case ATTR_LISTN:
-            case ATTR_LISTNS:
+            --nTop;
+            continue;
+        }
+        --frame.nLeft;
+        bool bCount = frame.bCount;
+        if (p >= pEnd)
+            return Fail();
+        // The records are read in order: the next pages are asked for early.
+        __builtin_prefetch(p + 2048);
+        const int nClass = *p++;
+        tsType* pType = nullptr;
+        int nRecordClass = nClass;
+        if (!(nClass == NODE_TEXTNODE || nClass == NODE_ERROR || (nClass == NODE_CDATA && nVersion >= 51)))
+        {
+            int nID = 0;
+            if (!Int(nID))
+                return Fail();
+            const unsigned uID = static_cast<unsigned>(nID);
+            // Nearly every record names a type met before.
+            pType = uID < m_aTypes.size() && m_aTypes[uID].pElement ? &m_aTypes[uID] : TypeOf(file, uID);
+            if (!pType)
+                return Fail();
+            nRecordClass = pType->nClass;
+        }
+        ++nNodes;
+        // Under a section only the entries are searched.
+        if (nTop == 0)
+        {
+            bCount = pType && pType->bEntry;
+            if (bCount)
+                m_aEntries.emplace_back();
+        }
+        bool bEmpty = false;
+        if (nRecordClass == NODE_TEXTNODE || nRecordClass == NODE_CDATA)
+        {
+            // The search reads text nodes only.
+            if (!String(bCount && nRecordClass == NODE_TEXTNODE, bEmpty))
+                return Fail();
+        }
+        else if (nRecordClass == NODE_ERROR)
+        {
+            int nSkip = 0;
+            if (nVersion >= 50 ? !Int(nSkip) : !String(false, bEmpty) || !String(false, bEmpty))
+                return Fail();
+        }
+        else
+        {
+            if (!pType || pType->bOwnRecord || (bCount && pType->bScript))
+                return Fail();
+            int nID = 0;
+            if (!Int(nID))
+                return Fail();
+            // The nodes a reference may name.
+            if (bCount)
+                AddNodeID(static_cast<unsigned>(nID));
+            if (pType->bReferences && !References())
+                return Fail();
+            for (const tsSlot& slot : pType->aSlots)
             {
-                const int n = file.Load_Int();
-                if (n == 0)
+                int n = 0;
+                switch (slot.nType)
+                {
+                case ATTR_CDATA:
+                    if (!String(bCount && !slot.bFixed, bEmpty))
+                        return Fail();
+                    if (bCount && (slot.bFixed || bEmpty))
+                        m_nHits += slot.nDefaultHits;
                     break;
-                if (!file.CountFits(n, 4))
+                case ATTR_LUASCRIPT:
+                    if (!String(false, bEmpty))
+                        return Fail();
+                    break;
+                case ATTR_NDATA:
+                    if (!Int(n))
+                        return Fail();
+                    if (bCount && (slot.bFixed || n == 0))
+                        m_nHits += slot.nNumberDefaultHits;
+                    else if (bCount && m_bNumberWord)
+                        SearchNumber(n);
+                    break;
+                case ATTR_LIST:
+                    if (!Int(n))
+                        return Fail();
+                    break;
+                case ATTR_LISTN:
+                case ATTR_LISTNS:
+                    if (!Int(n) || !Fits(n, 4))
+                        return Fail();
+                    p += static_cast<size_t>(n) * 4;
+                    break;
+                default:
                     return Fail();
-                file.m_nPos += static_cast<uint64_t>(n) * 4;
-                break;
+                }
             }
-            default:
-                return Fail();
-            }
-            if (file.m_nPos > file.m_nInputSize)
-                return Fail();
         }
+        int nChildren = 0;
+        if (!Int(nChildren))
+            return Fail();
+        if (nChildren == 0)
+            continue;
+        if (!Fits(nChildren, nScanMinChildBytes) ||
+            static_cast<int>(nTop) + nTopDepth >= tcKelvoniFile::MAX_NODE_DEPTH)
+            return Fail();
+        ++nTop;
+        if (m_aStack.size() <= nTop)
+        {
+            m_aStack.resize(2 * nTop);
+            pStack = m_aStack.data();
+        }
+        pStack[nTop] = {nChildren, bCount};
     }
-    if (file.m_nPos > file.m_nInputSize)
-        return Fail();
-    // pType is not used below: the children's look-ups may move the table.
-    const int nCount = file.Load_Int();
-    if (nCount == 0)
-        return true;
-    if (file.m_nPos > file.m_nInputSize || !file.CountFits(nCount, nScanMinChildBytes) ||
-        nDepth >= tcKelvoniFile::MAX_NODE_DEPTH)
-        return Fail();
-    for (int i = 0; i < nCount; ++i)
-        if (!ScanChild(file, nDepth + 1, bCount, false))
-            return false;
+    file.m_nPos = static_cast<uint64_t>(p - pBase);
+    m_nNodes += nNodes;
+    m_nNextAt = nAtIndex;
     return true;
-}
-
-bool tcKelvoniMatchScan::ScanChild(tcKelvoniFile& file, int nDepth, bool bCount, bool bTop)
-{
-    const int nClass = file.Load_Byte();
-    tsType* pType = nullptr;
-    int nRecordClass = nClass;
-    if (!(nClass == NODE_TEXTNODE || nClass == NODE_ERROR || (nClass == NODE_CDATA && file.m_nFileVersion >= 51)))
-    {
-        const int nID = file.Load_Int();
-        if (file.m_nPos > file.m_nInputSize)
-            return Fail();
-        pType = TypeOf(file, static_cast<unsigned>(nID));
-        if (!pType)
-            return Fail();
-        nRecordClass = pType->nClass;
-    }
-    if (file.m_nPos > file.m_nInputSize)
-        return Fail();
-    ++m_nNodes;
-    // Under a section only the entries are searched.
-    if (bTop)
-    {
-        bCount = pType && pType->bEntry;
-        if (bCount)
-            m_aEntryStarts.push_back(m_aNodeIDs.size());
-    }
-    return ScanRecord(file, nRecordClass, pType, nDepth, bCount);
 }
 
 void tcKelvoniMatchScan::FindWord(const tcKelvoniFile& file)
@@ -496,15 +569,12 @@ bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection
     if (!m_bComplete || file.m_nFileVersion < nScanFromVersion || !file.m_bTextFlag)
         return Fail();
     if (!m_bFound)
-    {
         FindWord(file);
-        // Room for an ID per few dozen bytes of records, taken up only as
-        // it is written, so the list is not copied as it grows.
-        m_aNodeIDs.reserve(static_cast<size_t>((file.m_nInputSize - std::min(file.m_nPos, file.m_nInputSize)) / 24));
-    }
-    for (int i = 0; i < nCount; ++i)
-        if (!ScanChild(file, 2, false, true))
-            return false;
+    // Room for the section's entries, up to a few million at once: a damaged
+    // count takes no more than that before the walk fails.
+    m_aEntries.reserve(m_aEntries.size() + static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));
+    if (!Walk(file, nCount))
+        return false;
     m_aSections.emplace_back(pSection, nCount);
     if (m_nHits > 0)
         m_aCounts[m_sWord] = static_cast<int>(m_nHits);

@@ -53,6 +53,10 @@ private:
         // always (fixed), as UTF-16LE bytes.
         std::string sDefault;
         int nDefault;
+        // The hits in the text or number a fixed or empty value stands for,
+        // the same at every node.
+        uint64_t nDefaultHits = 0;
+        uint64_t nNumberDefaultHits = 0;
     };
     // What the scan needs of an element type, made at its first record.
     struct tsType
@@ -70,18 +74,13 @@ private:
         bool bScript = false;
     };
 
-    // The walk's steps stay inside the library: called directly and
-    // inlined, not through the table of exported symbols.
+    // The walk stays inside the library: called directly, not through the
+    // table of exported symbols.
     // Reads nCount child records of the section at the file's position.
     [[gnu::visibility("hidden")]] bool ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount);
-    // One child record (class byte or type ID, record, children).
-    // bTop: a child of a section, searched when it is an entry.
-    [[gnu::visibility("hidden")]] bool ScanChild(tcKelvoniFile& file, int nDepth, bool bCount, bool bTop);
-    [[gnu::visibility("hidden")]] bool ScanRecord(tcKelvoniFile& file, int nClass, tsType* pType, int nDepth,
-                                                  bool bCount);
-    [[gnu::visibility("hidden")]] bool ScanReferences(tcKelvoniFile& file);
-    // A counted UTF-16 string: searched when bCount; false on damage.
-    [[gnu::visibility("hidden")]] bool ScanString(tcKelvoniFile& file, bool bCount, bool* pEmpty = nullptr);
+    // The records of nCount children and everything under them, from the
+    // file's position on; false on damage or what only the tree handles.
+    [[gnu::visibility("hidden")]] bool Walk(tcKelvoniFile& file, int nCount);
     [[gnu::visibility("hidden")]] tsType* TypeOf(tcKelvoniFile& file, unsigned nID);
     // Adds the hits in n UTF-16LE units at p, up to the first 0 unit.
     [[gnu::visibility("hidden")]] void Search(const unsigned char* p, size_t nUnits);
@@ -90,6 +89,9 @@ private:
         Search(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size() / 2);
     }
     [[gnu::visibility("hidden")]] void SearchNumber(int nValue);
+    // The hits that Search or SearchNumber would add, without adding them.
+    uint64_t HitsIn(const std::string& sBytes);
+    uint64_t HitsInNumber(int nValue);
     bool Fail()
     {
         m_bComplete = false;
@@ -99,6 +101,8 @@ private:
     std::wstring m_sWord;
     // The word as UTF-16LE bytes.
     std::string m_sUnits;
+    // Whether the word can stand in a decimal number at all.
+    bool m_bNumberWord = false;
     uint64_t m_nHits = 0;
     size_t m_nNodes = 0;
     bool m_bComplete = true;
@@ -123,11 +127,53 @@ private:
 
     std::vector<tsTarget> m_aTargets;
     std::vector<unsigned> m_aSenseIDs;
-    // The IDs of the nodes of the entries under the sections, each entry's
-    // own first, and where each entry's begin.
+    // The IDs of the element nodes of each entry under the sections, its
+    // own first. IDs are mostly given out one after another in reading
+    // order: such an entry keeps only its first ID and their number, any
+    // other lists them all in m_aNodeIDs from nList on.
+    static constexpr uint32_t nNoList = ~uint32_t(0);
+    struct tsEntryIDs
+    {
+        unsigned nFirst = 0;
+        unsigned nCount = 0;
+        uint32_t nList = nNoList;
+    };
+    void AddNodeID(unsigned nID)
+    {
+        tsEntryIDs& e = m_aEntries.back();
+        if (e.nList == nNoList)
+        {
+            if (e.nCount == 0)
+                e.nFirst = nID;
+            if (e.nCount == 0 || static_cast<uint64_t>(nID) == static_cast<uint64_t>(e.nFirst) + e.nCount)
+            {
+                ++e.nCount;
+                return;
+            }
+            // The place must fit in the field (files of many gigabytes).
+            if (m_aNodeIDs.size() + e.nCount >= nNoList)
+            {
+                m_bComplete = false;
+                return;
+            }
+            e.nList = static_cast<uint32_t>(m_aNodeIDs.size());
+            for (unsigned k = 0; k < e.nCount; ++k)
+                m_aNodeIDs.push_back(e.nFirst + k);
+        }
+        m_aNodeIDs.push_back(nID);
+        ++e.nCount;
+    }
+    bool EntryHolds(const tsEntryIDs& e, unsigned nID) const;
+    std::vector<tsEntryIDs> m_aEntries;
     std::vector<unsigned> m_aNodeIDs;
-    std::vector<size_t> m_aEntryStarts;
     mutable int m_nTargetsFound = -1;
     std::vector<tsType> m_aTypes;
+    // The walk's stack of children still to read, kept between sections.
+    struct tsFrame
+    {
+        int nLeft;
+        bool bCount;
+    };
+    std::vector<tsFrame> m_aStack;
     std::map<unsigned, tsType> m_aHighTypes;
 };

@@ -6,6 +6,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkStream.h"
 #include "foundation/vkLocalisation.h"
+#include "foundation/vkRuntimeLibrary.h"
 #include "model/vkEvent.h"
 
 #include <openssl/crypto.h>
@@ -36,6 +37,35 @@ const int g_nMaxHashIterations = 10000000;  // bounds the work a stored text can
 const size_t g_nSaltBytes = 16;
 const size_t g_nHashBytes = 32;
 const unsigned g_nPasswordCycles = 32;
+
+// The crypto functions the hashes use, loaded on first use.
+struct tsCrypto
+{
+    decltype(&PKCS5_PBKDF2_HMAC) Pbkdf2 = nullptr;
+    decltype(&EVP_sha256) Sha256 = nullptr;
+    decltype(&CRYPTO_memcmp) Memcmp = nullptr;
+    decltype(&RAND_bytes) RandBytes = nullptr;
+};
+
+// Null when the library cannot be loaded: then no password can be hashed
+// or checked against a hash, and none matches.
+const tsCrypto* tCrypto()
+{
+    static const tsCrypto* p = []() -> const tsCrypto* {
+        static tsCrypto api;
+        void* pLibrary = tOpenRuntimeLibrary("libcrypto.so.3");
+        if (!tRuntimeFunction(pLibrary, api.Pbkdf2, "PKCS5_PBKDF2_HMAC") ||
+            !tRuntimeFunction(pLibrary, api.Sha256, "EVP_sha256") ||
+            !tRuntimeFunction(pLibrary, api.Memcmp, "CRYPTO_memcmp") ||
+            !tRuntimeFunction(pLibrary, api.RandBytes, "RAND_bytes"))
+        {
+            vkLogError(L"Passwords: cannot load libcrypto.so.3");
+            return nullptr;
+        }
+        return &api;
+    }();
+    return p;
+}
 
 
 std::wstring tToHex(const unsigned char* p, size_t n) { return tBinToHex(p, static_cast<int>(n), 0).ToStdWstring(); }
@@ -71,9 +101,11 @@ std::string tPasswordBytes(const wchar_t* sPlain)
 bool tPbkdf2(const std::string& sPassword, const std::vector<unsigned char>& aSalt, int nIterations,
              unsigned char aOut[g_nHashBytes])
 {
-    return PKCS5_PBKDF2_HMAC(sPassword.data(), static_cast<int>(sPassword.size()), aSalt.data(),
-                             static_cast<int>(aSalt.size()), nIterations, EVP_sha256(), static_cast<int>(g_nHashBytes),
-                             aOut) == 1;
+    const tsCrypto* pCrypto = tCrypto();
+    return pCrypto &&
+           pCrypto->Pbkdf2(sPassword.data(), static_cast<int>(sPassword.size()), aSalt.data(),
+                           static_cast<int>(aSalt.size()), nIterations, pCrypto->Sha256(),
+                           static_cast<int>(g_nHashBytes), aOut) == 1;
 }
 
 bool tMatchesHash(const std::wstring& sStored, const wchar_t* sPlain)
@@ -100,7 +132,8 @@ bool tMatchesHash(const std::wstring& sStored, const wchar_t* sPlain)
     unsigned char aOut[g_nHashBytes];
     if (!tPbkdf2(tPasswordBytes(sPlain), aSalt, static_cast<int>(nIterations), aOut))
         return false;
-    return CRYPTO_memcmp(aOut, aHash.data(), g_nHashBytes) == 0;
+    const tsCrypto* pCrypto = tCrypto();
+    return pCrypto && pCrypto->Memcmp(aOut, aHash.data(), g_nHashBytes) == 0;
 }
 
 std::wstring tLowerName(const std::wstring& s) { return wxString(s).Lower().ToStdWstring(); }
@@ -117,7 +150,8 @@ std::wstring tHashUserPassword(const wchar_t* sPlain)
 {
     std::vector<unsigned char> aSalt(g_nSaltBytes);
     unsigned char aOut[g_nHashBytes];
-    if (RAND_bytes(aSalt.data(), static_cast<int>(aSalt.size())) != 1 ||
+    const tsCrypto* pCrypto = tCrypto();
+    if (!pCrypto || pCrypto->RandBytes(aSalt.data(), static_cast<int>(aSalt.size())) != 1 ||
         !tPbkdf2(tPasswordBytes(sPlain), aSalt, g_nHashIterations, aOut))
         return std::wstring();  // matches nothing
     return g_sHashPrefix + std::to_wstring(g_nHashIterations) + L"$" + tToHex(aSalt.data(), aSalt.size()) + L"$" +

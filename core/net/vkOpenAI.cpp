@@ -3,9 +3,8 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkJSONRead.h"
 #include "foundation/vkLog.h"
+#include "net/vkCURLLibrary.h"
 #include "net/vkCURLSockets.h"
-
-#include <curl/curl.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/memorystream.h>
@@ -42,15 +41,16 @@ constexpr const char* kAllowedProtocols = "http,https";
 
 void tSetTransferLimits(CURL* pCURL)
 {
+    const tsCURL* pLib = tCURL();  // loaded: the handle exists
     tCURLOpenSocketsCloseOnExec(pCURL);
     const tsHTTPClientLimits& limits = tHTTPClientLimits();
-    curl_easy_setopt(pCURL, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(pCURL, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(pCURL, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(pCURL, CURLOPT_CONNECTTIMEOUT_MS, limits.nConnectTimeoutMs);
-    curl_easy_setopt(pCURL, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(pCURL, CURLOPT_LOW_SPEED_TIME, limits.nStallSeconds);
-    curl_easy_setopt(pCURL, CURLOPT_TIMEOUT_MS, 0L);
+    pLib->EasySetopt(pCURL, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    pLib->EasySetopt(pCURL, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    pLib->EasySetopt(pCURL, CURLOPT_NOSIGNAL, 1L);
+    pLib->EasySetopt(pCURL, CURLOPT_CONNECTTIMEOUT_MS, limits.nConnectTimeoutMs);
+    pLib->EasySetopt(pCURL, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    pLib->EasySetopt(pCURL, CURLOPT_LOW_SPEED_TIME, limits.nStallSeconds);
+    pLib->EasySetopt(pCURL, CURLOPT_TIMEOUT_MS, 0L);
 }
 
 // Fetch's writer: appends every block; out of memory ends the transfer.
@@ -203,15 +203,16 @@ bool tHTTPURLMayCarrySecret(const std::string& sURL, std::string* pHost)
 {
     if (pHost)
         pHost->clear();
-    CURLU* pURL = curl_url();
+    const tsCURL* pLib = tCURL();
+    CURLU* pURL = pLib ? pLib->URL() : nullptr;
     if (!pURL)
         return false;
     bool bMay = false;
     char* sScheme = nullptr;
     char* sHost = nullptr;
-    if (curl_url_set(pURL, CURLUPART_URL, sURL.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
-        curl_url_get(pURL, CURLUPART_SCHEME, &sScheme, 0) == CURLUE_OK &&
-        curl_url_get(pURL, CURLUPART_HOST, &sHost, 0) == CURLUE_OK)
+    if (pLib->URLSet(pURL, CURLUPART_URL, sURL.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
+        pLib->URLGet(pURL, CURLUPART_SCHEME, &sScheme, 0) == CURLUE_OK &&
+        pLib->URLGet(pURL, CURLUPART_HOST, &sHost, 0) == CURLUE_OK)
     {
         std::string s(sScheme);
         std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -219,9 +220,9 @@ bool tHTTPURLMayCarrySecret(const std::string& sURL, std::string* pHost)
             *pHost = sHost;
         bMay = s == "https" || (s == "http" && tIsLoopbackHost(sHost));
     }
-    curl_free(sScheme);
-    curl_free(sHost);
-    curl_url_cleanup(pURL);
+    pLib->Free(sScheme);
+    pLib->Free(sHost);
+    pLib->URLCleanup(pURL);
     return bMay;
 }
 
@@ -261,7 +262,7 @@ tcConnection::~tcConnection() = default;
 tcConnectionCURL::~tcConnectionCURL()
 {
     if (m_pCURL)
-        curl_easy_cleanup(static_cast<CURL*>(m_pCURL));
+        tCURL()->EasyCleanup(static_cast<CURL*>(m_pCURL));
 }
 
 bool tcConnectionCURL::InitConnection()
@@ -269,24 +270,26 @@ bool tcConnectionCURL::InitConnection()
     if (m_pCURL)
         return true;
     vkLog(L"tcConnectionCURL:curl_easy_init");
-    m_pCURL = curl_easy_init();
+    const tsCURL* pLib = tCURL();
+    m_pCURL = pLib ? pLib->EasyInit() : nullptr;
     return m_pCURL != nullptr;
 }
 
 std::string tcFetch::Fetch(const std::string& sURL)
 {
     std::string sResult;
-    CURL* pCURL = curl_easy_init();
+    const tsCURL* pLib = tCURL();
+    CURL* pCURL = pLib ? pLib->EasyInit() : nullptr;
     if (!pCURL)
         return sResult;
-    curl_easy_setopt(pCURL, CURLOPT_URL, sURL.c_str());
-    curl_easy_setopt(pCURL, CURLOPT_WRITEFUNCTION, &tFetchWrite);
-    curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, &sResult);
+    pLib->EasySetopt(pCURL, CURLOPT_URL, sURL.c_str());
+    pLib->EasySetopt(pCURL, CURLOPT_WRITEFUNCTION, &tFetchWrite);
+    pLib->EasySetopt(pCURL, CURLOPT_WRITEDATA, &sResult);
     tSetTransferLimits(pCURL);
-    const CURLcode res = curl_easy_perform(pCURL);
-    curl_easy_cleanup(pCURL);
+    const CURLcode res = pLib->EasyPerform(pCURL);
+    pLib->EasyCleanup(pCURL);
     if (res != CURLE_OK)
-        std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(res));
+        std::fprintf(stderr, "curl_easy_perform() failed: %s\n", pLib->EasyStrerror(res));
     return sResult;
 }
 
@@ -327,35 +330,36 @@ int tcOpenAI::DoRequest(const std::string& sKey, std::string& sResponse, const s
     CURL* pCURL = pConnection ? static_cast<CURL*>(pConnection->m_pCURL) : nullptr;
     if (!pCURL)
         return -1;
+    const tsCURL* pLib = tCURL();  // loaded: the handle exists
 
     sResponse.reserve(2048);
-    curl_slist* pHeaders = curl_slist_append(nullptr, "Accept: application/json");
-    pHeaders = curl_slist_append(pHeaders, "Content-Type: application/json");
+    curl_slist* pHeaders = pLib->SlistAppend(nullptr, "Accept: application/json");
+    pHeaders = pLib->SlistAppend(pHeaders, "Content-Type: application/json");
     if (!sUseKey.empty())
-        pHeaders = curl_slist_append(pHeaders, ("Authorization: Bearer " + sUseKey).c_str());
+        pHeaders = pLib->SlistAppend(pHeaders, ("Authorization: Bearer " + sUseKey).c_str());
 
     vkLog(L"DoRequest:URL");
-    curl_easy_setopt(pCURL, CURLOPT_URL, settings.m_sURL.c_str());
-    curl_easy_setopt(pCURL, CURLOPT_POSTFIELDS, sBody.c_str());
-    curl_easy_setopt(pCURL, CURLOPT_POSTFIELDSIZE, long(std::strlen(sBody.c_str())));
-    curl_easy_setopt(pCURL, CURLOPT_HTTPHEADER, pHeaders);
-    curl_easy_setopt(pCURL, CURLOPT_WRITEFUNCTION, &tRequestWrite);
-    curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, &sResponse);
+    pLib->EasySetopt(pCURL, CURLOPT_URL, settings.m_sURL.c_str());
+    pLib->EasySetopt(pCURL, CURLOPT_POSTFIELDS, sBody.c_str());
+    pLib->EasySetopt(pCURL, CURLOPT_POSTFIELDSIZE, long(std::strlen(sBody.c_str())));
+    pLib->EasySetopt(pCURL, CURLOPT_HTTPHEADER, pHeaders);
+    pLib->EasySetopt(pCURL, CURLOPT_WRITEFUNCTION, &tRequestWrite);
+    pLib->EasySetopt(pCURL, CURLOPT_WRITEDATA, &sResponse);
     // A redirect would carry the key to wherever it points.
-    curl_easy_setopt(pCURL, CURLOPT_FOLLOWLOCATION, 0L);
+    pLib->EasySetopt(pCURL, CURLOPT_FOLLOWLOCATION, 0L);
     tSetTransferLimits(pCURL);
 
     vkLog(L"DoRequest:perform");
-    const CURLcode res = curl_easy_perform(pCURL);
+    const CURLcode res = pLib->EasyPerform(pCURL);
     // The handle keeps its options; none may point at what goes away now.
-    curl_easy_setopt(pCURL, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(pCURL, CURLOPT_POSTFIELDS, nullptr);
-    curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, nullptr);
-    curl_slist_free_all(pHeaders);
+    pLib->EasySetopt(pCURL, CURLOPT_HTTPHEADER, nullptr);
+    pLib->EasySetopt(pCURL, CURLOPT_POSTFIELDS, nullptr);
+    pLib->EasySetopt(pCURL, CURLOPT_WRITEDATA, nullptr);
+    pLib->SlistFreeAll(pHeaders);
     if (res != CURLE_OK)
     {
         vkLog(L"DoRequest:error");
-        vkLog(L"DoRequest:%S", curl_easy_strerror(res));
+        vkLog(L"DoRequest:%S", pLib->EasyStrerror(res));
         return -1;
     }
     return 1;

@@ -46,8 +46,10 @@ struct tcScanFixture
     qdoc::tcDataPathScope path{qdoc::SmallSortDataPath()};
     tcDocument doc;
     tcDictionary* pRoot = nullptr;
-    // The targets of the references record.
-    unsigned nFirst = 0, nSense = 0, nSecond = 0;
+    // The targets of the references record, a sense of the first entry made
+    // after the second (so that the first's node IDs do not follow one
+    // another) and the second's sense.
+    unsigned nFirst = 0, nSense = 0, nSecond = 0, nLate = 0, nOther = 0;
 
     explicit tcScanFixture(bool bScript = false)
     {
@@ -119,7 +121,10 @@ struct tcScanFixture
         pSubNode->SetAttributeSByID(1, L"apple sauce");
         tcEntry* b = Entry(pFirst, L"Äpfel \U0001F600 caf\u00e9 CAF\u00c9");
         b->SetFrequency(-7);
-        Text(Child(b, 5), L"\U0001F600\U0001F600 grinning; \u00e4pfel");
+        tcNode* pOther = Child(b, 5);
+        Text(pOther, L"\U0001F600\U0001F600 grinning; \u00e4pfel");
+        tcNode* pLate = Child(a, 5);
+        Text(pLate, L"a later apple sense");
         tcEntry* c = Entry(pSecond, L"Apfel");
         tcReferences* pRefs = static_cast<tcReferences*>(Child(c, 6));
         pRefs->AddRefEntry(a->GetID(), 1);
@@ -128,6 +133,8 @@ struct tcScanFixture
         nFirst = a->GetID();
         nSense = pSenseNode->GetID();
         nSecond = b->GetID();
+        nLate = pLate->GetID();
+        nOther = pOther->GetID();
         Entry(pSecond, L"");
         // A section's child that is no entry is not searched.
         Text(pSecond, L"apple outside any entry");
@@ -339,6 +346,82 @@ TEST(KelvoniMatchScan, LeavesToTheTreeWhatOnlyTheTreeReaderKnows)
     ASSERT_FALSE(tree.aMessages.empty()) << "the tree reader warns about the repeated target";
     tcKelvoniMatchScan dup(L"apple");
     EXPECT_FALSE(ScanCount(sDuplicate, L"apple", &dup, c));
+}
+
+// A reference's senses are looked for among the nodes of its target entry,
+// whether that entry's node IDs follow one another or not: a sense of
+// another entry is repaired by the tree reader with a warning, so the scan
+// leaves such a file to the tree.
+TEST(KelvoniMatchScan, ReferencesNameSensesOfTheirOwnTargetEntry)
+{
+    const std::string sPlain = ScanTempFile("senses.wqdict");
+    unsigned nFirst = 0, nSense = 0, nSecond = 0, nLate = 0, nOther = 0;
+    {
+        tcScanFixture f;
+        ASSERT_GE(qio::SaveDoc(f.doc, sPlain), 0);
+        nFirst = f.nFirst;
+        nSense = f.nSense;
+        nSecond = f.nSecond;
+        nLate = f.nLate;
+        nOther = f.nOther;
+    }
+    ASSERT_GT(nLate, nOther) << "the first entry's last sense is made after the second entry";
+    std::string sBytes;
+    {
+        std::ifstream in(sPlain, std::ios::binary);
+        sBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto Record = [](std::initializer_list<unsigned> a) {
+        std::string s;
+        for (unsigned n : a)
+            for (int i = 0; i < 4; ++i)
+                s += static_cast<char>((n >> (8 * i)) & 0xFF);
+        return s;
+    };
+    // Two references: (type 1, first, its senses) and (type 2, second, its).
+    const std::string sRecord = Record({2u, 1u, nFirst, 1u, nSense, 2u, nSecond, 0u});
+    const size_t nAt = sBytes.find(sRecord);
+    ASSERT_NE(nAt, std::string::npos);
+    const struct
+    {
+        const char* sWhat;
+        std::string sRecord;
+        int nScanned;  // 1: counted by the scan, 0: left to the tree, -1: either
+    } aCases[] = {
+        {"senses in both entries", Record({2u, 1u, nFirst, 2u, nSense, nLate, 2u, nSecond, 1u, nOther}), 1},
+        {"the second's sense under the first", Record({2u, 1u, nFirst, 1u, nOther, 2u, nSecond, 0u}), 0},
+        {"the first's sense under the second", Record({2u, 1u, nFirst, 1u, nLate, 2u, nSecond, 1u, nSense}), 0},
+        {"an ID beyond the first's", Record({2u, 1u, nFirst, 1u, nLate + 1000, 2u, nSecond, 0u}), 0},
+        {"the entry itself", Record({2u, 1u, nFirst, 1u, nFirst, 2u, nSecond, 0u}), -1},
+    };
+    const std::string sFile = ScanTempFile("senses-changed.wqdict");
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        std::string s = sBytes;
+        s.replace(nAt, sRecord.size(), c.sRecord);
+        {
+            std::ofstream out(sFile, std::ios::binary | std::ios::trunc);
+            out << s;
+        }
+        tsScanCount tree, scanned;
+        ScanCount(sFile, L"apple", nullptr, tree);
+        tcKelvoniMatchScan scan(L"apple");
+        const bool bScanned = ScanCount(sFile, L"apple", &scan, scanned) && scanned.aMessages.empty();
+        if (c.nScanned >= 0)
+        {
+            EXPECT_EQ(bScanned, c.nScanned == 1) << tree;
+        }
+        if (bScanned)
+        {
+            EXPECT_TRUE(tree.aMessages.empty()) << tree;
+            EXPECT_EQ(tree, scanned);
+        }
+        else if (c.nScanned == 0)
+        {
+            EXPECT_FALSE(tree.aMessages.empty()) << "the tree reader repairs it with a warning";
+        }
+    }
 }
 
 // Cut at every length, and with bytes turned over in the entries: wherever
