@@ -4,8 +4,12 @@
 
 #include "database/vkDbConnection.h"
 
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -17,10 +21,12 @@ struct sqlite3_stmt;
 // reals, texts; date-times as "YYYY-MM-DD HH:MM:SS.mmm"). Everything goes
 // into one transaction: the connection's commits are held until Finish, so
 // that a program killed meanwhile leaves none of these writes behind.
+// Rows are stepped on a thread of the writer's own while the caller makes
+// the next ones; a failed row is reported by the calls after it.
 class tcSQLiteDirectWriter : public tiDbDirectWriter
 {
 public:
-    tcSQLiteDirectWriter() = default;
+    tcSQLiteDirectWriter();
     ~tcSQLiteDirectWriter() override;
     tcSQLiteDirectWriter(const tcSQLiteDirectWriter&) = delete;
     tcSQLiteDirectWriter& operator=(const tcSQLiteDirectWriter&) = delete;
@@ -37,15 +43,20 @@ public:
     bool Rollback() override;
     // Commits all writes; false with LastError.
     bool Finish();
-    std::wstring LastError() const override { return m_sError; }
+    std::wstring LastError() const override;
     // Whether a write or the commit failed (not merely refused after a
     // rollback).
-    bool Failed() const { return m_bFailed; }
+    bool Failed() const;
 
 private:
+    struct tsBatch;
     bool Fail(const std::wstring& sWhat);
     bool Usable();
     void Close();
+    // Waits until the rows handed over are written or dropped.
+    void Drain() const;
+    void Work();
+    bool WriteBatch(const tsBatch& b, std::wstring& sError);
 
     sqlite3* m_pDb = nullptr;
     std::map<std::string, sqlite3_stmt*> m_mapInserts;
@@ -53,6 +64,17 @@ private:
     bool m_bRolledBack = false;
     bool m_bFailed = false;
     std::wstring m_sError;
+
+    // The rows' thread and what it shares with the caller's.
+    std::thread m_worker;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cvWork;
+    mutable std::condition_variable m_cvDone;
+    std::vector<std::unique_ptr<tsBatch>> m_aQueue;
+    std::vector<std::unique_ptr<tsBatch>> m_aFree;
+    bool m_bBusy = false;
+    bool m_bStop = false;
+    bool m_bDrop = false;
 };
 
 // Whether a new SQLite file's rows go through the library (default) or

@@ -135,6 +135,14 @@ TEST(SQLiteLibraryWrites, BothRoutesWriteTheSameFileTableByTable)
     sample.CreateDoc(L"");
     ASSERT_TRUE(LoadNativeFile(sample, sSample)) << sSample;
     qsave::tcSaveTermbase generated;
+    // Texts of every UTF-8 length, pairs of UTF-16 units among them, and
+    // more rows than one batch holds.
+    for (const wchar_t* s : {L"Stra\u00dfe", L"\u20acuro \u65e5\u672c\u8a9e", L"clef \U0001D11E end", L"\U0001F600"})
+    {
+        tcEntry* e = generated.AddEntry(generated.pEnglish, s, L"Draft", L"");
+        e->SetAttributeSByID(qsave::A_NOTE, (std::wstring(s) + L" \u00e9").c_str());
+    }
+    tAddEntries(generated, 300);
     tcNoUserInteraction noUser;
     for (auto [pDoc, sName] : {std::pair<tcDocument*, std::string>{&sample, "sample"}, {&generated.doc, "generated"}})
     {
