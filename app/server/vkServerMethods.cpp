@@ -1015,12 +1015,15 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
             nBytes += sizeof(tsSearchMatch) + m.m_sHTML.size() * sizeof(wchar_t) + m.m_sHTML8.size();
     if (pMadeReply)
         nBytes += pMadeReply->sBytes.size() + pMadeReply->sLogged.size() * sizeof(wchar_t);
+    // What is dropped is freed after the mutex is released: thousands of
+    // replies took long enough to stall every other request behind it.
+    decltype(m_KeptSearches.map) dropped;
     {
         std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
         if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles ||
             m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
         {
-            m_KeptSearches.map.clear();
+            dropped.swap(m_KeptSearches.map);
             m_KeptSearches.nBytes = 0;
             m_KeptSearches.stamp = stamp;
             m_KeptSearches.pStyles = pStyles;
