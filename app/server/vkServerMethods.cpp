@@ -1357,6 +1357,10 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
         }
     }
 
+    // One exporter renders every entry of the request: making one per
+    // entry was a good part of rendering a small one.
+    if (!pExporter)
+        pExporter.reset(tAllocExporter());
     const auto t0 = std::chrono::steady_clock::now();
     tsHighlight hitRecord;
     hitRecord.Style = HitStyle();
@@ -1407,6 +1411,7 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
             }
         }
         std::string sHTML;
+        sHTML.reserve(1000);
         // The exporter is this request's own: renderings of other requests
         // run beside this one.
         Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get(), true);
