@@ -289,6 +289,10 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     // caller's exporter, Lua-computed values, the cross-reference cache), so
     // that part runs under the lock, which is released after the generator
     // is gone.
+    // Room for a small entry at once, so that its many short writes do not
+    // grow the text a few bytes at a time (the text grows by doubling).
+    if (sOut.capacity() - sOut.size() < 512)
+        sOut.reserve(sOut.size() + 2048);
     const size_t nStart = sOut.size();
     tcAppendOutputStream stream(sOut);
     try
