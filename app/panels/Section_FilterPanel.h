@@ -6,7 +6,7 @@
 
 #include "gui/vkUIControlMap.h"
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <map>
 #include <string>
@@ -62,7 +62,7 @@ void tExpandConditionTree(wxTreeCtrl* pTree);
 // The item whose data points at pItem, depth first; invalid when none.
 wxTreeItemId FindTreeNodeByItemData(wxTreeCtrl* pTree, tcTreeItem* pItem);
 
-class CFilter : public wxPanel
+class CFilter : public wxScrolledWindow
 {
 public:
     CFilter(tiSectionFace* pSection, tsSpecialFilters* pModel, wxWindow* pParent, int nID, const wxPoint& position,
