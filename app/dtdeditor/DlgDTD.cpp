@@ -15,6 +15,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "services/vkBookPages.h"
 #include "services/vkAttributeTypeNames.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
@@ -43,6 +44,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/eventfilter.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
@@ -1113,6 +1115,19 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
         L"Copy the list of element names and all their attribute names to the system clipboard as text";
     tApplyControlTooltipsByName(m_ControlMap, m_mapTooltips);
 
+    // The size given follows the main window's: a small main window must
+    // not make the dialog smaller than its pages need (within the screen),
+    // which the toolkit cannot draw its notebooks in.
+    const wxSize least = GetBestSize();
+    const wxRect screen = wxDisplay(this).GetClientArea();
+    SetMinSize(wxSize(std::min(least.x, screen.width), std::min(least.y, screen.height)));
+    wxSize shown = GetSize();
+    shown.IncTo(GetMinSize());
+    SetSize(shown);
+    // The Styles page's own notebook, too, would first be allocated at the
+    // toolkit's placeholder size.
+    Layout();
+    tLayOutBookPages(m_pNotebook);
     Centre(wxBOTH);
     tClampWindowPosition(this);
 }

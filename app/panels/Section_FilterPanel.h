@@ -101,7 +101,8 @@ public:
     void BuildAdvancedMenu(class wxMenu& menu);
     void ShowQuickFiltersMenu();
     void ShowAdvancedMenu();
-    // Places the controls in a client area of that size.
+    // Places the controls in a client area of that size, or in a scrolled
+    // area of their least size where that is larger.
     void LayoutControls(int nWidth, int nHeight);
 
     tsSpecialFilters* m_pFilterToolModel = nullptr;

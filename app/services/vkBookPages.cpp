@@ -2,6 +2,24 @@
 
 #include <wx/bookctrl.h>
 
+namespace
+{
+// Books inside a page (a page's own notebook) are laid out in turn, once
+// their page has given them their size.
+void tLayOutBooksWithin(wxWindow* pWindow)
+{
+    for (wxWindow* pChild : pWindow->GetChildren())
+    {
+        if (pChild->IsTopLevel())
+            continue;
+        if (auto* pBook = dynamic_cast<wxBookCtrlBase*>(pChild))
+            tLayOutBookPages(pBook);
+        else
+            tLayOutBooksWithin(pChild);
+    }
+}
+}  // namespace
+
 void tLayOutBookPages(wxBookCtrlBase* pBook)
 {
     if (!pBook)
@@ -14,5 +32,6 @@ void tLayOutBookPages(wxBookCtrlBase* pBook)
         {
             pPage->SetSize(pageSize);
             pPage->Layout();
+            tLayOutBooksWithin(pPage);
         }
 }

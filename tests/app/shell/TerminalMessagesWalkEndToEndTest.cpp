@@ -2,12 +2,13 @@
 // ordinary use: the real program runs on a display of its own under a window
 // manager, on a terminal (a pseudo-terminal: what it prints is what a user
 // sees), and real keys walk it through the entry list, the F1 and F2 pages,
-// the preview's search, the quick search, the filter page, the pages of a
-// main window made small, Find, the document's properties, Compare (closed,
-// then destroyed from outside and opened again), the CSV import dialog,
-// Customise DTD, Options and Save As. The walk stops at the first toolkit
-// critical message or warning and names the step that brought it. The
-// library's start-up lines go to the log, never to the terminal.
+// the preview's search, the quick search, the filter page, the styles
+// window, the pages of a main window made small, Find, the document's
+// properties, Compare (closed, then destroyed from outside and opened
+// again), the CSV import dialog, Customise DTD, Options and Save As. The
+// walk stops at the first toolkit critical message or warning and names the
+// step that brought it. The library's start-up lines go to the log, never to
+// the terminal.
 #include "../../support/vkTestProcess.h"
 #include "vkTestSupport.h"
 
@@ -267,6 +268,14 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
         {"the F1 page", [&] { tKeys({"F1"}); return true; }},
         {"the F2 page", [&] { tKeys({"F2"}); return true; }},
         {"the filter page", [&] { tKeys({"F5"}); return true; }},
+        {"the styles window (F8)",
+         [&] {
+             if (!tOpenByMenu({"F8"}, "^Styles$"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             return tWaitForWindowGone("^Styles$");
+         }},
         {"the quick search", [&] { tKeys({"Escape"}); tType("fi"); tKeys({"Tab", "Down"}); return true; }},
         {"the pages of a main window made small",
          [&] {
