@@ -44,7 +44,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/display.h>
 #include <wx/eventfilter.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
@@ -1115,15 +1114,6 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
         L"Copy the list of element names and all their attribute names to the system clipboard as text";
     tApplyControlTooltipsByName(m_ControlMap, m_mapTooltips);
 
-    // The size given follows the main window's: a small main window must
-    // not make the dialog smaller than its pages need (within the screen),
-    // which the toolkit cannot draw its notebooks in.
-    const wxSize least = GetBestSize();
-    const wxRect screen = wxDisplay(this).GetClientArea();
-    SetMinSize(wxSize(std::min(least.x, screen.width), std::min(least.y, screen.height)));
-    wxSize shown = GetSize();
-    shown.IncTo(GetMinSize());
-    SetSize(shown);
     // The Styles page's own notebook, too, would first be allocated at the
     // toolkit's placeholder size.
     Layout();
