@@ -3,6 +3,7 @@
 #include "commands/vkCommandBindings.h"
 #include "services/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
+#include "services/vkBookPages.h"
 #include "services/vkDatabaseIOTypes.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkPropertiesPanel.h"
@@ -152,6 +153,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* pRoot, const std::w
     pTop->Add(pButtons, 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizer(pTop);
     Layout();
+    tLayOutBookPages(m_pNotebook);
     Centre(wxBOTH);
     tClampWindowPosition(this);
 }

@@ -31,6 +31,7 @@
 #include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkLuaExecute.h"
+#include "services/vkBookPages.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkNativeWidget.h"
 #include "services/vkPropertiesPanel.h"
@@ -196,16 +197,8 @@ CDlgCompare::CDlgCompare(const wchar_t* sOtherPath, wxWindow* pParent, tcDocumen
         m_pNotebook->SetSelection(0);
         CentreOnParent(wxBOTH);
         Layout();
-        // The pages got their controls after the notebook sized them: given
-        // the size the notebook will give them, their controls are never
-        // shown at the toolkit's default size, smaller than the least it can
-        // draw them in.
-        const wxSize pageSize = m_pNotebook->GetSize() - m_pNotebook->CalcSizeFromPage(wxSize(0, 0));
-        for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
-        {
-            m_pNotebook->GetPage(i)->SetSize(pageSize);
-            m_pNotebook->GetPage(i)->Layout();
-        }
+        // The pages got their controls after the notebook sized them.
+        tLayOutBookPages(m_pNotebook);
     }
     if (LoadAndDoCompare() && m_pRestrict)
         m_pRestrict->SetOtherDocument(m_pDocRight);

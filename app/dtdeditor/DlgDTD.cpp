@@ -15,6 +15,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "services/vkBookPages.h"
 #include "services/vkAttributeTypeNames.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
@@ -1113,6 +1114,10 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
         L"Copy the list of element names and all their attribute names to the system clipboard as text";
     tApplyControlTooltipsByName(m_ControlMap, m_mapTooltips);
 
+    // The Styles page's own notebook, too, would first be allocated at the
+    // toolkit's placeholder size.
+    Layout();
+    tLayOutBookPages(m_pNotebook);
     Centre(wxBOTH);
     tClampWindowPosition(this);
 }

@@ -1,4 +1,5 @@
 #include "options/vkDlgOptions.h"
+#include "services/vkBookPages.h"
 
 #include "foundation/vkPaths.h"
 #include "gui/vkUIControlMap.h"
@@ -115,6 +116,8 @@ CDlgOptions::CDlgOptions(wxWindow* pParent)
     pOK->SetDefault();
     pSizer->Add(pRow, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
     SetSizer(pSizer);
+    Layout();
+    tLayOutBookPages(m_pNotebook);
     Centre();
 }
 

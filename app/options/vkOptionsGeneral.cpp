@@ -74,7 +74,7 @@ bool tParseBackupIntervalMinutes(const std::wstring& sText, int& nSeconds)
     return true;
 }
 
-wxBEGIN_EVENT_TABLE(COptionsGeneral, wxPanel)
+wxBEGIN_EVENT_TABLE(COptionsGeneral, wxScrolledWindow)
     EVT_TEXT(ID_GENERAL_PROJECT, COptionsGeneral::OnProjectFolderText)
     EVT_TEXT(ID_GENERAL_BACKUP, COptionsGeneral::OnBackupFolderText)
     EVT_BUTTON(ID_GENERAL_BROWSE_PROJECT, COptionsGeneral::OnBrowseProjectFolder)
@@ -88,8 +88,9 @@ wxBEGIN_EVENT_TABLE(COptionsGeneral, wxPanel)
 wxEND_EVENT_TABLE()
 
 COptionsGeneral::COptionsGeneral(wxWindow* pParent)
-    : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL)
+    : wxScrolledWindow(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL)
 {
+    SetScrollRate(8, 8);
 }
 
 void COptionsGeneral::Init()
@@ -163,6 +164,7 @@ void COptionsGeneral::Init()
     pSizer->Add(pProgram, 1, wxEXPAND | wxALL, 5);
 
     SetSizer(pSizer);
+    FitInside();
     m_pLanguage->SetSize(wxSize(m_pLanguage->GetSize().x, 160));
 }
 

@@ -3,7 +3,7 @@
 // the usage-log participation, which act at once.
 #pragma once
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <string>
 
@@ -19,8 +19,10 @@ class wxTextCtrl;
 // interval.
 bool tParseBackupIntervalMinutes(const std::wstring& sText, int& nSeconds);
 
-// COptionsGeneral is page 0 of the options dialog; Init fills it.
-class COptionsGeneral : public wxPanel
+// COptionsGeneral is page 0 of the options dialog; Init fills it. It
+// scrolls where the dialog is smaller than its controls need (a small
+// screen), rather than squeezing them.
+class COptionsGeneral : public wxScrolledWindow
 {
 public:
     explicit COptionsGeneral(wxWindow* pParent);

@@ -92,7 +92,7 @@ wxTreeItemId FindTreeNodeByItemData(wxTreeCtrl* pTree, tcTreeItem* pItem)
 
 // ---- CFilter ----
 
-wxBEGIN_EVENT_TABLE(CFilter, wxPanel)
+wxBEGIN_EVENT_TABLE(CFilter, wxScrolledWindow)
     EVT_SIZE(CFilter::OnSize)
     EVT_RADIOBOX(ID_FILTER_INCLUDEMODE, CFilter::OnIncludeMode)
     EVT_RADIOBOX(ID_FILTER_SUBTRACTMODE, CFilter::OnSubtractMode)
@@ -116,8 +116,10 @@ wxEND_EVENT_TABLE()
 
 CFilter::CFilter(tiSectionFace* pSection, tsSpecialFilters* pModel, wxWindow* pParent, int nID, const wxPoint& position,
                  const wxSize& size, long nStyle)
-    : wxPanel(pParent, nID, position, size, nStyle, wxPanelNameStr), m_pFilterToolModel(pModel), m_pSection(pSection)
+    : wxScrolledWindow(pParent, nID, position, size, nStyle | wxHSCROLL | wxVSCROLL, wxPanelNameStr),
+      m_pFilterToolModel(pModel), m_pSection(pSection)
 {
+    SetScrollRate(8, 8);
     tcDebugInfo trace("CFilter");
     tSoftAssert(m_pFilterToolModel != nullptr, __FILE__, __LINE__, "m_pFilterToolModel!=NULL");
 }
@@ -379,16 +381,33 @@ void CFilter::LayoutControls(int W, int H)
         bw = std::max(bw, best.x);
         bh = std::max(bh, best.y);
     }
-    // A panel narrower than the button column leaves the fields no room
-    // rather than less than none.
-    const int x = std::max(0, W - bw);
+    int rh = 0;
+    int rw = 0;
+    for (wxWindow* p : {static_cast<wxWindow*>(m_pIncludeMode), static_cast<wxWindow*>(m_pSubtractMode)})
+        if (p)
+        {
+            rh = std::max(rh, p->GetBestSize().y);
+            rw = std::max(rw, p->GetBestSize().x);
+        }
+    // A pane smaller than the controls need scrolls instead of squeezing
+    // them below the least size GTK can draw them in: the two mode boxes
+    // side by side beside the buttons, the condition lists with room for
+    // their scroll bars, the buttons of both columns without overlapping.
+    W = std::max(W, 2 * rw + bw);
+    H = std::max({H, rh + 4 * bh, 10 * bh});
+    SetVirtualSize(W, H);
+    int nLeft = 0;
+    int nTop = 0;
+    CalcScrolledPosition(0, 0, &nLeft, &nTop);
+    const int x = W - bw;
+    auto move = [&](wxWindow* p, int px, int py, int pw, int ph) { p->SetSize(nLeft + px, nTop + py, pw, ph); };
     auto place = [&](wxWindow* p, int y) {
         if (!p)
             return;
         // A check box never gets less than its box and label: GTK cannot
         // lay it out in less.
         const int w = dynamic_cast<wxCheckBox*>(p) ? std::max(bw, p->GetBestSize().x) : bw;
-        p->SetSize(std::max(0, W - w), y, w, bh);
+        move(p, std::max(0, W - w), y, w, bh);
     };
     place(m_pApply, 0);
     place(m_pUnapply, bh);
@@ -401,22 +420,17 @@ void CFilter::LayoutControls(int W, int H)
     place(m_pUntag, H - bh);
 
     const int half = x / 2;
-    int rh = 0;
     if (m_pIncludeMode)
-        rh = std::max(rh, m_pIncludeMode->GetBestSize().y);
+        move(m_pIncludeMode, 0, 0, half, rh);
     if (m_pSubtractMode)
-        rh = std::max(rh, m_pSubtractMode->GetBestSize().y);
-    if (m_pIncludeMode)
-        m_pIncludeMode->SetSize(0, 0, half, rh);
-    if (m_pSubtractMode)
-        m_pSubtractMode->SetSize(half, 0, x - half, rh);
+        move(m_pSubtractMode, half, 0, x - half, rh);
     wxWindow* pLeft = m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI;
     wxWindow* pRight = m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE;
-    const int nFieldsHeight = std::max(0, H - rh);
+    const int nFieldsHeight = H - rh;
     if (pLeft)
-        pLeft->SetSize(0, rh, half, nFieldsHeight);
+        move(pLeft, 0, rh, half, nFieldsHeight);
     if (pRight)
-        pRight->SetSize(half, rh, x - half, nFieldsHeight);
+        move(pRight, half, rh, x - half, nFieldsHeight);
 }
 
 void CFilter::OnIncludeMode(wxCommandEvent& event)

@@ -6,7 +6,7 @@
 
 #include "gui/vkUIControlMap.h"
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <map>
 #include <string>
@@ -62,7 +62,7 @@ void tExpandConditionTree(wxTreeCtrl* pTree);
 // The item whose data points at pItem, depth first; invalid when none.
 wxTreeItemId FindTreeNodeByItemData(wxTreeCtrl* pTree, tcTreeItem* pItem);
 
-class CFilter : public wxPanel
+class CFilter : public wxScrolledWindow
 {
 public:
     CFilter(tiSectionFace* pSection, tsSpecialFilters* pModel, wxWindow* pParent, int nID, const wxPoint& position,
@@ -101,7 +101,8 @@ public:
     void BuildAdvancedMenu(class wxMenu& menu);
     void ShowQuickFiltersMenu();
     void ShowAdvancedMenu();
-    // Places the controls in a client area of that size.
+    // Places the controls in a client area of that size, or in a scrolled
+    // area of their least size where that is larger.
     void LayoutControls(int nWidth, int nHeight);
 
     tsSpecialFilters* m_pFilterToolModel = nullptr;

@@ -21,7 +21,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-wxBEGIN_EVENT_TABLE(CFormat, wxPanel)
+wxBEGIN_EVENT_TABLE(CFormat, wxScrolledWindow)
     EVT_CHOICE(ID_FORMAT_REFLABELSET, CFormat::OnFormatReferenceLabelSet)
     EVT_LIST_ITEM_SELECTED(ID_FORMAT_LISTS, CFormat::OnFormatLists)
     EVT_LIST_ITEM_SELECTED(ID_FORMAT_LABELSETS, CFormat::OnFormatLabelSets)
@@ -34,8 +34,10 @@ wxEND_EVENT_TABLE()
 
 CFormat::CFormat(tiSectionFace* pSection, wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                  long nStyle)
-    : wxPanel(pParent, id, pos, size, nStyle | wxTAB_TRAVERSAL), m_pSection(pSection)
+    : wxScrolledWindow(pParent, id, pos, size, nStyle | wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL),
+      m_pSection(pSection)
 {
+    SetScrollRate(8, 8);
 }
 
 void CFormat::Init()
@@ -108,6 +110,10 @@ void CFormat::Init()
     pSizer->Add(pGrid, 0, wxEXPAND);
 
     SetSizer(pSizer);
+    // The scrolled area is the controls' least size at once: laid out at
+    // the page's size before its next resize, they would be squeezed.
+    FitInside();
+    Layout();
     m_pSortBy->SetSize(m_pSortBy->GetSize().GetWidth(), 160);
 }
 

@@ -5,7 +5,7 @@
 // data source on every change.
 #pragma once
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 class tiSectionFace;
 class wxCheckBox;
@@ -30,8 +30,9 @@ enum : int
 // The first item of the sort-by choice: no sort-by attribute.
 inline constexpr wchar_t g_sFormatClearSortBy[] = L"- [clear sort-by]";
 
-// CFormat is the format page of one section window.
-class CFormat : public wxPanel
+// CFormat is the format page of one section window. It scrolls where the
+// pane is smaller than its controls need, rather than squeezing them.
+class CFormat : public wxScrolledWindow
 {
 public:
     CFormat(tiSectionFace* pSection, wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,

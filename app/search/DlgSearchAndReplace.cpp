@@ -1,5 +1,6 @@
 #include "search/DlgSearchAndReplace.h"
 
+#include "services/vkBookPages.h"
 #include "preview/vkPreviewSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
@@ -388,14 +389,16 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
     // The pages are laid out by their own sizers only when the notebook
     // resizes them; a dialog shown at the size it was made with would leave
     // the Find page's controls piled at its top left.
+    // The Fields and Compare pages, too, would be allocated at the
+    // toolkit's placeholder size before their first show.
     Layout();
-    pFindPage->Layout();
-    Bind(wxEVT_SHOW, [this, pFindPage](wxShowEvent& event) {
+    tLayOutBookPages(m_pNotebook);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         event.Skip();
         if (!event.IsShown())
             return;
         Layout();
-        pFindPage->Layout();
+        tLayOutBookPages(m_pNotebook);
     });
 
     Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindTextChanged, this, ID_FIND);

@@ -685,8 +685,11 @@ wxWindow* CSection::BuildNotebookPage(size_t nPage)
         pPage = m_pCorpusSearch = new CDlgCorpSearch(Corpus(), m_pNotebook, m_pDoc, this);
         break;
     case 6:
+        // No size of its own: a control's size becomes its least size, and
+        // the notebook's least height (with every page's) then exceeds a
+        // small window's pane, which the toolkit cannot draw.
         pPage = m_pXMLEditor = new WQXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, 1, true, nullptr,
-                                               wxDefaultPosition, wxSize(400, 400), wxNO_BORDER);
+                                               wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
         m_pXMLEditor->SetOverlayCallback(&XMLF7_OnAttemptEditCallback, this);
         break;
     default:

@@ -227,6 +227,11 @@ TEST_F(tcFilterPanelTest, LayoutKeepsTheRadioBoxesAboveTheirListsAtTwoSizes)
     {
         pPanel->SetSize(size);
         pPanel->LayoutControls(size.x, size.y);
+        // The page scrolls where it is smaller than its controls need: they
+        // fill the scrolled area, never squeezed below their least size.
+        const wxSize area = pPanel->GetVirtualSize();
+        EXPECT_GE(area.x, size.x);
+        EXPECT_GE(area.y, size.y);
         const wxRect rI = pPanel->m_pIncludeMode->GetRect();
         const wxRect rE = pPanel->m_pSubtractMode->GetRect();
         const wxRect lI = pPanel->m_pFilterFieldsI->GetRect();
@@ -238,11 +243,18 @@ TEST_F(tcFilterPanelTest, LayoutKeepsTheRadioBoxesAboveTheirListsAtTwoSizes)
         EXPECT_EQ(lE.x, rE.x);
         EXPECT_EQ(lI.GetRight() + 1, lE.x) << "the lists share the width left of the buttons";
         EXPECT_EQ(lE.GetRight() + 1, bA.x);
-        EXPECT_EQ(bA.GetRight() + 1, size.x);
-        EXPECT_EQ(bU.GetBottom() + 1, size.y);
-        EXPECT_EQ(lI.GetBottom() + 1, size.y);
+        EXPECT_EQ(bA.GetRight() + 1, area.x);
+        EXPECT_EQ(bU.GetBottom() + 1, area.y);
+        EXPECT_EQ(lI.GetBottom() + 1, area.y);
         EXPECT_EQ(pPanel->m_pUnapply->GetRect().y, bA.GetHeight());
+        for (wxRadioBox* pBox : {pPanel->m_pIncludeMode, pPanel->m_pSubtractMode})
+            EXPECT_GE(pBox->GetSize().x, pBox->GetBestSize().x) << size.x << "x" << size.y;
+        EXPECT_GT(bU.y, pPanel->m_pReset->GetRect().GetBottom()) << "the button columns do not overlap";
     }
+    // At the larger size nothing scrolls.
+    pPanel->SetSize(wxSize(520, 420));
+    pPanel->LayoutControls(520, 420);
+    EXPECT_EQ(pPanel->GetVirtualSize(), wxSize(520, 420));
     pPanel->SetSize(p->m_pNotebook->GetPage(0)->GetSize());
     const wxSize size = pPanel->GetClientSize();
     pPanel->LayoutControls(size.x, size.y);

@@ -2,11 +2,13 @@
 // ordinary use: the real program runs on a display of its own under a window
 // manager, on a terminal (a pseudo-terminal: what it prints is what a user
 // sees), and real keys walk it through the entry list, the F1 and F2 pages,
-// the preview's search, the quick search, the filter page, Compare (closed,
-// then destroyed from outside and opened again), the CSV import dialog,
-// Customise DTD, Options and Save As. The walk stops at the first toolkit
-// critical message or warning and names the step that brought it. The
-// library's start-up lines go to the log, never to the terminal.
+// the preview's search, the quick search, the filter page, the styles
+// window, the pages of a main window made small, Find, the document's
+// properties, Compare (closed, then destroyed from outside and opened
+// again), the CSV import dialog, Customise DTD, Options and Save As. The
+// walk stops at the first toolkit critical message or warning and names the
+// step that brought it. The library's start-up lines go to the log, never to
+// the terminal.
 #include "../../support/vkTestProcess.h"
 #include "vkTestSupport.h"
 
@@ -100,6 +102,26 @@ bool tOpenByMenu(std::initializer_list<const char*> asKeys, const std::string& s
             return true;
     }
     return false;
+}
+
+// Maximizes the window, or gives it back its own size, as a double click on
+// its title bar does under the window manager; false when its state did
+// not follow.
+bool tSetMaximized(const std::string& sPattern, bool bMaximized)
+{
+    const std::string sState = "xprop -id $(xdotool search --onlyvisible --name " + tQuoted(sPattern) +
+                               " | head -n 1) _NET_WM_STATE | grep -q MAXIMIZED_HORZ";
+    for (int nTry = 0; nTry < 3; ++nTry)
+    {
+        if ((std::system(sState.c_str()) == 0) == bMaximized)
+            return true;
+        // Maximized, or moved to the screen's corner, the window has its
+        // title bar at the screen's top.
+        tXdo("search --onlyvisible --name " + tQuoted(sPattern) + " windowactivate --sync");
+        tXdo("mousemove 200 8 click --repeat 2 --delay 80 1");
+        tSleepMs(1500);
+    }
+    return (std::system(sState.c_str()) == 0) == bMaximized;
 }
 
 // The file chooser takes a typed path.
@@ -246,7 +268,41 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
         {"the F1 page", [&] { tKeys({"F1"}); return true; }},
         {"the F2 page", [&] { tKeys({"F2"}); return true; }},
         {"the filter page", [&] { tKeys({"F5"}); return true; }},
+        {"the styles window (F8)",
+         [&] {
+             if (!tOpenByMenu({"F8"}, "^Styles$"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             return tWaitForWindowGone("^Styles$");
+         }},
         {"the quick search", [&] { tKeys({"Escape"}); tType("fi"); tKeys({"Tab", "Down"}); return true; }},
+        {"the pages of a main window made small",
+         [&] {
+             if (!tSetMaximized(sMain, false))
+                 return false;
+             tXdo("search --onlyvisible --name " + tQuoted(sMain) + " windowmove --sync 0 0 windowsize --sync 640 460");
+             tSleepMs(1000);
+             tKeys({"F7", "F4", "F5", "F3", "F6", "F1", "F2"});
+             tSleepMs(1000);
+             return tSetMaximized(sMain, true);
+         }},
+        {"Find",
+         [&] {
+             if (!tOpenByMenu({"ctrl+f"}, "^Find$"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             return tWaitForWindowGone("^Find$");
+         }},
+        {"the document's properties",
+         [&] {
+             if (!tOpenByMenu({"alt+d", "p"}, "^Document properties"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             return tWaitForWindowGone("^Document properties");
+         }},
         {"opening Compare",
          [&] {
              if (!tOpenByMenu({"alt+f", "m"}, "^Choose the document to compare with"))
