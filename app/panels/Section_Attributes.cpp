@@ -3,6 +3,7 @@
 // check-list writer. The rebuild and the row builders are in
 // Section_AttributesRebuild.cpp.
 #include "panels/Section_Attributes.h"
+#include "services/vkNativeWidget.h"
 
 #include "panels/WQXMLEditor.h"
 #include "model/vkNodeXML.h"
@@ -630,6 +631,13 @@ void CAttributes1::LayoutControls(bool bOnlyFlagged)
     }
     if (bFrozen)
         Thaw();
+    // Controls made during the toolkit's layout of this page may not have
+    // been placed by it; asked once the layout has returned.
+    wxWeakRef<wxWindow> pSelf(this);
+    CallAfter([pSelf] {
+        if (pSelf)
+            tPlaceUnplacedNativeChildren(pSelf.get());
+    });
 }
 
 void CAttributes1::OnSize(wxSizeEvent& event)

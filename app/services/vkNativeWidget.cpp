@@ -4,6 +4,7 @@
 
 #ifdef __WXGTK__
 #include <dlfcn.h>
+#include <cstdio>
 
 namespace
 {
@@ -100,6 +101,35 @@ void tDestroyWhenNativeWindowGoes(wxWindow* pWindow)
              nullptr, 0);
 }
 
+void tPlaceUnplacedNativeChildren(wxWindow* pParent)
+{
+    struct tsAllocation
+    {
+        int x, y, nWidth, nHeight;
+    };
+    static const auto fGet = tGtkFunction<void (*)(void*, tsAllocation*)>("gtk_widget_get_allocation");
+    static const auto fPreferred = tGtkFunction<void (*)(void*, void*, void*)>("gtk_widget_get_preferred_size");
+    static const auto fAllocate = tGtkFunction<void (*)(void*, const tsAllocation*)>("gtk_widget_size_allocate");
+    if (!pParent || !fGet || !fPreferred || !fAllocate)
+        return;
+    for (wxWindow* pChild : pParent->GetChildren())
+    {
+        if (!pChild->IsShown() || !pChild->GetHandle() || pChild->IsTopLevel())
+            continue;
+        tsAllocation a{};
+        fGet(pChild->GetHandle(), &a);
+        const wxRect r = pChild->GetRect();
+        // (-1,-1) 1x1 is the toolkit's mark of a widget it never placed;
+        // it is placed where the program put it, after being measured as
+        // the toolkit requires.
+        if (a.x != -1 || a.y != -1 || a.nWidth > 1 || a.nHeight > 1 || (r.width <= 1 && r.height <= 1))
+            continue;
+        fPreferred(pChild->GetHandle(), nullptr, nullptr);
+        const tsAllocation placed{r.x, r.y, r.width, r.height};
+        fAllocate(pChild->GetHandle(), &placed);
+    }
+}
+
 #else
 void tSetNativeTextFieldRTL(wxWindow*, bool)
 {
@@ -120,5 +150,9 @@ void tUnrealizeNativeWidget(wxWindow*)
 bool tIsNativeWidgetRealized(const wxWindow*)
 {
     return true;
+}
+
+void tPlaceUnplacedNativeChildren(wxWindow*)
+{
 }
 #endif

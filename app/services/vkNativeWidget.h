@@ -33,3 +33,10 @@ void tSetNativeTextFieldRTL(wxWindow* pText, bool bRTL);
 // which then touches them when it goes. Nothing where the toolkit has no
 // such state.
 void tDestroyWhenNativeWindowGoes(wxWindow* pWindow);
+
+// Has the toolkit place the shown children of the window that it never
+// placed although the program gave them a place: a control made while its
+// parent was being laid out can stay at the toolkit's 1x1 placeholder,
+// undrawn and deaf to the mouse, until the parent's size next changes.
+// Nothing where the toolkit has no such state.
+void tPlaceUnplacedNativeChildren(wxWindow* pParent);
