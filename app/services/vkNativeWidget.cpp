@@ -119,10 +119,9 @@ void tPlaceUnplacedNativeChildren(wxWindow* pParent)
         tsAllocation a{};
         fGet(pChild->GetHandle(), &a);
         const wxRect r = pChild->GetRect();
-        // (-1,-1) 1x1 is the toolkit's mark of a widget it never placed;
-        // it is placed where the program put it, after being measured as
-        // the toolkit requires.
-        if (a.x != -1 || a.y != -1 || a.nWidth > 1 || a.nHeight > 1 || (r.width <= 1 && r.height <= 1))
+        // Placed where the program put it, after being measured as the
+        // toolkit requires.
+        if (wxRect(a.x, a.y, a.nWidth, a.nHeight) == r || r.width < 1 || r.height < 1)
             continue;
         fPreferred(pChild->GetHandle(), nullptr, nullptr);
         const tsAllocation placed{r.x, r.y, r.width, r.height};

@@ -34,9 +34,10 @@ void tSetNativeTextFieldRTL(wxWindow* pText, bool bRTL);
 // such state.
 void tDestroyWhenNativeWindowGoes(wxWindow* pWindow);
 
-// Has the toolkit place the shown children of the window that it never
-// placed although the program gave them a place: a control made while its
-// parent was being laid out can stay at the toolkit's 1x1 placeholder,
-// undrawn and deaf to the mouse, until the parent's size next changes.
-// Nothing where the toolkit has no such state.
+// Places the shown children of the window where the program put them when
+// the toolkit holds them elsewhere: controls made or moved while the
+// toolkit was laying out their parent can keep the toolkit's placeholder
+// (an undrawn 1x1 widget that no click reaches) or their old place until
+// the parent's size next changes. Nothing where the toolkit has no such
+// state.
 void tPlaceUnplacedNativeChildren(wxWindow* pParent);
