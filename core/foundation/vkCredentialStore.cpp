@@ -66,37 +66,31 @@ struct tsSecretLibrary
 // and nothing is read, stored or removed.
 const tsSecretLibrary* tSecretLibrary()
 {
-    static const tsSecretLibrary* p = []() -> const tsSecretLibrary* {
-        static tsSecretLibrary api;
-        void* pLibrary = tOpenRuntimeLibrary("libsecret-1.so.0");
-        if (!tRuntimeFunction(pLibrary, api.ClearError, "g_clear_error") ||
-            !tRuntimeFunction(pLibrary, api.CancellableNew, "g_cancellable_new") ||
-            !tRuntimeFunction(pLibrary, api.CancellableCancel, "g_cancellable_cancel") ||
-            !tRuntimeFunction(pLibrary, api.ObjectUnref, "g_object_unref") ||
-            !tRuntimeFunction(pLibrary, api.BusGetSync, "g_bus_get_sync") ||
-            !tRuntimeFunction(pLibrary, api.ConnectionSetExitOnClose, "g_dbus_connection_set_exit_on_close") ||
-            !tRuntimeFunction(pLibrary, api.HashTableUnref, "g_hash_table_unref") ||
-            !tRuntimeFunction(pLibrary, api.ListFreeFull, "g_list_free_full") ||
-            !tRuntimeFunction(pLibrary, api.ServiceGetType, "secret_service_get_type") ||
-            !tRuntimeFunction(pLibrary, api.ServiceOpenSync, "secret_service_open_sync") ||
-            !tRuntimeFunction(pLibrary, api.CollectionForAliasSync, "secret_collection_for_alias_sync") ||
-            !tRuntimeFunction(pLibrary, api.CollectionGetLocked, "secret_collection_get_locked") ||
-            !tRuntimeFunction(pLibrary, api.AttributesBuild, "secret_attributes_build") ||
-            !tRuntimeFunction(pLibrary, api.ServiceSearchSync, "secret_service_search_sync") ||
-            !tRuntimeFunction(pLibrary, api.ItemGetLocked, "secret_item_get_locked") ||
-            !tRuntimeFunction(pLibrary, api.ItemGetSecret, "secret_item_get_secret") ||
-            !tRuntimeFunction(pLibrary, api.ValueGet, "secret_value_get") ||
-            !tRuntimeFunction(pLibrary, api.ValueUnref, "secret_value_unref") ||
-            !tRuntimeFunction(pLibrary, api.ValueNew, "secret_value_new") ||
-            !tRuntimeFunction(pLibrary, api.ServiceStoreSync, "secret_service_store_sync") ||
-            !tRuntimeFunction(pLibrary, api.ServiceClearSync, "secret_service_clear_sync"))
-        {
-            vkLogError(L"CredentialStore: Secret Service: cannot load libsecret-1.so.0");
-            return nullptr;
-        }
-        return &api;
-    }();
-    return p;
+    return tRuntimeLibraryOnce<tsSecretLibrary>(
+        "libsecret-1.so.0", L"CredentialStore: Secret Service: cannot load libsecret-1.so.0",
+        [](void* pLibrary, tsSecretLibrary& api) {
+            return tRuntimeFunction(pLibrary, api.ClearError, "g_clear_error") &&
+                   tRuntimeFunction(pLibrary, api.CancellableNew, "g_cancellable_new") &&
+                   tRuntimeFunction(pLibrary, api.CancellableCancel, "g_cancellable_cancel") &&
+                   tRuntimeFunction(pLibrary, api.ObjectUnref, "g_object_unref") &&
+                   tRuntimeFunction(pLibrary, api.BusGetSync, "g_bus_get_sync") &&
+                   tRuntimeFunction(pLibrary, api.ConnectionSetExitOnClose, "g_dbus_connection_set_exit_on_close") &&
+                   tRuntimeFunction(pLibrary, api.HashTableUnref, "g_hash_table_unref") &&
+                   tRuntimeFunction(pLibrary, api.ListFreeFull, "g_list_free_full") &&
+                   tRuntimeFunction(pLibrary, api.ServiceGetType, "secret_service_get_type") &&
+                   tRuntimeFunction(pLibrary, api.ServiceOpenSync, "secret_service_open_sync") &&
+                   tRuntimeFunction(pLibrary, api.CollectionForAliasSync, "secret_collection_for_alias_sync") &&
+                   tRuntimeFunction(pLibrary, api.CollectionGetLocked, "secret_collection_get_locked") &&
+                   tRuntimeFunction(pLibrary, api.AttributesBuild, "secret_attributes_build") &&
+                   tRuntimeFunction(pLibrary, api.ServiceSearchSync, "secret_service_search_sync") &&
+                   tRuntimeFunction(pLibrary, api.ItemGetLocked, "secret_item_get_locked") &&
+                   tRuntimeFunction(pLibrary, api.ItemGetSecret, "secret_item_get_secret") &&
+                   tRuntimeFunction(pLibrary, api.ValueGet, "secret_value_get") &&
+                   tRuntimeFunction(pLibrary, api.ValueUnref, "secret_value_unref") &&
+                   tRuntimeFunction(pLibrary, api.ValueNew, "secret_value_new") &&
+                   tRuntimeFunction(pLibrary, api.ServiceStoreSync, "secret_service_store_sync") &&
+                   tRuntimeFunction(pLibrary, api.ServiceClearSync, "secret_service_clear_sync");
+        });
 }
 
 // Only once tSecretLibrary gave the library: every use below comes after

@@ -44,28 +44,21 @@ struct tsFontconfig
 // substituted, as when fontconfig finds no configuration.
 const tsFontconfig* Fontconfig()
 {
-    static const tsFontconfig* p = []() -> const tsFontconfig* {
-        static tsFontconfig api;
-        void* pLibrary = tOpenRuntimeLibrary("libfontconfig.so.1");
-        if (!tRuntimeFunction(pLibrary, api.InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts") ||
-            !tRuntimeFunction(pLibrary, api.PatternCreate, "FcPatternCreate") ||
-            !tRuntimeFunction(pLibrary, api.ObjectSetBuild, "FcObjectSetBuild") ||
-            !tRuntimeFunction(pLibrary, api.FontList, "FcFontList") ||
-            !tRuntimeFunction(pLibrary, api.PatternGetString, "FcPatternGetString") ||
-            !tRuntimeFunction(pLibrary, api.FontSetDestroy, "FcFontSetDestroy") ||
-            !tRuntimeFunction(pLibrary, api.ObjectSetDestroy, "FcObjectSetDestroy") ||
-            !tRuntimeFunction(pLibrary, api.PatternDestroy, "FcPatternDestroy") ||
-            !tRuntimeFunction(pLibrary, api.ConfigDestroy, "FcConfigDestroy") ||
-            !tRuntimeFunction(pLibrary, api.PatternAddString, "FcPatternAddString") ||
-            !tRuntimeFunction(pLibrary, api.ConfigSubstitute, "FcConfigSubstitute") ||
-            !tRuntimeFunction(pLibrary, api.PatternGetWithBinding, "FcPatternGetWithBinding"))
-        {
-            vkLogError(L"Fonts: cannot load libfontconfig.so.1");
-            return nullptr;
-        }
-        return &api;
-    }();
-    return p;
+    return tRuntimeLibraryOnce<tsFontconfig>(
+        "libfontconfig.so.1", L"Fonts: cannot load libfontconfig.so.1", [](void* pLibrary, tsFontconfig& api) {
+            return tRuntimeFunction(pLibrary, api.InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts") &&
+                   tRuntimeFunction(pLibrary, api.PatternCreate, "FcPatternCreate") &&
+                   tRuntimeFunction(pLibrary, api.ObjectSetBuild, "FcObjectSetBuild") &&
+                   tRuntimeFunction(pLibrary, api.FontList, "FcFontList") &&
+                   tRuntimeFunction(pLibrary, api.PatternGetString, "FcPatternGetString") &&
+                   tRuntimeFunction(pLibrary, api.FontSetDestroy, "FcFontSetDestroy") &&
+                   tRuntimeFunction(pLibrary, api.ObjectSetDestroy, "FcObjectSetDestroy") &&
+                   tRuntimeFunction(pLibrary, api.PatternDestroy, "FcPatternDestroy") &&
+                   tRuntimeFunction(pLibrary, api.ConfigDestroy, "FcConfigDestroy") &&
+                   tRuntimeFunction(pLibrary, api.PatternAddString, "FcPatternAddString") &&
+                   tRuntimeFunction(pLibrary, api.ConfigSubstitute, "FcConfigSubstitute") &&
+                   tRuntimeFunction(pLibrary, api.PatternGetWithBinding, "FcPatternGetWithBinding");
+        });
 }
 
 // Every family name fontconfig knows, each once. Fonts carry one family

@@ -3,6 +3,8 @@
 // spend its start-up mapping and relocating them and all they depend on.
 #pragma once
 
+#include "foundation/vkLog.h"
+
 #include <dlfcn.h>
 
 // Opens a runtime library by its soname; null when it cannot be loaded. The
@@ -20,4 +22,23 @@ bool tRuntimeFunction(void* pLibrary, F& pFunction, const char* sName)
 {
     pFunction = pLibrary ? reinterpret_cast<F>(::dlsym(pLibrary, sName)) : nullptr;
     return pFunction != nullptr;
+}
+
+// The functions T of a library opened on its first use, looked up once by
+// fLookUp(pLibrary, api), which is false when one is missing (pLibrary is
+// null when the library cannot be opened). Null then, with sFailed logged
+// once.
+template <class T, class F>
+const T* tRuntimeLibraryOnce(const char* sSoname, const wchar_t* sFailed, F fLookUp)
+{
+    static const T* p = [&]() -> const T* {
+        static T api;
+        if (!fLookUp(tOpenRuntimeLibrary(sSoname), api))
+        {
+            vkLogError(L"%s", sFailed);
+            return nullptr;
+        }
+        return &api;
+    }();
+    return p;
 }

@@ -51,20 +51,13 @@ struct tsCrypto
 // or checked against a hash, and none matches.
 const tsCrypto* tCrypto()
 {
-    static const tsCrypto* p = []() -> const tsCrypto* {
-        static tsCrypto api;
-        void* pLibrary = tOpenRuntimeLibrary("libcrypto.so.3");
-        if (!tRuntimeFunction(pLibrary, api.Pbkdf2, "PKCS5_PBKDF2_HMAC") ||
-            !tRuntimeFunction(pLibrary, api.Sha256, "EVP_sha256") ||
-            !tRuntimeFunction(pLibrary, api.Memcmp, "CRYPTO_memcmp") ||
-            !tRuntimeFunction(pLibrary, api.RandBytes, "RAND_bytes"))
-        {
-            vkLogError(L"Passwords: cannot load libcrypto.so.3");
-            return nullptr;
-        }
-        return &api;
-    }();
-    return p;
+    return tRuntimeLibraryOnce<tsCrypto>(
+        "libcrypto.so.3", L"Passwords: cannot load libcrypto.so.3", [](void* pLibrary, tsCrypto& api) {
+            return tRuntimeFunction(pLibrary, api.Pbkdf2, "PKCS5_PBKDF2_HMAC") &&
+                   tRuntimeFunction(pLibrary, api.Sha256, "EVP_sha256") &&
+                   tRuntimeFunction(pLibrary, api.Memcmp, "CRYPTO_memcmp") &&
+                   tRuntimeFunction(pLibrary, api.RandBytes, "RAND_bytes");
+        });
 }
 
 

@@ -16,28 +16,21 @@ curl_socket_t tOpenSocketCloseOnExec(void*, curlsocktype, curl_sockaddr* pAddres
 
 const tsCURL* tCURL()
 {
-    static const tsCURL* p = []() -> const tsCURL* {
-        static tsCURL api;
-        void* pLibrary = tOpenRuntimeLibrary("libcurl.so.4");
-        if (!tRuntimeFunction(pLibrary, api.EasyInit, "curl_easy_init") ||
-            !tRuntimeFunction(pLibrary, api.EasySetopt, "curl_easy_setopt") ||
-            !tRuntimeFunction(pLibrary, api.EasyPerform, "curl_easy_perform") ||
-            !tRuntimeFunction(pLibrary, api.EasyCleanup, "curl_easy_cleanup") ||
-            !tRuntimeFunction(pLibrary, api.EasyStrerror, "curl_easy_strerror") ||
-            !tRuntimeFunction(pLibrary, api.Free, "curl_free") ||
-            !tRuntimeFunction(pLibrary, api.URL, "curl_url") ||
-            !tRuntimeFunction(pLibrary, api.URLSet, "curl_url_set") ||
-            !tRuntimeFunction(pLibrary, api.URLGet, "curl_url_get") ||
-            !tRuntimeFunction(pLibrary, api.URLCleanup, "curl_url_cleanup") ||
-            !tRuntimeFunction(pLibrary, api.SlistAppend, "curl_slist_append") ||
-            !tRuntimeFunction(pLibrary, api.SlistFreeAll, "curl_slist_free_all"))
-        {
-            vkLogError(L"HTTP: cannot load libcurl.so.4");
-            return nullptr;
-        }
-        return &api;
-    }();
-    return p;
+    return tRuntimeLibraryOnce<tsCURL>(
+        "libcurl.so.4", L"HTTP: cannot load libcurl.so.4", [](void* pLibrary, tsCURL& api) {
+            return tRuntimeFunction(pLibrary, api.EasyInit, "curl_easy_init") &&
+                   tRuntimeFunction(pLibrary, api.EasySetopt, "curl_easy_setopt") &&
+                   tRuntimeFunction(pLibrary, api.EasyPerform, "curl_easy_perform") &&
+                   tRuntimeFunction(pLibrary, api.EasyCleanup, "curl_easy_cleanup") &&
+                   tRuntimeFunction(pLibrary, api.EasyStrerror, "curl_easy_strerror") &&
+                   tRuntimeFunction(pLibrary, api.Free, "curl_free") &&
+                   tRuntimeFunction(pLibrary, api.URL, "curl_url") &&
+                   tRuntimeFunction(pLibrary, api.URLSet, "curl_url_set") &&
+                   tRuntimeFunction(pLibrary, api.URLGet, "curl_url_get") &&
+                   tRuntimeFunction(pLibrary, api.URLCleanup, "curl_url_cleanup") &&
+                   tRuntimeFunction(pLibrary, api.SlistAppend, "curl_slist_append") &&
+                   tRuntimeFunction(pLibrary, api.SlistFreeAll, "curl_slist_free_all");
+        });
 }
 
 void tCURLOpenSocketsCloseOnExec(void* pCURL)
