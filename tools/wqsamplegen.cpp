@@ -7,6 +7,7 @@
 #include "foundation/vkPaths.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -210,6 +211,9 @@ int main(int argc, char** argv)
     wxInitializer init;
     tApp()->SetNoUserInteraction(true);
     g_sDataPath = wxFileName(wxString::FromUTF8(argv[0])).GetPath();
+    // The users' privilege names are looked up as the document is made.
+    const std::wstring sCatalogue = (g_sDataPath + "/English.lang").ToStdWstring();
+    g_LocEngine.LoadLocStrings(sCatalogue.c_str(), true, false);
     const wxString sOut = wxString::FromUTF8(argv[1]);
     wxFileName::Mkdir(wxFileName(sOut).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     tcDocument doc;
