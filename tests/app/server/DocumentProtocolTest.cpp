@@ -733,7 +733,9 @@ TEST_F(DocumentProtocol, ExpiredSessionsAreSweptWithoutBeingPresentedAgain)
     // a slow machine may have passed that second already.
     const size_t nCount = Count();
     if (std::chrono::steady_clock::now() - tFirst < std::chrono::milliseconds(900))
+    {
         EXPECT_EQ(11u, nCount);
+    }
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (Count() > 0 && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

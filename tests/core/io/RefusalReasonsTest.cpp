@@ -145,7 +145,9 @@ TEST(RefusalReasons, EachRefusalNamesTheReasonThatHolds)
         EXPECT_NE(sSays.find(c.sExpected), std::string::npos) << sSays;
         EXPECT_EQ(sSays.find(c.sNotExpected), std::string::npos) << sSays;
         if (c.sNotWritten)
+        {
             EXPECT_NE(access((sDir + "/" + c.sNotWritten).c_str(), F_OK), 0);
+        }
     }
     // The last row wrote the file the first row refused to.
     EXPECT_EQ(access((sDir + "/--help").c_str(), F_OK), 0);
