@@ -1266,6 +1266,19 @@ void CAttributes2::LayoutColumns()
         }
     }
     Thaw();
+    PlaceColumnsAfterLayout();
+}
+
+void CAttributes2::PlaceColumnsAfterLayout()
+{
+    wxWeakRef<wxWindow> pSelf(this);
+    CallAfter([pSelf] {
+        // A page not on screen (another tab, a batch run) is laid out
+        // afresh by the toolkit when it comes; placing its columns now
+        // would allocate them at sizes nobody sees.
+        if (pSelf && pSelf->IsShownOnScreen())
+            tPlaceUnplacedNativeChildren(pSelf.get());
+    });
 }
 
 void CAttributes2::ScrollTo(int nNewPos)

@@ -452,6 +452,10 @@ public:
     wxStaticText* m_pEmptyHint = nullptr;
 
     void OnCheckLists(wxCommandEvent& event);
+    // Columns made, shown or moved while the toolkit lays the page out can
+    // keep their old place (or its 1x1 placeholder) there; they are put
+    // where the page placed them once the layout has returned.
+    void PlaceColumnsAfterLayout();
 
 private:
     void OnSize(wxSizeEvent& event);

@@ -1214,6 +1214,7 @@ void CAttributes2::AddCheckList(tcNode* pNode, tcAttribute* pAttribute, bool bRe
     m_aCheckLists.push_back(
         tsF1CheckList{pNode, pAttribute->GetID(), ID_F2_FIRST_CHECKLIST + k, pLabel, pList});
     UpdateEmptyHint();
+    PlaceColumnsAfterLayout();
     if (m_pSection && m_pSection->pAttributes1)
         m_pSection->pAttributes1->SetTextLabelColours(m_pDocument, pLabel, pNode->GetElementTypeID(),
                                                       pAttribute->GetID());

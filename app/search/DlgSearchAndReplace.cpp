@@ -382,10 +382,13 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
     SetSizer(pTop);
     // A stored or default size smaller than the controls need would clip
     // the lower boxes of the Find page.
-    const wxSize best = GetBestSize();
-    SetMinSize(best);
-    if (GetSize().x < best.x || GetSize().y < best.y)
-        SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
+    auto keepBestSize = [this] {
+        const wxSize best = GetBestSize();
+        SetMinSize(best);
+        if (GetSize().x < best.x || GetSize().y < best.y)
+            SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
+    };
+    keepBestSize();
     // The pages are laid out by their own sizers only when the notebook
     // resizes them; a dialog shown at the size it was made with would leave
     // the Find page's controls piled at its top left.
@@ -393,10 +396,13 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
     // toolkit's placeholder size before their first show.
     Layout();
     tLayOutBookPages(m_pNotebook);
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    Bind(wxEVT_SHOW, [this, keepBestSize](wxShowEvent& event) {
         event.Skip();
         if (!event.IsShown())
             return;
+        // The fields' fonts are measured only once the dialog is shown;
+        // the dialog grows by what they need beyond the first measure.
+        keepBestSize();
         Layout();
         tLayOutBookPages(m_pNotebook);
     });

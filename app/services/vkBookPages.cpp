@@ -1,5 +1,7 @@
 #include "vkBookPages.h"
 
+#include "services/vkNativeWidget.h"
+
 #include <wx/bookctrl.h>
 
 namespace
@@ -33,5 +35,8 @@ void tLayOutBookPages(wxBookCtrlBase* pBook)
             pPage->SetSize(pageSize);
             pPage->Layout();
             tLayOutBooksWithin(pPage);
+            // The size given here is only the first layout's, never a
+            // least size for the book.
+            tReleaseNativePageSize(pPage);
         }
 }

@@ -129,7 +129,18 @@ void tPlaceUnplacedNativeChildren(wxWindow* pParent)
     }
 }
 
+void tReleaseNativePageSize(wxWindow* pPage)
+{
+    static const auto fRequest = tGtkFunction<void (*)(void*, int, int)>("gtk_widget_set_size_request");
+    if (pPage && pPage->GetHandle() && fRequest)
+        fRequest(pPage->GetHandle(), -1, -1);
+}
+
 #else
+void tReleaseNativePageSize(wxWindow*)
+{
+}
+
 void tSetNativeTextFieldRTL(wxWindow*, bool)
 {
 }

@@ -41,3 +41,12 @@ void tDestroyWhenNativeWindowGoes(wxWindow* pWindow);
 // the parent's size next changes. Nothing where the toolkit has no such
 // state.
 void tPlaceUnplacedNativeChildren(wxWindow* pParent);
+
+// Lets the toolkit size a notebook page as its notebook's page area again.
+// The toolkit holds the size the program last gave a page as the page's
+// least size: a page sized before the first show would otherwise keep its
+// notebook from ever being smaller than it was then, and a window that
+// comes up smaller (the window manager's frame taken off) or is made
+// smaller later squeezes the notebook below that. Nothing where the
+// toolkit has no such state.
+void tReleaseNativePageSize(wxWindow* pPage);

@@ -268,10 +268,14 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
         {"the F1 page", [&] { tKeys({"F1"}); return true; }},
         {"the F2 page", [&] { tKeys({"F2"}); return true; }},
         {"the filter page", [&] { tKeys({"F5"}); return true; }},
-        {"the styles window (F8)",
+        {"the styles window (F8), made smaller",
          [&] {
              if (!tOpenByMenu({"F8"}, "^Styles$"))
                  return false;
+             tSleepMs(1500);
+             // Made smaller by the user, its notebooks shrink below the
+             // size their pages had at the first show.
+             tXdo("search --onlyvisible --name '^Styles$' windowsize --sync 1000 750");
              tSleepMs(1500);
              tKeys({"Escape"});
              return tWaitForWindowGone("^Styles$");
