@@ -231,8 +231,25 @@ void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc)
 
 namespace
 {
-// The bytes a rendering's stream holds before it first grows.
-constexpr size_t kEntryHTMLRoom = 8192;
+// A stream that appends what is written to the caller's string: the
+// rendering needs no buffer of its own to grow and copy out.
+class tcAppendOutputStream : public wxOutputStream
+{
+public:
+    explicit tcAppendOutputStream(std::string& s) : m_s(s), m_nStart(s.size()) {}
+
+protected:
+    size_t OnSysWrite(const void* pBuffer, size_t nSize) override
+    {
+        m_s.append(static_cast<const char*>(pBuffer), nSize);
+        return nSize;
+    }
+    wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(m_s.size() - m_nStart); }
+
+private:
+    std::string& m_s;
+    size_t m_nStart;
+};
 }
 
 void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::vector<tsHighlight>* pHighlights,
@@ -272,10 +289,13 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     // caller's exporter, Lua-computed values, the cross-reference cache), so
     // that part runs under the lock, which is released after the generator
     // is gone.
-    wxMemoryOutputStream stream;
-    // Room for most entries at once: the stream's buffer otherwise grows
-    // by what each write needs, a new allocation nearly every write.
-    stream.GetOutputStreamBuffer()->SetBufferIO(kEntryHTMLRoom);
+    // Room for a small entry at once, so that its many short writes do not
+    // grow the text a few bytes at a time (the text grows by doubling).
+    if (sOut.capacity() - sOut.size() < 512)
+        sOut.reserve(sOut.size() + 2048);
+    const size_t nStart = sOut.size();
+    tcAppendOutputStream stream(sOut);
+    try
     {
         tcEntryRenderLock lock(pEntry, bOwnExporter ? nullptr : pExporter);
         tcHTMLGenerator generator;
@@ -302,17 +322,17 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
         }
         pUse->m_pGenerator = nullptr;
     }
-
-    // Straight from the stream's buffer, up to the first zero byte, as a C
-    // string would be read.
-    // What was written; the buffer may be longer.
-    const size_t n = stream.GetOutputStreamBuffer()->GetIntPosition();
-    if (n)
+    catch (...)
     {
-        const char* pBytes = static_cast<const char*>(stream.GetOutputStreamBuffer()->GetBufferStart());
-        const void* pZero = std::memchr(pBytes, 0, n);
-        sOut.append(pBytes, pZero ? static_cast<const char*>(pZero) - pBytes : n);
+        // Nothing of a rendering that failed.
+        sOut.resize(nStart);
+        throw;
     }
+
+    // What was written up to its first zero byte, as a C string would be
+    // read.
+    if (const void* pZero = std::memchr(sOut.data() + nStart, 0, sOut.size() - nStart))
+        sOut.resize(static_cast<size_t>(static_cast<const char*>(pZero) - sOut.data()));
 }
 
 // Segment text ------------------------------------------------------------------

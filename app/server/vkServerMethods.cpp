@@ -933,6 +933,10 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
     if (!pDoc)
         return false;
     results = *KeptSearch(pDoc, request, 0, nullptr, nullptr);
+    for (auto* pList : {&results.m_aExact, &results.m_aInexact})
+        for (tsSearchMatch& m : *pList)
+            if (m.m_sHTML.empty())
+                m.m_sHTML = tFromUTF8(m.m_sHTML8);
     return true;
 }
 
@@ -1008,15 +1012,18 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
     size_t nBytes = sKey.size() * sizeof(wchar_t);
     for (const auto* pList : {&pResults->m_aExact, &pResults->m_aInexact})
         for (const tsSearchMatch& m : *pList)
-            nBytes += sizeof(tsSearchMatch) + m.m_sHTML.size() * sizeof(wchar_t);
+            nBytes += sizeof(tsSearchMatch) + m.m_sHTML.size() * sizeof(wchar_t) + m.m_sHTML8.size();
     if (pMadeReply)
         nBytes += pMadeReply->sBytes.size() + pMadeReply->sLogged.size() * sizeof(wchar_t);
+    // What is dropped is freed after the mutex is released: thousands of
+    // replies took long enough to stall every other request behind it.
+    decltype(m_KeptSearches.map) dropped;
     {
         std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
         if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles ||
             m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
         {
-            m_KeptSearches.map.clear();
+            dropped.swap(m_KeptSearches.map);
             m_KeptSearches.nBytes = 0;
             m_KeptSearches.stamp = stamp;
             m_KeptSearches.pStyles = pStyles;
@@ -1350,6 +1357,10 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
         }
     }
 
+    // One exporter renders every entry of the request: making one per
+    // entry was a good part of rendering a small one.
+    if (!pExporter)
+        pExporter.reset(tAllocExporter());
     const auto t0 = std::chrono::steady_clock::now();
     tsHighlight hitRecord;
     hitRecord.Style = HitStyle();
@@ -1400,10 +1411,13 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
             }
         }
         std::string sHTML;
+        sHTML.reserve(1000);
         // The exporter is this request's own: renderings of other requests
         // run beside this one.
         Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get(), true);
-        match.m_sHTML = tFromUTF8(sHTML);
+        // Kept as written: the reply goes out in UTF-8, and only a caller
+        // of Search asks for the wide text.
+        match.m_sHTML8 = std::move(sHTML);
         (bExact ? results.m_aExact : results.m_aInexact).push_back(std::move(match));
     };
     // The kept copy of the texts names every entry that may hold a hit;

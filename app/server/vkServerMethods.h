@@ -41,6 +41,9 @@ struct tsSearchMatch
     unsigned m_nEntryID = 0;
     std::wstring m_sHTML;
     int m_nScore = 0;
+    // The HTML as the renderer wrote it, in UTF-8: a computed search keeps
+    // only this, and the reply is written from it; Search fills m_sHTML.
+    std::string m_sHTML8;
 };
 
 struct tsSearchResults

@@ -270,12 +270,107 @@ std::wstring tEntryHTMLJSON(const std::wstring& sHTML, bool bEnvelope)
     return s;
 }
 
+namespace
+{
+// The wide HTML of a match: its own, or made from the UTF-8 it was kept as.
+std::wstring WideHTML(const tsSearchMatch& m) { return m.m_sHTML.empty() ? tFromUTF8(m.m_sHTML8) : m.m_sHTML; }
+
+void AppendHex4(std::string& s, unsigned n)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int nShift = 12; nShift >= 0; nShift -= 4)
+        s += kDigits[(n >> nShift) & 0xF];
+}
+
+// WriteJSONString of the text tFromUTF8 makes of sBytes, encoded as
+// tToUTF8 encodes it, straight from the bytes; false, with out as it was,
+// for bytes that are not plain UTF-8 (a zero, a bad or overlong sequence,
+// a surrogate, a value past Unicode), which the caller sends the long way.
+bool WriteJSONStringBytes(const std::string& sBytes, std::string& out)
+{
+    const size_t nWas = out.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sBytes.data());
+    const size_t n = sBytes.size();
+    out += '"';
+    size_t i = 0;
+    while (i < n)
+    {
+        size_t j = i;
+        while (j < n && p[j] >= 0x20 && p[j] < 0x80 && p[j] != '"' && p[j] != '\\' && p[j] != '/')
+            ++j;
+        out.append(sBytes, i, j - i);
+        if (j == n)
+            break;
+        i = j;
+        const unsigned c = p[i];
+        if (c < 0x80)
+        {
+            switch (c)
+            {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '/': out += "\\/"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            case 0: out.resize(nWas); return false;
+            default:
+                out += "\\u";
+                AppendHex4(out, c);
+            }
+            ++i;
+            continue;
+        }
+        size_t nLength = 0;
+        unsigned u = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            nLength = 2, u = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            nLength = 3, u = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            nLength = 4, u = c & 0x07;
+        bool bPlain = nLength > 0 && i + nLength <= n;
+        for (size_t k = 1; bPlain && k < nLength; ++k)
+        {
+            bPlain = (p[i + k] & 0xC0) == 0x80;
+            u = u << 6 | (p[i + k] & 0x3F);
+        }
+        if (!bPlain || (nLength == 3 && u < 0x800) || (nLength == 4 && (u < 0x10000 || u > 0x10FFFF)) ||
+            (u >= 0xD800 && u <= 0xDFFF))
+        {
+            out.resize(nWas);
+            return false;
+        }
+        if (u <= 0xFF)
+            out.append(sBytes, i, nLength);
+        else if (u > 0xFFFF)
+        {
+            const unsigned v = u - 0x10000;
+            out += "\\u";
+            AppendHex4(out, 0xD800 + (v >> 10));
+            out += "\\u";
+            AppendHex4(out, 0xDC00 + (v & 0x3FF));
+        }
+        else
+        {
+            out += "\\u";
+            AppendHex4(out, u);
+        }
+        i += nLength;
+    }
+    out += '"';
+    return true;
+}
+} // namespace
+
 std::wstring tSearchResultsJSON(const tsSearchResults& results, bool bEnvelope)
 {
     size_t nBytes = 160;
     for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
         for (const tsSearchMatch& m : *pList)
-            nBytes += m.m_sHTML.size() + m.m_sHTML.size() / 8 + 40;
+            nBytes += m.m_sHTML.size() + m.m_sHTML8.size() + m.m_sHTML.size() / 8 + 40;
     std::wstring s;
     s.reserve(nBytes);
     s += bEnvelope ? L"{\"result\":{" : L"{";
@@ -297,7 +392,7 @@ std::wstring tSearchResultsJSON(const tsSearchResults& results, bool bEnvelope)
             if (&m != pList->data())
                 s += L',';
             s += L"{\"HTML\":";
-            WriteJSONString(m.m_sHTML, s);
+            WriteJSONString(WideHTML(m), s);
             s += L",\"idEntry\":\"";
             s += std::to_wstring(m.m_nEntryID);
             s += L"\"}";
@@ -305,6 +400,50 @@ std::wstring tSearchResultsJSON(const tsSearchResults& results, bool bEnvelope)
         s += L']';
     }
     s += bEnvelope ? L"},\"id\":\"unused\"}\n" : L"}\n";
+    return s;
+}
+
+std::string tSearchResultsJSONBytes(const tsSearchResults& results, bool bEnvelope)
+{
+    size_t nBytes = 160;
+    for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
+        for (const tsSearchMatch& m : *pList)
+            nBytes += m.m_sHTML8.size() + m.m_sHTML8.size() / 8 + m.m_sHTML.size() * 2 + 40;
+    std::string s;
+    s.reserve(nBytes);
+    s += bEnvelope ? "{\"result\":{" : "{";
+    s += "\"num_matches\":\"" + std::to_string(results.m_aExact.size() + results.m_aInexact.size());
+    s += "\",\"num_matches_exact\":\"" + std::to_string(results.m_aExact.size());
+    s += "\",\"num_matches_inexact\":\"" + std::to_string(results.m_aInexact.size()) + "\"";
+    std::wstring sWide;
+    for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
+    {
+        s += pList == &results.m_aExact ? ",\"matches_exact\":" : ",\"matches_inexact\":";
+        // An empty member tree is written as an empty text.
+        if (pList->empty())
+        {
+            s += "\"\"";
+            continue;
+        }
+        s += '[';
+        for (const tsSearchMatch& m : *pList)
+        {
+            if (&m != pList->data())
+                s += ',';
+            s += "{\"HTML\":";
+            if (!m.m_sHTML.empty() || !WriteJSONStringBytes(m.m_sHTML8, s))
+            {
+                sWide.clear();
+                WriteJSONString(WideHTML(m), sWide);
+                s += tToUTF8(sWide);
+            }
+            s += ",\"idEntry\":\"";
+            s += std::to_string(m.m_nEntryID);
+            s += "\"}";
+        }
+        s += ']';
+    }
+    s += bEnvelope ? "},\"id\":\"unused\"}\n" : "}\n";
     return s;
 }
 
@@ -768,6 +907,14 @@ tcVantorServer::tsReplyText MakeKeptReplyText(const std::wstring& sText)
     return reply;
 }
 
+tcVantorServer::tsReplyText MakeKeptReplyText(std::string&& sBytes)
+{
+    tcVantorServer::tsReplyText reply;
+    reply.sBytes = std::move(sBytes);
+    reply.bLogFromBytes = true;
+    return reply;
+}
+
 // A reply kept for many requests: its logged text is not copied for each.
 void SendKeptReply(tcServerResponse* pResponse, const std::shared_ptr<const tcVantorServer::tsReplyText>& pReply)
 {
@@ -895,7 +1042,9 @@ bool SendKeptSearch(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod
         return false;
     auto pReply = pMap->m_pVantorServer->CachedSearchReply(
         SessionParam(params), tReadSearchRequest(params), nForm,
-        [nForm](const tsSearchResults& results) { return MakeKeptReplyText(tSearchResultsJSON(results, nForm == 0)); });
+        [nForm](const tsSearchResults& results) {
+            return MakeKeptReplyText(tSearchResultsJSONBytes(results, nForm == 0));
+        });
     if (!pReply)
         return false;
     SendKeptReply(pResponse, pReply);

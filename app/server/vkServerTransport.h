@@ -199,6 +199,9 @@ std::wstring tEntryHTMLJSON(const std::wstring& sHTML, bool bEnvelope);
 // The JSON text that tWriteJSONTree makes of "Search"'s result
 // (tPutSearchResults), in the envelope or alone, without the tree.
 std::wstring tSearchResultsJSON(const tsSearchResults& results, bool bEnvelope);
+// The same text in UTF-8, as the reply goes out; a match's m_sHTML8 is
+// written without a detour through wide text when it is plain UTF-8.
+std::string tSearchResultsJSONBytes(const tsSearchResults& results, bool bEnvelope);
 
 // ---- the handlers ----
 

@@ -110,9 +110,9 @@ void tcExportFormatted::EnterWalk()
     {
         // Styles and orders may have been edited since the last entry.
         m_pWalkCacheSet = CurrentStyles();
-        m_mapElementStyles.clear();
-        m_mapAttributeStyles.clear();
-        m_mapOrderItems.clear();
+        m_ElementStyles.Clear();
+        m_AttributeStyles.Clear();
+        m_OrderItems.Clear();
     }
 }
 
@@ -144,11 +144,10 @@ tcStyleElement* tcExportFormatted::FindElementStyle(tcElement* pElement)
         return nullptr;
     if (m_nWalkDepth == 0 || pStyles != m_pWalkCacheSet)
         return pStyles->FindElementStyle(pElement);
-    auto it = m_mapElementStyles.find(pElement);
-    if (it != m_mapElementStyles.end())
-        return it->second;
+    if (tcStyleElement* const* pKept = m_ElementStyles.Find(pElement))
+        return *pKept;
     tcStyleElement* p = pStyles->FindElementStyle(pElement);
-    m_mapElementStyles.emplace(pElement, p);
+    m_ElementStyles.Add(pElement, p);
     return p;
 }
 
@@ -161,11 +160,10 @@ tcStyleAttribute* tcExportFormatted::FindAttributeStyle(tcElement* pElement, tcA
     // for the element types that own it.
     if (m_nWalkDepth == 0 || pStyles != m_pWalkCacheSet || pAttr->GetOwnerElement() != pElement)
         return pStyles->FindAttributeStyle(pElement, pAttr);
-    auto it = m_mapAttributeStyles.find(pAttr);
-    if (it != m_mapAttributeStyles.end())
-        return it->second;
+    if (tcStyleAttribute* const* pKept = m_AttributeStyles.Find(pAttr))
+        return *pKept;
     tcStyleAttribute* p = pStyles->FindAttributeStyle(pElement, pAttr);
-    m_mapAttributeStyles.emplace(pAttr, p);
+    m_AttributeStyles.Add(pAttr, p);
     return p;
 }
 
@@ -188,11 +186,10 @@ tcElementOrderItems* tcExportFormatted::FindOrderItems(tcElement* pElement)
         return nullptr;
     if (m_nWalkDepth == 0 || pStyles != m_pWalkCacheSet)
         return OrderItemsOf(pOrder, pElement);
-    auto it = m_mapOrderItems.find(pElement);
-    if (it != m_mapOrderItems.end())
-        return it->second;
+    if (tcElementOrderItems* const* pKept = m_OrderItems.Find(pElement))
+        return *pKept;
     tcElementOrderItems* p = OrderItemsOf(pOrder, pElement);
-    m_mapOrderItems.emplace(pElement, p);
+    m_OrderItems.Add(pElement, p);
     return p;
 }
 

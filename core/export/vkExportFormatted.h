@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class tcAttribute;
@@ -173,8 +174,9 @@ public:
     std::map<tcNode*, tcEntry*> m_mapSmartRefEntries;
     tcSpecialType* m_pRefTargetSpecial = nullptr;
     tcSpecialType* m_pRefDisplaySpecial = nullptr;
-    std::deque<int> m_anColSpan;
-    std::deque<int> m_anRowSpan;
+    // Vectors: a deque allocated two blocks for every exporter made.
+    std::vector<int> m_anColSpan;
+    std::vector<int> m_anRowSpan;
 
 protected:
     // The document's current style set; null when the index is out of range.
@@ -290,9 +292,25 @@ private:
     // --- end of cross-reference output ----------------------------------
     // The walk's look-up caches (see FindElementStyle).
     const tcStyles* m_pWalkCacheSet = nullptr;
-    std::unordered_map<const tcElement*, tcStyleElement*> m_mapElementStyles;
-    std::unordered_map<const tcAttribute*, tcStyleAttribute*> m_mapAttributeStyles;
-    std::unordered_map<const tcElement*, tcElementOrderItems*> m_mapOrderItems;
+    // Made anew for each entry, which holds a few types: pairs searched in
+    // order keep their room from one entry to the next, where a hash map
+    // allocated a node for each type of every entry.
+    template <class K, class V> struct tsWalkCache
+    {
+        std::vector<std::pair<K, V>> aPairs;
+        const V* Find(K key) const
+        {
+            for (const auto& p : aPairs)
+                if (p.first == key)
+                    return &p.second;
+            return nullptr;
+        }
+        void Add(K key, V value) { aPairs.emplace_back(key, value); }
+        void Clear() { aPairs.clear(); }
+    };
+    tsWalkCache<const tcElement*, tcStyleElement*> m_ElementStyles;
+    tsWalkCache<const tcAttribute*, tcStyleAttribute*> m_AttributeStyles;
+    tsWalkCache<const tcElement*, tcElementOrderItems*> m_OrderItems;
 };
 
 // The element nodes whose output has begun and not yet ended, innermost

@@ -143,6 +143,43 @@ std::string tHexColour8(const std::wstring& s)
 }
 
 std::string tHexColour8(const std::string& s) { return tHexColour8(std::wstring(s.begin(), s.end())); }
+
+// Whether tHexColour8 passes the colour, asked without making its text.
+bool tIsHexColour(const wchar_t* s, size_t n)
+{
+    if (n != 3 && n != 6 && n != 8)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!((s[i] >= L'0' && s[i] <= L'9') || (s[i] >= L'a' && s[i] <= L'f') || (s[i] >= L'A' && s[i] <= L'F')))
+            return false;
+    return true;
+}
+
+bool tIsHexColour(const std::wstring& s) { return tIsHexColour(s.data(), s.size()); }
+
+// sBefore and the colour's digits, when tHexColour8 passes the colour.
+bool tAppendHexColour(std::string& sOut, const char* sBefore, const wchar_t* s, size_t n)
+{
+    if (!tIsHexColour(s, n))
+        return false;
+    sOut += sBefore;
+    for (size_t i = 0; i < n; ++i)
+        sOut += static_cast<char>(s[i]);
+    return true;
+}
+
+bool tAppendHexColour(std::string& sOut, const char* sBefore, const std::wstring& s)
+{
+    return tAppendHexColour(sOut, sBefore, s.data(), s.size());
+}
+
+void tAppendInt(std::string& sOut, int n)
+{
+    char buf[16];
+    const int k = std::snprintf(buf, sizeof buf, "%d", n);
+    if (k > 0)
+        sOut.append(buf, static_cast<size_t>(k));
+}
 } // namespace
 
 // Document frame -------------------------------------------------------------
@@ -239,7 +276,16 @@ bool tcHTMLGenerator::FontCounts(const tcStyle* pStyle) const
 {
     if (pStyle->sFont.empty())
         return false;
-    return !m_bPreview || vkFontExists(wxString(pStyle->sFont));
+    if (!m_bPreview)
+        return true;
+    // Most styles of an entry name the same face: the last answer is kept.
+    if (!m_bFontAsked || m_sFontAsked != pStyle->sFont)
+    {
+        m_sFontAsked = pStyle->sFont;
+        m_bFontInstalled = vkFontExists(wxString(pStyle->sFont));
+        m_bFontAsked = true;
+    }
+    return m_bFontInstalled;
 }
 
 float tcHTMLGenerator::EffectiveSize(float fSize) const
@@ -324,13 +370,21 @@ bool tcHTMLGenerator::BorderStyleBegin(std::string& sCSS, const tcStyle*, const 
 {
     if (!tBorderShows(border))
         return false;
-    sCSS += tHTMLFormat("border%s:%dpx %s", sSide, static_cast<int>(border.GetWidth()),
-                        tHTMLBorderStyleName(border.GetBorderStyle()));
-    const std::string sColour = tHexColour8(border.GetColour());
-    if (!sColour.empty())
-        sCSS += " #" + sColour;
+    sCSS += "border";
+    sCSS += sSide;
+    sCSS += ':';
+    tAppendInt(sCSS, static_cast<int>(border.GetWidth()));
+    sCSS += "px ";
+    sCSS += tHTMLBorderStyleName(border.GetBorderStyle());
+    tAppendHexColour(sCSS, " #", border.GetColour(), std::wcslen(border.GetColour()));
     if (border.GetPadding() > 0.0f)
-        sCSS += tHTMLFormat(";padding%s:%dpt", sSide, static_cast<int>(border.GetPadding()));
+    {
+        sCSS += ";padding";
+        sCSS += sSide;
+        sCSS += ':';
+        tAppendInt(sCSS, static_cast<int>(border.GetPadding()));
+        sCSS += "pt";
+    }
     sCSS += ";";
     return true;
 }
@@ -339,9 +393,26 @@ bool tcHTMLGenerator::BorderStyleEnd(const tcStyle*, const tcBorder& border, boo
 
 // Character styles -----------------------------------------------------------
 
+bool tcHTMLGenerator::HasContentLayer(const tcStyle* pStyle) const
+{
+    // What WritesContentLayer answers, without writing the declarations.
+    const bool bFont = FontCounts(pStyle);
+    if (m_HTMLOptions.bUseFontTags)
+        return bFont || pStyle->fSize >= 1.0f || tIsHexColour(pStyle->sColourF);
+    if (pStyle->nB == STYLE_INVERT || pStyle->nI == STYLE_INVERT || pStyle->nB == STYLE_OFF ||
+        pStyle->nI == STYLE_OFF || pStyle->nU == STYLE_OFF || pStyle->nSC == STYLE_OFF || pStyle->nC == STYLE_OFF)
+        return true;
+    if (tIsCellStyle(pStyle))
+        return false;
+    return pStyle->nSC == STYLE_ON || pStyle->nC == STYLE_ON || bFont || pStyle->fSize >= 1.0f ||
+           tIsHexColour(pStyle->sColourF) || !pStyle->sHTMLStyle.empty();
+}
+
 bool tcHTMLGenerator::WritesContentLayer(const tcStyle* pStyle, std::string* pDecl, std::string* pFontAttrs)
 {
-    std::string sDecl;
+    std::string sOwnDecl;
+    std::string& sDecl = pDecl ? *pDecl : sOwnDecl;
+    sDecl.clear();
     if (pStyle->nB == STYLE_INVERT)
         sDecl += (!m_abBold.empty() && m_abBold.back()) ? "font-weight:bold;" : "font-weight:normal;";
     if (pStyle->nI == STYLE_INVERT)
@@ -396,21 +467,29 @@ bool tcHTMLGenerator::WritesContentLayer(const tcStyle* pStyle, std::string* pDe
             sDecl += "text-transform:uppercase;";
         if (bFont)
         {
-            const std::string sFont = tEscapeHTMLAttr8(tToUTF8(pStyle->sFont));
-            if (pStyle->sFont.find(L' ') != std::wstring::npos)
-                sDecl += "font-family:'" + sFont + "';";
-            else
-                sDecl += "font-family:" + sFont + ";";
+            // The face's escaped text is kept with the last face asked.
+            if (m_sFontAttrOf != pStyle->sFont || !m_bFontAttrMade)
+            {
+                m_sFontAttr8 = tEscapeHTMLAttr8(tToUTF8(pStyle->sFont));
+                m_sFontAttrOf = pStyle->sFont;
+                m_bFontAttrMade = true;
+            }
+            const bool bQuoted = pStyle->sFont.find(L' ') != std::wstring::npos;
+            sDecl += bQuoted ? "font-family:'" : "font-family:";
+            sDecl += m_sFontAttr8;
+            sDecl += bQuoted ? "';" : ";";
         }
         if (pStyle->fSize >= 1.0f)
-            sDecl += tHTMLFormat("font-size:%dpt;", static_cast<int>(EffectiveSize(pStyle->fSize)));
-        if (!tHexColour8(pStyle->sColourF).empty())
-            sDecl += "color:#" + tHexColour8(pStyle->sColourF) + ";";
+        {
+            sDecl += "font-size:";
+            tAppendInt(sDecl, static_cast<int>(EffectiveSize(pStyle->fSize)));
+            sDecl += "pt;";
+        }
+        if (tAppendHexColour(sDecl, "color:#", pStyle->sColourF))
+            sDecl += ";";
         if (!pStyle->sHTMLStyle.empty())
             sDecl += tEscapeHTMLAttr8(tToUTF8(pStyle->sHTMLStyle)) + ";";
     }
-    if (pDecl)
-        *pDecl = sDecl;
     return !sDecl.empty();
 }
 
@@ -434,19 +513,26 @@ void tcHTMLGenerator::BeginStyle(const tcStyle* pStyle, bool bFlag)
     }
     if (bFlag || !tIsBlockStyle(pStyle))
     {
-        std::string sBorder;
+        // Built in the generator's own buffers, which keep their room from
+        // one style to the next.
+        std::string& sBorder = m_sStyleBorder;
+        sBorder.clear();
         BorderStyleBegin(sBorder, pStyle, "-left", pStyle->BorderL, false);
         BorderStyleBegin(sBorder, pStyle, "-right", pStyle->BorderR, false);
         BorderStyleBegin(sBorder, pStyle, "-top", pStyle->BorderT, false);
         BorderStyleBegin(sBorder, pStyle, "-bottom", pStyle->BorderB, false);
-        if (!tHexColour8(pStyle->sColourB).empty())
-            sBorder += "background-color:#" + tHexColour8(pStyle->sColourB);
+        tAppendHexColour(sBorder, "background-color:#", pStyle->sColourB);
         if (!sBorder.empty())
         {
             if (m_HTMLOptions.bAlwaysOutputClassNames)
                 Write("<span class=\"" + StyleClassAttr(pStyle) + "\" style=\"" + sBorder + "\">");
             else
-                Write("<span style=\"" + sBorder + "\">");
+            {
+                m_sStyleOut.assign("<span style=\"");
+                m_sStyleOut += sBorder;
+                m_sStyleOut += "\">";
+                Write(m_sStyleOut);
+            }
         }
         else if (m_HTMLOptions.bAlwaysOutputClassNames)
             Write("<span class=\"" + StyleClassAttr(pStyle) + "\" style=\"\">");
@@ -461,7 +547,8 @@ void tcHTMLGenerator::BeginStyle(const tcStyle* pStyle, bool bFlag)
         Write("<sup>");
     if (pStyle->nSub == STYLE_ON)
         Write("<sub>");
-    std::string sDecl, sFontAttrs;
+    std::string& sDecl = m_sStyleDecl;
+    std::string sFontAttrs;
     if (!WritesContentLayer(pStyle, &sDecl, &sFontAttrs))
         return;
     if (m_HTMLOptions.bUseFontTags)
@@ -469,7 +556,12 @@ void tcHTMLGenerator::BeginStyle(const tcStyle* pStyle, bool bFlag)
     else if (m_HTMLOptions.bAlwaysOutputClassNames)
         Write("<span class=\"" + StyleClassAttr(pStyle) + "\" style=\"" + sDecl + "\">");
     else
-        Write("<span style=\"" + sDecl + "\">");
+    {
+        m_sStyleOut.assign("<span style=\"");
+        m_sStyleOut += sDecl;
+        m_sStyleOut += "\">";
+        Write(m_sStyleOut);
+    }
 }
 
 void tcHTMLGenerator::EndStyle(const tcStyle* pStyle, bool bFlag)
@@ -489,7 +581,7 @@ void tcHTMLGenerator::EndStyle(const tcStyle* pStyle, bool bFlag)
         tcOutputGenerator::EndStyle(pStyle, false);
         return;
     }
-    if (WritesContentLayer(pStyle, nullptr, nullptr))
+    if (HasContentLayer(pStyle))
         Write(m_HTMLOptions.bUseFontTags ? "</font>" : "</span>");
     if (pStyle->nSub == STYLE_ON)
         Write("</sub>");
@@ -523,7 +615,8 @@ void tcHTMLGenerator::ParagraphB(const tcStyle* pStyle, int nDirection)
     if (nDirection == 0 && m_anDirection.empty() && m_bRTLArticle)
         nDirection = -1;
     const char* sDirAttr = nDirection == -1 ? " dir=\"RTL\"" : nDirection == 1 ? " dir=\"LTR\"" : "";
-    std::string sDecl;
+    std::string& sDecl = m_sParagraphDecl;
+    sDecl.clear();
     const int nSpaceA = static_cast<int>(pStyle->fSpaceA);
     const int nIndentR = static_cast<int>(pStyle->fIndentR);
     const int nSpaceB = static_cast<int>(pStyle->fSpaceB);
@@ -555,8 +648,8 @@ void tcHTMLGenerator::ParagraphB(const tcStyle* pStyle, int nDirection)
             sDecl += ";";
         }
     }
-    if (!tHexColour8(pStyle->sColourB).empty())
-        sDecl += "background-color:#" + tHexColour8(pStyle->sColourB) + ";";
+    if (tAppendHexColour(sDecl, "background-color:#", pStyle->sColourB))
+        sDecl += ";";
     const char* sAlign = "";
     switch (pStyle->eAlignment)
     {
@@ -568,7 +661,13 @@ void tcHTMLGenerator::ParagraphB(const tcStyle* pStyle, int nDirection)
     }
     if (!pStyle->sHTMLStyle.empty())
         sDecl += tEscapeHTMLAttr8(tToUTF8(pStyle->sHTMLStyle)) + ";";
-    Write(std::string("<p") + sDirAttr + sAlign + " style=\"" + sDecl + "\">");
+    m_sStyleOut.assign("<p");
+    m_sStyleOut += sDirAttr;
+    m_sStyleOut += sAlign;
+    m_sStyleOut += " style=\"";
+    m_sStyleOut += sDecl;
+    m_sStyleOut += "\">";
+    Write(m_sStyleOut);
     if (m_HTMLOptions.bShowWhitespace)
         Write("\xC2\xB6");
     if (nDirection == -1)

@@ -168,8 +168,22 @@ protected:
 private:
     // Whether BeginStyle wrote a content span or font tag for the style.
     bool WritesContentLayer(const tcStyle* pStyle, std::string* pDecl, std::string* pFontAttrs);
+    // The same answer, without the declarations (for EndStyle).
+    bool HasContentLayer(const tcStyle* pStyle) const;
     // The font name counts: set and, in the preview, installed.
     bool FontCounts(const tcStyle* pStyle) const;
+    // The last face FontCounts asked for and its answer.
+    mutable std::wstring m_sFontAsked;
+    mutable bool m_bFontAsked = false;
+    mutable bool m_bFontInstalled = false;
+    // The last face written as a declaration, and its escaped text.
+    std::wstring m_sFontAttrOf;
+    std::string m_sFontAttr8;
+    bool m_bFontAttrMade = false;
+    // BeginStyle's buffers, kept for their room.
+    std::string m_sStyleBorder, m_sStyleDecl, m_sStyleOut, m_sParagraphDecl;
+    // WriteStr's escaped text.
+    std::string m_sStrEscaped;
     // The size after the preview zoom.
     float EffectiveSize(float fSize) const;
     // The attribute is the document's reference target: its value is not

@@ -313,8 +313,10 @@ void tcHTMLGenerator::WriteStr(const wchar_t* sText, unsigned int uLength)
     const int nBold = !m_abBold.empty() && m_abBold.back();
     if (!bShow)
     {
-        // The exporter's main path: one pass, no markup, no copies.
-        std::string sEscaped;
+        // The exporter's main path: one pass, no markup, no copies, into a
+        // buffer that keeps its room from one text to the next.
+        std::string& sEscaped = m_sStrEscaped;
+        sEscaped.clear();
         bool bPercent = false;
         if (!tAppendEscapedUTF8(sText, n, sEscaped, bPercent))
             sEscaped = tEscapeHTMLChars8(tToUTF8(std::wstring(sText, n)).c_str());

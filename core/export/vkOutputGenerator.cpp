@@ -8,7 +8,7 @@
 namespace
 {
 // The state a style switch produces inside the enclosing state.
-bool tSwitchState(int nSwitch, const std::deque<bool>& aStack)
+bool tSwitchState(int nSwitch, const std::vector<bool>& aStack)
 {
     const bool bTop = !aStack.empty() && aStack.back();
     switch (nSwitch)

@@ -94,8 +94,8 @@ public:
 
     // Italic and bold in force inside each open style, in step with
     // m_apStyles.
-    std::deque<bool> m_abItalic;
-    std::deque<bool> m_abBold;
+    std::vector<bool> m_abItalic;
+    std::vector<bool> m_abBold;
     // The foreground colour of each open style that sets one.
     std::vector<std::wstring> m_asColourF;
     // Open character styles, innermost last (not owned).

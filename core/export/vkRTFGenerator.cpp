@@ -208,7 +208,7 @@ std::string tEscaped(const wchar_t* sText)
 
 // The formatting word of a switch: on, off, or relative to the enclosing
 // state (on an empty stack the enclosing text is plain).
-void tAppendSwitch(std::string& s, int nSwitch, const std::deque<bool>& abState, const char* sOn, const char* sOff)
+void tAppendSwitch(std::string& s, int nSwitch, const std::vector<bool>& abState, const char* sOn, const char* sOff)
 {
     if (nSwitch == STYLE_OFF)
         s += sOff;

@@ -338,7 +338,6 @@ bool tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const s
     // The blocks of each of the needle's grams: their intersection holds
     // every block the needle is in. The lists are walked where they lie,
     // the shortest leading, each other one by a cursor that only moves on.
-    constexpr size_t kMaxLists = 3;
     const uint16_t* apAt[kMaxLists];
     const uint16_t* apEnd[kMaxLists];
     size_t nLists = 0;
@@ -512,6 +511,50 @@ std::vector<uint32_t> tcFoldedTexts::RankedGrams(const std::string& sNeedle) con
     return aGrams;
 }
 
+void tcFoldedTexts::PrefetchLookups(const std::vector<uint32_t>& aGrams) const
+{
+    // Each part's look-ups are chains of loads from memory that no other
+    // part shares (the part, its index, the directory, the grams, the
+    // lists). Walked part after part, every load waited for the one before;
+    // taken a step of the chain at a time over all parts, the misses of one
+    // step are under way together, and the walk then finds them cached.
+    const size_t nParts = m_apParts.size();
+    const size_t nGrams = std::min(aGrams.size(), kMaxLists);
+    std::vector<const tsGramIndex*> apIndex(nParts);
+    for (size_t i = 0; i < nParts; ++i)
+        __builtin_prefetch(m_apParts[i].get());
+    for (size_t i = 0; i < nParts; ++i)
+        if ((apIndex[i] = m_apParts[i]->pIndex.get()))
+            __builtin_prefetch(apIndex[i]);
+    for (const tsGramIndex* p : apIndex)
+        if (p)
+            for (size_t g = 0; g < nGrams; ++g)
+                __builtin_prefetch(p->aDir.data() + (aGrams[g] >> kDirShift));
+    for (const tsGramIndex* p : apIndex)
+        if (p)
+            for (size_t g = 0; g < nGrams; ++g)
+                __builtin_prefetch(p->aGrams.data() + p->aDir[aGrams[g] >> kDirShift]);
+    std::vector<uint32_t> anAt(nParts * nGrams, UINT32_MAX);
+    for (size_t i = 0; i < nParts; ++i)
+        if (const tsGramIndex* p = apIndex[i])
+            for (size_t g = 0; g < nGrams; ++g)
+            {
+                const size_t nSlot = aGrams[g] >> kDirShift;
+                const auto itBegin = p->aGrams.begin() + p->aDir[nSlot];
+                const auto itEnd = p->aGrams.begin() + p->aDir[nSlot + 1];
+                const auto it = std::lower_bound(itBegin, itEnd, aGrams[g]);
+                if (it == itEnd || *it != aGrams[g])
+                    continue;
+                anAt[i * nGrams + g] = static_cast<uint32_t>(it - p->aGrams.begin());
+                __builtin_prefetch(p->aFirst.data() + anAt[i * nGrams + g]);
+            }
+    for (size_t i = 0; i < nParts; ++i)
+        if (const tsGramIndex* p = apIndex[i])
+            for (size_t g = 0; g < nGrams; ++g)
+                if (anAt[i * nGrams + g] != UINT32_MAX)
+                    __builtin_prefetch(p->aBlocks.data() + p->aFirst[anAt[i * nGrams + g]]);
+}
+
 void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
 {
     if (!sPattern || !*sPattern)
@@ -520,30 +563,10 @@ void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOu
     for (const wchar_t* p = sPattern; *p; ++p)
         tAppendFolded(sNeedle, *p);
     const std::vector<uint32_t> aGrams = RankedGrams(sNeedle);
-    // Each part's first look-up is a chain of loads from memory no other
-    // part shares: those of the parts ahead are asked for early, a step of
-    // the chain each, so that they arrive while this part is worked.
-    const size_t nSlot = aGrams.empty() ? 0 : aGrams[0] >> kDirShift;
-    auto Ahead = [&](size_t nPart) {
-        const size_t n = m_apParts.size();
-        if (nPart + 8 < n)
-            __builtin_prefetch(m_apParts[nPart + 8].get());
-        if (nPart + 6 < n)
-            __builtin_prefetch(m_apParts[nPart + 6]->pIndex.get());
-        if (nPart + 4 < n)
-            if (const tsGramIndex* p = m_apParts[nPart + 4]->pIndex.get())
-                __builtin_prefetch(p->aDir.data() + nSlot);
-        if (nPart + 2 < n)
-            if (const tsGramIndex* p = m_apParts[nPart + 2]->pIndex.get())
-            {
-                __builtin_prefetch(p->aGrams.data() + p->aDir[nSlot]);
-                __builtin_prefetch(p->aFirst.data() + p->aDir[nSlot]);
-            }
-    };
+    if (!aGrams.empty())
+        PrefetchLookups(aGrams);
     for (size_t nPart = 0; nPart < m_apParts.size(); ++nPart)
     {
-        if (!aGrams.empty())
-            Ahead(nPart);
         const tsPart& part = *m_apParts[nPart];
         const size_t nFirst = nPart * m_nPartBlocks;
         if (part.pIndex && !aGrams.empty() && IndexedCandidates(part, nFirst, sNeedle, aGrams, aOut))

@@ -82,6 +82,9 @@ private:
         std::vector<uint32_t> aDir;
     };
     static constexpr unsigned kDirShift = 12;
+    // The lists a part's candidate step intersects at most: the rarest few
+    // narrow about as well as all of them (each block found is tested).
+    static constexpr size_t kMaxLists = 3;
     struct tsPart
     {
         std::string sTexts;
@@ -99,6 +102,8 @@ private:
     // The distinct sequences of three bytes of a needle, those that rule
     // out most first.
     std::vector<uint32_t> RankedGrams(const std::string& sNeedle) const;
+    // Asks for the memory the parts' look-ups of these grams will read.
+    void PrefetchLookups(const std::vector<uint32_t>& aGrams) const;
     std::vector<std::shared_ptr<tsPart>> m_apParts;
     size_t m_nPartBlocks;
     size_t m_nBlocks = 0;

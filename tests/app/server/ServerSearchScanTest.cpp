@@ -277,5 +277,51 @@ TEST(SearchResultsJSON, WritesTheBytesTheTreeWriterWrites)
             ASSERT_TRUE(tWriteJSONTree(reply, sTree));
             EXPECT_EQ(tToUTF8(sTree), tToUTF8(tSearchResultsJSON(aCases[i], bEnvelope)))
                 << "case " << i << (bEnvelope ? " in the envelope" : " alone");
+            EXPECT_EQ(tToUTF8(sTree), tSearchResultsJSONBytes(aCases[i], bEnvelope))
+                << "case " << i << (bEnvelope ? " in the envelope" : " alone");
         }
+}
+
+// A computed search keeps its HTML in UTF-8 as rendered: written straight
+// from those bytes, the reply is the one written from their wide text,
+// also for bytes that are no plain UTF-8 (sent the long way).
+TEST(SearchResultsJSON, WritesKeptBytesAsTheirWideText)
+{
+    const std::vector<std::string> aBytes = {
+        "",
+        "<p style=\"color:#3C331C;\">plain</p>\r\n",
+        "quote \" back \\ slash / tab \t nl \n ff \f bs \b \x01\x1F\x7F",
+        "caf\xC3\xA9 \xC2\x80 \xC3\xBF \xC4\x80 \xE2\x82\xAC \xEF\xBF\xBF \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+        "bad lead \x80 x",
+        "cut \xC3",
+        "cut three \xE2\x82",
+        "overlong \xC0\xAF \xE0\x80\xAF \xF0\x80\x80\xAF",
+        "surrogate \xED\xA0\x80",
+        "past Unicode \xF4\x90\x80\x80 \xF5\x80\x80\x80",
+        "five bytes \xF8\x88\x80\x80\x80",
+        std::string("zero \0 inside", 13),
+        "\xC0\x80 overlong zero",
+    };
+    auto Match = [](unsigned nID, const std::string& sBytes) {
+        tsSearchMatch m;
+        m.m_nEntryID = nID;
+        m.m_sHTML8 = sBytes;
+        return m;
+    };
+    for (size_t i = 0; i < aBytes.size(); ++i)
+    {
+        tsSearchResults kept, wide;
+        kept.m_aInexact = {Match(unsigned(i), aBytes[i]), Match(9, "after")};
+        kept.m_aExact = {Match(1, aBytes[i])};
+        wide = kept;
+        for (auto* pList : {&wide.m_aExact, &wide.m_aInexact})
+            for (tsSearchMatch& m : *pList)
+            {
+                m.m_sHTML = tFromUTF8(m.m_sHTML8);
+                m.m_sHTML8.clear();
+            }
+        for (bool bEnvelope : {true, false})
+            EXPECT_EQ(tToUTF8(tSearchResultsJSON(wide, bEnvelope)), tSearchResultsJSONBytes(kept, bEnvelope))
+                << "bytes " << i << (bEnvelope ? " in the envelope" : " alone");
+    }
 }
