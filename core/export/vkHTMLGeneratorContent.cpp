@@ -741,14 +741,12 @@ bool tSafeEmbedElement(const std::wstring& sCode, std::string& sOut)
         if (sName.empty())
             return false;
         sName = tStrToLowerLocale(sName);
-        bool bValue = false;
         std::wstring sValue;
         skipBlanks();
         if (i < n && sCode[i] == L'=')
         {
             ++i;
             skipBlanks();
-            bValue = true;
             if (i < n && (sCode[i] == L'"' || sCode[i] == L'\''))
             {
                 const wchar_t q = sCode[i++];
