@@ -19,6 +19,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkValueHelpers.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkUsageLog.h"
 
 #include <wx/button.h>
@@ -446,6 +447,7 @@ int StylesNotebookImage(wxImageList* pImages, const wchar_t* sRelative)
 } // namespace
 
 wxBEGIN_EVENT_TABLE(CStyles, wxPanel)
+    EVT_SIZE(CStyles::OnSize)
     EVT_LIST_ITEM_SELECTED(ID_STYLES_STYLESETS, CStyles::OnListStyleSets)
     EVT_BUTTON(ID_STYLES_EDITSTYLESETS, CStyles::OnEditStyleSets)
     EVT_LIST_ITEM_SELECTED(ID_STYLES_LIST, CStyles::OnListStyles)
@@ -542,6 +544,9 @@ void CStyles::Init(tcDocument* pDoc)
     m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + StylesLoc("GENERIC_ADVANCED") + L"]", false, nImgCode);
 
     BuildGeneralTab();
+    // Measured before the pages have a size: later, the toolkit counts the
+    // size the pages last had in it.
+    m_nNotebookLeastWidth = tNativeLeastWidth(m_pNotebook);
 
     // Laid out at its smallest size until its notebook sizes it: laid out at
     // the default size, the inner notebook would be given less than GTK can
@@ -551,6 +556,25 @@ void CStyles::Init(tcDocument* pDoc)
     AddAllStyles();
     UpdateEnabledStates();
     Thaw();
+}
+
+void CStyles::OnSize(wxSizeEvent& event)
+{
+    // The lists' own width, and the least they are narrowed to.
+    const int nListWidth = 200;
+    const int nListLeast = 120;
+    int nWidth = nListWidth;
+    const int nNotebook = m_nNotebookLeastWidth;
+    if (nNotebook > 0)
+        // 4: the lists' column and its margins.
+        nWidth = std::clamp(GetClientSize().x - nNotebook - 4, nListLeast, nListWidth);
+    if (m_pListStyles && m_pListStyles->GetMinSize().x != nWidth)
+    {
+        m_pListStyleSets->SetMinSize(wxSize(nWidth, m_pListStyleSets->GetMinSize().y));
+        m_pListStyles->SetMinSize(wxSize(nWidth, m_pListStyles->GetMinSize().y));
+    }
+    // The sizer lays the page out at the new widths.
+    event.Skip();
 }
 
 tcStyle* CStyles::GetStyle(int nRow)

@@ -185,6 +185,9 @@ public:
     // Paints and labels the two colour buttons from the current style.
     void UpdateColourButtons();
 
+    // Narrows the style lists before the notebook beside them goes below
+    // the width the toolkit draws its tab strip in.
+    void OnSize(wxSizeEvent& event);
     void OnListStyleSets(wxListEvent& event);
     void OnEditStyleSets(wxCommandEvent& event);
     void OnListStyles(wxListEvent& event);
@@ -238,6 +241,8 @@ public:
     int m_nCurStyleSet = -1;
     wxButton* m_pButtonEditStyleSets = nullptr;
     wxListCtrl* m_pListStyles = nullptr;
+    // What the notebook's tab strip needs; 0 where it is not known.
+    int m_nNotebookLeastWidth = 0;
     int m_nCurStyle = -1;
 
     wxScrolledWindow* m_pGeneral = nullptr;

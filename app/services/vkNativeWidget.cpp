@@ -136,9 +136,24 @@ void tReleaseNativePageSize(wxWindow* pPage)
         fRequest(pPage->GetHandle(), -1, -1);
 }
 
+int tNativeLeastWidth(const wxWindow* pWindow)
+{
+    static const auto fWidth = tGtkFunction<void (*)(void*, int*, int*)>("gtk_widget_get_preferred_width");
+    int nLeast = 0;
+    int nNatural = 0;
+    if (pWindow && pWindow->GetHandle() && fWidth)
+        fWidth(pWindow->GetHandle(), &nLeast, &nNatural);
+    return nLeast;
+}
+
 #else
 void tReleaseNativePageSize(wxWindow*)
 {
+}
+
+int tNativeLeastWidth(const wxWindow*)
+{
+    return 0;
 }
 
 void tSetNativeTextFieldRTL(wxWindow*, bool)

@@ -50,3 +50,8 @@ void tPlaceUnplacedNativeChildren(wxWindow* pParent);
 // smaller later squeezes the notebook below that. Nothing where the
 // toolkit has no such state.
 void tReleaseNativePageSize(wxWindow* pPage);
+
+// The least width the toolkit draws the window in (a notebook's tab strip,
+// for one), which the program's own best size may not know; 0 where the
+// toolkit has no such state.
+int tNativeLeastWidth(const wxWindow* pWindow);
