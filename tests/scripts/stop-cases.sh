@@ -82,8 +82,10 @@ if command -v Xvfb >/dev/null; then
   bad=
   bash "$top/scripts/with-xvfb" sleep "302.$mark" &
   pid=$!
+  # The command itself, not the script whose arguments name it: it starts
+  # only once the display is up.
   for _ in $(seq 1 200); do
-    pgrep -f -- "302.$mark" >/dev/null && break
+    pgrep -f -- "^sleep 302.$mark" >/dev/null && break
     sleep 0.05
   done
   xvfb=$(pgrep -P "$pid" -x Xvfb)
