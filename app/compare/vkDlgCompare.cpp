@@ -418,6 +418,9 @@ void CDlgCompare::CreateSettingsPage()
         auto* pList = new wxListCtrl(pBoxWindow, nID, wxDefaultPosition, wxSize(-1, 80),
                                      wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
         pList->InsertColumn(0, wxString());
+        // A narrow dialog shares the box between both lists instead of
+        // giving the first its full best width and squeezing the second.
+        pList->SetMinSize(wxSize(100, 80));
         return pList;
     };
     auto* pLeftLabel = new wxStaticText(pBoxWindow, wxID_ANY, tLocText("MERGE_LEFTLANGUAGE"));

@@ -12,6 +12,9 @@
 #include "section/Section.h"
 #include "services/vkWindowList.h"
 
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+
 using namespace qcmptest;
 
 namespace
@@ -126,4 +129,28 @@ TEST_F(CompareFrame, ACompareWindowDestroyedFromOutsideLeavesTheFrameNothingToCl
     m_pFrame->OnDocumentDeleting(&L.d.doc);
     wxTheApp->ProcessIdle();
     EXPECT_EQ(m_pFrame->GetCompareDialog(), nullptr);
+}
+
+TEST_F(CompareFrame, TheTwoSectionListsShareTheirBoxInTheDialogOfASmallScreen)
+{
+    OpenFrame();
+    tcCmpDoc L, R;
+    L.Add({L"a"});
+    R.Add({L"a"});
+    const std::wstring sPath = SaveOther(R);
+    g_App.AppSetDoc(&L.d.doc);
+    // What an 800x600 screen's main window leaves the dialog.
+    wxSize size(775, 554);
+    m_pDlg = new CDlgCompare(sPath.c_str(), m_pFrame, &L.d.doc, size, false);
+    m_pDlg->Show();
+    m_pDlg->m_pNotebook->SetSelection(1);
+    qtest::PumpEvents(20);
+    const int nLeft = m_pDlg->m_pLeftLanguageList->GetSize().x;
+    const int nRight = m_pDlg->m_pRightLanguageList->GetSize().x;
+    // Below about 76 pixels the toolkit cannot draw a list's scroll bars.
+    EXPECT_GE(nRight, 76);
+    EXPECT_NEAR(nLeft, nRight, 4);
+    delete m_pDlg;
+    m_pDlg = nullptr;
+    g_App.AppSetDoc(nullptr);
 }
