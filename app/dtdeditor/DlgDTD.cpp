@@ -556,7 +556,14 @@ void CStructure::Init(tcDocument* pDoc)
 
     const wxFont font = DTDListFont();
     for (wxListCtrl* p : {m_pChildList, m_pCandidateList, m_pAttributeList})
+    {
         p->SetFont(font);
+        // A small dialog shares each row between its lists instead of
+        // giving the first its full best width and squeezing the next below
+        // the width the toolkit draws a list's scroll bars in; the page
+        // gives them the same shares as before wherever it has the room.
+        p->SetMinSize(wxSize(100, 80));
+    }
 
     for (wxWindow* p : std::initializer_list<wxWindow*>{
              m_pBtnChildAdd, m_pBtnChildRemove, m_pBtnChildMoveUp, m_pBtnChildMoveDown, m_pChoiceConstraint,

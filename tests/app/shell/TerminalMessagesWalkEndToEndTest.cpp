@@ -3,8 +3,8 @@
 // manager, on a terminal (a pseudo-terminal: what it prints is what a user
 // sees), and real keys walk it through the entry list, the F1 and F2 pages,
 // the preview's search, the quick search, the filter page, the styles
-// window, the pages and the styles window of a main window made small,
-// Find, the document's properties, Compare (closed, then destroyed from
+// window, the pages, the styles window and Customise DTD of a main window
+// made small, Find, the document's properties, Compare (closed, then destroyed from
 // outside and opened again), the CSV import dialog, Customise DTD, Options
 // and Save As. The walk stops at the first toolkit critical message or
 // warning and names the step that brought it. The library's start-up lines
@@ -281,7 +281,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              return tWaitForWindowGone("^Styles$");
          }},
         {"the quick search", [&] { tKeys({"Escape"}); tType("fi"); tKeys({"Tab", "Down"}); return true; }},
-        {"the pages and the styles window of a main window made small",
+        {"the pages, the styles window and Customise DTD of a main window made small",
          [&] {
              if (!tSetMaximized(sMain, false))
                  return false;
@@ -289,12 +289,22 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              tSleepMs(1000);
              tKeys({"F7", "F4", "F5", "F3", "F6", "F1", "F2"});
              tSleepMs(1000);
-             // The styles window takes its size from the small main window.
+             // The styles window and the DTD editor take their size from the
+             // small main window.
              if (!tOpenByMenu({"F8"}, "^Styles$"))
                  return false;
              tSleepMs(1500);
              tKeys({"Escape"});
              if (!tWaitForWindowGone("^Styles$"))
+                 return false;
+             if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
+                 return false;
+             tKeys({"alt+y"});
+             if (!tWaitForWindow("^Customise DTD"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
+             if (!tWaitForWindowGone("^Customise DTD"))
                  return false;
              return tSetMaximized(sMain, true);
          }},
