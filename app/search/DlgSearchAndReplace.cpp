@@ -175,6 +175,19 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
         tTellDocumentReadOnly(pDoc, false);
     const wxString sTitle = Loc(bReplace && bMayEdit ? "SEARCHANDREPLACE_TITLE" : "GENERIC_FIND");
     Create(pParent, wxID_ANY, sTitle, pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX);
+    // The toolkit may not know the window manager's frame before the first
+    // show (not yet learnt, or forgotten when the window manager hid the
+    // last of these dialogs): it lays the contents out in the whole window,
+    // then keeps the window's size when the frame comes and takes the frame
+    // off the contents, once at the show and once more when that size comes
+    // back after the dialog grew. A size below what the contents need is
+    // passed through with the contents as they are (cut at the edge rather
+    // than squeezed below the least size the toolkit draws them in).
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const wxSize least = GetSizer() ? GetSizer()->GetMinSize() : wxSize();
+        const wxSize client = GetClientSize();
+        event.Skip(client.x >= least.x && client.y >= least.y);
+    });
     tDebugContextEnter("DlgReplace");
     m_pBackgroundLock = new tcBackgroundProcessingLocker();
 

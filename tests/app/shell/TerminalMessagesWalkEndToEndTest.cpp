@@ -4,11 +4,12 @@
 // sees), and real keys walk it through the entry list, the F1 and F2 pages,
 // the preview's search, the quick search, the filter page, the styles
 // window, the pages, the styles window and Customise DTD of a main window
-// made small, Find, the document's properties, Compare (closed, then destroyed from
-// outside and opened again), the CSV import dialog, Customise DTD, Options
-// and Save As. The walk stops at the first toolkit critical message or
-// warning and names the step that brought it. The library's start-up lines
-// go to the log, never to the terminal.
+// made small, Find and Search and replace after each other, the document's
+// properties, Compare (closed, then destroyed from outside and opened
+// again), the CSV import dialog, Customise DTD, Options and Save As. The
+// walk stops at the first toolkit critical message or warning and names the
+// step that brought it. The library's start-up lines go to the log, never to
+// the terminal.
 #include "../../support/vkTestProcess.h"
 #include "vkTestSupport.h"
 
@@ -309,6 +310,23 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              return tSetMaximized(sMain, true);
          }},
         {"Find",
+         [&] {
+             if (!tOpenByMenu({"ctrl+f"}, "^Find$"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             return tWaitForWindowGone("^Find$");
+         }},
+        // Each opens after the other was hidden, in the size the other left.
+        {"Search and replace after Find",
+         [&] {
+             if (!tOpenByMenu({"ctrl+h"}, "^Search and replace$"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             return tWaitForWindowGone("^Search and replace$");
+         }},
+        {"Find after Search and replace",
          [&] {
              if (!tOpenByMenu({"ctrl+f"}, "^Find$"))
                  return false;
