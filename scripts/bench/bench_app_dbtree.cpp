@@ -1,12 +1,13 @@
 // 1,000,000 rows (or as many as the first argument says) of the tree table,
 // taken from the shared 100,000-entry termbase (element, attribute and text
-// rows of each entry in turn), written into a private PostgreSQL server on loopback through
-// tcDbTable::InsertRow (prepared, array-bound) and read back with StartRead,
-// against a bare prepared unixODBC insert loop of the same rows and a bare
-// SQLFetch loop in the same run (and, as the floor of the insert, the
-// same INSERT bound as arrays of 1000 rows). Targets: at most 1.5 times the bare loop
-// each way; at least 20,000 rows/s written. The bare loop's round trip a row
-// takes most of the time (about four minutes at the full size): the
+// rows of each entry in turn), written into a private PostgreSQL server on
+// loopback through tcDbTable::InsertRow (prepared, array-bound) and read
+// back with StartRead, against a bare prepared unixODBC insert loop of the
+// same rows and a bare SQLFetch loop in the same run (and, as the floor of
+// the insert, the same INSERT bound as arrays of 1000 rows). Targets: at
+// most 1.5 times the bare loop each way; at least 20,000 rows/s written.
+// The bare loop's round trip a row
+// takes most of the time (three to four minutes at the full size): the
 // benchmark runner passes 300,000 rows.
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
