@@ -6,9 +6,8 @@
 // same rows and a bare SQLFetch loop in the same run (and, as the floor of
 // the insert, the same INSERT bound as arrays of 1000 rows). Targets: at
 // most 1.5 times the bare loop each way; at least 20,000 rows/s written.
-// The bare loop's round trip a row
-// takes most of the time (three to four minutes at the full size): the
-// benchmark runner passes 300,000 rows.
+// The bare loop's round trip a row takes most of the time (three to four
+// minutes at the full size): the benchmark runner passes 300,000 rows.
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
 #include "dbcache/tcDbTable.h"
