@@ -86,6 +86,20 @@ else
   failures=$((failures + 1))
 fi
 rm -f "$work/bin/bench_app_servedday"
+
+# A benchmark over its time limit is ended, and the one after it still runs
+# and the list is printed.
+fake bench_a 'sleep 600'
+fake bench_e 'echo done'
+out=$(QUARN_BENCH_TIMEOUT=1 QUARN_BENCH_BIN="$work/bin" bash "$runner" 2>&1)
+if grep -qxE 'FAIL bench_a \([0-9]+ s, over its time limit of 1 s\)' <<<"$out" &&
+  grep -qxE 'PASS bench_e \([0-9]+ s\)' <<<"$out" && grep -q '^2 benchmarks, 2 run, 1 failed; ' <<<"$out"; then
+  echo "ok: a benchmark over its time limit fails, and the run goes on"
+else
+  echo "FAIL: a benchmark over its time limit"
+  printf '%s\n' "$out" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
 fake bench_a 'echo "Ratio 0.50 (target <= 1.00)"'
 fake bench_e 'pwd >"'"$work"'/where"; echo "$DISPLAY" >"'"$work"'/display"'
 
