@@ -1,11 +1,13 @@
-// 1,000,000 rows of the tree table, taken from the shared 100,000-entry
-// termbase (element, attribute and text rows of each entry in turn),
-// written into a private PostgreSQL server on loopback through
-// tcDbTable::InsertRow (prepared, array-bound) and read back with StartRead,
-// against a bare prepared unixODBC insert loop of the same rows and a bare
-// SQLFetch loop in the same run (and, as the floor of the insert, the
-// same INSERT bound as arrays of 1000 rows). Targets: at most 1.5 times the bare loop
-// each way; at least 20,000 rows/s written.
+// 1,000,000 rows (or as many as the first argument says) of the tree table,
+// taken from the shared 100,000-entry termbase (element, attribute and text
+// rows of each entry in turn), written into a private PostgreSQL server on
+// loopback through tcDbTable::InsertRow (prepared, array-bound) and read
+// back with StartRead, against a bare prepared unixODBC insert loop of the
+// same rows and a bare SQLFetch loop in the same run (and, as the floor of
+// the insert, the same INSERT bound as arrays of 1000 rows). Targets: at
+// most 1.5 times the bare loop each way; at least 20,000 rows/s written.
+// The bare loop's round trip a row takes most of the time (three to four
+// minutes at the full size): the benchmark runner passes 300,000 rows.
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
 #include "dbcache/tcDbTable.h"
@@ -24,7 +26,7 @@
 
 namespace
 {
-const size_t g_nRows = 1000000;
+size_t g_nRows = 1000000;
 
 struct tsTreeRows
 {
@@ -260,7 +262,9 @@ void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& r
 
 int main(int argc, char** argv)
 {
-    wxInitializer init(argc, argv);
+    if (argc > 1 && std::atol(argv[1]) > 0)
+        g_nRows = static_cast<size_t>(std::atol(argv[1]));
+    wxInitializer init;
     qbench::tQuietLog();
     const tsTreeRows rows = tMakeRows();
     qtest::tcPostgreSQLServer server;
@@ -282,6 +286,17 @@ int main(int argc, char** argv)
         qbench::Out("PostgreSQL: no connection: %ls\n", sError.c_str());
         return 1;
     }
+    // The bare loop on a connection of its own without the driver's
+    // savepoint around each statement, which would cost each row a second
+    // round trip: the baseline at its best.
+    tsDbConnectInfo bareInfo = info;
+    bareInfo.sConnectionString += L";Protocol=7.4-1";
+    auto pBareDb = tDbGetConnection(bareInfo, &sError);
+    if (!pBareDb)
+    {
+        qbench::Out("PostgreSQL: no connection for the bare loop: %ls\n", sError.c_str());
+        return 1;
+    }
     double dBareIns = 1e300, dBareRead = 1e300, dIns = 1e300, dRead = 1e300, dArrayIns = 1e300;
     size_t nBare = 0, nLayer = 0;
     // Alternating runs on fresh tables of the same shape and indexes; the
@@ -293,14 +308,20 @@ int main(int argc, char** argv)
         const std::wstring sArray = L"bench_tree_array_" + std::to_wstring(nRun);
         for (const std::wstring& sTable : {sBare, sLayer, sArray})
             tTreeTable(pDb.get(), sTable)->Create();
+        pDb->CommitTrans();
         double a, b;
-        tBare(pDb.get(), sBare, rows, a, b, nBare);
+        tBare(pBareDb.get(), sBare, rows, a, b, nBare);
         dBareIns = std::min(dBareIns, a);
         dBareRead = std::min(dBareRead, b);
+        const double a0 = a, b0 = b;
         tLayer(pDb.get(), sLayer, rows, a, b, nLayer);
         dIns = std::min(dIns, a);
         dRead = std::min(dRead, b);
-        dArrayIns = std::min(dArrayIns, tBareArrayInsert(pDb.get(), sArray, rows));
+        const double dArray = tBareArrayInsert(pDb.get(), sArray, rows);
+        dArrayIns = std::min(dArrayIns, dArray);
+        qbench::Out("run %d: bare loop insert %.0f ms, read %.0f ms; table layer insert %.0f ms, read %.0f ms; "
+                    "array-bound insert %.0f ms\n",
+                    nRun + 1, a0, b0, a, b, dArray);
         for (const std::wstring& sTable : {sBare, sLayer, sArray})
             pDb->ExecSql(L"DROP TABLE " + sTable);
         pDb->CommitTrans();

@@ -15,6 +15,8 @@
 // Usage: bench_app_servedday [cores for the program, default "0-3"] [entries, default 20000]
 //                            [minutes, default 10]
 // The clients run on the other cores (QUARN_BENCH_CLIENT_CORES names them).
+// The benchmark runner passes "0-3 20000 2": two minutes, the memory at the
+// end put against the first minute's.
 #include "foundation/vkAppContext.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"

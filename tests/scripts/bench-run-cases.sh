@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmark runner on fake benchmarks of its own: a failing,
 # skipping or target-missing benchmark fails the run without stopping it,
-# each benchmark has its PASS or FAIL line, without a display the runner
-# starts one, and Ctrl-C or SIGTERM stops the run with what it started.
+# each benchmark has its PASS or FAIL line with its seconds, the run its
+# time in all, a benchmark of the runner's table of smaller sizes gets
+# those arguments, without a display the runner starts one, and Ctrl-C or SIGTERM stops the run with what it started.
 set -uo pipefail
 runner=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/bench/run
 work=$(mktemp -d)
@@ -16,18 +17,21 @@ fake() {
 }
 
 # expect <0 or 1: passes or fails> <case> <texts the output must hold...>
+# The texts write each count of seconds or minutes as "N s" or "N min".
 expect() {
-  local want=$1 what=$2 out rc t bad=
+  local want=$1 what=$2 rc t bad=
   shift 2
   out=$(QUARN_BENCH_BIN="$work/bin" bash "$runner" 2>&1)
   rc=$?
+  local shown
+  shown=$(sed -E 's/\b[0-9]+ (s|min)\b/N \1/g' <<<"$out")
   if [ "$want" -eq 0 ]; then
     [ "$rc" -eq 0 ] || bad="status $rc, wanted 0"
   else
     [ "$rc" -ne 0 ] || bad="status 0, wanted a failure"
   fi
   for t in "$@"; do
-    grep -qxF -- "$t" <<<"$out" || bad="${bad:+$bad; }no line \"$t\""
+    grep -qxF -- "$t" <<<"$shown" || bad="${bad:+$bad; }no line \"$t\""
   done
   if [ -n "$bad" ]; then
     echo "FAIL: $what ($bad)"
@@ -39,17 +43,25 @@ expect() {
 }
 
 mkdir -p "$work/bin"
-fake bench_a 'echo "Ratio 0.50 (target <= 1.00)"'
+fake bench_a 'sleep 2; echo "Ratio 0.50 (target <= 1.00)"'
 fake bench_b 'echo "Ratio 0.26 (target <= 3.00)"; echo "FAIL: 0 of 10 imported"; exit 1'
 fake bench_c 'echo "bench_c: needs a display (DISPLAY is not set); skipped"'
 fake bench_d 'kill -SEGV $$'
 fake bench_d2 'echo "ratio 3.48 (target <= 3): MISSED"; echo "ratio 0.5 (target <= 1): met"'
 fake bench_e 'pwd >"'"$work"'/where"; echo "$DISPLAY" >"'"$work"'/display"'
 expect 1 "a failing benchmark fails the run, and the ones after it still run" \
-  "PASS bench_a" "FAIL bench_b (exit status 1)" \
-  "FAIL bench_c (skipped: bench_c: needs a display (DISPLAY is not set); skipped)" \
-  "FAIL bench_d (ended by signal 11)" \
-  "FAIL bench_d2 (missed: ratio 3.48 (target <= 3): MISSED)" "PASS bench_e" "6 benchmarks, 6 run, 4 failed"
+  "PASS bench_a (N s)" "FAIL bench_b (N s, exit status 1)" \
+  "FAIL bench_c (N s, skipped: bench_c: needs a display (DISPLAY is not set); skipped)" \
+  "FAIL bench_d (N s, ended by signal 11)" \
+  "FAIL bench_d2 (N s, missed: ratio 3.48 (target <= 3): MISSED)" "PASS bench_e (N s)" \
+  "6 benchmarks, 6 run, 4 failed; N s in all (N min N s)"
+took=$(sed -n 's/^PASS bench_a (\([0-9]*\) s)$/\1/p' <<<"$out")
+if [ -n "$took" ] && [ "$took" -ge 2 ] && [ "$took" -le 10 ]; then
+  echo "ok: a benchmark's line gives the seconds it took"
+else
+  echo "FAIL: bench_a slept 2 s and its line says \"${took:-nothing}\""
+  failures=$((failures + 1))
+fi
 if [ "$(cat "$work/where" 2>/dev/null)" = "$work/bin" ]; then
   echo "ok: a benchmark runs in the programs' folder"
 else
@@ -58,7 +70,38 @@ else
 fi
 
 rm -f "$work/bin/bench_b" "$work/bin/bench_c" "$work/bin/bench_d" "$work/bin/bench_d2"
-expect 0 "a run whose benchmarks all pass passes" "PASS bench_a" "PASS bench_e" "2 benchmarks, 2 run, 0 failed"
+expect 0 "a run whose benchmarks all pass passes" "PASS bench_a (N s)" "PASS bench_e (N s)" \
+  "2 benchmarks, 2 run, 0 failed; N s in all (N min N s)"
+
+# One of the table's benchmarks runs with the arguments its "==" line shows.
+rm -f "$work/bin/bench_a" "$work/bin/bench_e"
+fake bench_app_servedday 'echo "arguments: $*"'
+out=$(QUARN_BENCH_BIN="$work/bin" bash "$runner" 2>&1)
+shown=$(sed -n 's/^== bench_app_servedday \(.*\) (a smaller size than the benchmark.s own)$/\1/p' <<<"$out")
+if [ -n "$shown" ] && grep -qxF "arguments: $shown" <<<"$out"; then
+  echo "ok: a benchmark of the table gets the arguments its line shows"
+else
+  echo "FAIL: the table's benchmark ran without the arguments shown"
+  printf '%s\n' "$out" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+rm -f "$work/bin/bench_app_servedday"
+
+# A benchmark over its time limit is ended, and the one after it still runs
+# and the list is printed.
+fake bench_a 'sleep 600'
+fake bench_e 'echo done'
+out=$(QUARN_BENCH_TIMEOUT=1 QUARN_BENCH_BIN="$work/bin" bash "$runner" 2>&1)
+if grep -qxE 'FAIL bench_a \([0-9]+ s, over its time limit of 1 s\)' <<<"$out" &&
+  grep -qxE 'PASS bench_e \([0-9]+ s\)' <<<"$out" && grep -q '^2 benchmarks, 2 run, 1 failed; ' <<<"$out"; then
+  echo "ok: a benchmark over its time limit fails, and the run goes on"
+else
+  echo "FAIL: a benchmark over its time limit"
+  printf '%s\n' "$out" | sed 's/^/    /'
+  failures=$((failures + 1))
+fi
+fake bench_a 'echo "Ratio 0.50 (target <= 1.00)"'
+fake bench_e 'pwd >"'"$work"'/where"; echo "$DISPLAY" >"'"$work"'/display"'
 
 rm -f "$work/display"
 out=$(env -u DISPLAY QUARN_BENCH_BIN="$work/bin" bash "$runner" 2>&1)
@@ -117,11 +160,10 @@ stopped() {
     bad="${bad:+$bad; }the benchmark's child still runs"
     kill -KILL "$child" 2>/dev/null
   fi
-  for t in "PASS bench_a" "== results"; do
-    grep -qxF -- "$t" "$work/log" || bad="${bad:+$bad; }no line \"$t\""
-  done
-  grep -q '^FAIL bench_c (stopped by SIG' "$work/log" || bad="${bad:+$bad; }no line for bench_c"
-  grep -qx 'PASS bench_e' "$work/log" && bad="${bad:+$bad; }the run went on after the stop"
+  grep -qxE 'PASS bench_a \([0-9]+ s\)' "$work/log" || bad="${bad:+$bad; }no line for bench_a"
+  grep -qxF "== results" "$work/log" || bad="${bad:+$bad; }no line \"== results\""
+  grep -qE '^FAIL bench_c \([0-9]+ s, stopped by SIG' "$work/log" || bad="${bad:+$bad; }no line for bench_c"
+  grep -q '^PASS bench_e' "$work/log" && bad="${bad:+$bad; }the run went on after the stop"
   if [ -n "$bad" ]; then
     echo "FAIL: $what ($bad)"
     sed 's/^/    /' "$work/log"
