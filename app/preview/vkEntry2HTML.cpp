@@ -136,17 +136,28 @@ class tcEntryRenderLock
 public:
     tcEntryRenderLock(tcNode* pEntry, const tcExportFormatted* pExporter)
     {
+        if (pExporter || tcThreads::IsMainThread())
+        {
+            tTakePreviewMutex();
+            tPreviewShared().lock();
+            return;
+        }
+        // The mutex is held only to join the renderings under way: the
+        // walk over the styles that decides whether this one may run beside
+        // them is made under the shared hold, which no holder of the whole
+        // lock (the only ones that change the styles) can be inside. Made
+        // under the mutex, it kept every other request thread waiting.
         tTakePreviewMutex();
-        // Decided under the mutex: no holder is changing the document's
-        // styles meanwhile.
+        tPreviewShared().lock_shared();
+        g_PreviewMutex.Unlock();
         if (tRendersAlone(pEntry, pExporter))
         {
-            tPreviewShared().lock_shared();
             m_bShared = true;
-            g_PreviewMutex.Unlock();
+            return;
         }
-        else
-            tPreviewShared().lock();
+        tPreviewShared().unlock_shared();
+        tTakePreviewMutex();
+        tPreviewShared().lock();
     }
     ~tcEntryRenderLock()
     {

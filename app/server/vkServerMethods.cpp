@@ -66,10 +66,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cwctype>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <mutex>
 #include <set>
+#include <vector>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -923,6 +925,69 @@ bool FlagOr(const std::map<std::wstring, bool>& map, const std::wstring& sName, 
     auto it = map.find(sName);
     return it == map.end() ? bDefault : it->second;
 }
+
+// The exporters of searches that have ended, for the next ones: making one
+// was a good part of a search with few hits. Each comes back forgetting all
+// it knew of its rendering (its style look-ups point into a style set that
+// may be freed and made again before the next search); one that a rendering
+// left by an error is dropped instead.
+class tcKeptExporter
+{
+public:
+    tcKeptExporter()
+    {
+        {
+            std::lock_guard<std::mutex> guard(Pool().mutex);
+            if (!Pool().ap.empty())
+            {
+                m_p = Pool().ap.back();
+                Pool().ap.pop_back();
+            }
+        }
+        if (!m_p)
+            m_p = tAllocExporter();
+    }
+    ~tcKeptExporter()
+    {
+        if (!m_p)
+            return;
+        if (std::uncaught_exceptions() > m_nExceptions)
+        {
+            tDelExporter(m_p);
+            return;
+        }
+        m_p->ForgetRendering();
+        {
+            std::lock_guard<std::mutex> guard(Pool().mutex);
+            // As many as requests run at once, and a few more.
+            if (Pool().ap.size() < 128)
+            {
+                Pool().ap.push_back(m_p);
+                return;
+            }
+        }
+        tDelExporter(m_p);
+    }
+    tcKeptExporter(const tcKeptExporter&) = delete;
+    tcKeptExporter& operator=(const tcKeptExporter&) = delete;
+    tcExportFormatted* get() const { return m_p; }
+    tcExportFormatted* operator->() const { return m_p; }
+
+private:
+    struct tsPool
+    {
+        std::mutex mutex;
+        std::vector<tcExportFormatted*> ap;
+    };
+    // Kept for the process: a request may end while the program exits.
+    static tsPool& Pool()
+    {
+        static tsPool* s_p = new tsPool;
+        return *s_p;
+    }
+    tcExportFormatted* m_p = nullptr;
+    int m_nExceptions = std::uncaught_exceptions();
+};
 }
 
 bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchRequest& request, tsSearchResults& results)
@@ -1270,7 +1335,9 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     // in a private copy of the entry's item list: the style set is shared
     // with the GUI and other requests.
     std::unique_ptr<tcElementOrderItems> pOrderCopy;
-    std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> pExporter(nullptr, tDelExporter);
+    // One exporter renders every entry of the request: making one per
+    // entry was a good part of rendering a small one.
+    tcKeptExporter pExporter;
     {
         std::vector<tcElement*> apIncluded, apTerms;
         for (size_t k = 0; k < aTerms.size(); ++k)
@@ -1327,8 +1394,7 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
                     pNew->SetVisible(pItem->IsVisible());
                     pOrderCopy->AddOrderItem(pNew);
                 }
-                pExporter.reset(tAllocExporter());
-                if (pExporter)
+                if (pExporter.get())
                     pExporter->m_mapOrderOverrides[pEntryElem] = pOrderCopy.get();
             }
         }
@@ -1357,10 +1423,6 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
         }
     }
 
-    // One exporter renders every entry of the request: making one per
-    // entry was a good part of rendering a small one.
-    if (!pExporter)
-        pExporter.reset(tAllocExporter());
     const auto t0 = std::chrono::steady_clock::now();
     tsHighlight hitRecord;
     hitRecord.Style = HitStyle();

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -1168,8 +1169,11 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         {
             static const tptree NONE;
             // The methods that change the document queue themselves for the
-            // GUI thread.
-            (m_pMethodMap->*fMethod)(tcServerMethodMap::ReadsParameters(fMethod) ? params.Tree() : NONE, result);
+            // GUI thread. Called through std::invoke: the sanitized build's
+            // compiler took the member call's temporary for one that may be
+            // used uninitialised.
+            std::invoke(fMethod, m_pMethodMap, tcServerMethodMap::ReadsParameters(fMethod) ? params.Tree() : NONE,
+                        result);
         }
         params.Release();
         // Swapped in: a deep copy of a large result would cost as much as
@@ -1233,7 +1237,7 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
             SendKeptSearch(m_pMethodMap, fMethod, params, 1, pResponse))
             return true;
         if (!bNothing)
-            (m_pMethodMap->*fMethod)(params, reply);
+            std::invoke(fMethod, m_pMethodMap, params, reply);
     }
     SendResultToClient(pResponse, reply);
     return true;

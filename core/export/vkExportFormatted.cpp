@@ -72,6 +72,46 @@ void tcExportFormatted::ClearSectionState()
     ClearSmartRefs();
 }
 
+void tcExportFormatted::ForgetRendering()
+{
+    // Everything a rendering sets, as the constructor and the members'
+    // initialisers leave it.
+    m_pHighlights = nullptr;
+    m_pCollapse = nullptr;
+    m_pDoc = nullptr;
+    m_pGenerator = nullptr;
+    m_Options = SExportOptions();
+    m_pStream = nullptr;
+    m_pFileStream = nullptr;
+    m_bOwnStreams = false;
+    ClearSectionState();
+    m_sSenseReferencePrefix = L":";
+    m_bCollateReferencedHomonyms = false;
+    m_bReferencesDisplayChildren = false;
+    m_bInReferences = false;
+    m_idCurrentRefEntry = 0xFFFFFFFFu;
+    m_pErrors = nullptr;
+    m_bShowProgress = false;
+    m_bOncePerEntry = false;
+    m_mapOrderOverrides.clear();
+    m_anColSpan.clear();
+    m_anRowSpan.clear();
+    m_pProgress = nullptr;
+    m_bWriteError = false;
+    m_nArticlesAsked = 0;
+    m_nEntriesWritten = 0;
+    m_pTopNode = nullptr;
+    m_bWroteNoEntry = false;
+    m_pStyleCacheSet = nullptr;
+    m_pStyleCacheElement = nullptr;
+    m_pStyleCacheStyle = nullptr;
+    m_nWalkDepth = 0;
+    m_pWalkCacheSet = nullptr;
+    m_ElementStyles.Clear();
+    m_AttributeStyles.Clear();
+    m_OrderItems.Clear();
+}
+
 bool tcExportFormatted::IsRTL() const { return m_pLanguage && (m_pLanguage->GetAttributeIByID(2) & LANG_RTL) != 0; }
 
 void tcExportFormatted::Init(const wchar_t* sFile, const SExportOptions* pOptions, tcOutputGenerator* pGenerator)

@@ -128,6 +128,13 @@ public:
     // cancel through while m_bShowProgress is set; null (the default) makes
     // the walk open a progress dialog of its own. Not owned.
     void SetProgress(tcProgress* pProgress) { m_pProgress = pProgress; }
+    // Makes an exporter that rendered before start as a new one would, for
+    // a caller that keeps exporters from one request to the next: all it
+    // holds of a document, a walk and its look-ups (pointers into a style
+    // set that may since have been freed and made again at the same
+    // address) is forgotten; its lists keep their room. Only for an
+    // exporter that is not open on a file of its own.
+    void ForgetRendering();
     // Builds the experimental identifier cache of the bound document (see
     // export/vkXRefCache.h); a cache of another document is dropped first.
     void InitExperimentalXRefCache();

@@ -539,6 +539,9 @@ TEST_F(ServerMethods, IncludedLanguagesAreRenderedFirstWithoutTouchingTheStyleSe
     EXPECT_EQ("fr en", Order("byid"));
     EXPECT_EQ("en fr", Order(""));
     EXPECT_EQ("en fr", Order(",\"Include1\":\"false\""));
+    // A search that includes no language, after those that moved one: the
+    // document's order, as a search that never followed them renders it.
+    EXPECT_EQ("fr en", Order(",\"Include0\":\"false\",\"Include1\":\"false\""));
     // The shared order is as it was.
     EXPECT_LT(pItems->FindIndexElement(ID_FR), pItems->FindIndexElement(ID_EN));
     EXPECT_EQ("fr en", Order("byid"));
