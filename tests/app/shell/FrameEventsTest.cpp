@@ -506,6 +506,10 @@ TEST_F(FrameFixture, CancelledCloseKeepsTheWindowAndRestartsTheFrameTimer)
         ++nAsked;
         return int(wxCANCEL);
     });
+    // The user's click on close: a slow build can take longer than the
+    // frame's active time to get here, and the timer would then rightly
+    // slow down to the backup's countdown.
+    m_pFrame->NoteUserActivity();
     m_pFrame->Close(false);
     qtest::PumpEvents(30);
     EXPECT_EQ(nAsked, 1);
