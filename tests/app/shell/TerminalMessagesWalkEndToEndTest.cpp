@@ -105,6 +105,34 @@ bool tOpenByMenu(std::initializer_list<const char*> asKeys, const std::string& s
     return false;
 }
 
+// Opens a window by its keys, lets it settle, types the keys that page
+// through it and Escape, and waits until it is gone; false when it did not
+// come or stayed.
+bool tOpenAndDismiss(std::initializer_list<const char*> asOpen, const std::string& sTitle,
+                     std::initializer_list<const char*> asPage = {})
+{
+    if (!tOpenByMenu(asOpen, sTitle))
+        return false;
+    tSleepMs(1500);
+    tKeys(asPage);
+    tKeys({"Escape"});
+    return tWaitForWindowGone(sTitle);
+}
+
+// Customise DTD, after its question is answered: through its pages and
+// closed.
+bool tCustomiseDTD()
+{
+    if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
+        return false;
+    tKeys({"alt+y"});
+    if (!tWaitForWindow("^Customise DTD"))
+        return false;
+    tSleepMs(1500);
+    tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
+    return tWaitForWindowGone("^Customise DTD");
+}
+
 // Maximizes the window, or gives it back its own size, as a double click on
 // its title bar does under the window manager; false when its state did
 // not follow.
@@ -292,56 +320,17 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              tSleepMs(1000);
              // The styles window and the DTD editor take their size from the
              // small main window.
-             if (!tOpenByMenu({"F8"}, "^Styles$"))
+             if (!tOpenAndDismiss({"F8"}, "^Styles$"))
                  return false;
-             tSleepMs(1500);
-             tKeys({"Escape"});
-             if (!tWaitForWindowGone("^Styles$"))
-                 return false;
-             if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
-                 return false;
-             tKeys({"alt+y"});
-             if (!tWaitForWindow("^Customise DTD"))
-                 return false;
-             tSleepMs(1500);
-             tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
-             if (!tWaitForWindowGone("^Customise DTD"))
+             if (!tCustomiseDTD())
                  return false;
              return tSetMaximized(sMain, true);
          }},
-        {"Find",
-         [&] {
-             if (!tOpenByMenu({"ctrl+f"}, "^Find$"))
-                 return false;
-             tSleepMs(1500);
-             tKeys({"Escape"});
-             return tWaitForWindowGone("^Find$");
-         }},
+        {"Find", [&] { return tOpenAndDismiss({"ctrl+f"}, "^Find$"); }},
         // Each opens after the other was hidden, in the size the other left.
-        {"Search and replace after Find",
-         [&] {
-             if (!tOpenByMenu({"ctrl+h"}, "^Search and replace$"))
-                 return false;
-             tSleepMs(1500);
-             tKeys({"Escape"});
-             return tWaitForWindowGone("^Search and replace$");
-         }},
-        {"Find after Search and replace",
-         [&] {
-             if (!tOpenByMenu({"ctrl+f"}, "^Find$"))
-                 return false;
-             tSleepMs(1500);
-             tKeys({"Escape"});
-             return tWaitForWindowGone("^Find$");
-         }},
-        {"the document's properties",
-         [&] {
-             if (!tOpenByMenu({"alt+d", "p"}, "^Document properties"))
-                 return false;
-             tSleepMs(1500);
-             tKeys({"Escape"});
-             return tWaitForWindowGone("^Document properties");
-         }},
+        {"Search and replace after Find", [&] { return tOpenAndDismiss({"ctrl+h"}, "^Search and replace$"); }},
+        {"Find after Search and replace", [&] { return tOpenAndDismiss({"ctrl+f"}, "^Find$"); }},
+        {"the document's properties", [&] { return tOpenAndDismiss({"alt+d", "p"}, "^Document properties"); }},
         {"opening Compare",
          [&] {
              if (!tOpenByMenu({"alt+f", "m"}, "^Choose the document to compare with"))
@@ -395,33 +384,10 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              tKeys({"Escape"});
              return tWaitForWindowGone("^Import CSV or word list");
          }},
-        {"Customise DTD",
-         [&] {
-             if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
-                 return false;
-             tKeys({"alt+y"});
-             if (!tWaitForWindow("^Customise DTD"))
-                 return false;
-             tSleepMs(1500);
-             tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
-             return tWaitForWindowGone("^Customise DTD");
-         }},
+        {"Customise DTD", [&] { return tCustomiseDTD(); }},
         {"Options",
-         [&] {
-             if (!tOpenByMenu({"alt+t", "o"}, "^Options$"))
-                 return false;
-             tSleepMs(1500);
-             tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
-             return tWaitForWindowGone("^Options$");
-         }},
-        {"Save As",
-         [&] {
-             if (!tOpenByMenu({"alt+f", "a"}, "^Choose the output file"))
-                 return false;
-             tSleepMs(1500);
-             tKeys({"Escape"});
-             return tWaitForWindowGone("^Choose the output file");
-         }},
+         [&] { return tOpenAndDismiss({"alt+t", "o"}, "^Options$", {"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"}); }},
+        {"Save As", [&] { return tOpenAndDismiss({"alt+f", "a"}, "^Choose the output file"); }},
     };
     // The start-up lines are in the log, and the terminal has none of them.
     ASSERT_TRUE(tWaitForWindow(sMain, 60)) << "the main window did not come";
