@@ -14,6 +14,8 @@
 //
 // Usage: bench_app_searchuncached [cores for the server, default "0-3"]
 //                                 [another build of wqTerm to compare]
+// The clients run on the other cores, or on those QUARN_BENCH_CLIENT_CORES
+// names.
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkFoldedTexts.h"
@@ -323,7 +325,8 @@ int main(int argc, char** argv)
     }
     const double dGrep = Quantile(aGrep, 0.5);
 
-    KeepOffCores(sCores);
+    const char* sClientEnv = std::getenv("QUARN_BENCH_CLIENT_CORES");
+    ClientCores(sCores, sClientEnv ? sClientEnv : "");
     Out("grep -ci over the XML export: median %.2f ms (%zu words)\n", dGrep, kGrepWords);
     const tsFigures mine = Measure(sBinDir + "/wqTerm", sCores, sHome, sDoc, aWords, kGrepWords);
     if (!mine.bServed)

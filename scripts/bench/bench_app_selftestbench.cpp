@@ -84,6 +84,8 @@ int main(int argc, char** argv)
 
     const std::string sLog = wxString(tPathCombineW(tPrivateTempFolder(), L"bench_selftest.log")).ToStdString();
     double dTool = 0;
+    // The tool's figures go to its log and are shown when it ends.
+    qbench::Out("document benchmarks tool running...\n");
     tLogInto(sLog, [&] { dTool = qbench::tTimeMs([] { tBenchmark_DocumentBenchmarks(); }); });
     std::ifstream in(sLog);
     std::string sLine;
