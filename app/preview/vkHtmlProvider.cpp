@@ -7,7 +7,10 @@
 #include "foundation/vkUtils.h"
 #include "settings/vkConfig.h"
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/config.h>
+#include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/fileconf.h>
 #include <wx/html/htmlwin.h>
@@ -16,13 +19,16 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
+#include <wx/time.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 #include <map>
+#include <memory>
 #include <unistd.h>
 
 int64_t g_nHTMLProvider = 2;
@@ -200,6 +206,8 @@ struct tsWebViewLibrary
     const wxEventTypeTag<wxWebViewEvent>* pNavigating = nullptr;
     const wxEventTypeTag<wxWebViewEvent>* pLoaded = nullptr;
     const wxEventTypeTag<wxWebViewEvent>* pScriptMessage = nullptr;
+    // Optional: without it scripts run through the view's own wait.
+    const wxEventTypeTag<wxWebViewEvent>* pScriptResult = nullptr;
     const char* sBackendDefault = nullptr;
     const char* sNameStr = nullptr;
     bool IsComplete() const
@@ -207,6 +215,20 @@ struct tsWebViewLibrary
         return pfnNew && pNavigating && pLoaded && pScriptMessage && sBackendDefault && sNameStr;
     }
 };
+
+// The idle events of the application and its windows, as the event loop
+// sends them when it has nothing else to do, without the deletion of the
+// windows due for it that comes with them there.
+void tIdleWithoutDeletions()
+{
+    wxIdleEvent appEvent;
+    appEvent.SetEventObject(wxTheApp);
+    wxTheApp->ProcessEvent(appEvent);
+    wxIdleEvent event;
+    for (wxWindow* pTop : wxTopLevelWindows)
+        if (!wxPendingDelete.Member(pTop))
+            pTop->SendIdleEvents(event);
+}
 
 const tsWebViewLibrary& tWebViewLibrary()
 {
@@ -230,6 +252,8 @@ const tsWebViewLibrary& tWebViewLibrary()
         l.pLoaded = static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_LOADED"));
         l.pScriptMessage =
             static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED"));
+        l.pScriptResult =
+            static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_SCRIPT_RESULT"));
         l.sBackendDefault = static_cast<const char*>(dlsym(pHandle, "wxWebViewBackendDefault"));
         l.sNameStr = static_cast<const char*>(dlsym(pHandle, "wxWebViewNameStr"));
         if (!l.IsComplete())
@@ -436,9 +460,7 @@ public:
         // effect, and its result cannot be taken for another script's.
         if (!m_pWebView)
             return;
-        wxLogNull noLog;
-        tsScriptDepth depth;
-        m_pWebView->RunScript(wxString::FromUTF8(sScript.data(), sScript.size()), nullptr);
+        RunToEnd(wxString::FromUTF8(sScript.data(), sScript.size()), nullptr);
     }
     std::string RunScriptWithResult(const std::string& sScript)
     {
@@ -450,9 +472,7 @@ public:
         const std::string sWrapped = "(function(){ var v = (0, eval)(" + tScriptLiteral(sScript) +
                                      "); return (v === undefined || v === null) ? '' : String(v); })()";
         wxString sResult;
-        wxLogNull noLog;
-        tsScriptDepth depth;
-        if (!m_pWebView->RunScript(wxString::FromUTF8(sWrapped.data(), sWrapped.size()), &sResult))
+        if (!RunToEnd(wxString::FromUTF8(sWrapped.data(), sWrapped.size()), &sResult))
             return std::string();
         return sResult.utf8_string();
     }
@@ -466,8 +486,7 @@ public:
             if (!m_pWebView->AddScriptMessageHandler(s_sMessageHandler))
                 return 0;
             m_pWebView->AddUserScript(s_sHostScript, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
-            wxLogNull noLog;
-            m_pWebView->RunScript(s_sHostScript, nullptr);
+            RunToEnd(s_sHostScript, nullptr);
             m_bHostInstalled = true;
         }
         m_Callbacks[sName] = callback;
@@ -565,6 +584,66 @@ private:
         m_pWebView->Bind(*lib.pNavigating, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
         m_pWebView->Bind(*lib.pLoaded, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
         m_pWebView->Bind(*lib.pScriptMessage, &CHtmlWXWebkit::OnScriptMessage, this, m_pWebView->GetId());
+        if (lib.pScriptResult)
+            m_pWebView->Bind(*lib.pScriptResult, &CHtmlWXWebkit::OnScriptResult, this, m_pWebView->GetId());
+    }
+    // A script being waited for, and what it gave.
+    struct tsScriptWait
+    {
+        bool bDone = false;
+        bool bOK = false;
+        wxString sResult;
+    };
+    // Runs the script in the page and waits for its end, turning the event
+    // loop meanwhile as the view's own wait does, but without deleting the
+    // windows due for deletion: a window closed just before (or while) the
+    // script ran would take this window, the view and its callers away under
+    // the running script. They go at the next idle moment after it.
+    bool RunToEnd(const wxString& sScript, wxString* pResult)
+    {
+        wxLogNull noLog;
+        tsScriptDepth depth;
+        if (!tWebViewLibrary().pScriptResult || !wxTheApp)
+            return m_pWebView->RunScript(sScript, pResult);
+        tsScriptWait wait;
+        m_apScriptWaits.push_back(&wait);
+        m_pWebView->RunScriptAsync(sScript, &wait);
+        // A web process that never answers leaves the script behind rather
+        // than the program.
+        const wxLongLong tEnd = wxGetLocalTimeMillis() + kScriptWaitMs;
+        wxEventLoopBase* pLoop = wxEventLoopBase::GetActive();
+        std::unique_ptr<wxEventLoopBase> pOwnLoop;
+        if (!pLoop && wxTheApp->GetTraits())
+        {
+            pOwnLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+            pLoop = pOwnLoop.get();
+        }
+        while (pLoop && !wait.bDone && wxGetLocalTimeMillis() < tEnd)
+        {
+            // Every native event (a category short of all of them leaves the
+            // idle moment out), then the idle moment without its deletions.
+            pLoop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_CLIPBOARD);
+            if (wait.bDone)
+                break;
+            wxTheApp->ProcessPendingEvents();
+            tIdleWithoutDeletions();
+        }
+        m_apScriptWaits.erase(std::find(m_apScriptWaits.begin(), m_apScriptWaits.end(), &wait));
+        // The deletions held meanwhile come at the next idle moment.
+        wxWakeUpIdle();
+        if (wait.bDone && wait.bOK && pResult)
+            *pResult = wait.sResult;
+        return wait.bDone && wait.bOK;
+    }
+    void OnScriptResult(wxWebViewEvent& event)
+    {
+        auto* pWait = static_cast<tsScriptWait*>(event.GetClientData());
+        // One given up on is gone.
+        if (std::find(m_apScriptWaits.begin(), m_apScriptWaits.end(), pWait) == m_apScriptWaits.end())
+            return;
+        pWait->bDone = true;
+        pWait->bOK = !event.IsError();
+        pWait->sResult = event.GetString();
     }
     // The nearest hidden window above this one hears when it is shown:
     // that is when the pane may come on screen.
@@ -717,6 +796,8 @@ private:
     // The address the program itself loaded last (LoadPage).
     wxString m_sLoadedURL;
     bool m_bHostInstalled = false;
+    static constexpr long kScriptWaitMs = 30000;
+    std::vector<tsScriptWait*> m_apScriptWaits;
     std::map<std::wstring, tsHostCallback> m_Callbacks;
     // The web view waits for the pane to show.
     bool m_bWaiting = false;

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 
 #include <functional>
@@ -125,6 +126,26 @@ TEST_F(WebView, ScriptsAnswerTheirLastExpressionAsText)
     EXPECT_EQ(m_pProvider->RunScriptWithResult("undefined"), "");
     EXPECT_TRUE(m_pProvider->Find("word", true, false, true, true));
     EXPECT_FALSE(m_pProvider->Find("absent", true, false, true, true));
+}
+
+// A window closed while its page runs a script (a close is a deletion at
+// the next idle moment) stays until the script has ended: the script's wait
+// must not be that idle moment, or the view and everything calling it
+// would be gone under the running script.
+TEST_F(WebView, AWindowClosedWhileAScriptRunsGoesOnlyAfterIt)
+{
+    ASSERT_TRUE(Show("<p id=\"p\">still here</p>"));
+    wxWeakRef<wxFrame> pFrame(m_pFrame);
+    m_pFrame->Destroy();
+    EXPECT_EQ(m_pProvider->RunScriptWithResult("document.getElementById('p').textContent"), "still here");
+    m_pProvider->RunScript("document.title = 'x'", "test");
+    EXPECT_TRUE(pFrame) << "the window went while the script ran";
+    // The idle moment after it.
+    wxTheApp->ProcessIdle();
+    ASSERT_FALSE(pFrame) << "the window did not go after the script";
+    m_pFrame = nullptr;
+    // The provider outlives its window, and answers nothing.
+    EXPECT_EQ(m_pProvider->RunScriptWithResult("1+1"), "");
 }
 
 TEST_F(WebView, ElementContentReadsBackUnchanged)
