@@ -621,10 +621,9 @@ private:
         while (pLoop && !wait.bDone && wxGetLocalTimeMillis() < tEnd)
         {
             // Every native event (a category short of all of them leaves the
-            // idle moment out), then the idle moment without its deletions.
+            // idle moment out), then the idle moment without its deletions,
+            // also after the answer came, as the view's own wait has it.
             pLoop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_CLIPBOARD);
-            if (wait.bDone)
-                break;
             wxTheApp->ProcessPendingEvents();
             tIdleWithoutDeletions();
         }
