@@ -5,6 +5,7 @@
 // the same number of entries on an equal section in the same run. Targets:
 // each under 1 s and at most 5 times its baseline.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
@@ -42,7 +43,7 @@ void Report(const char* sWhat, double dValue, double dBase)
 {
     const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
     const bool bMet = dValue < 1000.0 && dRatio <= 5.0;
-    std::printf("%-34s %9.1f ms   baseline %8.1f ms   ratio %6.2f   target under 1000 ms and 5x %s\n", sWhat,
+    qbench::Out("%-34s %9.1f ms   baseline %8.1f ms   ratio %6.2f   target under 1000 ms and 5x %s\n", sWhat,
                 dValue, dBase, dRatio, bMet ? "met" : "MISSED");
 }
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!qbench::tStartProgram("bench_app_entryops", argc, argv))
         return 0;
+    qbench::tQuietLog();
     vkLogInit(L"/dev/null");
     qbench::tsTermbaseOptions o;
     // Two sections: the first holds 50,000.
@@ -131,7 +133,7 @@ int main(int argc, char** argv)
         nDeleted += pWindow->EntryDeleteInternal(e, true) ? 1 : 0;
     const double dDelete = tMsSince(t1);
 
-    std::printf("section: %d entries; pasted lines made %d entries; quiet deletions done: %d\n", nBefore, nAdded,
+    qbench::Out("section: %d entries; pasted lines made %d entries; quiet deletions done: %d\n", nBefore, nAdded,
                 nDeleted);
     Report("EntryNew, 5,000 pasted lines", dPaste, dInsertBase);
     Report("EntryDeleteInternal, 1,000 quiet", dDelete, dDeleteBase);

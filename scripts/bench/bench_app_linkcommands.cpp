@@ -5,6 +5,7 @@
 // copies each link and tests its scheme prefix in the same run; the time per
 // kind is printed too. Target: at most 2 us per link.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!qbench::tStartProgram("bench_app_linkcommands", argc, argv))
         return 0;
+    qbench::tQuietLog();
     vkLogInit(L"/dev/null");
     qbench::tsTermbaseOptions o;
     o.nEntries = 2000;
@@ -112,7 +114,7 @@ int main(int argc, char** argv)
         const auto t = tClock::now();
         for (int i = 0; i < 1000; ++i)
             pWindow->OnLinkClicked(asLinks[k].c_str());
-        std::printf("  %-45ls %8.3f us per link\n", asLinks[k].c_str(), tMsSince(t));
+        qbench::Out("  %-45ls %8.3f us per link\n", asLinks[k].c_str(), tMsSince(t));
     }
     // The window work the rows of the mix ask for, called without the
     // dispatcher: an entry link re-selects the entry (list row, tree, MRU,
@@ -129,7 +131,7 @@ int main(int argc, char** argv)
                 pWindow->SetSearchResultsPage(0);
         }
         const double dWork = tMsSince(t);
-        std::printf("handler window work of the same mix, no dispatch   %8.1f ms   %6.3f us per link (entry "
+        qbench::Out("handler window work of the same mix, no dispatch   %8.1f ms   %6.3f us per link (entry "
                     "re-select and results page, as the rows do them)\n",
                     dWork, dWork * 1000.0 / static_cast<double>(nLinks));
     }
@@ -143,7 +145,7 @@ int main(int argc, char** argv)
             wxBusyCursor busy;
         }
         const double dBusy = tMsSince(t);
-        std::printf("of which the toolkit's busy cursor alone            %8.1f ms   %6.3f us per link (floor; "
+        qbench::Out("of which the toolkit's busy cursor alone            %8.1f ms   %6.3f us per link (floor; "
                     "target at most 2 us per link %s)\n",
                     dBusy, dBusy * 1000.0 / static_cast<double>(nLinks),
                     dBusy * 1000.0 / static_cast<double>(nLinks) <= 2.0 ? "reachable" : "UNREACHABLE");
@@ -175,15 +177,15 @@ int main(int argc, char** argv)
     const double dDispatch = Median(aDispatch);
     const double dDispatchBase = Median(aDispatchBase);
     const double dDispatchPer = dDispatch * 1000.0 / static_cast<double>(nLinks);
-    std::printf("OnLinkClicked, 100,000 dispatch-only links   median %8.1f ms   %6.3f us per link   baseline (copy and "
+    qbench::Out("OnLinkClicked, 100,000 dispatch-only links   median %8.1f ms   %6.3f us per link   baseline (copy and "
                 "prefix test) %6.2f ms   ratio %6.1f   target at most 2 us per link %s\n",
                 dDispatch, dDispatchPer, dDispatchBase, dDispatchBase > 0 ? dDispatch / dDispatchBase : 0.0,
                 dDispatchPer <= 2.0 ? "met" : "MISSED");
     const double dRun = Median(aRun);
     const double dBase = Median(aBase);
     const double dPerLink = dRun * 1000.0 / static_cast<double>(nLinks);
-    std::printf("links: %zu per round (full mix: 1 round, dispatch-only: 5 rounds)\n", nLinks);
-    std::printf("OnLinkClicked, 100,000 mixed links (one round) %8.1f ms   %6.3f us per link   baseline (copy and "
+    qbench::Out("links: %zu per round (full mix: 1 round, dispatch-only: 5 rounds)\n", nLinks);
+    qbench::Out("OnLinkClicked, 100,000 mixed links (one round) %8.1f ms   %6.3f us per link   baseline (copy and "
                 "prefix test) %6.2f ms   ratio %6.1f   target at most 2 us per link %s\n",
                 dRun, dPerLink, dBase, dBase > 0 ? dRun / dBase : 0.0, dPerLink <= 2.0 ? "met" : "MISSED");
 

@@ -116,6 +116,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!qbench::tStartProgram("bench_app_open", argc, argv))
         return 0;
+    qbench::tQuietLog();
     qbench::tsTermbaseOptions options;
     if (argc > 1)
         options.nEntries = std::max(1000, std::atoi(argv[1]));
@@ -139,7 +140,7 @@ int main(int argc, char** argv)
         }
         if (!qbench::SaveAndFreeTermbase(doc, sPath))
         {
-            std::printf("bench_app_open: save failed\n");
+            qbench::Out("bench_app_open: save failed\n");
             std::exit(1);
         }
     };
@@ -282,46 +283,46 @@ int main(int argc, char** argv)
         unlink(s.c_str());
     for (const tsCase& c : aCases)
     {
-        std::printf("%s: entries %zu, sections shown: yes\n", c.sName, c.nEntries);
-        std::printf("  baseline tcKelvoniFile open+load: %.1f ms (best of %d)\n", c.dBase, kRounds);
-        std::printf("  OpenDocument to first section window shown: %.1f ms (best of %d)\n", c.dOpen, kRounds);
-        std::printf("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", c.dRead,
+        qbench::Out("%s: entries %zu, sections shown: yes\n", c.sName, c.nEntries);
+        qbench::Out("  baseline tcKelvoniFile open+load: %.1f ms (best of %d)\n", c.dBase, kRounds);
+        qbench::Out("  OpenDocument to first section window shown: %.1f ms (best of %d)\n", c.dOpen, kRounds);
+        qbench::Out("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", c.dRead,
                     c.dSetUp, c.dShow);
-        std::printf("  ratio: %.2f (target 1.3 or better, under 2000 ms): %s\n", c.dOpen / c.dBase,
+        qbench::Out("  ratio: %.2f (target 1.3 or better, under 2000 ms): %s\n", c.dOpen / c.dBase,
                     qbench::Verdict(c.dOpen / c.dBase <= 1.3 && c.dOpen < 2000));
-        std::printf("  median of %d: baseline %.1f ms, OpenDocument %.1f ms (read and set-up %.1f, log-on and "
+        qbench::Out("  median of %d: baseline %.1f ms, OpenDocument %.1f ms (read and set-up %.1f, log-on and "
                     "windows %.1f, showing %.1f), ratio %.2f\n",
                     kRounds, tMedian(c.adBase), tMedian(c.adOpen), tMedian(c.adRead), tMedian(c.adSetUp),
                     tMedian(c.adShow), tMedian(c.adOpen) / tMedian(c.adBase));
-        std::printf("  main thread's processor time, median of %d: log-on and windows %.1f ms, showing %.1f ms\n",
+        qbench::Out("  main thread's processor time, median of %d: log-on and windows %.1f ms, showing %.1f ms\n",
                     kRounds, tMedian(c.adSetUpCpu), tMedian(c.adShowCpu));
         if (!c.adSwitch.empty())
-            std::printf("  switch to the second tab until shown, median of %zu: %.1f ms (main thread %.1f ms)\n",
+            qbench::Out("  switch to the second tab until shown, median of %zu: %.1f ms (main thread %.1f ms)\n",
                         c.adSwitch.size(), tMedian(c.adSwitch), tMedian(c.adSwitchCpu));
         // Each open against the baseline of its own round, which ran just
         // before it under the same load: the spread of the machine shows
         // here rather than in the ratio of two medians.
         std::vector<double> adRatio;
-        std::printf("  rounds (baseline / open ms):");
+        qbench::Out("  rounds (baseline / open ms):");
         for (size_t i = 0; i < c.adBase.size() && i < c.adOpen.size(); ++i)
         {
             adRatio.push_back(c.adOpen[i] / c.adBase[i]);
-            std::printf(" %.0f/%.0f", c.adBase[i], c.adOpen[i]);
+            qbench::Out(" %.0f/%.0f", c.adBase[i], c.adOpen[i]);
         }
-        std::printf("\n  median of the %zu paired ratios: %.2f\n", adRatio.size(), tMedian(adRatio));
+        qbench::Out("\n  median of the %zu paired ratios: %.2f\n", adRatio.size(), tMedian(adRatio));
         if (!c.adPainted.empty())
         {
             std::vector<double> adPaintedRatio;
             for (size_t i = 0; i < c.adPainted.size(); ++i)
                 adPaintedRatio.push_back(c.adPainted[i] / c.adPaintedBase[i]);
-            std::printf("  OpenDocument to the first frame painted with the section window, median of %zu: %.1f ms, "
+            qbench::Out("  OpenDocument to the first frame painted with the section window, median of %zu: %.1f ms, "
                         "median of the paired ratios %.2f (target 1.5 or better): %s\n",
                         c.adPainted.size(), tMedian(c.adPainted), tMedian(adPaintedRatio),
                         qbench::Verdict(tMedian(adPaintedRatio) <= 1.5));
 
         }
         else
-            std::printf("  first frame painted: not measured (no frame clock)\n");
+            qbench::Out("  first frame painted: not measured (no frame clock)\n");
     }
     pFrame->Destroy();
     wxTheApp->Yield(true);

@@ -5,6 +5,7 @@
 // of the same run is the bare positioning of the same texts in the same
 // rows, so the ratio shows what the window adds to it.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchOut.h"
 #include "vkBenchFrame.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!qbench::tStartProgram("bench_app_quicksearch", argc, argv))
         return 0;
+    qbench::tQuietLog();
     vkLogInit(L"/dev/null");
 
     // Two sections of 100,000 entries each, saved and opened as a user would.
@@ -63,7 +65,7 @@ int main(int argc, char** argv)
         qbench::BuildTermbase(doc, o);
         if (!qbench::SaveAndFreeTermbase(doc, sPath))
         {
-            std::printf("bench_app_quicksearch: save failed\n");
+            qbench::Out("bench_app_quicksearch: save failed\n");
             return 1;
         }
     }
@@ -73,13 +75,13 @@ int main(int argc, char** argv)
     CSection* pSection = tGetNumWQWindows() ? dynamic_cast<CSection*>(tGetWQWindow(0)) : nullptr;
     if (!pSection || !pSection->m_pQuickSearch)
     {
-        std::printf("bench_app_quicksearch: no section window opened\n");
+        qbench::Out("bench_app_quicksearch: no section window opened\n");
         return 1;
     }
     for (int i = 0; i < 50 && !pSection->IsShownOnScreen(); ++i)
         wxTheApp->Yield(true);
     wxTheApp->Yield(true);
-    std::printf("section rows: %zu\n", pSection->m_apSorted.size());
+    qbench::Out("section rows: %zu\n", pSection->m_apSorted.size());
 
     std::mt19937 rng(11);
     std::vector<std::wstring> asKeys;
@@ -120,12 +122,12 @@ int main(int argc, char** argv)
         dBase = std::min(dBase, tMs(t0, tClock::now()) / static_cast<double>(asKeys.size()));
     }
 
-    std::printf("keystrokes: %zu, entry selected after %zu\n", asKeys.size(), nSelected);
-    std::printf("text event to selection done: mean %.3f ms, median %.3f ms   target 5 ms %s\n", dMean, dMedian,
+    qbench::Out("keystrokes: %zu, entry selected after %zu\n", asKeys.size(), nSelected);
+    qbench::Out("text event to selection done: mean %.3f ms, median %.3f ms   target 5 ms %s\n", dMean, dMedian,
                 dMean <= 5.0 ? "met" : "MISSED");
-    std::printf("  99th percentile %.3f ms (%s), worst %.3f ms\n", dP99, dP99 <= 5.0 ? "within 5 ms" : "over 5 ms",
+    qbench::Out("  99th percentile %.3f ms (%s), worst %.3f ms\n", dP99, dP99 <= 5.0 ? "within 5 ms" : "over 5 ms",
                 dWorst);
-    std::printf("baseline positioning alone: %.4f ms per keystroke   ratio (mean) %.1f\n", dBase,
+    qbench::Out("baseline positioning alone: %.4f ms per keystroke   ratio (mean) %.1f\n", dBase,
                 dBase > 0 ? dMean / dBase : 0.0);
     pFrame->TryCloseCurrentDocument();
     pFrame->Destroy();

@@ -66,6 +66,7 @@ double tMedian(std::vector<double> a)
 
 int main(int argc, char** argv)
 {
+    qbench::tQuietLog();
     const std::string sDir = "/tmp/bench_regexreplace_" + std::to_string(getpid());
     mkdir(sDir.c_str(), 0700);
     setenv("HOME", sDir.c_str(), 1);
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
             tcDocument doc;
             BuildTermbase(doc, options);
             if (run == 0)
-                std::printf("first entry: %ls\n",
+                qbench::Out("first entry: %ls\n",
                             doc.GetSection(0)->GetChild(0)->GenerateXMLChildren(false, false).substr(0, 160).c_str());
             const auto t0 = std::chrono::steady_clock::now();
             tRewriteAllWithoutRules(doc);
@@ -119,16 +120,16 @@ int main(int argc, char** argv)
             for (int s = 0; s < doc.GetNumSections(); ++s)
                 for (tcNode* p : doc.GetSection(s)->GetChildren())
                     nChanged += static_cast<tcEntry*>(p)->HasChanged();
-            std::printf("run %d: %zu entries changed\n", run, nChanged);
+            qbench::Out("run %d: %zu entries changed\n", run, nChanged);
             g_App.AppSetDoc(nullptr);
             doc.DeleteDoc();
             doc.ClearDeleted();
         }
     }
     const double base = tMedian(aBase), tool = tMedian(aTool);
-    std::printf("XML bulk replace, %d entries, 20 rules (median of 3)\n", options.nEntries);
-    std::printf("  baseline write and re-parse without rules: %.1f ms\n", base);
-    std::printf("  tool run: %.1f ms (ratio %.2f); under 10000 ms: %s; at most 3x: %s\n", tool, tool / base,
+    qbench::Out("XML bulk replace, %d entries, 20 rules (median of 3)\n", options.nEntries);
+    qbench::Out("  baseline write and re-parse without rules: %.1f ms\n", base);
+    qbench::Out("  tool run: %.1f ms (ratio %.2f); under 10000 ms: %s; at most 3x: %s\n", tool, tool / base,
                 qbench::Verdict(tool < 10000.0), qbench::Verdict(tool <= 3.0 * base));
     tPromptSetFileAnswerer({});
 
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
                 p->ParseXML(wxString(p->GetText()), &doc, 0, nullptr);
             aCollected.push_back(tMs(t0));
             if (run == 0)
-                std::printf("text nodes: %zu\n", apTexts.size());
+                qbench::Out("text nodes: %zu\n", apTexts.size());
             doc.DeleteDoc();
             doc.ClearDeleted();
         }
@@ -161,9 +162,9 @@ int main(int argc, char** argv)
         }
     }
     const double collected = tMedian(aCollected), parse = tMedian(aParse);
-    std::printf("text-node re-parse, 100000 entries (median of 3)\n");
-    std::printf("  baseline parse of the collected text nodes: %.1f ms\n", collected);
-    std::printf("  tParseTextNodes: %.1f ms (ratio %.2f); at most 1.3x: %s\n", parse, parse / collected,
+    qbench::Out("text-node re-parse, 100000 entries (median of 3)\n");
+    qbench::Out("  baseline parse of the collected text nodes: %.1f ms\n", collected);
+    qbench::Out("  tParseTextNodes: %.1f ms (ratio %.2f); at most 1.3x: %s\n", parse, parse / collected,
                 qbench::Verdict(parse <= 1.3 * collected));
 
 

@@ -60,6 +60,7 @@ int main(int argc, char** argv)
 {
     if (!qbench::tStartToolkit("bench_app_tree", argc, argv))
         return 0;
+    qbench::tQuietLog();
 
     tcDocument doc;
     qbench::tsTermbaseOptions o;
@@ -128,12 +129,12 @@ int main(int argc, char** argv)
         dPlain = std::min(dPlain, Ms(fillPlain));
     }
 
-    std::printf("entry: %zu nodes, %zu tree items\n", apNodes.size(), aItems.size());
-    std::printf("BuildTree until thawed:        %.2f ms (target 30 ms): %s\n", dTree, qbench::Verdict(dTree <= 30));
-    std::printf("plain tree, same labels:       %.2f ms\n", dPlain);
-    std::printf("ratio BuildTree / plain tree:  %.2f (target 2): %s\n", dPlain > 0 ? dTree / dPlain : 0.0,
+    qbench::Out("entry: %zu nodes, %zu tree items\n", apNodes.size(), aItems.size());
+    qbench::Out("BuildTree until thawed:        %.2f ms (target 30 ms): %s\n", dTree, qbench::Verdict(dTree <= 30));
+    qbench::Out("plain tree, same labels:       %.2f ms\n", dPlain);
+    qbench::Out("ratio BuildTree / plain tree:  %.2f (target 2): %s\n", dPlain > 0 ? dTree / dPlain : 0.0,
                 qbench::Verdict(dPlain > 0 && dTree / dPlain <= 2));
-    std::printf("RefreshNodeLabel on every node: %.2f ms (target 50 ms): %s\n", dRelabel, qbench::Verdict(dRelabel <= 50));
+    qbench::Out("RefreshNodeLabel on every node: %.2f ms (target 50 ms): %s\n", dRelabel, qbench::Verdict(dRelabel <= 50));
 
 
     pFrame->Destroy();

@@ -129,14 +129,14 @@ void BenchMenu()
                 }
             }));
         }
-        std::printf("menu: MaxDepth %d, %zu fields lists\n", nDepth, nLists);
-        std::printf("PrepareContextMenu:                  %.2f ms%s%s\n", dMenu, nDepth == 3 ? " (target 100 ms): " : "",
+        qbench::Out("menu: MaxDepth %d, %zu fields lists\n", nDepth, nLists);
+        qbench::Out("PrepareContextMenu:                  %.2f ms%s%s\n", dMenu, nDepth == 3 ? " (target 100 ms): " : "",
                     nDepth == 3 ? qbench::Verdict(dMenu <= 100) : "");
-        std::printf("tBuildFieldsListToDepth alone:       %.2f ms\n", dList);
-        std::printf("ratio menu / fields list:            %.2f (target 1.5): %s\n", dList > 0 ? dMenu / dList : 0.0,
+        qbench::Out("tBuildFieldsListToDepth alone:       %.2f ms\n", dList);
+        qbench::Out("ratio menu / fields list:            %.2f (target 1.5): %s\n", dList > 0 ? dMenu / dList : 0.0,
                     qbench::Verdict(dList > 0 && dMenu / dList <= 1.5));
-        std::printf("bare wxMenu, %zu items, %zu submenus: %.2f ms\n", nItems, nSubmenus, dToolkit);
-        std::printf("fields list + bare wxMenu (floor):   %.2f ms, ratio menu / floor %.2f\n", dList + dToolkit,
+        qbench::Out("bare wxMenu, %zu items, %zu submenus: %.2f ms\n", nItems, nSubmenus, dToolkit);
+        qbench::Out("fields list + bare wxMenu (floor):   %.2f ms, ratio menu / floor %.2f\n", dList + dToolkit,
                     dList + dToolkit > 0 ? dMenu / (dList + dToolkit) : 0.0);
     }
     g_App.AppSetDoc(nullptr);
@@ -184,12 +184,12 @@ void BenchReverse()
         for (tcEntry* e : apPrepared)
             pBase->InsertEntry(e);
     });
-    std::printf("reverse: %d source entries, %d entries created, %d TEs written\n", pSource->GetNumEntries(),
+    qbench::Out("reverse: %d source entries, %d entries created, %d TEs written\n", pSource->GetNumEntries(),
                 totals.nCreated, totals.nWritten);
-    std::printf("reverse section:                     %.0f ms (target 30000 ms): %s\n", dReverse,
+    qbench::Out("reverse section:                     %.0f ms (target 30000 ms): %s\n", dReverse,
                 qbench::Verdict(dReverse <= 30000));
-    std::printf("InsertEntry of as many entries:      %.0f ms\n", dInsert);
-    std::printf("ratio reverse / InsertEntry:         %.2f (target 3): %s\n", dInsert > 0 ? dReverse / dInsert : 0.0,
+    qbench::Out("InsertEntry of as many entries:      %.0f ms\n", dInsert);
+    qbench::Out("ratio reverse / InsertEntry:         %.2f (target 3): %s\n", dInsert > 0 ? dReverse / dInsert : 0.0,
                 qbench::Verdict(dInsert > 0 && dReverse / dInsert <= 3));
 
     g_App.AppSetDoc(nullptr);
@@ -202,6 +202,7 @@ int main(int argc, char** argv)
 {
     if (!qbench::tStartToolkit("bench_app_treemenu", argc, argv))
         return 0;
+    qbench::tQuietLog();
     g_App.SetNoUserInteraction(true);
     // "menu" or "reverse" runs one half alone.
     const std::string sOnly = argc > 1 ? argv[1] : "";

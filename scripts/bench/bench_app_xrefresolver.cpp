@@ -65,6 +65,7 @@ void Build(tcDocument& doc, tcAttribute*& pText, tcAttribute*& pId)
 
 int main(int argc, char** argv)
 {
+    qbench::tQuietLog();
     // The reports go into a documents folder of its own, removed at the end.
     const std::string sDir = "/tmp/bench_xrefresolver_" + std::to_string(getpid());
     mkdir(sDir.c_str(), 0700);
@@ -101,17 +102,17 @@ int main(int argc, char** argv)
         Tools_CrossReferenceResolver();
         aTool.push_back(tMs(t0));
         g_App.AppSetDoc(nullptr);
-        std::printf("run %d: baseline hits %zu\n", run, nHits);
+        qbench::Out("run %d: baseline hits %zu\n", run, nHits);
         doc.DeleteDoc();
         doc.ClearDeleted();
     }
     std::sort(aBase.begin(), aBase.end());
     std::sort(aTool.begin(), aTool.end());
     const double base = aBase[1], tool = aTool[1];
-    std::printf("cross-reference resolver, field-link mode, %d references against %d targets (median of 3)\n", kPairs,
+    qbench::Out("cross-reference resolver, field-link mode, %d references against %d targets (median of 3)\n", kPairs,
                 kPairs);
-    std::printf("  baseline map of target values and look-ups: %.1f ms\n", base);
-    std::printf("  tool run: %.1f ms (ratio %.2f); under 2000 ms: %s\n", tool, tool / base,
+    qbench::Out("  baseline map of target values and look-ups: %.1f ms\n", base);
+    qbench::Out("  tool run: %.1f ms (ratio %.2f); under 2000 ms: %s\n", tool, tool / base,
                 qbench::Verdict(tool < 2000.0));
 
     tDeleteSettingsFile();

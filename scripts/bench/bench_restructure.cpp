@@ -6,6 +6,7 @@
 // of a subtree of about 100,000 nodes (a section of the shared benchmark
 // termbase), against GenerateXML of the same subtree (best of 5 each). Goal:
 // at most 0.1 s and no slower than the XML.
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkPaths.h"
@@ -125,6 +126,7 @@ double BestOf5(F f)
 
 int main()
 {
+    qbench::tQuietLog();
     g_sDataPath = ".";
     tPromptSetNoUserInteraction(true);
     {
@@ -136,9 +138,9 @@ int main()
         t0 = std::chrono::steady_clock::now();
         tCombineHomonyms(h.pSection, &h.doc);
         const double dCombine = tMs(t0);
-        std::printf("combine homonyms: %d entries -> %d (%zu merged)\n", nBefore, h.pSection->GetNumEntries(),
+        qbench::Out("combine homonyms: %d entries -> %d (%zu merged)\n", nBefore, h.pSection->GetNumEntries(),
                     h.doc.GetDeleted().size());
-        std::printf("  ResortEntries %.1f ms, tCombineHomonyms %.1f ms, ratio %.2f (goal <= 3, <= 1000 ms)\n",
+        qbench::Out("  ResortEntries %.1f ms, tCombineHomonyms %.1f ms, ratio %.2f (goal <= 3, <= 1000 ms)\n",
                     dResort, dCombine, dCombine / dResort);
     }
     {
@@ -155,8 +157,8 @@ int main()
             tGenerateJSON(pSection, s);
             nJSON = s.size();
         });
-        std::printf("node JSON: %d nodes, %zu characters (XML %zu)\n", nNodes, nJSON, nXML);
-        std::printf("  GenerateXML %.1f ms, tGenerateJSON %.1f ms, ratio %.2f (goal <= 1, <= 100 ms)\n", dXML, dJSON,
+        qbench::Out("node JSON: %d nodes, %zu characters (XML %zu)\n", nNodes, nJSON, nXML);
+        qbench::Out("  GenerateXML %.1f ms, tGenerateJSON %.1f ms, ratio %.2f (goal <= 1, <= 100 ms)\n", dXML, dJSON,
                     dJSON / dXML);
         // Deleted entries still name their element types.
         doc.ClearDeleted();
