@@ -19,12 +19,13 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
-#include <wx/time.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <dlfcn.h>
 #include <map>
@@ -590,6 +591,9 @@ private:
     // A script being waited for, and what it gave.
     struct tsScriptWait
     {
+        // Told apart by number: an answer that comes after its wait was given
+        // up must not be taken for a later script's.
+        uintptr_t nID = 0;
         bool bDone = false;
         bool bOK = false;
         wxString sResult;
@@ -606,11 +610,12 @@ private:
         if (!tWebViewLibrary().pScriptResult || !wxTheApp)
             return m_pWebView->RunScript(sScript, pResult);
         tsScriptWait wait;
+        wait.nID = ++m_nLastScriptID;
         m_apScriptWaits.push_back(&wait);
-        m_pWebView->RunScriptAsync(sScript, &wait);
+        m_pWebView->RunScriptAsync(sScript, reinterpret_cast<void*>(wait.nID));
         // A web process that never answers leaves the script behind rather
         // than the program.
-        const wxLongLong tEnd = wxGetLocalTimeMillis() + kScriptWaitMs;
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScriptWaitMs);
         wxEventLoopBase* pLoop = wxEventLoopBase::GetActive();
         std::unique_ptr<wxEventLoopBase> pOwnLoop;
         if (!pLoop && wxTheApp->GetTraits())
@@ -618,7 +623,7 @@ private:
             pOwnLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
             pLoop = pOwnLoop.get();
         }
-        while (pLoop && !wait.bDone && wxGetLocalTimeMillis() < tEnd)
+        while (pLoop && !wait.bDone && std::chrono::steady_clock::now() < tEnd)
         {
             // Every native event (a category short of all of them leaves the
             // idle moment out), then the idle moment without its deletions,
@@ -636,10 +641,13 @@ private:
     }
     void OnScriptResult(wxWebViewEvent& event)
     {
-        auto* pWait = static_cast<tsScriptWait*>(event.GetClientData());
+        const auto nID = reinterpret_cast<uintptr_t>(event.GetClientData());
+        auto it = std::find_if(m_apScriptWaits.begin(), m_apScriptWaits.end(),
+                               [nID](const tsScriptWait* p) { return p->nID == nID; });
         // One given up on is gone.
-        if (std::find(m_apScriptWaits.begin(), m_apScriptWaits.end(), pWait) == m_apScriptWaits.end())
+        if (it == m_apScriptWaits.end())
             return;
+        tsScriptWait* pWait = *it;
         pWait->bDone = true;
         pWait->bOK = !event.IsError();
         pWait->sResult = event.GetString();
@@ -797,6 +805,7 @@ private:
     bool m_bHostInstalled = false;
     static constexpr long kScriptWaitMs = 30000;
     std::vector<tsScriptWait*> m_apScriptWaits;
+    uintptr_t m_nLastScriptID = 0;
     std::map<std::wstring, tsHostCallback> m_Callbacks;
     // The web view waits for the pane to show.
     bool m_bWaiting = false;
