@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <dlfcn.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -38,12 +39,45 @@ std::vector<std::wstring> g_asTempHTMLPages;
 // The web view turns the event loop while a script runs; what must not
 // run inside another script (a page's re-start) asks here.
 static int s_nHTMLScriptDepth = 0;
+// What waits for the last running script to end.
+static std::vector<std::function<void()>> s_afAfterScripts;
+// From the event loop: f now, unless a script began meanwhile.
+static void tPostWhenNoScript(std::function<void()> f)
+{
+    if (!wxTheApp)
+        return;
+    wxTheApp->CallAfter([f = std::move(f)]() mutable {
+        if (s_nHTMLScriptDepth > 0)
+            s_afAfterScripts.push_back(std::move(f));
+        else
+            f();
+    });
+}
 struct tsScriptDepth
 {
     tsScriptDepth() { ++s_nHTMLScriptDepth; }
-    ~tsScriptDepth() { --s_nHTMLScriptDepth; }
+    ~tsScriptDepth()
+    {
+        if (--s_nHTMLScriptDepth > 0 || s_afAfterScripts.empty())
+            return;
+        std::vector<std::function<void()>> af;
+        af.swap(s_afAfterScripts);
+        // Once the callers of the script have gone on and returned.
+        for (auto& f : af)
+            tPostWhenNoScript(std::move(f));
+    }
 };
 bool tHTMLScriptRunning() { return s_nHTMLScriptDepth > 0; }
+
+void tAfterHTMLScripts(std::function<void()> f)
+{
+    if (!f)
+        return;
+    if (s_nHTMLScriptDepth > 0)
+        s_afAfterScripts.push_back(std::move(f));
+    else
+        tPostWhenNoScript(std::move(f));
+}
 
 namespace
 {
@@ -479,6 +513,8 @@ public:
     }
     int Register(const wchar_t* sName, const tsHostCallback& callback)
     {
+        // The view's own calls below wait for the page as a script does.
+        tsScriptDepth depth;
         EnsureWebView();
         if (!m_pWebView || !sName || !*sName)
             return 0;
@@ -506,6 +542,7 @@ public:
     }
     void Copy()
     {
+        tsScriptDepth depth;
         EnsureWebView();
         if (m_pWebView && m_pWebView->CanCopy())
             m_pWebView->Copy();
@@ -518,6 +555,7 @@ public:
     }
     wxString GetPageSource()
     {
+        tsScriptDepth depth;
         EnsureWebView();
         return m_pWebView ? m_pWebView->GetPageSource() : wxString();
     }

@@ -6,6 +6,7 @@
 #include "preview/vkHTMLPageSignal.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ using tfHTMLVoidScriptCallback = void (*)(void* pOwner, const std::vector<std::w
 
 // True while a web view runs a script (and turns the event loop meanwhile).
 bool tHTMLScriptRunning();
+// Runs f from the event loop once no script runs any more (soon, when none
+// does now). What takes away windows, such as a close, waits so: the view
+// and the code that waits for its script would go from under the script.
+void tAfterHTMLScripts(std::function<void()> f);
 
 // The web layout engine: 0 the plain HTML window, 2 the web view.
 extern int64_t g_nHTMLProvider;

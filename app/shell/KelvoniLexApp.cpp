@@ -317,6 +317,12 @@ void tCloseOnSignal(int nSignal)
         vkLog(L"Signal %d: ending the open dialogs first", nSignal);
         return;
     }
+    if (tHTMLScriptRunning())
+    {
+        vkLog(L"Signal %d: closing once the page's script has ended", nSignal);
+        tAfterHTMLScripts([nSignal] { tCloseOnSignal(nSignal); });
+        return;
+    }
     vkLog(L"Signal %d: closing", nSignal);
     tKeepUnsavedOnSignal(nSignal);
     // Nothing is saved, so nothing this program holds stays held.

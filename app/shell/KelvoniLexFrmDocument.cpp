@@ -43,6 +43,7 @@
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDictionary.h"
 #include "model/vkUser.h"
+#include "preview/vkHtmlProvider.h"
 #include "model/vkDocChecks.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
@@ -1089,6 +1090,13 @@ bool CFrameWindow::TryCloseCurrentDocument()
     {
         vkLog(L"Abandoning TryCloseCurrentDocument() as we are in the middle of a LoadAll and can't abandon it "
               L"safely");
+        return false;
+    }
+    // Its windows would go from under the page's script that turns the
+    // event loop now.
+    if (tHTMLScriptRunning())
+    {
+        vkLog(L"TryCloseCurrentDocument: refused while a page's script runs");
         return false;
     }
     tcDocument* pDoc = g_App.GetCurrentDoc();

@@ -36,6 +36,7 @@
 #include "services/vkMRU.h"
 #include "services/vkMenuItems.h"
 #include "preview/vkHTMLPopup.h"
+#include "preview/vkHtmlProvider.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 // Update dialog and watch folders
@@ -231,6 +232,21 @@ void CFrameWindow::OnCloseWindow(wxCloseEvent& event)
     if (g_bLoadAllInProgress)
     {
         vkLog(L"Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely");
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    // The page's script turns the event loop while it runs: the windows
+    // and the document it works on go once it has ended.
+    if (tHTMLScriptRunning())
+    {
+        vkLog(L"OnCloseWindow: once the page's script has ended");
+        const bool bForce = !event.CanVeto();
+        tAfterHTMLScripts([bForce] {
+            if (CFrameWindow* pFrame = tFrameWindow())
+                if (!wxTheApp->IsScheduledForDestruction(pFrame))
+                    pFrame->Close(bForce);
+        });
         if (event.CanVeto())
             event.Veto();
         return;

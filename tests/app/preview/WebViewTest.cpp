@@ -148,6 +148,33 @@ TEST_F(WebView, AWindowClosedWhileAScriptRunsGoesOnlyAfterIt)
     EXPECT_EQ(m_pProvider->RunScriptWithResult("1+1"), "");
 }
 
+// What would take the view away (a close of the window, the program's end
+// on a signal) waits for the page's scripts: it runs once none runs, not
+// inside the wait of the one running now, nor inside the next one begun
+// before its turn came.
+TEST_F(WebView, WhatWaitsForThePagesScriptsRunsOnlyOnceNoneRuns)
+{
+    ASSERT_TRUE(Show("<p>x</p>"));
+    std::vector<std::string> asSeen;
+    // Its turn comes inside the script's wait.
+    wxTheApp->CallAfter([&] {
+        asSeen.push_back(tHTMLScriptRunning() ? "asked while a script runs" : "asked with none running");
+        tAfterHTMLScripts([&] { asSeen.push_back(tHTMLScriptRunning() ? "ran inside a script" : "ran"); });
+    });
+    m_pProvider->RunScript("var t = Date.now(); while (Date.now() - t < 300) {}", "test");
+    asSeen.push_back("first script ended");
+    m_pProvider->RunScript("var t = Date.now(); while (Date.now() - t < 100) {}", "test");
+    asSeen.push_back("second script ended");
+    ASSERT_TRUE(tWaitFor([&] { return asSeen.size() >= 4; }));
+    EXPECT_EQ(asSeen, (std::vector<std::string>{"asked while a script runs", "first script ended",
+                                                "second script ended", "ran"}));
+    // With none running it comes from the event loop, not from the call.
+    bool bRan = false;
+    tAfterHTMLScripts([&] { bRan = true; });
+    EXPECT_FALSE(bRan);
+    EXPECT_TRUE(tWaitFor([&] { return bRan; }));
+}
+
 TEST_F(WebView, ElementContentReadsBackUnchanged)
 {
     ASSERT_TRUE(Show("<div id=\"t\"></div>"));

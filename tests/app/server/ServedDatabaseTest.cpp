@@ -193,7 +193,7 @@ TEST(ServedDatabase, AClientsSaveIsStoredTheProgramsEditReachesTheClientAndTheCl
         if (++nPollsAfterEnd > 2)
             break;
     }
-    EXPECT_FALSE(io.GetServerEnded().empty()) << pProgram->Log();
+    EXPECT_FALSE(io.GetServerEnded().empty()) << pProgram->HowItEnded();
     EXPECT_EQ(nullptr, doc.GetCurrentUser());
     EXPECT_FALSE(io.RequestCheckout(pBank, status, eChanged));
 
