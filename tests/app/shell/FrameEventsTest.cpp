@@ -3,6 +3,7 @@
 #include "FrameEventsTestSupport.h"
 
 #include "panels/WQXMLEditEvents.h"
+#include "preview/vkHtmlProvider.h"
 #include "shell/vkCommandLine.h"
 #include "selftest/vkStressTestSystem.h"
 
@@ -479,6 +480,43 @@ TEST_F(FrameFixture, CloseDuringLoadAllIsVetoedAndLogged)
     EXPECT_NE(Log().find("Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely"),
               std::string::npos);
     g_bLoadAllInProgress = false;
+}
+
+// The user's close while a page's script runs (its wait turns the event
+// loop, so the click is handled inside it) goes ahead once the script has
+// ended, and a document's close is refused then: the document and the
+// windows would go from under the script and the code waiting for it.
+TEST_F(FrameFixture, ACloseDuringAPagesScriptGoesAheadOnceTheScriptHasEnded)
+{
+    OpenDoc();
+    CHtmlProvider* pPage = CreateHTMLWindow(m_pFrame, nullptr, nullptr, nullptr, 2);
+    ASSERT_NE(pPage, nullptr);
+    int nLoaded = 0;
+    const tcSignal<>::tcIdentity loaded = pPage->m_PageLoaded.Connect([&] { ++nLoaded; });
+    pPage->SetPage8("<html><body>page</body></html>");
+    ASSERT_TRUE(qtest::PumpUntil([&] { return nLoaded > 0; }, qtest::ScaledMs(15000)));
+    bool bAsked = false, bStayedInside = false, bDocumentCloseRefused = false;
+    wxTheApp->CallAfter([&] {
+        bAsked = true;
+        bDocumentCloseRefused = !m_pFrame->TryCloseCurrentDocument();
+        m_pFrame->Close(false);
+        bStayedInside = tFrameWindow() == m_pFrame && !m_pFrame->m_bClosing && m_pDoc &&
+                        g_App.GetCurrentDoc() == m_pDoc;
+    });
+    pPage->RunScript("var t = Date.now(); while (Date.now() - t < 300) {}", "test");
+    ASSERT_TRUE(bAsked) << "the close was not asked during the script";
+    EXPECT_TRUE(bDocumentCloseRefused);
+    EXPECT_TRUE(bStayedInside);
+    EXPECT_EQ(tFrameWindow(), m_pFrame);
+    EXPECT_NE(Log().find("OnCloseWindow: once the page's script has ended"), std::string::npos);
+    EXPECT_TRUE(qtest::PumpUntil(
+        [&] {
+            qframe::tDeletePending();
+            return tFrameWindow() == nullptr;
+        },
+        qtest::ScaledMs(5000)));
+    EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);
+    DeleteHTMLWindow(pPage);
 }
 
 TEST_F(FrameFixture, StressTestsDoNotTickWhileAllEntriesLoad)
