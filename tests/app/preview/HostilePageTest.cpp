@@ -209,7 +209,10 @@ TEST_F(HostilePage, AFrameALocalPageAndOutsideMediaStartNothingAndLoadNothing)
     const std::string sBefore = p->m_pHtml->RunScriptWithResult("document.location.href");
     p->m_pHtml->RunScript("location.href = 'file://" + sLocal + "'", "test");
     qtest::PumpEvents(1500);
-    EXPECT_EQ(sBefore, p->m_pHtml->RunScriptWithResult("document.location.href"));
+    // The preview may have been rebuilt meanwhile, into a page of its own.
+    const std::string sAfter = p->m_pHtml->RunScriptWithResult("document.location.href");
+    EXPECT_EQ(std::string::npos, sAfter.find(sLocal)) << sAfter;
+    EXPECT_TRUE(sAfter == sBefore || sAfter.find("/wqTmp") != std::string::npos) << sBefore << " -> " << sAfter;
     EXPECT_FALSE(Exists(sOpened)) << qtest::ReadFile(sOpened);
     EXPECT_EQ(0u, logger.NumRequests()) << (logger.NumRequests() ? logger.Requests()[0].sTarget : "");
     EXPECT_EQ(std::string::npos, qtest::ReadFile(m_sLog).find("ShowDocumentInfo")) << qtest::ReadFile(m_sLog);
