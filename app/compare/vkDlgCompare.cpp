@@ -715,12 +715,18 @@ void CDlgCompare::UpdateButtonStates()
     m_pReplaceButton->Enable(bMerge);
 }
 
-int CDlgCompare::FindRow(const tsCompareItem* pItem) const
+int CDlgCompare::FindRow(const tsCompareItem* pItem) const { return FindRow(pItem, 0); }
+
+int CDlgCompare::FindRow(const tsCompareItem* pItem, int nFrom) const
 {
     if (!m_pList || !pItem)
         return -1;
     const std::vector<tsCompareRow>& a = m_pList->m_aRows;
-    for (size_t i = 0; i < a.size(); ++i)
+    const size_t nStart = nFrom > 0 ? std::min(static_cast<size_t>(nFrom), a.size()) : 0;
+    for (size_t i = nStart; i < a.size(); ++i)
+        if (a[i].pItem == pItem)
+            return static_cast<int>(i);
+    for (size_t i = 0; i < nStart; ++i)
         if (a[i].pItem == pItem)
             return static_cast<int>(i);
     return -1;

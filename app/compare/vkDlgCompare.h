@@ -98,6 +98,9 @@ public:
     void UpdateButtonStates() override;
     // The row whose item data is the item, -1 when not shown.
     int FindRow(const tsCompareItem* pItem) const override;
+    // The same row, looked for from nFrom on first: a walk over the items
+    // in list order finds each at once. An item has one row at most.
+    int FindRow(const tsCompareItem* pItem, int nFrom) const;
 
     // The rest of what the engine tells its view.
     void UpdateRow(tsCompareItem* pItem, int nRow) override { WriteRow(pItem, nRow); }

@@ -380,17 +380,23 @@ void CDlgCompare::DoBatchMerge(const tsBatchMergeOptions& options)
     int nAdded = 0, nReplaced = 0, nMerged = 0;
     bool bCancelled = false;
     m_bBatchRunning = true;
+    int nLastRow = -1;
     for (size_t i = 0; i < apWork.size(); ++i)
     {
-        if (progress.ShouldUpdate() &&
+        const bool bShown = progress.ShouldUpdate();
+        if (bShown &&
             !progress.Update(static_cast<unsigned>(static_cast<double>(i) / apWork.size() * 100.0), sMerging))
         {
             bCancelled = true;
             break;
         }
         tsCompareItem* pItem = apWork[i];
-        const int nRow = FindRow(pItem);
-        if (nRow >= 0 && m_pList)
+        const int nRow = FindRow(pItem, nLastRow + 1);
+        if (nRow >= 0)
+            nLastRow = nRow;
+        // The list is drawn only when the progress is: the rows scrolled to
+        // in between would never be seen.
+        if (nRow >= 0 && m_pList && (bShown || i + 1 == apWork.size()))
             m_pList->EnsureVisible(nRow);
         const bool bPair = pItem->pLeft && pItem->pRight && pItem->nResult != 0;
         if (bPair)

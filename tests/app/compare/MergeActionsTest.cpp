@@ -278,6 +278,24 @@ TEST_F(MergeActions, BatchMergeOptionsAsTable)
     }
 }
 
+// The batch looks for each item's row from the last one found on: a
+// selection made from the bottom up still reaches each item's own row.
+TEST_F(MergeActions, BatchOverASelectionMadeBottomUpUpdatesEachItemsOwnRow)
+{
+    tcCmpDoc L, R;
+    Standard(L, R);
+    Open(L, Save(R));
+    CaptureMessages();
+    tsCompareItem* pD = Item(L"d");
+    tsCompareItem* pC = Item(L"c");
+    m_pDlg->m_apSelectedItems = {pD, pC};
+    m_pDlg->m_anSelectedRows = {m_pDlg->FindRow(pD), m_pDlg->FindRow(pC)};
+    ASSERT_GT(m_pDlg->m_anSelectedRows[0], m_pDlg->m_anSelectedRows[1]);
+    m_pDlg->DoBatchMerge({true, true, false, false, true});
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"-a", L"=b", L"=c", L"=d"}));
+    EXPECT_EQ(m_pDlg->FindRow(pC, 3), m_pDlg->FindRow(pC));
+}
+
 TEST_F(MergeActions, BatchProcessesItemsFilteredOutOfTheList)
 {
     tcCmpDoc L, R;
