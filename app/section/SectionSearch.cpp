@@ -35,8 +35,10 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -79,6 +81,33 @@ void SearchCollectEntries(CSection* p, std::vector<tcNode*>& apOut)
     }
     else if (p->m_pLanguage)
         apOut = p->m_pLanguage->GetChildren().ToVector();
+}
+
+// For each place of the list, whether the same node stood earlier (a row
+// list may hold an entry twice): what a set of the nodes seen so far would
+// say, from one flat table of the pointers instead of a set's node each.
+std::vector<char> tRepeatsOfEarlier(const std::vector<tcNode*>& ap)
+{
+    unsigned nBits = 4;
+    while ((size_t(1) << nBits) < ap.size() * 2)
+        ++nBits;
+    const size_t nMask = (size_t(1) << nBits) - 1;
+    std::vector<const tcNode*> apSlot(nMask + 1, nullptr);
+    std::vector<char> abRepeat(ap.size(), 0);
+    for (size_t i = 0; i < ap.size(); ++i)
+    {
+        const tcNode* p = ap[i];
+        if (!p)
+            continue;
+        size_t k = static_cast<size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ULL) >> (64 - nBits));
+        while (apSlot[k] && apSlot[k] != p)
+            k = (k + 1) & nMask;
+        if (apSlot[k])
+            abRepeat[i] = 1;
+        else
+            apSlot[k] = p;
+    }
+    return abRepeat;
 }
 
 bool SearchPreconditions(CSection* p)
@@ -158,13 +187,14 @@ void CSection::DoSearch(const std::wstring& sText, bool bShowFieldsBreakdown)
 
     // One searcher for the run: the pattern is prepared once.
     tcTextSearcher searcher(sText.c_str(), context);
-    std::unordered_set<tcNode*> setSearched;
-    setSearched.reserve(static_cast<size_t>(n));
+    const std::vector<char> abRepeat = tRepeatsOfEarlier(apEntries);
     std::vector<tsSearchResult> aHits;
     bool bCancelled = false;
     for (int i = 0; i < n; ++i)
     {
-        if (pProgress->ShouldUpdate() &&
+        // The clock is read every few entries: an entry takes a microsecond
+        // or so, the progress is shown every 81 ms.
+        if ((i & 31) == 0 && pProgress->ShouldUpdate() &&
             !pProgress->Update(static_cast<unsigned>(i),
                                wxString::Format(L"%s (%d / %d)", sSearching, i + 1, n).ToStdWstring()))
         {
@@ -172,7 +202,7 @@ void CSection::DoSearch(const std::wstring& sText, bool bShowFieldsBreakdown)
             break;
         }
         tcNode* pEntry = apEntries[static_cast<size_t>(i)];
-        if (!pEntry || !setSearched.insert(pEntry).second)
+        if (!pEntry || abRepeat[static_cast<size_t>(i)])
             continue;
         aHits.clear();
         if (!tSearch(sText.c_str(), searcher, pEntry, aHits, context) || aHits.empty())
@@ -252,16 +282,16 @@ void CSection::DoSearchTag(bool bTag)
         std::unique_ptr<tcProgressDialog> pProgress(new tcProgressDialog());
         pProgress->Init(sSearching, sSearching, static_cast<unsigned>(n + 1), 237);
         tcTextSearcher searcher(sText.c_str(), context);
-        std::unordered_set<tcNode*> setSearched;
+        const std::vector<char> abRepeat = tRepeatsOfEarlier(apEntries);
         std::vector<tsSearchResult> aHits;
         for (int i = 0; i < n; ++i)
         {
-            if (pProgress->ShouldUpdate() &&
+            if ((i & 31) == 0 && pProgress->ShouldUpdate() &&
                 !pProgress->Update(static_cast<unsigned>(i),
                                    wxString::Format(L"%s (%d / %d)", sSearching, i + 1, n).ToStdWstring()))
                 break;
             tcNode* pEntry = apEntries[static_cast<size_t>(i)];
-            if (!pEntry || !setSearched.insert(pEntry).second)
+            if (!pEntry || abRepeat[static_cast<size_t>(i)])
                 continue;
             aHits.clear();
             if (!tSearch(sText.c_str(), searcher, pEntry, aHits, context))
