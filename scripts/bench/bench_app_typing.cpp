@@ -12,7 +12,8 @@
 // until the shown preview page holds the typed text (read back from the
 // view, idle driven as the program's loop does), against a bare
 // CreatePreviewHtml plus DisplayHTML of the same page until it shows, in the
-// same run. Targets: at most 2 times the bare build, under 150 ms per key
+// same run. Targets: at most 2 times the bare build (the time per key less
+// the plain field's, which is the simulated key's own), under 150 ms per key
 // with the plain view and 300 ms with the web view.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
@@ -333,7 +334,9 @@ int main(int argc, char** argv)
     if (nTyped > 0)
     {
         const double dPerKey = dTyped / nTyped, dBarePerKey = dBare / kKeys;
-        Out("key to node:   %.3f ms per key (target under 10 ms): %s\n", dPerKey, qbench::Verdict(dPerKey < 10));
+        // The simulated key takes most of this itself (as long in the plain
+        // field): the target is on the field's own cost below.
+        Out("key to node:   %.3f ms per key, the simulated key's own time included\n", dPerKey);
         Out("bare write:    %.4f ms per key\n", dBarePerKey);
         Out("ratio key / bare write: %.1f\n", dBarePerKey > 0 ? dPerKey / dBarePerKey : 0.0);
         if (nPlain > 0)
@@ -342,6 +345,8 @@ int main(int argc, char** argv)
         if (nPlain > 0)
             Out("own cost per key (field less plain field): %.3f ms (target under 10 ms): %s\n",
                         dPerKey - dPlain / nPlain, qbench::Verdict(dPerKey - dPlain / nPlain < 10));
+        else
+            Out("own cost per key: no key reached the plain field: MISSED\n");
 
     }
 
@@ -381,15 +386,19 @@ int main(int argc, char** argv)
         if (t.nBare > 0)
             Out("  bare CreatePreviewHtml + DisplayHTML until shown: %.2f ms per page\n", t.dBarePerKey);
         if (t.nTyped > 0 && t.nBare > 0)
-            Out("  ratio key to shown preview / bare page: %.2fx (target <= 2x: %s)\n",
-                        t.dTypedPerKey / t.dBarePerKey, t.dTypedPerKey <= 2.0 * t.dBarePerKey ? "met" : "MISSED");
-        // The simulated key itself costs what it costs in the plain field.
+            Out("  ratio key to shown preview / bare page: %.2fx, the simulated key's own time included\n",
+                t.dTypedPerKey / t.dBarePerKey);
+        // The simulated key itself costs what it costs in the plain field:
+        // the target is on what the program adds to it.
         if (t.nTyped > 0 && t.nBare > 0 && nPlain > 0)
         {
             const double dOwn = t.dTypedPerKey - dPlain / nPlain;
-            Out("  less the plain field's key (%.2f ms): %.2f ms per key, ratio to bare page %.2fx\n", dPlain / nPlain,
-                dOwn, dOwn / t.dBarePerKey);
+            Out("  less the plain field's key (%.2f ms): %.2f ms per key, ratio to bare page %.2fx (target <= 2x: "
+                "%s)\n",
+                dPlain / nPlain, dOwn, dOwn / t.dBarePerKey, dOwn <= 2.0 * t.dBarePerKey ? "met" : "MISSED");
         }
+        else if (t.nTyped > 0 && t.nBare > 0)
+            Out("  no key reached the plain field to take off: MISSED\n");
     }
     g_nHTMLProvider = nOldEngine;
     g_bSmartPreview = false;
