@@ -43,7 +43,6 @@
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDictionary.h"
 #include "model/vkUser.h"
-#include "preview/vkHtmlProvider.h"
 #include "model/vkDocChecks.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
@@ -65,6 +64,7 @@
 #include "services/vkMessageBox.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
+#include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "services/vkAssertReports.h"
 #include "users/DlgKelvoniTerm.h"
