@@ -25,6 +25,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkOrder.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
@@ -331,6 +332,26 @@ int CTBXImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
     return LoadMerge(nPercent, sMessage);
 }
 
+namespace
+{
+bool ElementNamed(tcDTD* pDTD, unsigned uID, const wchar_t* sName)
+{
+    tcElement* p = pDTD->GetElementByID(uID);
+    return p && p->GetName() && std::wcscmp(p->GetName(), sName) == 0;
+}
+}
+
+std::wstring tTBXMergeRefusal(tcDocument* pDoc)
+{
+    tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
+    if (pDTD && pRoot && pRoot->GetNumSections() > 0 && tIsTermDocument(pDoc) &&
+        ElementNamed(pDTD, 1, L"Termbase") && ElementNamed(pDTD, 2, L"Section") && ElementNamed(pDTD, 4, L"Entry"))
+        return std::wstring();
+    return L"A TBX file can be imported only into a termbase, and this document is not one; nothing was changed. "
+           L"Open the file with File, Open instead: it becomes a termbase of its own.";
+}
+
 int CTBXImporter::LoadMerge(int&, wchar_t*)
 {
     vkLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
@@ -342,6 +363,17 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     }
     if (!m_pDoc)
         return -1;
+    // A merge adds the file's concepts to the open termbase; any other
+    // document would lose its root and schema to the file's.
+    if (!m_bNewDocument)
+    {
+        const std::wstring sRefusal = tTBXMergeRefusal(m_pDoc);
+        if (!sRefusal.empty())
+        {
+            AddLoadError(sRefusal);
+            return -1;
+        }
+    }
     // Callers that construct the importer directly (multi-document search)
     // may come before start-up filled the tables.
     static const bool s_bTokens = (tInitTBXImportTokens(), true);
@@ -682,9 +714,13 @@ void CTBXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const 
         if (--m_nKeptDepth == 0)
         {
             CloseFrameLevel();
-            tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
-            frame.mapParts[m_sKeptPart] = m_sKept;
-            tSetInterchangeFrame(m_pDoc, frame);
+            // A merged file's header and back matter are not the termbase's.
+            if (m_bNewDocument)
+            {
+                tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
+                frame.mapParts[m_sKeptPart] = m_sKept;
+                tSetInterchangeFrame(m_pDoc, frame);
+            }
             m_sKept.clear();
         }
         return;
@@ -779,6 +815,20 @@ tcElement* CTBXImporter::LastStackElement() const
 
 void CTBXImporter::OnMartifStart(const tcXMLAttributes& attrs)
 {
+    if (!m_bNewDocument)
+    {
+        // A merge keeps the termbase's root, section, names and styles: the
+        // concepts go into its first section.
+        m_pDictionary = m_pDoc->GetDictionary();
+        m_pCurrentlanguage = m_pDictionary ? m_pDictionary->GetLanguage(0) : nullptr;
+        if (!m_pCurrentlanguage)
+            tcXMLReader::Stop(L"The document has no termbase structure");
+        m_nState = 3;
+        m_pCurrentTextNode = nullptr;
+        m_pOpenTermEntry = nullptr;
+        ++m_nStyleChanges;
+        return;
+    }
     tcDTD* pDTD = m_pDoc->GetDTD();
     m_Declarations.m_psDictionaryElement = std::make_unique<std::wstring>(L"Termbase");
     m_Declarations.m_psLanguageElement = std::make_unique<std::wstring>(L"Section");

@@ -256,4 +256,7 @@ void Done_TBXImporter();
 tcIO* AllocateTBXImporter();
 tcIO* AllocateTBXImporterIATE();
 bool SelectDataSource_TBXImporter(std::wstring& sPath);
+// Why a TBX file cannot be merged into the document (empty when it can:
+// a termbase of the shape the importer builds).
+std::wstring tTBXMergeRefusal(tcDocument* pDoc);
 bool SelectDataSource_TBXImporter_IATE(std::wstring& sPath);

@@ -202,7 +202,7 @@ int CImporterCEDICT::LoadDictionary(int&, wchar_t*)
     m_pDoc->SetDictionary(pRoot);
     pRoot->SetDoc(m_pDoc);
     pRoot->Create(L"CEDICT", L"Chinese", 0, L"English", 0, L"CEDICT", L"Vantor CEDICT importer");
-    const int n = ReadEntries();
+    const int n = ReadEntries(true);
     CreateDefaultLabelSets(m_pDoc);
     return n;
 }
@@ -210,13 +210,29 @@ int CImporterCEDICT::LoadDictionary(int&, wchar_t*)
 int CImporterCEDICT::LoadMerge(int&, wchar_t*)
 {
     if (!m_pDoc || !m_pDoc->GetDictionary() || !m_pDoc->GetDictionary()->GetLanguage(0))
+    {
+        AddLoadError(L"CEDICT import: the document has no section to take the entries; nothing was changed.");
         return -1;
+    }
     if (!tFileExists(m_sDatasource))
         return -1;
-    return ReadEntries();
+    // The glosses go into senses of the section's translation role; a
+    // document without them would keep the headwords and lose the rest.
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    tcLanguage* pSection = m_pDoc->GetDictionary()->GetLanguage(0);
+    tcElement* pEntry = pDTD->GetElementByID(4);
+    tcElement* pSense = pDTD->GetElementByID(5);
+    if (!pEntry || pEntry->GetClass() != NODE_ENTRY || !pSense || pSection->m_aTEDesc.empty() ||
+        !pDTD->GetElementByID(pSection->m_aTEDesc[0].idElement))
+    {
+        AddLoadError(L"A CEDICT file can be imported only into a dictionary whose entries hold senses with "
+                     L"translations, and this document has none; nothing was changed.");
+        return -1;
+    }
+    return ReadEntries(false);
 }
 
-int CImporterCEDICT::ReadEntries()
+int CImporterCEDICT::ReadEntries(bool bNewDocument)
 {
     m_mapAttributes.clear();
     tcElement* pEntry = m_pDoc->GetDTD()->GetElementByID(4);
@@ -228,10 +244,11 @@ int CImporterCEDICT::ReadEntries()
             m_mapAttributes[s] = p;
     if (!m_mapAttributes.count(L"Simplified"))
     {
+        // A merge keeps the document's headword field and its name.
         tcAttribute* p = pEntry->FindAttributeByName(L"LemmaSign");
-        if (p)
+        if (p && bNewDocument)
             p->SetName(L"Simplified");
-        else
+        else if (!p)
             p = tCreateAttribute(m_pDoc, pEntry, L"Simplified", ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
         m_mapAttributes[L"Simplified"] = p;
     }

@@ -35,7 +35,7 @@ public:
     std::map<std::wstring, tcAttribute*> m_mapAttributes;
 
 private:
-    int ReadEntries();
+    int ReadEntries(bool bNewDocument);
     // Every line of the file, with its 1-based number and whether its bytes
     // were not valid UTF-8; false when the file cannot be read.
     bool ReadLines(const std::function<void(const std::wstring&, long long, bool)>& fLine);

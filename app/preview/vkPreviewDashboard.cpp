@@ -58,8 +58,12 @@ std::wstring MenuLabel(const std::wstring& s)
     return sOut;
 }
 
+// Empty without an attribute: a merge can turn a dictionary into a
+// termbase whose sections index by nothing.
 std::string SortByText(tcAttribute* pAttr)
 {
+    if (!pAttr)
+        return std::string();
     tcElement* pOwner = pAttr->GetOwnerElement();
     std::wstring sElement = pOwner && pOwner->GetName() ? pOwner->GetName() : L"(err)";
     return tEscapeHTMLText8(tLocText("GENERIC_SORTBY")) + ": " + tEscapeHTMLText8(sElement) +
@@ -274,7 +278,7 @@ void tAppendPreviewDashboardHTML(const tsSectionPreview& page, std::string& sOut
     if (sType == L"Vantor" || (page.bTermDocument && pSortBy))
     {
         sOut += HEADER_CELL;
-        if (page.bTermDocument)
+        if (page.bTermDocument && pSortBy)
             sOut += "<span class=\"dash_sortby_info\">" + SortByText(pSortBy) + "</span>";
         else
             sOut += std::string(page.bTwoSectionsSideBySide ? "<span style=\"font-size:0.7em;font-weight:bold\">"
