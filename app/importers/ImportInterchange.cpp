@@ -163,7 +163,14 @@ int CInterchangeImporter::LoadDictionary(int&, wchar_t*)
     return LoadWithNative(true);
 }
 
-int CInterchangeImporter::LoadMerge(int&, wchar_t*) { return LoadWithNative(false); }
+// A TMX, XLIFF or SRX file is a document of its own: merged, it replaced the
+// open document's root with its own.
+int CInterchangeImporter::LoadMerge(int&, wchar_t*)
+{
+    AddLoadError(L"A TMX, XLIFF or SRX file cannot be imported into an open document; nothing was changed. Open it "
+                 L"with File, Open instead: it becomes a document of its own.");
+    return -1;
+}
 
 void CInterchangeImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                         const tcXMLAttributes& attrs)

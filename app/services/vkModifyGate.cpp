@@ -7,6 +7,7 @@
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "foundation/vkPrompt.h"
+#include "services/vkCheckoutQuestion.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkFrameFace.h"
 #include "services/vkMessageBox.h"
@@ -175,18 +176,40 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     long nFrom = 0, nTo = 0;
     if (pTextFocus)
         pTextFocus->GetSelection(&nFrom, &nTo);
+    // The program's own question, which keeps the keys typed while it is up.
+    static const bool s_bQuestion = (tSetCheckoutQuestion(&tAskCheckoutQuestion), true);
+    (void)s_bQuestion;
     if (bAsks)
         ++s_nCheckoutQuestions;
     const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
     if (bAsks)
         --s_nCheckoutQuestions;
-    // Declined: the key that asked is not taken, and the user is told so
-    // rather than left wondering where it went.
-    if (bAsks && !bResult && eStatus == CHANGEDSTATUS_NONE && it->second->WouldAsk(pNode))
+    const std::vector<tsQueuedKey> aKeys = tTakeCheckoutQuestionKeys();
+    // Declined: the key that asked is not taken, nor those typed while the
+    // question was up, and the user is told so rather than left wondering
+    // where they went.
+    if (!bResult && (!aKeys.empty() || (bAsks && eStatus == CHANGEDSTATUS_NONE && it->second->WouldAsk(pNode))))
     {
-        vkLog(L"RequestModify: %ls", g_sCheckoutDeclinedText);
+        vkLog(L"RequestModify: %ls (%d key(s) typed meanwhile)", g_sCheckoutDeclinedText,
+              static_cast<int>(aKeys.size()));
         tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {std::wstring(g_sCheckoutDeclinedText)});
     }
+    // Checked out: the keys typed while the question was up follow the key
+    // that asked, once the field has taken that one.
+    if (bResult && !aKeys.empty() && pFocus && wxTheApp)
+        wxTheApp->CallAfter([pFocus, aKeys] {
+            if (!pFocus)
+                return;
+            const int nNotTyped = tTypeQueuedKeys(pFocus.get(), aKeys);
+            if (nNotTyped > 0)
+            {
+                const std::wstring sText = std::to_wstring(nNotTyped) +
+                                           L" command key(s) typed while the check-out question was up were not "
+                                           L"carried out; press them again.";
+                vkLog(L"RequestModify: %ls", sText.c_str());
+                tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
+            }
+        });
     if (pFocus && wxWindow::FindFocus() != pFocus.get())
     {
         if (wxWindow* pTop = wxGetTopLevelParent(pFocus.get()))

@@ -767,17 +767,6 @@ int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type,
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc || !g_pIORegistry)
         return 0;
-    // A type that only opens files of its own (TMX, XLIFF, SRX) would
-    // replace the open document's root with the file's.
-    if (!(g_pIORegistry->GetIOFlags(type) & (IOFLAG_CANMERGE | IOFLAG_MERGEONLY)))
-    {
-        const std::wstring sText = std::wstring(L"A file of the type ") + (sTypeName ? sTypeName : L"") +
-                                   L" cannot be imported into an open document; nothing was changed. Open it with "
-                                   L"File, Open instead: it becomes a document of its own.";
-        vkLog(L"MergeDatasource: refused: %s", sText.c_str());
-        tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
-        return -1;
-    }
     wxBusyCursor cursor;
     const int nSections = pDoc->GetNumSections();
     tcIO* pIO = g_pIORegistry->AllocateIO(type);

@@ -123,6 +123,12 @@ void tPromptSetAnswerer(tfPromptAnswerer fAnswerer)
     tAnswerer() = std::move(fAnswerer);
 }
 
+bool tPromptHasAnswerer()
+{
+    std::lock_guard<std::mutex> lock(tAnswererLock());
+    return static_cast<bool>(tAnswerer());
+}
+
 bool tPromptMayShowProgress()
 {
     return !g_bNoUserInteraction && tcThreads::IsMainThread() && tGuiRunning() && tGetLibraryWindows().pfnOpenProgress;

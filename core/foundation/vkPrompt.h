@@ -32,6 +32,8 @@ inline constexpr wchar_t kPromptDefaultCaption[] = L"Message";
 // It is asked on the main thread only, like the dialog.
 using tfPromptAnswerer = std::function<int(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault)>;
 void tPromptSetAnswerer(tfPromptAnswerer fAnswerer);
+// Whether a scripted answerer takes the place of the message boxes now.
+bool tPromptHasAnswerer();
 
 // Gates: whether a dialog may open now. Both need the main thread, a user
 // (not no-user-interaction mode) and a running GUI; a progress dialog also

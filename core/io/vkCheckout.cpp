@@ -14,6 +14,9 @@
 
 #include <wx/defs.h>
 
+#include <set>
+#include <tuple>
+
 namespace
 {
 const wchar_t sFailedStatus[] = L"Failed to get checkout status";
@@ -23,6 +26,25 @@ const wchar_t sAskCheckout[] =
 const wchar_t sCheckedOutToOther[] = L"Sorry, that entry is checked out to another user.";
 const wchar_t sNoLongerExists[] =
     L"Sorry, it seems the entry no longer exists. This usually means it has been deleted by another user.";
+
+tfCheckoutQuestion g_pfnCheckoutQuestion = nullptr;
+
+bool AskYes(const std::wstring& sText)
+{
+    const std::wstring sTitle = g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM");
+    if (g_pfnCheckoutQuestion && tPromptMayShowModal() && !tPromptHasAnswerer())
+        return g_pfnCheckoutQuestion(sText, sTitle) == wxYES;
+    return tPromptMessageBox(sText, sTitle, wxYES_NO | wxICON_QUESTION | wxCENTRE, wxNO) == wxYES;
+}
+
+// Entries whose holder was named in a box, by document handle, entry ID and
+// holder: the box comes once per entry and holder, not once per key typed.
+using tsHeldEntry = std::tuple<unsigned long long, unsigned, unsigned>;
+std::set<tsHeldEntry>& HeldEntriesTold()
+{
+    static std::set<tsHeldEntry> s;
+    return s;
+}
 
 void ShowError(const std::wstring& sText)
 {
@@ -142,8 +164,7 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         // check-out: the user may take it over.
         if (status.m_bHolderSilent && !bSilent)
         {
-            if (tPromptMessageBox(SilentHolderText(m_pDoc, status), g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
-                                  wxYES_NO | wxICON_QUESTION | wxCENTRE, wxNO) != wxYES)
+            if (!AskYes(SilentHolderText(m_pDoc, status)))
                 return false;
             if (!m_pIO->TakeOverCheckout(pEntry, status, eChanged))
             {
@@ -179,13 +200,16 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         // the holder may have let it go since.
         if (!bSilent)
         {
-            ShowError(HeldByOtherText(m_pDoc, status));
+            const std::wstring sText = HeldByOtherText(m_pDoc, status);
+            if (HeldEntriesTold().insert({m_pDoc ? m_pDoc->GetHandle() : 0, pEntry->GetID(), status.m_nUserID}).second)
+                ShowError(sText);
+            else
+                vkLog(L"RequestModify: %ls (said before for this entry)", sText.c_str());
             return false;
         }
         break;
     case CHECKOUT_NOTCHECKEDOUT:
-        if (!bSilent && tPromptMessageBox(sAskCheckout, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
-                                          wxYES_NO | wxICON_QUESTION | wxCENTRE, wxNO) != wxYES)
+        if (!bSilent && !AskYes(sAskCheckout))
             return false;
         break;
     default:
@@ -194,6 +218,10 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
 
     if (m_pIO->RequestCheckout(pEntry, status, eChanged))
     {
+        // Held again later, the holder is said again.
+        const unsigned long long nHandle = m_pDoc ? m_pDoc->GetHandle() : 0;
+        auto& told = HeldEntriesTold();
+        told.erase(told.lower_bound({nHandle, pEntry->GetID(), 0u}), told.upper_bound({nHandle, pEntry->GetID(), ~0u}));
         // The store replaced the entry: the caller's change would land on
         // data it has not seen.
         if (eChanged == CHANGEDSTATUS_RELOADED)
@@ -240,5 +268,7 @@ void tCheckoutFromNetworkIO(tcNode* pEntry)
     }
 }
 }
+
+void tSetCheckoutQuestion(tfCheckoutQuestion pfnQuestion) { g_pfnCheckoutQuestion = pfnQuestion; }
 
 void tInstallSharedSourceCheckout() { tSetSharedSourceCheckout(&tCheckoutFromNetworkIO); }

@@ -6,6 +6,7 @@
 #include "model/vkCheckoutController.h"
 
 #include <map>
+#include <string>
 
 class tcDocument;
 class tcEvent;
@@ -59,6 +60,12 @@ private:
 // the map owns nothing.
 typedef std::map<tcDocument*, tcCheckoutController*> tcCheckoutControllerMap;
 extern tcCheckoutControllerMap g_CheckoutControllers;
+
+// The check-out question (Yes or No) as the program asks it: its own window
+// keeps the keys typed meanwhile. Null, or with a scripted answerer or no
+// user, the prompt layer's Yes/No box asks; answers wxYES or wxNO.
+using tfCheckoutQuestion = int (*)(const std::wstring& sText, const std::wstring& sTitle);
+void tSetCheckoutQuestion(tfCheckoutQuestion pfnQuestion);
 
 // Fills the model's shared-source check-out (model/vkCheckoutController.h)
 // with a check-out through the current IO object when its kind is a network

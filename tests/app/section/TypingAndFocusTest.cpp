@@ -31,6 +31,7 @@
 #include "foundation/vkUtils.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkDTD.h"
+#include "services/vkCheckoutQuestion.h"
 #include "services/vkModifyGate.h"
 #include "settings/vkOptions.h"
 #include "settings/vkShortcuts.h"
@@ -1030,41 +1031,50 @@ namespace
 {
 const _tGUID kDatabaseType = {{0x5A, 0x11, 0xE0, 0xDB, 0x4C, 0x1E, 0x4D, 0x2A, 0x9E, 0x21, 0x6B, 0x3C, 0x0D, 0x41,
                                0x77, 0x02}};
+
+// The sample glossary as a database document on the embedded file: every
+// entry is held by nobody, and the first key of an entry asks.
+class TypingIntoADatabase : public TypingAndFocus
+{
+protected:
+    void TearDown() override
+    {
+        if (m_bRegistered && g_pIORegistry)
+            g_pIORegistry->Unregister(kDatabaseType);
+        TypingAndFocus::TearDown();
+    }
+    void OpenAsDatabaseDocument()
+    {
+        ASSERT_NE(g_pIORegistry, nullptr);
+        g_pIORegistry->RegisterIO(kDatabaseType, 287, L"testodbc", L"ODBC database", &tAllocateIO_ODBC,
+                                  &tSelectDatasource_ODBC);
+        m_bRegistered = true;
+        const std::string sDatabase = m_sDir + "/terms.sqlite";
+        // A database document needs a first administrator, who is the user.
+        tcUserManager* pUsers = g_App.GetCurrentDoc()->GetUserManager();
+        ASSERT_NE(pUsers->AddUser(L"Admin", L"secret", L"Admin", L"Admin", nullptr), nullptr);
+        ASSERT_TRUE(pUsers->Logon(L"Admin", L"secret"));
+        ASSERT_TRUE(m_pFrame->SaveAs(kDatabaseType, wxString::FromUTF8(sDatabase + "|wq_").ToStdWstring()));
+        // Opened again, as the next user would: its entries come from the
+        // database, not yet held by anybody.
+        ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+        Settle();
+        m_pFrame->LoadDatasource(wxString::FromUTF8(sDatabase + "|wq_").wc_str(), kDatabaseType, L"Admin",
+                                 L"secret", false);
+        Settle();
+        ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+        ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+        ASSERT_NE(g_pIORegistry->GetIOFlags(g_App.GetCurrentIO()->GetDatasourceType()) & IOFLAG_NETWORK, 0);
+        m_pSection = m_pFrame->GetSelectedSectionWindow();
+        ASSERT_NE(m_pSection, nullptr);
+    }
+    bool m_bRegistered = false;
+};
 } // namespace
 
-TEST_F(TypingAndFocus, TypingIntoADatabaseDocumentHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAfter)
+TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAfter)
 {
-    // The sample glossary as a database document on the embedded file: every
-    // entry is held by nobody, and the first key of an entry asks.
-    ASSERT_NE(g_pIORegistry, nullptr);
-    g_pIORegistry->RegisterIO(kDatabaseType, 287, L"testodbc", L"ODBC database", &tAllocateIO_ODBC,
-                              &tSelectDatasource_ODBC);
-    struct tsUnregister
-    {
-        ~tsUnregister()
-        {
-            if (g_pIORegistry)
-                g_pIORegistry->Unregister(kDatabaseType);
-        }
-    } unregister;
-    const std::string sDatabase = m_sDir + "/terms.sqlite";
-    // A database document needs a first administrator, who is the user.
-    tcUserManager* pUsers = g_App.GetCurrentDoc()->GetUserManager();
-    ASSERT_NE(pUsers->AddUser(L"Admin", L"secret", L"Admin", L"Admin", nullptr), nullptr);
-    ASSERT_TRUE(pUsers->Logon(L"Admin", L"secret"));
-    ASSERT_TRUE(m_pFrame->SaveAs(kDatabaseType, wxString::FromUTF8(sDatabase + "|wq_").ToStdWstring()));
-    // Opened again, as the next user would: its entries come from the
-    // database, not yet held by anybody.
-    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
-    Settle();
-    m_pFrame->LoadDatasource(wxString::FromUTF8(sDatabase + "|wq_").wc_str(), kDatabaseType, L"Admin", L"secret",
-                             false);
-    Settle();
-    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
-    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
-    ASSERT_NE(g_pIORegistry->GetIOFlags(g_App.GetCurrentIO()->GetDatasourceType()) & IOFLAG_NETWORK, 0);
-    m_pSection = m_pFrame->GetSelectedSectionWindow();
-    ASSERT_NE(m_pSection, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenAsDatabaseDocument());
     struct tsCase
     {
         const char* sEntry;
@@ -1177,6 +1187,93 @@ TEST_F(TypingAndFocus, TypingIntoADatabaseDocumentHeldByNobodyKeepsTheKeyThatAsk
         }
         EXPECT_TRUE(asTold.empty()) << wxString(asTold.empty() ? std::wstring() : asTold[0]).utf8_string();
         EXPECT_EQ(pEntry->GetID(), nEntryID);
+    }
+}
+
+// The question raised by the first key of a text box or an XML field while
+// the user types on at 150 ms a key, answered by a click after the keys:
+// after Yes the field holds the key that asked and every key after it, in
+// order; after No none, and the status bar says so. No key (the space
+// among them) answers the question, and no button has the focus.
+TEST_F(TypingIntoADatabase, KeysTypedWhileTheCheckOutQuestionIsUpAreTakenAfterYesAndDroppedAfterNo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAsDatabaseDocument());
+    const struct
+    {
+        const char* sEntry;
+        bool bXMLField;
+        int nAnswer;
+    } aCases[] = {{"byte", false, wxID_YES}, {"backup", true, wxID_YES}, {"file", false, wxID_NO},
+                  {"firewall", true, wxID_NO}};
+    const std::wstring sTyped = L"xyz abc";
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sEntry << (c.bXMLField ? ", XML field" : ", text box") << ", answer "
+                                        << (c.nAnswer == wxID_YES ? "Yes" : "No"));
+        tcNode* pEntry = Select(wxString::FromUTF8(c.sEntry).wc_str());
+        ASSERT_NE(pEntry, nullptr);
+        tsF1Field field{};
+        for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+            if ((dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr) == c.bXMLField && !field.pWindow)
+                field = f;
+        ASSERT_NE(field.pWindow, nullptr);
+        const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+        if (wxStatusBar* pBar = m_pFrame->GetStatusBar())
+            pBar->SetStatusText(wxString(), 0);
+        tPromptSetNoUserInteraction(false);
+        tcDisplayInputLock lock;
+        wxUIActionSimulator sim;
+        field.pWindow->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == field.pWindow; }, 3000);
+        sim.Char(WXK_END);
+        qtest::PumpEvents(100);
+        // One key every 150 ms from a timer, which also runs inside the
+        // question's own loop; then the click on the answer.
+        size_t nNext = 0;
+        int nQuestions = 0;
+        bool bButtonFocused = false, bClicked = false;
+        wxDialog* pSeen = nullptr;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxDialog* pQuestion = tCheckoutQuestionWindow();
+            if (pQuestion && pQuestion != pSeen)
+            {
+                pSeen = pQuestion;
+                ++nQuestions;
+                bButtonFocused = bButtonFocused || dynamic_cast<wxButton*>(wxWindow::FindFocus()) != nullptr;
+                Shot("database-check-out-question");
+            }
+            if (nNext < sTyped.size())
+            {
+                sim.Char(sTyped[nNext++]);
+                return;
+            }
+            if (pQuestion && !bClicked)
+            {
+                wxWindow* pButton = pQuestion->FindWindow(c.nAnswer);
+                if (!pButton)
+                    return;
+                const wxRect r = pButton->GetScreenRect();
+                sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+                sim.MouseClick();
+                bClicked = true;
+            }
+        });
+        timer.Start(150);
+        qtest::PumpUntil([&] { return bClicked && !tCheckoutQuestionWindow(); }, 15000);
+        timer.Stop();
+        Settle();
+        tPromptSetNoUserInteraction(true);
+        EXPECT_EQ(nQuestions, 1) << "asked once, by the first key";
+        EXPECT_FALSE(bButtonFocused) << "a button held the keyboard focus";
+        const std::wstring sWanted = c.nAnswer == wxID_YES ? sBefore + sTyped : sBefore;
+        EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string());
+        if (c.nAnswer == wxID_NO)
+        {
+            wxStatusBar* pBar = m_pFrame->GetStatusBar();
+            ASSERT_NE(pBar, nullptr);
+            EXPECT_EQ(pBar->GetStatusText(0), wxString(g_sCheckoutDeclinedText)) << "the dropped keys are said";
+        }
     }
 }
 

@@ -399,3 +399,24 @@ TEST_F(CheckoutTest, ModelsSharedSourceCheckoutGoesToTheCurrentNetworkStoreOnly)
     }
     EXPECT_TRUE(aPrompts.empty());
 }
+
+// Each key typed into an entry another user holds asks again; the holder is
+// named in one box per entry, until the entry was checked out once.
+TEST_F(CheckoutTest, TheHolderOfAnEntryIsNamedOnceForManyKeys)
+{
+    Open(gNetwork);
+    pIO->nStatus = CHECKOUT_CHECKEDOUT;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Ask(pSense));
+    ASSERT_EQ(1u, aPrompts.size());
+    EXPECT_EQ(sHeld, aPrompts[0].sText);
+    // Let go and checked out here, then held again: said again.
+    pIO->nStatus = CHECKOUT_NOTCHECKEDOUT;
+    EXPECT_TRUE(Ask(pSense));
+    pIO->nStatus = CHECKOUT_CHECKEDOUT;
+    aPrompts.clear();
+    EXPECT_FALSE(Ask(pSense));
+    EXPECT_FALSE(Ask(pSense));
+    ASSERT_EQ(1u, aPrompts.size());
+    EXPECT_EQ(sHeld, aPrompts[0].sText);
+}
