@@ -77,6 +77,9 @@ bool tIsNavigationOrModifierKey(int k)
 
 namespace
 {
+// Counts the saves; a history older than the last one is forgotten.
+unsigned g_nFieldUndoSaves = 0;
+
 // GDK key values of the tab keys; a code 9 from any other key is Ctrl+I.
 constexpr unsigned GDK_TAB = 0xff09;
 constexpr unsigned GDK_ISO_LEFT_TAB = 0xfe20;
@@ -103,6 +106,8 @@ CTextCtrl::CTextCtrl(wxWindow* pParent, wxWindowID id, const wxString& sValue, c
     static const _tGUID guidNone{};
     m_UIItem = (pUIItem && !tGUIDsEqual(*pUIItem, guidNone)) ? *pUIItem : g_guidUIItemDefault;
     SetOverlayOwnerWindow(this);
+    m_sShown = sValue;
+    m_nHistorySave = g_nFieldUndoSaves;
     Bind(wxEVT_CHAR, &CTextCtrl::OnChar, this);
     Bind(wxEVT_KEY_DOWN, &CTextCtrl::OnKeyDown, this);
     Bind(wxEVT_TEXT, &CTextCtrl::OnTextChanged, this);
@@ -419,8 +424,70 @@ void CTextCtrl::OnKeyDown(wxKeyEvent& event)
     WriteAtCaret(sText);
 }
 
+void CTextCtrl::StopUndoAtSave() { ++g_nFieldUndoSaves; }
+
+bool CTextCtrl::HistoryIsCurrent() const { return m_nHistorySave == g_nFieldUndoSaves; }
+
+bool CTextCtrl::CanUndo() const { return IsEditable() && HistoryIsCurrent() && !m_asUndo.empty(); }
+
+bool CTextCtrl::CanRedo() const { return IsEditable() && HistoryIsCurrent() && !m_asRedo.empty(); }
+
+void CTextCtrl::Undo() { StepHistory(false); }
+
+void CTextCtrl::Redo() { StepHistory(true); }
+
+void CTextCtrl::StepHistory(bool bRedo)
+{
+    if (!(bRedo ? CanRedo() : CanUndo()))
+        return;
+    // An undo changes the entry as a typed key does.
+    if (!AskOverlayCallback(GetOverlayOwnerWindow()))
+        return;
+    std::vector<wxString>& aFrom = bRedo ? m_asRedo : m_asUndo;
+    std::vector<wxString>& aTo = bRedo ? m_asUndo : m_asRedo;
+    const wxString sValue = aFrom.back();
+    aFrom.pop_back();
+    aTo.push_back(GetValue());
+    m_bStepping = true;
+    m_sShown = sValue;
+    // Sent as a change, so that the entry takes the value as it takes a key.
+    wxTextCtrl::DoSetValue(sValue, SetValue_SendEvent);
+    m_bStepping = false;
+    // The caret at the end shows the text, not an empty stretch past it.
+    SetInsertionPointEnd();
+    ShowPosition(GetLastPosition());
+}
+
+void CTextCtrl::DoSetValue(const wxString& sValue, int nFlags)
+{
+    if (!m_bStepping)
+    {
+        m_asUndo.clear();
+        m_asRedo.clear();
+        m_nHistorySave = g_nFieldUndoSaves;
+    }
+    m_sShown = sValue;
+    wxTextCtrl::DoSetValue(sValue, nFlags);
+}
+
 void CTextCtrl::OnTextChanged(wxCommandEvent& event)
 {
+    if (!m_bStepping)
+    {
+        if (!HistoryIsCurrent())
+        {
+            m_asUndo.clear();
+            m_asRedo.clear();
+            m_nHistorySave = g_nFieldUndoSaves;
+        }
+        const wxString sNow = GetValue();
+        if (sNow != m_sShown)
+        {
+            m_asUndo.push_back(m_sShown);
+            m_asRedo.clear();
+            m_sShown = sNow;
+        }
+    }
     if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == this)
         g_pDlgOverlay->SetTextValue(GetValue(), false);
     event.Skip();

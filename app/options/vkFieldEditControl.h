@@ -97,8 +97,23 @@ public:
     void OnFontsChanged();
     void SetValueFromOverlay(const wxString& sText) override { SetValue(sText); }
     bool IsMultiLineField() const { return (GetWindowStyleFlag() & wxTE_MULTILINE) != 0; }
+    // The field's own history of the user's edits (the toolkit keeps none
+    // here): each change typed, pasted or undone is a step; a value the
+    // program sets starts the history afresh.
+    bool CanUndo() const override;
+    bool CanRedo() const override;
+    void Undo() override;
+    void Redo() override;
+    // Every field forgets the edits made so far: an undo stops at the last
+    // save.
+    static void StopUndoAtSave();
+
+protected:
+    void DoSetValue(const wxString& sValue, int nFlags) override;
 
 private:
+    void StepHistory(bool bRedo);
+    bool HistoryIsCurrent() const;
     void OnChar(wxKeyEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnTextChanged(wxCommandEvent& event);
@@ -113,6 +128,12 @@ private:
     bool m_bMarkupInsertion = false;
     _tGUID m_UIItem{};
     std::wstring m_sFontName;
+    std::vector<wxString> m_asUndo;
+    std::vector<wxString> m_asRedo;
+    // The value the history last saw; a change from it is a step.
+    wxString m_sShown;
+    bool m_bStepping = false;
+    unsigned m_nHistorySave = 0;
 };
 
 struct tsKeyboardShortcut;

@@ -1420,6 +1420,14 @@ bool CSection::MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEntryStatu
 void CSection::OnDocumentSaved()
 {
     vkLog(L"EntriesSaved");
+    // An undo in a field stops at the save: going back past it would undo
+    // what is stored and leave the entry changed again.
+    if (wxIsMainThread())
+    {
+        CTextCtrl::StopUndoAtSave();
+        for (WQXMLEditor* p : g_setXMLEditors)
+            p->EmptyUndoBuffer();
+    }
     {
         tcMutexLocker lock(&m_Mutex);
         m_bDocumentSaved = true;

@@ -8,6 +8,7 @@
 
 #include "commands/vkCommandBindings.h"
 #include "commands/vkController.h"
+#include "section/Section.h"
 #include "section/vkSectionHandlers.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
@@ -18,6 +19,7 @@
 #include "importers/ImportInterchange.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
+#include "model/vkNode.h"
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
@@ -30,31 +32,58 @@
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <string>
 
 namespace
 {
-// The focused text field's undo (or redo); with bAskOnly only whether it
-// has one. A styled field keeps its own history; a plain one the toolkit's.
-bool tUndoInFocusedField(bool bRedo, bool bAskOnly)
+// The window inside the frame that last had the keyboard focus: while a
+// menu is open the toolkit may report no focus at all.
+wxWeakRef<wxWindow> g_pLastFocusInFrame;
+
+// The focused text field's undo (or redo), else the selected entry's undo
+// (Restore, back to its stored version); with bAskOnly only whether there
+// is one. A styled field keeps its own history, a plain one its own too
+// (the toolkit keeps none).
+bool tUndoInFocusedField(CFrameWindow* pFrame, bool bRedo, bool bAskOnly)
 {
     wxWindow* pFocus = wxWindow::FindFocus();
+    if ((!pFocus || wxGetTopLevelParent(pFocus) != pFrame) && g_pLastFocusInFrame)
+        pFocus = g_pLastFocusInFrame.get();
     if (auto* pStyled = dynamic_cast<wxStyledTextCtrl*>(pFocus))
     {
-        const bool bCan = bRedo ? pStyled->CanRedo() : pStyled->CanUndo();
+        const bool bCan = pStyled->IsEditable() && (bRedo ? pStyled->CanRedo() : pStyled->CanUndo());
         if (bCan && !bAskOnly)
+        {
             bRedo ? pStyled->Redo() : pStyled->Undo();
-        return bCan;
+            // The text from its start, not scrolled to an empty stretch.
+            pStyled->SetXOffset(0);
+            pStyled->EnsureCaretVisible();
+        }
+        if (bCan || bRedo)
+            return bCan;
     }
-    if (auto* pText = dynamic_cast<wxTextCtrl*>(pFocus))
+    else if (auto* pText = dynamic_cast<wxTextCtrl*>(pFocus))
     {
         const bool bCan = pText->IsEditable() && (bRedo ? pText->CanRedo() : pText->CanUndo());
         if (bCan && !bAskOnly)
             bRedo ? pText->Redo() : pText->Undo();
-        return bCan;
+        if (bCan || bRedo)
+            return bCan;
     }
-    return false;
+    if (bRedo)
+        return false;
+    // The entry's own undo: a change made in the tree ("Add: Sense") or a
+    // field whose history is gone.
+    CSection* pSection = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+    tcEntry* pEntry = pSection ? pSection->GetSelectedEntry() : nullptr;
+    tcIO* pIO = g_App.GetCurrentIO();
+    const bool bCan = pEntry && pEntry->HasChanged() && !pEntry->IsNew() && pIO && pIO->CanRestore() &&
+                      tMayEditEntries(g_App.GetCurrentDoc());
+    if (bCan && !bAskOnly)
+        pSection->LemmaRestore();
+    return bCan;
 }
 
 // Each IO family is 128 ids wide; types at a higher registry index get no
@@ -273,10 +302,15 @@ void CFrameWindow::InitMenus()
     // already honours; Restore below is the entry's own undo.
     AddKeyItem(pEdit, wxID_UNDO, "MENU_EDIT_UNDO");
     AddKeyItem(pEdit, wxID_REDO, "MENU_EDIT_REDO");
-    Bind(wxEVT_MENU, [](wxCommandEvent& event) { tUndoInFocusedField(event.GetId() == wxID_REDO, false); }, wxID_UNDO,
-         wxID_REDO);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(tUndoInFocusedField(event.GetId() == wxID_REDO, true)); },
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { tUndoInFocusedField(this, event.GetId() == wxID_REDO, false); },
          wxID_UNDO, wxID_REDO);
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& event) { event.Enable(tUndoInFocusedField(this, event.GetId() == wxID_REDO, true)); },
+         wxID_UNDO, wxID_REDO);
+    Bind(wxEVT_CHILD_FOCUS, [](wxChildFocusEvent& event) {
+        g_pLastFocusInFrame = event.GetWindow();
+        event.Skip();
+    });
     AddKeyItem(pEdit, ID_EDIT_RESTORE, "MENU_EDIT_RESTORE", L"Restore.png");
     pEdit->AppendSeparator();
     AddKeyItem(pEdit, ID_EDIT_FIND, "MENU_EDIT_FIND", L"Search.png");

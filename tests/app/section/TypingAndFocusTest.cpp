@@ -15,6 +15,7 @@
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
+#include "tree/LemmaTree.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
@@ -1372,6 +1373,80 @@ TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
     Settle();
 }
 
+
+// Edit/Undo as the open menu shows it: enabled after a key typed into a
+// one-line field, which Ctrl+Z then undoes; an undo stops at the last save;
+// with the tree focused and the entry changed it is the entry's undo.
+TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
+{
+    wxMenuBar* pBar = m_pFrame->GetMenuBar();
+    ASSERT_NE(pBar, nullptr);
+    wxMenuItem* pUndo = pBar->FindItem(wxID_UNDO);
+    ASSERT_NE(pUndo, nullptr);
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    tsF1Field field{};
+    for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+        if (auto* p = dynamic_cast<CTextCtrl*>(f.pWindow); p && !p->IsMultiLineField() && !field.pWindow)
+            field = f;
+    ASSERT_NE(field.pWindow, nullptr);
+    auto* pText = static_cast<CTextCtrl*>(field.pWindow);
+    const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+    tcDisplayInputLock lock;
+    wxUIActionSimulator sim;
+    // Opens the Edit menu with a click, reads Undo, closes it.
+    const auto fUndoInOpenMenu = [&] {
+        const wxRect r = pBar->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
+        qtest::PumpEvents(50);
+        sim.MouseClick();
+        qtest::PumpEvents(400);
+        const bool bEnabled = pUndo->IsEnabled();
+        sim.Char(WXK_ESCAPE);
+        qtest::PumpEvents(300);
+        pText->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == pText; }, 3000);
+        return bEnabled;
+    };
+    // The tree focused, the entry changed as a tree command changes it: the
+    // entry's undo (back to the stored version).
+    static_cast<wxWindow*>(m_pSection->GetTree())->SetFocus();
+    qtest::PumpEvents(100);
+    EXPECT_FALSE(fUndoInOpenMenu()) << "nothing changed yet";
+    static_cast<tcEntry*>(pEntry)->SetChanged(true, false);
+    static_cast<wxWindow*>(m_pSection->GetTree())->SetFocus();
+    qtest::PumpEvents(100);
+    EXPECT_TRUE(fUndoInOpenMenu()) << "with the tree focused and the entry changed";
+    static_cast<tcEntry*>(pEntry)->SetChanged(false, false);
+    pText->SetFocus();
+    qtest::PumpUntil([&] { return wxWindow::FindFocus() == pText; }, 3000);
+    sim.Char(WXK_END);
+    sim.Char('q');
+    qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"q"; }, 3000);
+    Settle();
+    EXPECT_TRUE(fUndoInOpenMenu()) << "after a typed key";
+    sim.Char('z', wxMOD_CONTROL);
+    qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore; }, 3000);
+    EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sBefore).utf8_string());
+    EXPECT_EQ(pText->GetValue().utf8_string(), wxString(sBefore).utf8_string()) << "the field shows its text";
+    // Typed, saved, typed: two undos go back to the save, not past it.
+    sim.Char(WXK_END);
+    sim.Char('w');
+    qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"w"; }, 3000);
+    sim.Char('s', wxMOD_CONTROL);
+    qtest::PumpUntil([&] { return !g_App.GetCurrentDoc()->IsDirty(); }, 5000);
+    Settle();
+    ASSERT_FALSE(g_App.GetCurrentDoc()->IsDirty());
+    sim.Char(WXK_END);
+    sim.Char('e');
+    qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"we"; }, 3000);
+    for (int i = 0; i < 2; ++i)
+    {
+        sim.Char('z', wxMOD_CONTROL);
+        Settle();
+    }
+    EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sBefore + L"w").utf8_string());
+}
 TEST_F(TypingWithWebPreview, ThePreviewShowsTheSelectedEntryAfterCloseAndReopenAndAfterAQuickSearch)
 {
     const auto fBody = [&] { return m_pSection->m_pHtml->RunScriptWithResult("document.body.innerText"); };
