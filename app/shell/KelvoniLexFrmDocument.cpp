@@ -418,8 +418,24 @@ void CFrameWindow::OnDocumentClosing(tcDocument* pDoc)
     vkLog(L"OnDocumentClosing");
     if (!pDoc)
         return;
+    // What the status bar said of the document (a refused key, a save) goes
+    // with it.
+    if (GetStatusBar())
+        SetStatusText(wxString(), 0);
     // No server request may still use the document once it goes.
+    const bool bServed = tServerRunning() && pDoc == g_App.GetCurrentDoc();
     tServerDetachDocument(pDoc);
+    // The server was started for this document: it stops with it, and
+    // serves the next one only when the user starts it again.
+    if (bServed)
+    {
+        tStopVantorServer();
+        const std::wstring sText = L"The document server has stopped, as the document it served was closed; start "
+                                   L"it again to serve another document.";
+        vkLog(L"%ls", sText.c_str());
+        if (GetStatusBar())
+            SetStatusText(sText, 0);
+    }
     tClearEditEvents(pDoc);
     vkLog(L"DestroySearchIndexes");
     g_SearchIndexManager.DestroySearchIndexes(pDoc);

@@ -5,8 +5,12 @@
 #include "vkServerFixture.h"
 
 #include "server/vkDocumentServer.h"
+#include "foundation/vkPrompt.h"
+#include "services/vkFrameCommands.h"
+#include "services/vkFrameFace.h"
 #include "settings/vkOptions.h"
 
+#include <wx/dialog.h>
 #include <wx/statusbr.h>
 
 #include <functional>
@@ -136,4 +140,36 @@ TEST_F(ServerStatusBar, SaysWhetherADocumentIsServed)
     tServerDetachDocument(tb.pDoc.get());
     g_App.AppSetDoc(nullptr);
     CloseFrame();
+}
+
+// Started for the open document, the server stops when File/Close closes
+// it, says so, and serves the next document only once it is started again.
+TEST_F(ServerStatusBar, TheServerStopsWithItsDocumentAndServesTheNextOnlyWhenStartedAgain)
+{
+    CFrameWindow* pFrame = OpenFrame();
+    wxStatusBar* pBar = pFrame->GetStatusBar();
+    ASSERT_NE(pBar, nullptr);
+    // The new termbase's question about its languages.
+    tPromptSetDialogDriver([](wxDialog* p) {
+        if (p->IsModal())
+            p->EndModal(wxID_OK);
+    });
+    pFrame->DoFileNew();
+    ASSERT_NE(nullptr, g_App.GetCurrentDoc());
+    tStartVantorServer(false);
+    ASSERT_TRUE(tServerRunning());
+    tPostUICommand(ID_FILE_CLOSE);
+    qtest::PumpUntil([] { return g_App.GetCurrentDoc() == nullptr; }, 5000);
+    ASSERT_EQ(nullptr, g_App.GetCurrentDoc());
+    EXPECT_FALSE(tServerRunning());
+    EXPECT_NE(wxNOT_FOUND, pBar->GetStatusText(0).Find("document server has stopped")) << pBar->GetStatusText(0);
+    pFrame->DoFileNew();
+    ASSERT_NE(nullptr, g_App.GetCurrentDoc());
+    EXPECT_FALSE(tServerRunning()) << "the next document is served only when the user starts the server";
+    pFrame->UpdateStatusBar2();
+    EXPECT_EQ(wxNOT_FOUND, pBar->GetStatusText(2).Find("Server Running")) << pBar->GetStatusText(2);
+    tStartVantorServer(false);
+    EXPECT_TRUE(tServerRunning());
+    pFrame->TryCloseCurrentDocument();
+    tPromptSetDialogDriver(nullptr);
 }
