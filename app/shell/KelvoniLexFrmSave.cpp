@@ -691,7 +691,7 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
                                    pOpenedIO->GetDatasource().ToStdWstring() + L".";
         vkLog(L"SaveAs: %s", sSaid.c_str());
         SetStatusTextSafe(sSaid.c_str(), 0);
-        MRUAdd(target, sTarget.c_str());
+        // The copy does not take the document's place in the recent list.
         UpdateTitle();
         return true;
     }

@@ -356,11 +356,13 @@ std::wstring tBuildLoadErrorMessage(int nResult, const std::vector<std::wstring>
 
 std::wstring tRecentMenuLabel(const std::wstring& sEntry)
 {
-    if (sEntry.size() <= 68)
-        return sEntry;
+    // The type's tag before the bar is the program's own; the user knows
+    // the document by its file (or data source), as the start page shows it.
     const size_t nBar = sEntry.find(L'|');
-    const std::wstring sTag = nBar == std::wstring::npos ? sEntry : sEntry.substr(0, nBar);
-    return sTag + L"|..." + sEntry.substr(sEntry.size() - 65);
+    const std::wstring sShown = nBar == std::wstring::npos ? sEntry : sEntry.substr(nBar + 1);
+    if (sShown.size() <= 68)
+        return sShown;
+    return L"..." + sShown.substr(sShown.size() - 65);
 }
 
 std::wstring tLoadErrorReportFolder()

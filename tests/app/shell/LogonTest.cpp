@@ -291,13 +291,13 @@ TEST_F(Logon, DirtyDocumentQuestionTable)
               std::string::npos);
 }
 
-TEST_F(Logon, RecentLabelsShortenPastSixtyEightCharacters)
+TEST_F(Logon, RecentLabelsShowTheSourceWithoutItsTypeAndShortenPastSixtyEightCharacters)
 {
-    const std::wstring s68 = L"wqdict|" + std::wstring(61, L'a');
-    const std::wstring s69 = L"wqdict|" + std::wstring(61, L'a') + L"b";
-    ASSERT_EQ(s68.size(), 68u);
-    EXPECT_EQ(tRecentMenuLabel(s68), s68);
-    EXPECT_EQ(tRecentMenuLabel(s69), L"wqdict|..." + s69.substr(s69.size() - 65));
+    const std::wstring s68 = L"wqdict|" + std::wstring(68, L'a');
+    const std::wstring s69 = L"wqdict|" + std::wstring(68, L'a') + L"b";
+    ASSERT_EQ(s68.size(), 75u);
+    EXPECT_EQ(tRecentMenuLabel(s68), s68.substr(7));
+    EXPECT_EQ(tRecentMenuLabel(s69), L"..." + s69.substr(s69.size() - 65));
 
     CFrameWindow* pFrame = OpenFrame();
     auto* pMenu = new wxMenu;
@@ -312,11 +312,11 @@ TEST_F(Logon, RecentLabelsShortenPastSixtyEightCharacters)
     pFrame->m_pMRU->AddFile(s68.c_str());
     pFrame->UpdateMRUMenu();
     ASSERT_EQ(pMenu->GetMenuItemCount(), 12u);
-    EXPECT_EQ(pMenu->FindItemByPosition(0)->GetItemLabel(), wxString(L"&1. " + s68));
+    EXPECT_EQ(pMenu->FindItemByPosition(0)->GetItemLabel(), wxString(L"&1. " + s68.substr(7)));
     EXPECT_EQ(pMenu->FindItemByPosition(1)->GetItemLabel(), wxString(L"&2. " + tRecentMenuLabel(s69)));
-    EXPECT_EQ(pMenu->FindItemByPosition(2)->GetItemLabel(), "&3. wqdict|/d/1&&x");
+    EXPECT_EQ(pMenu->FindItemByPosition(2)->GetItemLabel(), "&3. /d/1&&x");
     // From the tenth on the items carry no number.
-    EXPECT_EQ(pMenu->FindItemByPosition(9)->GetItemLabel(), "wqdict|/d/8&&x");
+    EXPECT_EQ(pMenu->FindItemByPosition(9)->GetItemLabel(), "/d/8&&x");
     pFrame->m_pMenuRecent = nullptr;
     delete pMenu;
 }

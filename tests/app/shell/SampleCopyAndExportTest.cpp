@@ -8,6 +8,8 @@
 #include "vkTestProcess.h"
 
 #include "services/vkWindowList.h"
+#include "services/vkMRU.h"
+#include "shell/vkDocumentOpen.h"
 
 #include "commands/vkController.h"
 #include "foundation/vkPrompt.h"
@@ -118,6 +120,15 @@ TEST_F(SampleCopyAndExport, EverySectionIsWrittenInItsLanguageAndTheDocumentStay
     ASSERT_NE(g_App.GetCurrentIO(), nullptr);
     EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource().utf8_string(), m_sCopy);
     EXPECT_EQ(g_App.GetCurrentDoc(), pDoc);
+    // The recent list leads with the document, not the copy, and names it
+    // by its file.
+    ASSERT_NE(m_pFrame->m_pMRU, nullptr);
+    ASSERT_GT(m_pFrame->m_pMRU->size(), 0u);
+    EXPECT_EQ(m_pFrame->m_pMRU->GetFile(0).utf8_string(), "wqdict|" + m_sCopy);
+    for (size_t i = 0; i < m_pFrame->m_pMRU->size(); ++i)
+        EXPECT_EQ(m_pFrame->m_pMRU->GetFile(static_cast<unsigned>(i)).Find(".tbx"), wxNOT_FOUND)
+            << m_pFrame->m_pMRU->GetFile(static_cast<unsigned>(i));
+    EXPECT_EQ(wxString(tRecentMenuLabel(m_pFrame->m_pMRU->GetFile(0).ToStdWstring())).utf8_string(), m_sCopy);
 }
 
 TEST_F(SampleCopyAndExport, CSVExportWritesTheSectionTheFrameShowsRightAfterOpening)
