@@ -108,6 +108,12 @@ void tOpenMatchesReport(const std::wstring& sPath, const std::string& sReport)
         tShellExecuteW(sPath, std::wstring());
         return;
     }
+    // Without a viewer the program's own window shows the report.
+    if (!tSystemViewerExists(wxString(sPath)))
+    {
+        tShowMatchesReportWindow(sPath, wxString::FromUTF8(sReport.data(), sReport.size()));
+        return;
+    }
     auto* pOpener = new tcMatchesReportOpener(sPath, sReport);
     const wxString sTarget(sPath);
     const wchar_t* apArgv[] = {L"xdg-open", sTarget.wc_str(), nullptr};

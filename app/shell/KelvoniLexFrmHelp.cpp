@@ -71,7 +71,7 @@ void tOnUserGuide()
                           tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
         return;
     }
-    tShellExecuteW(tUserGuideFile(), L"");
+    tShowFileWithSystem(tUserGuideFile());
 }
 
 void tOnFAQ()

@@ -284,7 +284,7 @@ bool tOpenWithSystem(const std::wstring& sPath)
         return false;
     if (tOpenHook())
         return tOpenHook()(sPath);
-    return tShellExecuteW(sPath, L"");
+    return tShowFileWithSystem(sPath);
 }
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/vkUtils.h"
 
 #include "foundation/vkEncoding.h"
+#include "foundation/vkPrompt.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -9,7 +10,11 @@
 #include <wx/utils.h>
 
 #include <cwchar>
+#include <fcntl.h>
 #include <spawn.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 #include <sys/wait.h>
 #include <thread>
 
@@ -115,32 +120,114 @@ bool tIsShellOpenTargetAllowed(const wxString& sTarget)
     return sScheme == "file" || sScheme == "http" || sScheme == "https" || sScheme == "mailto";
 }
 
+namespace
+{
+// Starts the command with its output and errors thrown away (what an
+// opener prints is no message for the user's terminal); with pOut its
+// output is read into it and the command waited for. 0 when it could not
+// start; else its process id (its exit status when waited for, as
+// 1 + status).
+pid_t SpawnQuiet(std::vector<std::string> aArgs, std::string* pOut)
+{
+    std::vector<char*> apArgv;
+    for (std::string& s : aArgs)
+        apArgv.push_back(&s[0]);
+    apArgv.push_back(nullptr);
+    int anPipe[2] = {-1, -1};
+    if (pOut && pipe(anPipe) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (pOut)
+    {
+        posix_spawn_file_actions_adddup2(&actions, anPipe[1], 1);
+        posix_spawn_file_actions_addclose(&actions, anPipe[0]);
+        posix_spawn_file_actions_addclose(&actions, anPipe[1]);
+    }
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int nSpawn = posix_spawnp(&pid, apArgv[0], &actions, nullptr, apArgv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pOut)
+        close(anPipe[1]);
+    if (nSpawn != 0 || pid <= 0)
+    {
+        if (pOut)
+            close(anPipe[0]);
+        return 0;
+    }
+    if (!pOut)
+    {
+        std::thread([pid] {
+            int nStatus = 0;
+            waitpid(pid, &nStatus, 0);
+        }).detach();
+        return pid;
+    }
+    char buf[512];
+    ssize_t n = 0;
+    while ((n = read(anPipe[0], buf, sizeof buf)) > 0 && pOut->size() < 4096)
+        pOut->append(buf, static_cast<size_t>(n));
+    close(anPipe[0]);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    return 1 + (WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 255);
+}
+
+// The first line of the command's output, or empty.
+std::string FirstLine(std::vector<std::string> aArgs, bool& bRan)
+{
+    std::string sOut;
+    bRan = SpawnQuiet(std::move(aArgs), &sOut) == 1;
+    const size_t n = sOut.find('\n');
+    return n == std::string::npos ? sOut : sOut.substr(0, n);
+}
+} // namespace
+
 bool tShellExecute(const wxString& sTarget, const wxString&)
 {
     if (!tIsShellOpenTargetAllowed(sTarget))
         return false;
-    // The toolkit's process start serves the main thread of a running
-    // application; elsewhere the child is started and reaped directly.
-    if (wxThread::IsMain() && wxTheApp)
-    {
-        // A failure is only answered, never shown.
-        wxLogNull noLog;
-        const wchar_t* apArgv[] = {L"xdg-open", sTarget.wc_str(), nullptr};
-        return wxExecute(apArgv, wxEXEC_ASYNC) > 0;
-    }
     std::string sArg = tToUTF8(sTarget.ToStdWstring());
     if (sArg.empty())
         return false;
-    char sCommand[] = "xdg-open";
-    char* apArgv[] = {sCommand, &sArg[0], nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, sCommand, nullptr, nullptr, apArgv, environ) != 0 || pid <= 0)
+    return SpawnQuiet({"xdg-open", sArg}, nullptr) > 0;
+}
+
+bool tSystemViewerExists(const wxString& sTarget)
+{
+    if (!tIsShellOpenTargetAllowed(sTarget))
         return false;
-    std::thread([pid] {
-        int nStatus = 0;
-        waitpid(pid, &nStatus, 0);
-    }).detach();
-    return true;
+    const std::string sArg = tToUTF8(sTarget.ToStdWstring());
+    const size_t nColon = sArg.find(':');
+    const std::string sScheme = nColon == std::string::npos ? std::string() : wxString(sArg.substr(0, nColon)).Lower().ToStdString();
+    std::string sType;
+    bool bRan = false;
+    if (!sScheme.empty() && sScheme != "file" && sArg.find('/') > nColon)
+        sType = "x-scheme-handler/" + sScheme;
+    else
+    {
+        const std::string sPath = sScheme == "file" ? sArg.substr(nColon + 1) : sArg;
+        sType = FirstLine({"xdg-mime", "query", "filetype", sPath}, bRan);
+        // Without the tool the opener is left to try.
+        if (!bRan && sType.empty())
+            return access("/usr/bin/xdg-mime", X_OK) != 0;
+    }
+    if (sType.empty())
+        return false;
+    return !FirstLine({"xdg-mime", "query", "default", sType}, bRan).empty();
+}
+
+bool tShowFileWithSystem(const std::wstring& sPath)
+{
+    if (tSystemViewerExists(wxString(sPath)))
+        return tShellExecuteW(sPath, std::wstring());
+    tPromptMessageBox(L"No program to show this file is set up on this system. The file is here:\n\n" + sPath,
+                      std::wstring(), wxOK | wxICON_INFORMATION, wxOK);
+    return false;
 }
 
 bool tShellExecuteW(const std::wstring& sTarget, const std::wstring& sParameters)

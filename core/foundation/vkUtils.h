@@ -31,3 +31,10 @@ bool tShellExecuteW(const std::wstring& sTarget, const std::wstring& sParameters
 // Whether tShellExecute hands sTarget on: a file path, or an address with the
 // scheme file, http, https or mailto; never a text that starts with "-".
 bool tIsShellOpenTargetAllowed(const wxString& sTarget);
+// Whether the system names a program that shows the target: the default of
+// its file type, or of its address's scheme (xdg-mime). True when that
+// cannot be asked, so that the opener still tries.
+bool tSystemViewerExists(const wxString& sTarget);
+// Opens the file with the system's viewer; where the system has none, the
+// user is told where the file is. True when a viewer was started.
+bool tShowFileWithSystem(const std::wstring& sPath);

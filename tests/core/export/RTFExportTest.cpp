@@ -261,6 +261,10 @@ TEST(RTFExport, ABatchExportOpensNoFileWhileAUserExportOpensEach)
 TEST(RTFExport, ABatchExportStartsNoViewer)
 {
     qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    // A system that names a viewer for the file: the opener is only started
+    // where there is one.
+    qtest::tcFakeProgram mime("xdg-mime", "case \"$2\" in filetype) echo application/rtf ;; "
+                                          "default) echo viewer.desktop ;; esac\n");
     const std::string sRecord = opener.Dir() + "/opened.txt";
     tcExportFixture f;
     tcRun run;

@@ -193,3 +193,42 @@ TEST(ShellOpen, WorksFromAWorkerThread)
     ASSERT_TRUE(bStarted);
     EXPECT_EQ(fake.WaitForRecord(), "1\nhttps://example.org/?q=a b");
 }
+
+// The system's viewer is asked of before a file is opened: the default
+// program of the file's type, or of the address's scheme; with none the
+// opener is not started at all. What the opener prints reaches no terminal.
+TEST(ShellOpen, AViewerIsOnlyTakenWhereTheSystemNamesOneForTheTypeOrScheme)
+{
+    qtest::tcFakeProgram mime("xdg-mime", "case \"$2 $3\" in\n"
+                                          "'filetype /docs/report.rtf') echo application/rtf ;;\n"
+                                          "'filetype /docs/notes.txt') echo text/plain ;;\n"
+                                          "'default application/rtf') echo writer.desktop ;;\n"
+                                          "'default x-scheme-handler/https') echo browser.desktop ;;\n"
+                                          "esac\necho noise >&2\n");
+    const struct
+    {
+        const wchar_t* sTarget;
+        bool bViewer;
+    } aCases[] = {{L"/docs/report.rtf", true},      {L"file:/docs/report.rtf", true}, {L"/docs/notes.txt", false},
+                  {L"/docs/missing.pdf", false},    {L"https://example.org/", true},  {L"mailto:a@example.org", false},
+                  {L"-x", false}};
+    for (const auto& c : aCases)
+        EXPECT_EQ(tSystemViewerExists(wxString(c.sTarget)), c.bViewer) << wxString(c.sTarget);
+}
+
+TEST(ShellOpen, WhatTheOpenerPrintsReachesNoTerminal)
+{
+    qtest::tcFakeProgram opener("xdg-open", "echo 'opener noise'\necho 'opener error' >&2\n"
+                                            "touch \"$(dirname \"$0\")/ran\"\n");
+    const std::string sRan = opener.Dir() + "/ran";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(tShellExecuteW(L"/tmp/some file.txt", L""));
+    qtest::PumpUntil([&] { return access(sRan.c_str(), F_OK) == 0; }, 20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string sOut = testing::internal::GetCapturedStdout();
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(access(sRan.c_str(), F_OK), 0) << "the opener did not run";
+    EXPECT_EQ(sOut.find("opener"), std::string::npos) << sOut;
+    EXPECT_EQ(sErr.find("opener"), std::string::npos) << sErr;
+}
