@@ -1,4 +1,5 @@
 #include "importers/DlgImportCSV.h"
+#include "importers/ImportCSV.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
@@ -13,6 +14,7 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "options/vkFieldEditControl.h"
+#include "settings/vkOptions.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkPropertiesPanel.h"
 
@@ -161,6 +163,11 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
     pTop->Add(pBox, 1, wxALL | wxEXPAND, 3);
 
     wxCheckBox* pIgnoreFirst = new wxCheckBox(this, ID_IMPORTCSV_IGNOREFIRSTROW, csvLoc("IMPORTCSV_IGNORE_FIRST_ROW"));
+    // As the last import left it, like the column mapping; a CSV merge
+    // without the dialog reads the same setting.
+    if (tcOptions* pOptions = tGetOptions())
+        m_Settings.bIgnoreFirstRow = pOptions->GetBool(CSVIMPORT_SETTINGS_PATH, L"IgnoreFirstRow", false);
+    pIgnoreFirst->SetValue(m_Settings.bIgnoreFirstRow);
     wxCheckBox* pAlways = new wxCheckBox(this, ID_IMPORTCSV_ALWAYSCREATE, csvLoc("IMPORTCSV_ALWAYS_CREATE"));
     wxCheckBox* pIncomplete = new wxCheckBox(this, ID_IMPORTCSV_MARKINCOMPLETE, csvLoc("IMPORTCSV_MARK_INCOMPLETE"));
     pIncomplete->SetValue(m_Settings.bMarkIncomplete);
@@ -338,6 +345,8 @@ void CDlgImportCSV::OnCommand(wxCommandEvent& event)
 void CDlgImportCSV::OnOK()
 {
     vkLog(L"OnOK");
+    if (tcOptions* pOptions = tGetOptions())
+        pOptions->SetBool(CSVIMPORT_SETTINGS_PATH, L"IgnoreFirstRow", m_Settings.bIgnoreFirstRow);
     const std::wstring sPath = tCSVDefaultsWritePath();
     wxFileName::Mkdir(wxFileName(sPath).GetPath(), 0700, wxPATH_MKDIR_FULL);
     FILE* pFile = tCreateUTF8TextFile(wxString(sPath), false);

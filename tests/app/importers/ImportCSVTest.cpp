@@ -732,6 +732,9 @@ TEST_F(CSVDoc, TheDialogListsFieldsAssignsAndRemovesColumnsAndRemembersThem)
     if (!qtest::HaveGui())
         GTEST_SKIP() << "needs a display";
     std::remove(wxString(tCSVDefaultsWritePath()).utf8_str());
+    // The settings the program declares at start-up.
+    DeclareCSVImportOptions();
+    tGetOptions()->SetBool(CSVIMPORT_SETTINGS_PATH, L"IgnoreFirstRow", false);
     auto* pDlg = new CDlgImportCSV(nullptr, &doc);
     const std::vector<std::wstring> aExpected = {tLocText("IMPORTCSV_NOTHING"),
                                                  L"{Entry ID}",
@@ -814,8 +817,12 @@ TEST_F(CSVDoc, TheDialogListsFieldsAssignsAndRemovesColumnsAndRemembersThem)
     EXPECT_EQ("Entry::Sense::Def#3", Rows(pAgain->m_pFieldsList)[2]);
     EXPECT_EQ("OFF", U(pAgain->m_Settings.Options.GetValue(L"", L"TreatRowNumberAsExtraFirstColumn", L"?")
                             .ToStdWstring()));
+    // "First row is a header row" as the last import left it.
+    EXPECT_TRUE(pAgain->m_Settings.bIgnoreFirstRow);
+    EXPECT_TRUE(static_cast<wxCheckBox*>(pAgain->FindWindow(ID_IMPORTCSV_IGNOREFIRSTROW))->GetValue());
     pAgain->Destroy();
     qtest::PumpEvents(50);
+    tGetOptions()->SetBool(CSVIMPORT_SETTINGS_PATH, L"IgnoreFirstRow", false);
 }
 
 TEST_F(CSVDoc, FileImportOfATwoColumnFileThroughTheDialogGivesEntriesAndSummary)
