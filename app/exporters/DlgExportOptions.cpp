@@ -13,6 +13,8 @@
 #include "services/vkInterfaceCheckBox.h"
 #include "services/vkPropertiesPanel.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
@@ -171,13 +173,18 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     pButtons->Add(m_pBtnCancel, 0, wxALL, 2);
     pSizer->Add(pButtons, 0, wxALIGN_CENTRE | wxALL, 2);
     SetSizer(pSizer);
+    const int nDisplay = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+    // Never smaller than its boxes need (within the screen): squeezed, the
+    // toolkit complains on the terminal about every check box.
+    const wxSize least = pSizer->GetMinSize();
+    SetMinClientSize(wxSize(std::min(least.x, area.width), std::min(least.y, area.height)));
+    SetSize(GetSize());
     Layout();
 
     Centre();
     // A dialog taller or wider than the screen must still show its title bar.
     wxPoint pos = GetPosition();
-    const int nDisplay = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
     if (pos.x < area.x || pos.y < area.y)
         Move(std::max(pos.x, area.x), std::max(pos.y, area.y));
 }

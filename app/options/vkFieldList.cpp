@@ -43,6 +43,10 @@ CFieldList::CFieldList(tcDocument* pDoc, bool bDocumentTextRow, bool bElementRow
 {
     wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
     m_pCheckList = new CCheckList(this, ID_FIELDLIST_CHECKLIST);
+    // Room for its scroll bars from the start: a hidden page is laid out
+    // too, and a list squeezed below them makes the toolkit complain.
+    m_pCheckList->SetMinSize(FromDIP(wxSize(160, 90)));
+    m_pCheckList->SetSize(m_pCheckList->GetMinSize());
     pSizer->Add(m_pCheckList, 1, wxEXPAND);
     pSizer->Add(new wxButton(this, ID_FIELDLIST_ALL, tLocText("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
     pSizer->Add(new wxButton(this, ID_FIELDLIST_NONE, tLocText("SEARCH_FIELDS_NONE")), 0, wxEXPAND);

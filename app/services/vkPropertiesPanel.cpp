@@ -1,5 +1,7 @@
 #include "services/vkPropertiesPanel.h"
 
+#include <algorithm>
+
 #include "foundation/vkFormat.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPrompt.h"
@@ -109,7 +111,9 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* pParent, tcProperties* pProperties,
     if (!sTitle.empty())
         pTop->Add(new wxStaticText(this, wxID_ANY, sTitle), 0, wxEXPAND | wxALL, 1);
 
-    m_pList = new wxListCtrl(this, ID_PROPERTIESPANEL_LIST, wxDefaultPosition, wxDefaultSize,
+    // Made at its least size, so that no layout before the first one of the
+    // panel squeezes it.
+    m_pList = new wxListCtrl(this, ID_PROPERTIESPANEL_LIST, wxDefaultPosition, FromDIP(wxSize(160, 90)),
                              wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL);
     const wchar_t* asColumns[] = {L"Category", L"Property", L"Value", L"Default", L"Type", L"Description"};
     for (int c = 0; c < 6; ++c)
@@ -140,6 +144,9 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* pParent, tcProperties* pProperties,
     for (int c : {COL_PROPERTY, COL_VALUE, COL_TYPE, COL_DESCRIPTION})
         tFitColumn(m_pList, c);
     m_pList->SetColumnWidth(COL_DEFAULT, 95);
+    // Room for the list's scroll bars at the least: squeezed below them, the
+    // toolkit complains on the terminal at every layout.
+    m_pList->SetMinSize(FromDIP(wxSize(160, 90)));
     pTop->Add(m_pList, 1, wxEXPAND);
     SetSizer(pTop);
 
@@ -149,9 +156,18 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* pParent, tcProperties* pProperties,
 
 void CPropertiesPanel::OnSize(wxSizeEvent& event)
 {
-    Layout();
+    // Never below the list's least size: a panel squeezed smaller (as a
+    // dialog lays out its pages) clips the list instead.
+    if (wxSizer* pSizer = GetSizer())
+    {
+        const wxSize least = pSizer->GetMinSize();
+        const wxSize client = GetClientSize();
+        pSizer->SetDimension(wxPoint(0, 0), wxSize(std::max(client.x, least.x), std::max(client.y, least.y)));
+    }
     LayoutValueColumn();
-    event.Skip();
+    // Not skipped: the toolkit's own layout of the panel would squeeze the
+    // list again.
+    (void)event;
 }
 
 void CPropertiesPanel::LayoutValueColumn()

@@ -19,6 +19,7 @@
 #include "commands/vkStartupSettings.h"
 #include "services/vkPropertiesPanel.h"
 
+#include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkPressButton.h"
@@ -396,4 +397,33 @@ TEST_F(ExportOptionsDialog, ShowsItsTabsBoxesAndButtons)
         qtest::SaveScreenshot(("fields-" + std::string(sShot)).c_str());
     }
     dlg.Hide();
+}
+
+// Shown at the sizes users give it, through both its tabs, the dialog (its
+// settings list and field list among them) leaves no toolkit complaint on
+// the terminal.
+TEST_F(ExportOptionsDialog, ShownThroughItsTabsItLeavesTheTerminalQuiet)
+{
+    for (const wxSize& size : {wxSize(640, 600), wxSize(420, 300)})
+    {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        const std::string sErr = qtest::tCaptureStderr([&] {
+            SExportOptions record;
+            std::vector<std::wstring> asOrder;
+            CDlgExportOptions dlg(&record, &f.doc, g_Formatted, nullptr, size, L"CSV", L"One file per section.");
+            dlg.AddOptionsPage(new tcTestPage(dlg.m_pNotebook, L"first", asOrder), L"CSV");
+            dlg.Show();
+            qtest::PumpEvents(300);
+            for (size_t i = 0; i < dlg.m_pNotebook->GetPageCount(); ++i)
+            {
+                dlg.m_pNotebook->SetSelection(i);
+                qtest::PumpEvents(150);
+            }
+            dlg.SetSize(size.x + 200, size.y + 150);
+            qtest::PumpEvents(150);
+            dlg.Hide();
+            qtest::PumpEvents(50);
+        });
+        EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
+    }
 }
