@@ -144,6 +144,14 @@ protected:
         qtest::PumpEvents(300);
         RunIdle();
     }
+    // Closes the open document without questions, its changes thrown away.
+    void CloseQuietly()
+    {
+        tPromptSetNoUserInteraction(true);
+        m_pFrame->TryCloseCurrentDocument();
+        tPromptSetNoUserInteraction(false);
+        qtest::PumpEvents(20);
+    }
     void RunIdle()
     {
         for (int i = 0; i < 5; ++i)
@@ -209,10 +217,7 @@ TEST_F(ImportIntoOpenDocument, TBXCSVAndCEDICTThroughTheMenuMergeIntoTheSampleDi
     {
         if (bTermbase)
         {
-            tPromptSetNoUserInteraction(true);
-            m_pFrame->TryCloseCurrentDocument();
-            tPromptSetNoUserInteraction(false);
-            qtest::PumpEvents(20);
+            CloseQuietly();
             NewTermbase();
         }
         else
@@ -269,9 +274,6 @@ TEST_F(ImportIntoOpenDocument, ATMXOrXLIFFMergeIntoEitherDocumentIsRefusedWithAR
             ASSERT_NE(nullptr, g_App.GetCurrentDoc());
             EXPECT_EQ(m_nBefore, Entries());
             EXPECT_NE(std::string::npos, Told().find("nothing was changed")) << Told();
-            tPromptSetNoUserInteraction(true);
-            m_pFrame->TryCloseCurrentDocument();
-            tPromptSetNoUserInteraction(false);
-            qtest::PumpEvents(20);
+            CloseQuietly();
         }
 }

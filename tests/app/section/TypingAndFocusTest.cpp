@@ -1069,6 +1069,14 @@ protected:
         m_pSection = m_pFrame->GetSelectedSectionWindow();
         ASSERT_NE(m_pSection, nullptr);
     }
+    // The attribute page's first text box, or its first XML field.
+    tsF1Field FirstField(bool bXMLField)
+    {
+        for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+            if ((dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr) == bXMLField)
+                return f;
+        return tsF1Field{};
+    }
     bool m_bRegistered = false;
 };
 } // namespace
@@ -1091,10 +1099,7 @@ TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAf
                                         << (c.nAnswer == wxYES ? "Yes" : "No"));
         tcNode* pEntry = Select(wxString::FromUTF8(c.sEntry).wc_str());
         ASSERT_NE(pEntry, nullptr);
-        tsF1Field field{};
-        for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
-            if ((dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr) == c.bXMLField && !field.pWindow)
-                field = f;
+        const tsF1Field field = FirstField(c.bXMLField);
         ASSERT_NE(field.pWindow, nullptr);
         const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
         ASSERT_FALSE(sBefore.empty());
@@ -1213,10 +1218,7 @@ TEST_F(TypingIntoADatabase, KeysTypedWhileTheCheckOutQuestionIsUpAreTakenAfterYe
                                         << (c.nAnswer == wxID_YES ? "Yes" : "No"));
         tcNode* pEntry = Select(wxString::FromUTF8(c.sEntry).wc_str());
         ASSERT_NE(pEntry, nullptr);
-        tsF1Field field{};
-        for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
-            if ((dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr) == c.bXMLField && !field.pWindow)
-                field = f;
+        const tsF1Field field = FirstField(c.bXMLField);
         ASSERT_NE(field.pWindow, nullptr);
         const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
         if (wxStatusBar* pBar = m_pFrame->GetStatusBar())
