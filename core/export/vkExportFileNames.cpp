@@ -54,10 +54,11 @@ std::wstring tAskExportFile(tcDocument* pDoc, const std::wstring& sWildcard, con
                             const std::wstring& sTitle)
 {
     const std::wstring sFolder = tExportFolder(pDoc);
-    // A user's dialog starts where the toolkit starts it; only the answer
-    // without a user, a bare name, needs a folder.
+    // The user's dialog starts beside the document (or in the documents
+    // folder), never in the folder the program was started from; the answer
+    // without a user, a bare name, goes there too.
     const bool bUser = !tPromptNoUserInteraction();
-    const std::wstring sChosen = tDlgFileSave(sWildcard, bUser ? std::wstring() : sFolder, sProposed, sTitle, true);
+    const std::wstring sChosen = tDlgFileSave(sWildcard, sFolder, sProposed, sTitle, true);
     if (sChosen.empty() || bUser)
         return sChosen;
     const std::wstring sPath = wxFileName(sChosen).IsRelative() ? tPathCombineW(sFolder, sChosen) : sChosen;

@@ -176,6 +176,17 @@ TEST(ExportFileNames, WithoutAUserTheFileGoesToTheDocumentsFolderOrBesideTheDocu
     tcIO* pOldIO = g_App.GetCurrentIO();
     g_App.AppSetIO(&io);
     EXPECT_EQ(tToUTF8(tExportFolder(&f.doc)), sFolder);
+    // A user's chooser starts there too, not in the working folder.
+    {
+        std::wstring sAskedIn = L"(not asked)";
+        tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>&) {
+            sAskedIn = r.sDefaultFolder;
+            return false;
+        });
+        EXPECT_EQ(tAskExportFile(&f.doc, L"*.xml", L"Fruit.xml", L"Export"), L"");
+        tPromptSetFileAnswerer({});
+        EXPECT_EQ(tToUTF8(sAskedIn), sFolder);
+    }
     {
         tsBatchRun batch;
         tsXMLExportOptions xml;
