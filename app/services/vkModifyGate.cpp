@@ -188,7 +188,17 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     // Declined: the key that asked is not taken, nor those typed while the
     // question was up, and the user is told so rather than left wondering
     // where they went.
-    if (!bResult && (!aKeys.empty() || (bAsks && eStatus == CHANGEDSTATUS_NONE && it->second->WouldAsk(pNode))))
+    if (!bResult && eStatus == CHANGEDSTATUS_RELOADED && !aKeys.empty())
+    {
+        // Checked out, but the stored entry replaced the one typed at: the
+        // keys would land in a text the user has not seen.
+        const std::wstring sText = L"The entry was checked out and shows its stored version, which changed "
+                                   L"meanwhile; the keys typed while you were asked were not taken.";
+        vkLog(L"RequestModify: %ls", sText.c_str());
+        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
+    }
+    else if (!bResult && eStatus == CHANGEDSTATUS_NONE &&
+             (!aKeys.empty() || (bAsks && it->second->WouldAsk(pNode))))
     {
         vkLog(L"RequestModify: %ls (%d key(s) typed meanwhile)", g_sCheckoutDeclinedText,
               static_cast<int>(aKeys.size()));
