@@ -54,13 +54,19 @@ namespace
 class tcRecordingOpener
 {
 public:
-    tcRecordingOpener()
+    // With bViewer the system names a viewer for every file (xdg-mime);
+    // without, for none.
+    explicit tcRecordingOpener(bool bViewer = true)
     {
         m_sDir = qtest::MakeTempDir("opener");
         m_sFile = m_sDir + "/calls.txt";
         const std::string sScript = m_sDir + "/xdg-open";
         qtest::WriteFile(sScript, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$*\" >> '" + m_sFile + "'\n");
         chmod(sScript.c_str(), 0755);
+        const std::string sMime = m_sDir + "/xdg-mime";
+        qtest::WriteFile(sMime, std::string("#!/bin/sh\ncase \"$2\" in filetype) echo application/pdf ;; ") +
+                                    (bViewer ? "default) echo viewer.desktop ;; " : "") + "esac\n");
+        chmod(sMime.c_str(), 0755);
         const char* sPath = std::getenv("PATH");
         m_sOldPath = sPath ? sPath : "";
         setenv("PATH", (m_sDir + ":" + m_sOldPath).c_str(), 1);
@@ -288,6 +294,33 @@ TEST_F(FrameHelp, TheBuildWritesTheUserGuideBesideTheProgramAndTheCommandHandsIt
     tPromptSetNoUserInteraction(bNoUser);
     EXPECT_TRUE(asMessages.empty()) << (asMessages.empty() ? std::string() : tToUTF8(asMessages[0]));
     EXPECT_EQ(opener.Calls(1), std::vector<std::string>{"1|" + sGuide});
+}
+
+// Where the system names no viewer for the guide, no opener is started and
+// the user is told where the file is.
+TEST_F(FrameHelp, WithoutAViewerTheUserGuideCommandSaysWhereTheGuideIs)
+{
+    OpenFrame();
+    tcRecordingOpener opener(false);
+    std::vector<std::wstring> asMessages;
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    tPromptSetAnswerer([&](const std::wstring& sMessage, const std::wstring&, long, int nDefault) {
+        asMessages.push_back(sMessage);
+        return nDefault;
+    });
+    const wxString sAppPathBefore = g_sAppPath;
+    g_sAppPath = wxString::FromUTF8(QUARN_BIN_DIR "/");
+    const std::string sGuide = tToUTF8(tUserGuideFile());
+    wxCommandEvent event(wxEVT_MENU, 26336);
+    m_pFrame->GetEventHandler()->ProcessEvent(event);
+    g_sAppPath = sAppPathBefore;
+    tPromptSetAnswerer({});
+    tPromptSetNoUserInteraction(bNoUser);
+    ASSERT_EQ(asMessages.size(), 1u);
+    EXPECT_NE(tToUTF8(asMessages[0]).find(sGuide), std::string::npos) << tToUTF8(asMessages[0]);
+    qtest::PumpEvents(300);
+    EXPECT_TRUE(opener.Calls(0).empty());
 }
 
 using FrameCompare = tcFrameTest;
