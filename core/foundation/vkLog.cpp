@@ -764,6 +764,9 @@ void tcLog::Done()
     g_LogLock = nullptr;
 }
 
+// Log writes no line end and marks no continuation, so the next write's
+// prefix would land inside its line: names and other whole lines go through
+// LogStr with the line end, the pieces of one line through vkLogN.
 void tcLog::Log(const char* sText)
 {
     if (!sText || !*sText)
