@@ -418,12 +418,28 @@ TEST_F(MergeActions, MergeByNodeIDTakesOnlyChildrenWithAChosenListValue)
         ASSERT_TRUE(m_pDlg->m_bSameID);
         CRestrict* p = m_pDlg->m_pRestrict;
         if (c.bRestrict)
-            for (const CRestrict::tsAttrRow& row : p->m_aAttrRows)
-                if (std::wstring(row.pAttribute->GetName()) == L"Status")
-                    p->m_aRestrictions.push_back({row.pAttribute, 7});
-        ASSERT_EQ(p->m_aRestrictions.empty(), !c.bRestrict) << c.sName;
+        {
+            // The user picks "Term::Status" and ticks "approved".
+            long nRow = -1;
+            for (long i = 0; i < p->m_pAttrList->GetItemCount(); ++i)
+                if (p->m_pAttrList->GetItemText(i) == L"Term::Status")
+                    nRow = i;
+            ASSERT_NE(nRow, -1) << c.sName;
+            wxListEvent select(wxEVT_LIST_ITEM_SELECTED, ID_CMP_RESTRICT_ATTRS);
+            select.m_itemIndex = nRow;
+            p->GetEventHandler()->ProcessEvent(select);
+            ASSERT_EQ(p->m_pValueList->GetString(0), L"approved");
+            p->m_pValueList->Check(0, true);
+            wxCommandEvent tick(wxEVT_CHECKLISTBOX, ID_CMP_RESTRICT_VALUES);
+            tick.SetInt(0);
+            p->GetEventHandler()->ProcessEvent(tick);
+        }
+        ASSERT_EQ(p->m_aRestrictions.size(), c.bRestrict ? 1u : 0u) << c.sName;
         tsCompareItem* pItem = Item(L"m");
-        m_pDlg->DoMerge(pItem, m_pDlg->FindRow(pItem));
+        m_pDlg->m_apSelectedItems = {pItem};
+        m_pDlg->m_anSelectedRows = {m_pDlg->FindRow(pItem)};
+        wxCommandEvent merge(wxEVT_BUTTON, ID_CMP_MERGE);
+        m_pDlg->GetEventHandler()->ProcessEvent(merge);
         EXPECT_EQ(Terms(pL), c.aTerms) << c.sName;
         std::vector<int> anNotes;
         for (unsigned i = 0; i < pL->GetNumChildren(); ++i)
