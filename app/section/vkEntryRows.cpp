@@ -184,11 +184,22 @@ void tBuildXLIFFRows(const tsEntryRowsInput& in, tcEntryRows& rows)
 
 // Appends a sort-by row for every node of the owning type, the entry
 // included, in pre-order; true when any was appended.
-bool tAddSortByRows(tcElement* pOwner, tcAttribute* pAttr, tcEntry* pEntry, std::vector<tcNode*>& apNodes,
-                    std::vector<tcSortedEntry*>& apRows)
+// The entry's nodes of the sort-by attribute's own type. The attribute may
+// come from another document's index-by choice, whose type number here names
+// a type with other attributes at the same index.
+void tNodesOfOwner(tcEntry* pEntry, const tcElement* pOwner, std::vector<tcNode*>& apNodes)
 {
     apNodes.clear();
     pEntry->FindDescendantsOfElementType(pOwner->GetID(), apNodes);
+    apNodes.erase(std::remove_if(apNodes.begin(), apNodes.end(),
+                                 [pOwner](const tcNode* p) { return p->GetElement() != pOwner; }),
+                  apNodes.end());
+}
+
+bool tAddSortByRows(tcElement* pOwner, tcAttribute* pAttr, tcEntry* pEntry, std::vector<tcNode*>& apNodes,
+                    std::vector<tcSortedEntry*>& apRows)
+{
+    tNodesOfOwner(pEntry, pOwner, apNodes);
     for (tcNode* pNode : apNodes)
     {
         auto* pRow = new tcSortedEntry(pEntry, tOwnedCopy(pNode->GetAttributeDisplayAsString(pAttr, nullptr)));
@@ -414,7 +425,7 @@ int tAddEntryRows(tcLanguage* pSection, std::vector<tcSortedEntry*>& apRows, tcE
     {
         std::vector<tcNode*> apNodes;
         if (tcElement* pOwner = pSortBy->GetOwnerElement())
-            pEntry->FindDescendantsOfElementType(pOwner->GetID(), apNodes);
+            tNodesOfOwner(pEntry, pOwner, apNodes);
         if (apNodes.empty())
             return fInsert(new tcSortedEntry(pEntry), pSortBy);
         int nFirst = -1;

@@ -676,6 +676,8 @@ void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
     if (QueuedForGuiThread(L"AddExampleFromXML", p))
         return;
     const std::wstring sXML = tGetParamString(p, L"CorpusLineXML", L"");
+    // The length stands for the text: it comes from another program, may be
+    // large, and its line ends would read as log lines of their own.
     vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
     if (tApp()->GetCurrentDoc())
         if (tiSectionFace* pSection = CorpusLinkSection(L"AddExampleFromXML: no section window is selected"))
@@ -691,6 +693,7 @@ void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
         return;
     const std::wstring sValue = tGetParamString(p, L"Value", L"");
     const bool bNoDialog = tGetParamBool(p, L"NoDialog", false);
+    // As above: the caller's text is not copied into the log.
     vkLog(L"MethodMap:LinkedModeNewEntry:[%d characters]", static_cast<int>(sValue.size()));
     if (tApp()->GetCurrentDoc())
     {
