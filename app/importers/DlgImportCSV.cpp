@@ -89,8 +89,9 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
 
     wxBoxSizer* pTop = new wxBoxSizer(wxVERTICAL);
     pTop->Add(new wxStaticText(this, wxID_ANY,
-                               L"TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
-                               L"characters to work"),
+                               L"TIP: A file with a byte-order mark is read as UTF-8 or UTF-16 as its mark says; one "
+                               L"without is read as UTF-8 when its bytes are UTF-8, otherwise in the program's "
+                               L"8-bit encoding"),
               0, wxALL, 3);
     wxCheckBox* pSplit = new wxCheckBox(this, ID_IMPORTCSV_SPLIT, csvLoc("IMPORTCSV_CSVENABLE"));
     pSplit->SetValue(m_Settings.bSplitColumns);
