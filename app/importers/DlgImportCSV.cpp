@@ -89,9 +89,8 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
 
     wxBoxSizer* pTop = new wxBoxSizer(wxVERTICAL);
     pTop->Add(new wxStaticText(this, wxID_ANY,
-                               L"TIP: A file with a byte-order mark is read as UTF-8 or UTF-16 as its mark says; one "
-                               L"without is read as UTF-8 when its bytes are UTF-8, otherwise in the program's "
-                               L"8-bit encoding"),
+                               L"TIP: A file is read as its byte-order mark says (UTF-8, UTF-16); without one, as "
+                               L"UTF-8 when it is, else in the 8-bit encoding"),
               0, wxALL, 3);
     wxCheckBox* pSplit = new wxCheckBox(this, ID_IMPORTCSV_SPLIT, csvLoc("IMPORTCSV_CSVENABLE"));
     pSplit->SetValue(m_Settings.bSplitColumns);
