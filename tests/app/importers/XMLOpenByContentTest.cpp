@@ -17,11 +17,15 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
+#include "section/Section.h"
+#include "section/vkEntryListCtrl.h"
+#include "services/vkWindowList.h"
 #include "shell/vkDocumentOpen.h"
 
 #include "../../support/vkFrameFixture.h"
 #include <wx/dialog.h>
 #include "vkExportFixture.h"
+#include "vkScreenshot.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -276,6 +280,40 @@ TEST_F(XMLOpenByContent, LIFTFilesOpenWholeAndUnchanged)
         EXPECT_FALSE(pDoc->IsDirty()) << sName;
     }
     EXPECT_EQ(std::string::npos, Log().find("Two language (section) elements"));
+}
+
+// The entry list of a dictionary read with an inferred schema names each
+// entry by its headword (a LIFT entry by its lexical unit), so that no two
+// entries look alike.
+TEST_F(XMLOpenByContent, TheEntryListOfALIFTDictionaryShowsDistinctHeadwords)
+{
+    tcDocument* pDoc = Open(std::string(QUARN_TEST_DATA_DIR) + "/lift/thai.lift");
+    ASSERT_NE(nullptr, pDoc);
+    CSection* pSection = nullptr;
+    for (uint32_t i = 0; i < tGetNumWQWindows() && !pSection; ++i)
+        pSection = dynamic_cast<CSection*>(tGetWQWindow(i));
+    ASSERT_NE(nullptr, pSection);
+    pSection->EnsureBuilt();
+    qtest::PumpEvents(50);
+    auto* pList = dynamic_cast<CWQListCtrl*>(pSection->m_pEntryList);
+    ASSERT_NE(nullptr, pList);
+    std::vector<std::wstring> aEntries;
+    std::set<std::wstring> aForms;
+    for (long i = 0; i < pList->GetItemCount(); ++i)
+    {
+        std::wstring s = pList->OnGetItemText(i, 0).ToStdWstring();
+        const size_t nStart = s.find_first_not_of(L' ');
+        s = nStart == std::wstring::npos ? std::wstring() : s.substr(nStart);
+        if (s.compare(0, 6, L"entry ") == 0 || s == L"entry")
+            aEntries.push_back(s);
+        if (s.compare(0, 5, L"form ") == 0)
+            aForms.insert(s);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"entry  น้ำ", L"entry  ไฟ", L"entry  กิน", L"entry  ผู้หญิง"}), aEntries);
+    // A form is named by its text, not by its writing system.
+    EXPECT_TRUE(aForms.count(L"form  The house is on fire.")) << aForms.size();
+    if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sShot) + "/lift-entry-list.png").c_str());
 }
 
 TEST_F(XMLOpenByContent, TheProgramsOwnDocumentXMLOpensWithItsSectionsAndEntries)
