@@ -25,6 +25,7 @@
 #include "../../support/vkFrameFixture.h"
 #include <wx/dialog.h>
 #include "vkExportFixture.h"
+#include "vkNativeLoad.h"
 #include "vkScreenshot.h"
 
 #include <xercesc/dom/DOM.hpp>
@@ -314,6 +315,44 @@ TEST_F(XMLOpenByContent, TheEntryListOfALIFTDictionaryShowsDistinctHeadwords)
     EXPECT_TRUE(aForms.count(L"form  The house is on fire.")) << aForms.size();
     if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sShot) + "/lift-entry-list.png").c_str());
+}
+
+// An attribute the file gave as empty is written back empty; one the file
+// never gave a node is not written for it, also after a native save and
+// reopen.
+TEST_F(XMLOpenByContent, AnEmptyAttributeStaysAndAnAbsentOneIsNotWritten)
+{
+    tcDocument* pDoc = Open(std::string(QUARN_TEST_DATA_DIR) + "/lift/thai.lift");
+    ASSERT_NE(nullptr, pDoc);
+    auto entries = [](tcDocument* p) {
+        std::vector<std::wstring> a;
+        for (tcNode* c : p->GetDictionary()->GetChildren())
+            if (c->GetElement() && std::wstring(c->GetElementName()) == L"entry")
+                a.push_back(c->GenerateXML(true, false, false));
+        return a;
+    };
+    const std::string sNative = m_sDir + "/thai.wqdict";
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(pDoc);
+        ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    tcDocument reopened;
+    reopened.CreateDoc(L"Vantor");
+    ASSERT_TRUE(qtest::LoadNativeFile(reopened, sNative));
+    for (tcDocument* p : {pDoc, &reopened})
+    {
+        const std::vector<std::wstring> a = entries(p);
+        ASSERT_EQ(4u, a.size());
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(std::wstring::npos, a[i].find(L"dateDeleted=")) << tToUTF8(a[i]);
+        EXPECT_NE(std::wstring::npos, a[3].find(L" dateDeleted=\"2010-01-05T10:00:00Z\"")) << tToUTF8(a[3]);
+        EXPECT_NE(std::wstring::npos, a[0].find(L"<trait name=\"morph-type\" value=\"stem\">")) << tToUTF8(a[0]);
+        EXPECT_NE(std::wstring::npos, a[2].find(L"<trait name=\"morph-type\" value=\"\">")) << tToUTF8(a[2]);
+    }
+    reopened.DeleteDoc();
+    reopened.ClearDeleted();
 }
 
 TEST_F(XMLOpenByContent, TheProgramsOwnDocumentXMLOpensWithItsSectionsAndEntries)
