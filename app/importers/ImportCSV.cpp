@@ -996,11 +996,9 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         return -1;
     }
     tcDictionary* pRoot = m_pDoc->GetDictionary();
+    // A document read as generic XML has none.
     if (!pRoot || pRoot->GetNumSections() <= 0)
-    {
-        AddLoadError(L"The document has no language section to import into.");
-        return -1;
-    }
+        return Refuse(L"the document has no language section to import into");
     int nSection = g_App.nSelectedSection;
     if (nSection < 0 || nSection >= pRoot->GetNumSections())
     {
@@ -1010,10 +1008,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     }
     tcLanguage* pSection = pRoot->GetLanguage(nSection);
     if (!pSection)
-    {
-        AddLoadError(L"The document has no language section to import into.");
-        return -1;
-    }
+        return Refuse(L"the document has no language section to import into");
 
     const bool bRowNumber = settings.Options.GetBool(L"", L"TreatRowNumberAsExtraFirstColumn", false);
     const int nRowOffset = static_cast<int>(settings.Options.GetInt(L"", L"RowNumberAsExtraFirstColumnOffset", 0));

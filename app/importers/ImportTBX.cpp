@@ -354,6 +354,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_nKeptDepth = 0;
     m_sSeparateLangSets.clear();
     m_sOlderLangSets.clear();
+    m_sMinConceptName.clear();
+    m_sMinLangSetName.clear();
     m_nLangSetsRead = m_nLangSetsRefused = 0;
     m_sEmptyAttributes.clear();
     m_aConceptPlaces.clear();
@@ -426,6 +428,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
             frame.mapParts[g_sFrameSeparateLangSets] = m_sSeparateLangSets;
         if (!m_sOlderLangSets.empty())
             frame.mapParts[g_sFrameOlderLangSets] = m_sOlderLangSets;
+        if (!m_sMinConceptName.empty() || !m_sMinLangSetName.empty())
+            frame.mapParts[g_sFrameTBXMinNames] = m_sMinConceptName + L" " + m_sMinLangSetName;
         if (!m_sEmptyAttributes.empty())
             frame.mapParts[g_sFrameEmptyAttributes] = m_sEmptyAttributes;
         if (!m_sConceptComments.empty())
@@ -614,6 +618,10 @@ void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
             if (TbxText(attrs.GetQName(i)) == L"dialect" && TbxText(attrs.GetValue(i)) == L"TBX-Min")
                 m_bTBXMin = true;
     const uint8_t eKind = KindOf(tag);
+    if (m_bTBXMin && eKind == kTagTermEntry && m_sMinConceptName.empty())
+        m_sMinConceptName = tag.sName;
+    else if (m_bTBXMin && eKind == kTagLangSet && m_sMinLangSetName.empty())
+        m_sMinLangSetName = tag.sName;
     // Another root holds no termbase where a TBX file holds it.
     if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind != kTagTbx && tag.eKind != kTagMartif)
     {

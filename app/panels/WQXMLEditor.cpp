@@ -132,6 +132,21 @@ wxBEGIN_EVENT_TABLE(WQXMLEditor, wxStyledTextCtrl)
     EVT_KILL_FOCUS(WQXMLEditor::OnKillFocus)
 wxEND_EVENT_TABLE()
 
+tsTallScriptReach tTallScriptReach(const wxWindow* pWindow, const wxFont& font)
+{
+    tsTallScriptReach reach;
+    if (!pWindow || !font.IsOk())
+        return reach;
+    int nWidth = 0, nHeight = 0, nDescent = 0;
+    pWindow->GetTextExtent(L"S", &nWidth, &nHeight, &nDescent, nullptr, &font);
+    int nTallHeight = 0, nTallDescent = 0;
+    pWindow->GetTextExtent(L"S\u0E1C\u0E39\u0E49\u0E0D\u0E36\u0E4C\u0915\u0943\u0947\u0F66\u0F90\u0F71\u0F74",
+                           &nWidth, &nTallHeight, &nTallDescent, nullptr, &font);
+    reach.nAbove = std::max(0, (nTallHeight - nTallDescent) - (nHeight - nDescent));
+    reach.nBelow = std::max(0, nTallDescent - nDescent);
+    return reach;
+}
+
 WQXMLEditor::WQXMLEditor(wxWindow* pParent, wxWindowID id, tcDocument* pDoc, bool bSingleLine, uint8_t nCreateMode,
                          bool bColoured, const _tGUID* pFontGUID, const wxPoint& pos, const wxSize& size,
                          long nStyle)
@@ -181,6 +196,10 @@ WQXMLEditor::WQXMLEditor(wxWindow* pParent, wxWindowID id, tcDocument* pDoc, boo
         SetWrapVisualFlags(wxSTC_WRAPVISUALFLAG_END);
     }
     SetMarginWidth(1, 0);
+    // The editor's lines take the marks of every script in full.
+    const tsTallScriptReach reach = tTallScriptReach(this, StyleGetFont(wxSTC_STYLE_DEFAULT));
+    SetExtraAscent(reach.nAbove);
+    SetExtraDescent(reach.nBelow);
 
     if (!m_bColoured)
     {

@@ -87,6 +87,7 @@ void tBuildXMLRows(const tsEntryRowsInput& in, tcEntryRows& rows)
     std::vector<tcNode*> apNodes;
     if (tcNode* pRoot = tDocumentRoot(in.pDoc))
         pRoot->GetAllDescendants(apNodes);
+    std::vector<tcExperimentalXML*> apRows;
     for (tcNode* pNode : apNodes)
     {
         if (!pNode->GetElement())
@@ -97,7 +98,9 @@ void tBuildXMLRows(const tsEntryRowsInput& in, tcEntryRows& rows)
         auto* pRow = new tcExperimentalXML;
         pRow->pRowNode = pNode;
         rows.m_apRows.push_back(pRow);
+        apRows.push_back(pRow);
     }
+    tcExperimentalXML::ChooseLabels(apRows);
 }
 
 void tBuildTMXRows(const tsEntryRowsInput& in, tcEntryRows& rows)

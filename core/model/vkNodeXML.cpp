@@ -5,10 +5,13 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkStrSplit.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkUtils.h"
 #include "foundation/vkXML.h"
 #include "model/vkIDAssigner.h"
 #include "model/vkPCDATAConversion.h"
 #include "foundation/vkAppContext.h"
+#include "model/vkBlock.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
@@ -264,6 +267,52 @@ tcEntryXMLRun::~tcEntryXMLRun()
     delete static_cast<std::set<const tcNode*>*>(m_pNamed);
 }
 
+namespace
+{
+const _tGUID kGivenEmptyBlockGUID = {
+    {0x3C, 0x71, 0xA9, 0x5E, 0x0B, 0xD2, 0x4F, 0x86, 0x9A, 0x14, 0x6E, 0xC3, 0x58, 0x27, 0xF0, 0x91}};
+
+// The parsed record of the last block read, by its bytes: imports are rare,
+// writes of entry XML many and on several threads.
+std::mutex g_GivenEmptyMutex;
+std::vector<unsigned char> g_aGivenEmptyBytes;
+std::set<std::pair<unsigned int, std::wstring>> g_aGivenEmpty;
+}
+
+void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines)
+{
+    if (!pDoc || sLines.empty())
+        return;
+    const std::string s = tToUTF8(sLines);
+    pDoc->SetBlockLoad(kGivenEmptyBlockGUID, 0, L"GivenEmptyAttributes", s.data(), static_cast<unsigned>(s.size()));
+}
+
+bool tIsGivenEmptyAttribute(const tcDocument* pDoc, unsigned int uNodeID, const wchar_t* sName)
+{
+    const tcBlock* pBlock = pDoc ? pDoc->GetBlockByID(kGivenEmptyBlockGUID, 0) : nullptr;
+    if (!pBlock || !pBlock->GetData() || !sName)
+        return false;
+    std::lock_guard<std::mutex> lock(g_GivenEmptyMutex);
+    if (g_aGivenEmptyBytes.size() != pBlock->GetSize() ||
+        !std::equal(g_aGivenEmptyBytes.begin(), g_aGivenEmptyBytes.end(), pBlock->GetData()))
+    {
+        g_aGivenEmptyBytes.assign(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize());
+        g_aGivenEmpty.clear();
+        const std::wstring sLines =
+            tFromUTF8(std::string(g_aGivenEmptyBytes.begin(), g_aGivenEmptyBytes.end()));
+        for (size_t n = 0; n < sLines.size();)
+        {
+            const size_t e = std::min(sLines.find(L'\n', n), sLines.size());
+            const size_t nBlank = sLines.find(L' ', n);
+            if (nBlank < e)
+                g_aGivenEmpty.emplace(static_cast<unsigned int>(std::wcstoul(sLines.c_str() + n, nullptr, 10)),
+                                      sLines.substr(nBlank + 1, e - nBlank - 1));
+            n = e + 1;
+        }
+    }
+    return g_aGivenEmpty.count({uNodeID, sName}) != 0;
+}
+
 void tForgetEntryXMLWarnings(const tcDocument* pDoc)
 {
     std::lock_guard<std::mutex> lock(g_NamedMutex);
@@ -301,6 +350,11 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
             continue;
         std::wstring sValue = pAttr->GetType() == ATTR_LUASCRIPT ? GetAttributeRawAsString(pAttr, L",")
                                                                  : GetAttributeDisplayAsString(pAttr, L",");
+        // A node of a document read with an inferred schema holds only what
+        // its file gave it.
+        if (sValue.empty() && pDoc && pDoc->DocumentTypeIs(L"XML") &&
+            !tIsGivenEmptyAttribute(pDoc, GetID(), pAttr->GetName()))
+            continue;
         s += L' ';
         s += pAttr->GetName() ? pAttr->GetName() : L"";
         s += L"=\"";

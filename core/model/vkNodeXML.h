@@ -73,6 +73,15 @@ std::wstring tEntryNameForMessages(const tcNode* pEntry);
 // Forgets which entries of the document were named (the document goes).
 void tForgetEntryXMLWarnings(const tcDocument* pDoc);
 
+// A document read with a schema inferred from its file ("XML" documents)
+// holds every attribute of an element type on every node of that type,
+// while the file gave each node only some, a few of them as empty values.
+// The import records the ones given empty ("node-ID name" a line, in a
+// block of the document, so that the record is saved with it); the entry
+// XML of such a document writes an empty attribute only when it was given.
+void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines);
+bool tIsGivenEmptyAttribute(const tcDocument* pDoc, unsigned int uNodeID, const wchar_t* sName);
+
 // The element type of that name, made (allowing text, with a style of its
 // own) when the schema lacks it and made an allowed child of the parent
 // type; null without a schema. The flag has no effect.
