@@ -12,6 +12,7 @@
 #include "foundation/vkUtils.h"
 #include "lua/vkLuaAppBindings.h"
 #include "foundation/vkAppContext.h"
+#include "foundation/vkStdRegex.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "settings/vkOptions.h"
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <cwctype>
 #include <new>
-#include <regex>
 
 bool g_bStressTestsEnabled = false;
 std::atomic<bool> g_bStressTestsRunning{false};
