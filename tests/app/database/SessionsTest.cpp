@@ -946,6 +946,12 @@ TEST(Sessions, ASaveOntoAFullDiskSaysSoAndTheSaveAfterRoomIsMadeSucceeds)
     EXPECT_LT(aErrors[0].size(), 400u) << "a few words, not the value: " << Narrow(aErrors[0].substr(0, 400));
     EXPECT_EQ(t.Checkouts()[static_cast<int>(pApple->GetID())], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
     EXPECT_TRUE(pApple->HasChanged()) << "the edit waits for the next save";
+    // Tried again on the full file: the same, the check-out row still there.
+    t.a.ClearSaveErrors();
+    EXPECT_EQ(t.a.Save(aSaved), -1);
+    t.Quiet();
+    EXPECT_EQ(t.a.GetSaveErrors().size(), 1u);
+    EXPECT_EQ(t.Checkouts()[static_cast<int>(pApple->GetID())], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
 
     fPages(L"max_page_count = 1073741823");
     t.a.ClearSaveErrors();
@@ -1168,6 +1174,121 @@ TEST(Sessions, ACommitOntoAFullDiskIsSaidAndTheSaveAfterRoomIsMadeStoresEveryEdi
     }
     b.m_pDb->CommitTrans();
     b.DetachDoc();
+    b.ODBC_Destroy();
+    a.DetachDoc();
+    a.ODBC_Destroy();
+}
+
+// The disk stays full over two saves: the first meets it at the commit, the
+// second at its own statements. Neither gives a check-out back nor counts an
+// edit as stored; the save after room is made stores every edit, with no
+// check-out taken for lost. The check-out rows are counted after each step,
+// as another program reads them.
+TEST(Sessions, TwoSavesOntoAFullDiskKeepTheCheckoutsAndTheSaveAfterRoomStoresEveryEdit)
+{
+    tsSmallDisk disk("3m");
+    if (disk.sMount.empty())
+        GTEST_SKIP() << "a small file system cannot be mounted here (mount needs the right to)";
+    tcNoUserInteraction noUser;
+    std::string sWhy;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, &sWhy)) << sWhy;
+    const std::wstring sSource = tcOdbcTestConfig::SQLite(disk.sMount + "/db.sqlite") + L"|fe_";
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    tcTestDocument docA, docB;
+    tcODBC a, b;
+    ASSERT_TRUE(qsave::OpenAll(a, docA.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    a.m_pDb->CommitTrans();
+    ASSERT_TRUE(qsave::OpenAll(b, docB.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    b.m_pDb->CommitTrans();
+    tcEntry* pApple = tsTwoInstances::Find(docA.doc, L"apple");
+    tcEntry* pBank = tsTwoInstances::Find(docA.doc, L"bank");
+    ASSERT_TRUE(pApple && pBank);
+    for (tcEntry* p : {pApple, pBank})
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(a.RequestCheckout(p, status, eChanged));
+        a.m_pDb->CommitTrans();
+    }
+    auto fRows = [&] {
+        a.m_pDb->CommitTrans();
+        EXPECT_TRUE(b.m_pCheckoutsTable->StartRead(L"", L""));
+        std::map<int, int> m;
+        while (b.m_pCheckoutsTable->SelectNext())
+            m[b.m_pCheckoutsTable->GetInt(0)] = b.m_pCheckoutsTable->GetInt(1);
+        b.m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+        b.m_pDb->CommitTrans();
+        return m;
+    };
+    const int nAnn = static_cast<int>(docA.doc.GetCurrentUser()->m_nID);
+    const std::map<int, int> mapHeld = {{static_cast<int>(pApple->GetID()), nAnn},
+                                        {static_cast<int>(pBank->GetID()), nAnn}};
+    ASSERT_EQ(fRows(), mapHeld);
+    std::wstring sAppleNote = L"apple note " + std::wstring(200000, L'a');
+    const std::wstring sBankNote = L"bank note " + std::wstring(200000, L'b');
+    pApple->SetAttributeSByID(qsave::A_NOTE, sAppleNote.c_str());
+    pApple->SetChanged(true, false);
+    pBank->SetAttributeSByID(qsave::A_NOTE, sBankNote.c_str());
+    pBank->SetChanged(true, false);
+    ASSERT_TRUE(disk.Fill(200));
+
+    std::vector<tcEntry*> aSaved;
+    for (int nTry = 0; nTry < 2; ++nTry)
+    {
+        a.ClearSaveErrors();
+        EXPECT_EQ(a.Save(aSaved), -1) << nTry;
+        a.m_pDb->CommitTrans();
+        std::string sErrors;
+        for (const auto& e : a.GetSaveErrors())
+            sErrors += Narrow(e) + "\n";
+        EXPECT_NE(sErrors.find("the disk of the database is full"), std::string::npos) << nTry << ": " << sErrors;
+        EXPECT_EQ(sErrors.find("taken over"), std::string::npos) << nTry << ": " << sErrors;
+        EXPECT_EQ(fRows(), mapHeld) << nTry << ": no check-out row goes with a failed save";
+        EXPECT_EQ(a.GetNumCheckouts(), 2) << nTry;
+        EXPECT_TRUE(pApple->HasChanged() && pBank->HasChanged()) << nTry << ": the edits wait for the next save";
+        EXPECT_TRUE(std::wstring(pBank->GetAttributeSByID(qsave::A_NOTE)) == sBankNote) << nTry;
+        // The user goes on editing between the tries.
+        sAppleNote += L" more";
+        pApple->SetAttributeSByID(qsave::A_NOTE, sAppleNote.c_str());
+        pApple->SetChanged(true, false);
+    }
+    EXPECT_TRUE(aSaved.empty());
+
+    disk.MakeRoom();
+    a.ClearSaveErrors();
+    int nSaved = -2;
+    const std::string sLog = tCaptureLog([&] { nSaved = a.Save(aSaved); });
+    a.m_pDb->CommitTrans();
+    EXPECT_EQ(nSaved, 0) << (a.GetSaveErrors().empty() ? std::string() : Narrow(a.GetSaveErrors()[0]));
+    EXPECT_EQ(sLog.find("was taken over by"), std::string::npos) << sLog.substr(0, 2000);
+    EXPECT_TRUE(fRows().empty()) << "the save gave the check-outs back";
+
+    // Both edits are stored, as a program opened now reads them.
+    b.DetachDoc();
+    b.ODBC_Destroy();
+    tcTestDocument docC;
+    tcODBC c;
+    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    for (const auto& e : {std::make_pair(pApple->GetID(), static_cast<const std::wstring*>(&sAppleNote)), std::make_pair(pBank->GetID(), &sBankNote)})
+    {
+        tcEntry* pStored = tsTwoInstances::FindID(docC.doc, e.first);
+        ASSERT_NE(pStored, nullptr);
+        bool bDeleted = false;
+        ASSERT_TRUE(c.LoadEntry(pStored, bDeleted, false));
+        const wchar_t* sNote = pStored->GetAttributeSByID(qsave::A_NOTE);
+        const std::wstring sStored = sNote ? sNote : L"";
+        EXPECT_TRUE(sStored == *e.second) << e.first << ": " << sStored.size() << " characters stored of "
+                                          << e.second->size() << ", beginning " << Narrow(sStored.substr(0, 20));
+    }
+    c.m_pDb->CommitTrans();
+    c.DetachDoc();
+    c.ODBC_Destroy();
     b.ODBC_Destroy();
     a.DetachDoc();
     a.ODBC_Destroy();
