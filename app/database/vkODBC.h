@@ -365,6 +365,9 @@ public:
     wxStopWatch* m_pHeartbeatWatch = nullptr;
     // The entries whose check-outs the last heartbeat found taken over.
     std::vector<unsigned> m_aLostCheckouts;
+    // Unsaved changes given up for a take-over found outside a save: the
+    // next save is refused once with these, as it did not store them.
+    std::vector<std::wstring> m_aRefusalsForNextSave;
 
     // Takes the maintenance lock and waits in CDlgDocLock until no other
     // user is logged on; false when another user holds it or the wait was
@@ -472,6 +475,10 @@ public:
                               const std::vector<tcNode*>& aDeleted, const std::map<unsigned, unsigned>& mapOthers,
                               bool bSchemaRewrite,
                               std::vector<tcEntry*>& aConflicts);
+    // Entries changed of which only the record was read: the save can store
+    // their homonym number, nothing else. A changed lemma sign or section,
+    // or content added, refuses the save with the reason; false then.
+    bool CheckRecordOnlyEntries(const std::vector<tcEntry*>& aPartial);
     // The entries the last save attempt refused as changed elsewhere.
     std::vector<tcEntry*> m_aSaveConflicts;
     // Another program held the embedded file locked when the document was

@@ -289,10 +289,15 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("bank of ann"), std::string::npos) << "Ann's version is kept";
-    // Ann's save writes nothing over Bob's entry.
+    EXPECT_EQ(std::wstring(pBankA->GetLemmaSign()), L"bank") << "the entry shows what is stored";
+    // Ann's save writes nothing over Bob's entry; the first says that her
+    // change was not stored, the next has nothing to say.
     std::vector<tcEntry*> aChanged;
     {
         tcNoUserInteraction noUser;
+        EXPECT_EQ(t.a.Save(aChanged), -1);
+        t.Quiet();
+        t.a.ClearSaveErrors();
         EXPECT_EQ(t.a.Save(aChanged), 0);
         t.Quiet();
     }
@@ -1706,4 +1711,67 @@ TEST(Sessions, ARestartedHolderIsToldWhoTookItsCheckOutsOver)
         << Narrow(sText);
     EXPECT_NE(sText.find(L"Its unsaved changes to 1 entry were kept"), std::wstring::npos) << Narrow(sText);
     c.DetachDoc();
+}
+
+// Bob took Ann's check-out over and saved the entry. Whether her save meets
+// the take-over or her program's heartbeat finds it first, the entry then
+// shows what Bob stored, not her refused text as if it were stored; her
+// version is kept in a file, and the save that did not store it says so,
+// once.
+TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalseOnce)
+{
+    for (const bool bHeartbeatFirst : {false, true})
+    {
+        SCOPED_TRACE(bHeartbeatFirst ? "found by the heartbeat" : "found by the save");
+        std::string sHome = MakeTempDir("sessions-refused-view");
+        tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+        tsTwoInstances t;
+        std::string sWhy;
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+        tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+        ASSERT_NE(pApple, nullptr);
+        const unsigned nApple = pApple->GetID();
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pApple, s, e));
+        t.Quiet();
+        pApple->SetLemmaSign(L"apple of ann");
+        pApple->SetChanged(true, false);
+        // Bob's program took it over and saved his version.
+        ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
+                          {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), t.b.m_nSessionID,
+                           static_cast<int>(nApple)}));
+        ASSERT_TRUE(t.TouchEntry(nApple, L"apple of bob", 0, 0, t.Later()));
+        if (bHeartbeatFirst)
+        {
+            const std::string sHeard = tCaptureLog([&] { t.a.SessionHeartbeat(true); });
+            t.Quiet();
+            EXPECT_NE(sHeard.find("was taken over by bob"), std::string::npos) << sHeard.substr(0, 2000);
+            ASSERT_EQ(t.Find(t.docA.doc, L"apple of ann"), nullptr) << "the refused text is not shown as stored";
+        }
+        std::vector<tcEntry*> aSaved;
+        t.a.ClearSaveErrors();
+        EXPECT_EQ(t.a.Save(aSaved), -1) << "the change was not stored";
+        t.Quiet();
+        std::wstring sErrors;
+        for (const auto& sError : t.a.GetSaveErrors())
+            sErrors += sError + L"\n";
+        EXPECT_NE(sErrors.find(L"[apple of ann] was taken over by bob"), std::wstring::npos) << Narrow(sErrors);
+        EXPECT_NE(sErrors.find(L"were kept in"), std::wstring::npos) << Narrow(sErrors);
+        // The entry read back shows the stored version, unchanged.
+        tcEntry* pShown = tsTwoInstances::FindID(t.docA.doc, nApple);
+        ASSERT_NE(pShown, nullptr);
+        EXPECT_EQ(std::wstring(pShown->GetLemmaSign() ? pShown->GetLemmaSign() : L""), L"apple of bob");
+        EXPECT_FALSE(pShown->HasChanged());
+        EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+        wxArrayString aFiles;
+        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &aFiles, L"entry_*.xml");
+        EXPECT_EQ(aFiles.size(), 1u) << "her version is kept";
+        // Said once: the save after it has nothing refused to tell.
+        t.a.ClearSaveErrors();
+        EXPECT_EQ(t.a.Save(aSaved), 0) << Narrow(t.a.GetSaveErrors().empty() ? L"" : t.a.GetSaveErrors()[0]);
+        t.Quiet();
+        EXPECT_EQ(t.Checkouts()[static_cast<int>(nApple)], static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID));
+    }
 }
