@@ -409,7 +409,10 @@ public:
     // and under a progress window that can cancel on the GUI thread. False
     // with sError (sWhat "Opening", "Saving" ...) naming the lock and the
     // holder where it is known; true at once for a server or a new file.
-    bool WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError);
+    // With bRead, before work that only reads: waits in the same way while
+    // another program holds the file against readers too (an exclusive
+    // lock), which the driver would wait for statement after statement.
+    bool WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError, bool bRead = false);
     // The file of an embedded database, or empty.
     std::wstring SQLiteFilePath() const;
     // The maintenance lock named in the info row just read: the flag when

@@ -213,6 +213,10 @@ bool tcODBC::LoadWholeDocument(std::wstring& sError)
     {
         if (!pODBC->m_pDb)
             return true;
+        // Another program's exclusive lock on the source's file would hold
+        // each of the reads below for the driver's wait.
+        if (wxIsMainThread() && !pODBC->WaitForEmbeddedFile(L"Saving", sError, true))
+            return false;
         // The source's counter: IDs it handed out may be in no entry here yet.
         if (tcDbTable* t = pODBC->m_pNextIDTable)
         {

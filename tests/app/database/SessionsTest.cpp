@@ -1775,3 +1775,57 @@ TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalse
         EXPECT_EQ(t.Checkouts()[static_cast<int>(nApple)], static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID));
     }
 }
+
+// Another program holds the embedded file in an exclusive transaction, which
+// shuts out readers too: a check-out's status read and a Save As into a new
+// prefix of the same file each wait no longer than the busy timeout, in the
+// wait that names the holder, and say so.
+TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    t.Quiet();
+    tcFileLocker locker(t.a.SQLiteFilePath());
+    ASSERT_GT(locker.Pid(), 0);
+    for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
+        wxMilliSleep(50);
+    const long nBound = tODBCBusyTimeoutMs() + ScaledMs(3000);
+
+    // The status is read from the file, not from what this program knows.
+    t.a.m_bCheckoutStatusesStale = true;
+    wxStopWatch watch;
+    tcCheckout status;
+    std::string sLog = tCaptureLog([&] { t.a.GetCheckoutStatus(pApple, status, false); });
+    long nTook = watch.Time();
+    EXPECT_LT(nTook, nBound) << "ms for the status read";
+    EXPECT_EQ(status.m_nStatus, CHECKOUT_UNKNOWN);
+    EXPECT_NE(sLog.find("the database file is locked by another program (sqlite3"), std::string::npos)
+        << "the holder is named: " << sLog.substr(0, 3000);
+
+    const std::wstring sNew = t.sSource.substr(0, t.sSource.find(L'|')) + L"|copy" + std::to_wstring(getpid()) + L"_";
+    watch.Start();
+    int nSaved = 0;
+    t.a.ClearSaveErrors();
+    sLog = tCaptureLog([&] { nSaved = t.a.SaveAs(sNew.c_str(), nullptr); });
+    nTook = watch.Time();
+    EXPECT_NE(nSaved, 1) << "nothing is made while the file is held";
+    EXPECT_LT(nTook, nBound) << "ms for the Save As";
+    std::string sErrors;
+    for (const auto& e : t.a.GetSaveErrors())
+        sErrors += Narrow(e) + "\n";
+    EXPECT_NE(sErrors.find("the database file is locked by another program (sqlite3"), std::string::npos)
+        << sErrors << sLog.substr(0, 3000);
+    locker.Release();
+    t.Quiet();
+    // The document is still the program's to work on.
+    tcCheckout again;
+    teChangedStatus e = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(t.a.RequestCheckout(pApple, again, e));
+    t.Quiet();
+}
