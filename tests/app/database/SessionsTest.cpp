@@ -1829,3 +1829,65 @@ TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
     EXPECT_TRUE(t.a.RequestCheckout(pApple, again, e));
     t.Quiet();
 }
+
+// Ann's program dies holding two entries with unsaved changes; Bob takes one
+// over and saves it. Her next start keeps the other and restores its change;
+// the one taken over is said once, naming Bob, and her copy of it stays.
+TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
+{
+    std::string sHome = MakeTempDir("sessions-taken-saved");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    const unsigned nBank = pBank->GetID();
+    {
+        tcNoUserInteraction noUser;
+        for (tcEntry* p : {pBank, pApple})
+        {
+            tcCheckout s;
+            teChangedStatus e = CHANGEDSTATUS_NONE;
+            ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
+            t.Quiet();
+        }
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetChanged(true, false);
+        pApple->SetLemmaSign(L"apple unsaved");
+        pApple->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), t.a.m_nSessionID}));
+    t.a.m_nSessionID = 0;
+    // Bob took the bank over, saved it and gave it back.
+    ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}));
+    ASSERT_TRUE(t.TouchEntry(nBank, L"bank of bob", 0, 0, t.Later()));
+    ASSERT_TRUE(t.Sql(L"UPDATE $entries SET entry_saved_by = ? WHERE node_id = ?",
+                      {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), static_cast<int>(nBank)}));
+    auto fBankFiles = [&]() {
+        wxArrayString a;
+        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_" + std::to_wstring(nBank) + L"*.xml");
+        return a.size();
+    };
+    ASSERT_EQ(fBankFiles(), 1u);
+
+    tcTestDocument docC;
+    tcClockedODBC c;
+    tcPollPromptRecorder prompts(wxYES);
+    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    c.m_pDb->CommitTrans();
+    std::wstring sAll;
+    for (const auto& s : prompts.aTexts)
+        sAll += s + L"\n---\n";
+    EXPECT_TRUE(t.Find(docC.doc, L"apple unsaved")) << "the entry still held gets its change back";
+    EXPECT_TRUE(t.Find(docC.doc, L"bank of bob")) << "the one taken over shows what is stored";
+    EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
+    EXPECT_EQ(fBankFiles(), 1u) << "her copy of the bank stays";
+    c.DetachDoc();
+}
