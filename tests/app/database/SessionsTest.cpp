@@ -1891,3 +1891,67 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
     EXPECT_EQ(fBankFiles(), 1u) << "her copy of the bank stays";
     c.DetachDoc();
 }
+
+// A script's Save As through the document's own source fails on a file
+// another program holds: the source stays the document's, as the program's
+// own Save As leaves it. Its next check-out and save work, and its session
+// still runs.
+TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesItTheDocumentsSource)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    const wxString sBefore = t.a.GetDatasource();
+    const int nSession = t.a.m_nSessionID;
+    ASSERT_GT(nSession, 0);
+    t.Quiet();
+    {
+        // Readers still read: only the write into the file is refused.
+        tcFileLocker locker(t.a.SQLiteFilePath(), false);
+        ASSERT_GT(locker.Pid(), 0);
+        for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
+            wxMilliSleep(50);
+        const std::wstring sNew =
+            t.sSource.substr(0, t.sSource.find(L'|')) + L"|copy" + std::to_wstring(getpid()) + L"_";
+        t.a.ClearSaveErrors();
+        EXPECT_EQ(t.a.SaveAs(sNew.c_str(), nullptr), -1);
+        std::string sErrors;
+        for (const auto& e : t.a.GetSaveErrors())
+            sErrors += Narrow(e) + "\n";
+        EXPECT_NE(sErrors.find("locked by another program"), std::string::npos) << sErrors;
+    }
+    t.Quiet();
+    EXPECT_TRUE(t.a.GetDatasource() == sBefore) << "the source stays on its database";
+    EXPECT_EQ(t.a.m_nSessionID, nSession);
+    t.Quiet();
+    int nState = -1;
+    if (t.b.m_pDb->ExecSql(L"SELECT state FROM " + t.sPrefix + L"sessions WHERE session_id = ?",
+                           {tsDbValue(nSession).m}) &&
+        t.b.m_pDb->GetNext())
+    {
+        int32_t v = 0;
+        if (t.b.m_pDb->GetDataInt(1, v))
+            nState = v;
+    }
+    t.b.m_pDb->CommitTrans();
+    EXPECT_EQ(nState, 1) << "the session still runs";
+    tcCheckout status;
+    teChangedStatus e = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.a.RequestCheckout(pApple, status, e)) << "the next check-out works";
+    t.Quiet();
+    pApple->SetLemmaSign(L"apple after the failed Save As");
+    pApple->SetChanged(true, false);
+    std::vector<tcEntry*> aSaved;
+    t.a.ClearSaveErrors();
+    EXPECT_EQ(t.a.Save(aSaved), 0) << Narrow(t.a.GetSaveErrors().empty() ? L"" : t.a.GetSaveErrors()[0]);
+    t.Quiet();
+    bool bGone = false;
+    ASSERT_TRUE(t.b.CheckDocUpToDate(nullptr, bGone));
+    t.Quiet();
+    EXPECT_NE(t.Find(t.docB.doc, L"apple after the failed Save As"), nullptr);
+}
