@@ -368,6 +368,9 @@ public:
     // Unsaved changes given up for a take-over found outside a save: the
     // next save is refused once with these, as it did not store them.
     std::vector<std::wstring> m_aRefusalsForNextSave;
+    // When a status read last found the embedded file held against readers:
+    // quiet reads (the entry list's) do not wait for it again at once.
+    wxLongLong m_nFileHeldSeenMs = 0;
 
     // Takes the maintenance lock and waits in CDlgDocLock until no other
     // user is logged on; false when another user holds it or the wait was

@@ -115,8 +115,15 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
             wxIsMainThread())
         {
             std::wstring sError;
+            if (bQuiet && m_nFileHeldSeenMs != 0 && wxGetLocalTimeMillis() - m_nFileHeldSeenMs < tODBCBusyTimeoutMs())
+            {
+                status.m_nStatus = CHECKOUT_UNKNOWN;
+                break;
+            }
+            m_nFileHeldSeenMs = 0;
             if (!WaitForEmbeddedFile(L"Reading the check-out status", sError, true))
             {
+                m_nFileHeldSeenMs = wxGetLocalTimeMillis();
                 status.m_nStatus = CHECKOUT_UNKNOWN;
                 if (!bQuiet || tPromptNoUserInteraction())
                 {

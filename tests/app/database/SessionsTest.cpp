@@ -724,6 +724,31 @@ TEST(Sessions, ARowWithoutASessionIsTheUsersNextProgramsWhenNoOtherRuns)
     d.DetachDoc();
 }
 
+namespace
+{
+// Ann's program checks the entries out, makes its edits, keeps copies of
+// the changed ones at its heartbeat and dies: the session it leaves is
+// returned (0 when a step failed).
+int tDieHoldingUnsaved(tsTwoInstances& t, const std::vector<tcEntry*>& aEntries, const std::function<void()>& fEdit)
+{
+    tcNoUserInteraction noUser;
+    for (tcEntry* p : aEntries)
+    {
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        const bool bHeld = t.a.RequestCheckout(p, s, e);
+        t.Quiet();
+        if (!bHeld)
+            return 0;
+    }
+    fEdit();
+    const bool bBeat = t.a.SessionHeartbeat(true);
+    t.Quiet();
+    const int nDead = t.a.m_nSessionID;
+    return bBeat && t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}) ? nDead : 0;
+}
+}
+
 // Ann's program dies with an unsaved change kept by its heartbeat. Her next
 // program keeps the check-outs, and the change is back in the entry, which
 // counts as changed and saves.
@@ -741,23 +766,12 @@ TEST(Sessions, AKeptSessionsUnsavedChangesAreRestoredIntoTheDocument)
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     ASSERT_TRUE(pBank && pApple);
     const unsigned nBank = pBank->GetID();
-    {
-        tcNoUserInteraction noUser;
-        for (tcEntry* p : {pBank, pApple})
-        {
-            tcCheckout s;
-            teChangedStatus e = CHANGEDSTATUS_NONE;
-            ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
-            t.Quiet();
-        }
+    const int nDead = tDieHoldingUnsaved(t, {pBank, pApple}, [&] {
         pBank->SetLemmaSign(L"bank unsaved");
         pBank->SetAttributeSByID(qsave::A_NOTE, L"kept note");
         pBank->SetChanged(true, false);
-        ASSERT_TRUE(t.a.SessionHeartbeat(true));
-        t.Quiet();
-    }
-    const int nDead = t.a.m_nSessionID;
-    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+    });
+    ASSERT_GT(nDead, 0);
 
     tcTestDocument docD;
     tcClockedODBC d;
@@ -1096,6 +1110,25 @@ struct tsSmallDisk
         return std::fclose(p) == 0;
     }
     void MakeRoom() { std::remove((sMount + "/filler").c_str()); }
+    // The saved termbase in a file on this disk under the prefix; empty
+    // with the reason when it could not be made.
+    std::wstring SavedTermbase(const wchar_t* sPrefix, std::string* pWhy) const
+    {
+        tsDbConnectInfo info;
+        // Registers the test's drivers.
+        if (!BackendConnectInfo(BACKEND_SQLITE, info, pWhy))
+            return std::wstring();
+        const std::wstring sSource = tcOdbcTestConfig::SQLite(sMount + "/db.sqlite") + L"|" + sPrefix;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        if (s.SaveAs(sSource.c_str(), nullptr) != 1)
+        {
+            *pWhy = "SaveAs failed";
+            return std::wstring();
+        }
+        return sSource;
+    }
     std::string sMount;
 };
 }
@@ -1111,16 +1144,8 @@ TEST(Sessions, ACommitOntoAFullDiskIsSaidAndTheSaveAfterRoomIsMadeStoresEveryEdi
         GTEST_SKIP() << "a small file system cannot be mounted here (mount needs the right to)";
     tcNoUserInteraction noUser;
     std::string sWhy;
-    tsDbConnectInfo info;
-    // Registers the test's drivers.
-    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, &sWhy)) << sWhy;
-    const std::wstring sSource = tcOdbcTestConfig::SQLite(disk.sMount + "/db.sqlite") + L"|fd_";
-    {
-        qsave::tcSaveTermbase tb;
-        tcODBC s;
-        s.SetDoc(&tb.doc);
-        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
-    }
+    const std::wstring sSource = disk.SavedTermbase(L"fd_", &sWhy);
+    ASSERT_FALSE(sSource.empty()) << sWhy;
     tcTestDocument docA;
     tcODBC a;
     ASSERT_TRUE(qsave::OpenAll(a, docA.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
@@ -1196,15 +1221,8 @@ TEST(Sessions, TwoSavesOntoAFullDiskKeepTheCheckoutsAndTheSaveAfterRoomStoresEve
         GTEST_SKIP() << "a small file system cannot be mounted here (mount needs the right to)";
     tcNoUserInteraction noUser;
     std::string sWhy;
-    tsDbConnectInfo info;
-    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, &sWhy)) << sWhy;
-    const std::wstring sSource = tcOdbcTestConfig::SQLite(disk.sMount + "/db.sqlite") + L"|fe_";
-    {
-        qsave::tcSaveTermbase tb;
-        tcODBC s;
-        s.SetDoc(&tb.doc);
-        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
-    }
+    const std::wstring sSource = disk.SavedTermbase(L"fe_", &sWhy);
+    ASSERT_FALSE(sSource.empty()) << sWhy;
     tcTestDocument docA, docB;
     tcODBC a, b;
     ASSERT_TRUE(qsave::OpenAll(a, docA.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
@@ -1807,6 +1825,15 @@ TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
     EXPECT_EQ(status.m_nStatus, CHECKOUT_UNKNOWN);
     EXPECT_NE(sLog.find("the database file is locked by another program (sqlite3"), std::string::npos)
         << "the holder is named: " << sLog.substr(0, 3000);
+    // The entry list's quiet reads right after it do not wait all over again.
+    watch.Start();
+    for (int i = 0; i < 5; ++i)
+    {
+        tcCheckout quiet;
+        t.a.GetCheckoutStatus(pApple, quiet, true);
+        EXPECT_EQ(quiet.m_nStatus, CHECKOUT_UNKNOWN);
+    }
+    EXPECT_LT(watch.Time(), tODBCBusyTimeoutMs()) << "ms for five quiet reads";
 
     const std::wstring sNew = t.sSource.substr(0, t.sSource.find(L'|')) + L"|copy" + std::to_wstring(getpid()) + L"_";
     watch.Start();
@@ -1847,23 +1874,14 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     ASSERT_TRUE(pBank && pApple);
     const unsigned nBank = pBank->GetID();
-    {
-        tcNoUserInteraction noUser;
-        for (tcEntry* p : {pBank, pApple})
-        {
-            tcCheckout s;
-            teChangedStatus e = CHANGEDSTATUS_NONE;
-            ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
-            t.Quiet();
-        }
-        pBank->SetLemmaSign(L"bank unsaved");
-        pBank->SetChanged(true, false);
-        pApple->SetLemmaSign(L"apple unsaved");
-        pApple->SetChanged(true, false);
-        ASSERT_TRUE(t.a.SessionHeartbeat(true));
-        t.Quiet();
-    }
-    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), t.a.m_nSessionID}));
+    ASSERT_GT(tDieHoldingUnsaved(t, {pBank, pApple},
+                                 [&] {
+                                     pBank->SetLemmaSign(L"bank unsaved");
+                                     pBank->SetChanged(true, false);
+                                     pApple->SetLemmaSign(L"apple unsaved");
+                                     pApple->SetChanged(true, false);
+                                 }),
+              0);
     t.a.m_nSessionID = 0;
     // Bob took the bank over, saved it and gave it back.
     ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}));
@@ -1928,18 +1946,7 @@ TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesItTheDocumentsSource)
     t.Quiet();
     EXPECT_TRUE(t.a.GetDatasource() == sBefore) << "the source stays on its database";
     EXPECT_EQ(t.a.m_nSessionID, nSession);
-    t.Quiet();
-    int nState = -1;
-    if (t.b.m_pDb->ExecSql(L"SELECT state FROM " + t.sPrefix + L"sessions WHERE session_id = ?",
-                           {tsDbValue(nSession).m}) &&
-        t.b.m_pDb->GetNext())
-    {
-        int32_t v = 0;
-        if (t.b.m_pDb->GetDataInt(1, v))
-            nState = v;
-    }
-    t.b.m_pDb->CommitTrans();
-    EXPECT_EQ(nState, 1) << "the session still runs";
+    EXPECT_EQ(tSessionState(t, nSession), 1) << "the session still runs";
     tcCheckout status;
     teChangedStatus e = CHANGEDSTATUS_NONE;
     ASSERT_TRUE(t.a.RequestCheckout(pApple, status, e)) << "the next check-out works";
