@@ -213,6 +213,10 @@ bool tcODBC::LoadWholeDocument(std::wstring& sError)
     {
         if (!pODBC->m_pDb)
             return true;
+        // Another program's exclusive lock on the source's file would hold
+        // each of the reads below for the driver's wait.
+        if (wxIsMainThread() && !pODBC->WaitForEmbeddedFile(L"Saving", sError, true))
+            return false;
         // The source's counter: IDs it handed out may be in no entry here yet.
         if (tcDbTable* t = pODBC->m_pNextIDTable)
         {
@@ -443,6 +447,27 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     // The dialogs below wait for the user: nothing of this program's may
     // hold the embedded file meanwhile.
     EndReads();
+    // The target is tried on this source's own connection. A source that
+    // serves an open document (a script's Save As through it) goes back to
+    // its database when the Save As fails, as the program's own Save As,
+    // which exports through a new source, leaves it: its check-outs and its
+    // session stay as they were.
+    const bool bWasOpen = m_pDb != nullptr;
+    const wxString sOldName = m_sDataSourceName;
+    const wxString sOldPrefix = m_sTablePrefix;
+    const float fOldVersion = m_fSchemaVersion;
+    auto fFailed = [&]() {
+        if (!bWasOpen)
+            return -1;
+        ODBC_Destroy();
+        m_sDataSourceName = sOldName;
+        m_sTablePrefix = sOldPrefix;
+        m_fSchemaVersion = fOldVersion;
+        if (!Reconnect())
+            AddSaveError(L"The document's own database could not be reached again after the failed Save As: " +
+                         WriteFailureReason() + L".");
+        return -1;
+    };
     // A target that cannot take the document is refused before anything is
     // asked or changed.
     {
@@ -450,7 +475,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
         if (!CheckNewTarget(sTarget ? sTarget : L"", sError))
         {
             AddSaveError(sError);
-            return -1;
+            return fFailed();
         }
     }
     tcUserManager* pUsers = pDoc->GetUserManager();
@@ -484,7 +509,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
             AddSaveError(L"The document has no users and no password was given for its first administrator "
                          L"\"Admin\"; nothing was saved.");
             restoreUsers();
-            return -1;
+            return fFailed();
         }
         pUsers->AddUser(L"Admin", sPassword.c_str(), L"Admin", L"Admin", nullptr);
         pUsers->Logon(L"Admin", sPassword.c_str());
@@ -503,7 +528,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     if (nResult == -1)
     {
         restoreUsers();
-        return -1;
+        return fFailed();
     }
     for (int s = 0; s < pDoc->GetNumSections(); ++s)
     {
