@@ -182,6 +182,9 @@ unsigned tcClientIOIDAssigner::AssignID()
             vkLogVisibleWarning(L"%s", WARN_SERVER);
             return 0;
         }
+        // A refusal (a user who may neither create nor edit) is said when
+        // the entry that got no ID is saved.
+        m_pIO->m_sAssignRefused = tGetParamString(reply, L"ErrorInfo", L"");
         vkLog(L"RETURN:(%d IDs)", static_cast<int>(reply.count(L"IDs") ? reply.get_child(L"IDs").size() : 0));
         if (auto list = reply.get_child_optional(L"IDs"))
             for (const auto& kv : *list)
@@ -345,9 +348,20 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
     }
     m_aCallLog.push_back(sEntry);
     vkLog(L"Client call: %s", sMethod.c_str());
+    m_sCallRefused.clear();
     tptree answer;
     if (DoGet(m_pTransport.get(), m_sDatasource + sMethod + L"/", params, answer))
     {
+        // The server refused the call and said why: the caller tells the
+        // user that, not that the server might be offline.
+        if (auto pError = answer.get_child_optional(L"error"))
+        {
+            m_sCallRefused = tGetParamString(*pError, L"ErrorInfo", L"");
+            if (m_sCallRefused.empty())
+                m_sCallRefused = L"The server refused the request.";
+            vkLog(L"Client call %s refused: %s", sMethod.c_str(), m_sCallRefused.c_str());
+            return false;
+        }
         auto it = answer.find(L"result");
         if (it != answer.not_found())
         {
@@ -895,21 +909,33 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             vkLog(L"Call io.SaveDeleted");
             tptree params, reply;
             params.put(L"DeletedNodeID", std::to_wstring(nID));
-            if (!DoGetHelper(L"io.SaveDeleted", params, reply))
+            if (!DoGetHelper(L"io.SaveDeleted", params, reply, true))
             {
                 vkLog(L"io.SaveDeleted failed");
-                vkLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
                 progress.Done();
+                if (!m_sCallRefused.empty())
+                {
+                    // Every deletion would be refused alike: said once, and
+                    // the entries come back with the entry lists.
+                    vkLogVisibleWarning(L"The server refused to delete %d %ls: %ls %ls back here with the next "
+                                        L"update.",
+                                        nCount - i, nCount - i == 1 ? L"entry" : L"entries", m_sCallRefused.c_str(),
+                                        nCount - i == 1 ? L"It comes" : L"They come");
+                    m_bReloadLists = true;
+                    return -1;
+                }
+                vkLogVisibleWarning(L"%s", WARN_SERVER);
+                vkLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
                 return -1;
             }
             if (tGetParamBool(reply, L"Refused", false))
             {
-                // Held by another program where the document is stored: it
-                // comes back here with the entry lists after this save.
+                // Held by another user or program: it comes back here with
+                // the entry lists after this save.
                 tcEntry* pGone = AsEntry(aDeleted[i]);
-                vkLogVisibleWarning(L"The entry \"%ls\" was not deleted: another user holds it. It comes back here "
-                                    L"with the next update.",
-                                    pGone && pGone->GetLemmaSign() ? pGone->GetLemmaSign() : L"");
+                const std::wstring sWhy = tGetParamString(reply, L"RefusedWhy", L"another user holds it");
+                vkLogVisibleWarning(L"The entry \"%ls\" was not deleted: %ls. It comes back here with the next update.",
+                                    pGone && pGone->GetLemmaSign() ? pGone->GetLemmaSign() : L"", sWhy.c_str());
                 bDeletionRefused = true;
                 continue;
             }
@@ -932,9 +958,25 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 }
     // The caller empties the deleted list after this save.
     m_setDeletedByOthers.clear();
+    bool bRefused = false;
+    {
+        // A new entry the server gave no ID (it refused this user new IDs)
+        // cannot be stored: it stays unsaved here, said once.
+        const auto itNoID = std::stable_partition(aNew.begin(), aNew.end(),
+                                                  [](const std::pair<tcEntry*, int>& e) { return e.first->GetID() != 0; });
+        const int nNoID = static_cast<int>(aNew.end() - itNoID);
+        if (nNoID)
+        {
+            vkLogVisibleWarning(L"%d new %ls not saved: the server gave %ls no ID%ls%ls", nNoID,
+                                nNoID == 1 ? L"entry was" : L"entries were", nNoID == 1 ? L"it" : L"them",
+                                m_sAssignRefused.empty() ? L"." : L" (", m_sAssignRefused.empty() ? L""
+                                                                                                   : (m_sAssignRefused + L").").c_str());
+            aNew.erase(itNoID, aNew.end());
+            bRefused = true;
+        }
+    }
     vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
     size_t nNext = 0, nNextChanged = 0;
-    bool bRefused = false;
     while (nNext < aNew.size() || nNextChanged < aChanged.size())
     {
         tptree params, reply;
@@ -966,9 +1008,29 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 (nList == 0 ? news : changed).push_back(std::make_pair(std::wstring(), std::move(object)));
             }
         }
-        if (!DoGetHelper(L"io.SaveEntries", params, reply))
+        if (!DoGetHelper(L"io.SaveEntries", params, reply, true))
         {
-            vkLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
+            if (m_sCallRefused.empty())
+            {
+                vkLogVisibleWarning(L"%s", WARN_SERVER);
+                vkLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
+                return -1;
+            }
+            // Refused as a whole: this batch and the ones after it would be
+            // alike. They stay unsaved here and are kept in files too.
+            std::wstring sKept;
+            int nKept = 0;
+            for (size_t k = nNext; k < aNew.size(); ++k, ++nKept)
+                if (const std::wstring sFile = tWriteRecoveryFile(aNew[k].first); !sFile.empty())
+                    sKept = sFile;
+            for (size_t k = nNextChanged; k < aChanged.size(); ++k, ++nKept)
+                if (const std::wstring sFile = tWriteRecoveryFile(aChanged[k].first); !sFile.empty())
+                    sKept = sFile;
+            if (!sKept.empty())
+                m_sLastKeptVersion = sKept;
+            vkLogVisibleWarning(L"The server refused to store %d %ls: %ls Your changes stay unsaved here%ls.", nKept,
+                                nKept == 1 ? L"entry" : L"entries", m_sCallRefused.c_str(),
+                                sKept.empty() ? L"" : (L" and were kept in " + tRecoveryRoot()).c_str());
             return -1;
         }
         vkLog(L"Success in saving batch (new=%d,changed=%d)", static_cast<int>(nNewEnd - nNext),
@@ -1015,9 +1077,10 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             // unsaved here, as it is.
             if (refused.count(aNew[k].first->GetID()))
             {
-                vkLogVisibleWarning(L"The new entry \"%ls\" was not saved: the server holds another entry with its "
-                                    L"ID.",
-                                    aNew[k].first->GetLemmaSign());
+                auto itWhy = mapWhy.find(aNew[k].first->GetID());
+                vkLogVisibleWarning(L"The new entry \"%ls\" was not saved: %ls.", aNew[k].first->GetLemmaSign(),
+                                    itWhy != mapWhy.end() ? itWhy->second.c_str()
+                                                          : L"the server holds another entry with its ID");
                 continue;
             }
             MarkAsFullyLoadedIntoMemory(aNew[k].first);

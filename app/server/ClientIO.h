@@ -223,6 +223,11 @@ private:
     std::unordered_map<unsigned, unsigned long long> m_mapVersions;
     std::wstring m_sServerEnded;
     std::wstring m_sLastKeptVersion;
+    // Why the server refused the last call as a whole (its JSON-RPC error);
+    // empty when it did not.
+    std::wstring m_sCallRefused;
+    // Why the server gave no node IDs the last time it was asked.
+    std::wstring m_sAssignRefused;
     // A deletion was refused: the entry comes back with the lists.
     bool m_bReloadLists = false;
     // Ticks every few seconds on the GUI thread while a document is
@@ -230,4 +235,5 @@ private:
     std::unique_ptr<wxTimer> m_pWatch;
     int m_nUnreachable = 0;
     friend class tcServerWatch;
+    friend class tcClientIOIDAssigner;
 };
