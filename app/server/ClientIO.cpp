@@ -1596,6 +1596,17 @@ bool tcClientIO::PollForUpdates()
                                                              : nullptr;
             const std::wstring sVersion = tGetParamString(u, L"Version", L"");
             tcEntry* pFoundEntry = AsEntry(pFound);
+            // Queued before this copy was loaded or saved again (another
+            // session's earlier save, waiting while this client was busy):
+            // what this copy holds is newer, and stays.
+            const unsigned long long nPacket = std::wcstoull(sVersion.c_str(), nullptr, 10);
+            if (pFoundEntry && nPacket && nPacket <= GetKnownVersion(nID))
+            {
+                vkLog(L"io.PollForUpdates: the update of entry %d (version %llu) is not newer than this copy (version "
+                      L"%llu); not applied",
+                      static_cast<int>(nID), nPacket, GetKnownVersion(nID));
+                continue;
+            }
             if (pFoundEntry && !bNew && pFoundEntry->HasChanged())
             {
                 // Edited here and not saved: the edit stays on screen, and

@@ -351,6 +351,38 @@ TEST_F(ServedClientEdits, StoppingTheServerIsToldToAPollingClientBeforeTheListen
     EXPECT_EQ(nullptr, a.doc.GetCurrentUser());
 }
 
+// Two writing clients take turns on one entry without polling in between
+// (as a user at work does: the idle poll comes only after half a minute
+// without a key). The update of the first one's earlier save waits in the
+// second one's queue; its poll must not put that older text over its own
+// newer save. After both polled, each shows what is stored.
+TEST_F(ServedClientEdits, APollNeverPutsAnOlderSaveOverTheClientsNewerOne)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    tcServedClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        for (tcServedClient* c : {&b, &a})
+        {
+            tcEntry* e = c->Loaded(aIDs[8]);
+            ASSERT_TRUE(c->CheckOut(e));
+            const std::wstring sText = (c == &a ? L"Maria " : L"ben ") + std::to_wstring(nRound);
+            EditLemma(e, sText.c_str());
+            ASSERT_EQ(1, c->Save());
+            EXPECT_EQ(sText, Lemma(Served(8)));
+        }
+        for (tcServedClient* c : {&a, &b})
+        {
+            ASSERT_TRUE(c->io.PollForUpdates());
+            EXPECT_EQ(Lemma(Served(8)), Lemma(c->Entry(aIDs[8]))) << (c == &a ? "Maria" : "ben");
+            EXPECT_FALSE(c->Entry(aIDs[8])->HasChanged());
+        }
+    }
+}
+
 TEST_F(ServedClientEdits, TheStatusListsOnlyLiveSessionsWithTheirUsers)
 {
     auto Sessions = [] {
