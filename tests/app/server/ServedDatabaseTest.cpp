@@ -555,6 +555,87 @@ TEST(ServedDatabase, TwoClientsAndADirectProgramSavingAtOnceStoreEverySaveTheyAr
     }
 }
 
+// Two writing clients take turns on one entry of a served database
+// without polling in between, as users at work do: when they poll at last,
+// neither puts the other's earlier save over its own later one, and each
+// shows what the database holds.
+TEST(ServedDatabase, TwoWritingClientsTakingTurnsEachShowWhatTheDatabaseHoldsAfterTheirPolls)
+{
+    qtest::tcNoUserInteraction noUser;
+    const std::string sClientData = qtest::MakeTempDir("served-db-turns-client");
+    qtest::tcEnvGuard data("XDG_DATA_HOME", sClientData.c_str());
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    unsigned nPort = 0;
+    tcDocument docA, docB;
+    tcClientIO ioA, ioB;
+    auto pProgram = tServeAndOpen("served-db-turns", sSource, docA, ioA, nPort);
+    ASSERT_TRUE(pProgram);
+    docB.CreateDoc(L"");
+    ioB.AttachDoc(&docB);
+    ioB.SetAuthCredentials(L"ann", qtest::DbFixturePassword());
+    int nPercent = 0;
+    std::vector<wchar_t> aBuffer(8192);
+    ASSERT_EQ(1, ioB.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()));
+    ASSERT_EQ(0, ioB.LoadDictionary(nPercent, aBuffer.data()));
+    tcEntry* pFirst = qpoll::tsTwoInstances::Find(docA, L"bank");
+    ASSERT_NE(nullptr, pFirst);
+    const unsigned nID = pFirst->GetID();
+    struct tsClient
+    {
+        tcDocument& doc;
+        tcClientIO& io;
+        const wchar_t* sName;
+    } aClients[] = {{docB, ioB, L"ann"}, {docA, ioA, L"bob"}};
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        for (tsClient& c : aClients)
+        {
+            tcEntry* e = qpoll::tsTwoInstances::FindID(c.doc, nID);
+            ASSERT_NE(nullptr, e);
+            bool bDeleted = false;
+            tcCheckout status;
+            teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+            ASSERT_TRUE(c.io.LoadEntry(e, bDeleted, true));
+            ASSERT_TRUE(c.io.RequestCheckout(e, status, eChanged));
+            e->SetAttributeSByID(qsave::A_NOTE, (std::wstring(c.sName) + L" " + std::to_wstring(nRound)).c_str());
+            e->SetChanged(true, false);
+            std::vector<tcEntry*> aUnused;
+            ASSERT_EQ(1, c.io.Save(aUnused));
+        }
+        const std::wstring sStored = StoredNote(sSource, nID);
+        EXPECT_EQ(L"bob " + std::to_wstring(nRound), sStored);
+        // The polls of idle programs: each brings what waited for it.
+        for (int nPoll = 0; nPoll < 2; ++nPoll)
+            for (tsClient& c : aClients)
+            {
+                ASSERT_TRUE(c.io.PollForUpdates());
+                tcEntry* e = qpoll::tsTwoInstances::FindID(c.doc, nID);
+                ASSERT_NE(nullptr, e);
+                EXPECT_EQ(sStored, NoteOf(e)) << c.sName << " poll " << nPoll;
+                EXPECT_FALSE(e->HasChanged());
+            }
+    }
+
+    pProgram.reset();
+    for (auto* p : {&ioA, &ioB})
+        p->DetachDoc();
+    for (auto* d : {&docA, &docB})
+    {
+        d->DeleteDoc();
+        d->ClearDeleted();
+    }
+}
+
 // A client's copy older than the database (it edited without checking out,
 // as a script may): the save is refused, the client is told, its copy shows
 // what is stored, and its text is kept in a file.
