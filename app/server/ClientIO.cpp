@@ -866,7 +866,13 @@ bool tcClientIO::ReloadEntry(tcEntry* pEntry)
     m_setFullyLoaded.erase(pEntry->GetID());
     bool bDeleted = false;
     if (!LoadEntry(pEntry, bDeleted, false))
+    {
+        // Emptied to a stub by a read that failed: nothing of an edit is
+        // left in it to be sent as a change.
+        if (IsStub(pEntry->GetID()))
+            pEntry->ClearEditedFlags();
         return false;
+    }
     pEntry->ClearEditedFlags();
     return true;
 }
@@ -1325,8 +1331,13 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                                         L"so your changes to it were not saved. %ls It now shows the stored version.",
                                         pEntry->GetLemmaSign(), sKeptText.c_str());
                 m_sLastKeptVersion = sKept;
+                // Its next edit asks the server again, which hands out what
+                // is stored then (another's save since, a take-over).
+                m_mapCheckedOut.erase(static_cast<int>(pEntry->GetID()));
                 if (!ReloadEntry(pEntry))
                     vkLog(L"The stored version of entry %d could not be loaded", static_cast<int>(pEntry->GetID()));
+                // The views show what is stored, not the refused text.
+                Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), pEntry);
                 continue;
             }
             MarkAsFullyLoadedIntoMemory(pEntry);

@@ -383,6 +383,45 @@ TEST_F(ServedClientEdits, APollNeverPutsAnOlderSaveOverTheClientsNewerOne)
     }
 }
 
+// A client's check-out lapsed while its program was silent, and another
+// user took the entry and is editing it: the first client's save is
+// refused naming the holder, its text kept in a file, and its entry shows
+// what is stored, not the refused text; its next check-out asks the server
+// again and brings the other user's save.
+TEST_F(ServedClientEdits, ASaveAfterATakeOverIsRefusedAndTheEntryShowsWhatIsStored)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    tcServedClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    tGetServerController().m_apServers.back()->m_nCheckoutStaleSeconds = 1;
+    tcEntry* ea = a.Loaded(aIDs[9]);
+    ASSERT_TRUE(a.CheckOut(ea));
+    EditLemma(ea, L"Maria's, taken over");
+    // Maria's program is silent; ben's is not.
+    for (int i = 0; i < 6; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(b.io.PollForUpdates());
+    }
+    tcEntry* eb = b.Loaded(aIDs[9]);
+    ASSERT_TRUE(b.CheckOut(eb));
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, a.Save()); });
+    const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+    ASSERT_EQ(1u, aSaid.size()) << sOut;
+    EXPECT_NE(std::string::npos, aSaid[0].find("checked out by ben")) << aSaid[0];
+    EXPECT_EQ(L"w109", Lemma(Served(9)));
+    EXPECT_EQ(L"w109", Lemma(ea)) << "the stored text, not the refused one";
+    EXPECT_FALSE(ea->HasChanged());
+    ASSERT_FALSE(a.io.GetLastKeptVersion().empty());
+    EXPECT_NE(std::string::npos,
+              qtest::ReadFile(wxString(a.io.GetLastKeptVersion()).utf8_string()).find("taken over"));
+    EditLemma(eb, L"ben's");
+    ASSERT_EQ(1, b.Save());
+    ASSERT_TRUE(a.CheckOut(ea));
+    EXPECT_EQ(L"ben's", Lemma(ea));
+}
+
 TEST_F(ServedClientEdits, TheStatusListsOnlyLiveSessionsWithTheirUsers)
 {
     auto Sessions = [] {
