@@ -516,9 +516,12 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
     m_sCallRefused.clear();
     // Every call has a bound on its reply; a log-on's may be held back by
     // the server's delay after failed log-ons.
+    // A save waits for the serving program's store as well.
     const int nReplyTimeout = sMethod == L"io.PollForUpdates" ? m_nWatchReplyTimeout
                               : sMethod == L"Auth"            ? m_nCallReplyTimeout + LOGON_DELAY_SECONDS
-                                                              : m_nCallReplyTimeout;
+                              : sMethod == L"io.SaveEntries" || sMethod == L"io.SaveDeleted"
+                                  ? 2 * m_nCallReplyTimeout
+                                  : m_nCallReplyTimeout;
     m_pTransport->SetReplyTimeout(nReplyTimeout);
     const auto tStart = std::chrono::steady_clock::now();
     tptree answer;

@@ -189,7 +189,8 @@ public:
     static constexpr int MAX_FAILED_POLLS = 3;
     // The watch of the server while unsaved edits wait, in milliseconds.
     static constexpr int WATCH_INTERVAL_MS = 1500;
-    // A call's reply must begin within this; a poll's and the watch's
+    // A call's reply must begin within this (a save's within twice it, as
+    // it waits for the serving program's store); a poll's and the watch's
     // within the shorter one, as they come without the user asking.
     static constexpr int REPLY_TIMEOUT_SECONDS = 30;
     static constexpr int WATCH_REPLY_TIMEOUT_SECONDS = 10;
