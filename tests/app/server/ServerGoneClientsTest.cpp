@@ -173,6 +173,29 @@ struct tcResumeAtEnd
     ~tcResumeAtEnd() { m_Program.SignalProgram(SIGCONT); }
     const tcRunningProgram& m_Program;
 };
+
+// The fixture termbase served by a program of its own; the clients keep
+// their recovery files in a folder of the test's.
+class ServerHung : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sDir = qtest::MakeTempDir("server-hung");
+        pData = std::make_unique<qtest::tcEnvGuard>("XDG_DATA_HOME", (sDir + "/client-data").c_str());
+        const std::string sDoc = WriteFixture(sDir, pLocal);
+        nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+        StartServedProgram(sDir, sDoc, nPort, 1, pProgram);
+        ASSERT_TRUE(pProgram);
+    }
+
+    qtest::tcNoUserInteraction noUser;
+    std::string sDir;
+    std::unique_ptr<qtest::tcEnvGuard> pData;
+    std::unique_ptr<tcServedTermbase> pLocal;
+    unsigned nPort = 0;
+    std::unique_ptr<tcRunningProgram> pProgram;
+};
 } // namespace
 
 // The serving program hangs (stopped): the kernel still takes connections,
@@ -181,17 +204,8 @@ struct tcResumeAtEnd
 // poll; each says so once within the reply time-out, keeps its edit in the
 // recovery folder, turns read-only without waiting on the server again, and
 // saves once the server answers again.
-TEST(ServerHung, ItsClientsSaySoWithinTheReplyTimeOutKeepTheirEditsAndSaveOnceItAnswers)
+TEST_F(ServerHung, ItsClientsSaySoWithinTheReplyTimeOutKeepTheirEditsAndSaveOnceItAnswers)
 {
-    qtest::tcNoUserInteraction noUser;
-    const std::string sDir = qtest::MakeTempDir("server-hung");
-    qtest::tcEnvGuard data("XDG_DATA_HOME", (sDir + "/client-data").c_str());
-    std::unique_ptr<tcServedTermbase> pLocal;
-    const std::string sDoc = WriteFixture(sDir, pLocal);
-    const unsigned nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
-    std::unique_ptr<tcRunningProgram> pProgram;
-    StartServedProgram(sDir, sDoc, nPort, 1, pProgram);
-    ASSERT_TRUE(pProgram);
     // Short time-outs, so that the test does not wait the program's own.
     const int nCallTimeout = 6, nWatchTimeout = 3;
     tcGoneClient editing(nPort, L"Maria", L"secret"), idle(nPort, L"ben", L"pw2");
@@ -286,17 +300,8 @@ TEST(ServerHung, ItsClientsSaySoWithinTheReplyTimeOutKeepTheirEditsAndSaveOnceIt
 // The serving program is ended (as a desktop's log-out ends it) while a
 // client that does not poll holds an unsaved edit: its watch tells it that
 // the server ended, not that it does not answer.
-TEST(ServerHung, AClientWatchingForItsEditIsToldTheServerEnded)
+TEST_F(ServerHung, AClientWatchingForItsEditIsToldTheServerEnded)
 {
-    qtest::tcNoUserInteraction noUser;
-    const std::string sDir = qtest::MakeTempDir("server-ended-watch");
-    qtest::tcEnvGuard data("XDG_DATA_HOME", (sDir + "/client-data").c_str());
-    std::unique_ptr<tcServedTermbase> pLocal;
-    const std::string sDoc = WriteFixture(sDir, pLocal);
-    const unsigned nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
-    std::unique_ptr<tcRunningProgram> pProgram;
-    StartServedProgram(sDir, sDoc, nPort, 1, pProgram);
-    ASSERT_TRUE(pProgram);
     tcGoneClient cl(nPort, L"Maria", L"secret");
     ASSERT_EQ(0, cl.nLoad);
     tcEntry* e = static_cast<tcEntry*>(cl.doc.GetSection(0)->GetChild(2));
