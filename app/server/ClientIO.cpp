@@ -514,9 +514,9 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
     m_aCallLog.push_back(sEntry);
     vkLog(L"Client call: %s", sMethod.c_str());
     m_sCallRefused.clear();
-    // Every call has a bound on its reply; a log-on's may be held back by
-    // the server's delay after failed log-ons.
-    // A save waits for the serving program's store as well.
+    // Every call has a bound on its reply: a log-on's may be held back by
+    // the server's delay after failed log-ons, and a save waits for the
+    // serving program's store as well.
     const int nReplyTimeout = sMethod == L"io.PollForUpdates" ? m_nWatchReplyTimeout
                               : sMethod == L"Auth"            ? m_nCallReplyTimeout + LOGON_DELAY_SECONDS
                               : sMethod == L"io.SaveEntries" || sMethod == L"io.SaveDeleted"
@@ -906,8 +906,9 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
             : L"The server closed the document. It stays open here read-only: changes can no longer be saved to the "
               L"server.";
     // What this user had not saved cannot reach the server any more: it
-    // is kept here, and said with the same message.
-    const int nKept = KeepUnsavedEntries();
+    // is kept here (already when the server fell silent, and nothing was
+    // edited since), and said with the same message.
+    const int nKept = m_bSilent ? m_nKeptSilent : KeepUnsavedEntries();
     if (nKept)
         vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText, nKept,
                             nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
@@ -1175,15 +1176,15 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     {
         // A new entry the server gave no ID (it refused this user new IDs)
         // cannot be stored: it stays unsaved here, said once.
-        const auto itNoID = std::stable_partition(aNew.begin(), aNew.end(),
-                                                  [](const std::pair<tcEntry*, int>& e) { return e.first->GetID() != 0; });
+        const auto itNoID = std::stable_partition(
+            aNew.begin(), aNew.end(), [](const std::pair<tcEntry*, int>& e) { return e.first->GetID() != 0; });
         const int nNoID = static_cast<int>(aNew.end() - itNoID);
         if (nNoID)
         {
-            vkLogVisibleWarning(L"%d new %ls not saved: the server gave %ls no ID%ls%ls", nNoID,
+            const std::wstring sWhy = m_sAssignRefused.empty() ? std::wstring() : L" (" + m_sAssignRefused + L")";
+            vkLogVisibleWarning(L"%d new %ls not saved: the server gave %ls no ID%ls.", nNoID,
                                 nNoID == 1 ? L"entry was" : L"entries were", nNoID == 1 ? L"it" : L"them",
-                                m_sAssignRefused.empty() ? L"." : L" (", m_sAssignRefused.empty() ? L""
-                                                                                                   : (m_sAssignRefused + L").").c_str());
+                                sWhy.c_str());
             aNew.erase(itNoID, aNew.end());
             bRefused = true;
         }

@@ -240,7 +240,8 @@ TEST_F(ServerHung, ItsClientsSaySoWithinTheReplyTimeOutKeepTheirEditsAndSaveOnce
     const auto nToldAfter = std::chrono::steady_clock::now() - tStopped;
     ASSERT_TRUE(editing.io.IsServerSilent()) << sOut;
     // The watch's time-out and two of its ticks at most.
-    EXPECT_LE(nToldAfter, std::chrono::milliseconds(qtest::ScaledMs(nWatchTimeout * 1000 + 2 * tcClientIO::WATCH_INTERVAL_MS + 1000)));
+    EXPECT_LE(nToldAfter, std::chrono::milliseconds(
+                              qtest::ScaledMs(nWatchTimeout * 1000 + 2 * tcClientIO::WATCH_INTERVAL_MS + 1000)));
     // Read-only now, and nothing waits on the server.
     const auto tAsked = std::chrono::steady_clock::now();
     sOut += tCaptureLog([&] {
