@@ -105,12 +105,16 @@ struct tsSaveOutcome
 {
     // Saved: the entry's ID and its new stored version.
     std::vector<std::pair<unsigned, unsigned long long>> aSaved;
-    // Refused: the stored entry is newer than the client's copy.
+    // Refused: not stored (a newer stored entry, another's check-out, a
+    // missing right); mapWhy says why where more than a newer entry.
     std::vector<unsigned> aRefused;
     // Why an entry was refused where the store said more than that.
     std::map<unsigned, std::wstring> mapWhy;
     // Not empty when the store did not take the save: what it said.
     std::wstring sFailed;
+    // Not empty when the whole call was refused (a user without the right
+    // the call needs, a session the server does not know): nothing stored.
+    std::wstring sCallRefused;
 };
 
 // A method asks for its reply to go out this many milliseconds late (a
@@ -264,13 +268,16 @@ public:
                      tsSaveOutcome* pOutcome = nullptr);
     // pBaseVersion: the version the client's copy was made from; an entry
     // stored since then is not written over. 1 saved, -1 refused as stale,
-    // 0 not saved for another reason; pVersion gets the new version.
+    // 0 not saved for another reason; pVersion gets the new version, pWhy
+    // the reason of a refusal other than a stale copy.
     int SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
                   const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion = nullptr,
-                  unsigned long long* pVersion = nullptr);
-    // pRefused: set when the deletion was refused where the document is
-    // stored (another program holds the entry).
-    void SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused = nullptr);
+                  unsigned long long* pVersion = nullptr, std::wstring* pWhy = nullptr);
+    // pRefused: set when the deletion was refused for the entry (another
+    // user or program holds it), with the reason in pWhy; pCallRefused:
+    // the whole call was refused (no right to delete, no session), and why.
+    void SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused = nullptr,
+                     std::wstring* pWhy = nullptr, std::wstring* pCallRefused = nullptr);
     // False for an invalid session. bDropped: the backlog overflowed since
     // the last poll. pEnded: why the session ended (the document closed,
     // the server stops); the session is gone after this answer.

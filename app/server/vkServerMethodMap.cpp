@@ -584,6 +584,11 @@ void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
     m_pVantorServer->SaveEntries(Session(p), ReadSavedObjects(news),
                                  bChanged ? ReadSavedObjects(itChanged->second) : std::vector<tsSavedEntryObject>(),
                                  bChanged, &outcome);
+    if (!outcome.sCallRefused.empty())
+    {
+        RefuseCall(outcome.sCallRefused);
+        return;
+    }
     if (!bChanged)
         p.get_child(L"Changed");
     // Said only to a client that sent the versions it edited.
@@ -612,9 +617,31 @@ void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
 void tcServerMethodMap::IOSaveDeleted(const tptree& p, tptree& r)
 {
     bool bRefused = false;
-    m_pVantorServer->SaveDeleted(Session(p), tGetParamID(p, L"DeletedNodeID", 0), &bRefused);
+    std::wstring sWhy, sCallRefused;
+    m_pVantorServer->SaveDeleted(Session(p), tGetParamID(p, L"DeletedNodeID", 0), &bRefused, &sWhy, &sCallRefused);
+    if (!sCallRefused.empty())
+    {
+        RefuseCall(sCallRefused);
+        return;
+    }
     if (bRefused)
         r.put(L"Refused", L"true");
+    if (bRefused && !sWhy.empty())
+        r.put(L"RefusedWhy", sWhy);
+}
+
+namespace
+{
+thread_local std::wstring t_sCallRefused;
+}
+
+void tcServerMethodMap::RefuseCall(const std::wstring& sWhy) { t_sCallRefused = sWhy; }
+
+std::wstring tcServerMethodMap::TakeCallRefusal()
+{
+    std::wstring s;
+    s.swap(t_sCallRefused);
+    return s;
 }
 
 void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
