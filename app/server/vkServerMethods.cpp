@@ -746,6 +746,7 @@ std::map<std::wstring, std::wstring> tcVantorServer::ServerStatus()
     if (pUsers && pUsers->GetNumActiveUsers() > 0)
         sAuth = pUsers->IsEnabled() ? L"required" : L"optional";
     out[L"authrequired"] = sAuth;
+    m_bOpenToAll = sAuth != L"required";
     const std::vector<tcAttributeDesc> aTerms = TermFields(pDoc);
     if (bTerm && !aTerms.empty())
     {
@@ -1675,8 +1676,21 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
             DropSession(itOldest->first);
         }
     }
+    session.m_sPeer = sPeer;
     m_mapAuthSessions[session.m_sSessionID] = session;
+    {
+        std::lock_guard<std::mutex> peers(m_PeersMutex);
+        ++m_mapSessionPeers[sPeer];
+    }
     return session;
+}
+
+bool tcVantorServer::PeerLoggedOn(const std::string& sPeer)
+{
+    if (m_bOpenToAll)
+        return true;
+    std::lock_guard<std::mutex> lock(m_PeersMutex);
+    return m_mapSessionPeers.count(sPeer) > 0;
 }
 
 void tcVantorServer::DropSession(const std::wstring& sSessionID)
@@ -1684,7 +1698,16 @@ void tcVantorServer::DropSession(const std::wstring& sSessionID)
     m_mapUpdateQueues.erase(sSessionID);
     m_mapGrantedIDs.erase(sSessionID);
     m_mapCreatedIDs.erase(sSessionID);
-    m_mapAuthSessions.erase(sSessionID);
+    auto it = m_mapAuthSessions.find(sSessionID);
+    if (it == m_mapAuthSessions.end())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_PeersMutex);
+        auto itPeer = m_mapSessionPeers.find(it->second.m_sPeer);
+        if (itPeer != m_mapSessionPeers.end() && --itPeer->second == 0)
+            m_mapSessionPeers.erase(itPeer);
+    }
+    m_mapAuthSessions.erase(it);
 }
 
 size_t tcVantorServer::SweepExpiredSessions()
