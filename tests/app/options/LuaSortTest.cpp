@@ -9,6 +9,8 @@
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
 
+#include <lua.h>
+
 #include "../../support/DocTestSupport.h"
 #include "../../support/CommandDescTestSupport.h"
 
@@ -293,4 +295,37 @@ TEST(LuaSort, ASlowComparatorIsStoppedWhenTheWholeSortRunsOutOfTime)
     EXPECT_EQ(1u, tVisibleWarnings(sLog).size()) << sLog;
     const std::vector<std::wstring> aAfter = qdoc::Listing(t.s);
     EXPECT_TRUE(std::is_sorted(aAfter.begin(), aAfter.end()));
+}
+
+// What a comparator keeps from call to call counts against one cap for
+// the sort: a comparator that grows a global table by a megabyte a call
+// is stopped at the cap, what it kept goes, and the section takes the
+// plain order.
+TEST(LuaSort, AComparatorThatKeepsGrowingIsStoppedAtTheSortsMemoryCap)
+{
+    tcLuaSortScope scope;
+    tcLuaSection t(L"T = T or {} function main(a, b) T[#T + 1] = string.rep('x', 1048576) .. #T "
+                   L"if a < b then return 1 elseif a > b then return -1 end return 0 end");
+    std::vector<std::wstring> aPlain;
+    for (int i = 0; i < 120; ++i)
+    {
+        const std::wstring s = L"w" + std::to_wstring((i * 7919) % 120);
+        aPlain.push_back(s + L"/0");
+        t.s->AddChildLast(t.Entry(s.c_str()));
+    }
+    std::sort(aPlain.begin(), aPlain.end());
+    lua_gc(g_pLua, LUA_GCCOLLECT, 0);
+    const size_t nBefore = tLuaMemoryOf(g_pLua)->nInUse;
+    const std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
+    const std::vector<std::string> aWarnings = tVisibleWarnings(sLog);
+    ASSERT_EQ(1u, aWarnings.size()) << sLog;
+    EXPECT_NE(std::string::npos, aWarnings[0].find("memory")) << aWarnings[0];
+    EXPECT_EQ(aPlain, qdoc::Listing(t.s));
+    const size_t nAfter = tLuaMemoryOf(g_pLua)->nInUse;
+    EXPECT_LT(nAfter, nBefore + (16u << 20)) << "the comparator's table still holds "
+                                             << ((nAfter - nBefore) >> 20) << " MiB";
+    // A new script starts with the whole cap again.
+    t.pSort->SetScript(L"function main(a, b) if a < b then return -1 elseif a > b then return 1 end return 0 end");
+    EXPECT_TRUE(tVisibleWarnings(tCaptureLog([&] { t.s->ResortEntries(false, false, false); })).empty());
+    EXPECT_EQ(aPlain, qdoc::Listing(t.s));
 }
