@@ -115,11 +115,10 @@ struct tsSaveOutcome
     std::wstring sFailed;
 };
 
-// A method asks for its reply to go out this many milliseconds late (a
-// failed log-on); the transport takes the wait when it sends the reply, and
-// the listener waits without holding the request thread.
-void tSetServerReplyDelay(unsigned nMs);
-unsigned tTakeServerReplyDelay();
+// A method's reply tells the client to try again this many seconds from
+// now (a log-on that must wait); the transport sends it as Retry-After.
+void tSetServerRetryAfter(unsigned nSeconds);
+unsigned tTakeServerRetryAfter();
 
 // tcVantorServer is the state of one started server: its sessions and update
 // queues (under m_Mutex) and the guest permissions read at its start. Never

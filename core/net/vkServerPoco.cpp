@@ -418,6 +418,8 @@ public:
     std::string TakeHeld() { return std::move(m_sHeld); }
 
     int m_nStatus = 200;
+    // Seconds of a Retry-After header; 0 for none.
+    unsigned m_nRetryAfter = 0;
     std::string m_sContentType;
     int64_t m_nContentLength = -1;
     bool m_bChunked = false;
@@ -508,6 +510,8 @@ void tcPocoServerResponseSink::WriteHeader()
                 m_sOut += c;
         m_sOut += "\r\n";
     }
+    if (m_nRetryAfter > 0)
+        m_sOut += "Retry-After: " + std::to_string(m_nRetryAfter) + "\r\n";
     if (m_eBody == BODY_CHUNKED || (m_eBody == BODY_NONE && m_bChunked && m_bHttp11))
         m_sOut += "Transfer-Encoding: chunked\r\n";
     else if (m_eBody == BODY_LENGTH || (m_eBody == BODY_NONE && m_nContentLength >= 0))
@@ -1723,6 +1727,12 @@ void tcPocoServerResponse::SetContentType(const std::string& sType)
 bool tcPocoServerResponse::IsSent() const { return m_pSink->IsSent(); }
 
 void tcPocoServerResponse::DelayReply(unsigned nMs) { m_pSink->HoldFor(nMs); }
+
+void tcPocoServerResponse::SetRetryAfter(unsigned nSeconds)
+{
+    if (!m_pSink->IsSent())
+        m_pSink->m_nRetryAfter = nSeconds;
+}
 
 // --- tcPocoRequestHandler ---
 

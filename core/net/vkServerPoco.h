@@ -82,6 +82,7 @@ public:
     void SetContentLength(int64_t nLength) override;
     void SetContentType(const std::string& sType) override;
     void DelayReply(unsigned nMs) override;
+    void SetRetryAfter(unsigned nSeconds) override;
     void SendStatus(int nStatus) override;
     // Whether the status line and headers went out.
     bool IsSent() const;
