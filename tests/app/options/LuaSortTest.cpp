@@ -54,6 +54,21 @@ struct tcLuaSection : qdoc::tcTestDoc
     }
 };
 
+// Adds n entries "w0" to "w<n-1>" in a scrambled order; their listing in
+// plain text order.
+std::vector<std::wstring> tAddScrambled(tcLuaSection& t, int n)
+{
+    std::vector<std::wstring> aPlain;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::wstring s = L"w" + std::to_wstring((i * 7919) % n);
+        aPlain.push_back(s + L"/0");
+        t.s->AddChildLast(t.Entry(s.c_str()));
+    }
+    std::sort(aPlain.begin(), aPlain.end());
+    return aPlain;
+}
+
 std::vector<unsigned char> tBlock(tcSort& sort)
 {
     wxMemoryOutputStream out;
@@ -251,14 +266,7 @@ TEST(LuaSort, ALoopingComparatorStopsAtOnceAndTheSectionTakesThePlainOrder)
 {
     tcLuaSortScope scope;
     tcLuaSection t(L"function main(a, b) while true do end end");
-    std::vector<std::wstring> aPlain;
-    for (int i = 0; i < 400; ++i)
-    {
-        const std::wstring s = L"w" + std::to_wstring((i * 7919) % 400);
-        aPlain.push_back(s + L"/0");
-        t.s->AddChildLast(t.Entry(s.c_str()));
-    }
-    std::sort(aPlain.begin(), aPlain.end());
+    std::vector<std::wstring> aPlain = tAddScrambled(t, 400);
     const auto t0 = std::chrono::steady_clock::now();
     std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
@@ -306,14 +314,7 @@ TEST(LuaSort, AComparatorThatKeepsGrowingIsStoppedAtTheSortsMemoryCap)
     tcLuaSortScope scope;
     tcLuaSection t(L"T = T or {} function main(a, b) T[#T + 1] = string.rep('x', 1048576) .. #T "
                    L"if a < b then return 1 elseif a > b then return -1 end return 0 end");
-    std::vector<std::wstring> aPlain;
-    for (int i = 0; i < 120; ++i)
-    {
-        const std::wstring s = L"w" + std::to_wstring((i * 7919) % 120);
-        aPlain.push_back(s + L"/0");
-        t.s->AddChildLast(t.Entry(s.c_str()));
-    }
-    std::sort(aPlain.begin(), aPlain.end());
+    const std::vector<std::wstring> aPlain = tAddScrambled(t, 120);
     lua_gc(g_pLua, LUA_GCCOLLECT, 0);
     const size_t nBefore = tLuaMemoryOf(g_pLua)->nInUse;
     const std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });

@@ -85,6 +85,24 @@ protected:
         qtest::PumpEvents(1500);
         return p;
     }
+    // The user's own click at the middle of the element that the script
+    // finds (it gives "r", the element's box, or null); false when there is
+    // none.
+    bool ClickOn(CSection* p, const std::string& sFindBox)
+    {
+        const std::string sAt = p->m_pHtml->RunScriptWithResult(
+            sFindBox + "; r ? Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2) : ''");
+        if (sAt.find(',') == std::string::npos)
+            return false;
+        const wxPoint at = p->m_pHtml->GetWindow()->ClientToScreen(
+            wxPoint(std::atoi(sAt.c_str()), std::atoi(sAt.c_str() + sAt.find(',') + 1)));
+        m_pFrame->Raise();
+        wxUIActionSimulator sim;
+        sim.MouseMove(at);
+        qtest::PumpEvents(100);
+        sim.MouseClick();
+        return true;
+    }
     void ExpectNothingRan()
     {
         EXPECT_FALSE(Exists(m_sMarker));
@@ -116,18 +134,8 @@ TEST_F(HostilePage, TheCustomToolbarShowsItsFormattingButRunsNoScript)
 
     // The user's own click on a command link of the page still works.
     const bool bXMLBefore = g_bPreviewXML;
-    const std::string sAt = p->m_pHtml->RunScriptWithResult(
-        "var l = document.querySelector('a[href*=\"wqt=\"]'); var r = null; "
-        "for (var a of document.querySelectorAll('a')) if (a.textContent == 'xml') r = a.getBoundingClientRect(); "
-        "r ? Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2) : ''");
-    ASSERT_NE(std::string::npos, sAt.find(',')) << sAt;
-    const wxPoint at = p->m_pHtml->GetWindow()->ClientToScreen(
-        wxPoint(std::atoi(sAt.c_str()), std::atoi(sAt.c_str() + sAt.find(',') + 1)));
-    m_pFrame->Raise();
-    wxUIActionSimulator sim;
-    sim.MouseMove(at);
-    qtest::PumpEvents(100);
-    sim.MouseClick();
+    ASSERT_TRUE(ClickOn(p, "var r = null; for (var a of document.querySelectorAll('a')) if (a.textContent == 'xml') "
+                           "r = a.getBoundingClientRect()"));
     EXPECT_TRUE(WaitFor([&] { return g_bPreviewXML != bXMLBefore; }, 5000));
     g_bPreviewXML = bXMLBefore;
     ExpectNothingRan();
@@ -239,17 +247,7 @@ TEST_F(HostilePage, RemoteImagesAndAFormOfTheToolbarLoadNothingAndSendNothing)
     CSection* p = OpenShown();
     ASSERT_NE(std::string::npos, p->m_sPreviewHTML.find("<textarea")) << p->m_sPreviewHTML;
     EXPECT_EQ(std::string::npos, p->m_sPreviewHTML.find("ping=")) << p->m_sPreviewHTML;
-    const std::string sAt = p->m_pHtml->RunScriptWithResult(
-        "var r = document.getElementById('send').getBoundingClientRect(); "
-        "Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2)");
-    ASSERT_NE(std::string::npos, sAt.find(',')) << sAt;
-    const wxPoint at = p->m_pHtml->GetWindow()->ClientToScreen(
-        wxPoint(std::atoi(sAt.c_str()), std::atoi(sAt.c_str() + sAt.find(',') + 1)));
-    m_pFrame->Raise();
-    wxUIActionSimulator sim;
-    sim.MouseMove(at);
-    qtest::PumpEvents(100);
-    sim.MouseClick();
+    ASSERT_TRUE(ClickOn(p, "var r = document.getElementById('send').getBoundingClientRect()"));
     qtest::PumpEvents(1500);
     if (const char* sShot = std::getenv("QUARN_HOSTILE_FORM_SHOT"))
         qtest::SaveScreenshot(sShot);
