@@ -849,7 +849,14 @@ TEST_F(HTTPServerTest, PeersNotLoggedOnShareOneSmallMemoryBudget)
     for (auto& t : aThreads)
         t.join();
     const uint64_t nGrowth = tPeakResidentBytes() - nBefore;
-    EXPECT_LT(nGrowth, 120u << 20) << "peak resident memory grew by " << (nGrowth >> 20) << " MiB";
+#ifdef QUARN_SANITIZED
+    // The sanitizers' own records of a hundred client threads.
+    const uint64_t nBound = 400u << 20;
+#else
+    const uint64_t nBound = 120u << 20;
+#endif
+    // Each connection holding its line would take some 1 GB.
+    EXPECT_LT(nGrowth, nBound) << "peak resident memory grew by " << (nGrowth >> 20) << " MiB";
     EXPECT_GT(nRefused.load(), 90);
     // Served as before.
     EXPECT_EQ(tRequest(m_nPort, tGet("/after")).sBody, "6");
