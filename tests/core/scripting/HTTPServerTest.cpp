@@ -727,49 +727,55 @@ TEST_F(HTTPServerTest, WhenSlotsRunShortTheWaitingConnectionsOfTheLargestPeerGoF
 
 // A connection found while the slots run short may lose its last other
 // owner at that moment: the listener must not then end it under its own
-// lock. A log-on flood, then slow connections of one peer that the slow
-// connections of 90 others push out as they come and go, again and again;
-// the listener answers within a second afterwards and its stop ends.
+// lock. A log-on flood, then idle connections of one peer that the
+// requests of 90 others push out while more come, again and again; the
+// listener answers within a second afterwards and its stop ends.
 TEST_F(HTTPServerTest, ConnectionsThatGoWhileSlotsRunShortNeverStopTheListener)
 {
     m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
     tsHTTPServerLimits limits;
-    limits.m_nMaxConnections = 150;
-    limits.m_nReceiveTimeoutMs = 400;
+    limits.m_nMaxConnections = 40;
     Start(limits);
     for (int nRound = 0; nRound < 4; ++nRound)
     {
         std::atomic<bool> bRun{true};
         std::vector<std::thread> aThreads;
-        auto tSlow = [&](int nThread, bool bOnePeer, size_t nKept) {
-            std::deque<std::unique_ptr<tcTestClient>> apOpen;
-            for (int k = 0; bRun; ++k)
-            {
-                const std::string sFrom = bOnePeer ? "127.0.0.66" : "127.0.0." + std::to_string(100 + (nThread * 7 + k) % 90);
-                apOpen.push_back(std::make_unique<tcTestClient>(m_nPort, 2000, "127.0.0.1", sFrom.c_str()));
-                apOpen.back()->Send("GET /slow HTTP/1.1\r\nHo");
-                if (apOpen.size() > nKept)
-                {
-                    // Gone with a reset, as a client that gives up.
-                    linger l{1, 0};
-                    ::setsockopt(apOpen.front()->Fd(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
-                    apOpen.pop_front();
-                }
-            }
-        };
         for (int t = 0; t < 3; ++t)
             aThreads.emplace_back([&, t] {
-                for (int k = 0; bRun; ++k)
+                for (int k = 0; k < 300; ++k)
                     tRequest(m_nPort, tGet("/Auth/" + std::to_string(t * 100000 + k)));
             });
-        for (int t = 0; t < 3; ++t)
-            aThreads.emplace_back([&, t] { tSlow(t, true, 60); });
-        for (int t = 0; t < 10; ++t)
-            aThreads.emplace_back([&, t] { tSlow(t, false, 3); });
+        for (auto& t : aThreads)
+            t.join();
+        aThreads.clear();
+        // The peer that holds most: idle connections filling every slot,
+        // then more as the others push them out.
+        std::deque<std::unique_ptr<tcTestClient>> apIdle;
+        for (int i = 0; i < 40; ++i)
+            apIdle.push_back(std::make_unique<tcTestClient>(m_nPort, 2000, "127.0.0.1", "127.0.0.66"));
+        aThreads.emplace_back([&] {
+            while (bRun)
+            {
+                apIdle.push_back(std::make_unique<tcTestClient>(m_nPort, 2000, "127.0.0.1", "127.0.0.66"));
+                if (apIdle.size() > 60)
+                    apIdle.pop_front();
+            }
+        });
+        for (int t = 0; t < 6; ++t)
+            aThreads.emplace_back([&, t] {
+                for (int k = 0; bRun; ++k)
+                {
+                    const std::string sFrom = "127.0.0." + std::to_string(100 + (t * 15 + k) % 90);
+                    tcTestClient c(m_nPort, 2000, "127.0.0.1", sFrom.c_str());
+                    if (c.Send(tGet("/o")))
+                        c.ReadReply();
+                }
+            });
         std::this_thread::sleep_for(std::chrono::milliseconds(nRound == 0 ? 1500 : 700));
         bRun = false;
         for (auto& t : aThreads)
             t.join();
+        apIdle.clear();
         tcTestClient status(m_nPort, 1000, "127.0.0.1", "127.0.0.200");
         const auto t0 = std::chrono::steady_clock::now();
         ASSERT_TRUE(status.Send(tGet("/ServerStatus"))) << "round " << nRound;
