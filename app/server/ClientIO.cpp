@@ -41,7 +41,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cwchar>
+#include <thread>
 
 #include <netdb.h>
 #include <poll.h>
@@ -52,6 +54,10 @@ namespace
 {
 const wchar_t* const WARN_SERVER = L"Failed to query server status, please check if server is online";
 const unsigned CLIENT_ENTRY_TYPE = 4;
+// A log-on told to wait tries again after the wait, a few times, each wait
+// at most a minute.
+const int kMaxLogonWaits = 5;
+const int kMaxLogonWaitSeconds = 60;
 
 std::vector<unsigned char> ClientFromHex(const std::wstring& sHex)
 {
@@ -583,14 +589,28 @@ int tcClientIO::Logon(bool bRequired)
         if (!bHaveGiven && !AskLogon(sUser, sPassword, bRefused))
             return bRequired ? 0 : 1;
         bHaveGiven = false;
-        tptree params, reply;
-        params.put(L"username", sUser);
-        params.put(L"password", sPassword);
+        tptree reply;
+        bool bCalled = false;
+        // A log-on that comes within the wait of earlier failures is told
+        // the wait, and tried again once it is over.
+        for (int nTry = 0;; ++nTry)
+        {
+            tptree params;
+            params.put(L"username", sUser);
+            params.put(L"password", sPassword);
+            reply.clear();
+            bCalled = DoGetHelper(L"Auth", params, reply);
+            // The tree held the password too.
+            params.clear();
+            if (!bCalled || tGetParamString(reply, L"authresult", L"") != L"wait" || nTry >= kMaxLogonWaits)
+                break;
+            const int nSeconds = std::clamp(tStringToInt(tGetParamString(reply, L"waitseconds", L"1").c_str()), 1,
+                                            kMaxLogonWaitSeconds);
+            vkLog(L"The server asks the log-on to wait %d s", nSeconds);
+            std::this_thread::sleep_for(std::chrono::seconds(nSeconds));
+        }
         for (wchar_t& c : sPassword)
             c = L'D';
-        const bool bCalled = DoGetHelper(L"Auth", params, reply);
-        // The tree held the password too.
-        params.clear();
         if (!bCalled)
         {
             vkLog(L"Error attempting Auth() to valid-server");

@@ -58,6 +58,8 @@ struct tsAuthSession
     std::wstring m_sEnded;
     // The session polls for updates (a client program, not a web page).
     bool m_bPolls = false;
+    // The address it logged on from.
+    std::string m_sPeer;
 };
 
 // tsEntryListItem is one entry of an entry list: node ID and name.
@@ -117,11 +119,10 @@ struct tsSaveOutcome
     std::wstring sCallRefused;
 };
 
-// A method asks for its reply to go out this many milliseconds late (a
-// failed log-on); the transport takes the wait when it sends the reply, and
-// the listener waits without holding the request thread.
-void tSetServerReplyDelay(unsigned nMs);
-unsigned tTakeServerReplyDelay();
+// A method's reply tells the client to try again this many seconds from
+// now (a log-on that must wait); the transport sends it as Retry-After.
+void tSetServerRetryAfter(unsigned nSeconds);
+unsigned tTakeServerRetryAfter();
 
 // tcVantorServer is the state of one started server: its sessions and update
 // queues (under m_Mutex) and the guest permissions read at its start. Never
@@ -173,6 +174,9 @@ public:
 
     // Slows log-on guessing; its delays come from the settings.
     tcLogonThrottle m_LogonThrottle;
+    // Whether a session logged on from the address lives. Asked by the
+    // listener's threads, so under a lock of its own.
+    bool PeerLoggedOn(const std::string& sPeer);
 
     void InitSettings();
     virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);
@@ -262,6 +266,12 @@ public:
     bool TakeGrantedIDs(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs);
     // Forgets a session with its queue and ranges; under m_pMutex.
     void DropSession(const std::wstring& sSessionID);
+    // Live sessions per address they logged on from.
+    std::mutex m_PeersMutex;
+    std::unordered_map<std::string, unsigned> m_mapSessionPeers;
+    // The served document needs no log-on, as the last status said: then
+    // every address counts as logged on.
+    std::atomic<bool> m_bOpenToAll{false};
     unsigned RetrieveNextID(const std::wstring& sSessionID);
     void SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
                      const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent,

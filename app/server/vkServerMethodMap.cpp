@@ -199,16 +199,21 @@ void tcServerMethodMap::Auth(const tptree& p, tptree& r)
     }
     const tsAuthSession s =
         m_pVantorServer->Auth(tGetParamString(p, L"username", L""), tGetParamString(p, L"password", L""));
-    // An answer held for the wait of earlier failures says so, with the
-    // seconds it waited, so that a client does not take the wait for a
-    // wrong password (or a wrong password for the wait).
-    unsigned nHeldMs = 0, nNextMs = 0;
-    tTakeLogonWaits(nHeldMs, nNextMs);
-    if (nHeldMs > 0)
-        r.put(L"waitseconds", std::to_wstring((nHeldMs + 999) / 1000));
+    // A refusal says how long the next attempt must wait, here and as
+    // Retry-After; one that came within the wait and was not checked says
+    // "wait", so that a client does not take the wait for a wrong password.
+    unsigned nWaitMs = 0;
+    bool bChecked = true;
+    tTakeLogonWaits(nWaitMs, bChecked);
+    if (nWaitMs > 0)
+    {
+        const unsigned nSeconds = (nWaitMs + 999) / 1000;
+        r.put(L"waitseconds", std::to_wstring(nSeconds));
+        tSetServerRetryAfter(nSeconds);
+    }
     if (!s.m_pUser)
     {
-        r.put(L"authresult", L"fail");
+        r.put(L"authresult", bChecked ? L"fail" : L"wait");
         tcServerLogRequest::SetFailed();
         return;
     }

@@ -768,6 +768,7 @@ std::map<std::wstring, std::wstring> tcVantorServer::ServerStatus()
     if (pUsers && pUsers->GetNumActiveUsers() > 0)
         sAuth = pUsers->IsEnabled() ? L"required" : L"optional";
     out[L"authrequired"] = sAuth;
+    m_bOpenToAll = sAuth != L"required";
     const std::vector<tcAttributeDesc> aTerms = TermFields(pDoc);
     if (bTerm && !aTerms.empty())
     {
@@ -1595,7 +1596,7 @@ void tcVantorServer::GetServerStatusInfo(const std::wstring& sPrefix, std::map<s
 
 namespace
 {
-thread_local unsigned t_nReplyDelayMs = 0;
+thread_local unsigned t_nRetryAfterSeconds = 0;
 
 // A user name as a log line may show it: control characters (a forged
 // line) become "?", and a very long one is cut.
@@ -1609,12 +1610,12 @@ std::wstring tLoggableUserName(const std::wstring& sUser)
 }
 } // namespace
 
-void tSetServerReplyDelay(unsigned nMs) { t_nReplyDelayMs = nMs; }
+void tSetServerRetryAfter(unsigned nSeconds) { t_nRetryAfterSeconds = nSeconds; }
 
-unsigned tTakeServerReplyDelay()
+unsigned tTakeServerRetryAfter()
 {
-    const unsigned n = t_nReplyDelayMs;
-    t_nReplyDelayMs = 0;
+    const unsigned n = t_nRetryAfterSeconds;
+    t_nRetryAfterSeconds = 0;
     return n;
 }
 
@@ -1631,31 +1632,30 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     tcUserManager* pUsers = pDoc->GetUserManager();
     if (!pUsers)
         return session;
-    // Guessing is slowed per (name, peer) and per peer: every password is
-    // looked at, and the answer waits until the waits of earlier failures of
-    // its keys have ended; the listener holds it, with the request thread
-    // free.
+    // Guessing is slowed per (name, peer) and per peer: while the wait of
+    // earlier failures of its keys runs, an attempt is answered at once with
+    // the wait it must keep, its password not looked at; its connection is
+    // free for the client's next call.
     const std::string sPeer = tServedRequestPeer();
     const std::wstring sShownUser = tLoggableUserName(sUser);
-    const unsigned nHeld = m_LogonThrottle.WaitMs(sUser, sPeer, tcLogonThrottle::tcClock::now());
+    if (const unsigned nWait = m_LogonThrottle.Admit(sUser, sPeer, tcLogonThrottle::tcClock::now()))
+    {
+        vkLog(L"Auth for user [%s] from [%s] not checked: the wait of earlier failures has %u ms left",
+              sShownUser.c_str(), wxString(sPeer).wc_str(), nWait);
+        tSetLogonWaits(nWait, false);
+        return session;
+    }
     tcUser* pUser = pUsers->Authenticate(sUser, sPassword);
     const auto tChecked = tcLogonThrottle::tcClock::now();
     if (!pUser)
     {
         const unsigned nDelay = m_LogonThrottle.Failed(sUser, sPeer, tChecked);
-        vkLog(L"Auth failed for user [%s] from [%s]: wrong name or password; answered in %u ms",
+        vkLog(L"Auth failed for user [%s] from [%s]: wrong name or password; the next attempt waits %u ms",
               sShownUser.c_str(), wxString(sPeer).wc_str(), nDelay);
-        tSetServerReplyDelay(std::max(nDelay, 10u));
-        tSetLogonWaits(nHeld, nDelay);
+        tSetLogonWaits(nDelay, true);
         return session;
     }
-    if (const unsigned nWait = m_LogonThrottle.Succeeded(sUser, sPeer, tChecked))
-    {
-        vkLog(L"Auth for user [%s] from [%s] answered after the wait of earlier failures (%u ms left)",
-              sShownUser.c_str(), wxString(sPeer).wc_str(), nWait);
-        tSetServerReplyDelay(nWait);
-        tSetLogonWaits(nWait, 0);
-    }
+    m_LogonThrottle.Succeeded(sUser, sPeer, tChecked);
     _tGUID g;
     tCreateGUID(g);
     session.m_pDocument = pDoc;
@@ -1697,8 +1697,21 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
             DropSession(itOldest->first);
         }
     }
+    session.m_sPeer = sPeer;
     m_mapAuthSessions[session.m_sSessionID] = session;
+    {
+        std::lock_guard<std::mutex> peers(m_PeersMutex);
+        ++m_mapSessionPeers[sPeer];
+    }
     return session;
+}
+
+bool tcVantorServer::PeerLoggedOn(const std::string& sPeer)
+{
+    if (m_bOpenToAll)
+        return true;
+    std::lock_guard<std::mutex> lock(m_PeersMutex);
+    return m_mapSessionPeers.count(sPeer) > 0;
 }
 
 void tcVantorServer::DropSession(const std::wstring& sSessionID)
@@ -1706,7 +1719,16 @@ void tcVantorServer::DropSession(const std::wstring& sSessionID)
     m_mapUpdateQueues.erase(sSessionID);
     m_mapGrantedIDs.erase(sSessionID);
     m_mapCreatedIDs.erase(sSessionID);
-    m_mapAuthSessions.erase(sSessionID);
+    auto it = m_mapAuthSessions.find(sSessionID);
+    if (it == m_mapAuthSessions.end())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_PeersMutex);
+        auto itPeer = m_mapSessionPeers.find(it->second.m_sPeer);
+        if (itPeer != m_mapSessionPeers.end() && --itPeer->second == 0)
+            m_mapSessionPeers.erase(itPeer);
+    }
+    m_mapAuthSessions.erase(it);
 }
 
 size_t tcVantorServer::SweepExpiredSessions()

@@ -884,8 +884,8 @@ tcVantorServer::tsReplyText MakeReplyText(const std::wstring& sText, bool bLogRe
 
 void SendBytes(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
 {
-    if (const unsigned nDelay = tTakeServerReplyDelay())
-        pResponse->DelayReply(nDelay);
+    if (const unsigned nSeconds = tTakeServerRetryAfter())
+        pResponse->SetRetryAfter(nSeconds);
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
     if (reply.pShared)
