@@ -104,10 +104,7 @@ std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
 {
     g_App.PushProtected(pEntry);
     std::wstring sXML;
-    {
-        tcEscapeTextBesideErrors escape;
-        sXML = pEntry->GenerateXML(true, bIDs, true);
-    }
+    sXML = pEntry->GenerateXML(true, bIDs, true);
     g_App.PopProtected(pEntry);
     tCollectLuaGarbageAfterEntry();
     tStrReplaceW(sXML, L"\r\n", L"\n", true);

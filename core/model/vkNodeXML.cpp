@@ -1057,24 +1057,47 @@ bool tcNode::ParseXMLWorker(const wxString& sText, tcDocument* pDoc, std::vector
     return scanner.Run();
 }
 
-bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+namespace
+{
+// The first error a parse left among the nodes, described; "" without one.
+std::wstring tFirstParseError(const std::vector<tcNode*>& aNodes)
+{
+    std::vector<tcNode*> aStack(aNodes.rbegin(), aNodes.rend());
+    while (!aStack.empty())
+    {
+        tcNode* p = aStack.back();
+        aStack.pop_back();
+        if (p->IsClass(NODE_ERROR))
+            return static_cast<tcErrorNode*>(p)->GetErrorText();
+        const tcNodeChildren& aKids = p->GetChildren();
+        for (auto it = aKids.rbegin(); it != aKids.rend(); ++it)
+            if (*it)
+                aStack.push_back(*it);
+    }
+    return std::wstring();
+}
+
+// ParseXML of pThis; with bWhole, the replace mode changes nothing when the
+// text holds an error.
+bool tParseXMLRun(tcNode* pThis, const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes,
+                  bool bWhole, std::wstring* pError)
 {
     if (nIndex < -1)
         return false;
     if (!pDoc)
-        pDoc = tGetNodeDoc(this);
+        pDoc = tGetNodeDoc(pThis);
 
     tsParseRun run;
     const bool bOuter = g_pParseRun == nullptr;
     if (bOuter)
     {
-        tcNode* pTop = this;
+        tcNode* pTop = pThis;
         while (pTop->GetParent())
             pTop = pTop->GetParent();
         run.pTop = pTop;
         if (nIndex >= 0 && !pNodes)
-            for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size(); ++i)
-                tCollectIDs(GetChildren()[i], run.aReplaceable);
+            for (size_t i = static_cast<size_t>(nIndex); i < pThis->GetChildren().size(); ++i)
+                tCollectIDs(pThis->GetChildren()[i], run.aReplaceable);
         g_pParseRun = &run;
     }
     ++g_pParseRun->nDepth;
@@ -1082,7 +1105,7 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     Evt_NodeInserted.Suppress();
     std::vector<tcNode*> aTemp;
     std::vector<tcNode*>* pOut = (nIndex != -1 && !pNodes) ? &aTemp : pNodes;
-    bool bResult = ParseXMLWorker(sText, pDoc, pOut);
+    bool bResult = pThis->ParseXMLWorker(sText, pDoc, pOut);
     Evt_NodeInserted.Allow();
 
     --g_pParseRun->nDepth;
@@ -1090,13 +1113,21 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     {
         g_pParseRun = nullptr;
         if (run.bMadeReferences)
-            tNoteReferencesMoved(this);
+            tNoteReferencesMoved(pThis);
     }
 
+    if (bWhole && !bResult && nIndex >= 0 && !pNodes)
+    {
+        if (pError)
+            *pError = tFirstParseError(aTemp);
+        for (tcNode* p : aTemp)
+            tDiscard(pDoc, p);
+        return false;
+    }
     if (nIndex >= 0 && pNodes)
     {
-        while (GetNumChildren() > static_cast<unsigned int>(nIndex))
-            tDiscard(pDoc, GetChildren()[static_cast<size_t>(nIndex)]);
+        while (pThis->GetNumChildren() > static_cast<unsigned int>(nIndex))
+            tDiscard(pDoc, pThis->GetChildren()[static_cast<size_t>(nIndex)]);
     }
     else if (nIndex >= 0)
     {
@@ -1105,9 +1136,9 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         // repeats the children finds each at once.
         std::unordered_map<tcNode*, size_t> aTwin;
         size_t nFrom = 0;
-        for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size();)
+        for (size_t i = static_cast<size_t>(nIndex); i < pThis->GetChildren().size();)
         {
-            tcNode* pChild = GetChildren()[i];
+            tcNode* pChild = pThis->GetChildren()[i];
             bool bKeep = false;
             for (size_t n = 0; n < aTemp.size() && !bKeep; ++n)
             {
@@ -1132,27 +1163,61 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         {
             const size_t p = static_cast<size_t>(nIndex) + k;
             tcNode* pNew = aTemp[k];
-            if (p < GetChildren().size() && equal(GetChildren()[p], k))
+            if (p < pThis->GetChildren().size() && equal(pThis->GetChildren()[p], k))
             {
                 tDiscard(pDoc, pNew);
                 continue;
             }
             tcNode* pPlace = pNew;
-            for (size_t q = p + 1; q < GetChildren().size(); ++q)
-                if (equal(GetChildren()[q], k))
+            for (size_t q = p + 1; q < pThis->GetChildren().size(); ++q)
+                if (equal(pThis->GetChildren()[q], k))
                 {
-                    pPlace = GetChildren()[q];
+                    pPlace = pThis->GetChildren()[q];
                     pPlace->RemoveNode();
                     tDiscard(pDoc, pNew);
                     break;
                 }
-            if (p >= GetChildren().size())
-                AddChildLast(pPlace);
+            if (p >= pThis->GetChildren().size())
+                pThis->AddChildLast(pPlace);
             else
-                InsertChild(static_cast<int>(p), pPlace);
+                pThis->InsertChild(static_cast<int>(p), pPlace);
         }
     }
     return bResult;
+}
+} // namespace
+
+bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+{
+    return tParseXMLRun(this, sText, pDoc, nIndex, pNodes, false, nullptr);
+}
+
+bool tParseXMLWhole(tcNode* pNode, const wxString& sText, tcDocument* pDoc, int nIndex, std::wstring* pError)
+{
+    if (!pNode)
+        return false;
+    if (pNode->IsClass(NODE_CDATA))
+    {
+        // A section's text is taken whole, never as markup.
+        pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+        return true;
+    }
+    if (!pNode->IsClass(NODE_TEXTNODE))
+        return tParseXMLRun(pNode, sText, pDoc, nIndex < 0 ? 0 : nIndex, nullptr, true, pError);
+    // A text node re-parses the run of texts around it: the text is tried
+    // on its own first.
+    if (!pDoc)
+        pDoc = tGetNodeDoc(pNode);
+    std::vector<tcNode*> aTrial;
+    const bool bWell = pNode->tcNode::ParseXML(sText, pDoc, -1, &aTrial);
+    if (!bWell && pError)
+        *pError = tFirstParseError(aTrial);
+    for (tcNode* p : aTrial)
+        tDiscard(pDoc, p);
+    if (!bWell)
+        return false;
+    pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+    return true;
 }
 
 // --- Text-node re-parse -----------------------------------------------------
@@ -1214,8 +1279,11 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         return tIsTextNode(p) ? p->GenerateXML(true, false, true) : std::wstring();
     };
     std::wstring sCombined;
-    for (tcNode* p : aRun)
-        sCombined += contributed(p);
+    {
+        tcTextBesideErrorsAsTyped asTyped;
+        for (tcNode* p : aRun)
+            sCombined += contributed(p);
+    }
 
     // 2. Parse into a list.
     std::vector<tcNode*> aParsed;
