@@ -324,10 +324,12 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
             s += L"\" type=\"";
             s += std::to_wstring(pRefs->GetRefType(static_cast<int>(i)));
             s += L"\">";
-            int nSenses = pRefs->GetNumRefSenses(pTarget->GetID());
+            // The record's own senses: another record of the entry may be
+            // of another type.
+            const int nSenses = pRefs->GetNumRefSensesOfRecord(static_cast<int>(i));
             for (int k = 0; k < nSenses; ++k)
             {
-                tcNode* pSense = pRefs->GetRefSense(pTarget->GetID(), k);
+                tcNode* pSense = pRefs->GetRefSenseOfRecord(static_cast<int>(i), k);
                 if (!pSense)
                     continue;
                 s += L"<refsense senseid=\"";
