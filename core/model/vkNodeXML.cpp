@@ -219,23 +219,55 @@ void tSayLeftOut(tcNode* pNode, const std::wstring& sList)
 }
 } // namespace
 
+namespace
+{
+// The value of the named attribute, "" when the type lacks it.
+std::wstring tNamedValue(const tcNode* pNode, const wchar_t* sName)
+{
+    tcElement* pType = pNode->GetElement();
+    tcAttribute* pAttr = pType ? pType->FindAttributeByName(sName) : nullptr;
+    return pAttr ? const_cast<tcNode*>(pNode)->GetAttributeDisplayAsString(pAttr, L",") : std::wstring();
+}
+
+std::wstring tEntryName(const tcNode* pEntry)
+{
+    if (pEntry->IsKindOfClass(NODE_ENTRY))
+        if (const wchar_t* s = static_cast<const tcEntry*>(pEntry)->GetLemmaSign(); s && *s)
+            return s;
+    // A concept's first term.
+    std::vector<const tcNode*> aStack{pEntry};
+    while (!aStack.empty())
+    {
+        const tcNode* p = aStack.back();
+        aStack.pop_back();
+        const std::wstring s = tNamedValue(p, L"Term");
+        if (!s.empty())
+            return s;
+        const tcNodeChildren& aKids = p->GetChildren();
+        for (auto it = aKids.rbegin(); it != aKids.rend(); ++it)
+            if (*it)
+                aStack.push_back(*it);
+    }
+    // A translation unit's or concept's own identifier.
+    for (const wchar_t* sName : {L"tuid", L"id"})
+    {
+        const std::wstring s = tNamedValue(pEntry, sName);
+        if (!s.empty())
+            return s;
+    }
+    return std::wstring();
+}
+} // namespace
+
 std::wstring tEntryNameForMessages(const tcNode* pEntry)
 {
     if (!pEntry)
         return std::wstring();
-    if (pEntry->IsKindOfClass(NODE_ENTRY))
-        if (const wchar_t* s = static_cast<const tcEntry*>(pEntry)->GetLemmaSign(); s && *s)
-            return s;
-    // A translation unit's or concept's own identifier.
-    if (tcElement* pType = pEntry->GetElement())
-        for (const wchar_t* sName : {L"tuid", L"id"})
-            if (tcAttribute* pAttr = pType->FindAttributeByName(sName))
-            {
-                const std::wstring s = const_cast<tcNode*>(pEntry)->GetAttributeDisplayAsString(pAttr, L",");
-                if (!s.empty())
-                    return s;
-            }
-    return std::wstring();
+    // Without the characters a message about them says were left out.
+    std::wstring s = tEntryName(pEntry);
+    s.erase(std::remove_if(s.begin(), s.end(), [](wchar_t c) { return !tIsXMLCharacter(static_cast<uint32_t>(c)); }),
+            s.end());
+    return s;
 }
 
 __thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec"))) = 0;
