@@ -375,10 +375,30 @@ void tcExportFormatted::Outs(const wchar_t* sText, unsigned int uLength, bool bF
             i = j + (cEnd ? 1 : 0);
             continue;
         }
+        const std::wstring sName(sText + i + 1, j - i - 1);
+        // The predefined references of XML, where the schema does not
+        // declare the name otherwise, are their characters, as every XML
+        // reader takes them.
+        if (cStart == L'&' && cEnd == L';')
+        {
+            static const std::pair<const wchar_t*, wchar_t> s_aPredefined[] = {
+                {L"amp", L'&'}, {L"lt", L'<'}, {L"gt", L'>'}, {L"quot", L'"'}, {L"apos", L'\''}};
+            bool bPredefined = false;
+            for (const auto& p : s_aPredefined)
+                if (sName == p.first)
+                {
+                    m_sOutsBuffer.append(1, p.second);
+                    bPredefined = true;
+                }
+            if (bPredefined)
+            {
+                i = j + 1;
+                continue;
+            }
+        }
         m_sOutsBuffer.append(1, cStart);
         // Only what could be a reference is one that is missing: an "&"
         // followed by words and a far ";" is a character of the text.
-        const std::wstring sName(sText + i + 1, j - i - 1);
         if (m_pErrors && tIsValidXMLName(sName.c_str()) == 0)
         {
             tcError error;
