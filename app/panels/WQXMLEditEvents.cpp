@@ -287,14 +287,21 @@ bool tWriteEditorText(tcDocument* pDoc, tcNode* pNode, const std::wstring& sType
     // Line breaks and carriage returns go back as they came, never as
     // markup; a "<" is text unless it starts markup the schema allows.
     const wxString sText(tTypedTextAsXML(pDoc, sTyped));
+    // Said each time in the status bar (a tag being typed is not yet one),
+    // and taken back there once the text reads again.
+    static bool s_bSaid = false;
     std::wstring sError;
     if (tParseXMLWhole(pNode, sText, pDoc, nFirstChild, &sError))
+    {
+        if (s_bSaid)
+            tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {std::wstring()});
+        s_bSaid = false;
         return true;
-    // Said each time, in the status bar: a tag being typed is not yet one.
-    const std::wstring sSay = L"The XML editor's text is not read as entry XML (" + sError +
-                              L"): the entry keeps its last good content until the text is.";
+    }
+    const std::wstring sSay = L"Not entry XML (" + sError + L"): the entry keeps its last good content.";
     vkLog(L"XMLEditEvents: %ls", sSay.c_str());
     tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sSay});
+    s_bSaid = true;
     return false;
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <wx/notebook.h>
+#include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
 namespace
@@ -246,6 +247,23 @@ TEST_F(XMLEditorSave, KeysTypedIntoTheXMLPageChangeTheShownEntryOnce)
         EXPECT_EQ(std::wstring(L"<Sense>") + step.sSense + L"</Sense>", aSaved[0]);
         // The entry shown holds the same.
         EXPECT_EQ(std::wstring(L"<Sense>") + step.sSense + L"</Sense>", Apple()->GenerateXMLChildren(false, true));
+        EXPECT_EQ(wxString(), m_pFrame->GetStatusBar()->GetStatusText(0));
     }
     qtest::Shot("xml-page-typed.png");
+    // Text that is not entry XML leaves the entry as it was and says so,
+    // until the text reads again.
+    const std::wstring sLast = std::wstring(L"<Sense>") + aSteps[std::size(aSteps) - 1].sSense + L"</Sense>";
+    caretAfter("</Sense");
+    sim.Char(WXK_DELETE);
+    qtest::PumpEvents(300);
+    ASSERT_TRUE(m_pFrame->Save());
+    EXPECT_EQ(std::vector<std::wstring>{sLast}, tSavedSenses(m_sPath));
+    EXPECT_TRUE(m_pFrame->GetStatusBar()->GetStatusText(0).StartsWith(L"Not entry XML"))
+        << m_pFrame->GetStatusBar()->GetStatusText(0);
+    qtest::Shot("xml-page-not-xml.png");
+    type(L">");
+    qtest::PumpEvents(300);
+    ASSERT_TRUE(m_pFrame->Save());
+    EXPECT_EQ(std::vector<std::wstring>{sLast}, tSavedSenses(m_sPath));
+    EXPECT_EQ(wxString(), m_pFrame->GetStatusBar()->GetStatusText(0));
 }
