@@ -1239,9 +1239,15 @@ bool tParseXMLWhole(tcNode* pNode, const wxString& sText, tcDocument* pDoc, int 
     if (!pNode->IsClass(NODE_TEXTNODE))
         return tParseXMLRun(pNode, sText, pDoc, nIndex < 0 ? 0 : nIndex, nullptr, true, pError);
     // A text node re-parses the run of texts around it: the text is tried
-    // on its own first.
+    // on its own first. Inside a references node a trial would add the
+    // node's references, so the text goes in as before.
     if (!pDoc)
         pDoc = tGetNodeDoc(pNode);
+    if (pNode->GetParent() && pNode->GetParent()->IsClass(NODE_REFERENCES))
+    {
+        pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+        return true;
+    }
     std::vector<tcNode*> aTrial;
     const bool bWell = pNode->tcNode::ParseXML(sText, pDoc, -1, &aTrial);
     if (!bWell && pError)

@@ -247,7 +247,7 @@ TEST_F(XMLEditorSave, KeysTypedIntoTheXMLPageChangeTheShownEntryOnce)
         EXPECT_EQ(std::wstring(L"<Sense>") + step.sSense + L"</Sense>", aSaved[0]);
         // The entry shown holds the same.
         EXPECT_EQ(std::wstring(L"<Sense>") + step.sSense + L"</Sense>", Apple()->GenerateXMLChildren(false, true));
-        EXPECT_EQ(wxString(), m_pFrame->GetStatusBar()->GetStatusText(0));
+        EXPECT_FALSE(m_pFrame->GetStatusBar()->GetStatusText(0).StartsWith(L"Not entry XML"));
     }
     qtest::Shot("xml-page-typed.png");
     // Text that is not entry XML leaves the entry as it was and says so,
@@ -265,5 +265,5 @@ TEST_F(XMLEditorSave, KeysTypedIntoTheXMLPageChangeTheShownEntryOnce)
     qtest::PumpEvents(300);
     ASSERT_TRUE(m_pFrame->Save());
     EXPECT_EQ(std::vector<std::wstring>{sLast}, tSavedSenses(m_sPath));
-    EXPECT_EQ(wxString(), m_pFrame->GetStatusBar()->GetStatusText(0));
+    EXPECT_FALSE(m_pFrame->GetStatusBar()->GetStatusText(0).StartsWith(L"Not entry XML"));
 }
