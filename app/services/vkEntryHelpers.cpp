@@ -373,8 +373,6 @@ std::wstring tTextShownInARow(tcDocument* pDoc, const std::wstring& sText)
     if (sText.find_first_of(L"&\u2028\u2029\n\r\t") == std::wstring::npos)
         return sText;
     tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
-    static const std::pair<const wchar_t*, wchar_t> s_aPredefined[] = {
-        {L"amp", L'&'}, {L"lt", L'<'}, {L"gt", L'>'}, {L"quot", L'"'}, {L"apos", L'\''}};
     std::wstring sOut;
     sOut.reserve(sText.size());
     auto put = [&sOut](wchar_t c) {
@@ -407,12 +405,6 @@ std::wstring tTextShownInARow(tcDocument* pDoc, const std::wstring& sText)
                     sValue = pEntity->GetValue() ? pEntity->GetValue() : L"";
                     bKnown = true;
                 }
-        for (const auto& p : s_aPredefined)
-            if (!bKnown && sName == p.first)
-            {
-                sValue.assign(1, p.second);
-                bKnown = true;
-            }
         if (!bKnown)
         {
             put(c);

@@ -73,9 +73,9 @@ bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset);
 std::wstring tTMXSourceLanguage(tcDocument* pDoc);
 
 // A text as one row of the entry list or the tree shows it: character
-// references, the document's entities and the predefined references of XML
-// resolved, as the preview resolves them, and line and paragraph separators,
-// line breaks and tabs as blanks (a row is one line).
+// references and the document's entities resolved, as the preview resolves
+// them, and line and paragraph separators, line breaks and tabs as blanks
+// (a row is one line).
 std::wstring tTextShownInARow(tcDocument* pDoc, const std::wstring& sText);
 
 // The node rendered by the formatted exporter as plain text, under the

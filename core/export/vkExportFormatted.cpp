@@ -376,25 +376,15 @@ void tcExportFormatted::Outs(const wchar_t* sText, unsigned int uLength, bool bF
             continue;
         }
         const std::wstring sName(sText + i + 1, j - i - 1);
-        // The predefined references of XML, where the schema does not
-        // declare the name otherwise, are their characters, as every XML
-        // reader takes them.
-        if (cStart == L'&' && cEnd == L';')
+        // A predefined reference of XML that the schema does not declare is
+        // text the user typed (the ampersand rule keeps a reference only for
+        // the schema's entities): shown as it stands, and no unknown entity.
+        if (cStart == L'&' && cEnd == L';' &&
+            (sName == L"amp" || sName == L"lt" || sName == L"gt" || sName == L"quot" || sName == L"apos"))
         {
-            static const std::pair<const wchar_t*, wchar_t> s_aPredefined[] = {
-                {L"amp", L'&'}, {L"lt", L'<'}, {L"gt", L'>'}, {L"quot", L'"'}, {L"apos", L'\''}};
-            bool bPredefined = false;
-            for (const auto& p : s_aPredefined)
-                if (sName == p.first)
-                {
-                    m_sOutsBuffer.append(1, p.second);
-                    bPredefined = true;
-                }
-            if (bPredefined)
-            {
-                i = j + 1;
-                continue;
-            }
+            m_sOutsBuffer.append(sText + i, j - i + 1);
+            i = j + 1;
+            continue;
         }
         m_sOutsBuffer.append(1, cStart);
         // Only what could be a reference is one that is missing: an "&"

@@ -833,7 +833,7 @@ TEST_F(tcEntryListTest, RowsAndTreeLabelsShowReferencesResolvedOnOneLine)
     std::vector<std::wstring> aRows;
     for (long i = 0; i < p->m_pEntryList->GetItemCount(); ++i)
         aRows.push_back(Text(p, i));
-    for (const wchar_t* s : {L"caf\u00E9", L"smile \U0001F600", L"line two", L"x \u2013 y & z"})
+    for (const wchar_t* s : {L"caf\u00E9", L"smile \U0001F600", L"line two", L"x \u2013 y &amp; z"})
         EXPECT_NE(aRows.end(), std::find(aRows.begin(), aRows.end(), std::wstring(s))) << tToUTF8(s);
     // The tree's label of the entry.
     p->SetSelectedEntry(Find(L"caf&#233;")->GetID(), true);

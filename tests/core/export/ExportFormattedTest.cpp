@@ -87,9 +87,9 @@ TEST(ExportOuts, TextTable)
     }
 }
 
-// Without a declaration of its own, a predefined reference of XML is its
-// character, and a reference the schema declares is its value: neither is
-// an unknown entity.
+// Without a declaration of its own, a predefined reference of XML is text
+// as typed, and a reference the schema declares is its value: neither is an
+// unknown entity.
 TEST(ExportOuts, PredefinedAndDeclaredReferencesAreNoUnknownEntities)
 {
     tcExportFixture f;
@@ -106,7 +106,7 @@ TEST(ExportOuts, PredefinedAndDeclaredReferencesAreNoUnknownEntities)
     g.Clear();
     const std::wstring s = L"R&amp;D &lt;b&gt; &quot;q&apos; x &ndash; y &amp";
     e.Outs(s.c_str(), static_cast<unsigned>(s.size()), false);
-    EXPECT_EQ(L"WriteStr(R&D <b> \"q' x \u2013 y &amp)", g.Joined());
+    EXPECT_EQ(L"WriteStr(R&amp;D &lt;b&gt; &quot;q&apos; x \u2013 y &amp)", g.Joined());
     EXPECT_TRUE(aErrors.empty()) << (aErrors.empty() ? "" : aErrors[0].m_sMessage.utf8_str().data());
 }
 
