@@ -12,6 +12,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkSecretMask.h"
 #include "io/vkExportOptions.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
@@ -94,6 +95,34 @@ void tDropCreatedTables(const tcODBC& o)
 }
 }
 
+namespace
+{
+// Without a user nobody sees a box or the save errors: the reasons of a
+// refusal go where a batch run's caller looks (its standard error), unless
+// the step succeeded (Done) or handed on to one that says its own.
+class tcSayRefusal
+{
+public:
+    explicit tcSayRefusal(const tcIO& io) : m_IO(io), m_nBefore(io.GetSaveErrors().size()) {}
+    ~tcSayRefusal()
+    {
+        if (m_bDone || !(tPromptNoUserInteraction() || tNoUserInteraction()))
+            return;
+        const std::vector<std::wstring>& a = m_IO.GetSaveErrors();
+        for (size_t i = m_nBefore; i < a.size(); ++i)
+            vkLogVisibleWarning(L"Export into a database refused: %s", tMaskSecrets(a[i]).c_str());
+    }
+    void Done() { m_bDone = true; }
+    tcSayRefusal(const tcSayRefusal&) = delete;
+    tcSayRefusal& operator=(const tcSayRefusal&) = delete;
+
+private:
+    const tcIO& m_IO;
+    const size_t m_nBefore;
+    bool m_bDone = false;
+};
+} // namespace
+
 bool tODBCAskAdminPassword(std::wstring& sPassword)
 {
     std::vector<std::wstring> a(1);
@@ -128,6 +157,7 @@ bool tODBCAskAdminPassword(std::wstring& sPassword)
 int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& options, tcProgress* pProgress)
 {
     tcDebugInfo di("ExportDictionary");
+    tcSayRefusal say(*this);
     const std::wstring sSource = sTarget ? sTarget : L"";
     vkLog(L"Export Dictionary %s", tLoggableSource(sSource).c_str());
     m_bExportIncludeIncomplete = options.bIncludeIncomplete;
@@ -192,6 +222,7 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
     if (n > 0 && WriteAll(pProgress))
     {
         m_sExportNewFile.clear();
+        say.Done();
         return 1;
     }
     // A new file goes whole; dropping its tables first could wait on the
@@ -429,6 +460,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
 {
     tcDebugInfo di("ODBCSaveAs");
     vkLog(L"ODBCSaveAs");
+    tcSayRefusal say(*this);
     tcDocument* pDoc = GetDoc();
     if (!pDoc || !pDoc->GetUserManager())
     {
@@ -524,6 +556,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     pUsers->SetEnabled(true);
     pUsers->m_bAllowWithoutLogon = false;
     const SExportOptions options;
+    say.Done();
     const int nResult = ExportDictionary(sTarget, options, pProgress);
     if (nResult == -1)
     {

@@ -108,6 +108,7 @@ std::wstring tXEStripIds(const wxString& s)
 std::wstring tXEShownMarkup(tcNode* pNode)
 {
     tcKeepCharactersXMLCannotHold keep;
+    tcTextBesideErrorsAsTyped asTyped;
     return pNode->GenerateXML(false, true, true);
 }
 
@@ -872,7 +873,17 @@ void WQXMLEditor::OnChar(wxKeyEvent& event)
     }
     SetAnchor(A);
     const wxChar c = event.GetUnicodeKey();
-    if (!g_Options.m_bEnableRAYT || c == WXK_NONE || c < 32 || GetSelectionStart() != GetSelectionEnd())
+    if (c != WXK_NONE && c >= 32 && c != WXK_DELETE && GetSelectionStart() != GetSelectionEnd())
+    {
+        // The control keeps text of a hidden style (the id spans) from
+        // being typed over: a key replaces the selection here, as Delete does.
+        const int nFrom = GetSelectionStart();
+        const wxString sChar(c);
+        ReplaceBytes(nFrom, GetSelectionEnd(), sChar, nFrom + tXEBytes(sChar));
+        WriteBack(100, 300, L"OnChar:CallAddEditEvent:%s");
+        return;
+    }
+    if (!g_Options.m_bEnableRAYT || c == WXK_NONE || c < 32)
     {
         event.Skip();
         return;
@@ -996,15 +1007,11 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
             }
         }
     }
-    wxString sText = GetValue();
-    // A one-line row shows the node's line breaks and carriage returns as
-    // they are; they go back as they came, never as markup. A "<" typed
-    // there is text unless it starts markup the schema allows.
-    if (m_bSingleLine)
-        sText = tTypedTextAsXML(m_pDoc, sText.ToStdWstring());
+    const wxString sText = GetValue();
     tcNodeSet watch;
     watch.AddNode(m_pNode);
     bool bLost = false;
+    bool bWritten = true;
     if (m_pNode)
     {
         tcDebugContext stage(L"TMT-Parse");
@@ -1022,7 +1029,7 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
         tSoftAssert(g_pXMLEditNodeBeingParsed == nullptr, __FILE__, __LINE__, "g_pXMLEditNodeBeingParsed==NULL");
         g_pXMLEditNodeBeingParsed = m_pNode;
         tcNode* pNode = m_pNode;
-        pNode->ParseXML(sText, m_pDoc, m_nFirstChild, nullptr);
+        bWritten = tWriteEditorText(m_pDoc, pNode, sText.ToStdWstring(), m_nFirstChild);
         g_pXMLEditNodeBeingParsed = nullptr;
         if (!g_setXMLEditors.count(this))
             return;
@@ -1046,8 +1053,10 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
     }
     m_nCaretFromEnd = GetTextLength() - GetCurrentPos();
     {
+        // Text that was not taken stays as typed, for the user to finish.
         tcDebugContext stage(L"TMT-Display");
-        RefreshDisplay();
+        if (bWritten)
+            RefreshDisplay();
     }
     if (m_pNode)
     {

@@ -553,7 +553,7 @@ wxString tTermColumnText(tcSortedEntry* pRow, const tsEntryRowState& state)
         tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(desc.idAttribute) : nullptr;
         if (!pAttr)
             continue;
-        asValues.push_back(pTerm->GetAttributeDisplayAsString(pAttr, L","));
+        asValues.push_back(tTextShownInARow(state.pDoc, pTerm->GetAttributeDisplayAsString(pAttr, L",")));
     }
     if (asValues.empty())
         return wxString();
@@ -643,6 +643,7 @@ wxString tEntryRowText(const std::vector<tcSortedEntry*>& apRows, long nRow, lon
     wxString sText;
     if (!tInterchangeRowText(pRow, sText))
         pRow->GetVal(sText);
+    sText = tTextShownInARow(state.pDoc, sText.ToStdWstring());
     tCutRowText(sText);
     if (state.bTermbase && pEntry && pRow->pValNode && pRow->pValAttr && pRow->pValAttr == state.pIndexBy)
         if (tcElement* pElement = pRow->pValNode->GetElement())

@@ -222,23 +222,55 @@ void tSayLeftOut(tcNode* pNode, const std::wstring& sList)
 }
 } // namespace
 
+namespace
+{
+// The value of the named attribute, "" when the type lacks it.
+std::wstring tNamedValue(const tcNode* pNode, const wchar_t* sName)
+{
+    tcElement* pType = pNode->GetElement();
+    tcAttribute* pAttr = pType ? pType->FindAttributeByName(sName) : nullptr;
+    return pAttr ? const_cast<tcNode*>(pNode)->GetAttributeDisplayAsString(pAttr, L",") : std::wstring();
+}
+
+std::wstring tEntryName(const tcNode* pEntry)
+{
+    if (pEntry->IsKindOfClass(NODE_ENTRY))
+        if (const wchar_t* s = static_cast<const tcEntry*>(pEntry)->GetLemmaSign(); s && *s)
+            return s;
+    // A concept's first term.
+    std::vector<const tcNode*> aStack{pEntry};
+    while (!aStack.empty())
+    {
+        const tcNode* p = aStack.back();
+        aStack.pop_back();
+        const std::wstring s = tNamedValue(p, L"Term");
+        if (!s.empty())
+            return s;
+        const tcNodeChildren& aKids = p->GetChildren();
+        for (auto it = aKids.rbegin(); it != aKids.rend(); ++it)
+            if (*it)
+                aStack.push_back(*it);
+    }
+    // A translation unit's or concept's own identifier.
+    for (const wchar_t* sName : {L"tuid", L"id"})
+    {
+        const std::wstring s = tNamedValue(pEntry, sName);
+        if (!s.empty())
+            return s;
+    }
+    return std::wstring();
+}
+} // namespace
+
 std::wstring tEntryNameForMessages(const tcNode* pEntry)
 {
     if (!pEntry)
         return std::wstring();
-    if (pEntry->IsKindOfClass(NODE_ENTRY))
-        if (const wchar_t* s = static_cast<const tcEntry*>(pEntry)->GetLemmaSign(); s && *s)
-            return s;
-    // A translation unit's or concept's own identifier.
-    if (tcElement* pType = pEntry->GetElement())
-        for (const wchar_t* sName : {L"tuid", L"id"})
-            if (tcAttribute* pAttr = pType->FindAttributeByName(sName))
-            {
-                const std::wstring s = const_cast<tcNode*>(pEntry)->GetAttributeDisplayAsString(pAttr, L",");
-                if (!s.empty())
-                    return s;
-            }
-    return std::wstring();
+    // Without the characters a message about them says were left out.
+    std::wstring s = tEntryName(pEntry);
+    s.erase(std::remove_if(s.begin(), s.end(), [](wchar_t c) { return !tIsXMLCharacter(static_cast<uint32_t>(c)); }),
+            s.end());
+    return s;
 }
 
 __thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec"))) = 0;
@@ -378,10 +410,12 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
             s += L"\" type=\"";
             s += std::to_wstring(pRefs->GetRefType(static_cast<int>(i)));
             s += L"\">";
-            int nSenses = pRefs->GetNumRefSenses(pTarget->GetID());
+            // The record's own senses: another record of the entry may be
+            // of another type.
+            const int nSenses = pRefs->GetNumRefSensesOfRecord(static_cast<int>(i));
             for (int k = 0; k < nSenses; ++k)
             {
-                tcNode* pSense = pRefs->GetRefSense(pTarget->GetID(), k);
+                tcNode* pSense = pRefs->GetRefSenseOfRecord(static_cast<int>(i), k);
                 if (!pSense)
                     continue;
                 s += L"<refsense senseid=\"";
@@ -1111,24 +1145,47 @@ bool tcNode::ParseXMLWorker(const wxString& sText, tcDocument* pDoc, std::vector
     return scanner.Run();
 }
 
-bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+namespace
+{
+// The first error a parse left among the nodes, described; "" without one.
+std::wstring tFirstParseError(const std::vector<tcNode*>& aNodes)
+{
+    std::vector<tcNode*> aStack(aNodes.rbegin(), aNodes.rend());
+    while (!aStack.empty())
+    {
+        tcNode* p = aStack.back();
+        aStack.pop_back();
+        if (p->IsClass(NODE_ERROR))
+            return static_cast<tcErrorNode*>(p)->GetErrorText();
+        const tcNodeChildren& aKids = p->GetChildren();
+        for (auto it = aKids.rbegin(); it != aKids.rend(); ++it)
+            if (*it)
+                aStack.push_back(*it);
+    }
+    return std::wstring();
+}
+
+// ParseXML of pThis; with bWhole, the replace mode changes nothing when the
+// text holds an error.
+bool tParseXMLRun(tcNode* pThis, const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes,
+                  bool bWhole, std::wstring* pError)
 {
     if (nIndex < -1)
         return false;
     if (!pDoc)
-        pDoc = tGetNodeDoc(this);
+        pDoc = tGetNodeDoc(pThis);
 
     tsParseRun run;
     const bool bOuter = g_pParseRun == nullptr;
     if (bOuter)
     {
-        tcNode* pTop = this;
+        tcNode* pTop = pThis;
         while (pTop->GetParent())
             pTop = pTop->GetParent();
         run.pTop = pTop;
         if (nIndex >= 0 && !pNodes)
-            for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size(); ++i)
-                tCollectIDs(GetChildren()[i], run.aReplaceable);
+            for (size_t i = static_cast<size_t>(nIndex); i < pThis->GetChildren().size(); ++i)
+                tCollectIDs(pThis->GetChildren()[i], run.aReplaceable);
         g_pParseRun = &run;
     }
     ++g_pParseRun->nDepth;
@@ -1136,7 +1193,7 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     Evt_NodeInserted.Suppress();
     std::vector<tcNode*> aTemp;
     std::vector<tcNode*>* pOut = (nIndex != -1 && !pNodes) ? &aTemp : pNodes;
-    bool bResult = ParseXMLWorker(sText, pDoc, pOut);
+    bool bResult = pThis->ParseXMLWorker(sText, pDoc, pOut);
     Evt_NodeInserted.Allow();
 
     --g_pParseRun->nDepth;
@@ -1144,13 +1201,21 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     {
         g_pParseRun = nullptr;
         if (run.bMadeReferences)
-            tNoteReferencesMoved(this);
+            tNoteReferencesMoved(pThis);
     }
 
+    if (bWhole && !bResult && nIndex >= 0 && !pNodes)
+    {
+        if (pError)
+            *pError = tFirstParseError(aTemp);
+        for (tcNode* p : aTemp)
+            tDiscard(pDoc, p);
+        return false;
+    }
     if (nIndex >= 0 && pNodes)
     {
-        while (GetNumChildren() > static_cast<unsigned int>(nIndex))
-            tDiscard(pDoc, GetChildren()[static_cast<size_t>(nIndex)]);
+        while (pThis->GetNumChildren() > static_cast<unsigned int>(nIndex))
+            tDiscard(pDoc, pThis->GetChildren()[static_cast<size_t>(nIndex)]);
     }
     else if (nIndex >= 0)
     {
@@ -1159,9 +1224,9 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         // repeats the children finds each at once.
         std::unordered_map<tcNode*, size_t> aTwin;
         size_t nFrom = 0;
-        for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size();)
+        for (size_t i = static_cast<size_t>(nIndex); i < pThis->GetChildren().size();)
         {
-            tcNode* pChild = GetChildren()[i];
+            tcNode* pChild = pThis->GetChildren()[i];
             bool bKeep = false;
             for (size_t n = 0; n < aTemp.size() && !bKeep; ++n)
             {
@@ -1186,27 +1251,67 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         {
             const size_t p = static_cast<size_t>(nIndex) + k;
             tcNode* pNew = aTemp[k];
-            if (p < GetChildren().size() && equal(GetChildren()[p], k))
+            if (p < pThis->GetChildren().size() && equal(pThis->GetChildren()[p], k))
             {
                 tDiscard(pDoc, pNew);
                 continue;
             }
             tcNode* pPlace = pNew;
-            for (size_t q = p + 1; q < GetChildren().size(); ++q)
-                if (equal(GetChildren()[q], k))
+            for (size_t q = p + 1; q < pThis->GetChildren().size(); ++q)
+                if (equal(pThis->GetChildren()[q], k))
                 {
-                    pPlace = GetChildren()[q];
+                    pPlace = pThis->GetChildren()[q];
                     pPlace->RemoveNode();
                     tDiscard(pDoc, pNew);
                     break;
                 }
-            if (p >= GetChildren().size())
-                AddChildLast(pPlace);
+            if (p >= pThis->GetChildren().size())
+                pThis->AddChildLast(pPlace);
             else
-                InsertChild(static_cast<int>(p), pPlace);
+                pThis->InsertChild(static_cast<int>(p), pPlace);
         }
     }
     return bResult;
+}
+} // namespace
+
+bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+{
+    return tParseXMLRun(this, sText, pDoc, nIndex, pNodes, false, nullptr);
+}
+
+bool tParseXMLWhole(tcNode* pNode, const wxString& sText, tcDocument* pDoc, int nIndex, std::wstring* pError)
+{
+    if (!pNode)
+        return false;
+    if (pNode->IsClass(NODE_CDATA))
+    {
+        // A section's text is taken whole, never as markup.
+        pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+        return true;
+    }
+    if (!pNode->IsClass(NODE_TEXTNODE))
+        return tParseXMLRun(pNode, sText, pDoc, nIndex < 0 ? 0 : nIndex, nullptr, true, pError);
+    // A text node re-parses the run of texts around it: the text is tried
+    // on its own first. Inside a references node a trial would add the
+    // node's references, so the text goes in as before.
+    if (!pDoc)
+        pDoc = tGetNodeDoc(pNode);
+    if (pNode->GetParent() && pNode->GetParent()->IsClass(NODE_REFERENCES))
+    {
+        pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+        return true;
+    }
+    std::vector<tcNode*> aTrial;
+    const bool bWell = pNode->tcNode::ParseXML(sText, pDoc, -1, &aTrial);
+    if (!bWell && pError)
+        *pError = tFirstParseError(aTrial);
+    for (tcNode* p : aTrial)
+        tDiscard(pDoc, p);
+    if (!bWell)
+        return false;
+    pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+    return true;
 }
 
 // --- Text-node re-parse -----------------------------------------------------
@@ -1268,8 +1373,11 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         return tIsTextNode(p) ? p->GenerateXML(true, false, true) : std::wstring();
     };
     std::wstring sCombined;
-    for (tcNode* p : aRun)
-        sCombined += contributed(p);
+    {
+        tcTextBesideErrorsAsTyped asTyped;
+        for (tcNode* p : aRun)
+            sCombined += contributed(p);
+    }
 
     // 2. Parse into a list.
     std::vector<tcNode*> aParsed;

@@ -16,10 +16,17 @@ constexpr int gnMaxParseXMLDepth = 200;
 
 #include <string>
 
+class wxString;
 class tcDocument;
 class tcDTD;
 class tcElement;
 class tcNode;
+
+// What an editor's text does to its node: the node's children from nIndex
+// on (all for -1; for a text node, its run of texts) become the text parsed
+// once. Where the text holds an error nothing changes: false, and the
+// error's description in pError when given.
+bool tParseXMLWhole(tcNode* pNode, const wxString& sText, tcDocument* pDoc, int nIndex, std::wstring* pError);
 
 // One write of entry XML (GenerateXML and its relatives open one). The
 // outermost of a thread says, naming the entry, that characters XML cannot
