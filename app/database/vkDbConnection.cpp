@@ -1,7 +1,9 @@
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
+#include "foundation/vkLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -880,4 +882,30 @@ bool tcDbConnection::TableExists(const std::wstring& sTable)
     }
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     return bFound;
+}
+
+namespace
+{
+std::atomic<bool> g_bLostSaid{false};
+}
+
+void tResetDbOutageSaid() { g_bLostSaid = false; }
+
+void tSayDbConnectionLost()
+{
+    if (!g_bLostSaid.exchange(true))
+        vkLogVisibleWarning(L"%s", L"The connection to the database was lost; trying to reconnect until it answers "
+                                   L"again.");
+}
+
+void tSayDbConnectionBack(std::chrono::steady_clock::time_point tLost)
+{
+    const long long nMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tLost).count();
+    if (!g_bLostSaid && nMs < kDbOutageMoment.count())
+        return;
+    tSayDbConnectionLost();
+    g_bLostSaid = false;
+    vkLogVisibleWarning(L"The connection to the database is back after %ld s; the interrupted work goes on.",
+                        static_cast<long>((nMs + 500) / 1000));
 }

@@ -32,7 +32,6 @@ namespace
 int g_nReconnectDepth = 0;
 bool g_bExitRequested = false;
 // Whether the user was told of the outage going on now.
-std::atomic<bool> g_bLostSaid{false};
 
 // A key without a text gives an empty text, not the key.
 std::wstring tTextOrEmpty(const char* sKey)
@@ -81,26 +80,7 @@ bool tODBCExitRequested() { return g_bExitRequested; }
 void tODBCResetExitRequest()
 {
     g_bExitRequested = false;
-    g_bLostSaid = false;
-}
-
-void tSayDbConnectionLost()
-{
-    if (!g_bLostSaid.exchange(true))
-        vkLogVisibleWarning(L"%s", L"The connection to the database was lost; trying to reconnect until it answers "
-                                   L"again.");
-}
-
-void tSayDbConnectionBack(std::chrono::steady_clock::time_point tLost)
-{
-    const long long nMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tLost).count();
-    if (!g_bLostSaid && nMs < kDbOutageMoment.count())
-        return;
-    tSayDbConnectionLost();
-    g_bLostSaid = false;
-    vkLogVisibleWarning(L"The connection to the database is back after %ld s; the interrupted work goes on.",
-                        static_cast<long>((nMs + 500) / 1000));
+    tResetDbOutageSaid();
 }
 
 bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)

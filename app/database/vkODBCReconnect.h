@@ -2,8 +2,6 @@
 // source runs after a failed call that lost the connection.
 #pragma once
 
-#include <chrono>
-
 class tcODBC;
 
 // Keeps a modal progress dialog up and tries tcODBC::Reconnect every half
@@ -21,14 +19,3 @@ bool tODBCReconnectRunning();
 bool tODBCExitRequested();
 // Tests start afresh.
 void tODBCResetExitRequest();
-
-// An outage that holds the user's work up longer than this is said: "lost"
-// once, then "back after N s" counted from the call that failed first,
-// whichever ends it (a read tried again, or the reconnect loop).
-inline constexpr std::chrono::milliseconds kDbOutageMoment{1000};
-// Says once per outage that the connection was lost. Any thread.
-void tSayDbConnectionLost();
-// The outage that began at tLost is over: says "back after N s" when "lost"
-// was said or the outage outlasted a moment (saying "lost" first); nothing
-// after a mere moment. Any thread.
-void tSayDbConnectionBack(std::chrono::steady_clock::time_point tLost);

@@ -1,7 +1,6 @@
 #include "dbcache/tcDbTable.h"
 
 #include "database/vkDbCursor.h"
-#include "database/vkODBCReconnect.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"

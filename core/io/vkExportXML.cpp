@@ -1173,7 +1173,6 @@ void tcExportXML::WriteXMLReferencesNode(tcReferences* pRefs)
             tcEntry* pTarget = pRefs->GetRefEntry(static_cast<int>(i));
             if (!pTarget)
                 continue;
-            const unsigned nEntryID = pRefs->GetRefEntryID(static_cast<int>(i));
             WriteIndent();
             m_pStream->Write("<reflemma lemmaid=\"");
             m_pStream->WriteInt(pTarget->GetID());

@@ -436,9 +436,13 @@ TEST_P(StaleCopy, ASaveWritesNoEntryThisProgramHasNotCheckedOutOrMayNotChange)
         EXPECT_TRUE(aWritten.empty());
         EXPECT_EQ(tStaleStoredName(t, nApple), L"apple");
         if (c.eWhat == CHANGE || c.eWhat == CHANGE_RECORD_ONLY)
+        {
             EXPECT_TRUE(pApple->HasChanged()) << "the change stays for a save that may write it";
+        }
         if (pNew)
+        {
             EXPECT_EQ(tStaleStoredName(t, pNew->GetID()), L"?") << "no row stored";
+        }
         if (c.eWhat == DELETE)
         {
             t.Quiet();

@@ -836,7 +836,9 @@ TEST_F(HTTPServerTest, PeersNotLoggedOnShareOneSmallMemoryBudget)
         const tsReply r = client.ReadReply();
         EXPECT_EQ(r.nStatus, c.nStatus) << c.sFrom << " " << c.nTarget;
         if (c.nStatus == 200)
+        {
             EXPECT_EQ(r.sBody, std::to_string(c.nTarget)) << c.sFrom;
+        }
     }
     // The peak from here on.
     std::ofstream("/proc/self/clear_refs") << "5";
