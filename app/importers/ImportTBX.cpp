@@ -446,6 +446,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
         // unchanged.
         m_pDoc->ClearDirty();
     }
+    else if (tHasGivenEmptyAttributes(m_pDoc))
+        tAddGivenEmptyAttributes(m_pDoc, m_sEmptyAttributes);
     return 0;
 }
 

@@ -356,6 +356,8 @@ void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines)
     pDoc->SetBlockLoad(kGivenEmptyBlockGUID, 0, L"GivenEmptyAttributes", s.data(), static_cast<unsigned>(s.size()));
 }
 
+bool tHasGivenEmptyAttributes(const tcDocument* pDoc) { return tGivenEmptyBlock(pDoc) != nullptr; }
+
 void tAddGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines)
 {
     if (!pDoc || sLines.empty())

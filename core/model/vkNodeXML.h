@@ -91,6 +91,7 @@ void tForgetEntryXMLWarnings(const tcDocument* pDoc);
 // given: all of them (a "*" line, a TBX-born termbase) or one attribute of
 // an element type ("=element-ID name", a column a CSV import rescued).
 void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines);
+bool tHasGivenEmptyAttributes(const tcDocument* pDoc);
 // Adds lines to the record (a merge); marks the blocks changed.
 void tAddGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines);
 void tMarkAttributeGivenOnly(tcDocument* pDoc, const tcElement* pElement, const tcAttribute* pAttr);

@@ -335,3 +335,37 @@ TEST(DocumentXMLAttributes, ATBXBornTermbaseWritesTheAttributesOfItsFileAlone)
     pEntry->SetIncomplete(true);
     EXPECT_NE(std::wstring::npos, pEntry->GenerateXML(true, false, true).find(L" Incomplete=\""));
 }
+
+// A TBX file merged into the termbase adds its empty attributes to the
+// record: they are written as the file gave them, the others not.
+TEST(DocumentXMLAttributes, ATBXFileMergedIntoTheTermbaseKeepsItsEmptyAttributes)
+{
+    const qtest::tcWithoutUser withoutUser;
+    Init_TBXImporter();
+    const std::string sMerged = qtest::MakeTempDir("tbxmergexml") + "/more.tbx";
+    qtest::WriteFile(sMerged, "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en-US\"><text><body>"
+                              "<termEntry id=\"c9\"><descrip type=\"definition\" target=\"\">a letter</descrip>"
+                              "<langSet xml:lang=\"en-US\"><tig><term>zeta</term></tig></langSet></termEntry>"
+                              "<termEntry id=\"c10\"><descrip type=\"definition\">another</descrip>"
+                              "<langSet xml:lang=\"en-US\"><tig><term>eta</term></tig></langSet></termEntry>"
+                              "</body></text></martif>\n");
+    tsDoc termbase(L"Terminology");
+    CTBXImporter io;
+    io.m_bLoadAllLanguages = true;
+    ASSERT_EQ(0, tLoad(io, termbase.doc, QUARN_TEST_DATA_DIR "/tbx/martif-basic-back.tbx"));
+    CTBXImporter merge;
+    merge.m_bLoadAllLanguages = true;
+    merge.OpenDatasource(tFromUTF8(sMerged).c_str());
+    merge.AttachDoc(&termbase.doc);
+    int nPercent = 0;
+    wchar_t sMessage[64] = {0};
+    ASSERT_EQ(0, merge.LoadMerge(nPercent, sMessage));
+    merge.DetachDoc();
+    const std::string sAll = tAllEntryXML(termbase.doc);
+    EXPECT_NE(std::string::npos,
+              sAll.find("<Entry id=\"c9\"><descrip type=\"definition\" target=\"\">a letter</descrip>"))
+        << sAll;
+    EXPECT_NE(std::string::npos, sAll.find("<Entry id=\"c10\"><descrip type=\"definition\">another</descrip>"))
+        << sAll;
+    EXPECT_EQ(std::string::npos, sAll.find("Incomplete")) << sAll;
+}
