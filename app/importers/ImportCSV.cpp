@@ -26,6 +26,7 @@
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkNodeXML.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkReference.h"
 #include "model/vkSchemaEdit.h"
@@ -746,6 +747,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                 if (sValue.empty())
                     continue;
                 const std::wstring sName = L"Column" + std::to_wstring(nCol) + L"_" + csvHeaderSuffix(state, settings, i);
+                const bool bNew = pEntryType && !pEntryType->FindAttributeByName(sName.c_str());
                 tcAttribute* pAttr = pEntryType ? tCreateAttribute(pDoc, pEntryType, sName.c_str(), ATTRDEF_IMPLIED,
                                                                    ATTR_CDATA, false, 0)
                                                 : nullptr;
@@ -754,6 +756,10 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                     vkLogVisibleWarning(L"Error creating attribute");
                     continue;
                 }
+                // Every entry of the type gets a slot for it: the entry XML
+                // writes it only on the entries that were given a value.
+                if (bNew)
+                    tMarkAttributeGivenOnly(pDoc, pEntryType, pAttr);
                 const std::wstring sOld = pEntry->GetAttributeDisplayAsString(pAttr, nullptr);
                 // The same value again (a second import of a file) overwrites nothing.
                 if (!sOld.empty() && sOld != sValue)

@@ -25,6 +25,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkNodeXML.h"
 #include "model/vkOrder.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
@@ -437,10 +438,16 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
         if (!m_sFrameComments.empty())
             frame.mapParts[g_sFrameStructureComments] = m_sFrameComments;
         tSetInterchangeFrame(m_pDoc, frame);
+        // Every node holds a slot for each attribute of its type, the
+        // default schema's incomplete mark included: its entry XML writes
+        // only the attributes the file gave it.
+        tSetGivenEmptyAttributes(m_pDoc, L"*\n" + m_sEmptyAttributes);
         // The schema the load built is the file's: a new document opens
         // unchanged.
         m_pDoc->ClearDirty();
     }
+    else if (tHasGivenEmptyAttributes(m_pDoc))
+        tAddGivenEmptyAttributes(m_pDoc, m_sEmptyAttributes);
     return 0;
 }
 

@@ -309,6 +309,43 @@ const _tGUID kGivenEmptyBlockGUID = {
 std::mutex g_GivenEmptyMutex;
 std::vector<unsigned char> g_aGivenEmptyBytes;
 std::set<std::pair<unsigned int, std::wstring>> g_aGivenEmpty;
+// Attributes written only where given ("=element-ID name" lines), or all
+// of them (a "*" line).
+std::set<std::pair<unsigned int, std::wstring>> g_aGivenOnly;
+bool g_bAllGivenOnly = false;
+
+// Parses the block into the record above; the mutex held.
+void tReadGivenEmptyBlock(const tcBlock* pBlock)
+{
+    if (g_aGivenEmptyBytes.size() == pBlock->GetSize() &&
+        std::equal(g_aGivenEmptyBytes.begin(), g_aGivenEmptyBytes.end(), pBlock->GetData()))
+        return;
+    g_aGivenEmptyBytes.assign(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize());
+    g_aGivenEmpty.clear();
+    g_aGivenOnly.clear();
+    g_bAllGivenOnly = false;
+    const std::wstring sLines = tFromUTF8(std::string(g_aGivenEmptyBytes.begin(), g_aGivenEmptyBytes.end()));
+    for (size_t n = 0; n < sLines.size();)
+    {
+        const size_t e = std::min(sLines.find(L'\n', n), sLines.size());
+        const size_t nBlank = sLines.find(L' ', n);
+        if (sLines.compare(n, e - n, L"*") == 0)
+            g_bAllGivenOnly = true;
+        else if (nBlank < e && sLines[n] == L'=')
+            g_aGivenOnly.emplace(static_cast<unsigned int>(std::wcstoul(sLines.c_str() + n + 1, nullptr, 10)),
+                                 sLines.substr(nBlank + 1, e - nBlank - 1));
+        else if (nBlank < e)
+            g_aGivenEmpty.emplace(static_cast<unsigned int>(std::wcstoul(sLines.c_str() + n, nullptr, 10)),
+                                  sLines.substr(nBlank + 1, e - nBlank - 1));
+        n = e + 1;
+    }
+}
+
+const tcBlock* tGivenEmptyBlock(const tcDocument* pDoc)
+{
+    const tcBlock* pBlock = pDoc ? pDoc->GetBlockByID(kGivenEmptyBlockGUID, 0) : nullptr;
+    return pBlock && pBlock->GetData() ? pBlock : nullptr;
+}
 }
 
 void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines)
@@ -319,30 +356,50 @@ void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines)
     pDoc->SetBlockLoad(kGivenEmptyBlockGUID, 0, L"GivenEmptyAttributes", s.data(), static_cast<unsigned>(s.size()));
 }
 
+bool tHasGivenEmptyAttributes(const tcDocument* pDoc) { return tGivenEmptyBlock(pDoc) != nullptr; }
+
+void tAddGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines)
+{
+    if (!pDoc || sLines.empty())
+        return;
+    std::string s;
+    if (const tcBlock* pBlock = tGivenEmptyBlock(pDoc))
+        s.assign(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize());
+    s += tToUTF8(sLines);
+    pDoc->SetBlock(kGivenEmptyBlockGUID, 0, L"GivenEmptyAttributes", s.data(), static_cast<unsigned>(s.size()));
+}
+
+void tMarkAttributeGivenOnly(tcDocument* pDoc, const tcElement* pElement, const tcAttribute* pAttr)
+{
+    if (pElement && pAttr && pAttr->GetName())
+        tAddGivenEmptyAttributes(pDoc, L"=" + std::to_wstring(pElement->GetID()) + L" " + pAttr->GetName() + L"\n");
+}
+
 bool tIsGivenEmptyAttribute(const tcDocument* pDoc, unsigned int uNodeID, const wchar_t* sName)
 {
-    const tcBlock* pBlock = pDoc ? pDoc->GetBlockByID(kGivenEmptyBlockGUID, 0) : nullptr;
-    if (!pBlock || !pBlock->GetData() || !sName)
+    const tcBlock* pBlock = tGivenEmptyBlock(pDoc);
+    if (!pBlock || !sName)
         return false;
     std::lock_guard<std::mutex> lock(g_GivenEmptyMutex);
-    if (g_aGivenEmptyBytes.size() != pBlock->GetSize() ||
-        !std::equal(g_aGivenEmptyBytes.begin(), g_aGivenEmptyBytes.end(), pBlock->GetData()))
-    {
-        g_aGivenEmptyBytes.assign(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize());
-        g_aGivenEmpty.clear();
-        const std::wstring sLines =
-            tFromUTF8(std::string(g_aGivenEmptyBytes.begin(), g_aGivenEmptyBytes.end()));
-        for (size_t n = 0; n < sLines.size();)
-        {
-            const size_t e = std::min(sLines.find(L'\n', n), sLines.size());
-            const size_t nBlank = sLines.find(L' ', n);
-            if (nBlank < e)
-                g_aGivenEmpty.emplace(static_cast<unsigned int>(std::wcstoul(sLines.c_str() + n, nullptr, 10)),
-                                      sLines.substr(nBlank + 1, e - nBlank - 1));
-            n = e + 1;
-        }
-    }
+    tReadGivenEmptyBlock(pBlock);
     return g_aGivenEmpty.count({uNodeID, sName}) != 0;
+}
+
+bool tWritesEmptyAttribute(const tcDocument* pDoc, const tcNode* pNode, const tcAttribute* pAttr)
+{
+    if (!pDoc || !pNode || !pAttr || !pAttr->GetName())
+        return true;
+    // A document read with an inferred schema holds only what its file gave.
+    const bool bAll = pDoc->DocumentTypeIs(L"XML");
+    const tcBlock* pBlock = tGivenEmptyBlock(pDoc);
+    if (!pBlock)
+        return !bAll;
+    const tcElement* pElement = pNode->GetElement();
+    std::lock_guard<std::mutex> lock(g_GivenEmptyMutex);
+    tReadGivenEmptyBlock(pBlock);
+    if (!bAll && !g_bAllGivenOnly && !(pElement && g_aGivenOnly.count({pElement->GetID(), pAttr->GetName()})))
+        return true;
+    return g_aGivenEmpty.count({pNode->GetID(), pAttr->GetName()}) != 0;
 }
 
 void tForgetEntryXMLWarnings(const tcDocument* pDoc)
@@ -382,10 +439,7 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
             continue;
         std::wstring sValue = pAttr->GetType() == ATTR_LUASCRIPT ? GetAttributeRawAsString(pAttr, L",")
                                                                  : GetAttributeDisplayAsString(pAttr, L",");
-        // A node of a document read with an inferred schema holds only what
-        // its file gave it.
-        if (sValue.empty() && pDoc && pDoc->DocumentTypeIs(L"XML") &&
-            !tIsGivenEmptyAttribute(pDoc, GetID(), pAttr->GetName()))
+        if (sValue.empty() && !tWritesEmptyAttribute(pDoc, this, pAttr))
             continue;
         s += L' ';
         s += pAttr->GetName() ? pAttr->GetName() : L"";

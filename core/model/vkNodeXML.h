@@ -18,6 +18,7 @@ constexpr int gnMaxParseXMLDepth = 200;
 
 class wxString;
 class tcDocument;
+class tcAttribute;
 class tcDTD;
 class tcElement;
 class tcNode;
@@ -86,8 +87,18 @@ void tForgetEntryXMLWarnings(const tcDocument* pDoc);
 // The import records the ones given empty ("node-ID name" a line, in a
 // block of the document, so that the record is saved with it); the entry
 // XML of such a document writes an empty attribute only when it was given.
+// Other imports mark in the same record the attributes written only where
+// given: all of them (a "*" line, a TBX-born termbase) or one attribute of
+// an element type ("=element-ID name", a column a CSV import rescued).
 void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines);
+bool tHasGivenEmptyAttributes(const tcDocument* pDoc);
+// Adds lines to the record (a merge); marks the blocks changed.
+void tAddGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines);
+void tMarkAttributeGivenOnly(tcDocument* pDoc, const tcElement* pElement, const tcAttribute* pAttr);
 bool tIsGivenEmptyAttribute(const tcDocument* pDoc, unsigned int uNodeID, const wchar_t* sName);
+// Whether the entry XML writes the attribute of the node when it is empty:
+// always, unless the record makes it one written only where given.
+bool tWritesEmptyAttribute(const tcDocument* pDoc, const tcNode* pNode, const tcAttribute* pAttr);
 
 // The element type of that name, made (allowing text, with a style of its
 // own) when the schema lacks it and made an allowed child of the parent
