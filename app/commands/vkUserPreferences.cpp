@@ -68,7 +68,7 @@ void tDeclareStartupGroup(tcProperties& set, teStartupGroup eGroup)
 
 void CController::InitUserPreferenceProperties(tcProperties& options)
 {
-    tcLog::Log("InitUserPreferenceProperties");
+    tcLog::LogStr("InitUserPreferenceProperties", true);
 
     tDefineOpenAIPreferences(&options);
     tDeclareStartupGroup(options, tGROUP_OWN_A);

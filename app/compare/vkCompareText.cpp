@@ -108,8 +108,11 @@ bool tTermKey(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType, boo
     {
         if (bPlainOnly && pAttribute->GetType() != ATTR_CDATA)
             return false;
+        // Found by type number; read only when it is the attribute's own
+        // type (an index-by attribute of another document is not).
         if (tcNode* p = pEntry->GetNthDescendantOfElementType(pAttribute->GetOwnerElement()->GetID(), 0))
-            s = p->GetAttributeDisplayAsString(pAttribute, nullptr);
+            if (p->GetElement() == pAttribute->GetOwnerElement())
+                s = p->GetAttributeDisplayAsString(pAttribute, nullptr);
     }
     if (s.empty())
         s = L"-";

@@ -152,7 +152,9 @@ bool CRestrict::MeetsConditions(tcNode* pNode) const
         return true;
     for (const tsRestriction& r : m_aRestrictions)
     {
-        if (!r.pAttribute)
+        // Slots are read by index: a node of another type would be read at
+        // the same index and could pass on an unrelated value.
+        if (!r.pAttribute || pNode->GetElement() != r.pAttribute->GetOwnerElement())
             continue;
         const teType eType = r.pAttribute->GetType();
         if (eType == ATTR_LISTN || eType == ATTR_LISTNS)

@@ -248,7 +248,7 @@ void CDlgCorpConfigure::OnAddSingle(wxCommandEvent&)
 
 void CDlgCorpConfigure::OnAddMulti(wxCommandEvent&)
 {
-    tcLog::LogStr(std::string("OnAddMulti"), false);
+    tcLog::LogStr(std::string("OnAddMulti"), true);
     const std::vector<std::wstring> aTypes = {
         tLocText("FILETYPE_TEXT") + L" (*.txt)",
         L"HTML (*.html;*.htm)",

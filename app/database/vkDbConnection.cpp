@@ -1,7 +1,9 @@
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
+#include "foundation/vkLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -808,21 +810,33 @@ bool tcDbConnection::RollbackTrans()
         return false;
     }
     SQLFreeStmt(m_pHandles->hStmt, SQL_CLOSE);
+    // What ended the transaction stays the reason told.
+    const std::wstring sBefore = m_sLastError;
+    const std::vector<tsDbDiagnostic> aBefore = m_aLastDiagnostics;
+    const bool bLockedBefore = m_bLocked;
     if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_pHandles->hDbc, SQL_ROLLBACK)))
         return true;
     NoteFailure(SQL_HANDLE_DBC, m_pHandles->hDbc, L"rollback failed");
     // The database ended the transaction itself (the embedded file does on
     // a full disk) while the driver still counts it open, and would run
-    // the next statements outside any transaction. Nothing is left to undo
-    // or to commit: switching autocommit on and off again resets the
-    // driver's count.
-    auto fAutocommit = [&](SQLULEN n) {
-        return SQL_SUCCEEDED(
-            SQLSetConnectAttr(m_pHandles->hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(n), 0));
-    };
-    if (m_sLastError.find(L"no transaction is active") != std::wstring::npos && fAutocommit(SQL_AUTOCOMMIT_ON) &&
-        fAutocommit(SQL_AUTOCOMMIT_OFF))
+    // the next statements outside any transaction, each committed at once:
+    // a later failed save would then keep what it deleted. Switching
+    // autocommit on asks the driver to commit, which the database refuses
+    // as well; a transaction begun for the driver's count to end puts the
+    // two in step again.
+    if (m_sLastError.find(L"no transaction is active") == std::wstring::npos)
+        return false;
+    ExecSql(L"BEGIN");
+    SQLFreeStmt(m_pHandles->hStmt, SQL_CLOSE);
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_pHandles->hDbc, SQL_ROLLBACK)))
+    {
+        m_sLastError = sBefore;
+        m_aLastDiagnostics = aBefore;
+        m_bLocked = bLockedBefore;
+        m_bConnectionLost = false;
         return true;
+    }
+    NoteFailure(SQL_HANDLE_DBC, m_pHandles->hDbc, L"rollback failed");
     return false;
 }
 
@@ -868,4 +882,30 @@ bool tcDbConnection::TableExists(const std::wstring& sTable)
     }
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     return bFound;
+}
+
+namespace
+{
+std::atomic<bool> g_bLostSaid{false};
+}
+
+void tResetDbOutageSaid() { g_bLostSaid = false; }
+
+void tSayDbConnectionLost()
+{
+    if (!g_bLostSaid.exchange(true))
+        vkLogVisibleWarning(L"%s", L"The connection to the database was lost; trying to reconnect until it answers "
+                                   L"again.");
+}
+
+void tSayDbConnectionBack(std::chrono::steady_clock::time_point tLost)
+{
+    const long long nMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tLost).count();
+    if (!g_bLostSaid && nMs < kDbOutageMoment.count())
+        return;
+    tSayDbConnectionLost();
+    g_bLostSaid = false;
+    vkLogVisibleWarning(L"The connection to the database is back after %ld s; the interrupted work goes on.",
+                        static_cast<long>((nMs + 500) / 1000));
 }

@@ -301,3 +301,16 @@ std::u16string tDbToUTF16(const std::wstring& s);
 std::wstring tDbFromUTF16(const char16_t* p, size_t n);
 std::string tDbToUTF8(const std::wstring& s);
 std::wstring tDbFromUTF8(const char* p, size_t n);
+
+// An outage that holds the user's work up longer than this is said: "lost"
+// once, then "back after N s" counted from the call that failed first,
+// whichever ends it (a read tried again, or the reconnect loop).
+inline constexpr std::chrono::milliseconds kDbOutageMoment{1000};
+// Says once per outage that the connection was lost. Any thread.
+void tSayDbConnectionLost();
+// The outage that began at tLost is over: says "back after N s" when "lost"
+// was said or the outage outlasted a moment (saying "lost" first); nothing
+// after a mere moment. Any thread.
+void tSayDbConnectionBack(std::chrono::steady_clock::time_point tLost);
+// Tests start afresh.
+void tResetDbOutageSaid();

@@ -365,6 +365,12 @@ public:
     wxStopWatch* m_pHeartbeatWatch = nullptr;
     // The entries whose check-outs the last heartbeat found taken over.
     std::vector<unsigned> m_aLostCheckouts;
+    // Unsaved changes given up for a take-over found outside a save: the
+    // next save is refused once with these, as it did not store them.
+    std::vector<std::wstring> m_aRefusalsForNextSave;
+    // When a status read last found the embedded file held against readers:
+    // quiet reads (the entry list's) do not wait for it again at once.
+    wxLongLong m_nFileHeldSeenMs = 0;
 
     // Takes the maintenance lock and waits in CDlgDocLock until no other
     // user is logged on; false when another user holds it or the wait was
@@ -406,7 +412,10 @@ public:
     // and under a progress window that can cancel on the GUI thread. False
     // with sError (sWhat "Opening", "Saving" ...) naming the lock and the
     // holder where it is known; true at once for a server or a new file.
-    bool WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError);
+    // With bRead, before work that only reads: waits in the same way while
+    // another program holds the file against readers too (an exclusive
+    // lock), which the driver would wait for statement after statement.
+    bool WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError, bool bRead = false);
     // The file of an embedded database, or empty.
     std::wstring SQLiteFilePath() const;
     // The maintenance lock named in the info row just read: the flag when
@@ -472,6 +481,10 @@ public:
                               const std::vector<tcNode*>& aDeleted, const std::map<unsigned, unsigned>& mapOthers,
                               bool bSchemaRewrite,
                               std::vector<tcEntry*>& aConflicts);
+    // Entries changed of which only the record was read: the save can store
+    // their homonym number, nothing else. A changed lemma sign or section,
+    // or content added, refuses the save with the reason; false then.
+    bool CheckRecordOnlyEntries(const std::vector<tcEntry*>& aPartial);
     // The entries the last save attempt refused as changed elsewhere.
     std::vector<tcEntry*> m_aSaveConflicts;
     // Another program held the embedded file locked when the document was

@@ -107,6 +107,35 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
     const unsigned nID = pEntry->GetID();
     for (;;)
     {
+        // Another program's exclusive lock would hold every read of the
+        // status for the driver's wait, again and again: it is waited for
+        // once, where the user can see the wait, give it up and learn who
+        // holds the file.
+        if (!m_mapCheckedOut.count(nID) && (m_bCheckoutStatusesStale || !m_bCheckoutStatusCache) && m_pBeatDb &&
+            wxIsMainThread())
+        {
+            std::wstring sError;
+            if (bQuiet && m_nFileHeldSeenMs != 0 && wxGetLocalTimeMillis() - m_nFileHeldSeenMs < tODBCBusyTimeoutMs())
+            {
+                status.m_nStatus = CHECKOUT_UNKNOWN;
+                break;
+            }
+            m_nFileHeldSeenMs = 0;
+            if (!WaitForEmbeddedFile(L"Reading the check-out status", sError, true))
+            {
+                m_nFileHeldSeenMs = wxGetLocalTimeMillis();
+                status.m_nStatus = CHECKOUT_UNKNOWN;
+                if (!bQuiet || tPromptNoUserInteraction())
+                {
+                    if (tPromptNoUserInteraction())
+                        vkLogVisibleWarning(L"%s", sError.c_str());
+                    else
+                        tPromptMessageBox(sError, L"Warning", wxOK | wxICON_WARNING, wxOK);
+                    status.m_bReported = true;
+                }
+                break;
+            }
+        }
         if (m_bCheckoutStatusesStale && !UpdateDocCheckoutStatuses() && ConnectionLost())
         {
             if (!ODBC_HANDLE_RECONNECT(this))

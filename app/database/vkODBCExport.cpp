@@ -12,6 +12,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkSecretMask.h"
 #include "io/vkExportOptions.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
@@ -94,6 +95,34 @@ void tDropCreatedTables(const tcODBC& o)
 }
 }
 
+namespace
+{
+// Without a user nobody sees a box or the save errors: the reasons of a
+// refusal go where a batch run's caller looks (its standard error), unless
+// the step succeeded (Done) or handed on to one that says its own.
+class tcSayRefusal
+{
+public:
+    explicit tcSayRefusal(const tcIO& io) : m_IO(io), m_nBefore(io.GetSaveErrors().size()) {}
+    ~tcSayRefusal()
+    {
+        if (m_bDone || !(tPromptNoUserInteraction() || tNoUserInteraction()))
+            return;
+        const std::vector<std::wstring>& a = m_IO.GetSaveErrors();
+        for (size_t i = m_nBefore; i < a.size(); ++i)
+            vkLogVisibleWarning(L"Export into a database refused: %s", tMaskSecrets(a[i]).c_str());
+    }
+    void Done() { m_bDone = true; }
+    tcSayRefusal(const tcSayRefusal&) = delete;
+    tcSayRefusal& operator=(const tcSayRefusal&) = delete;
+
+private:
+    const tcIO& m_IO;
+    const size_t m_nBefore;
+    bool m_bDone = false;
+};
+} // namespace
+
 bool tODBCAskAdminPassword(std::wstring& sPassword)
 {
     std::vector<std::wstring> a(1);
@@ -128,6 +157,7 @@ bool tODBCAskAdminPassword(std::wstring& sPassword)
 int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& options, tcProgress* pProgress)
 {
     tcDebugInfo di("ExportDictionary");
+    tcSayRefusal say(*this);
     const std::wstring sSource = sTarget ? sTarget : L"";
     vkLog(L"Export Dictionary %s", tLoggableSource(sSource).c_str());
     m_bExportIncludeIncomplete = options.bIncludeIncomplete;
@@ -192,6 +222,7 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
     if (n > 0 && WriteAll(pProgress))
     {
         m_sExportNewFile.clear();
+        say.Done();
         return 1;
     }
     // A new file goes whole; dropping its tables first could wait on the
@@ -213,6 +244,10 @@ bool tcODBC::LoadWholeDocument(std::wstring& sError)
     {
         if (!pODBC->m_pDb)
             return true;
+        // Another program's exclusive lock on the source's file would hold
+        // each of the reads below for the driver's wait.
+        if (wxIsMainThread() && !pODBC->WaitForEmbeddedFile(L"Saving", sError, true))
+            return false;
         // The source's counter: IDs it handed out may be in no entry here yet.
         if (tcDbTable* t = pODBC->m_pNextIDTable)
         {
@@ -425,6 +460,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
 {
     tcDebugInfo di("ODBCSaveAs");
     vkLog(L"ODBCSaveAs");
+    tcSayRefusal say(*this);
     tcDocument* pDoc = GetDoc();
     if (!pDoc || !pDoc->GetUserManager())
     {
@@ -443,6 +479,27 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     // The dialogs below wait for the user: nothing of this program's may
     // hold the embedded file meanwhile.
     EndReads();
+    // The target is tried on this source's own connection. A source that
+    // serves an open document (a script's Save As through it) goes back to
+    // its database when the Save As fails, as the program's own Save As,
+    // which exports through a new source, leaves it: its check-outs and its
+    // session stay as they were.
+    const bool bWasOpen = m_pDb != nullptr;
+    const wxString sOldName = m_sDataSourceName;
+    const wxString sOldPrefix = m_sTablePrefix;
+    const float fOldVersion = m_fSchemaVersion;
+    auto fFailed = [&]() {
+        if (!bWasOpen)
+            return -1;
+        ODBC_Destroy();
+        m_sDataSourceName = sOldName;
+        m_sTablePrefix = sOldPrefix;
+        m_fSchemaVersion = fOldVersion;
+        if (!Reconnect())
+            AddSaveError(L"The document's own database could not be reached again after the failed Save As: " +
+                         WriteFailureReason() + L".");
+        return -1;
+    };
     // A target that cannot take the document is refused before anything is
     // asked or changed.
     {
@@ -450,7 +507,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
         if (!CheckNewTarget(sTarget ? sTarget : L"", sError))
         {
             AddSaveError(sError);
-            return -1;
+            return fFailed();
         }
     }
     tcUserManager* pUsers = pDoc->GetUserManager();
@@ -484,7 +541,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
             AddSaveError(L"The document has no users and no password was given for its first administrator "
                          L"\"Admin\"; nothing was saved.");
             restoreUsers();
-            return -1;
+            return fFailed();
         }
         pUsers->AddUser(L"Admin", sPassword.c_str(), L"Admin", L"Admin", nullptr);
         pUsers->Logon(L"Admin", sPassword.c_str());
@@ -499,11 +556,12 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     pUsers->SetEnabled(true);
     pUsers->m_bAllowWithoutLogon = false;
     const SExportOptions options;
+    say.Done();
     const int nResult = ExportDictionary(sTarget, options, pProgress);
     if (nResult == -1)
     {
         restoreUsers();
-        return -1;
+        return fFailed();
     }
     for (int s = 0; s < pDoc->GetNumSections(); ++s)
     {

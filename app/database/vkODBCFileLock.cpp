@@ -46,8 +46,25 @@ std::wstring tWithTimeout(std::wstring s, int nMs)
 }
 }
 
-bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError)
+bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError, bool bRead)
 {
+    // A read on the open document's second connection: the common case of a
+    // free file costs that one statement.
+    auto fRead = [&](tcDbConnection* p) {
+        bool bOK = p->ExecSql(L"SELECT 1 FROM " + p->QuoteIdentifier(m_pInfoTable->GetTableName()));
+        while (bOK && p->GetNext())
+        {
+        }
+        return bOK;
+    };
+    if (bRead && m_pBeatDb && m_pInfoTable)
+    {
+        const bool bFree = fRead(m_pBeatDb);
+        const bool bLocked = !bFree && m_pBeatDb->IsLocked();
+        m_pBeatDb->RollbackTrans();
+        if (!bLocked)
+            return true;
+    }
     tsDbConnectInfo info;
     std::wstring sIgnored;
     if (!tODBCConnectInfoFor(m_sDataSourceName.ToStdWstring(), info, sIgnored) ||
@@ -79,7 +96,9 @@ bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError
         // does; a file being opened or made sets the header's user version
         // to its own value.
         bool bFree;
-        if (pKept && m_pInfoTable)
+        if (bRead && pKept && m_pInfoTable)
+            bFree = fRead(p);
+        else if (pKept && m_pInfoTable)
             bFree = p->ExecSql(L"UPDATE " + p->QuoteIdentifier(m_pInfoTable->GetTableName()) +
                                L" SET document_modified = document_modified");
         else
@@ -89,7 +108,7 @@ bool tcODBC::WaitForEmbeddedFile(const std::wstring& sWhat, std::wstring& sError
             while (bFree && p->GetNext())
             {
             }
-            bFree = bFree && p->ExecSql(L"PRAGMA user_version = " + std::to_wstring(nVersion));
+            bFree = bFree && (bRead || p->ExecSql(L"PRAGMA user_version = " + std::to_wstring(nVersion)));
         }
         const bool bLocked = !bFree && p->IsLocked();
         p->RollbackTrans();

@@ -22,6 +22,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -30,6 +31,7 @@ namespace
 {
 int g_nReconnectDepth = 0;
 bool g_bExitRequested = false;
+// Whether the user was told of the outage going on now.
 
 // A key without a text gives an empty text, not the key.
 std::wstring tTextOrEmpty(const char* sKey)
@@ -75,7 +77,11 @@ void tWriteBackup()
 
 bool tODBCReconnectRunning() { return g_nReconnectDepth > 0; }
 bool tODBCExitRequested() { return g_bExitRequested; }
-void tODBCResetExitRequest() { g_bExitRequested = false; }
+void tODBCResetExitRequest()
+{
+    g_bExitRequested = false;
+    tResetDbOutageSaid();
+}
 
 bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
 {
@@ -111,7 +117,10 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
     if (pSource && pSource->m_pDb && pSource->m_pDb->IsConnectionLost() &&
         pSource->m_pDb->LostSince().time_since_epoch().count() && pSource->m_pDb->LostSince() < tNow)
         tLost = pSource->m_pDb->LostSince();
-    const long long nBeforeMs = std::chrono::duration_cast<std::chrono::milliseconds>(tNow - tLost).count();
+    // Held up beyond a moment already (a read tried again meanwhile): the
+    // user hears of it before an attempt that may itself take long.
+    if (tNow - tLost >= kDbOutageMoment)
+        tSayDbConnectionLost();
     int nFailed = 0;
     for (;;)
     {
@@ -148,14 +157,11 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
         if (bBack)
         {
             vkLog(L"Reconnect successful, attempting to resume operation");
-            if (nFailed > 0)
-                vkLogVisibleWarning(L"The connection to the database is back after %ld s; the interrupted work goes on.",
-                                    static_cast<long>((nBeforeMs + watch.Time() + 500) / 1000));
+            tSayDbConnectionBack(tLost);
             return true;
         }
-        if (++nFailed == 1)
-            vkLogVisibleWarning(L"%s", L"The connection to the database was lost; trying to reconnect until it answers "
-                                       L"again.");
+        ++nFailed;
+        tSayDbConnectionLost();
         vkLogN(L".");
         if (pDialog)
             pDialog->Pulse(sWaiting + L"\n\n" +

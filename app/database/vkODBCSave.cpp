@@ -444,6 +444,46 @@ bool tcODBC::CheckEntriesWritable(const std::vector<tcEntry*>& aNew, const std::
     return bOK;
 }
 
+bool tcODBC::CheckRecordOnlyEntries(const std::vector<tcEntry*>& aPartial)
+{
+    bool bOK = true;
+    for (tcEntry* pEntry : aPartial)
+    {
+        const unsigned nID = pEntry->GetID();
+        const std::wstring sName = tDisplayName(pEntry, 500);
+        bool bMore = pEntry->GetNumChildren() > 0;
+        if (!bMore)
+        {
+            const std::wstring sSQL = L"SELECT " + tODBCColumn(m_pEntriesTable, L"name") + L", " +
+                                      tODBCColumn(m_pEntriesTable, L"section_id") + L" FROM " +
+                                      m_pDb->QuoteIdentifier(m_pEntriesTable->GetTableName()) + L" WHERE " +
+                                      tODBCColumn(m_pEntriesTable, L"node_id") + L" = " + std::to_wstring(nID);
+            std::wstring sStored;
+            int32_t nSection = 0;
+            if (!m_pDb->ExecSql(sSQL) || !m_pDb->GetNext() || !m_pDb->GetDataText(1, sStored) ||
+                !m_pDb->GetDataInt(2, nSection))
+            {
+                AddSaveError(L"The stored record of the entry " + sName + L" could not be read: " +
+                             WriteFailureReason() + L". Nothing was saved.");
+                return false;
+            }
+            const wchar_t* sLemma = pEntry->GetLemmaSign();
+            const int nOwnSection = pEntry->GetParent() ? static_cast<int>(pEntry->GetParent()->GetID()) : 0;
+            bMore = sStored != (sLemma ? sLemma : L"") || nSection != nOwnSection;
+        }
+        if (!bMore)
+            continue;
+        vkLog(L"ODBC: The entry %s, of which only the record was read, is changed without being checked out; not "
+              L"written",
+              sName.c_str());
+        AddSaveError(L"The entry " + sName + L" was changed without being checked out: its content was not read "
+                     L"from the database, so no more than its homonym number could be stored. The document was not "
+                     L"saved; check the entry out and make the change again.");
+        bOK = false;
+    }
+    return bOK;
+}
+
 int tcODBC::Save(std::vector<tcEntry*>& aChanged)
 {
     tcDebugInfo di("ODBC_Save");
@@ -489,7 +529,15 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
     // not heard from is not written over the new holder's, and the save
     // that held its changes did not store them: it is refused.
     std::vector<std::wstring> aLostTexts;
-    if (FindLostCheckouts(&aLostTexts) > 0)
+    const int nLost = FindLostCheckouts(&aLostTexts);
+    // Changes given up when the program found their take-over before this
+    // save were not stored by it either: said once, by this save.
+    if (!tcRemoteSaveScope::Current())
+    {
+        aLostTexts.insert(aLostTexts.begin(), m_aRefusalsForNextSave.begin(), m_aRefusalsForNextSave.end());
+        m_aRefusalsForNextSave.clear();
+    }
+    if (nLost > 0 || !aLostTexts.empty())
     {
         for (const std::wstring& s : aLostTexts)
             AddSaveError(s);
@@ -808,7 +856,8 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     m_pCheckoutsTable->ClearBulkQueryBuffers(true);
 
     // Entries this save may not write stop it before anything is written.
-    if (!CheckEntriesWritable(aNew, aModified, aDeleted, mapOthers, nDTD == 1, m_aSaveConflicts))
+    if (!CheckEntriesWritable(aNew, aModified, aDeleted, mapOthers, nDTD == 1, m_aSaveConflicts) ||
+        !CheckRecordOnlyEntries(aPartial))
     {
         fRollbackAll();
         return -1;

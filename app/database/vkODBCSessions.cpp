@@ -1170,17 +1170,29 @@ int tcODBC::FindLostCheckouts(std::vector<std::wstring>* pTexts)
                 if (pTexts)
                     pTexts->push_back(sText);
                 else
+                {
                     vkLogVisibleWarning(L"%s", sText.c_str());
+                    m_aRefusalsForNextSave.push_back(sText);
+                }
             }
         }
         else
             vkLogVisibleWarning(L"The check-out of the entry [%s] was taken over by %s while this program was not "
                                 L"heard from; the entry now shows the stored version.",
                                 sLemma.c_str(), sHolder.c_str());
-        // What the new holder saves is what counts: the entry is read again.
+        // What the new holder saves is what counts: the entry is read again,
+        // so that the refused text is not shown as if stored. Where it cannot
+        // be read now it is emptied and read when next shown.
         pEntry->ClearEditedFlags();
-        ClearN(pEntry);
         MarkNodeAsNotLoaded(pEntry);
+        if (tcEntry* pShown = Restore(pEntry))
+            pShown->ClearEditedFlags();
+        else
+        {
+            ClearN(pEntry);
+            pEntry->ClearEditedFlags();
+            MarkNodeAsNotLoaded(pEntry);
+        }
         Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), pEntry);
     }
     return nChanged;

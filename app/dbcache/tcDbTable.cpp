@@ -582,17 +582,28 @@ bool tcDbTable::StartRead(const std::wstring& sOrderBy, const std::wstring& sWhe
 {
     if (!CheckNames())
         return false;
-    for (int nAttempt = 0; nAttempt < 51; ++nAttempt)
+    std::chrono::steady_clock::time_point tLost;
+    for (int nAttempt = 0; nAttempt <= kReadRetries; ++nAttempt)
     {
         if (nAttempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(kReadRetryPause);
         if (m_pReadTable->Query(sWhere, sOrderBy))
         {
+            // The retries ended an outage: said when it held the work up.
+            if (tLost.time_since_epoch().count())
+                tSayDbConnectionBack(tLost);
             m_bReading = true;
             if (wxIsMainThread())
                 tReadingTables()[m_pDb].insert(this);
             return true;
         }
+        if (!m_pDb || !m_pDb->IsConnectionLost())
+            continue;
+        if (!tLost.time_since_epoch().count())
+            tLost = m_pDb->LostSince().time_since_epoch().count() ? m_pDb->LostSince()
+                                                                  : std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - tLost >= kLostReadRetryWindow)
+            break;
     }
     tDbLog(L"StartRead failed [%s] [%s] [%s]", m_sTableName, sOrderBy, sWhere);
     return false;

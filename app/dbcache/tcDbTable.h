@@ -8,6 +8,7 @@
 
 #include <wx/datetime.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,9 +58,15 @@ public:
     bool DropCreated();
     bool IsOpen() const { return m_bOpen; }
 
-    // Starts a SELECT (order and where without their keywords); 51
-    // attempts 100 ms apart.
+    // Starts a SELECT (order and where without their keywords); tried
+    // again kReadRetries times kReadRetryPause apart, but on a lost
+    // connection no longer than kLostReadRetryWindow from the call that
+    // failed first: the caller's reconnect loop, which says the outage and
+    // can be cancelled, takes over then.
     bool StartRead(const std::wstring& sOrderBy, const std::wstring& sWhere);
+    static constexpr int kReadRetries = 50;
+    static constexpr std::chrono::milliseconds kReadRetryPause{100};
+    static constexpr std::chrono::milliseconds kLostReadRetryWindow{1000};
     // The same for a whole statement whose columns match the definitions.
     bool StartSQLRead(const std::wstring& sStatement);
     // The next row into the column buffers; false when none is left.

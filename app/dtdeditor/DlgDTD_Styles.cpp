@@ -690,7 +690,7 @@ void CStyles::SelectAndShowRow(int nRow, tcElement* pElement)
 
 void CStyles::OnListStyleSets(wxListEvent& event)
 {
-    tcLog::Log("OnListStyleSets");
+    tcLog::LogStr("OnListStyleSets", true);
     const int n = static_cast<int>(event.GetIndex());
     m_nCurStyleSet = n;
     tcElement* pElement = nullptr;

@@ -110,7 +110,7 @@ CStylesBorders::~CStylesBorders()
 void CStylesBorders::Init(tcDocument* pDoc, CStyles* pStyles)
 {
     tcDebugInfo debug("Init");
-    tcLog::Log("Init");
+    tcLog::LogStr("Init", true);
     m_pDoc = pDoc;
     m_pStyles = pStyles;
     m_bUpdating = true;

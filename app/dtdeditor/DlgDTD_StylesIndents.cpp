@@ -174,7 +174,7 @@ void CStylesIndents::OnComboAlignment(wxCommandEvent& event)
 void CStylesIndents::OnChoiceTableType(wxCommandEvent& event)
 {
     tcDebugInfo debug("OnChoiceTableType");
-    tcLog::Log("OnChoiceTableType");
+    tcLog::LogStr("OnChoiceTableType", true);
     tcStyle* S = Current();
     if (!S)
         return;

@@ -28,7 +28,7 @@ const wchar_t s_sBackground[] = L"ABCDEF";
 void InitTester_Styles(tcStressTest_DlgDTD* pTester)
 {
     tcDebugInfo debug("InitTester_Styles");
-    tcLog::Log("InitTester_Styles");
+    tcLog::LogStr("InitTester_Styles", true);
     if (!pTester)
         return;
     wxWindow* pDlg = pTester->m_pDlg;

@@ -9,6 +9,7 @@
 #include "foundation/vkWorkQueue.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
+#include "foundation/vkStdRegex.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkLuaExecute.h"
 #include "services/vkWorkSendFile.h"
@@ -17,7 +18,6 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include <regex>
 
 wxBEGIN_EVENT_TABLE(CDlgQueueProgress, wxDialog)
     EVT_TIMER(ID_QUEUEPROGRESS_TIMER, CDlgQueueProgress::OnTimer)

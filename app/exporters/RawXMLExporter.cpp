@@ -98,20 +98,45 @@ void tCollectLuaGarbageAfterEntry()
     s_nBytesAfter = Bytes();
 }
 
-// The entry's XML as written to a file: line ends as "\n", UTF-8. The entry
-// is kept loaded while it is read.
+// A carriage return of the entry's texts written so that a reader keeps it:
+// every XML reader reads a raw one as a line feed. Inside a CDATA section
+// the section is closed around the reference.
+std::wstring tCarriageReturnsAsReferences(const std::wstring& sXML)
+{
+    if (sXML.find(L'\r') == std::wstring::npos)
+        return sXML;
+    std::wstring sOut;
+    sOut.reserve(sXML.size() + 16);
+    bool bCDATA = false;
+    for (size_t i = 0; i < sXML.size(); ++i)
+    {
+        if (!bCDATA && sXML.compare(i, 9, L"<![CDATA[") == 0)
+            bCDATA = true;
+        else if (bCDATA && sXML.compare(i, 3, L"]]>") == 0)
+        {
+            bCDATA = false;
+            sOut += L"]]>";
+            i += 2;
+            continue;
+        }
+        if (sXML[i] != L'\r')
+            sOut += sXML[i];
+        else
+            sOut += bCDATA ? L"]]>&#xD;<![CDATA[" : L"&#xD;";
+    }
+    return sOut;
+}
+
+// The entry's XML as written to a file, UTF-8. The entry is kept loaded
+// while it is read.
 std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
 {
     g_App.PushProtected(pEntry);
     std::wstring sXML;
-    {
-        tcEscapeTextBesideErrors escape;
-        sXML = pEntry->GenerateXML(true, bIDs, true);
-    }
+    sXML = pEntry->GenerateXML(true, bIDs, true);
     g_App.PopProtected(pEntry);
     tCollectLuaGarbageAfterEntry();
-    tStrReplaceW(sXML, L"\r\n", L"\n", true);
-    return tToUTF8(sXML);
+    return tToUTF8(tCarriageReturnsAsReferences(sXML));
 }
 
 // The progress reporter of a run: the caller's, or a dialog made here.

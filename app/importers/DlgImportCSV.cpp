@@ -91,8 +91,8 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc, const std::wst
 
     wxBoxSizer* pTop = new wxBoxSizer(wxVERTICAL);
     pTop->Add(new wxStaticText(this, wxID_ANY,
-                               L"TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
-                               L"characters to work"),
+                               L"TIP: A file is read as its byte-order mark says (UTF-8, UTF-16); without one, as "
+                               L"UTF-8 when it is, else in the 8-bit encoding"),
               0, wxALL, 3);
     wxCheckBox* pSplit = new wxCheckBox(this, ID_IMPORTCSV_SPLIT, csvLoc("IMPORTCSV_CSVENABLE"));
     pSplit->SetValue(m_Settings.bSplitColumns);

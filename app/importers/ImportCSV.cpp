@@ -26,6 +26,7 @@
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkNodeXML.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkReference.h"
 #include "model/vkSchemaEdit.h"
@@ -746,6 +747,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                 if (sValue.empty())
                     continue;
                 const std::wstring sName = L"Column" + std::to_wstring(nCol) + L"_" + csvHeaderSuffix(state, settings, i);
+                const bool bNew = pEntryType && !pEntryType->FindAttributeByName(sName.c_str());
                 tcAttribute* pAttr = pEntryType ? tCreateAttribute(pDoc, pEntryType, sName.c_str(), ATTRDEF_IMPLIED,
                                                                    ATTR_CDATA, false, 0)
                                                 : nullptr;
@@ -754,6 +756,10 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                     vkLogVisibleWarning(L"Error creating attribute");
                     continue;
                 }
+                // Every entry of the type gets a slot for it: the entry XML
+                // writes it only on the entries that were given a value.
+                if (bNew)
+                    tMarkAttributeGivenOnly(pDoc, pEntryType, pAttr);
                 const std::wstring sOld = pEntry->GetAttributeDisplayAsString(pAttr, nullptr);
                 // The same value again (a second import of a file) overwrites nothing.
                 if (!sOld.empty() && sOld != sValue)
@@ -996,11 +1002,9 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         return -1;
     }
     tcDictionary* pRoot = m_pDoc->GetDictionary();
+    // A document read as generic XML has none.
     if (!pRoot || pRoot->GetNumSections() <= 0)
-    {
-        AddLoadError(L"The document has no language section to import into.");
-        return -1;
-    }
+        return Refuse(L"the document has no language section to import into");
     int nSection = g_App.nSelectedSection;
     if (nSection < 0 || nSection >= pRoot->GetNumSections())
     {
@@ -1010,10 +1014,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     }
     tcLanguage* pSection = pRoot->GetLanguage(nSection);
     if (!pSection)
-    {
-        AddLoadError(L"The document has no language section to import into.");
-        return -1;
-    }
+        return Refuse(L"the document has no language section to import into");
 
     const bool bRowNumber = settings.Options.GetBool(L"", L"TreatRowNumberAsExtraFirstColumn", false);
     const int nRowOffset = static_cast<int>(settings.Options.GetInt(L"", L"RowNumberAsExtraFirstColumnOffset", 0));

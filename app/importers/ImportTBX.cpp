@@ -26,6 +26,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeXML.h"
 #include "model/vkOrder.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
@@ -386,6 +387,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_nKeptDepth = 0;
     m_sSeparateLangSets.clear();
     m_sOlderLangSets.clear();
+    m_sMinConceptName.clear();
+    m_sMinLangSetName.clear();
     m_nLangSetsRead = m_nLangSetsRefused = 0;
     m_sEmptyAttributes.clear();
     m_aConceptPlaces.clear();
@@ -458,6 +461,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
             frame.mapParts[g_sFrameSeparateLangSets] = m_sSeparateLangSets;
         if (!m_sOlderLangSets.empty())
             frame.mapParts[g_sFrameOlderLangSets] = m_sOlderLangSets;
+        if (!m_sMinConceptName.empty() || !m_sMinLangSetName.empty())
+            frame.mapParts[g_sFrameTBXMinNames] = m_sMinConceptName + L" " + m_sMinLangSetName;
         if (!m_sEmptyAttributes.empty())
             frame.mapParts[g_sFrameEmptyAttributes] = m_sEmptyAttributes;
         if (!m_sConceptComments.empty())
@@ -465,10 +470,16 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
         if (!m_sFrameComments.empty())
             frame.mapParts[g_sFrameStructureComments] = m_sFrameComments;
         tSetInterchangeFrame(m_pDoc, frame);
+        // Every node holds a slot for each attribute of its type, the
+        // default schema's incomplete mark included: its entry XML writes
+        // only the attributes the file gave it.
+        tSetGivenEmptyAttributes(m_pDoc, L"*\n" + m_sEmptyAttributes);
         // The schema the load built is the file's: a new document opens
         // unchanged.
         m_pDoc->ClearDirty();
     }
+    else if (tHasGivenEmptyAttributes(m_pDoc))
+        tAddGivenEmptyAttributes(m_pDoc, m_sEmptyAttributes);
     return 0;
 }
 
@@ -646,6 +657,10 @@ void CTBXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
             if (TbxText(attrs.GetQName(i)) == L"dialect" && TbxText(attrs.GetValue(i)) == L"TBX-Min")
                 m_bTBXMin = true;
     const uint8_t eKind = KindOf(tag);
+    if (m_bTBXMin && eKind == kTagTermEntry && m_sMinConceptName.empty())
+        m_sMinConceptName = tag.sName;
+    else if (m_bTBXMin && eKind == kTagLangSet && m_sMinLangSetName.empty())
+        m_sMinLangSetName = tag.sName;
     // Another root holds no termbase where a TBX file holds it.
     if (m_aFrameRoles.empty() && m_aConceptPlaces.empty() && tag.eKind != kTagTbx && tag.eKind != kTagMartif)
     {

@@ -150,6 +150,10 @@ private:
     // The root names the TBX-Min dialect: header, entry and langGroup are
     // its header, concepts and language sections.
     bool m_bTBXMin = false;
+    // The names a TBX-Min file gave its concepts and language sections
+    // (some write termEntry and langSet), the first of each met.
+    std::wstring m_sMinConceptName;
+    std::wstring m_sMinLangSetName;
     uint8_t KindOf(const tsTag& tag) const;
     // Text standing directly in a concept, language or term section (where
     // TBX holds none) becomes the note a save writes it as, in the place

@@ -23,6 +23,7 @@
 #include "io/vkIORegistry.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeXML.h"
 #include "model/vkOrder.h"
 #include "model/vkReference.h"
 #include "model/vkSchemaEdit.h"
@@ -141,7 +142,11 @@ void CGenericXMLImporterTest::startElement(const tXMLCh*, const tXMLCh* localnam
         return;
     }
     for (const auto& kv : map)
+    {
         SetAttributeFromText(pNode, kv.first, kv.second);
+        if (kv.second.empty())
+            KeepEmptyAttribute(pNode, kv.first);
+    }
     if (pParent)
         pParent->AddChildLast(pNode);
     m_Stack.push_back({pNode, sName});
@@ -156,7 +161,14 @@ void CGenericXMLImporterTest::endElement(const tXMLCh*, const tXMLCh*, const tXM
         m_Stack.pop_back();
 }
 
-void CGenericXMLImporterTest::endDocument() { CXMLImporter::endDocument(); }
+void CGenericXMLImporterTest::endDocument()
+{
+    CXMLImporter::endDocument();
+    // The node holds every attribute of its type: the record tells the
+    // ones the file gave empty from those it never gave.
+    if (m_bNewDocument && !m_bStopParsing)
+        tSetGivenEmptyAttributes(m_pDoc, m_sEmptyAttributes);
+}
 
 void CGenericXMLImporterTest::elementDecl(const tXMLCh* name, const tXMLCh* model)
 {

@@ -576,8 +576,15 @@ void CXMLImporter::KeepOnlyDeclaredAttributes()
         std::vector<unsigned> aGone;
         for (unsigned k = 0; k < pElement->GetNumAttributes(); ++k)
             if (tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(k)))
+            {
+                // A section's name is read from the instance by its own
+                // name, declared or not: without it the sections would go
+                // nameless and merge.
+                if (pElement->GetID() == 2 && pAttr->GetID() == 1)
+                    continue;
                 if (!pAttr->GetName() || !declared.second.count(pAttr->GetName()))
                     aGone.push_back(pAttr->GetID());
+            }
         for (unsigned uID : aGone)
             DeleteAttributeHelper(m_pDoc, pElement->GetID(), uID);
     }

@@ -115,10 +115,10 @@ std::wstring tCEDICTPinyinToToneMarks(const std::wstring& sNumbered)
                 bLetter = true;
             }
         }
-        // A token without any tone number (a Latin letter, a punctuation
-        // mark) gives nothing; the rest after a toned syllable stays.
-        if (bMarked)
-            s += sOut + sSyllable;
+        // A token without any tone number (a Latin letter, a number, a
+        // punctuation mark) stands as written; the rest after a toned
+        // syllable stays.
+        s += bMarked ? sOut + sSyllable : sToken;
         if (i + 1 < a.size())
             s += L' ';
     }
@@ -187,7 +187,7 @@ int CImporterCEDICT::LoadDictionary(int&, wchar_t*)
     if (!m_pDoc || m_pDoc->GetDictionary())
         return -1;
     if (!tFileExists(m_sDatasource))
-        return -1;
+        return Refuse(L"the file does not exist");
     CreateDefaultVantorDTD(m_pDoc);
     CreateDefaultEntities(m_pDoc);
     m_pDoc->SetupDefaultSorting();
@@ -209,25 +209,28 @@ int CImporterCEDICT::LoadDictionary(int&, wchar_t*)
 
 int CImporterCEDICT::LoadMerge(int&, wchar_t*)
 {
-    if (!m_pDoc || !m_pDoc->GetDictionary() || !m_pDoc->GetDictionary()->GetLanguage(0))
-    {
-        AddLoadError(L"CEDICT import: the document has no section to take the entries; nothing was changed.");
+    if (!m_pDoc)
         return -1;
+    // Said, so that the window and a batch run's standard error tell why.
+    if (!m_pDoc->GetDictionary() || !m_pDoc->GetDictionary()->GetLanguage(0) ||
+        !m_pDoc->GetDTD() || !m_pDoc->GetDTD()->GetElementByID(4))
+    {
+        return Refuse(L"the open document has no section with entries to merge into (a document read as "
+                      L"generic XML has none)");
     }
     if (!tFileExists(m_sDatasource))
-        return -1;
+        return Refuse(L"the file does not exist");
     // The glosses go into senses of the section's translation role; a
     // document without them would keep the headwords and lose the rest.
     tcDTD* pDTD = m_pDoc->GetDTD();
     tcLanguage* pSection = m_pDoc->GetDictionary()->GetLanguage(0);
     tcElement* pEntry = pDTD->GetElementByID(4);
     tcElement* pSense = pDTD->GetElementByID(5);
-    if (!pEntry || pEntry->GetClass() != NODE_ENTRY || !pSense || pSection->m_aTEDesc.empty() ||
+    if (pEntry->GetClass() != NODE_ENTRY || !pSense || pSection->m_aTEDesc.empty() ||
         !pDTD->GetElementByID(pSection->m_aTEDesc[0].idElement))
     {
-        AddLoadError(L"A CEDICT file can be imported only into a dictionary whose entries hold senses with "
-                     L"translations, and this document has none; nothing was changed.");
-        return -1;
+        return Refuse(L"a CEDICT file can be imported only into a dictionary whose entries hold senses with "
+                      L"translations, and this document has none; nothing was changed");
     }
     return ReadEntries(false);
 }
@@ -272,7 +275,7 @@ int CImporterCEDICT::ReadEntries(bool bNewDocument)
         }
     });
     if (!bRead)
-        return -1;
+        return Refuse(L"the file could not be read to its end");
     if (nBadLines > 0)
     {
         // Said once for the file, with the lines to look at.
@@ -289,6 +292,15 @@ int CImporterCEDICT::ReadEntries(bool bNewDocument)
     if (CountEntries() != nEntriesBefore)
         m_pDoc->SetDirty();
     return 0;
+}
+
+int CImporterCEDICT::Refuse(const std::wstring& sReason)
+{
+    const std::wstring sText = L"CEDICT import of " + m_sDatasource + L" not done: " + sReason;
+    AddLoadError(wxString(sText));
+    // Where the caller of a batch run looks.
+    vkLogVisibleWarningStr(sText);
+    return -1;
 }
 
 size_t CImporterCEDICT::CountEntries() const

@@ -40,6 +40,8 @@ private:
     // were not valid UTF-8; false when the file cannot be read.
     bool ReadLines(const std::function<void(const std::wstring&, long long, bool)>& fLine);
     size_t CountEntries() const;
+    // Adds the reason as a load error and says it where a batch run looks; -1.
+    int Refuse(const std::wstring& sReason);
 };
 
 // Numbered pinyin ("ni3 hao3") to pinyin with tone marks ("nǐ hǎo").

@@ -1,6 +1,8 @@
 #include "lua/vkLuaIO.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkSecretMask.h"
 
 #include <vector>
 
@@ -48,7 +50,24 @@ int ExportDictionary(tcIO* self, const wchar_t* sFile, const SExportOptions& opt
     return self->ExportDictionary(sFile, options, nullptr);
 }
 
-int SaveAs(tcIO* self, const wchar_t* sFile) { return self->SaveAs(sFile, nullptr); }
+int SaveAs(tcIO* self, const wchar_t* sFile)
+{
+    const int n = self->SaveAs(sFile, nullptr);
+    // The program's own Save As tells why it failed; a script's caller in
+    // a batch run reads it nowhere but on standard error. The reasons stay
+    // in the IO's list for the script.
+    if (n < 0 && tPromptNoUserInteraction())
+    {
+        std::wstring sWhy;
+        for (const std::wstring& s : self->GetSaveErrors())
+            sWhy += (sWhy.empty() ? L"" : L"\n") + s;
+        // The target may be a connection text with its password.
+        const std::wstring sTarget = tMaskSecrets(sFile ? sFile : L"");
+        vkLogVisibleWarning(L"The Save As to %s failed%s%s", sTarget.c_str(), sWhy.empty() ? L"." : L":\n",
+                            sWhy.c_str());
+    }
+    return n;
+}
 
 void AttachDoc(tcIO* self, tcDocument* pDoc)
 {

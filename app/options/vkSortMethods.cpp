@@ -658,16 +658,21 @@ int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
     // n log n comparisons: the whole re-sort gets the time of one confined
     // run, and a call that hit a limit ends the script's part at once.
     const int nLimitMs = tLuaGetConfinedTimeLimit();
-    const bool bLimit = nStatus != 0 && (sError.Contains("instruction limit exceeded") ||
-                                         sError.Contains("past its time limit") ||
-                                         sError.Contains("more memory than it may use"));
+    // The memory cap is the sort's, met across its calls, and told by the
+    // status whatever the message says.
+    const bool bMemory = nStatus == tcLuaKeptScript::kOutOfMemory;
+    const bool bLimit = bMemory || (nStatus != 0 && (sError.Contains("instruction limit exceeded") ||
+                                                     sError.Contains("past its time limit")));
     if (bLimit || (nLimitMs > 0 && m_nSpentNs > static_cast<long long>(nLimitMs) * 1000000LL))
     {
         m_bGaveUp = true;
         gSortRunGaveUp = gSortRun;
-        vkLogVisibleWarning(L"The sort script ran out of its time and was stopped: the section is in plain text "
+        // What the script kept goes with it.
+        if (bMemory)
+            m_Kept.Forget();
+        vkLogVisibleWarning(L"The sort script ran out of its %s and was stopped: the section is in plain text "
                             L"order until the script changes (%s)",
-                            bLimit ? sError.wc_str() : L"time limit");
+                            bMemory ? L"memory" : L"time", bLimit ? sError.wc_str() : L"time limit");
         // This pair counts as equal, as for any failing call.
         return 0;
     }

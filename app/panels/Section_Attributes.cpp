@@ -104,6 +104,12 @@ int tF1RebuildLimit(const tcProperties* pOptions)
     return nLimit < 1 || nLimit > 60000 ? 60000 : nLimit;
 }
 
+int tF1FieldHeight(const wxWindow* pField)
+{
+    const tsTallScriptReach reach = tTallScriptReach(pField, pField->GetFont());
+    return pField->GetBestSize().GetHeight() + reach.nAbove + reach.nBelow;
+}
+
 int tF1RowHeightFromProbe(int nBestHeight)
 {
     int nHeight = 24;
@@ -466,7 +472,11 @@ int CAttributes1::ProbeTextHeight(int& nClientHeight)
     {
         Freeze();
         auto* pProbe = new CTextCtrl(this, wxID_ANY, L"S", wxDefaultPosition, wxDefaultSize, 0);
-        const std::pair<int, int> heights(pProbe->GetBestSize().GetHeight(), pProbe->GetClientSize().GetHeight());
+        // The toolkit sizes a field by its own font; the fields of a row
+        // (the XML editor's among them) take the marks of every script.
+        const int nBest = tF1FieldHeight(pProbe);
+        const std::pair<int, int> heights(
+            nBest, pProbe->GetClientSize().GetHeight() + nBest - pProbe->GetBestSize().GetHeight());
         pProbe->Destroy();
         Thaw();
         it = s_pHeights->emplace(sKey, heights).first;

@@ -122,6 +122,9 @@ void LoadF1Settings(tsF1Config& config, tcDocument* pDoc);
 int tF1RebuildLimit(const tcProperties* pOptions);
 // The row height a probe's best height gives: at least 24, at most 100.
 int tF1RowHeightFromProbe(int nBestHeight);
+// The height a field needs: its best height, and room for the marks of
+// scripts that reach past its font's lines (panels/WQXMLEditor.h).
+int tF1FieldHeight(const wxWindow* pField);
 
 // ---------------------------------------------------------------------------
 // Rows and columns

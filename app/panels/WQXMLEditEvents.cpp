@@ -14,6 +14,7 @@
 #include "model/vkHandleMap.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "scripting/vkInterfaces.h"
 #include "services/vkSectionFace.h"
 #include "services/vkFrameFace.h"
 #include "tree/LemmaTree.h"
@@ -221,11 +222,6 @@ void DoEdit(const tsXMLEditEvent& edit)
         }
     }
 
-    // A one-line row shows the node's line breaks and carriage returns as
-    // they are; they go back as they came, never as markup. A "<" typed
-    // there is text unless it starts markup the schema allows.
-    wxString sText(edit.m_bSingleLine ? tTypedTextAsXML(pDoc, edit.m_sText) : edit.m_sText);
-
     tcNodeSet watch;
     watch.AddNode(pNode);
     if (pNode)
@@ -246,7 +242,7 @@ void DoEdit(const tsXMLEditEvent& edit)
         }
         tSoftAssert(g_pXMLEditNodeBeingParsed == nullptr, __FILE__, __LINE__, "g_pXMLEditNodeBeingParsed==NULL");
         g_pXMLEditNodeBeingParsed = pNode;
-        pNode->ParseXML(sText, pDoc, edit.m_nFirstChild, nullptr);
+        tWriteEditorText(pDoc, pNode, edit.m_sText, edit.m_nFirstChild);
         g_pXMLEditNodeBeingParsed = nullptr;
         if (!watch.NodeInSet(pNode))
         {
@@ -284,6 +280,29 @@ void DoEdit(const tsXMLEditEvent& edit)
     }
     if (pNode && !watch.NodeInSet(pNode))
         vkLogVisibleWarning(L"%s", kXMLEditNodeDeletedText);
+}
+
+bool tWriteEditorText(tcDocument* pDoc, tcNode* pNode, const std::wstring& sTyped, int nFirstChild)
+{
+    // Line breaks and carriage returns go back as they came, never as
+    // markup; a "<" is text unless it starts markup the schema allows.
+    const wxString sText(tTypedTextAsXML(pDoc, sTyped));
+    // Said each time in the status bar (a tag being typed is not yet one),
+    // and taken back there once the text reads again.
+    static bool s_bSaid = false;
+    std::wstring sError;
+    if (tParseXMLWhole(pNode, sText, pDoc, nFirstChild, &sError))
+    {
+        if (s_bSaid)
+            tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {std::wstring()});
+        s_bSaid = false;
+        return true;
+    }
+    const std::wstring sSay = L"Not entry XML (" + sError + L"): the entry keeps its last good content.";
+    vkLog(L"XMLEditEvents: %ls", sSay.c_str());
+    tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sSay});
+    s_bSaid = true;
+    return false;
 }
 
 void tProcessEditEvents(int nElapsed)

@@ -50,6 +50,12 @@ void tClearEditEvents(tcDocument* pDoc);
 // Applies every pending edit now, in queue order: before a save and before
 // the unsaved-changes question, so that nothing typed is lost.
 void tApplyAllEditEvents();
+// Writes an editor's whole text into its node: the children from
+// nFirstChild on (-1: all) become the text parsed once, a "<" that starts
+// no markup the schema allows and a ">" outside a tag being characters of
+// the text. Where the text is not entry XML the node keeps what it holds,
+// the status bar says why, and the result is false.
+bool tWriteEditorText(tcDocument* pDoc, tcNode* pNode, const std::wstring& sTyped, int nFirstChild);
 // Drops the pending edits of the node and of every node below it; called
 // when the node leaves its tree, after which it may be destroyed.
 void tDropEditEventsBelow(tcNode* pNode);

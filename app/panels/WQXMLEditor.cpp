@@ -108,6 +108,7 @@ std::wstring tXEStripIds(const wxString& s)
 std::wstring tXEShownMarkup(tcNode* pNode)
 {
     tcKeepCharactersXMLCannotHold keep;
+    tcTextBesideErrorsAsTyped asTyped;
     return pNode->GenerateXML(false, true, true);
 }
 
@@ -131,6 +132,21 @@ wxBEGIN_EVENT_TABLE(WQXMLEditor, wxStyledTextCtrl)
     EVT_SET_FOCUS(WQXMLEditor::OnSetFocus)
     EVT_KILL_FOCUS(WQXMLEditor::OnKillFocus)
 wxEND_EVENT_TABLE()
+
+tsTallScriptReach tTallScriptReach(const wxWindow* pWindow, const wxFont& font)
+{
+    tsTallScriptReach reach;
+    if (!pWindow || !font.IsOk())
+        return reach;
+    int nWidth = 0, nHeight = 0, nDescent = 0;
+    pWindow->GetTextExtent(L"S", &nWidth, &nHeight, &nDescent, nullptr, &font);
+    int nTallHeight = 0, nTallDescent = 0;
+    pWindow->GetTextExtent(L"S\u0E1C\u0E39\u0E49\u0E0D\u0E36\u0E4C\u0915\u0943\u0947\u0F66\u0F90\u0F71\u0F74",
+                           &nWidth, &nTallHeight, &nTallDescent, nullptr, &font);
+    reach.nAbove = std::max(0, (nTallHeight - nTallDescent) - (nHeight - nDescent));
+    reach.nBelow = std::max(0, nTallDescent - nDescent);
+    return reach;
+}
 
 WQXMLEditor::WQXMLEditor(wxWindow* pParent, wxWindowID id, tcDocument* pDoc, bool bSingleLine, uint8_t nCreateMode,
                          bool bColoured, const _tGUID* pFontGUID, const wxPoint& pos, const wxSize& size,
@@ -181,6 +197,10 @@ WQXMLEditor::WQXMLEditor(wxWindow* pParent, wxWindowID id, tcDocument* pDoc, boo
         SetWrapVisualFlags(wxSTC_WRAPVISUALFLAG_END);
     }
     SetMarginWidth(1, 0);
+    // The editor's lines take the marks of every script in full.
+    const tsTallScriptReach reach = tTallScriptReach(this, StyleGetFont(wxSTC_STYLE_DEFAULT));
+    SetExtraAscent(reach.nAbove);
+    SetExtraDescent(reach.nBelow);
 
     if (!m_bColoured)
     {
@@ -853,7 +873,17 @@ void WQXMLEditor::OnChar(wxKeyEvent& event)
     }
     SetAnchor(A);
     const wxChar c = event.GetUnicodeKey();
-    if (!g_Options.m_bEnableRAYT || c == WXK_NONE || c < 32 || GetSelectionStart() != GetSelectionEnd())
+    if (c != WXK_NONE && c >= 32 && c != WXK_DELETE && GetSelectionStart() != GetSelectionEnd())
+    {
+        // The control keeps text of a hidden style (the id spans) from
+        // being typed over: a key replaces the selection here, as Delete does.
+        const int nFrom = GetSelectionStart();
+        const wxString sChar(c);
+        ReplaceBytes(nFrom, GetSelectionEnd(), sChar, nFrom + tXEBytes(sChar));
+        WriteBack(100, 300, L"OnChar:CallAddEditEvent:%s");
+        return;
+    }
+    if (!g_Options.m_bEnableRAYT || c == WXK_NONE || c < 32)
     {
         event.Skip();
         return;
@@ -977,15 +1007,11 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
             }
         }
     }
-    wxString sText = GetValue();
-    // A one-line row shows the node's line breaks and carriage returns as
-    // they are; they go back as they came, never as markup. A "<" typed
-    // there is text unless it starts markup the schema allows.
-    if (m_bSingleLine)
-        sText = tTypedTextAsXML(m_pDoc, sText.ToStdWstring());
+    const wxString sText = GetValue();
     tcNodeSet watch;
     watch.AddNode(m_pNode);
     bool bLost = false;
+    bool bWritten = true;
     if (m_pNode)
     {
         tcDebugContext stage(L"TMT-Parse");
@@ -1003,7 +1029,7 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
         tSoftAssert(g_pXMLEditNodeBeingParsed == nullptr, __FILE__, __LINE__, "g_pXMLEditNodeBeingParsed==NULL");
         g_pXMLEditNodeBeingParsed = m_pNode;
         tcNode* pNode = m_pNode;
-        pNode->ParseXML(sText, m_pDoc, m_nFirstChild, nullptr);
+        bWritten = tWriteEditorText(m_pDoc, pNode, sText.ToStdWstring(), m_nFirstChild);
         g_pXMLEditNodeBeingParsed = nullptr;
         if (!g_setXMLEditors.count(this))
             return;
@@ -1027,8 +1053,10 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
     }
     m_nCaretFromEnd = GetTextLength() - GetCurrentPos();
     {
+        // Text that was not taken stays as typed, for the user to finish.
         tcDebugContext stage(L"TMT-Display");
-        RefreshDisplay();
+        if (bWritten)
+            RefreshDisplay();
     }
     if (m_pNode)
     {

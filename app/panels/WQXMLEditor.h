@@ -31,6 +31,17 @@ struct _tGUID;
 typedef void (*tfXMLEditorTextChanged)(void* pUserData, void* pAttachedData, int nArg, WQXMLEditor* pEditor,
                                         const wxString& sText);
 
+// How far the marks of scripts that stack them above and below a letter
+// (Thai, Devanagari, Tibetan) reach past a line of the font's own letters,
+// in pixels: their letters come from fonts that reach further, and a line
+// sized by the font alone cuts them off.
+struct tsTallScriptReach
+{
+    int nAbove = 0;
+    int nBelow = 0;
+};
+tsTallScriptReach tTallScriptReach(const wxWindow* pWindow, const wxFont& font);
+
 // The menu command of the single-line editor's F12, Ctrl+F12 and F13.
 constexpr int ID_XMLEDIT_OVERLAY = 18949;
 // Written into the node and document pointers of a destroyed editor.

@@ -114,8 +114,9 @@ bool tKeepAttribute(const std::string& sName, const std::string& sValue)
 {
     if (!tIsNameText(sName, true))
         return false;
-    if (tStartsWith(sName, "on") || sName == "srcdoc" || sName == "formaction" || sName == "xmlns" ||
-        sName.find(':') != std::string::npos)
+    // A ping sends a request of its own to every address it names.
+    if (tStartsWith(sName, "on") || sName == "srcdoc" || sName == "formaction" || sName == "ping" ||
+        sName == "xmlns" || sName.find(':') != std::string::npos)
         return false;
     const std::string sAddress = tAddressForm(sValue);
     for (const char* sScheme : {"javascript:", "vbscript:", "livescript:", "mocha:"})
@@ -332,10 +333,15 @@ const char* const s_sPolicyMetaStart = "<meta http-equiv=\"Content-Security-Poli
 
 std::string tContentSecurityPolicyMeta(const std::string& sNonce)
 {
-    // Host scripts are wrapped in eval by the toolkit, so eval stays
-    // allowed; only code that already runs can reach it.
-    return std::string(s_sPolicyMetaStart) + "script-src 'nonce-" + sNonce +
-           "' 'unsafe-eval'; object-src 'none'; base-uri 'none'\">";
+    // Nothing is fetched from elsewhere and no form goes anywhere: the
+    // page holds entries and the program's folders. What loads is the
+    // program's own files (style sheets, images, sounds), images inside the
+    // page and the scripts with the nonce. Host scripts are wrapped in eval
+    // by the toolkit, so eval stays allowed; only code that already runs
+    // can reach it.
+    return std::string(s_sPolicyMetaStart) + "default-src 'none'; script-src 'nonce-" + sNonce +
+           "' 'unsafe-eval'; style-src 'unsafe-inline' file:; img-src file: data:; media-src file:; "
+           "font-src file: data:; object-src 'none'; base-uri 'none'; form-action 'none'\">";
 }
 
 void tStampScriptNonce(std::string& sHTML, const std::string& sNonce)

@@ -6,8 +6,8 @@
 #include <string>
 
 // The HTML rebuilt from its tags and texts without script: no script,
-// frame, object, embed, base, meta or link element, no event-handler or
-// srcdoc attribute, no attribute whose value is a script or data address
+// frame, object, embed, base, meta or link element, no event-handler,
+// srcdoc or ping attribute, no attribute whose value is a script or data address
 // (images keep "data:image/"), no comment or declaration. Text that is
 // not a tag comes out escaped; every kept attribute value is re-quoted.
 std::string tCleanDocumentHTML(const std::string& sHTML);
@@ -15,7 +15,9 @@ std::string tCleanDocumentHTML(const std::string& sHTML);
 // A new random nonce for one page (32 hexadecimal digits).
 std::string tMakeHTMLPageNonce();
 // The meta element that lets only scripts with the nonce run (no inline
-// handlers, no "javascript:" addresses, no plug-ins, no base change).
+// handlers, no "javascript:" addresses, no plug-ins, no base change) and
+// loads nothing from elsewhere: local files and data: images only, and no
+// form is sent.
 std::string tContentSecurityPolicyMeta(const std::string& sNonce);
 // Adds the nonce to every script start tag of the program's own HTML.
 void tStampScriptNonce(std::string& sHTML, const std::string& sNonce);

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
 #include <map>
@@ -341,6 +342,58 @@ T tEngineCall(const char* sName)
     return reinterpret_cast<T>(dlsym(RTLD_DEFAULT, sName));
 }
 
+// Whether the toolkit can give the web engine a GL context; true when that
+// cannot be asked.
+bool tToolkitHasGL()
+{
+    auto pfnRoot = tEngineCall<void* (*)()>("gdk_get_default_root_window");
+    auto pfnCreate = tEngineCall<void* (*)(void*, void**)>("gdk_window_create_gl_context");
+    auto pfnUnref = tEngineCall<void (*)(void*)>("g_object_unref");
+    auto pfnFreeError = tEngineCall<void (*)(void*)>("g_error_free");
+    void* pRoot = pfnRoot && pfnCreate && pfnUnref && pfnFreeError ? pfnRoot() : nullptr;
+    if (!pRoot)
+        return true;
+    void* pError = nullptr;
+    void* pContext = pfnCreate(pRoot, &pError);
+    if (pContext)
+        pfnUnref(pContext);
+    if (pError)
+        pfnFreeError(pError);
+    return pContext != nullptr;
+}
+
+// The web engine decides once, at its first view, whether it composites,
+// and without the toolkit's GL (which the program leaves off on X11 for a
+// faster start) it says on the terminal that it does not. Told beforehand,
+// it draws the same and says nothing. A user's own setting stays; the
+// program's is taken back once read, so that the programs this one starts
+// get the user's environment.
+class tcFirstViewCompositing
+{
+public:
+    tcFirstViewCompositing()
+    {
+        static bool s_bDecided = false;
+        if (s_bDecided)
+            return;
+        s_bDecided = true;
+        if (std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE") || std::getenv("WEBKIT_FORCE_COMPOSITING_MODE") ||
+            tToolkitHasGL())
+            return;
+        m_bSet = setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0) == 0;
+    }
+    ~tcFirstViewCompositing()
+    {
+        if (m_bSet)
+            unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+    }
+    tcFirstViewCompositing(const tcFirstViewCompositing&) = delete;
+    tcFirstViewCompositing& operator=(const tcFirstViewCompositing&) = delete;
+
+private:
+    bool m_bSet = false;
+};
+
 int tNavigationHook(void*, unsigned nValues, const tsNavigationWatch::tsValue* pValues, void*)
 {
     static auto pfnGetObject = tEngineCall<void* (*)(const void*)>("g_value_get_object");
@@ -611,8 +664,11 @@ private:
         const tsWebViewLibrary& lib = tWebViewLibrary();
         if (!lib.IsComplete())
             return;
-        m_pWebView = lib.pfnNew(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
-                                wxString::FromAscii(lib.sBackendDefault), 0, wxString::FromAscii(lib.sNameStr));
+        {
+            tcFirstViewCompositing compositing;
+            m_pWebView = lib.pfnNew(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                                    wxString::FromAscii(lib.sBackendDefault), 0, wxString::FromAscii(lib.sNameStr));
+        }
         if (!m_pWebView)
             return;
         vkLog(L"CREATE_BROWSER: WEBKIT: web view made");

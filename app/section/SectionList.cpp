@@ -333,7 +333,10 @@ void CSection::GetEntryListLabel(std::wstring& sText, tcEntry* pEntry, bool bMar
         std::vector<tcNode*> apNodes;
         if (tcElement* pOwner = g_pIndexByAttribute->GetOwnerElement())
             pEntry->FindDescendantsOfElementType(pOwner->GetID(), apNodes);
-        if (IsEntryVisible(pEntry) && !apNodes.empty())
+        // The index-by attribute is the current document's: a section of
+        // another document may hold a different type under that number.
+        if (IsEntryVisible(pEntry) && !apNodes.empty() &&
+            apNodes.front()->GetElement() == g_pIndexByAttribute->GetOwnerElement())
             sText = apNodes.front()->GetAttributeDeprecatedAsString(g_pIndexByAttribute, nullptr);
         if (sText.empty())
             sText = L"-";

@@ -87,6 +87,7 @@ void tBuildXMLRows(const tsEntryRowsInput& in, tcEntryRows& rows)
     std::vector<tcNode*> apNodes;
     if (tcNode* pRoot = tDocumentRoot(in.pDoc))
         pRoot->GetAllDescendants(apNodes);
+    std::vector<tcExperimentalXML*> apRows;
     for (tcNode* pNode : apNodes)
     {
         if (!pNode->GetElement())
@@ -97,7 +98,9 @@ void tBuildXMLRows(const tsEntryRowsInput& in, tcEntryRows& rows)
         auto* pRow = new tcExperimentalXML;
         pRow->pRowNode = pNode;
         rows.m_apRows.push_back(pRow);
+        apRows.push_back(pRow);
     }
+    tcExperimentalXML::ChooseLabels(apRows);
 }
 
 void tBuildTMXRows(const tsEntryRowsInput& in, tcEntryRows& rows)
@@ -184,11 +187,22 @@ void tBuildXLIFFRows(const tsEntryRowsInput& in, tcEntryRows& rows)
 
 // Appends a sort-by row for every node of the owning type, the entry
 // included, in pre-order; true when any was appended.
-bool tAddSortByRows(tcElement* pOwner, tcAttribute* pAttr, tcEntry* pEntry, std::vector<tcNode*>& apNodes,
-                    std::vector<tcSortedEntry*>& apRows)
+// The entry's nodes of the sort-by attribute's own type. The attribute may
+// come from another document's index-by choice, whose type number here names
+// a type with other attributes at the same index.
+void tNodesOfOwner(tcEntry* pEntry, const tcElement* pOwner, std::vector<tcNode*>& apNodes)
 {
     apNodes.clear();
     pEntry->FindDescendantsOfElementType(pOwner->GetID(), apNodes);
+    apNodes.erase(std::remove_if(apNodes.begin(), apNodes.end(),
+                                 [pOwner](const tcNode* p) { return p->GetElement() != pOwner; }),
+                  apNodes.end());
+}
+
+bool tAddSortByRows(tcElement* pOwner, tcAttribute* pAttr, tcEntry* pEntry, std::vector<tcNode*>& apNodes,
+                    std::vector<tcSortedEntry*>& apRows)
+{
+    tNodesOfOwner(pEntry, pOwner, apNodes);
     for (tcNode* pNode : apNodes)
     {
         auto* pRow = new tcSortedEntry(pEntry, tOwnedCopy(pNode->GetAttributeDisplayAsString(pAttr, nullptr)));
@@ -414,7 +428,7 @@ int tAddEntryRows(tcLanguage* pSection, std::vector<tcSortedEntry*>& apRows, tcE
     {
         std::vector<tcNode*> apNodes;
         if (tcElement* pOwner = pSortBy->GetOwnerElement())
-            pEntry->FindDescendantsOfElementType(pOwner->GetID(), apNodes);
+            tNodesOfOwner(pEntry, pOwner, apNodes);
         if (apNodes.empty())
             return fInsert(new tcSortedEntry(pEntry), pSortBy);
         int nFirst = -1;
@@ -539,7 +553,7 @@ wxString tTermColumnText(tcSortedEntry* pRow, const tsEntryRowState& state)
         tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(desc.idAttribute) : nullptr;
         if (!pAttr)
             continue;
-        asValues.push_back(pTerm->GetAttributeDisplayAsString(pAttr, L","));
+        asValues.push_back(tTextShownInARow(state.pDoc, pTerm->GetAttributeDisplayAsString(pAttr, L",")));
     }
     if (asValues.empty())
         return wxString();
@@ -629,6 +643,7 @@ wxString tEntryRowText(const std::vector<tcSortedEntry*>& apRows, long nRow, lon
     wxString sText;
     if (!tInterchangeRowText(pRow, sText))
         pRow->GetVal(sText);
+    sText = tTextShownInARow(state.pDoc, sText.ToStdWstring());
     tCutRowText(sText);
     if (state.bTermbase && pEntry && pRow->pValNode && pRow->pValAttr && pRow->pValAttr == state.pIndexBy)
         if (tcElement* pElement = pRow->pValNode->GetElement())

@@ -219,7 +219,7 @@ bool tBulkExportDocument(tiFrameFace* pFrame, tcBulkExportRun& run, const std::w
                     }
                 }
             }
-            tcLog::Log("tExportTextFile:Done");
+            tcLog::LogStr("tExportTextFile:Done", true);
             if (tMemoryGuard())
             {
                 tCloseDocument(pFrame);
@@ -331,7 +331,7 @@ void tBulkExportTest()
         tCloseDocument(pFrame);
         vkLog(L"DONE:%s", sFile.c_str());
     }
-    tcLog::Log("tBulkExportTest:Done");
+    tcLog::LogStr("tBulkExportTest:Done", true);
 }
 
 void tExportLuaStatistics_Text(tcDocument* pDoc, FILE* pFile)
@@ -366,7 +366,7 @@ void tExportLuaStatistics_Text(tcDocument* pDoc, FILE* pFile)
             tWriteUTF8(pFile, std::wstring(pStyle->GetLuaModifier()) + L"\n\n\n");
         }
     }
-    tcLog::Log("STATS_LUA:Attributes");
+    tcLog::LogStr("STATS_LUA:Attributes", true);
     if (tcDTD* pDTD = pDoc->GetDTD())
     {
         for (unsigned e = 0; e < pDTD->GetNumElements(); ++e)
@@ -387,7 +387,7 @@ void tExportLuaStatistics_Text(tcDocument* pDoc, FILE* pFile)
             }
         }
     }
-    tcLog::Log("STATS_LUA:DocProperties");
+    tcLog::LogStr("STATS_LUA:DocProperties", true);
     if (tcProperties* pProps = pDoc->GetProperties())
     {
         for (const wchar_t* sName : {L"OnDocumentOpen", L"OnDocumentClose", L"OnMergeImport", L"OnReverse",
@@ -401,5 +401,5 @@ void tExportLuaStatistics_Text(tcDocument* pDoc, FILE* pFile)
             tWriteUTF8(pFile, std::wstring(L"-- Path: Lua Name: ") + sName + L"\n\n" + sText + L"\n\n\n");
         }
     }
-    tcLog::Log("STATS_LUA:Done");
+    tcLog::LogStr("STATS_LUA:Done", true);
 }

@@ -150,15 +150,14 @@ const char* tPasswordRoundTrip(CText* pText, const std::wstring& sPassword, cons
     // One derivation into the buffer; false (after the fail mark) when it
     // does not give the key again.
     auto derive = [&](unsigned* pTest, const char* sOpen, const char* sClose) {
-        tcLog::LogStr(std::string(sOpen), false);
+        // One line per derivation: its marks continue the line they open.
+        vkLogN(L"%S", sOpen);
         tGetCorpusTextKeyStart(pTest);
         GenerateKeyFromPassword(wxString(sPassword), pTest);
         const bool bSame = std::memcmp(pKey, pTest, sizeof(unsigned) * 4) == 0;
         if (!bSame)
-            tcLog::LogStr(std::string("!_ERROR_FAIL_"), false);
-        tcLog::LogStr(std::string("."), false);
-        if (bSame)
-            tcLog::LogStr(std::string(sClose), true);
+            vkLogN(L"!_ERROR_FAIL_");
+        tcLog::LogStr(bSame ? std::string(".") + sClose : std::string("."), true);
         return bSame;
     };
     const char* const sKeyFailed = "memcmp(key,keytest,sizeof(ENCBLOCK)*4)==0";

@@ -84,7 +84,7 @@ void tLuaEntry(const std::wstring& sPath)
             vkLogN(L"LuaEntryExec[%d]%s{", static_cast<int>(k), sPath.c_str());
             sResult.clear();
             const int nResult = tLuaExecuteScriptFromFile(sPath, sResult, "main", 0);
-            tcLog::Log("}");
+            tcLog::LogStr("}", true);
             if (nResult != 0)
                 ++nFailed;
         }

@@ -325,7 +325,7 @@ int tStressTestClampMaxAttrLen(unsigned int nValue)
 void tStressTestOptions_Apply()
 {
     tcDebugInfo di("tStressTestOptions_Apply");
-    tcLog::Log("tStressTestOptions_Apply");
+    tcLog::LogStr("tStressTestOptions_Apply", true);
     tStressTestInitActions();
     if (g_aActions.empty())
         tAssert("StressTests", 958, "g_aActions.size() > 0");
@@ -361,7 +361,7 @@ wxDialog* tStressTestCreateOptionsDialog()
 
 void tStressTestOptions()
 {
-    tcLog::Log("tStressTestOptions");
+    tcLog::LogStr("tStressTestOptions", true);
     tStressTestOptions_SetupOptions();
     ++g_nStressTestPause;
     {

@@ -137,7 +137,7 @@ void tcMonkeySection::DoMonkeySectionAction(unsigned int nId)
 
 bool tcMonkeySection::Guard(const char* sName)
 {
-    tcLog::Log(sName);
+    tcLog::LogStr(sName, true);
     return m_pWindow && m_pDoc && tWindowLanguage(m_pWindow);
 }
 

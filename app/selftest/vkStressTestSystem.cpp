@@ -12,6 +12,7 @@
 #include "foundation/vkUtils.h"
 #include "lua/vkLuaAppBindings.h"
 #include "foundation/vkAppContext.h"
+#include "foundation/vkStdRegex.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "settings/vkOptions.h"
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <cwctype>
 #include <new>
-#include <regex>
 
 bool g_bStressTestsEnabled = false;
 std::atomic<bool> g_bStressTestsRunning{false};
@@ -144,7 +144,7 @@ std::wstring tRunTimeParts(uint64_t nMs, const wchar_t* sFormat)
 
 void tWriteFuncLog(const char* sName)
 {
-    tcLog::Log(sName);
+    tcLog::LogStr(sName, true);
     if (tcImprovementProgram* p = tGetUsageLog())
         p->Log((std::string("func,") + sName).c_str());
 }
@@ -367,26 +367,26 @@ unsigned int tStressTestWorkerCount()
 
 void ThreadsStart(unsigned int n)
 {
-    tcLog::Log("ThreadsStart");
+    tcLog::LogStr("ThreadsStart", true);
     for (unsigned int i = 0; i < n; ++i)
     {
-        tcLog::Log("StressTests:Start thread");
+        tcLog::LogStr("StressTests:Start thread", true);
         g_aStressTestThreads.emplace_back(tStressTestWorker, static_cast<int>(i));
     }
-    tcLog::Log("Thread start DONE");
+    tcLog::LogStr("Thread start DONE", true);
 }
 
 void ThreadsStop()
 {
-    tcLog::Log("ThreadsStop");
+    tcLog::LogStr("ThreadsStop", true);
     for (std::thread& t : g_aStressTestThreads)
     {
-        tcLog::Log("Thread join");
+        tcLog::LogStr("Thread join", true);
         if (t.joinable())
             t.join();
     }
     g_aStressTestThreads.clear();
-    tcLog::Log("Thread stop DONE");
+    tcLog::LogStr("Thread stop DONE", true);
 }
 
 void tInstallStressTestSystem()

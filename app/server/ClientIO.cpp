@@ -26,6 +26,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
 #include "settings/vkOptions.h"
+#include "scripting/vkInterfaces.h"
 #include "scripting/vkScripts.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkTextInput.h"
@@ -40,7 +41,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cwchar>
+#include <thread>
 
 #include <netdb.h>
 #include <poll.h>
@@ -51,6 +54,10 @@ namespace
 {
 const wchar_t* const WARN_SERVER = L"Failed to query server status, please check if server is online";
 const unsigned CLIENT_ENTRY_TYPE = 4;
+// A log-on told to wait tries again after the wait, a few times, each wait
+// at most a minute.
+const int kMaxLogonWaits = 5;
+const int kMaxLogonWaitSeconds = 60;
 
 std::vector<unsigned char> ClientFromHex(const std::wstring& sHex)
 {
@@ -124,6 +131,7 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sU
     // Saves carry whole entries in the URL; the server's request limit is
     // the one that counts.
     job.m_nMaxURLBytes = kMaxURLBytesAllowed;
+    job.m_nReplyTimeout = m_nReplyTimeout;
     job.DoWork();
     sReply = job.m_sBody;
     return true;
@@ -135,6 +143,7 @@ void tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sP
     tcWorkGetURL job(m_sServerAddress + sPath, std::wstring(), 0, false, m_nConnectTimeout);
     job.m_bLogContent = false;
     job.m_nMaxURLBytes = kMaxURLBytesAllowed;
+    job.m_nReplyTimeout = m_nReplyTimeout;
     job.DoWork();
     if (job.m_sBody.empty())
         return;
@@ -179,9 +188,13 @@ unsigned tcClientIOIDAssigner::AssignID()
         params.put(L"Num", tStressTestsRunning() ? L"20" : L"100");
         if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, reply))
         {
-            vkLogVisibleWarning(L"%s", WARN_SERVER);
+            if (!m_pIO->IsServerSilent())
+                vkLogVisibleWarning(L"%s", WARN_SERVER);
             return 0;
         }
+        // A refusal (a user who may neither create nor edit) is said when
+        // the entry that got no ID is saved.
+        m_pIO->m_sAssignRefused = tGetParamString(reply, L"ErrorInfo", L"");
         vkLog(L"RETURN:(%d IDs)", static_cast<int>(reply.count(L"IDs") ? reply.get_child(L"IDs").size() : 0));
         if (auto list = reply.get_child_optional(L"IDs"))
             for (const auto& kv : *list)
@@ -206,7 +219,8 @@ unsigned tcClientIOIDAssigner::RetrieveNextID()
     tptree reply;
     if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", reply))
     {
-        vkLogVisibleWarning(L"%s", WARN_SERVER);
+        if (!m_pIO->IsServerSilent())
+            vkLogVisibleWarning(L"%s", WARN_SERVER);
         return 0;
     }
     return tGetParamID(reply, L"NextID", 0);
@@ -231,12 +245,12 @@ tcClientIO::~tcClientIO()
 {
     if (m_pWatch)
         m_pWatch->Stop();
+    CloseProbe();
 }
 
-bool tcClientIO::ServerReachable(int nMs) const
+addrinfo* tcClientIO::ResolveServer() const
 {
-    // "scheme://host[:port]/...": a connection to the host's port and
-    // nothing sent; the listener sees it close.
+    // "scheme://host[:port]/...".
     const std::wstring& s = m_sDatasource;
     const size_t nScheme = s.find(L"://");
     const size_t nHost = nScheme == std::wstring::npos ? 0 : nScheme + 3;
@@ -258,6 +272,16 @@ bool tcClientIO::ServerReachable(int nMs) const
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* pList = nullptr;
     if (getaddrinfo(wxString(sHost).utf8_string().c_str(), wxString(sPort).utf8_string().c_str(), &hints, &pList) != 0)
+        return nullptr;
+    return pList;
+}
+
+bool tcClientIO::ServerReachable(int nMs) const
+{
+    // A connection to the host's port and nothing sent; the listener sees
+    // it close.
+    addrinfo* pList = ResolveServer();
+    if (!pList)
         return true;  // Not known here: the calls themselves will tell.
     bool bReached = false;
     for (addrinfo* p = pList; p && !bReached; p = p->ai_next)
@@ -281,25 +305,168 @@ bool tcClientIO::ServerReachable(int nMs) const
     return bReached;
 }
 
+void tcClientIO::CloseProbe()
+{
+    if (m_nProbe >= 0)
+        close(m_nProbe);
+    m_nProbe = -1;
+    m_bProbeSent = false;
+}
+
 void tcClientIO::WatchServer()
 {
-    if (!m_pDoc || !m_pTransport || m_sSessionID.empty() || !m_sServerEnded.empty())
-        return;
-    // Only unsaved edits are at stake; an idle client hears at its poll.
-    if (!m_pDoc->IsDirty() && m_mapCheckedOut.empty())
+    if (!m_pDoc || !m_pTransport || (m_sSessionID.empty() && !m_bLoaded) || !m_sServerEnded.empty())
     {
+        CloseProbe();
+        return;
+    }
+    // Only unsaved edits are at stake; an idle client hears at its poll.
+    // A silent server is asked until it answers.
+    if (!m_bSilent && !m_pDoc->IsDirty() && m_mapCheckedOut.empty())
+    {
+        CloseProbe();
         m_nUnreachable = 0;
         return;
     }
-    if (ServerReachable(300))
+    enum
     {
+        WAITING,
+        ANSWERED,
+        NO_CONNECTION,
+        CLOSED
+    } eState = WAITING;
+    if (m_nProbe < 0)
+    {
+        // The server's cheapest method, asked without a session; nothing
+        // here waits for it.
+        addrinfo* pList = ResolveServer();
+        if (!pList)
+            return;
+        eState = NO_CONNECTION;
+        for (addrinfo* p = pList; p && m_nProbe < 0; p = p->ai_next)
+        {
+            const int fd = socket(p->ai_family, p->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, p->ai_protocol);
+            if (fd < 0)
+                continue;
+            if (connect(fd, p->ai_addr, p->ai_addrlen) == 0 || errno == EINPROGRESS)
+            {
+                m_nProbe = fd;
+                m_tProbe = std::chrono::steady_clock::now();
+                eState = WAITING;
+            }
+            else
+                close(fd);
+        }
+        freeaddrinfo(pList);
+    }
+    if (m_nProbe >= 0)
+    {
+        pollfd pfd{m_nProbe, static_cast<short>(m_bProbeSent ? POLLIN : POLLOUT), 0};
+        if (poll(&pfd, 1, 0) == 1)
+        {
+            if (!m_bProbeSent)
+            {
+                int nError = 0;
+                socklen_t nLength = sizeof nError;
+                if (getsockopt(m_nProbe, SOL_SOCKET, SO_ERROR, &nError, &nLength) != 0 || nError != 0)
+                    eState = NO_CONNECTION;
+                else
+                {
+                    const std::wstring& s = m_sDatasource;
+                    const size_t nHost = s.find(L"://") == std::wstring::npos ? 0 : s.find(L"://") + 3;
+                    const size_t nPath = s.find(L'/', nHost);
+                    const std::string sHost = wxString(s.substr(nHost, nPath - nHost)).utf8_string();
+                    const std::string sPath =
+                        nPath == std::wstring::npos ? std::string("/") : wxString(s.substr(nPath)).utf8_string();
+                    const std::string sRequest = "GET " + sPath + "ServerStatus/%7B%7D HTTP/1.1\r\nHost: " + sHost +
+                                                 "\r\nConnection: close\r\n\r\n";
+                    if (send(m_nProbe, sRequest.data(), sRequest.size(), MSG_NOSIGNAL) ==
+                        static_cast<ssize_t>(sRequest.size()))
+                        m_bProbeSent = true;
+                    else
+                        eState = CLOSED;
+                }
+            }
+            else
+            {
+                char c = 0;
+                const ssize_t n = recv(m_nProbe, &c, 1, MSG_DONTWAIT);
+                eState = n > 0 ? ANSWERED : n == 0 || errno != EAGAIN ? CLOSED : WAITING;
+            }
+        }
+    }
+    const int nWaited = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_tProbe).count());
+    switch (eState)
+    {
+    case WAITING:
+        if (nWaited < m_nWatchReplyTimeout)
+            return;
+        CloseProbe();
         m_nUnreachable = 0;
+        vkLog(L"The server at %ls took the watch's request and has not answered for %d s", m_sDatasource.c_str(),
+              nWaited);
+        EnterSilent(nWaited);
         return;
+    case ANSWERED:
+        CloseProbe();
+        m_nUnreachable = 0;
+        LeaveSilent();
+        return;
+    case CLOSED:
+        // Closed without a word: asked again at the next tick.
+        CloseProbe();
+        return;
+    case NO_CONNECTION:
+        CloseProbe();
+        break;
     }
     if (++m_nUnreachable < 2)
         return;
     vkLog(L"The server at %ls takes no connections any more; it is taken for gone", m_sDatasource.c_str());
     ServerEnded(L"ServerGone");
+}
+
+int tcClientIO::KeepUnsavedEntries()
+{
+    int nKept = 0;
+    for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = m_pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+                if (tcEntry* pEntry = AsEntry(pChild))
+                    if ((pEntry->IsNew() || pEntry->HasChanged()) && !tWriteRecoveryFile(pEntry).empty())
+                        ++nKept;
+    return nKept;
+}
+
+void tcClientIO::EnterSilent(int nSeconds)
+{
+    if (m_bSilent || !m_sServerEnded.empty())
+        return;
+    m_bSilent = true;
+    const int nKept = KeepUnsavedEntries();
+    m_nKeptSilent = nKept;
+    const std::wstring sText = L"The server has not answered for " + std::to_wstring(nSeconds) +
+                               L" seconds. The document stays open here read-only until the server answers again.";
+    if (nKept)
+        vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText.c_str(), nKept,
+                            nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
+    else
+        vkLogVisibleWarning(L"%ls", sText.c_str());
+    // Asked by the watch from now on, without waiting for it.
+    if (m_pWatch && !m_pWatch->IsRunning())
+        m_pWatch->Start(WATCH_INTERVAL_MS);
+}
+
+void tcClientIO::LeaveSilent()
+{
+    if (!m_bSilent)
+        return;
+    m_bSilent = false;
+    m_nFailedPolls = 0;
+    const wchar_t* sText = L"The server answers again: the document can be edited and saved again.";
+    vkLog(L"%ls", sText);
+    tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {std::wstring(sText)});
 }
 
 tcClientInterface* tcClientIO::MakeTransport(const std::wstring& sAddress)
@@ -330,6 +497,13 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
     tcDebugInfo debug("DoGetHelper");
     if (!m_pTransport)
         return false;
+    // Nothing waits for a server that does not answer; the watch asks it
+    // until it does.
+    if (m_bSilent)
+    {
+        vkLog(L"Client call %s not sent: the server does not answer", sMethod.c_str());
+        return false;
+    }
     if (!m_sSessionID.empty())
         params.put(L"authsessionid", m_sSessionID);
     std::wstring sEntry = sMethod;
@@ -345,9 +519,45 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
     }
     m_aCallLog.push_back(sEntry);
     vkLog(L"Client call: %s", sMethod.c_str());
+    m_sCallRefused.clear();
+    // Every call has a bound on its reply: a log-on's may be held back by
+    // the server's delay after failed log-ons, and a save waits for the
+    // serving program's store as well.
+    const int nReplyTimeout = sMethod == L"io.PollForUpdates" ? m_nWatchReplyTimeout
+                              : sMethod == L"Auth"            ? m_nCallReplyTimeout + LOGON_DELAY_SECONDS
+                              : sMethod == L"io.SaveEntries" || sMethod == L"io.SaveDeleted"
+                                  ? 2 * m_nCallReplyTimeout
+                                  : m_nCallReplyTimeout;
+    m_pTransport->SetReplyTimeout(nReplyTimeout);
+    const auto tStart = std::chrono::steady_clock::now();
     tptree answer;
-    if (DoGet(m_pTransport.get(), m_sDatasource + sMethod + L"/", params, answer))
+    const bool bGot = DoGet(m_pTransport.get(), m_sDatasource + sMethod + L"/", params, answer);
+    if (!bGot && m_bLoaded && std::chrono::steady_clock::now() - tStart >= std::chrono::seconds(nReplyTimeout) -
+                                                                             std::chrono::milliseconds(500) &&
+        ServerReachable(300))
     {
+        // It took the connection and said nothing for the whole time-out.
+        vkLog(L"Client call %s: no reply within %d s", sMethod.c_str(), nReplyTimeout);
+        // A poll's lines are held back until it knows whether they matter:
+        // the user hears of this once the poll has its answer.
+        if (tcThreadDeferral::Current())
+            m_nPendingSilent = nReplyTimeout;
+        else
+            EnterSilent(nReplyTimeout);
+        return false;
+    }
+    if (bGot)
+    {
+        // The server refused the call and said why: the caller tells the
+        // user that, not that the server might be offline.
+        if (auto pError = answer.get_child_optional(L"error"))
+        {
+            m_sCallRefused = tGetParamString(*pError, L"ErrorInfo", L"");
+            if (m_sCallRefused.empty())
+                m_sCallRefused = L"The server refused the request.";
+            vkLog(L"Client call %s refused: %s", sMethod.c_str(), m_sCallRefused.c_str());
+            return false;
+        }
         auto it = answer.find(L"result");
         if (it != answer.not_found())
         {
@@ -357,7 +567,7 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
             return true;
         }
     }
-    if (!bQuiet)
+    if (!bQuiet && !m_bSilent)
         vkLogVisibleWarning(L"%s", WARN_SERVER);
     return false;
 }
@@ -379,14 +589,28 @@ int tcClientIO::Logon(bool bRequired)
         if (!bHaveGiven && !AskLogon(sUser, sPassword, bRefused))
             return bRequired ? 0 : 1;
         bHaveGiven = false;
-        tptree params, reply;
-        params.put(L"username", sUser);
-        params.put(L"password", sPassword);
+        tptree reply;
+        bool bCalled = false;
+        // A log-on that comes within the wait of earlier failures is told
+        // the wait, and tried again once it is over.
+        for (int nTry = 0;; ++nTry)
+        {
+            tptree params;
+            params.put(L"username", sUser);
+            params.put(L"password", sPassword);
+            reply.clear();
+            bCalled = DoGetHelper(L"Auth", params, reply);
+            // The tree held the password too.
+            params.clear();
+            if (!bCalled || tGetParamString(reply, L"authresult", L"") != L"wait" || nTry >= kMaxLogonWaits)
+                break;
+            const int nSeconds = std::clamp(tStringToInt(tGetParamString(reply, L"waitseconds", L"1").c_str()), 1,
+                                            kMaxLogonWaitSeconds);
+            vkLog(L"The server asks the log-on to wait %d s", nSeconds);
+            std::this_thread::sleep_for(std::chrono::seconds(nSeconds));
+        }
         for (wchar_t& c : sPassword)
             c = L'D';
-        const bool bCalled = DoGetHelper(L"Auth", params, reply);
-        // The tree held the password too.
-        params.clear();
         if (!bCalled)
         {
             vkLog(L"Error attempting Auth() to valid-server");
@@ -585,6 +809,7 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
                                 static_cast<int>(m_nLogonUserID));
     }
     tApp()->SetSelectedSection(0);
+    m_bLoaded = true;
     tptree lists;
     if (!DoGetHelper(L"io.EntryLists", lists))
     {
@@ -615,8 +840,10 @@ void tcClientIO::DetachDoc()
     // the other users.
     if (!m_mapCheckedOut.empty())
         ReleaseAllCheckouts();
-    // The server lists live sessions only: this one ends here.
-    if (m_pTransport && !m_sSessionID.empty() && m_sServerEnded.empty())
+    // The server lists live sessions only: this one ends here. A silent
+    // server is not waited for.
+    CloseProbe();
+    if (m_pTransport && !m_sSessionID.empty() && m_sServerEnded.empty() && !m_bSilent)
     {
         tptree params, reply;
         const int nOldTimeout = m_pTransport->GetConnectTimeout();
@@ -662,7 +889,13 @@ bool tcClientIO::ReloadEntry(tcEntry* pEntry)
     m_setFullyLoaded.erase(pEntry->GetID());
     bool bDeleted = false;
     if (!LoadEntry(pEntry, bDeleted, false))
+    {
+        // Emptied to a stub by a read that failed: nothing of an edit is
+        // left in it to be sent as a change.
+        if (IsStub(pEntry->GetID()))
+            pEntry->ClearEditedFlags();
         return false;
+    }
     pEntry->ClearEditedFlags();
     return true;
 }
@@ -673,10 +906,17 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
         return;
     m_sServerEnded = sWhy;
     m_mapCheckedOut.clear();
+    CloseProbe();
+    // Nothing takes connections at its address: the serving program ended
+    // (or stopped serving); otherwise it is there and fails every call.
+    const bool bEnded = sWhy == L"ServerGone" && !ServerReachable(300);
     const wchar_t* sText =
         sWhy == L"ServerStopped"
             ? L"The server stopped. The document stays open here read-only: changes can no longer be saved to the "
               L"server."
+        : bEnded
+            ? L"The server has ended: nothing takes connections at its address any more. The document stays open "
+              L"here read-only: changes can no longer be saved to the server."
         : sWhy == L"ServerGone"
             ? L"The server does not answer any more. The document stays open here read-only: changes can no longer "
               L"be saved to the server."
@@ -686,14 +926,9 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
             : L"The server closed the document. It stays open here read-only: changes can no longer be saved to the "
               L"server.";
     // What this user had not saved cannot reach the server any more: it
-    // is kept here, and said with the same message.
-    int nKept = 0;
-    for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
-        if (tcNode* pSection = m_pDoc->GetSection(i))
-            for (tcNode* pChild : pSection->GetChildren())
-                if (tcEntry* pEntry = AsEntry(pChild))
-                    if ((pEntry->IsNew() || pEntry->HasChanged()) && !tWriteRecoveryFile(pEntry).empty())
-                        ++nKept;
+    // is kept here (already when the server fell silent, and nothing was
+    // edited since), and said with the same message.
+    const int nKept = m_bSilent ? m_nKeptSilent : KeepUnsavedEntries();
     if (nKept)
         vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText, nKept,
                             nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
@@ -758,7 +993,8 @@ bool tcClientIO::LoadEntry(tcNode* pNode, bool& bDeleted, bool)
     params.put(L"entryid", std::to_wstring(pEntry->GetID()));
     if (!DoGetHelper(L"io.LoadEntry", params, reply))
     {
-        vkLogVisibleWarning(L"Failed to load entry, please check if server is online");
+        if (!m_bSilent)
+            vkLogVisibleWarning(L"Failed to load entry, please check if server is online");
         return false;
     }
     const std::wstring sHex = tGetParamString(reply, L"entry", L"");
@@ -831,7 +1067,8 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool&)
         }
         if (!DoGetHelper(L"io.LoadEntries", params, reply))
         {
-            vkLogVisibleWarning(L"Failed to load entry, please check if server is online");
+            vkLogVisibleWarning(m_bSilent ? L"The server does not answer: the entries cannot be loaded now."
+                                          : L"Failed to load entry, please check if server is online");
             progress.Done();
             return false;
         }
@@ -871,6 +1108,14 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     tcDebugInfo debug("Save");
     if (!m_pDoc || !StillServed(true))
         return -1;
+    if (m_bSilent)
+    {
+        // Kept in the recovery folder when it fell silent.
+        vkLogVisibleWarning(L"The server does not answer: nothing was saved. Your changes stay here unsaved%ls until "
+                            L"it answers again.",
+                            m_nKeptSilent ? (L" (kept in " + tRecoveryRoot() + L")").c_str() : L"");
+        return -1;
+    }
     const std::vector<tcNode*> aDeleted = m_pDoc->GetDeleted();
     bool bDeletionRefused = false;
     if (!aDeleted.empty())
@@ -895,21 +1140,36 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             vkLog(L"Call io.SaveDeleted");
             tptree params, reply;
             params.put(L"DeletedNodeID", std::to_wstring(nID));
-            if (!DoGetHelper(L"io.SaveDeleted", params, reply))
+            if (!DoGetHelper(L"io.SaveDeleted", params, reply, true))
             {
                 vkLog(L"io.SaveDeleted failed");
-                vkLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
                 progress.Done();
+                if (!m_sCallRefused.empty())
+                {
+                    // Every deletion would be refused alike: said once, and
+                    // the entries come back with the entry lists.
+                    vkLogVisibleWarning(L"The server refused to delete %d %ls: %ls %ls back here with the next "
+                                        L"update.",
+                                        nCount - i, nCount - i == 1 ? L"entry" : L"entries", m_sCallRefused.c_str(),
+                                        nCount - i == 1 ? L"It comes" : L"They come");
+                    m_bReloadLists = true;
+                    return -1;
+                }
+                if (!m_bSilent)
+                {
+                    vkLogVisibleWarning(L"%s", WARN_SERVER);
+                    vkLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
+                }
                 return -1;
             }
             if (tGetParamBool(reply, L"Refused", false))
             {
-                // Held by another program where the document is stored: it
-                // comes back here with the entry lists after this save.
+                // Held by another user or program: it comes back here with
+                // the entry lists after this save.
                 tcEntry* pGone = AsEntry(aDeleted[i]);
-                vkLogVisibleWarning(L"The entry \"%ls\" was not deleted: another user holds it. It comes back here "
-                                    L"with the next update.",
-                                    pGone && pGone->GetLemmaSign() ? pGone->GetLemmaSign() : L"");
+                const std::wstring sWhy = tGetParamString(reply, L"RefusedWhy", L"another user holds it");
+                vkLogVisibleWarning(L"The entry \"%ls\" was not deleted: %ls. It comes back here with the next update.",
+                                    pGone && pGone->GetLemmaSign() ? pGone->GetLemmaSign() : L"", sWhy.c_str());
                 bDeletionRefused = true;
                 continue;
             }
@@ -932,9 +1192,25 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 }
     // The caller empties the deleted list after this save.
     m_setDeletedByOthers.clear();
+    bool bRefused = false;
+    {
+        // A new entry the server gave no ID (it refused this user new IDs)
+        // cannot be stored: it stays unsaved here, said once.
+        const auto itNoID = std::stable_partition(
+            aNew.begin(), aNew.end(), [](const std::pair<tcEntry*, int>& e) { return e.first->GetID() != 0; });
+        const int nNoID = static_cast<int>(aNew.end() - itNoID);
+        if (nNoID)
+        {
+            const std::wstring sWhy = m_sAssignRefused.empty() ? std::wstring() : L" (" + m_sAssignRefused + L")";
+            vkLogVisibleWarning(L"%d new %ls not saved: the server gave %ls no ID%ls.", nNoID,
+                                nNoID == 1 ? L"entry was" : L"entries were", nNoID == 1 ? L"it" : L"them",
+                                sWhy.c_str());
+            aNew.erase(itNoID, aNew.end());
+            bRefused = true;
+        }
+    }
     vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
     size_t nNext = 0, nNextChanged = 0;
-    bool bRefused = false;
     while (nNext < aNew.size() || nNextChanged < aChanged.size())
     {
         tptree params, reply;
@@ -966,9 +1242,33 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 (nList == 0 ? news : changed).push_back(std::make_pair(std::wstring(), std::move(object)));
             }
         }
-        if (!DoGetHelper(L"io.SaveEntries", params, reply))
+        if (!DoGetHelper(L"io.SaveEntries", params, reply, true))
         {
-            vkLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
+            if (m_sCallRefused.empty())
+            {
+                // A server that fell silent said so, with the edits kept.
+                if (!m_bSilent)
+                {
+                    vkLogVisibleWarning(L"%s", WARN_SERVER);
+                    vkLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
+                }
+                return -1;
+            }
+            // Refused as a whole: this batch and the ones after it would be
+            // alike. They stay unsaved here and are kept in files too.
+            std::wstring sKept;
+            int nKept = 0;
+            for (size_t k = nNext; k < aNew.size(); ++k, ++nKept)
+                if (const std::wstring sFile = tWriteRecoveryFile(aNew[k].first); !sFile.empty())
+                    sKept = sFile;
+            for (size_t k = nNextChanged; k < aChanged.size(); ++k, ++nKept)
+                if (const std::wstring sFile = tWriteRecoveryFile(aChanged[k].first); !sFile.empty())
+                    sKept = sFile;
+            if (!sKept.empty())
+                m_sLastKeptVersion = sKept;
+            vkLogVisibleWarning(L"The server refused to store %d %ls: %ls Your changes stay unsaved here%ls.", nKept,
+                                nKept == 1 ? L"entry" : L"entries", m_sCallRefused.c_str(),
+                                sKept.empty() ? L"" : (L" and were kept in " + tRecoveryRoot()).c_str());
             return -1;
         }
         vkLog(L"Success in saving batch (new=%d,changed=%d)", static_cast<int>(nNewEnd - nNext),
@@ -1015,9 +1315,10 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             // unsaved here, as it is.
             if (refused.count(aNew[k].first->GetID()))
             {
-                vkLogVisibleWarning(L"The new entry \"%ls\" was not saved: the server holds another entry with its "
-                                    L"ID.",
-                                    aNew[k].first->GetLemmaSign());
+                auto itWhy = mapWhy.find(aNew[k].first->GetID());
+                vkLogVisibleWarning(L"The new entry \"%ls\" was not saved: %ls.", aNew[k].first->GetLemmaSign(),
+                                    itWhy != mapWhy.end() ? itWhy->second.c_str()
+                                                          : L"the server holds another entry with its ID");
                 continue;
             }
             MarkAsFullyLoadedIntoMemory(aNew[k].first);
@@ -1054,8 +1355,13 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                                         L"so your changes to it were not saved. %ls It now shows the stored version.",
                                         pEntry->GetLemmaSign(), sKeptText.c_str());
                 m_sLastKeptVersion = sKept;
+                // Its next edit asks the server again, which hands out what
+                // is stored then (another's save since, a take-over).
+                m_mapCheckedOut.erase(static_cast<int>(pEntry->GetID()));
                 if (!ReloadEntry(pEntry))
                     vkLog(L"The stored version of entry %d could not be loaded", static_cast<int>(pEntry->GetID()));
+                // The views show what is stored, not the refused text.
+                Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), pEntry);
                 continue;
             }
             MarkAsFullyLoadedIntoMemory(pEntry);
@@ -1079,7 +1385,8 @@ void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
 {
     tcEntry* pEntry = AsEntry(pNode);
     status.m_nStatus = CHECKOUT_UNKNOWN;
-    if (!pNode)
+    // Read-only while the server does not answer: no edit starts.
+    if (!pNode || m_bSilent)
         return;
     if ((pEntry && pEntry->IsNew()) || m_mapCheckedOut.count(static_cast<int>(pNode->GetID())))
     {
@@ -1090,7 +1397,8 @@ void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
     params.put(L"ID", std::to_wstring(pNode->GetID()));
     if (!DoGetHelper(L"io.GetCheckoutStatus", params, reply))
     {
-        vkLogVisibleWarning(L"Failed to GetCheckoutStatus, please check if server is online");
+        if (!m_bSilent)
+            vkLogVisibleWarning(L"Failed to GetCheckoutStatus, please check if server is online");
         return;
     }
     if (tGetParamBool(reply, L"Succeeded", false))
@@ -1104,7 +1412,7 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
 {
     tcEntry* pEntry = AsEntry(pNode);
     status.m_nStatus = CHECKOUT_UNKNOWN;
-    if (!pNode || !StillServed(false))
+    if (!pNode || !StillServed(false) || m_bSilent)
         return false;
     if ((pEntry && pEntry->IsNew()) || m_mapCheckedOut.count(static_cast<int>(pNode->GetID())))
     {
@@ -1115,7 +1423,8 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
     params.put(L"ID", std::to_wstring(pNode->GetID()));
     if (!DoGetHelper(L"io.RequestCheckout", params, reply))
     {
-        vkLogVisibleWarning(L"Failed to check out entry, please check if server is online");
+        if (!m_bSilent)
+            vkLogVisibleWarning(L"Failed to check out entry, please check if server is online");
         return false;
     }
     if (!tGetParamBool(reply, L"Succeeded", false))
@@ -1192,8 +1501,9 @@ bool tcClientIO::PollForUpdates()
 {
     if (!m_pTransport || !m_pDoc)
         return false;
-    // The session ended: there is nobody left to ask.
-    if (!m_sServerEnded.empty())
+    // The session ended: there is nobody left to ask. A silent server is
+    // asked by the watch, which waits for nothing, until it answers.
+    if (!m_sServerEnded.empty() || m_bSilent)
         return true;
     tptree params, reply;
     // A vanished server must not hold the GUI for the full connect time-out
@@ -1209,11 +1519,19 @@ bool tcClientIO::PollForUpdates()
         bOK = DoGetHelper(L"io.PollForUpdates", params, reply, true);
     }
     m_pTransport->SetConnectTimeout(nOldTimeout);
+    if (m_nPendingSilent)
+    {
+        callLines.Replay();
+        EnterSilent(m_nPendingSilent);
+        m_nPendingSilent = 0;
+    }
     if (!bOK || m_nFailedPolls || reply.find(L"Updates") != reply.not_found() ||
         reply.find(L"UpdatesDropped") != reply.not_found() || reply.find(L"Closed") != reply.not_found())
         callLines.Replay();
     else
         callLines.Discard();
+    if (!bOK && m_bSilent)
+        return false;
     if (!bOK)
     {
         if (!m_nFailedPolls)
@@ -1313,6 +1631,17 @@ bool tcClientIO::PollForUpdates()
                                                              : nullptr;
             const std::wstring sVersion = tGetParamString(u, L"Version", L"");
             tcEntry* pFoundEntry = AsEntry(pFound);
+            // Queued before this copy was loaded or saved again (another
+            // session's earlier save, waiting while this client was busy):
+            // what this copy holds is newer, and stays.
+            const unsigned long long nPacket = std::wcstoull(sVersion.c_str(), nullptr, 10);
+            if (pFoundEntry && nPacket && nPacket <= GetKnownVersion(nID))
+            {
+                vkLog(L"io.PollForUpdates: the update of entry %d (version %llu) is not newer than this copy (version "
+                      L"%llu); not applied",
+                      static_cast<int>(nID), nPacket, GetKnownVersion(nID));
+                continue;
+            }
             if (pFoundEntry && !bNew && pFoundEntry->HasChanged())
             {
                 // Edited here and not saved: the edit stays on screen, and

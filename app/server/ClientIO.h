@@ -60,9 +60,14 @@ public:
     // Connect time-out of the next requests, in seconds.
     void SetConnectTimeout(int nSeconds) { m_nConnectTimeout = nSeconds; }
     int GetConnectTimeout() const { return m_nConnectTimeout; }
+    // Seconds without a byte of the reply after which a request fails: a
+    // server that took the connection and stopped must not hold the caller.
+    void SetReplyTimeout(int nSeconds) { m_nReplyTimeout = nSeconds; }
+    int GetReplyTimeout() const { return m_nReplyTimeout; }
 
 protected:
     int m_nConnectTimeout = 30;
+    int m_nReplyTimeout = 30;
 };
 
 // tcClientInterfaceHTTPClientCURL fetches through the program's URL fetch
@@ -84,6 +89,7 @@ bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const 
 
 class tcClientIO;
 class wxTimer;
+struct addrinfo;
 
 // tcClientIOIDAssigner draws node IDs from the server in blocks.
 class tcClientIOIDAssigner : public tcIDAssigner
@@ -162,6 +168,16 @@ public:
     const std::wstring& GetServerEnded() const { return m_sServerEnded; }
     // The file the user's version of the last refused entry was kept in.
     const std::wstring& GetLastKeptVersion() const { return m_sLastKeptVersion; }
+    // The server took the connection but did not answer within the reply
+    // time-out: the document is read-only here until it answers again.
+    bool IsServerSilent() const { return m_bSilent; }
+    // The reply time-outs of the calls and of the polls and the watch, in
+    // seconds.
+    void SetReplyTimeouts(int nCallSeconds, int nWatchSeconds)
+    {
+        m_nCallReplyTimeout = nCallSeconds;
+        m_nWatchReplyTimeout = nWatchSeconds;
+    }
 
     // Entries per "io.LoadEntries" and per list of "io.SaveEntries".
     static constexpr size_t LOAD_BATCH = 400;
@@ -173,6 +189,14 @@ public:
     static constexpr int MAX_FAILED_POLLS = 3;
     // The watch of the server while unsaved edits wait, in milliseconds.
     static constexpr int WATCH_INTERVAL_MS = 1500;
+    // A call's reply must begin within this (a save's within twice it, as
+    // it waits for the serving program's store); a poll's and the watch's
+    // within the shorter one, as they come without the user asking.
+    static constexpr int REPLY_TIMEOUT_SECONDS = 30;
+    static constexpr int WATCH_REPLY_TIMEOUT_SECONDS = 10;
+    // A log-on's reply may be held back this long by the server after
+    // failed log-ons, beyond the reply time-out.
+    static constexpr int LOGON_DELAY_SECONDS = 35;
 
 protected:
     // The transport of a newly opened source; tests hand in their own.
@@ -197,11 +221,24 @@ private:
     // The server ended this client's session: say so, and read-only; the
     // unsaved edits go to the recovery folder.
     void ServerEnded(const std::wstring& sWhy);
-    // The watch's tick: while this client holds unsaved edits, whether the
-    // server still takes connections; gone after two ticks without.
+    // The watch's tick: while this client holds unsaved edits, or while
+    // the server does not answer, one small request at a time, without
+    // waiting for it: one unanswered for the watch's reply time-out makes
+    // the server silent, an answer ends that, and two ticks without a
+    // connection make it gone.
     void WatchServer();
     // Whether the server's address takes a connection within nMs.
     bool ServerReachable(int nMs) const;
+    // The server's address resolved; null when it is not known here.
+    addrinfo* ResolveServer() const;
+    // The server did not answer within the reply time-out: said once, the
+    // unsaved edits kept in the recovery folder, read-only until it
+    // answers.
+    void EnterSilent(int nSeconds);
+    void LeaveSilent();
+    // Writes every new or changed entry into the recovery folder; how many.
+    int KeepUnsavedEntries();
+    void CloseProbe();
     // False once the server ended the session; bTell: in a box as well.
     bool StillServed(bool bTell);
 
@@ -223,11 +260,31 @@ private:
     std::unordered_map<unsigned, unsigned long long> m_mapVersions;
     std::wstring m_sServerEnded;
     std::wstring m_sLastKeptVersion;
+    // Why the server refused the last call as a whole (its JSON-RPC error);
+    // empty when it did not.
+    std::wstring m_sCallRefused;
+    // Why the server gave no node IDs the last time it was asked.
+    std::wstring m_sAssignRefused;
     // A deletion was refused: the entry comes back with the lists.
     bool m_bReloadLists = false;
     // Ticks every few seconds on the GUI thread while a document is
     // attached, so that a server that died is noticed while edits wait.
     std::unique_ptr<wxTimer> m_pWatch;
     int m_nUnreachable = 0;
+    // The document is built: a silent server then makes it read-only.
+    bool m_bLoaded = false;
+    bool m_bSilent = false;
+    // A call fell silent while its lines were held back: said after them.
+    int m_nPendingSilent = 0;
+    // The unsaved entries kept when it fell silent.
+    int m_nKeptSilent = 0;
+    int m_nCallReplyTimeout = REPLY_TIMEOUT_SECONDS;
+    int m_nWatchReplyTimeout = WATCH_REPLY_TIMEOUT_SECONDS;
+    // The watch's request in flight: its socket (-1: none), whether it was
+    // sent, and when it began.
+    int m_nProbe = -1;
+    bool m_bProbeSent = false;
+    std::chrono::steady_clock::time_point m_tProbe;
     friend class tcServerWatch;
+    friend class tcClientIOIDAssigner;
 };

@@ -1372,7 +1372,10 @@ void tStartVantorServer(bool bDialog)
     {
         const unsigned nPort = Options()->GetInt(L"/Server/Network", L"Port", 80);
         g_pDocListener = new tcPocoHTTPServer(g_pDocServer, nPort);
-        const tsHTTPServerLimits limits = tServerLimitsFromOptions();
+        tsHTTPServerLimits limits = tServerLimitsFromOptions();
+        // Until an address has logged on, its connections share a small
+        // budget: the whole request limit is for those who have.
+        limits.m_fLoggedOnPeer = [pVantor](const std::string& sPeer) { return pVantor->PeerLoggedOn(sPeer); };
         g_pDocListener->SetLimits(limits);
         if (g_pDocListener->StartServer())
         {

@@ -58,6 +58,8 @@ struct tsAuthSession
     std::wstring m_sEnded;
     // The session polls for updates (a client program, not a web page).
     bool m_bPolls = false;
+    // The address it logged on from.
+    std::string m_sPeer;
 };
 
 // tsEntryListItem is one entry of an entry list: node ID and name.
@@ -105,19 +107,22 @@ struct tsSaveOutcome
 {
     // Saved: the entry's ID and its new stored version.
     std::vector<std::pair<unsigned, unsigned long long>> aSaved;
-    // Refused: the stored entry is newer than the client's copy.
+    // Refused: not stored (a newer stored entry, another's check-out, a
+    // missing right); mapWhy says why where more than a newer entry.
     std::vector<unsigned> aRefused;
     // Why an entry was refused where the store said more than that.
     std::map<unsigned, std::wstring> mapWhy;
     // Not empty when the store did not take the save: what it said.
     std::wstring sFailed;
+    // Not empty when the whole call was refused (a user without the right
+    // the call needs, a session the server does not know): nothing stored.
+    std::wstring sCallRefused;
 };
 
-// A method asks for its reply to go out this many milliseconds late (a
-// failed log-on); the transport takes the wait when it sends the reply, and
-// the listener waits without holding the request thread.
-void tSetServerReplyDelay(unsigned nMs);
-unsigned tTakeServerReplyDelay();
+// A method's reply tells the client to try again this many seconds from
+// now (a log-on that must wait); the transport sends it as Retry-After.
+void tSetServerRetryAfter(unsigned nSeconds);
+unsigned tTakeServerRetryAfter();
 
 // tcVantorServer is the state of one started server: its sessions and update
 // queues (under m_Mutex) and the guest permissions read at its start. Never
@@ -169,6 +174,9 @@ public:
 
     // Slows log-on guessing; its delays come from the settings.
     tcLogonThrottle m_LogonThrottle;
+    // Whether a session logged on from the address lives. Asked by the
+    // listener's threads, so under a lock of its own.
+    bool PeerLoggedOn(const std::string& sPeer);
 
     void InitSettings();
     virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);
@@ -258,19 +266,28 @@ public:
     bool TakeGrantedIDs(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs);
     // Forgets a session with its queue and ranges; under m_pMutex.
     void DropSession(const std::wstring& sSessionID);
+    // Live sessions per address they logged on from.
+    std::mutex m_PeersMutex;
+    std::unordered_map<std::string, unsigned> m_mapSessionPeers;
+    // The served document needs no log-on, as the last status said: then
+    // every address counts as logged on.
+    std::atomic<bool> m_bOpenToAll{false};
     unsigned RetrieveNextID(const std::wstring& sSessionID);
     void SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
                      const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent,
                      tsSaveOutcome* pOutcome = nullptr);
     // pBaseVersion: the version the client's copy was made from; an entry
     // stored since then is not written over. 1 saved, -1 refused as stale,
-    // 0 not saved for another reason; pVersion gets the new version.
+    // 0 not saved for another reason; pVersion gets the new version, pWhy
+    // the reason of a refusal other than a stale copy.
     int SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
                   const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion = nullptr,
-                  unsigned long long* pVersion = nullptr);
-    // pRefused: set when the deletion was refused where the document is
-    // stored (another program holds the entry).
-    void SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused = nullptr);
+                  unsigned long long* pVersion = nullptr, std::wstring* pWhy = nullptr);
+    // pRefused: set when the deletion was refused for the entry (another
+    // user or program holds it), with the reason in pWhy; pCallRefused:
+    // the whole call was refused (no right to delete, no session), and why.
+    void SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused = nullptr,
+                     std::wstring* pWhy = nullptr, std::wstring* pCallRefused = nullptr);
     // False for an invalid session. bDropped: the backlog overflowed since
     // the last poll. pEnded: why the session ended (the document closed,
     // the server stops); the session is gone after this answer.

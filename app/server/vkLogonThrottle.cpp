@@ -33,8 +33,8 @@ unsigned tMsUntil(tcLogonThrottle::tcClock::time_point t, tcLogonThrottle::tcClo
     return nMs > 0 ? static_cast<unsigned>(nMs) : 0;
 }
 
-thread_local unsigned t_nHeldMs = 0;
-thread_local unsigned t_nNextMs = 0;
+thread_local unsigned t_nWaitMs = 0;
+thread_local bool t_bChecked = true;
 } // namespace
 
 void tcLogonThrottle::SetDelays(unsigned nFirstMs, unsigned nMaxMs)
@@ -73,6 +73,27 @@ unsigned tcLogonThrottle::WaitMs(const std::wstring& sUser, const std::string& s
     return WaitLocked(tUserPeerKey(sUser, sPeer), sPeer, now);
 }
 
+unsigned tcLogonThrottle::Admit(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!m_nFirstMs)
+        return 0;
+    if (m_mapUserPeers.size() + m_mapPeers.size() > kMaxRecords)
+        Prune(now);
+    const std::wstring sKey = tUserPeerKey(sUser, sPeer);
+    if (const unsigned nWait = WaitLocked(sKey, sPeer, now))
+        return nWait;
+    tsRecord& user = m_mapUserPeers[sKey];
+    tsRecord& peer = m_mapPeers[sPeer];
+    // Keys that never failed are checked side by side: right log-ons that
+    // come together wait for no one.
+    if ((user.nChecking > 0 && user.nFailures > 0) || (peer.nChecking > 0 && peer.nFailures > 0))
+        return std::max(1u, DelayAfter(std::max(user.nFailures, peer.nFailures) + 1));
+    ++user.nChecking;
+    ++peer.nChecking;
+    return 0;
+}
+
 unsigned tcLogonThrottle::Failed(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -82,6 +103,8 @@ unsigned tcLogonThrottle::Failed(const std::wstring& sUser, const std::string& s
         return 0;
     tcClock::time_point tAnswer = now;
     auto note = [&](tsRecord& r) {
+        if (r.nChecking > 0)
+            --r.nChecking;
         if (now - r.tUntil > kForgetAfter)
             r.nFailures = 0;
         ++r.nFailures;
@@ -100,6 +123,9 @@ unsigned tcLogonThrottle::Succeeded(const std::wstring& sUser, const std::string
     const std::wstring sKey = tUserPeerKey(sUser, sPeer);
     const unsigned nWait = WaitLocked(sKey, sPeer, now);
     m_mapUserPeers.erase(sKey);
+    auto it = m_mapPeers.find(sPeer);
+    if (it != m_mapPeers.end() && it->second.nChecking > 0)
+        --it->second.nChecking;
     return nWait;
 }
 
@@ -115,15 +141,16 @@ void tcLogonThrottle::Prune(tcClock::time_point now)
         m_mapPeers.clear();
 }
 
-void tSetLogonWaits(unsigned nHeldMs, unsigned nNextMs)
+void tSetLogonWaits(unsigned nWaitMs, bool bChecked)
 {
-    t_nHeldMs = nHeldMs;
-    t_nNextMs = nNextMs;
+    t_nWaitMs = nWaitMs;
+    t_bChecked = bChecked;
 }
 
-void tTakeLogonWaits(unsigned& nHeldMs, unsigned& nNextMs)
+void tTakeLogonWaits(unsigned& nWaitMs, bool& bChecked)
 {
-    nHeldMs = t_nHeldMs;
-    nNextMs = t_nNextMs;
-    t_nHeldMs = t_nNextMs = 0;
+    nWaitMs = t_nWaitMs;
+    bChecked = t_bChecked;
+    t_nWaitMs = 0;
+    t_bChecked = true;
 }

@@ -1,10 +1,10 @@
 // tcLogonThrottle slows log-on guessing without locking anyone out. Failed
 // log-ons are counted per (user name, peer) and per peer; each failure
-// makes the answers of those keys wait a delay that doubles with each
-// failure up to a cap. Every attempt is checked; its answer goes out once
-// the waits of its keys have ended, so the answers of one key come one at
-// a time and guessing stays slow. A peer with no failures of its own is
-// answered at once, whatever others tried with the same name.
+// makes the attempts of those keys wait a delay that doubles with each
+// failure up to a cap. An attempt within the wait is not checked but told
+// the wait it must keep, so one password of a key is looked at per wait
+// and guessing stays slow. A peer with no failures of its own is checked
+// at once, whatever others tried with the same name.
 // Thread-safe.
 #pragma once
 
@@ -23,6 +23,12 @@ public:
     // Milliseconds until the waits of the name from the peer end; 0 when
     // an answer may go now.
     unsigned WaitMs(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now);
+    // The same for an attempt about to be checked; at 0 its check is under
+    // way until Failed or Succeeded, and meanwhile another attempt of a key
+    // that has failed before (the name from the peer, or any name from the
+    // peer) is told the wait a failure would start, so that one password of
+    // such a key is looked at per wait.
+    unsigned Admit(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now);
     // Notes a failed log-on checked at now; the milliseconds until its
     // answer may go out (the wait it starts, after those already running).
     unsigned Failed(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now);
@@ -37,6 +43,8 @@ private:
     {
         unsigned nFailures = 0;
         tcClock::time_point tUntil;
+        // Checks admitted and not yet over.
+        unsigned nChecking = 0;
     };
     unsigned DelayAfter(unsigned nFailures) const;
     unsigned WaitLocked(const std::wstring& sKey, const std::string& sPeer, tcClock::time_point now) const;
@@ -51,8 +59,9 @@ private:
     std::unordered_map<std::string, tsRecord> m_mapPeers;
 };
 
-// What the log-on answer being made on this thread says of its waits: how
-// long it was held for earlier failures, and how long the next attempt of
-// its name from its peer will wait. Set by the log-on, taken by its reply.
-void tSetLogonWaits(unsigned nHeldMs, unsigned nNextMs);
-void tTakeLogonWaits(unsigned& nHeldMs, unsigned& nNextMs);
+// What the log-on answer being made on this thread says of its wait: how
+// long its name from its peer must wait before the next attempt, and
+// whether its password was checked (false: it came within a wait). Set by
+// the log-on, taken by its reply.
+void tSetLogonWaits(unsigned nWaitMs, bool bChecked);
+void tTakeLogonWaits(unsigned& nWaitMs, bool& bChecked);

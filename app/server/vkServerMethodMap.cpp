@@ -199,16 +199,21 @@ void tcServerMethodMap::Auth(const tptree& p, tptree& r)
     }
     const tsAuthSession s =
         m_pVantorServer->Auth(tGetParamString(p, L"username", L""), tGetParamString(p, L"password", L""));
-    // An answer held for the wait of earlier failures says so, with the
-    // seconds it waited, so that a client does not take the wait for a
-    // wrong password (or a wrong password for the wait).
-    unsigned nHeldMs = 0, nNextMs = 0;
-    tTakeLogonWaits(nHeldMs, nNextMs);
-    if (nHeldMs > 0)
-        r.put(L"waitseconds", std::to_wstring((nHeldMs + 999) / 1000));
+    // A refusal says how long the next attempt must wait, here and as
+    // Retry-After; one that came within the wait and was not checked says
+    // "wait", so that a client does not take the wait for a wrong password.
+    unsigned nWaitMs = 0;
+    bool bChecked = true;
+    tTakeLogonWaits(nWaitMs, bChecked);
+    if (nWaitMs > 0)
+    {
+        const unsigned nSeconds = (nWaitMs + 999) / 1000;
+        r.put(L"waitseconds", std::to_wstring(nSeconds));
+        tSetServerRetryAfter(nSeconds);
+    }
     if (!s.m_pUser)
     {
-        r.put(L"authresult", L"fail");
+        r.put(L"authresult", bChecked ? L"fail" : L"wait");
         tcServerLogRequest::SetFailed();
         return;
     }
@@ -584,6 +589,11 @@ void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
     m_pVantorServer->SaveEntries(Session(p), ReadSavedObjects(news),
                                  bChanged ? ReadSavedObjects(itChanged->second) : std::vector<tsSavedEntryObject>(),
                                  bChanged, &outcome);
+    if (!outcome.sCallRefused.empty())
+    {
+        RefuseCall(outcome.sCallRefused);
+        return;
+    }
     if (!bChanged)
         p.get_child(L"Changed");
     // Said only to a client that sent the versions it edited.
@@ -612,9 +622,31 @@ void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
 void tcServerMethodMap::IOSaveDeleted(const tptree& p, tptree& r)
 {
     bool bRefused = false;
-    m_pVantorServer->SaveDeleted(Session(p), tGetParamID(p, L"DeletedNodeID", 0), &bRefused);
+    std::wstring sWhy, sCallRefused;
+    m_pVantorServer->SaveDeleted(Session(p), tGetParamID(p, L"DeletedNodeID", 0), &bRefused, &sWhy, &sCallRefused);
+    if (!sCallRefused.empty())
+    {
+        RefuseCall(sCallRefused);
+        return;
+    }
     if (bRefused)
         r.put(L"Refused", L"true");
+    if (bRefused && !sWhy.empty())
+        r.put(L"RefusedWhy", sWhy);
+}
+
+namespace
+{
+thread_local std::wstring t_sCallRefused;
+}
+
+void tcServerMethodMap::RefuseCall(const std::wstring& sWhy) { t_sCallRefused = sWhy; }
+
+std::wstring tcServerMethodMap::TakeCallRefusal()
+{
+    std::wstring s;
+    s.swap(t_sCallRefused);
+    return s;
 }
 
 void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
@@ -676,6 +708,8 @@ void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
     if (QueuedForGuiThread(L"AddExampleFromXML", p))
         return;
     const std::wstring sXML = tGetParamString(p, L"CorpusLineXML", L"");
+    // The length stands for the text: it comes from another program, may be
+    // large, and its line ends would read as log lines of their own.
     vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
     if (tApp()->GetCurrentDoc())
         if (tiSectionFace* pSection = CorpusLinkSection(L"AddExampleFromXML: no section window is selected"))
@@ -691,6 +725,7 @@ void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
         return;
     const std::wstring sValue = tGetParamString(p, L"Value", L"");
     const bool bNoDialog = tGetParamBool(p, L"NoDialog", false);
+    // As above: the caller's text is not copied into the log.
     vkLog(L"MethodMap:LinkedModeNewEntry:[%d characters]", static_cast<int>(sValue.size()));
     if (tApp()->GetCurrentDoc())
     {

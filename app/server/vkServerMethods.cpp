@@ -145,15 +145,37 @@ tsServerCheckout* LiveCheckout(tvCheckoutTable& table, unsigned nID)
 }
 
 // Whether another user than nUser holds a live check-out of nID; logged.
-bool CheckedOutToOther(tcDocument* pDoc, unsigned nID, unsigned nUser, const wchar_t* sMethod)
+// pWhy: the refusal as the client is told it, naming the holder.
+bool CheckedOutToOther(tcDocument* pDoc, unsigned nID, unsigned nUser, const wchar_t* sMethod,
+                       std::wstring* pWhy = nullptr)
 {
-    std::lock_guard<std::mutex> guard(CheckoutMutex());
-    const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
-    if (!pRow || pRow->nUser == nUser)
-        return false;
+    unsigned nHolder = 0;
+    {
+        std::lock_guard<std::mutex> guard(CheckoutMutex());
+        const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
+        if (!pRow || pRow->nUser == nUser)
+            return false;
+        nHolder = pRow->nUser;
+    }
     tServerLog(L"ERROR:%s: entry %d is checked out to user %d, not to user %d; not changed", sMethod,
-               static_cast<int>(nID), static_cast<int>(pRow->nUser), static_cast<int>(nUser));
+               static_cast<int>(nID), static_cast<int>(nHolder), static_cast<int>(nUser));
+    if (pWhy)
+    {
+        tcUserManager* pUsers = pDoc->GetUserManager();
+        tcUser* pHolder = pUsers ? pUsers->FindUserByID(nHolder) : nullptr;
+        *pWhy = pHolder && !pHolder->m_sName.empty() ? L"it is checked out by " + pHolder->m_sName
+                                                     : std::wstring(L"another user has it checked out");
+    }
     return true;
+}
+
+// What a session's call is told when it cannot act at all: no document,
+// or a session the server does not know (expired, or from before a
+// restart).
+std::wstring NoSessionWhy(bool bServed)
+{
+    return bServed ? L"The server no longer knows this session: nothing was stored."
+                   : L"The server serves no document: nothing was stored.";
 }
 
 // The node IDs of the subtree, its root included.
@@ -746,6 +768,7 @@ std::map<std::wstring, std::wstring> tcVantorServer::ServerStatus()
     if (pUsers && pUsers->GetNumActiveUsers() > 0)
         sAuth = pUsers->IsEnabled() ? L"required" : L"optional";
     out[L"authrequired"] = sAuth;
+    m_bOpenToAll = sAuth != L"required";
     const std::vector<tcAttributeDesc> aTerms = TermFields(pDoc);
     if (bTerm && !aTerms.empty())
     {
@@ -1573,7 +1596,7 @@ void tcVantorServer::GetServerStatusInfo(const std::wstring& sPrefix, std::map<s
 
 namespace
 {
-thread_local unsigned t_nReplyDelayMs = 0;
+thread_local unsigned t_nRetryAfterSeconds = 0;
 
 // A user name as a log line may show it: control characters (a forged
 // line) become "?", and a very long one is cut.
@@ -1587,12 +1610,12 @@ std::wstring tLoggableUserName(const std::wstring& sUser)
 }
 } // namespace
 
-void tSetServerReplyDelay(unsigned nMs) { t_nReplyDelayMs = nMs; }
+void tSetServerRetryAfter(unsigned nSeconds) { t_nRetryAfterSeconds = nSeconds; }
 
-unsigned tTakeServerReplyDelay()
+unsigned tTakeServerRetryAfter()
 {
-    const unsigned n = t_nReplyDelayMs;
-    t_nReplyDelayMs = 0;
+    const unsigned n = t_nRetryAfterSeconds;
+    t_nRetryAfterSeconds = 0;
     return n;
 }
 
@@ -1609,31 +1632,30 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     tcUserManager* pUsers = pDoc->GetUserManager();
     if (!pUsers)
         return session;
-    // Guessing is slowed per (name, peer) and per peer: every password is
-    // looked at, and the answer waits until the waits of earlier failures of
-    // its keys have ended; the listener holds it, with the request thread
-    // free.
+    // Guessing is slowed per (name, peer) and per peer: while the wait of
+    // earlier failures of its keys runs, an attempt is answered at once with
+    // the wait it must keep, its password not looked at; its connection is
+    // free for the client's next call.
     const std::string sPeer = tServedRequestPeer();
     const std::wstring sShownUser = tLoggableUserName(sUser);
-    const unsigned nHeld = m_LogonThrottle.WaitMs(sUser, sPeer, tcLogonThrottle::tcClock::now());
+    if (const unsigned nWait = m_LogonThrottle.Admit(sUser, sPeer, tcLogonThrottle::tcClock::now()))
+    {
+        vkLog(L"Auth for user [%s] from [%s] not checked: the wait of earlier failures has %u ms left",
+              sShownUser.c_str(), wxString(sPeer).wc_str(), nWait);
+        tSetLogonWaits(nWait, false);
+        return session;
+    }
     tcUser* pUser = pUsers->Authenticate(sUser, sPassword);
     const auto tChecked = tcLogonThrottle::tcClock::now();
     if (!pUser)
     {
         const unsigned nDelay = m_LogonThrottle.Failed(sUser, sPeer, tChecked);
-        vkLog(L"Auth failed for user [%s] from [%s]: wrong name or password; answered in %u ms",
+        vkLog(L"Auth failed for user [%s] from [%s]: wrong name or password; the next attempt waits %u ms",
               sShownUser.c_str(), wxString(sPeer).wc_str(), nDelay);
-        tSetServerReplyDelay(std::max(nDelay, 10u));
-        tSetLogonWaits(nHeld, nDelay);
+        tSetLogonWaits(nDelay, true);
         return session;
     }
-    if (const unsigned nWait = m_LogonThrottle.Succeeded(sUser, sPeer, tChecked))
-    {
-        vkLog(L"Auth for user [%s] from [%s] answered after the wait of earlier failures (%u ms left)",
-              sShownUser.c_str(), wxString(sPeer).wc_str(), nWait);
-        tSetServerReplyDelay(nWait);
-        tSetLogonWaits(nWait, 0);
-    }
+    m_LogonThrottle.Succeeded(sUser, sPeer, tChecked);
     _tGUID g;
     tCreateGUID(g);
     session.m_pDocument = pDoc;
@@ -1675,8 +1697,21 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
             DropSession(itOldest->first);
         }
     }
+    session.m_sPeer = sPeer;
     m_mapAuthSessions[session.m_sSessionID] = session;
+    {
+        std::lock_guard<std::mutex> peers(m_PeersMutex);
+        ++m_mapSessionPeers[sPeer];
+    }
     return session;
+}
+
+bool tcVantorServer::PeerLoggedOn(const std::string& sPeer)
+{
+    if (m_bOpenToAll)
+        return true;
+    std::lock_guard<std::mutex> lock(m_PeersMutex);
+    return m_mapSessionPeers.count(sPeer) > 0;
 }
 
 void tcVantorServer::DropSession(const std::wstring& sSessionID)
@@ -1684,7 +1719,16 @@ void tcVantorServer::DropSession(const std::wstring& sSessionID)
     m_mapUpdateQueues.erase(sSessionID);
     m_mapGrantedIDs.erase(sSessionID);
     m_mapCreatedIDs.erase(sSessionID);
-    m_mapAuthSessions.erase(sSessionID);
+    auto it = m_mapAuthSessions.find(sSessionID);
+    if (it == m_mapAuthSessions.end())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_PeersMutex);
+        auto itPeer = m_mapSessionPeers.find(it->second.m_sPeer);
+        if (itPeer != m_mapSessionPeers.end() && --itPeer->second == 0)
+            m_mapSessionPeers.erase(itPeer);
+    }
+    m_mapAuthSessions.erase(it);
 }
 
 size_t tcVantorServer::SweepExpiredSessions()
@@ -2226,6 +2270,8 @@ bool tcVantorServer::AssignIDs(const std::wstring& sSessionID, int nNum, std::ve
     if (!pDoc || !session.m_pUser)
     {
         tServerLog(L"AssignIDs Error: No user");
+        if (pError)
+            *pError = L"the server no longer knows this session";
         return false;
     }
     // IDs are for nodes the caller will save: only for one who may.
@@ -2234,6 +2280,8 @@ bool tcVantorServer::AssignIDs(const std::wstring& sSessionID, int nNum, std::ve
     {
         tServerLog(L"AssignIDs Error: user %d may neither edit nor create entries",
                    static_cast<int>(session.m_pUser->m_nID));
+        if (pError)
+            *pError = L"you may neither create nor edit entries in this document";
         return false;
     }
     tcIDAssigner* pAssigner = pDoc->GetIDAssigner();
@@ -2400,23 +2448,29 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
 
 int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
                               const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion,
-                              unsigned long long* pVersion)
+                              unsigned long long* pVersion, std::wstring* pWhy)
 {
+    // Every "not saved" is said to the client with its reason.
+    auto Refuse = [pWhy](int nResult, const wchar_t* sWhy) {
+        if (pWhy)
+            *pWhy = sWhy;
+        return nResult;
+    };
     tcDebugInfo trace("SaveEntry");
     tServerLog(L"SaveEntry(%d)", static_cast<int>(nID));
     tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
     if (!call.Served())
-        return 0;
+        return Refuse(0, L"the server serves no document");
     tcDocument* pDoc = call.Doc();
     const tsAuthSession& session = call.Session();
     if (!pDoc || !session.m_pUser)
     {
         tServerLog(L"Error:SaveEntry:No user");
-        return 0;
+        return Refuse(0, L"the server no longer knows this session");
     }
     const int nSections = pDoc->GetNumSections();
     if (nSections <= 0)
-        return 0;
+        return Refuse(0, L"the served document has no section");
     if (nSection < 0 || nSection >= nSections)
     {
         tServerLog(L"ERROR:SaveEntry:Invalid section index %d", nSection);
@@ -2424,7 +2478,7 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
     }
     tcLanguage* pSection = dynamic_cast<tcLanguage*>(pDoc->GetSection(nSection));
     if (!pSection)
-        return 0;
+        return Refuse(0, L"the served document has no such section");
     tcNode* pFound = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
     if (bNew && pFound)
     {
@@ -2438,30 +2492,35 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
         if (tServerHasStore() && !CreatedBySession(session.m_sSessionID, nID))
         {
             tServerLog(L"SaveEntry(%d) refused: a new entry with the ID of an existing one", static_cast<int>(nID));
-            return -1;
+            return Refuse(-1, L"the server holds another entry with its ID");
         }
         bNew = false;
     }
     else if (bNew)
         tServerLog(L"SaveEntry:Creating new entry with ID %d", static_cast<int>(nID));
     if (!tGivenUserHasPrivilege(session.m_pUser, bNew ? PRIVILEGE_CREATE_ENTRIES : PRIVILEGE_EDIT_ENTRIES, pDoc))
-        return 0;
+    {
+        tServerLog(L"SaveEntry(%d) refused: the user may not %s entries", static_cast<int>(nID),
+                   bNew ? L"create" : L"edit");
+        return Refuse(0, bNew ? L"you may not create entries in this document"
+                              : L"you may not edit entries in this document");
+    }
     if (aData.empty())
-        return 0;
+        return Refuse(0, L"it came without its content");
     if (pFound && !IsEntry(pFound))
     {
         tServerLog(L"ERROR:SaveEntry: node %d is not an entry; not saved", static_cast<int>(nID));
-        return 0;
+        return Refuse(0, L"its ID belongs to another node");
     }
     if (!bNew && !pFound)
     {
         tServerLog(L"ERROR:SaveEntry: changed entry %d is not in the document; not saved", static_cast<int>(nID));
-        return 0;
+        return Refuse(0, L"it was deleted on the server");
     }
     const unsigned nUser = session.m_pUser->m_nID;
     // An existing entry is overwritten only by the holder of its check-out,
     // or by anyone while nobody holds it.
-    if (pFound && CheckedOutToOther(pDoc, nID, nUser, L"SaveEntry"))
+    if (pFound && CheckedOutToOther(pDoc, nID, nUser, L"SaveEntry", pWhy))
         return 0;
     // A copy made before the stored entry last changed would undo that
     // change without anyone seeing it.
@@ -2476,7 +2535,7 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
     // not match the DTD leaves the stored entry as it was.
     std::unique_ptr<tcNode> pFresh(pDoc->AllocateElementByID(PROTOCOL_ENTRY_TYPE, false, true));
     if (!pFresh)
-        return 0;
+        return Refuse(0, L"the server could not make the entry");
     pFresh->SetID(nID);
     wxMemoryInputStream in(aData.data(), aData.size());
     std::wstring sFailure;
@@ -2484,7 +2543,7 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
     {
         tServerLog(L"ERROR:SaveEntry: the data of entry %d does not read under this document's DTD (%s); not saved",
                    static_cast<int>(nID), sFailure.c_str());
-        return 0;
+        return Refuse(0, L"its content does not match the document's structure");
     }
     {
         // Nodes the document does not hold yet carry IDs the server handed
@@ -2503,7 +2562,7 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
         {
             tServerLog(L"ERROR:SaveEntry: entry %d holds node IDs not assigned to this session; not saved",
                        static_cast<int>(nID));
-            return 0;
+            return Refuse(0, L"it holds node IDs the server did not hand to this session");
         }
     }
     tcEntry* pEntry = nullptr;
@@ -2570,6 +2629,29 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
 {
     tcDebugInfo trace("SaveEntries");
     tServerLog(L"SaveEntries");
+    if (!aNew.empty() || !aChanged.empty())
+    {
+        // A user who may do nothing the call asks for is refused the call,
+        // and stores nothing; one who may do part of it hears per entry.
+        tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+        tcDocument* pDoc = call.Doc();
+        tcUser* pUser = call.Session().m_pUser;
+        std::wstring sRefused;
+        if (!pDoc || !pUser)
+            sRefused = NoSessionWhy(call.Served());
+        else if ((aNew.empty() || !tGivenUserHasPrivilege(pUser, PRIVILEGE_CREATE_ENTRIES, pDoc)) &&
+                 (aChanged.empty() || !tGivenUserHasPrivilege(pUser, PRIVILEGE_EDIT_ENTRIES, pDoc)))
+            sRefused = !aChanged.empty() ? L"You may not edit entries in this document: nothing was stored."
+                                         : L"You may not create entries in this document: nothing was stored.";
+        if (!sRefused.empty())
+        {
+            tServerLog(L"SaveEntries refused: %s", sRefused.c_str());
+            tcServerLogRequest::SetFailed();
+            if (pOutcome)
+                pOutcome->sCallRefused = sRefused;
+            return;
+        }
+    }
     std::set<unsigned> aHeldElsewhere;
     // The entries the served copy took from this request.
     std::set<unsigned> aTaken;
@@ -2623,15 +2705,23 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
                 continue;
             }
             unsigned long long nVersion = 0;
+            std::wstring sWhy;
             const int nSaved = !bNewList && aHeldElsewhere.count(nID)
                                    ? -1
                                    : SaveEntry(sSessionID, bNewList, object.m_nSection, nID,
                                                ProtocolFromHex(object.m_sNodeData),
-                                               object.m_bHasVersion ? &object.m_nVersion : nullptr, &nVersion);
+                                               object.m_bHasVersion ? &object.m_nVersion : nullptr, &nVersion,
+                                               &sWhy);
             if (pOutcome && object.m_bHasVersion && nSaved > 0)
                 pOutcome->aSaved.emplace_back(nID, nVersion);
-            else if (pOutcome && nSaved < 0)
+            else if (pOutcome && nSaved <= 0)
+            {
+                // Not stored, for whatever reason: the client must not take
+                // it for saved.
                 pOutcome->aRefused.push_back(nID);
+                if (!sWhy.empty() && !pOutcome->mapWhy.count(nID))
+                    pOutcome->mapWhy[nID] = sWhy;
+            }
             if (nSaved > 0)
                 aTaken.insert(nID);
         }
@@ -2676,8 +2766,16 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
     vkLog(L"ServerSaveEntries:Done");
 }
 
-void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused)
+void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused, std::wstring* pWhy,
+                                 std::wstring* pCallRefused)
 {
+    auto RefuseCall = [pCallRefused](const std::wstring& sWhy) {
+        tServerLog(L"SaveDeleted refused: %s", sWhy.c_str());
+        tcServerLogRequest::SetFailed();
+        if (pCallRefused)
+            *pCallRefused = sWhy;
+    };
+    const wchar_t* const sNoRight = L"You may not delete entries in this document: nothing was deleted.";
     tcDebugInfo trace("SaveDeleted");
     tServerLog(L"SaveDeleted(%d)", static_cast<int>(nID));
     if (!nID)
@@ -2690,9 +2788,10 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID, b
         {
             tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
             tcDocument* pDoc = call.Doc();
-            if (!pDoc || !call.Session().m_pUser ||
-                !tGivenUserHasPrivilege(call.Session().m_pUser, PRIVILEGE_DELETE_ENTRIES, pDoc))
-                return;
+            if (!pDoc || !call.Session().m_pUser)
+                return RefuseCall(NoSessionWhy(call.Served()));
+            if (!tGivenUserHasPrivilege(call.Session().m_pUser, PRIVILEGE_DELETE_ENTRIES, pDoc))
+                return RefuseCall(sNoRight);
             nHandle = pDoc->GetHandle();
         }
         const int nStore = tServerStoreCheckout(nHandle, nID);
@@ -2710,8 +2809,10 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID, b
         tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
         tcDocument* pDoc = call.Doc();
         const tsAuthSession& session = call.Session();
-        if (!pDoc || !session.m_pUser || !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_DELETE_ENTRIES, pDoc))
-            return;
+        if (!pDoc || !session.m_pUser)
+            return RefuseCall(NoSessionWhy(call.Served()));
+        if (!tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_DELETE_ENTRIES, pDoc))
+            return RefuseCall(sNoRight);
         tcNode* pNode = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
         if (!IsEntry(pNode))
         {
@@ -2720,8 +2821,12 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID, b
                        static_cast<int>(nID));
             return;
         }
-        if (CheckedOutToOther(pDoc, nID, session.m_pUser->m_nID, L"SaveDeleted"))
+        if (CheckedOutToOther(pDoc, nID, session.m_pUser->m_nID, L"SaveDeleted", pWhy))
+        {
+            if (pRefused)
+                *pRefused = true;
             return;
+        }
         tcActingUser acting(pDoc, session.m_pUser);
         vkLog(L"SERVER:SaveDeleted:Delete node");
         tcLanguage* pSection = dynamic_cast<tcLanguage*>(tGetNodeSection(pNode));

@@ -884,8 +884,8 @@ tcVantorServer::tsReplyText MakeReplyText(const std::wstring& sText, bool bLogRe
 
 void SendBytes(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
 {
-    if (const unsigned nDelay = tTakeServerReplyDelay())
-        pResponse->DelayReply(nDelay);
+    if (const unsigned nSeconds = tTakeServerRetryAfter())
+        pResponse->SetRetryAfter(nSeconds);
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
     if (reply.pShared)
@@ -1168,6 +1168,7 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         if (!bNothing)
         {
             static const tptree NONE;
+            tcServerMethodMap::TakeCallRefusal();
             // The methods that change the document queue themselves for the
             // GUI thread. Called through std::invoke: the sanitized build's
             // compiler took the member call's temporary for one that may be
@@ -1176,6 +1177,14 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
                         result);
         }
         params.Release();
+        const std::wstring sRefused = tcServerMethodMap::TakeCallRefusal();
+        if (!sRefused.empty())
+        {
+            Reply().put(L"result", L"");
+            Reply().put(L"error.ErrorInfo", sRefused);
+            SendResultToClient(pResponse, Reply());
+            return true;
+        }
         // Swapped in: a deep copy of a large result would cost as much as
         // building it.
         Reply().push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
@@ -1237,7 +1246,17 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
             SendKeptSearch(m_pMethodMap, fMethod, params, 1, pResponse))
             return true;
         if (!bNothing)
+        {
+            tcServerMethodMap::TakeCallRefusal();
             std::invoke(fMethod, m_pMethodMap, params, reply);
+        }
+        const std::wstring sRefused = tcServerMethodMap::TakeCallRefusal();
+        if (!sRefused.empty())
+        {
+            reply.clear();
+            reply.put(L"ok", L"false");
+            reply.put(L"error.ErrorInfo", sRefused);
+        }
     }
     SendResultToClient(pResponse, reply);
     return true;

@@ -144,6 +144,12 @@ public:
     // False for an operation that never looks at its parameters: the
     // dispatch then parses none for it.
     static bool ReadsParameters(tfMethod fMethod);
+    // A method that refuses its whole call says why; the reply is then the
+    // failure form with that reason ("error.ErrorInfo"), so that no client
+    // takes the empty result of a write method for its success. Request
+    // thread.
+    static void RefuseCall(const std::wstring& sWhy);
+    static std::wstring TakeCallRefusal();
     bool IsCorpusLink() const { return m_bCorpusLink; }
 
     tcVantorServer* m_pVantorServer;

@@ -7,6 +7,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkXML.h"
 #include "io/vkExportOptions.h"
 #include "model/vkIDAssigner.h"
 #include "foundation/vkLocalisation.h"
@@ -14,6 +15,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkEntity.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
@@ -364,4 +366,53 @@ bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset)
     tcDictionary* pRoot = pDoc->GetDictionary();
     const wchar_t* sTitle = pRoot ? pRoot->GetAttributeSByID(1) : nullptr;
     return sTitle && sPreset == sTitle;
+}
+
+std::wstring tTextShownInARow(tcDocument* pDoc, const std::wstring& sText)
+{
+    if (sText.find_first_of(L"&\u2028\u2029\n\r\t") == std::wstring::npos)
+        return sText;
+    tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    std::wstring sOut;
+    sOut.reserve(sText.size());
+    auto put = [&sOut](wchar_t c) {
+        const bool bBreak = c == L'\u2028' || c == L'\u2029' || c == L'\n' || c == L'\r' || c == L'\t';
+        sOut += bBreak ? L' ' : c;
+    };
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        const wchar_t c = sText[i];
+        const size_t nEnd = c == L'&' ? sText.find(L';', i + 1) : std::wstring::npos;
+        // A reference is short; a far ";" makes the "&" a character.
+        if (nEnd == std::wstring::npos || nEnd - i > 40)
+        {
+            put(c);
+            continue;
+        }
+        const std::wstring sName = sText.substr(i + 1, nEnd - i - 1);
+        std::wstring sValue;
+        bool bKnown = false;
+        if (!sName.empty() && sName[0] == L'#')
+        {
+            const std::wstring sRef = sText.substr(i, nEnd - i + 1);
+            sValue = tNumericReferencesAsCharacters(sRef.c_str());
+            bKnown = sValue != sRef;
+        }
+        for (unsigned e = 0; !bKnown && pDTD && e < pDTD->GetNumEntities(); ++e)
+            if (const tcEntity* pEntity = pDTD->GetEntity(static_cast<int>(e)))
+                if (pEntity->GetEntity() && sName == pEntity->GetEntity())
+                {
+                    sValue = pEntity->GetValue() ? pEntity->GetValue() : L"";
+                    bKnown = true;
+                }
+        if (!bKnown)
+        {
+            put(c);
+            continue;
+        }
+        for (wchar_t v : sValue)
+            put(v);
+        i = nEnd;
+    }
+    return sOut;
 }

@@ -72,6 +72,12 @@ bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset);
 // it names none or every language ("*all*").
 std::wstring tTMXSourceLanguage(tcDocument* pDoc);
 
+// A text as one row of the entry list or the tree shows it: character
+// references and the document's entities resolved, as the preview resolves
+// them, and line and paragraph separators, line breaks and tabs as blanks
+// (a row is one line).
+std::wstring tTextShownInARow(tcDocument* pDoc, const std::wstring& sText);
+
 // The node rendered by the formatted exporter as plain text, under the
 // section's settings: default export options with the notes flag, and the
 // given attributes left out when a list is passed.

@@ -345,7 +345,7 @@ int tGetURLPerformHelper(void* p, const std::function<void()>& fBeforeTry)
 }
 
 std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders, int nConnectTimeoutSeconds,
-                    size_t nMaxURLBytes)
+                    size_t nMaxURLBytes, int nReplyTimeoutSeconds)
 {
     std::string sBody;
     if (tSoftAssert(g_bCURLInitialized, "../Shared/Internet", 661, "g_bCURLInitialized"))
@@ -362,6 +362,12 @@ std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders
     curl_easy_setopt(pCURL, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(pCURL, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCURL, CURLOPT_CONNECTTIMEOUT, static_cast<long>(nConnectTimeoutSeconds));
+    if (nReplyTimeoutSeconds > 0)
+    {
+        // Less than a byte a second for that long: nothing comes.
+        curl_easy_setopt(pCURL, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(pCURL, CURLOPT_LOW_SPEED_TIME, static_cast<long>(nReplyTimeoutSeconds));
+    }
     tsBodySink sink;
     sink.pBody = &sBody;
     sink.pCURL = pCURL;

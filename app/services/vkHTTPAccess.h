@@ -49,8 +49,11 @@ void tCURLDone();
 // nMaxURLBytes: a caller whose peer takes longer URLs (the document
 // protocol sends entries in them) raises the limit, up to
 // kMaxURLBytesAllowed.
+// nReplyTimeoutSeconds: a transfer that receives no byte for this long
+// ends as failed (0: no such bound), so that a peer that took the
+// connection and then stopped cannot hold the caller.
 std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders = nullptr,
-                    int nConnectTimeoutSeconds = 30, size_t nMaxURLBytes = kMaxURLBytes);
+                    int nConnectTimeoutSeconds = 30, size_t nMaxURLBytes = kMaxURLBytes, int nReplyTimeoutSeconds = 0);
 std::string tGetURL(const wchar_t* sURL, std::vector<std::string>* pHeaders = nullptr,
                     int nConnectTimeoutSeconds = 30);
 

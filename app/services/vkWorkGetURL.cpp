@@ -129,8 +129,8 @@ bool tcWorkGetURL::DoWork()
     for (int nRefreshes = 0;; ++nRefreshes)
     {
         m_nStartTime = wxGetLocalTimeMillis().GetValue();
-        m_sBody = m_nMaxURLBytes ? tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout, m_nMaxURLBytes)
-                                 : tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout);
+        m_sBody = tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout, m_nMaxURLBytes ? m_nMaxURLBytes : kMaxURLBytes,
+                          m_nReplyTimeout);
         m_nEndTime = wxGetLocalTimeMillis().GetValue();
 
         const std::wstring sText = tDecodeUTF8(m_sBody);

@@ -32,6 +32,9 @@ public:
     int32_t m_nDelay;
     bool m_bTargetIsFolder;
     int32_t m_nConnectTimeout;
+    // Seconds without a byte of the reply after which the fetch fails; 0:
+    // no bound.
+    int32_t m_nReplyTimeout = 0;
     // Off for calls whose address or reply carries secrets (log-on
     // parameters, session IDs): the log then shows sizes only.
     bool m_bLogContent = true;

@@ -133,23 +133,16 @@ public:
 
 namespace
 {
-// What the start of an XML file shows of its shape: the root element and
-// the names of the elements one and two levels below it.
-struct tsXMLShape
+// The name of an XML file's root element, read from its first bytes past
+// the declaration, comments and document type; empty for a file that does
+// not start as XML.
+std::wstring tReadXMLRoot(const std::wstring& sPath)
 {
-    std::wstring sRoot;
-    std::set<std::string> aLevel1;
-    std::set<std::string> aLevel2;
-};
-
-tsXMLShape tReadXMLShape(const std::wstring& sPath)
-{
-    tsXMLShape shape;
     FILE* f = std::fopen(wxString(sPath).utf8_str(), "rb");
     if (!f)
-        return shape;
+        return std::wstring();
     // The prolog of a real file (a declaration, comments, a document type
-    // with a long internal subset) and its first entries fit within this.
+    // with a long internal subset) fits within this.
     std::string sRaw(1 << 20, '\0');
     sRaw.resize(std::fread(&sRaw[0], 1, sRaw.size(), f));
     std::fclose(f);
@@ -161,16 +154,15 @@ tsXMLShape tReadXMLShape(const std::wstring& sPath)
             ++n;
         return n < s.size() ? s.substr(nBegin, n - nBegin) : std::string();
     };
-    int nDepth = 0;
-    bool bRootSeen = false;
+    std::wstring sRoot;
     size_t i = 0;
     while (i < s.size())
     {
         if (s[i] != '<')
         {
             // Only white space may stand before the root.
-            if (!bRootSeen && !isSpace(s[i]))
-                return bRootSeen ? shape : tsXMLShape();
+            if (!isSpace(s[i]))
+                return std::wstring();
             const size_t n = s.find('<', i);
             if (n == std::string::npos)
                 break;
@@ -192,7 +184,7 @@ tsXMLShape tReadXMLShape(const std::wstring& sPath)
             i = n + std::strlen(sEnd);
             continue;
         }
-        if (s.compare(i, 9, "<!DOCTYPE") == 0 && !bRootSeen)
+        if (s.compare(i, 9, "<!DOCTYPE") == 0)
         {
             // The declaration names the root element; its internal subset
             // ends at "]" and ">".
@@ -200,9 +192,9 @@ tsXMLShape tReadXMLShape(const std::wstring& sPath)
             while (n < s.size() && isSpace(s[n]))
                 ++n;
             if (n == i + 9)
-                return tsXMLShape();
+                return std::wstring();
             const std::string sName = readName(n);
-            shape.sRoot = std::wstring(sName.begin(), sName.end());
+            sRoot = std::wstring(sName.begin(), sName.end());
             const size_t nClose = s.find_first_of("[>", n);
             if (nClose == std::string::npos)
                 break;
@@ -225,64 +217,28 @@ tsXMLShape tReadXMLShape(const std::wstring& sPath)
             }
             continue;
         }
-        if (s.compare(i, 2, "</") == 0)
-        {
-            const size_t n = s.find('>', i);
-            if (n == std::string::npos || --nDepth <= 0)
-                break;
-            i = n + 1;
-            continue;
-        }
-        if (i + 1 >= s.size() || !tIsXMLNameChar(s[i + 1]) || s[i + 1] == '!')
-            return bRootSeen ? shape : tsXMLShape();
+        if (i + 1 >= s.size() || !tIsXMLNameChar(s[i + 1]) || s[i + 1] == '!' || s[i + 1] == '/')
+            return std::wstring();
         const std::string sName = readName(i + 1);
-        if (sName.empty())
-            break;
-        // The tag's end, past quoted attribute values.
-        size_t n = i + 1 + sName.size();
-        char cQuote = 0;
-        for (; n < s.size(); ++n)
-        {
-            if (cQuote)
-                cQuote = s[n] == cQuote ? 0 : cQuote;
-            else if (s[n] == '"' || s[n] == '\'')
-                cQuote = s[n];
-            else if (s[n] == '>')
-                break;
-        }
-        if (n >= s.size())
-            break;
-        const bool bEmpty = s[n - 1] == '/';
-        if (nDepth == 0)
-        {
-            shape.sRoot = std::wstring(sName.begin(), sName.end());
-            bRootSeen = true;
-        }
-        else if (nDepth == 1)
-            shape.aLevel1.insert(sName);
-        else if (nDepth == 2)
-            shape.aLevel2.insert(sName);
-        if (!bEmpty)
-            ++nDepth;
-        else if (nDepth == 0)
-            break;
-        i = n + 1;
+        if (!sName.empty())
+            sRoot = std::wstring(sName.begin(), sName.end());
+        break;
     }
-    return shape;
+    return sRoot;
 }
 }
 
-std::wstring tXMLRootElementName(const std::wstring& sPath) { return tReadXMLShape(sPath).sRoot; }
+std::wstring tXMLRootElementName(const std::wstring& sPath) { return tReadXMLRoot(sPath); }
 
 bool tXMLOpensWithGenericImporter(const std::wstring& sPath)
 {
-    // The program's own reader takes its document XML, and XML of three
-    // levels (a dictionary of sections of entries, each level of one
-    // element name); any other shape it would refuse at its second name.
-    const tsXMLShape shape = tReadXMLShape(sPath);
-    if (shape.sRoot.empty() || shape.sRoot == L"kelvonilexicon")
-        return false;
-    return shape.aLevel1.size() > 1 || shape.aLevel2.size() > 1;
+    // The program's own reader takes only its document XML: it would read
+    // any other file's first three levels as dictionary, sections and
+    // entries, merge sections that carry no name into one and take "id"
+    // attributes for node IDs. A file that does not start as XML stays with
+    // it too, so that its refusal names what was found.
+    const std::wstring sRoot = tReadXMLRoot(sPath);
+    return !sRoot.empty() && sRoot != L"kelvonilexicon";
 }
 
 int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& bCancelled)

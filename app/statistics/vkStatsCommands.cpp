@@ -134,7 +134,7 @@ std::string tBuildTaggedWordCountReport()
 void tRunTaggedWordCount()
 {
     tcDebugInfo debug("DoWordCountToolTagged");
-    tcLog::Log("DoWordCountToolTagged");
+    tcLog::LogStr("DoWordCountToolTagged", true);
     if (tcImprovementProgram* pUsage = tGetUsageLog())
         pUsage->Log("cmd,WordCountTagged");
     if (!g_App.GetCurrentDoc())

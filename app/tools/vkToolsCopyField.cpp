@@ -104,6 +104,8 @@ void Tools_CopyField()
 {
     tcDebugInfo debug("Tools_CopyField");
     vkLog(L"Tools_CopyField");
+    // Both refusals say why, as the other tools do: a silent end would leave
+    // the user thinking the values were copied.
     tcDocument* pDoc = tToolDocument();
     if (!pDoc)
         return;
@@ -197,6 +199,8 @@ void Tools_CopyField()
     wxBusyCursor busy;
     tiFrameFace* pFrame = tFrameFace();
     tcNode* pChosen = abSwitch[2] && pFrame ? pFrame->GetSelectedSection() : nullptr;
+    // Without a frame (a script's run) "current section only" still means one
+    // section, the first, rather than every section the user asked to spare.
     if (abSwitch[2] && !pFrame && pDoc->GetNumSections() > 0)
         pChosen = pDoc->GetSection(0);
 

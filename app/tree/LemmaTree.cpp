@@ -1,5 +1,7 @@
 #include "tree/LemmaTree.h"
 
+#include "services/vkEntryHelpers.h"
+
 #include "services/vkAppEvents.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -179,6 +181,7 @@ bool CLemmaTree::IsMasked(tcNode* pNode) const
 void CLemmaTree::GetNodeLabel(tcNode* pNode, std::wstring& sOut)
 {
     tMakeTreeNodeLabel(pNode, m_pDoc, &m_TreeConfig, &m_Tags, sOut);
+    sOut = tTextShownInARow(m_pDoc, sOut);
 }
 
 wxColour CLemmaTree::GetItemColour(tcNode* pNode) { return tGetTreeItemColour(pNode, m_pDoc); }

@@ -375,10 +375,20 @@ void tcExportFormatted::Outs(const wchar_t* sText, unsigned int uLength, bool bF
             i = j + (cEnd ? 1 : 0);
             continue;
         }
+        const std::wstring sName(sText + i + 1, j - i - 1);
+        // A predefined reference of XML that the schema does not declare is
+        // text the user typed (the ampersand rule keeps a reference only for
+        // the schema's entities): shown as it stands, and no unknown entity.
+        if (cStart == L'&' && cEnd == L';' &&
+            (sName == L"amp" || sName == L"lt" || sName == L"gt" || sName == L"quot" || sName == L"apos"))
+        {
+            m_sOutsBuffer.append(sText + i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
         m_sOutsBuffer.append(1, cStart);
         // Only what could be a reference is one that is missing: an "&"
         // followed by words and a far ";" is a character of the text.
-        const std::wstring sName(sText + i + 1, j - i - 1);
         if (m_pErrors && tIsValidXMLName(sName.c_str()) == 0)
         {
             tcError error;

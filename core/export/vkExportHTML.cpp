@@ -580,7 +580,7 @@ int Export_HTML(tcDocument* pDoc, const SExportOptions& options, void* data)
 int Test_ExportHTML(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sFile)
 {
     tcDebugInfo debugInfo("Test_ExportHTML");
-    tcLog::Log("Test_ExportHTML");
+    tcLog::LogStr("Test_ExportHTML", true);
     if (!sFile)
         return -1;
     if (!pDoc)

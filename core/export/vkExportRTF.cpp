@@ -332,7 +332,7 @@ void tSetRTFExportProgress(tcProgress* pProgress) { g_pRTFProgress = pProgress; 
 int Export_RTF(tcDocument* pDoc, const SExportOptions& options, void* pData)
 {
     tcDebugInfo debugInfo("Export_RTF");
-    tcLog::Log("Export_RTF");
+    tcLog::LogStr("Export_RTF", true);
     if (!pDoc || !pDoc->GetDictionary())
         tAssert("vkExport", 747, "pDoc->GetDictionary()");
     tcDictionary* pRoot = pDoc->GetDictionary();
@@ -414,7 +414,7 @@ int Export_RTF(tcDocument* pDoc, const SExportOptions& options, void* pData)
 int Test_ExportRTF(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sPath)
 {
     tcDebugInfo debugInfo("Test_ExportRTF");
-    tcLog::Log("Test_ExportRTF");
+    tcLog::LogStr("Test_ExportRTF", true);
     if (!sPath)
         return -1;
     if (!pDoc)

@@ -1,6 +1,9 @@
 #include "export/vkSortedEntry.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <map>
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -9,6 +12,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkTextNode.h"
 
 #include <wx/string.h>
 
@@ -105,6 +109,153 @@ void tcExperimentalXML::CalcNodeDepthHelper(tcNode* pNode, int& nDepth)
         ++nDepth;
 }
 
+namespace
+{
+// The text children of a node, joined, without the blanks around them
+// (the indentation of a file between elements).
+std::wstring OwnText(tcNode* pNode)
+{
+    std::wstring s;
+    for (tcNode* p : pNode->GetChildren())
+        if (p->GetClassType() == NODE_TEXTNODE)
+            if (const wchar_t* t = static_cast<tcText*>(p)->GetText())
+                s += t;
+    const size_t nFirst = s.find_first_not_of(L" \t\r\n");
+    if (nFirst == std::wstring::npos)
+        return std::wstring();
+    return s.substr(nFirst, s.find_last_not_of(L" \t\r\n") - nFirst + 1);
+}
+
+// The own text of the first node at or below pNode (in document order)
+// that has one.
+std::wstring FirstText(tcNode* pNode, int nDepth = 0)
+{
+    std::wstring s = OwnText(pNode);
+    if (!s.empty() || nDepth > 64)
+        return s;
+    for (tcNode* p : pNode->GetChildren())
+        if (p->GetClassType() != NODE_TEXTNODE && p->GetElement())
+        {
+            s = FirstText(p, nDepth + 1);
+            if (!s.empty())
+                return s;
+        }
+    return s;
+}
+
+tcNode* FirstChildOfType(tcNode* pNode, const tcElement* pType)
+{
+    for (tcNode* p : pNode->GetChildren())
+        if (p->GetClassType() != NODE_TEXTNODE && p->GetElement() == pType)
+            return p;
+    return nullptr;
+}
+
+std::wstring LabelOf(tcNode* pNode, tcExperimentalXML::teLabel eLabel, tcElement* pChild, tcAttribute* pAttr)
+{
+    switch (eLabel)
+    {
+    case tcExperimentalXML::kLabelOwnText:
+        return OwnText(pNode);
+    case tcExperimentalXML::kLabelChildText:
+        if (tcNode* p = FirstChildOfType(pNode, pChild))
+            return FirstText(p);
+        return std::wstring();
+    case tcExperimentalXML::kLabelAttribute:
+        return pNode->GetAttributeDisplayAsString(pAttr, L",");
+    default:
+        return std::wstring();
+    }
+}
+
+// True when the nodes give more than one value (with one node: a value
+// that is not empty).
+bool Varies(const std::vector<tcNode*>& apNodes, tcExperimentalXML::teLabel eLabel, tcElement* pChild,
+            tcAttribute* pAttr)
+{
+    const std::wstring sFirst = LabelOf(apNodes.front(), eLabel, pChild, pAttr);
+    if (apNodes.size() == 1)
+        return !sFirst.empty();
+    for (size_t i = 1; i < apNodes.size(); ++i)
+        if (LabelOf(apNodes[i], eLabel, pChild, pAttr) != sFirst)
+            return true;
+    return false;
+}
+}
+
+std::wstring tcExperimentalXML::Label() const
+{
+    if (!pRowNode || m_eLabel == kLabelNone)
+        return std::wstring();
+    std::wstring s = LabelOf(pRowNode, m_eLabel, m_pLabelChild, m_pLabelAttr);
+    // One line of the list.
+    std::replace(s.begin(), s.end(), L'\n', L' ');
+    std::replace(s.begin(), s.end(), L'\t', L' ');
+    return s;
+}
+
+void tcExperimentalXML::ChooseLabels(const std::vector<tcExperimentalXML*>& apRows)
+{
+    // The rows by element type, in the order the types are met.
+    std::vector<tcElement*> apTypes;
+    std::map<tcElement*, std::vector<tcExperimentalXML*>> mapRows;
+    for (tcExperimentalXML* p : apRows)
+        if (p->pRowNode && p->pRowNode->GetElement())
+        {
+            std::vector<tcExperimentalXML*>& a = mapRows[p->pRowNode->GetElement()];
+            if (a.empty())
+                apTypes.push_back(p->pRowNode->GetElement());
+            a.push_back(p);
+        }
+    std::vector<tcNode*> apNodes;
+    for (tcElement* pType : apTypes)
+    {
+        const std::vector<tcExperimentalXML*>& aRows = mapRows[pType];
+        apNodes.clear();
+        for (tcExperimentalXML* p : aRows)
+            apNodes.push_back(p->pRowNode);
+        // The child types in the order met, a lexical unit first.
+        std::vector<tcElement*> apChildren;
+        for (tcNode* pNode : apNodes)
+            for (tcNode* c : pNode->GetChildren())
+                if (c->GetClassType() != NODE_TEXTNODE && c->GetElement() &&
+                    std::find(apChildren.begin(), apChildren.end(), c->GetElement()) == apChildren.end())
+                {
+                    const wchar_t* sName = c->GetElement()->GetName();
+                    if (sName && std::wcscmp(sName, L"lexical-unit") == 0)
+                        apChildren.insert(apChildren.begin(), c->GetElement());
+                    else
+                        apChildren.push_back(c->GetElement());
+                }
+        teLabel eLabel = kLabelNone;
+        tcElement* pChild = nullptr;
+        tcAttribute* pAttr = nullptr;
+        const bool bLexicalUnit = !apChildren.empty() && apChildren.front()->GetName() &&
+                                  std::wcscmp(apChildren.front()->GetName(), L"lexical-unit") == 0;
+        if (bLexicalUnit)
+            eLabel = kLabelChildText, pChild = apChildren.front();
+        else if (Varies(apNodes, kLabelOwnText, nullptr, nullptr))
+            eLabel = kLabelOwnText;
+        // A lone node (the root, a header) is not named by what its first
+        // child holds, which is that child's own name.
+        for (size_t i = 0; eLabel == kLabelNone && apNodes.size() > 1 && i < apChildren.size(); ++i)
+            if (Varies(apNodes, kLabelChildText, apChildren[i], nullptr))
+                eLabel = kLabelChildText, pChild = apChildren[i];
+        for (unsigned i = 0; eLabel == kLabelNone && i < pType->GetNumAttributes(); ++i)
+        {
+            tcAttribute* p = pType->GetAttribute(static_cast<int>(i));
+            if (p && Varies(apNodes, kLabelAttribute, nullptr, p))
+                eLabel = kLabelAttribute, pAttr = p;
+        }
+        for (tcExperimentalXML* p : aRows)
+        {
+            p->m_eLabel = eLabel;
+            p->m_pLabelChild = pChild;
+            p->m_pLabelAttr = pAttr;
+        }
+    }
+}
+
 bool tcExperimentalXML::GetVal(wxString& sText)
 {
     if (pRowNode && pRowNode->GetElement())
@@ -113,6 +264,9 @@ bool tcExperimentalXML::GetVal(wxString& sText)
         CalcNodeDepthHelper(pRowNode, nDepth);
         sText += wxString(static_cast<size_t>(nDepth), L' ');
         sText += pRowNode->GetElementName();
+        const std::wstring sLabel = Label();
+        if (!sLabel.empty())
+            sText += L"  " + sLabel;
     }
     return true;
 }

@@ -58,7 +58,8 @@ public:
 };
 
 // tcExperimentalXML lists a plain XML document as an indented tree of
-// element names.
+// element names, each with the value that tells it from the other nodes of
+// its element type (its headword, ChooseLabels).
 class tcExperimentalXML : public tcSortedEntry
 {
 public:
@@ -66,6 +67,29 @@ public:
     bool GetVal(wxString& sText) override;
     // Adds the number of ancestors of the node to nDepth.
     static void CalcNodeDepthHelper(tcNode* pNode, int& nDepth);
+    // Gives every row the headword of its element type: the first of these
+    // whose value varies between the type's nodes (with one node, that is
+    // not empty): the node's own text, the first text inside a child of
+    // one element type (children in the order met; a "lexical-unit" child
+    // first, the headword of a LIFT entry; not for a type of one node), an
+    // attribute in the type's order. A type where none varies shows its
+    // name only.
+    static void ChooseLabels(const std::vector<tcExperimentalXML*>& apRows);
+
+    // Where the headword is read: nothing, the own text, the first text
+    // inside the first child of m_pLabelChild's type, or m_pLabelAttr.
+    enum teLabel : unsigned char
+    {
+        kLabelNone,
+        kLabelOwnText,
+        kLabelChildText,
+        kLabelAttribute,
+    };
+    teLabel m_eLabel = kLabelNone;
+    tcElement* m_pLabelChild = nullptr;
+    tcAttribute* m_pLabelAttr = nullptr;
+    // The headword as the row shows it; empty when there is none.
+    std::wstring Label() const;
 };
 
 // tcExperimentalTMX is one translation unit of a translation memory.

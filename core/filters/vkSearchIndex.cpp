@@ -499,7 +499,7 @@ bool tcSearchIndex::Covers(tcNode* pEntry) const
 
 unsigned int tcSearchIndex::GenerateIndex()
 {
-    tcLog::Log("GenerateIndex");
+    tcLog::LogStr("GenerateIndex", true);
     tcStopWatch watch;
     watch.Resume();
     InvalidateIndex();
@@ -680,7 +680,7 @@ void tcSearchIndexManager::DoneSearchIndexManager()
 
 void tcSearchIndexManager::InitSearchIndexes(tcDocument* pDoc)
 {
-    tcLog::Log("InitSearchIndexes");
+    tcLog::LogStr("InitSearchIndexes", true);
     if (!pDoc)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
@@ -701,7 +701,7 @@ void tcSearchIndexManager::InitSearchIndexes(tcDocument* pDoc)
 
 void tcSearchIndexManager::DestroySearchIndexes(tcDocument* pDoc)
 {
-    tcLog::Log("DestroySearchIndexes");
+    tcLog::LogStr("DestroySearchIndexes", true);
     if (!pDoc)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_Lock);

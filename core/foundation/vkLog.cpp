@@ -8,6 +8,7 @@
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkSecretMask.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
 
@@ -631,6 +632,15 @@ void tEcho(const char* pText, size_t nBytes, bool bLineEnd)
 
 uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false, int nIndentExtra = 0)
 {
+    // No URL's password or token reaches the file or the terminal, whoever
+    // logs the address.
+    std::string sMasked;
+    if (nBytes > 3 && memmem(pText, nBytes, "://", 3) && std::memchr(pText, '@', nBytes))
+    {
+        sMasked = tMaskURLUserInfo(std::string(pText, nBytes));
+        pText = sMasked.data();
+        nBytes = sMasked.size();
+    }
     tsLogQueue& q = tQueue();
     const bool bPrefix = !g_bLogContinues;
     g_bLogContinues = false;
@@ -764,6 +774,9 @@ void tcLog::Done()
     g_LogLock = nullptr;
 }
 
+// Log writes no line end and marks no continuation, so the next write's
+// prefix would land inside its line: names and other whole lines go through
+// LogStr with the line end, the pieces of one line through vkLogN.
 void tcLog::Log(const char* sText)
 {
     if (!sText || !*sText)

@@ -140,7 +140,61 @@ bool tMaskCredentials(const std::wstring& s, size_t nQ, std::wstring& sOut)
 }
 }
 
-std::wstring tMaskSecrets(const std::wstring& sText)
+namespace
+{
+// URLs: "scheme://" then the authority, which ends at "/", "?", "#", a blank,
+// a quote or an angle bracket; its user information runs to its last "@".
+template <typename C> bool tIsSchemeChar(C c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+template <typename C> bool tEndsAuthority(C c)
+{
+    return c == '/' || c == '?' || c == '#' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' ||
+           c == '\'' || c == '<' || c == '>';
+}
+
+template <typename S> S tMaskURLUserInfoOf(const S& sText)
+{
+    using C = typename S::value_type;
+    const C aSep[] = {':', '/', '/', 0};
+    const C aMask[] = {'*', '*', '*', 0};
+    S s = sText;
+    for (size_t nSep = s.find(aSep); nSep != S::npos; nSep = s.find(aSep, nSep + 1))
+    {
+        if (nSep == 0 || !tIsSchemeChar(s[nSep - 1]))
+            continue;
+        const size_t nFrom = nSep + 3;
+        size_t nEnd = nFrom;
+        while (nEnd < s.size() && !tEndsAuthority(s[nEnd]))
+            ++nEnd;
+        const size_t nAt = s.rfind(C('@'), nEnd == 0 ? 0 : nEnd - 1);
+        if (nAt == S::npos || nAt < nFrom || nAt >= nEnd)
+            continue;
+        const size_t nColon = s.find(C(':'), nFrom);
+        const size_t nMaskFrom = nColon != S::npos && nColon < nAt ? nColon + 1 : nFrom;
+        if (nAt > nMaskFrom)
+            s.replace(nMaskFrom, nAt - nMaskFrom, aMask);
+    }
+    return s;
+}
+}
+
+std::wstring tMaskURLUserInfo(const std::wstring& sText)
+{
+    return sText.find(L"://") == std::wstring::npos ? sText : tMaskURLUserInfoOf(sText);
+}
+
+std::string tMaskURLUserInfo(const std::string& sText)
+{
+    return sText.find("://") == std::string::npos ? sText : tMaskURLUserInfoOf(sText);
+}
+
+namespace
+{
+std::wstring tMaskSourceSecrets(const std::wstring& sText)
 {
     std::wstring sOut;
     const size_t nTagged = tTaggedCredentialsEnd(sText);
@@ -158,16 +212,21 @@ std::wstring tMaskSecrets(const std::wstring& sText)
         return sMasked;
     }
     // "user:password?source" without a tag: a user name holds no "=", a
-    // connection string before its "?" always does.
+    // connection string before its "?" always does. A URL's "scheme://" is
+    // no log-on: its query stays, its user information is masked as a URL's.
     const size_t nQ = sText.find(L'?');
     if (nQ != std::wstring::npos && nQ > 0)
     {
         const size_t nColon = sText.find(L':');
-        if (nColon < nQ && !tHasEquals(sText, 0, nColon) && tMaskCredentials(sText, nQ, sOut))
+        if (nColon < nQ && !tHasEquals(sText, 0, nColon) && sText.compare(nColon + 1, 2, L"//") != 0 &&
+            tMaskCredentials(sText, nQ, sOut))
             return sOut;
     }
     return tMaskConnectionString(sText);
 }
+}
+
+std::wstring tMaskSecrets(const std::wstring& sText) { return tMaskURLUserInfo(tMaskSourceSecrets(sText)); }
 
 std::wstring tMaskedGroupName(const std::wstring& sText)
 {

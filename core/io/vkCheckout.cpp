@@ -156,6 +156,9 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
     switch (status.m_nStatus)
     {
     case CHECKOUT_UNKNOWN:
+        // The store told the user why already.
+        if (status.m_bReported)
+            return false;
         return refuse(sFailedStatus);
     case CHECKOUT_CHECKEDOUTSELF:
         return true;

@@ -31,6 +31,7 @@ const wchar_t* const g_sFrameReadFromTBX = L"tbx-file";
 const wchar_t* const g_sTBXReadWithHeader = L"1";
 const wchar_t* const g_sTBXReadWithoutHeader = L"no header";
 const wchar_t* const g_sFrameOlderLangSets = L"lang-attribute-langsets";
+const wchar_t* const g_sFrameTBXMinNames = L"tbx-min-names";
 
 namespace
 {
@@ -591,7 +592,8 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     std::vector<std::pair<const wchar_t*, tcNode*>>& aLangSets = m_aLangSets;
     aLangSets.clear();
     const tsTBXNames& names = m_bTBXMin ? kTBXMinNames : m_bTBX2019 ? kTBX2019Names : kMartifNames;
-    tcNode* pTermEntry = CreateNodeByElementName(names.sEntry);
+    tcNode* pTermEntry =
+        CreateNodeByElementName(m_sMinConceptName.empty() ? names.sEntry : m_sMinConceptName.c_str());
     pBody->AddChildLast(pTermEntry);
     if (!m_bFromFile)
     {
@@ -634,7 +636,8 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
                     }
             if (!pLangSet)
             {
-                pLangSet = CreateNodeByElementName(names.sLangSet);
+                pLangSet =
+                    CreateNodeByElementName(m_sMinLangSetName.empty() ? names.sLangSet : m_sMinLangSetName.c_str());
                 pTermEntry->AddChildLast(pLangSet);
                 // A term type read from TBX carries its language code.
                 tcAttribute* pCode = pType->FindAttributeByName(L"xml:lang");
@@ -1383,6 +1386,14 @@ void tcExportTBX::WriteSection(tcNode* pSection)
         }
     m_setSeparateLangSets.clear();
     m_setOlderLangSets.clear();
+    m_sMinConceptName.clear();
+    m_sMinLangSetName.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameTBXMinNames); ps && m_bTBXMin)
+    {
+        const size_t nBlank = ps->find(L' ');
+        m_sMinConceptName = ps->substr(0, nBlank);
+        m_sMinLangSetName = nBlank == std::wstring::npos ? std::wstring() : ps->substr(nBlank + 1);
+    }
     for (const auto& part : {std::make_pair(g_sFrameSeparateLangSets, &m_setSeparateLangSets),
                              std::make_pair(g_sFrameOlderLangSets, &m_setOlderLangSets)})
         if (const std::wstring* ps = frame.Find(part.first))

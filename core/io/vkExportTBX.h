@@ -38,6 +38,9 @@ extern const wchar_t* const g_sTBXReadWithoutHeader;
 // nodes that open a language set naming its language with lang (older
 // martif files) instead of xml:lang.
 extern const wchar_t* const g_sFrameOlderLangSets;
+// The key of the part that holds the names a TBX-Min file gave its concepts
+// and its language sections, parted by a blank ("termEntry langSet").
+extern const wchar_t* const g_sFrameTBXMinNames;
 
 // The host of the XCS address in the default TBX header.
 extern const wchar_t* const g_sTBXXCSHost;
@@ -186,6 +189,10 @@ private:
     bool m_bTBX2019 = false;
     // Written as TBX-Min: root TBX, header, entry, langGroup, termGroup, no text.
     bool m_bTBXMin = false;
+    // The TBX-Min file's own names of concepts and language sections, when
+    // it was read from one; empty for the dialect's names.
+    std::wstring m_sMinConceptName;
+    std::wstring m_sMinLangSetName;
 
 public:
     // Empty attributes of the document's nodes (may be null).

@@ -1173,16 +1173,17 @@ void tcExportXML::WriteXMLReferencesNode(tcReferences* pRefs)
             tcEntry* pTarget = pRefs->GetRefEntry(static_cast<int>(i));
             if (!pTarget)
                 continue;
-            const unsigned nEntryID = pRefs->GetRefEntryID(static_cast<int>(i));
             WriteIndent();
             m_pStream->Write("<reflemma lemmaid=\"");
             m_pStream->WriteInt(pTarget->GetID());
             m_pStream->Write("\" type=\"");
             m_pStream->WriteInt(pRefs->GetRefType(static_cast<int>(i)));
             m_pStream->Write("\">");
-            const int nSenses = pRefs->GetNumRefSenses(nEntryID);
+            // The record's own senses: another record of the entry may
+            // be of another type.
+            const int nSenses = pRefs->GetNumRefSensesOfRecord(static_cast<int>(i));
             for (int j = 0; j < nSenses; ++j)
-                if (tcNode* pSense = pRefs->GetRefSense(nEntryID, j))
+                if (tcNode* pSense = pRefs->GetRefSenseOfRecord(static_cast<int>(i), j))
                 {
                     m_pStream->Write("<refsense senseid=\"");
                     m_pStream->WriteInt(pSense->GetID());
@@ -1225,9 +1226,9 @@ void tcExportXML::WriteXMLReferencesOfType(tcReferences* pRefs, unsigned nTypeID
     WriteEscapedAttr(sName.c_str());
     m_pStream->Write("\">\n");
     ++m_nIndent;
-    for (int i = 0; i < nRefs; ++i)
-        if (tcEntry* pTarget = pRefs->GetRefEntryOfType(nTypeID, i))
-            WriteRefLemmaString(pRefs, pTarget->GetID());
+    for (unsigned i = 0; i < pRefs->GetNumRefEntries(); ++i)
+        if (pRefs->GetRefType(static_cast<int>(i)) == nTypeID && pRefs->GetRefEntry(static_cast<int>(i)))
+            WriteRefRecordString(pRefs, static_cast<int>(i));
     --m_nIndent;
     WriteIndent();
     m_pStream->Write("</reftypegroup>\n");
@@ -1235,17 +1236,20 @@ void tcExportXML::WriteXMLReferencesOfType(tcReferences* pRefs, unsigned nTypeID
 
 void tcExportXML::WriteRefLemmaString(tcReferences* pRefs, unsigned nEntryID)
 {
-    tcEntry* pTarget = nullptr;
-    unsigned nRecordEntryID = 0;
-    for (unsigned i = 0; i < pRefs->GetNumRefEntries() && !pTarget; ++i)
+    for (unsigned i = 0; i < pRefs->GetNumRefEntries(); ++i)
     {
         tcEntry* p = pRefs->GetRefEntry(static_cast<int>(i));
         if (p && p->GetID() == nEntryID)
         {
-            pTarget = p;
-            nRecordEntryID = pRefs->GetRefEntryID(static_cast<int>(i));
+            WriteRefRecordString(pRefs, static_cast<int>(i));
+            return;
         }
     }
+}
+
+void tcExportXML::WriteRefRecordString(tcReferences* pRefs, int nRecord)
+{
+    tcEntry* pTarget = pRefs->GetRefEntry(nRecord);
     if (!pTarget)
         return;
     WriteIndent();
@@ -1272,10 +1276,10 @@ void tcExportXML::WriteRefLemmaString(tcReferences* pRefs, unsigned nEntryID)
             m_pStream->WriteChar('"');
         }
     }
-    if (pRefs->GetNumRefSenses(nRecordEntryID) > 0)
+    if (pRefs->GetNumRefSensesOfRecord(nRecord) > 0)
     {
         wxString s;
-        tAppendRefSenseString(pRefs, s, nRecordEntryID, m_sSenseRefPrefix.c_str(), pStyles);
+        tAppendRecordSenseString(pRefs, s, nRecord, m_sSenseRefPrefix.c_str(), pStyles);
         m_pStream->Write(" senses=\"");
         WriteEscapedAttr(s.wc_str());
         m_pStream->WriteChar('"');

@@ -82,6 +82,8 @@ public:
     virtual void WriteXMLStyles();
     virtual void WriteXMLDoc();
     virtual void WriteRefLemmaString(tcReferences* pRefs, unsigned nEntryID);
+    // One reference in its text form, with the senses of that record.
+    void WriteRefRecordString(tcReferences* pRefs, int nRecord);
     virtual void WriteXMLReferencesNode(tcReferences* pRefs);
     virtual void WriteXMLReferencesOfType(tcReferences* pRefs, unsigned nTypeID);
     virtual void WriteIndent();

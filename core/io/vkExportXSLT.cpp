@@ -281,6 +281,9 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
     const std::string sHeadword = tMakeStrictXMLName8(pHeadword ? pHeadword->GetName() : L"");
     const std::string& sEntryID = NodeIDAttrName8(pEntryType);
 
+    // Version 1.0, what the stylesheet uses and what browsers and xsltproc
+    // run: a higher version puts them into forwards-compatible mode, which
+    // warns and passes over mistakes instead of reporting them.
     Line(o, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
             "xmlns:kelvonilex=\"kelvonilex\" exclude-result-prefixes=\"kelvonilex\">");
     Line(o, "<xsl:output method=\"html\" version=\"1.0\" encoding=\"UTF-8\" indent=\"yes\"/>");

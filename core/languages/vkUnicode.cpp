@@ -90,7 +90,7 @@ void tcUnicodeDatabase::UnloadUnicodeDB()
 void tcUnicodeDatabase::LoadUnicodeDB(const std::wstring& sFolder)
 {
     tcDebugInfo di("LoadUnicodeDB");
-    tcLog::Log("LoadUnicodeDB");
+    tcLog::LogStr("LoadUnicodeDB", true);
     vkLog(L"Loading Unicode Character Database");
     FreeNames();
     std::wstring sPath = tPathCombineW(sFolder, L"UnicodeDatabase.dat");
@@ -224,7 +224,7 @@ void tcUnicodeDatabase::CharNameSearch(const wchar_t* sText, std::vector<uint32_
 bool tcUnicodeDatabase::LoadUnicodeBlocks(const std::wstring& sFolder)
 {
     tcDebugInfo di("LoadUnicodeBlocks");
-    tcLog::Log("LoadUnicodeBlocks");
+    tcLog::LogStr("LoadUnicodeBlocks", true);
     if (!m_pBlocks)
         m_pBlocks = new std::vector<tsUniBlock>;
     m_pBlocks->clear();

@@ -706,6 +706,8 @@ void tcNode::RemoveChildByIndex(unsigned int uIndex)
 void tcNode::ReplaceChild(tcNode* pOld, tcNode* pNew)
 {
     const int nIndex = pOld ? FindIndex(pOld) : -1;
+    // A soft assertion, not the end of the process: a caller's stale node
+    // leaves the tree as it was instead of losing the user's unsaved work.
     if (tSoftAssert(nIndex >= 0, "vkNode", 1732, "nIndex>=0", L"ReplaceChild: the node is not a child"))
         return;
     if (!CanAttach(pNew, "ReplaceChild"))

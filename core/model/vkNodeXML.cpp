@@ -5,10 +5,13 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkStrSplit.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkUtils.h"
 #include "foundation/vkXML.h"
 #include "model/vkIDAssigner.h"
 #include "model/vkPCDATAConversion.h"
 #include "foundation/vkAppContext.h"
+#include "model/vkBlock.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
@@ -219,23 +222,55 @@ void tSayLeftOut(tcNode* pNode, const std::wstring& sList)
 }
 } // namespace
 
+namespace
+{
+// The value of the named attribute, "" when the type lacks it.
+std::wstring tNamedValue(const tcNode* pNode, const wchar_t* sName)
+{
+    tcElement* pType = pNode->GetElement();
+    tcAttribute* pAttr = pType ? pType->FindAttributeByName(sName) : nullptr;
+    return pAttr ? const_cast<tcNode*>(pNode)->GetAttributeDisplayAsString(pAttr, L",") : std::wstring();
+}
+
+std::wstring tEntryName(const tcNode* pEntry)
+{
+    if (pEntry->IsKindOfClass(NODE_ENTRY))
+        if (const wchar_t* s = static_cast<const tcEntry*>(pEntry)->GetLemmaSign(); s && *s)
+            return s;
+    // A concept's first term.
+    std::vector<const tcNode*> aStack{pEntry};
+    while (!aStack.empty())
+    {
+        const tcNode* p = aStack.back();
+        aStack.pop_back();
+        const std::wstring s = tNamedValue(p, L"Term");
+        if (!s.empty())
+            return s;
+        const tcNodeChildren& aKids = p->GetChildren();
+        for (auto it = aKids.rbegin(); it != aKids.rend(); ++it)
+            if (*it)
+                aStack.push_back(*it);
+    }
+    // A translation unit's or concept's own identifier.
+    for (const wchar_t* sName : {L"tuid", L"id"})
+    {
+        const std::wstring s = tNamedValue(pEntry, sName);
+        if (!s.empty())
+            return s;
+    }
+    return std::wstring();
+}
+} // namespace
+
 std::wstring tEntryNameForMessages(const tcNode* pEntry)
 {
     if (!pEntry)
         return std::wstring();
-    if (pEntry->IsKindOfClass(NODE_ENTRY))
-        if (const wchar_t* s = static_cast<const tcEntry*>(pEntry)->GetLemmaSign(); s && *s)
-            return s;
-    // A translation unit's or concept's own identifier.
-    if (tcElement* pType = pEntry->GetElement())
-        for (const wchar_t* sName : {L"tuid", L"id"})
-            if (tcAttribute* pAttr = pType->FindAttributeByName(sName))
-            {
-                const std::wstring s = const_cast<tcNode*>(pEntry)->GetAttributeDisplayAsString(pAttr, L",");
-                if (!s.empty())
-                    return s;
-            }
-    return std::wstring();
+    // Without the characters a message about them says were left out.
+    std::wstring s = tEntryName(pEntry);
+    s.erase(std::remove_if(s.begin(), s.end(), [](wchar_t c) { return !tIsXMLCharacter(static_cast<uint32_t>(c)); }),
+            s.end());
+    return s;
 }
 
 __thread int g_nEntryXMLDepth __attribute__((tls_model("initial-exec"))) = 0;
@@ -262,6 +297,109 @@ tcEntryXMLRun::~tcEntryXMLRun()
 {
     g_pRunNamed = static_cast<std::set<const tcNode*>*>(m_pPrevious);
     delete static_cast<std::set<const tcNode*>*>(m_pNamed);
+}
+
+namespace
+{
+const _tGUID kGivenEmptyBlockGUID = {
+    {0x3C, 0x71, 0xA9, 0x5E, 0x0B, 0xD2, 0x4F, 0x86, 0x9A, 0x14, 0x6E, 0xC3, 0x58, 0x27, 0xF0, 0x91}};
+
+// The parsed record of the last block read, by its bytes: imports are rare,
+// writes of entry XML many and on several threads.
+std::mutex g_GivenEmptyMutex;
+std::vector<unsigned char> g_aGivenEmptyBytes;
+std::set<std::pair<unsigned int, std::wstring>> g_aGivenEmpty;
+// Attributes written only where given ("=element-ID name" lines), or all
+// of them (a "*" line).
+std::set<std::pair<unsigned int, std::wstring>> g_aGivenOnly;
+bool g_bAllGivenOnly = false;
+
+// Parses the block into the record above; the mutex held.
+void tReadGivenEmptyBlock(const tcBlock* pBlock)
+{
+    if (g_aGivenEmptyBytes.size() == pBlock->GetSize() &&
+        std::equal(g_aGivenEmptyBytes.begin(), g_aGivenEmptyBytes.end(), pBlock->GetData()))
+        return;
+    g_aGivenEmptyBytes.assign(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize());
+    g_aGivenEmpty.clear();
+    g_aGivenOnly.clear();
+    g_bAllGivenOnly = false;
+    const std::wstring sLines = tFromUTF8(std::string(g_aGivenEmptyBytes.begin(), g_aGivenEmptyBytes.end()));
+    for (size_t n = 0; n < sLines.size();)
+    {
+        const size_t e = std::min(sLines.find(L'\n', n), sLines.size());
+        const size_t nBlank = sLines.find(L' ', n);
+        if (sLines.compare(n, e - n, L"*") == 0)
+            g_bAllGivenOnly = true;
+        else if (nBlank < e && sLines[n] == L'=')
+            g_aGivenOnly.emplace(static_cast<unsigned int>(std::wcstoul(sLines.c_str() + n + 1, nullptr, 10)),
+                                 sLines.substr(nBlank + 1, e - nBlank - 1));
+        else if (nBlank < e)
+            g_aGivenEmpty.emplace(static_cast<unsigned int>(std::wcstoul(sLines.c_str() + n, nullptr, 10)),
+                                  sLines.substr(nBlank + 1, e - nBlank - 1));
+        n = e + 1;
+    }
+}
+
+const tcBlock* tGivenEmptyBlock(const tcDocument* pDoc)
+{
+    const tcBlock* pBlock = pDoc ? pDoc->GetBlockByID(kGivenEmptyBlockGUID, 0) : nullptr;
+    return pBlock && pBlock->GetData() ? pBlock : nullptr;
+}
+}
+
+void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines)
+{
+    if (!pDoc || sLines.empty())
+        return;
+    const std::string s = tToUTF8(sLines);
+    pDoc->SetBlockLoad(kGivenEmptyBlockGUID, 0, L"GivenEmptyAttributes", s.data(), static_cast<unsigned>(s.size()));
+}
+
+bool tHasGivenEmptyAttributes(const tcDocument* pDoc) { return tGivenEmptyBlock(pDoc) != nullptr; }
+
+void tAddGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines)
+{
+    if (!pDoc || sLines.empty())
+        return;
+    std::string s;
+    if (const tcBlock* pBlock = tGivenEmptyBlock(pDoc))
+        s.assign(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize());
+    s += tToUTF8(sLines);
+    pDoc->SetBlock(kGivenEmptyBlockGUID, 0, L"GivenEmptyAttributes", s.data(), static_cast<unsigned>(s.size()));
+}
+
+void tMarkAttributeGivenOnly(tcDocument* pDoc, const tcElement* pElement, const tcAttribute* pAttr)
+{
+    if (pElement && pAttr && pAttr->GetName())
+        tAddGivenEmptyAttributes(pDoc, L"=" + std::to_wstring(pElement->GetID()) + L" " + pAttr->GetName() + L"\n");
+}
+
+bool tIsGivenEmptyAttribute(const tcDocument* pDoc, unsigned int uNodeID, const wchar_t* sName)
+{
+    const tcBlock* pBlock = tGivenEmptyBlock(pDoc);
+    if (!pBlock || !sName)
+        return false;
+    std::lock_guard<std::mutex> lock(g_GivenEmptyMutex);
+    tReadGivenEmptyBlock(pBlock);
+    return g_aGivenEmpty.count({uNodeID, sName}) != 0;
+}
+
+bool tWritesEmptyAttribute(const tcDocument* pDoc, const tcNode* pNode, const tcAttribute* pAttr)
+{
+    if (!pDoc || !pNode || !pAttr || !pAttr->GetName())
+        return true;
+    // A document read with an inferred schema holds only what its file gave.
+    const bool bAll = pDoc->DocumentTypeIs(L"XML");
+    const tcBlock* pBlock = tGivenEmptyBlock(pDoc);
+    if (!pBlock)
+        return !bAll;
+    const tcElement* pElement = pNode->GetElement();
+    std::lock_guard<std::mutex> lock(g_GivenEmptyMutex);
+    tReadGivenEmptyBlock(pBlock);
+    if (!bAll && !g_bAllGivenOnly && !(pElement && g_aGivenOnly.count({pElement->GetID(), pAttr->GetName()})))
+        return true;
+    return g_aGivenEmpty.count({pNode->GetID(), pAttr->GetName()}) != 0;
 }
 
 void tForgetEntryXMLWarnings(const tcDocument* pDoc)
@@ -301,6 +439,8 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
             continue;
         std::wstring sValue = pAttr->GetType() == ATTR_LUASCRIPT ? GetAttributeRawAsString(pAttr, L",")
                                                                  : GetAttributeDisplayAsString(pAttr, L",");
+        if (sValue.empty() && !tWritesEmptyAttribute(pDoc, this, pAttr))
+            continue;
         s += L' ';
         s += pAttr->GetName() ? pAttr->GetName() : L"";
         s += L"=\"";
@@ -324,10 +464,12 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
             s += L"\" type=\"";
             s += std::to_wstring(pRefs->GetRefType(static_cast<int>(i)));
             s += L"\">";
-            int nSenses = pRefs->GetNumRefSenses(pTarget->GetID());
+            // The record's own senses: another record of the entry may be
+            // of another type.
+            const int nSenses = pRefs->GetNumRefSensesOfRecord(static_cast<int>(i));
             for (int k = 0; k < nSenses; ++k)
             {
-                tcNode* pSense = pRefs->GetRefSense(pTarget->GetID(), k);
+                tcNode* pSense = pRefs->GetRefSenseOfRecord(static_cast<int>(i), k);
                 if (!pSense)
                     continue;
                 s += L"<refsense senseid=\"";
@@ -1057,24 +1199,47 @@ bool tcNode::ParseXMLWorker(const wxString& sText, tcDocument* pDoc, std::vector
     return scanner.Run();
 }
 
-bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+namespace
+{
+// The first error a parse left among the nodes, described; "" without one.
+std::wstring tFirstParseError(const std::vector<tcNode*>& aNodes)
+{
+    std::vector<tcNode*> aStack(aNodes.rbegin(), aNodes.rend());
+    while (!aStack.empty())
+    {
+        tcNode* p = aStack.back();
+        aStack.pop_back();
+        if (p->IsClass(NODE_ERROR))
+            return static_cast<tcErrorNode*>(p)->GetErrorText();
+        const tcNodeChildren& aKids = p->GetChildren();
+        for (auto it = aKids.rbegin(); it != aKids.rend(); ++it)
+            if (*it)
+                aStack.push_back(*it);
+    }
+    return std::wstring();
+}
+
+// ParseXML of pThis; with bWhole, the replace mode changes nothing when the
+// text holds an error.
+bool tParseXMLRun(tcNode* pThis, const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes,
+                  bool bWhole, std::wstring* pError)
 {
     if (nIndex < -1)
         return false;
     if (!pDoc)
-        pDoc = tGetNodeDoc(this);
+        pDoc = tGetNodeDoc(pThis);
 
     tsParseRun run;
     const bool bOuter = g_pParseRun == nullptr;
     if (bOuter)
     {
-        tcNode* pTop = this;
+        tcNode* pTop = pThis;
         while (pTop->GetParent())
             pTop = pTop->GetParent();
         run.pTop = pTop;
         if (nIndex >= 0 && !pNodes)
-            for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size(); ++i)
-                tCollectIDs(GetChildren()[i], run.aReplaceable);
+            for (size_t i = static_cast<size_t>(nIndex); i < pThis->GetChildren().size(); ++i)
+                tCollectIDs(pThis->GetChildren()[i], run.aReplaceable);
         g_pParseRun = &run;
     }
     ++g_pParseRun->nDepth;
@@ -1082,7 +1247,7 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     Evt_NodeInserted.Suppress();
     std::vector<tcNode*> aTemp;
     std::vector<tcNode*>* pOut = (nIndex != -1 && !pNodes) ? &aTemp : pNodes;
-    bool bResult = ParseXMLWorker(sText, pDoc, pOut);
+    bool bResult = pThis->ParseXMLWorker(sText, pDoc, pOut);
     Evt_NodeInserted.Allow();
 
     --g_pParseRun->nDepth;
@@ -1090,13 +1255,21 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     {
         g_pParseRun = nullptr;
         if (run.bMadeReferences)
-            tNoteReferencesMoved(this);
+            tNoteReferencesMoved(pThis);
     }
 
+    if (bWhole && !bResult && nIndex >= 0 && !pNodes)
+    {
+        if (pError)
+            *pError = tFirstParseError(aTemp);
+        for (tcNode* p : aTemp)
+            tDiscard(pDoc, p);
+        return false;
+    }
     if (nIndex >= 0 && pNodes)
     {
-        while (GetNumChildren() > static_cast<unsigned int>(nIndex))
-            tDiscard(pDoc, GetChildren()[static_cast<size_t>(nIndex)]);
+        while (pThis->GetNumChildren() > static_cast<unsigned int>(nIndex))
+            tDiscard(pDoc, pThis->GetChildren()[static_cast<size_t>(nIndex)]);
     }
     else if (nIndex >= 0)
     {
@@ -1105,9 +1278,9 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         // repeats the children finds each at once.
         std::unordered_map<tcNode*, size_t> aTwin;
         size_t nFrom = 0;
-        for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size();)
+        for (size_t i = static_cast<size_t>(nIndex); i < pThis->GetChildren().size();)
         {
-            tcNode* pChild = GetChildren()[i];
+            tcNode* pChild = pThis->GetChildren()[i];
             bool bKeep = false;
             for (size_t n = 0; n < aTemp.size() && !bKeep; ++n)
             {
@@ -1132,27 +1305,67 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         {
             const size_t p = static_cast<size_t>(nIndex) + k;
             tcNode* pNew = aTemp[k];
-            if (p < GetChildren().size() && equal(GetChildren()[p], k))
+            if (p < pThis->GetChildren().size() && equal(pThis->GetChildren()[p], k))
             {
                 tDiscard(pDoc, pNew);
                 continue;
             }
             tcNode* pPlace = pNew;
-            for (size_t q = p + 1; q < GetChildren().size(); ++q)
-                if (equal(GetChildren()[q], k))
+            for (size_t q = p + 1; q < pThis->GetChildren().size(); ++q)
+                if (equal(pThis->GetChildren()[q], k))
                 {
-                    pPlace = GetChildren()[q];
+                    pPlace = pThis->GetChildren()[q];
                     pPlace->RemoveNode();
                     tDiscard(pDoc, pNew);
                     break;
                 }
-            if (p >= GetChildren().size())
-                AddChildLast(pPlace);
+            if (p >= pThis->GetChildren().size())
+                pThis->AddChildLast(pPlace);
             else
-                InsertChild(static_cast<int>(p), pPlace);
+                pThis->InsertChild(static_cast<int>(p), pPlace);
         }
     }
     return bResult;
+}
+} // namespace
+
+bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+{
+    return tParseXMLRun(this, sText, pDoc, nIndex, pNodes, false, nullptr);
+}
+
+bool tParseXMLWhole(tcNode* pNode, const wxString& sText, tcDocument* pDoc, int nIndex, std::wstring* pError)
+{
+    if (!pNode)
+        return false;
+    if (pNode->IsClass(NODE_CDATA))
+    {
+        // A section's text is taken whole, never as markup.
+        pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+        return true;
+    }
+    if (!pNode->IsClass(NODE_TEXTNODE))
+        return tParseXMLRun(pNode, sText, pDoc, nIndex < 0 ? 0 : nIndex, nullptr, true, pError);
+    // A text node re-parses the run of texts around it: the text is tried
+    // on its own first. Inside a references node a trial would add the
+    // node's references, so the text goes in as before.
+    if (!pDoc)
+        pDoc = tGetNodeDoc(pNode);
+    if (pNode->GetParent() && pNode->GetParent()->IsClass(NODE_REFERENCES))
+    {
+        pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+        return true;
+    }
+    std::vector<tcNode*> aTrial;
+    const bool bWell = pNode->tcNode::ParseXML(sText, pDoc, -1, &aTrial);
+    if (!bWell && pError)
+        *pError = tFirstParseError(aTrial);
+    for (tcNode* p : aTrial)
+        tDiscard(pDoc, p);
+    if (!bWell)
+        return false;
+    pNode->ParseXML(sText, pDoc, nIndex, nullptr);
+    return true;
 }
 
 // --- Text-node re-parse -----------------------------------------------------
@@ -1214,8 +1427,11 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         return tIsTextNode(p) ? p->GenerateXML(true, false, true) : std::wstring();
     };
     std::wstring sCombined;
-    for (tcNode* p : aRun)
-        sCombined += contributed(p);
+    {
+        tcTextBesideErrorsAsTyped asTyped;
+        for (tcNode* p : aRun)
+            sCombined += contributed(p);
+    }
 
     // 2. Parse into a list.
     std::vector<tcNode*> aParsed;

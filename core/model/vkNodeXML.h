@@ -16,10 +16,18 @@ constexpr int gnMaxParseXMLDepth = 200;
 
 #include <string>
 
+class wxString;
 class tcDocument;
+class tcAttribute;
 class tcDTD;
 class tcElement;
 class tcNode;
+
+// What an editor's text does to its node: the node's children from nIndex
+// on (all for -1; for a text node, its run of texts) become the text parsed
+// once. Where the text holds an error nothing changes: false, and the
+// error's description in pError when given.
+bool tParseXMLWhole(tcNode* pNode, const wxString& sText, tcDocument* pDoc, int nIndex, std::wstring* pError);
 
 // One write of entry XML (GenerateXML and its relatives open one). The
 // outermost of a thread says, naming the entry, that characters XML cannot
@@ -72,6 +80,25 @@ std::wstring tEntryNameForMessages(const tcNode* pEntry);
 
 // Forgets which entries of the document were named (the document goes).
 void tForgetEntryXMLWarnings(const tcDocument* pDoc);
+
+// A document read with a schema inferred from its file ("XML" documents)
+// holds every attribute of an element type on every node of that type,
+// while the file gave each node only some, a few of them as empty values.
+// The import records the ones given empty ("node-ID name" a line, in a
+// block of the document, so that the record is saved with it); the entry
+// XML of such a document writes an empty attribute only when it was given.
+// Other imports mark in the same record the attributes written only where
+// given: all of them (a "*" line, a TBX-born termbase) or one attribute of
+// an element type ("=element-ID name", a column a CSV import rescued).
+void tSetGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines);
+bool tHasGivenEmptyAttributes(const tcDocument* pDoc);
+// Adds lines to the record (a merge); marks the blocks changed.
+void tAddGivenEmptyAttributes(tcDocument* pDoc, const std::wstring& sLines);
+void tMarkAttributeGivenOnly(tcDocument* pDoc, const tcElement* pElement, const tcAttribute* pAttr);
+bool tIsGivenEmptyAttribute(const tcDocument* pDoc, unsigned int uNodeID, const wchar_t* sName);
+// Whether the entry XML writes the attribute of the node when it is empty:
+// always, unless the record makes it one written only where given.
+bool tWritesEmptyAttribute(const tcDocument* pDoc, const tcNode* pNode, const tcAttribute* pAttr);
 
 // The element type of that name, made (allowing text, with a style of its
 // own) when the schema lacks it and made an allowed child of the parent

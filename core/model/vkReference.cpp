@@ -133,7 +133,12 @@ void tcReferences::AppendRefRecord(const tcRef& record)
 
 void tcReferences::AddRefSense(unsigned idEntry, unsigned idSense, unsigned idType)
 {
-    int n = FindRefIndex(idEntry);
+    int n = -1;
+    for (size_t i = 0; i < m_aRecords.size() && n < 0; ++i)
+        if (m_aRecords[i].idEntry == idEntry && m_aRecords[i].idRefType == idType)
+            n = static_cast<int>(i);
+    if (n < 0)
+        n = FindRefIndex(idEntry);
     if (n < 0)
     {
         AddRefEntry(idEntry, idType);
@@ -425,9 +430,27 @@ tcEntry* tcReferences::GetRefEntry(int nIndex)
     return r.pEntryRef;
 }
 
+int tcReferences::GetNumRefSensesOfRecord(int nIndex) const
+{
+    return nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRecords.size()
+               ? 0
+               : static_cast<int>(m_aRecords[static_cast<size_t>(nIndex)].aidSenses.size());
+}
+
+tcNode* tcReferences::GetRefSenseOfRecord(int nIndex, int n)
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRecords.size())
+        return nullptr;
+    return SenseAt(nIndex, n);
+}
+
 tcNode* tcReferences::GetRefSense(unsigned idEntry, int n)
 {
-    const int i = FindRefIndex(idEntry);
+    return SenseAt(FindRefIndex(idEntry), n);
+}
+
+tcNode* tcReferences::SenseAt(int i, int n)
+{
     if (n < 0 || (i >= 0 && static_cast<size_t>(n) >= m_aRecords[i].apSenses.size()))
     {
         vkLogError(L"GetRefSense:Out of range:%d", n);
@@ -658,12 +681,19 @@ void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry
             nIndex = static_cast<int>(i);
             break;
         }
-    if (nIndex < 0)
+    tAppendRecordSenseString(pRefs, sOut, nIndex, sSuffix, pStyles);
+}
+
+void tAppendRecordSenseString(tcReferences* pRefs, wxString& sOut, int nIndex, const wchar_t* sSuffix,
+                              tcStyles* pStyles)
+{
+    if (!pRefs || nIndex < 0 || static_cast<size_t>(nIndex) >= pRefs->GetRefRecords().size())
         return;
     tcEntry* E = pRefs->GetRefEntry(nIndex);
     if (!E)
         return;
-    tsSenseWalk walk{sOut, &pRefs->GetRefRecords()[nIndex], sSuffix, pStyles, tGetNodeLanguage(E)};
+    tsSenseWalk walk{sOut, &pRefs->GetRefRecords()[static_cast<size_t>(nIndex)], sSuffix, pStyles,
+                     tGetNodeLanguage(E)};
     std::vector<wxString> aPath;
     int K = 0;
     walk.tAppendRefSenseLevel(E, E, aPath, K);

@@ -66,8 +66,8 @@ public:
     // Appends a copy of the record as it stands, even when another record
     // names the same entry.
     void AppendRefRecord(const tcRef& record);
-    // Appends the sense to the entry's record (made when missing), whose
-    // type becomes idType.
+    // Appends the sense to the entry's record of that type; without one to
+    // the entry's record (made when missing), whose type becomes idType.
     void AddRefSense(unsigned idEntry, unsigned idSense, unsigned idType);
     // Appends the sense to the entry's first record, keeping its type;
     // false (and nothing changed) when there is no such record or it
@@ -111,6 +111,10 @@ public:
     tcEntry* GetRefEntry(int nIndex);
     // The n-th target sense of the entry's record, resolved in the entry.
     tcNode* GetRefSense(unsigned idEntry, int n);
+    // The same of the record at nIndex: an entry may have records of
+    // several types, each with senses of its own.
+    int GetNumRefSensesOfRecord(int nIndex) const;
+    tcNode* GetRefSenseOfRecord(int nIndex, int n);
 
     // Cache.
     void ClearCachedReferences();
@@ -126,6 +130,8 @@ private:
     std::vector<tcRef> m_aRecords;
     // The index of the first record for the entry, or -1.
     int FindRefIndex(unsigned idEntry) const;
+    // The n-th sense of the record at i (-1: none), resolved and cached.
+    tcNode* SenseAt(int i, int n);
     // Forgets resolved targets when a node left a tree since they were
     // stored.
     void SyncCache();
@@ -140,6 +146,9 @@ extern bool g_bShowSenseNumbersIfAllSensesReferenced;
 // the style set (null: none), with sSuffix after a leading lemma.
 void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry, const wchar_t* sSuffix,
                            tcStyles* pStyles);
+// The same of the record at nIndex.
+void tAppendRecordSenseString(tcReferences* pRefs, wxString& sOut, int nIndex, const wchar_t* sSuffix,
+                              tcStyles* pStyles);
 
 // Every deletion of a node from a tree makes every resolved cross-reference
 // target stale. Called by the node events; callers that delete nodes with

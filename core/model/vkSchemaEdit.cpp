@@ -434,7 +434,9 @@ bool ChangeAttributeTypeTo(tcDocument* pDoc, tcElement* pElement, tcAttribute* p
 {
     if (!pAttr || pAttr->GetType() == eNewType)
         return true;
-    if (!pElement)
+    // The values converted are those of the attribute's own type: a node of
+    // another type named by the caller holds something else at that index.
+    if (!pElement || (pAttr->GetOwnerElement() && pElement != pAttr->GetOwnerElement()))
         pElement = pAttr->GetOwnerElement();
     std::vector<tcNode*> aNodes = NodesOfType(pDoc, pElement);
     int nSlot = pAttr->GetAttributeIndex();

@@ -127,7 +127,7 @@ bool tSaveSortPlugin(const std::wstring& sPath, tcSortMethod* pMethod, wxWindow*
 
 tcSortMethod* tReadSortPluginFile(const std::wstring& sPath, wxWindow* pParent, teSortFileResult* pResult)
 {
-    tcLog::Log("tLoadSortPlugin");
+    tcLog::LogStr("tLoadSortPlugin", true);
     tcDebugInfo dbg("tLoadSortPlugin");
     teSortFileResult eDummy;
     teSortFileResult& eResult = pResult ? *pResult : eDummy;
@@ -188,7 +188,7 @@ tcSortMethod* tLoadSortPlugin(const std::wstring& sPath, tcDocument* pDoc, wxWin
 {
     if (!pDoc)
     {
-        tcLog::Log("tLoadSortPlugin");
+        tcLog::LogStr("tLoadSortPlugin", true);
         return nullptr;
     }
     tcSortMethod* pMethod = tReadSortPluginFile(sPath, pParent);

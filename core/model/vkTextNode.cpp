@@ -160,12 +160,12 @@ void tcText::Clone(tcNode* pSource, tcCloneContext&)
 
 namespace
 {
-thread_local int g_nEscapeTextBesideErrors = 0;
+thread_local int g_nTextBesideErrorsAsTyped = 0;
 }
 
-tcEscapeTextBesideErrors::tcEscapeTextBesideErrors() { ++g_nEscapeTextBesideErrors; }
+tcTextBesideErrorsAsTyped::tcTextBesideErrorsAsTyped() { ++g_nTextBesideErrorsAsTyped; }
 
-tcEscapeTextBesideErrors::~tcEscapeTextBesideErrors() { --g_nEscapeTextBesideErrors; }
+tcTextBesideErrorsAsTyped::~tcTextBesideErrorsAsTyped() { --g_nTextBesideErrorsAsTyped; }
 
 namespace
 {
@@ -181,7 +181,7 @@ bool tBesideParseError(const tcNode* pNode)
 
 std::wstring tcText::GenerateXML(bool, bool, bool)
 {
-    if (g_nEscapeTextBesideErrors == 0 && GetParent() && tBesideParseError(this))
+    if (g_nTextBesideErrorsAsTyped > 0 && GetParent() && tBesideParseError(this))
         return GetTextStr();
     tcEntryXMLWrite write(this);
     // The one ampersand rule of the document, as for attribute values.

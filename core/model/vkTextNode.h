@@ -42,17 +42,17 @@ std::wstring tGetErrorText(int nCode);
 // null. Inline: parsers ask it for every node they pass.
 inline bool tIsTextNode(const tcNode* pNode) { return pNode && pNode->IsKindOfClass(NODE_TEXTNODE); }
 
-// While one exists on a thread, text beside parse-error marks is written
-// escaped like any text: for files, which other readers read. Without one it
-// goes back as it was typed, so that the editor shows the input around an
-// error unchanged.
-class tcEscapeTextBesideErrors
+// Text beside parse-error marks is written escaped like any text, so that
+// no writer emits XML that is not well-formed. While one of these exists on
+// a thread it goes back as it was typed instead: for the XML editor, which
+// shows the input around an error unchanged, and the re-parse of a run.
+class tcTextBesideErrorsAsTyped
 {
 public:
-    tcEscapeTextBesideErrors();
-    ~tcEscapeTextBesideErrors();
-    tcEscapeTextBesideErrors(const tcEscapeTextBesideErrors&) = delete;
-    tcEscapeTextBesideErrors& operator=(const tcEscapeTextBesideErrors&) = delete;
+    tcTextBesideErrorsAsTyped();
+    ~tcTextBesideErrorsAsTyped();
+    tcTextBesideErrorsAsTyped(const tcTextBesideErrorsAsTyped&) = delete;
+    tcTextBesideErrorsAsTyped& operator=(const tcTextBesideErrorsAsTyped&) = delete;
 };
 
 // tcText holds a run of character data exactly as it stood between tags

@@ -7,6 +7,7 @@
 #include "foundation/vkStream.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkRuntimeLibrary.h"
+#include "foundation/vkStdRegex.h"
 #include "model/vkEvent.h"
 
 #include <openssl/crypto.h>
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <regex>
 
 // ---------------------------------------------------------------------------
 // Stored passwords

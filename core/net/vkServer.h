@@ -52,6 +52,9 @@ public:
     // The reply goes out nMs after the handler finished it, without holding
     // the request thread meanwhile. Before Send; 0 sends at once.
     virtual void DelayReply(unsigned nMs) { (void)nMs; }
+    // The reply tells the client to try again nSeconds from now (a
+    // Retry-After header). Before Send.
+    virtual void SetRetryAfter(unsigned nSeconds) { (void)nSeconds; }
     // A refusal: the status with its reason phrase as a plain body, before
     // anything was sent. Here the phrase goes through Send with the status
     // unchanged.

@@ -350,6 +350,10 @@ struct tsHTTPServerState
     void Shutdown();
     // Hands a request the listener answered itself to the dispatcher.
     void Report(const tsServedRequest& served);
+    // Moves the bytes a connection not logged on holds from nFrom to nTo in
+    // the budget those connections share; false, with nothing moved, when
+    // the budget or the peer's share cannot take them.
+    bool Charge(const std::string& sPeer, uint64_t nFrom, uint64_t nTo);
 
     tsHTTPServerLimits m_Limits;
     std::shared_ptr<tcPocoRequestHandlerFactory> m_pFactory;
@@ -363,6 +367,10 @@ struct tsHTTPServerState
     std::unordered_map<std::string, unsigned> m_mapPeerConnections;
     // Numbers the connections in the order they came.
     uint64_t m_nAccepted = 0;
+    // The bytes held by connections not logged on, all and per peer.
+    std::mutex m_BudgetMutex;
+    uint64_t m_nBeforeLogonBytes = 0;
+    std::unordered_map<std::string, uint64_t> m_mapPeerBeforeLogonBytes;
     net::io_context m_Context;
     std::optional<net::executor_work_guard<net::io_context::executor_type>> m_Work;
     tcp::acceptor m_Acceptor;
@@ -410,6 +418,8 @@ public:
     std::string TakeHeld() { return std::move(m_sHeld); }
 
     int m_nStatus = 200;
+    // Seconds of a Retry-After header; 0 for none.
+    unsigned m_nRetryAfter = 0;
     std::string m_sContentType;
     int64_t m_nContentLength = -1;
     bool m_bChunked = false;
@@ -500,6 +510,8 @@ void tcPocoServerResponseSink::WriteHeader()
                 m_sOut += c;
         m_sOut += "\r\n";
     }
+    if (m_nRetryAfter > 0)
+        m_sOut += "Retry-After: " + std::to_string(m_nRetryAfter) + "\r\n";
     if (m_eBody == BODY_CHUNKED || (m_eBody == BODY_NONE && m_bChunked && m_bHttp11))
         m_sOut += "Transfer-Encoding: chunked\r\n";
     else if (m_eBody == BODY_LENGTH || (m_eBody == BODY_NONE && m_nContentLength >= 0))
@@ -727,7 +739,11 @@ public:
         const tcp::endpoint local = m_Socket.local_endpoint(ec);
         m_sLocal = ec ? std::string() : local.address().to_string();
     }
-    ~tcHTTPConnection() { m_State.Unregister(this, m_sPeer); }
+    ~tcHTTPConnection()
+    {
+        Uncharge();
+        m_State.Unregister(this, m_sPeer);
+    }
 
     net::any_io_executor Executor() { return m_Socket.get_executor(); }
     const std::string& Peer() const { return m_sPeer; }
@@ -757,7 +773,10 @@ public:
         if (bRefuse)
             Reply(503);
         else
+        {
+            CheckLoggedOn();
             ReadRequest();
+        }
     }
 
     // On a request thread.
@@ -820,6 +839,7 @@ private:
         if (m_ePhase == PHASE_CLOSED)
             return;
         m_ePhase = PHASE_CLOSED;
+        Uncharge();
         DisarmTimer();
         ++m_nTimerGeneration;
         m_bTimerWaits = false;
@@ -838,6 +858,40 @@ private:
         PHASE_LINGERING,
         PHASE_CLOSED
     };
+
+    // Whether the peer has logged on by now; asked again only while not.
+    bool CheckLoggedOn()
+    {
+        if (!m_bLoggedOn)
+        {
+            const auto& fLoggedOn = m_State.m_Limits.m_fLoggedOnPeer;
+            if (!fLoggedOn || fLoggedOn(m_sPeer))
+            {
+                m_bLoggedOn = true;
+                Uncharge();
+            }
+        }
+        return m_bLoggedOn;
+    }
+
+    // Before log-on the buffer's memory is charged to the budget that such
+    // connections share; false when it cannot take it.
+    bool ChargeBuffer()
+    {
+        if (m_bLoggedOn)
+            return true;
+        const uint64_t n = m_Buffer.capacity();
+        if (!m_State.Charge(m_sPeer, m_nCharged, n))
+            return false;
+        m_nCharged = n;
+        return true;
+    }
+
+    void Uncharge()
+    {
+        m_State.Charge(m_sPeer, m_nCharged, 0);
+        m_nCharged = 0;
+    }
 
     // The connection closes nMs from now unless the deadline moves first.
     // The deadline moves with every request, the timer only when it fires
@@ -895,6 +949,9 @@ private:
         m_Parser.emplace();
         m_bHeaderChecked = false;
         m_nScanned = m_nLineEnd = 0;
+        // What a long request grew is not kept for the next one.
+        if (!m_bLoggedOn && m_Buffer.size() == 0)
+            m_Buffer.shrink_to_fit();
         const tsHTTPServerLimits& limits = m_State.m_Limits;
         // The finer limits are checked as the bytes come; this one stops the
         // parser in any case.
@@ -944,8 +1001,16 @@ private:
             OnRead(http::error::header_limit);
             return;
         }
-        const size_t nRoom = 65536;
+        // Small reads before log-on: a stranger's bytes come in steps that
+        // the budget can refuse.
+        const size_t nRoom = m_bLoggedOn ? 65536 : 4096;
         auto buffers = m_Buffer.prepare(nRoom);
+        if (!ChargeBuffer() && !CheckLoggedOn())
+        {
+            DisarmTimer();
+            Reply(503);
+            return;
+        }
         m_Socket.async_read_some(buffers, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
             std::lock_guard<std::mutex> lock(self->m_Mutex);
             if (self->m_ePhase != PHASE_READING)
@@ -986,6 +1051,8 @@ private:
     bool HeaderTooLarge()
     {
         const tsHTTPServerLimits& limits = m_State.m_Limits;
+        if (!m_bLoggedOn && m_Buffer.size() > limits.m_nMaxRequestBytesBeforeLogon && !CheckLoggedOn())
+            return true;
         const auto data = m_Buffer.data();
         const char* p = static_cast<const char*>(data.data());
         const size_t n = data.size();
@@ -1005,7 +1072,7 @@ private:
     }
 
     // The same for a header the parser took whole.
-    bool ParsedHeaderTooLarge() const
+    bool ParsedHeaderTooLarge()
     {
         const tsHTTPServerLimits& limits = m_State.m_Limits;
         const auto& request = m_Parser->get();
@@ -1014,6 +1081,9 @@ private:
         uint64_t nFields = 0;
         for (const auto& field : request)
             nFields += field.name_string().size() + field.value().size() + 4;
+        if (!m_bLoggedOn && request.target().size() + nFields > limits.m_nMaxRequestBytesBeforeLogon &&
+            !CheckLoggedOn())
+            return true;
         return nFields > limits.m_nMaxHeaderBytes + 2;
     }
 
@@ -1099,6 +1169,10 @@ private:
     // closes.
     void Reply(int nStatus)
     {
+        // Nothing more of the request is kept.
+        m_Buffer.clear();
+        m_Buffer.shrink_to_fit();
+        Uncharge();
         m_ePhase = PHASE_REPLYING;
         m_bEvictable = false;
         m_pReply = std::make_shared<std::string>(tPlainReply(nStatus, true, false));
@@ -1190,6 +1264,10 @@ private:
     bool m_bHttp11 = true;
     bool m_bKeepAlive = true;
     bool m_bHead = false;
+    // The peer had logged on when last asked; the bytes of the buffer
+    // charged to the budget of connections not logged on.
+    bool m_bLoggedOn = false;
+    uint64_t m_nCharged = 0;
 };
 
 namespace
@@ -1468,6 +1546,10 @@ void tsHTTPServerState::Accept()
 
 bool tsHTTPServerState::Register(const std::shared_ptr<tcHTTPConnection>& p)
 {
+    // Every connection looked at is kept until the lock is gone: one whose
+    // last other owner let go meanwhile would otherwise end here, and its
+    // destructor unregisters under the same lock.
+    std::vector<std::shared_ptr<tcHTTPConnection>> apSeen;
     std::shared_ptr<tcHTTPConnection> pVictim;
     {
         std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
@@ -1493,11 +1575,14 @@ bool tsHTTPServerState::Register(const std::shared_ptr<tcHTTPConnection>& p)
         uint64_t nOldest = UINT64_MAX;
         for (auto& entry : m_Connections)
             if (auto pOther = entry.second.lock())
+            {
                 if (pOther->Peer() == *pTop && pOther->Evictable() && pOther->m_nSerial < nOldest)
                 {
                     nOldest = pOther->m_nSerial;
-                    pVictim = std::move(pOther);
+                    pVictim = pOther;
                 }
+                apSeen.push_back(std::move(pOther));
+            }
         if (!pVictim)
             return false;
         // Chosen once: the next newcomer picks another.
@@ -1519,6 +1604,27 @@ void tsHTTPServerState::Report(const tsServedRequest& served)
     catch (...)
     {
     }
+}
+
+bool tsHTTPServerState::Charge(const std::string& sPeer, uint64_t nFrom, uint64_t nTo)
+{
+    if (nFrom == nTo)
+        return true;
+    std::lock_guard<std::mutex> lock(m_BudgetMutex);
+    uint64_t& nPeer = m_mapPeerBeforeLogonBytes[sPeer];
+    if (nTo > nFrom &&
+        (m_nBeforeLogonBytes - nFrom + nTo > m_Limits.m_nBeforeLogonBytes ||
+         nPeer - nFrom + nTo > m_Limits.m_nBeforeLogonBytesPerPeer))
+    {
+        if (nPeer == 0)
+            m_mapPeerBeforeLogonBytes.erase(sPeer);
+        return false;
+    }
+    m_nBeforeLogonBytes = m_nBeforeLogonBytes - nFrom + nTo;
+    nPeer = nPeer - nFrom + nTo;
+    if (nPeer == 0)
+        m_mapPeerBeforeLogonBytes.erase(sPeer);
+    return true;
 }
 
 void tsHTTPServerState::Unregister(tcHTTPConnection* p, const std::string& sPeer)
@@ -1545,19 +1651,21 @@ void tsHTTPServerState::Shutdown()
 {
     m_bStopping = true;
     const bool bThreads = !m_aIOThreads.empty();
-    // Runs f on executor ex and waits for it while the threads run.
+    // Runs f on executor ex and waits for it while the threads run, but
+    // not for ever: a stop must reach a listener whose threads are stuck.
     auto tRunOn = [bThreads](auto ex, auto f) {
         if (!bThreads)
         {
             f();
             return;
         }
-        std::promise<void> done;
-        net::post(ex, [&] {
+        auto pDone = std::make_shared<std::promise<void>>();
+        std::future<void> done = pDone->get_future();
+        net::post(ex, [pDone, f] {
             f();
-            done.set_value();
+            pDone->set_value();
         });
-        done.get_future().wait();
+        done.wait_for(std::chrono::seconds(5));
     };
     tRunOn(m_Acceptor.get_executor(), [this] {
         beast::error_code ec;
@@ -1619,6 +1727,12 @@ void tcPocoServerResponse::SetContentType(const std::string& sType)
 bool tcPocoServerResponse::IsSent() const { return m_pSink->IsSent(); }
 
 void tcPocoServerResponse::DelayReply(unsigned nMs) { m_pSink->HoldFor(nMs); }
+
+void tcPocoServerResponse::SetRetryAfter(unsigned nSeconds)
+{
+    if (!m_pSink->IsSent())
+        m_pSink->m_nRetryAfter = nSeconds;
+}
 
 // --- tcPocoRequestHandler ---
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,20 @@ struct tsHTTPServerLimits
     // rebinding) reads nothing.
     bool m_bCheckHost = false;
     std::vector<std::string> m_asHostNames;
+    // Whether a peer address has logged on; null: every connection counts
+    // as logged on and the limits below do not apply. Asked on the
+    // listener's threads when a connection starts and when one of those
+    // limits would refuse it: it must be quick and take no lock that a
+    // request holds.
+    std::function<bool(const std::string& sPeer)> m_fLoggedOnPeer;
+    // Before log-on: the request line and header fields together; beyond
+    // it the request gets 431.
+    uint64_t m_nMaxRequestBytesBeforeLogon = 64u << 10;
+    // Before log-on: the bytes that all connections of peers not logged on
+    // may hold together, and the share of one peer; a request that needs
+    // more gets 503 at once.
+    uint64_t m_nBeforeLogonBytes = 16u << 20;
+    uint64_t m_nBeforeLogonBytesPerPeer = 2u << 20;
 };
 
 class tcPocoServerResponseSink;
@@ -67,6 +82,7 @@ public:
     void SetContentLength(int64_t nLength) override;
     void SetContentType(const std::string& sType) override;
     void DelayReply(unsigned nMs) override;
+    void SetRetryAfter(unsigned nSeconds) override;
     void SendStatus(int nStatus) override;
     // Whether the status line and headers went out.
     bool IsSent() const;

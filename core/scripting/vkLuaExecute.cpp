@@ -934,10 +934,13 @@ long tVerdictOf(lua_State* L, int nIndex)
 }
 }  // namespace
 
-tcLuaKeptScript::~tcLuaKeptScript()
+tcLuaKeptScript::~tcLuaKeptScript() { Forget(); }
+
+void tcLuaKeptScript::Forget()
 {
     if (!m_bKept)
         return;
+    m_bKept = false;
     tcLuaLock lock(tLuaMutex());
     lua_State* L = g_pLua;
     if (!L)
@@ -947,6 +950,7 @@ tcLuaKeptScript::~tcLuaKeptScript()
     lua_pushnil(L);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 int tcLuaKeptScript::Push(lua_State* L, const std::wstring& sScript, wxString& sError)
@@ -967,6 +971,10 @@ int tcLuaKeptScript::Push(lua_State* L, const std::wstring& sScript, wxString& s
         lua_pop(L, 1);
     }
     m_bKept = false;
+    // What an earlier environment held is not counted against this one.
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const tsLuaMemory* pMemory = tLuaMemoryOf(L);
+    m_nBaseInUse = pMemory ? pMemory->nInUse : 0;
     wxString sText(sScript);
     sText.Replace(L"%n", L"\n");
     const std::string sUTF8 = tToUTF8(sText.ToStdWstring());
@@ -1013,7 +1021,17 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
         return nStatus;
     }
     // Stack: chunk, environment.
-    const tsLuaRestriction kept;
+    tsLuaRestriction kept;
+    if (const tsLuaMemory* pMemory = tLuaMemoryOf(L))
+    {
+        // The cap is what is left of the one of all calls; garbage does
+        // not count against it.
+        const size_t nCap = m_nBaseInUse + kept.nMemoryLimit;
+        if (pMemory->nInUse >= nCap)
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        // No room at all: the first growth trips.
+        kept.nMemoryLimit = pMemory->nInUse < nCap ? nCap - pMemory->nInUse : 1;
+    }
     {
         tcRunScope scope(L, &kept, nInstructionLimit);
         lua_pushvalue(L, -2);

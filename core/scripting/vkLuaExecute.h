@@ -141,14 +141,24 @@ void tLuaClearScriptCache();
 // defined there (never one found elsewhere), confined as a restricted run
 // with the instruction limit;
 // the script is compiled and its environment made only when its text
-// changes or the Lua state is new. Calls take the Lua lock.
+// changes or the Lua state is new. What the environment keeps lives from
+// one call to the next, so the memory cap holds for all calls together:
+// they may add no more than the cap to what the state held when the
+// environment was made. Calls take the Lua lock.
 class tcLuaKeptScript
 {
 public:
+    // The status of a call that met the memory cap.
+    static constexpr int kOutOfMemory = 4;
+
     tcLuaKeptScript() = default;
     ~tcLuaKeptScript();
     tcLuaKeptScript(const tcLuaKeptScript&) = delete;
     tcLuaKeptScript& operator=(const tcLuaKeptScript&) = delete;
+
+    // Lets go of the environment and what it holds; the next call makes
+    // them afresh.
+    void Forget();
 
     // Calls sFunctionName(a, b) with the UTF-8 texts of the script ("%n"
     // read as line feeds). The Lua status; on success nVerdict is the
@@ -164,4 +174,6 @@ private:
 
     std::wstring m_sScript;
     bool m_bKept = false;
+    // What the state held when the environment was made.
+    size_t m_nBaseInUse = 0;
 };

@@ -12,12 +12,12 @@
 //    against one while nothing changed (target <= 1.5x);
 // 2. one "EntryLists" call (target < 1 s), against building the same
 //    lists without HTTP or JSON;
-// 3. "Search" with 200 hits among 50,000 entries (target < 1 s, the best
-//    of three calls, the later ones answered from the kept reply), against
-//    the same text search without rendering; beside it the first call
-//    against that search, and the kept reply against its best: the same
-//    bytes sent by a bare one-thread loopback server (five rounds, each the
-//    median of 11 calls of each taking turns);
+// 3. "Search" with 200 hits among 50,000 entries: the first call, computed,
+//    against the same text search without rendering (target <= 2x: the
+//    reply adds the rendering of the hits, at most the search again); beside
+//    it the kept reply of the later calls against its best: the same bytes
+//    sent by a bare one-thread loopback server (rounds, each the median of
+//    11 calls of each taking turns, until their median holds still);
 // 4. the real program (wqTerm beside this benchmark, on a display of its
 //    own) serving the same termbase from its file, measured as in 1;
 // 5. the real program serving a small termbase (two sections of 30 entries
@@ -35,6 +35,7 @@
 #include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <curl/curl.h>
 
@@ -546,39 +547,34 @@ int main(int argc, char** argv)
                 }
             dWalk = std::min(dWalk, tMs(t0));
         }
-        Out("3  Search, %zu hits in 50,000 entries %7.1f ms (%zu bytes)  vs the text search alone %7.1f ms: %.2fx  "
-            "(target < 1000 ms, the best of three calls: %s)\n",
-            nHits, dSearch, nBytes, dWalk, dSearch / dWalk, qbench::Verdict(dSearch < 1000));
-        Out("3  Search, first call (not kept)      %7.1f ms  vs the text search alone %7.1f ms: %.2fx\n", dFirst,
-            dWalk, dFirst / dWalk);
+        Out("3  Search, %zu hits in 50,000 entries, first call (computed) %7.1f ms (%zu bytes)  vs the text search "
+            "alone %7.1f ms: %.2fx  (target <= 2x: %s)\n",
+            nHits, dFirst, nBytes, dWalk, dFirst / dWalk, qbench::Verdict(dWalk > 0 && dFirst <= 2 * dWalk));
+        Out("3  Search, the best of the later calls (kept) %7.2f ms\n", dSearch);
         // The kept reply's best: its bytes sent from memory by a bare server.
         {
             const std::string sBody = qbench::tGetBody(nPort2, sQuery, 30L);
             const tcBareReplyServer bare("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                                          std::to_string(sBody.size()) + "\r\nConnection: close\r\n\r\n" + sBody);
             const unsigned nBarePort = bare.Port();
-            auto Median = [](std::vector<double> a) {
-                std::sort(a.begin(), a.end());
-                return a[a.size() / 2];
-            };
-            // Five rounds, each the median of 11 calls of each taking turns.
-            std::vector<double> aKept, aBare, aRatio;
+            // Rounds, each the median of 11 calls of each taking turns.
+            std::vector<double> aKept, aBare;
             size_t nBareBytes = 0;
-            for (int r = 0; r < 5; ++r)
-            {
+            const qbench::tsStableMedian ratio = qbench::tStableMedian([&] {
                 std::vector<double> aK, aB;
                 for (int i = 0; i < 11; ++i)
                 {
                     aK.push_back(TimeCall(nPort2, sQuery, nBytes));
                     aB.push_back(TimeCall(nBarePort, sQuery, nBareBytes));
                 }
-                aKept.push_back(Median(aK));
-                aBare.push_back(Median(aB));
-                aRatio.push_back(aBare.back() > 0 ? aKept.back() / aBare.back() : 0);
-            }
+                aKept.push_back(qbench::tMedianOf(aK));
+                aBare.push_back(qbench::tMedianOf(aB));
+                return aBare.back() > 0 ? aKept.back() / aBare.back() : 0;
+            });
             Out("3  Search, kept reply                 %7.2f ms (%zu bytes)  vs best: the same bytes from a bare server "
-                "%7.2f ms (%zu bytes): %.2fx (median of 5 rounds)\n",
-                Median(aKept), nBytes, Median(aBare), nBareBytes, Median(aRatio));
+                "%7.2f ms (%zu bytes): %.2fx (%s)\n",
+                qbench::tMedianOf(aKept), nBytes, qbench::tMedianOf(aBare), nBareBytes, ratio.dMedian,
+                ratio.Said().c_str());
         }
         tStopVantorServer();
         g_App.AppDeleteDoc();

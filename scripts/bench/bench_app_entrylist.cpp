@@ -1,12 +1,13 @@
 // The entry list of a section window on one section of 100,000 generated
 // entries: (a) an ordinary rebuild (target 30 ms); (b) the rows sorted by
 // the entries' integer Frequency and (c) by the senses' Label (500,000
-// rows, collation), each against std::sort of the same sort texts with the
-// same comparison in the same run (target 1.5x that sort; the whole rebuild
-// of (c) under 2 s); beside (b) the best sort of those integers, each text
-// read once and the (value, row) pairs sorted (ratio reported, median of
-// five interleaved rounds); and the quick-search positioning of 10,000
-// typed texts against std::lower_bound on the same shown texts (target 3x).
+// rows, collation): (b) against the best sort of those integers, each text
+// read once and the (value, row) pairs sorted (target 1.5x, the median of
+// interleaved rounds until it holds still), with std::sort converting the
+// texts in every comparison beside it; (c) against std::sort of the same
+// sort texts with the sort's comparison (target 1.5x; the whole rebuild of
+// (c) under 2 s); and the quick-search positioning of 10,000 typed texts
+// against std::lower_bound on the same shown texts (target 3x).
 #include "export/vkSortedEntry.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -36,12 +37,6 @@ void Report(const char* sWhat, double dValue, const char* sBase, double dBase, d
     const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
     std::printf("%-46s %10.2f ms   baseline %10.2f ms   ratio %5.2f   target %.1fx %s: %s\n", sWhat, dValue, dBase,
                 dRatio, dTargetRatio, sBase, qbench::Verdict(dRatio <= dTargetRatio));
-}
-
-double Median(std::vector<double> a)
-{
-    std::sort(a.begin(), a.end());
-    return a.empty() ? 0.0 : a[a.size() / 2];
 }
 
 void ReportAbsolute(const char* sWhat, double dValue, double dTarget)
@@ -134,15 +129,14 @@ int main()
             g_nSink += static_cast<long>(as.size() + apRows.size());
         }
         std::printf("rows: %zu\n", nRows);
-        Report(c.sSort, dSort, bIntegers ? "of std::sort with _wtoi per comparison" : "of std::sort with the sort's Cmp",
-               dBase, 1.5);
-        if (bIntegers)
+        if (!bIntegers)
+            Report(c.sSort, dSort, "of std::sort with the sort's Cmp", dBase, 1.5);
+        else
         {
             // The best sort of the same integers: each text read once, the
             // (value, row) pairs sorted, the rows put in that order.
-            std::vector<double> adRatio, adSort, adBest;
-            for (int r = 0; r < 5; ++r)
-            {
+            std::vector<double> adSort, adBest;
+            const tsStableMedian ratio = tStableMedian([&] {
                 std::vector<tcSortedEntry*> apRows = apBuiltOrder;
                 const double d = tTimeMs([&] { tSortEntryRows(pSection, c.pAttr, apRows); });
                 std::vector<tcSortedEntry*> apBest = apBuiltOrder;
@@ -156,11 +150,15 @@ int main()
                 });
                 adSort.push_back(d);
                 adBest.push_back(dBest);
-                adRatio.push_back(dBest > 0 ? d / dBest : 0.0);
                 g_nSink += static_cast<long>(apRows.size() + (apBest.empty() ? 0 : apBest[0]->idValNode));
-            }
-            std::printf("%-46s %10.2f ms   best: (value, row) pairs sorted %6.2f ms   ratio %5.2f (median of 5)\n",
-                        "(b) sort by Frequency, against its best", Median(adSort), Median(adBest), Median(adRatio));
+                return dBest > 0 ? d / dBest : 0.0;
+            });
+            std::printf("%-46s %10.2f ms   best: (value, row) pairs sorted %6.2f ms   ratio %5.2f (%s)   target "
+                        "1.5x: %s\n",
+                        c.sSort, tMedianOf(adSort), tMedianOf(adBest), ratio.dMedian, ratio.Said().c_str(),
+                        qbench::Verdict(ratio.dMedian > 0 && ratio.dMedian <= 1.5));
+            std::printf("%-46s %10.2f ms   std::sort with _wtoi per comparison %6.2f ms   ratio %5.2f\n", "",
+                        dSort, dBase, dBase > 0 ? dSort / dBase : 0.0);
         }
         if (c.pAttr == pLabel)
             ReportAbsolute(c.sRebuild, dRebuild, 2000);

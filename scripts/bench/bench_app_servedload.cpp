@@ -25,11 +25,16 @@
 // kind in three turns each of five times its mean latency (3 to 30 s, found
 // by a probe), since wrk counts only the replies that came within a turn
 // (nginx's turns of that kind last at most 3 s).
+// A server's tail is its p99 over its mean latency (clients over rate), both
+// from the same turns: a loaded machine stretches every reply alike, so the
+// ratio holds where a p99 against nginx's would follow the load (nginx's
+// p99 is a fraction of a millisecond on a quiet machine and several on a
+// busy one). nginx's tail is printed beside the program's.
 // Targets: Search repeated >= 0.3x at 64 clients with p99 < 20 ms; searchbyid
-// >= 0.5x at 256 clients with p99 under 2x nginx's; no 503 at 256 clients
+// >= 0.5x at 256 clients with a tail of at most 3; no 503 at 256 clients
 // (MaxConnections is 512); Search never repeated >= 25,000 replies/s at 64
-// clients with p99 under 2x nginx's; EntryList at 256 clients with p99 under
-// 2x nginx's.
+// clients with a tail of at most 3; EntryList at 256 clients with a tail of
+// at most 3.
 // The folder of the run is removed at the end, also when a step fails.
 //
 // Usage: bench_app_servedload [cores for the servers, default "0-3"] [entries, default 100000]
@@ -201,6 +206,15 @@ tsLoad Summary(const tsSamples& s)
     r.dBytesPerReply = s.nReplies ? double(s.nBytes) / double(s.nReplies) : 0;
     return r;
 }
+
+// p99 over the mean latency, which is the clients over the rate; 0 when
+// nothing was answered.
+double Tail(const tsLoad& r, int nClients)
+{
+    const double dMeanMs = r.dRate > 0 ? 1000.0 * nClients / r.dRate : 0;
+    return dMeanMs > 0 ? r.dP99 / dMeanMs : 0;
+}
+constexpr double kMostTail = 3;
 
 // One wrk run of nSeconds with nClients keep-alive connections on nThreads
 // threads, requests as kLoadScript's sMode makes them from sList; adds to
@@ -579,10 +593,11 @@ int main(int argc, char** argv)
             }
             const tsLoad r = Summary(mine), b = Summary(base);
             const double dRatio = b.dRate > 0 ? r.dRate / b.dRate : 0;
-            Out("%3d clients %-27s %8.0f req/s p50 %7.2f ms p99 %7.2f ms (%7.0f B, %lld errors, %lld non-2xx)  nginx "
-                "%8.0f req/s p50 %6.2f ms p99 %6.2f ms: %.3gx\n",
-                nClients, kind.sName, r.dRate, r.dP50, r.dP99, r.dBytesPerReply, r.nErrors, r.nNon2xx, b.dRate, b.dP50,
-                b.dP99, dRatio);
+            const double dTail = Tail(r, nClients);
+            Out("%3d clients %-27s %8.0f req/s p50 %7.2f ms p99 %7.2f ms tail %5.2f (%7.0f B, %lld errors, %lld "
+                "non-2xx)  nginx %8.0f req/s p50 %6.2f ms p99 %6.2f ms tail %5.2f: %.3gx\n",
+                nClients, kind.sName, r.dRate, r.dP50, r.dP99, dTail, r.dBytesPerReply, r.nErrors, r.nNon2xx, b.dRate,
+                b.dP50, b.dP99, Tail(b, nClients), dRatio);
             if (kind.bNeverRepeated)
                 Out("    never repeated: turns of %d s after a probe%s; %lld query numbers taken, %lld repeats (%zu "
                     "terms, then their capital forms)\n",
@@ -591,20 +606,20 @@ int main(int argc, char** argv)
             if (nClients == 64 && &kind == &aKinds[2])
                 sSearchOK = qbench::Verdict(dRatio >= 0.3 && r.dP99 < 20);
             if (nClients == 256 && &kind == &aKinds[1])
-                sByIDOK = qbench::Verdict(dRatio >= 0.5 && r.dP99 < 2 * b.dP99);
+                sByIDOK = qbench::Verdict(dRatio >= 0.5 && dTail > 0 && dTail <= kMostTail);
             if (nClients == 256 && &kind == &aKinds[0])
-                sListOK = qbench::Verdict(r.dP99 < 2 * b.dP99);
+                sListOK = qbench::Verdict(dTail > 0 && dTail <= kMostTail);
             if (nClients == 64 && kind.bNeverRepeated)
-                sNeverOK = qbench::Verdict(r.dRate >= 25000 && r.dP99 < 2 * b.dP99);
+                sNeverOK = qbench::Verdict(r.dRate >= 25000 && dTail > 0 && dTail <= kMostTail);
 
             if (nClients == 256)
                 nRefused256 += r.nNon2xx;
         }
-    Out("Search repeated at 64 clients >= 0.3x with p99 < 20 ms: %s; searchbyid at 256 clients >= 0.5x with p99 "
-        "under 2x nginx's: %s; no refusal (non-2xx reply) at 256 clients: %s\n",
+    Out("Search repeated at 64 clients >= 0.3x with p99 < 20 ms: %s; searchbyid at 256 clients >= 0.5x with a tail "
+        "(p99 / mean) <= 3: %s; no refusal (non-2xx reply) at 256 clients: %s\n",
         sSearchOK, sByIDOK, qbench::Verdict(nRefused256 == 0));
-    Out("Search never repeated at 64 clients >= 25,000 replies/s with p99 under 2x nginx's: %s; EntryList at 256 "
-        "clients with p99 under 2x nginx's: %s\n",
+    Out("Search never repeated at 64 clients >= 25,000 replies/s with a tail <= 3: %s; EntryList at 256 clients with a "
+        "tail <= 3: %s\n",
         sNeverOK, sListOK);
 
 

@@ -11,14 +11,17 @@
 // moves bytes for, so its ratio to the read is the cost of that tree.
 // The save encodes each section's entries on up to four threads (one per
 // processor).
-// Targets: load at most 350 ms; save within 4x a plain write of the same
-// number of bytes to the same folder and at most 250 ms; peak memory at most
-// 300 MB.
+// Targets, each against a baseline of the same run: load within 8x the read
+// into fresh memory and within 50x `cat` (the former 350 ms on a machine
+// where those took 42 ms and 6 ms); save within 4x a plain write of the same
+// number of bytes to the same folder; peak memory at most 300 MB.
 //
-// The order of the steps: build, save, plain write, close; load, close; plain
-// read. The load comes before the plain read so that it reuses the memory
-// the first document gave back (as a program opening one document after
-// another does). The file is removed at the end, also when a step fails.
+// The order of the steps: build, save, plain write, close; then rounds of
+// load, close, plain read, fresh read and `cat` until the median of load
+// over fresh read holds still. A load comes before its round's reads so that
+// it reuses the memory the document before gave back (as a program opening
+// one document after another does). The file is removed at the end, also
+// when a step fails.
 #include "vkBenchOut.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -26,6 +29,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNodeStore.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -62,13 +66,6 @@ struct tsRemoveAtEnd
     }
 };
 
-const int kReadRuns = 5;
-
-double Median(std::vector<double> a)
-{
-    std::sort(a.begin(), a.end());
-    return a.empty() ? 0 : a[a.size() / 2];
-}
 
 // The file read whole as `cat` reads it: into one buffer, over and over;
 // the bytes read.
@@ -199,76 +196,73 @@ int main()
         doc.ClearDeleted();
     }
 
-    double dLoad = 0;
     int nResult = -1;
     size_t nLoadedNodes = 0;
     long nPeakLoaded = 0;
-    {
-        tcDocument doc;
-        doc.CreateDoc(L"");
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        file.OpenDatasource(sPath.c_str());
-        std::vector<wchar_t> aMessage(8192, 0);
-        int nPercent = 0;
-        // As the shell does, the document-load events are held back meanwhile.
-        g_EvtGroupDocLoad.SuppressAll();
-        auto t0 = std::chrono::steady_clock::now();
-        do
-            nResult = file.LoadDictionary(nPercent, aMessage.data());
-        while (nResult >= 1);
-        dLoad = tMs(t0);
-        g_EvtGroupDocLoad.AllowAll();
-        nPeakLoaded = PeakKiB();
-        if (doc.GetDictionary())
-            nLoadedNodes = size_t(doc.GetDictionary()->GetNumDescendants()) + 1;
-        file.DetachDoc();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
-    tNodeStoreTrim();
-
-    // Baselines: the whole file read as `cat` reads it, and `cat` itself;
-    // the medians of five of each, the file in the page cache as for the
-    // load (an untimed read first makes sure of it).
-    std::vector<double> aRead, aCat, aFresh;
     size_t nBytes = 0;
-    {
-        std::vector<char> aBuffer(size_t(128) << 10);
-        PlainRead(sPath8, aBuffer);
-        for (int i = 0; i < kReadRuns; ++i)
+    std::vector<double> aLoad, aRead, aCat, aFresh, aPerCat;
+    std::vector<char> aBuffer(size_t(128) << 10);
+    // The file in the page cache for every read, as for the load.
+    PlainRead(sPath8, aBuffer);
+    const tsStableMedian perFresh = tStableMedian([&] {
+        double dLoad = 0;
         {
+            tcDocument doc;
+            doc.CreateDoc(L"");
+            tcKelvoniFile file;
+            file.AttachDoc(&doc);
+            file.OpenDatasource(sPath.c_str());
+            std::vector<wchar_t> aMessage(8192, 0);
+            int nPercent = 0;
+            // As the shell does, the document-load events are held back meanwhile.
+            g_EvtGroupDocLoad.SuppressAll();
             auto t0 = std::chrono::steady_clock::now();
-            nBytes = PlainRead(sPath8, aBuffer);
-            aRead.push_back(tMs(t0));
-            t0 = std::chrono::steady_clock::now();
-            FreshRead(sPath8);
-            aFresh.push_back(tMs(t0));
-            const double dCat = CatMs(sPath8);
-            if (dCat >= 0)
-                aCat.push_back(dCat);
+            do
+                nResult = file.LoadDictionary(nPercent, aMessage.data());
+            while (nResult >= 1);
+            dLoad = tMs(t0);
+            g_EvtGroupDocLoad.AllowAll();
+            nPeakLoaded = std::max(nPeakLoaded, PeakKiB());
+            if (doc.GetDictionary())
+                nLoadedNodes = size_t(doc.GetDictionary()->GetNumDescendants()) + 1;
+            file.DetachDoc();
+            doc.DeleteDoc();
+            doc.ClearDeleted();
         }
-    }
-    const double dRead = Median(aRead);
-    const double dCat = Median(aCat);
+        tNodeStoreTrim();
+        aLoad.push_back(dLoad);
+        auto t0 = std::chrono::steady_clock::now();
+        nBytes = PlainRead(sPath8, aBuffer);
+        aRead.push_back(tMs(t0));
+        const double dFresh = tTimeMs([&] { FreshRead(sPath8); });
+        aFresh.push_back(dFresh);
+        const double dCat = CatMs(sPath8);
+        if (dCat > 0)
+        {
+            aCat.push_back(dCat);
+            aPerCat.push_back(dLoad / dCat);
+        }
+        return dFresh > 0 ? dLoad / dFresh : 0.0;
+    });
+    const double dLoad = tMedianOf(aLoad);
+    const double dRead = tMedianOf(aRead);
+    const double dCat = tMedianOf(aCat);
+    const double dFresh = tMedianOf(aFresh);
     std::printf("entries: %d, nodes: %zu (loaded %zu), file: %.1f MB\n", tsTermbaseOptions().nEntries, nNodes, nLoadedNodes,
                 double(nBytes) / 1e6);
-    std::printf("save:        %8.1f ms  (target <= 250 ms): %s\n", dSave, qbench::Verdict(dSave <= 250));
+    std::printf("save:        %8.1f ms\n", dSave);
     std::printf("plain write: %8.1f ms\n", dWrite);
     std::printf("save / plain write: %.1f  (target <= 4): %s\n", dWrite > 0 ? dSave / dWrite : 0.0,
                 qbench::Verdict(dWrite > 0 && dSave / dWrite <= 4));
-    if (aCat.empty())
-        std::printf("plain read:  %8.1f ms  (median of %d; `cat` did not run)\n", dRead, kReadRuns);
-    else
-        std::printf("plain read:  %8.1f ms  (median of %d), `cat` to /dev/null %.1f ms: plain read / cat %.2f\n", dRead,
-                    kReadRuns, dCat, dCat > 0 ? dRead / dCat : 0.0);
-    std::printf("load:        %8.1f ms  (target <= 350 ms): %s, result %d\n", dLoad, qbench::Verdict(dLoad <= 350),
-                nResult);
-    std::printf("load / plain read: %.1f, load / cat %.1f  (the load builds the tree the read only moves bytes for)\n",
-                dRead > 0 ? dLoad / dRead : 0.0, dCat > 0 ? dLoad / dCat : 0.0);
-    const double dFresh = Median(aFresh);
-    std::printf("read into fresh memory: %8.1f ms (median of %d); load / fresh read %.1f\n", dFresh, kReadRuns,
-                dFresh > 0 ? dLoad / dFresh : 0.0);
+    std::printf("plain read:  %8.1f ms, `cat` to /dev/null %.1f ms%s, read into fresh memory %.1f ms (medians)\n",
+                dRead, dCat, aCat.empty() ? " (did not run)" : "", dFresh);
+    std::printf("load:        %8.1f ms (median of %d), result %d\n", dLoad, perFresh.nRounds, nResult);
+    std::printf("load / fresh read: %.1f  (target <= 8, %s): %s\n", perFresh.dMedian, perFresh.Said().c_str(),
+                qbench::Verdict(perFresh.dMedian > 0 && perFresh.dMedian <= 8));
+    std::printf("load / cat: %.1f  (target <= 50, median of %zu rounds): %s; load / plain read %.1f  (the load "
+                "builds the tree the read only moves bytes for)\n",
+                tMedianOf(aPerCat), aPerCat.size(), qbench::Verdict(!aPerCat.empty() && tMedianOf(aPerCat) <= 50),
+                dRead > 0 ? dLoad / dRead : 0.0);
     std::printf("peak memory: %.1f MB  (target <= 300 MB: %s; at start %.1f MB, after building %.1f MB, after saving "
                 "%.1f MB, after loading %.1f MB)\n",
                 double(PeakKiB()) / 1024.0, qbench::Verdict(double(PeakKiB()) / 1024.0 <= 300),

@@ -1,10 +1,16 @@
 // Timing of benchmark steps in milliseconds. The fastest of a few runs is
-// the figure reported: it is the one least disturbed by the rest of the
-// machine.
+// the figure reported where one step is timed alone: it is the one least
+// disturbed by the rest of the machine. A figure of rounds (a ratio of two
+// steps taking turns, or a time) is the median of rounds repeated until it
+// holds still.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace qbench
 {
@@ -23,5 +29,57 @@ template <class F> double tBestMs(int nRuns, F&& f)
     for (int i = 0; i < nRuns; ++i)
         dBest = std::min(dBest, tTimeMs(f));
     return dBest;
+}
+
+inline double tMedianOf(std::vector<double> a)
+{
+    if (a.empty())
+        return 0;
+    std::sort(a.begin(), a.end());
+    const size_t n = a.size();
+    return n % 2 ? a[n / 2] : (a[n / 2 - 1] + a[n / 2]) / 2;
+}
+
+// The median of the rounds, how many there were, and whether it held still.
+struct tsStableMedian
+{
+    double dMedian = 0;
+    int nRounds = 0;
+    bool bStable = false;
+    // "median of 7 rounds", or that it did not settle.
+    std::string Said() const
+    {
+        char s[120];
+        std::snprintf(s, sizeof s, bStable ? "median of %d rounds" : "median of %d rounds, NOT stable: a busy machine",
+                      nRounds);
+        return s;
+    }
+};
+
+// Rounds of fRound (each gives one figure) until the median of all rounds
+// moved by at most dTolerance (a fraction of it) over the last two, at least
+// nMin and at most nMax rounds.
+template <class F>
+tsStableMedian tStableMedian(F&& fRound, int nMin = 5, int nMax = 21, double dTolerance = 0.03)
+{
+    std::vector<double> a, aMedians;
+    tsStableMedian r;
+    nMin = std::max(nMin, 3);
+    while (static_cast<int>(a.size()) < nMax)
+    {
+        a.push_back(fRound());
+        aMedians.push_back(tMedianOf(a));
+        const size_t n = aMedians.size();
+        const double m = aMedians.back();
+        if (static_cast<int>(n) >= nMin && std::fabs(m - aMedians[n - 2]) <= dTolerance * std::fabs(m) &&
+            std::fabs(m - aMedians[n - 3]) <= dTolerance * std::fabs(m))
+        {
+            r.bStable = true;
+            break;
+        }
+    }
+    r.dMedian = aMedians.empty() ? 0 : aMedians.back();
+    r.nRounds = static_cast<int>(a.size());
+    return r;
 }
 }

@@ -11,6 +11,8 @@ using namespace qcmptest;
 
 namespace
 {
+constexpr unsigned ID_NOTE = 32;
+
 class MergeActions : public DlgCompare
 {
 protected:
@@ -376,12 +378,16 @@ TEST_F(MergeActions, RestrictionsPageOffersListAttributesAndKeepsChecks)
 
 TEST_F(MergeActions, MergeByNodeIDTakesOnlyChildrenWithAChosenListValue)
 {
+    // The Notes' third attribute is an integer, at the index where a Term
+    // holds its Status: a Note of level 7 must not pass for "approved".
     struct
     {
         const char* sName;
         bool bRestrict;
         std::vector<std::wstring> aTerms;
-    } aCases[] = {{"no conditions", false, {L"new1", L"new2"}}, {"approved only", true, {L"old1", L"new2"}}};
+        std::vector<int> anNotes;
+    } aCases[] = {{"no conditions", false, {L"new1", L"new2"}, {7, 3}},
+                  {"approved only", true, {L"old1", L"new2"}, {}}};
     for (const auto& c : aCases)
     {
         tcCmpDoc L, R;
@@ -391,22 +397,55 @@ TEST_F(MergeActions, MergeByNodeIDTakesOnlyChildrenWithAChosenListValue)
         pList->AddListItem(9, L"draft", true);
         R.d.doc.GetDTD()->AddAttrList(pList);
         pAttr->SetList(pList);
+        tcAttribute* pLevel = nullptr;
+        for (tcCmpDoc* pDoc : {&L, &R})
+        {
+            tcElement* pNote = qnode::AddType(*pDoc->d.doc.GetDTD(), L"Note", ID_NOTE);
+            qnode::AddAttr(pNote, 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Text");
+            qnode::AddAttr(pNote, 2, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Source");
+            pLevel = qnode::AddAttr(pNote, 3, ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Level");
+            pDoc->d.doc.GetDTD()->GetElementByID(4)->AddChildElement(pNote, CHILD_ZEROORMORE, 0);
+        }
+        ASSERT_EQ(pLevel->GetAttributeIndex(), pAttr->GetAttributeIndex());
         tcEntry* pL = L.Add({L"m"})[0];
         L.Term(pL, L"old1");
         tcEntry* pR = R.Add({L"m"})[0];
         R.Term(pR, L"new1")->SetAttributeListID(pAttr, 9);
         R.Term(pR, L"new2")->SetAttributeListID(pAttr, 7);
+        R.Node(pR, ID_NOTE)->SetAttributeI(pLevel, 7);
+        R.Node(pR, ID_NOTE)->SetAttributeI(pLevel, 3);
         Open(L, Save(R));
         ASSERT_TRUE(m_pDlg->m_bSameID);
         CRestrict* p = m_pDlg->m_pRestrict;
         if (c.bRestrict)
-            for (const CRestrict::tsAttrRow& row : p->m_aAttrRows)
-                if (std::wstring(row.pAttribute->GetName()) == L"Status")
-                    p->m_aRestrictions.push_back({row.pAttribute, 7});
-        ASSERT_EQ(p->m_aRestrictions.empty(), !c.bRestrict) << c.sName;
+        {
+            // The user picks "Term::Status" and ticks "approved".
+            long nRow = -1;
+            for (long i = 0; i < p->m_pAttrList->GetItemCount(); ++i)
+                if (p->m_pAttrList->GetItemText(i) == L"Term::Status")
+                    nRow = i;
+            ASSERT_NE(nRow, -1) << c.sName;
+            wxListEvent select(wxEVT_LIST_ITEM_SELECTED, ID_CMP_RESTRICT_ATTRS);
+            select.m_itemIndex = nRow;
+            p->GetEventHandler()->ProcessEvent(select);
+            ASSERT_EQ(p->m_pValueList->GetString(0), L"approved");
+            p->m_pValueList->Check(0, true);
+            wxCommandEvent tick(wxEVT_CHECKLISTBOX, ID_CMP_RESTRICT_VALUES);
+            tick.SetInt(0);
+            p->GetEventHandler()->ProcessEvent(tick);
+        }
+        ASSERT_EQ(p->m_aRestrictions.size(), c.bRestrict ? 1u : 0u) << c.sName;
         tsCompareItem* pItem = Item(L"m");
-        m_pDlg->DoMerge(pItem, m_pDlg->FindRow(pItem));
+        m_pDlg->m_apSelectedItems = {pItem};
+        m_pDlg->m_anSelectedRows = {m_pDlg->FindRow(pItem)};
+        wxCommandEvent merge(wxEVT_BUTTON, ID_CMP_MERGE);
+        m_pDlg->GetEventHandler()->ProcessEvent(merge);
         EXPECT_EQ(Terms(pL), c.aTerms) << c.sName;
+        std::vector<int> anNotes;
+        for (unsigned i = 0; i < pL->GetNumChildren(); ++i)
+            if (pL->GetChild(static_cast<int>(i))->GetElementTypeID() == ID_NOTE)
+                anNotes.push_back(pL->GetChild(static_cast<int>(i))->GetAttributeIByID(3));
+        EXPECT_EQ(anNotes, c.anNotes) << c.sName;
         delete m_pDlg;
         m_pDlg = nullptr;
         qtest::PumpEvents(10);

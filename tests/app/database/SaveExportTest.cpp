@@ -787,10 +787,18 @@ TEST(SaveExportUsers, WithoutAUserNoAdministratorIsMadeSilently)
     {
         tcODBC s;
         s.SetDoc(&tb.doc);
-        const int n = nCall == 0 ? s.SaveAs(sSource.c_str(), nullptr)
-                                 : s.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr);
+        int n = 0;
+        const std::string sOut = tCaptureLog([&] {
+            n = nCall == 0 ? s.SaveAs(sSource.c_str(), nullptr)
+                           : s.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr);
+        });
         EXPECT_EQ(n, -1);
         EXPECT_TRUE(tHasSaveError(s, L"no password was given for its first administrator")) << tSaveErrors(s);
+        // Said as a warning, which a batch run writes to its standard error.
+        const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+        EXPECT_EQ(1, std::count_if(aSaid.begin(), aSaid.end(), [](const std::string& w) {
+                      return w.find("Export into a database refused: The document has no users") != std::string::npos;
+                  })) << sOut;
         EXPECT_TRUE(tb.doc.GetUserManager()->m_aUsers.empty()) << "no Admin with an empty password";
     }
     // Nothing was created: no file, and the prefix is still free.

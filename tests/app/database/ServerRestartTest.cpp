@@ -1,16 +1,19 @@
 // A database server stopped and started again while a program saves: no
 // saved edit is lost, the loss and the return are each said once, and the
-// save after the return succeeds.
+// save after the return succeeds; also while the program is held up as on
+// a heavily loaded machine.
 #include "database/vkODBC.h"
 #include "database/vkODBCReconnect.h"
 
 #include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "model/vkDocument.h"
 
 #include "../../support/vkLogCapture.h"
 #include "../../support/vkPostgreSQLServer.h"
+#include "../../support/vkProcessPause.h"
 #include "vkTwoInstances.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,9 +78,17 @@ size_t tCount(const std::string& sLog, const std::string& sText)
         ++n;
     return n;
 }
-}
 
-TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAndBackOnce)
+// The server is away this long: well beyond the moment after which an
+// outage is said, and beyond the time a read is tried again on a lost
+// connection, so that the reconnect loop, not a retried read, meets it.
+constexpr std::chrono::seconds kOutage{5};
+static_assert(kOutage >= 3 * tcDbTable::kLostReadRetryWindow, "the outage must outlast the read's retries");
+static_assert(kOutage >= 3 * kDbOutageMoment, "the outage must be more than a moment");
+
+// bPaused: once the server has stopped, the test process is held up 0.4 s
+// in every 0.5 s, as a loaded machine does, until the saves are done.
+void tRestartDuringSaves(bool bPaused)
 {
     if (!tcPostgreSQLServer::MissingReason().empty())
         GTEST_SKIP() << tcPostgreSQLServer::MissingReason();
@@ -117,10 +129,13 @@ TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAn
     // seconds later.
     std::atomic<int> nStopped{-1}, nStarted{-1};
     std::atomic<bool> bBack{false};
+    std::unique_ptr<tcProcessPause> pPause;
     std::thread admin([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         nStopped = sw.Stop();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        if (bPaused)
+            pPause = std::make_unique<tcProcessPause>(400, 500);
+        std::this_thread::sleep_for(kOutage);
         // The saves wait for the server without end: it must come back.
         for (int i = 0; i < 3 && nStarted != 0; ++i)
             nStarted = sw.Start();
@@ -160,16 +175,21 @@ TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAn
         }
     });
     admin.join();
+    if (pPause)
+    {
+        EXPECT_TRUE(pPause->Running());
+        pPause->Stop();
+    }
     EXPECT_EQ(nStopped.load(), 0);
     ASSERT_EQ(nStarted.load(), 0);
     EXPECT_EQ(nAfterBack, 3) << sLog;
     EXPECT_EQ(tCount(sLog, "The connection to the database was lost"), 1u) << sLog;
     EXPECT_EQ(tCount(sLog, "The connection to the database is back after"), 1u) << sLog;
     EXPECT_EQ(tCount(sLog, "Could not access the DSN"), 0u) << "an outage is no wrong log-on: " << sLog;
-    // Counted from the first call that failed: the server was away 5 s.
+    // Counted from the first call that failed: the server was away kOutage.
     const size_t nBack = sLog.find("The connection to the database is back after ");
     ASSERT_NE(nBack, std::string::npos);
-    EXPECT_GE(std::atoi(sLog.c_str() + nBack + 45), 5) << sLog.substr(nBack, 80);
+    EXPECT_GE(std::atoi(sLog.c_str() + nBack + 45), kOutage.count()) << sLog.substr(nBack, 80);
 
     // Nothing lost: a fresh program reads the last edit.
     qtest::tcTestDocument other;
@@ -192,4 +212,15 @@ TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAn
     for (int n : aResults)
         nFailed += n != 0;
     EXPECT_LE(nFailed, 1) << "results of the saves in order: " << sResults;
+}
+}
+
+TEST(ServerRestart, AServerStoppedAndStartedDuringSavesLosesNothingAndSaysLostAndBackOnce)
+{
+    tRestartDuringSaves(false);
+}
+
+TEST(ServerRestart, AServerStoppedAndStartedDuringSavesOfAHeldUpProgramSaysLostAndBackOnce)
+{
+    tRestartDuringSaves(true);
 }

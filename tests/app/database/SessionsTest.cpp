@@ -289,10 +289,15 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("bank of ann"), std::string::npos) << "Ann's version is kept";
-    // Ann's save writes nothing over Bob's entry.
+    EXPECT_EQ(std::wstring(pBankA->GetLemmaSign()), L"bank") << "the entry shows what is stored";
+    // Ann's save writes nothing over Bob's entry; the first says that her
+    // change was not stored, the next has nothing to say.
     std::vector<tcEntry*> aChanged;
     {
         tcNoUserInteraction noUser;
+        EXPECT_EQ(t.a.Save(aChanged), -1);
+        t.Quiet();
+        t.a.ClearSaveErrors();
         EXPECT_EQ(t.a.Save(aChanged), 0);
         t.Quiet();
     }
@@ -719,6 +724,31 @@ TEST(Sessions, ARowWithoutASessionIsTheUsersNextProgramsWhenNoOtherRuns)
     d.DetachDoc();
 }
 
+namespace
+{
+// Ann's program checks the entries out, makes its edits, keeps copies of
+// the changed ones at its heartbeat and dies: the session it leaves is
+// returned (0 when a step failed).
+int tDieHoldingUnsaved(tsTwoInstances& t, const std::vector<tcEntry*>& aEntries, const std::function<void()>& fEdit)
+{
+    tcNoUserInteraction noUser;
+    for (tcEntry* p : aEntries)
+    {
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        const bool bHeld = t.a.RequestCheckout(p, s, e);
+        t.Quiet();
+        if (!bHeld)
+            return 0;
+    }
+    fEdit();
+    const bool bBeat = t.a.SessionHeartbeat(true);
+    t.Quiet();
+    const int nDead = t.a.m_nSessionID;
+    return bBeat && t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}) ? nDead : 0;
+}
+}
+
 // Ann's program dies with an unsaved change kept by its heartbeat. Her next
 // program keeps the check-outs, and the change is back in the entry, which
 // counts as changed and saves.
@@ -736,23 +766,12 @@ TEST(Sessions, AKeptSessionsUnsavedChangesAreRestoredIntoTheDocument)
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     ASSERT_TRUE(pBank && pApple);
     const unsigned nBank = pBank->GetID();
-    {
-        tcNoUserInteraction noUser;
-        for (tcEntry* p : {pBank, pApple})
-        {
-            tcCheckout s;
-            teChangedStatus e = CHANGEDSTATUS_NONE;
-            ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
-            t.Quiet();
-        }
+    const int nDead = tDieHoldingUnsaved(t, {pBank, pApple}, [&] {
         pBank->SetLemmaSign(L"bank unsaved");
         pBank->SetAttributeSByID(qsave::A_NOTE, L"kept note");
         pBank->SetChanged(true, false);
-        ASSERT_TRUE(t.a.SessionHeartbeat(true));
-        t.Quiet();
-    }
-    const int nDead = t.a.m_nSessionID;
-    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+    });
+    ASSERT_GT(nDead, 0);
 
     tcTestDocument docD;
     tcClockedODBC d;
@@ -946,6 +965,12 @@ TEST(Sessions, ASaveOntoAFullDiskSaysSoAndTheSaveAfterRoomIsMadeSucceeds)
     EXPECT_LT(aErrors[0].size(), 400u) << "a few words, not the value: " << Narrow(aErrors[0].substr(0, 400));
     EXPECT_EQ(t.Checkouts()[static_cast<int>(pApple->GetID())], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
     EXPECT_TRUE(pApple->HasChanged()) << "the edit waits for the next save";
+    // Tried again on the full file: the same, the check-out row still there.
+    t.a.ClearSaveErrors();
+    EXPECT_EQ(t.a.Save(aSaved), -1);
+    t.Quiet();
+    EXPECT_EQ(t.a.GetSaveErrors().size(), 1u);
+    EXPECT_EQ(t.Checkouts()[static_cast<int>(pApple->GetID())], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
 
     fPages(L"max_page_count = 1073741823");
     t.a.ClearSaveErrors();
@@ -1085,6 +1110,25 @@ struct tsSmallDisk
         return std::fclose(p) == 0;
     }
     void MakeRoom() { std::remove((sMount + "/filler").c_str()); }
+    // The saved termbase in a file on this disk under the prefix; empty
+    // with the reason when it could not be made.
+    std::wstring SavedTermbase(const wchar_t* sPrefix, std::string* pWhy) const
+    {
+        tsDbConnectInfo info;
+        // Registers the test's drivers.
+        if (!BackendConnectInfo(BACKEND_SQLITE, info, pWhy))
+            return std::wstring();
+        const std::wstring sSource = tcOdbcTestConfig::SQLite(sMount + "/db.sqlite") + L"|" + sPrefix;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        if (s.SaveAs(sSource.c_str(), nullptr) != 1)
+        {
+            *pWhy = "SaveAs failed";
+            return std::wstring();
+        }
+        return sSource;
+    }
     std::string sMount;
 };
 }
@@ -1100,16 +1144,8 @@ TEST(Sessions, ACommitOntoAFullDiskIsSaidAndTheSaveAfterRoomIsMadeStoresEveryEdi
         GTEST_SKIP() << "a small file system cannot be mounted here (mount needs the right to)";
     tcNoUserInteraction noUser;
     std::string sWhy;
-    tsDbConnectInfo info;
-    // Registers the test's drivers.
-    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, &sWhy)) << sWhy;
-    const std::wstring sSource = tcOdbcTestConfig::SQLite(disk.sMount + "/db.sqlite") + L"|fd_";
-    {
-        qsave::tcSaveTermbase tb;
-        tcODBC s;
-        s.SetDoc(&tb.doc);
-        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
-    }
+    const std::wstring sSource = disk.SavedTermbase(L"fd_", &sWhy);
+    ASSERT_FALSE(sSource.empty()) << sWhy;
     tcTestDocument docA;
     tcODBC a;
     ASSERT_TRUE(qsave::OpenAll(a, docA.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
@@ -1168,6 +1204,114 @@ TEST(Sessions, ACommitOntoAFullDiskIsSaidAndTheSaveAfterRoomIsMadeStoresEveryEdi
     }
     b.m_pDb->CommitTrans();
     b.DetachDoc();
+    b.ODBC_Destroy();
+    a.DetachDoc();
+    a.ODBC_Destroy();
+}
+
+// The disk stays full over two saves: the first meets it at the commit, the
+// second at its own statements. Neither gives a check-out back nor counts an
+// edit as stored; the save after room is made stores every edit, with no
+// check-out taken for lost. The check-out rows are counted after each step,
+// as another program reads them.
+TEST(Sessions, TwoSavesOntoAFullDiskKeepTheCheckoutsAndTheSaveAfterRoomStoresEveryEdit)
+{
+    tsSmallDisk disk("3m");
+    if (disk.sMount.empty())
+        GTEST_SKIP() << "a small file system cannot be mounted here (mount needs the right to)";
+    tcNoUserInteraction noUser;
+    std::string sWhy;
+    const std::wstring sSource = disk.SavedTermbase(L"fe_", &sWhy);
+    ASSERT_FALSE(sSource.empty()) << sWhy;
+    tcTestDocument docA, docB;
+    tcODBC a, b;
+    ASSERT_TRUE(qsave::OpenAll(a, docA.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    a.m_pDb->CommitTrans();
+    ASSERT_TRUE(qsave::OpenAll(b, docB.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    b.m_pDb->CommitTrans();
+    tcEntry* pApple = tsTwoInstances::Find(docA.doc, L"apple");
+    tcEntry* pBank = tsTwoInstances::Find(docA.doc, L"bank");
+    ASSERT_TRUE(pApple && pBank);
+    for (tcEntry* p : {pApple, pBank})
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(a.RequestCheckout(p, status, eChanged));
+        a.m_pDb->CommitTrans();
+    }
+    auto fRows = [&] {
+        a.m_pDb->CommitTrans();
+        EXPECT_TRUE(b.m_pCheckoutsTable->StartRead(L"", L""));
+        std::map<int, int> m;
+        while (b.m_pCheckoutsTable->SelectNext())
+            m[b.m_pCheckoutsTable->GetInt(0)] = b.m_pCheckoutsTable->GetInt(1);
+        b.m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+        b.m_pDb->CommitTrans();
+        return m;
+    };
+    const int nAnn = static_cast<int>(docA.doc.GetCurrentUser()->m_nID);
+    const std::map<int, int> mapHeld = {{static_cast<int>(pApple->GetID()), nAnn},
+                                        {static_cast<int>(pBank->GetID()), nAnn}};
+    ASSERT_EQ(fRows(), mapHeld);
+    std::wstring sAppleNote = L"apple note " + std::wstring(200000, L'a');
+    const std::wstring sBankNote = L"bank note " + std::wstring(200000, L'b');
+    pApple->SetAttributeSByID(qsave::A_NOTE, sAppleNote.c_str());
+    pApple->SetChanged(true, false);
+    pBank->SetAttributeSByID(qsave::A_NOTE, sBankNote.c_str());
+    pBank->SetChanged(true, false);
+    ASSERT_TRUE(disk.Fill(200));
+
+    std::vector<tcEntry*> aSaved;
+    for (int nTry = 0; nTry < 2; ++nTry)
+    {
+        a.ClearSaveErrors();
+        EXPECT_EQ(a.Save(aSaved), -1) << nTry;
+        a.m_pDb->CommitTrans();
+        std::string sErrors;
+        for (const auto& e : a.GetSaveErrors())
+            sErrors += Narrow(e) + "\n";
+        EXPECT_NE(sErrors.find("the disk of the database is full"), std::string::npos) << nTry << ": " << sErrors;
+        EXPECT_EQ(sErrors.find("taken over"), std::string::npos) << nTry << ": " << sErrors;
+        EXPECT_EQ(fRows(), mapHeld) << nTry << ": no check-out row goes with a failed save";
+        EXPECT_EQ(a.GetNumCheckouts(), 2) << nTry;
+        EXPECT_TRUE(pApple->HasChanged() && pBank->HasChanged()) << nTry << ": the edits wait for the next save";
+        EXPECT_TRUE(std::wstring(pBank->GetAttributeSByID(qsave::A_NOTE)) == sBankNote) << nTry;
+        // The user goes on editing between the tries.
+        sAppleNote += L" more";
+        pApple->SetAttributeSByID(qsave::A_NOTE, sAppleNote.c_str());
+        pApple->SetChanged(true, false);
+    }
+    EXPECT_TRUE(aSaved.empty());
+
+    disk.MakeRoom();
+    a.ClearSaveErrors();
+    int nSaved = -2;
+    const std::string sLog = tCaptureLog([&] { nSaved = a.Save(aSaved); });
+    a.m_pDb->CommitTrans();
+    EXPECT_EQ(nSaved, 0) << (a.GetSaveErrors().empty() ? std::string() : Narrow(a.GetSaveErrors()[0]));
+    EXPECT_EQ(sLog.find("was taken over by"), std::string::npos) << sLog.substr(0, 2000);
+    EXPECT_TRUE(fRows().empty()) << "the save gave the check-outs back";
+
+    // Both edits are stored, as a program opened now reads them.
+    b.DetachDoc();
+    b.ODBC_Destroy();
+    tcTestDocument docC;
+    tcODBC c;
+    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    for (const auto& e : {std::make_pair(pApple->GetID(), static_cast<const std::wstring*>(&sAppleNote)), std::make_pair(pBank->GetID(), &sBankNote)})
+    {
+        tcEntry* pStored = tsTwoInstances::FindID(docC.doc, e.first);
+        ASSERT_NE(pStored, nullptr);
+        bool bDeleted = false;
+        ASSERT_TRUE(c.LoadEntry(pStored, bDeleted, false));
+        const wchar_t* sNote = pStored->GetAttributeSByID(qsave::A_NOTE);
+        const std::wstring sStored = sNote ? sNote : L"";
+        EXPECT_TRUE(sStored == *e.second) << e.first << ": " << sStored.size() << " characters stored of "
+                                          << e.second->size() << ", beginning " << Narrow(sStored.substr(0, 20));
+    }
+    c.m_pDb->CommitTrans();
+    c.DetachDoc();
+    c.ODBC_Destroy();
     b.ODBC_Destroy();
     a.DetachDoc();
     a.ODBC_Destroy();
@@ -1585,4 +1729,236 @@ TEST(Sessions, ARestartedHolderIsToldWhoTookItsCheckOutsOver)
         << Narrow(sText);
     EXPECT_NE(sText.find(L"Its unsaved changes to 1 entry were kept"), std::wstring::npos) << Narrow(sText);
     c.DetachDoc();
+}
+
+// Bob took Ann's check-out over and saved the entry. Whether her save meets
+// the take-over or her program's heartbeat finds it first, the entry then
+// shows what Bob stored, not her refused text as if it were stored; her
+// version is kept in a file, and the save that did not store it says so,
+// once.
+TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalseOnce)
+{
+    for (const bool bHeartbeatFirst : {false, true})
+    {
+        SCOPED_TRACE(bHeartbeatFirst ? "found by the heartbeat" : "found by the save");
+        std::string sHome = MakeTempDir("sessions-refused-view");
+        tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+        tsTwoInstances t;
+        std::string sWhy;
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+        tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+        ASSERT_NE(pApple, nullptr);
+        const unsigned nApple = pApple->GetID();
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pApple, s, e));
+        t.Quiet();
+        pApple->SetLemmaSign(L"apple of ann");
+        pApple->SetChanged(true, false);
+        // Bob's program took it over and saved his version.
+        ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
+                          {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), t.b.m_nSessionID,
+                           static_cast<int>(nApple)}));
+        ASSERT_TRUE(t.TouchEntry(nApple, L"apple of bob", 0, 0, t.Later()));
+        if (bHeartbeatFirst)
+        {
+            const std::string sHeard = tCaptureLog([&] { t.a.SessionHeartbeat(true); });
+            t.Quiet();
+            EXPECT_NE(sHeard.find("was taken over by bob"), std::string::npos) << sHeard.substr(0, 2000);
+            ASSERT_EQ(t.Find(t.docA.doc, L"apple of ann"), nullptr) << "the refused text is not shown as stored";
+        }
+        std::vector<tcEntry*> aSaved;
+        t.a.ClearSaveErrors();
+        EXPECT_EQ(t.a.Save(aSaved), -1) << "the change was not stored";
+        t.Quiet();
+        std::wstring sErrors;
+        for (const auto& sError : t.a.GetSaveErrors())
+            sErrors += sError + L"\n";
+        EXPECT_NE(sErrors.find(L"[apple of ann] was taken over by bob"), std::wstring::npos) << Narrow(sErrors);
+        EXPECT_NE(sErrors.find(L"were kept in"), std::wstring::npos) << Narrow(sErrors);
+        // The entry read back shows the stored version, unchanged.
+        tcEntry* pShown = tsTwoInstances::FindID(t.docA.doc, nApple);
+        ASSERT_NE(pShown, nullptr);
+        EXPECT_EQ(std::wstring(pShown->GetLemmaSign() ? pShown->GetLemmaSign() : L""), L"apple of bob");
+        EXPECT_FALSE(pShown->HasChanged());
+        EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+        wxArrayString aFiles;
+        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &aFiles, L"entry_*.xml");
+        EXPECT_EQ(aFiles.size(), 1u) << "her version is kept";
+        // Said once: the save after it has nothing refused to tell.
+        t.a.ClearSaveErrors();
+        EXPECT_EQ(t.a.Save(aSaved), 0) << Narrow(t.a.GetSaveErrors().empty() ? L"" : t.a.GetSaveErrors()[0]);
+        t.Quiet();
+        EXPECT_EQ(t.Checkouts()[static_cast<int>(nApple)], static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID));
+    }
+}
+
+// Another program holds the embedded file in an exclusive transaction, which
+// shuts out readers too: a check-out's status read and a Save As into a new
+// prefix of the same file each wait no longer than the busy timeout, in the
+// wait that names the holder, and say so.
+TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    t.Quiet();
+    tcFileLocker locker(t.a.SQLiteFilePath());
+    ASSERT_GT(locker.Pid(), 0);
+    for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
+        wxMilliSleep(50);
+    const long nBound = tODBCBusyTimeoutMs() + ScaledMs(3000);
+
+    // The status is read from the file, not from what this program knows.
+    t.a.m_bCheckoutStatusesStale = true;
+    wxStopWatch watch;
+    tcCheckout status;
+    std::string sLog = tCaptureLog([&] { t.a.GetCheckoutStatus(pApple, status, false); });
+    long nTook = watch.Time();
+    EXPECT_LT(nTook, nBound) << "ms for the status read";
+    EXPECT_EQ(status.m_nStatus, CHECKOUT_UNKNOWN);
+    EXPECT_NE(sLog.find("the database file is locked by another program (sqlite3"), std::string::npos)
+        << "the holder is named: " << sLog.substr(0, 3000);
+    // The entry list's quiet reads right after it do not wait all over again.
+    watch.Start();
+    for (int i = 0; i < 5; ++i)
+    {
+        tcCheckout quiet;
+        t.a.GetCheckoutStatus(pApple, quiet, true);
+        EXPECT_EQ(quiet.m_nStatus, CHECKOUT_UNKNOWN);
+    }
+    EXPECT_LT(watch.Time(), tODBCBusyTimeoutMs()) << "ms for five quiet reads";
+
+    const std::wstring sNew = t.sSource.substr(0, t.sSource.find(L'|')) + L"|copy" + std::to_wstring(getpid()) + L"_";
+    watch.Start();
+    int nSaved = 0;
+    t.a.ClearSaveErrors();
+    sLog = tCaptureLog([&] { nSaved = t.a.SaveAs(sNew.c_str(), nullptr); });
+    nTook = watch.Time();
+    EXPECT_NE(nSaved, 1) << "nothing is made while the file is held";
+    EXPECT_LT(nTook, nBound) << "ms for the Save As";
+    std::string sErrors;
+    for (const auto& e : t.a.GetSaveErrors())
+        sErrors += Narrow(e) + "\n";
+    EXPECT_NE(sErrors.find("the database file is locked by another program (sqlite3"), std::string::npos)
+        << sErrors << sLog.substr(0, 3000);
+    locker.Release();
+    t.Quiet();
+    // The document is still the program's to work on.
+    tcCheckout again;
+    teChangedStatus e = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(t.a.RequestCheckout(pApple, again, e));
+    t.Quiet();
+}
+
+// Ann's program dies holding two entries with unsaved changes; Bob takes one
+// over and saves it. Her next start keeps the other and restores its change;
+// the one taken over is said once, naming Bob, and her copy of it stays.
+TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
+{
+    std::string sHome = MakeTempDir("sessions-taken-saved");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    const unsigned nBank = pBank->GetID();
+    ASSERT_GT(tDieHoldingUnsaved(t, {pBank, pApple},
+                                 [&] {
+                                     pBank->SetLemmaSign(L"bank unsaved");
+                                     pBank->SetChanged(true, false);
+                                     pApple->SetLemmaSign(L"apple unsaved");
+                                     pApple->SetChanged(true, false);
+                                 }),
+              0);
+    t.a.m_nSessionID = 0;
+    // Bob took the bank over, saved it and gave it back.
+    ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}));
+    ASSERT_TRUE(t.TouchEntry(nBank, L"bank of bob", 0, 0, t.Later()));
+    ASSERT_TRUE(t.Sql(L"UPDATE $entries SET entry_saved_by = ? WHERE node_id = ?",
+                      {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), static_cast<int>(nBank)}));
+    auto fBankFiles = [&]() {
+        wxArrayString a;
+        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_" + std::to_wstring(nBank) + L"*.xml");
+        return a.size();
+    };
+    ASSERT_EQ(fBankFiles(), 1u);
+
+    tcTestDocument docC;
+    tcClockedODBC c;
+    tcPollPromptRecorder prompts(wxYES);
+    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    c.m_pDb->CommitTrans();
+    std::wstring sAll;
+    for (const auto& s : prompts.aTexts)
+        sAll += s + L"\n---\n";
+    EXPECT_TRUE(t.Find(docC.doc, L"apple unsaved")) << "the entry still held gets its change back";
+    EXPECT_TRUE(t.Find(docC.doc, L"bank of bob")) << "the one taken over shows what is stored";
+    EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
+    EXPECT_EQ(fBankFiles(), 1u) << "her copy of the bank stays";
+    c.DetachDoc();
+}
+
+// A script's Save As through the document's own source fails on a file
+// another program holds: the source stays the document's, as the program's
+// own Save As leaves it. Its next check-out and save work, and its session
+// still runs.
+TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesItTheDocumentsSource)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    const wxString sBefore = t.a.GetDatasource();
+    const int nSession = t.a.m_nSessionID;
+    ASSERT_GT(nSession, 0);
+    t.Quiet();
+    {
+        // Readers still read: only the write into the file is refused.
+        tcFileLocker locker(t.a.SQLiteFilePath(), false);
+        ASSERT_GT(locker.Pid(), 0);
+        for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
+            wxMilliSleep(50);
+        const std::wstring sNew =
+            t.sSource.substr(0, t.sSource.find(L'|')) + L"|copy" + std::to_wstring(getpid()) + L"_";
+        t.a.ClearSaveErrors();
+        EXPECT_EQ(t.a.SaveAs(sNew.c_str(), nullptr), -1);
+        std::string sErrors;
+        for (const auto& e : t.a.GetSaveErrors())
+            sErrors += Narrow(e) + "\n";
+        EXPECT_NE(sErrors.find("locked by another program"), std::string::npos) << sErrors;
+    }
+    t.Quiet();
+    EXPECT_TRUE(t.a.GetDatasource() == sBefore) << "the source stays on its database";
+    EXPECT_EQ(t.a.m_nSessionID, nSession);
+    EXPECT_EQ(tSessionState(t, nSession), 1) << "the session still runs";
+    tcCheckout status;
+    teChangedStatus e = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.a.RequestCheckout(pApple, status, e)) << "the next check-out works";
+    t.Quiet();
+    pApple->SetLemmaSign(L"apple after the failed Save As");
+    pApple->SetChanged(true, false);
+    std::vector<tcEntry*> aSaved;
+    t.a.ClearSaveErrors();
+    EXPECT_EQ(t.a.Save(aSaved), 0) << Narrow(t.a.GetSaveErrors().empty() ? L"" : t.a.GetSaveErrors()[0]);
+    t.Quiet();
+    bool bGone = false;
+    ASSERT_TRUE(t.b.CheckDocUpToDate(nullptr, bGone));
+    t.Quiet();
+    EXPECT_NE(t.Find(t.docB.doc, L"apple after the failed Save As"), nullptr);
 }

@@ -351,20 +351,37 @@ TEST_P(StaleCopy, ASaveOfAnEntryWhoseCheckOutWasTakenOverIsRefusedNamingTheTaker
     }
 }
 
-// What a save refuses to write, each with its message, nothing written.
+// What a save refuses to write, each with its message, nothing written: a
+// changed entry, whether its content was read or only its record (of which
+// the save could store no more than the homonym number), a new entry and a
+// deletion.
 TEST_P(StaleCopy, ASaveWritesNoEntryThisProgramHasNotCheckedOutOrMayNotChange)
 {
+    enum teWhat
+    {
+        CHANGE,
+        CHANGE_RECORD_ONLY,
+        MAKE,
+        DELETE
+    };
     struct tsCase
     {
         const char* sWhat;
         bool bCheckOut;
         const wchar_t* sRevoked;
         const wchar_t* sError;
+        teWhat eWhat;
     } aCases[] = {
-        {"changed without a check-out", false, L"", L"was changed without being checked out"},
+        {"changed without a check-out", false, L"", L"was changed without being checked out", CHANGE},
         {"checked out by a user who may not change entries", true, L"301",
-         L"You may not change entries; the entry apple"},
-        {"neither checked out nor the user's to change", false, L"301", L"You may not change entries"},
+         L"You may not change entries; the entry apple", CHANGE},
+        {"neither checked out nor the user's to change", false, L"301", L"You may not change entries", CHANGE},
+        {"only its record read, changed without a check-out", false, L"",
+         L"was changed without being checked out", CHANGE_RECORD_ONLY},
+        {"only its record read, by a user who may not change entries", false, L"301",
+         L"was changed without being checked out", CHANGE_RECORD_ONLY},
+        {"made by a user who may not make entries", false, L"300", L"You may not create entries", MAKE},
+        {"deleted by a user who may not delete entries", true, L"302", L"You may not delete entries", DELETE},
     };
     for (const tsCase& c : aCases)
     {
@@ -379,6 +396,7 @@ TEST_P(StaleCopy, ASaveWritesNoEntryThisProgramHasNotCheckedOutOrMayNotChange)
         tcNoUserInteraction noUser;
         tcEntry* pApple = t.Find(t.docA.doc, L"apple");
         ASSERT_NE(pApple, nullptr);
+        const unsigned nApple = pApple->GetID();
         if (c.bCheckOut)
         {
             ASSERT_TRUE(tStaleCheckOut(t.a, pApple));
@@ -387,15 +405,54 @@ TEST_P(StaleCopy, ASaveWritesNoEntryThisProgramHasNotCheckedOutOrMayNotChange)
         tcUser* pAnn = t.docA.doc.GetCurrentUser();
         ASSERT_NE(pAnn, nullptr);
         tSetPrivilegesFromString(pAnn, c.sRevoked);
-        pApple->SetLemmaSign(L"apple changed");
-        pApple->SetChanged(true, false);
+        tcEntry* pNew = nullptr;
+        switch (c.eWhat)
+        {
+        case CHANGE_RECORD_ONLY:
+            // As an entry of which only the list was read.
+            t.a.MarkNodeAsNotLoaded(pApple);
+            t.a.ClearN(pApple);
+            [[fallthrough]];
+        case CHANGE:
+            pApple->SetLemmaSign(L"apple changed");
+            pApple->SetChanged(true, false);
+            break;
+        case MAKE:
+            pNew = static_cast<tcEntry*>(t.docA.doc.AllocateElementByID(4, true, false));
+            ASSERT_NE(pNew, nullptr);
+            pNew->SetLemmaSign(L"new by ann");
+            static_cast<tcLanguage*>(t.docA.doc.GetSection(0))->InsertEntry(pNew);
+            pNew->SetNew(true, false);
+            pNew->SetChanged(true, false);
+            break;
+        case DELETE:
+            t.docA.doc.DeleteTreeFromDoc(pApple);
+            break;
+        }
         std::vector<tcEntry*> aWritten;
         EXPECT_EQ(t.a.Save(aWritten), -1);
         t.Quiet();
         EXPECT_TRUE(tStaleHasError(t.a, c.sError)) << tStaleErrors(t.a);
         EXPECT_TRUE(aWritten.empty());
-        EXPECT_EQ(tStaleStoredName(t, pApple->GetID()), L"apple");
-        EXPECT_TRUE(pApple->HasChanged()) << "the change stays for a save that may write it";
+        EXPECT_EQ(tStaleStoredName(t, nApple), L"apple");
+        if (c.eWhat == CHANGE || c.eWhat == CHANGE_RECORD_ONLY)
+        {
+            EXPECT_TRUE(pApple->HasChanged()) << "the change stays for a save that may write it";
+        }
+        if (pNew)
+        {
+            EXPECT_EQ(tStaleStoredName(t, pNew->GetID()), L"?") << "no row stored";
+        }
+        if (c.eWhat == DELETE)
+        {
+            t.Quiet();
+            ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT deleted FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                                           {tsDbValue(static_cast<int>(nApple)).m}));
+            std::wstring sDeleted;
+            EXPECT_TRUE(t.b.m_pDb->GetNext() && t.b.m_pDb->GetDataText(1, sDeleted));
+            t.b.m_pDb->CommitTrans();
+            EXPECT_EQ(sDeleted, L"0") << "not deleted";
+        }
     }
 }
 

@@ -650,8 +650,12 @@ TEST(RawXMLExportText, TextBesideAParseErrorIsEscapedInTheFile)
     tcText* pAfter = static_cast<tcText*>(f.doc.AllocateTextNode());
     pAfter->SetText(L"> d\u0001");
     pSense->AddChildLast(pAfter);
-    // The editor's form: the typed input.
-    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d\u0001");
+    // The editor's form: the typed input; every other writer escapes it.
+    {
+        tcTextBesideErrorsAsTyped asTyped;
+        EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d\u0001");
+    }
+    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a &lt; b &amp; c&gt; d");
     const std::string sDir = qtest::MakeTempDir("raw-error-text");
     CExportTargetDisk target;
     target.m_sFolder = sDir;
@@ -664,7 +668,6 @@ TEST(RawXMLExportText, TextBesideAParseErrorIsEscapedInTheFile)
     std::string sLint;
     EXPECT_TRUE(qtest::XMLWellFormed(sFile, &sLint)) << sLint << qtest::ReadFile(sFile);
     EXPECT_NE(std::string::npos, qtest::ReadFile(sFile).find("a &lt; b &amp; c&gt; d")) << qtest::ReadFile(sFile);
-    EXPECT_EQ(pSense->GenerateXMLChildren(false, true), L"a < b & c> d\u0001");
 }
 
 TEST(RawXMLExportText, FilesUsingTheDocumentsEntitiesDeclareThem)
@@ -696,6 +699,33 @@ TEST(RawXMLExportText, FilesUsingTheDocumentsEntitiesDeclareThem)
     const std::string sOne = sDir + "/one.xml";
     ASSERT_EQ(1, tExport_RawXMLEntriesAsOneFile(tFromUTF8(sOne), &f.doc, aEntries, &quiet));
     EXPECT_TRUE(qtest::XMLWellFormed(sOne)) << qtest::ReadFile(sOne);
+}
+
+// A carriage return of a text, lone or before a line feed, and one in a
+// CDATA section, reach a standalone reader as a carriage return; the file
+// declares the entity the entry uses.
+TEST(RawXMLExportText, CarriageReturnsAreWrittenAsReferences)
+{
+    tcExportFixture f;
+    f.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    tcNode* pSense = f.AddSense(pApple, L"one\r\ntwo\rthree &ndash; four");
+    tcCDATA* pCData = static_cast<tcCDATA*>(f.doc.AllocateCDataNode());
+    pCData->SetText(L"c\rd");
+    pSense->AddChildLast(pCData);
+    const std::string sDir = qtest::MakeTempDir("raw-cr");
+    CExportTargetDisk target;
+    target.m_sFolder = sDir;
+    tcProgress quiet;
+    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {pApple}, &target, true, &quiet));
+    const std::string sFile = sDir + "/" + std::to_string(pApple->GetID()) + ".xml";
+    const std::string sText = qtest::ReadFile(sFile);
+    std::string sLint;
+    EXPECT_TRUE(qtest::XMLWellFormed(sFile, &sLint)) << sLint << sText;
+    EXPECT_EQ(std::string::npos, sText.find('\r')) << sText;
+    EXPECT_NE(std::string::npos, sText.find("one&#xD;\ntwo&#xD;three &ndash; four")) << sText;
+    EXPECT_NE(std::string::npos, sText.find("<![CDATA[c]]>&#xD;<![CDATA[d]]>")) << sText;
 }
 
 namespace

@@ -9,10 +9,12 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 
+#include "../../support/vkEndToEnd.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 TEST(CEDICTPinyin, NumberedPinyinTakesToneMarksOnTheRightVowel)
@@ -24,9 +26,13 @@ TEST(CEDICTPinyin, NumberedPinyinTakesToneMarksOnTheRightVowel)
     } aCases[] = {
         {L"ni3 hao3", L"nǐ hǎo"}, {L"xiao3", L"xiǎo"},  {L"liu2", L"liú"},   {L"gui4", L"guì"},
         {L"xue2", L"xué"},        {L"you3", L"yǒu"},    {L"er2", L"ér"},     {L"ma5", L"ma"},
-        {L"A A zhi4", L"  zhì"},  {L"nu:3", L"nǚ"},     {L"lu:e4", L"lüè"},  {L"Ou1", L"Ōu"},
+        {L"A A zhi4", L"A A zhì"},  {L"nu:3", L"nǚ"},     {L"lu:e4", L"lüè"},  {L"Ou1", L"Ōu"},
         {L"Ai4", L"Ài"},          {L"Bei3", L"Běi"},    {L"lu:5", L"lü"},    {L"", L""},
-        {L"ni3  hao3", L"nǐ  hǎo"}, {L"xx", L""},
+        {L"ni3  hao3", L"nǐ  hǎo"}, {L"xx", L"xx"},
+        // What is not a numbered syllable (a letter, a number, a mark) is
+        // kept as it stands, with the blanks as read.
+        {L"32 wei4 yuan2", L"32 wèi yuán"}, {L"yi1 ge4 jin4 r", L"yī gè jìn r"},
+        {L"yi1 … er4", L"yī … èr"}, {L"A A", L"A A"}, {L"\u00B7", L"\u00B7"}, {L"xi1 , ma5", L"xī , ma"},
         // Syllables written together or hyphenated are found by their tone
         // numbers; what stands between them stays.
         {L"Kai1feng1", L"Kāifēng"}, {L"gong1shi4", L"gōngshì"}, {L"Xi1-an1", L"Xī-ān"},
@@ -158,6 +164,39 @@ TEST(CEDICTImport, AMergeAddsToTheFirstSectionAndKeepsLemmaSign)
     missing.DetachDoc();
 }
 
+// Letters, numbers and marks between the syllables are words of the
+// headword: the tone-marked field keeps them where they stand.
+TEST(CEDICTImport, TokensThatAreNoNumberedSyllableStayInTheToneMarkedPinyin)
+{
+    const std::string sPath = qtest::MakeTempDir("cedict-tokens") + "/tokens.u8";
+    qtest::WriteFile(sPath, "AA制 AA制 [A A zhi4] /to split the bill/to go Dutch/\n"
+                            "32位元 32位元 [32 wei4 yuan2] /(computing) 32-bit/\n"
+                            "一個勁兒 一个劲儿 [yi1 ge4 jin4 r] /continuously/persistently/\n"
+                            "一…就… 一…就… [yi1 … jiu4 …] /as soon as/\n");
+    tsCEDICT t(sPath);
+    int n = 0;
+    wchar_t buf[16] = {0};
+    ASSERT_EQ(t.io.LoadDictionary(n, buf), 0);
+    const struct
+    {
+        const wchar_t* sTraditional;
+        const wchar_t* sNumbered;
+        const wchar_t* sMarked;
+    } aCases[] = {
+        {L"AA制", L"A A zhi4", L"A A zhì"},
+        {L"32位元", L"32 wei4 yuan2", L"32 wèi yuán"},
+        {L"一個勁兒", L"yi1 ge4 jin4 r", L"yī gè jìn r"},
+        {L"一…就…", L"yi1 … jiu4 …", L"yī … jiù …"},
+    };
+    for (const auto& c : aCases)
+    {
+        tcNode* p = t.Find(c.sTraditional);
+        ASSERT_NE(p, nullptr) << tToUTF8(c.sTraditional);
+        EXPECT_EQ(t.Value(p, L"PinyinNum"), c.sNumbered);
+        EXPECT_EQ(t.Value(p, L"Pinyin"), c.sMarked);
+    }
+}
+
 TEST(CEDICTImport, LinesOfOtherToolsKeepEveryFieldAndBadBytesAreSaidOnce)
 {
     tsCEDICT t(std::string(QUARN_TEST_DATA_DIR) + "/cedict/other-tools.u8");
@@ -224,5 +263,57 @@ TEST(CEDICTImport, BadUTF8BecomesOneReplacementPerBadSequence)
         bool bBad = false;
         EXPECT_EQ(tDecodeUTF8Replacing(c.sBytes, bBad), c.sText) << c.sBytes;
         EXPECT_EQ(bBad, c.bBad) << c.sBytes;
+    }
+}
+
+// A merge into a document that has no section for entries (a file opened
+// with an inferred schema) is refused, and a batch run says why on its
+// standard error, for the CEDICT and the CSV importer alike.
+TEST(CEDICTImport, AMergeIntoAGenericXMLDocumentSaysWhyOnStandardError)
+{
+    const std::string sHome = qtest::MakeTempDir("merge-generic");
+    const std::string sDoc = sHome + "/thai.xml";
+    qtest::WriteFile(sDoc, qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/lift/thai.lift"));
+    const std::string sCEDICT = sHome + "/words.u8";
+    qtest::WriteFile(sCEDICT, "你好 你好 [ni3 hao3] /hello/\n");
+    const std::string sCSV = sHome + "/words.tsv";
+    qtest::WriteFile(sCSV, "cat\tKatze\n");
+    const struct
+    {
+        const char* sTag;
+        std::string sFile;
+        const char* sReason;
+    } aCases[] = {
+        {"cedict", sCEDICT, "no section with entries to merge into"},
+        {"csv", sCSV, "no language section to import into"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sRunHome = qtest::MakeTempDir("merge-generic-run");
+        std::filesystem::create_directories(sRunHome + "/config");
+        qtest::WriteFile(sRunHome + "/config/wqTerm.conf", "[Importers/CSV]\nColumns=Entry::LemmaSign|\n");
+        const std::string sScript = sRunHome + "/merge.lua";
+        qtest::WriteFile(sScript, std::string("local doc = tApp():GetCurrentIO():GetDoc()\n"
+                                              "local g = tStringToGUID('00000000000000000000000000000000')\n"
+                                              "g_pIORegistry:GetIOTypeFromTag('") +
+                                      c.sTag +
+                                      "', g)\n"
+                                      "local io = g_pIORegistry:AllocateIO(g)\n"
+                                      "io:OpenDatasource('" +
+                                      c.sFile +
+                                      "')\n"
+                                      "io:AttachDoc(doc)\n"
+                                      "local r = io:LoadMerge(0, '')\n"
+                                      "io:DetachDoc()\n"
+                                      "print('MERGED ' .. tostring(r))\n");
+#ifdef QUARN_SANITIZED
+        qtest::tcEnvGuard asan("ASAN_OPTIONS", "halt_on_error=1:detect_leaks=0:allocator_may_return_null=1");
+#endif
+        const qe2e::tsRun r = qe2e::tRunAutoExit("--runluascript '" + sScript + "' '" + sDoc + "'", sRunHome);
+        EXPECT_NE(r.sStdout.find("MERGED -1"), std::string::npos) << c.sTag << "\n" << r.sStdout;
+        std::string sLog;
+        for (const std::string& sLine : r.aLines)
+            sLog += sLine + "\n";
+        EXPECT_NE(r.sStderr.find(c.sReason), std::string::npos) << c.sTag << "\n" << r.sStderr << sLog;
     }
 }

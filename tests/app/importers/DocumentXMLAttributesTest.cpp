@@ -261,3 +261,111 @@ TEST(DocumentXMLAttributes, AReferenceToTheDocumentsEntityStaysOneInAttributes)
         EXPECT_EQ(c.sValue, static_cast<tcText*>(pSense->GetChild(0))->GetTextStr());
     }
 }
+
+namespace
+{
+// The entry XML of every entry, as one document for outside readers.
+std::string tAllEntryXML(tcDocument& doc)
+{
+    std::string s = "<all>";
+    for (int i = 0; i < doc.GetNumSections(); ++i)
+        for (tcNode* pEntry : doc.GetSection(i)->GetChildren())
+            s += tToUTF8(pEntry->GenerateXML(true, false, true));
+    return s + "</all>";
+}
+
+// The attributes of every element of the entry XML that is one of the
+// TBX file's elements, and of every element of the file's concepts (the
+// language sets and the terms become the section nodes' own), sorted.
+void tExpectAttributesOfTheTBXFile(tcDocument& doc, const std::string& sTBX, const std::string& sDir)
+{
+    qtest::WriteFile(sDir + "/entries.xml", tAllEntryXML(doc));
+    std::string sOut;
+    ASSERT_EQ(0, qtest::RunProgram({"/usr/bin/python3", "-c",
+                                    "import sys, xml.etree.ElementTree as E\n"
+                                    "def line(t, e): return t + ' ' + ' '.join(sorted(k + '=' + v for k, v in "
+                                    "e.attrib.items()))\n"
+                                    "f = []\n"
+                                    "for c in E.parse(sys.argv[1]).getroot().iter('termEntry'):\n"
+                                    "    f += [line('Entry' if e is c else e.tag, e) for e in c.iter() if e.tag not "
+                                    "in ('langSet', 'term')]\n"
+                                    "tags = set(l.split(' ')[0] for l in f)\n"
+                                    "x = [line(e.tag, e) for e in E.parse(sys.argv[2]).getroot().iter() if e.tag "
+                                    "in tags]\n"
+                                    "print('\\n'.join(sorted(f)))\n"
+                                    "print('--')\n"
+                                    "print('\\n'.join(sorted(x)))\n",
+                                    sTBX, sDir + "/entries.xml"},
+                                   std::string(), &sOut))
+        << sOut;
+    const size_t n = sOut.find("--\n");
+    ASSERT_NE(std::string::npos, n) << sOut;
+    EXPECT_EQ(sOut.substr(0, n), sOut.substr(n + 3)) << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("descrip target= type=subjectField\n")) << sOut;
+}
+} // namespace
+
+// Every node of a TBX-born termbase holds a slot for each attribute of its
+// type, the incomplete mark included; the entry XML writes only those the
+// file gave it, an empty one given as empty, before and after a native
+// save. An entry marked incomplete says so.
+TEST(DocumentXMLAttributes, ATBXBornTermbaseWritesTheAttributesOfItsFileAlone)
+{
+    const qtest::tcWithoutUser withoutUser;
+    Init_TBXImporter();
+    const std::string sDir = qtest::MakeTempDir("tbxentryxml");
+    const std::string sTBX = QUARN_TEST_DATA_DIR "/tbx/martif-basic-back.tbx";
+    const std::string sNative = sDir + "/termbase.wqdict";
+    {
+        tsDoc original(L"Terminology");
+        CTBXImporter io;
+        io.m_bLoadAllLanguages = true;
+        ASSERT_EQ(0, tLoad(io, original.doc, sTBX));
+        tExpectAttributesOfTheTBXFile(original.doc, sTBX, sDir);
+        tcKelvoniFile file;
+        file.AttachDoc(&original.doc);
+        ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    tsDoc back(L"");
+    tcKelvoniFile file;
+    ASSERT_EQ(0, tLoad(file, back.doc, sNative));
+    tExpectAttributesOfTheTBXFile(back.doc, sTBX, sDir);
+    tcEntry* pEntry = static_cast<tcEntry*>(back.doc.GetSection(0)->GetChild(0));
+    pEntry->SetIncomplete(true);
+    EXPECT_NE(std::wstring::npos, pEntry->GenerateXML(true, false, true).find(L" Incomplete=\""));
+}
+
+// A TBX file merged into the termbase adds its empty attributes to the
+// record: they are written as the file gave them, the others not.
+TEST(DocumentXMLAttributes, ATBXFileMergedIntoTheTermbaseKeepsItsEmptyAttributes)
+{
+    const qtest::tcWithoutUser withoutUser;
+    Init_TBXImporter();
+    const std::string sMerged = qtest::MakeTempDir("tbxmergexml") + "/more.tbx";
+    qtest::WriteFile(sMerged, "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en-US\"><text><body>"
+                              "<termEntry id=\"c9\"><descrip type=\"definition\" target=\"\">a letter</descrip>"
+                              "<langSet xml:lang=\"en-US\"><tig><term>zeta</term></tig></langSet></termEntry>"
+                              "<termEntry id=\"c10\"><descrip type=\"definition\">another</descrip>"
+                              "<langSet xml:lang=\"en-US\"><tig><term>eta</term></tig></langSet></termEntry>"
+                              "</body></text></martif>\n");
+    tsDoc termbase(L"Terminology");
+    CTBXImporter io;
+    io.m_bLoadAllLanguages = true;
+    ASSERT_EQ(0, tLoad(io, termbase.doc, QUARN_TEST_DATA_DIR "/tbx/martif-basic-back.tbx"));
+    CTBXImporter merge;
+    merge.m_bLoadAllLanguages = true;
+    merge.OpenDatasource(tFromUTF8(sMerged).c_str());
+    merge.AttachDoc(&termbase.doc);
+    int nPercent = 0;
+    wchar_t sMessage[64] = {0};
+    ASSERT_EQ(0, merge.LoadMerge(nPercent, sMessage));
+    merge.DetachDoc();
+    const std::string sAll = tAllEntryXML(termbase.doc);
+    EXPECT_NE(std::string::npos,
+              sAll.find("<Entry id=\"c9\"><descrip type=\"definition\" target=\"\">a letter</descrip>"))
+        << sAll;
+    EXPECT_NE(std::string::npos, sAll.find("<Entry id=\"c10\"><descrip type=\"definition\">another</descrip>"))
+        << sAll;
+    EXPECT_EQ(std::string::npos, sAll.find("Incomplete")) << sAll;
+}

@@ -50,6 +50,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1025,6 +1026,59 @@ TEST_F(CSVSample, EveryColumnOfAGlossaryReachesTheEntriesAndTheQuestionNamesTheS
         << U(aAsked[0].first);
     EXPECT_NE(aAsked[0].first.find(L"new attribute of the entry (Column3_.note, Column4_.source)"), std::wstring::npos);
     EXPECT_EQ(aAsked[1].first, L"2 lines will be imported into the section 'English'. Continue?");
+}
+
+// A rescued column is an attribute of the entry type both sections share:
+// the entry XML writes it on the entries the file gave a value alone, and
+// every other entry as before, also after a native save and reopen.
+TEST_F(CSVSample, ARescuedColumnIsWrittenOnlyOnTheEntriesTheFileGaveAValue)
+{
+    ASSERT_GT(doc.GetNumSections(), 1);
+    auto allXML = [](tcDocument& d) {
+        std::vector<std::pair<const tcNode*, std::wstring>> a;
+        for (int i = 0; i < d.GetNumSections(); ++i)
+            for (tcNode* pEntry : d.GetSection(i)->GetChildren())
+                a.emplace_back(pEntry, pEntry->GenerateXML(true, false, true));
+        return a;
+    };
+    const auto aBefore = allXML(doc);
+    Columns({L"Entry::LemmaSign", L"Entry::Sense::PartOfSpeech"});
+    settings.bIgnoreFirstRow = true;
+    Import("term,pos,note,source\nquark,noun,a particle,physics\nspin,verb,,physics\n");
+    tcEntry* pQuark = Find(L"quark");
+    tcEntry* pSpin = Find(L"spin");
+    ASSERT_TRUE(pQuark && pSpin);
+    const std::wstring sQuark = pQuark->GenerateXML(true, false, true);
+    const std::wstring sSpin = pSpin->GenerateXML(true, false, true);
+    EXPECT_NE(std::wstring::npos, sQuark.find(L" Column3_.note=\"a particle\" Column4_.source=\"physics\"")) << U(sQuark);
+    EXPECT_EQ(std::wstring::npos, sSpin.find(L"Column3_")) << U(sSpin);
+    EXPECT_NE(std::wstring::npos, sSpin.find(L" Column4_.source=\"physics\"")) << U(sSpin);
+    const auto aAfter = allXML(doc);
+    size_t nSame = 0;
+    for (const auto& before : aBefore)
+        for (const auto& after : aAfter)
+            if (after.first == before.first && after.first != pQuark && after.first != pSpin)
+            {
+                EXPECT_EQ(U(before.second), U(after.second));
+                ++nSame;
+            }
+    EXPECT_GE(nSame + 2, aBefore.size());
+    const std::string sNative = qtest::MakeTempDir("csvrescuexml") + "/merged.wqdict";
+    tcKelvoniFile saver;
+    saver.AttachDoc(&doc);
+    ASSERT_GE(saver.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
+    saver.DetachDoc();
+    tcDocument back;
+    back.CreateDoc(L"");
+    ASSERT_TRUE(qtest::LoadNativeFile(back, sNative));
+    std::multiset<std::wstring> aSaved, aRead;
+    for (const auto& a : aAfter)
+        aSaved.insert(a.second);
+    for (const auto& a : allXML(back))
+        aRead.insert(a.second);
+    EXPECT_TRUE(aSaved == aRead);
+    back.DeleteDoc();
+    back.ClearDeleted();
 }
 
 TEST_F(CSVSample, TheHeaderRowIsNotCountedAndTheSameRescuedValueAgainIsNoOverwrite)

@@ -151,7 +151,7 @@ std::wstring EntryText(tcEntry* pEntry)
         s += pTarget && pTarget->GetLemmaSign() ? pTarget->GetLemmaSign() : L"?";
         s += L"#" + std::to_wstring(pTarget ? pTarget->GetHomNum() : -1);
         s += L":" + std::to_wstring(r->GetRefType(i));
-        s += L"/" + std::to_wstring(r->GetNumRefSenses(r->GetRefEntryID(i)));
+        s += L"/" + std::to_wstring(r->GetNumRefSensesOfRecord(i));
     });
     return s;
 }
@@ -810,6 +810,41 @@ TEST_P(XMLRoundTrip, WrittenDocumentLoadsToAnEqualTree)
     std::set<unsigned> ids(aIDs.begin(), aIDs.end());
     EXPECT_EQ(aIDs.size(), ids.size());
     EXPECT_GT(d.doc.GetIDAssigner()->GetNextID(), *ids.rbegin());
+}
+
+// Documents found by the document XML's fuzz harness: read, written again
+// in both reference forms and read back, each is the document it was.
+TEST(XMLRoundTrip, DocumentsOfTheFuzzHarnessReadBackTheSame)
+{
+    for (const char* sName : {"xmlexport_refs_two_types.xml", "xmlexport_ids_section_name_declared_otherwise.xml"})
+        for (bool bRefsAsText : {false, true})
+        {
+            SCOPED_TRACE(std::string(sName) + (bRefsAsText ? " text" : " ids"));
+            tsFreshDoc a;
+            CXMLImporter impA;
+            ASSERT_EQ(0, Load(impA, a.doc, std::string(QUARN_TEST_DATA_DIR) + "/" + sName)) << Errors(impA);
+            const std::vector<std::wstring> aRead = DocText(a.doc);
+            // Both sections keep their names, whatever the schema calls the attribute.
+            EXPECT_EQ(1, std::count(aRead.begin(), aRead.end(), L"section English"));
+            EXPECT_EQ(1, std::count(aRead.begin(), aRead.end(), L"section German"));
+            const std::string sPath = WrittenXML(a.doc, qtest::MakeTempDir("xmlfuzzcases") + "/doc.xml", bRefsAsText);
+            tsFreshDoc b;
+            CXMLImporter impB;
+            ASSERT_EQ(0, Load(impB, b.doc, sPath)) << Errors(impB);
+            EXPECT_EQ(aRead, DocText(b.doc)) << qtest::ReadFile(sPath);
+        }
+}
+
+// A "see" and a "cf." to one entry stay two references of their own types,
+// the sense with the one that names it.
+TEST(XMLCrossReferences, TwoTypesToOneTargetStayApart)
+{
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, std::string(QUARN_TEST_DATA_DIR) + "/xmlexport_refs_two_types.xml")) << Errors(imp);
+    const std::vector<std::wstring> aText = DocText(d.doc);
+    ASSERT_GE(aText.size(), 2u);
+    EXPECT_NE(std::wstring::npos, aText[1].find(L" ->pear#2:1/1 ->pear#2:2/0")) << aText[1];
 }
 
 tcEntry* EntryByLemma(tcDocument& doc, const wchar_t* sLemma)

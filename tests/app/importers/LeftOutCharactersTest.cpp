@@ -1,8 +1,9 @@
 // Characters that XML cannot hold: the warning of a writer that leaves them
-// out names the entry (by its headword, or by its unit's identifier where it
-// has none) and lists every kind the entry held; the HTML export leaves them
-// out too.
+// out names the entry (by its headword, a concept's term, or its unit's
+// identifier, without the characters it reports) and lists every kind the
+// entry held; the HTML export leaves them out too.
 #include "importers/ImportInterchange.h"
+#include "importers/ImportTBX.h"
 
 #include "export/vkExportHTML.h"
 #include "foundation/vkAppContext.h"
@@ -39,6 +40,34 @@ std::vector<tcText*> tTexts(tcNode* pNode)
         aTexts.push_back(static_cast<tcText*>(p));
     return aTexts;
 }
+// A document read from a file by the importer of that tag; the importer
+// stays attached until the end.
+struct tsImported
+{
+    tcDocument doc;
+    std::unique_ptr<tcIO> pIO;
+    int nResult = -1;
+    tsImported(const wchar_t* sTag, const wchar_t* sDocType, const std::string& sSource)
+    {
+        _tGUID type{};
+        if (!g_pIORegistry->GetIOTypeFromTag(sTag, type))
+            return;
+        pIO.reset(g_pIORegistry->AllocateIO(type));
+        doc.CreateDoc(sDocType);
+        pIO->OpenDatasource(tFromUTF8(sSource).c_str());
+        pIO->AttachDoc(&doc);
+        int nPercent = 0;
+        wchar_t sMessage[256] = {0};
+        nResult = pIO->LoadDictionary(nPercent, sMessage);
+    }
+    ~tsImported()
+    {
+        if (pIO)
+            pIO->DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+};
 } // namespace
 
 TEST(LeftOutCharacters, TheDocumentXMLNamesTheEntryWithEveryKindAndHTMLLeavesThemOut)
@@ -84,16 +113,10 @@ TEST(LeftOutCharacters, AnInterchangeUnitIsNamedByItsIdentifier)
                      "creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" "
                      "datatype=\"plaintext\"/><body><tu tuid=\"unit-7\"><tuv xml:lang=\"en\"><seg>one</seg></tuv>"
                      "<tuv xml:lang=\"de\"><seg>eins</seg></tuv></tu></body></tmx>\n");
-    _tGUID type{};
-    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TMXImporter", type));
-    std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
-    tcDocument doc;
-    doc.CreateDoc(L"Vantor");
-    pIO->OpenDatasource(tFromUTF8(sSource).c_str());
-    pIO->AttachDoc(&doc);
-    int nPercent = 0;
-    wchar_t sMessage[256] = {0};
-    ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
+    tsImported imported(L"TMXImporter", L"Vantor", sSource);
+    ASSERT_EQ(imported.nResult, 0);
+    tcDocument& doc = imported.doc;
+    tcIO* pIO = imported.pIO.get();
     const std::vector<tcText*> aTexts = tTexts(doc.GetDocumentRoot());
     for (tcText* p : aTexts)
         if (p->GetTextStr() == L"one")
@@ -104,7 +127,42 @@ TEST(LeftOutCharacters, AnInterchangeUnitIsNamedByItsIdentifier)
         qtest::tCaptureStdout([&] { EXPECT_GE(pIO->SaveAs(tFromUTF8(sDir + "/saved.tmx").c_str(), nullptr), 0); });
     EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold (U+0001 U+FFFE) left out in entry 'unit-7'"))
         << sLog;
-    pIO->DetachDoc();
-    doc.DeleteDoc();
-    doc.ClearDeleted();
+}
+
+// A concept of a termbase is named by its first term, without the
+// characters that were left out of it.
+TEST(LeftOutCharacters, AConceptIsNamedByItsTermWithoutTheCharactersLeftOut)
+{
+    const qtest::tcWithoutUser withoutUser;
+    Init_TBXImporter();
+    const std::string sDir = qtest::MakeTempDir("leftouttbx");
+    const std::string sSource = sDir + "/source.tbx";
+    qtest::WriteFile(sSource,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx type=\"TBX-Basic\" style=\"dca\" "
+                     "xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc><sourceDesc><p>x</p>"
+                     "</sourceDesc></fileDesc></tbxHeader><text><body><conceptEntry><langSec xml:lang=\"en\">"
+                     "<termSec><term>alpha</term></termSec></langSec></conceptEntry></body></text></tbx>\n");
+    tsImported imported(L"TBXImporter", L"Terminology", sSource);
+    ASSERT_EQ(imported.nResult, 0);
+    tcDocument& doc = imported.doc;
+    tcNode* pEntry = doc.GetDictionary()->GetLanguage(0)->GetChild(0);
+    ASSERT_NE(nullptr, pEntry);
+    std::vector<tcNode*> aAll;
+    pEntry->FindDescendantsOfClassKind(NODE_NODE, aAll);
+    bool bTerm = false;
+    for (tcNode* p : aAll)
+        if (tcAttribute* pTerm = p->GetElement() ? p->GetElement()->FindAttributeByName(L"Term") : nullptr)
+            if (p->GetAttributeDisplayAsString(pTerm, L",") == L"alpha")
+            {
+                p->SetAttributeS(pTerm, L"al\uFFFEpha");
+                bTerm = true;
+            }
+    ASSERT_TRUE(bTerm);
+    const std::string sLog = qtest::tCaptureStdout([&] {
+        tcExportXML w;
+        tsXMLExportOptions o;
+        SExportOptions eo;
+        EXPECT_EQ(0, w.WriteXML(&doc, tFromUTF8(sDir + "/doc.xml").c_str(), eo, &o));
+    });
+    EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold (U+FFFE) left out in entry 'alpha'")) << sLog;
 }

@@ -255,6 +255,11 @@ TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
          {{"<header><id>TBX-Min sample</id>", 1}, {"<languages source=\"en\" target=\"de\"", 1},
           {"<license>CC BY 4.0</license>", 1}, {"<entry id=", 2}, {"<langGroup xml:lang=", 4}, {"<termGroup>", 4},
           {"<text>", 0}, {"<martif", 0}}},
+        // A TBX-Min file written with the TBX 2 names goes back with them.
+        {"tbxmin-martif-names.tbx",
+         "<TBX dialect=\"TBX-Min\">",
+         {{"<termEntry id=", 2}, {"<langSet xml:lang=", 4}, {"<tig>", 4}, {"<entry", 0}, {"<langGroup", 0},
+          {"<termGroup>", 0}}},
     };
     const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
     for (const auto& c : aCases)

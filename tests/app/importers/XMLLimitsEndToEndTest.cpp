@@ -293,8 +293,10 @@ TEST(XMLLimitsEndToEnd, ARootInsideTheRootIsRefusedAtOnce)
          "the root element 'xliff' appears again on line 2"},
         {"SRXImporter|", "nested.srx", sSRXHead + "\n" + Repeat("<srx>", 500) + Repeat("</srx>", 500) + "</body></srx>",
          "the root element 'srx' appears again on line 2"},
-        {"", "nested.xml", "<Dictionary><Language Name=\"en\">\n" + Repeat("<Dictionary>", 500) +
-                               Repeat("</Dictionary>", 500) + "</Language></Dictionary>",
+        // The program's own document XML (any other XML opens with an
+        // inferred schema, where a name may come again).
+        {"", "nested.xml", "<kelvonilexicon><Dictionary><Language Name=\"en\">\n" + Repeat("<Dictionary>", 500) +
+                               Repeat("</Dictionary>", 500) + "</Language></Dictionary></kelvonilexicon>",
          "the root element 'Dictionary' appears again on line 2"},
     };
 #ifdef QUARN_SANITIZED

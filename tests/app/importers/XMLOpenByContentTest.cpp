@@ -9,21 +9,121 @@
 #include "io/vkExportOptions.h"
 #include "io/vkExportXML.h"
 #include "io/vkKelvoniFile.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkElement.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
+#include "section/Section.h"
+#include "section/vkEntryListCtrl.h"
+#include "services/vkWindowList.h"
 #include "shell/vkDocumentOpen.h"
 
 #include "../../support/vkFrameFixture.h"
 #include <wx/dialog.h>
 #include "vkExportFixture.h"
+#include "vkNativeLoad.h"
+#include "vkScreenshot.h"
 
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
+namespace xc = xercesc;
+
+std::wstring Wide(const XMLCh* p)
+{
+    std::wstring s;
+    for (; p && *p; ++p)
+        s += static_cast<wchar_t>(*p);
+    return s;
+}
+
+// One line per element, in document order: its name, the attributes that
+// carry a value (sorted by name) and its text, as the generic import keeps
+// text (line feeds and tabs left out, blank-only text dropped).
+void ListDOM(const xc::DOMElement* p, std::vector<std::wstring>& a)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> aAttrs;
+    const xc::DOMNamedNodeMap* pAttrs = p->getAttributes();
+    for (XMLSize_t i = 0; pAttrs && i < pAttrs->getLength(); ++i)
+        if (const std::wstring sValue = Wide(pAttrs->item(i)->getNodeValue()); !sValue.empty())
+            aAttrs.emplace_back(Wide(pAttrs->item(i)->getNodeName()), sValue);
+    std::sort(aAttrs.begin(), aAttrs.end());
+    std::wstring sLine = Wide(p->getTagName());
+    for (const auto& kv : aAttrs)
+        sLine += L" " + kv.first + L"=" + kv.second;
+    std::wstring sText;
+    for (const xc::DOMNode* c = p->getFirstChild(); c; c = c->getNextSibling())
+        if (c->getNodeType() == xc::DOMNode::TEXT_NODE)
+        {
+            std::wstring s = Wide(c->getNodeValue());
+            s.erase(std::remove_if(s.begin(), s.end(), [](wchar_t ch) { return ch == L'\n' || ch == L'\t'; }),
+                    s.end());
+            if (s.find_first_not_of(L' ') != std::wstring::npos)
+                sText += s;
+        }
+    a.push_back(sLine + L" [" + sText + L"]");
+    for (const xc::DOMElement* c = p->getFirstElementChild(); c; c = c->getNextElementSibling())
+        ListDOM(c, a);
+}
+
+std::vector<std::wstring> ListFile(const std::string& sPath)
+{
+    std::vector<std::wstring> a;
+    xc::XMLPlatformUtils::Initialize();
+    {
+        xc::XercesDOMParser parser;
+        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
+        std::u16string sPath16;
+        for (wchar_t c : tFromUTF8(sPath))
+            sPath16 += static_cast<char16_t>(c);
+        xc::LocalFileInputSource in(sPath16.c_str());
+        parser.parse(in);
+        if (parser.getDocument() && parser.getDocument()->getDocumentElement())
+            ListDOM(parser.getDocument()->getDocumentElement(), a);
+    }
+    xc::XMLPlatformUtils::Terminate();
+    return a;
+}
+
+void ListTree(tcNode* p, std::vector<std::wstring>& a)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> aAttrs;
+    tcElement* pType = p->GetElement();
+    for (unsigned i = 0; pType && i < pType->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(i));
+        if (const std::wstring sValue = p->GetAttributeDisplayAsString(pAttr, L","); !sValue.empty())
+            aAttrs.emplace_back(pAttr->GetName(), sValue);
+    }
+    std::sort(aAttrs.begin(), aAttrs.end());
+    std::wstring sLine = p->GetElementName();
+    for (const auto& kv : aAttrs)
+        sLine += L" " + kv.first + L"=" + kv.second;
+    std::wstring sText;
+    for (tcNode* c : p->GetChildren())
+        if (auto* t = dynamic_cast<tcText*>(c))
+            if (t->GetTextStr().find_first_not_of(L' ') != std::wstring::npos)
+                sText += t->GetTextStr();
+    a.push_back(sLine + L" [" + sText + L"]");
+    for (tcNode* c : p->GetChildren())
+        if (!dynamic_cast<tcText*>(c))
+            ListTree(c, a);
+}
+
 std::wstring AllText(tcNode* p)
 {
     std::wstring s;
@@ -106,7 +206,7 @@ TEST(XMLRootElementName, IsReadPastTheDeclarationCommentsAndDocumentType)
     EXPECT_EQ(L"", tXMLRootElementName(tFromUTF8(sDir + "/missing.xml")));
 }
 
-TEST(XMLRootElementName, OnlyShapesTheProgramsOwnReaderTakesStayWithIt)
+TEST(XMLRootElementName, OnlyTheProgramsOwnDocumentXMLStaysWithItsReader)
 {
     const std::string sDir = qtest::MakeTempDir("xmlshape");
     struct tsCase
@@ -115,14 +215,19 @@ TEST(XMLRootElementName, OnlyShapesTheProgramsOwnReaderTakesStayWithIt)
         bool bGeneric;
     } aCases[] = {
         {"<kelvonilexicon><dtd/><styleset/><Dictionary/></kelvonilexicon>", false},
+        {"<?xml version=\"1.0\"?>\n<!-- a comment -->\n<kelvonilexicon><Dictionary/></kelvonilexicon>", false},
+        // Three levels of one name each are not the program's XML: a ranges
+        // file lost its ranges' names and every id to the program's reader.
         {"<Dictionary><Language Name=\"en\"><Lemma a=\"x>y\"><Sense/></Lemma><Lemma/></Language>"
          "<Language><!-- <b/> --><Lemma/></Language></Dictionary>",
-         false},
+         true},
+        {"<lift-ranges><range id=\"a\"><range-element id=\"b\"/></range><range id=\"c\"/></lift-ranges>", true},
         {"<JMdict><entry><ent_seq>1</ent_seq><r_ele/></entry></JMdict>", true},
         {"<xdxf><full_name/><ar><k>a</k></ar></xdxf>", true},
         {"<TEI><teiHeader/><text/></TEI>", true},
-        {"<root/>", false},
+        {"<root/>", true},
         {"not xml", false},
+        {"</end>", false},
     };
     int n = 0;
     for (const tsCase& c : aCases)
@@ -156,6 +261,98 @@ TEST_F(XMLOpenByContent, AnXDXFFileOpensWholeWithAnInferredSchema)
     for (const wchar_t* s : {L"German-English sample|", L"Haus|", L"haʊs|", L"Baum|"})
         EXPECT_NE(std::wstring::npos, sText.find(s)) << s << "\n" << tToUTF8(sText);
     EXPECT_EQ(std::string::npos, Log().find("Two language (section) elements"));
+}
+
+// Every element, attribute value and text of a file of another tool comes
+// in, and the document opened is not marked unsaved.
+TEST_F(XMLOpenByContent, LIFTFilesOpenWholeAndUnchanged)
+{
+    for (const char* sName : {"ranges.lift-ranges", "thai.lift"})
+    {
+        const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/lift/" + sName;
+        tcDocument* pDoc = Open(sSource);
+        ASSERT_NE(nullptr, pDoc) << sName;
+        ASSERT_NE(nullptr, pDoc->GetDictionary()) << sName;
+        std::vector<std::wstring> aTree;
+        ListTree(pDoc->GetDictionary(), aTree);
+        const std::vector<std::wstring> aFile = ListFile(sSource);
+        ASSERT_GT(aFile.size(), 20u) << sName;
+        EXPECT_EQ(aFile, aTree) << sName;
+        EXPECT_FALSE(pDoc->IsDirty()) << sName;
+    }
+    EXPECT_EQ(std::string::npos, Log().find("Two language (section) elements"));
+}
+
+// The entry list of a dictionary read with an inferred schema names each
+// entry by its headword (a LIFT entry by its lexical unit), so that no two
+// entries look alike.
+TEST_F(XMLOpenByContent, TheEntryListOfALIFTDictionaryShowsDistinctHeadwords)
+{
+    tcDocument* pDoc = Open(std::string(QUARN_TEST_DATA_DIR) + "/lift/thai.lift");
+    ASSERT_NE(nullptr, pDoc);
+    CSection* pSection = nullptr;
+    for (uint32_t i = 0; i < tGetNumWQWindows() && !pSection; ++i)
+        pSection = dynamic_cast<CSection*>(tGetWQWindow(i));
+    ASSERT_NE(nullptr, pSection);
+    pSection->EnsureBuilt();
+    qtest::PumpEvents(50);
+    auto* pList = dynamic_cast<CWQListCtrl*>(pSection->m_pEntryList);
+    ASSERT_NE(nullptr, pList);
+    std::vector<std::wstring> aEntries;
+    std::set<std::wstring> aForms;
+    for (long i = 0; i < pList->GetItemCount(); ++i)
+    {
+        std::wstring s = pList->OnGetItemText(i, 0).ToStdWstring();
+        const size_t nStart = s.find_first_not_of(L' ');
+        s = nStart == std::wstring::npos ? std::wstring() : s.substr(nStart);
+        if (s.compare(0, 6, L"entry ") == 0 || s == L"entry")
+            aEntries.push_back(s);
+        if (s.compare(0, 5, L"form ") == 0)
+            aForms.insert(s);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"entry  น้ำ", L"entry  ไฟ", L"entry  กิน", L"entry  ผู้หญิง"}), aEntries);
+    // A form is named by its text, not by its writing system.
+    EXPECT_TRUE(aForms.count(L"form  The house is on fire.")) << aForms.size();
+    if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sShot) + "/lift-entry-list.png").c_str());
+}
+
+// An attribute the file gave as empty is written back empty; one the file
+// never gave a node is not written for it, also after a native save and
+// reopen.
+TEST_F(XMLOpenByContent, AnEmptyAttributeStaysAndAnAbsentOneIsNotWritten)
+{
+    tcDocument* pDoc = Open(std::string(QUARN_TEST_DATA_DIR) + "/lift/thai.lift");
+    ASSERT_NE(nullptr, pDoc);
+    auto entries = [](tcDocument* p) {
+        std::vector<std::wstring> a;
+        for (tcNode* c : p->GetDictionary()->GetChildren())
+            if (c->GetElement() && std::wstring(c->GetElementName()) == L"entry")
+                a.push_back(c->GenerateXML(true, false, false));
+        return a;
+    };
+    const std::string sNative = m_sDir + "/thai.wqdict";
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(pDoc);
+        ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    tcDocument reopened;
+    reopened.CreateDoc(L"Vantor");
+    ASSERT_TRUE(qtest::LoadNativeFile(reopened, sNative));
+    for (tcDocument* p : {pDoc, &reopened})
+    {
+        const std::vector<std::wstring> a = entries(p);
+        ASSERT_EQ(4u, a.size());
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(std::wstring::npos, a[i].find(L"dateDeleted=")) << tToUTF8(a[i]);
+        EXPECT_NE(std::wstring::npos, a[3].find(L" dateDeleted=\"2010-01-05T10:00:00Z\"")) << tToUTF8(a[3]);
+        EXPECT_NE(std::wstring::npos, a[0].find(L"<trait name=\"morph-type\" value=\"stem\">")) << tToUTF8(a[0]);
+        EXPECT_NE(std::wstring::npos, a[2].find(L"<trait name=\"morph-type\" value=\"\">")) << tToUTF8(a[2]);
+    }
+    reopened.DeleteDoc();
+    reopened.ClearDeleted();
 }
 
 TEST_F(XMLOpenByContent, TheProgramsOwnDocumentXMLOpensWithItsSectionsAndEntries)

@@ -9,6 +9,8 @@
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
 
+#include <lua.h>
+
 #include "../../support/DocTestSupport.h"
 #include "../../support/CommandDescTestSupport.h"
 
@@ -51,6 +53,21 @@ struct tcLuaSection : qdoc::tcTestDoc
         s->SetSortMethod(&method);
     }
 };
+
+// Adds n entries "w0" to "w<n-1>" in a scrambled order; their listing in
+// plain text order.
+std::vector<std::wstring> tAddScrambled(tcLuaSection& t, int n)
+{
+    std::vector<std::wstring> aPlain;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::wstring s = L"w" + std::to_wstring((i * 7919) % n);
+        aPlain.push_back(s + L"/0");
+        t.s->AddChildLast(t.Entry(s.c_str()));
+    }
+    std::sort(aPlain.begin(), aPlain.end());
+    return aPlain;
+}
 
 std::vector<unsigned char> tBlock(tcSort& sort)
 {
@@ -249,14 +266,7 @@ TEST(LuaSort, ALoopingComparatorStopsAtOnceAndTheSectionTakesThePlainOrder)
 {
     tcLuaSortScope scope;
     tcLuaSection t(L"function main(a, b) while true do end end");
-    std::vector<std::wstring> aPlain;
-    for (int i = 0; i < 400; ++i)
-    {
-        const std::wstring s = L"w" + std::to_wstring((i * 7919) % 400);
-        aPlain.push_back(s + L"/0");
-        t.s->AddChildLast(t.Entry(s.c_str()));
-    }
-    std::sort(aPlain.begin(), aPlain.end());
+    std::vector<std::wstring> aPlain = tAddScrambled(t, 400);
     const auto t0 = std::chrono::steady_clock::now();
     std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
@@ -293,4 +303,30 @@ TEST(LuaSort, ASlowComparatorIsStoppedWhenTheWholeSortRunsOutOfTime)
     EXPECT_EQ(1u, tVisibleWarnings(sLog).size()) << sLog;
     const std::vector<std::wstring> aAfter = qdoc::Listing(t.s);
     EXPECT_TRUE(std::is_sorted(aAfter.begin(), aAfter.end()));
+}
+
+// What a comparator keeps from call to call counts against one cap for
+// the sort: a comparator that grows a global table by a megabyte a call
+// is stopped at the cap, what it kept goes, and the section takes the
+// plain order.
+TEST(LuaSort, AComparatorThatKeepsGrowingIsStoppedAtTheSortsMemoryCap)
+{
+    tcLuaSortScope scope;
+    tcLuaSection t(L"T = T or {} function main(a, b) T[#T + 1] = string.rep('x', 1048576) .. #T "
+                   L"if a < b then return 1 elseif a > b then return -1 end return 0 end");
+    const std::vector<std::wstring> aPlain = tAddScrambled(t, 120);
+    lua_gc(g_pLua, LUA_GCCOLLECT, 0);
+    const size_t nBefore = tLuaMemoryOf(g_pLua)->nInUse;
+    const std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
+    const std::vector<std::string> aWarnings = tVisibleWarnings(sLog);
+    ASSERT_EQ(1u, aWarnings.size()) << sLog;
+    EXPECT_NE(std::string::npos, aWarnings[0].find("memory")) << aWarnings[0];
+    EXPECT_EQ(aPlain, qdoc::Listing(t.s));
+    const size_t nAfter = tLuaMemoryOf(g_pLua)->nInUse;
+    EXPECT_LT(nAfter, nBefore + (16u << 20)) << "the comparator's table still holds "
+                                             << ((nAfter - nBefore) >> 20) << " MiB";
+    // A new script starts with the whole cap again.
+    t.pSort->SetScript(L"function main(a, b) if a < b then return -1 elseif a > b then return 1 end return 0 end");
+    EXPECT_TRUE(tVisibleWarnings(tCaptureLog([&] { t.s->ResortEntries(false, false, false); })).empty());
+    EXPECT_EQ(aPlain, qdoc::Listing(t.s));
 }

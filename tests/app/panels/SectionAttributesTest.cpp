@@ -37,10 +37,11 @@ TEST_F(tcSectionTest, SelectingAnEntryFillsTheF1AndF2Pages)
     EXPECT_EQ(ID_F1_INCOMPLETE, pSection->m_pAttributes1->m_pIncompleteCheckBox->GetId());
     EXPECT_EQ(L"Incomplete", pSection->m_pAttributes1->m_pIncompleteCheckBox->GetLabel());
 
-    // The row height follows a probe field's best height (at least 24).
+    // The row height follows a probe field's best height (at least 24),
+    // with room for the marks of scripts that reach past the font's lines.
     {
         CTextCtrl probe(pSection->m_pAttributes1, wxID_ANY, L"S", wxDefaultPosition, wxDefaultSize, 0);
-        EXPECT_EQ(tF1RowHeightFromProbe(probe.GetBestSize().GetHeight()), pSection->m_pAttributes1->m_nControlHeight);
+        EXPECT_EQ(tF1RowHeightFromProbe(tF1FieldHeight(&probe)), pSection->m_pAttributes1->m_nControlHeight);
     }
     tcEntry* pCherry = f.Find(f.pSection1, L"cherry");
     tcEntry* pApple = f.Find(f.pSection1, L"apple");

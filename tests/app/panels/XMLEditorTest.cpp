@@ -86,6 +86,27 @@ protected:
 };
 } // namespace
 
+// A line of the editor is as tall as a line of Thai, whose marks above and
+// below the letters come from a font that reaches further than the
+// editor's own (the lower marks were cut off).
+TEST_F(XMLEditor, ALineHoldsTheMarksOfThaiInFull)
+{
+    WQXMLEditor* p = Make(false, true);
+    const wxString sThai = L"\u0E1C\u0E39\u0E49\u0E2B\u0E0D\u0E34\u0E07";
+    p->SetText(sThai);
+    qtest::PumpEvents(20);
+    int nWidth = 0, nHeight = 0, nLatin = 0;
+    const wxFont font = p->StyleGetFont(wxSTC_STYLE_DEFAULT);
+    p->GetTextExtent(sThai, &nWidth, &nHeight, nullptr, nullptr, &font);
+    p->GetTextExtent(L"S", &nWidth, &nLatin, nullptr, nullptr, &font);
+    if (nHeight <= nLatin)
+        GTEST_SKIP() << "no font on this machine reaches further for Thai (fonts-tlwg-loma)";
+    EXPECT_GE(p->TextHeight(0), nHeight);
+    // The fields of the F1 page are at least as tall.
+    const tsTallScriptReach reach = tTallScriptReach(p, font);
+    EXPECT_GE(nLatin + reach.nAbove + reach.nBelow, nHeight);
+}
+
 TEST_F(XMLEditor, ColoursShareStylesAndStyle32IsNeverGivenOut)
 {
     Colour(f.pEntryElement, L"FF0000");

@@ -78,8 +78,10 @@ TEST(HTMLPageHeader, HeadLinesComeBeforeTheScriptsInOrder)
     const size_t n1 = sPage.find("<x1>\r\n<x2>\r\n<script nonce src=\"file:///");
     ASSERT_NE(n1, std::string::npos) << s;
     // The policy comes before every script.
-    EXPECT_GT(n1, sPage.find("charset=utf-8\" />\r\n<meta http-equiv=\"Content-Security-Policy\" content=\"script-src "
-                             "'nonce' 'unsafe-eval'; object-src 'none'; base-uri 'none'\">\r\n"));
+    EXPECT_GT(n1, sPage.find("charset=utf-8\" />\r\n<meta http-equiv=\"Content-Security-Policy\" content=\""
+                             "default-src 'none'; script-src 'nonce' 'unsafe-eval'; style-src 'unsafe-inline' file:; "
+                             "img-src file: data:; media-src file:; font-src file: data:; object-src 'none'; "
+                             "base-uri 'none'; form-action 'none'\">\r\n"));
     EXPECT_TRUE(tHas(sPage, "base64.js\"></script>\r\n<script nonce>function tToggleVisibleInlineBlock(ID)\r\n"));
     // A head line's own script gets the page's nonce; a second page another.
     const std::vector<std::string> asScript = {"<script src=\"x.js\"></script>"};

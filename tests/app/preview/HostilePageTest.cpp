@@ -85,6 +85,24 @@ protected:
         qtest::PumpEvents(1500);
         return p;
     }
+    // The user's own click at the middle of the element that the script
+    // finds (it gives "r", the element's box, or null); false when there is
+    // none.
+    bool ClickOn(CSection* p, const std::string& sFindBox)
+    {
+        const std::string sAt = p->m_pHtml->RunScriptWithResult(
+            sFindBox + "; r ? Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2) : ''");
+        if (sAt.find(',') == std::string::npos)
+            return false;
+        const wxPoint at = p->m_pHtml->GetWindow()->ClientToScreen(
+            wxPoint(std::atoi(sAt.c_str()), std::atoi(sAt.c_str() + sAt.find(',') + 1)));
+        m_pFrame->Raise();
+        wxUIActionSimulator sim;
+        sim.MouseMove(at);
+        qtest::PumpEvents(100);
+        sim.MouseClick();
+        return true;
+    }
     void ExpectNothingRan()
     {
         EXPECT_FALSE(Exists(m_sMarker));
@@ -116,18 +134,8 @@ TEST_F(HostilePage, TheCustomToolbarShowsItsFormattingButRunsNoScript)
 
     // The user's own click on a command link of the page still works.
     const bool bXMLBefore = g_bPreviewXML;
-    const std::string sAt = p->m_pHtml->RunScriptWithResult(
-        "var l = document.querySelector('a[href*=\"wqt=\"]'); var r = null; "
-        "for (var a of document.querySelectorAll('a')) if (a.textContent == 'xml') r = a.getBoundingClientRect(); "
-        "r ? Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2) : ''");
-    ASSERT_NE(std::string::npos, sAt.find(',')) << sAt;
-    const wxPoint at = p->m_pHtml->GetWindow()->ClientToScreen(
-        wxPoint(std::atoi(sAt.c_str()), std::atoi(sAt.c_str() + sAt.find(',') + 1)));
-    m_pFrame->Raise();
-    wxUIActionSimulator sim;
-    sim.MouseMove(at);
-    qtest::PumpEvents(100);
-    sim.MouseClick();
+    ASSERT_TRUE(ClickOn(p, "var r = null; for (var a of document.querySelectorAll('a')) if (a.textContent == 'xml') "
+                           "r = a.getBoundingClientRect()"));
     EXPECT_TRUE(WaitFor([&] { return g_bPreviewXML != bXMLBefore; }, 5000));
     g_bPreviewXML = bXMLBefore;
     ExpectNothingRan();
@@ -219,6 +227,38 @@ TEST_F(HostilePage, AFrameALocalPageAndOutsideMediaStartNothingAndLoadNothing)
     ExpectNothingRan();
 }
 
+// The page holds entries and the program's folders: nothing in it loads
+// from elsewhere, and no form sends it anywhere, not even on the user's
+// own click.
+TEST_F(HostilePage, RemoteImagesAndAFormOfTheToolbarLoadNothingAndSendNothing)
+{
+    qtest::tcFakeProgram xdg("xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    const std::string sOpened = xdg.Dir() + "/opened.txt";
+    qtest::tcLoopbackPeer logger;
+    const std::string sHTML =
+        "<img src=\"" + logger.URL("/img") + "\"><img srcset=\"" + logger.URL("/srcset") + " 1x\">"
+        "<video poster=\"" + logger.URL("/poster") + "\"></video><input type=\"image\" src=\"" + logger.URL("/input") +
+        "\"><audio autoplay src=\"" + logger.URL("/audio") + "\"></audio><a href=\"" + logger.URL("/link") +
+        "\" ping=\"" + logger.URL("/ping") + "\">p</a><form action=\"" + logger.URL("/form") +
+        "\"><textarea name=\"t\"></textarea><input type=\"submit\" id=\"send\" value=\"Send it\"></form>";
+    qtest::tcExportFixture& f = Doc();
+    f.doc.GetProperties()->SetProperty(tTYPE_STRING, L"Preview", L"CustomPreviewToolbar",
+                                       wxString::FromUTF8("function main() return [==[" + sHTML + "]==] end").ToStdWstring());
+    CSection* p = OpenShown();
+    ASSERT_NE(std::string::npos, p->m_sPreviewHTML.find("<textarea")) << p->m_sPreviewHTML;
+    EXPECT_EQ(std::string::npos, p->m_sPreviewHTML.find("ping=")) << p->m_sPreviewHTML;
+    ASSERT_TRUE(ClickOn(p, "var r = document.getElementById('send').getBoundingClientRect()"));
+    qtest::PumpEvents(1500);
+    if (const char* sShot = std::getenv("QUARN_HOSTILE_FORM_SHOT"))
+        qtest::SaveScreenshot(sShot);
+    std::string sAsked;
+    for (const auto& r : logger.Requests())
+        sAsked += r.sTarget + " ";
+    EXPECT_EQ(0u, logger.NumRequests()) << sAsked;
+    EXPECT_FALSE(Exists(sOpened)) << qtest::ReadFile(sOpened);
+    ExpectNothingRan();
+}
+
 TEST(HTMLClean, DocumentHTMLKeepsItsFormattingAndLosesEveryScript)
 {
     struct tsCase
@@ -266,6 +306,7 @@ TEST(HTMLClean, DocumentHTMLKeepsItsFormattingAndLosesEveryScript)
         {"<br/><br />", "<br /><br />"},
         {"<img src=x", ""},
         {"<a xlink:href=\"x\" formaction=\"y\">t</a>", "<a>t</a>"},
+        {"<a href=\"https://example.org/\" PING=\"https://e/p\">t</a>", "<a href=\"https://example.org/\">t</a>"},
     };
     for (const tsCase& c : aCases)
         EXPECT_EQ(tCleanDocumentHTML(c.sIn), c.sOut) << c.sIn;
@@ -276,7 +317,8 @@ TEST(HTMLClean, APageWithoutAPolicyIsSealedWithANonceOnItsScripts)
     std::string sPage = "<html><head><title>t</title><script src=\"a.js\"></script></head><body>"
                         "<script>x()</script><scripts></body></html>";
     tSealHTMLPage(sPage);
-    const size_t nMeta = sPage.find("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'nonce-");
+    const size_t nMeta =
+        sPage.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'nonce-");
     ASSERT_NE(std::string::npos, nMeta) << sPage;
     EXPECT_EQ(nMeta, sPage.find("<head>") + 6);
     const std::string sNonce = sPage.substr(sPage.find("'nonce-") + 7, 32);

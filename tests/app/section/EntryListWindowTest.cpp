@@ -14,6 +14,8 @@
 #include "services/vkEntryHelpers.h"
 #include "scripting/vkScriptTrust.h"
 #include "section/vkEntryListCtrl.h"
+#include "tree/LemmaTree.h"
+#include "foundation/vkUtils.h"
 #include "options/vkFieldEditControl.h"
 
 #include <wx/frame.h>
@@ -820,4 +822,26 @@ TEST_F(tcEntryListTest, ListBuildLeavesTheFinalCountInTheStatusBar)
     OpenSection(&f.doc, f.pSection2);
     EXPECT_EQ(m_pFrame->GetStatusBar()->GetStatusText(0), L"before");
     wxTheApp->SetTopWindow(pOldTop);
+}
+
+// The list and the tree show a headword as the preview does: references
+// resolved, and a line separator as a blank that keeps the row whole.
+TEST_F(tcEntryListTest, RowsAndTreeLabelsShowReferencesResolvedOnOneLine)
+{
+    Doc().doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+    CSection* p = Open({L"caf&#233;", L"smile &#x1F600;", L"line\u2028two", L"x &ndash; y &amp; z"});
+    std::vector<std::wstring> aRows;
+    for (long i = 0; i < p->m_pEntryList->GetItemCount(); ++i)
+        aRows.push_back(Text(p, i));
+    for (const wchar_t* s : {L"caf\u00E9", L"smile \U0001F600", L"line two", L"x \u2013 y &amp; z"})
+        EXPECT_NE(aRows.end(), std::find(aRows.begin(), aRows.end(), std::wstring(s))) << tToUTF8(s);
+    // The tree's label of the entry.
+    p->SetSelectedEntry(Find(L"caf&#233;")->GetID(), true);
+    qtest::PumpEvents(20);
+    ASSERT_NE(p->m_pTree, nullptr);
+    const wxTreeItemId idRoot = p->m_pTree->GetRootItem();
+    ASSERT_TRUE(idRoot.IsOk());
+    const std::wstring sLabel = p->m_pTree->GetItemText(idRoot).ToStdWstring();
+    EXPECT_NE(std::wstring::npos, sLabel.find(L"caf\u00E9")) << tToUTF8(sLabel);
+    EXPECT_EQ(std::wstring::npos, sLabel.find(L"&#233;")) << tToUTF8(sLabel);
 }

@@ -323,6 +323,24 @@ TEST(EntryRows, ThreeValuedNodesGiveThreeRows)
     EXPECT_EQ(Shown(rows.m_apRows), (std::vector<std::wstring>{L"b", L"b", L"m", L"m", L"x", L"x"}));
 }
 
+TEST(EntryRows, SortByAttributeOfAnotherDocumentReadsNoNodeHere)
+{
+    // The other document's sense type has the same number and a text
+    // attribute where this one holds the integer "Rank".
+    tsSortByFixture x;
+    x.Sense(x.pApple, x.pLabel, L"fruit")->SetAttributeI(x.pRank, 10);
+    x.Sense(x.pCherry, x.pLabel, L"tree")->SetAttributeI(x.pRank, 9);
+    tcExportFixture other(tsSortByFixture::Options(true));
+    tcAttribute* pGloss = AddAttr(other.pSenseElement, 70, ATTR_CDATA, L"Gloss");
+    ASSERT_EQ(other.pSenseElement->GetID(), x.f.pSenseElement->GetID());
+    ASSERT_EQ(pGloss->GetAttributeIndex(), x.pRank->GetAttributeIndex());
+    tcEntryRows rows = tBuildEntryRows(Input(x.f, pGloss));
+    EXPECT_EQ(Shown(rows.m_apRows), (std::vector<std::wstring>(4, L"-")));
+    int nFirst = -1;
+    tAddEntryRows(x.f.pSection1, rows.m_apRows, x.pApple, pGloss, nFirst);
+    EXPECT_EQ(Shown(rows.m_apRows), (std::vector<std::wstring>(5, L"-")));
+}
+
 TEST(EntryRows, SortByWithoutSortMethodKeepsTheBuiltOrder)
 {
     tsSortByFixture x(false);

@@ -77,7 +77,7 @@ TEST_F(tcSectionTest, EveryWindowsAttributeRowsAreAsHighAsAFreshTextControl)
         CAttributes1* pPage = p->m_pAttributes1;
         ASSERT_NE(pPage, nullptr);
         auto* pProbe = new CTextCtrl(pPage, wxID_ANY, L"S", wxDefaultPosition, wxDefaultSize, 0);
-        EXPECT_EQ(pPage->m_nControlHeight, tF1RowHeightFromProbe(pProbe->GetBestSize().GetHeight()));
+        EXPECT_EQ(pPage->m_nControlHeight, tF1RowHeightFromProbe(tF1FieldHeight(pProbe)));
         pProbe->Destroy();
     }
     qtest::PumpEvents(5);

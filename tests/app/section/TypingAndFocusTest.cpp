@@ -455,13 +455,34 @@ TEST_F(TypingWithWebPreview, TwoHundredKeysTypedFastAllReachTheFieldsNodeInOrder
             if (bXdotool)
             {
                 // Another program types, so keys arrive while this one is
-                // busy with the earlier ones, as a user's do.
-                const pid_t pid = qtest::SpawnProgram(
-                    {"/usr/bin/xdotool", "type", "--delay", "5", wxString(sTyped).utf8_string()}, std::string(),
-                    nullptr);
-                ASSERT_GT(pid, 0);
-                int nStatus = 0;
-                qtest::PumpUntil([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; }, 30000);
+                // busy with the earlier ones, as a user's do. A loaded
+                // machine holds the typist up for a second, once anywhere
+                // (frozen) and once between a key's press and its release:
+                // a display that repeated keys would type them again.
+                auto fXdotool = [](const std::vector<std::string>& aArgs, bool bFreeze) {
+                    std::vector<std::string> a = {"/usr/bin/xdotool"};
+                    a.insert(a.end(), aArgs.begin(), aArgs.end());
+                    const pid_t pid = qtest::SpawnProgram(a, std::string(), nullptr);
+                    if (pid <= 0)
+                        return false;
+                    if (bFreeze)
+                    {
+                        qtest::PumpEvents(100);
+                        kill(pid, SIGSTOP);
+                        qtest::PumpEvents(1000);
+                        kill(pid, SIGCONT);
+                    }
+                    int nStatus = 0;
+                    return qtest::PumpUntil([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; }, 30000) &&
+                           WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+                };
+                const std::string s = wxString(sTyped).utf8_string();
+                const std::string sHeld = s.substr(100, 1);
+                ASSERT_TRUE(fXdotool({"type", "--delay", "5", s.substr(0, 100)}, true));
+                ASSERT_TRUE(fXdotool({"keydown", sHeld}, false));
+                qtest::PumpEvents(1000);
+                ASSERT_TRUE(fXdotool({"keyup", sHeld}, false));
+                ASSERT_TRUE(fXdotool({"type", "--delay", "5", s.substr(101)}, false));
             }
             else
                 for (size_t i = 0; i < sTyped.size(); ++i)

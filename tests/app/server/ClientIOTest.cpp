@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace qserver;
 
@@ -257,6 +258,27 @@ TEST_F(ClientIOProcess, AWrongPasswordFailsTheOpenWithoutADialog)
         EXPECT_TRUE(a.io.GetSessionID().empty());
         EXPECT_EQ(std::vector<std::wstring>({L"ServerStatus", L"Auth"}), a.io.GetCallLog());
     }
+    tPromptSetNoUserInteraction(false);
+}
+
+// A log-on right after a failure from the same address is told the wait
+// it must keep; the client waits that long and tries again.
+TEST_F(ClientIOProcess, ALogOnWithinTheWaitOfAFailureWaitsAndTriesAgain)
+{
+    tPromptSetNoUserInteraction(true);
+    {
+        tcClient a(nPort, L"Maria", L"wrong");
+        EXPECT_EQ(0, a.nOpen);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        tcClient b(nPort, L"Maria", L"secret");
+        EXPECT_EQ(1, b.nOpen);
+        EXPECT_FALSE(b.io.GetSessionID().empty());
+        EXPECT_EQ(2u, b.Calls(L"Auth").size());
+    }
+    // The wait is given in whole seconds.
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
     tPromptSetNoUserInteraction(false);
 }
 

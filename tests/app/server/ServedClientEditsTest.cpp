@@ -230,6 +230,82 @@ TEST_F(ServedClientEdits, ACheckOutLoadsAnEntryStoredSinceAndAStaleSaveIsRefused
     }
 }
 
+// A user who may only read, as a client: an edit made without a check-out
+// (as a script makes one), a new entry and a deletion are each refused by
+// the server with its reason, said once, and Save answers false; nothing
+// is stored, and what the user typed stays marked unsaved.
+TEST_F(ServedClientEdits, AReadOnlyUsersEditNewEntryAndDeletionAreEachRefusedAndNothingIsStored)
+{
+    tcUser* pReader = tb->pDoc->GetUserManager()->AddUser(L"reader", L"pw3", L"Reader", L"", nullptr);
+    for (int n : {PRIVILEGE_CREATE_ENTRIES, PRIVILEGE_EDIT_ENTRIES, PRIVILEGE_DELETE_ENTRIES})
+        pReader->RemovePrivilege(n);
+    tb->pDoc->ClearDirty();
+    const struct
+    {
+        const char* sCase;
+        const char* sSaid;
+    } aCases[] = {{"edit", "may not edit entries"}, {"new", "no ID"}, {"delete", "may not delete entries"}};
+    for (const auto& c : aCases)
+    {
+        const std::string sCase = c.sCase;
+        tcServedClient a(nPort, L"reader", L"pw3");
+        ASSERT_EQ(0, a.nLoad) << sCase;
+        tcEntry* e = a.Loaded(aIDs[2]);
+        ASSERT_NE(nullptr, e);
+        tcEntry* pNew = nullptr;
+        if (sCase == "edit")
+            EditLemma(e, L"edited by a reader");
+        else if (sCase == "new")
+        {
+            pNew = static_cast<tcEntry*>(a.doc.AllocateElementByID(ID_ENTRY, true, false));
+            pNew->SetLemmaSign(L"new by a reader");
+            pNew->SetNew(true, false);
+            a.Section()->InsertEntry(pNew);
+        }
+        else
+            ASSERT_TRUE(tDeleteEntry(a.Section(), e, true));
+        const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, a.Save()) << sCase; });
+        const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+        ASSERT_EQ(1u, aSaid.size()) << sCase << "\n" << sOut;
+        EXPECT_NE(std::string::npos, aSaid[0].find(c.sSaid)) << sCase << ": " << aSaid[0];
+        // Nothing stored on the server.
+        ASSERT_NE(nullptr, Served(2)) << sCase;
+        EXPECT_EQ(L"w102", Lemma(Served(2))) << sCase;
+        EXPECT_TRUE(tb->pEnglish->FindEntries(L"new by a reader").empty()) << sCase;
+        EXPECT_EQ(aIDs.size(), tb->pEnglish->GetNumChildren()) << sCase;
+        EXPECT_FALSE(tb->pDoc->IsDirty()) << sCase;
+        // Unsaved here, not taken for stored.
+        if (sCase == "edit")
+        {
+            EXPECT_EQ(L"edited by a reader", Lemma(e));
+            EXPECT_TRUE(e->HasChanged());
+        }
+        else if (sCase == "new")
+            EXPECT_TRUE(pNew->IsNew());
+        else
+        {
+            // The deleted entry comes back with the next poll.
+            a.doc.ClearDeleted();
+            ASSERT_TRUE(a.io.PollForUpdates());
+            EXPECT_NE(nullptr, a.Entry(aIDs[2]));
+        }
+    }
+    // The server answers the refused write methods with their refusal, not
+    // with the empty result of a success.
+    const std::string sSession = LogOn("reader", "pw3");
+    ASSERT_FALSE(sSession.empty());
+    const std::string sID = std::to_string(aIDs[3]);
+    for (const std::string& sCall :
+         {RPC("io.SaveDeleted", "{\"authsessionid\":\"" + sSession + "\",\"DeletedNodeID\":\"" + sID + "\"}"),
+          RPC("io.SaveEntries", "{\"authsessionid\":\"" + sSession + "\",\"New\":[],\"Changed\":[{\"NodeID\":\"" + sID +
+                                    "\",\"NodeData\":\"00\",\"NodeSection\":\"0\"}]}")})
+    {
+        const std::string sBody = Body(sCall);
+        EXPECT_NE(std::string::npos, sBody.find("\"error\":{\"ErrorInfo\":\"You may not")) << sBody;
+    }
+    EXPECT_NE(nullptr, Served(3));
+}
+
 TEST_F(ServedClientEdits, ClosingTheDocumentIsToldAtTheNextPollAndTheClientTurnsReadOnly)
 {
     tcServedClient a(nPort, L"Maria", L"secret");
@@ -273,6 +349,77 @@ TEST_F(ServedClientEdits, StoppingTheServerIsToldToAPollingClientBeforeTheListen
     poller.join();
     EXPECT_EQ(L"ServerStopped", a.io.GetServerEnded());
     EXPECT_EQ(nullptr, a.doc.GetCurrentUser());
+}
+
+// Two writing clients take turns on one entry without polling in between
+// (as a user at work does: the idle poll comes only after half a minute
+// without a key). The update of the first one's earlier save waits in the
+// second one's queue; its poll must not put that older text over its own
+// newer save. After both polled, each shows what is stored.
+TEST_F(ServedClientEdits, APollNeverPutsAnOlderSaveOverTheClientsNewerOne)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    tcServedClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        for (tcServedClient* c : {&b, &a})
+        {
+            tcEntry* e = c->Loaded(aIDs[8]);
+            ASSERT_TRUE(c->CheckOut(e));
+            const std::wstring sText = (c == &a ? L"Maria " : L"ben ") + std::to_wstring(nRound);
+            EditLemma(e, sText.c_str());
+            ASSERT_EQ(1, c->Save());
+            EXPECT_EQ(sText, Lemma(Served(8)));
+        }
+        for (tcServedClient* c : {&a, &b})
+        {
+            ASSERT_TRUE(c->io.PollForUpdates());
+            EXPECT_EQ(Lemma(Served(8)), Lemma(c->Entry(aIDs[8]))) << (c == &a ? "Maria" : "ben");
+            EXPECT_FALSE(c->Entry(aIDs[8])->HasChanged());
+        }
+    }
+}
+
+// A client's check-out lapsed while its program was silent, and another
+// user took the entry and is editing it: the first client's save is
+// refused naming the holder, its text kept in a file, and its entry shows
+// what is stored, not the refused text; its next check-out asks the server
+// again and brings the other user's save.
+TEST_F(ServedClientEdits, ASaveAfterATakeOverIsRefusedAndTheEntryShowsWhatIsStored)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    tcServedClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    tGetServerController().m_apServers.back()->m_nCheckoutStaleSeconds = 1;
+    tcEntry* ea = a.Loaded(aIDs[9]);
+    ASSERT_TRUE(a.CheckOut(ea));
+    EditLemma(ea, L"Maria's, taken over");
+    // Maria's program is silent; ben's is not.
+    for (int i = 0; i < 6; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(b.io.PollForUpdates());
+    }
+    tcEntry* eb = b.Loaded(aIDs[9]);
+    ASSERT_TRUE(b.CheckOut(eb));
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, a.Save()); });
+    const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+    ASSERT_EQ(1u, aSaid.size()) << sOut;
+    EXPECT_NE(std::string::npos, aSaid[0].find("checked out by ben")) << aSaid[0];
+    EXPECT_EQ(L"w109", Lemma(Served(9)));
+    EXPECT_EQ(L"w109", Lemma(ea)) << "the stored text, not the refused one";
+    EXPECT_FALSE(ea->HasChanged());
+    ASSERT_FALSE(a.io.GetLastKeptVersion().empty());
+    EXPECT_NE(std::string::npos,
+              qtest::ReadFile(wxString(a.io.GetLastKeptVersion()).utf8_string()).find("taken over"));
+    EditLemma(eb, L"ben's");
+    ASSERT_EQ(1, b.Save());
+    ASSERT_TRUE(a.CheckOut(ea));
+    EXPECT_EQ(L"ben's", Lemma(ea));
 }
 
 TEST_F(ServedClientEdits, TheStatusListsOnlyLiveSessionsWithTheirUsers)

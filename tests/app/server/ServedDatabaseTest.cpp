@@ -86,6 +86,24 @@ bool WaitFor(const std::function<bool()>& f, int nMs)
     return f();
 }
 
+// Opens the database that the program on the port serves in doc as the
+// user; false (with the failure added) when it did not open.
+bool tOpenClient(unsigned nPort, tcDocument& doc, tcClientIO& io, const wchar_t* sUser, const std::wstring& sPassword)
+{
+    doc.CreateDoc(L"");
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(sUser, sPassword);
+    int nPercent = 0;
+    std::vector<wchar_t> aBuffer(8192);
+    if (io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()) != 1 ||
+        io.LoadDictionary(nPercent, aBuffer.data()) != 0)
+    {
+        ADD_FAILURE() << "the client could not open the served database";
+        return false;
+    }
+    return true;
+}
+
 // Serves the database sSource from a program of its own and opens it in
 // doc as bob through io; the program, or null (with the failure added) when
 // a step failed.
@@ -105,19 +123,71 @@ std::unique_ptr<tcRunningProgram> tServeAndOpen(const char* sTag, const std::wst
         ADD_FAILURE() << "the program did not serve the database\n" << pProgram->Log();
         return nullptr;
     }
-    doc.CreateDoc(L"");
-    io.AttachDoc(&doc);
-    io.SetAuthCredentials(L"bob", L"pw2");
-    int nPercent = 0;
-    std::vector<wchar_t> aBuffer(8192);
-    if (io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()) != 1 ||
-        io.LoadDictionary(nPercent, aBuffer.data()) != 0)
-    {
-        ADD_FAILURE() << "the client could not open the served database";
-        return nullptr;
-    }
-    return pProgram;
+    return tOpenClient(nPort, doc, io, L"bob", L"pw2") ? std::move(pProgram) : nullptr;
 }
+
+// Opens the served database in doc as a further client, logged on as ann.
+bool tOpenAnotherClient(unsigned nPort, tcDocument& doc, tcClientIO& io)
+{
+    return tOpenClient(nPort, doc, io, L"ann", qtest::DbFixturePassword());
+}
+
+// A new SQLite database holding the small save fixture; false with why.
+bool tNewServedSQLite(std::wstring& sSource, tsDbConnectInfo& info, std::string& sWhy)
+{
+    if (!qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy))
+        return false;
+    qsave::tcSaveTermbase tb;
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    if (s.SaveAs(sSource.c_str(), nullptr) != 1)
+    {
+        sWhy = "the fixture could not be saved to the database";
+        return false;
+    }
+    return true;
+}
+
+// A served SQLite database holding the save fixture and two clients of it,
+// A logged on as bob and B as ann; their recovery files go into a folder
+// of the test's.
+struct tcTwoServedClients
+{
+    explicit tcTwoServedClients(const char* sTag)
+        : sClientData(qtest::MakeTempDir(std::string(sTag) + "-client")), data("XDG_DATA_HOME", sClientData.c_str())
+    {
+        std::string sWhy;
+        if (!tNewServedSQLite(sSource, info, sWhy))
+        {
+            ADD_FAILURE() << sWhy;
+            return;
+        }
+        pProgram = tServeAndOpen(sTag, sSource, docA, ioA, nPort);
+        bOpen = pProgram && tOpenAnotherClient(nPort, docB, ioB);
+    }
+    ~tcTwoServedClients()
+    {
+        pProgram.reset();
+        for (auto* p : {&ioA, &ioB})
+            if (tcDocument* pDoc = p->GetDoc())
+            {
+                p->DetachDoc();
+                pDoc->DeleteDoc();
+                pDoc->ClearDeleted();
+            }
+    }
+
+    qtest::tcNoUserInteraction noUser;
+    std::string sClientData;
+    qtest::tcEnvGuard data;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    unsigned nPort = 0;
+    tcDocument docA, docB;
+    tcClientIO ioA, ioB;
+    std::unique_ptr<tcRunningProgram> pProgram;
+    bool bOpen = false;
+};
 } // namespace
 
 TEST(ServedDatabase, AClientsSaveIsStoredTheProgramsEditReachesTheClientAndTheCloseIsTold)
@@ -428,31 +498,14 @@ TEST(ServedDatabase, AClientAndADirectProgramTakingTurnsOnPostgreSQLLoseNoEdit)
 // sender, and the last stored version of each entry is its last save.
 TEST(ServedDatabase, TwoClientsAndADirectProgramSavingAtOnceStoreEverySaveTheyAreToldOf)
 {
-    qtest::tcNoUserInteraction noUser;
-    const std::string sClientData = qtest::MakeTempDir("served-db-three-client");
-    qtest::tcEnvGuard data("XDG_DATA_HOME", sClientData.c_str());
-    tsDbConnectInfo info;
-    std::wstring sSource;
+    tcTwoServedClients two("served-db-three");
+    ASSERT_TRUE(two.bOpen);
+    const tsDbConnectInfo& info = two.info;
+    const std::wstring& sSource = two.sSource;
+    tcDocument &docA = two.docA, &docB = two.docB;
+    tcClientIO &ioA = two.ioA, &ioB = two.ioB;
+    const auto& pProgram = two.pProgram;
     std::string sWhy;
-    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
-    {
-        qsave::tcSaveTermbase tb;
-        tcODBC s;
-        s.SetDoc(&tb.doc);
-        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
-    }
-    unsigned nPort = 0;
-    tcDocument docA, docB;
-    tcClientIO ioA, ioB;
-    auto pProgram = tServeAndOpen("served-db-three", sSource, docA, ioA, nPort);
-    ASSERT_TRUE(pProgram);
-    docB.CreateDoc(L"");
-    ioB.AttachDoc(&docB);
-    ioB.SetAuthCredentials(L"ann", qtest::DbFixturePassword());
-    int nPercent = 0;
-    std::vector<wchar_t> aBuffer(8192);
-    ASSERT_EQ(1, ioB.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()));
-    ASSERT_EQ(0, ioB.LoadDictionary(nPercent, aBuffer.data()));
     qtest::tcTestDocument directDoc;
     tcODBC direct;
     ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
@@ -543,15 +596,56 @@ TEST(ServedDatabase, TwoClientsAndADirectProgramSavingAtOnceStoreEverySaveTheyAr
         }
     }
 
-    pProgram.reset();
     direct.DetachDoc();
     direct.ODBC_Destroy();
-    for (auto* p : {&ioA, &ioB})
-        p->DetachDoc();
-    for (auto* d : {&docA, &docB})
+}
+
+// Two writing clients take turns on one entry of a served database
+// without polling in between, as users at work do: when they poll at last,
+// neither puts the other's earlier save over its own later one, and each
+// shows what the database holds.
+TEST(ServedDatabase, TwoWritingClientsTakingTurnsEachShowWhatTheDatabaseHoldsAfterTheirPolls)
+{
+    tcTwoServedClients two("served-db-turns");
+    ASSERT_TRUE(two.bOpen);
+    tcEntry* pFirst = qpoll::tsTwoInstances::Find(two.docA, L"bank");
+    ASSERT_NE(nullptr, pFirst);
+    const unsigned nID = pFirst->GetID();
+    struct tsClient
     {
-        d->DeleteDoc();
-        d->ClearDeleted();
+        tcDocument& doc;
+        tcClientIO& io;
+        const wchar_t* sName;
+    } aClients[] = {{two.docB, two.ioB, L"ann"}, {two.docA, two.ioA, L"bob"}};
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        for (tsClient& c : aClients)
+        {
+            tcEntry* e = qpoll::tsTwoInstances::FindID(c.doc, nID);
+            ASSERT_NE(nullptr, e);
+            bool bDeleted = false;
+            tcCheckout status;
+            teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+            ASSERT_TRUE(c.io.LoadEntry(e, bDeleted, true));
+            ASSERT_TRUE(c.io.RequestCheckout(e, status, eChanged));
+            e->SetAttributeSByID(qsave::A_NOTE, (std::wstring(c.sName) + L" " + std::to_wstring(nRound)).c_str());
+            e->SetChanged(true, false);
+            std::vector<tcEntry*> aUnused;
+            ASSERT_EQ(1, c.io.Save(aUnused));
+        }
+        const std::wstring sStored = StoredNote(two.sSource, nID);
+        EXPECT_EQ(L"bob " + std::to_wstring(nRound), sStored);
+        // The polls of idle programs: each brings what waited for it.
+        for (int nPoll = 0; nPoll < 2; ++nPoll)
+            for (tsClient& c : aClients)
+            {
+                ASSERT_TRUE(c.io.PollForUpdates());
+                tcEntry* e = qpoll::tsTwoInstances::FindID(c.doc, nID);
+                ASSERT_NE(nullptr, e);
+                EXPECT_EQ(sStored, NoteOf(e)) << c.sName << " poll " << nPoll;
+                EXPECT_FALSE(e->HasChanged());
+            }
     }
 }
 

@@ -223,6 +223,36 @@ TEST_F(ServerConnections, OneAddressGetsItsShareAndAForeignHostIsRefused)
             << c.first;
 }
 
+// Until an address has logged on its requests are held to a small size;
+// once it has, a long request (a save of whole entries) is read whole. A
+// document that needs no log-on takes long requests from anyone.
+TEST_F(ServerConnections, AnAddressThatHasNotLoggedOnSendsOnlyShortRequests)
+{
+    EnableUsers();
+    Start();
+    const std::string sLong = RPC("ServerStatus", "{\"pad\":\"" + std::string(200u << 10, 'x') + "\"}");
+    auto tFrom = [&](const char* sFrom, const std::string& sRequest) {
+        qhttp::tcTestClient c(nPort, 10000, "127.0.0.1", sFrom);
+        if (!c.Send(qhttp::tGet(sRequest)))
+            return 0;
+        return c.ReadReply().nStatus;
+    };
+    EXPECT_EQ(431, tFrom("127.0.0.5", sLong));
+    EXPECT_EQ(200, tFrom("127.0.0.5", RPC("ServerStatus")));
+    {
+        qhttp::tcTestClient c(nPort, 10000, "127.0.0.1", "127.0.0.5");
+        ASSERT_TRUE(c.Send(qhttp::tGet(RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"))));
+        const qhttp::tsReply r = c.ReadReply();
+        ASSERT_NE(std::string::npos, r.sBody.find("\"authresult\":\"success\"")) << r.sBody;
+    }
+    EXPECT_EQ(200, tFrom("127.0.0.5", sLong));
+    EXPECT_EQ(431, tFrom("127.0.0.6", sLong));
+    // Users who need not log on.
+    tb->pDoc->GetUserManager()->SetEnabled(false);
+    EXPECT_EQ(200, tFrom("127.0.0.6", RPC("ServerStatus")));
+    EXPECT_EQ(200, tFrom("127.0.0.6", sLong));
+}
+
 TEST_F(ServerConnections, EachRequestWritesOneLineWithoutItsParameters)
 {
     EnableUsers();

@@ -1,6 +1,6 @@
 // Log-on guessing against the real document server: failed log-ons slow
-// the user name and the peer with a growing wait, answered late by the
-// listener while its request threads serve others.
+// the user name and the peer with a growing wait; an attempt within it is
+// answered at once with the wait it must keep, and holds no connection.
 #include "vkServerFixture.h"
 
 #include "foundation/vkLog.h"
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -48,14 +50,27 @@ protected:
         p->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxRequestThreads", L"64");
         vkLogDone();
     }
-    // A log-on from the given local address; the session ID or "".
-    std::string LogOnFrom(const char* sFrom, const std::string& sUser, const std::string& sPassword)
+    // The answer of a log-on from the given local address, and its header
+    // lines.
+    std::string AuthFrom(const char* sFrom, const std::string& sUser, const std::string& sPassword,
+                         std::string* pHeaders = nullptr)
     {
         CURL* c = curl_easy_init();
         curl_easy_setopt(c, CURLOPT_INTERFACE, sFrom);
+        std::string sHeaders;
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &CollectBody);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &sHeaders);
         const std::string s =
             Get(nPort, RPC("Auth", "{\"username\":\"" + sUser + "\",\"password\":\"" + sPassword + "\"}"), c).sBody;
         curl_easy_cleanup(c);
+        if (pHeaders)
+            *pHeaders = sHeaders;
+        return s;
+    }
+    // The same; the session ID or "".
+    std::string LogOnFrom(const char* sFrom, const std::string& sUser, const std::string& sPassword)
+    {
+        const std::string s = AuthFrom(sFrom, sUser, sPassword);
         const size_t n = s.find("\"authsessionid\":\"");
         return n == std::string::npos ? std::string() : s.substr(n + 17, 32);
     }
@@ -65,7 +80,7 @@ protected:
 };
 } // namespace
 
-TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
+TEST_F(ServerLogon, FiftyWrongLogonsAreCheckedOnePerWaitWhileAnotherUserLogsOnAtOnce)
 {
     EnableUsers();
     // What one right log-on of Ben's takes on this build and machine, with
@@ -76,10 +91,14 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
         EXPECT_FALSE(LogOnFrom("127.0.0.2", "ben", "pw2").empty());
         nAloneMs = MsSince(t);
     }
-    // 50 wrong passwords for Maria on 16 connections from one peer.
+    // A first wrong password, then 50 more for Maria on 16 connections from
+    // one peer.
+    EXPECT_TRUE(LogOnFrom("127.0.0.1", "Maria", "first guess").empty());
     std::atomic<int> nNext{0};
     std::atomic<int> nSucceeded{0};
-    std::atomic<long long> nShortest{1 << 30};
+    std::atomic<int> nChecked{0};
+    std::atomic<int> nToldToWait{0};
+    std::atomic<long long> nLongest{0};
     const auto t0 = tcClock::now();
     std::vector<std::thread> aGuessers;
     for (int i = 0; i < 16; ++i)
@@ -87,10 +106,12 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
             for (int n; (n = nNext++) < 50;)
             {
                 const auto t = tcClock::now();
-                if (!LogOnFrom("127.0.0.1", "Maria", "guess" + std::to_string(n)).empty())
-                    ++nSucceeded;
+                const std::string s = AuthFrom("127.0.0.1", "Maria", "guess" + std::to_string(n));
+                nSucceeded += s.find("\"authresult\":\"success\"") != std::string::npos;
+                nChecked += s.find("\"authresult\":\"fail\"") != std::string::npos;
+                nToldToWait += s.find("\"authresult\":\"wait\"") != std::string::npos;
                 const long long nMs = MsSince(t);
-                for (long long m = nShortest; nMs < m && !nShortest.compare_exchange_weak(m, nMs);)
+                for (long long m = nLongest; nMs > m && !nLongest.compare_exchange_weak(m, nMs);)
                     ;
             }
         });
@@ -114,18 +135,17 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
         t.join();
     const long long nTotalMs = MsSince(t0);
     EXPECT_EQ(nSucceeded, 0);
-    EXPECT_GE(nShortest, static_cast<long long>(kFirstMs) - 5) << "every wrong log-on waits";
-    // Held behind sleeping request threads he would wait for many delays
-    // (16 waits on 2 threads: at least eight first delays, and his own check
-    // after them); a loaded or sanitized run may add to his own check, so
-    // the bound is what being held would cost at the least.
-    EXPECT_LT(nBenMs, std::max(static_cast<long long>(2 * kMaxMs) + 2 * nAloneMs, static_cast<long long>(8 * kFirstMs)))
+    EXPECT_EQ(nChecked + nToldToWait, 50);
+    // One password looked at per wait, the others told the wait at once.
+    EXPECT_GT(nToldToWait, nChecked);
+    EXPECT_LE(nChecked, 1 + nTotalMs / static_cast<long long>(kFirstMs)) << nTotalMs << " ms";
+    EXPECT_LT(nLongest, static_cast<long long>(2 * kMaxMs) + 4 * nAloneMs) << "no answer is held";
+    EXPECT_LT(nBenMs, static_cast<long long>(2 * kMaxMs) + 2 * nAloneMs)
         << "the other user waits for no one (alone " << nAloneMs << " ms)";
-    // One password looked at per wait: 50 guesses take many waits.
-    EXPECT_GE(nTotalMs, static_cast<long long>(kFirstMs + 2 * kMaxMs));
 
-    // Once the wait is over the right password is taken.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kMaxMs + 50));
+    // Once the wait is over the right password is taken (a guess checked
+    // as the others ended may have started one more).
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kMaxMs + 50));
     EXPECT_FALSE(LogOnFrom("127.0.0.1", "Maria", "secret").empty());
     // Taken at once again after a success.
     const auto t = tcClock::now();
@@ -135,6 +155,7 @@ TEST_F(ServerLogon, FiftyWrongLogonsWaitWhileAnotherUserLogsOnAtOnce)
     // The failures are logged with the name, never with a password.
     const std::string sLog = qtest::ReadFile(m_sLog);
     EXPECT_NE(std::string::npos, sLog.find("Auth failed for user [Maria] from [127.0.0.1]")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("Auth for user [Maria] from [127.0.0.1] not checked")) << sLog;
 
     EXPECT_EQ(std::string::npos, sLog.find("guess1")) << sLog;
     EXPECT_EQ(std::string::npos, sLog.find("secret")) << sLog;
@@ -166,14 +187,28 @@ TEST_F(ServerLogon, TheWaitDoublesPerFailureUpToItsCapAndANameLoggedOnStartsAgai
     EXPECT_EQ(throttle.WaitMs(L"Maria", "p", at(nEnd)), 0u);
     EXPECT_EQ(throttle.Failed(L"x", "p", at(nEnd)), kMaxMs);
     EXPECT_EQ(throttle.Failed(L"Maria", "r", at(nEnd)), kFirstMs);
+    // Keys that never failed are checked side by side; once a key failed,
+    // another attempt while one of its checks is under way is told the wait
+    // a failure would start.
+    EXPECT_EQ(throttle.Admit(L"zoe", "z", t0), 0u);
+    EXPECT_EQ(throttle.Admit(L"zoe", "z", t0), 0u);
+    EXPECT_EQ(throttle.Succeeded(L"zoe", "z", t0), 0u);
+    EXPECT_EQ(throttle.Succeeded(L"zoe", "z", t0), 0u);
+    EXPECT_EQ(throttle.Failed(L"zoe", "z", t0), kFirstMs);
+    const auto tOver = at(kFirstMs);
+    EXPECT_EQ(throttle.Admit(L"zoe", "z", tOver), 0u);
+    EXPECT_EQ(throttle.Admit(L"ZOE", "z", tOver), 2 * kFirstMs);
+    EXPECT_EQ(throttle.Admit(L"yan", "z", tOver), 2 * kFirstMs);
+    EXPECT_EQ(throttle.Succeeded(L"zoe", "z", tOver), 0u);
+    EXPECT_EQ(throttle.Admit(L"yan", "z", tOver), 0u);
     // Switched off: no wait at all.
     throttle.SetDelays(0, 0);
     EXPECT_EQ(throttle.Failed(L"Maria", "s", at(nEnd)), 0u);
 }
 
 // An anonymous peer guessing at a name cannot keep its user out, and a
-// user who shares the guesser's address is checked and answered when the
-// wait ends, told that it waited.
+// user who shares the guesser's address is told the wait at once and
+// taken once it is over.
 TEST_F(ServerLogon, WrongLogonsFromOneAddressDoNotKeepTheUserOutFromAnother)
 {
     EnableUsers();
@@ -194,48 +229,84 @@ TEST_F(ServerLogon, WrongLogonsFromOneAddressDoNotKeepTheUserOutFromAnother)
     bStop = true;
     guesser.join();
     // From the guesser's own address, while its last failure's wait runs,
-    // the right password is taken too, answered when the wait ends, and the
-    // answer says that it waited.
-    std::thread last([&] { LogOnFrom("127.0.0.66", "Maria", "last guess"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    CURL* c = curl_easy_init();
-    curl_easy_setopt(c, CURLOPT_INTERFACE, "127.0.0.66");
-    const auto t = tcClock::now();
-    const std::string sShared = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"), c).sBody;
-    const long long nSharedMs = MsSince(t);
-    curl_easy_cleanup(c);
-    last.join();
-    EXPECT_NE(std::string::npos, sShared.find("\"authresult\":\"success\"")) << sShared;
+    // the right password is told the wait at once, here and as Retry-After,
+    // and taken once it is over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kMaxMs + 50));
+    const std::string sLast = AuthFrom("127.0.0.66", "Maria", "last guess");
+    EXPECT_NE(std::string::npos, sLast.find("\"authresult\":\"fail\"")) << sLast;
+    EXPECT_NE(std::string::npos, sLast.find("\"waitseconds\":\"1\"")) << sLast;
+    std::string sHeaders;
+    const std::string sShared = AuthFrom("127.0.0.66", "Maria", "secret", &sHeaders);
+    EXPECT_NE(std::string::npos, sShared.find("\"authresult\":\"wait\"")) << sShared;
     EXPECT_NE(std::string::npos, sShared.find("\"waitseconds\":\"1\"")) << sShared;
-    EXPECT_GE(nSharedMs, 100) << "answered when the wait ended";
-    // A wrong password answered late says so as well; the plain wrong one
-    // carries no wait.
-    c = curl_easy_init();
-    curl_easy_setopt(c, CURLOPT_INTERFACE, "127.0.0.88");
-    const std::string sFirst = Get(nPort, RPC("Auth", "{\"username\":\"ben\",\"password\":\"x\"}"), c).sBody;
-    curl_easy_cleanup(c);
+    EXPECT_EQ(std::string::npos, sShared.find("authsessionid")) << sShared;
+    EXPECT_NE(std::string::npos, sHeaders.find("Retry-After: 1\r\n")) << sHeaders;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(LogOnFrom("127.0.0.66", "Maria", "secret").empty());
+    // A plain wrong password says how long the next attempt waits.
+    const std::string sFirst = AuthFrom("127.0.0.88", "ben", "x", &sHeaders);
     EXPECT_NE(std::string::npos, sFirst.find("\"authresult\":\"fail\"")) << sFirst;
-    EXPECT_EQ(std::string::npos, sFirst.find("waitseconds")) << sFirst;
+    EXPECT_NE(std::string::npos, sFirst.find("\"waitseconds\":\"1\"")) << sFirst;
+    EXPECT_NE(std::string::npos, sHeaders.find("Retry-After: 1\r\n")) << sHeaders;
 }
 
-TEST_F(ServerLogon, AServerStoppedWhileARefusalWaitsStopsAtOnce)
+namespace
+{
+// Connections to the port that are open on the server's side.
+int EstablishedTo(unsigned nPort)
+{
+    std::ifstream f("/proc/net/tcp");
+    std::string sLine;
+    std::getline(f, sLine);
+    int n = 0;
+    while (std::getline(f, sLine))
+    {
+        std::istringstream in(sLine);
+        std::string sSlot, sLocal, sRemote, sState;
+        in >> sSlot >> sLocal >> sRemote >> sState;
+        const size_t nColon = sLocal.find(':');
+        if (sState == "01" && nColon != std::string::npos && std::stoul(sLocal.substr(nColon + 1), nullptr, 16) == nPort)
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+// Log-ons within a long wait are answered at once and keep no connection
+// open, so they take no slots; a stop right after still stops at once.
+TEST_F(ServerLogon, LogonsWithinTheWaitAreAnsweredAtOnceAndHoldNoConnection)
 {
     EnableUsers();
-    // The first failure's own answer waits the first delay; the listener
-    // holds it, and a stop closes its connection instead of waiting.
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", L"5000");
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureMaxDelayMs", L"5000");
     tStopVantorServer();
     Start();
-    std::atomic<bool> bAnswered{false};
-    std::thread client([&] {
-        LogOnFrom("127.0.0.1", "Maria", "wrong");
-        bAnswered = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(bAnswered);
-    const auto t = tcClock::now();
+    auto t = tcClock::now();
+    const std::string sFirst = AuthFrom("127.0.0.1", "Maria", "wrong");
+    EXPECT_NE(std::string::npos, sFirst.find("\"waitseconds\":\"5\"")) << sFirst;
+    EXPECT_LT(MsSince(t), 2000);
+    std::atomic<int> nToldToWait{0};
+    std::vector<std::thread> aClients;
+    t = tcClock::now();
+    for (int i = 0; i < 20; ++i)
+        aClients.emplace_back([&] {
+            const std::string s = AuthFrom("127.0.0.1", "Maria", "secret");
+            nToldToWait += s.find("\"authresult\":\"wait\"") != std::string::npos;
+        });
+    for (std::thread& c : aClients)
+        c.join();
+    EXPECT_EQ(nToldToWait, 20);
+    EXPECT_LT(MsSince(t), 3000) << "answered while the wait runs";
+    // The wait still runs; none of its log-ons holds a connection.
+    int nOpen = EstablishedTo(nPort);
+    for (auto tEnd = tcClock::now() + std::chrono::seconds(1); nOpen > 0 && tcClock::now() < tEnd;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        nOpen = EstablishedTo(nPort);
+    }
+    EXPECT_EQ(nOpen, 0);
+    t = tcClock::now();
     tStopVantorServer();
     EXPECT_LT(MsSince(t), 2000);
-    client.join();
-    EXPECT_LT(MsSince(t), 3000);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", std::to_wstring(kFirstMs));
 }

@@ -3,6 +3,7 @@
 #include "../../support/vkEndToEnd.h"
 #include "vkTestSupport.h"
 #include "../../support/vkTestProcess.h"
+#include "../../support/vkLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,10 @@ TEST(EndToEnd, AutoExitRunsTheWholeStartUpAndShutDownInOrder)
     EXPECT_EQ(tFind(r.aLines, "<App:CheckNewVersion>"), -1);
     EXPECT_EQ(tFind(r.aLines, "<App:InitSuccess>"), -1);
     EXPECT_EQ(r.aLines.back(), "Log system shutdown.");
+    // Every write of the start-up ends its line or continues one: no line
+    // of the file lacks its prefix or holds another's.
+    const std::string sLog = qtest::ReadFile(r.sHome + "/state/wqTerm/wqTerm.log");
+    EXPECT_EQ(tLogLinesWithoutTheirPrefix(sLog), std::vector<std::string>());
 
     // The deletion of the settings store wrote the start-up settings.
     EXPECT_NE(r.sSettings.find("[App]"), std::string::npos);

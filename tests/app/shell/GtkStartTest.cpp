@@ -220,3 +220,33 @@ TEST(GtkStartEndToEnd, TheSampleLooksAsItDidWithGtksGLSetUp)
     // ...and as before, but for a few pixels at most.
     EXPECT_LE(nDiffer, nPixels / 500) << nDiffer << " of " << nPixels << " pixels differ";
 }
+
+// A start as on a desktop (the web engine's compositing not switched off
+// beforehand, as the test displays do): the program leaves GTK's GL off, and
+// its terminal hears nothing of GL from the web view of the sample it opens.
+TEST(GtkStartEndToEnd, AStartWithItsWebViewSaysNothingOfGLOnTheTerminal)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "no display";
+    const std::string sHome = qtest::MakeTempDir("wqterm-gtkgl");
+    const std::string sOut = sHome + "/terminal.txt";
+    qtest::tcEnvGuard gl("GDK_GL", nullptr);
+    qtest::tcEnvGuard wayland("WAYLAND_DISPLAY", nullptr);
+    const std::string sCmd =
+        "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" + sHome +
+        "/config' XDG_DATA_HOME='" + sHome + "/data' bash '" + QUARN_TEST_DATA_DIR +
+        "/../../scripts/with-xvfb' bash -c '" +
+        "unset WEBKIT_DISABLE_COMPOSITING_MODE WEBKIT_DISABLE_DMABUF_RENDERER; "
+        "\"$0\" --nouserinteraction \"$1\" > \"$2\" 2>&1 & p=$!; "
+        "for i in $(seq 1 600); do grep -q \"web view made\" \"$HOME/state/wqTerm/wqTerm.log\" 2>/dev/null && "
+        "break; sleep 0.1; done; sleep 3; kill -TERM $p; wait $p' '" +
+        std::string(QUARN_BIN_DIR) + "/wqTerm' '" + std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict' '" +
+        sOut + "'";
+    EXPECT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
+    ASSERT_NE(qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log").find("CREATE_BROWSER: WEBKIT: web view made"),
+              std::string::npos)
+        << "the sample opened no web view";
+    const std::string sTerminal = qtest::ReadFile(sOut);
+    EXPECT_EQ(sTerminal.find("GL"), std::string::npos) << sTerminal;
+    EXPECT_EQ(sTerminal.find("hardware acceleration"), std::string::npos) << sTerminal;
+}

@@ -87,6 +87,29 @@ TEST(ExportOuts, TextTable)
     }
 }
 
+// Without a declaration of its own, a predefined reference of XML is text
+// as typed, and a reference the schema declares is its value: neither is an
+// unknown entity.
+TEST(ExportOuts, PredefinedAndDeclaredReferencesAreNoUnknownEntities)
+{
+    tcExportFixture f;
+    f.doc.GetDTD()->AddEntity(L"ndash", L"\u2013");
+    tcRecordingGenerator g;
+    tcExportFormatted e;
+    std::vector<tcError> aErrors;
+    wxMemoryOutputStream out;
+    e.Init(&out, nullptr, &g);
+    e.InitFormattedExporter(&f.doc);
+    e.m_pErrors = &aErrors;
+    e.m_Options.bEntities = true;
+    e.m_Options.bNoTransforms = false;
+    g.Clear();
+    const std::wstring s = L"R&amp;D &lt;b&gt; &quot;q&apos; x &ndash; y &amp";
+    e.Outs(s.c_str(), static_cast<unsigned>(s.size()), false);
+    EXPECT_EQ(L"WriteStr(R&amp;D &lt;b&gt; &quot;q&apos; x \u2013 y &amp)", g.Joined());
+    EXPECT_TRUE(aErrors.empty()) << (aErrors.empty() ? "" : aErrors[0].m_sMessage.utf8_str().data());
+}
+
 TEST(ExportOuts, UnknownEntityRecordNamesTheEntity)
 {
     tcOutsFixture t;

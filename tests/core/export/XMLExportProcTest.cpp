@@ -1,11 +1,16 @@
 // The XML interchange export procedure and its dialog-free form: the file
 // is well-formed XML (checked by xmllint), and cancel, null arguments and
 // files that cannot be written give their results.
+#include "export/vkExportHTML.h"
 #include "export/vkExportLists.h"
+#include "export/vkExportRTF.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportXML.h"
 #include "vkExportFixture.h"
 #include "vkExportProcTestSupport.h"
+#include "../../support/vkLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,4 +91,22 @@ TEST(XMLExportProcedure, TestExportWithoutDialog)
         EXPECT_EQ(Test_ExportXML(c.pDoc, c.sPath), c.nResult) << c.sName;
     EXPECT_TRUE(noDialogs.m_aRequests.empty());
     EXPECT_EQ(tXmllint(sDir + "/t.xml"), 0);
+}
+
+TEST(XMLExportProcedure, TheThreeTestExportsWriteWholeLogLines)
+{
+    tcExportFixture f;
+    const std::string sDir = qtest::MakeTempDir("testexportlog");
+    const std::string sLog = sDir + "/wqTerm.log";
+    vkLogInit(tFromUTF8(sLog).c_str());
+    const std::wstring sOut = tFromUTF8(sDir + "/t");
+    EXPECT_EQ(Test_ExportRTF(&f.doc, f.pSection1, (sOut + L".rtf").c_str()), 0);
+    EXPECT_EQ(Test_ExportHTML(&f.doc, f.pSection1, (sOut + L".html").c_str()), 0);
+    EXPECT_EQ(Test_ExportXML(&f.doc, (sOut + L".xml").c_str()), 0);
+    vkLog(L"after the exports");
+    vkLogDone();
+    const std::string sText = qtest::ReadFile(sLog);
+    for (const char* sName : {"|Test_ExportRTF\n", "|Test_ExportHTML\n", "|Test_ExportXML\n", "|after the exports\n"})
+        EXPECT_NE(sText.find(sName), std::string::npos) << sName << "\n" << sText;
+    EXPECT_EQ(tLogLinesWithoutTheirPrefix(sText), std::vector<std::string>()) << sText;
 }

@@ -619,3 +619,19 @@ TEST(Log, LogWindowIsPlacedByTheBottomRightOfTheTopWindow)
     pTop->Destroy();
     qtest::PumpEvents(50);
 }
+
+TEST(Log, AURLsPasswordReachesNeitherTheFileNorStandardOutput)
+{
+    std::vector<std::string> lines;
+    const std::string sOut = CapturedStdout([&] {
+        lines = LoggedLines([] {
+            vkLog(L"GetURL: %s", L"http://ann:Secret7@example.org/x");
+            vkLogError(L"failed: %S", "https://TOKEN99@h.example/y");
+        });
+    });
+    EXPECT_EQ(Texts(lines), (std::vector<std::string>{"GetURL: http://ann:***@example.org/x",
+                                                      "ERROR:failed: https://***@h.example/y"}));
+    EXPECT_EQ(sOut.find("Secret7"), std::string::npos) << sOut;
+    EXPECT_EQ(sOut.find("TOKEN99"), std::string::npos) << sOut;
+    EXPECT_NE(sOut.find("http://ann:***@example.org/x"), std::string::npos) << sOut;
+}

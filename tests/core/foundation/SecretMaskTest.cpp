@@ -46,6 +46,14 @@ TEST(SecretMask, EveryPasswordIsHiddenAndEverythingElseKept)
         // like a tag stays whole.
         {L"DSN=x;PWD=a?b|wq_", L"DSN=x;PWD=***|wq_"},
         {L"DSN=x;PWD=a:c?b|wq_", L"DSN=x;PWD=***|wq_"},
+        // A URL's user information: the password, or a user part alone,
+        // which often is a token; the rest of the address is kept.
+        {L"http://user:pw@example.org/jsonrpc/", L"http://user:***@example.org/jsonrpc/"},
+        {L"wqclient|https://ann:s:e@c@r!t@10.0.0.2:8080/x?q=1", L"wqclient|https://ann:***@10.0.0.2:8080/x?q=1"},
+        {L"fetch https://ghp_TOKEN123@host/a and ftp://u:p@h", L"fetch https://***@host/a and ftp://u:***@h"},
+        {L"ann:pw?wqclient|http://u:p@127.0.0.1:8080/", L"ann:***?wqclient|http://u:***@127.0.0.1:8080/"},
+        {L"http://example.org/path/@name?a=b@c", L"http://example.org/path/@name?a=b@c"},
+        {L"mailto:ann@example.org http://@h http://u:@h", L"mailto:ann@example.org http://@h http://u:@h"},
         {L"/home/a/terms.wqdict", L"/home/a/terms.wqdict"},
         {L"", L""},
     };

@@ -9,6 +9,7 @@
 
 #include "../../support/DocTestSupport.h"
 #include "../../support/vkCaptureStdout.h"
+#include "../../support/vkTestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -954,4 +955,58 @@ TEST(NodeXMLParse, AnUnresolvedReferenceStaysInsideItsNodeAndWhatFollowsStaysNod
     EXPECT_EQ(L"next", std::wstring(static_cast<tcEntry*>(pScratch->GetChildren()[1])->GetLemmaSign()));
     d.doc.DeleteTreeFromMem(pScratch);
     delete d.pTarget;
+}
+
+// Text that fails to parse leaves its input beside the error marks; written
+// again it is escaped like any text, so that every reader reads it.
+TEST(NodeXMLParse, MalformedTextParsedAndWrittenAgainIsWellFormed)
+{
+    tcXMLDoc d;
+    const std::string sDir = qtest::MakeTempDir("malformed-entry-xml");
+    const wchar_t* const aTexts[] = {
+        L"R&amp;D &amp; Co 3 < 4",
+        L"a <b",
+        L"x > y",
+        L"<Sense>open",
+        L"</Sense> after",
+        L"<TE a1=\"v\">t</TE> < <TE",
+        L"<nosuch>q</nosuch> & more",
+    };
+    int nFile = 0;
+    for (const wchar_t* sText : aTexts)
+    {
+        SCOPED_TRACE(wxString(sText).utf8_str().data());
+        tcNode* pSense = d.Sense();
+        d.pRoot->AddChildLast(pSense);
+        EXPECT_FALSE(pSense->ParseXML(wxString(sText), &d.doc, 0, nullptr));
+        const std::string sPath = sDir + "/" + std::to_string(++nFile) + ".xml";
+        {
+            std::ofstream out(sPath, std::ios::binary);
+            out << wxString(pSense->GenerateXML(true, true, true)).utf8_str().data();
+        }
+        std::string sOutput;
+        EXPECT_TRUE(qtest::XMLWellFormed(sPath, &sOutput)) << sOutput;
+    }
+}
+
+// An editor's write-back: the text parsed once replaces the children, and
+// text with an error changes nothing.
+TEST(NodeXMLParse, WholeParseReplacesTheChildrenOrChangesNothing)
+{
+    tcXMLDoc d;
+    tcNode* pEntry = d.Entry(L"e");
+    d.pRoot->AddChildLast(pEntry);
+    ASSERT_TRUE(pEntry->ParseXML(wxString(L"<Sense>one</Sense>"), &d.doc, -1, nullptr));
+    const std::wstring sOne = pEntry->GenerateXMLChildren(true, true);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(tParseXMLWhole(pEntry, wxString(sOne), &d.doc, -1, nullptr));
+    EXPECT_EQ(sOne, pEntry->GenerateXMLChildren(true, true));
+    std::wstring sError;
+    EXPECT_FALSE(tParseXMLWhole(pEntry, wxString(L"<Sense>two"), &d.doc, -1, &sError));
+    EXPECT_FALSE(sError.empty());
+    EXPECT_EQ(sOne, pEntry->GenerateXMLChildren(true, true));
+    EXPECT_TRUE(tParseXMLWhole(pEntry, wxString(L"<Sense>two</Sense>"), &d.doc, -1, nullptr));
+    EXPECT_EQ(L"<Sense>two</Sense>", pEntry->GenerateXMLChildren(false, true));
+    EXPECT_TRUE(tParseXMLWhole(pEntry, wxString(L""), &d.doc, -1, nullptr));
+    EXPECT_EQ(0u, pEntry->GetNumChildren());
 }

@@ -356,3 +356,24 @@ TEST(SchemaEditTest, SectionAttributeReachesEverySectionAndLeavesTheEntriesAlone
     EXPECT_EQ(nEntryAttributes, t.pEntry->GetNumAttributes());
     EXPECT_STREQ(L"x", e->GetAttributeSByID(tcEntry::ATTRID_LEMMASIGN));
 }
+
+TEST(SchemaEditTest, ConversionNamedWithAnotherElementTypeConvertsTheAttributesOwnNodes)
+{
+    tcEditDoc t;
+    tcAttribute* a = AddElementAttribute(&t.doc, t.pEntry, L"V", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 500, 0,
+                                         false, true);
+    tcElement* pSenseType = t.doc.GetDTD()->GetElementByID(5);
+    ASSERT_NE(pSenseType, nullptr);
+    tcAttribute* pGloss = AddElementAttribute(&t.doc, pSenseType, L"Gloss", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr,
+                                              501, 0, false, true);
+    tcEntry* e1 = t.Add(L"a");
+    e1->SetAttributeS(a, L"42");
+    tcNode* pSense = t.doc.AllocateElement(pSenseType, true, false);
+    e1->AddChildLast(pSense);
+    pSense->SetAttributeS(pGloss, L"fruit");
+    // A script names the sense type with the entry's attribute.
+    tChangeAttributeType(&t.doc, pSenseType, a, ATTR_NDATA, wxString());
+    EXPECT_EQ(ATTR_NDATA, a->GetType());
+    EXPECT_EQ(42, e1->GetAttributeI(a));
+    EXPECT_STREQ(L"fruit", pSense->GetAttributeS(pGloss));
+}

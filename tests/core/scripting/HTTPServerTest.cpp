@@ -1,5 +1,6 @@
 #include "../../support/HTTPServerTestClient.h"
 #include "vkCaptureStdout.h"
+#include "vkTestSupport.h"
 
 #include "net/vkServerPoco.h"
 
@@ -16,10 +17,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -719,6 +723,151 @@ TEST_F(HTTPServerTest, WhenSlotsRunShortTheWaitingConnectionsOfTheLargestPeerGoF
         nRefused += apOther[i]->ReadReply().nStatus == 503;
     }
     EXPECT_GT(nRefused, 0);
+}
+
+// A connection found while the slots run short may lose its last other
+// owner at that moment: the listener must not then end it under its own
+// lock. A log-on flood, then idle connections of one peer that the
+// requests of 90 others push out while more come, again and again; the
+// listener answers within a second afterwards and its stop ends.
+TEST_F(HTTPServerTest, ConnectionsThatGoWhileSlotsRunShortNeverStopTheListener)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    tsHTTPServerLimits limits;
+    limits.m_nMaxConnections = 40;
+    Start(limits);
+    for (int nRound = 0; nRound < 4; ++nRound)
+    {
+        std::atomic<bool> bRun{true};
+        std::vector<std::thread> aThreads;
+        for (int t = 0; t < 3; ++t)
+            aThreads.emplace_back([&, t] {
+                for (int k = 0; k < 300; ++k)
+                    tRequest(m_nPort, tGet("/Auth/" + std::to_string(t * 100000 + k)));
+            });
+        for (auto& t : aThreads)
+            t.join();
+        aThreads.clear();
+        // The peer that holds most: idle connections filling every slot,
+        // then more as the others push them out.
+        std::deque<std::unique_ptr<tcTestClient>> apIdle;
+        for (int i = 0; i < 40; ++i)
+            apIdle.push_back(std::make_unique<tcTestClient>(m_nPort, 2000, "127.0.0.1", "127.0.0.66"));
+        aThreads.emplace_back([&] {
+            while (bRun)
+            {
+                apIdle.push_back(std::make_unique<tcTestClient>(m_nPort, 2000, "127.0.0.1", "127.0.0.66"));
+                if (apIdle.size() > 60)
+                    apIdle.pop_front();
+            }
+        });
+        for (int t = 0; t < 6; ++t)
+            aThreads.emplace_back([&, t] {
+                for (int k = 0; bRun; ++k)
+                {
+                    const std::string sFrom = "127.0.0." + std::to_string(100 + (t * 15 + k) % 90);
+                    tcTestClient c(m_nPort, 2000, "127.0.0.1", sFrom.c_str());
+                    if (c.Send(tGet("/o")))
+                        c.ReadReply();
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(nRound == 0 ? 1500 : 700));
+        bRun = false;
+        for (auto& t : aThreads)
+            t.join();
+        apIdle.clear();
+        tcTestClient status(m_nPort, 1000, "127.0.0.1", "127.0.0.200");
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(status.Send(tGet("/ServerStatus"))) << "round " << nRound;
+        const tsReply r = status.ReadReply();
+        ASSERT_EQ(r.nStatus, 200) << "round " << nRound << ": the listener no longer answers";
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << nRound;
+    }
+    auto stopped = std::async(std::launch::async, [this] { return m_pListener->StopServer(); });
+    if (stopped.wait_for(std::chrono::milliseconds(qtest::ScaledMs(10000))) != std::future_status::ready)
+    {
+        std::fprintf(stderr, "The listener's stop did not end\n");
+        std::_Exit(1);
+    }
+    m_pListener.reset();
+}
+
+namespace
+{
+// Peak resident memory of the process since the last reset, in bytes.
+uint64_t tPeakResidentBytes()
+{
+    std::ifstream f("/proc/self/status");
+    std::string sLine;
+    while (std::getline(f, sLine))
+        if (sLine.compare(0, 6, "VmHWM:") == 0)
+            return std::stoull(sLine.substr(6)) * 1024;
+    return 0;
+}
+}
+
+// Connections of peers that have not logged on share one small budget:
+// what each may send before its log-on is small, and a hundred near-limit
+// request lines from fifty peers leave the memory where it was. A peer
+// that has logged on keeps the whole limit.
+TEST_F(HTTPServerTest, PeersNotLoggedOnShareOneSmallMemoryBudget)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) {
+        return tAnswer(p, std::to_string(sPath.size()));
+    };
+    tsHTTPServerLimits limits;
+    limits.m_fLoggedOnPeer = [](const std::string& sPeer) { return sPeer == "127.0.0.200"; };
+    Start(limits);
+    const struct
+    {
+        const char* sFrom;
+        size_t nTarget;
+        int nStatus;
+    } aCases[] = {
+        {"127.0.0.9", 60u << 10, 200},
+        {"127.0.0.9", 100u << 10, 431},
+        {"127.0.0.200", 1u << 20, 200},
+        {"127.0.0.200", (8u << 20) - 4096, 200},
+    };
+    for (const auto& c : aCases)
+    {
+        tcTestClient client(m_nPort, 10000, "127.0.0.1", c.sFrom);
+        ASSERT_TRUE(client.Send(tGet("/" + std::string(c.nTarget - 1, 'a')))) << c.sFrom << " " << c.nTarget;
+        const tsReply r = client.ReadReply();
+        EXPECT_EQ(r.nStatus, c.nStatus) << c.sFrom << " " << c.nTarget;
+        if (c.nStatus == 200)
+        {
+            EXPECT_EQ(r.sBody, std::to_string(c.nTarget)) << c.sFrom;
+        }
+    }
+    // The peak from here on.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const uint64_t nBefore = tPeakResidentBytes();
+    const std::string sLine = "GET /" + std::string((8u << 20) - 8192, 'x');
+    std::atomic<int> nRefused{0};
+    std::vector<std::thread> aThreads;
+    for (int i = 0; i < 100; ++i)
+        aThreads.emplace_back([&, i] {
+            const std::string sFrom = "127.0.0." + std::to_string(10 + i % 50);
+            tcTestClient client(m_nPort, 10000, "127.0.0.1", sFrom.c_str());
+            client.Send(sLine);
+            const int nStatus = client.ReadReply().nStatus;
+            nRefused += nStatus == 431 || nStatus == 503;
+        });
+    for (auto& t : aThreads)
+        t.join();
+    const uint64_t nGrowth = tPeakResidentBytes() - nBefore;
+#ifdef QUARN_SANITIZED
+    // The sanitizers' own records of a hundred client threads.
+    const uint64_t nBound = 400u << 20;
+#else
+    const uint64_t nBound = 120u << 20;
+#endif
+    // Each connection holding its line would take some 1 GB.
+    EXPECT_LT(nGrowth, nBound) << "peak resident memory grew by " << (nGrowth >> 20) << " MiB";
+    EXPECT_GT(nRefused.load(), 90);
+    // Served as before.
+    EXPECT_EQ(tRequest(m_nPort, tGet("/after")).sBody, "6");
 }
 
 TEST_F(HTTPServerTest, AHostThatIsNotTheServersOwnIsRefused)
