@@ -117,8 +117,6 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
     if (pSource && pSource->m_pDb && pSource->m_pDb->IsConnectionLost() &&
         pSource->m_pDb->LostSince().time_since_epoch().count() && pSource->m_pDb->LostSince() < tNow)
         tLost = pSource->m_pDb->LostSince();
-    // Held up beyond a moment already (a read tried again meanwhile): the
-    // user hears of it before an attempt that may itself take long.
     // The unsaved edits go into the recovery folder once the outage is
     // said: the program may not live to see the database again.
     bool bKept = false;
@@ -128,6 +126,8 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
             pSource->WriteRecoveryCopies();
         bKept = true;
     };
+    // Held up beyond a moment already (a read tried again meanwhile): the
+    // user hears of it before an attempt that may itself take long.
     if (tNow - tLost >= kDbOutageMoment)
         fSayLost();
     int nFailed = 0;
