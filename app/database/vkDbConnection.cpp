@@ -4,9 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 static_assert(sizeof(tsDbTimestamp) == sizeof(SQL_TIMESTAMP_STRUCT), "the record is the driver's layout");
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's wide characters are UTF-16");
@@ -483,6 +493,45 @@ void tcDbConnection::ReadIdentity()
     m_bWideText = sDriver.find(L"sqlite") == std::wstring::npos;
 }
 
+namespace
+{
+// The inode of the socket open as nFd; 0 when nFd is no socket.
+unsigned long long tSocketInode(int nFd)
+{
+    char sPath[48];
+    char sLink[64];
+    std::snprintf(sPath, sizeof sPath, "/proc/self/fd/%d", nFd);
+    const ssize_t n = readlink(sPath, sLink, sizeof sLink - 1);
+    if (n <= 0)
+        return 0;
+    sLink[n] = 0;
+    unsigned long long nInode = 0;
+    return std::sscanf(sLink, "socket:[%llu]", &nInode) == 1 ? nInode : 0;
+}
+
+// The sockets open in the process now.
+std::set<std::pair<int, unsigned long long>> tOpenSockets()
+{
+    std::set<std::pair<int, unsigned long long>> a;
+    DIR* pDir = opendir("/proc/self/fd");
+    if (!pDir)
+        return a;
+    while (const dirent* p = readdir(pDir))
+    {
+        const int nFd = std::atoi(p->d_name);
+        if (p->d_name[0] >= '0' && p->d_name[0] <= '9')
+            if (const unsigned long long nInode = tSocketInode(nFd))
+                a.emplace(nFd, nInode);
+    }
+    closedir(pDir);
+    return a;
+}
+
+// The bound that passed last, for the message of the outage it began; 0
+// when the outage has another cause.
+std::atomic<long long> g_nBoundPassedS{0};
+}
+
 std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, std::wstring* pError)
 {
     std::unique_ptr<tcDbConnection> p(new tcDbConnection());
@@ -502,6 +551,10 @@ std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, st
     SQLSetConnectAttr(h.hDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
 
     SQLRETURN r;
+    // The one socket the driver opens is the connection's; with others
+    // opened meanwhile by other threads it is not told apart, and none is
+    // taken. An embedded file opens none.
+    const auto aSocketsBefore = tOpenSockets();
     if (!info.sConnectionString.empty())
     {
         std::wstring s = tDbWithoutDriverLog(info.sConnectionString);
@@ -543,6 +596,17 @@ std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, st
     if (!SQL_SUCCEEDED(r))
         return fail(SQL_HANDLE_DBC, h.hDbc, L"connection failed");
     h.bConnected = true;
+    {
+        std::vector<std::pair<int, unsigned long long>> aNew;
+        for (const auto& it : tOpenSockets())
+            if (!aSocketsBefore.count(it))
+                aNew.push_back(it);
+        if (aNew.size() == 1)
+        {
+            p->m_nSocketFd = aNew.front().first;
+            p->m_nSocketInode = aNew.front().second;
+        }
+    }
     if (!SQL_SUCCEEDED(SQLSetConnectAttr(h.hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         return fail(SQL_HANDLE_DBC, h.hDbc, L"manual commit refused");
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.hDbc, &h.hStmt)))
@@ -889,13 +953,126 @@ namespace
 std::atomic<bool> g_bLostSaid{false};
 }
 
-void tResetDbOutageSaid() { g_bLostSaid = false; }
+void tResetDbOutageSaid()
+{
+    g_bLostSaid = false;
+    g_nBoundPassedS = 0;
+}
 
 void tSayDbConnectionLost()
 {
-    if (!g_bLostSaid.exchange(true))
+    if (g_bLostSaid.exchange(true))
+        return;
+    if (const long long nBound = g_nBoundPassedS.exchange(0))
+        vkLogVisibleWarning(L"The database server did not answer within %lld s; the connection counts as lost. "
+                            L"Your unsaved edits are kept; trying to reconnect until it answers again.",
+                            nBound);
+    else
         vkLogVisibleWarning(L"%s", L"The connection to the database was lost; trying to reconnect until it answers "
                                    L"again.");
+}
+
+namespace
+{
+// One thread for every bound of the process, started with the first: a
+// check-out costs a lock and a wake-up, not a thread.
+class tcAnswerWatcher
+{
+public:
+    uint64_t Arm(int nFd, unsigned long long nInode, std::chrono::milliseconds bound)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_bStarted)
+        {
+            m_bStarted = true;
+            std::thread([this] { Run(); }).detach();
+        }
+        const uint64_t nID = ++m_nLastID;
+        const auto tDue = std::chrono::steady_clock::now() + bound;
+        m_mapArmed[nID] = {tDue, nFd, nInode, std::chrono::duration_cast<std::chrono::seconds>(bound).count()};
+        // A thread already due to wake earlier finds this one then.
+        if (tDue < m_tWake)
+            m_Cv.notify_one();
+        return nID;
+    }
+    void Disarm(uint64_t nID)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_mapArmed.erase(nID);
+    }
+
+private:
+    struct tsArmed
+    {
+        std::chrono::steady_clock::time_point tDue;
+        int nFd;
+        unsigned long long nInode;
+        long long nBoundS;
+    };
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            auto tNext = std::chrono::steady_clock::time_point::max();
+            const auto tNow = std::chrono::steady_clock::now();
+            for (auto it = m_mapArmed.begin(); it != m_mapArmed.end();)
+            {
+                if (it->second.tDue > tNow)
+                {
+                    tNext = std::min(tNext, it->second.tDue);
+                    ++it;
+                    continue;
+                }
+                // Only the socket still open as the connection's: the number
+                // may name another one by now. Shut while the bound is held,
+                // so that its owner has not moved on meanwhile.
+                if (tSocketInode(it->second.nFd) == it->second.nInode)
+                {
+                    g_nBoundPassedS = it->second.nBoundS;
+                    vkLog(L"The database server did not answer within %lld s: its connection is shut",
+                          it->second.nBoundS);
+                    shutdown(it->second.nFd, SHUT_RDWR);
+                }
+                it = m_mapArmed.erase(it);
+            }
+            m_tWake = tNext;
+            if (tNext == std::chrono::steady_clock::time_point::max())
+                m_Cv.wait(lock);
+            else
+                m_Cv.wait_until(lock, tNext);
+            m_tWake = std::chrono::steady_clock::time_point::min();
+        }
+    }
+    std::mutex m_Mutex;
+    std::condition_variable m_Cv;
+    std::map<uint64_t, tsArmed> m_mapArmed;
+    uint64_t m_nLastID = 0;
+    bool m_bStarted = false;
+    // When the thread wakes next; the earliest time while it is awake.
+    std::chrono::steady_clock::time_point m_tWake = std::chrono::steady_clock::time_point::min();
+};
+
+// Never destroyed: its thread may wait on it while the process ends.
+tcAnswerWatcher& tWatcher()
+{
+    static tcAnswerWatcher* s_p = new tcAnswerWatcher();
+    return *s_p;
+}
+}
+
+void tcDbAnswerBound::Arm(const tcDbConnection* pDb)
+{
+    Disarm();
+    if (pDb && pDb->SocketFd() >= 0)
+        m_nArmed = tWatcher().Arm(pDb->SocketFd(), pDb->SocketInode(), m_Bound);
+}
+
+void tcDbAnswerBound::Disarm()
+{
+    if (m_nArmed)
+        tWatcher().Disarm(m_nArmed);
+    m_nArmed = 0;
 }
 
 void tSayDbConnectionBack(std::chrono::steady_clock::time_point tLost)

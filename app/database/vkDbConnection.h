@@ -251,6 +251,11 @@ public:
 
     // The layer's own use: handles, diagnostics after a failure.
     tsDbConnectionHandles* Handles() const { return m_pHandles.get(); }
+    // The socket to the server the driver opened for this connection, with
+    // its inode so that a number used again is told apart; -1 and 0 for an
+    // embedded file or when it was not told apart from others.
+    int SocketFd() const { return m_nSocketFd; }
+    unsigned long long SocketInode() const { return m_nSocketInode; }
     // Reads the diagnostics of a failed call on the handle (type as ODBC's
     // SQL_HANDLE_ values), sets or clears the lost flag and the error text.
     void NoteFailure(short nHandleType, void* pHandle, const wchar_t* sWhat);
@@ -284,6 +289,33 @@ private:
     // Whether the last ExecSql reached the driver, so its row count is its own.
     bool m_bLastRan = false;
     tiDbDirectWriter* m_pDirect = nullptr;
+    int m_nSocketFd = -1;
+    unsigned long long m_nSocketInode = 0;
+};
+
+// How long the statements of a check-out wait for the database server to
+// answer before its connection counts as lost.
+inline constexpr std::chrono::seconds kDbCheckoutAnswerBound{15};
+
+// While armed on a connection, a server that has not answered within the
+// bound has the connection's socket shut, so that the waiting call fails as
+// a lost connection and the reconnect loop takes over. A stopped server's
+// kernel still acknowledges its traffic: neither a statement time-out of
+// the server nor a time-out of the network ever ends that wait.
+class tcDbAnswerBound
+{
+public:
+    explicit tcDbAnswerBound(std::chrono::milliseconds bound = kDbCheckoutAnswerBound) : m_Bound(bound) {}
+    ~tcDbAnswerBound() { Disarm(); }
+    tcDbAnswerBound(const tcDbAnswerBound&) = delete;
+    tcDbAnswerBound& operator=(const tcDbAnswerBound&) = delete;
+    // The bound starts again on that connection (null or embedded: none).
+    void Arm(const tcDbConnection* pDb);
+    void Disarm();
+
+private:
+    std::chrono::milliseconds m_Bound;
+    uint64_t m_nArmed = 0;
 };
 
 // Opens a connection (manual commit); null with the driver's error text in
@@ -306,7 +338,8 @@ std::wstring tDbFromUTF8(const char* p, size_t n);
 // once, then "back after N s" counted from the call that failed first,
 // whichever ends it (a read tried again, or the reconnect loop).
 inline constexpr std::chrono::milliseconds kDbOutageMoment{1000};
-// Says once per outage that the connection was lost. Any thread.
+// Says once per outage that the connection was lost (that the server did
+// not answer within the bound, when that was the cause). Any thread.
 void tSayDbConnectionLost();
 // The outage that began at tLost is over: says "back after N s" when "lost"
 // was said or the outage outlasted a moment (saying "lost" first); nothing

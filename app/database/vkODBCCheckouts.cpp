@@ -105,8 +105,12 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
         return;
     }
     const unsigned nID = pEntry->GetID();
+    // A server that stops answering holds the check-out no longer than the
+    // bound; after a reconnect the bound starts again on the new connection.
+    tcDbAnswerBound bound;
     for (;;)
     {
+        bound.Arm(m_pDb);
         // Another program's exclusive lock would hold every read of the
         // status for the driver's wait, again and again: it is waited for
         // once, where the user can see the wait, give it up and learn who
@@ -265,8 +269,10 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
     // Either check below may read the entry again; the caller learns of it
     // from either, since what it was about to change is gone.
     m_setRefreshedEntries.erase(nID);
+    tcDbAnswerBound bound;
     for (;;)
     {
+        bound.Arm(m_pDb);
         bool bDeleted = false;
         bool bUpToDate;
         {

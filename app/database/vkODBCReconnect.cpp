@@ -117,10 +117,19 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
     if (pSource && pSource->m_pDb && pSource->m_pDb->IsConnectionLost() &&
         pSource->m_pDb->LostSince().time_since_epoch().count() && pSource->m_pDb->LostSince() < tNow)
         tLost = pSource->m_pDb->LostSince();
+    // The unsaved edits go into the recovery folder once the outage is
+    // said: the program may not live to see the database again.
+    bool bKept = false;
+    auto fSayLost = [&]() {
+        tSayDbConnectionLost();
+        if (!bKept && pSource)
+            pSource->WriteRecoveryCopies();
+        bKept = true;
+    };
     // Held up beyond a moment already (a read tried again meanwhile): the
     // user hears of it before an attempt that may itself take long.
     if (tNow - tLost >= kDbOutageMoment)
-        tSayDbConnectionLost();
+        fSayLost();
     int nFailed = 0;
     for (;;)
     {
@@ -161,7 +170,7 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
             return true;
         }
         ++nFailed;
-        tSayDbConnectionLost();
+        fSayLost();
         vkLogN(L".");
         if (pDialog)
             pDialog->Pulse(sWaiting + L"\n\n" +

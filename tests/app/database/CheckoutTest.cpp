@@ -15,12 +15,27 @@
 #include "shell/vkRegistrations.h"
 
 #include "vkTwoInstances.h"
+#include "database/vkODBCReconnect.h"
+
+#include "../../support/vkLogCapture.h"
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <dirent.h>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 using namespace qtest;
 using qpoll::tcPollPromptRecorder;
@@ -233,6 +248,156 @@ TEST_P(CheckoutServers, OfTwoInstancesAskingForOneEntryTheSecondGetsTheFirstsUse
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CheckoutServers, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
+                         tBackendLabel);
+
+namespace
+{
+class StoppedServer : public ::testing::TestWithParam<teBackend>
+{
+};
+
+// The server's main process and its children, as the system has them now.
+std::vector<pid_t> tServerProcesses(pid_t nMain)
+{
+    std::vector<pid_t> a{nMain};
+    if (DIR* pDir = opendir("/proc"))
+    {
+        while (const dirent* p = readdir(pDir))
+        {
+            std::ifstream in(std::string("/proc/") + p->d_name + "/stat");
+            std::string sStat;
+            if (!std::getline(in, sStat) || sStat.rfind(')') == std::string::npos)
+                continue;
+            // pid (name) state ppid ...
+            std::istringstream rest(sStat.substr(sStat.rfind(')') + 1));
+            char cState = 0;
+            pid_t nParent = 0;
+            if (rest >> cState >> nParent && nParent == nMain)
+                a.push_back(static_cast<pid_t>(std::atoi(p->d_name)));
+        }
+        closedir(pDir);
+    }
+    return a;
+}
+
+pid_t tServerMainProcess(teBackend e)
+{
+    if (e == BACKEND_MARIADB)
+        return SharedMariaDB(nullptr)->ServerPid();
+    std::ifstream in(SharedPostgreSQL(nullptr)->Dir() + "/data/postmaster.pid");
+    pid_t n = 0;
+    in >> n;
+    return n;
+}
+
+// Stops every process of the server while it lives; whatever the test
+// does, the server goes on at the end.
+class tcStoppedServer
+{
+public:
+    explicit tcStoppedServer(pid_t nMain) : m_aPids(tServerProcesses(nMain))
+    {
+        for (pid_t n : m_aPids)
+            kill(n, SIGSTOP);
+    }
+    ~tcStoppedServer() { GoOn(); }
+    tcStoppedServer(const tcStoppedServer&) = delete;
+    tcStoppedServer& operator=(const tcStoppedServer&) = delete;
+    void GoOn()
+    {
+        for (pid_t n : m_aPids)
+            kill(n, SIGCONT);
+        m_aPids.clear();
+    }
+
+private:
+    std::vector<pid_t> m_aPids;
+};
+}
+
+// The server's processes stopped, as a hung machine has them: its kernel
+// still acknowledges the traffic, so only the program's own bound ends the
+// check-out's wait. It says so once, naming the bound, keeps the other
+// entry's unsaved edit and, once the server goes on, checks out and saves.
+TEST_P(StoppedServer, ACheckoutWaitsNoLongerThanTheBoundSaysSoAndGoesOnWithTheServer)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    if (!BackendConnectInfo(GetParam(), t.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApfel = t.Find(t.docA.doc, L"Apfel");
+    ASSERT_TRUE(pBank && pApfel);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.a.RequestCheckout(pBank, status, eChanged));
+    t.Quiet();
+    pBank->SetLemmaSign(L"bank kept");
+    pBank->SetChanged(true, false);
+    ASSERT_TRUE(t.a.m_pDb->SocketFd() >= 0) << "the connection's socket is known";
+
+    const pid_t nMain = tServerMainProcess(GetParam());
+    ASSERT_GT(nMain, 0);
+    tResetDbOutageSaid();
+    bool bCheckedOut = false;
+    std::atomic<long long> nLoopAfterMs{-1};
+    std::atomic<bool> bCopyKept{false};
+    const std::wstring sCopy =
+        t.a.SessionRecoveryFolder(t.a.m_nSessionID) + L"/entry_" + std::to_wstring(pBank->GetID()) + L".xml";
+    if (wxFileExists(sCopy))
+        wxRemoveFile(sCopy);
+    const std::string sOut = tCaptureLog([&] {
+        tcStoppedServer stopped(nMain);
+        const auto tStart = std::chrono::steady_clock::now();
+        // Goes on a few seconds after the wait turned to the reconnect
+        // loop, or after twice the bound at the latest.
+        std::thread resumer([&] {
+            const auto tLatest = tStart + 2 * kDbCheckoutAnswerBound + std::chrono::seconds(5);
+            while (!tODBCReconnectRunning() && std::chrono::steady_clock::now() < tLatest)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            nLoopAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  tStart)
+                               .count();
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            bCopyKept = wxFileExists(sCopy);
+            stopped.GoOn();
+        });
+        bCheckedOut = t.a.RequestCheckout(pApfel, status, eChanged);
+        resumer.join();
+    });
+    const long long nBoundMs = std::chrono::duration_cast<std::chrono::milliseconds>(kDbCheckoutAnswerBound).count();
+    EXPECT_GE(nLoopAfterMs, nBoundMs - 500) << "the wait lasts the bound";
+    EXPECT_LT(nLoopAfterMs, nBoundMs + 3000) << "and not much longer";
+    EXPECT_TRUE(bCheckedOut) << "checked out once the server goes on";
+    EXPECT_TRUE(bCopyKept) << "the unsaved edit is in the recovery folder during the outage";
+    const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+    const std::string sBound = "did not answer within " + std::to_string(kDbCheckoutAnswerBound.count()) + " s";
+    EXPECT_EQ(std::count_if(aSaid.begin(), aSaid.end(),
+                            [&](const std::string& s) { return s.find(sBound) != std::string::npos; }),
+              1)
+        << sOut;
+    EXPECT_EQ(std::count_if(aSaid.begin(), aSaid.end(),
+                            [](const std::string& s) { return s.find("is back after") != std::string::npos; }),
+              1)
+        << sOut;
+    t.Quiet();
+    // The edit held through the outage is stored.
+    EXPECT_TRUE(pBank->HasChanged());
+    std::vector<tcEntry*> aWritten;
+    EXPECT_EQ(t.a.Save(aWritten), 0);
+    t.Quiet();
+    std::wstring sStored;
+    ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT name FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                                   {tsDbValue(static_cast<int>(pBank->GetID())).m}));
+    ASSERT_TRUE(t.b.m_pDb->GetNext());
+    t.b.m_pDb->GetDataText(1, sStored);
+    t.b.m_pDb->CommitTrans();
+    EXPECT_EQ(sStored, L"bank kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoppedServer, ::testing::Values(BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          tBackendLabel);
 
 TEST(Checkouts, TheStatusCacheAnswersWithoutAQueryUpTo101RowsAndSwitchesOffAt102)
