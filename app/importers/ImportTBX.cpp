@@ -1798,6 +1798,20 @@ void CTBXImporter::FinishConceptText()
         return;
     m_bConceptTextOpen = false;
     m_bInTerm = false;
+    // Inside a section that holds text the writer adds no layout: the
+    // file's blanks are the layout of the sections there.
+    if (!m_setTextSections.empty())
+        for (const tsHeldBlank& held : m_aHeldBlanks)
+            for (tcNode* p = held.pNode ? held.pNode->GetParent() : nullptr; p; p = p->GetParent())
+            {
+                if (m_setTextSections.count(p))
+                {
+                    ReleaseHeldBlanks(held.pNode);
+                    break;
+                }
+                if (p == m_pOpenTermEntry)
+                    break;
+            }
     m_aHeldBlanks.clear();
     m_sHeldBlanks.clear();
     for (const auto& mark : m_aTermMarks)

@@ -1019,6 +1019,14 @@ void TextsAndTails(const xc::DOMNode* pNode, std::string& out)
     }
 }
 
+// The markup from the first start tag to the first end tag after it.
+std::string Piece(const std::string& sText, const std::string& sStart, const std::string& sEnd)
+{
+    const size_t nStart = sText.find(sStart);
+    const size_t nEnd = nStart == std::string::npos ? std::string::npos : sText.find(sEnd, nStart);
+    return nEnd == std::string::npos ? std::string() : sText.substr(nStart, nEnd + sEnd.size() - nStart);
+}
+
 std::string TextsAndTails(const std::string& sPath)
 {
     xc::XMLPlatformUtils::Initialize();
@@ -1043,8 +1051,9 @@ std::string TextsAndTails(const std::string& sPath)
 
 // Text a file holds between the elements of a concept, a language section,
 // a term section or a term group comes back where it stood, blanks and all,
-// from the file and through a native save and reopen; files without such
-// text keep coming back as they did.
+// from the file and through a native save and reopen: a section holding
+// such text comes back as the file wrote it, with what it holds. Files
+// without such text keep coming back as they did.
 TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
 {
     tApp()->SetNoUserInteraction(true);
@@ -1080,6 +1089,9 @@ TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
                               "  </body>\n"
                               "</TBX>\n");
     std::vector<std::string> aFiles = {sData + "martif-stray-text.tbx", sTBX2019, sTBXMin};
+    // The outermost section with text of each.
+    const std::pair<std::string, std::string> aPieces[] = {
+        {"<termEntry id=\"c1\">", "</termEntry>"}, {"<termSec>", "</termSec>"}, {"<termGroup>", "</termGroup>"}};
     for (const char* s :
          {"weblate-cs.tbx", "weblate-fr-extended-metadata.tbx", "martif-ntig.tbx", "tbx2019-dca.tbx", "tbx2019-dct.tbx",
           "martif-basic-back.tbx", "tbx2019-back.tbx", "omegat-sampleTBXfile.tbx",
@@ -1090,6 +1102,7 @@ TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
     for (const std::string& sSource : aFiles)
     {
         SCOPED_TRACE(sSource);
+        const size_t nFile = static_cast<size_t>(&sSource - aFiles.data());
         const std::string sSaved = sDir + "/saved.tbx";
         const std::string sNative = sDir + "/saved.wqdict";
         const std::string sAgain = sDir + "/again.tbx";
@@ -1139,6 +1152,14 @@ TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
         const std::string sNativeGot = TextsAndTails(sAgain);
         EXPECT_EQ(sNativeGot, sWant) << FirstDifference(sWant, sNativeGot) << "\n" << qtest::ReadFile(sAgain);
         EXPECT_EQ(CanonicalTBX(sSaved), CanonicalTBX(sSource));
+        if (nFile < std::size(aPieces))
+        {
+            const auto& piece = aPieces[nFile];
+            const std::string sPiece = Piece(qtest::ReadFile(sSource), piece.first, piece.second);
+            ASSERT_FALSE(sPiece.empty());
+            EXPECT_EQ(Piece(qtest::ReadFile(sSaved), piece.first, piece.second), sPiece);
+            EXPECT_EQ(Piece(qtest::ReadFile(sAgain), piece.first, piece.second), sPiece);
+        }
     }
     Done_TBXImporter();
     tApp()->SetNoUserInteraction(false);
