@@ -1512,16 +1512,16 @@ void CTBXImporter::OnTermStart(const tcXMLAttributes& attrs)
         TbxHideAttribute(m_pDoc, m_pOpenTermNode->GetElement(), L"id");
     m_pCurrentTextNode = m_pOpenTermNode;
     m_bInTerm = true;
-    m_nTermTextAt = m_pOpenTermNode->GetNumChildren();
-    // The mark of the term's place in its term section.
+    // The mark of the term's place in its term section (or in its language
+    // section, for a term standing there).
     tcNode* pGroup = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
-    if (m_bConceptTextOpen && pGroup && pGroup != m_pOpenTermNode && pGroup != m_pOpenTermEntry &&
-        IsSectionNode(pGroup))
+    if (m_bConceptTextOpen && pGroup && pGroup != m_pOpenTermEntry && IsSectionNode(pGroup))
         if (tcNode* pMark = m_pDoc->AllocateCDataNode())
         {
             pGroup->AddChildLast(pMark);
             m_aTermMarks.emplace_back(pGroup, pMark);
         }
+    m_nTermTextAt = m_pOpenTermNode->GetNumChildren();
 }
 
 void CTBXImporter::SplitTermNode()

@@ -623,6 +623,7 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
         tcAttribute* pTermAttr = TermAttribute(pType);
         tcNode* pLangSet = nullptr;
         tcNode* pTerm = nullptr;
+        tcNode* pTig = nullptr;
         if (!pTermAttr)
         {
             // Concept-level data: the element itself with what it holds.
@@ -663,8 +664,10 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
             }
             if (!bNtig)
             {
-                tcNode* pTig = CreateNodeByElementName(m_bTBXMin ? L"termGroup" : L"tig");
+                pTig = CreateNodeByElementName(m_bTBXMin ? L"termGroup" : L"tig");
                 pLangSet->AddChildLast(pTig);
+                if (m_setTextSectionIDs.count(pChild->GetID()))
+                    m_setTextCopies.insert(pTig);
                 pTig->AddChildLast(pTerm);
                 // Once in the tree: attribute definitions made now reach
                 // only the nodes there.
@@ -677,6 +680,12 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
         if (pChild)
             for (tcNode* pGrandChild : pChild->GetChildren())
                 RecursiveBuildTree(pGrandChild);
+        // A term the file had after text of its language section.
+        if (const unsigned nPlace = pTig ? TermPlace(pChild, pTig) : 0)
+        {
+            pTig->RemoveChild(pTerm);
+            pTig->InsertChild(static_cast<int>(nPlace), pTerm);
+        }
         if (pTermAttr && bNtig)
         {
             std::vector<tcNode*> aGroups;

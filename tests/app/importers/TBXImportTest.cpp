@@ -805,3 +805,61 @@ TEST(TBXImport, TBXMinEntriesLanguagesAndTermsReadWithTheHeaderKept)
                              L"<directionality>bidirectional</directionality>", L"source=\"en\""})
         EXPECT_NE(psHeader->find(s), std::wstring::npos) << tToUTF8(s) << "\n" << tToUTF8(*psHeader);
 }
+
+namespace
+{
+// The texts of the node's subtree in document order, each after the name
+// of the node holding it.
+void TbxTexts(tcNode* pNode, std::wstring& sOut)
+{
+    for (tcNode* c : pNode->GetChildren())
+    {
+        if (c->GetClassType() == NODE_TEXTNODE)
+            sOut += std::wstring(pNode->GetElementName()) + L":" + static_cast<tcText*>(c)->GetText() + L"|";
+        else if (c->GetElement())
+            TbxTexts(c, sOut);
+    }
+}
+}
+
+// Text standing in a concept, a language section or a term section is the
+// section's, each piece where it stood; a term's text is the term's alone,
+// whatever text stands before or after it, and a term without text stays
+// empty.
+TEST(TBXImport, ATermsTextIsItsOwnBesideTheTextsOfItsSections)
+{
+    const struct
+    {
+        const char* sConcept;
+        const wchar_t* sTerms;
+        const wchar_t* sTexts;
+    } aCases[] = {
+        {"<langSet xml:lang='en'>words<tig><term/></tig></langSet>", L"en=;", L"en:words|"},
+        {"<langSet xml:lang='en'>words <term>t</term> more</langSet>", L"en=t;", L"en:words |en: more|"},
+        {"<langSet xml:lang='en'><tig>before <term>a</term> after</tig></langSet>", L"en=a;",
+         L"tig:before |tig: after|"},
+        {"x\n <langSet xml:lang='en'>\n <tig><term>a</term></tig>\n </langSet>tail\n", L"en=a;",
+         // Inside a concept holding text the blanks of its sections are
+         // their layout.
+         L"Entry:x\n |en:\n |en:\n |Entry:tail\n|"},
+        {"<langSet xml:lang='en'><tig><term>a</term>x</tig><tig><term>b</term></tig></langSet>", L"en=a;en=b;",
+         L"tig:x|"},
+        {"\n <langSet xml:lang='en'>\n  <tig>\n   <term> a </term>\n  </tig>\n </langSet>\n", L"en= a ;", L""},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sConcept);
+        tsTBX t(std::string("<martif type='TBX' xml:lang='en'><text><body><termEntry>") + c.sConcept +
+                "</termEntry></body></text></martif>");
+        ASSERT_EQ(t.Load(), 0);
+        tcEntry* pEntry = t.Entry(0);
+        std::wstring sTerms;
+        for (tcNode* p : pEntry->GetChildren())
+            if (p->GetElement() && p->GetElement()->FindAttributeByName(L"Term"))
+                sTerms += std::wstring(p->GetElementName()) + L"=" + t.Term(p) + L";";
+        EXPECT_EQ(sTerms, c.sTerms);
+        std::wstring sTexts;
+        TbxTexts(pEntry, sTexts);
+        EXPECT_EQ(sTexts, c.sTexts);
+    }
+}
