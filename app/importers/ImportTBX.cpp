@@ -441,6 +441,9 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     }
     --g_uPauseDebugContexts;
     m_CurrentParentStack.clear();
+    for (tcNode* p : m_aFreeMarks)
+        m_pDoc->DeleteTreeFromMem(p);
+    m_aFreeMarks.clear();
     // A file that broke a limit of the parser is not loaded, whatever came
     // before the point where it broke it.
     if (!m_pDictionary || m_bParseLimitExceeded)
@@ -1516,7 +1519,7 @@ void CTBXImporter::OnTermStart(const tcXMLAttributes& attrs)
     // section, for a term standing there).
     tcNode* pGroup = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
     if (m_bConceptTextOpen && pGroup && pGroup != m_pOpenTermEntry && IsSectionNode(pGroup))
-        if (tcNode* pMark = m_pDoc->AllocateCDataNode())
+        if (tcNode* pMark = TakeTermMark())
         {
             pGroup->AddChildLast(pMark);
             m_aTermMarks.emplace_back(pGroup, pMark);
@@ -1775,6 +1778,16 @@ void CTBXImporter::ReleaseHeldBlanks(tcNode* pNode)
     }
 }
 
+tcNode* CTBXImporter::TakeTermMark()
+{
+    // The marks of one concept serve the next: a file holds millions of terms.
+    if (m_aFreeMarks.empty())
+        return m_pDoc->AllocateCDataNode();
+    tcNode* p = m_aFreeMarks.back();
+    m_aFreeMarks.pop_back();
+    return p;
+}
+
 void CTBXImporter::ForgetSections(tcNode* pNode)
 {
     if (!pNode)
@@ -1831,7 +1844,7 @@ void CTBXImporter::FinishConceptText()
             m_sTermPlaces += std::to_wstring(pGroup->GetID()) + L":" + std::to_wstring(nAt) + L" ";
     }
     for (const auto& mark : m_aTermMarks)
-        m_pDoc->DeleteTreeFromMem(mark.second);
+        m_aFreeMarks.push_back(mark.second);
     m_aTermMarks.clear();
     std::vector<unsigned> aIDs;
     for (tcNode* pNode : m_setTextSections)

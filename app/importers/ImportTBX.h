@@ -189,6 +189,8 @@ private:
     std::vector<std::pair<tcNode*, tcNode*>> m_aTermTexts;
     // Term sections and the marks that stand for their terms.
     std::vector<std::pair<tcNode*, tcNode*>> m_aTermMarks;
+    std::vector<tcNode*> m_aFreeMarks;
+    tcNode* TakeTermMark();
     bool m_bConceptTextOpen = false;
     // The frame parts: the IDs of the sections holding text, "ID:index" of
     // the terms that do not come first in their sections.

@@ -88,9 +88,9 @@ void Canon(const xc::DOMNode* pNode, int nDepth, std::string& out)
     }
 }
 
-// The canonical lines of a TBX file; what comes from outside the file (its
-// DTD) is not read.
-std::string CanonicalTBX(const std::string& sPath)
+// What fOut writes of the parsed TBX file (nothing when it does not
+// parse); what comes from outside the file (its DTD) is not read.
+template <typename tfOut> std::string ParsedTBX(const std::string& sPath, bool bComments, tfOut fOut)
 {
     xc::XMLPlatformUtils::Initialize();
     std::string out;
@@ -100,15 +100,21 @@ std::string CanonicalTBX(const std::string& sPath)
         parser.setDoNamespaces(false);
         parser.setLoadExternalDTD(false);
         parser.setCreateEntityReferenceNodes(false);
-        parser.setCreateCommentNodes(false);
+        parser.setCreateCommentNodes(bComments);
         const std::string sText = qtest::ReadFile(sPath);
         xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sText.data()), sText.size(), "tbx");
         parser.parse(in);
         if (parser.getErrorCount() == 0 && parser.getDocument())
-            Canon(parser.getDocument(), 0, out);
+            fOut(parser.getDocument(), out);
     }
     xc::XMLPlatformUtils::Terminate();
     return out;
+}
+
+// The canonical lines of a TBX file.
+std::string CanonicalTBX(const std::string& sPath)
+{
+    return ParsedTBX(sPath, false, [](const xc::DOMDocument* pDoc, std::string& out) { Canon(pDoc, 0, out); });
 }
 
 // Each comment and instruction inside the root with its place: the path of
@@ -137,24 +143,10 @@ void Placed(const xc::DOMNode* pNode, const std::string& sPath, std::string& out
 
 std::string PlacedMarkup(const std::string& sPath)
 {
-    xc::XMLPlatformUtils::Initialize();
-    std::string out;
-    {
-        xc::XercesDOMParser parser;
-        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
-        parser.setDoNamespaces(false);
-        parser.setLoadExternalDTD(false);
-        parser.setCreateEntityReferenceNodes(false);
-        parser.setCreateCommentNodes(true);
-        const std::string sText = qtest::ReadFile(sPath);
-        xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sText.data()), sText.size(), "tbx");
-        parser.parse(in);
-        if (parser.getErrorCount() == 0 && parser.getDocument())
-            if (const xc::DOMElement* pRoot = parser.getDocument()->getDocumentElement())
-                Placed(pRoot, Narrow(pRoot->getNodeName()), out);
-    }
-    xc::XMLPlatformUtils::Terminate();
-    return out;
+    return ParsedTBX(sPath, true, [](const xc::DOMDocument* pDoc, std::string& out) {
+        if (const xc::DOMElement* pRoot = pDoc->getDocumentElement())
+            Placed(pRoot, Narrow(pRoot->getNodeName()), out);
+    });
 }
 
 // The lines that differ first, for the failure message.
@@ -185,6 +177,41 @@ int LoadTBX(tcDocument& doc, const std::string& sPath, bool bLoadAll = true, con
     const int nResult = io.LoadDictionary(nPercent, sMessage);
     io.DetachDoc();
     return nResult;
+}
+
+// Saves the document in the native format, reopens that file and writes the
+// reopened document as TBX; false when a step fails.
+bool NativeSaveReopenAndWriteTBX(tcDocument& doc, const std::string& sNative, const std::string& sTBX)
+{
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        const bool bSaved = file.SaveAs(tFromUTF8(sNative).c_str(), nullptr) >= 0;
+        file.DetachDoc();
+        if (!bSaved)
+            return false;
+    }
+    tcDocument again;
+    again.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&again);
+    file.OpenDatasource(tFromUTF8(sNative).c_str());
+    int nPercent = 0;
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nResult = 0;
+    do
+        nResult = file.LoadDictionary(nPercent, aMessage.data());
+    while (nResult >= 1);
+    file.DetachDoc();
+    if (nResult == 0)
+    {
+        SExportOptions options;
+        tsXMLExportOptions xml;
+        nResult = OutputTBX(&again, *again.GetDictionary(), tFromUTF8(sTBX).c_str(), options, &xml);
+    }
+    again.DeleteDoc();
+    again.ClearDeleted();
+    return nResult == 0;
 }
 }
 
@@ -330,31 +357,10 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
             wchar_t sMessage[64] = {0};
             ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0) << sFile;
             pIO->DetachDoc();
-            tcKelvoniFile file;
-            file.AttachDoc(&doc);
-            ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0) << sFile;
-            file.DetachDoc();
+            ASSERT_TRUE(NativeSaveReopenAndWriteTBX(doc, sNative, sSaved)) << sFile;
             doc.DeleteDoc();
             doc.ClearDeleted();
         }
-        tcDocument doc;
-        doc.CreateDoc(L"");
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        file.OpenDatasource(tFromUTF8(sNative).c_str());
-        int nPercent = 0;
-        std::vector<wchar_t> aMessage(8192, 0);
-        int nResult = 0;
-        do
-            nResult = file.LoadDictionary(nPercent, aMessage.data());
-        while (nResult >= 1);
-        file.DetachDoc();
-        ASSERT_EQ(nResult, 0) << sFile;
-        SExportOptions options;
-        tsXMLExportOptions xml;
-        ASSERT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml), 0) << sFile;
-        doc.DeleteDoc();
-        doc.ClearDeleted();
         const std::string sWant = CanonicalTBX(sSource);
         const std::string sGot = CanonicalTBX(sSaved);
         EXPECT_EQ(sGot, sWant) << sFile << "\n" << FirstDifference(sWant, sGot);
@@ -1029,23 +1035,8 @@ std::string Piece(const std::string& sText, const std::string& sStart, const std
 
 std::string TextsAndTails(const std::string& sPath)
 {
-    xc::XMLPlatformUtils::Initialize();
-    std::string out;
-    {
-        xc::XercesDOMParser parser;
-        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
-        parser.setDoNamespaces(false);
-        parser.setLoadExternalDTD(false);
-        parser.setCreateEntityReferenceNodes(false);
-        parser.setCreateCommentNodes(false);
-        const std::string sText = qtest::ReadFile(sPath);
-        xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sText.data()), sText.size(), "tbx");
-        parser.parse(in);
-        if (parser.getErrorCount() == 0 && parser.getDocument())
-            TextsAndTails(parser.getDocument(), out);
-    }
-    xc::XMLPlatformUtils::Terminate();
-    return out;
+    return ParsedTBX(sPath, false,
+                     [](const xc::DOMDocument* pDoc, std::string& out) { TextsAndTails(pDoc, out); });
 }
 }
 
@@ -1118,30 +1109,7 @@ TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
             ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
             ASSERT_GE(pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr), 0);
             pIO->DetachDoc();
-            tcKelvoniFile file;
-            file.AttachDoc(&doc);
-            ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0);
-            file.DetachDoc();
-            doc.DeleteDoc();
-            doc.ClearDeleted();
-        }
-        {
-            tcDocument doc;
-            doc.CreateDoc(L"");
-            tcKelvoniFile file;
-            file.AttachDoc(&doc);
-            file.OpenDatasource(tFromUTF8(sNative).c_str());
-            int nPercent = 0;
-            std::vector<wchar_t> aMessage(8192, 0);
-            int nResult = 0;
-            do
-                nResult = file.LoadDictionary(nPercent, aMessage.data());
-            while (nResult >= 1);
-            file.DetachDoc();
-            ASSERT_EQ(nResult, 0);
-            SExportOptions options;
-            tsXMLExportOptions xml;
-            ASSERT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sAgain).c_str(), options, &xml), 0);
+            ASSERT_TRUE(NativeSaveReopenAndWriteTBX(doc, sNative, sAgain));
             doc.DeleteDoc();
             doc.ClearDeleted();
         }
