@@ -1378,14 +1378,6 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     m_setTextCopies.clear();
     m_setTextSectionIDs.clear();
     m_mapTermPlaces.clear();
-    if (const std::wstring* ps = frame.Find(g_sFrameTextSections))
-        for (size_t n = 0; n < ps->size();)
-        {
-            const size_t e = std::min(ps->find(L' ', n), ps->size());
-            if (e > n)
-                m_setTextSectionIDs.insert(static_cast<unsigned>(std::wcstoul(ps->substr(n, e - n).c_str(), nullptr, 10)));
-            n = e + 1;
-        }
     if (const std::wstring* ps = frame.Find(g_sFrameTermPlaces))
         for (size_t n = 0; n < ps->size();)
         {
@@ -1447,7 +1439,8 @@ void tcExportTBX::WriteSection(tcNode* pSection)
         m_sMinLangSetName = nBlank == std::wstring::npos ? std::wstring() : ps->substr(nBlank + 1);
     }
     for (const auto& part : {std::make_pair(g_sFrameSeparateLangSets, &m_setSeparateLangSets),
-                             std::make_pair(g_sFrameOlderLangSets, &m_setOlderLangSets)})
+                             std::make_pair(g_sFrameOlderLangSets, &m_setOlderLangSets),
+                             std::make_pair(g_sFrameTextSections, &m_setTextSectionIDs)})
         if (const std::wstring* ps = frame.Find(part.first))
             for (size_t n = 0; n < ps->size();)
             {

@@ -179,6 +179,27 @@ int LoadTBX(tcDocument& doc, const std::string& sPath, bool bLoadAll = true, con
     return nResult;
 }
 
+// Reads the file through the registered TBX type into the document and
+// saves it back as TBX; false when either fails.
+bool OpenAndSaveAsTBX(tcDocument& doc, const std::string& sSource, const std::string& sSaved)
+{
+    _tGUID type{};
+    if (!g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type))
+        return false;
+    std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+    if (!pIO)
+        return false;
+    doc.CreateDoc(L"Terminology");
+    pIO->AttachDoc(&doc);
+    pIO->OpenDatasource(tFromUTF8(sSource).c_str());
+    int nPercent = 0;
+    wchar_t sMessage[64] = {0};
+    const bool bDone =
+        pIO->LoadDictionary(nPercent, sMessage) == 0 && pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr) >= 0;
+    pIO->DetachDoc();
+    return bDone;
+}
+
 // Saves the document in the native format, reopens that file and writes the
 // reopened document as TBX; false when a step fails.
 bool NativeSaveReopenAndWriteTBX(tcDocument& doc, const std::string& sNative, const std::string& sTBX)
@@ -771,8 +792,6 @@ TEST(TBXRoundTrip, BlankTextsOfElementsComeBackWhileIndentationStaysNone)
 {
     tApp()->SetNoUserInteraction(true);
     Init_TBXImporter();
-    _tGUID type{};
-    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
     const std::string sDir = qtest::MakeTempDir("tbxblank");
     const std::string sSource = sDir + "/blank.tbx";
     qtest::WriteFile(sSource, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -791,17 +810,8 @@ TEST(TBXRoundTrip, BlankTextsOfElementsComeBackWhileIndentationStaysNone)
                               "</martif>\n");
     const std::string sSaved = sDir + "/saved.tbx";
     {
-        std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
-        ASSERT_TRUE(pIO);
         tcDocument doc;
-        doc.CreateDoc(L"Terminology");
-        pIO->AttachDoc(&doc);
-        pIO->OpenDatasource(tFromUTF8(sSource).c_str());
-        int nPercent = 0;
-        wchar_t sMessage[64] = {0};
-        ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
-        ASSERT_GE(pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr), 0);
-        pIO->DetachDoc();
+        ASSERT_TRUE(OpenAndSaveAsTBX(doc, sSource, sSaved));
         doc.DeleteDoc();
         doc.ClearDeleted();
     }
@@ -1049,8 +1059,6 @@ TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
 {
     tApp()->SetNoUserInteraction(true);
     Init_TBXImporter();
-    _tGUID type{};
-    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
     const std::string sDir = qtest::MakeTempDir("tbxtexts");
     const std::string sData = std::string(QUARN_TEST_DATA_DIR) + "/tbx/";
     // The other forms: TBX 2019 and TBX-Min with text in their sections.
@@ -1098,17 +1106,8 @@ TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
         const std::string sNative = sDir + "/saved.wqdict";
         const std::string sAgain = sDir + "/again.tbx";
         {
-            std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
-            ASSERT_TRUE(pIO);
             tcDocument doc;
-            doc.CreateDoc(L"Terminology");
-            pIO->AttachDoc(&doc);
-            pIO->OpenDatasource(tFromUTF8(sSource).c_str());
-            int nPercent = 0;
-            wchar_t sMessage[64] = {0};
-            ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
-            ASSERT_GE(pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr), 0);
-            pIO->DetachDoc();
+            ASSERT_TRUE(OpenAndSaveAsTBX(doc, sSource, sSaved));
             ASSERT_TRUE(NativeSaveReopenAndWriteTBX(doc, sNative, sAgain));
             doc.DeleteDoc();
             doc.ClearDeleted();
