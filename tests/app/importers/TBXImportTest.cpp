@@ -863,3 +863,28 @@ TEST(TBXImport, ATermsTextIsItsOwnBesideTheTextsOfItsSections)
         EXPECT_EQ(sTexts, c.sTexts);
     }
 }
+
+// A load the user stops inside a concept keeps the texts of the concepts
+// read, each where it stood, and their terms.
+TEST(TBXImport, AStoppedLoadKeepsTheTextsOfItsSectionsInPlace)
+{
+    std::string sFile = "<martif><text><body>";
+    for (int i = 0; i < 8000; ++i)
+        sFile += "<termEntry>c<langSet xml:lang='en'>l<tig>b<term>t" + std::to_string(i) +
+                 "</term>a</tig></langSet></termEntry>";
+    tsTBX t(sFile + "</body></text></martif>");
+    tcTbxProgress progress(false);
+    t.io.SetProgressInterface(&progress);
+    t.io.m_fnMemoryInUse = []() -> uint64_t { return 0; };
+    ASSERT_EQ(t.Load(), 0);
+    ASSERT_TRUE(t.HasError(L"user cancellation"));
+    ASSERT_EQ(t.Section()->GetNumChildren(), 7500u);
+    EXPECT_EQ(t.Term(t.Entry(7498)->GetChild(1)), L"t7498");
+    std::wstring sTexts;
+    TbxTexts(t.Entry(7498), sTexts);
+    EXPECT_EQ(sTexts, L"Entry:c|en:l|tig:b|tig:a|");
+    // The concept the stop came in holds what was read of it.
+    sTexts.clear();
+    TbxTexts(t.Entry(7499), sTexts);
+    EXPECT_EQ(sTexts, L"Entry:c|");
+}
