@@ -1054,7 +1054,8 @@ std::string TextsAndTails(const std::string& sPath)
 // a term section or a term group comes back where it stood, blanks and all,
 // from the file and through a native save and reopen: a section holding
 // such text comes back as the file wrote it, with what it holds. Files
-// without such text keep coming back as they did.
+// without such text keep coming back as they did, valid against the core
+// structure where they were.
 TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
 {
     tApp()->SetNoUserInteraction(true);
@@ -1098,6 +1099,8 @@ TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
           "convert-tbx-basic-status.tbx", "martif-concept-comments.tbx", "martif-body-comments.tbx",
           "tbxmin-header.tbx", "tbxmin-martif-names.tbx"})
         aFiles.push_back(sData + s);
+    const std::string sValidate =
+        "xmllint --noout --nonet --relaxng " + qxml::Quote(sData + "martif-core.rng") + " ";
     for (const std::string& sSource : aFiles)
     {
         SCOPED_TRACE(sSource);
@@ -1119,6 +1122,12 @@ TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
         const std::string sNativeGot = TextsAndTails(sAgain);
         EXPECT_EQ(sNativeGot, sWant) << FirstDifference(sWant, sNativeGot) << "\n" << qtest::ReadFile(sAgain);
         EXPECT_EQ(CanonicalTBX(sSaved), CanonicalTBX(sSource));
+        // Valid against the core structure when the file was (text in a
+        // section never is).
+        std::string sCheck;
+        const bool bValid = qxml::RunCommand(sValidate + qxml::Quote(sSource), &sCheck) == 0;
+        EXPECT_EQ(bValid, qxml::RunCommand(sValidate + qxml::Quote(sSaved), &sCheck) == 0) << sCheck;
+        EXPECT_EQ(bValid, qxml::RunCommand(sValidate + qxml::Quote(sAgain), &sCheck) == 0) << sCheck;
         if (nFile < std::size(aPieces))
         {
             const auto& piece = aPieces[nFile];
