@@ -387,6 +387,16 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_nKeptDepth = 0;
     m_sSeparateLangSets.clear();
     m_sOlderLangSets.clear();
+    m_sTextSections.clear();
+    m_sTermPlaces.clear();
+    m_setTextSections.clear();
+    m_aHeldBlanks.clear();
+    m_sHeldBlanks.clear();
+    m_aTermTexts.clear();
+    m_aTermMarks.clear();
+    m_bConceptTextOpen = false;
+    m_bInTerm = false;
+    m_pLastSectionType = nullptr;
     m_sMinConceptName.clear();
     m_sMinLangSetName.clear();
     m_nLangSetsRead = m_nLangSetsRefused = 0;
@@ -431,6 +441,9 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     }
     --g_uPauseDebugContexts;
     m_CurrentParentStack.clear();
+    for (tcNode* p : m_aFreeMarks)
+        m_pDoc->DeleteTreeFromMem(p);
+    m_aFreeMarks.clear();
     // A file that broke a limit of the parser is not loaded, whatever came
     // before the point where it broke it.
     if (!m_pDictionary || m_bParseLimitExceeded)
@@ -461,6 +474,10 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
             frame.mapParts[g_sFrameSeparateLangSets] = m_sSeparateLangSets;
         if (!m_sOlderLangSets.empty())
             frame.mapParts[g_sFrameOlderLangSets] = m_sOlderLangSets;
+        if (!m_sTextSections.empty())
+            frame.mapParts[g_sFrameTextSections] = m_sTextSections;
+        if (!m_sTermPlaces.empty())
+            frame.mapParts[g_sFrameTermPlaces] = m_sTermPlaces;
         if (!m_sMinConceptName.empty() || !m_sMinLangSetName.empty())
             frame.mapParts[g_sFrameTBXMinNames] = m_sMinConceptName + L" " + m_sMinLangSetName;
         if (!m_sEmptyAttributes.empty())
@@ -809,13 +826,13 @@ void CTBXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const 
             }
         }
     }
-    // The tail of mixed content (text after an inline element) belongs to
-    // the enclosing element; a term node takes text only from its term.
+    // The tail of mixed content (text after an element) belongs to the
+    // enclosing element, a concept or language section too.
     tcNode* pTop = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
-    m_pCurrentTextNode = pTop && pTop != m_pOpenTermNode && pTop != m_pCurrentlanguage &&
-                                 !pTop->IsKindOfClass(NODE_ENTRY)
-                             ? pTop
-                             : nullptr;
+    m_pCurrentTextNode =
+        pTop && pTop != m_pCurrentlanguage && (!pTop->IsKindOfClass(NODE_ENTRY) || pTop == m_pOpenTermEntry)
+            ? pTop
+            : nullptr;
 }
 
 tcElement* CTBXImporter::LastStackElement() const
@@ -939,6 +956,7 @@ void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
         m_sBodyPending.clear();
         return m_CurrentParentStack.push_back(nullptr);
     }
+    FinishConceptText();
     if (!m_pEntryElement)
         m_pEntryElement = m_pDoc->GetDTD()->GetElementByID(4);
     tcNode* pEntry = m_pEntryElement ? m_pDoc->AllocateElement(m_pEntryElement, true, false) : nullptr;
@@ -951,6 +969,7 @@ void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
     }
     m_pOpenTermEntry = pEntry;
     m_pCurrentTextNode = pEntry;
+    m_bConceptTextOpen = pEntry != nullptr;
     m_CurrentParentStack.push_back(pEntry);
     m_aConceptPlaces.assign(1, 0);
     m_setConceptLanguages.clear();
@@ -998,25 +1017,7 @@ void CTBXImporter::OnTermEntryEnd()
     StorePendingText();
     tcNode* pEntry = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
     if (pEntry && pEntry == m_pOpenTermEntry)
-    {
-        // At the concept's end, so that the notes take their node IDs
-        // before the next concept's, as they do when the saved file is read.
-        // A term node's last text is its term, taken at the document's end.
-        std::vector<std::pair<tcNode*, tcNode*>> aTerms;
-        for (tcNode* c : pEntry->GetChildren())
-            if (c && c->GetElement() && c->GetElement()->FindAttributeByName(L"Term"))
-                for (unsigned k = c->GetNumChildren(); k-- > 0;)
-                    if (tcNode* t = c->GetChild(static_cast<int>(k)); t && t->GetClassType() == NODE_TEXTNODE)
-                    {
-                        aTerms.emplace_back(c, t);
-                        break;
-                    }
-        for (auto& term : aTerms)
-            term.first->RemoveChild(term.second);
-        PlaceLooseTextInNotes(pEntry);
-        for (auto& term : aTerms)
-            term.first->AddChildLast(term.second);
-    }
+        FinishConceptText();
     if (!m_CurrentParentStack.empty())
         m_CurrentParentStack.pop_back();
 }
@@ -1188,10 +1189,14 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
     if (!n || m_nSkipLangSet || !m_pCurrentTextNode || !m_pCurrentTextNode->GetElement() ||
         !(m_pCurrentTextNode->GetElement()->GetFlags() & ELEMENTFLAG_PCDATA))
         return;
+    // Blank text in a section is indentation unless the section holds text.
+    const bool bTermText = m_bInTerm && m_pCurrentTextNode == m_pOpenTermNode;
+    if (bBlank && !bTermText && m_pPendingTextNode != m_pCurrentTextNode && IsSectionNode(m_pCurrentTextNode) &&
+        !m_setTextSections.count(m_pCurrentTextNode))
+        return HoldBlank(m_pCurrentTextNode, chars, n);
     // Blank text is indentation, except between the pieces of mixed content
     // (an element already holding text), where it is part of the text.
-    if (bBlank && (m_pCurrentTextNode == m_pOpenTermNode ||
-                   (m_pPendingTextNode != m_pCurrentTextNode && !HasTextChild(m_pCurrentTextNode))))
+    if (bBlank && (bTermText || (m_pPendingTextNode != m_pCurrentTextNode && !HasTextChild(m_pCurrentTextNode))))
     {
         if (m_pCurrentTextNode != m_pOpenTermNode && m_pCurrentTextNode->GetNumChildren() == 0)
         {
@@ -1237,9 +1242,15 @@ void CTBXImporter::StorePendingText()
     // The parser decoded the file's references once: an "&" it handed over
     // is a character, also where "#10;" or an entity name follows it.
     tKeepParsedAmpersands(m_pDoc, m_sPendingText);
+    const bool bTermText = m_bInTerm && pNode == m_pOpenTermNode;
+    if (!bTermText && IsSectionNode(pNode) &&
+        m_sPendingText.find_first_not_of(L" \t\r\n") != std::wstring::npos &&
+        m_setTextSections.insert(pNode).second)
+        ReleaseHeldBlanks(pNode);
     const unsigned nChildren = pNode->GetNumChildren();
     tcNode* pLast = nChildren ? pNode->GetChild(static_cast<int>(nChildren - 1)) : nullptr;
-    if (pLast && pLast->GetClassType() == NODE_TEXTNODE)
+    // A term's text is its own, not the end of the text before it.
+    if (pLast && pLast->GetClassType() == NODE_TEXTNODE && !(bTermText && nChildren == m_nTermTextAt))
     {
         tcText* pText = static_cast<tcText*>(pLast);
         pText->SetText((pText->GetTextStr() + m_sPendingText).c_str());
@@ -1503,6 +1514,17 @@ void CTBXImporter::OnTermStart(const tcXMLAttributes& attrs)
     if (m_pOpenTermNode->GetElement()->FindAttributeByName(L"id"))
         TbxHideAttribute(m_pDoc, m_pOpenTermNode->GetElement(), L"id");
     m_pCurrentTextNode = m_pOpenTermNode;
+    m_bInTerm = true;
+    // The mark of the term's place in its term section (or in its language
+    // section, for a term standing there).
+    tcNode* pGroup = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
+    if (m_bConceptTextOpen && pGroup && pGroup != m_pOpenTermEntry && IsSectionNode(pGroup))
+        if (tcNode* pMark = TakeTermMark())
+        {
+            pGroup->AddChildLast(pMark);
+            m_aTermMarks.emplace_back(pGroup, pMark);
+        }
+    m_nTermTextAt = m_pOpenTermNode->GetNumChildren();
 }
 
 void CTBXImporter::SplitTermNode()
@@ -1541,7 +1563,9 @@ void CTBXImporter::SplitTermNode()
             break;
     }
     aOpen.erase(aOpen.begin(), aOpen.begin() + static_cast<long>(n));
-    if (m_pOpenTermNode->GetNumChildren() > 0)
+    const bool bHasTerm = std::any_of(m_aTermTexts.begin(), m_aTermTexts.end(),
+                                      [&](const std::pair<tcNode*, tcNode*>& t) { return t.first == m_pOpenTermNode; });
+    if (m_pOpenTermNode->GetNumChildren() > 0 || bHasTerm)
     {
         tcNode* pNew = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
         m_pOpenTermEntry->AddChildLast(pNew);
@@ -1576,7 +1600,10 @@ void CTBXImporter::SplitTermNode()
         }
     }
     if (pGroup && pGroupParent && !bGroupReopened)
+    {
+        ForgetSections(pGroup);
         m_pDoc->DeleteTreeFromMem(pGroup);
+    }
 }
 
 tcNode* CTBXImporter::CloneNodeShallow(tcNode* pNode)
@@ -1601,6 +1628,27 @@ tcNode* CTBXImporter::CloneNodeShallow(tcNode* pNode)
 
 void CTBXImporter::OnTermEnd()
 {
+    // The term's text waits apart for its concept's end, so that text after
+    // the term is not taken for it.
+    if (m_bInTerm && m_pOpenTermNode && m_pOpenTermNode->GetNumChildren() > m_nTermTextAt)
+    {
+        tcNode* p = m_pOpenTermNode->GetChild(static_cast<int>(m_nTermTextAt));
+        if (p && p->GetClassType() == NODE_TEXTNODE)
+        {
+            m_pOpenTermNode->RemoveChild(p);
+            auto it = std::find_if(m_aTermTexts.begin(), m_aTermTexts.end(),
+                                   [&](const std::pair<tcNode*, tcNode*>& t) { return t.first == m_pOpenTermNode; });
+            if (it == m_aTermTexts.end())
+                m_aTermTexts.emplace_back(m_pOpenTermNode, p);
+            else
+            {
+                tcText* pText = static_cast<tcText*>(it->second);
+                pText->SetText((pText->GetTextStr() + static_cast<tcText*>(p)->GetTextStr()).c_str());
+                m_pDoc->DeleteTreeFromMem(p);
+            }
+        }
+    }
+    m_bInTerm = false;
     if (m_bTermOpenedNode && !m_CurrentParentStack.empty())
         m_CurrentParentStack.pop_back();
     m_bTermOpenedNode = false;
@@ -1671,139 +1719,158 @@ std::wstring CTBXImporter::TakeLastTextChild(tcNode* pNode)
     return std::wstring();
 }
 
-namespace
+bool CTBXImporter::IsSectionNode(tcNode* pNode)
 {
-// The levels of a concept as the importer keeps them: the entry, the term
-// node of a language section, a term section, a term group.
-enum teLooseLevel
-{
-    kLooseNone,
-    kLooseConcept,
-    kLooseLanguage,
-    kLooseTerm,
-    kLooseTermGroup,
-};
-
-class tcXMLAttributesNone : public tcXMLAttributes
-{
-public:
-    size_t GetLength() const override { return 0; }
-    const tXMLCh* GetQName(size_t) const override { return u""; }
-    const tXMLCh* GetLocalName(size_t) const override { return u""; }
-    const tXMLCh* GetValue(size_t) const override { return u""; }
-};
-
-bool TbxNamed(tcNode* p, const wchar_t* s)
-{
-    return p && p->GetElement() && p->GetElement()->GetName() && std::wcscmp(p->GetElement()->GetName(), s) == 0;
-}
-
-teLooseLevel LooseLevel(tcNode* p)
-{
-    if (!p || !p->GetElement())
-        return kLooseNone;
-    if (p->IsKindOfClass(NODE_ENTRY))
-        return kLooseConcept;
-    if (p->GetElement()->FindAttributeByName(L"Term"))
-        return kLooseLanguage;
-    if (TbxNamed(p, L"tig") || TbxNamed(p, L"termSec") || TbxNamed(p, L"ntig") || TbxNamed(p, L"termGroup"))
-        return kLooseTerm;
-    if (TbxNamed(p, L"termGrp"))
-        return kLooseTermGroup;
-    return kLooseNone;
-}
-
-// Text and the inline elements that go with it.
-bool IsLooseContent(tcNode* p)
-{
-    const int nClass = p ? p->GetClassType() : NODE_ERROR;
-    if (nClass == NODE_TEXTNODE || nClass == NODE_CDATA)
-        return true;
-    return TbxNamed(p, L"hi") || TbxNamed(p, L"foreign") || TbxNamed(p, L"ph") || TbxNamed(p, L"bpt") ||
-           TbxNamed(p, L"ept");
-}
-
-bool IsBlankLoose(tcNode* p)
-{
-    const int nClass = p->GetClassType();
-    if (nClass != NODE_TEXTNODE && nClass != NODE_CDATA)
+    if (!m_bConceptTextOpen || !pNode)
         return false;
-    const wchar_t* s = nClass == NODE_TEXTNODE ? static_cast<tcText*>(p)->GetText()
-                                               : static_cast<tcCDATA*>(p)->GetText();
-    for (; s && *s; ++s)
-        if (*s != L' ' && *s != L'\t' && *s != L'\n' && *s != L'\r')
-            return false;
-    return true;
-}
+    if (pNode == m_pOpenTermEntry)
+        return true;
+    const tcElement* pType = pNode->GetElement();
+    if (!pType)
+        return false;
+    if (pType != m_pLastSectionType)
+    {
+        m_pLastSectionType = pType;
+        const wchar_t* s = pType->GetName();
+        const std::wstring sName = s ? s : L"";
+        m_bLastSectionType = const_cast<tcElement*>(pType)->FindAttributeByName(L"Term") || sName == L"tig" ||
+                             sName == L"termSec" || sName == L"ntig" || sName == L"termGroup" ||
+                             sName == L"termGrp";
+    }
+    return m_bLastSectionType;
 }
 
-void CTBXImporter::PlaceLooseTextInNotes(tcNode* pNode)
+void CTBXImporter::HoldBlank(tcNode* pNode, const tXMLCh* chars, size_t n)
 {
-    const teLooseLevel eLevel = LooseLevel(pNode);
-    if (eLevel == kLooseNone)
-        return;
-    const std::vector<tcNode*> aChildren = pNode->GetChildren().ToVector();
-    for (tcNode* p : aChildren)
-        PlaceLooseTextInNotes(p);
-    // A term group takes no note: its term section does, after it.
-    tcNode* pTarget = pNode;
-    if (eLevel == kLooseTermGroup && LooseLevel(pNode->GetParent()) == kLooseTerm)
-        pTarget = pNode->GetParent();
-    for (size_t i = 0; i < aChildren.size();)
-    {
-        if (!IsLooseContent(aChildren[i]))
-        {
-            ++i;
-            continue;
-        }
-        size_t e = i;
-        bool bText = false;
-        for (; e < aChildren.size() && IsLooseContent(aChildren[e]); ++e)
-            bText = bText || !IsBlankLoose(aChildren[e]);
-        if (bText)
-        {
-            m_CurrentParentStack.push_back(pTarget);
-            const tcXMLAttributesNone none;
-            tcNode* pNote = CreateElementNode(L"note", none, 0);
-            m_CurrentParentStack.pop_back();
-            if (!pNote)
-                return;
-            pTarget->RemoveChild(pNote);
-            for (size_t k = i; k < e; ++k)
-            {
-                pNode->RemoveChild(aChildren[k]);
-                pNote->AddChildLast(aChildren[k]);
-            }
-            // Notes come before the language sections of a concept and the
-            // term sections of a language, and last in a term section.
-            int nAt = -1;
-            if (eLevel == kLooseConcept || eLevel == kLooseLanguage)
-            {
-                const teLooseLevel eBefore = eLevel == kLooseConcept ? kLooseLanguage : kLooseTerm;
-                int n = 0;
-                for (tcNode* p : pTarget->GetChildren())
-                {
-                    if (LooseLevel(p) == eBefore)
-                    {
-                        nAt = n;
-                        break;
-                    }
-                    ++n;
-                }
-            }
-            if (nAt < 0)
-                pTarget->AddChildLast(pNote);
+    const size_t nFrom = m_sHeldBlanks.size();
+    if (m_bReplaceNewlines)
+        for (size_t i = 0; i < n; ++i)
+            if (chars[i] == u'\n')
+                m_sHeldBlanks += L"%n";
             else
-                pTarget->InsertChild(nAt, pNote);
-            CreateDefaultStyle(pNote->GetElement(), pTarget->GetElement());
-        }
-        i = e;
+                m_sHeldBlanks += static_cast<wchar_t>(chars[i]);
+    else
+        TbxAppendUTF16(chars, n, m_sHeldBlanks);
+    const unsigned nAt = pNode->GetNumChildren();
+    if (!m_aHeldBlanks.empty() && m_aHeldBlanks.back().pNode == pNode && m_aHeldBlanks.back().nAt == nAt &&
+        m_aHeldBlanks.back().nFrom + m_aHeldBlanks.back().nLength == nFrom)
+        m_aHeldBlanks.back().nLength += m_sHeldBlanks.size() - nFrom;
+    else
+        m_aHeldBlanks.push_back({pNode, nAt, nFrom, m_sHeldBlanks.size() - nFrom});
+}
+
+void CTBXImporter::ReleaseHeldBlanks(tcNode* pNode)
+{
+    unsigned nInserted = 0;
+    for (tsHeldBlank& held : m_aHeldBlanks)
+    {
+        if (held.pNode != pNode)
+            continue;
+        held.pNode = nullptr;
+        tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
+        pText->SetText(m_sHeldBlanks.substr(held.nFrom, held.nLength).c_str());
+        const unsigned nAt = std::min(held.nAt + nInserted, pNode->GetNumChildren());
+        if (nAt >= pNode->GetNumChildren())
+            pNode->AddChildLast(pText);
+        else
+            pNode->InsertChild(static_cast<int>(nAt), pText);
+        ++nInserted;
     }
+}
+
+tcNode* CTBXImporter::TakeTermMark()
+{
+    // The marks of one concept serve the next: a file holds millions of terms.
+    if (m_aFreeMarks.empty())
+        return m_pDoc->AllocateCDataNode();
+    tcNode* p = m_aFreeMarks.back();
+    m_aFreeMarks.pop_back();
+    return p;
+}
+
+void CTBXImporter::ForgetSections(tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    m_setTextSections.erase(pNode);
+    for (tsHeldBlank& held : m_aHeldBlanks)
+        if (held.pNode == pNode)
+            held.pNode = nullptr;
+    m_aTermMarks.erase(std::remove_if(m_aTermMarks.begin(), m_aTermMarks.end(),
+                                      [&](const std::pair<tcNode*, tcNode*>& m) {
+                                          return m.first == pNode || m.second == pNode;
+                                      }),
+                       m_aTermMarks.end());
+    for (tcNode* p : pNode->GetChildren())
+        ForgetSections(p);
+}
+
+void CTBXImporter::FinishConceptText()
+{
+    if (!m_bConceptTextOpen)
+        return;
+    m_bConceptTextOpen = false;
+    m_bInTerm = false;
+    // Inside a section that holds text the writer adds no layout: the
+    // file's blanks are the layout of the sections there.
+    if (!m_setTextSections.empty())
+        for (const tsHeldBlank& held : m_aHeldBlanks)
+            for (tcNode* p = held.pNode ? held.pNode->GetParent() : nullptr; p; p = p->GetParent())
+            {
+                if (m_setTextSections.count(p))
+                {
+                    ReleaseHeldBlanks(held.pNode);
+                    break;
+                }
+                if (p == m_pOpenTermEntry)
+                    break;
+            }
+    m_aHeldBlanks.clear();
+    m_sHeldBlanks.clear();
+    for (const auto& mark : m_aTermMarks)
+    {
+        tcNode* pGroup = mark.second->GetParent();
+        if (!pGroup)
+            continue;
+        unsigned nAt = 0;
+        for (tcNode* p : pGroup->GetChildren())
+        {
+            if (p == mark.second)
+                break;
+            ++nAt;
+        }
+        pGroup->RemoveChild(mark.second);
+        if (nAt > 0)
+            m_sTermPlaces += std::to_wstring(pGroup->GetID()) + L":" + std::to_wstring(nAt) + L" ";
+    }
+    for (const auto& mark : m_aTermMarks)
+        m_aFreeMarks.push_back(mark.second);
+    m_aTermMarks.clear();
+    std::vector<unsigned> aIDs;
+    for (tcNode* pNode : m_setTextSections)
+        aIDs.push_back(pNode->GetID());
+    std::sort(aIDs.begin(), aIDs.end());
+    for (unsigned nID : aIDs)
+        m_sTextSections += std::to_wstring(nID) + L" ";
+    m_setTextSections.clear();
+    // A term node's last text is its term, taken at the document's end;
+    // one without a term gets an empty one, so that no other text is taken.
+    for (const auto& term : m_aTermTexts)
+        term.first->AddChildLast(term.second);
+    if (m_pOpenTermEntry)
+        for (tcNode* c : m_pOpenTermEntry->GetChildren())
+            if (c && c->GetElement() && c->GetElement()->FindAttributeByName(L"Term") &&
+                std::none_of(m_aTermTexts.begin(), m_aTermTexts.end(),
+                             [&](const std::pair<tcNode*, tcNode*>& t) { return t.first == c; }))
+                c->AddChildLast(m_pDoc->AllocateTextNode());
+    m_aTermTexts.clear();
 }
 
 void CTBXImporter::endDocument()
 {
     StorePendingText();
+    // A load stopped inside a concept finishes what it read of it.
+    FinishConceptText();
     ++m_nStyleChanges;
     m_bEndProcessed = true;
     tcStopWatch watch;

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 extern const _tGUID g_TBXImporterGUID;
 extern const _tGUID g_TBXImporterIATEGUID;
@@ -156,9 +157,45 @@ private:
     std::wstring m_sMinLangSetName;
     uint8_t KindOf(const tsTag& tag) const;
     // Text standing directly in a concept, language or term section (where
-    // TBX holds none) becomes the note a save writes it as, in the place
-    // the save puts it, so that the document read back is the same.
-    void PlaceLooseTextInNotes(tcNode* pNode);
+    // TBX holds none) stays where it stood, with its blanks; blank text
+    // alone in such a section is indentation. A term text is kept apart
+    // while its concept is read, and the term's place in its term section
+    // is marked, so that the texts before and after it stay two.
+    bool IsSectionNode(tcNode* pNode);
+    void HoldBlank(tcNode* pNode, const tXMLCh* chars, size_t n);
+    // Puts the held blanks of a section that turned out to hold text back
+    // in their places.
+    void ReleaseHeldBlanks(tcNode* pNode);
+    // At the concept's end: blanks dropped, term places noted, term texts
+    // back as their nodes' last text children.
+    void FinishConceptText();
+    // Forgets the section nodes of a subtree that is deleted.
+    void ForgetSections(tcNode* pNode);
+    const tcElement* m_pLastSectionType = nullptr;
+    bool m_bLastSectionType = false;
+    std::unordered_set<tcNode*> m_setTextSections;
+    struct tsHeldBlank
+    {
+        tcNode* pNode;
+        unsigned nAt;
+        size_t nFrom;
+        size_t nLength;
+    };
+    std::vector<tsHeldBlank> m_aHeldBlanks;
+    std::wstring m_sHeldBlanks;
+    // The term being read, its node's child count when it started.
+    bool m_bInTerm = false;
+    unsigned m_nTermTextAt = 0;
+    std::vector<std::pair<tcNode*, tcNode*>> m_aTermTexts;
+    // Term sections and the marks that stand for their terms.
+    std::vector<std::pair<tcNode*, tcNode*>> m_aTermMarks;
+    std::vector<tcNode*> m_aFreeMarks;
+    tcNode* TakeTermMark();
+    bool m_bConceptTextOpen = false;
+    // The frame parts: the IDs of the sections holding text, "ID:index" of
+    // the terms that do not come first in their sections.
+    std::wstring m_sTextSections;
+    std::wstring m_sTermPlaces;
     // Keys view the names in m_aTagNames, whose elements never move.
     std::unordered_map<std::u16string_view, tsTag> m_mapTags;
     std::deque<std::u16string> m_aTagNames;

@@ -32,6 +32,8 @@ const wchar_t* const g_sTBXReadWithHeader = L"1";
 const wchar_t* const g_sTBXReadWithoutHeader = L"no header";
 const wchar_t* const g_sFrameOlderLangSets = L"lang-attribute-langsets";
 const wchar_t* const g_sFrameTBXMinNames = L"tbx-min-names";
+const wchar_t* const g_sFrameTextSections = L"tbx-text-sections";
+const wchar_t* const g_sFrameTermPlaces = L"tbx-term-places";
 
 namespace
 {
@@ -496,6 +498,8 @@ void tcExportTBX::RecursiveBuildTree(tcNode* pNode)
         return;
     tcNode* pCopy = CreateNodeByElementName(pNode->GetElementName());
     pTop->AddChildLast(pCopy);
+    if (!m_setTextSectionIDs.empty() && m_setTextSectionIDs.count(pNode->GetID()))
+        m_setTextCopies.insert(pCopy);
     copyAllAttribs(pCopy, pNode, true);
     CopyEmptyAttributes(pCopy, pNode);
     m_aParents.push_back(pCopy);
@@ -602,6 +606,8 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
         return pTermEntry;
     }
     CopyFileAttributes(pTermEntry, pEntry);
+    if (m_setTextSectionIDs.count(pEntry->GetID()))
+        m_setTextCopies.insert(pTermEntry);
     if (m_mapConceptComments.count(pEntry->GetID()))
         m_mapCommentedConcepts[pTermEntry] = pEntry->GetID();
     if (!m_mapBodyMarkup.empty())
@@ -617,6 +623,7 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
         tcAttribute* pTermAttr = TermAttribute(pType);
         tcNode* pLangSet = nullptr;
         tcNode* pTerm = nullptr;
+        tcNode* pTig = nullptr;
         if (!pTermAttr)
         {
             // Concept-level data: the element itself with what it holds.
@@ -646,6 +653,8 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
                                sCode && *sCode ? sCode : LanguageCode(sLang).c_str());
                 aLangSets.emplace_back(sLang, pLangSet);
             }
+            if (m_setTextSectionIDs.count(pChild->GetID()))
+                m_setTextCopies.insert(pLangSet);
             pTerm = CreateNodeByElementName(L"term");
             SetPCData(pTerm, pChild->GetAttributePStrValue(pTermAttr));
             if (HasTermGroup(pChild))
@@ -655,8 +664,10 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
             }
             if (!bNtig)
             {
-                tcNode* pTig = CreateNodeByElementName(m_bTBXMin ? L"termGroup" : L"tig");
+                pTig = CreateNodeByElementName(m_bTBXMin ? L"termGroup" : L"tig");
                 pLangSet->AddChildLast(pTig);
+                if (m_setTextSectionIDs.count(pChild->GetID()))
+                    m_setTextCopies.insert(pTig);
                 pTig->AddChildLast(pTerm);
                 // Once in the tree: attribute definitions made now reach
                 // only the nodes there.
@@ -669,6 +680,12 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
         if (pChild)
             for (tcNode* pGrandChild : pChild->GetChildren())
                 RecursiveBuildTree(pGrandChild);
+        // A term the file had after text of its language section.
+        if (const unsigned nPlace = pTig ? TermPlace(pChild, pTig) : 0)
+        {
+            pTig->RemoveChild(pTerm);
+            pTig->InsertChild(static_cast<int>(nPlace), pTerm);
+        }
         if (pTermAttr && bNtig)
         {
             std::vector<tcNode*> aGroups;
@@ -707,6 +724,9 @@ void tcExportTBX::PlaceLooseText(tcNode* pNode)
     const std::vector<tcNode*> aChildren = pNode->GetChildren().ToVector();
     for (tcNode* p : aChildren)
         PlaceLooseText(p);
+    // Text the file had there goes back there.
+    if (m_setTextCopies.count(pNode))
+        return;
     // A term group takes no note: its term section does, after it.
     tcNode* pTarget = pNode;
     if (eLevel == kLevelTermGroup && TBXLevel(pNode->GetParent()) == kLevelTerm)
@@ -761,6 +781,14 @@ void tcExportTBX::PlaceLooseText(tcNode* pNode)
     }
 }
 
+unsigned tcExportTBX::TermPlace(tcNode* pSourceGroup, tcNode* pCopy) const
+{
+    if (!pSourceGroup || m_mapTermPlaces.empty())
+        return 0;
+    auto it = m_mapTermPlaces.find(pSourceGroup->GetID());
+    return it == m_mapTermPlaces.end() ? 0 : std::min(it->second, pCopy->GetNumChildren());
+}
+
 void tcExportTBX::BuildGroupedTerm(tcNode* pTermNode, tcNode* pLangSet, tcNode* pTerm)
 {
     // Beside the term's own section: language-level data, in order; the
@@ -781,10 +809,11 @@ void tcExportTBX::BuildGroupedTerm(tcNode* pTermNode, tcNode* pLangSet, tcNode* 
                 pTermGrp = CreateNodeByElementName(L"termGrp");
                 pGroup->InsertChild(0, pTermGrp);
             }
-            pTermGrp->InsertChild(0, pTerm);
+            pTermGrp->InsertChild(static_cast<int>(TermPlace(NthChildByName(pChild, L"termGrp", 0), pTermGrp)),
+                                  pTerm);
         }
         else
-            pGroup->InsertChild(0, pTerm);
+            pGroup->InsertChild(static_cast<int>(TermPlace(pChild, pGroup)), pTerm);
         CopyFileAttributes(pTerm, pTermNode);
         bPlaced = true;
     }
@@ -1346,6 +1375,21 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     const tsInterchangeFrame frame = tGetInterchangeFrame(m_pDoc);
     m_mapKeptParts.clear();
     m_setPlacedNotes.clear();
+    m_setTextCopies.clear();
+    m_setTextSectionIDs.clear();
+    m_mapTermPlaces.clear();
+    if (const std::wstring* ps = frame.Find(g_sFrameTermPlaces))
+        for (size_t n = 0; n < ps->size();)
+        {
+            const size_t e = std::min(ps->find(L' ', n), ps->size());
+            const size_t nColon = ps->find(L':', n);
+            // The first place given for a section holds.
+            if (nColon < e)
+                m_mapTermPlaces.emplace(
+                    static_cast<unsigned>(std::wcstoul(ps->substr(n, nColon - n).c_str(), nullptr, 10)),
+                    static_cast<unsigned>(std::wcstoul(ps->substr(nColon + 1, e - nColon - 1).c_str(), nullptr, 10)));
+            n = e + 1;
+        }
     tcNode* pHeaderEntry = FindHeaderEntry();
     m_bFromFile = IsReadFromTBX();
     m_pSection = pSection;
@@ -1395,7 +1439,8 @@ void tcExportTBX::WriteSection(tcNode* pSection)
         m_sMinLangSetName = nBlank == std::wstring::npos ? std::wstring() : ps->substr(nBlank + 1);
     }
     for (const auto& part : {std::make_pair(g_sFrameSeparateLangSets, &m_setSeparateLangSets),
-                             std::make_pair(g_sFrameOlderLangSets, &m_setOlderLangSets)})
+                             std::make_pair(g_sFrameOlderLangSets, &m_setOlderLangSets),
+                             std::make_pair(g_sFrameTextSections, &m_setTextSectionIDs)})
         if (const std::wstring* ps = frame.Find(part.first))
             for (size_t n = 0; n < ps->size();)
             {
@@ -1510,6 +1555,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             // written before (root, header) needs its records no more.
             m_setEmptyCopies.clear();
             m_setPlacedNotes.clear();
+            m_setTextCopies.clear();
         }
         if (!bBodyOpen && m_mapBodyMarkup.count(L"-"))
         {

@@ -42,6 +42,15 @@ extern const wchar_t* const g_sFrameOlderLangSets;
 // and its language sections, parted by a blank ("termEntry langSet").
 extern const wchar_t* const g_sFrameTBXMinNames;
 
+// The key of the part that holds the IDs (separated by blanks) of the
+// concepts, term nodes and term sections whose text the file had standing
+// between their elements: written back there, not moved into a note.
+extern const wchar_t* const g_sFrameTextSections;
+// The key of the part that holds "ID:index" items (separated by blanks) of
+// the term sections whose term the file had after other content: the index
+// of the term among the section's children.
+extern const wchar_t* const g_sFrameTermPlaces;
+
 // The host of the XCS address in the default TBX header.
 extern const wchar_t* const g_sTBXXCSHost;
 
@@ -144,6 +153,14 @@ private:
     void PlaceLooseText(tcNode* pNode);
     // The notes PlaceLooseText made: not counted where kept markup is placed.
     std::set<const tcNode*> m_setPlacedNotes;
+    // The sections whose text the file had between their elements (by
+    // source ID), and their copies: that text is written where it stood.
+    std::set<unsigned> m_setTextSectionIDs;
+    std::set<const tcNode*> m_setTextCopies;
+    // The term's index in its term section, by the section's source ID.
+    std::map<unsigned, unsigned> m_mapTermPlaces;
+    // The place of the term in the copy of a term section.
+    unsigned TermPlace(tcNode* pSourceGroup, tcNode* pCopy) const;
 
     // A document read from a TBX file holds the file's elements and
     // attributes, which go back as they came. Any other document's fields

@@ -805,3 +805,86 @@ TEST(TBXImport, TBXMinEntriesLanguagesAndTermsReadWithTheHeaderKept)
                              L"<directionality>bidirectional</directionality>", L"source=\"en\""})
         EXPECT_NE(psHeader->find(s), std::wstring::npos) << tToUTF8(s) << "\n" << tToUTF8(*psHeader);
 }
+
+namespace
+{
+// The texts of the node's subtree in document order, each after the name
+// of the node holding it.
+void TbxTexts(tcNode* pNode, std::wstring& sOut)
+{
+    for (tcNode* c : pNode->GetChildren())
+    {
+        if (c->GetClassType() == NODE_TEXTNODE)
+            sOut += std::wstring(pNode->GetElementName()) + L":" + static_cast<tcText*>(c)->GetText() + L"|";
+        else if (c->GetElement())
+            TbxTexts(c, sOut);
+    }
+}
+}
+
+// Text standing in a concept, a language section or a term section is the
+// section's, each piece where it stood; a term's text is the term's alone,
+// whatever text stands before or after it, and a term without text stays
+// empty.
+TEST(TBXImport, ATermsTextIsItsOwnBesideTheTextsOfItsSections)
+{
+    const struct
+    {
+        const char* sConcept;
+        const wchar_t* sTerms;
+        const wchar_t* sTexts;
+    } aCases[] = {
+        {"<langSet xml:lang='en'>words<tig><term/></tig></langSet>", L"en=;", L"en:words|"},
+        {"<langSet xml:lang='en'>words <term>t</term> more</langSet>", L"en=t;", L"en:words |en: more|"},
+        {"<langSet xml:lang='en'><tig>before <term>a</term> after</tig></langSet>", L"en=a;",
+         L"tig:before |tig: after|"},
+        {"x\n <langSet xml:lang='en'>\n <tig><term>a</term></tig>\n </langSet>tail\n", L"en=a;",
+         // Inside a concept holding text the blanks of its sections are
+         // their layout.
+         L"Entry:x\n |en:\n |en:\n |Entry:tail\n|"},
+        {"<langSet xml:lang='en'><tig><term>a</term>x</tig><tig><term>b</term></tig></langSet>", L"en=a;en=b;",
+         L"tig:x|"},
+        {"\n <langSet xml:lang='en'>\n  <tig>\n   <term> a </term>\n  </tig>\n </langSet>\n", L"en= a ;", L""},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sConcept);
+        tsTBX t(std::string("<martif type='TBX' xml:lang='en'><text><body><termEntry>") + c.sConcept +
+                "</termEntry></body></text></martif>");
+        ASSERT_EQ(t.Load(), 0);
+        tcEntry* pEntry = t.Entry(0);
+        std::wstring sTerms;
+        for (tcNode* p : pEntry->GetChildren())
+            if (p->GetElement() && p->GetElement()->FindAttributeByName(L"Term"))
+                sTerms += std::wstring(p->GetElementName()) + L"=" + t.Term(p) + L";";
+        EXPECT_EQ(sTerms, c.sTerms);
+        std::wstring sTexts;
+        TbxTexts(pEntry, sTexts);
+        EXPECT_EQ(sTexts, c.sTexts);
+    }
+}
+
+// A load the user stops inside a concept keeps the texts of the concepts
+// read, each where it stood, and their terms.
+TEST(TBXImport, AStoppedLoadKeepsTheTextsOfItsSectionsInPlace)
+{
+    std::string sFile = "<martif><text><body>";
+    for (int i = 0; i < 8000; ++i)
+        sFile += "<termEntry>c<langSet xml:lang='en'>l<tig>b<term>t" + std::to_string(i) +
+                 "</term>a</tig></langSet></termEntry>";
+    tsTBX t(sFile + "</body></text></martif>");
+    tcTbxProgress progress(false);
+    t.io.SetProgressInterface(&progress);
+    t.io.m_fnMemoryInUse = []() -> uint64_t { return 0; };
+    ASSERT_EQ(t.Load(), 0);
+    ASSERT_TRUE(t.HasError(L"user cancellation"));
+    ASSERT_EQ(t.Section()->GetNumChildren(), 7500u);
+    EXPECT_EQ(t.Term(t.Entry(7498)->GetChild(1)), L"t7498");
+    std::wstring sTexts;
+    TbxTexts(t.Entry(7498), sTexts);
+    EXPECT_EQ(sTexts, L"Entry:c|en:l|tig:b|tig:a|");
+    // The concept the stop came in holds what was read of it.
+    sTexts.clear();
+    TbxTexts(t.Entry(7499), sTexts);
+    EXPECT_EQ(sTexts, L"Entry:c|");
+}

@@ -88,9 +88,9 @@ void Canon(const xc::DOMNode* pNode, int nDepth, std::string& out)
     }
 }
 
-// The canonical lines of a TBX file; what comes from outside the file (its
-// DTD) is not read.
-std::string CanonicalTBX(const std::string& sPath)
+// What fOut writes of the parsed TBX file (nothing when it does not
+// parse); what comes from outside the file (its DTD) is not read.
+template <typename tfOut> std::string ParsedTBX(const std::string& sPath, bool bComments, tfOut fOut)
 {
     xc::XMLPlatformUtils::Initialize();
     std::string out;
@@ -100,15 +100,21 @@ std::string CanonicalTBX(const std::string& sPath)
         parser.setDoNamespaces(false);
         parser.setLoadExternalDTD(false);
         parser.setCreateEntityReferenceNodes(false);
-        parser.setCreateCommentNodes(false);
+        parser.setCreateCommentNodes(bComments);
         const std::string sText = qtest::ReadFile(sPath);
         xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sText.data()), sText.size(), "tbx");
         parser.parse(in);
         if (parser.getErrorCount() == 0 && parser.getDocument())
-            Canon(parser.getDocument(), 0, out);
+            fOut(parser.getDocument(), out);
     }
     xc::XMLPlatformUtils::Terminate();
     return out;
+}
+
+// The canonical lines of a TBX file.
+std::string CanonicalTBX(const std::string& sPath)
+{
+    return ParsedTBX(sPath, false, [](const xc::DOMDocument* pDoc, std::string& out) { Canon(pDoc, 0, out); });
 }
 
 // Each comment and instruction inside the root with its place: the path of
@@ -137,24 +143,10 @@ void Placed(const xc::DOMNode* pNode, const std::string& sPath, std::string& out
 
 std::string PlacedMarkup(const std::string& sPath)
 {
-    xc::XMLPlatformUtils::Initialize();
-    std::string out;
-    {
-        xc::XercesDOMParser parser;
-        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
-        parser.setDoNamespaces(false);
-        parser.setLoadExternalDTD(false);
-        parser.setCreateEntityReferenceNodes(false);
-        parser.setCreateCommentNodes(true);
-        const std::string sText = qtest::ReadFile(sPath);
-        xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sText.data()), sText.size(), "tbx");
-        parser.parse(in);
-        if (parser.getErrorCount() == 0 && parser.getDocument())
-            if (const xc::DOMElement* pRoot = parser.getDocument()->getDocumentElement())
-                Placed(pRoot, Narrow(pRoot->getNodeName()), out);
-    }
-    xc::XMLPlatformUtils::Terminate();
-    return out;
+    return ParsedTBX(sPath, true, [](const xc::DOMDocument* pDoc, std::string& out) {
+        if (const xc::DOMElement* pRoot = pDoc->getDocumentElement())
+            Placed(pRoot, Narrow(pRoot->getNodeName()), out);
+    });
 }
 
 // The lines that differ first, for the failure message.
@@ -185,6 +177,62 @@ int LoadTBX(tcDocument& doc, const std::string& sPath, bool bLoadAll = true, con
     const int nResult = io.LoadDictionary(nPercent, sMessage);
     io.DetachDoc();
     return nResult;
+}
+
+// Reads the file through the registered TBX type into the document and
+// saves it back as TBX; false when either fails.
+bool OpenAndSaveAsTBX(tcDocument& doc, const std::string& sSource, const std::string& sSaved)
+{
+    _tGUID type{};
+    if (!g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type))
+        return false;
+    std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+    if (!pIO)
+        return false;
+    doc.CreateDoc(L"Terminology");
+    pIO->AttachDoc(&doc);
+    pIO->OpenDatasource(tFromUTF8(sSource).c_str());
+    int nPercent = 0;
+    wchar_t sMessage[64] = {0};
+    const bool bDone =
+        pIO->LoadDictionary(nPercent, sMessage) == 0 && pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr) >= 0;
+    pIO->DetachDoc();
+    return bDone;
+}
+
+// Saves the document in the native format, reopens that file and writes the
+// reopened document as TBX; false when a step fails.
+bool NativeSaveReopenAndWriteTBX(tcDocument& doc, const std::string& sNative, const std::string& sTBX)
+{
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        const bool bSaved = file.SaveAs(tFromUTF8(sNative).c_str(), nullptr) >= 0;
+        file.DetachDoc();
+        if (!bSaved)
+            return false;
+    }
+    tcDocument again;
+    again.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&again);
+    file.OpenDatasource(tFromUTF8(sNative).c_str());
+    int nPercent = 0;
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nResult = 0;
+    do
+        nResult = file.LoadDictionary(nPercent, aMessage.data());
+    while (nResult >= 1);
+    file.DetachDoc();
+    if (nResult == 0)
+    {
+        SExportOptions options;
+        tsXMLExportOptions xml;
+        nResult = OutputTBX(&again, *again.GetDictionary(), tFromUTF8(sTBX).c_str(), options, &xml);
+    }
+    again.DeleteDoc();
+    again.ClearDeleted();
+    return nResult == 0;
 }
 }
 
@@ -330,31 +378,10 @@ TEST(TBXRoundTrip, BackMatterAndDeclarationsSurviveANativeSaveAndReopen)
             wchar_t sMessage[64] = {0};
             ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0) << sFile;
             pIO->DetachDoc();
-            tcKelvoniFile file;
-            file.AttachDoc(&doc);
-            ASSERT_GE(file.SaveAs(tFromUTF8(sNative).c_str(), nullptr), 0) << sFile;
-            file.DetachDoc();
+            ASSERT_TRUE(NativeSaveReopenAndWriteTBX(doc, sNative, sSaved)) << sFile;
             doc.DeleteDoc();
             doc.ClearDeleted();
         }
-        tcDocument doc;
-        doc.CreateDoc(L"");
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        file.OpenDatasource(tFromUTF8(sNative).c_str());
-        int nPercent = 0;
-        std::vector<wchar_t> aMessage(8192, 0);
-        int nResult = 0;
-        do
-            nResult = file.LoadDictionary(nPercent, aMessage.data());
-        while (nResult >= 1);
-        file.DetachDoc();
-        ASSERT_EQ(nResult, 0) << sFile;
-        SExportOptions options;
-        tsXMLExportOptions xml;
-        ASSERT_EQ(OutputTBX(&doc, *doc.GetDictionary(), tFromUTF8(sSaved).c_str(), options, &xml), 0) << sFile;
-        doc.DeleteDoc();
-        doc.ClearDeleted();
         const std::string sWant = CanonicalTBX(sSource);
         const std::string sGot = CanonicalTBX(sSaved);
         EXPECT_EQ(sGot, sWant) << sFile << "\n" << FirstDifference(sWant, sGot);
@@ -765,8 +792,6 @@ TEST(TBXRoundTrip, BlankTextsOfElementsComeBackWhileIndentationStaysNone)
 {
     tApp()->SetNoUserInteraction(true);
     Init_TBXImporter();
-    _tGUID type{};
-    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
     const std::string sDir = qtest::MakeTempDir("tbxblank");
     const std::string sSource = sDir + "/blank.tbx";
     qtest::WriteFile(sSource, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -785,17 +810,8 @@ TEST(TBXRoundTrip, BlankTextsOfElementsComeBackWhileIndentationStaysNone)
                               "</martif>\n");
     const std::string sSaved = sDir + "/saved.tbx";
     {
-        std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
-        ASSERT_TRUE(pIO);
         tcDocument doc;
-        doc.CreateDoc(L"Terminology");
-        pIO->AttachDoc(&doc);
-        pIO->OpenDatasource(tFromUTF8(sSource).c_str());
-        int nPercent = 0;
-        wchar_t sMessage[64] = {0};
-        ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
-        ASSERT_GE(pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr), 0);
-        pIO->DetachDoc();
+        ASSERT_TRUE(OpenAndSaveAsTBX(doc, sSource, sSaved));
         doc.DeleteDoc();
         doc.ClearDeleted();
     }
@@ -837,10 +853,10 @@ void AddTextChild(tcDocument& doc, tcNode* pNode, const wchar_t* sText)
 }
 }
 
-// Text that stands where TBX holds none (in a concept, a language section, a
-// term section or a term group; typed into the termbase or read from a file
-// that had it) is written as a note of that section where the core
-// structure allows one, and reads back as that note.
+// Text typed into the termbase where TBX holds none (in a concept, a
+// language section or a term section) is written as a note of that section
+// where the core structure allows one, and reads back as that note. Text a
+// file had there is the file's: it goes back where it stood, in no note.
 TEST(TBXRoundTrip, TextInATermSectionGoesIntoANoteWhereTheStructureAllowsOne)
 {
     tApp()->SetNoUserInteraction(true);
@@ -880,13 +896,7 @@ TEST(TBXRoundTrip, TextInATermSectionGoesIntoANoteWhereTheStructureAllowsOne)
          true,
          false,
          {L"conceptEntry: R&D < 1", L"langSec: typed in the term", L"termSec: typed in the tig\nline two"}},
-        {sElsewhere,
-         false,
-         true,
-         {L"termEntry: concept words\n        ", L"langSet: language words\n          ",
-          // The text around the term is one text of the tig: the term is
-          // the term node's.
-          L"tig: before the termafter ", L"ntig: group words"}},
+        {sElsewhere, false, true, {}},
     };
     const std::string sSchema = std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-core.rng";
     for (const auto& c : aCases)
@@ -932,11 +942,14 @@ TEST(TBXRoundTrip, TextInATermSectionGoesIntoANoteWhereTheStructureAllowsOne)
         }
         const std::string sOut = qtest::ReadFile(sSaved);
         std::string sCheck;
-        EXPECT_EQ(0, qxml::RunCommand("xmllint --noout --nonet " +
-                                          (c.bMartif ? "--relaxng " + qxml::Quote(sSchema) + " " : std::string()) +
-                                          qxml::Quote(sSaved),
-                                      &sCheck))
-            << sCheck << sOut;
+        // A file with text in its sections never was valid: it stays as it was.
+        const std::string sValidate =
+            "xmllint --noout --nonet " + (c.bMartif ? "--relaxng " + qxml::Quote(sSchema) + " " : std::string());
+        EXPECT_EQ(c.bTyped, 0 == qxml::RunCommand(sValidate + qxml::Quote(sSaved), &sCheck)) << sCheck << sOut;
+        if (!c.bTyped)
+        {
+            EXPECT_NE(0, qxml::RunCommand(sValidate + qxml::Quote(c.sSource), &sCheck));
+        }
         if (c.bTyped && c.bMartif)
         {
             EXPECT_NE(std::string::npos, sOut.find("<note>R&amp;D &lt; 1</note>")) << sOut;
@@ -945,8 +958,12 @@ TEST(TBXRoundTrip, TextInATermSectionGoesIntoANoteWhereTheStructureAllowsOne)
         }
         else if (!c.bTyped)
         {
-            EXPECT_NE(std::string::npos, sOut.find("<note>before the termafter <hi>it</hi></note>")) << sOut;
-            EXPECT_NE(std::string::npos, sOut.find("</termGrp>\n\t\t\t\t\t\t<note>group words</note>")) << sOut;
+            EXPECT_NE(std::string::npos, sOut.find("<termEntry>concept words\n        <langSet xml:lang=\"en\">language "
+                                                   "words\n          <tig>before the term<term>ball</term>after "
+                                                   "<hi>it</hi></tig>\n        </langSet>"))
+                << sOut;
+            EXPECT_NE(std::string::npos, sOut.find("<termGrp>group words<term>Ball</term></termGrp>")) << sOut;
+            EXPECT_EQ(std::string::npos, sOut.find("<note>")) << sOut;
         }
 
         // Read back: each text is a note of the section it stood in.
@@ -977,6 +994,148 @@ TEST(TBXRoundTrip, TextInATermSectionGoesIntoANoteWhereTheStructureAllowsOne)
         }
         back.DeleteDoc();
         back.ClearDeleted();
+    }
+    Done_TBXImporter();
+    tApp()->SetNoUserInteraction(false);
+}
+
+namespace
+{
+// The text runs directly in the node: before its first element child, then
+// after each element child (its tail). Comments and instructions are no text.
+std::vector<std::string> TextRuns(const xc::DOMNode* pNode)
+{
+    std::vector<std::string> aRuns(1);
+    for (const xc::DOMNode* p = pNode->getFirstChild(); p; p = p->getNextSibling())
+        if (p->getNodeType() == xc::DOMNode::TEXT_NODE || p->getNodeType() == xc::DOMNode::CDATA_SECTION_NODE)
+            aRuns.back() += Narrow(p->getNodeValue());
+        else if (p->getNodeType() == xc::DOMNode::ELEMENT_NODE)
+            aRuns.emplace_back();
+    return aRuns;
+}
+
+// One line per element, in document order: its name, its text and the tail
+// of each element child. A blank run counts as it stands in an element that
+// holds text between its elements or no element at all; elsewhere it is
+// indentation, which the writer makes its own.
+void TextsAndTails(const xc::DOMNode* pNode, std::string& out)
+{
+    for (const xc::DOMNode* p = pNode->getFirstChild(); p; p = p->getNextSibling())
+    {
+        if (p->getNodeType() != xc::DOMNode::ELEMENT_NODE)
+            continue;
+        const std::vector<std::string> aRuns = TextRuns(p);
+        const bool bExact = aRuns.size() == 1 ||
+                            std::any_of(aRuns.begin(), aRuns.end(), [](const std::string& s) { return !TbxBlank(s); });
+        out += "<" + Narrow(p->getNodeName()) + ">";
+        for (const std::string& s : aRuns)
+            out += " [" + (bExact ? s : std::string("~")) + "]";
+        out += "\n";
+        TextsAndTails(p, out);
+    }
+}
+
+// The markup from the first start tag to the first end tag after it.
+std::string Piece(const std::string& sText, const std::string& sStart, const std::string& sEnd)
+{
+    const size_t nStart = sText.find(sStart);
+    const size_t nEnd = nStart == std::string::npos ? std::string::npos : sText.find(sEnd, nStart);
+    return nEnd == std::string::npos ? std::string() : sText.substr(nStart, nEnd + sEnd.size() - nStart);
+}
+
+std::string TextsAndTails(const std::string& sPath)
+{
+    return ParsedTBX(sPath, false,
+                     [](const xc::DOMDocument* pDoc, std::string& out) { TextsAndTails(pDoc, out); });
+}
+}
+
+// Text a file holds between the elements of a concept, a language section,
+// a term section or a term group comes back where it stood, blanks and all,
+// from the file and through a native save and reopen: a section holding
+// such text comes back as the file wrote it, with what it holds. Files
+// without such text keep coming back as they did, valid against the core
+// structure where they were.
+TEST(TBXRoundTrip, TextBetweenTheElementsOfSectionsComesBackWhereItStood)
+{
+    tApp()->SetNoUserInteraction(true);
+    Init_TBXImporter();
+    const std::string sDir = qtest::MakeTempDir("tbxtexts");
+    const std::string sData = std::string(QUARN_TEST_DATA_DIR) + "/tbx/";
+    // The other forms: TBX 2019 and TBX-Min with text in their sections.
+    const std::string sTBX2019 = sDir + "/tbx2019-text.tbx";
+    qtest::WriteFile(sTBX2019, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\">\n"
+                               "  <tbxHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></tbxHeader>\n"
+                               "  <text>\n    <body>\n"
+                               "      <conceptEntry id=\"c1\">\n"
+                               "        <langSec xml:lang=\"en\">\n"
+                               "          <termSec>\n\t    <term>ball</term>\n\t    after the term\n"
+                               "            <termNote type=\"partOfSpeech\">noun</termNote>\n          </termSec>\n"
+                               "        </langSec>\n"
+                               "      </conceptEntry>\n"
+                               "    </body>\n  </text>\n"
+                               "</tbx>\n");
+    const std::string sTBXMin = sDir + "/tbxmin-text.tbx";
+    qtest::WriteFile(sTBXMin, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<TBX dialect=\"TBX-Min\">\n"
+                              "  <header><id>x</id><languages source=\"en\" target=\"de\"/></header>\n"
+                              "  <body>\n"
+                              "    <entry id=\"c1\">\n"
+                              "      <langGroup xml:lang=\"en\">\n"
+                              "        <termGroup>first, <term>ball</term>, then <hi>more</hi></termGroup>\n"
+                              "      </langGroup>\n"
+                              "    </entry>\n"
+                              "  </body>\n"
+                              "</TBX>\n");
+    std::vector<std::string> aFiles = {sData + "martif-stray-text.tbx", sTBX2019, sTBXMin};
+    // The outermost section with text of each.
+    const std::pair<std::string, std::string> aPieces[] = {
+        {"<termEntry id=\"c1\">", "</termEntry>"}, {"<termSec>", "</termSec>"}, {"<termGroup>", "</termGroup>"}};
+    for (const char* s :
+         {"weblate-cs.tbx", "weblate-fr-extended-metadata.tbx", "martif-ntig.tbx", "tbx2019-dca.tbx", "tbx2019-dct.tbx",
+          "martif-basic-back.tbx", "tbx2019-back.tbx", "omegat-sampleTBXfile.tbx",
+          "pontoon-valid_mozilla_terminology.tbx", "pontoon-tbx3-basic-dca.tbx", "convert-tbx-basic-back.tbx",
+          "convert-tbx-basic-status.tbx", "martif-concept-comments.tbx", "martif-body-comments.tbx",
+          "tbxmin-header.tbx", "tbxmin-martif-names.tbx"})
+        aFiles.push_back(sData + s);
+    const std::string sValidate =
+        "xmllint --noout --nonet --relaxng " + qxml::Quote(sData + "martif-core.rng") + " ";
+    for (const std::string& sSource : aFiles)
+    {
+        SCOPED_TRACE(sSource);
+        const size_t nFile = static_cast<size_t>(&sSource - aFiles.data());
+        const std::string sSaved = sDir + "/saved.tbx";
+        const std::string sNative = sDir + "/saved.wqdict";
+        const std::string sAgain = sDir + "/again.tbx";
+        {
+            tcDocument doc;
+            ASSERT_TRUE(OpenAndSaveAsTBX(doc, sSource, sSaved));
+            ASSERT_TRUE(NativeSaveReopenAndWriteTBX(doc, sNative, sAgain));
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
+        const std::string sWant = TextsAndTails(sSource);
+        ASSERT_FALSE(sWant.empty());
+        const std::string sGot = TextsAndTails(sSaved);
+        EXPECT_EQ(sGot, sWant) << FirstDifference(sWant, sGot) << "\n" << qtest::ReadFile(sSaved);
+        const std::string sNativeGot = TextsAndTails(sAgain);
+        EXPECT_EQ(sNativeGot, sWant) << FirstDifference(sWant, sNativeGot) << "\n" << qtest::ReadFile(sAgain);
+        EXPECT_EQ(CanonicalTBX(sSaved), CanonicalTBX(sSource));
+        // Valid against the core structure when the file was (text in a
+        // section never is).
+        std::string sCheck;
+        const bool bValid = qxml::RunCommand(sValidate + qxml::Quote(sSource), &sCheck) == 0;
+        EXPECT_EQ(bValid, qxml::RunCommand(sValidate + qxml::Quote(sSaved), &sCheck) == 0) << sCheck;
+        EXPECT_EQ(bValid, qxml::RunCommand(sValidate + qxml::Quote(sAgain), &sCheck) == 0) << sCheck;
+        if (nFile < std::size(aPieces))
+        {
+            const auto& piece = aPieces[nFile];
+            const std::string sPiece = Piece(qtest::ReadFile(sSource), piece.first, piece.second);
+            ASSERT_FALSE(sPiece.empty());
+            EXPECT_EQ(Piece(qtest::ReadFile(sSaved), piece.first, piece.second), sPiece);
+            EXPECT_EQ(Piece(qtest::ReadFile(sAgain), piece.first, piece.second), sPiece);
+        }
     }
     Done_TBXImporter();
     tApp()->SetNoUserInteraction(false);
