@@ -301,6 +301,9 @@ public:
     // The unsaved versions of kept check-outs, restored once the entries
     // are loaded.
     std::vector<wxString> m_aRecoveryFiles;
+    // Unsaved versions of entries others saved since, which the user chose
+    // to take back: checked out and restored with them.
+    std::vector<wxString> m_aTakenRecoveryFiles;
     // Entries whose unsaved versions came back from an earlier session's
     // copies; a run without a user keeps those copies at its end.
     std::set<unsigned> m_setRestoredEntries;

@@ -1898,6 +1898,11 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
     tcTestDocument docC;
     tcClockedODBC c;
     tcPollPromptRecorder prompts(wxYES);
+    // She keeps what she held and leaves the copy of the bank for later.
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        prompts.aTexts.push_back(sText);
+        return sText.find(L"Restore your unsaved") != std::wstring::npos ? wxCANCEL : wxYES;
+    });
     ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
     c.m_pDb->CommitTrans();
     std::wstring sAll;
@@ -1908,6 +1913,131 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
     EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
     EXPECT_EQ(fBankFiles(), 1u) << "her copy of the bank stays";
     c.DetachDoc();
+}
+
+// Ann's program dies holding the bank unsaved; Bob takes it over and saves
+// it. Her next start, a run without a user, says so naming Bob and keeps
+// her copy; the start after that asks again, and her answer decides: Yes
+// puts her version into the entry, checked out to her, and her save stores
+// it over Bob's; No gives it up, and the next start asks nothing.
+TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnswers)
+{
+    for (const int nAnswer : {wxYES, wxNO})
+    {
+        SCOPED_TRACE(nAnswer == wxYES ? "restored" : "discarded");
+        std::string sHome = MakeTempDir("sessions-taken-offered");
+        tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+        tsTwoInstances t;
+        std::string sWhy;
+        {
+            tcNoUserInteraction noUser;
+            ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+        }
+        tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+        ASSERT_TRUE(pBank);
+        const unsigned nBank = pBank->GetID();
+        ASSERT_GT(tDieHoldingUnsaved(t, {pBank},
+                                     [&] {
+                                         pBank->SetLemmaSign(L"bank unsaved");
+                                         pBank->SetChanged(true, false);
+                                     }),
+                  0);
+        t.a.m_nSessionID = 0;
+        ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}));
+        ASSERT_TRUE(t.TouchEntry(nBank, L"bank of bob", 0, 0, t.Later()));
+        ASSERT_TRUE(t.Sql(L"UPDATE $entries SET entry_saved_by = ? WHERE node_id = ?",
+                          {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), static_cast<int>(nBank)}));
+        auto fBankFiles = [&]() {
+            wxArrayString a;
+            wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_" + std::to_wstring(nBank) + L"*.xml");
+            return a.size();
+        };
+        auto fStoredName = [&]() {
+            std::wstring s;
+            t.Quiet();
+            if (t.b.m_pDb->ExecSql(L"SELECT name FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                                   {tsDbValue(static_cast<int>(nBank)).m}) &&
+                t.b.m_pDb->GetNext())
+                t.b.m_pDb->GetDataText(1, s);
+            t.b.m_pDb->CommitTrans();
+            return s;
+        };
+
+        // A run without a user: said once, naming Bob; nothing given up.
+        {
+            tcTestDocument docC;
+            tcClockedODBC c;
+            tcNoUserInteraction noUser;
+            const std::string sOut = tCaptureLog([&] {
+                ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+                c.m_pDb->CommitTrans();
+            });
+            size_t nSaid = 0;
+            for (const std::string& s : tVisibleWarnings(sOut + "\n"))
+                nSaid += s.find("did not end normally") != std::string::npos;
+            EXPECT_EQ(nSaid, 1u) << sOut.substr(0, 3000);
+            EXPECT_NE(sOut.find("\"bank of bob\" by bob, who has saved it since"), std::string::npos);
+            EXPECT_NE(sOut.find("offered again at the next start"), std::string::npos);
+            EXPECT_TRUE(t.Find(docC.doc, L"bank of bob"));
+            EXPECT_EQ(fBankFiles(), 1u) << "her copy stays until she answers";
+            c.DetachDoc();
+        }
+        EXPECT_EQ(fBankFiles(), 1u);
+
+        // The next start asks once; the answer is hers.
+        {
+            tcTestDocument docD;
+            tcClockedODBC d;
+            tcPollPromptRecorder prompts;
+            tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+                prompts.aTexts.push_back(sText);
+                return sText.find(L"Restore your unsaved version of \"bank of bob\"") != std::wstring::npos ? nAnswer
+                                                                                                          : wxOK;
+            });
+            ASSERT_TRUE(qsave::OpenAll(d, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+            d.m_pDb->CommitTrans();
+            std::wstring sAll;
+            for (const auto& s : prompts.aTexts)
+                sAll += s + L"\n---\n";
+            EXPECT_EQ(prompts.Count(L"Restore your unsaved version of \"bank of bob\""), 1) << Narrow(sAll);
+            EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
+            tcEntry* pShown = nullptr;
+            for (const wchar_t* s : {L"bank unsaved", L"bank of bob"})
+                if (!pShown)
+                    pShown = t.Find(docD.doc, s);
+            ASSERT_TRUE(pShown);
+            EXPECT_EQ(pShown->GetID(), nBank);
+            if (nAnswer == wxYES)
+            {
+                EXPECT_EQ(std::wstring(pShown->GetLemmaSign()), L"bank unsaved");
+                EXPECT_TRUE(pShown->HasChanged());
+                EXPECT_EQ(d.GetNumCheckouts(), 1) << "checked out to her";
+                std::vector<tcEntry*> aWritten;
+                EXPECT_EQ(d.Save(aWritten), 0);
+                d.m_pDb->CommitTrans();
+                EXPECT_EQ(fStoredName(), L"bank unsaved") << "her save stores her version over Bob's";
+            }
+            else
+            {
+                EXPECT_EQ(std::wstring(pShown->GetLemmaSign()), L"bank of bob");
+                EXPECT_FALSE(pShown->HasChanged());
+                EXPECT_EQ(fStoredName(), L"bank of bob");
+            }
+            EXPECT_EQ(fBankFiles(), 0u) << "answered: the old copy is gone";
+            d.DetachDoc();
+        }
+
+        // Answered: a later start asks nothing of it.
+        {
+            tcTestDocument docE;
+            tcClockedODBC e;
+            tcPollPromptRecorder prompts(wxOK);
+            ASSERT_TRUE(qsave::OpenAll(e, docE.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+            e.m_pDb->CommitTrans();
+            EXPECT_EQ(prompts.Count(L"bank"), 0);
+            e.DetachDoc();
+        }
+    }
 }
 
 // A script's Save As through the document's own source fails on a file
