@@ -564,22 +564,23 @@ bool tIsMariaDBDriver(SQLHENV hEnv, const std::wstring& sDriver)
         const std::wstring sLower = tLower(s);
         return tHas(sLower, L"mariadb") || tHas(sLower, L"maodbc");
     };
-    if (sDriver.empty() || fNames(sDriver))
-        return !sDriver.empty();
+    // A library's path says it alone.
+    if (sDriver.empty() || fNames(sDriver) || tHas(sDriver, L"/"))
+        return !sDriver.empty() && fNames(sDriver);
     SQLCHAR sName[256];
-    SQLCHAR sAttributes[2048];
+    // Two zeros stay at the end, whatever the driver manager writes.
+    SQLCHAR sAttributes[2048] = {};
     SQLSMALLINT nName = 0, nAttributes = 0;
     SQLUSMALLINT nDirection = SQL_FETCH_FIRST;
     while (SQL_SUCCEEDED(SQLDriversA(hEnv, nDirection, sName, sizeof sName, &nName, sAttributes,
-                                     sizeof sAttributes, &nAttributes)))
+                                     sizeof sAttributes - 2, &nAttributes)))
     {
         nDirection = SQL_FETCH_NEXT;
         const char* p = reinterpret_cast<const char*>(sName);
         if (tLower(tDbFromUTF8(p, strnlen(p, sizeof sName))) != tLower(sDriver))
             continue;
         // The attributes are key=value texts, each ended by a zero.
-        for (const char* a = reinterpret_cast<const char*>(sAttributes);
-             *a && a < reinterpret_cast<const char*>(sAttributes) + sizeof sAttributes; a += strlen(a) + 1)
+        for (const char* a = reinterpret_cast<const char*>(sAttributes); *a; a += strlen(a) + 1)
             if (strncasecmp(a, "driver=", 7) == 0 && fNames(tDbFromUTF8(a + 7, strlen(a + 7))))
                 return true;
         return false;
@@ -587,8 +588,9 @@ bool tIsMariaDBDriver(SQLHENV hEnv, const std::wstring& sDriver)
     return false;
 }
 
-// The driver of a configured data source, as the driver manager names it.
-std::wstring tDataSourceDriver(SQLHENV hEnv, const std::wstring& sDataSource)
+// Whether the driver manager knows a data source of that name; its driver
+// as the manager names it in *pDriver.
+bool tFindDataSource(SQLHENV hEnv, const std::wstring& sDataSource, std::wstring* pDriver)
 {
     SQLCHAR sDsn[SQL_MAX_DSN_LENGTH + 1];
     SQLCHAR sDriver[512];
@@ -598,13 +600,20 @@ std::wstring tDataSourceDriver(SQLHENV hEnv, const std::wstring& sDataSource)
     {
         nDirection = SQL_FETCH_NEXT;
         const char* p = reinterpret_cast<const char*>(sDsn);
-        if (tDbFromUTF8(p, strnlen(p, sizeof sDsn)) == sDataSource)
-        {
-            const char* d = reinterpret_cast<const char*>(sDriver);
-            return tDbFromUTF8(d, strnlen(d, sizeof sDriver));
-        }
+        if (tDbFromUTF8(p, strnlen(p, sizeof sDsn)) != sDataSource)
+            continue;
+        const char* d = reinterpret_cast<const char*>(sDriver);
+        if (pDriver)
+            *pDriver = tDbFromUTF8(d, strnlen(d, sizeof sDriver));
+        return true;
     }
-    return std::wstring();
+    return false;
+}
+
+std::wstring tDataSourceDriver(SQLHENV hEnv, const std::wstring& sDataSource)
+{
+    std::wstring s;
+    return tFindDataSource(hEnv, sDataSource, &s) ? s : std::wstring();
 }
 }
 
@@ -633,9 +642,10 @@ std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, st
     bool bMariaDB = false;
     if (!sString.empty())
     {
-        const std::wstring sDriver = tConnectionValue(sString, L"driver");
-        bMariaDB = tIsMariaDBDriver(h.hEnv, sDriver.empty() ? tDataSourceDriver(h.hEnv, tConnectionValue(sString, L"dsn"))
-                                                             : sDriver);
+        std::wstring sDriver = tConnectionValue(sString, L"driver");
+        if (sDriver.empty())
+            sDriver = tDataSourceDriver(h.hEnv, tConnectionValue(sString, L"dsn"));
+        bMariaDB = tIsMariaDBDriver(h.hEnv, sDriver);
     }
     else if (tIsMariaDBDriver(h.hEnv, tDataSourceDriver(h.hEnv, info.sDataSource)))
     {
@@ -720,17 +730,7 @@ bool tDbIsConfiguredDataSource(const std::wstring& sName)
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &hEnv)))
         return false;
     SQLSetEnvAttr(hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    bool bFound = false;
-    SQLUSMALLINT nDirection = SQL_FETCH_FIRST;
-    SQLCHAR sDsn[SQL_MAX_DSN_LENGTH + 1];
-    SQLCHAR sDescription[512];
-    SQLSMALLINT n1 = 0, n2 = 0;
-    while (!bFound && SQL_SUCCEEDED(SQLDataSourcesA(hEnv, nDirection, sDsn, sizeof sDsn, &n1, sDescription,
-                                                   sizeof sDescription, &n2)))
-    {
-        nDirection = SQL_FETCH_NEXT;
-        bFound = tDbFromUTF8(reinterpret_cast<const char*>(sDsn), strnlen(reinterpret_cast<const char*>(sDsn), sizeof sDsn)) == sName;
-    }
+    const bool bFound = tFindDataSource(hEnv, sName, nullptr);
     SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
     return bFound;
 }

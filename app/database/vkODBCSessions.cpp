@@ -837,7 +837,7 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
         // Without a user the answer is Cancel: nothing is given up.
         fAnswerTaken(bBatch ? wxCANCEL
                             : tPromptMessageBox(sText + L"\n\n" + sTakenQuestion, L"Warning",
-                                                wxYES_NO | wxCANCEL | wxICON_WARNING, wxCANCEL));
+                                                wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING, wxCANCEL));
         return;
     }
     // The held entries' question comes first; the copies of the entries
@@ -849,7 +849,8 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
                             : tPromptMessageBox(L"Your previous session also kept unsaved changes to " +
                                                     std::wstring(nTaken == 1 ? L"an entry" : L"entries") +
                                                     L" that other users have saved since.\n\n" + sTakenQuestion,
-                                                L"Warning", wxYES_NO | wxCANCEL | wxICON_WARNING, wxCANCEL));
+                                                L"Warning", wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING,
+                                                wxCANCEL));
     };
     if (bBatch)
         vkLogVisibleWarning(L"%s%s%s", sText.c_str(),

@@ -459,6 +459,60 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
     t.Quiet();
 }
 
+// A log-on to a stopped MariaDB server ends within the log-on bound however
+// the connection names the connector: by a data source, or by a driver
+// whose name does not say MariaDB.
+TEST(Checkouts, ALogOnToAStoppedMariaDBEndsWithinTheBoundByADataSourceOrAnyDriverName)
+{
+    tsDbConnectInfo info;
+    std::string sWhy;
+    if (!BackendConnectInfo(BACKEND_MARIADB, info, &sWhy))
+        GTEST_SKIP() << "MariaDB not available: " << sWhy;
+    const std::string sLibrary = OdbcDriverPath("libmaodbc.so");
+    ASSERT_FALSE(sLibrary.empty());
+    {
+        std::ifstream in(OdbcConfig().Dir() + "/odbcinst.ini");
+        std::stringstream s;
+        s << in.rdbuf();
+        if (s.str().find("[TermServerDriver]") == std::string::npos)
+            WriteFile(OdbcConfig().Dir() + "/odbcinst.ini", s.str() + "[TermServerDriver]\nDriver=" + sLibrary + "\n\n");
+    }
+    const int nPort = SharedMariaDB(nullptr)->Port();
+    OdbcConfig().AddDataSource("StoppedTerms", "Driver=QuarnMariaDB\nServer=127.0.0.1\nPort=" + std::to_string(nPort) +
+                                                   "\nDatabase=quarn\n");
+    tsDbConnectInfo byName = info;
+    byName.sConnectionString = L"DRIVER=TermServerDriver;Server=127.0.0.1;Port=" + std::to_wstring(nPort) +
+                               L";Database=quarn";
+    tsDbConnectInfo bySource = info;
+    bySource.sConnectionString.clear();
+    bySource.sDataSource = L"StoppedTerms";
+    const pid_t nMain = tServerMainProcess(BACKEND_MARIADB);
+    ASSERT_GT(nMain, 0);
+    for (const tsDbConnectInfo* p : {&byName, &bySource})
+    {
+        SCOPED_TRACE(p == &byName ? "driver name" : "data source");
+        std::wstring sError;
+        ASSERT_TRUE(tDbGetConnection(*p, &sError)) << "connects while the server runs: " << Narrow(sError);
+        tcStoppedServer stopped(nMain);
+        // Goes on at the latest well after the bound, so that a wait
+        // without one ends too.
+        std::atomic<bool> bDone{false};
+        std::thread resumer([&] {
+            for (int i = 0; i < 250 && !bDone; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stopped.GoOn();
+        });
+        const auto tStart = std::chrono::steady_clock::now();
+        const bool bConnected = tDbGetConnection(*p, &sError) != nullptr;
+        const long long nMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+        bDone = true;
+        resumer.join();
+        EXPECT_FALSE(bConnected);
+        EXPECT_LT(nMs, 13000) << "the log-on bound is 10 s";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoppedServer, ::testing::Values(BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          tBackendLabel);
 
