@@ -747,6 +747,23 @@ int tDieHoldingUnsaved(tsTwoInstances& t, const std::vector<tcEntry*>& aEntries,
     const int nDead = t.a.m_nSessionID;
     return bBeat && t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}) ? nDead : 0;
 }
+
+// Bob took the entry over, saved it as "bank of bob" and gave it back.
+bool tBobSavedItTakenOver(tsTwoInstances& t, unsigned nID)
+{
+    return t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nID)}) &&
+           t.TouchEntry(nID, L"bank of bob", 0, 0, t.Later()) &&
+           t.Sql(L"UPDATE $entries SET entry_saved_by = ? WHERE node_id = ?",
+                 {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), static_cast<int>(nID)});
+}
+
+// The recovery copies of the entry below the folder.
+size_t tRecoveryCopies(const std::string& sHome, unsigned nID)
+{
+    wxArrayString a;
+    wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_" + std::to_wstring(nID) + L"*.xml");
+    return a.size();
+}
 }
 
 // Ann's program dies with an unsaved change kept by its heartbeat. Her next
@@ -1883,16 +1900,8 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
                                  }),
               0);
     t.a.m_nSessionID = 0;
-    // Bob took the bank over, saved it and gave it back.
-    ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}));
-    ASSERT_TRUE(t.TouchEntry(nBank, L"bank of bob", 0, 0, t.Later()));
-    ASSERT_TRUE(t.Sql(L"UPDATE $entries SET entry_saved_by = ? WHERE node_id = ?",
-                      {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), static_cast<int>(nBank)}));
-    auto fBankFiles = [&]() {
-        wxArrayString a;
-        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_" + std::to_wstring(nBank) + L"*.xml");
-        return a.size();
-    };
+    ASSERT_TRUE(tBobSavedItTakenOver(t, nBank));
+    auto fBankFiles = [&]() { return tRecoveryCopies(sHome, nBank); };
     ASSERT_EQ(fBankFiles(), 1u);
 
     tcTestDocument docC;
@@ -1943,15 +1952,8 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
                                      }),
                   0);
         t.a.m_nSessionID = 0;
-        ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}));
-        ASSERT_TRUE(t.TouchEntry(nBank, L"bank of bob", 0, 0, t.Later()));
-        ASSERT_TRUE(t.Sql(L"UPDATE $entries SET entry_saved_by = ? WHERE node_id = ?",
-                          {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), static_cast<int>(nBank)}));
-        auto fBankFiles = [&]() {
-            wxArrayString a;
-            wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_" + std::to_wstring(nBank) + L"*.xml");
-            return a.size();
-        };
+        ASSERT_TRUE(tBobSavedItTakenOver(t, nBank));
+        auto fBankFiles = [&]() { return tRecoveryCopies(sHome, nBank); };
         auto fStoredName = [&]() {
             std::wstring s;
             t.Quiet();
