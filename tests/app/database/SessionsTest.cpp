@@ -1928,12 +1928,22 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
 // it. Her next start, a run without a user, says so naming Bob and keeps
 // her copy; the start after that asks again, and her answer decides: Yes
 // puts her version into the entry, checked out to her, and her save stores
-// it over Bob's; No gives it up, and the next start asks nothing.
+// it over Bob's; No gives it up, and the next start asks nothing. Yes while
+// Bob holds the entry again restores nothing: said, naming Bob, and her copy
+// stays for the start after.
 TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnswers)
 {
-    for (const int nAnswer : {wxYES, wxNO})
+    struct tsCase
     {
-        SCOPED_TRACE(nAnswer == wxYES ? "restored" : "discarded");
+        const char* sLabel;
+        int nAnswer;
+        bool bHeldByBob;
+    };
+    for (const tsCase& k : {tsCase{"restored", wxYES, false}, tsCase{"discarded", wxNO, false},
+                            tsCase{"held by Bob again", wxYES, true}})
+    {
+        SCOPED_TRACE(k.sLabel);
+        const int nAnswer = k.nAnswer;
         std::string sHome = MakeTempDir("sessions-taken-offered");
         tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
         tsTwoInstances t;
@@ -1985,6 +1995,10 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
             c.DetachDoc();
         }
         EXPECT_EQ(fBankFiles(), 1u);
+        if (k.bHeldByBob)
+            ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, session_id, modified) VALUES (?, ?, ?, ?)",
+                              {static_cast<int>(nBank), static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID),
+                               t.b.m_nSessionID, wxDateTime::Now()}));
 
         // The next start asks once; the answer is hers.
         {
@@ -1996,8 +2010,10 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
                 return sText.find(L"Restore your unsaved version of \"bank of bob\"") != std::wstring::npos ? nAnswer
                                                                                                           : wxOK;
             });
-            ASSERT_TRUE(qsave::OpenAll(d, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-            d.m_pDb->CommitTrans();
+            const std::string sOut = tCaptureLog([&] {
+                ASSERT_TRUE(qsave::OpenAll(d, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+                d.m_pDb->CommitTrans();
+            });
             std::wstring sAll;
             for (const auto& s : prompts.aTexts)
                 sAll += s + L"\n---\n";
@@ -2009,7 +2025,15 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
                     pShown = t.Find(docD.doc, s);
             ASSERT_TRUE(pShown);
             EXPECT_EQ(pShown->GetID(), nBank);
-            if (nAnswer == wxYES)
+            if (k.bHeldByBob)
+            {
+                EXPECT_EQ(std::wstring(pShown->GetLemmaSign()), L"bank of bob");
+                EXPECT_FALSE(pShown->HasChanged());
+                EXPECT_NE(sOut.find("could not be restored: bob holds it checked out"), std::string::npos)
+                    << sOut.substr(0, 3000);
+                EXPECT_EQ(fBankFiles(), 1u) << "her copy stays";
+            }
+            else if (nAnswer == wxYES)
             {
                 EXPECT_EQ(std::wstring(pShown->GetLemmaSign()), L"bank unsaved");
                 EXPECT_TRUE(pShown->HasChanged());
@@ -2025,18 +2049,21 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
                 EXPECT_FALSE(pShown->HasChanged());
                 EXPECT_EQ(fStoredName(), L"bank of bob");
             }
-            EXPECT_EQ(fBankFiles(), 0u) << "answered: the old copy is gone";
+            if (!k.bHeldByBob)
+                EXPECT_EQ(fBankFiles(), 0u) << "answered: the old copy is gone";
             d.DetachDoc();
         }
 
-        // Answered: a later start asks nothing of it.
+        // Answered: a later start asks nothing of it; else it asks again.
         {
             tcTestDocument docE;
             tcClockedODBC e;
             tcPollPromptRecorder prompts(wxOK);
             ASSERT_TRUE(qsave::OpenAll(e, docE.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
             e.m_pDb->CommitTrans();
-            EXPECT_EQ(prompts.Count(L"bank"), 0);
+            EXPECT_EQ(prompts.Count(L"Restore your unsaved"), k.bHeldByBob ? 1 : 0);
+            if (!k.bHeldByBob)
+                EXPECT_EQ(prompts.Count(L"bank"), 0);
             e.DetachDoc();
         }
     }
