@@ -1,4 +1,5 @@
 #include "database/vkDbConnection.h"
+#include "database/vkDbDriverLog.h"
 #include "database/vkDbHandles.h"
 #include "foundation/vkLog.h"
 
@@ -628,6 +629,7 @@ std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, st
             *pError = p->m_sLastError;
         return nullptr;
     };
+    tDbKeepDriverLogsOff();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.hEnv)))
         return fail(0, nullptr, L"no ODBC environment");
     SQLSetEnvAttr(h.hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -726,6 +728,7 @@ void tDbFreeConnection(tcDbConnection* pDb) { delete pDb; }
 
 bool tDbIsConfiguredDataSource(const std::wstring& sName)
 {
+    tDbKeepDriverLogsOff();
     SQLHENV hEnv = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &hEnv)))
         return false;

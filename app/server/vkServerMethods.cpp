@@ -1187,11 +1187,27 @@ bool tcVantorServer::KeepsSearchCopy()
 
 struct tcVantorServer::tsFoldedDocument
 {
-    tcFoldedTexts texts;
+    // The copy in pieces of one part each, which a first search makes side
+    // by side: block n is block n % kPieceBlocks of piece n / kPieceBlocks.
+    static constexpr size_t kPieceBlocks = tcFoldedTexts::kDefaultPartBlocks;
+    std::vector<tcFoldedTexts> aPieces;
     // The children of every section in section order, one per block;
     // shared by the copies of one structure.
     std::shared_ptr<const std::vector<tcNode*>> pRoots;
     const std::vector<tcNode*>& Roots() const { return *pRoots; }
+
+    void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
+    {
+        std::vector<size_t> a;
+        for (size_t i = 0; i < aPieces.size(); ++i)
+        {
+            a.clear();
+            aPieces[i].Candidates(sPattern, a);
+            for (size_t n : a)
+                aOut.push_back(i * kPieceBlocks + n);
+        }
+    }
+    void Replace(size_t nBlock, tcNode* pRoot) { aPieces[nBlock / kPieceBlocks].Replace(nBlock % kPieceBlocks, pRoot); }
 };
 
 std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptTexts(tcDocument* pDoc)
@@ -1219,29 +1235,44 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
         return p;
     auto pMade = std::make_shared<tsFoldedDocument>();
     auto pRoots = std::make_shared<std::vector<tcNode*>>();
-    {
-        // As big as the copy before, which the document most likely still is.
-        std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
-        if (m_KeptTexts.pTexts && m_KeptTexts.stamp.pDoc == pDoc && m_KeptTexts.stamp.nHandle == stamp.nHandle)
-        {
-            const size_t nBlocks = m_KeptTexts.pTexts->Roots().size();
-            pMade->texts.Reserve(m_KeptTexts.pTexts->texts.GetTextBytes() + (1u << 16), nBlocks + 64);
-            pRoots->reserve(nBlocks + 64);
-        }
-    }
     tcDictionary* pDict = pDoc->GetDictionary();
     for (int s = 0; pDict && s < pDict->GetNumSections(); ++s)
     {
         tcLanguage* pLang = pDict->GetLanguage(s);
         for (unsigned i = 0; pLang && i < pLang->GetNumChildren(); ++i)
-        {
-            tcNode* pChild = pLang->GetChild(static_cast<int>(i));
-            pRoots->push_back(pChild);
-            pMade->texts.Add(pChild);
-        }
+            pRoots->push_back(pLang->GetChild(static_cast<int>(i)));
     }
+    const size_t nPieceBlocks = tsFoldedDocument::kPieceBlocks;
+    pMade->aPieces.resize((pRoots->size() + nPieceBlocks - 1) / nPieceBlocks);
+    {
+        // As big as the copy before, which the document most likely still is.
+        std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+        if (m_KeptTexts.pTexts && m_KeptTexts.stamp.pDoc == pDoc && m_KeptTexts.stamp.nHandle == stamp.nHandle)
+            for (size_t i = 0; i < pMade->aPieces.size() && i < m_KeptTexts.pTexts->aPieces.size(); ++i)
+                pMade->aPieces[i].Reserve(m_KeptTexts.pTexts->aPieces[i].GetTextBytes() + 4096, nPieceBlocks);
+    }
+    // The pieces are copied and indexed apart from each other, under the
+    // document's read lock that this call holds: the copying alone took
+    // longer than a plain search of every entry.
+    std::atomic<size_t> nNext{0};
+    auto Work = [&] {
+        for (size_t n; (n = nNext.fetch_add(1)) < pMade->aPieces.size();)
+        {
+            tcFoldedTexts& piece = pMade->aPieces[n];
+            for (size_t i = n * nPieceBlocks; i < pRoots->size() && i < (n + 1) * nPieceBlocks; ++i)
+                piece.Add((*pRoots)[i]);
+            piece.Index();
+        }
+    };
+    const size_t nThreads =
+        std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), pMade->aPieces.size()});
+    std::vector<std::thread> aThreads;
+    for (size_t t = 1; t < nThreads; ++t)
+        aThreads.emplace_back(Work);
+    Work();
+    for (std::thread& t : aThreads)
+        t.join();
     pMade->pRoots = std::move(pRoots);
-    pMade->texts.Index();
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
     m_KeptTexts.pTexts = pMade;
@@ -1294,7 +1325,7 @@ tcVantorServer::UpdatedTexts(tcDocument* pDoc, const tsEntryListStamp& stamp)
     if (nAt != pOld->Roots().size())
         return nullptr;
     auto pMade = std::make_shared<tsFoldedDocument>();
-    pMade->texts = pOld->texts;
+    pMade->aPieces = pOld->aPieces;
     pMade->pRoots = pOld->pRoots;
     for (tcEntry* pEntry : apEdited)
     {
@@ -1302,7 +1333,7 @@ tcVantorServer::UpdatedTexts(tcDocument* pDoc, const tsEntryListStamp& stamp)
         auto it = std::find(aRoots.begin(), aRoots.end(), static_cast<tcNode*>(pEntry));
         if (it == aRoots.end())
             return nullptr;
-        pMade->texts.Replace(static_cast<size_t>(it - aRoots.begin()), pEntry);
+        pMade->Replace(static_cast<size_t>(it - aRoots.begin()), pEntry);
     }
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
@@ -1511,7 +1542,7 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     if (pTexts)
     {
         std::vector<size_t> aCandidates;
-        pTexts->texts.Candidates(sQuery.c_str(), aCandidates);
+        pTexts->Candidates(sQuery.c_str(), aCandidates);
         for (size_t n : aCandidates)
             SearchChild(pTexts->Roots()[n]);
     }

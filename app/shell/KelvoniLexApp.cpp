@@ -24,6 +24,7 @@
 #include "shell/vkRegistrations.h"
 #include "shell/vkWindowGeometry.h"
 
+#include "database/vkDbDriverLog.h"
 #include "commands/vkController.h"
 #include "compare/vkCompareEngine.h"
 #include "corpus/CorpusManager.h"
@@ -550,6 +551,10 @@ bool KelvoniLexApp::OnInit()
     tCreateSettingsFile(tPlatformSettingsFile(sAppName));
     if (!g_pConfig)
         tAssert("KelvoniLexApp", __LINE__, "g_pConfig!=NULL");
+
+    // The driver-log switch changes the environment: done here, while no
+    // other thread of the program can be reading it.
+    tDbKeepDriverLogsOff();
 
     // 4
     wxSystemOptions::SetOption(L"mac.listctrl.always_use_generic", 1);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 
 namespace
 {

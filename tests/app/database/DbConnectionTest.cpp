@@ -1,10 +1,19 @@
 #include "database/vkDbConnection.h"
 #include "database/vkDbCursor.h"
+#include "database/vkDbDriverLog.h"
 
 #include "../../support/vkDbBackends.h"
+#include "../../support/vkTestProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -311,4 +320,167 @@ TEST(DbNames, UnconnectedConnectionFailsEveryStatementWithoutLosingItself)
     EXPECT_FALSE(p->ExecSql(L"SELECT 1"));
     EXPECT_FALSE(p->IsConnectionLost());
     EXPECT_FALSE(p->CommitTrans());
+}
+
+namespace
+{
+const char* const s_sDriverLogChildVar = "QUARN_DRIVER_LOG_CHILD";
+
+// The driver's log files of one process in the shared temporary folder
+// (its names end in the user's name and the process number).
+std::vector<std::string> tDriverLogsOf(pid_t nPid)
+{
+    std::vector<std::string> a;
+    const std::string sEnd = std::to_string(nPid) + ".log";
+    if (DIR* pDir = opendir("/tmp"))
+    {
+        while (const dirent* p = readdir(pDir))
+        {
+            const std::string s = p->d_name;
+            if ((s.rfind("psqlodbc_", 0) == 0 || s.rfind("mylog_", 0) == 0) && s.size() > sEnd.size() &&
+                s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
+                a.push_back("/tmp/" + s);
+        }
+        closedir(pDir);
+    }
+    return a;
+}
+
+std::string tDataSource(const tcPostgreSQLServer& s)
+{
+    return "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::to_string(s.Port()) +
+           "\nDatabase=" + s.Database() + "\n";
+}
+}
+
+TEST(DbDriverLog, TheDriversOwnSectionsGetTheirLogsSwitchedOff)
+{
+    const struct
+    {
+        const char* sIn;
+        const char* sOut; // empty: nothing to change
+    } aCases[] = {
+        {"[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nDebug=0\nCommLog=1\n",
+         "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nDebug=0\nCommLog=0\n"},
+        // Both builds, any case and spacing; other sections as they were.
+        {"[ODBC]\nTrace=Yes\n\n[ postgresql ansi ]\n  commlog = 2\nDEBUG=1\n[MariaDB]\nCommLog=1\n",
+         "[ODBC]\nTrace=Yes\n\n[ postgresql ansi ]\ncommlog=0\nDEBUG=0\n[MariaDB]\nCommLog=1\n"},
+        // The section name is what counts, not the driver library.
+        {"[MyPostgres]\nDriver=psqlodbcw.so\nCommLog=1\n", ""},
+        {"[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nCommLog=0\nDebug=\n", ""},
+        {"[PostgreSQL Unicode]\n;CommLog=1\n#Debug=1\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(tDbDriverListWithoutLogs(c.sIn), c.sOut) << c.sIn;
+}
+
+TEST(DbDriverLog, TheNameBelowTheSystemFolderReachesThePrivateFile)
+{
+    const std::string sDir = MakeTempDir("drivers");
+    WriteFile(sDir + "/odbcinst.ini", "x");
+    ASSERT_EQ(mkdir((sDir + "/etc").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((sDir + "/etc").c_str(), (sDir + "/link").c_str()), 0);
+    char sReal[PATH_MAX];
+    ASSERT_TRUE(realpath((sDir + "/odbcinst.ini").c_str(), sReal));
+    // unixODBC joins the folder and the name with a slash.
+    for (const std::string& sFolder : {std::string("/etc"), std::string("/"), sDir + "/etc", sDir + "/link"})
+    {
+        const std::string sName = tDbNameBelowFolder(sFolder, sDir + "/odbcinst.ini");
+        ASSERT_FALSE(sName.empty()) << sFolder;
+        EXPECT_NE(sName[0], '/') << sName;
+        char sGot[PATH_MAX];
+        ASSERT_TRUE(realpath((sFolder + "/" + sName).c_str(), sGot)) << sFolder << " " << sName;
+        EXPECT_STREQ(sGot, sReal) << sFolder;
+    }
+    EXPECT_EQ(tDbNameBelowFolder(sDir + "/missing", sDir + "/odbcinst.ini"), "");
+    EXPECT_EQ(tDbNameBelowFolder("etc", sDir + "/odbcinst.ini"), "");
+    EXPECT_EQ(tDbNameBelowFolder("/etc", "odbcinst.ini"), "");
+}
+
+// The system's entry of the driver switches both its logs on, as Debian's
+// entry does for CommLog. A fresh process (unixODBC reads where its files
+// are once) connects by a connection string and by a system data source and
+// lists the data sources; afterwards no log of it is in the temporary folder.
+TEST(DbDriverLog, TheSystemsDriverEntryWritesNoLogIntoTheTemporaryFolder)
+{
+    std::string sWhy;
+    tcPostgreSQLServer* pServer = SharedPostgreSQL(&sWhy);
+    if (!pServer)
+        GTEST_SKIP() << "PostgreSQL server not available: " << sWhy;
+    const std::string sUnicode = OdbcDriverPath("psqlodbcw.so"), sAnsi = OdbcDriverPath("psqlodbca.so");
+    if (sUnicode.empty())
+        GTEST_SKIP() << "the PostgreSQL ODBC driver is not installed (Debian package odbc-postgresql)";
+    const std::string sSystem = MakeTempDir("odbcsystem");
+    const std::string sDrivers = "[ODBC]\nTrace=No\n\n[PostgreSQL ANSI]\nDriver=" + sAnsi +
+                                 "\nDebug=1\nCommLog=1\n\n[PostgreSQL Unicode]\nDriver=" + sUnicode +
+                                 "\nDebug=1\nCommLog=1\nUsageCount=1\n";
+    WriteFile(sSystem + "/odbcinst.ini", sDrivers);
+    WriteFile(sSystem + "/odbc.ini", "[SystemPg]\n" + tDataSource(*pServer));
+    WriteFile(sSystem + "/user.ini", "[UserPg]\n" + tDataSource(*pServer));
+
+    std::string sOutput;
+    int nExit;
+    {
+        tcEnvGuard sys("ODBCSYSINI", sSystem.c_str());
+        tcEnvGuard user("ODBCINI", (sSystem + "/user.ini").c_str());
+        tcEnvGuard name("ODBCINSTINI", nullptr);
+        tcEnvGuard child(s_sDriverLogChildVar, ("DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=" +
+                                                std::to_string(pServer->Port()) + ";Database=" + pServer->Database())
+                                                   .c_str());
+        tcEnvGuard shards("GTEST_TOTAL_SHARDS", nullptr);
+        tcEnvGuard shard("GTEST_SHARD_INDEX", nullptr);
+        tcEnvGuard status("GTEST_SHARD_STATUS_FILE", nullptr);
+        nExit = RunProgram({"/proc/self/exe", "--gtest_filter=DbDriverLogChild.*"}, "", &sOutput);
+    }
+    EXPECT_EQ(nExit, 0) << sOutput;
+    EXPECT_NE(sOutput.find("[  PASSED  ] 1 test"), std::string::npos) << sOutput;
+    const size_t nAt = sOutput.find(s_sDriverLogChildVar);
+    ASSERT_NE(nAt, std::string::npos) << sOutput;
+    const pid_t nChild = static_cast<pid_t>(std::atol(sOutput.c_str() + nAt + std::strlen(s_sDriverLogChildVar) + 1));
+    ASSERT_GT(nChild, 0) << sOutput;
+    const std::vector<std::string> aLogs = tDriverLogsOf(nChild);
+    for (const std::string& s : aLogs)
+    {
+        ADD_FAILURE() << s << ": " << ReadFile(s);
+        unlink(s.c_str());
+    }
+    EXPECT_EQ(ReadFile(sSystem + "/odbcinst.ini"), sDrivers) << "the system's list is never written";
+}
+
+TEST(DbDriverLogChild, ConnectsThroughTheSystemsDriverEntry)
+{
+    const char* sConnection = std::getenv(s_sDriverLogChildVar);
+    if (!sConnection)
+        GTEST_SKIP() << "only run by the driver log's test";
+    std::printf("%s %d\n", s_sDriverLogChildVar, static_cast<int>(getpid()));
+    // Listed before any connection, as the open dialog asks first.
+    EXPECT_TRUE(tDbIsConfiguredDataSource(L"SystemPg"));
+    EXPECT_TRUE(tDbIsConfiguredDataSource(L"UserPg"));
+    tsDbConnectInfo byString;
+    byString.sConnectionString = tcOdbcTestConfig::Wide(sConnection);
+    tsDbConnectInfo bySource;
+    bySource.sDataSource = L"SystemPg";
+    for (tsDbConnectInfo* p : {&byString, &bySource, &byString})
+    {
+        p->sUser = L"quarn";
+        p->sPassword = L"quarn-test";
+        std::wstring sError;
+        std::unique_ptr<tcDbConnection> pDb = tDbGetConnection(*p, &sError);
+        ASSERT_TRUE(pDb) << Narrow(sError);
+        EXPECT_TRUE(pDb->ExecSql(L"SELECT 1"));
+    }
+    EXPECT_EQ(tDriverLogsOf(getpid()), std::vector<std::string>());
+    // The copy the driver reads is the user's alone.
+    const char* sData = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(sData);
+    const std::string sFolder = std::string(sData) + "/wqTerm";
+    struct stat st;
+    ASSERT_EQ(stat(sFolder.c_str(), &st), 0) << sFolder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((sFolder + "/odbcinst.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string sCopy = ReadFile(sFolder + "/odbcinst.ini");
+    EXPECT_NE(sCopy.find("[PostgreSQL Unicode]"), std::string::npos) << sCopy;
+    EXPECT_EQ(sCopy.find("CommLog=1"), std::string::npos) << sCopy;
 }

@@ -520,4 +520,9 @@ TEST_F(ServedEdits, TheIndexedCopyAnswersAsTheWalkAfterEditsGiveAndTakePatterns)
         ASSERT_EQ(1 + (i - 2048 + 1) / 2, Count(sQuebec)) << i;
     }
     Expect("seventy edits of one part");
+    // On both sides of a border between two pieces of the copy, which the
+    // first search makes apart.
+    Edit(4095, "qu\xC3\xA9" "bec 4095");
+    Edit(4096, "qu\xC3\xA9" "bec 4096");
+    Expect("edits on both sides of a border");
 }
