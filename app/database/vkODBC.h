@@ -292,7 +292,9 @@ public:
     std::wstring LockedMessage(const std::wstring& sWhat);
     // The question about an earlier session of this user that never
     // ended: what it held, where its unsaved entries are, and whether its
-    // check-outs stay (the default) or go back.
+    // check-outs stay (the default) or go back; then whether its copies of
+    // entries others saved since are restored, given up, or offered again
+    // at the next start (the default).
     // aSessionIDs are the ended sessions; kept check-outs move to this one.
     // bEndedNormally: every one of them ended normally, leaving copies that
     // nobody saved or gave up.
