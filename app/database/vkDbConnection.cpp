@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -531,6 +532,90 @@ std::set<std::pair<int, unsigned long long>> tOpenSockets()
 // The bound that passed last, for the message of the outage it began; 0
 // when the outage has another cause.
 std::atomic<long long> g_nBoundPassedS{0};
+
+// How long a log-on waits for the server's answer.
+constexpr int kLogOnSeconds = 10;
+
+// The value of a key of a connection string (the key lower case), without
+// its braces; empty when the string has none.
+std::wstring tConnectionValue(const std::wstring& sConnection, const std::wstring& sKey)
+{
+    const std::wstring sLower = tLower(sConnection);
+    for (size_t n = sLower.find(sKey); n != std::wstring::npos; n = sLower.find(sKey, n + 1))
+    {
+        size_t k = n + sKey.size();
+        while (k < sLower.size() && sLower[k] == L' ')
+            ++k;
+        if ((n && sLower[n - 1] != L';' && sLower[n - 1] != L' ') || k >= sLower.size() || sLower[k] != L'=')
+            continue;
+        const bool bBraced = k + 1 < sLower.size() && sLower[k + 1] == L'{';
+        const size_t nStart = k + (bBraced ? 2 : 1);
+        const size_t nEnd = sLower.find(bBraced ? L'}' : L';', nStart);
+        return sConnection.substr(nStart, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - nStart);
+    }
+    return std::wstring();
+}
+
+// Whether the driver, given by name or by its library's path, is MariaDB's
+// connector: the name says so, or the installed driver of that name has
+// the connector's library.
+bool tIsMariaDBDriver(SQLHENV hEnv, const std::wstring& sDriver)
+{
+    auto fNames = [](const std::wstring& s) {
+        const std::wstring sLower = tLower(s);
+        return tHas(sLower, L"mariadb") || tHas(sLower, L"maodbc");
+    };
+    // A library's path says it alone.
+    if (sDriver.empty() || fNames(sDriver) || tHas(sDriver, L"/"))
+        return !sDriver.empty() && fNames(sDriver);
+    SQLCHAR sName[256];
+    // Two zeros stay at the end, whatever the driver manager writes.
+    SQLCHAR sAttributes[2048] = {};
+    SQLSMALLINT nName = 0, nAttributes = 0;
+    SQLUSMALLINT nDirection = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDriversA(hEnv, nDirection, sName, sizeof sName, &nName, sAttributes,
+                                     sizeof sAttributes - 2, &nAttributes)))
+    {
+        nDirection = SQL_FETCH_NEXT;
+        const char* p = reinterpret_cast<const char*>(sName);
+        if (tLower(tDbFromUTF8(p, strnlen(p, sizeof sName))) != tLower(sDriver))
+            continue;
+        // The attributes are key=value texts, each ended by a zero.
+        for (const char* a = reinterpret_cast<const char*>(sAttributes); *a; a += strlen(a) + 1)
+            if (strncasecmp(a, "driver=", 7) == 0 && fNames(tDbFromUTF8(a + 7, strlen(a + 7))))
+                return true;
+        return false;
+    }
+    return false;
+}
+
+// Whether the driver manager knows a data source of that name; its driver
+// as the manager names it in *pDriver.
+bool tFindDataSource(SQLHENV hEnv, const std::wstring& sDataSource, std::wstring* pDriver)
+{
+    SQLCHAR sDsn[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR sDriver[512];
+    SQLSMALLINT n1 = 0, n2 = 0;
+    SQLUSMALLINT nDirection = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDataSourcesA(hEnv, nDirection, sDsn, sizeof sDsn, &n1, sDriver, sizeof sDriver, &n2)))
+    {
+        nDirection = SQL_FETCH_NEXT;
+        const char* p = reinterpret_cast<const char*>(sDsn);
+        if (tDbFromUTF8(p, strnlen(p, sizeof sDsn)) != sDataSource)
+            continue;
+        const char* d = reinterpret_cast<const char*>(sDriver);
+        if (pDriver)
+            *pDriver = tDbFromUTF8(d, strnlen(d, sizeof sDriver));
+        return true;
+    }
+    return false;
+}
+
+std::wstring tDataSourceDriver(SQLHENV hEnv, const std::wstring& sDataSource)
+{
+    std::wstring s;
+    return tFindDataSource(hEnv, sDataSource, &s) ? s : std::wstring();
+}
 }
 
 std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, std::wstring* pError)
@@ -550,16 +635,38 @@ std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, st
     SQLSetEnvAttr(h.hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h.hEnv, &h.hDbc)))
         return fail(SQL_HANDLE_ENV, h.hEnv, L"no ODBC connection handle");
-    SQLSetConnectAttr(h.hDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
+    SQLSetConnectAttr(h.hDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLogOnSeconds), 0);
+    // MariaDB's connector takes no log-on time-out from ODBC: without its
+    // own option it waits for the server's greeting without end, and a
+    // stopped server's kernel accepts the connection. A data source of that
+    // driver is then opened by its name with the option.
+    std::wstring sString = info.sConnectionString;
+    bool bMariaDB = false;
+    if (!sString.empty())
+    {
+        std::wstring sDriver = tConnectionValue(sString, L"driver");
+        if (sDriver.empty())
+            sDriver = tDataSourceDriver(h.hEnv, tConnectionValue(sString, L"dsn"));
+        bMariaDB = tIsMariaDBDriver(h.hEnv, sDriver);
+    }
+    else if (tIsMariaDBDriver(h.hEnv, tDataSourceDriver(h.hEnv, info.sDataSource)))
+    {
+        bMariaDB = true;
+        sString = L"DSN=" + info.sDataSource;
+    }
+    if (bMariaDB && tConnectionValue(sString, L"conn_timeout").empty())
+        sString += (sString.back() == L';' ? L"" : L";") + std::wstring(L"CONN_TIMEOUT=") +
+                   std::to_wstring(kLogOnSeconds);
 
     SQLRETURN r;
     // The one socket the driver opens is the connection's; with others
     // opened meanwhile by other threads it is not told apart, and none is
     // taken. An embedded file opens none.
     const auto aSocketsBefore = tOpenSockets();
-    if (!info.sConnectionString.empty())
+    if (!sString.empty())
     {
-        std::wstring s = tDbWithoutDriverLog(info.sConnectionString);
+        std::wstring s = tDbWithoutDriverLog(sString);
+        std::fill(sString.begin(), sString.end(), L'D');
         // Values with ; or braces go inside braces, closing braces doubled.
         auto attr = [&s](const wchar_t* sKey, const std::wstring& sValue) {
             if (sValue.empty())
@@ -626,17 +733,7 @@ bool tDbIsConfiguredDataSource(const std::wstring& sName)
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &hEnv)))
         return false;
     SQLSetEnvAttr(hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    bool bFound = false;
-    SQLUSMALLINT nDirection = SQL_FETCH_FIRST;
-    SQLCHAR sDsn[SQL_MAX_DSN_LENGTH + 1];
-    SQLCHAR sDescription[512];
-    SQLSMALLINT n1 = 0, n2 = 0;
-    while (!bFound && SQL_SUCCEEDED(SQLDataSourcesA(hEnv, nDirection, sDsn, sizeof sDsn, &n1, sDescription,
-                                                   sizeof sDescription, &n2)))
-    {
-        nDirection = SQL_FETCH_NEXT;
-        bFound = tDbFromUTF8(reinterpret_cast<const char*>(sDsn), strnlen(reinterpret_cast<const char*>(sDsn), sizeof sDsn)) == sName;
-    }
+    const bool bFound = tFindDataSource(hEnv, sName, nullptr);
     SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
     return bFound;
 }
@@ -1062,6 +1159,12 @@ tcAnswerWatcher& tWatcher()
     static tcAnswerWatcher* s_p = new tcAnswerWatcher();
     return *s_p;
 }
+}
+
+void tcDbConnection::ShutSocket() const
+{
+    if (m_nSocketFd >= 0 && m_nSocketInode && tSocketInode(m_nSocketFd) == m_nSocketInode)
+        shutdown(m_nSocketFd, SHUT_RDWR);
 }
 
 void tcDbAnswerBound::Arm(const tcDbConnection* pDb)

@@ -256,6 +256,10 @@ public:
     // embedded file or when it was not told apart from others.
     int SocketFd() const { return m_nSocketFd; }
     unsigned long long SocketInode() const { return m_nSocketInode; }
+    // Shuts the socket while it is still the connection's, so that freeing
+    // the connection waits for no answer of a server that may have
+    // stopped; the server rolls back what was open when it sees the end.
+    void ShutSocket() const;
     // Reads the diagnostics of a failed call on the handle (type as ODBC's
     // SQL_HANDLE_ values), sets or clears the lost flag and the error text.
     void NoteFailure(short nHandleType, void* pHandle, const wchar_t* sWhat);

@@ -292,7 +292,9 @@ public:
     std::wstring LockedMessage(const std::wstring& sWhat);
     // The question about an earlier session of this user that never
     // ended: what it held, where its unsaved entries are, and whether its
-    // check-outs stay (the default) or go back.
+    // check-outs stay (the default) or go back; then whether its copies of
+    // entries others saved since are restored, given up, or offered again
+    // at the next start (the default).
     // aSessionIDs are the ended sessions; kept check-outs move to this one.
     // bEndedNormally: every one of them ended normally, leaving copies that
     // nobody saved or gave up.
@@ -301,6 +303,9 @@ public:
     // The unsaved versions of kept check-outs, restored once the entries
     // are loaded.
     std::vector<wxString> m_aRecoveryFiles;
+    // Unsaved versions of entries others saved since, which the user chose
+    // to take back: checked out and restored with them.
+    std::vector<wxString> m_aTakenRecoveryFiles;
     // Entries whose unsaved versions came back from an earlier session's
     // copies; a run without a user keeps those copies at its end.
     std::set<unsigned> m_setRestoredEntries;

@@ -194,6 +194,13 @@ bool tcODBC::Reconnect()
 {
     tcDebugInfo di("Reconnect");
     vkLog(L"Attempting to re-open ODBC Datasource:%s", tLoggableSource(m_sDataSourceName.ToStdWstring()).c_str());
+    // The old connections end without waiting for a server that may not
+    // answer.
+    for (const tcDbConnection* p : {m_pDb, m_pIDDb, m_pBeatDb})
+        if (p)
+            p->ShutSocket();
+    for (const tcDbConnection* p : m_apWorkerDb)
+        p->ShutSocket();
     ODBC_Destroy();
     // They name the connections just freed.
     tDbTableForgetTransactions();

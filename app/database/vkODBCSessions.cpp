@@ -147,6 +147,15 @@ tsDbParam tSessionInt(int n)
     return p;
 }
 
+// Removes a recovery copy: its XML and the node stream beside it.
+void tRemoveRecoveryCopy(const wxString& sFile)
+{
+    wxRemoveFile(sFile);
+    const wxString sNodes = wxFileName(sFile).GetPathWithSep() + wxFileName(sFile).GetName() + L".node";
+    if (wxFileExists(sNodes))
+        wxRemoveFile(sNodes);
+}
+
 wxDateTime tSessionTime(tcDbConnection* pDb, int nColumn)
 {
     tsDbTimestamp ts;
@@ -718,9 +727,9 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
 
     // Entries whose unsaved versions were kept but whose check-outs are no
     // longer the session's: another program took them over meanwhile.
-    std::wstring sTaken;
+    std::wstring sTaken, sTakenNames;
     int nTaken = 0;
-    wxArrayString aKept;
+    wxArrayString aKept, aTakenFiles;
     for (const wxString& f : aFiles)
     {
         long nID = 0;
@@ -741,13 +750,11 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
         if (!bHeldByAnyone && ReadEntrySavedBy(static_cast<unsigned>(nID)) == static_cast<unsigned>(nMe))
         {
             vkLog(L"Sessions: %s is older than this user's own save of the entry; removed", f.wc_str());
-            wxRemoveFile(f);
-            const wxString sNodes = wxFileName(f).GetPathWithSep() + sBase + L".node";
-            if (wxFileExists(sNodes))
-                wxRemoveFile(sNodes);
+            tRemoveRecoveryCopy(f);
             continue;
         }
         aKept.push_back(f);
+        aTakenFiles.push_back(f);
         std::wstring sName, sHolder = UserNameFor(ReadEntrySavedBy(static_cast<unsigned>(nID))) + L", who has saved "
                                                                                                   L"it since";
         if (m_pEntriesTable)
@@ -763,10 +770,32 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
                           if (m_pDb->GetDataInt(1, n))
                               sHolder = UserNameFor(static_cast<unsigned>(n));
                       });
-        sTaken += (nTaken++ ? L", \"" : L"\"") + (sName.empty() ? L"#" + std::to_wstring(nID) : sName) + L"\" by " +
-                  sHolder;
+        const std::wstring sQuoted = L"\"" + (sName.empty() ? L"#" + std::to_wstring(nID) : sName) + L"\"";
+        sTakenNames += (nTaken ? L", " : L"") + sQuoted;
+        sTaken += (nTaken++ ? L", " : L"") + sQuoted + L" by " + sHolder;
     }
     aFiles = aKept;
+    // Until the user answers for them, the copies of entries taken over
+    // stay where they are and are offered again at every start.
+    const std::wstring sTakenQuestion =
+        nTaken == 0 ? std::wstring()
+                    : L"Restore your unsaved " + std::wstring(nTaken == 1 ? L"version of " : L"versions of ") +
+                          sTakenNames +
+                          L" into the document? Yes: the entry is checked out to you and shows your version as an "
+                          L"unsaved change, which a save stores over the version saved since. No: your version is "
+                          L"given up and its file removed. Cancel: you are asked again at your next start.";
+    auto fAnswerTaken = [&](int nAnswer) {
+        if (nAnswer == wxYES)
+            m_aTakenRecoveryFiles.assign(aTakenFiles.begin(), aTakenFiles.end());
+        else if (nAnswer == wxNO)
+            for (const wxString& f : aTakenFiles)
+            {
+                tRemoveRecoveryCopy(f);
+                vkLog(L"Sessions: %s, of an entry saved by another since, was given up; removed", f.wc_str());
+            }
+        else
+            vkLog(L"Sessions: the copies of %d entries saved by others since stay for the next start", nTaken);
+    };
 
     std::wstring sText =
         bEndedNormally
@@ -792,18 +821,44 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
           static_cast<int>(aFiles.size()));
     // A batch run's user reads its standard error, not its log.
     const bool bBatch = tPromptNoUserInteraction();
+    const wchar_t* sTakenKept =
+        nTaken ? L"\n\nNo user to answer: the unsaved versions of the entries saved by others since stay in their "
+                 L"files and are offered again at the next start."
+               : L"";
     if (aHeld.empty())
     {
         if (bBatch)
-            vkLogVisibleWarning(L"%s", sText.c_str());
-        tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
+            vkLogVisibleWarning(L"%s%s", sText.c_str(), sTakenKept);
+        if (!nTaken)
+        {
+            tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
+            return;
+        }
+        // Without a user the answer is Cancel: nothing is given up.
+        fAnswerTaken(bBatch ? wxCANCEL
+                            : tPromptMessageBox(sText + L"\n\n" + sTakenQuestion, L"Warning",
+                                                wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING, wxCANCEL));
         return;
     }
+    // The held entries' question comes first; the copies of the entries
+    // taken over are asked about after it.
+    auto fAskTaken = [&]() {
+        if (!nTaken)
+            return;
+        fAnswerTaken(bBatch ? wxCANCEL
+                            : tPromptMessageBox(L"Your previous session also kept unsaved changes to " +
+                                                    std::wstring(nTaken == 1 ? L"an entry" : L"entries") +
+                                                    L" that other users have saved since.\n\n" + sTakenQuestion,
+                                                L"Warning", wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING,
+                                                wxCANCEL));
+    };
     if (bBatch)
-        vkLogVisibleWarning(L"%s%s", sText.c_str(),
-                            aFiles.empty() ? L"\n\nNo user to answer: the entries stay checked out to this run."
-                                           : L"\n\nNo user to answer: the entries stay checked out to this run and "
-                                             L"get their unsaved changes back from the files.");
+        vkLogVisibleWarning(L"%s%s%s", sText.c_str(),
+                            aFiles.size() == aTakenFiles.size()
+                                ? L"\n\nNo user to answer: the entries stay checked out to this run."
+                                : L"\n\nNo user to answer: the entries stay checked out to this run and "
+                                  L"get their unsaved changes back from the files.",
+                            sTakenKept);
     sText += L"\n\nKeep these entries checked out to you? Choose No to give them back to the other users.";
     if (!aFiles.empty())
         sText += L" Kept entries get their unsaved changes back from the files; with No the unsaved changes are "
@@ -818,6 +873,7 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
         {
             m_pCheckoutsTable->EndAtomicTransaction(false);
             m_aRecoveryFiles.assign(aFiles.begin(), aFiles.end());
+            fAskTaken();
             return;
         }
         std::vector<tsDbParam> aParams = {tSessionInt(m_nSessionID)};
@@ -849,10 +905,7 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
                 if (!sBase.Mid(6).BeforeFirst(L'_').ToLong(&nID) ||
                     std::find(aHeld.begin(), aHeld.end(), static_cast<int>(nID)) == aHeld.end())
                     continue;
-                wxRemoveFile(f);
-                const wxString sNodes = wxFileName(f).GetPathWithSep() + sBase + L".node";
-                if (wxFileExists(sNodes))
-                    wxRemoveFile(sNodes);
+                tRemoveRecoveryCopy(f);
                 vkLog(L"Sessions: %s was given up with its check-out; removed", f.wc_str());
             }
         }
@@ -860,6 +913,7 @@ void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDate
     else
         vkLogVisibleWarning(L"%s", bKeep ? L"The check-outs of your previous session could not be kept."
                                          : L"The check-outs of your previous session could not be given back.");
+    fAskTaken();
 }
 
 void tcODBC::TakeRestoredEntry(tcEntry* pEntry, tcEntry* pRead)
@@ -886,12 +940,40 @@ void tcODBC::TakeRestoredEntry(tcEntry* pEntry, tcEntry* pRead)
 
 int tcODBC::RestoreRecoveryFiles()
 {
-    std::vector<wxString> aFiles;
+    std::vector<wxString> aFiles, aTakenBack;
     aFiles.swap(m_aRecoveryFiles);
+    aTakenBack.swap(m_aTakenRecoveryFiles);
     tcDocument* pDoc = GetDoc();
-    if (!pDoc || aFiles.empty())
+    if (!pDoc || (aFiles.empty() && aTakenBack.empty()))
         return 0;
     tcDebugInfo di("RestoreRecoveryFiles");
+    // Copies of entries others saved since, which the user takes back: the
+    // entry is checked out first, showing what is stored, and the copy
+    // then goes in as below. One held by another now stays for the next
+    // start.
+    for (const wxString& sFile : aTakenBack)
+    {
+        unsigned long nID = 0;
+        if (!wxFileName(sFile).GetName().Mid(6).ToULong(&nID))
+            continue;
+        tcEntry* pEntry = FindSectionEntry(static_cast<unsigned>(nID));
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        if (pEntry && RequestCheckout(pEntry, status, eChanged))
+        {
+            if (std::find(aFiles.begin(), aFiles.end(), sFile) == aFiles.end())
+                aFiles.push_back(sFile);
+            continue;
+        }
+        const std::wstring sHolder = status.m_nStatus == CHECKOUT_CHECKEDOUT ? UserNameFor(status.m_nUserID) : L"";
+        vkLogVisibleWarning(L"Your unsaved version of the entry [%s] could not be restored: %s. It stays in %s and "
+                            L"is offered again at your next start.",
+                            pEntry && pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"",
+                            !pEntry ? L"the entry is no longer in the document"
+                            : sHolder.empty() ? L"the entry could not be checked out"
+                                              : (sHolder + L" holds it checked out").c_str(),
+                            sFile.wc_str());
+    }
     tcODBCPollLock lock(pDoc);
     int nRestored = 0;
     std::vector<std::pair<unsigned, wxString>> aTaken;

@@ -397,6 +397,122 @@ TEST_P(StoppedServer, ACheckoutWaitsNoLongerThanTheBoundSaysSoAndGoesOnWithTheSe
     EXPECT_EQ(sStored, L"bank kept");
 }
 
+// The reconnect loop's attempt to a stopped server: the kernel accepts the
+// connection, and only a bound of the log-on ends the wait for the server's
+// greeting. The loop says the outage, keeps the unsaved edit in the
+// recovery folder and goes on trying until the server answers again.
+TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    if (!BackendConnectInfo(GetParam(), t.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_TRUE(pBank);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.a.RequestCheckout(pBank, status, eChanged));
+    t.Quiet();
+    pBank->SetLemmaSign(L"bank kept");
+    pBank->SetChanged(true, false);
+    const std::wstring sCopy =
+        t.a.SessionRecoveryFolder(t.a.m_nSessionID) + L"/entry_" + std::to_wstring(pBank->GetID()) + L".xml";
+    if (wxFileExists(sCopy))
+        wxRemoveFile(sCopy);
+
+    const pid_t nMain = tServerMainProcess(GetParam());
+    ASSERT_GT(nMain, 0);
+    tResetDbOutageSaid();
+    // The log-on bound is 10 s: the first attempt has ended and the loop
+    // has said so well before the server goes on.
+    constexpr auto kStopped = std::chrono::seconds(14);
+    bool bBack = false;
+    std::atomic<bool> bCopyKept{false};
+    long long nMs = 0;
+    const std::string sOut = tCaptureLog([&] {
+        tcStoppedServer stopped(nMain);
+        std::thread resumer([&] {
+            std::this_thread::sleep_for(kStopped);
+            bCopyKept = wxFileExists(sCopy);
+            stopped.GoOn();
+        });
+        const auto tStart = std::chrono::steady_clock::now();
+        bBack = ODBC_HANDLE_RECONNECT(&t.a);
+        nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+        resumer.join();
+    });
+    EXPECT_TRUE(bBack) << "reconnected once the server goes on";
+    EXPECT_TRUE(bCopyKept) << "the outage was said while the server was stopped: " << sOut.substr(0, 2000);
+    EXPECT_LT(nMs, std::chrono::duration_cast<std::chrono::milliseconds>(kStopped).count() + 12000);
+    const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+    EXPECT_EQ(std::count_if(aSaid.begin(), aSaid.end(),
+                            [](const std::string& s) { return s.find("trying to reconnect") != std::string::npos; }),
+              1)
+        << sOut.substr(0, 2000);
+    EXPECT_EQ(std::count_if(aSaid.begin(), aSaid.end(),
+                            [](const std::string& s) { return s.find("is back after") != std::string::npos; }),
+              1)
+        << sOut.substr(0, 2000);
+    EXPECT_TRUE(pBank->HasChanged()) << "the edit is held through the outage";
+    t.Quiet();
+}
+
+// A log-on to a stopped MariaDB server ends within the log-on bound however
+// the connection names the connector: by a data source, or by a driver
+// whose name does not say MariaDB.
+TEST(Checkouts, ALogOnToAStoppedMariaDBEndsWithinTheBoundByADataSourceOrAnyDriverName)
+{
+    tsDbConnectInfo info;
+    std::string sWhy;
+    if (!BackendConnectInfo(BACKEND_MARIADB, info, &sWhy))
+        GTEST_SKIP() << "MariaDB not available: " << sWhy;
+    const std::string sLibrary = OdbcDriverPath("libmaodbc.so");
+    ASSERT_FALSE(sLibrary.empty());
+    {
+        std::ifstream in(OdbcConfig().Dir() + "/odbcinst.ini");
+        std::stringstream s;
+        s << in.rdbuf();
+        if (s.str().find("[TermServerDriver]") == std::string::npos)
+            WriteFile(OdbcConfig().Dir() + "/odbcinst.ini", s.str() + "[TermServerDriver]\nDriver=" + sLibrary + "\n\n");
+    }
+    const int nPort = SharedMariaDB(nullptr)->Port();
+    OdbcConfig().AddDataSource("StoppedTerms", "Driver=QuarnMariaDB\nServer=127.0.0.1\nPort=" + std::to_string(nPort) +
+                                                   "\nDatabase=quarn\n");
+    tsDbConnectInfo byName = info;
+    byName.sConnectionString = L"DRIVER=TermServerDriver;Server=127.0.0.1;Port=" + std::to_wstring(nPort) +
+                               L";Database=quarn";
+    tsDbConnectInfo bySource = info;
+    bySource.sConnectionString.clear();
+    bySource.sDataSource = L"StoppedTerms";
+    const pid_t nMain = tServerMainProcess(BACKEND_MARIADB);
+    ASSERT_GT(nMain, 0);
+    for (const tsDbConnectInfo* p : {&byName, &bySource})
+    {
+        SCOPED_TRACE(p == &byName ? "driver name" : "data source");
+        std::wstring sError;
+        ASSERT_TRUE(tDbGetConnection(*p, &sError)) << "connects while the server runs: " << Narrow(sError);
+        tcStoppedServer stopped(nMain);
+        // Goes on at the latest well after the bound, so that a wait
+        // without one ends too.
+        std::atomic<bool> bDone{false};
+        std::thread resumer([&] {
+            for (int i = 0; i < 250 && !bDone; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stopped.GoOn();
+        });
+        const auto tStart = std::chrono::steady_clock::now();
+        const bool bConnected = tDbGetConnection(*p, &sError) != nullptr;
+        const long long nMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+        bDone = true;
+        resumer.join();
+        EXPECT_FALSE(bConnected);
+        EXPECT_LT(nMs, 13000) << "the log-on bound is 10 s";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoppedServer, ::testing::Values(BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          tBackendLabel);
 

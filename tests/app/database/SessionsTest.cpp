@@ -747,6 +747,23 @@ int tDieHoldingUnsaved(tsTwoInstances& t, const std::vector<tcEntry*>& aEntries,
     const int nDead = t.a.m_nSessionID;
     return bBeat && t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}) ? nDead : 0;
 }
+
+// Bob took the entry over, saved it as "bank of bob" and gave it back.
+bool tBobSavedItTakenOver(tsTwoInstances& t, unsigned nID)
+{
+    return t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nID)}) &&
+           t.TouchEntry(nID, L"bank of bob", 0, 0, t.Later()) &&
+           t.Sql(L"UPDATE $entries SET entry_saved_by = ? WHERE node_id = ?",
+                 {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), static_cast<int>(nID)});
+}
+
+// The recovery copies of the entry below the folder.
+size_t tRecoveryCopies(const std::string& sHome, unsigned nID)
+{
+    wxArrayString a;
+    wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_" + std::to_wstring(nID) + L"*.xml");
+    return a.size();
+}
 }
 
 // Ann's program dies with an unsaved change kept by its heartbeat. Her next
@@ -1883,21 +1900,18 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
                                  }),
               0);
     t.a.m_nSessionID = 0;
-    // Bob took the bank over, saved it and gave it back.
-    ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts WHERE node_id = ?", {static_cast<int>(nBank)}));
-    ASSERT_TRUE(t.TouchEntry(nBank, L"bank of bob", 0, 0, t.Later()));
-    ASSERT_TRUE(t.Sql(L"UPDATE $entries SET entry_saved_by = ? WHERE node_id = ?",
-                      {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), static_cast<int>(nBank)}));
-    auto fBankFiles = [&]() {
-        wxArrayString a;
-        wxDir::GetAllFiles(wxString::FromUTF8(sHome), &a, L"entry_" + std::to_wstring(nBank) + L"*.xml");
-        return a.size();
-    };
+    ASSERT_TRUE(tBobSavedItTakenOver(t, nBank));
+    auto fBankFiles = [&]() { return tRecoveryCopies(sHome, nBank); };
     ASSERT_EQ(fBankFiles(), 1u);
 
     tcTestDocument docC;
     tcClockedODBC c;
     tcPollPromptRecorder prompts(wxYES);
+    // She keeps what she held and leaves the copy of the bank for later.
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        prompts.aTexts.push_back(sText);
+        return sText.find(L"Restore your unsaved") != std::wstring::npos ? wxCANCEL : wxYES;
+    });
     ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
     c.m_pDb->CommitTrans();
     std::wstring sAll;
@@ -1908,6 +1922,151 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
     EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
     EXPECT_EQ(fBankFiles(), 1u) << "her copy of the bank stays";
     c.DetachDoc();
+}
+
+// Ann's program dies holding the bank unsaved; Bob takes it over and saves
+// it. Her next start, a run without a user, says so naming Bob and keeps
+// her copy; the start after that asks again, and her answer decides: Yes
+// puts her version into the entry, checked out to her, and her save stores
+// it over Bob's; No gives it up, and the next start asks nothing. Yes while
+// Bob holds the entry again restores nothing: said, naming Bob, and her copy
+// stays for the start after.
+TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnswers)
+{
+    struct tsCase
+    {
+        const char* sLabel;
+        int nAnswer;
+        bool bHeldByBob;
+    };
+    for (const tsCase& k : {tsCase{"restored", wxYES, false}, tsCase{"discarded", wxNO, false},
+                            tsCase{"held by Bob again", wxYES, true}})
+    {
+        SCOPED_TRACE(k.sLabel);
+        const int nAnswer = k.nAnswer;
+        std::string sHome = MakeTempDir("sessions-taken-offered");
+        tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+        tsTwoInstances t;
+        std::string sWhy;
+        {
+            tcNoUserInteraction noUser;
+            ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+        }
+        tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+        ASSERT_TRUE(pBank);
+        const unsigned nBank = pBank->GetID();
+        ASSERT_GT(tDieHoldingUnsaved(t, {pBank},
+                                     [&] {
+                                         pBank->SetLemmaSign(L"bank unsaved");
+                                         pBank->SetChanged(true, false);
+                                     }),
+                  0);
+        t.a.m_nSessionID = 0;
+        ASSERT_TRUE(tBobSavedItTakenOver(t, nBank));
+        auto fBankFiles = [&]() { return tRecoveryCopies(sHome, nBank); };
+        auto fStoredName = [&]() {
+            std::wstring s;
+            t.Quiet();
+            if (t.b.m_pDb->ExecSql(L"SELECT name FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                                   {tsDbValue(static_cast<int>(nBank)).m}) &&
+                t.b.m_pDb->GetNext())
+                t.b.m_pDb->GetDataText(1, s);
+            t.b.m_pDb->CommitTrans();
+            return s;
+        };
+
+        // A run without a user: said once, naming Bob; nothing given up.
+        {
+            tcTestDocument docC;
+            tcClockedODBC c;
+            tcNoUserInteraction noUser;
+            const std::string sOut = tCaptureLog([&] {
+                ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+                c.m_pDb->CommitTrans();
+            });
+            size_t nSaid = 0;
+            for (const std::string& s : tVisibleWarnings(sOut + "\n"))
+                nSaid += s.find("did not end normally") != std::string::npos;
+            EXPECT_EQ(nSaid, 1u) << sOut.substr(0, 3000);
+            EXPECT_NE(sOut.find("\"bank of bob\" by bob, who has saved it since"), std::string::npos);
+            EXPECT_NE(sOut.find("offered again at the next start"), std::string::npos);
+            EXPECT_TRUE(t.Find(docC.doc, L"bank of bob"));
+            EXPECT_EQ(fBankFiles(), 1u) << "her copy stays until she answers";
+            c.DetachDoc();
+        }
+        EXPECT_EQ(fBankFiles(), 1u);
+        if (k.bHeldByBob)
+            ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, session_id, modified) VALUES (?, ?, ?, ?)",
+                              {static_cast<int>(nBank), static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID),
+                               t.b.m_nSessionID, wxDateTime::Now()}));
+
+        // The next start asks once; the answer is hers.
+        {
+            tcTestDocument docD;
+            tcClockedODBC d;
+            tcPollPromptRecorder prompts;
+            tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+                prompts.aTexts.push_back(sText);
+                return sText.find(L"Restore your unsaved version of \"bank of bob\"") != std::wstring::npos ? nAnswer
+                                                                                                          : wxOK;
+            });
+            const std::string sOut = tCaptureLog([&] {
+                ASSERT_TRUE(qsave::OpenAll(d, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+                d.m_pDb->CommitTrans();
+            });
+            std::wstring sAll;
+            for (const auto& s : prompts.aTexts)
+                sAll += s + L"\n---\n";
+            EXPECT_EQ(prompts.Count(L"Restore your unsaved version of \"bank of bob\""), 1) << Narrow(sAll);
+            EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
+            tcEntry* pShown = nullptr;
+            for (const wchar_t* s : {L"bank unsaved", L"bank of bob"})
+                if (!pShown)
+                    pShown = t.Find(docD.doc, s);
+            ASSERT_TRUE(pShown);
+            EXPECT_EQ(pShown->GetID(), nBank);
+            if (k.bHeldByBob)
+            {
+                EXPECT_EQ(std::wstring(pShown->GetLemmaSign()), L"bank of bob");
+                EXPECT_FALSE(pShown->HasChanged());
+                EXPECT_NE(sOut.find("could not be restored: bob holds it checked out"), std::string::npos)
+                    << sOut.substr(0, 3000);
+                EXPECT_EQ(fBankFiles(), 1u) << "her copy stays";
+            }
+            else if (nAnswer == wxYES)
+            {
+                EXPECT_EQ(std::wstring(pShown->GetLemmaSign()), L"bank unsaved");
+                EXPECT_TRUE(pShown->HasChanged());
+                EXPECT_EQ(d.GetNumCheckouts(), 1) << "checked out to her";
+                std::vector<tcEntry*> aWritten;
+                EXPECT_EQ(d.Save(aWritten), 0);
+                d.m_pDb->CommitTrans();
+                EXPECT_EQ(fStoredName(), L"bank unsaved") << "her save stores her version over Bob's";
+            }
+            else
+            {
+                EXPECT_EQ(std::wstring(pShown->GetLemmaSign()), L"bank of bob");
+                EXPECT_FALSE(pShown->HasChanged());
+                EXPECT_EQ(fStoredName(), L"bank of bob");
+            }
+            if (!k.bHeldByBob)
+                EXPECT_EQ(fBankFiles(), 0u) << "answered: the old copy is gone";
+            d.DetachDoc();
+        }
+
+        // Answered: a later start asks nothing of it; else it asks again.
+        {
+            tcTestDocument docE;
+            tcClockedODBC e;
+            tcPollPromptRecorder prompts(wxOK);
+            ASSERT_TRUE(qsave::OpenAll(e, docE.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+            e.m_pDb->CommitTrans();
+            EXPECT_EQ(prompts.Count(L"Restore your unsaved"), k.bHeldByBob ? 1 : 0);
+            if (!k.bHeldByBob)
+                EXPECT_EQ(prompts.Count(L"bank"), 0);
+            e.DetachDoc();
+        }
+    }
 }
 
 // A script's Save As through the document's own source fails on a file
