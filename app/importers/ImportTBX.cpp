@@ -855,6 +855,8 @@ void CTBXImporter::OnMartifStart(const tcXMLAttributes& attrs)
         m_pCurrentlanguage = m_pDictionary ? m_pDictionary->GetLanguage(0) : nullptr;
         if (!m_pCurrentlanguage)
             tcXMLReader::Stop(L"The document has no termbase structure");
+        else
+            m_uEntriesBefore = m_pCurrentlanguage->GetNumChildren();
         m_nState = 3;
         m_pCurrentTextNode = nullptr;
         m_pOpenTermEntry = nullptr;
@@ -1879,9 +1881,11 @@ void CTBXImporter::endDocument()
     m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
     if (m_pCurrentlanguage)
     {
-        // "Term" looked up once per element type, not per node.
+        // "Term" looked up once per element type, not per node. The entries
+        // the section held before a merge are the user's: their terms are
+        // set and their texts are no terms.
         std::map<tcElement*, tcAttribute*> mapTerm;
-        for (unsigned e = 0; e < m_pCurrentlanguage->GetNumChildren(); ++e)
+        for (unsigned e = m_uEntriesBefore; e < m_pCurrentlanguage->GetNumChildren(); ++e)
         {
             tcNode* pEntry = m_pCurrentlanguage->GetChild(static_cast<int>(e));
             bool bHeadword = false;

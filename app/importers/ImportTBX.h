@@ -96,6 +96,9 @@ public:
     std::wstring m_sDatasource;
     tcDictionary* m_pDictionary = nullptr;
     tcLanguage* m_pCurrentlanguage = nullptr;
+    // The section's entries before this load: a merge finishes only the
+    // entries after them, the ones it made.
+    unsigned m_uEntriesBefore = 0;
     // 3 inside the termbase's body, 0 after it.
     int32_t m_nState = 0;
     bool m_bStopParsing = false;
