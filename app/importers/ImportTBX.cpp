@@ -447,13 +447,15 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     // A file that broke a limit of the parser is not loaded, whatever came
     // before the point where it broke it.
     if (!m_pDictionary || m_bParseLimitExceeded)
-        return -1;
+        return RefuseMerge();
     // Damage (a fatal error, a failed parse) refuses the file; a stop the
     // load check asked for (the user, the memory limit) keeps what was read.
     if (m_bFatalError || (!bParsed && sStopped.empty()))
     {
-        AddLoadError(g_sUnreadRestLoadError);
-        return -1;
+        AddLoadError(m_bNewDocument ? std::wstring(g_sUnreadRestLoadError)
+                                    : L"The file could not be read to its end, so none of its concepts were added "
+                                      L"to the termbase.");
+        return RefuseMerge();
     }
     // Language sets there were, and none could be read: opened, the file
     // would show no term of it.
@@ -461,7 +463,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     {
         AddLoadError(L"No language set of the file names its language (xml:lang or lang), so none of its terms "
                      L"can be read; the file is not opened.");
-        return -1;
+        return RefuseMerge();
     }
     if (m_bNewDocument)
     {
@@ -1866,6 +1868,20 @@ void CTBXImporter::FinishConceptText()
                              [&](const std::pair<tcNode*, tcNode*>& t) { return t.first == c; }))
                 c->AddChildLast(m_pDoc->AllocateTextNode());
     m_aTermTexts.clear();
+}
+
+int CTBXImporter::RefuseMerge()
+{
+    // A refused merge leaves the termbase as it was: the caller tells the
+    // user that the file was not read and does not mark the document changed.
+    if (!m_bNewDocument && m_pCurrentlanguage)
+        while (m_pCurrentlanguage->GetNumChildren() > m_uEntriesBefore)
+        {
+            tcNode* p = m_pCurrentlanguage->GetChild(static_cast<int>(m_pCurrentlanguage->GetNumChildren()) - 1);
+            m_pCurrentlanguage->RemoveChild(p);
+            m_pDoc->DeleteTreeFromMem(p);
+        }
+    return -1;
 }
 
 void CTBXImporter::endDocument()

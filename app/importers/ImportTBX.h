@@ -172,6 +172,8 @@ private:
     // At the concept's end: blanks dropped, term places noted, term texts
     // back as their nodes' last text children.
     void FinishConceptText();
+    // Takes out the entries a refused merge added; answers -1.
+    int RefuseMerge();
     // Forgets the section nodes of a subtree that is deleted.
     void ForgetSections(tcNode* pNode);
     const tcElement* m_pLastSectionType = nullptr;

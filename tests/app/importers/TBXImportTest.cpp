@@ -74,7 +74,7 @@ struct tsTBX
         return nResult;
     }
     // Merges another file into the loaded document, as File, Import does.
-    int Merge(const std::string& sText)
+    int Merge(const std::string& sText, std::vector<std::wstring>* pErrors = nullptr)
     {
         const std::string sPath = qtest::MakeTempDir("tbxmerge") + "/more.tbx";
         qtest::WriteFile(sPath, sText);
@@ -85,6 +85,8 @@ struct tsTBX
         int n = 0;
         wchar_t buf[64] = {0};
         const int nMerged = merge.LoadMerge(n, buf);
+        if (pErrors)
+            *pErrors = merge.GetLoadErrors();
         merge.DetachDoc();
         return nMerged;
     }
@@ -973,9 +975,13 @@ TEST(TBXImport, AMergeKeepsTheEntriesAlreadyInTheTermbaseExactly)
     pEnglish->AddChildLast(pNote);
     const std::vector<std::wstring> aBefore = TbxEntries(t.Section());
     ASSERT_NE(aBefore[0].find(L"Term=Fußball"), std::wstring::npos) << aBefore[0];
+    const tsInterchangeFrame frame = tGetInterchangeFrame(&t.doc);
+    ASSERT_NE(frame.Find(g_sFrameHeader), nullptr);
 
     ASSERT_EQ(t.Merge("<?xml version='1.0' encoding='UTF-8'?>\n"
-                      "<martif type='TBX' xml:lang='en'><text><body>\n"
+                      "<martif type='TBX' xml:lang='en'>\n"
+                      " <martifHeader><fileDesc><sourceDesc><p>Other</p></sourceDesc></fileDesc></martifHeader>\n"
+                      " <text><body>\n"
                       " <termEntry id='m1'><langSet xml:lang='en'><tig><term>goal</term></tig></langSet>"
                       "<langSet xml:lang='it'><tig><term>porta</term></tig></langSet></termEntry>\n"
                       " <termEntry id='m2'><langSet xml:lang='de'><tig><term>Tor</term>"
@@ -993,4 +999,39 @@ TEST(TBXImport, AMergeKeepsTheEntriesAlreadyInTheTermbaseExactly)
             if (c->GetElement() && c->GetElement()->FindAttributeByName(L"Term"))
                 sTerms += std::wstring(c->GetElementName()) + L"=" + t.Term(c) + L";";
     EXPECT_EQ(sTerms, L"en=goal;it=porta;de=Tor;");
+    // The termbase keeps its own header.
+    const tsInterchangeFrame after = tGetInterchangeFrame(&t.doc);
+    ASSERT_NE(after.Find(g_sFrameHeader), nullptr);
+    EXPECT_EQ(*after.Find(g_sFrameHeader), *frame.Find(g_sFrameHeader));
+}
+
+// A merge of a file that cannot be read whole adds none of its concepts,
+// not even those before the damage, and says why.
+TEST(TBXImport, ARefusedMergeLeavesTheTermbaseAsItWas)
+{
+    const struct
+    {
+        const char* sBody;
+        const wchar_t* sError;
+    } aCases[] = {
+        {"<termEntry><langSet xml:lang='en'><tig><term>kept</term></tig></langSet></termEntry>"
+         "<termEntry><langSet xml:lang='en'><tig><term>broken</tig></langSet></termEntry>",
+         L"none of its concepts were added"},
+        {"<termEntry><langSet><tig><term>nameless</term></tig></langSet></termEntry>", L"names its language"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sBody);
+        tsTBX t(kTBX2);
+        ASSERT_EQ(t.Load(), 0);
+        const std::vector<std::wstring> aBefore = TbxEntries(t.Section());
+        std::vector<std::wstring> asErrors;
+        EXPECT_EQ(t.Merge(std::string("<martif type='TBX' xml:lang='en'><text><body>") + c.sBody +
+                              "</body></text></martif>",
+                          &asErrors),
+                  -1);
+        EXPECT_EQ(TbxEntries(t.Section()), aBefore);
+        ASSERT_FALSE(asErrors.empty());
+        EXPECT_NE(asErrors.back().find(c.sError), std::wstring::npos) << asErrors.back();
+    }
 }
