@@ -447,13 +447,15 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     // A file that broke a limit of the parser is not loaded, whatever came
     // before the point where it broke it.
     if (!m_pDictionary || m_bParseLimitExceeded)
-        return -1;
+        return RefuseMerge();
     // Damage (a fatal error, a failed parse) refuses the file; a stop the
     // load check asked for (the user, the memory limit) keeps what was read.
     if (m_bFatalError || (!bParsed && sStopped.empty()))
     {
-        AddLoadError(g_sUnreadRestLoadError);
-        return -1;
+        AddLoadError(m_bNewDocument ? std::wstring(g_sUnreadRestLoadError)
+                                    : L"The file could not be read to its end, so none of its concepts were added "
+                                      L"to the termbase.");
+        return RefuseMerge();
     }
     // Language sets there were, and none could be read: opened, the file
     // would show no term of it.
@@ -461,7 +463,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     {
         AddLoadError(L"No language set of the file names its language (xml:lang or lang), so none of its terms "
                      L"can be read; the file is not opened.");
-        return -1;
+        return RefuseMerge();
     }
     if (m_bNewDocument)
     {
@@ -855,6 +857,8 @@ void CTBXImporter::OnMartifStart(const tcXMLAttributes& attrs)
         m_pCurrentlanguage = m_pDictionary ? m_pDictionary->GetLanguage(0) : nullptr;
         if (!m_pCurrentlanguage)
             tcXMLReader::Stop(L"The document has no termbase structure");
+        else
+            m_uEntriesBefore = m_pCurrentlanguage->GetNumChildren();
         m_nState = 3;
         m_pCurrentTextNode = nullptr;
         m_pOpenTermEntry = nullptr;
@@ -1866,6 +1870,20 @@ void CTBXImporter::FinishConceptText()
     m_aTermTexts.clear();
 }
 
+int CTBXImporter::RefuseMerge()
+{
+    // A refused merge leaves the termbase as it was: the caller tells the
+    // user that the file was not read and does not mark the document changed.
+    if (!m_bNewDocument && m_pCurrentlanguage)
+        while (m_pCurrentlanguage->GetNumChildren() > m_uEntriesBefore)
+        {
+            tcNode* p = m_pCurrentlanguage->GetChild(static_cast<int>(m_pCurrentlanguage->GetNumChildren()) - 1);
+            m_pCurrentlanguage->RemoveChild(p);
+            m_pDoc->DeleteTreeFromMem(p);
+        }
+    return -1;
+}
+
 void CTBXImporter::endDocument()
 {
     StorePendingText();
@@ -1879,9 +1897,11 @@ void CTBXImporter::endDocument()
     m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
     if (m_pCurrentlanguage)
     {
-        // "Term" looked up once per element type, not per node.
+        // "Term" looked up once per element type, not per node. The entries
+        // the section held before a merge are the user's: their terms are
+        // set and their texts are no terms.
         std::map<tcElement*, tcAttribute*> mapTerm;
-        for (unsigned e = 0; e < m_pCurrentlanguage->GetNumChildren(); ++e)
+        for (unsigned e = m_uEntriesBefore; e < m_pCurrentlanguage->GetNumChildren(); ++e)
         {
             tcNode* pEntry = m_pCurrentlanguage->GetChild(static_cast<int>(e));
             bool bHeadword = false;

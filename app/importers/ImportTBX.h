@@ -96,6 +96,9 @@ public:
     std::wstring m_sDatasource;
     tcDictionary* m_pDictionary = nullptr;
     tcLanguage* m_pCurrentlanguage = nullptr;
+    // The section's entries before this load: a merge finishes only the
+    // entries after them, the ones it made.
+    unsigned m_uEntriesBefore = 0;
     // 3 inside the termbase's body, 0 after it.
     int32_t m_nState = 0;
     bool m_bStopParsing = false;
@@ -169,6 +172,8 @@ private:
     // At the concept's end: blanks dropped, term places noted, term texts
     // back as their nodes' last text children.
     void FinishConceptText();
+    // Takes out the entries a refused merge added; answers -1.
+    int RefuseMerge();
     // Forgets the section nodes of a subtree that is deleted.
     void ForgetSections(tcNode* pNode);
     const tcElement* m_pLastSectionType = nullptr;

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -71,6 +72,23 @@ struct tsTBX
         wchar_t buf[64] = {0};
         nResult = io.LoadDictionary(n, buf);
         return nResult;
+    }
+    // Merges another file into the loaded document, as File, Import does.
+    int Merge(const std::string& sText, std::vector<std::wstring>* pErrors = nullptr)
+    {
+        const std::string sPath = qtest::MakeTempDir("tbxmerge") + "/more.tbx";
+        qtest::WriteFile(sPath, sText);
+        CTBXImporter merge;
+        merge.m_bLoadAllLanguages = true;
+        merge.OpenDatasource(TbxW(sPath).c_str());
+        merge.AttachDoc(&doc);
+        int n = 0;
+        wchar_t buf[64] = {0};
+        const int nMerged = merge.LoadMerge(n, buf);
+        if (pErrors)
+            *pErrors = merge.GetLoadErrors();
+        merge.DetachDoc();
+        return nMerged;
     }
     ~tsTBX()
     {
@@ -887,4 +905,133 @@ TEST(TBXImport, AStoppedLoadKeepsTheTextsOfItsSectionsInPlace)
     sTexts.clear();
     TbxTexts(t.Entry(7499), sTexts);
     EXPECT_EQ(sTexts, L"Entry:c|");
+}
+
+namespace
+{
+// An entry as the user sees it: its headword, and every node's type, its
+// non-empty attributes and its texts, in order.
+void TbxDump(tcNode* pNode, std::wstring& sOut)
+{
+    if (tcElement* pType = pNode->GetElement())
+    {
+        sOut += std::wstring(L"<") + pNode->GetElementName();
+        for (unsigned a = 0; a < pType->GetNumAttributes(); ++a)
+        {
+            tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(a));
+            const std::wstring s = pNode->GetAttributeDisplayAsString(pAttr, L",");
+            if (!s.empty())
+                sOut += std::wstring(L" ") + pAttr->GetName() + L"=" + s;
+        }
+        sOut += L">";
+    }
+    for (tcNode* c : pNode->GetChildren())
+    {
+        if (c->GetClassType() == NODE_TEXTNODE)
+            sOut += L"'" + static_cast<tcText*>(c)->GetTextStr() + L"'";
+        else
+            TbxDump(c, sOut);
+    }
+    sOut += L"/";
+}
+
+std::vector<std::wstring> TbxEntries(tcLanguage* pSection)
+{
+    std::vector<std::wstring> a;
+    for (tcNode* e : pSection->GetChildren())
+    {
+        std::wstring s = L"[" + static_cast<tcEntry*>(e)->GetLemmaSignL() + L"]";
+        TbxDump(e, s);
+        a.push_back(s);
+    }
+    return a;
+}
+} // namespace
+
+// A TBX file merged into an open termbase adds its concepts and leaves the
+// entries already there as they were: a term the user changed, a text the
+// user typed into a term, headwords and every other attribute.
+TEST(TBXImport, AMergeKeepsTheEntriesAlreadyInTheTermbaseExactly)
+{
+    tsTBX t(kTBX2);
+    ASSERT_EQ(t.Load(), 0);
+    ASSERT_EQ(t.Section()->GetNumChildren(), 2u);
+    // The user's edits: a term changed and a note typed into another term.
+    tcNode* pGerman = nullptr;
+    tcNode* pEnglish = nullptr;
+    for (tcNode* c : t.Entry(0)->GetChildren())
+        if (c->GetElement() && c->GetElement()->FindAttributeByName(L"Term"))
+        {
+            if (!pGerman && std::wstring(c->GetElementName()) == L"de")
+                pGerman = c;
+            if (!pEnglish && std::wstring(c->GetElementName()) == L"en")
+                pEnglish = c;
+        }
+    ASSERT_TRUE(pGerman && pEnglish);
+    ASSERT_TRUE(pGerman->SetAttributeDisplayByString(pGerman->GetElement()->FindAttributeByName(L"Term"), L"Fußball",
+                                                     true, L","));
+    tcText* pNote = static_cast<tcText*>(t.doc.AllocateTextNode());
+    pNote->SetText(L"typed note");
+    pEnglish->AddChildLast(pNote);
+    const std::vector<std::wstring> aBefore = TbxEntries(t.Section());
+    ASSERT_NE(aBefore[0].find(L"Term=Fußball"), std::wstring::npos) << aBefore[0];
+    const tsInterchangeFrame frame = tGetInterchangeFrame(&t.doc);
+    ASSERT_NE(frame.Find(g_sFrameHeader), nullptr);
+
+    ASSERT_EQ(t.Merge("<?xml version='1.0' encoding='UTF-8'?>\n"
+                      "<martif type='TBX' xml:lang='en'>\n"
+                      " <martifHeader><fileDesc><sourceDesc><p>Other</p></sourceDesc></fileDesc></martifHeader>\n"
+                      " <text><body>\n"
+                      " <termEntry id='m1'><langSet xml:lang='en'><tig><term>goal</term></tig></langSet>"
+                      "<langSet xml:lang='it'><tig><term>porta</term></tig></langSet></termEntry>\n"
+                      " <termEntry id='m2'><langSet xml:lang='de'><tig><term>Tor</term>"
+                      "<termNote type='gender'>n</termNote></tig></langSet></termEntry>\n"
+                      "</body></text></martif>\n"),
+              0);
+
+    const std::vector<std::wstring> aAfter = TbxEntries(t.Section());
+    ASSERT_EQ(aAfter.size(), aBefore.size() + 2);
+    for (size_t i = 0; i < aBefore.size(); ++i)
+        EXPECT_EQ(aAfter[i], aBefore[i]) << i;
+    std::wstring sTerms;
+    for (size_t i = aBefore.size(); i < aAfter.size(); ++i)
+        for (tcNode* c : t.Entry(static_cast<int>(i))->GetChildren())
+            if (c->GetElement() && c->GetElement()->FindAttributeByName(L"Term"))
+                sTerms += std::wstring(c->GetElementName()) + L"=" + t.Term(c) + L";";
+    EXPECT_EQ(sTerms, L"en=goal;it=porta;de=Tor;");
+    // The termbase keeps its own header.
+    const tsInterchangeFrame after = tGetInterchangeFrame(&t.doc);
+    ASSERT_NE(after.Find(g_sFrameHeader), nullptr);
+    EXPECT_EQ(*after.Find(g_sFrameHeader), *frame.Find(g_sFrameHeader));
+}
+
+// A merge of a file that cannot be read whole adds none of its concepts,
+// not even those before the damage, and says why.
+TEST(TBXImport, ARefusedMergeLeavesTheTermbaseAsItWas)
+{
+    const struct
+    {
+        const char* sBody;
+        const wchar_t* sError;
+    } aCases[] = {
+        {"<termEntry><langSet xml:lang='en'><tig><term>kept</term></tig></langSet></termEntry>"
+         "<termEntry><langSet xml:lang='en'><tig><term>broken</tig></langSet></termEntry>",
+         L"none of its concepts were added"},
+        {"<termEntry><langSet><tig><term>nameless</term></tig></langSet></termEntry>", L"names its language"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sBody);
+        tsTBX t(kTBX2);
+        ASSERT_EQ(t.Load(), 0);
+        const std::vector<std::wstring> aBefore = TbxEntries(t.Section());
+        std::vector<std::wstring> asErrors;
+        EXPECT_EQ(t.Merge(std::string("<martif type='TBX' xml:lang='en'><text><body>") + c.sBody +
+                              "</body></text></martif>",
+                          &asErrors),
+                  -1);
+        EXPECT_EQ(TbxEntries(t.Section()), aBefore);
+        ASSERT_FALSE(asErrors.empty());
+        EXPECT_NE(asErrors.back().find(c.sError), std::wstring::npos) << asErrors.back();
+    }
 }
