@@ -8,6 +8,7 @@
 
 #include "../../support/vkFrameFixture.h"
 #include "../../support/vkDialogKeys.h"
+#include "vkCheckoutQuestionTyping.h"
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
@@ -100,33 +101,13 @@ std::wstring FieldValue(tcNode* pNode, const tsField& f)
 
 // Another user's program with the same served document: reads what the
 // server stores, and stores an edit of its own.
-struct tcOtherUser
+struct tcOtherUser : tcClientConnection
 {
-    explicit tcOtherUser(unsigned nPort)
-    {
-        doc.CreateDoc(L"");
-        io.AttachDoc(&doc);
-        io.SetAuthCredentials(L"ben", L"pw2");
-        if (io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()) > 0)
-        {
-            int nPercent = 0;
-            std::vector<wchar_t> aBuffer(8192);
-            bLoaded = io.LoadDictionary(nPercent, aBuffer.data()) == 0;
-        }
-    }
-    ~tcOtherUser()
-    {
-        io.DetachDoc();
-        if (tcUserManager* p = doc.GetUserManager())
-            if (p->GetLoggedOnUser())
-                p->Logoff(false);
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
+    explicit tcOtherUser(unsigned nPort) : tcClientConnection(nPort, L"ben", L"pw2") {}
     // The entry's node of the field, loaded whole.
     tcNode* FieldNode(unsigned nEntryID, const tsField& f)
     {
-        tcEntry* pEntry = bLoaded ? static_cast<tcLanguage*>(doc.GetSection(0))->FindEntryByID(nEntryID) : nullptr;
+        tcEntry* pEntry = nLoad == 0 ? static_cast<tcLanguage*>(doc.GetSection(0))->FindEntryByID(nEntryID) : nullptr;
         bool bDeleted = false;
         if (!pEntry || !io.LoadEntry(pEntry, bDeleted, true))
             return nullptr;
@@ -159,10 +140,6 @@ struct tcOtherUser
         std::vector<tcEntry*> aUnused;
         return io.Save(aUnused) == 1;
     }
-
-    tcDocument doc;
-    tcClientIO io;
-    bool bLoaded = false;
 };
 
 class ClientCheckoutQuestion : public tcRegistryFrameTest
@@ -333,6 +310,7 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
         ASSERT_NE(pField, nullptr);
         const std::wstring sRead = Shown(pField).ToStdWstring();
         std::wstring sBefore = sRead;
+        g_App.SetLastActivity();
         if (c.bStoredSince)
         {
             tcOtherUser ben(nPort);
@@ -341,15 +319,16 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
             if (c.nAnswer == wxID_YES)
                 sBefore = sOther;
         }
+        // The user is at work: no idle poll brings the other user's edit
+        // before the check-out does.
+        g_App.SetLastActivity();
         if (wxStatusBar* pBar = m_pFrame->GetStatusBar())
             pBar->SetStatusText(wxString(), 0);
         // A user at the window, answering the program's own question.
         tPromptSetAnswerer({});
         tPromptSetNoUserInteraction(false);
         g_App.SetNoUserInteraction(false);
-        size_t nNext = 0;
-        int nQuestions = 0;
-        bool bButtonFocused = false, bClicked = false;
+        qtest::tsQuestionWhileTyping seen;
         {
             tcDisplayInputLock lock;
             wxUIActionSimulator sim;
@@ -357,47 +336,17 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
             qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
             sim.Char(c.bAtStart ? WXK_HOME : WXK_END);
             qtest::PumpEvents(100);
-            // One key every 150 ms from a timer, which also runs inside the
-            // question's own loop; then the click on the answer.
-            wxDialog* pSeen = nullptr;
-            wxTimer timer;
-            timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-                wxDialog* pQuestion = tCheckoutQuestionWindow();
-                if (pQuestion && pQuestion != pSeen)
-                {
-                    pSeen = pQuestion;
-                    ++nQuestions;
-                    bButtonFocused = bButtonFocused || dynamic_cast<wxButton*>(wxWindow::FindFocus()) != nullptr;
-                    Shot("client-check-out-question");
-                }
-                if (nNext < sTyped.size())
-                {
-                    sim.Char(sTyped[nNext++]);
-                    return;
-                }
-                if (pQuestion && !bClicked)
-                {
-                    wxWindow* pButton = pQuestion->FindWindow(c.nAnswer);
-                    if (!pButton)
-                        return;
-                    const wxRect r = pButton->GetScreenRect();
-                    sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
-                    sim.MouseClick();
-                    bClicked = true;
-                }
-            });
-            timer.Start(150);
-            qtest::PumpUntil([&] { return bClicked && !tCheckoutQuestionWindow(); }, 20000);
-            timer.Stop();
+            seen = qtest::TypeWhileTheCheckOutQuestionIsUp(sim, sTyped, c.nAnswer,
+                                                           [&] { Shot("client-check-out-question"); }, 20000);
             Settle(30);
         }
         Shot(c.nAnswer == wxID_YES ? "client-check-out-yes" : "client-check-out-no");
         g_App.SetNoUserInteraction(true);
         tPromptSetNoUserInteraction(true);
         tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
-        EXPECT_EQ(nQuestions, 1) << "asked once, by the first key";
-        EXPECT_FALSE(bButtonFocused) << "a button held the keyboard focus";
-        EXPECT_TRUE(bClicked);
+        EXPECT_EQ(seen.nQuestions, 1) << "asked once, by the first key";
+        EXPECT_FALSE(seen.bButtonFocused) << "a button held the keyboard focus";
+        EXPECT_TRUE(seen.bClicked);
         const std::wstring sWanted =
             c.nAnswer != wxID_YES ? sBefore : c.bAtStart ? sTyped + sBefore : sBefore + sTyped;
         wxWindow* pShown = PageField(f);
