@@ -295,7 +295,9 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
                   {6, &g_Term, wxID_YES, true, true},   {7, &g_Note, wxID_YES, false, true},
                   {8, &g_Note, wxID_NO, false, true}};
     const std::wstring sOther = L"stored by Ben";
-    const std::wstring sTyped = L"xyz abc";
+    // A Backspace among them takes the key before it back.
+    const std::wstring sTyped = L"xyz\bw abc";
+    const std::wstring sTakes = L"xyw abc";
     for (const auto& c : aCases)
     {
         const tsField& f = *c.pField;
@@ -348,7 +350,7 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
         EXPECT_FALSE(seen.bButtonFocused) << "a button held the keyboard focus";
         EXPECT_TRUE(seen.bClicked);
         const std::wstring sWanted =
-            c.nAnswer != wxID_YES ? sBefore : c.bAtStart ? sTyped + sBefore : sBefore + sTyped;
+            c.nAnswer != wxID_YES ? sBefore : c.bAtStart ? sTakes + sBefore : sBefore + sTakes;
         wxWindow* pShown = PageField(f);
         ASSERT_NE(pShown, nullptr);
         EXPECT_EQ(Shown(pShown).utf8_string(), wxString(sWanted).utf8_string()) << "the field";
@@ -357,7 +359,7 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
             EXPECT_EQ(wxWindow::FindFocus(), pShown) << "the field has the keyboard";
             long nFrom = 0, nTo = 0;
             Caret(pShown, nFrom, nTo);
-            const long nCaret = static_cast<long>(c.bAtStart ? sTyped.size() : sWanted.size());
+            const long nCaret = static_cast<long>(c.bAtStart ? sTakes.size() : sWanted.size());
             EXPECT_EQ(nFrom, nCaret) << "the caret follows the last key";
             EXPECT_EQ(nTo, nCaret);
         }
