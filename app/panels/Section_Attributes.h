@@ -392,6 +392,9 @@ public:
     void RestoreRowValue(tsF1Control& row);
     // The top-level row index of the row that owns the window, or -1.
     int FindRowOwning(wxWindow* pWindow) const;
+    // The text box (or XML field) of the node with that ID and attribute
+    // (0: its text), or null.
+    wxWindow* FindFieldOfNode(unsigned nNodeID, uint32_t idAttr, bool bXMLField) const;
 
 private:
     // The best height of a one-line text control in this panel's font; its

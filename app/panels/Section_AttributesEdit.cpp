@@ -43,6 +43,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -519,33 +520,90 @@ std::wstring tBrowseFilter(int eDefaultType)
 // ---------------------------------------------------------------------------
 // Callbacks
 
+namespace
+{
+// The caret of a text box or an XML field in characters of its text (an
+// XML field counts bytes), and back.
+void TextSelection(wxWindow* pField, const wxString& sText, long& nFrom, long& nTo)
+{
+    auto* pEntry = dynamic_cast<wxTextEntryBase*>(pField);
+    nFrom = nTo = 0;
+    if (!pEntry)
+        return;
+    pEntry->GetSelection(&nFrom, &nTo);
+    if (auto* pEditor = dynamic_cast<WQXMLEditor*>(pField))
+    {
+        nFrom = static_cast<long>(pEditor->GetTextRange(0, static_cast<int>(nFrom)).length());
+        nTo = static_cast<long>(pEditor->GetTextRange(0, static_cast<int>(nTo)).length());
+    }
+    nFrom = std::min(nFrom, static_cast<long>(sText.length()));
+    nTo = std::min(nTo, static_cast<long>(sText.length()));
+}
+
+void SetTextSelection(wxWindow* pField, const wxString& sText, long nFrom, long nTo)
+{
+    auto* pEntry = dynamic_cast<wxTextEntryBase*>(pField);
+    if (!pEntry)
+        return;
+    if (dynamic_cast<WQXMLEditor*>(pField))
+    {
+        nFrom = static_cast<long>(std::strlen(sText.Left(static_cast<size_t>(nFrom)).utf8_str().data()));
+        nTo = static_cast<long>(std::strlen(sText.Left(static_cast<size_t>(nTo)).utf8_str().data()));
+    }
+    pEntry->SetSelection(nFrom, nTo);
+}
+} // namespace
+
+wxWindow* CAttributes1::FindFieldOfNode(unsigned nNodeID, uint32_t idAttr, bool bXMLField) const
+{
+    const auto fIs = [&](const tsF1Control& c) -> wxWindow* {
+        if (!c.pNode || c.pNode->GetID() != nNodeID || c.idAttr != idAttr)
+            return nullptr;
+        return bXMLField ? static_cast<wxWindow*>(c.pXMLEditor) : static_cast<wxWindow*>(c.pText);
+    };
+    for (const tsF1Control& row : m_aControls)
+    {
+        if (row.paSubControls)
+            for (const tsF1Control& sub : *row.paSubControls)
+                if (wxWindow* p = fIs(sub))
+                    return p;
+        if (wxWindow* p = fIs(row))
+            return p;
+    }
+    return nullptr;
+}
+
 bool CAttributes1::OnAttemptEditCallback(wxWindow* pControl)
 {
     tcDebugInfo trace("OnAttemptEditCallback");
-    bool bFound = false;
+    const tsF1Control* pRow = nullptr;
     for (const tsF1Control& row : m_aControls)
     {
         if (row.paSubControls)
         {
             for (const tsF1Control& sub : *row.paSubControls)
                 if (sub.pText == pControl || static_cast<wxWindow*>(sub.pXMLEditor) == pControl)
-                    bFound = true;
+                    pRow = &sub;
         }
         else if (row.pText == pControl || static_cast<wxWindow*>(row.pXMLEditor) == pControl)
-            bFound = true;
-        if (bFound)
+            pRow = &row;
+        if (pRow)
             break;
     }
-    if (!bFound)
+    if (!pRow)
         return false;
     tcNode* pEntry = m_pSection ? m_pSection->pSelectedEntry : nullptr;
-    // The text and caret the key was typed at, should the check-out replace
-    // the entry with a newer stored version.
-    wxWeakRef<wxTextCtrl> pText(dynamic_cast<wxTextCtrl*>(pControl));
+    // The field, its text and caret as the key was typed, should the
+    // check-out replace the entry with a newer stored version and the page
+    // be built again over it.
+    const bool bXMLField = static_cast<wxWindow*>(pRow->pXMLEditor) == pControl;
+    const unsigned nNodeID = pRow->pNode ? pRow->pNode->GetID() : 0;
+    const uint32_t idAttr = pRow->idAttr;
+    auto* pText = dynamic_cast<wxTextEntryBase*>(pControl);
     const wxString sBefore = pText ? pText->GetValue() : wxString();
     long nFrom = 0, nTo = 0;
-    if (pText)
-        pText->GetSelection(&nFrom, &nTo);
+    TextSelection(pControl, sBefore, nFrom, nTo);
+    wxWeakRef<wxWindow> pWeak(pControl);
     teChangedStatus eStatus = CHANGEDSTATUS_NONE;
     if (tRequestModify(pEntry, &eStatus, false, nullptr))
         return true;
@@ -553,15 +611,21 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* pControl)
     tTellDocumentReadOnly(m_pSection ? m_pSection->pDocument : nullptr);
     if (m_pSection && m_pSection->fnUpdateIfEntryChanged)
         m_pSection->fnUpdateIfEntryChanged(pEntry, static_cast<int>(eStatus));
-    // The entry is checked out now and shows the stored version: the key
-    // goes where the caret was in the text, not at the same offset of a
-    // text that changed around it.
-    if (eStatus != CHANGEDSTATUS_RELOADED || !pText || FindRowOwning(pText.get()) < 0 || !m_pSection ||
+    // The entry is checked out now and shows the stored version: the key,
+    // and those typed while the question was up, go where the caret was in
+    // the text, not at the same offset of a text that changed around it,
+    // in the same field of the page built again. The key itself goes on
+    // only in the window it was typed in.
+    if (eStatus != CHANGEDSTATUS_RELOADED || !pText || !nNodeID || !m_pSection ||
         m_pSection->pSelectedEntry != pEntry || !tRequestModify(pEntry, &eStatus, true, nullptr))
         return false;
-    const wxString sAfter = pText->GetValue();
-    pText->SetSelection(tMapCaretIntoChangedText(sBefore.ToStdWstring(), sAfter.ToStdWstring(), nFrom),
-                        tMapCaretIntoChangedText(sBefore.ToStdWstring(), sAfter.ToStdWstring(), nTo));
+    wxWindow* pField = FindFieldOfNode(nNodeID, idAttr, bXMLField);
+    if (!pField || pField != pWeak.get())
+        return false;
+    const std::wstring sAfter = pText->GetValue().ToStdWstring();
+    SetTextSelection(pField, sAfter, tMapCaretIntoChangedText(sBefore.ToStdWstring(), sAfter, nFrom),
+                     tMapCaretIntoChangedText(sBefore.ToStdWstring(), sAfter, nTo));
+    tCheckoutReloadedField(pField);
     return true;
 }
 

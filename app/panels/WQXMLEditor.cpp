@@ -860,8 +860,10 @@ void WQXMLEditor::OnChar(wxKeyEvent& event)
     if (K == WXK_BACK)
         return;
     const int A = GetAnchor();
+    bool bRefilled = false;
     if (!tIsNavigationOrModifierKey(K))
     {
+        const wxString sBeforeGate = GetValue();
         const bool bAllowed = AskGate();
         if (!g_setXMLEditors.count(this))
             return;
@@ -870,8 +872,12 @@ void WQXMLEditor::OnChar(wxKeyEvent& event)
             SetAnchor(A);
             return;
         }
+        // The gate may refill the field (a check-out that read a newer
+        // version) and place the caret in the new text.
+        bRefilled = GetValue() != sBeforeGate;
     }
-    SetAnchor(A);
+    if (!bRefilled)
+        SetAnchor(A);
     const wxChar c = event.GetUnicodeKey();
     if (c != WXK_NONE && c >= 32 && c != WXK_DELETE && GetSelectionStart() != GetSelectionEnd())
     {

@@ -211,6 +211,19 @@ int tTypeQueuedKeys(wxWindow* pField, const std::vector<tsQueuedKey>& aKeys)
             ++nNotTyped;
             continue;
         }
+        // Backspace comes to a field as a key going down, which the XML
+        // editor acts on itself; a field that passes it on gets it as the
+        // character.
+        if (k.nKeyCode == WXK_BACK)
+        {
+            wxKeyEvent down(wxEVT_KEY_DOWN);
+            down.m_keyCode = WXK_BACK;
+            down.SetShiftDown(k.bShift);
+            down.SetEventObject(pTarget);
+            down.SetId(pTarget->GetId());
+            if (pTarget->GetEventHandler()->ProcessEvent(down))
+                continue;
+        }
         // The field's own handler first: it may type the key itself (the
         // XML editor does) or refuse it; what it passes on is typed here as
         // the toolkit would have.

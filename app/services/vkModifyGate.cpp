@@ -121,7 +121,26 @@ namespace
 {
 // Check-out questions waiting for their answer.
 int s_nCheckoutQuestions = 0;
+// The field a caller found again after the check-out read the entry anew.
+wxWeakRef<wxWindow> s_pReloadedField;
+
+// The keys typed while the question was up, typed into the field; command
+// keys are not carried out, and said.
+void TypeQueuedKeys(wxWindow* pField, const std::vector<tsQueuedKey>& aKeys)
+{
+    const int nNotTyped = tTypeQueuedKeys(pField, aKeys);
+    if (nNotTyped > 0)
+    {
+        const std::wstring sText = std::to_wstring(nNotTyped) +
+                                   L" command key(s) typed while the check-out question was up were not "
+                                   L"carried out; press them again.";
+        vkLog(L"RequestModify: %ls", sText.c_str());
+        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
+    }
+}
 } // namespace
+
+void tCheckoutReloadedField(wxWindow* pField) { s_pReloadedField = pField; }
 
 const wchar_t* const g_sCheckoutDeclinedText =
     L"The entry was not checked out, so what you typed was not taken; type again to be asked again.";
@@ -180,7 +199,10 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     static const bool s_bQuestion = (tSetCheckoutQuestion(&tAskCheckoutQuestion), true);
     (void)s_bQuestion;
     if (bAsks)
+    {
         ++s_nCheckoutQuestions;
+        s_pReloadedField = nullptr;
+    }
     const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
     if (bAsks)
         --s_nCheckoutQuestions;
@@ -188,14 +210,25 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     // Declined: the key that asked is not taken, nor those typed while the
     // question was up, and the user is told so rather than left wondering
     // where they went.
-    if (!bResult && eStatus == CHANGEDSTATUS_RELOADED && !aKeys.empty())
+    if (!bResult && eStatus == CHANGEDSTATUS_RELOADED && !aKeys.empty() && wxTheApp)
     {
-        // Checked out, but the stored entry replaced the one typed at: the
-        // keys would land in a text the user has not seen.
-        const std::wstring sText = L"The entry was checked out and shows its stored version, which changed "
-                                   L"meanwhile; the keys typed while you were asked were not taken.";
-        vkLog(L"RequestModify: %ls", sText.c_str());
-        tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
+        // Checked out, and the stored entry replaced the one typed at: the
+        // keys follow the key that asked into the field as the caller shows
+        // it again, where it placed the caret in the new text. A caller
+        // that could not find the field again leaves them dropped, said.
+        wxTheApp->CallAfter([aKeys] {
+            wxWindow* pField = s_pReloadedField.get();
+            s_pReloadedField = nullptr;
+            if (pField)
+            {
+                TypeQueuedKeys(pField, aKeys);
+                return;
+            }
+            const std::wstring sText = L"The entry was checked out and shows its stored version, which changed "
+                                       L"meanwhile; the keys typed while you were asked were not taken.";
+            vkLog(L"RequestModify: %ls", sText.c_str());
+            tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
+        });
     }
     else if (!bResult && eStatus == CHANGEDSTATUS_NONE &&
              (!aKeys.empty() || (bAsks && it->second->WouldAsk(pNode))))
@@ -208,17 +241,8 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     // that asked, once the field has taken that one.
     if (bResult && !aKeys.empty() && pFocus && wxTheApp)
         wxTheApp->CallAfter([pFocus, aKeys] {
-            if (!pFocus)
-                return;
-            const int nNotTyped = tTypeQueuedKeys(pFocus.get(), aKeys);
-            if (nNotTyped > 0)
-            {
-                const std::wstring sText = std::to_wstring(nNotTyped) +
-                                           L" command key(s) typed while the check-out question was up were not "
-                                           L"carried out; press them again.";
-                vkLog(L"RequestModify: %ls", sText.c_str());
-                tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText});
-            }
+            if (pFocus)
+                TypeQueuedKeys(pFocus.get(), aKeys);
         });
     if (pFocus && wxWindow::FindFocus() != pFocus.get())
     {

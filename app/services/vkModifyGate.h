@@ -26,6 +26,12 @@ bool tEditWouldAsk(tcNode* pNode);
 bool tCheckoutQuestionIsUp();
 // What the status bar says when the user declined the check-out.
 extern const wchar_t* const g_sCheckoutDeclinedText;
+// After Yes to a check-out that read a newer stored version of the entry,
+// the caller that showed it again names the field that was typed in (as
+// the rebuilt page has it, its caret placed in the new text): the keys
+// typed while the question was up go there after the current event.
+// Unnamed, they are dropped, as the status bar says.
+void tCheckoutReloadedField(wxWindow* pField);
 // The same, handing back what the controller reported about the entry (0
 // for every refusal before the controller is asked).
 bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent = false, wxWindow* pParent = nullptr);

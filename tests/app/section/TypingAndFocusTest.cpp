@@ -4,6 +4,7 @@
 // quick-search box keeps what is typed into it, the menu bar opens at the
 // first click after typing in an XML field.
 #include "../../support/vkSectionFixture.h"
+#include "vkCheckoutQuestionTyping.h"
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
@@ -1251,45 +1252,12 @@ TEST_F(TypingIntoADatabase, KeysTypedWhileTheCheckOutQuestionIsUpAreTakenAfterYe
         qtest::PumpUntil([&] { return wxWindow::FindFocus() == field.pWindow; }, 3000);
         sim.Char(WXK_END);
         qtest::PumpEvents(100);
-        // One key every 150 ms from a timer, which also runs inside the
-        // question's own loop; then the click on the answer.
-        size_t nNext = 0;
-        int nQuestions = 0;
-        bool bButtonFocused = false, bClicked = false;
-        wxDialog* pSeen = nullptr;
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            wxDialog* pQuestion = tCheckoutQuestionWindow();
-            if (pQuestion && pQuestion != pSeen)
-            {
-                pSeen = pQuestion;
-                ++nQuestions;
-                bButtonFocused = bButtonFocused || dynamic_cast<wxButton*>(wxWindow::FindFocus()) != nullptr;
-                Shot("database-check-out-question");
-            }
-            if (nNext < sTyped.size())
-            {
-                sim.Char(sTyped[nNext++]);
-                return;
-            }
-            if (pQuestion && !bClicked)
-            {
-                wxWindow* pButton = pQuestion->FindWindow(c.nAnswer);
-                if (!pButton)
-                    return;
-                const wxRect r = pButton->GetScreenRect();
-                sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
-                sim.MouseClick();
-                bClicked = true;
-            }
-        });
-        timer.Start(150);
-        qtest::PumpUntil([&] { return bClicked && !tCheckoutQuestionWindow(); }, 15000);
-        timer.Stop();
+        const qtest::tsQuestionWhileTyping seen = qtest::TypeWhileTheCheckOutQuestionIsUp(
+            sim, sTyped, c.nAnswer, [&] { Shot("database-check-out-question"); });
         Settle();
         tPromptSetNoUserInteraction(true);
-        EXPECT_EQ(nQuestions, 1) << "asked once, by the first key";
-        EXPECT_FALSE(bButtonFocused) << "a button held the keyboard focus";
+        EXPECT_EQ(seen.nQuestions, 1) << "asked once, by the first key";
+        EXPECT_FALSE(seen.bButtonFocused) << "a button held the keyboard focus";
         const std::wstring sWanted = c.nAnswer == wxID_YES ? sBefore + sTyped : sBefore;
         EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string());
         if (c.nAnswer == wxID_NO)

@@ -4,6 +4,7 @@
 // is refused, and a close or stop of the server is told to its clients.
 #include "../../support/vkFrameFixture.h"
 #include "../../support/vkLogCapture.h"
+#include "vkClientFixture.h"
 #include "vkServerFixture.h"
 
 #include "foundation/vkPrompt.h"
@@ -25,30 +26,9 @@ using namespace qserver;
 namespace
 {
 // A client program's document opened through the server as one user.
-struct tcServedClient
+struct tcServedClient : tcClientConnection
 {
-    tcServedClient(unsigned nPort, const wchar_t* sUser, const wchar_t* sPassword)
-    {
-        doc.CreateDoc(L"");
-        io.AttachDoc(&doc);
-        io.SetAuthCredentials(sUser, sPassword);
-        nOpen = io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str());
-        if (nOpen > 0)
-        {
-            int nPercent = 0;
-            std::vector<wchar_t> aBuffer(8192);
-            nLoad = io.LoadDictionary(nPercent, aBuffer.data());
-        }
-    }
-    ~tcServedClient()
-    {
-        io.DetachDoc();
-        if (tcUserManager* p = doc.GetUserManager())
-            if (p->GetLoggedOnUser())
-                p->Logoff(false);
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
+    using tcClientConnection::tcClientConnection;
     tcLanguage* Section() { return static_cast<tcLanguage*>(doc.GetSection(0)); }
     tcEntry* Entry(unsigned nID) { return Section()->FindEntryByID(nID); }
     // The entry, loaded whole.
@@ -70,11 +50,6 @@ struct tcServedClient
         std::vector<tcEntry*> aUnused;
         return io.Save(aUnused);
     }
-
-    tcDocument doc;
-    tcClientIO io;
-    int nOpen = 0;
-    int nLoad = -1;
 };
 
 // An edit of the lemma as a user of a program makes it.

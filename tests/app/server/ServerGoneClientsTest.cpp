@@ -23,34 +23,9 @@ using namespace qserver;
 
 namespace
 {
-struct tcGoneClient
+struct tcGoneClient : tcClientConnection
 {
-    tcGoneClient(unsigned nPort, const wchar_t* sUser, const wchar_t* sPassword)
-    {
-        doc.CreateDoc(L"");
-        io.AttachDoc(&doc);
-        io.SetAuthCredentials(sUser, sPassword);
-        nOpen = io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str());
-        if (nOpen > 0)
-        {
-            int nPercent = 0;
-            std::vector<wchar_t> aBuffer(8192);
-            nLoad = io.LoadDictionary(nPercent, aBuffer.data());
-        }
-    }
-    ~tcGoneClient()
-    {
-        io.DetachDoc();
-        if (tcUserManager* p = doc.GetUserManager())
-            if (p->GetLoggedOnUser())
-                p->Logoff(false);
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
-    tcDocument doc;
-    tcClientIO io;
-    int nOpen = 0;
-    int nLoad = -1;
+    using tcClientConnection::tcClientConnection;
     tcEntry* pEdited = nullptr;
     // Polls made after the program had ended, until this client knew.
     int nPollsAfterEnd = 0;

@@ -6,6 +6,8 @@
 #include "vkServerFixture.h"
 
 #include "io/vkKelvoniFile.h"
+#include "model/vkUser.h"
+#include "server/ClientIO.h"
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
 
@@ -13,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qserver
 {
@@ -61,4 +64,38 @@ inline void StartServedProgram(const std::string& sDir, const std::string& sDoc,
         60000))
         << sStatus << pProgram->Log();
 }
+
+// A client program's document opened through the server as one user.
+struct tcClientConnection
+{
+    tcClientConnection(unsigned nPort, const wchar_t* sUser, const wchar_t* sPassword)
+    {
+        doc.CreateDoc(L"");
+        io.AttachDoc(&doc);
+        io.SetAuthCredentials(sUser, sPassword);
+        nOpen = io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str());
+        if (nOpen > 0)
+        {
+            int nPercent = 0;
+            std::vector<wchar_t> aBuffer(8192);
+            nLoad = io.LoadDictionary(nPercent, aBuffer.data());
+        }
+    }
+    ~tcClientConnection()
+    {
+        io.DetachDoc();
+        if (tcUserManager* p = doc.GetUserManager())
+            if (p->GetLoggedOnUser())
+                p->Logoff(false);
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    tcClientConnection(const tcClientConnection&) = delete;
+    tcClientConnection& operator=(const tcClientConnection&) = delete;
+
+    tcDocument doc;
+    tcClientIO io;
+    int nOpen = 0;
+    int nLoad = -1;
+};
 }
