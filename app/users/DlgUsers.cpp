@@ -589,6 +589,7 @@ CDlgUsers::CDlgUsers(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeigh
     const int nMinW = std::min(1200, std::max(640, screen.x * 5 / 6));
     const int nMinH = std::min(800, std::max(440, screen.y * 5 / 6));
     tFitToMinSize(this, static_cast<unsigned>(nMinW), static_cast<unsigned>(nMinH));
+    tKeepAtLeastSizerSize(this);
     CentreOnScreen();
 }
 
