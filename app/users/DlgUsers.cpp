@@ -205,6 +205,13 @@ void CUsers::Init(tcDocument* pDoc)
     pRow->Add(pButtons, 0, wxALL, 2);
     pRow->Add(pBox, 0, wxEXPAND | wxALL, 2);
     SetSizer(pRow);
+    // Laid out now at its least size: the notebook sizes its page only when
+    // the toolkit first shows it, and the lists would be shown at their
+    // first size, too small for their scroll bars.
+    wxSize first = GetSize();
+    first.IncTo(pRow->GetMinSize());
+    SetSize(first);
+    Layout();
 
     RefreshUserList();
     UpdatePrivileges();
