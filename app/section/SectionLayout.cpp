@@ -2,6 +2,8 @@
 // rectangles, its application, the sashes, the layout settings and their
 // change notification, fonts, notebook titles and page commands.
 #include "section/Section.h"
+
+#include "gui/vkUIControlMap.h"
 #include "corpus/DlgCorpSearch.h"
 #include "panels/Section_Format.h"
 #include "panels/Section_Search.h"
@@ -555,7 +557,7 @@ void CSection::OnFontsChanged()
     // A window not yet laid out lays the pane out when it is first placed:
     // a layout now, at the default size, would be thrown away.
     if (m_pEntryListPanel && m_LastLayout.rcEntryList.bShown)
-        m_pEntryListPanel->Layout();
+        tLayOutNoSmallerThanLeast(m_pEntryListPanel, wxVERTICAL);
 }
 
 void CSection::OnInterfaceLanguageChanged()

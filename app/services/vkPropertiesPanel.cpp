@@ -6,6 +6,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProperties.h"
+#include "gui/vkUIControlMap.h"
 #include "services/vkTextInput.h"
 
 #include <wx/filename.h>
@@ -158,12 +159,7 @@ void CPropertiesPanel::OnSize(wxSizeEvent& event)
 {
     // Never below the list's least size: a panel squeezed smaller (as a
     // dialog lays out its pages) clips the list instead.
-    if (wxSizer* pSizer = GetSizer())
-    {
-        const wxSize least = pSizer->GetMinSize();
-        const wxSize client = GetClientSize();
-        pSizer->SetDimension(wxPoint(0, 0), wxSize(std::max(client.x, least.x), std::max(client.y, least.y)));
-    }
+    tLayOutNoSmallerThanLeast(this);
     LayoutValueColumn();
     // Not skipped: the toolkit's own layout of the panel would squeeze the
     // list again.
