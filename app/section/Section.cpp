@@ -596,18 +596,10 @@ void CSection::CreateEntryListPane()
     pSizer->Add(m_pQuickSearch, 0, nRow, 1);
     pSizer->Add(new wxStaticText(pPanel, wxID_ANY, L"Entry List: (Esc, Tab)"), 0, wxLEFT | wxRIGHT, 1);
     if (m_pEntryList)
-    {
-        // Room for a few rows and the list's scroll bars however low the
-        // window is made.
-        m_pEntryList->SetMinSize(pPanel->FromDIP(wxSize(20, 60)));
         pSizer->Add(m_pEntryList, 8, wxEXPAND | wxALL, 1);
-    }
     pSizer->Add(new wxStaticText(pPanel, wxID_ANY, L"Recent Entries:"), 0, nRow, 1);
     pSizer->Add(m_pMRUList, 0, wxEXPAND | wxALL, 1);
     pPanel->SetSizer(pSizer);
-    // In a window too low for the pane, its lower part is clipped rather
-    // than its lists squeezed below their scroll bars.
-    pPanel->Bind(wxEVT_SIZE, [pPanel](wxSizeEvent&) { tLayOutNoSmallerThanLeast(pPanel, wxVERTICAL); });
 }
 
 void CSection::CreateNotebook()

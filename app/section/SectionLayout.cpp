@@ -2,8 +2,6 @@
 // rectangles, its application, the sashes, the layout settings and their
 // change notification, fonts, notebook titles and page commands.
 #include "section/Section.h"
-
-#include "gui/vkUIControlMap.h"
 #include "corpus/DlgCorpSearch.h"
 #include "panels/Section_Format.h"
 #include "panels/Section_Search.h"
@@ -557,7 +555,7 @@ void CSection::OnFontsChanged()
     // A window not yet laid out lays the pane out when it is first placed:
     // a layout now, at the default size, would be thrown away.
     if (m_pEntryListPanel && m_LastLayout.rcEntryList.bShown)
-        tLayOutNoSmallerThanLeast(m_pEntryListPanel, wxVERTICAL);
+        m_pEntryListPanel->Layout();
 }
 
 void CSection::OnInterfaceLanguageChanged()

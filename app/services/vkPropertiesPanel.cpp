@@ -6,7 +6,6 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProperties.h"
-#include "gui/vkUIControlMap.h"
 #include "services/vkTextInput.h"
 
 #include <wx/filename.h>
@@ -159,7 +158,12 @@ void CPropertiesPanel::OnSize(wxSizeEvent& event)
 {
     // Never below the list's least size: a panel squeezed smaller (as a
     // dialog lays out its pages) clips the list instead.
-    tLayOutNoSmallerThanLeast(this);
+    if (wxSizer* pSizer = GetSizer())
+    {
+        const wxSize least = pSizer->GetMinSize();
+        const wxSize client = GetClientSize();
+        pSizer->SetDimension(wxPoint(0, 0), wxSize(std::max(client.x, least.x), std::max(client.y, least.y)));
+    }
     LayoutValueColumn();
     // Not skipped: the toolkit's own layout of the panel would squeeze the
     // list again.

@@ -10,7 +10,6 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/sizer.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -232,20 +231,6 @@ void tFitToMinSize(wxWindow* pWindow, unsigned uMinWidth, unsigned uMinHeight)
     const unsigned uWidth = std::max(static_cast<unsigned>(best.GetWidth()), uMinWidth);
     const unsigned uHeight = std::max(static_cast<unsigned>(best.GetHeight()), uMinHeight);
     pWindow->SetSize(static_cast<int>(uWidth), static_cast<int>(uHeight));
-}
-
-void tLayOutNoSmallerThanLeast(wxWindow* pWindow, int nDirections)
-{
-    wxSizer* pSizer = pWindow ? pWindow->GetSizer() : nullptr;
-    if (!pSizer)
-        return;
-    const wxSize least = pSizer->GetMinSize();
-    wxSize size = pWindow->GetClientSize();
-    if (nDirections & wxHORIZONTAL)
-        size.x = std::max(size.x, least.x);
-    if (nDirections & wxVERTICAL)
-        size.y = std::max(size.y, least.y);
-    pSizer->SetDimension(wxPoint(0, 0), size);
 }
 
 void tKeepAtLeastSizerSize(wxTopLevelWindow* pWindow)

@@ -84,9 +84,3 @@ void tFitToMinSize(wxWindow* pWindow, unsigned uMinWidth, unsigned uMinHeight);
 // below it, its controls cannot hold their borders and the toolkit
 // complains on the terminal. A window without a sizer stays as it is.
 void tKeepAtLeastSizerSize(wxTopLevelWindow* pWindow);
-// Lays out the window's sizer in its client area, but never smaller than
-// the sizer's least size in the given directions (wxHORIZONTAL, wxVERTICAL
-// or wxBOTH): what does not fit is clipped at the right or the bottom
-// instead of squeezed below what the controls can draw in (the toolkit
-// complains on the terminal about every squeezed scroll bar).
-void tLayOutNoSmallerThanLeast(wxWindow* pWindow, int nDirections = wxBOTH);

@@ -73,16 +73,6 @@ long tInkedPixels(wxWindow* pWindow, const std::string& sShot)
     return n;
 }
 
-// Lets the frame finish its layout, the idle work of its windows included.
-void tSettle()
-{
-    for (int i = 0; i < 15; ++i)
-    {
-        qtest::PumpEvents(20);
-        wxTheApp->ProcessIdle();
-    }
-}
-
 class WideEntryList : public tcSectionTest
 {
 };
@@ -102,7 +92,13 @@ TEST_F(WideEntryList, TheNotebookAndPreviewKeepTheirRoomAndThePreviewIsDrawnBefo
     SetSectionSetting(L"SidePanelWidth", L"5000");
     std::wstring sName = wxString::FromUTF8(sCopy).ToStdWstring();
     m_pFrame->OpenDocument(sName, true, false);
-    const auto settle = [] { tSettle(); };
+    const auto settle = [] {
+        for (int i = 0; i < 15; ++i)
+        {
+            qtest::PumpEvents(20);
+            wxTheApp->ProcessIdle();
+        }
+    };
     settle();
     CSection* p = m_pFrame->GetSelectedSectionWindow();
     ASSERT_NE(p, nullptr);
@@ -141,38 +137,6 @@ TEST_F(WideEntryList, TheNotebookAndPreviewKeepTheirRoomAndThePreviewIsDrawnBefo
     tPromptSetNoUserInteraction(bNoUser);
     const std::string sStderr = err.Restore();
     for (const char* sBad : {"Gtk-CRITICAL", "Gtk-WARNING", "Negative content width"})
-        EXPECT_EQ(sStderr.find(sBad), std::string::npos) << sStderr;
-}
-
-// In a main window too low for the entry-list pane, the pane keeps room for
-// a few rows of its list and clips its lower part instead of squeezing its
-// lists below their scroll bars; the toolkit complains of nothing.
-TEST_F(WideEntryList, InALowWindowTheEntryListKeepsItsRowsAndTheTerminalStaysQuiet)
-{
-    const std::string sCopy = CopyOfSample();
-    if (sCopy.empty())
-        GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
-    const bool bNoUser = tPromptNoUserInteraction();
-    tPromptSetNoUserInteraction(true);
-    tcStderrToFile err(m_sDir + "/stderr.txt");
-    OpenFrame("", wxSize(700, 460));
-    std::wstring sName = wxString::FromUTF8(sCopy).ToStdWstring();
-    m_pFrame->OpenDocument(sName, true, false);
-    tSettle();
-    CSection* p = m_pFrame->GetSelectedSectionWindow();
-    ASSERT_NE(p, nullptr);
-    for (const wxSize& size : {wxSize(700, 460), wxSize(640, 380), wxSize(700, 460)})
-    {
-        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
-        m_pFrame->SetSize(size);
-        tSettle();
-        EXPECT_GE(p->m_pEntryList->GetSize().GetHeight(), p->m_pEntryList->GetMinSize().GetHeight());
-    }
-    m_pFrame->TryCloseCurrentDocument();
-    tSettle();
-    tPromptSetNoUserInteraction(bNoUser);
-    const std::string sStderr = err.Restore();
-    for (const char* sBad : {"Gtk-CRITICAL", "Gtk-WARNING"})
         EXPECT_EQ(sStderr.find(sBad), std::string::npos) << sStderr;
 }
 
