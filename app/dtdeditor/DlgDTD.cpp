@@ -1121,6 +1121,9 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
         L"Copy the list of element names and all their attribute names to the system clipboard as text";
     tApplyControlTooltipsByName(m_ControlMap, m_mapTooltips);
 
+    // No smaller than its pages need, the hidden ones too: a page laid
+    // out smaller squeezes its column of buttons below their borders.
+    tKeepAtLeastSizerSize(this);
     // The Styles page's own notebook, too, would first be allocated at the
     // toolkit's placeholder size.
     Layout();

@@ -6,6 +6,7 @@
 #include "options/vkFieldList.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkPrompt.h"
+#include "gui/vkUIControlMap.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
@@ -173,17 +174,13 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     pButtons->Add(m_pBtnCancel, 0, wxALL, 2);
     pSizer->Add(pButtons, 0, wxALIGN_CENTRE | wxALL, 2);
     SetSizer(pSizer);
-    const int nDisplay = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
-    // Never smaller than its boxes need (within the screen): squeezed, the
-    // toolkit complains on the terminal about every check box.
-    const wxSize least = pSizer->GetMinSize();
-    SetMinClientSize(wxSize(std::min(least.x, area.width), std::min(least.y, area.height)));
-    SetSize(GetSize());
+    tKeepAtLeastSizerSize(this);
     Layout();
 
     Centre();
     // A dialog taller or wider than the screen must still show its title bar.
+    const int nDisplay = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
     wxPoint pos = GetPosition();
     if (pos.x < area.x || pos.y < area.y)
         Move(std::max(pos.x, area.x), std::max(pos.y, area.y));

@@ -51,6 +51,12 @@ CFieldList::CFieldList(tcDocument* pDoc, bool bDocumentTextRow, bool bElementRow
     pSizer->Add(new wxButton(this, ID_FIELDLIST_ALL, tLocText("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
     pSizer->Add(new wxButton(this, ID_FIELDLIST_NONE, tLocText("SEARCH_FIELDS_NONE")), 0, wxEXPAND);
     SetSizer(pSizer);
+    // Made at the least size of its list and buttons: laid out at the
+    // toolkit's first size (20 by 20), the buttons could not hold their
+    // borders and the toolkit complains on the terminal.
+    wxSize first = GetSize();
+    first.IncTo(pSizer->GetMinSize());
+    SetSize(first);
     m_ControlMap.AddWindow(m_pCheckList, L"checklist_fields");
     RebuildList();
     tLiveLists().insert(this);

@@ -10,8 +10,11 @@
 #include "services/vkImages.h"
 #include "services/vkPropertiesPanel.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
@@ -19,6 +22,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textwrapper.h>
 #include <wx/utils.h>
 
 namespace
@@ -36,6 +40,34 @@ std::vector<std::wstring> tInitialValues(const std::vector<tsTextInputField>& aF
             asValues.push_back(field.m_sValue);
     }
     return asValues;
+}
+
+// The widest a label of the multi-field dialog may be: a longer one is
+// broken into lines, so that the dialog stays within the screen and no
+// label is shown cut.
+int tLabelWidth(const wxWindow* pDialog)
+{
+    const int nDisplay = wxDisplay::GetFromWindow(pDialog);
+    const wxRect area = wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+    return std::max(200, std::min(pDialog->FromDIP(600), area.width - pDialog->FromDIP(80)));
+}
+
+// The text broken into lines no wider than nWidth in the window's font, for
+// a control (a check box) that cannot break its label itself.
+wxString tBrokenIntoLines(wxWindow* pWindow, const wxString& sText, int nWidth)
+{
+    class tcBreaker : public wxTextWrapper
+    {
+    public:
+        wxString m_sText;
+
+    protected:
+        void OnOutputLine(const wxString& sLine) override { m_sText += sLine; }
+        void OnNewLine() override { m_sText += L'\n'; }
+    };
+    tcBreaker breaker;
+    breaker.Wrap(pWindow, sText, nWidth);
+    return breaker.m_sText;
 }
 
 // The style bits of a field's plain text box. A masked box is always
@@ -222,6 +254,7 @@ CDlgTextInput::CDlgTextInput(wxWindow* pParent, const std::vector<tsTextInputFie
         pFields->Add(pIntro, 0, wxEXPAND | wxALL, 2);
     }
 
+    const int nLabelWidth = tLabelWidth(this);
     const std::vector<std::wstring> asInitial = tInitialValues(aFields);
     for (size_t i = 0; i < aFields.size(); ++i)
     {
@@ -240,6 +273,8 @@ CDlgTextInput::CDlgTextInput(wxWindow* pParent, const std::vector<tsTextInputFie
             {
                 auto* pDesc = static_cast<tcControlDescCheckbox*>(field.m_pControl);
                 wxCheckBox* pCheck = new wxCheckBox(this, wxID_ANY, pDesc->m_sLabel);
+                if (pCheck->GetBestSize().x > nLabelWidth)
+                    pCheck->SetLabel(tBrokenIntoLines(pCheck, pDesc->m_sLabel, nLabelWidth));
                 pCheck->SetValue(pDesc->m_bState);
                 pCheck->Bind(wxEVT_CHECKBOX, &CDlgTextInput::OnCheckBox, this);
                 m_mapCheckBoxes[pCheck] = int(i);
@@ -258,7 +293,9 @@ CDlgTextInput::CDlgTextInput(wxWindow* pParent, const std::vector<tsTextInputFie
         wxTextCtrl* pText = new wxTextCtrl(this, ID_TEXTINPUT_FIRSTFIELD + int(i), m_asValues[i], wxDefaultPosition,
                                            size, tTextBoxStyle(field));
         m_mapTextBoxes[pText] = int(i);
-        pFields->Add(new wxStaticText(this, wxID_ANY, field.m_sLabel), 0, wxEXPAND | wxALL, 2);
+        wxStaticText* pLabel = new wxStaticText(this, wxID_ANY, field.m_sLabel);
+        pLabel->Wrap(nLabelWidth);
+        pFields->Add(pLabel, 0, wxEXPAND | wxALL, 2);
         pFields->Add(pText, bMultiLine ? 1 : 0, wxEXPAND | wxALL, 2);
         if (!m_pFirstControl)
             m_pFirstControl = pText;
@@ -289,6 +326,8 @@ CDlgTextInput::CDlgTextInput(wxWindow* pParent, const std::vector<tsTextInputFie
     SetSizer(pTop);
     const wxSize current = GetSize();
     tFitToMinSize(this, unsigned(current.x), unsigned(current.y));
+    // Made smaller by the user, it would cut its labels and boxes.
+    tKeepAtLeastSizerSize(this);
     Centre(wxBOTH);
     if (m_pFirstControl)
         m_pFirstControl->SetFocus();

@@ -205,6 +205,13 @@ void CUsers::Init(tcDocument* pDoc)
     pRow->Add(pButtons, 0, wxALL, 2);
     pRow->Add(pBox, 0, wxEXPAND | wxALL, 2);
     SetSizer(pRow);
+    // Laid out now at its least size: the notebook sizes its page only when
+    // the toolkit first shows it, and the lists would be shown at their
+    // first size, too small for their scroll bars.
+    wxSize first = GetSize();
+    first.IncTo(pRow->GetMinSize());
+    SetSize(first);
+    Layout();
 
     RefreshUserList();
     UpdatePrivileges();
@@ -589,6 +596,7 @@ CDlgUsers::CDlgUsers(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeigh
     const int nMinW = std::min(1200, std::max(640, screen.x * 5 / 6));
     const int nMinH = std::min(800, std::max(440, screen.y * 5 / 6));
     tFitToMinSize(this, static_cast<unsigned>(nMinW), static_cast<unsigned>(nMinH));
+    tKeepAtLeastSizerSize(this);
     CentreOnScreen();
 }
 

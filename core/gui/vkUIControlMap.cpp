@@ -6,6 +6,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/control.h>
+#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -230,5 +231,18 @@ void tFitToMinSize(wxWindow* pWindow, unsigned uMinWidth, unsigned uMinHeight)
     const unsigned uWidth = std::max(static_cast<unsigned>(best.GetWidth()), uMinWidth);
     const unsigned uHeight = std::max(static_cast<unsigned>(best.GetHeight()), uMinHeight);
     pWindow->SetSize(static_cast<int>(uWidth), static_cast<int>(uHeight));
+}
+
+void tKeepAtLeastSizerSize(wxTopLevelWindow* pWindow)
+{
+    wxSizer* pSizer = pWindow ? pWindow->GetSizer() : nullptr;
+    if (!pSizer)
+        return;
+    const int nDisplay = wxDisplay::GetFromWindow(pWindow);
+    const wxRect area = wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+    const wxSize least = pSizer->GetMinSize();
+    pWindow->SetMinClientSize(wxSize(std::min(least.x, area.width), std::min(least.y, area.height)));
+    // Applies the least size to the window's present size.
+    pWindow->SetSize(pWindow->GetSize());
 }
 

@@ -79,3 +79,8 @@ void tSetWindowIcon(wxTopLevelWindow* pWindow, const std::wstring& sPath);
 // Sets the window to its best size, but at least uMinWidth by uMinHeight,
 // keeping its position.
 void tFitToMinSize(wxWindow* pWindow, unsigned uMinWidth, unsigned uMinHeight);
+// Keeps the window from being made smaller than its sizer's least size
+// (within the screen's work area) and grows it to that size now: squeezed
+// below it, its controls cannot hold their borders and the toolkit
+// complains on the terminal. A window without a sizer stays as it is.
+void tKeepAtLeastSizerSize(wxTopLevelWindow* pWindow);

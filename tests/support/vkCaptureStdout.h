@@ -2,7 +2,10 @@
 // output (the log echoes there, and commands print their results).
 #pragma once
 
+#include "vkTestSupport.h"
+
 #include <gtest/gtest.h>
+#include <wx/toplevel.h>
 
 #include <cstdio>
 #include <functional>
@@ -42,5 +45,25 @@ inline std::string tFirstToolkitComplaint(const std::string& sText)
         nFrom = nEnd + 1;
     }
     return std::string();
+}
+
+// What the window leaves on standard error while it is shown, while fShown
+// runs on it (paging through its tabs, say), and while the user makes it
+// half its size and then larger; it is hidden again at the end.
+inline std::string tStderrShownAndResized(wxTopLevelWindow& window, const std::function<void()>& fShown)
+{
+    const wxSize size = window.GetSize();
+    return tCaptureStderr([&] {
+        window.Show();
+        PumpEvents(300);
+        fShown();
+        for (const wxSize& user : {wxSize(size.x / 2, size.y / 2), wxSize(size.x + 200, size.y + 150)})
+        {
+            window.SetSize(user);
+            PumpEvents(150);
+        }
+        window.Hide();
+        PumpEvents(50);
+    });
 }
 }

@@ -2,6 +2,7 @@
 // buttons' rule, the parent colours and the copy buttons, read back from the
 // controls and the clipboard.
 #include "vkDTDFixture.h"
+#include "vkCaptureStdout.h"
 #include "vkPressButton.h"
 #include "vkScreenshot.h"
 
@@ -254,3 +255,26 @@ TEST_F(tcDTDDialogTest, TheTypeAndAttributeColumnsShowTheirWholeTexts)
     ExpectColumnsShowTheirTexts(pDlg->m_pStructure->m_pAttributeList, "attributes");
 }
 }
+
+namespace qdtd
+{
+// Shown at the sizes the frame gives it, through every one of its tabs, and
+// made smaller and larger by the user, the editor leaves no toolkit
+// complaint on the terminal.
+TEST_F(tcDTDDialogTest, ShownThroughItsTabsAndResizedItLeavesTheTerminalQuiet)
+{
+    for (const wxSize& size : {wxSize(900, 640), wxSize(600, 420)})
+    {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        CDlgDTD dlg(nullptr, &t.doc, size, 0, nullptr);
+        const std::string sErr = qtest::tStderrShownAndResized(dlg, [&] {
+            for (size_t i = 0; i < dlg.m_pNotebook->GetPageCount(); ++i)
+            {
+                dlg.m_pNotebook->SetSelection(i);
+                qtest::PumpEvents(150);
+            }
+        });
+        EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
+    }
+}
+}  // namespace qdtd

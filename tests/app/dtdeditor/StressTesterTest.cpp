@@ -140,8 +140,11 @@ protected:
                 EXPECT_FALSE(pEditor->m_bStylesMode);
                 EXPECT_NE(nullptr, pEditor->m_pStructure);
                 EXPECT_EQ(-1, pEditor->m_nSelectedElement);
-                // Eight ninths of the frame's 780 by 585.
-                EXPECT_EQ(wxSize(693, 520), pEditor->GetSize());
+                // Eight ninths of the frame's 780 by 585, or more where
+                // its pages need more.
+                wxSize expected(693, 520);
+                expected.IncTo(pEditor->GetMinSize());
+                EXPECT_EQ(expected, pEditor->GetSize());
                 pEditor->EndModal(wxID_OK);
             }
         });

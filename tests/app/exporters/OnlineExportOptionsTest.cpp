@@ -13,6 +13,7 @@
 #include "commands/vkStartupSettings.h"
 #include "services/vkPropertiesPanel.h"
 
+#include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
 #include "vkOnlineTestSupport.h"
 #include "vkExportFixture.h"
@@ -207,6 +208,15 @@ TEST_F(OnlineExportPage, OnOKReadsEveryPreferenceIntoTheRecord)
     EXPECT_TRUE(record.m_bGenerateTableList);
     EXPECT_FALSE(record.m_bAudioTag);
     EXPECT_TRUE(record.m_bUseCSS);
+}
+
+// The page's field list is laid out at the size its buttons need from its
+// first layout on, so that showing the page leaves the terminal quiet.
+TEST_F(OnlineExportPage, ShownItLeavesTheTerminalQuiet)
+{
+    tsOnlinePublishingOptions record;
+    const std::string sErr = qtest::tCaptureStderr([&] { EXPECT_TRUE(Run(record, [](COnlineExportOptions*) {})); });
+    EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
 }
 
 TEST(OnlinePublishingRegistration, ListedUnderItsTagAndRemovedAgain)

@@ -8,6 +8,7 @@
 #include "services/vkTextInput.h"
 
 #include "vkDisplayInputLock.h"
+#include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
@@ -616,4 +618,72 @@ TEST_F(TextInput, TheViewShowsMultiLineFieldsInTheRealDialog)
     EXPECT_EQ(sTitle, L"Enter data");
     EXPECT_EQ(sIntro, L"Enter data");
     EXPECT_TRUE(bMulti);
+}
+
+// The dialogs of a new entry and of an ODBC data source give every label,
+// check box and one-line box the room its text needs, within the screen,
+// and keep it when the user makes the dialog smaller, so that nothing is
+// shown cut.
+TEST_F(TextInput, EveryLabelAndBoxHasTheRoomItsTextNeeds)
+{
+    NeedGui();
+    tcControlDescCheckbox preserve(L"Preserve empty columns (if ticked, empty columns are treated as important and are "
+                                   L"mapped to fields; otherwise, empty columns are removed)",
+                                   true);
+    std::wstring sIntro;
+    for (int i = 0; i < 8; ++i)
+        sIntro += L"A long introduction that the dialog shows in a box of its own, above the fields, and that is "
+                  L"read by scrolling when it is longer than its box.\n";
+    struct tsCase
+    {
+        const wchar_t* sTitle;
+        const wchar_t* sIntro;
+        std::vector<tsTextInputField> aFields;
+    };
+    std::vector<tsCase> aCases;
+    aCases.push_back({L"New entry",
+                      nullptr,
+                      {tsTextInputField(L"[Term] Enter the headword of the new entry:" + std::wstring(29, L' '), L""),
+                       tsTextInputField(L"OR, you can optionally use this box instead, to create multiple new entries "
+                                        L"at once (# or tab may also be used here to specify multiple columns):",
+                                        L"", false, true),
+                       tsTextInputField(&preserve)}});
+    aCases.push_back({L"ODBC data source name",
+                      sIntro.c_str(),
+                      {tsTextInputField(L"ODBC data source name", L""), tsTextInputField(L"Table prefix", L"wq_")}});
+    for (tsCase& c : aCases)
+    {
+        SCOPED_TRACE(wxString(c.sTitle).ToStdString());
+        std::vector<std::string> asCut;
+        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+            auto fCheck = [&](const char* sWhen, wxWindow* p, bool bWidth, bool bHeight) {
+                const wxRect inside(wxPoint(0, 0), pDialog->GetClientSize());
+                const wxSize size = p->GetSize(), best = p->GetBestSize();
+                const wxRect rc(pDialog->ScreenToClient(p->GetScreenPosition()), size);
+                if ((bWidth && size.x < best.x) || (bHeight && size.y < best.y) || !inside.Contains(rc))
+                    asCut.push_back(std::string(sWhen) + ": " + p->GetLabel().ToStdString() + " " +
+                                    std::to_string(size.x) + "x" + std::to_string(size.y) + " of " +
+                                    std::to_string(best.x) + "x" + std::to_string(best.y));
+            };
+            auto fCheckAll = [&](const char* sWhen) {
+                qtest::PumpEvents(200);
+                for (wxStaticText* p : tFindAll<wxStaticText>(pDialog))
+                    fCheck(sWhen, p, true, true);
+                for (wxCheckBox* p : tFindAll<wxCheckBox>(pDialog))
+                    fCheck(sWhen, p, true, true);
+                for (wxTextCtrl* p : tFindAll<wxTextCtrl>(pDialog))
+                    fCheck(sWhen, p, false, !p->IsMultiLine());
+            };
+            fCheckAll("opened");
+            EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(pDialog->GetScreenRect()));
+            if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+                qtest::SaveScreenshot((std::string(sDir) + "/text_input_" + std::to_string(asCut.size()) +
+                                       wxString(c.sTitle).Left(3).ToStdString() + ".png").c_str());
+            pDialog->SetSize(300, 150);
+            fCheckAll("made smaller");
+            tClick(pDialog, wxID_CANCEL);
+        });
+        EXPECT_FALSE(tShowTextInputDialog(nullptr, c.aFields, c.sIntro, c.sTitle));
+        EXPECT_EQ(asCut, std::vector<std::string>());
+    }
 }

@@ -6,7 +6,8 @@
 // window, the pages, the styles window and Customise DTD of a main window
 // made small, Find and Search and replace after each other, the document's
 // properties, Compare (closed, then destroyed from outside and opened
-// again), the CSV import dialog, Customise DTD, Options and Save As. The
+// again), the CSV import dialog, Customise DTD through all its pages, user
+// management, the CSV, HTML and RTF export options, Options and Save As. The
 // walk stops at the first toolkit critical message or warning and names the
 // step that brought it. The library's start-up lines go to the log, never to
 // the terminal.
@@ -129,7 +130,9 @@ bool tCustomiseDTD()
     if (!tWaitForWindow("^Customise DTD"))
         return false;
     tSleepMs(1500);
-    tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "Escape"});
+    // Through every one of its seven pages.
+    tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down",
+           "ctrl+Page_Down", "Escape"});
     return tWaitForWindowGone("^Customise DTD");
 }
 
@@ -385,6 +388,20 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              return tWaitForWindowGone("^Import CSV or word list");
          }},
         {"Customise DTD", [&] { return tCustomiseDTD(); }},
+        {"user management", [&] { return tOpenAndDismiss({"alt+d", "u"}, "^User management$"); }},
+        // The export submenu opens with its first item (ODBC) chosen.
+        {"the CSV export's options",
+         [&] { return tOpenAndDismiss({"alt+f", "e", "Down", "Return"}, "^Export Options - ", {"ctrl+Page_Down"}); }},
+        {"the HTML export's options",
+         [&] {
+             return tOpenAndDismiss({"alt+f", "e", "Down", "Down", "Return"}, "^Export Options - ",
+                                    {"ctrl+Page_Down", "ctrl+Page_Down"});
+         }},
+        {"the RTF export's options",
+         [&] {
+             return tOpenAndDismiss({"alt+f", "e", "Down", "Down", "Down", "Return"}, "^Export Options - ",
+                                    {"ctrl+Page_Down", "ctrl+Page_Down"});
+         }},
         {"Options",
          [&] { return tOpenAndDismiss({"alt+t", "o"}, "^Options$", {"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"}); }},
         {"Save As", [&] { return tOpenAndDismiss({"alt+f", "a"}, "^Choose the output file"); }},

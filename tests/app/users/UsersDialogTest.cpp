@@ -542,3 +542,21 @@ TEST_F(UsersDialog, FrameCommandOpensTheDialogModallyAndLooksRight)
     tPromptSetDialogDriver(nullptr);
     EXPECT_TRUE(bSeen);
 }
+
+// Shown at the sizes the frame gives it and made smaller and larger by the
+// user, the dialog (its user list and privilege list among them) leaves no
+// toolkit complaint on the terminal.
+TEST_F(UsersDialog, ShownAndResizedItLeavesTheTerminalQuiet)
+{
+    UM()->AddUser(L"alice", L"", L"Alice Adams", L"Terminologist", nullptr);
+    for (const wxSize& size : {wxSize(620, 440), wxSize(1060, 850), wxSize(300, 200)})
+    {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        CDlgUsers dlg(&doc, nullptr, size.x, size.y);
+        const std::string sErr = qtest::tStderrShownAndResized(dlg, [&] {
+            dlg.m_pPage->m_pList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            qtest::PumpEvents(150);
+        });
+        EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
+    }
+}
