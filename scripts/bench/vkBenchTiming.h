@@ -56,6 +56,23 @@ struct tsStableMedian
     }
 };
 
+// Whether the median of rounds already run held still over the last two, as
+// tStableMedian judges it.
+inline tsStableMedian tSettledOf(const std::vector<double>& a, double dTolerance = 0.03)
+{
+    tsStableMedian r;
+    r.nRounds = static_cast<int>(a.size());
+    r.dMedian = tMedianOf(a);
+    if (a.size() >= 3)
+    {
+        const double m = r.dMedian;
+        const double m1 = tMedianOf(std::vector<double>(a.begin(), a.end() - 1));
+        const double m2 = tMedianOf(std::vector<double>(a.begin(), a.end() - 2));
+        r.bStable = std::fabs(m - m1) <= dTolerance * std::fabs(m) && std::fabs(m - m2) <= dTolerance * std::fabs(m);
+    }
+    return r;
+}
+
 // Rounds of fRound (each gives one figure) until the median of all rounds
 // moved by at most dTolerance (a fraction of it) over the last two, at least
 // nMin and at most nMax rounds.
