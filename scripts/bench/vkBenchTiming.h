@@ -1,15 +1,21 @@
 // Timing of benchmark steps in milliseconds. The fastest of a few runs is
 // the figure reported where one step is timed alone: it is the one least
-// disturbed by the rest of the machine. A figure of rounds (a ratio of two
-// steps taking turns, or a time) is the median of rounds repeated until it
-// holds still.
+// disturbed by the rest of the machine; its runs go on past the number asked
+// until their median holds still (or a bound is reached). A figure of rounds
+// (a ratio of two steps taking turns, or a time) is the median of rounds
+// repeated until it holds still. At its end the program says how many of
+// its timed steps settled.
 #pragma once
+
+#include "vkBenchOut.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace qbench
@@ -20,15 +26,6 @@ template <class F> double tTimeMs(F&& f)
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The fastest of nRuns calls of f.
-template <class F> double tBestMs(int nRuns, F&& f)
-{
-    double dBest = 1e300;
-    for (int i = 0; i < nRuns; ++i)
-        dBest = std::min(dBest, tTimeMs(f));
-    return dBest;
 }
 
 inline double tMedianOf(std::vector<double> a)
@@ -55,6 +52,47 @@ struct tsStableMedian
         return s;
     }
 };
+
+// How the repeated steps of this program settled; said once at its end by
+// the process that timed them (not by a child that forked from it).
+struct tsTimingTally
+{
+    int nSteps = 0;
+    int nUnstable = 0;
+    pid_t nOwner = 0;
+};
+
+inline void tSayTimingTally();
+
+inline tsTimingTally& tTimingTally()
+{
+    static tsTimingTally t;
+    if (!t.nOwner)
+    {
+        t.nOwner = getpid();
+        std::atexit(tSayTimingTally);
+    }
+    return t;
+}
+
+inline void tSayTimingTally()
+{
+    const tsTimingTally& t = tTimingTally();
+    if (t.nOwner != getpid() || t.nSteps == 0)
+        return;
+    if (t.nUnstable == 0)
+        Out("timing: %d repeated steps, each until its median held still\n", t.nSteps);
+    else
+        Out("timing: %d repeated steps, %d of them NOT stable within their bound (a busy machine)\n", t.nSteps,
+            t.nUnstable);
+}
+
+inline void tCountSettled(bool bStable)
+{
+    tsTimingTally& t = tTimingTally();
+    ++t.nSteps;
+    t.nUnstable += bStable ? 0 : 1;
+}
 
 // Whether the median of rounds already run held still over the last two, as
 // tStableMedian judges it.
@@ -97,6 +135,46 @@ tsStableMedian tStableMedian(F&& fRound, int nMin = 5, int nMax = 21, double dTo
     }
     r.dMedian = aMedians.empty() ? 0 : aMedians.back();
     r.nRounds = static_cast<int>(a.size());
+    tCountSettled(r.bStable);
     return r;
+}
+
+// The fastest of at least nRuns calls of f. More calls follow until the
+// median of all calls moved by at most 5 % over the last two, up to three
+// times nRuns calls and at most as long again as the first nRuns took (and
+// 2 s more), so that a slow step stays within the run's time. One run asked
+// is one call.
+template <class F> double tBestMs(int nRuns, F&& f)
+{
+    double dBest = 1e300;
+    if (nRuns <= 1)
+        return tTimeMs(f);
+    std::vector<double> a, aMedians;
+    double dSpent = 0, dFirst = 0;
+    bool bStable = false;
+    const int nMax = std::max(3 * nRuns, nRuns + 4);
+    while (static_cast<int>(a.size()) < nMax)
+    {
+        const double d = tTimeMs(f);
+        dBest = std::min(dBest, d);
+        dSpent += d;
+        a.push_back(d);
+        aMedians.push_back(tMedianOf(a));
+        const size_t n = a.size();
+        if (static_cast<int>(n) == nRuns)
+            dFirst = dSpent;
+        if (static_cast<int>(n) < std::max(nRuns, 3))
+            continue;
+        const double m = aMedians.back();
+        if (std::fabs(m - aMedians[n - 2]) <= 0.05 * m && std::fabs(m - aMedians[n - 3]) <= 0.05 * m)
+        {
+            bStable = true;
+            break;
+        }
+        if (dSpent - dFirst >= std::min(dFirst, 2000.0))
+            break;
+    }
+    tCountSettled(bStable);
+    return dBest;
 }
 }
