@@ -139,6 +139,38 @@ tsStableMedian tStableMedian(F&& fRound, int nMin = 5, int nMax = 21, double dTo
     return r;
 }
 
+// The median time of calls of f, repeated until it holds still.
+template <class F> tsStableMedian tStableMedianMs(F&& f, int nMin = 5, int nMax = 21, double dTolerance = 0.03)
+{
+    return tStableMedian([&] { return tTimeMs(f); }, nMin, nMax, dTolerance);
+}
+
+// A subject against its baseline: rounds of one call of each taking turns,
+// until the median of their ratio holds still; the median times beside it.
+struct tsStableRatio
+{
+    tsStableMedian ratio;
+    double dBaseMs = 0;
+    double dMs = 0;
+};
+
+template <class B, class S>
+tsStableRatio tStableRatio(B&& fBase, S&& fSubject, int nMin = 5, int nMax = 21, double dTolerance = 0.03)
+{
+    std::vector<double> aBase, aSubject;
+    tsStableRatio r;
+    r.ratio = tStableMedian(
+        [&] {
+            aBase.push_back(tTimeMs(fBase));
+            aSubject.push_back(tTimeMs(fSubject));
+            return aBase.back() > 0 ? aSubject.back() / aBase.back() : 0.0;
+        },
+        nMin, nMax, dTolerance);
+    r.dBaseMs = tMedianOf(aBase);
+    r.dMs = tMedianOf(aSubject);
+    return r;
+}
+
 // The fastest of at least nRuns calls of f. More calls follow until the
 // median of all calls moved by at most 5 % over the last two, up to three
 // times nRuns calls and at most as long again as the first nRuns took (and
