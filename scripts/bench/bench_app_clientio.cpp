@@ -24,6 +24,7 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkToolPlugins.h"
 #include "vkBenchOut.h"
+#include "vkBenchReplyServer.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
@@ -121,17 +122,7 @@ class tcBareReplayServer
 public:
     tcBareReplayServer()
     {
-        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-        int nOn = 1;
-        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_nSocket, 64);
-        socklen_t n = sizeof a;
-        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
-        m_nPort = ntohs(a.sin_port);
+        m_nSocket = qbench::tListenOnLoopback(64, m_nPort);
         m_Accept = std::thread([this] { Accept(); });
     }
     ~tcBareReplayServer()

@@ -34,6 +34,7 @@
 #include "server/vkDocumentServer.h"
 #include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
+#include "vkBenchReplyServer.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
@@ -205,17 +206,7 @@ class tcBareReplyServer
 public:
     explicit tcBareReplyServer(std::string sReply) : m_sReply(std::move(sReply))
     {
-        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-        int nOn = 1;
-        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_nSocket, 16);
-        socklen_t n = sizeof a;
-        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
-        m_nPort = ntohs(a.sin_port);
+        m_nSocket = qbench::tListenOnLoopback(16, m_nPort);
         m_Thread = std::thread([this] { Serve(); });
     }
     ~tcBareReplyServer()

@@ -55,15 +55,7 @@ struct tsSchema
 template <typename F>
 double tBestMs(F&& fn)
 {
-    double dBest = 1e300;
-    qbench::tStableMedian(
-        [&] {
-            const double d = fn();
-            dBest = std::min(dBest, d);
-            return d;
-        },
-        kRepeats, 3 * kRepeats, 0.05);
-    return dBest;
+    return qbench::tBestOfMeasured(kRepeats, fn);
 }
 
 double tMs(std::chrono::steady_clock::time_point t0)

@@ -32,15 +32,7 @@ double tMs(std::chrono::steady_clock::time_point t0)
 template <typename F>
 double tBestMs(F&& fn)
 {
-    double dBest = 1e300;
-    qbench::tStableMedian(
-        [&] {
-            const double d = fn();
-            dBest = std::min(dBest, d);
-            return d;
-        },
-        kRepeats, 3 * kRepeats, 0.05);
-    return dBest;
+    return qbench::tBestOfMeasured(kRepeats, fn);
 }
 
 // Words of a fixed pseudo-random sequence, so every run searches the same.

@@ -171,11 +171,26 @@ tsStableRatio tStableRatio(B&& fBase, S&& fSubject, int nMin = 5, int nMax = 21,
     return r;
 }
 
+// The fastest of the times fn measures itself (a step inside its set-up),
+// over nRuns calls or more until their median holds still.
+template <class F> double tBestOfMeasured(int nRuns, F&& fn)
+{
+    double dBest = 1e300;
+    tStableMedian(
+        [&] {
+            const double d = fn();
+            dBest = std::min(dBest, d);
+            return d;
+        },
+        nRuns, 3 * nRuns, 0.05);
+    return dBest;
+}
+
 // The fastest of at least nRuns calls of f. More calls follow until the
 // median of all calls moved by at most 5 % over the last two, up to three
-// times nRuns calls and at most as long again as the first nRuns took (and
-// 2 s more), so that a slow step stays within the run's time. One run asked
-// is one call.
+// times nRuns calls, and only while the calls beyond nRuns are likely to
+// take no longer than the first nRuns did, nor 2 s: a slow step stays
+// within the run's time. One run asked is one call.
 template <class F> double tBestMs(int nRuns, F&& f)
 {
     double dBest = 1e300;
@@ -195,15 +210,16 @@ template <class F> double tBestMs(int nRuns, F&& f)
         const size_t n = a.size();
         if (static_cast<int>(n) == nRuns)
             dFirst = dSpent;
-        if (static_cast<int>(n) < std::max(nRuns, 3))
+        if (static_cast<int>(n) < nRuns)
             continue;
         const double m = aMedians.back();
-        if (std::fabs(m - aMedians[n - 2]) <= 0.05 * m && std::fabs(m - aMedians[n - 3]) <= 0.05 * m)
+        if (n >= 3 && std::fabs(m - aMedians[n - 2]) <= 0.05 * m && std::fabs(m - aMedians[n - 3]) <= 0.05 * m)
         {
             bStable = true;
             break;
         }
-        if (dSpent - dFirst >= std::min(dFirst, 2000.0))
+        // No call is begun that would likely pass the bound.
+        if (dSpent - dFirst + m > std::min(dFirst, 2000.0))
             break;
     }
     tCountSettled(bStable);
