@@ -35,6 +35,7 @@
 #include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
 #include "vkBenchReplyServer.h"
+#include "vkBenchStop.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
@@ -52,6 +53,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -452,6 +454,20 @@ int main(int argc, char** argv)
     // For part 4: the same termbase as a file.
     char sTemp[] = "/tmp/bench-docserver-XXXXXX";
     const std::string sHome = mkdtemp(sTemp) ? sTemp : "/tmp";
+    // The folder holds a copy of the termbase (some 60 MB): it goes when
+    // the benchmark ends, however it ends.
+    struct tsRemoveAtEnd
+    {
+        std::string sFolder;
+        ~tsRemoveAtEnd()
+        {
+            std::error_code ec;
+            if (sFolder != "/tmp")
+                std::filesystem::remove_all(sFolder, ec);
+        }
+    } removeAtEnd{sHome};
+    if (sHome != "/tmp")
+        qbench::tRemoveOnStop(sHome);
     const std::string sDocFile = sHome + "/served.wqdict";
     {
         tcKelvoniFile file;
