@@ -6,6 +6,8 @@
 //     <= 1.5x, and under 3 s);
 //  2. output-text mode on 10,000-entry termbases: microseconds per pair
 //     against two tExportNodeAsText calls per pair (target <= 1.2x).
+// Each pair of subject and baseline takes turns in rounds until the median
+// of their ratio holds still.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -72,37 +74,43 @@ int main()
     }
     tsCompareState state;
     int nDiffBase = 0;
-    const double dBase = tBestMs(3, [&] {
-        nDiffBase = 0;
-        for (auto& p : aPairs)
-        {
-            tsCompareContext ctx = state.Context;
-            ctx.bContinueAfterDiff = true;
-            nDiffBase += !p.first->CompareTree(p.second, ctx);
-        }
-    });
     int nDiff = 0;
     size_t nItems = 0;
-    const double dEngine = tBestMs(3, [&] {
-        nDiff = 0;
-        nItems = 0;
-        for (int s = 0; s < Sections(docL); ++s)
-        {
-            tcCompareEngine e;
-            e.m_pDocLeft = &docL;
-            e.m_pDocRight = &docR;
-            e.m_nSectionLeft = e.m_nSectionRight = s;
-            e.m_nNewSectionLeft = e.m_nNewSectionRight = s;
-            e.CleanExistingCompare();
-            e.CompareDatabases();
-            nDiff += e.m_nDifferent;
-            nItems += e.m_apCompareItems.size();
-        }
-    });
+    // The loop and the engine take turns until the median of their ratio
+    // holds still.
+    const tsStableRatio tree = tStableRatio(
+        [&] {
+            nDiffBase = 0;
+            for (auto& p : aPairs)
+            {
+                tsCompareContext ctx = state.Context;
+                ctx.bContinueAfterDiff = true;
+                nDiffBase += !p.first->CompareTree(p.second, ctx);
+            }
+        },
+        [&] {
+            nDiff = 0;
+            nItems = 0;
+            for (int s = 0; s < Sections(docL); ++s)
+            {
+                tcCompareEngine e;
+                e.m_pDocLeft = &docL;
+                e.m_pDocRight = &docR;
+                e.m_nSectionLeft = e.m_nSectionRight = s;
+                e.m_nNewSectionLeft = e.m_nNewSectionRight = s;
+                e.CleanExistingCompare();
+                e.CompareDatabases();
+                nDiff += e.m_nDifferent;
+                nItems += e.m_apCompareItems.size();
+            }
+        },
+        5, 11);
+    const double dBase = tree.dBaseMs, dEngine = tree.dMs;
     Out("compare tree mode: %zu pairs, %zu items, %d different (baseline %d)\n", aPairs.size(), nItems, nDiff,
         nDiffBase);
-    Out("  CompareDatabases %.1f ms, CompareTree loop %.1f ms, ratio %.2f (target <= 1.5, and < 3000 ms): %s\n", dEngine,
-        dBase, dBase > 0 ? dEngine / dBase : 0.0, qbench::Verdict(dBase > 0 && dEngine / dBase <= 1.5 && dEngine < 3000));
+    Out("  CompareDatabases %.1f ms, CompareTree loop %.1f ms, ratio %.2f, %s (target <= 1.5, and < 3000 ms): %s\n",
+        dEngine, dBase, tree.ratio.dMedian, tree.ratio.Said().c_str(),
+        qbench::Verdict(dBase > 0 && tree.ratio.dMedian <= 1.5 && dEngine < 3000));
 
     // What the walk needs beyond the pair comparisons: the term key of
     // every entry and one order check of each list with the section's sort.
@@ -136,25 +144,28 @@ int main()
     for (int i = 0; i < sa->GetNumEntries() && i < sb->GetNumEntries(); ++i)
         aSmall.emplace_back(sa->GetEntry(i), sb->GetEntry(i));
     size_t nChars = 0;
-    const double dTextBase = tBestMs(3, [&] {
-        nChars = 0;
-        for (auto& p : aSmall)
-            nChars += tExportNodeAsText(sa, p.first).size() + tExportNodeAsText(sb, p.second).size();
-    });
     int nTextDiff = 0;
-    const double dText = tBestMs(3, [&] {
-        tcCompareEngine e;
-        e.m_pDocLeft = &smallL;
-        e.m_pDocRight = &smallR;
-        e.m_bCompareOutputText = true;
-        e.CompareDatabases();
-        nTextDiff = e.m_nDifferent;
-    });
+    const tsStableRatio text = tStableRatio(
+        [&] {
+            nChars = 0;
+            for (auto& p : aSmall)
+                nChars += tExportNodeAsText(sa, p.first).size() + tExportNodeAsText(sb, p.second).size();
+        },
+        [&] {
+            tcCompareEngine e;
+            e.m_pDocLeft = &smallL;
+            e.m_pDocRight = &smallR;
+            e.m_bCompareOutputText = true;
+            e.CompareDatabases();
+            nTextDiff = e.m_nDifferent;
+        },
+        5, 11);
+    const double dTextBase = text.dBaseMs, dText = text.dMs;
     const double uBase = dTextBase * 1000.0 / double(aSmall.size());
     const double uText = dText * 1000.0 / double(aSmall.size());
     Out("compare output-text mode: %zu pairs, %d different\n", aSmall.size(), nTextDiff);
-    Out("  %.1f us per pair, two tExportNodeAsText %.1f us, ratio %.2f (target <= 1.2): %s\n", uText, uBase,
-        uBase > 0 ? uText / uBase : 0.0, qbench::Verdict(uBase > 0 && uText / uBase <= 1.2));
+    Out("  %.1f us per pair, two tExportNodeAsText %.1f us, ratio %.2f, %s (target <= 1.2): %s\n", uText, uBase,
+        text.ratio.dMedian, text.ratio.Said().c_str(), qbench::Verdict(uBase > 0 && text.ratio.dMedian <= 1.2));
 
 
     for (tcDocument* d : {&docL, &docR, &smallL, &smallR})

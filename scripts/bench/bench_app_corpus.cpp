@@ -6,7 +6,8 @@
 // - the texts again, served from the memory cache, against their cold reads
 //   (at least 5x faster);
 // - HTML conversion (tHTMLToText) of 50 MB against the bare tokenizer over
-//   the same characters (within 1.5x);
+//   the same characters, in rounds of both until the median of their ratio
+//   holds still (within 1.5x);
 // - resident memory after caching.
 #include "corpus/Corpus.h"
 #include "corpus/CorpusManager.h"
@@ -34,9 +35,11 @@ namespace
 namespace fs = std::filesystem;
 using qbench::Out;
 
-void Report(const char* sWhat, double dMs, const char* sBase, double dBaseMs, double dMaxRatio, bool bFaster)
+// dGivenRatio: the median of rounds' ratios, where rounds were timed.
+void Report(const char* sWhat, double dMs, const char* sBase, double dBaseMs, double dMaxRatio, bool bFaster,
+            double dGivenRatio = -1)
 {
-    const double dRatio = dBaseMs > 0 ? dMs / dBaseMs : 0.0;
+    const double dRatio = dGivenRatio >= 0 ? dGivenRatio : dBaseMs > 0 ? dMs / dBaseMs : 0.0;
     const bool bMet = bFaster ? (dRatio > 0 && 1.0 / dRatio >= dMaxRatio) : dRatio <= dMaxRatio;
     Out("%-30s %9.1f ms   baseline %-22s %9.1f ms   ratio %5.2f   target %s %.1f %s\n", sWhat, dMs, sBase, dBaseMs,
         dRatio, bFaster ? "speed-up >=" : "ratio <=", dMaxRatio, bMet ? "met" : "MISSED");
@@ -196,25 +199,35 @@ int main()
         std::ofstream(p, std::ios::binary) << Generate(rng, asWords, 5u * 1000u * 1000u, true);
         asHTML.push_back(p.wstring());
     }
-    const double dBare = qbench::tBestMs(2, [&] {
-        std::vector<wchar_t> aBuf(4096);
-        for (const std::wstring& sPath : asHTML)
-        {
-            int nKind = 0;
-            FILE* pFile = tOpenTextFile(wxString(sPath), nKind, 29);
-            tcBareParser parser;
-            parser.Reset();
-            while (unsigned n = tReadChars(nKind, pFile, 29, aBuf.data(), 4096))
-                parser.Parse(aBuf.data(), n);
-            parser.Finish();
-            tCloseTextFile(pFile);
-        }
-    });
-    const double dConvert = qbench::tBestMs(2, [&] {
-        for (const std::wstring& sPath : asHTML)
-            tHTMLToText(sPath, sPath + L".txt");
-    });
-    Report("tHTMLToText, 50 MB", dConvert, "bare tokenizer", dBare, 1.5, false);
+    // Rounds of the bare tokenizer and the conversion taking turns, until
+    // the median of their ratio holds still.
+    std::vector<double> aBare, aConvert;
+    const qbench::tsStableMedian ratio = qbench::tStableMedian(
+        [&] {
+            aBare.push_back(qbench::tTimeMs([&] {
+                std::vector<wchar_t> aBuf(4096);
+                for (const std::wstring& sPath : asHTML)
+                {
+                    int nKind = 0;
+                    FILE* pFile = tOpenTextFile(wxString(sPath), nKind, 29);
+                    tcBareParser parser;
+                    parser.Reset();
+                    while (unsigned n = tReadChars(nKind, pFile, 29, aBuf.data(), 4096))
+                        parser.Parse(aBuf.data(), n);
+                    parser.Finish();
+                    tCloseTextFile(pFile);
+                }
+            }));
+            aConvert.push_back(qbench::tTimeMs([&] {
+                for (const std::wstring& sPath : asHTML)
+                    tHTMLToText(sPath, sPath + L".txt");
+            }));
+            return aBare.back() > 0 ? aConvert.back() / aBare.back() : 0.0;
+        },
+        5, 11);
+    Report("tHTMLToText, 50 MB", qbench::tMedianOf(aConvert), "bare tokenizer", qbench::tMedianOf(aBare), 1.5, false,
+           ratio.dMedian);
+    Out("(tHTMLToText: %s)\n", ratio.Said().c_str());
     Out("(%zu characters decoded, %zu read through the corpus)\n", nChars, nRead);
     fs::remove_all(dir);
     return 0;

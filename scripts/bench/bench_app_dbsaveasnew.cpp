@@ -3,10 +3,11 @@
 // of the file the program wrote (the shell's dump makes every index after
 // all rows, in one transaction: the database's own pace for these rows).
 // Both in the same run, one after the other in each round; the entry count
-// is the first argument (100,000), the rounds the second (5). The ratio is
-// the median of the rounds' ratios. Target: the Save As within 0.7 x the
-// load. A new file's rows go through SQLite's own library (the driver
-// parses every row's statement again).
+// is the first argument (100,000), the least rounds the second (5; up to
+// two more follow until the median ratio holds still).
+// The ratio is the median of the rounds' ratios. Target: the Save As
+// within 0.7 x the load. A new file's rows go through SQLite's own library
+// (the driver parses every row's statement again).
 #include "database/vkODBC.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkDocument.h"
@@ -14,6 +15,7 @@
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -86,8 +88,11 @@ int main(int argc, char** argv)
     doc.GetUserManager()->AddUser(L"bench", L"bench-pass", L"Bench", L"admin", nullptr);
     doc.GetUserManager()->Logon(L"bench", L"bench-pass");
 
-    std::vector<double> aSaveAs, aShell;
-    for (int r = 0; r < nRounds; ++r)
+    // At least nRounds rounds, more until the median of their ratio holds
+    // still (at most two more: a round takes about half a minute).
+    std::vector<double> aSaveAs, aShell, aRatios;
+    qbench::tsStableMedian settled;
+    for (int r = 0; r < nRounds + 2; ++r)
     {
         const std::string sTarget = sDir + "/saved" + std::to_string(r) + ".sqlite";
         {
@@ -125,17 +130,19 @@ int main(int argc, char** argv)
         std::filesystem::remove(sDump);
         std::filesystem::remove(sTarget);
         std::filesystem::remove(sLoaded);
+        aRatios.push_back(aShell.back() > 0 ? aSaveAs.back() / aShell.back() : 0);
         qbench::Out("  round %d: Save As %9.1f ms, shell %9.1f ms, %.2f x\n", r + 1, aSaveAs.back(), aShell.back(),
-                    aShell.back() > 0 ? aSaveAs.back() / aShell.back() : 0);
+                    aRatios.back());
+        settled = qbench::tSettledOf(aRatios);
+        if (r + 1 >= nRounds && settled.bStable)
+            break;
     }
+    qbench::tCountSettled(settled.bStable);
     doc.GetUserManager()->Logoff(true);
     const double dSaveAs = tMedian(aSaveAs), dShell = tMedian(aShell);
-    std::vector<double> aRatios;
-    for (size_t i = 0; i < aSaveAs.size() && i < aShell.size(); ++i)
-        aRatios.push_back(aShell[i] > 0 ? aSaveAs[i] / aShell[i] : 0);
     const double dRatio = tMedian(aRatios);
-    qbench::Out("Save As of a %d-entry termbase into a new SQLite file, medians of %d rounds\n", options.nEntries,
-                nRounds);
+    qbench::Out("Save As of a %d-entry termbase into a new SQLite file, %s\n", options.nEntries,
+                settled.Said().c_str());
     qbench::Out("  Save As:                                   %9.1f ms\n", dSaveAs);
     qbench::Out("  sqlite3 loading the dump of that file:     %9.1f ms (indexes after the rows)\n", dShell);
     qbench::Out("  ratio: %.2f x the shell (median of the rounds' ratios)\n", dRatio);

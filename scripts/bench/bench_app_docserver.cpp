@@ -34,6 +34,8 @@
 #include "server/vkDocumentServer.h"
 #include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
+#include "vkBenchReplyServer.h"
+#include "vkBenchStop.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
@@ -51,6 +53,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -205,17 +208,7 @@ class tcBareReplyServer
 public:
     explicit tcBareReplyServer(std::string sReply) : m_sReply(std::move(sReply))
     {
-        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-        int nOn = 1;
-        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_nSocket, 16);
-        socklen_t n = sizeof a;
-        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
-        m_nPort = ntohs(a.sin_port);
+        m_nSocket = qbench::tListenOnLoopback(16, m_nPort);
         m_Thread = std::thread([this] { Serve(); });
     }
     ~tcBareReplyServer()
@@ -461,6 +454,20 @@ int main(int argc, char** argv)
     // For part 4: the same termbase as a file.
     char sTemp[] = "/tmp/bench-docserver-XXXXXX";
     const std::string sHome = mkdtemp(sTemp) ? sTemp : "/tmp";
+    // The folder holds a copy of the termbase (some 60 MB): it goes when
+    // the benchmark ends, however it ends.
+    struct tsRemoveAtEnd
+    {
+        std::string sFolder;
+        ~tsRemoveAtEnd()
+        {
+            std::error_code ec;
+            if (sFolder != "/tmp")
+                std::filesystem::remove_all(sFolder, ec);
+        }
+    } removeAtEnd{sHome};
+    if (sHome != "/tmp")
+        qbench::tRemoveOnStop(sHome);
     const std::string sDocFile = sHome + "/served.wqdict";
     {
         tcKelvoniFile file;

@@ -4,18 +4,27 @@
 //   a label of ten parts, against a walk of the same tree that only reads
 //   that label (target: 1 s, within 5x the walk);
 // - tGetRelatedReferences for an entry that 20,000 entries refer to, against
-//   collecting the referrers alone (target: 20 ms).
+//   the same answer (the referring nodes and their entries, each once) from
+//   a plain map of entry ID to referrers made beforehand; rounds of the two
+//   taking turns until the median of their ratio holds still (target: within
+//   1.5x).
 #include "foundation/vkAppContext.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkRefCache.h"
+#include "model/vkReference.h"
 #include "options/vkFieldLists.h"
 #include "services/vkRelatedEntries.h"
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -106,14 +115,42 @@ void BenchReferrers()
     }
     pSection->m_bRebuildRefCache = true;
     tRebuildRefCache(pSection, true);
-    std::vector<tcReferences*> aReferrers;
-    const double dBase = Ms([&] { LemmaFindReferrers(pTarget, aReferrers); });
-    std::vector<tcEntry*> aReferenced, aReferring;
-    std::set<tcNode*> referringNodes;
-    const double dRelated =
-        Ms([&] { tGetRelatedReferences(pTarget, aReferenced, aReferring, nullptr, &referringNodes); });
-    std::printf("referrers: %zu nodes, %zu referring entries\n", aReferrers.size(), aReferring.size());
-    Report("tGetRelatedReferences, 20,000", dRelated, "LemmaFindReferrers", dBase, 20, 0);
+    // The plain map: every referrer under the ID it points to.
+    std::unordered_map<unsigned, std::vector<tcReferences*>> mapReferrers;
+    for (tcReferences* pRefs : pSection->m_apRefCache)
+        for (const tcRef& r : pRefs->GetRefRecords())
+            mapReferrers[r.idEntry].push_back(pRefs);
+    std::vector<tcEntry*> aReferenced, aReferring, aPlainEntries;
+    std::set<tcNode*> referringNodes, plainNodes;
+    std::vector<double> aBase, aRelated;
+    const qbench::tsStableMedian ratio = qbench::tStableMedian([&] {
+        // Both answers start empty, their old contents freed off the clock.
+        plainNodes.clear();
+        aPlainEntries.clear();
+        referringNodes.clear();
+        aBase.push_back(Ms([&] {
+            std::unordered_set<tcEntry*> seen;
+            auto it = mapReferrers.find(pTarget->GetID());
+            if (it != mapReferrers.end())
+                for (tcReferences* p : it->second)
+                {
+                    plainNodes.insert(p);
+                    auto* pEntry = static_cast<tcEntry*>(tGetNodeEntry(p));
+                    if (seen.insert(pEntry).second)
+                        aPlainEntries.push_back(pEntry);
+                }
+        }));
+        aRelated.push_back(
+            Ms([&] { tGetRelatedReferences(pTarget, aReferenced, aReferring, nullptr, &referringNodes); }));
+        return aBase.back() > 0 ? aRelated.back() / aBase.back() : 0.0;
+    });
+    std::printf("referrers: %zu nodes, %zu referring entries (the plain map: %zu, %zu)\n", referringNodes.size(),
+                aReferring.size(), plainNodes.size(), aPlainEntries.size());
+    const double dRelated = qbench::tMedianOf(aRelated), dBase = qbench::tMedianOf(aBase);
+    const bool bMet = ratio.dMedian <= 1.5 && aReferring.size() == aPlainEntries.size();
+    std::printf("%-34s %9.2f ms   baseline %-24s %8.2f ms   ratio %6.2f   target ratio 1.5 (%s) %s\n",
+                "tGetRelatedReferences, 20,000", dRelated, "plain map of referrers", dBase, ratio.dMedian,
+                ratio.Said().c_str(), qbench::Verdict(bMet));
     g_App.AppDeleteDoc();
     doc.DeleteDoc();
     doc.ClearDeleted();

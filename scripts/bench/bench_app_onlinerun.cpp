@@ -2,7 +2,8 @@
 // measured in the same run:
 //  1. (run second) the shared termbase of 100,000 entries published into command files
 //     (no address, nothing uploaded) against the HTML export of both its
-//     sections (target: within 4x and under 2 minutes);
+//     sections, in rounds of both taking turns until the median of their
+//     ratio holds still (target: within 4x and under 2 minutes);
 //  2. 20 command files of 512 KiB zipped and posted through the upload
 //     queue to a loopback peer, the progress window following them, against
 //     packing the same files plus the same posts made by a bare libcurl loop
@@ -11,6 +12,7 @@
 #include "vkBenchGui.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "../../tests/support/vkLoopbackPeer.cpp"
 
@@ -172,37 +174,50 @@ int main(int argc, char** argv)
         nEntries += doc.GetDictionary()->GetLanguage(i)->GetNumChildren();
     SExportOptions options;
     tsHTMLOptions html;
-    t0 = std::chrono::steady_clock::now();
-    int nHTML = 1;
-    for (int i = 0; i < doc.GetDictionary()->GetNumSections(); ++i)
-        nHTML = std::min(nHTML, tExportHTMLSection(&doc, doc.GetDictionary()->GetLanguage(i), options, html,
-                                                   tFromUTF8(sBase + "/section" + std::to_string(i) + ".html")));
-    const double dHTML = tMs(t0);
-
     tsOnlinePublishingOptions record;
-    record.m_sOutputFolder = tFromUTF8(sBase + "/sql");
     record.m_sTablePrefix = L"t";
     record.m_bOutputDropTables = record.m_bOutputCreateTables = true;
     record.m_bOutputDeleteEntries = true;
     GetDefaultReplacements(record.m_aReplacements);
     record.m_aSuffixes = {L"!", L"?"};
-    t0 = std::chrono::steady_clock::now();
-    const int nOnline = Export_OnlinePublishing(&doc, options, &record);
-    const double dOnline = tMs(t0);
+    int nHTML = 1, nOnline = 1, nRound = 0;
     size_t nFiles = 0;
     long long nBytes = 0;
-    for (const auto& e : std::filesystem::directory_iterator(sBase + "/sql"))
-    {
-        ++nFiles;
-        nBytes += static_cast<long long>(e.file_size());
-    }
+    std::vector<double> aHTML, aOnline;
+    // Each round writes into folders of its own, removed after it.
+    const qbench::tsStableMedian ratio = qbench::tStableMedian(
+        [&] {
+            const std::string sRound = sBase + "/round" + std::to_string(++nRound);
+            std::filesystem::create_directories(sRound + "/sql");
+            t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < doc.GetDictionary()->GetNumSections(); ++i)
+                nHTML = std::min(nHTML, tExportHTMLSection(&doc, doc.GetDictionary()->GetLanguage(i), options, html,
+                                                           tFromUTF8(sRound + "/section" + std::to_string(i) + ".html")));
+            aHTML.push_back(tMs(t0));
+            record.m_sOutputFolder = tFromUTF8(sRound + "/sql");
+            t0 = std::chrono::steady_clock::now();
+            nOnline = std::min(nOnline, Export_OnlinePublishing(&doc, options, &record));
+            aOnline.push_back(tMs(t0));
+            nFiles = 0;
+            nBytes = 0;
+            for (const auto& e : std::filesystem::directory_iterator(sRound + "/sql"))
+            {
+                ++nFiles;
+                nBytes += static_cast<long long>(e.file_size());
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(sRound, ec);
+            return aHTML.back() > 0 ? aOnline.back() / aHTML.back() : 0.0;
+        },
+        3, 7);
+    const double dHTML = qbench::tMedianOf(aHTML), dOnline = qbench::tMedianOf(aOnline);
     Out("document: %zu entries in %d sections; command files %zu, %.1f MB\n", nEntries,
         doc.GetDictionary()->GetNumSections(), nFiles, double(nBytes) / 1e6);
     Out("HTML export of both sections (baseline): %9.1f ms, result %d\n", dHTML, nHTML);
     Out("whole online publish, no upload:         %9.1f ms, result %d  (target < 120000 ms): %s\n", dOnline, nOnline,
         qbench::Verdict(dOnline < 120000));
-    Out("publish / HTML: %.2f  (target <= 4): %s\n", dHTML > 0 ? dOnline / dHTML : 0.0,
-        qbench::Verdict(dHTML > 0 && dOnline / dHTML <= 4));
+    Out("publish / HTML: %.2f, %s  (target <= 4): %s\n", ratio.dMedian, ratio.Said().c_str(),
+        qbench::Verdict(ratio.dMedian > 0 && ratio.dMedian <= 4));
 
     // The section exports alone, as the run calls them: what the run adds
     // around them (deletes, indexes, styles.css, the ID map) is the rest.

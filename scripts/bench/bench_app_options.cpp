@@ -4,8 +4,10 @@
 // over those settings, against a std::map look-up of the same keys.
 // With a display, also:
 // - a filter keystroke in the localisation editor over a catalogue of 3,000
-//   records, against a bare substring scan of the same records (target:
-//   under 50 ms per key);
+//   records, against the same substring scan feeding a bare virtual list of
+//   the editor's size and columns, painted as the editor's is; rounds of
+//   the keystrokes taking turns until the median of their ratio holds still
+//   (targets: the mean and the worst key within 1.5x the bare list's);
 // - constructing the options dialog over an option set of 2,000 settings,
 //   against the property-list panel alone over the same set (target: within
 //   1.5x and under 400 ms).
@@ -21,6 +23,7 @@
 #include "settings/vkOptions.h"
 #include "services/vkPropertiesPanel.h"
 #include "vkBenchGui.h"
+#include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 
 #include <wx/fileconf.h>
@@ -28,6 +31,7 @@
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +108,38 @@ void ReportRatio(const char* sWhat, double dMs, const char* sBase, double dBaseM
     std::printf(" %s\n", bMet ? "met" : "MISSED");
 }
 
+// A ratio target alone: the ratio is the median of the rounds' ratios.
+void ReportRatioOnly(const char* sWhat, double dMs, const char* sBase, double dBaseMs, double dRatio, double dMaxRatio)
+{
+    std::printf("%-40s %8.2f ms   baseline %-26s %8.2f ms   ratio %6.2f   target ratio %.1f %s\n", sWhat, dMs, sBase,
+                dBaseMs, dRatio, dMaxRatio, qbench::Verdict(dRatio <= dMaxRatio));
+}
+
+// A virtual list that reads its cells from the records of the rows given.
+class tcBareList : public wxListCtrl
+{
+public:
+    tcBareList(wxWindow* pParent, const tcLocalisationEngine& catalog, const std::vector<size_t>& aRows)
+        : wxListCtrl(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL),
+          m_Catalog(catalog), m_aRows(aRows)
+    {
+        InsertColumn(0, L"Key");
+        InsertColumn(1, L"Original string");
+        InsertColumn(2, L"Translation");
+    }
+    wxString OnGetItemText(long nRow, long nColumn) const override
+    {
+        if (nRow < 0 || static_cast<size_t>(nRow) >= m_aRows.size())
+            return wxString();
+        const tcLocalisationEngine::tsRecord* p = m_Catalog.GetRecord(m_aRows[static_cast<size_t>(nRow)]);
+        return nColumn == 0 ? p->m_sKeyW : nColumn == 1 ? p->m_sEnglish : p->m_sTranslation;
+    }
+
+private:
+    const tcLocalisationEngine& m_Catalog;
+    const std::vector<size_t>& m_aRows;
+};
+
 const int kCatalogRecords = 3000;
 
 // A catalogue of 3,000 keys with English texts and translations for every
@@ -137,35 +173,74 @@ void BenchEditorFilter(const std::string& sDir)
             asKeys.push_back(s.substr(0, n));
     }
     asKeys.push_back(L"");
-    double dEditor = 0, dScan = 0, dWorst = 0;
-    size_t nMatches = 0, nRows = 0;
-    for (const std::wstring& sText : asKeys)
-    {
-        const double dKey = qbench::tBestMs(3, [&] {
-            pDlg->m_pFilter->ChangeValue(L"-");
-            pDlg->m_pFilter->SetValue(sText);
-            wxTheApp->ProcessPendingEvents();
-            // The rows on screen are painted as part of the keystroke.
-            pDlg->m_pList->Update();
-        });
-        nRows += static_cast<size_t>(pDlg->m_pList->GetItemCount());
-        const double dBare = qbench::tBestMs(3, [&] {
-            for (size_t n = 0; n < nRecords; ++n)
+    // The bare list: the toolkit's own virtual list at the editor list's
+    // size and column widths, its cells read straight from the records.
+    auto* pBareFrame = new wxFrame(nullptr, wxID_ANY, L"bare", wxPoint(0, 0), wxDefaultSize);
+    std::vector<size_t> aBareRows;
+    auto* pBare = new tcBareList(pBareFrame, pDlg->m_Catalog, aBareRows);
+    auto* pBareText = new wxTextCtrl(pBareFrame, wxID_ANY, L"");
+    for (int c = 0; c < 3; ++c)
+        pBare->SetColumnWidth(c, pDlg->m_pList->GetColumnWidth(c));
+    pBareFrame->SetClientSize(pDlg->m_pList->GetSize());
+    pBare->SetSize(pBareFrame->GetClientSize());
+    pBareText->SetSize(pDlg->m_pFilter->GetSize());
+    pBareFrame->Show();
+    wxTheApp->ProcessPendingEvents();
+    size_t nRows = 0, nBareRows = 0;
+    std::vector<double> aEditor, aBare, aWorst, aBareWorst;
+    const qbench::tsStableMedian ratio = qbench::tStableMedian(
+        [&] {
+            double dEditor = 0, dBare = 0, dWorst = 0, dBareWorst = 0;
+            for (const std::wstring& sText : asKeys)
             {
-                const tcLocalisationEngine::tsRecord* p = pDlg->m_Catalog.GetRecord(n);
-                nMatches += sText.empty() || tStrContainsW(p->m_sKeyW, sText) ||
-                            tStrContainsW(p->m_sEnglish, sText) || tStrContainsW(p->m_sTranslation, sText);
+                const double dKey = qbench::tTimeMs([&] {
+                    pDlg->m_pFilter->ChangeValue(L"-");
+                    pDlg->m_pFilter->SetValue(sText);
+                    wxTheApp->ProcessPendingEvents();
+                    // The rows on screen are painted as part of the keystroke.
+                    pDlg->m_pList->Update();
+                });
+                nRows += static_cast<size_t>(pDlg->m_pList->GetItemCount());
+                const double dBareKey = qbench::tTimeMs([&] {
+                    pBareText->ChangeValue(L"-");
+                    pBareText->SetValue(sText);
+                    aBareRows.clear();
+                    for (size_t n = 0; n < nRecords; ++n)
+                    {
+                        const tcLocalisationEngine::tsRecord* p = pDlg->m_Catalog.GetRecord(n);
+                        if (sText.empty() || tStrContainsW(p->m_sKeyW, sText) ||
+                            tStrContainsW(p->m_sEnglish, sText) || tStrContainsW(p->m_sTranslation, sText))
+                            aBareRows.push_back(n);
+                    }
+                    pBare->SetItemCount(static_cast<long>(aBareRows.size()));
+                    pBare->Refresh();
+                    wxTheApp->ProcessPendingEvents();
+                    pBare->Update();
+                });
+                nBareRows += aBareRows.size();
+                dEditor += dKey;
+                dBare += dBareKey;
+                dWorst = std::max(dWorst, dKey);
+                dBareWorst = std::max(dBareWorst, dBareKey);
             }
-        });
-        dEditor += dKey;
-        dScan += dBare;
-        dWorst = std::max(dWorst, dKey);
-    }
-    const double n = static_cast<double>(asKeys.size());
-    std::printf("editor: %zu records, %zu keystrokes, %zu rows shown in all, worst key %.2f ms\n", nRecords,
-                asKeys.size(), nRows, dWorst);
-    ReportRatio("editor filter keystroke (mean)", dEditor / n, "substring scan", dScan / n, 50, 0);
-    ReportRatio("editor filter keystroke (worst)", dWorst, "substring scan (mean)", dScan / n, 50, 0);
+            const double n = static_cast<double>(asKeys.size());
+            aEditor.push_back(dEditor / n);
+            aBare.push_back(dBare / n);
+            aWorst.push_back(dWorst);
+            aBareWorst.push_back(dBareWorst);
+            return dBare > 0 ? dEditor / dBare : 0.0;
+        },
+        5, 15);
+    std::vector<double> aWorstRatio;
+    for (size_t i = 0; i < aWorst.size(); ++i)
+        aWorstRatio.push_back(aBareWorst[i] > 0 ? aWorst[i] / aBareWorst[i] : 0.0);
+    std::printf("editor: %zu records, %zu keystrokes a round, %zu rows shown in all (the bare list %zu), %s\n",
+                nRecords, asKeys.size(), nRows, nBareRows, ratio.Said().c_str());
+    ReportRatioOnly("editor filter keystroke (mean)", qbench::tMedianOf(aEditor), "bare virtual list",
+                qbench::tMedianOf(aBare), ratio.dMedian, 1.5);
+    ReportRatioOnly("editor filter keystroke (worst)", qbench::tMedianOf(aWorst), "bare list (worst)",
+                qbench::tMedianOf(aBareWorst), qbench::tMedianOf(aWorstRatio), 1.5);
+    pBareFrame->Destroy();
     pDlg->Destroy();
     wxTheApp->ProcessIdle();
     g_sCatalogFile.clear();

@@ -1,7 +1,8 @@
 // Start-up and idle cost of wqTerm against a plain toolkit program measured
 // in the same run: plainframe, a frame of some twenty lines built apart from
-// the library and linked with the toolkit alone. Five starts of wqTerm
-// (fresh home folder each), each timed from exec to what a user meets: the
+// the library and linked with the toolkit alone. Five starts of wqTerm or
+// more, each followed by one of the plain frame, until the median of their
+// painted ratio holds still (at most 11; fresh home folder each), each timed from exec to what a user meets: the
 // first paint of the main window and the first moment after it at which
 // the program has nothing left to do (its "<App:FirstPaint>" and
 // "<App:StartIdle>" lines), with the median of every InitTime line and the
@@ -14,7 +15,7 @@
 // thread by thread. Every home folder is removed at the end, also when a
 // start fails.
 // Targets: InitTime[AppOnInit] under 1 s; the painted window within 2x the
-// plain frame's; idle under 0.5 % of a core and within 4x of the plain
+// plain frame's (the median of the starts' ratios); idle under 0.5 % of a core and within 4x of the plain
 // frame; with the sample open under 0.5 % and at most 2 wake-ups a
 // second.
 // Runs on the current display, or on a display of its own (xvfb-run) with a
@@ -22,6 +23,7 @@
 // moment it is shown, before the program's queued work, which flatters a
 // start.
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "vkBenchStop.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -51,7 +53,10 @@
 
 namespace
 {
+// Starts of wqTerm and the plain frame taking turns: at least kRuns, more
+// until the median of their painted ratio holds still, at most kMaxRuns.
 const int kRuns = 5;
+const int kMaxRuns = 11;
 const int kDocumentRuns = 3;
 const int kDocumentEntries = 100000;
 const int kIdleSeconds = 10;
@@ -334,8 +339,14 @@ int tBench()
     std::vector<double> aPainted, aIdle, aView, aBarePainted, aBareIdle;
     const std::regex re("InitTime\\[([A-Za-z_]+)\\]:([0-9]+)ms");
     pid_t idlePid = -1;
-    for (int nRun = 0; nRun < kRuns; ++nRun)
+    std::vector<double> aRatio;
+    qbench::tsStableMedian settled;
+    for (int nRun = 0; nRun < kMaxRuns; ++nRun)
     {
+        // The last start is kept running for the idle measure.
+        if (idlePid > 0)
+            tStop(idlePid);
+        idlePid = -1;
         const std::string sHome = tMakeTempDir();
         const std::string sBareHome = tMakeTempDir();
         if (sHome.empty() || sBareHome.empty())
@@ -362,10 +373,7 @@ int tBench()
         aIdle.push_back(fToIdle);
         if (fToView >= 0)
             aView.push_back(fToView - fToPainted);
-        if (nRun == kRuns - 1)
-            idlePid = pid;
-        else
-            tStop(pid);
+        idlePid = pid;
 
         const auto tb = tClock::now();
         pid_t bare = tSpawn({g_sBinDir + "/plainframe"}, sBareHome, false, sBareHome + "/shown");
@@ -378,19 +386,24 @@ int tBench()
             tStop(idlePid);
             return 1;
         }
+        aRatio.push_back(fToPainted / aBarePainted.back());
+        settled = qbench::tSettledOf(aRatio);
+        if (nRun + 1 >= kRuns && settled.bStable)
+            break;
     }
+    qbench::tCountSettled(settled.bStable);
 
-    std::printf("Start-up, median of %d runs (ms):\n", kRuns);
+    std::printf("Start-up, %s (ms):\n", settled.Said().c_str());
     for (const auto& p : mapInit)
         std::printf("  InitTime[%s]: %.0f\n", p.first.c_str(), tMedian(p.second));
     const double fInit = tMedian(mapInit["AppOnInit"]);
     std::printf("InitTime[AppOnInit] median: %.0f ms (target < 1000 ms): %s\n", fInit,
                 qbench::Verdict(fInit < 1000));
     const double fPainted = tMedian(aPainted), fBarePainted = tMedian(aBarePainted);
-    std::printf("exec to the first paint of the main window: wqTerm %.1f ms, plain frame %.1f ms, ratio %.2fx "
-                "(target <= 2x): %s\n",
-                fPainted, fBarePainted, fBarePainted > 0 ? fPainted / fBarePainted : 0.0,
-                qbench::Verdict(fBarePainted > 0 && fPainted / fBarePainted <= 2));
+    std::printf("exec to the first paint of the main window: wqTerm %.1f ms, plain frame %.1f ms, ratio %.2fx; "
+                "median of the starts' ratios %.2fx (target <= 2x): %s\n",
+                fPainted, fBarePainted, fBarePainted > 0 ? fPainted / fBarePainted : 0.0, settled.dMedian,
+                qbench::Verdict(settled.dMedian > 0 && settled.dMedian <= 2));
     const double fIdle = tMedian(aIdle), fBareIdle = tMedian(aBareIdle);
     std::printf("exec to idle after that paint: wqTerm %.1f ms, plain frame %.1f ms, ratio %.2fx\n", fIdle, fBareIdle,
                 fBareIdle > 0 ? fIdle / fBareIdle : 0.0);

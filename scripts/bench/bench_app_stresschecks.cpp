@@ -2,10 +2,12 @@
 // termbase of 2 x 100,000 entries (five senses each) with 50,000
 // references, every fourth entry of each section referring to another entry
 // of its own section. Measured: DoRefCacheConsistencyChecks without a
-// rebuild first (median of 9), and its per-reference target test against the
+// rebuild first (median of 9 runs or more, until it holds still), and its
+// per-reference target test (the same) against the
 // form that looks each target up with FindIndex among the section's
 // children (one run; quadratic). Then the thread tests that every tick runs
-// on the GUI thread, mean of 1,000 ticks. Targets: the check below 50 ms,
+// on the GUI thread: blocks of 100 ticks until the median of their mean
+// holds still (at most 1,000 ticks). Targets: the check below 50 ms,
 // the tick-side tests below 20 ms.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
@@ -20,18 +22,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <vector>
-
-namespace
-{
-double tMedianMs(int nRuns, const std::function<void()>& f)
-{
-    std::vector<double> a;
-    for (int i = 0; i < nRuns; ++i)
-        a.push_back(qbench::tTimeMs(f));
-    std::sort(a.begin(), a.end());
-    return a[a.size() / 2];
-}
-}
 
 int main()
 {
@@ -66,32 +56,46 @@ int main()
         tRebuildRefCache(pLang, true);
     }
 
-    const double dCheck = tMedianMs(9, [&] { DoRefCacheConsistencyChecks(&doc, false); });
+    const qbench::tsStableMedian check =
+        qbench::tStableMedianMs([&] { DoRefCacheConsistencyChecks(&doc, false); }, 9, 27);
+    const double dCheck = check.dMedian;
     int nFast = 0, nSlow = 0;
-    const double dTargetFast = tMedianMs(9, [&] {
-        nFast = 0;
-        for (int s = 0; s < doc.GetNumSections(); ++s)
-            nFast += tRefTargetCheck(doc.GetSection(s));
-    });
+    const double dTargetFast = qbench::tStableMedianMs(
+                                   [&] {
+                                       nFast = 0;
+                                       for (int s = 0; s < doc.GetNumSections(); ++s)
+                                           nFast += tRefTargetCheck(doc.GetSection(s));
+                                   },
+                                   9, 27)
+                                   .dMedian;
     const double dTargetSlow = qbench::tTimeMs([&] {
         for (int s = 0; s < doc.GetNumSections(); ++s)
             nSlow += tRefTargetCheckByFindIndex(doc.GetSection(s));
     });
     qbench::Out("refcheck: %d entries, %d references, findings %d/%d\n", o.nEntries, nRefs, nFast, nSlow);
-    qbench::Out("DoRefCacheConsistencyChecks median %.2f ms (target < 50 ms: %s)\n", dCheck,
+    qbench::Out("DoRefCacheConsistencyChecks %.2f ms, %s (target < 50 ms: %s)\n", dCheck, check.Said().c_str(),
                 qbench::Verdict(dCheck < 50));
     qbench::Out("target test: parent pointers %.2f ms, FindIndex form %.2f ms, ratio %.1fx\n", dTargetFast,
                 dTargetSlow, dTargetSlow / std::max(dTargetFast, 0.001));
 
     std::srand(1);
     tiStressTestTickEnv env;
-    const int nTicks = 1000;
-    const double dTotal = qbench::tTimeMs([&] {
-        for (int i = 0; i < nTicks; ++i)
-            env.RunThreadTests(std::rand() % 100 <= 9);
-    });
-    qbench::Out("tick-side thread tests: mean %.3f ms over %d ticks (target < 20 ms: %s)\n", dTotal / nTicks,
-                nTicks, qbench::Verdict(dTotal / nTicks < 20));
+    // Blocks of 100 ticks, until the median of their mean holds still (at
+    // most 1,000 ticks).
+    const int nBlock = 100;
+    int nTicks = 0;
+    const qbench::tsStableMedian tick = qbench::tStableMedian(
+        [&] {
+            nTicks += nBlock;
+            return qbench::tTimeMs([&] {
+                       for (int i = 0; i < nBlock; ++i)
+                           env.RunThreadTests(std::rand() % 100 <= 9);
+                   }) /
+                   nBlock;
+        },
+        5, 10);
+    qbench::Out("tick-side thread tests: mean %.3f ms over %d ticks, %s of 100 (target < 20 ms: %s)\n", tick.dMedian,
+                nTicks, tick.Said().c_str(), qbench::Verdict(tick.dMedian < 20));
 
     return 0;
 }

@@ -3,10 +3,12 @@
 // entry style, 20 keystrokes into its inner before-text box, each with the
 // idle pass that follows it; against the bare style-change announcement
 // with the same idle pass, measured in the same run. Target: the previews
-// coalesce to one rebuild per idle, under 16 ms per keystroke.
+// coalesce to one rebuild per idle, under 16 ms per keystroke (the median
+// of rounds of both, repeated until it holds still).
 #include "vkBenchGui.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "dtdeditor/DlgDTD_Styles.h"
 #include "foundation/vkAppContext.h"
@@ -110,36 +112,42 @@ int main(int argc, char** argv)
     }
     Evt_StylesChanged.AddHandler(&g_nRebuilds, &CountRebuild);
 
-    double dPage = 1e300, dBare = 1e300;
+    std::vector<double> aPage, aBare;
     int nPageEvents = 0;
-    for (int nRound = 0; nRound < 5; ++nRound)
-    {
-        wxString sText;
-        g_nRebuilds = 0;
-        dPage = std::min(dPage, Ms([&] {
-                             for (int k = 0; k < kKeys; ++k)
-                             {
-                                 sText += static_cast<wchar_t>(L'a' + k);
-                                 pPage->m_pTextBeforeI->SetValue(sText);
-                                 Idle();
-                             }
-                         }));
-        nPageEvents = g_nRebuilds;
-        dBare = std::min(dBare, Ms([&] {
-                             for (int k = 0; k < kKeys; ++k)
-                             {
-                                 pStyle->sBeforeI.push_back(L'b');
-                                 tStyleChanged(&doc, pStyle, true);
-                                 Idle();
-                             }
-                         }));
-    }
+    // Rounds of the page's keys and the bare keys taking turns, until the
+    // median of the page's time holds still.
+    const qbench::tsStableMedian page = qbench::tStableMedian(
+        [&] {
+            wxString sText;
+            g_nRebuilds = 0;
+            aPage.push_back(Ms([&] {
+                for (int k = 0; k < kKeys; ++k)
+                {
+                    sText += static_cast<wchar_t>(L'a' + k);
+                    pPage->m_pTextBeforeI->SetValue(sText);
+                    Idle();
+                }
+            }));
+            nPageEvents = g_nRebuilds;
+            aBare.push_back(Ms([&] {
+                for (int k = 0; k < kKeys; ++k)
+                {
+                    pStyle->sBeforeI.push_back(L'b');
+                    tStyleChanged(&doc, pStyle, true);
+                    Idle();
+                }
+            }));
+            return aPage.back();
+        },
+        5, 15);
+    const double dPage = page.dMedian, dBare = qbench::tMedianOf(aBare);
     const double dPerKey = dPage / kKeys;
     const double dRatio = dBare > 0 ? dPage / dBare : 0;
     qbench::Out("%-52s %9.2f ms   baseline %-34s %9.2f ms   ratio %5.2f   announcements per key %.1f   target "
-                "< 16 ms per key %s\n",
+                "< 16 ms per key (%s) %s\n",
                 "20 keys into the styles page, 3 section windows", dPerKey, "bare tStyleChanged + idle, per key",
-                dBare / kKeys, dRatio, nPageEvents / static_cast<double>(kKeys), dPerKey < 16.0 ? "met" : "MISSED");
+                dBare / kKeys, dRatio, nPageEvents / static_cast<double>(kKeys), page.Said().c_str(),
+                dPerKey < 16.0 ? "met" : "MISSED");
     std::fflush(stdout);
 
     Evt_StylesChanged.RemoveHandler(&g_nRebuilds);

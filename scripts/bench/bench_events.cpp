@@ -3,6 +3,7 @@
 // the thaw or dropped), against an empty loop and a plain call through a
 // function pointer, all measured in this run.
 #include "model/vkEvent.h"
+#include "vkBenchTiming.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace
 {
 constexpr long kTriggers = 10000000;
 constexpr long kBatch = 1000; // triggers per freeze, as a bulk operation would queue
-constexpr int kRepeats = 5;   // best of
+constexpr int kRepeats = 5;   // best of at least
 
 long g_nSink = 0;
 
@@ -26,19 +27,11 @@ void* Arg(long i)
     return reinterpret_cast<void*>(static_cast<intptr_t>(i));
 }
 
+// The fastest of kRepeats runs or more, until their median holds still.
 template <typename F>
 double tBestMs(F&& fn)
 {
-    double dBest = 1e300;
-    for (int r = 0; r < kRepeats; ++r)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        const double d = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (d < dBest)
-            dBest = d;
-    }
-    return dBest;
+    return qbench::tBestMs(kRepeats, fn);
 }
 }
 

@@ -4,13 +4,17 @@
 // starting xsltproc directly (posix_spawn and waitpid, no pipes) twice over
 // each entry's text just before the action converts that entry; the
 // processor time of this process and of its children is printed too.
-// Target: time outside xsltproc at most 10% of the total.
+// The entries go in blocks of 100, each block a round whose figure is its
+// share outside xsltproc; blocks follow until the median share holds still
+// within 5 % of itself (at least 5 blocks, at most all 10). Target: the
+// median share outside xsltproc at most 10%.
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "scripting/vkExternalPrograms.h"
 #include "scripting/vkMultipass.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -104,39 +108,49 @@ int main()
     tcActionEntriesXSLTConv action;
     const bool bConfigured = action.InitialConfigure(&doc, &props) && action.Begin(&doc);
     double dInside = 0, dTotal = 0, dSelfCpu = 0, dChildCpu = 0, dSpawnCpu = 0;
-    for (tcEntry* e : aEntries)
-    {
-        if (!bConfigured)
-            break;
-        Write(sIn, "\xEF\xBB\xBF" + tToUTF8(e->GenerateXML(true, false, false)));
-        for (int nPass = 0; nPass < 2; ++nPass)
-        {
-            std::vector<std::string> asArgs = {sTool8, "-o", sOut, sSheet, sIn};
-            std::vector<char*> apArgv;
-            for (std::string& s : asArgs)
-                apArgv.push_back(&s[0]);
-            apArgv.push_back(nullptr);
-            const double dSpawn0 = CpuMs(RUSAGE_SELF);
-            const auto t0 = std::chrono::steady_clock::now();
-            pid_t pid = 0;
-            if (posix_spawn(&pid, apArgv[0], nullptr, nullptr, apArgv.data(), environ) == 0)
+    size_t nNext = 0;
+    const size_t kBlock = 100;
+    const qbench::tsStableMedian share = qbench::tStableMedian(
+        [&] {
+            const double dBlockInside = dInside, dBlockTotal = dTotal;
+            for (size_t nEnd = std::min(aEntries.size(), nNext + kBlock); nNext < nEnd; ++nNext)
             {
-                int nStatus = 0;
-                waitpid(pid, &nStatus, 0);
+                tcEntry* e = aEntries[nNext];
+                if (!bConfigured)
+                    break;
+                Write(sIn, "\xEF\xBB\xBF" + tToUTF8(e->GenerateXML(true, false, false)));
+                for (int nPass = 0; nPass < 2; ++nPass)
+                {
+                    std::vector<std::string> asArgs = {sTool8, "-o", sOut, sSheet, sIn};
+                    std::vector<char*> apArgv;
+                    for (std::string& s : asArgs)
+                        apArgv.push_back(&s[0]);
+                    apArgv.push_back(nullptr);
+                    const double dSpawn0 = CpuMs(RUSAGE_SELF);
+                    const auto t0 = std::chrono::steady_clock::now();
+                    pid_t pid = 0;
+                    if (posix_spawn(&pid, apArgv[0], nullptr, nullptr, apArgv.data(), environ) == 0)
+                    {
+                        int nStatus = 0;
+                        waitpid(pid, &nStatus, 0);
+                    }
+                    dInside += tMs(t0);
+                    dSpawnCpu += CpuMs(RUSAGE_SELF) - dSpawn0;
+                }
+                const double dSelf0 = CpuMs(RUSAGE_SELF), dChild0 = CpuMs(RUSAGE_CHILDREN);
+                const auto t0 = std::chrono::steady_clock::now();
+                action.DoStuffPreEntry(&doc, e);
+                for (unsigned n = 0; n < action.GetNumPasses(); ++n)
+                    action.DoStuffToEntry(&doc, e, static_cast<int>(n));
+                action.DoStuffPostEntry(&doc, e);
+                dTotal += tMs(t0);
+                dSelfCpu += CpuMs(RUSAGE_SELF) - dSelf0;
+                dChildCpu += CpuMs(RUSAGE_CHILDREN) - dChild0;
             }
-            dInside += tMs(t0);
-            dSpawnCpu += CpuMs(RUSAGE_SELF) - dSpawn0;
-        }
-        const double dSelf0 = CpuMs(RUSAGE_SELF), dChild0 = CpuMs(RUSAGE_CHILDREN);
-        const auto t0 = std::chrono::steady_clock::now();
-        action.DoStuffPreEntry(&doc, e);
-        for (unsigned n = 0; n < action.GetNumPasses(); ++n)
-            action.DoStuffToEntry(&doc, e, static_cast<int>(n));
-        action.DoStuffPostEntry(&doc, e);
-        dTotal += tMs(t0);
-        dSelfCpu += CpuMs(RUSAGE_SELF) - dSelf0;
-        dChildCpu += CpuMs(RUSAGE_CHILDREN) - dChild0;
-    }
+            const double dBlock = dTotal - dBlockTotal;
+            return dBlock > 0 ? (dBlock - (dInside - dBlockInside)) / dBlock : 0.0;
+        },
+        5, static_cast<int>((aEntries.size() + kBlock - 1) / kBlock), 0.05);
     action.Finish(&doc);
     std::fflush(stdout);
     if (pLog)
@@ -144,16 +158,18 @@ int main()
     close(fdSaved);
 
     int nConverted = 0;
-    for (tcEntry* e : aEntries)
-        if (e->GetNumChildren() > 0 && e->GetChildren().back()->GetElement() == pConverted)
+    for (size_t i = 0; i < nNext; ++i)
+        if (tcEntry* e = aEntries[i]; e->GetNumChildren() > 0 && e->GetChildren().back()->GetElement() == pConverted)
             ++nConverted;
     const double dOutside = dTotal - dInside;
-    const double dShare = dOutside / dTotal;
-    std::printf("entries: %zu, passes: %u, converted: %d, configured: %s\n", aEntries.size(), action.GetNumPasses(),
-                nConverted, bConfigured ? "yes" : "no");
-    std::printf("multipass total: %.1f ms, %.1f entries/s\n", dTotal, aEntries.size() * 1000.0 / dTotal);
-    std::printf("xsltproc alone (same %zu runs): %.1f ms\n", aEntries.size() * 2, dInside);
-    std::printf("outside xsltproc: %.1f ms = %.1f%% of the total (target <= 10%%) %s\n", dOutside, dShare * 100.0,
+    const double dShare = share.dMedian;
+    std::printf("entries: %zu of %zu, passes: %u, converted: %d, configured: %s\n", nNext, aEntries.size(),
+                action.GetNumPasses(), nConverted, bConfigured ? "yes" : "no");
+    std::printf("multipass total: %.1f ms, %.1f entries/s\n", dTotal, nNext * 1000.0 / dTotal);
+    std::printf("xsltproc alone (same %zu runs): %.1f ms\n", nNext * 2, dInside);
+    std::printf("outside xsltproc: %.1f ms = %.1f%% of the total; in blocks of %zu entries %.1f%% (%s) "
+                "(target <= 10%%) %s\n",
+                dOutside, dOutside * 100.0 / dTotal, kBlock, dShare * 100.0, share.Said().c_str(),
                 dShare <= 0.10 ? "OK" : "MISSED");
     // Starting a program costs this process processor time too; the plain
     // runs measure that part, which belongs to xsltproc's side.

@@ -16,7 +16,8 @@
 // where those took 42 ms and 6 ms); save within 4x a plain write of the same
 // number of bytes to the same folder; peak memory at most 300 MB.
 //
-// The order of the steps: build, save, plain write, close; then rounds of
+// The order of the steps: build, then rounds of save and plain write until
+// the median of their ratio holds still, close; then rounds of
 // load, close, plain read, fresh read and `cat` until the median of load
 // over fresh read holds still. A load comes before its round's reads so that
 // it reuses the memory the document before gave back (as a program opening
@@ -138,6 +139,7 @@ int main()
     const long nPeakStart = PeakKiB();
     double dSave = 0;
     double dWrite = 0;
+    tsStableMedian perSave;
     size_t nNodes = 0;
     long nPeakBuilt = 0;
     long nPeakSaved = 0;
@@ -150,47 +152,62 @@ int main()
         // Nodes, child lists, values and texts live in node storage; the
         // system heap holds what the document keeps beside its tree.
         nHeapBuilt = mallinfo2().uordblks;
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        auto t0 = std::chrono::steady_clock::now();
-        int n = file.SaveAs(sPath.c_str(), nullptr);
-        dSave = tMs(t0);
-        nPeakSaved = PeakKiB();
-        if (n < 0)
+        // Rounds of a save and its baseline taking turns, until the median
+        // of their ratio holds still. The baseline: as many bytes written to
+        // a new file in the same folder, in the saver's 1 MB pieces, and
+        // flushed to the disk as it does.
+        bool bSaved = true;
+        std::vector<double> aSave, aWrite;
+        const std::string sWrite8 = sPath8 + ".plain";
+        std::vector<char> aPiece(size_t(1) << 20, 'x');
+        perSave = tStableMedian(
+            [&] {
+                tcKelvoniFile file;
+                file.AttachDoc(&doc);
+                auto t0 = std::chrono::steady_clock::now();
+                const int n = file.SaveAs(sPath.c_str(), nullptr);
+                aSave.push_back(tMs(t0));
+                nPeakSaved = std::max(nPeakSaved, PeakKiB());
+                file.DetachDoc();
+                if (n < 0)
+                {
+                    bSaved = false;
+                    return 0.0;
+                }
+                FILE* f = std::fopen(sPath8.c_str(), "rb");
+                size_t nSize = 0;
+                if (f)
+                {
+                    std::fseek(f, 0, SEEK_END);
+                    nSize = size_t(std::ftell(f));
+                    std::fclose(f);
+                }
+                t0 = std::chrono::steady_clock::now();
+                int fd = ::open(sWrite8.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                for (size_t nDone = 0; fd >= 0 && nDone < nSize;)
+                {
+                    ssize_t w = ::write(fd, aPiece.data(), std::min(aPiece.size(), nSize - nDone));
+                    if (w <= 0)
+                        break;
+                    nDone += size_t(w);
+                }
+                if (fd >= 0)
+                {
+                    ::fsync(fd);
+                    ::close(fd);
+                }
+                aWrite.push_back(tMs(t0));
+                unlink(sWrite8.c_str());
+                return aWrite.back() > 0 ? aSave.back() / aWrite.back() : 0.0;
+            },
+            3, 9);
+        if (!bSaved)
         {
             std::printf("save failed\n");
             return 1;
         }
-        file.DetachDoc();
-
-        // Baseline: as many bytes written to a new file in the same folder,
-        // in the saver's 1 MB pieces, and flushed to the disk as it does.
-        FILE* f = std::fopen(sPath8.c_str(), "rb");
-        size_t nSize = 0;
-        if (f)
-        {
-            std::fseek(f, 0, SEEK_END);
-            nSize = size_t(std::ftell(f));
-            std::fclose(f);
-        }
-        const std::string sWrite8 = sPath8 + ".plain";
-        std::vector<char> aPiece(size_t(1) << 20, 'x');
-        t0 = std::chrono::steady_clock::now();
-        int fd = ::open(sWrite8.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        for (size_t nDone = 0; fd >= 0 && nDone < nSize;)
-        {
-            ssize_t w = ::write(fd, aPiece.data(), std::min(aPiece.size(), nSize - nDone));
-            if (w <= 0)
-                break;
-            nDone += size_t(w);
-        }
-        if (fd >= 0)
-        {
-            ::fsync(fd);
-            ::close(fd);
-        }
-        dWrite = tMs(t0);
-        unlink(sWrite8.c_str());
+        dSave = tMedianOf(aSave);
+        dWrite = tMedianOf(aWrite);
 
         doc.DeleteDoc();
         doc.ClearDeleted();
@@ -250,10 +267,10 @@ int main()
     const double dFresh = tMedianOf(aFresh);
     std::printf("entries: %d, nodes: %zu (loaded %zu), file: %.1f MB\n", tsTermbaseOptions().nEntries, nNodes, nLoadedNodes,
                 double(nBytes) / 1e6);
-    std::printf("save:        %8.1f ms\n", dSave);
+    std::printf("save:        %8.1f ms (median of %d)\n", dSave, perSave.nRounds);
     std::printf("plain write: %8.1f ms\n", dWrite);
-    std::printf("save / plain write: %.1f  (target <= 4): %s\n", dWrite > 0 ? dSave / dWrite : 0.0,
-                qbench::Verdict(dWrite > 0 && dSave / dWrite <= 4));
+    std::printf("save / plain write: %.1f  (target <= 4, %s): %s\n", perSave.dMedian, perSave.Said().c_str(),
+                qbench::Verdict(perSave.dMedian > 0 && perSave.dMedian <= 4));
     std::printf("plain read:  %8.1f ms, `cat` to /dev/null %.1f ms%s, read into fresh memory %.1f ms (medians)\n",
                 dRead, dCat, aCat.empty() ? " (did not run)" : "", dFresh);
     std::printf("load:        %8.1f ms (median of %d), result %d\n", dLoad, perFresh.nRounds, nResult);

@@ -5,6 +5,7 @@
 // through them so that every insertion lands inside the list.
 #include "model/vkDTD.h"
 #include "model/vkNode.h"
+#include "vkBenchTiming.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +15,7 @@ namespace
 {
 constexpr int kChildren = 2000;
 constexpr int kTypes = 8;
-constexpr int kRepeats = 5; // best of
+constexpr int kRepeats = 5; // best of at least
 
 struct tsSchema
 {
@@ -49,17 +50,12 @@ struct tsSchema
     }
 };
 
+// The fastest of the times fn measures, over kRepeats runs or more until
+// their median holds still.
 template <typename F>
 double tBestMs(F&& fn)
 {
-    double dBest = 1e300;
-    for (int r = 0; r < kRepeats; ++r)
-    {
-        const double d = fn();
-        if (d < dBest)
-            dBest = d;
-    }
-    return dBest;
+    return qbench::tBestOfMeasured(kRepeats, fn);
 }
 
 double tMs(std::chrono::steady_clock::time_point t0)

@@ -6,6 +6,7 @@
 #include "model/vkDTD.h"
 #include "model/vkNode.h"
 #include "model/vkSearch.h"
+#include "vkBenchTiming.h"
 
 #include <cctype>
 #include <chrono>
@@ -19,24 +20,19 @@ namespace
 {
 constexpr int kEntries = 100000;
 constexpr int kAttributes = 10;
-constexpr int kRepeats = 3; // best of
+constexpr int kRepeats = 3; // best of at least
 
 double tMs(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The fastest of the times fn measures, over kRepeats runs or more until
+// their median holds still.
 template <typename F>
 double tBestMs(F&& fn)
 {
-    double dBest = 1e300;
-    for (int r = 0; r < kRepeats; ++r)
-    {
-        const double d = fn();
-        if (d < dBest)
-            dBest = d;
-    }
-    return dBest;
+    return qbench::tBestOfMeasured(kRepeats, fn);
 }
 
 // Words of a fixed pseudo-random sequence, so every run searches the same.

@@ -38,7 +38,10 @@ using qbench::Out;
 
 namespace
 {
+// Rounds: at least kRounds, more until the median ratio holds still, at
+// most kMaxRounds.
 constexpr int kRounds = 9;
+constexpr int kMaxRounds = 27;
 
 double tMedian(std::vector<double> a)
 {
@@ -46,16 +49,19 @@ double tMedian(std::vector<double> a)
     return a[a.size() / 2];
 }
 
-// Medians of nRounds timings of a and b taken in turn, and of their ratios.
+// Medians of timings of a and b taken in turn, and of their ratios, over
+// rounds until the median ratio holds still.
 struct tsPaired
 {
     double dA, dB, dRatio;
+    qbench::tsStableMedian settled;
 };
 
-template <class A, class B> tsPaired tPaired(int nRounds, A&& a, B&& b)
+template <class A, class B> tsPaired tPaired(A&& a, B&& b)
 {
     std::vector<double> aA, aB, aRatio;
-    for (int i = 0; i < nRounds; ++i)
+    qbench::tsStableMedian settled;
+    for (int i = 0; i < kMaxRounds; ++i)
     {
         double dA, dB;
         if (i % 2 == 0)
@@ -71,8 +77,12 @@ template <class A, class B> tsPaired tPaired(int nRounds, A&& a, B&& b)
         aA.push_back(dA);
         aB.push_back(dB);
         aRatio.push_back(dA / dB);
+        settled = qbench::tSettledOf(aRatio);
+        if (i + 1 >= kRounds && settled.bStable)
+            break;
     }
-    return {tMedian(aA), tMedian(aB), tMedian(aRatio)};
+    qbench::tCountSettled(settled.bStable);
+    return {tMedian(aA), tMedian(aB), tMedian(aRatio), settled};
 }
 
 std::vector<std::wstring> tWelshWords(size_t nCount)
@@ -107,7 +117,6 @@ void tWelshRow()
         aReplaced.push_back(welsh.ReplaceDigraphs(s.c_str()));
 
     const tsPaired t = tPaired(
-        kRounds,
         [&] {
             std::vector<std::wstring> a = aWords;
             std::sort(a.begin(), a.end(), [&](const std::wstring& x, const std::wstring& y) {
@@ -120,9 +129,9 @@ void tWelshRow()
                 return bare.Cmp(x.c_str(), y.c_str()) < 0;
             });
         });
-    Out("welsh: std::sort of %zu words, medians of %d rounds: CWelshSort::Cmp %.1f ms, bare table on replaced words "
+    Out("welsh: std::sort of %zu words, %s: CWelshSort::Cmp %.1f ms, bare table on replaced words "
         "%.1f ms, ratio %.2fx\n",
-        aWords.size(), kRounds, t.dA, t.dB, t.dRatio);
+        aWords.size(), t.settled.Said().c_str(), t.dA, t.dB, t.dRatio);
 }
 const wchar_t* const g_sLuaScript =
     L"function main(a, b)%n if a < b then return -1 elseif a > b then return 1 end%n return 0%nend";
@@ -192,7 +201,8 @@ void tLuaRow()
 
     lua_State* L = g_pLua;
     std::vector<double> aSort, aBare, aFloor, aRatio, aRatioFloor;
-    for (int i = 0; i < kRounds; ++i)
+    qbench::tsStableMedian settled;
+    for (int i = 0; i < kMaxRounds; ++i)
     {
         const tsLuaSort sorted = tSortFreshSection(nullptr);
         aSort.push_back(sorted.dMs);
@@ -240,10 +250,14 @@ void tLuaRow()
         aFloor.push_back(dFloor);
         aRatio.push_back(sorted.dMs / dBare);
         aRatioFloor.push_back(sorted.dMs / dFloor);
+        settled = qbench::tSettledOf(aRatio);
+        if (i + 1 >= kRounds && settled.bStable)
+            break;
     }
-    Out("lua: re-sort of a %d-entry section, %zu comparisons, medians of %d rounds: tcSortLua %.1f ms, bare lua_pcall "
-        "%.1f ms, ratio %.2fx\n",
-        recorded.nEntries, nComparisons, kRounds, tMedian(aSort), tMedian(aBare), tMedian(aRatio));
+    qbench::tCountSettled(settled.bStable);
+    Out("lua: re-sort of a %d-entry section, %zu comparisons, medians of rounds (%s): tcSortLua %.1f ms, bare "
+        "lua_pcall %.1f ms, ratio %.2fx\n",
+        recorded.nEntries, nComparisons, settled.Said().c_str(), tMedian(aSort), tMedian(aBare), tMedian(aRatio));
     Out("lua floor: the chunk run before each call of main, bare, for the same %zu comparisons: %.1f ms, %.2fx the "
         "bare lua_pcall; tcSortLua %.2fx this floor\n",
         aPairs.size(), tMedian(aFloor), tMedian(aFloor) / tMedian(aBare), tMedian(aRatioFloor));

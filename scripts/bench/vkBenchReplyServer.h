@@ -15,23 +15,30 @@
 
 namespace qbench
 {
+// A socket listening on a free loopback port; the port goes to rnPort.
+inline int tListenOnLoopback(int nBacklog, unsigned& rnPort)
+{
+    const int nSocket = socket(AF_INET, SOCK_STREAM, 0);
+    int nOn = 1;
+    setsockopt(nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(nSocket, nBacklog);
+    socklen_t n = sizeof a;
+    getsockname(nSocket, reinterpret_cast<sockaddr*>(&a), &n);
+    rnPort = ntohs(a.sin_port);
+    return nSocket;
+}
+
 class tcReplyServer
 {
 public:
     tcReplyServer(std::string sHead, std::string sBody, int nBacklog)
         : m_sHead(std::move(sHead)), m_sBody(std::move(sBody))
     {
-        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-        int nOn = 1;
-        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_nSocket, nBacklog);
-        socklen_t n = sizeof a;
-        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
-        m_nPort = ntohs(a.sin_port);
+        m_nSocket = tListenOnLoopback(nBacklog, m_nPort);
         m_Accept = std::thread([this] { Accept(); });
     }
     ~tcReplyServer()
@@ -91,7 +98,7 @@ private:
     const std::string m_sHead;
     const std::string m_sBody;
     int m_nSocket = -1;
-    unsigned short m_nPort = 0;
+    unsigned m_nPort = 0;
     std::atomic<bool> m_bStop{false};
     std::thread m_Accept;
 };

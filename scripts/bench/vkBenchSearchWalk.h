@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "model/vkDictionary.h"
 #include "model/vkSearch.h"
@@ -14,17 +15,15 @@
 
 namespace qbench
 {
-// Best of three walks, in milliseconds; the hit count goes to rnSink so the
-// walk cannot be optimised away.
+// Best of three walks or more (until their median holds still), in
+// milliseconds; the hit count goes to rnSink so the walk cannot be
+// optimised away.
 inline double tBareSearchWalkMs(tcDictionary* pDict, int nSections, volatile long& rnSink)
 {
-    double dBest = 1e300;
-    for (int r = 0; r < 3; ++r)
-    {
+    return tBestMs(3, [&] {
         tsSearchContext context;
         context.m_bCaseSensitive = false;
         context.m_bSearchListValues = true;
-        const auto t0 = std::chrono::steady_clock::now();
         for (int s = 0; s < nSections; ++s)
         {
             tcNode* pSection = pDict->GetSection(s);
@@ -34,8 +33,6 @@ inline double tBareSearchWalkMs(tcDictionary* pDict, int nSections, volatile lon
                 rnSink += tSearch(L"zqxwv", pSection->GetChild(static_cast<int>(i)), a, context) ? 1 : 0;
             }
         }
-        dBest = std::min(dBest, tMs(t0));
-    }
-    return dBest;
+    });
 }
 } // namespace qbench

@@ -1,15 +1,21 @@
 // Timing of benchmark steps in milliseconds. The fastest of a few runs is
 // the figure reported where one step is timed alone: it is the one least
-// disturbed by the rest of the machine. A figure of rounds (a ratio of two
-// steps taking turns, or a time) is the median of rounds repeated until it
-// holds still.
+// disturbed by the rest of the machine; its runs go on past the number asked
+// until their median holds still (or a bound is reached). A figure of rounds
+// (a ratio of two steps taking turns, or a time) is the median of rounds
+// repeated until it holds still. At its end the program says how many of
+// its timed steps settled.
 #pragma once
+
+#include "vkBenchOut.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace qbench
@@ -20,15 +26,6 @@ template <class F> double tTimeMs(F&& f)
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The fastest of nRuns calls of f.
-template <class F> double tBestMs(int nRuns, F&& f)
-{
-    double dBest = 1e300;
-    for (int i = 0; i < nRuns; ++i)
-        dBest = std::min(dBest, tTimeMs(f));
-    return dBest;
 }
 
 inline double tMedianOf(std::vector<double> a)
@@ -56,6 +53,64 @@ struct tsStableMedian
     }
 };
 
+// How the repeated steps of this program settled; said once at its end by
+// the process that timed them (not by a child that forked from it).
+struct tsTimingTally
+{
+    int nSteps = 0;
+    int nUnstable = 0;
+    pid_t nOwner = 0;
+};
+
+inline void tSayTimingTally();
+
+inline tsTimingTally& tTimingTally()
+{
+    static tsTimingTally t;
+    if (!t.nOwner)
+    {
+        t.nOwner = getpid();
+        std::atexit(tSayTimingTally);
+    }
+    return t;
+}
+
+inline void tSayTimingTally()
+{
+    const tsTimingTally& t = tTimingTally();
+    if (t.nOwner != getpid() || t.nSteps == 0)
+        return;
+    if (t.nUnstable == 0)
+        Out("timing: %d repeated steps, each until its median held still\n", t.nSteps);
+    else
+        Out("timing: %d repeated steps, %d of them NOT stable within their bound (a busy machine)\n", t.nSteps,
+            t.nUnstable);
+}
+
+inline void tCountSettled(bool bStable)
+{
+    tsTimingTally& t = tTimingTally();
+    ++t.nSteps;
+    t.nUnstable += bStable ? 0 : 1;
+}
+
+// Whether the median of rounds already run held still over the last two, as
+// tStableMedian judges it.
+inline tsStableMedian tSettledOf(const std::vector<double>& a, double dTolerance = 0.03)
+{
+    tsStableMedian r;
+    r.nRounds = static_cast<int>(a.size());
+    r.dMedian = tMedianOf(a);
+    if (a.size() >= 3)
+    {
+        const double m = r.dMedian;
+        const double m1 = tMedianOf(std::vector<double>(a.begin(), a.end() - 1));
+        const double m2 = tMedianOf(std::vector<double>(a.begin(), a.end() - 2));
+        r.bStable = std::fabs(m - m1) <= dTolerance * std::fabs(m) && std::fabs(m - m2) <= dTolerance * std::fabs(m);
+    }
+    return r;
+}
+
 // Rounds of fRound (each gives one figure) until the median of all rounds
 // moved by at most dTolerance (a fraction of it) over the last two, at least
 // nMin and at most nMax rounds.
@@ -80,6 +135,94 @@ tsStableMedian tStableMedian(F&& fRound, int nMin = 5, int nMax = 21, double dTo
     }
     r.dMedian = aMedians.empty() ? 0 : aMedians.back();
     r.nRounds = static_cast<int>(a.size());
+    tCountSettled(r.bStable);
     return r;
+}
+
+// The median time of calls of f, repeated until it holds still.
+template <class F> tsStableMedian tStableMedianMs(F&& f, int nMin = 5, int nMax = 21, double dTolerance = 0.03)
+{
+    return tStableMedian([&] { return tTimeMs(f); }, nMin, nMax, dTolerance);
+}
+
+// A subject against its baseline: rounds of one call of each taking turns,
+// until the median of their ratio holds still; the median times beside it.
+struct tsStableRatio
+{
+    tsStableMedian ratio;
+    double dBaseMs = 0;
+    double dMs = 0;
+};
+
+template <class B, class S>
+tsStableRatio tStableRatio(B&& fBase, S&& fSubject, int nMin = 5, int nMax = 21, double dTolerance = 0.03)
+{
+    std::vector<double> aBase, aSubject;
+    tsStableRatio r;
+    r.ratio = tStableMedian(
+        [&] {
+            aBase.push_back(tTimeMs(fBase));
+            aSubject.push_back(tTimeMs(fSubject));
+            return aBase.back() > 0 ? aSubject.back() / aBase.back() : 0.0;
+        },
+        nMin, nMax, dTolerance);
+    r.dBaseMs = tMedianOf(aBase);
+    r.dMs = tMedianOf(aSubject);
+    return r;
+}
+
+// The fastest of the times fn measures itself (a step inside its set-up),
+// over nRuns calls or more until their median holds still.
+template <class F> double tBestOfMeasured(int nRuns, F&& fn)
+{
+    double dBest = 1e300;
+    tStableMedian(
+        [&] {
+            const double d = fn();
+            dBest = std::min(dBest, d);
+            return d;
+        },
+        nRuns, 3 * nRuns, 0.05);
+    return dBest;
+}
+
+// The fastest of at least nRuns calls of f. More calls follow until the
+// median of all calls moved by at most 5 % over the last two, up to three
+// times nRuns calls, and only while the calls beyond nRuns are likely to
+// take no longer than the first nRuns did, nor 2 s: a slow step stays
+// within the run's time. One run asked is one call.
+template <class F> double tBestMs(int nRuns, F&& f)
+{
+    double dBest = 1e300;
+    if (nRuns <= 1)
+        return tTimeMs(f);
+    std::vector<double> a, aMedians;
+    double dSpent = 0, dFirst = 0;
+    bool bStable = false;
+    const int nMax = std::max(3 * nRuns, nRuns + 4);
+    while (static_cast<int>(a.size()) < nMax)
+    {
+        const double d = tTimeMs(f);
+        dBest = std::min(dBest, d);
+        dSpent += d;
+        a.push_back(d);
+        aMedians.push_back(tMedianOf(a));
+        const size_t n = a.size();
+        if (static_cast<int>(n) == nRuns)
+            dFirst = dSpent;
+        if (static_cast<int>(n) < nRuns)
+            continue;
+        const double m = aMedians.back();
+        if (n >= 3 && std::fabs(m - aMedians[n - 2]) <= 0.05 * m && std::fabs(m - aMedians[n - 3]) <= 0.05 * m)
+        {
+            bStable = true;
+            break;
+        }
+        // No call is begun that would likely pass the bound.
+        if (dSpent - dFirst + m > std::min(dFirst, 2000.0))
+            break;
+    }
+    tCountSettled(bStable);
+    return dBest;
 }
 }
