@@ -14,6 +14,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkGUID.h"
+#include "foundation/vkParallel.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkReadersWriter.h"
@@ -1254,24 +1255,12 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     // The pieces are copied and indexed apart from each other, under the
     // document's read lock that this call holds: the copying alone took
     // longer than a plain search of every entry.
-    std::atomic<size_t> nNext{0};
-    auto Work = [&] {
-        for (size_t n; (n = nNext.fetch_add(1)) < pMade->aPieces.size();)
-        {
-            tcFoldedTexts& piece = pMade->aPieces[n];
-            for (size_t i = n * nPieceBlocks; i < pRoots->size() && i < (n + 1) * nPieceBlocks; ++i)
-                piece.Add((*pRoots)[i]);
-            piece.Index();
-        }
-    };
-    const size_t nThreads =
-        std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), pMade->aPieces.size()});
-    std::vector<std::thread> aThreads;
-    for (size_t t = 1; t < nThreads; ++t)
-        aThreads.emplace_back(Work);
-    Work();
-    for (std::thread& t : aThreads)
-        t.join();
+    tForEachChunk(pMade->aPieces.size(), tParallelThreads(4), [&](size_t n) {
+        tcFoldedTexts& piece = pMade->aPieces[n];
+        for (size_t i = n * nPieceBlocks; i < pRoots->size() && i < (n + 1) * nPieceBlocks; ++i)
+            piece.Add((*pRoots)[i]);
+        piece.Index();
+    });
     pMade->pRoots = std::move(pRoots);
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;

@@ -1,18 +1,17 @@
 #include "model/vkFoldedTexts.h"
 
 #include "foundation/vkEncoding.h"
+#include "foundation/vkParallel.h"
 #include "foundation/vkRegEx.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string.h>
 #include <cwchar>
 #include <iterator>
-#include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -314,21 +313,10 @@ void tcFoldedTexts::Index()
     }
     // The parts are indexed apart from each other: a few threads make the
     // first search of a large document wait a fraction as long.
-    std::atomic<size_t> nNext{0};
-    auto Work = [&] {
-        for (size_t i; (i = nNext.fetch_add(1)) < apTo.size();)
-        {
-            apTo[i]->pIndex = MakeIndex(*apTo[i]);
-            apTo[i]->aUnindexed.clear();
-        }
-    };
-    const size_t nThreads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), apTo.size()});
-    std::vector<std::thread> aThreads;
-    for (size_t t = 1; t < nThreads; ++t)
-        aThreads.emplace_back(Work);
-    Work();
-    for (std::thread& t : aThreads)
-        t.join();
+    tForEachChunk(apTo.size(), tParallelThreads(4), [&](size_t i) {
+        apTo[i]->pIndex = MakeIndex(*apTo[i]);
+        apTo[i]->aUnindexed.clear();
+    });
 }
 
 bool tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
