@@ -649,7 +649,10 @@ std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, st
             sDriver = tDataSourceDriver(h.hEnv, tConnectionValue(sString, L"dsn"));
         bMariaDB = tIsMariaDBDriver(h.hEnv, sDriver);
     }
-    else if (tIsMariaDBDriver(h.hEnv, tDataSourceDriver(h.hEnv, info.sDataSource)))
+    // A name that a connection string would read otherwise keeps the plain
+    // log-on.
+    else if (info.sDataSource.find_first_of(L";{}=") == std::wstring::npos &&
+             tIsMariaDBDriver(h.hEnv, tDataSourceDriver(h.hEnv, info.sDataSource)))
     {
         bMariaDB = true;
         sString = L"DSN=" + info.sDataSource;
