@@ -597,9 +597,29 @@ void CSection::CreateEntryListPane()
     pSizer->Add(new wxStaticText(pPanel, wxID_ANY, L"Entry List: (Esc, Tab)"), 0, wxLEFT | wxRIGHT, 1);
     if (m_pEntryList)
         pSizer->Add(m_pEntryList, 8, wxEXPAND | wxALL, 1);
-    pSizer->Add(new wxStaticText(pPanel, wxID_ANY, L"Recent Entries:"), 0, nRow, 1);
-    pSizer->Add(m_pMRUList, 0, wxEXPAND | wxALL, 1);
+    m_pRecentEntriesSizer = new wxBoxSizer(wxVERTICAL);
+    m_pRecentEntriesSizer->Add(new wxStaticText(pPanel, wxID_ANY, L"Recent Entries:"), 0, nRow, 1);
+    m_pRecentEntriesSizer->Add(m_pMRUList, 0, wxEXPAND | wxALL, 1);
+    pSizer->Add(m_pRecentEntriesSizer, 0, wxEXPAND);
     pPanel->SetSizer(pSizer);
+    pPanel->Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayOutEntryListPane(); });
+}
+
+void CSection::LayOutEntryListPane()
+{
+    wxSizer* pSizer = m_pEntryListPanel ? m_pEntryListPanel->GetSizer() : nullptr;
+    if (!pSizer)
+        return;
+    // A list squeezed below its heading and scroll bars makes the toolkit
+    // complain on the terminal at every layout.
+    const wxSize room = m_pEntryListPanel->GetClientSize();
+    pSizer->Show(m_pRecentEntriesSizer, true, true);
+    if (pSizer->GetMinSize().GetHeight() > room.GetHeight())
+        pSizer->Show(m_pRecentEntriesSizer, false, true);
+    // Still too low (a pane of two-section documents), the pane's lower
+    // edge is clipped.
+    const int nHeight = std::max(room.GetHeight(), pSizer->GetMinSize().GetHeight());
+    pSizer->SetDimension(wxPoint(0, 0), wxSize(room.GetWidth(), nHeight));
 }
 
 void CSection::CreateNotebook()

@@ -874,6 +874,9 @@ public:
     wxButton* m_pButtonNew = nullptr;
     wxButton* m_pButtonDelete = nullptr;
     wxPanel* m_pEntryListPanel = nullptr;
+    // The recent entries and their label, given up in a pane too low for
+    // them and the entry list.
+    wxSizer* m_pRecentEntriesSizer = nullptr;
     wxPanel* m_pNotebookPanel = nullptr;
     wxPanel* m_pPreviewPanel = nullptr;
     uint64_t m_nSerial = 0;
@@ -922,6 +925,9 @@ private:
     tsSectionLayoutInput GetLayoutInput();
     // Builds the entry-list pane (buttons, lists, labels and sizer).
     void CreateEntryListPane();
+    // Lays the entry-list pane out in its height: the recent entries are
+    // shown only where the entry list keeps its least height beside them.
+    void LayOutEntryListPane();
     void CreateNotebook();
     // Makes the section's corpus and its conversion manager, with the stored
     // texts, unless they exist.

@@ -2,6 +2,8 @@
 // rectangles, its application, the sashes, the layout settings and their
 // change notification, fonts, notebook titles and page commands.
 #include "section/Section.h"
+
+#include "gui/vkUIControlMap.h"
 #include "corpus/DlgCorpSearch.h"
 #include "panels/Section_Format.h"
 #include "panels/Section_Search.h"
@@ -552,10 +554,14 @@ void CSection::OnFontsChanged()
     // entries three rows.
     tFitSmallList(m_pBilingualRefs, 3);
     tFitSmallList(m_pMRUList, 3);
+    // The entry list keeps room for three rows and both its scroll bars.
+    if (m_pEntryList)
+        m_pEntryList->SetMinSize(wxSize(-1, 3 * (m_pEntryList->GetCharHeight() + 6) + 4 +
+                                                wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, m_pEntryList)));
     // A window not yet laid out lays the pane out when it is first placed:
     // a layout now, at the default size, would be thrown away.
     if (m_pEntryListPanel && m_LastLayout.rcEntryList.bShown)
-        m_pEntryListPanel->Layout();
+        LayOutEntryListPane();
 }
 
 void CSection::OnInterfaceLanguageChanged()

@@ -101,13 +101,22 @@ TEST_F(tcSectionTest, TwoSectionsSideBySideScreenshot)
 namespace
 {
 // The windows held by a vertical sizer, in order.
+// The windows of the panel's sizer, those of its inner sizers in their
+// places, in order.
+void AddSizerWindows(wxSizer* pSizer, std::vector<wxWindow*>& a)
+{
+    for (wxSizerItem* pItem : pSizer->GetChildren())
+        if (pItem->GetWindow())
+            a.push_back(pItem->GetWindow());
+        else if (pItem->GetSizer())
+            AddSizerWindows(pItem->GetSizer(), a);
+}
+
 std::vector<wxWindow*> SizerWindows(wxWindow* pPanel)
 {
     std::vector<wxWindow*> a;
     if (wxSizer* pSizer = pPanel ? pPanel->GetSizer() : nullptr)
-        for (wxSizerItem* pItem : pSizer->GetChildren())
-            if (pItem->GetWindow())
-                a.push_back(pItem->GetWindow());
+        AddSizerWindows(pSizer, a);
     return a;
 }
 

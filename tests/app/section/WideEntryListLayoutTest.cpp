@@ -3,6 +3,7 @@
 // the preview is drawn, and full screen there and back draws it again; the
 // toolkit complains of no widget given less room than it needs.
 #include "../../support/vkSectionFixture.h"
+#include "vkNewTermbase.h"
 #include "vkScreenshot.h"
 
 #include "foundation/vkPrompt.h"
@@ -137,6 +138,99 @@ TEST_F(WideEntryList, TheNotebookAndPreviewKeepTheirRoomAndThePreviewIsDrawnBefo
     tPromptSetNoUserInteraction(bNoUser);
     const std::string sStderr = err.Restore();
     for (const char* sBad : {"Gtk-CRITICAL", "Gtk-WARNING", "Negative content width"})
+        EXPECT_EQ(sStderr.find(sBad), std::string::npos) << sStderr;
+}
+
+// A main window made short and small, from a large one and from full
+// screen, at the sizes a user reaches: the entry-list pane never squeezes
+// its lists below their scroll bars (the toolkit complains on the terminal
+// then); its recent entries give way to the entry list when the pane is
+// too low for both. The dictionary's pane has its bilingual references, the
+// termbase's list its heading.
+TEST_F(WideEntryList, AShortMainWindowKeepsTheEntryListWholeAndTheTerminalQuiet)
+{
+    const std::string sCopy = CopyOfSample();
+    if (sCopy.empty())
+        GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
+    const std::string sTermbase = m_sDir + "/terms.wqtbase";
+    std::vector<std::wstring> asTerms;
+    for (int i = 0; i < 40; ++i)
+        asTerms.push_back(L"term number " + std::to_wstring(i));
+    std::vector<std::vector<const wchar_t*>> aConcepts;
+    for (const std::wstring& s : asTerms)
+        aConcepts.push_back({s.c_str(), L"terme"});
+    ASSERT_TRUE(qtest::WriteNewTermbase(sTermbase, {{L"English", L"en"}, {L"French", L"fr"}}, aConcepts));
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    tcStderrToFile err(m_sDir + "/stderr.txt");
+    OpenFrame("", wxSize(1000, 700));
+    const auto settle = [] {
+        for (int i = 0; i < 15; ++i)
+        {
+            qtest::PumpEvents(20);
+            wxTheApp->ProcessIdle();
+        }
+    };
+    for (const auto& [sFile, sKind] : {std::make_pair(sCopy, std::string("dictionary")),
+                                       std::make_pair(sTermbase, std::string("termbase"))})
+    {
+        SCOPED_TRACE(sKind);
+        m_pFrame->SetSize(wxSize(1000, 700));
+        std::wstring sName = wxString::FromUTF8(sFile).ToStdWstring();
+        m_pFrame->OpenDocument(sName, true, false);
+        settle();
+        CSection* p = m_pFrame->GetSelectedSectionWindow();
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->m_pEntryList, nullptr);
+        const auto check = [&](const std::string& sWhen, bool bListWhole = true) {
+            SCOPED_TRACE(sWhen);
+            EXPECT_GE(p->m_pEntryList->GetSize().GetHeight(), p->m_pEntryList->GetMinSize().GetHeight());
+            // The list lies inside the pane, unless the window is lower
+            // than the walk's small one; the recent entries are inside it or
+            // hidden.
+            const int nPane = p->m_pEntryList->GetParent()->GetClientSize().GetHeight();
+            if (bListWhole)
+            {
+                EXPECT_LE(p->m_pEntryList->GetRect().GetBottom(), nPane);
+            }
+            if (p->m_pMRUList->IsShown())
+            {
+                EXPECT_LE(p->m_pMRUList->GetRect().GetBottom(), nPane);
+            }
+            if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+                qtest::SaveScreenshot((std::string(sDir) + "/short-main-window-" + sKind + "-" + sWhen + ".png").c_str());
+        };
+        check("opened");
+        EXPECT_TRUE(p->m_pMRUList->IsShown()) << "a tall window shows the recent entries";
+        for (const wxSize& size : {wxSize(700, 500), wxSize(640, 380), wxSize(1000, 700), wxSize(640, 460),
+                                   wxSize(640, 300), wxSize(700, 500)})
+        {
+            m_pFrame->SetSize(size);
+            settle();
+            check(std::to_string(size.x) + "x" + std::to_string(size.y), size.y >= 460);
+        }
+        // From full screen straight to a small window, as the walk does.
+        for (int i = 0; i < 2; ++i)
+        {
+            wxCommandEvent f11(wxEVT_MENU, 26063);
+            m_pFrame->GetEventHandler()->ProcessEvent(f11);
+            settle();
+            if (i == 0)
+                check("full-screen");
+        }
+        m_pFrame->SetSize(wxSize(640, 380));
+        settle();
+        check("small-after-full-screen", false);
+        m_pFrame->SetSize(wxSize(1000, 700));
+        settle();
+        check("large-again");
+        EXPECT_TRUE(p->m_pMRUList->IsShown()) << "the recent entries come back with the room";
+        m_pFrame->TryCloseCurrentDocument();
+        settle();
+    }
+    tPromptSetNoUserInteraction(bNoUser);
+    const std::string sStderr = err.Restore();
+    for (const char* sBad : {"Gtk-CRITICAL", "Gtk-WARNING"})
         EXPECT_EQ(sStderr.find(sBad), std::string::npos) << sStderr;
 }
 
