@@ -136,16 +136,15 @@ int main(int argc, char** argv)
         dCpuOn += adCpu[2 * i + 1];
     }
     // The analyzer's own work per selection, apart from the window: the
-    // tables and the box, the best of seven rounds.
-    double dWork = 1e300;
-    for (int nRound = 0; nRound < 7; ++nRound)
-        dWork = std::min(dWork, qbench::tTimeMs([&] {
-            for (tcEntry* pEntry : apSelected)
-            {
-                tRebuildParserAnalyzerTables(pAnalyzer.get(), pEntry);
-                g_nSink += tAnalyzerBoxHTML(*pAnalyzer, pEntry).size();
-            }
-        }));
+    // tables and the box, the best of seven rounds or more, until their
+    // median holds still.
+    const double dWork = qbench::tBestMs(7, [&] {
+        for (tcEntry* pEntry : apSelected)
+        {
+            tRebuildParserAnalyzerTables(pAnalyzer.get(), pEntry);
+            g_nSink += tAnalyzerBoxHTML(*pAnalyzer, pEntry).size();
+        }
+    });
     g_pParserAnalyzer.reset();
     const double n = static_cast<double>(apSelected.empty() ? 1 : apSelected.size());
     qbench::Out("selections: %zu; matched nodes %.1f per selection; analyzer box shown: %s\n", apSelected.size(),

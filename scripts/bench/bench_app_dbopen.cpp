@@ -19,6 +19,7 @@
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
 
@@ -210,49 +211,66 @@ int main(int argc, char** argv)
     const long nBaseKiB = tResidentKiB();
     double dBare = 1e300, dOpen = 1e300;
     long nBareRows = 0, nEntries = 0, nOpenKiB = 0;
-    // The best of five runs of each, alternating.
-    for (int nRun = 0; nRun < 5; ++nRun)
-    {
-        {
-            tsDbConnectInfo info;
-            info.sConnectionString = sSource;
-            info.sUser = L"quarn";
-            info.sPassword = L"quarn-test";
-            auto pDb = tDbGetConnection(info);
-            if (!pDb)
-                return 1;
-            dBare = std::min(dBare, tBareSelect(pDb.get(), nBareRows));
-        }
-        tcDocument doc;
-        doc.CreateDoc(L"Termbase");
-        {
-            tcODBC s;
-            s.SetDoc(&doc);
-            fPoint(s);
-            if (!s.Connect(true) || !s.SetupTables() || !s.OpenTables(false) || !s.LoadSortOrders() || !s.LoadDTD())
+    // Runs of each, alternating, until the median of their ratio holds
+    // still; the best of each is the figure.
+    bool bFailed = false;
+    const qbench::tsStableMedian ratio = qbench::tStableMedian(
+        [&]() -> double {
+            if (bFailed)
+                return 0;
+            double dRunBare = 0, dRunOpen = 0;
             {
-                qbench::Out("PostgreSQL: the database could not be opened\n");
-                return 1;
+                tsDbConnectInfo info;
+                info.sConnectionString = sSource;
+                info.sUser = L"quarn";
+                info.sPassword = L"quarn-test";
+                auto pDb = tDbGetConnection(info);
+                if (!pDb)
+                {
+                    bFailed = true;
+                    return 0;
+                }
+                dRunBare = tBareSelect(pDb.get(), nBareRows);
+                dBare = std::min(dBare, dRunBare);
             }
-            const auto t0 = std::chrono::steady_clock::now();
-            const bool bOK = s.ODBCLoadDocument();
-            dOpen = std::min(dOpen, qbench::tMs(t0));
-            if (!bOK)
+            tcDocument doc;
+            doc.CreateDoc(L"Termbase");
             {
-                qbench::Out("PostgreSQL: ODBCLoadDocument failed\n");
-                return 1;
+                tcODBC s;
+                s.SetDoc(&doc);
+                fPoint(s);
+                if (!s.Connect(true) || !s.SetupTables() || !s.OpenTables(false) || !s.LoadSortOrders() || !s.LoadDTD())
+                {
+                    qbench::Out("PostgreSQL: the database could not be opened\n");
+                    bFailed = true;
+                    return 0;
+                }
+                const auto t0 = std::chrono::steady_clock::now();
+                const bool bOK = s.ODBCLoadDocument();
+                dRunOpen = qbench::tMs(t0);
+                dOpen = std::min(dOpen, dRunOpen);
+                if (!bOK)
+                {
+                    qbench::Out("PostgreSQL: ODBCLoadDocument failed\n");
+                    bFailed = true;
+                    return 0;
+                }
+                nEntries = 0;
+                for (int i = 0; i < doc.GetNumSections(); ++i)
+                    nEntries += static_cast<long>(doc.GetSection(i)->GetNumChildren());
+                nOpenKiB = tResidentKiB();
             }
-            nEntries = 0;
-            for (int i = 0; i < doc.GetNumSections(); ++i)
-                nEntries += static_cast<long>(doc.GetSection(i)->GetNumChildren());
-            nOpenKiB = tResidentKiB();
-        }
-        doc.DeleteDoc();
-    }
+            doc.DeleteDoc();
+            return dRunBare > 0 ? dRunOpen / dRunBare : 0;
+        },
+        5, 15);
+    if (bFailed)
+        return 1;
     qbench::Out("PostgreSQL entry list of %ld entries: ODBCLoadDocument %.0f ms, bare SELECT of the same five columns "
                 "%.0f ms (%ld rows), ratio %.2f (target <= 2, under 2000 ms): %s; %u hardware threads\n",
                 nEntries, dOpen, dBare, nBareRows, dOpen / dBare, qbench::Verdict(dOpen / dBare <= 2 && dOpen < 2000),
                 std::thread::hardware_concurrency());
+    qbench::Out("  ratio of the runs: %.2f (%s)\n", ratio.dMedian, ratio.Said().c_str());
 
     qbench::Out("Resident memory after the open: %ld KiB (%ld KiB above the state before it)\n", nOpenKiB,
                 nOpenKiB - nBaseKiB);

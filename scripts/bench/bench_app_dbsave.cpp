@@ -9,6 +9,8 @@
 // their rows. Beside each, its best: multi-row INSERTs of up to 1,000 rows
 // prepared and bound once, one transaction, the indexes made after the rows
 // (ratio reported, median of three rounds).
+// The first argument gives another entry count; the benchmark runner passes
+// 50,000, which keeps the ratios and halves the time.
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
 #include "database/vkODBC.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -226,8 +229,11 @@ int main(int argc, char** argv)
                               ";UID=quarn;PWD=quarn-test";
     const std::wstring sConnW(sConn.begin(), sConn.end());
 
+    qbench::tsTermbaseOptions options;
+    if (argc > 1 && std::atoi(argv[1]) >= 2000)
+        options.nEntries = std::atoi(argv[1]);
     tcDocument doc;
-    qbench::BuildTermbase(doc);
+    qbench::BuildTermbase(doc, options);
     doc.GetUserManager()->AddUser(L"bench", L"bench-pass", L"Bench", L"", nullptr);
     doc.GetUserManager()->Logon(L"bench", L"bench-pass");
 
@@ -282,12 +288,14 @@ int main(int argc, char** argv)
     const double dExportBest = Median(adExportBest);
     qbench::Out("best insert of the export's rows done in %.0f ms (median of 3)\n", dExportBest);
 
-    // Save: 1,000 entries of both sections changed.
+    // Save: 1,000 entries of both sections changed, every 97th of the
+    // 100,000 (fewer apart in a smaller termbase).
+    const unsigned nStep = std::max(1u, static_cast<unsigned>(97LL * options.nEntries / 100000));
     std::vector<tcEntry*> aChanged;
     for (int l = 0; l < doc.GetNumSections() && aChanged.size() < 1000; ++l)
     {
         tcNode* pSection = doc.GetSection(l);
-        for (unsigned i = 0; i < pSection->GetNumChildren() && aChanged.size() < 1000; i += 97)
+        for (unsigned i = 0; i < pSection->GetNumChildren() && aChanged.size() < 1000; i += nStep)
             if (auto* e = dynamic_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i))))
                 aChanged.push_back(e);
     }

@@ -4,7 +4,9 @@
 // off. Set against the write of the copy alone (the save's own time) and
 // against a Save As of the same document into a file of its own, both in
 // the same run. Target: the whole step within 2 times the save's own time.
-// Medians of 7 rounds; the entry count is the first argument (2,000).
+// Medians of at least 7 rounds, repeated until the median of the rounds'
+// ratio of the whole step to the save's own time holds still; the entry
+// count is the first argument (2,000).
 #include "database/vkDbConnection.h"
 #include "database/vkODBC.h"
 #include "foundation/vkPrompt.h"
@@ -13,6 +15,7 @@
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -26,12 +29,6 @@
 
 namespace
 {
-double tMedian(std::vector<double> a)
-{
-    std::sort(a.begin(), a.end());
-    return a.empty() ? 0 : a[a.size() / 2];
-}
-
 std::string tErrors(const tcIO& s, bool bLoad)
 {
     std::string r;
@@ -108,58 +105,73 @@ int main(int argc, char** argv)
         doc.ClearDeleted();
     }
 
-    const int nRounds = 7;
     std::vector<double> aOwnFile, aWrite, aWhole;
-    for (int r = 0; r < nRounds; ++r)
-    {
-        tcDocument doc;
-        doc.CreateDoc(L"Terminology");
-        std::unique_ptr<tcODBC> pOld = tOpen(doc, sFile + L"|ba_");
-        if (!pOld)
-            return 1;
-        // The baseline: the same document saved as into a file of its own.
-        {
+    bool bFailed = false;
+    const qbench::tsStableMedian ratio = qbench::tStableMedian(
+        [&]() -> double {
+            if (bFailed)
+                return 0;
+            const int r = static_cast<int>(aWhole.size());
+            tcDocument doc;
+            doc.CreateDoc(L"Terminology");
+            std::unique_ptr<tcODBC> pOld = tOpen(doc, sFile + L"|ba_");
+            if (!pOld)
+            {
+                bFailed = true;
+                return 0;
+            }
+            // The baseline: the same document saved as into a file of its own.
+            {
+                tcODBC copy;
+                copy.SetDoc(&doc);
+                copy.m_nNumThreads = 0;
+                const auto t0 = std::chrono::steady_clock::now();
+                const int n = copy.SaveAs((sDirW + L"/own" + std::to_wstring(r) + L".sqlite|bo_").c_str(), nullptr);
+                aOwnFile.push_back(qbench::tMs(t0));
+                copy.DetachDoc();
+                if (n != 1)
+                {
+                    qbench::Out("the Save As into a file of its own failed: %s\n", tErrors(copy, false).c_str());
+                    bFailed = true;
+                    return 0;
+                }
+            }
+            // Into the same file, then the old source goes as the program's
+            // frame lets it go.
             tcODBC copy;
             copy.SetDoc(&doc);
             copy.m_nNumThreads = 0;
             const auto t0 = std::chrono::steady_clock::now();
-            const int n = copy.SaveAs((sDirW + L"/own" + std::to_wstring(r) + L".sqlite|bo_").c_str(), nullptr);
-            aOwnFile.push_back(qbench::tMs(t0));
+            const int n = copy.SaveAs((sFile + L"|bc" + std::to_wstring(r) + L"_").c_str(), nullptr);
+            aWrite.push_back(qbench::tMs(t0));
+            pOld->DetachDoc();
+            pOld.reset();
+            aWhole.push_back(qbench::tMs(t0));
             copy.DetachDoc();
             if (n != 1)
             {
-                qbench::Out("the Save As into a file of its own failed: %s\n", tErrors(copy, false).c_str());
-                return 1;
+                qbench::Out("the Save As into the same file failed: %s\n", tErrors(copy, false).c_str());
+                bFailed = true;
+                return 0;
             }
-        }
-        // Into the same file, then the old source goes as the program's
-        // frame lets it go.
-        tcODBC copy;
-        copy.SetDoc(&doc);
-        copy.m_nNumThreads = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        const int n = copy.SaveAs((sFile + L"|bc" + std::to_wstring(r) + L"_").c_str(), nullptr);
-        aWrite.push_back(qbench::tMs(t0));
-        pOld->DetachDoc();
-        pOld.reset();
-        aWhole.push_back(qbench::tMs(t0));
-        copy.DetachDoc();
-        if (n != 1)
-        {
-            qbench::Out("the Save As into the same file failed: %s\n", tErrors(copy, false).c_str());
-            return 1;
-        }
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
-    const double dOwn = tMedian(aOwnFile), dWrite = tMedian(aWrite), dWhole = tMedian(aWhole);
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+            return aWrite.back() > 0 ? aWhole.back() / aWrite.back() : 0;
+        },
+        7, 21);
+    if (bFailed)
+        return 1;
+    const double dOwn = qbench::tMedianOf(aOwnFile), dWrite = qbench::tMedianOf(aWrite),
+                 dWhole = qbench::tMedianOf(aWhole);
     qbench::Out("Save As of a %d-entry termbase opened from an SQLite file with a user's log-on, medians of %d rounds\n",
-                options.nEntries, nRounds);
+                options.nEntries, ratio.nRounds);
     qbench::Out("  into a file of its own:                      %8.1f ms\n", dOwn);
     qbench::Out("  into its own file, the copy written:         %8.1f ms (the save's own time)\n", dWrite);
     qbench::Out("  into its own file, the old session ended:    %8.1f ms, %.2f x the save's own time, %.2f x the "
                 "file of its own\n",
                 dWhole, dWrite > 0 ? dWhole / dWrite : 0, dOwn > 0 ? dWhole / dOwn : 0);
+    qbench::Out("  the whole step over the save's own time, by round: %.2f x (%s)\n", ratio.dMedian,
+                ratio.Said().c_str());
     const bool bMet = dWrite > 0 && dWhole <= 2 * dWrite;
     qbench::Out("target: the whole step within 2 x the save's own time: %s\n", qbench::Verdict(bMet));
 

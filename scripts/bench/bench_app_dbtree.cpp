@@ -7,7 +7,7 @@
 // the insert, the same INSERT bound as arrays of 1000 rows). Targets: at
 // most 1.5 times the bare loop each way; at least 20,000 rows/s written.
 // The bare loop's round trip a row takes most of the time (three to four
-// minutes at the full size): the benchmark runner passes 300,000 rows.
+// minutes at the full size): the benchmark runner passes 150,000 rows.
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
 #include "dbcache/tcDbTable.h"

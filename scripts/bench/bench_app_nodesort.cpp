@@ -6,6 +6,7 @@
 // baseline.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "languages/vkSort.h"
 #include "model/vkNodeCmp.h"
@@ -82,23 +83,29 @@ double ResortMs(tcDocument& doc, tcAttribute* pLabel, bool bDry, size_t& nChange
 int main()
 {
     std::vector<double> aBase, aDry, aApply, aBoth;
-    for (int run = 0; run < 3; ++run)
-    {
-        tcDocument doc;
-        BuildTermbase(doc);
-        tcAttribute* pLabel = doc.GetDTD()->GetElementByID(ID_SENSE)->FindAttributeByID(ATTR_SENSE_LABEL);
-        aBase.push_back(BaselineMs(doc, pLabel));
-        size_t nDry = 0, nApplied = 0, nAfter = 0;
-        aDry.push_back(ResortMs(doc, pLabel, true, nDry));
-        aApply.push_back(ResortMs(doc, pLabel, false, nApplied));
-        ResortMs(doc, pLabel, true, nAfter);
-        aBoth.push_back(aDry.back() + aApply.back());
-        std::printf("run %d: dry run %zu entries, applied %zu, left after apply %zu\n", run, nDry, nApplied, nAfter);
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
+    // Runs, each on a new termbase, until the median of their ratio holds
+    // still (three or more).
+    const qbench::tsStableMedian ratio = qbench::tStableMedian(
+        [&] {
+            const int run = static_cast<int>(aBase.size());
+            tcDocument doc;
+            BuildTermbase(doc);
+            tcAttribute* pLabel = doc.GetDTD()->GetElementByID(ID_SENSE)->FindAttributeByID(ATTR_SENSE_LABEL);
+            aBase.push_back(BaselineMs(doc, pLabel));
+            size_t nDry = 0, nApplied = 0, nAfter = 0;
+            aDry.push_back(ResortMs(doc, pLabel, true, nDry));
+            aApply.push_back(ResortMs(doc, pLabel, false, nApplied));
+            ResortMs(doc, pLabel, true, nAfter);
+            aBoth.push_back(aDry.back() + aApply.back());
+            std::printf("run %d: dry run %zu entries, applied %zu, left after apply %zu\n", run, nDry, nApplied,
+                        nAfter);
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+            return aBase.back() > 0 ? aBoth.back() / aBase.back() : 0.0;
+        },
+        3, 9);
     const double base = Median(aBase), both = Median(aBoth);
-    std::printf("node sort, 100000 entries x 5 senses (median of 3)\n");
+    std::printf("node sort, 100000 entries x 5 senses (%s)\n", ratio.Said().c_str());
     std::printf("  baseline stable_sort of precomputed keys: %.1f ms\n", base);
     std::printf("  dry run: %.1f ms  apply: %.1f ms  together: %.1f ms\n", Median(aDry), Median(aApply), both);
     std::printf("  ratio together/baseline: %.2f (target <= 3.00: %s); together < 1000 ms: %s\n", both / base,

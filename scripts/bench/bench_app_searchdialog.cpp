@@ -8,6 +8,7 @@
 #include "vkBenchGui.h"
 #include "vkBenchSearchWalk.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
@@ -77,16 +78,16 @@ int main(int argc, char** argv)
     for (int nMode = 0; nMode < 3; ++nMode)
     {
         pDlg->m_nSearchMode = nMode;
-        double dBest = 1e300;
         bool bFound = false;
-        for (int r = 0; r < 3; ++r)
-        {
+        // The best of three finds or more, until their median holds still.
+        const double dBest = qbench::tBestOfMeasured(3, [&] {
             pDlg->ResetMatch();
             const auto t0 = std::chrono::steady_clock::now();
             pDlg->DoFind();
-            dBest = std::min(dBest, qbench::tMs(t0));
+            const double d = qbench::tMs(t0);
             bFound = pDlg->m_nMatchSection == nSections - 1;
-        }
+            return d;
+        });
         const double dRatio = dBase > 0 ? dBest / dBase : 0.0;
         const bool bMet = dBest < adTarget[nMode] && (nMode != 0 || dRatio <= 1.5);
         std::printf("DoFind mode %d: %.1f ms, ratio %.2f against the walk, found %s   target %s%.0f ms %s\n", nMode,

@@ -6,8 +6,8 @@
 // benchmark, whose twelve runs are targeted below 1 s each. The tool's
 // fixed call counts (100 exports, 1,000 re-parses) grow with the document:
 // about a quarter of an hour on the full termbase, which the benchmark run
-// by itself measures; the benchmark runner passes 10,000 entries (about a
-// minute and a half), and "bench_app_selftestbench 2000" is a quick look.
+// by itself measures; the benchmark runner passes 4,000 entries (about a
+// minute), and "bench_app_selftestbench 2000" is a quick look.
 #include "vkBenchGui.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"

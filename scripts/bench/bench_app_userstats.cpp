@@ -72,35 +72,42 @@ int main(int argc, char** argv)
     const std::string sPath = wxGetCwd().ToStdString() + "/bench_userstats.csv";
     size_t nSum = 0, nPageAll = 0, nPage180 = 0, nExport = 0;
     double dPass = 1e300, dPageAll = 1e300, dPage180 = 1e300, dExport = 1e300, dExportInDialog = 1e300, dShow = 1e300;
-    // Alternating runs, the fastest of each kind kept.
-    for (int nRun = 0; nRun < 5; ++nRun)
-    {
-        dPass = std::min(dPass, qbench::tTimeMs([&] { nSum += tReadBothStamps(doc); }));
-        // The page text from scratch, without the view's own layout.
-        dlg.m_pHtmlProvider = nullptr;
-        dlg.m_nDays = -1;
-        dPageAll = std::min(dPageAll, qbench::tTimeMs([&] {
-                                dlg.aSectionStats.clear();
-                                dlg.RefreshHTML();
-                            }));
-        nPageAll = dlg.m_sHTML.size();
-        dlg.m_nDays = 180;
-        dPage180 = std::min(dPage180, qbench::tTimeMs([&] {
-                                dlg.aSectionStats.clear();
-                                dlg.RefreshHTML();
-                            }));
-        nPage180 = dlg.m_sHTML.size();
-        dlg.m_pHtmlProvider = pView;
-        dShow = std::min(dShow, qbench::tTimeMs([&] { pView->SetPage8(dlg.m_sHTML); }));
-        dExport = std::min(dExport, qbench::tTimeMs([&] {
-                               CDlgUserStats::WriteExport(&doc, wxString::FromUTF8(sPath).ToStdWstring());
-                           }));
-        // As the dialog's button does it, after the page.
-        dExportInDialog = std::min(dExportInDialog, qbench::tTimeMs([&] {
-                                       CDlgUserStats::WriteExport(&doc, wxString::FromUTF8(sPath).ToStdWstring(),
-                                                                  &dlg.aSectionStats);
-                                   }));
-    }
+    // Alternating runs, the fastest of each kind kept, until the median of
+    // the runs' ratio of the slower page to the pass holds still (five or
+    // more).
+    qbench::tStableMedian(
+        [&] {
+            const double dRunPass = qbench::tTimeMs([&] { nSum += tReadBothStamps(doc); });
+            dPass = std::min(dPass, dRunPass);
+            // The page text from scratch, without the view's own layout.
+            dlg.m_pHtmlProvider = nullptr;
+            dlg.m_nDays = -1;
+            const double dRunAll = qbench::tTimeMs([&] {
+                dlg.aSectionStats.clear();
+                dlg.RefreshHTML();
+            });
+            dPageAll = std::min(dPageAll, dRunAll);
+            nPageAll = dlg.m_sHTML.size();
+            dlg.m_nDays = 180;
+            const double dRun180 = qbench::tTimeMs([&] {
+                dlg.aSectionStats.clear();
+                dlg.RefreshHTML();
+            });
+            dPage180 = std::min(dPage180, dRun180);
+            nPage180 = dlg.m_sHTML.size();
+            dlg.m_pHtmlProvider = pView;
+            dShow = std::min(dShow, qbench::tTimeMs([&] { pView->SetPage8(dlg.m_sHTML); }));
+            dExport = std::min(dExport, qbench::tTimeMs([&] {
+                                   CDlgUserStats::WriteExport(&doc, wxString::FromUTF8(sPath).ToStdWstring());
+                               }));
+            // As the dialog's button does it, after the page.
+            dExportInDialog = std::min(dExportInDialog, qbench::tTimeMs([&] {
+                                           CDlgUserStats::WriteExport(&doc, wxString::FromUTF8(sPath).ToStdWstring(),
+                                                                      &dlg.aSectionStats);
+                                       }));
+            return dRunPass > 0 ? std::max(dRunAll, dRun180) / dRunPass : 0.0;
+        },
+        5, 15);
     {
         FILE* f = std::fopen(sPath.c_str(), "rb");
         if (f)

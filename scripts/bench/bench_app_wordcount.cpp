@@ -73,24 +73,29 @@ int main(int argc, char** argv)
     pFrame->OnDocumentChanged(&doc);
     Settle();
 
-    // Alternating runs, the fastest of each kind kept.
+    // Alternating runs, the fastest of each kind kept, until the median of
+    // the runs' ratio holds still (three or more).
     uint64_t nBareData = 0, nBareStyled = 0;
     double dBare = 1e300, dCommand = 1e300;
-    for (int nRun = 0; nRun < 3; ++nRun)
-    {
-        // Work the window set-up queued is not the command's.
-        Settle();
-        dBare = std::min(dBare, qbench::tTimeMs([&] {
-            nBareStyled = 0;
-            nBareData = tBareCount(pRoot, nBareStyled);
-        }));
-        Settle();
-        dCommand = std::min(dCommand, qbench::tTimeMs([&] {
-            tPostUICommand(26112);
-            wxTheApp->ProcessPendingEvents();
-        }));
-        tHTMLPopupClose();
-    }
+    qbench::tStableMedian(
+        [&] {
+            // Work the window set-up queued is not the command's.
+            Settle();
+            const double dRunBare = qbench::tTimeMs([&] {
+                nBareStyled = 0;
+                nBareData = tBareCount(pRoot, nBareStyled);
+            });
+            dBare = std::min(dBare, dRunBare);
+            Settle();
+            const double dRunCommand = qbench::tTimeMs([&] {
+                tPostUICommand(26112);
+                wxTheApp->ProcessPendingEvents();
+            });
+            dCommand = std::min(dCommand, dRunCommand);
+            tHTMLPopupClose();
+            return dRunBare > 0 ? dRunCommand / dRunBare : 0.0;
+        },
+        3, 9);
     const double dRatio = dCommand / dBare;
     Out("Word count, %u entries: command %.0f ms (%.2f us per entry), bare counts %.0f ms (%.2f us per entry), "
         "ratio %.3fx; target <= 1.05x: %s (data words %llu, styled words %llu)\n",

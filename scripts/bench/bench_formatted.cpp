@@ -6,6 +6,7 @@
 //  2. the same section with a sense-style modifier, and the modifier runs
 //     per second.
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "export/vkExportFormatted.h"
 #include "export/vkOutputGenerator.h"
@@ -89,15 +90,20 @@ void BenchSection(const wchar_t* sModifier)
 
     double fBase = 1e30, fWalk = 1e30;
     unsigned long long nBaseChars = 0, nBytes = 0;
-    for (int nRound = 0; nRound < 3; ++nRound)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        nBaseChars = PlainWalk(pSection, pStyles, pLemma, pLabel);
-        fBase = std::min(fBase, qbench::tMs(t0));
-        const tsRun r = ExportSection(pSection);
-        fWalk = std::min(fWalk, r.fMs);
-        nBytes = r.nBytes;
-    }
+    // Rounds of the two, taking turns, until the median of their ratio
+    // holds still (three or more); the best of each is the figure.
+    qbench::tStableMedian(
+        [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            nBaseChars = PlainWalk(pSection, pStyles, pLemma, pLabel);
+            const double fRoundBase = qbench::tMs(t0);
+            fBase = std::min(fBase, fRoundBase);
+            const tsRun r = ExportSection(pSection);
+            fWalk = std::min(fWalk, r.fMs);
+            nBytes = r.nBytes;
+            return fRoundBase > 0 ? r.fMs / fRoundBase : 0.0;
+        },
+        3, 9);
     // The modifier runs once per block of shown senses and once per shown
     // sense.
     long nRuns = 0;

@@ -1,7 +1,8 @@
 // RTF export speed and memory on one section of 50,000 entries of the
 // shared generated termbase (100,000 entries in two sections), against the
 // HTML export of the same section and the native save of the same document,
-// measured in the same run. The body of
+// measured in the same run, each the best of rounds that take turns (three
+// or more, until their median ratio holds still). The body of
 // an RTF file is held in memory until its header is written, so the peak
 // memory growth of the export is printed against the size of the body.
 // Targets: under 2 s, within 1.5 times the HTML export, memory growth at
@@ -15,6 +16,7 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 #include <wx/mstream.h>
@@ -161,30 +163,43 @@ int main()
     best.fMs = 1e30;
     double fNative = 1e30;
     double fHTML = 1e30;
-    for (int nRound = 0; nRound < 3; ++nRound)
+    // Rounds of the three, taking turns, until the median of the RTF
+    // export's ratio to the HTML export holds still; the best of each is
+    // the figure.
+    const char* sFailed = nullptr;
+    qbench::tStableMedian(
+        [&]() -> double {
+            if (sFailed)
+                return 0;
+            const double fH = ExportHTML(doc, pSection, sHTML);
+            if (fH < 0)
+            {
+                sFailed = "the HTML file could not be written";
+                return 0;
+            }
+            fHTML = std::min(fHTML, fH);
+            const tsRTFRun r = ExportRTF(pSection, sRTF);
+            if (r.nFileBytes < 0)
+            {
+                sFailed = "the RTF file could not be written";
+                return 0;
+            }
+            if (r.fMs < best.fMs)
+                best = r;
+            const double f = SaveNative(doc, sNative);
+            if (f < 0)
+            {
+                sFailed = "the native save failed";
+                return 0;
+            }
+            fNative = std::min(fNative, f);
+            return fH > 0 ? r.fMs / fH : 0;
+        },
+        3, 9);
+    if (sFailed)
     {
-        const double fH = ExportHTML(doc, pSection, sHTML);
-        if (fH < 0)
-        {
-            std::printf("the HTML file could not be written\n");
-            return 1;
-        }
-        fHTML = std::min(fHTML, fH);
-        const tsRTFRun r = ExportRTF(pSection, sRTF);
-        if (r.nFileBytes < 0)
-        {
-            std::printf("the RTF file could not be written\n");
-            return 1;
-        }
-        if (r.fMs < best.fMs)
-            best = r;
-        const double f = SaveNative(doc, sNative);
-        if (f < 0)
-        {
-            std::printf("the native save failed\n");
-            return 1;
-        }
-        fNative = std::min(fNative, f);
+        std::printf("%s\n", sFailed);
+        return 1;
     }
     const long long nNativeBytes = FileSize(sNative);
     unlink(sRTF.c_str());

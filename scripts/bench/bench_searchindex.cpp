@@ -6,6 +6,7 @@
 // against a loop that only classifies the characters.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "filters/vkDocSearch.h"
 #include "filters/vkSearchIndex.h"
@@ -23,18 +24,7 @@ namespace
 {
 using qbench::Out;
 
-template <typename F>
-double BestMs(int nRepeats, F&& fn)
-{
-    double dBest = 1e300;
-    for (int r = 0; r < nRepeats; ++r)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        dBest = std::min(dBest, qbench::tMs(t0));
-    }
-    return dBest;
-}
+using qbench::tBestMs;
 
 const char* Verdict(bool b) { return b ? "ok" : "MISSED"; }
 
@@ -81,7 +71,7 @@ void BenchIndexAndSearch()
         tcNode* pTerm = pFirst->GetEntry(i * 37)->GetChild(0);
         pTerm->SetAttributeSByID(qbench::ATTR_TERM_TERM, (L"edited" + std::to_wstring(i) + L" term").c_str());
     }
-    const double dUpdate = BestMs(1, [&] { pIndex->UpdateDirties(); });
+    const double dUpdate = tBestMs(1, [&] { pIndex->UpdateDirties(); });
     Out("UpdateDirties after 100 edits: %.2f ms (goal <= 5 ms) %s\n", dUpdate, Verdict(dUpdate <= 5));
 
     const std::wstring sOne = TermOf(pFirst, 20011);
@@ -90,10 +80,10 @@ void BenchIndexAndSearch()
     {
         g_bUseSearchIndex = true;
         size_t uHits = 0;
-        const double dIndexed = BestMs(5, [&] { uHits = Search(doc, *pText); });
+        const double dIndexed = tBestMs(5, [&] { uHits = Search(doc, *pText); });
         g_bUseSearchIndex = false;
         size_t uPlainHits = 0;
-        const double dPlain = BestMs(3, [&] { uPlainHits = Search(doc, *pText); });
+        const double dPlain = tBestMs(3, [&] { uPlainHits = Search(doc, *pText); });
         const double dRatio = dPlain / std::max(dIndexed, 1e-3);
         Out(
             "termbase search \"%s\": indexed %.3f ms, plain scan %.1f ms, %.0fx (goal <= 5 ms, >= 30x) %s%s\n",
@@ -114,7 +104,7 @@ void BenchHeadwords(int nSubentries)
     qbench::BuildTermbase(doc, o);
     const std::wstring sText = static_cast<tcLanguage*>(doc.GetSection(1))->GetEntry(777)->GetLemmaSign();
     size_t uHits = 0;
-    const double dMs = BestMs(3, [&] {
+    const double dMs = tBestMs(3, [&] {
         std::vector<tsMatchInfo> a;
         for (int i = 0; i < doc.GetNumSections(); ++i)
             DoSearchVantor(&doc, static_cast<tcLanguage*>(doc.GetSection(i)), sText.c_str(), a, nullptr, true,
@@ -148,7 +138,7 @@ void BenchWordCounter()
     constexpr int kChunks = 25;
     const double dMB = double(uChunk) * kChunks / 1e6;
     volatile unsigned uSink = 0;
-    const double dClassify = BestMs(3, [&] {
+    const double dClassify = tBestMs(3, [&] {
         unsigned n = 0;
         for (int k = 0; k < kChunks; ++k)
             for (wchar_t c : sChunk)
@@ -156,7 +146,7 @@ void BenchWordCounter()
         uSink = n;
     });
     tcWordCounter counter;
-    const double dCount = BestMs(3, [&] {
+    const double dCount = tBestMs(3, [&] {
         counter.Reset();
         counter.CountWordsStart(true);
         for (int k = 0; k < kChunks; ++k)

@@ -1,7 +1,8 @@
 // The XML writers on the generated termbase of 100,000 entries (with one
 // term per entry in each of two languages): the document XML file and the
 // TBX file, each as a ratio to the native file's Save As of the same
-// document in the same run. Prints the peak memory of the process.
+// document in the same run, each the best of its runs (three or more,
+// until their median holds still). Prints the peak memory of the process.
 // Targets: XML at most 3 times the native save and 3 s, TBX at most 5 times
 // and 5 s. With BENCH_TBX_OUT set, the TBX file is written there and kept,
 // so that the output of two builds can be compared.
@@ -14,6 +15,7 @@
 #include "io/vkExportXML.h"
 #include "io/vkKelvoniFile.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -46,21 +48,19 @@ int main()
 
     tcKelvoniFile file;
     file.AttachDoc(&doc);
-    auto t0 = std::chrono::steady_clock::now();
-    int nSave = file.SaveAs(sNative.c_str(), nullptr);
-    const double dSave = tMs(t0);
+    int nSave = 0;
+    const double dSave = tBestMs(3, [&] { nSave = file.SaveAs(sNative.c_str(), nullptr); });
 
     tsXMLExportOptions xo;
     tcExportXML writer;
-    t0 = std::chrono::steady_clock::now();
-    int nXML = writer.WriteXML(&doc, sXML.c_str(), SExportOptions(), &xo);
-    const double dXML = tMs(t0);
+    int nXML = 0;
+    const double dXML = tBestMs(3, [&] { nXML = writer.WriteXML(&doc, sXML.c_str(), SExportOptions(), &xo); });
     const long nPeakXML = PeakKiB();
 
     tsXMLExportOptions to;
-    t0 = std::chrono::steady_clock::now();
-    int nTBX = OutputTBX(&doc, *doc.GetDictionary(), sTBX.c_str(), SExportOptions(), &to);
-    const double dTBX = tMs(t0);
+    int nTBX = 0;
+    const double dTBX =
+        tBestMs(3, [&] { nTBX = OutputTBX(&doc, *doc.GetDictionary(), sTBX.c_str(), SExportOptions(), &to); });
 
     auto Size = [](const std::wstring& s) { return double(tGetFileSize(wxString(s))) / 1e6; };
     std::printf("entries: %d, native %.1f MB, XML %.1f MB, TBX %.1f MB\n", o.nEntries, Size(sNative), Size(sXML),
