@@ -372,7 +372,9 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
         // Saved, the server stores what the field shows (after No, what
         // was stored).
         if (c.nAnswer == wxID_YES)
+        {
             EXPECT_TRUE(m_pFrame->Save());
+        }
         Settle();
         const std::wstring sStored = c.nAnswer != wxID_YES && c.bStoredSince ? sOther : sWanted;
         EXPECT_EQ(wxString(tcOtherUser(nPort).Stored(nEntryID, f)).utf8_string(), wxString(sStored).utf8_string())
