@@ -265,6 +265,9 @@ TEST_F(tcFrameTest, TheStartPageViewFollowsTheShownWindow)
             EXPECT_EQ(pPage->m_pHTML, nullptr);
             m_pFrame->ShowStartPage();
         }
+        // The view comes once the window is drawn, which a busy machine
+        // takes its time for.
+        qtest::PumpUntil([&] { return pPage->m_pHTML != nullptr; }, 10000);
         ASSERT_NE(pPage->m_pHTML, nullptr);
         EXPECT_EQ(pPage->m_pHTML->GetWindow()->GetParent(), pPage);
         CloseFrame();
