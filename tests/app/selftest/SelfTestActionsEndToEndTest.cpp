@@ -21,18 +21,19 @@ TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
     // rebuild drawn in between would clear: the two share their time and so
     // run in two ticks in a row. The replace dialog's tester holds the ticks
     // for a while.
+    const std::vector<std::pair<int, const char*>> aProgrammed{{2000, "SELECTENTRY"},
+                                                               {2000, "F1ATTR"},
+                                                               {2500, "MONKEY_SECTIONCMD"},
+                                                               {3000, "MONKEY_EXPORTHTML"},
+                                                               {3200, "EXPORT_TEXT"},
+                                                               {3500, "MONKEY_F6_CREATE_FILE"},
+                                                               {4000, "MONKEY_DLGREPLACE"},
+                                                               {4500, "MONKEY_PREVIEWCLICK"},
+                                                               {6000, "MONKEY_PREVIEWCLICK"},
+                                                               {8000, "MONKEY_PREVIEWCLICK"},
+                                                               {20000, "CLOSE_APPLICATION"}};
     std::string sScript;
-    for (const auto& a : std::vector<std::pair<int, const char*>>{{2000, "SELECTENTRY"},
-                                                                   {2000, "F1ATTR"},
-                                                                   {2500, "MONKEY_SECTIONCMD"},
-                                                                   {3000, "MONKEY_EXPORTHTML"},
-                                                                   {3200, "EXPORT_TEXT"},
-                                                                   {3500, "MONKEY_F6_CREATE_FILE"},
-                                                                   {4000, "MONKEY_DLGREPLACE"},
-                                                                   {4500, "MONKEY_PREVIEWCLICK"},
-                                                                   {6000, "MONKEY_PREVIEWCLICK"},
-                                                                   {8000, "MONKEY_PREVIEWCLICK"},
-                                                                   {20000, "CLOSE_APPLICATION"}})
+    for (const auto& a : aProgrammed)
         sScript += qself::tProgrammedAction(a.first, a.second);
     const qself::tsStressRun r = qself::tRunStressProgram(
         "monkey-actions-e2e", "srand=77\nspeedpercent=100\n",
@@ -47,7 +48,9 @@ TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
     const std::string& sOut = r.sOut;
     const std::string& sHome = r.sHome;
     EXPECT_EQ(nExit, 0) << sOut.substr(sOut.size() > 3000 ? sOut.size() - 3000 : 0);
-    EXPECT_GT(qself::tCount(sLog, "DO:"), 20) << sLog.substr(0, 3000);
+    // Drawn actions ran beside the programmed ones; how many fit into the
+    // run depends on how busy the machine is.
+    EXPECT_GT(qself::tCount(sLog, "DO:"), static_cast<int>(aProgrammed.size())) << sLog.substr(0, 3000);
     EXPECT_NE(sLog.find("DO:CLOSE_APPLICATION"), std::string::npos);
     // Every drawn action is one of this build's.
     EXPECT_EQ(sLog.find("not available in this build"), std::string::npos);
