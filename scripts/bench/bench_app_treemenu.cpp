@@ -130,7 +130,8 @@ void BenchMenu()
                             ++nSub;
                         }
                         else
-                            pCurrent->Append(10010 + int(i % 256), wxString::Format(L"&%d Add: Type%zu", int(i % 9), i));
+                            pCurrent->Append(10010 + int(i % 256),
+                                             wxString::Format(L"&%d Add: Type%zu", int(i % 9), i));
                     }
                 }));
                 return dRoundList > 0 ? dRoundMenu / dRoundList : 0.0;

@@ -202,7 +202,7 @@ int main()
     long nPeak1 = 0;
     // Rounds of the bare parse and the load into a fresh importer, taking
     // turns, until the median of their ratio holds still (three or more, at
-    // most five, as a round takes seconds); the fastest of each is the
+    // most four, as a round takes seconds); the fastest of each is the
     // figure, the peak and the tree the first load's.
     qbench::tStableMedian(
         [&] {
@@ -217,7 +217,7 @@ int main()
             dLoad = std::min(dLoad, dRoundLoad);
             return dRoundBare > 0 ? dRoundLoad / dRoundBare : 0.0;
         },
-        3, 5);
+        3, 4);
     Out("file: %.1f MB, %d entries loaded, %zu load errors\n", dMB, nEntries, nErrors);
     Out("bare parse:  %8.1f ms\n", dBare);
     Out("native load: %8.1f ms, %.2f x bare parse (target <= 3 x), %.1f MB/s (target >= 25): %s\n", dLoad,

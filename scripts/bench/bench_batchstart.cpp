@@ -428,8 +428,8 @@ int main(int argc, char** argv)
     }
     std::printf("wqdictinfo start: %.1f ms, %.1f ms over /bin/true (target <= 50 ms): %s\n", fToolStart.fMs,
                 fToolStart.fMs - fTrue.fMs, qbench::Verdict(fToolStart.fMs <= 50));
-    std::printf("In this process, best of %d or more: plain read of the file %.1f ms; load %.1f ms (%zu nodes, %.1f resident "
-                "bytes a node), closing the document %.1f ms%s\n",
+    std::printf("In this process, best of %d or more: plain read of the file %.1f ms; load %.1f ms (%zu nodes, %.1f "
+                "resident bytes a node), closing the document %.1f ms%s\n",
                 kRuns, inProcess.fReadMs, inProcess.fLoadMs, inProcess.nNodes, inProcess.fBytesPerNode,
                 inProcess.fFreeMs, inProcess.bOk ? "" : "  (load failed)");
     std::printf("wqdictinfo load: %.0f ms, %.2fx the in-process load (target <= 2.5x): %s; %.1fx the plain read\n",

@@ -63,7 +63,7 @@ void BenchSortByAttribute()
             aKeys.push_back({p->GetAttributeDisplayAsString(pLabel, nullptr), static_cast<tcEntry*>(pEntry)});
     }
     // Rounds of both, taking turns, until the median of their ratio holds
-    // still (three or more, at most five); the best of each is the figure.
+    // still (three or more, at most four); the best of each is the figure.
     // Each sort is of the keys in their first order, each export afresh.
     unsigned long long nWritten = 0;
     double fBase = 1e300, fWalk = 1e300;
@@ -91,7 +91,7 @@ void BenchSortByAttribute()
             fWalk = std::min(fWalk, fRoundWalk);
             return fRoundBase > 0 ? fRoundWalk / fRoundBase : 0.0;
         },
-        3, 5);
+        3, 4);
     std::printf("sort by attribute: %zu records (%llu written): walk %.0f ms, stable_sort of keys %.0f ms, ratio %.2f\n",
                 aKeys.size(), nWritten, fWalk, fBase, fWalk / fBase);
     doc.DeleteDoc();
@@ -151,7 +151,7 @@ void BenchLua()
     const wxString sB = L"function f(a) return a + 2 end";
     long nSum = 0;
     // Rounds of both, taking turns, until the median of their ratio holds
-    // still (three or more, at most six); the best of each is the figure.
+    // still (three or more, at most four); the best of each is the figure.
     double fSame = 1e300, fAlternating = 1e300;
     qbench::tStableMedian(
         [&] {
@@ -173,7 +173,7 @@ void BenchLua()
             fAlternating = std::min(fAlternating, fRoundAlternating);
             return fRoundSame > 0 ? fRoundAlternating / fRoundSame : 0.0;
         },
-        3, 6);
+        3, 4);
     std::printf("Lua: one text %.0f runs/s, two alternating %.0f runs/s, ratio %.2f (%ld)\n", nRuns / fSame * 1000,
                 nRuns / fAlternating * 1000, fAlternating / fSame, nSum);
 }

@@ -61,7 +61,7 @@ int main()
         }
 
     // Rounds of the baseline and the export, taking turns, until the median
-    // of their ratio holds still (three or more, at most five); the best of
+    // of their ratio holds still (three or more, at most four); the best of
     // each is the figure.
     const std::string sNative8 = sBase + ".wqdict";
     double dSave = 1e300;
@@ -108,7 +108,7 @@ int main()
             }
             return dRoundSave > 0 ? dRoundExport / dRoundSave : 0.0;
         },
-        3, 5);
+        3, 4);
     if (bSaveFailed)
     {
         std::printf("save failed\n");

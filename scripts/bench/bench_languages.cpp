@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,28 +163,21 @@ int main(int argc, char** argv)
     // Each sort from the headwords' own order, the best of three or more
     // until their median holds still.
     std::vector<std::wstring> a;
-    const double dBase = qbench::tBestOfMeasured(3, [&] {
-        a = aWords;
-        const auto t0 = std::chrono::steady_clock::now();
-        std::sort(a.begin(), a.end());
-        return Ms(t0);
-    });
+    auto bestSort = [&](auto fLess) {
+        return qbench::tBestOfMeasured(3, [&] {
+            a = aWords;
+            const auto t0 = std::chrono::steady_clock::now();
+            std::sort(a.begin(), a.end(), fLess);
+            return Ms(t0);
+        });
+    };
+    const double dBase = bestSort(std::less<std::wstring>());
     tcSortChineseRadStr radstr;
     tcSortChinesePinyin pinyin;
-    const double dRad = qbench::tBestOfMeasured(3, [&] {
-        a = aWords;
-        const auto t0 = std::chrono::steady_clock::now();
-        std::sort(a.begin(), a.end(),
-                  [&](const std::wstring& x, const std::wstring& y) { return radstr.Cmp(x.c_str(), y.c_str()) == -1; });
-        return Ms(t0);
-    });
-    const double dPin = qbench::tBestOfMeasured(3, [&] {
-        a = aWords;
-        const auto t0 = std::chrono::steady_clock::now();
-        std::sort(a.begin(), a.end(),
-                  [&](const std::wstring& x, const std::wstring& y) { return pinyin.Cmp(x.c_str(), y.c_str()) == -1; });
-        return Ms(t0);
-    });
+    const double dRad =
+        bestSort([&](const std::wstring& x, const std::wstring& y) { return radstr.Cmp(x.c_str(), y.c_str()) == -1; });
+    const double dPin =
+        bestSort([&](const std::wstring& x, const std::wstring& y) { return pinyin.Cmp(x.c_str(), y.c_str()) == -1; });
     std::fprintf(stderr, "%zu CJK headwords\n", nWords);
     Line("sort, radical / stroke count", dRad, "sort with wcscmp", dBase);
     Line("sort, Pinyin", dPin, "sort with wcscmp", dBase);
