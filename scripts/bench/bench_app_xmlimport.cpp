@@ -200,6 +200,7 @@ int main()
     tsTreeBytes tree;
     double dBare = 1e300, dLoad = 1e300;
     long nPeak1 = 0;
+    bool bFirst = true;
     // Rounds of the bare parse and the load into a fresh importer, taking
     // turns, until the median of their ratio holds still (three or more, at
     // most four, as a round takes seconds); the fastest of each is the
@@ -210,9 +211,10 @@ int main()
             dBare = std::min(dBare, dRoundBare);
             CXMLImporter imp;
             size_t nRoundErrors = 0;
-            const double dRoundLoad = LoadMs(imp, sXML, nRoundErrors, nEntries, nPeak1 ? nullptr : &tree);
-            if (!nPeak1)
+            const double dRoundLoad = LoadMs(imp, sXML, nRoundErrors, nEntries, bFirst ? &tree : nullptr);
+            if (bFirst)
                 nPeak1 = PeakKiB();
+            bFirst = false;
             nErrors = std::max(nErrors, nRoundErrors);
             dLoad = std::min(dLoad, dRoundLoad);
             return dRoundBare > 0 ? dRoundLoad / dRoundBare : 0.0;
