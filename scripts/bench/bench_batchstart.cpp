@@ -83,8 +83,12 @@ std::string g_sBinDir;
 // Runs the command with its own home folder, output discarded.
 tsRun tRun(const std::vector<std::string>& aArgs)
 {
+    // Without a folder of its own there is no run: the folder is removed
+    // whole afterwards.
     char sHome[] = "/tmp/bench-batchstart-XXXXXX";
-    const std::string sHomeDir = mkdtemp(sHome) ? sHome : "/tmp";
+    if (!mkdtemp(sHome))
+        return tsRun();
+    const std::string sHomeDir = sHome;
     // Spawned without copying this process (which holds the termbase it
     // wrote), so that the child's peak is its own.
     std::vector<std::string> aEnv;
@@ -115,7 +119,10 @@ tsRun tRun(const std::vector<std::string>& aArgs)
     const int nSpawn = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (nSpawn != 0)
+    {
+        rmdir(sHomeDir.c_str());
         return tsRun();
+    }
     // The peak is the child's own high-water mark, read while it runs: the
     // kernel's figure for a finished child starts from this process's.
     tsRun run;
