@@ -187,8 +187,14 @@ int main(int argc, char** argv)
         std::printf("bench_app_tmxopen: %s is not built\n", sProgram.c_str());
         return 1;
     }
+    // The folder is removed whole at the end: it must be the run's own.
     char sTemplate[] = "/tmp/bench-tmxopen-XXXXXX";
-    const std::string sDir = mkdtemp(sTemplate) ? sTemplate : "/tmp";
+    if (!mkdtemp(sTemplate))
+    {
+        std::printf("bench_app_tmxopen: no folder of its own in /tmp\n");
+        return 1;
+    }
+    const std::string sDir = sTemplate;
     const std::string sTMX = sDir + "/memory.tmx", sEmpty = sDir + "/empty.tmx";
     WriteTMX(sTMX, nUnits);
     WriteTMX(sEmpty, 0);
