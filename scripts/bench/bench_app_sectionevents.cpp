@@ -6,6 +6,7 @@
 // at most 3 times the baseline and at most 1 s.
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "section/vkSectionHandlers.h"
 #include "foundation/vkAppContext.h"
@@ -113,26 +114,32 @@ int main(int argc, char** argv)
     }
 
     double dSections = 1e300, dEmpty = 1e300, dScattered = 1e300, dScatteredEmpty = 1e300;
-    for (int nRound = 0; nRound < 5; ++nRound)
-    {
-        dSections = std::min(dSections, Ms([&] { Fire(apNodes); }));
-        dScattered = std::min(dScattered, Ms([&] { Fire(apScattered); }));
-        for (CSection* p : apWindows)
-            p->UnregisterEventHandlers();
-        for (CSection* p : apWindows)
-        {
-            Evt_NodeModified.AddHandler(p, &EmptyHandler);
-            Evt_AttributeModified.AddHandler(p, &EmptyHandler);
-        }
-        dEmpty = std::min(dEmpty, Ms([&] { Fire(apNodes); }));
-        dScatteredEmpty = std::min(dScatteredEmpty, Ms([&] { Fire(apScattered); }));
-        for (CSection* p : apWindows)
-        {
-            Evt_NodeModified.RemoveHandler(p);
-            Evt_AttributeModified.RemoveHandler(p);
-            p->RegisterEventHandlers();
-        }
-    }
+    // Rounds of the four, taking turns, until the median of the rounds'
+    // ratio holds still (five or more); the best of each is the figure.
+    qbench::tStableMedian(
+        [&] {
+            const double dRoundSections = Ms([&] { Fire(apNodes); });
+            dSections = std::min(dSections, dRoundSections);
+            dScattered = std::min(dScattered, Ms([&] { Fire(apScattered); }));
+            for (CSection* p : apWindows)
+                p->UnregisterEventHandlers();
+            for (CSection* p : apWindows)
+            {
+                Evt_NodeModified.AddHandler(p, &EmptyHandler);
+                Evt_AttributeModified.AddHandler(p, &EmptyHandler);
+            }
+            const double dRoundEmpty = Ms([&] { Fire(apNodes); });
+            dEmpty = std::min(dEmpty, dRoundEmpty);
+            dScatteredEmpty = std::min(dScatteredEmpty, Ms([&] { Fire(apScattered); }));
+            for (CSection* p : apWindows)
+            {
+                Evt_NodeModified.RemoveHandler(p);
+                Evt_AttributeModified.RemoveHandler(p);
+                p->RegisterEventHandlers();
+            }
+            return dRoundEmpty > 0 ? dRoundSections / dRoundEmpty : 0.0;
+        },
+        5, 15);
 
     const double dRatio = dEmpty > 0 ? dSections / dEmpty : 0;
     std::printf("%-52s %9.1f ms   baseline %-32s %9.1f ms   ratio %5.2f   target <= 3.00 and <= 1000 ms %s\n",

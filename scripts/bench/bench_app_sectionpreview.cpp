@@ -7,6 +7,7 @@
 // most 1.5 times the exporter, and under 100 ms).
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
@@ -78,31 +79,37 @@ int main()
         page.bClickToSelect = bClick;
         double dPage = 1e30, dPlain = 1e30;
         size_t nPageBytes = 0, nPlainBytes = 0;
-        for (int nRound = 0; nRound < 10; ++nRound)
-        {
-            std::string sPage;
-            auto t0 = std::chrono::steady_clock::now();
-            tCreateSectionPreviewHtml(page, sPage, false, false);
-            dPage = std::min(dPage, tMs(t0));
-            nPageBytes = sPage.size();
+        // Rounds of both, taking turns, until the median of their ratio
+        // holds still (ten or more).
+        qbench::tStableMedian(
+            [&] {
+                std::string sPage;
+                auto t0 = std::chrono::steady_clock::now();
+                tCreateSectionPreviewHtml(page, sPage, false, false);
+                const double dRoundPage = tMs(t0);
+                dPage = std::min(dPage, dRoundPage);
+                nPageBytes = sPage.size();
 
-            t0 = std::chrono::steady_clock::now();
-            {
-                SExportOptions options;
-                options.bClickToSelect = bClick;
-                tcHTMLGenerator generator;
-                wxMemoryOutputStream stream;
-                tcExportFormatted* pExporter = tAllocCurrentSelectedExporter(&doc);
-                pExporter->Init(&stream, &options, &generator);
-                pExporter->SetLanguage(pSection);
-                for (int i = nSelected; i <= nSelected + 100; ++i)
-                    pExporter->WriteArticle(apList[static_cast<size_t>(i)]->GetEntry());
-                pExporter->Done();
-                tDelExporter(pExporter);
-                nPlainBytes = stream.GetLength();
-            }
-            dPlain = std::min(dPlain, tMs(t0));
-        }
+                t0 = std::chrono::steady_clock::now();
+                {
+                    SExportOptions options;
+                    options.bClickToSelect = bClick;
+                    tcHTMLGenerator generator;
+                    wxMemoryOutputStream stream;
+                    tcExportFormatted* pExporter = tAllocCurrentSelectedExporter(&doc);
+                    pExporter->Init(&stream, &options, &generator);
+                    pExporter->SetLanguage(pSection);
+                    for (int i = nSelected; i <= nSelected + 100; ++i)
+                        pExporter->WriteArticle(apList[static_cast<size_t>(i)]->GetEntry());
+                    pExporter->Done();
+                    tDelExporter(pExporter);
+                    nPlainBytes = stream.GetLength();
+                }
+                const double dRoundPlain = tMs(t0);
+                dPlain = std::min(dPlain, dRoundPlain);
+                return dRoundPlain > 0 ? dRoundPage / dRoundPlain : 0.0;
+            },
+            10, 30);
         const size_t nWritten = page.apWritten.size();
         std::printf("-- click-to-select %s\n", bClick ? "on (default)" : "off");
         std::printf("page: %zu entries written (%d following, %d extra style set), %.1f KB\n", nWritten,

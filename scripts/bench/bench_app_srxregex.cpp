@@ -13,6 +13,7 @@
 #include "importers/ImportInterchange.h"
 #include "importers/WQSRXDoc.h"
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -32,11 +33,6 @@ using namespace qbench;
 
 namespace
 {
-double Ms(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 struct tsRule
 {
     const char* sBefore;
@@ -119,11 +115,8 @@ int main()
 
     CWQSRXDoc doc(tFromUTF8(sPath));
     doc.SetLanguage(L"de");
-    double dSRX = 1e300;
     int nSRX = 0;
-    for (int nRun = 0; nRun < 3; ++nRun)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
+    const double dSRX = qbench::tBestMs(3, [&] {
         const wchar_t* p = sText.data();
         const wchar_t* pEnd = p + sText.size();
         int n = 0;
@@ -136,9 +129,8 @@ int main()
             ++n;
             p += nBreak;
         }
-        dSRX = std::min(dSRX, Ms(t0));
         nSRX = n;
-    }
+    });
 
     // ICU alone, on the text converted once outside the clock: every match
     // of the break rule, then each exception tried at its end.
@@ -168,11 +160,8 @@ int main()
         aAfterM.back()->useTransparentBounds(true);
         aAfterM.back()->useAnchoringBounds(false);
     }
-    double dICU = 1e300;
     int nICU = 0;
-    for (int nRun = 0; nRun < 3; ++nRun)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
+    const double dICU = qbench::tBestMs(3, [&] {
         int n = 0;
         pFind->reset();
         while (pFind->find(e))
@@ -189,9 +178,8 @@ int main()
             }
             n += !bException;
         }
-        dICU = std::min(dICU, Ms(t0));
         nICU = n;
-    }
+    });
     Out("SRX segmenting: %d sentences, %zu characters, %d rules in the standard's syntax\n", nSentences, sText.size(),
         static_cast<int>(std::size(kRules)));
     Out("  SRX segmenter:          %8.1f ms, %d breaks\n", dSRX, nSRX);

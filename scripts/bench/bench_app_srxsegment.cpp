@@ -12,6 +12,7 @@
 #include "importers/ImportInterchange.h"
 #include "importers/WQSRXDoc.h"
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -133,11 +134,8 @@ int main()
     CWQSRXDoc doc(tFromUTF8(sPath));
     doc.SetLanguage(L"en-US");
     const double dLoad = Ms(t0);
-    double dSRX = 1e300;
     int nSRX = 0;
-    for (int nRun = 0; nRun < 3; ++nRun)
-    {
-        t0 = std::chrono::steady_clock::now();
+    const double dSRX = qbench::tBestMs(3, [&] {
         const wchar_t* p = sText.data();
         const wchar_t* pEnd = p + sText.size();
         int n = 0;
@@ -150,9 +148,8 @@ int main()
             ++n;
             p += nBreak;
         }
-        dSRX = std::min(dSRX, Ms(t0));
         nSRX = n;
-    }
+    });
 
     // ICU's iterator over the same text, converted once outside the clock.
     const icu::UnicodeString sICU =
@@ -164,18 +161,14 @@ int main()
         Out("ICU's sentence break iterator is not available\n");
         return 1;
     }
-    double dICU = 1e300;
     int nICU = 0;
-    for (int nRun = 0; nRun < 3; ++nRun)
-    {
-        t0 = std::chrono::steady_clock::now();
+    const double dICU = qbench::tBestMs(3, [&] {
         pIter->setText(sICU);
         int n = 0;
         for (int32_t i = pIter->first(); i != icu::BreakIterator::DONE; i = pIter->next())
             ++n;
-        dICU = std::min(dICU, Ms(t0));
         nICU = n;
-    }
+    });
     Out("SRX segmenting: %zu characters, 500 rules (file read and compiled in %.1f ms)\n", sText.size(), dLoad);
     Out("  SRX segmenter:        %8.1f ms, %d breaks\n", dSRX, nSRX);
     Out("  ICU break iterator:   %8.1f ms, %d boundaries\n", dICU, nICU);

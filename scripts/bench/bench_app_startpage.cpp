@@ -6,6 +6,7 @@
 #include "foundation/vkFile.h"
 #include "settings/vkOptions.h"
 #include "menus/StartPage.h"
+#include "vkBenchTiming.h"
 
 #include <wx/arrstr.h>
 #include <wx/dir.h>
@@ -26,18 +27,11 @@ namespace
 const int kFolders = 100;
 const int kFilesPerFolder = 100;
 
+// One call to warm the caches, then the best of nRuns or more.
 template <class F> double BestMs(F f, int nRuns = 5)
 {
     f();
-    double dBest = 1e300;
-    for (int i = 0; i < nRuns; ++i)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        auto t1 = std::chrono::steady_clock::now();
-        dBest = std::min(dBest, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return dBest;
+    return qbench::tBestMs(nRuns, f);
 }
 
 std::string MakeFolder()

@@ -50,28 +50,33 @@ int main()
     tcNode* pSection = pRoot->GetLanguage(0);
 
     // Alternating runs, the fastest of each kind kept: the machine's other
-    // load then weighs on all three alike.
+    // load then weighs on all three alike. Five runs or more, until the
+    // median of the runs' ratio of the full page to the walk holds still.
     std::vector<unsigned> anCounts;
     tcStatsView view(&doc, nullptr);
     size_t nFullBytes = 0, nElementBytes = 0;
     double dWalk = 1e300, dFull = 1e300, dElement = 1e300;
-    for (int nRun = 0; nRun < 5; ++nRun)
-    {
-        dWalk = std::min(dWalk, qbench::tTimeMs([&] {
-            anCounts.clear();
-            tWalk(pRoot, anCounts);
-        }));
-        dFull = std::min(dFull, qbench::tTimeMs([&] {
-            std::string s;
-            StatsViewAppendMain(&view, s, true, true, pSection, pSection);
-            nFullBytes = s.size();
-        }));
-        dElement = std::min(dElement, qbench::tTimeMs([&] {
-            std::string s;
-            StatsViewAppendMain(&view, s, false, true, pSection, pSection);
-            nElementBytes = s.size();
-        }));
-    }
+    qbench::tStableMedian(
+        [&] {
+            const double dRoundWalk = qbench::tTimeMs([&] {
+                anCounts.clear();
+                tWalk(pRoot, anCounts);
+            });
+            dWalk = std::min(dWalk, dRoundWalk);
+            const double dRoundFull = qbench::tTimeMs([&] {
+                std::string s;
+                StatsViewAppendMain(&view, s, true, true, pSection, pSection);
+                nFullBytes = s.size();
+            });
+            dFull = std::min(dFull, dRoundFull);
+            dElement = std::min(dElement, qbench::tTimeMs([&] {
+                std::string s;
+                StatsViewAppendMain(&view, s, false, true, pSection, pSection);
+                nElementBytes = s.size();
+            }));
+            return dRoundWalk > 0 ? dRoundFull / dRoundWalk : 0.0;
+        },
+        5, 15);
     unsigned nNodes = 0;
     for (unsigned n : anCounts)
         nNodes += n;

@@ -8,12 +8,14 @@
 // counted once on neither side. Against the Python translate toolkit's
 // parse call (tmxfile.parsefile, timed in its process) and libxml2's
 // streaming reader (xmllint --stream --noout, a whole process) on the same
-// file. Five rounds, interleaved; the ratio is the median of the rounds'
+// file. Five rounds or more, interleaved, until the median of the rounds'
+// ratios to the toolkit holds still; the ratio is the median of the rounds'
 // ratios, the times the best.
 // Targets: <= 0.8 x the toolkit's parse call, <= 5 x xmllint, peak memory
 // added by the file <= 250 MiB per 100,000 units.
 // Needs a display (the runner gives one).
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 
 #include <algorithm>
 #include <chrono>
@@ -185,8 +187,14 @@ int main(int argc, char** argv)
         std::printf("bench_app_tmxopen: %s is not built\n", sProgram.c_str());
         return 1;
     }
+    // The folder is removed whole at the end: it must be the run's own.
     char sTemplate[] = "/tmp/bench-tmxopen-XXXXXX";
-    const std::string sDir = mkdtemp(sTemplate) ? sTemplate : "/tmp";
+    if (!mkdtemp(sTemplate))
+    {
+        std::printf("bench_app_tmxopen: no folder of its own in /tmp\n");
+        return 1;
+    }
+    const std::string sDir = sTemplate;
     const std::string sTMX = sDir + "/memory.tmx", sEmpty = sDir + "/empty.tmx";
     WriteTMX(sTMX, nUnits);
     WriteTMX(sEmpty, 0);
@@ -202,30 +210,34 @@ int main(int argc, char** argv)
     Batch(sEmpty);
     std::vector<tsRun> aOpen, aLint, aToolkit;
     std::vector<double> aEmptyMs;
-    for (int i = 0; i < 5; ++i)
-    {
-        const tsRun empty = Batch(sEmpty);
-        tsRun open = Batch(sTMX);
-        aEmptyMs.push_back(empty.dMs);
-        open.bOK = open.bOK && empty.bOK;
-        open.dMs -= empty.dMs;
-        open.dPeakMiB -= empty.dPeakMiB;
-        aOpen.push_back(open);
-        aLint.push_back(InChild([&](int) { return Exec({"/usr/bin/xmllint", "--stream", "--noout", sTMX}); }));
-        aToolkit.push_back(InChild([&](int fdFigure) {
-            return Exec({"/usr/bin/python3", "-c",
-                         "import os, sys, time\nfrom translate.storage import tmx\n"
-                         "t0 = time.perf_counter()\n"
-                         "s = tmx.tmxfile.parsefile(sys.argv[1])\n"
-                         "t1 = time.perf_counter()\n"
-                         "n = len(s.units)\n"
-                         "sys.stdout.write('%.3f' % ((t1 - t0) * 1000.0))\n"
-                         "sys.stdout.flush()\n"
-                         "os._exit(0 if n == int(sys.argv[2]) else 1)\n",
-                         sTMX, std::to_string(nUnits)},
-                        fdFigure);
-        }));
-    }
+    // Rounds until the median of the rounds' ratio to the toolkit holds
+    // still: five or more, at most seven, as a round takes seconds.
+    qbench::tStableMedian(
+        [&] {
+            const tsRun empty = Batch(sEmpty);
+            tsRun open = Batch(sTMX);
+            aEmptyMs.push_back(empty.dMs);
+            open.bOK = open.bOK && empty.bOK;
+            open.dMs -= empty.dMs;
+            open.dPeakMiB -= empty.dPeakMiB;
+            aOpen.push_back(open);
+            aLint.push_back(InChild([&](int) { return Exec({"/usr/bin/xmllint", "--stream", "--noout", sTMX}); }));
+            aToolkit.push_back(InChild([&](int fdFigure) {
+                return Exec({"/usr/bin/python3", "-c",
+                             "import os, sys, time\nfrom translate.storage import tmx\n"
+                             "t0 = time.perf_counter()\n"
+                             "s = tmx.tmxfile.parsefile(sys.argv[1])\n"
+                             "t1 = time.perf_counter()\n"
+                             "n = len(s.units)\n"
+                             "sys.stdout.write('%.3f' % ((t1 - t0) * 1000.0))\n"
+                             "sys.stdout.flush()\n"
+                             "os._exit(0 if n == int(sys.argv[2]) else 1)\n",
+                             sTMX, std::to_string(nUnits)},
+                            fdFigure);
+            }));
+            return aToolkit.back().dMs > 0 ? aOpen.back().dMs / aToolkit.back().dMs : 0.0;
+        },
+        5, 7);
     tsRun open = Best(aOpen);
     const tsRun lint = Best(aLint), toolkit = Best(aToolkit);
     // A difference of two runs: its median, as the best of differences
@@ -237,9 +249,9 @@ int main(int argc, char** argv)
     std::ifstream f(sTMX, std::ios::binary | std::ios::ate);
     const double dMB = static_cast<double>(f.tellg()) / 1e6;
     const double dToolkit = MedianRatio(aOpen, aToolkit), dLint = MedianRatio(aOpen, aLint);
-    Out("TMX open: %d units in 3 languages, %.1f MB (best of 5, the program's the median; ratios the median of the "
-        "rounds)\n",
-        nUnits, dMB);
+    Out("TMX open: %d units in 3 languages, %.1f MB (best of %zu, the program's the median; ratios the median of "
+        "the rounds)\n",
+        nUnits, dMB, aOpen.size());
     Out("  program's batch open less an empty file's (%.1f ms, the median):  %8.1f ms, peak %6.1f MiB more%s\n",
         Median(aEmptyMs), open.dMs, open.dPeakMiB, open.bOK ? "" : " (FAILED)");
     Out("  translate toolkit's parse call (timed in its process):   %8.1f ms, peak %6.1f MiB%s\n", toolkit.dMs,

@@ -7,6 +7,7 @@
 #include "vkBenchGui.h"
 #include "tree/LemmaTree.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkAppContext.h"
 
@@ -112,22 +113,28 @@ int main(int argc, char** argv)
     };
 
     double dTree = 1e300, dPlain = 1e300, dRelabel = 1e300;
-    for (int nRound = 0; nRound < 15; ++nRound)
-    {
-        pPlain->Hide();
-        pTree->Show();
-        dTree = std::min(dTree, Ms(build));
-        dRelabel = std::min(dRelabel, Ms([&] {
-            for (tcNode* p : apNodes)
-                pTree->RefreshNodeLabel(p);
-            pTree->m_RefreshTimer.Stop();
-            pTree->OnThaw(thaw);
-            LayOut(pTree);
-        }));
-        pTree->Hide();
-        pPlain->Show();
-        dPlain = std::min(dPlain, Ms(fillPlain));
-    }
+    // Rounds of the three, taking turns, until the median of the rounds'
+    // ratio to the plain tree holds still (fifteen or more).
+    qbench::tStableMedian(
+        [&] {
+            pPlain->Hide();
+            pTree->Show();
+            const double dRoundTree = Ms(build);
+            dTree = std::min(dTree, dRoundTree);
+            dRelabel = std::min(dRelabel, Ms([&] {
+                for (tcNode* p : apNodes)
+                    pTree->RefreshNodeLabel(p);
+                pTree->m_RefreshTimer.Stop();
+                pTree->OnThaw(thaw);
+                LayOut(pTree);
+            }));
+            pTree->Hide();
+            pPlain->Show();
+            const double dRoundPlain = Ms(fillPlain);
+            dPlain = std::min(dPlain, dRoundPlain);
+            return dRoundPlain > 0 ? dRoundTree / dRoundPlain : 0.0;
+        },
+        15, 45);
 
     qbench::Out("entry: %zu nodes, %zu tree items\n", apNodes.size(), aItems.size());
     qbench::Out("BuildTree until thawed:        %.2f ms (target 30 ms): %s\n", dTree, qbench::Verdict(dTree <= 30));

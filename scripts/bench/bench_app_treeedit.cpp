@@ -10,6 +10,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkAppContext.h"
 #include "model/vkRefCache.h"
@@ -61,14 +62,21 @@ void BenchDelete()
     }
     double dDelete = 1e300, dFind = 1e300;
     size_t nFound = 0;
+    // One round per sense the entry has: whether the median of their ratios
+    // held still is said, as no more rounds can follow.
+    std::vector<double> aRatios;
     for (tcNode* pSense : apSenses)
     {
         std::vector<tcReferences*> apReferrers;
-        dFind = std::min(dFind, Ms([&] { SenseFindReferrers(pSense, apReferrers); }));
+        const double dRoundFind = Ms([&] { SenseFindReferrers(pSense, apReferrers); });
+        dFind = std::min(dFind, dRoundFind);
         nFound = apReferrers.size();
         std::unique_ptr<CEdit> pEdit(tCreateEditForNode(&doc, pSense));
-        dDelete = std::min(dDelete, Ms([&] { pEdit->HandleCmd(nullptr, ID_Node_Delete, &doc); }));
+        const double dRoundDelete = Ms([&] { pEdit->HandleCmd(nullptr, ID_Node_Delete, &doc); });
+        dDelete = std::min(dDelete, dRoundDelete);
+        aRatios.push_back(dRoundFind > 0 ? dRoundDelete / dRoundFind : 0.0);
     }
+    qbench::tCountSettled(qbench::tSettledOf(aRatios).bStable);
     std::vector<tcReferences*> apLeft;
     SenseFindReferrers(pTarget, apLeft);
     std::printf("delete: %zu referrers per sense, %zu senses deleted, %u left under the entry\n", nFound,
@@ -105,37 +113,45 @@ void BenchPaste()
     pEntry->GetAllDescendants(apAll);
 
     double dPaste = 1e300, dParse = 1e300, dRefresh = 1e300, dInPlace = 1e300;
-    for (int nRound = 0; nRound < 8; ++nRound)
-    {
-        // A fresh sense each round: the text before its note moves behind it.
-        tcNode* pSense = pEntry->GetChild(nRound * 7 + 3);
-        tcNode* pText = pSense ? pSense->GetChild(0) : nullptr;
-        tcNode* pNote = pSense ? pSense->GetChild(1) : nullptr;
-        if (!pText || pText->GetClassType() != NODE_TEXTNODE || !pNote)
-            continue;
-        const std::wstring sXML = pEntry->GenerateXMLChildren(true, true);
-        dParse = std::min(dParse, Ms([&] {
-            tcNode* pDetached = doc.AllocateElementByID(qbench::ID_ENTRY, true, false);
-            pDetached->ParseXML(wxString(sXML), &doc, -1, nullptr);
-            doc.DeleteTreeFromMem(pDetached);
-        }));
-        // For the report: the parts the paste is made of.
-        dInPlace = std::min(dInPlace, Ms([&] { pEntry->ParseXML(wxString(sXML), &doc, 0, nullptr); }));
-        dRefresh = std::min(dRefresh, Ms([&] {
-            pWindow->SelectedEntryHasChanged(true);
-            pWindow->RebuildAttributes(false);
-        }));
-        wxTheApp->ProcessIdle();
-        pSense = pEntry->GetChild(nRound * 7 + 3);
-        pText = pSense ? pSense->GetChild(0) : nullptr;
-        pNote = pSense ? pSense->GetChild(1) : nullptr;
-        if (!pText || !pNote)
-            continue;
-        std::unique_ptr<CEdit> pEdit(tCreateEditForNode(&doc, pNote));
-        doc.Cut(pText);
-        dPaste = std::min(dPaste, Ms([&] { pEdit->HandleCmd(pTree, ID_Node_PasteAfter, &doc); }));
-        wxTheApp->ProcessIdle();
-    }
+    int nRound = -1;
+    // Rounds until the median of the rounds' ratio of the paste to the parse
+    // holds still: eight or more, at most sixteen.
+    qbench::tStableMedian(
+        [&] {
+            ++nRound;
+            // A fresh sense each round: the text before its note moves behind it.
+            tcNode* pSense = pEntry->GetChild(nRound * 7 + 3);
+            tcNode* pText = pSense ? pSense->GetChild(0) : nullptr;
+            tcNode* pNote = pSense ? pSense->GetChild(1) : nullptr;
+            if (!pText || pText->GetClassType() != NODE_TEXTNODE || !pNote)
+                return 0.0;
+            const std::wstring sXML = pEntry->GenerateXMLChildren(true, true);
+            const double dRoundParse = Ms([&] {
+                tcNode* pDetached = doc.AllocateElementByID(qbench::ID_ENTRY, true, false);
+                pDetached->ParseXML(wxString(sXML), &doc, -1, nullptr);
+                doc.DeleteTreeFromMem(pDetached);
+            });
+            dParse = std::min(dParse, dRoundParse);
+            // For the report: the parts the paste is made of.
+            dInPlace = std::min(dInPlace, Ms([&] { pEntry->ParseXML(wxString(sXML), &doc, 0, nullptr); }));
+            dRefresh = std::min(dRefresh, Ms([&] {
+                pWindow->SelectedEntryHasChanged(true);
+                pWindow->RebuildAttributes(false);
+            }));
+            wxTheApp->ProcessIdle();
+            pSense = pEntry->GetChild(nRound * 7 + 3);
+            pText = pSense ? pSense->GetChild(0) : nullptr;
+            pNote = pSense ? pSense->GetChild(1) : nullptr;
+            if (!pText || !pNote)
+                return 0.0;
+            std::unique_ptr<CEdit> pEdit(tCreateEditForNode(&doc, pNote));
+            doc.Cut(pText);
+            const double dRoundPaste = Ms([&] { pEdit->HandleCmd(pTree, ID_Node_PasteAfter, &doc); });
+            dPaste = std::min(dPaste, dRoundPaste);
+            wxTheApp->ProcessIdle();
+            return dRoundParse > 0 ? dRoundPaste / dRoundParse : 0.0;
+        },
+        8, 16);
     std::printf("paste: entry of %zu nodes, tree %s\n", apAll.size(), pTree ? "up" : "missing");
     std::printf("paste of a text node (re-parse):     %.2f ms (target 1000 ms): %s\n", dPaste,
                 qbench::Verdict(dPaste <= 1000));

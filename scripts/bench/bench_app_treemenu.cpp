@@ -12,6 +12,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkAppContext.h"
 #include "options/vkFieldLists.h"
@@ -77,58 +78,65 @@ void BenchMenu()
         tGetOptions()->SetInt(L"/TreeView", L"MaxDepth", nDepth);
         double dMenu = 1e300, dList = 1e300, dToolkit = 1e300;
         size_t nLists = 0, nItems = 0, nSubmenus = 0;
-        for (int nRound = 0; nRound < 3; ++nRound)
-        {
-            dList = std::min(dList, Ms([&] {
-                std::vector<tcFieldsList> aLists;
-                tBuildFieldsListToDepth(aLists, apTypes[0], true, false, nDepth, nullptr);
-                nLists = aLists.size();
-            }));
-            std::unique_ptr<CEdit> pEdit(tCreateEditForNode(&doc, pNode));
-            dMenu = std::min(dMenu, Ms([&] {
-                wxMenu menu;
-                tcEvtHandlerTest handler;
-                pEdit->PrepareContextMenu(&menu, &handler);
-            }));
-            if (nItems == 0)
-            {
-                wxMenu menu;
-                tcEvtHandlerTest handler;
-                pEdit->PrepareContextMenu(&menu, &handler);
-                std::vector<wxMenu*> apOpen{&menu};
-                while (!apOpen.empty())
+        // Rounds of the three, taking turns, until the median of the rounds'
+        // ratio of the menu to the fields list holds still (three or more).
+        qbench::tStableMedian(
+            [&] {
+                const double dRoundList = Ms([&] {
+                    std::vector<tcFieldsList> aLists;
+                    tBuildFieldsListToDepth(aLists, apTypes[0], true, false, nDepth, nullptr);
+                    nLists = aLists.size();
+                });
+                dList = std::min(dList, dRoundList);
+                std::unique_ptr<CEdit> pEdit(tCreateEditForNode(&doc, pNode));
+                const double dRoundMenu = Ms([&] {
+                    wxMenu menu;
+                    tcEvtHandlerTest handler;
+                    pEdit->PrepareContextMenu(&menu, &handler);
+                });
+                dMenu = std::min(dMenu, dRoundMenu);
+                if (nItems == 0)
                 {
-                    wxMenu* p = apOpen.back();
-                    apOpen.pop_back();
-                    for (wxMenuItem* pItem : p->GetMenuItems())
+                    wxMenu menu;
+                    tcEvtHandlerTest handler;
+                    pEdit->PrepareContextMenu(&menu, &handler);
+                    std::vector<wxMenu*> apOpen{&menu};
+                    while (!apOpen.empty())
                     {
-                        ++nItems;
-                        if (wxMenu* pSub = pItem->GetSubMenu())
+                        wxMenu* p = apOpen.back();
+                        apOpen.pop_back();
+                        for (wxMenuItem* pItem : p->GetMenuItems())
                         {
-                            ++nSubmenus;
-                            apOpen.push_back(pSub);
+                            ++nItems;
+                            if (wxMenu* pSub = pItem->GetSubMenu())
+                            {
+                                ++nSubmenus;
+                                apOpen.push_back(pSub);
+                            }
                         }
                     }
                 }
-            }
-            dToolkit = std::min(dToolkit, Ms([&] {
-                wxMenu menu;
-                wxMenu* pCurrent = &menu;
-                const size_t nPerSub = nItems / (nSubmenus + 1) + 1;
-                for (size_t i = 0, nSub = 0; i < nItems; ++i)
-                {
-                    if (nSub < nSubmenus && i > 0 && i % nPerSub == 0)
+                dToolkit = std::min(dToolkit, Ms([&] {
+                    wxMenu menu;
+                    wxMenu* pCurrent = &menu;
+                    const size_t nPerSub = nItems / (nSubmenus + 1) + 1;
+                    for (size_t i = 0, nSub = 0; i < nItems; ++i)
                     {
-                        wxMenu* pMore = new wxMenu;
-                        pCurrent->Append(wxID_ANY, L"More", pMore);
-                        pCurrent = pMore;
-                        ++nSub;
+                        if (nSub < nSubmenus && i > 0 && i % nPerSub == 0)
+                        {
+                            wxMenu* pMore = new wxMenu;
+                            pCurrent->Append(wxID_ANY, L"More", pMore);
+                            pCurrent = pMore;
+                            ++nSub;
+                        }
+                        else
+                            pCurrent->Append(10010 + int(i % 256),
+                                             wxString::Format(L"&%d Add: Type%zu", int(i % 9), i));
                     }
-                    else
-                        pCurrent->Append(10010 + int(i % 256), wxString::Format(L"&%d Add: Type%zu", int(i % 9), i));
-                }
-            }));
-        }
+                }));
+                return dRoundList > 0 ? dRoundMenu / dRoundList : 0.0;
+            },
+            3, 9);
         qbench::Out("menu: MaxDepth %d, %zu fields lists\n", nDepth, nLists);
         qbench::Out("PrepareContextMenu:                  %.2f ms%s%s\n", dMenu, nDepth == 3 ? " (target 100 ms): " : "",
                     nDepth == 3 ? qbench::Verdict(dMenu <= 100) : "");

@@ -1,11 +1,12 @@
 // Times typing into the attribute window: a 300-row entry of a section of
 // 50,000 entries, 20 characters typed into its headword field with real key
-// presses, the time per key until the node holds the typed text, against
-// the bare write of the same texts (set the attribute, mark the entry
-// changed and the document dirty) and the same keys into a plain toolkit
-// field, in the same run; the simulated key itself takes most of the time,
-// so the field's own cost is its time less the plain field's. Target: under
-// 10 ms per key.
+// presses (and up to 10 more, until the median time per key holds still,
+// here and in each run of keys below), the mean time per key until the node
+// holds the typed text, against the bare write of the same texts (set the
+// attribute, mark the entry changed and the document dirty) and the same
+// keys into a plain toolkit field, in the same run; the simulated key itself
+// takes most of the time, so the field's own cost is its time less the plain
+// field's. Target: under 10 ms per key.
 // Then the same keys into the headword field of a real section window, with
 // the plain HTML view, the web view, and the web view with smart preview
 // (which redraws the edited entry in place of the page): the time per key
@@ -17,6 +18,7 @@
 // with the plain view and 300 ms with the web view.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_Attributes.h"
@@ -80,6 +82,36 @@ bool ShownPageHolds(CHtmlProvider* pView, const std::wstring& sText)
     return pHtml && pHtml->ToText().Find(wxString(sText)) != wxNOT_FOUND;
 }
 
+// Keys until the median of their times holds still: kKeys or more, at most
+// half as many more. fKey(i) types the i-th key and gives its time, or a
+// negative one when it did not arrive, which ends the keys. Adds the times
+// of the keys that arrived to dSum and the keys typed to nAsked; gives how
+// many arrived.
+template <class F> int tTypeKeys(F&& fKey, double& dSum, int& nAsked)
+{
+    int nArrived = 0;
+    bool bStopped = false;
+    double dLast = 0;
+    qbench::tStableMedian(
+        [&] {
+            if (bStopped)
+                return dLast;
+            const double d = fKey(nArrived);
+            ++nAsked;
+            if (d < 0)
+                bStopped = true;
+            else
+            {
+                dSum += d;
+                ++nArrived;
+                dLast = d;
+            }
+            return dLast;
+        },
+        kKeys, kKeys + kKeys / 2);
+    return nArrived;
+}
+
 // One turn of the program's loop: pending events, then idle.
 void Turn()
 {
@@ -102,6 +134,7 @@ bool WaitShown(CHtmlProvider* pView, const std::wstring& sText)
 
 struct tsPreviewTimes
 {
+    int nAsked = 0;
     int nTyped = 0;
     double dTypedPerKey = 0;
     int nBare = 0;
@@ -152,35 +185,32 @@ tsPreviewTimes TimePreview(CFrameWindow* pFrame, tcDocument& doc, tcNode* pSecti
     pField->SetInsertionPointEnd();
     std::wstring sWant = sStart;
     double dTyped = 0;
-    for (int i = 0; i < kKeys; ++i)
-    {
-        const wchar_t c = static_cast<wchar_t>(cFirst + i % 26);
-        sWant += c;
-        const auto t0 = std::chrono::steady_clock::now();
-        sim.Char(c);
-        if (!WaitShown(p->m_pHtml, sWant))
-            break;
-        dTyped += qbench::tMs(t0);
-        ++r.nTyped;
-    }
+    r.nTyped = tTypeKeys(
+        [&](int i) {
+            const wchar_t c = static_cast<wchar_t>(cFirst + i % 26);
+            sWant += c;
+            const auto t0 = std::chrono::steady_clock::now();
+            sim.Char(c);
+            return WaitShown(p->m_pHtml, sWant) ? qbench::tMs(t0) : -1.0;
+        },
+        dTyped, r.nAsked);
     if (r.nTyped)
         r.dTypedPerKey = dTyped / r.nTyped;
 
     // The bare page: the same texts written to the node, the page built and
     // handed to the view, until the view shows it.
     double dBare = 0;
-    for (int i = 0; i < kKeys; ++i)
-    {
-        sWant += static_cast<wchar_t>(cFirst + i % 26);
-        pEntry->SetAttributeS(pLemma, sWant.c_str());
-        const auto t0 = std::chrono::steady_clock::now();
-        p->CreatePreviewHtml();
-        p->DisplayHTML();
-        if (!WaitShown(p->m_pHtml, sWant))
-            break;
-        dBare += qbench::tMs(t0);
-        ++r.nBare;
-    }
+    int nBareAsked = 0;
+    r.nBare = tTypeKeys(
+        [&](int i) {
+            sWant += static_cast<wchar_t>(cFirst + i % 26);
+            pEntry->SetAttributeS(pLemma, sWant.c_str());
+            const auto t0 = std::chrono::steady_clock::now();
+            p->CreatePreviewHtml();
+            p->DisplayHTML();
+            return WaitShown(p->m_pHtml, sWant) ? qbench::tMs(t0) : -1.0;
+        },
+        dBare, nBareAsked);
     if (r.nBare)
         r.dBarePerKey = dBare / r.nBare;
     tRemoveWQWindow(p);
@@ -269,26 +299,24 @@ int main(int argc, char** argv)
     const std::wstring sStart = pEntry->GetAttributeS(pLemma) ? pEntry->GetAttributeS(pLemma) : L"";
 
     double dTyped = 0;
-    int nTyped = 0;
     std::wstring sWant = sStart;
-    for (int i = 0; i < kKeys; ++i)
-    {
-        const wchar_t c = static_cast<wchar_t>(L'a' + i % 26);
-        sWant += c;
-        const auto t0 = std::chrono::steady_clock::now();
-        sim.Char(c);
-        bool bArrived = false;
-        for (int n = 0; n < 2000 && !bArrived; ++n)
-        {
-            wxTheApp->Yield(true);
-            const wchar_t* s = pEntry->GetAttributeS(pLemma);
-            bArrived = s && sWant == s;
-        }
-        if (!bArrived)
-            break;
-        dTyped += qbench::tMs(t0);
-        ++nTyped;
-    }
+    int nAsked = 0;
+    const int nTyped = tTypeKeys(
+        [&](int i) {
+            const wchar_t c = static_cast<wchar_t>(L'a' + i % 26);
+            sWant += c;
+            const auto t0 = std::chrono::steady_clock::now();
+            sim.Char(c);
+            bool bArrived = false;
+            for (int n = 0; n < 2000 && !bArrived; ++n)
+            {
+                wxTheApp->Yield(true);
+                const wchar_t* s = pEntry->GetAttributeS(pLemma);
+                bArrived = s && sWant == s;
+            }
+            return bArrived ? qbench::tMs(t0) : -1.0;
+        },
+        dTyped, nAsked);
 
     // The same keys into a plain toolkit field of the same frame: what the
     // display and the toolkit take alone.
@@ -298,22 +326,20 @@ int main(int argc, char** argv)
     sim.MouseMove(pPlain->GetScreenRect().GetPosition() + wxPoint(10, 5));
     Settle();
     double dPlain = 0;
-    int nPlain = 0;
-    for (int i = 0; i < kKeys; ++i)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        sim.Char(static_cast<wchar_t>(L'a' + i % 26));
-        bool bArrived = false;
-        for (int n = 0; n < 2000 && !bArrived; ++n)
-        {
-            wxTheApp->Yield(true);
-            bArrived = pPlain->GetValue().length() == static_cast<size_t>(i + 1);
-        }
-        if (!bArrived)
-            break;
-        dPlain += qbench::tMs(t0);
-        ++nPlain;
-    }
+    int nPlainAsked = 0;
+    const int nPlain = tTypeKeys(
+        [&](int i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            sim.Char(static_cast<wchar_t>(L'a' + i % 26));
+            bool bArrived = false;
+            for (int n = 0; n < 2000 && !bArrived; ++n)
+            {
+                wxTheApp->Yield(true);
+                bArrived = pPlain->GetValue().length() == static_cast<size_t>(i + 1);
+            }
+            return bArrived ? qbench::tMs(t0) : -1.0;
+        },
+        dPlain, nPlainAsked);
 
     // The bare write of the same texts.
     double dBare = 0;
@@ -330,7 +356,7 @@ int main(int argc, char** argv)
     }
 
     Out("typing: %zu rows in an entry of a section of %u entries, %d of %d keys arrived\n",
-                p1->m_aControls.size(), pSection->GetNumChildren(), nTyped, kKeys);
+                p1->m_aControls.size(), pSection->GetNumChildren(), nTyped, nAsked);
     if (nTyped > 0)
     {
         const double dPerKey = dTyped / nTyped, dBarePerKey = dBare / kKeys;
@@ -378,7 +404,7 @@ int main(int argc, char** argv)
     {
         const tsPreviewTimes t =
             TimePreview(pMain, doc, pSection, static_cast<tcEntry*>(pEntry), pLemma, v.nEngine, v.cFirst, v.bSmart);
-        Out("key to shown preview (%s): %d of %d keys shown", v.sName, t.nTyped, kKeys);
+        Out("key to shown preview (%s): %d of %d keys shown", v.sName, t.nTyped, t.nAsked);
         if (t.nTyped > 0)
             Out(", %.2f ms per key (target under %.0f ms: %s)", t.dTypedPerKey, v.dTarget,
                         t.dTypedPerKey < v.dTarget ? "met" : "MISSED");

@@ -85,25 +85,31 @@ int main(int argc, char** argv)
 
     uint64_t nBareWords = 0;
     double dBare = 1e300, dCommand = 1e300;
-    for (int nRun = 0; nRun < 3; ++nRun)
-    {
-        Settle();
-        dBare = std::min(dBare, qbench::tTimeMs([&] {
-            nBareWords = 0;
-            for (const auto& tagged : aTagged)
-            {
-                const int n = tCountWords(tagged.first->GetEntryAsText(tagged.second));
-                if (n > 0)
-                    nBareWords += static_cast<uint64_t>(n);
-            }
-        }));
-        Settle();
-        dCommand = std::min(dCommand, qbench::tTimeMs([&] {
-            pFrame->DoWordCountToolTagged();
-            wxTheApp->ProcessPendingEvents();
-        }));
-        tHTMLPopupClose();
-    }
+    // Alternating runs, the fastest of each kind kept, until the median of
+    // the runs' ratio holds still (three or more).
+    qbench::tStableMedian(
+        [&] {
+            Settle();
+            const double dRoundBare = qbench::tTimeMs([&] {
+                nBareWords = 0;
+                for (const auto& tagged : aTagged)
+                {
+                    const int n = tCountWords(tagged.first->GetEntryAsText(tagged.second));
+                    if (n > 0)
+                        nBareWords += static_cast<uint64_t>(n);
+                }
+            });
+            dBare = std::min(dBare, dRoundBare);
+            Settle();
+            const double dRoundCommand = qbench::tTimeMs([&] {
+                pFrame->DoWordCountToolTagged();
+                wxTheApp->ProcessPendingEvents();
+            });
+            dCommand = std::min(dCommand, dRoundCommand);
+            tHTMLPopupClose();
+            return dRoundBare > 0 ? dRoundCommand / dRoundBare : 0.0;
+        },
+        3, 9);
     const double dRatio = dCommand / dBare;
     Out("Tagged word count, %zu tagged entries in %zu section windows: command %.0f ms (%.2f us per entry), "
         "bare texts and counts %.0f ms (%.2f us per entry), ratio %.3fx; targets <= 1000 ms: %s, <= 1.5x: %s "

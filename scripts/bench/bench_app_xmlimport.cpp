@@ -17,6 +17,7 @@
 #include "vkBenchSAX.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -194,17 +195,31 @@ int main()
     }
     const double dMB = FileMB(sXML);
     const long nPeak0 = PeakKiB();
-    const double dBare = tBareParseMs(sXML);
     size_t nErrors = 0;
     int nEntries = 0;
     tsTreeBytes tree;
-    double dLoad = 0;
+    double dBare = 1e300, dLoad = 1e300;
     long nPeak1 = 0;
-    {
-        CXMLImporter imp;
-        dLoad = LoadMs(imp, sXML, nErrors, nEntries, &tree);
-        nPeak1 = PeakKiB();
-    }
+    bool bFirst = true;
+    // Rounds of the bare parse and the load into a fresh importer, taking
+    // turns, until the median of their ratio holds still (three or more, at
+    // most four, as a round takes seconds); the fastest of each is the
+    // figure, the peak and the tree the first load's.
+    qbench::tStableMedian(
+        [&] {
+            const double dRoundBare = tBareParseMs(sXML);
+            dBare = std::min(dBare, dRoundBare);
+            CXMLImporter imp;
+            size_t nRoundErrors = 0;
+            const double dRoundLoad = LoadMs(imp, sXML, nRoundErrors, nEntries, bFirst ? &tree : nullptr);
+            if (bFirst)
+                nPeak1 = PeakKiB();
+            bFirst = false;
+            nErrors = std::max(nErrors, nRoundErrors);
+            dLoad = std::min(dLoad, dRoundLoad);
+            return dRoundBare > 0 ? dRoundLoad / dRoundBare : 0.0;
+        },
+        3, 4);
     Out("file: %.1f MB, %d entries loaded, %zu load errors\n", dMB, nEntries, nErrors);
     Out("bare parse:  %8.1f ms\n", dBare);
     Out("native load: %8.1f ms, %.2f x bare parse (target <= 3 x), %.1f MB/s (target >= 25): %s\n", dLoad,
@@ -222,19 +237,24 @@ int main()
     Out("a node object: %zu bytes (element), %zu (entry), %zu (text); texts are %zu bytes a character\n",
         sizeof(tcElementNode), sizeof(tcEntry), sizeof(tcText), sizeof(wchar_t));
 
-    tcTimedImporter refs;
     size_t nRefErrors = 0;
     int nRefEntries = 0;
-    LoadMs(refs, sRefs, nRefErrors, nRefEntries);
-    Out("50,000 references by ID: %.1f ms to resolve (target < 500 ms): %s, %zu load errors\n", refs.m_dResolveMs,
-        qbench::Verdict(refs.m_dResolveMs < 500), nRefErrors);
+    const double dResolve = qbench::tBestOfMeasured(3, [&] {
+        tcTimedImporter refs;
+        LoadMs(refs, sRefs, nRefErrors, nRefEntries);
+        return refs.m_dResolveMs;
+    });
+    Out("50,000 references by ID: %.1f ms to resolve (target < 500 ms): %s, %zu load errors\n", dResolve,
+        qbench::Verdict(dResolve < 500), nRefErrors);
 
 
-    CGenericXMLImporterTest generic;
-    generic.m_bUseIDAttribute = false;
     size_t nGenErrors = 0;
     int nGenEntries = 0;
-    const double dGeneric = LoadMs(generic, sGeneric, nGenErrors, nGenEntries);
+    const double dGeneric = qbench::tBestOfMeasured(3, [&] {
+        CGenericXMLImporterTest generic;
+        generic.m_bUseIDAttribute = false;
+        return LoadMs(generic, sGeneric, nGenErrors, nGenEntries);
+    });
     const double dGenMB = FileMB(sGeneric);
     const double dNativePerMB = dLoad / (dMB > 0 ? dMB : 1);
     const double dGenericPerMB = dGeneric / (dGenMB > 0 ? dGenMB : 1);

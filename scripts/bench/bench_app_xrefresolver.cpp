@@ -4,6 +4,7 @@
 // per source, in the same run. Target: the whole tool run under 2 s.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
@@ -77,40 +78,44 @@ int main(int argc, char** argv)
     tCreateSettingsFile(wxString::FromUTF8(sDir + "/bench.conf"));
     tPromptSetNoUserInteraction(true);
     std::vector<double> aBase, aTool;
-    for (int run = 0; run < 3; ++run)
-    {
-        tcDocument doc;
-        tcAttribute *pText = nullptr, *pId = nullptr;
-        Build(doc, pText, pId);
-        // Baseline: the values of the targets in a map, one look-up each.
-        auto t0 = std::chrono::steady_clock::now();
-        std::unordered_map<std::wstring, tcNode*> map;
-        std::vector<tcNode*> apNodes;
-        doc.GetDictionary()->FindDescendantsOfElementType(20, apNodes);
-        size_t nHits = 0;
-        for (tcNode* p : apNodes)
-            map.emplace(p->GetAttributeDisplayAsString(pId, L","), p);
-        for (tcNode* p : apNodes)
-            nHits += map.count(p->GetAttributeDisplayAsString(pText, L","));
-        aBase.push_back(tMs(t0));
+    int run = 0;
+    // Runs on a new document each until the median of the runs' ratio of the
+    // tool to the baseline holds still (three or more).
+    qbench::tStableMedian(
+        [&] {
+            tcDocument doc;
+            tcAttribute *pText = nullptr, *pId = nullptr;
+            Build(doc, pText, pId);
+            // Baseline: the values of the targets in a map, one look-up each.
+            auto t0 = std::chrono::steady_clock::now();
+            std::unordered_map<std::wstring, tcNode*> map;
+            std::vector<tcNode*> apNodes;
+            doc.GetDictionary()->FindDescendantsOfElementType(20, apNodes);
+            size_t nHits = 0;
+            for (tcNode* p : apNodes)
+                map.emplace(p->GetAttributeDisplayAsString(pId, L","), p);
+            for (tcNode* p : apNodes)
+                nHits += map.count(p->GetAttributeDisplayAsString(pText, L","));
+            aBase.push_back(tMs(t0));
 
-        g_App.AppSetDoc(&doc);
-        tcOptions* o = tGetOptions();
-        o->SetProperty(tTYPE_STRING, L"/ReferenceResolver", L"FieldsLink", L"xr/Text");
-        o->SetProperty(tTYPE_STRING, L"/ReferenceResolver", L"FieldsDest", L"xr/Id");
-        t0 = std::chrono::steady_clock::now();
-        Tools_CrossReferenceResolver();
-        aTool.push_back(tMs(t0));
-        g_App.AppSetDoc(nullptr);
-        qbench::Out("run %d: baseline hits %zu\n", run, nHits);
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
-    std::sort(aBase.begin(), aBase.end());
-    std::sort(aTool.begin(), aTool.end());
-    const double base = aBase[1], tool = aTool[1];
-    qbench::Out("cross-reference resolver, field-link mode, %d references against %d targets (median of 3)\n", kPairs,
-                kPairs);
+            g_App.AppSetDoc(&doc);
+            tcOptions* o = tGetOptions();
+            o->SetProperty(tTYPE_STRING, L"/ReferenceResolver", L"FieldsLink", L"xr/Text");
+            o->SetProperty(tTYPE_STRING, L"/ReferenceResolver", L"FieldsDest", L"xr/Id");
+            t0 = std::chrono::steady_clock::now();
+            Tools_CrossReferenceResolver();
+            aTool.push_back(tMs(t0));
+            g_App.AppSetDoc(nullptr);
+            qbench::Out("run %d: baseline hits %zu\n", run, nHits);
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+            ++run;
+            return aBase.back() > 0 ? aTool.back() / aBase.back() : 0.0;
+        },
+        3, 9);
+    const double base = qbench::tMedianOf(aBase), tool = qbench::tMedianOf(aTool);
+    qbench::Out("cross-reference resolver, field-link mode, %d references against %d targets (median of %zu)\n",
+                kPairs, kPairs, aTool.size());
     qbench::Out("  baseline map of target values and look-ups: %.1f ms\n", base);
     qbench::Out("  tool run: %.1f ms (ratio %.2f); under 2000 ms: %s\n", tool, tool / base,
                 qbench::Verdict(tool < 2000.0));

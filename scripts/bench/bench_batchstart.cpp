@@ -25,6 +25,7 @@
 // Runs on the current display, or under xvfb-run when there is none.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
@@ -60,6 +61,8 @@ namespace
 // This machine's memory makes single loads swing by a third: nine pairs
 // give a median that holds from one run to the next.
 const int kRuns = 9;
+// Runs go on past kRuns, up to this many, until their median holds still.
+const int kMaxRuns = kRuns + 6;
 using tClock = std::chrono::steady_clock;
 
 struct tsRun
@@ -80,8 +83,12 @@ std::string g_sBinDir;
 // Runs the command with its own home folder, output discarded.
 tsRun tRun(const std::vector<std::string>& aArgs)
 {
+    // Without a folder of its own there is no run: the folder is removed
+    // whole afterwards.
     char sHome[] = "/tmp/bench-batchstart-XXXXXX";
-    const std::string sHomeDir = mkdtemp(sHome) ? sHome : "/tmp";
+    if (!mkdtemp(sHome))
+        return tsRun();
+    const std::string sHomeDir = sHome;
     // Spawned without copying this process (which holds the termbase it
     // wrote), so that the child's peak is its own.
     std::vector<std::string> aEnv;
@@ -112,7 +119,10 @@ tsRun tRun(const std::vector<std::string>& aArgs)
     const int nSpawn = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (nSpawn != 0)
+    {
+        rmdir(sHomeDir.c_str());
         return tsRun();
+    }
     // The peak is the child's own high-water mark, read while it runs: the
     // kernel's figure for a finished child starts from this process's.
     tsRun run;
@@ -177,12 +187,14 @@ struct tsFigure
     // The program's phases, median of the runs, in the order of the log:
     // its InitTime lines, with the time before the log and after start-up.
     std::vector<std::pair<std::string, double>> aPhases;
+    int nRuns = 0;
 };
 
-// The median of kRuns runs; bOk when every run ended with nExpected. With
-// pBefore, each run follows one of that command, so that a change in the
-// machine's load meets both alike; the median of the paired ratios (this
-// run's time over that one's) goes to pRatio.
+// The median of kRuns runs or more, until the median of the runs' times (or
+// with pBefore of their paired ratios) holds still; bOk when every run ended
+// with nExpected. With pBefore, each run follows one of that command, so
+// that a change in the machine's load meets both alike; the median of the
+// paired ratios (this run's time over that one's) goes to pRatio.
 tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected,
                   const std::vector<std::string>* pBefore = nullptr, double* pRatio = nullptr,
                   tsFigure* pBeforeFigure = nullptr)
@@ -197,40 +209,44 @@ tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected,
     };
     const std::regex re("InitTime\\[([A-Za-z_]+)\\]:([0-9]+)ms");
     tsFigure f;
-    for (int i = 0; i < kRuns; ++i)
-    {
-        double fBeforeMs = 0;
-        if (pBefore)
-        {
-            const tsRun b = tRun(*pBefore);
-            fBeforeMs = b.fMs;
-            aBeforeMs.push_back(b.fMs);
-            aBeforeKiB.push_back(static_cast<double>(b.nPeakKiB));
-            if (pBeforeFigure && (!WIFEXITED(b.nStatus) || WEXITSTATUS(b.nStatus) != 0))
-                pBeforeFigure->bOk = false;
-        }
-        const tsRun r = tRun(aArgs);
-        if (fBeforeMs > 0)
-            aRatios.push_back(r.fMs / fBeforeMs);
-        aMs.push_back(r.fMs);
-        aKiB.push_back(static_cast<double>(r.nPeakKiB));
-        if (!WIFEXITED(r.nStatus) || WEXITSTATUS(r.nStatus) != nExpected)
-            f.bOk = false;
-        if (r.fToLogMs < 0)
-            continue;
-        add("exec to the log (libraries, toolkit)", r.fToLogMs);
-        // The toolkit's start is logged once the log is open; what came
-        // before it is the loader and the static initialisers.
-        std::smatch toolkit;
-        if (std::regex_search(r.sLog, toolkit, std::regex("InitTime\\[ToolkitStart\\]:([0-9]+)ms")))
-            add("  of which before the toolkit (loader, static init)",
-                r.fToLogMs - std::atof(toolkit[1].str().c_str()));
-        for (std::sregex_iterator it(r.sLog.begin(), r.sLog.end(), re), end; it != end; ++it)
-            add("InitTime[" + (*it)[1].str() + "]", std::atof((*it)[2].str().c_str()));
-        add("the log to the process's end", r.fMs - r.fToLogMs);
-        if (r.fLogEndToExitMs >= 0)
-            add("  of which the log's last line to the process's end", r.fLogEndToExitMs);
-    }
+    qbench::tStableMedian(
+        [&] {
+            double fBeforeMs = 0;
+            if (pBefore)
+            {
+                const tsRun b = tRun(*pBefore);
+                fBeforeMs = b.fMs;
+                aBeforeMs.push_back(b.fMs);
+                aBeforeKiB.push_back(static_cast<double>(b.nPeakKiB));
+                if (pBeforeFigure && (!WIFEXITED(b.nStatus) || WEXITSTATUS(b.nStatus) != 0))
+                    pBeforeFigure->bOk = false;
+            }
+            const tsRun r = tRun(aArgs);
+            if (fBeforeMs > 0)
+                aRatios.push_back(r.fMs / fBeforeMs);
+            aMs.push_back(r.fMs);
+            aKiB.push_back(static_cast<double>(r.nPeakKiB));
+            if (!WIFEXITED(r.nStatus) || WEXITSTATUS(r.nStatus) != nExpected)
+                f.bOk = false;
+            const double dFigure = fBeforeMs > 0 ? r.fMs / fBeforeMs : r.fMs;
+            if (r.fToLogMs < 0)
+                return dFigure;
+            add("exec to the log (libraries, toolkit)", r.fToLogMs);
+            // The toolkit's start is logged once the log is open; what came
+            // before it is the loader and the static initialisers.
+            std::smatch toolkit;
+            if (std::regex_search(r.sLog, toolkit, std::regex("InitTime\\[ToolkitStart\\]:([0-9]+)ms")))
+                add("  of which before the toolkit (loader, static init)",
+                    r.fToLogMs - std::atof(toolkit[1].str().c_str()));
+            for (std::sregex_iterator it(r.sLog.begin(), r.sLog.end(), re), end; it != end; ++it)
+                add("InitTime[" + (*it)[1].str() + "]", std::atof((*it)[2].str().c_str()));
+            add("the log to the process's end", r.fMs - r.fToLogMs);
+            if (r.fLogEndToExitMs >= 0)
+                add("  of which the log's last line to the process's end", r.fLogEndToExitMs);
+            return dFigure;
+        },
+        kRuns, kMaxRuns);
+    f.nRuns = static_cast<int>(aMs.size());
     f.fMs = tMedian(aMs);
     f.fMiB = tMedian(aKiB) / 1024.0;
     if (pBeforeFigure)
@@ -251,7 +267,7 @@ void tPrintPhases(const char* sWhat, const tsFigure& f)
         return;
     std::printf("Phases of the %s, median of %d runs (ms; InitTime lines as the log writes them, steps nested in "
                 "the one that follows):\n",
-                sWhat, kRuns);
+                sWhat, f.nRuns);
     for (const auto& p : f.aPhases)
         std::printf("  %-44s %8.0f\n", p.first.c_str(), p.second);
 }
@@ -279,54 +295,57 @@ struct tsInProcess
     bool bOk = false;
 };
 
-// The best of kRuns plain reads and loads of the file in this process, each
-// load into memory handed back to the system before it.
+// The best of kRuns plain reads and loads of the file in this process or
+// more, until the median of the loads holds still, each load into memory
+// handed back to the system before it.
 tsInProcess tMeasureInProcess(const std::string& sFile)
 {
     tsInProcess r;
     std::vector<double> aRead, aLoad, aFree, aBytes;
     const std::wstring sPath(sFile.begin(), sFile.end());
-    for (int i = 0; i < kRuns; ++i)
-    {
-        auto t0 = tClock::now();
-        if (FILE* f = std::fopen(sFile.c_str(), "rb"))
-        {
-            std::fseek(f, 0, SEEK_END);
-            std::vector<char> a(static_cast<size_t>(std::ftell(f)));
-            std::fseek(f, 0, SEEK_SET);
-            if (std::fread(a.data(), 1, a.size(), f) != a.size())
-                a.clear();
-            std::fclose(f);
-        }
-        aRead.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
+    qbench::tStableMedian(
+        [&] {
+            auto t0 = tClock::now();
+            if (FILE* f = std::fopen(sFile.c_str(), "rb"))
+            {
+                std::fseek(f, 0, SEEK_END);
+                std::vector<char> a(static_cast<size_t>(std::ftell(f)));
+                std::fseek(f, 0, SEEK_SET);
+                if (std::fread(a.data(), 1, a.size(), f) != a.size())
+                    a.clear();
+                std::fclose(f);
+            }
+            aRead.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
 
-        tNodeStoreTrim();
-        malloc_trim(0);
-        const long nBefore = tResidentKiB();
-        tcDocument doc;
-        doc.CreateDoc(L"");
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        std::vector<wchar_t> aMessage(8192, 0);
-        int nPercent = 0, nResult = 0;
-        g_EvtGroupDocLoad.SuppressAll();
-        t0 = tClock::now();
-        file.OpenDatasource(sPath.c_str());
-        do
-            nResult = file.LoadDictionary(nPercent, aMessage.data());
-        while (nResult >= 1);
-        aLoad.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
-        g_EvtGroupDocLoad.AllowAll();
-        r.bOk = nResult == 0 && doc.GetDictionary();
-        r.nNodes = r.bOk ? static_cast<size_t>(doc.GetDictionary()->GetNumDescendants()) + 1 : 0;
-        if (r.nNodes)
-            aBytes.push_back(double(tResidentKiB() - nBefore) * 1024.0 / double(r.nNodes));
-        file.DetachDoc();
-        t0 = tClock::now();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-        aFree.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
-    }
+            tNodeStoreTrim();
+            malloc_trim(0);
+            const long nBefore = tResidentKiB();
+            tcDocument doc;
+            doc.CreateDoc(L"");
+            tcKelvoniFile file;
+            file.AttachDoc(&doc);
+            std::vector<wchar_t> aMessage(8192, 0);
+            int nPercent = 0, nResult = 0;
+            g_EvtGroupDocLoad.SuppressAll();
+            t0 = tClock::now();
+            file.OpenDatasource(sPath.c_str());
+            do
+                nResult = file.LoadDictionary(nPercent, aMessage.data());
+            while (nResult >= 1);
+            aLoad.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
+            g_EvtGroupDocLoad.AllowAll();
+            r.bOk = nResult == 0 && doc.GetDictionary();
+            r.nNodes = r.bOk ? static_cast<size_t>(doc.GetDictionary()->GetNumDescendants()) + 1 : 0;
+            if (r.nNodes)
+                aBytes.push_back(double(tResidentKiB() - nBefore) * 1024.0 / double(r.nNodes));
+            file.DetachDoc();
+            t0 = tClock::now();
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+            aFree.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
+            return aLoad.back();
+        },
+        kRuns, kMaxRuns);
     tNodeStoreTrim();
     malloc_trim(0);
     r.fReadMs = *std::min_element(aRead.begin(), aRead.end());
@@ -401,7 +420,7 @@ int main(int argc, char** argv)
                              &fFrameRead);
     std::remove(sFile.c_str());
 
-    std::printf("Fresh-process starts, median of %d runs:\n", kRuns);
+    std::printf("Fresh-process starts, median of %d runs or more, until it held still:\n", kRuns);
     tPrint("baseline /bin/true", fTrue);
     tPrint("wqdictinfo start (missing file)", fToolStart);
     tPrint("wqdictinfo load of the 100,000-entry termbase", fToolLoad);
@@ -416,8 +435,8 @@ int main(int argc, char** argv)
     }
     std::printf("wqdictinfo start: %.1f ms, %.1f ms over /bin/true (target <= 50 ms): %s\n", fToolStart.fMs,
                 fToolStart.fMs - fTrue.fMs, qbench::Verdict(fToolStart.fMs <= 50));
-    std::printf("In this process, best of %d: plain read of the file %.1f ms; load %.1f ms (%zu nodes, %.1f resident "
-                "bytes a node), closing the document %.1f ms%s\n",
+    std::printf("In this process, best of %d or more: plain read of the file %.1f ms; load %.1f ms (%zu nodes, %.1f "
+                "resident bytes a node), closing the document %.1f ms%s\n",
                 kRuns, inProcess.fReadMs, inProcess.fLoadMs, inProcess.nNodes, inProcess.fBytesPerNode,
                 inProcess.fFreeMs, inProcess.bOk ? "" : "  (load failed)");
     std::printf("wqdictinfo load: %.0f ms, %.2fx the in-process load (target <= 2.5x): %s; %.1fx the plain read\n",
@@ -431,12 +450,12 @@ int main(int argc, char** argv)
                     qbench::Verdict(fBatch.fMs <= 500));
         std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load of %.0f ms; median of the %d "
                     "paired ratios (each run after a load of the tool) %.2fx (target <= 1.5x): %s\n",
-                    fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0, fToolLoad.fMs, kRuns,
-                    fPairedRatio, qbench::Verdict(fPairedRatio > 0 && fPairedRatio <= 1.5));
+                    fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0, fToolLoad.fMs,
+                    fBatchDoc.nRuns, fPairedRatio, qbench::Verdict(fPairedRatio > 0 && fPairedRatio <= 1.5));
 
         std::printf("batch run with the termbase read while the program starts: %.0f ms against %.0f ms with the "
                     "frame reading it; median of the %d paired ratios %.2fx\n",
-                    fEarlyRead.fMs, fFrameRead.fMs, kRuns, fEarlyRatio);
+                    fEarlyRead.fMs, fFrameRead.fMs, fEarlyRead.nRuns, fEarlyRatio);
     }
     return 0;
 }

@@ -10,12 +10,15 @@
 // and what the case-folded copy of the texts that the server keeps (and
 // its index) costs to make. grep writes into a file: to /dev/null it stops
 // at its first hit. Medians over the rounds of the per-round ratios, per
-// word and over all words. Up to 200,000 entries the tool runs.
+// word and over all words; the rounds go on past those asked, up to three
+// more, until the median of each word's ratios holds still. Up to 200,000
+// entries the tool runs.
 // Target: the tool's run at most 1.5x grep -c.
 //
 // Usage: bench_dictmatches [entries, default 100000] [rounds, default 9]
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkParallel.h"
 #include "foundation/vkPrompt.h"
@@ -171,12 +174,10 @@ int main(int argc, char** argv)
         return 1;
     const std::string sFile = std::string(sDir) + "/doc.wqtbase", sXML = std::string(sDir) + "/texts.txt",
                       sOut = std::string(sDir) + "/out.txt";
-    // The library's log echoes to the standard output: keep it apart.
-    std::fflush(stdout);
-    const int nNull = open("/dev/null", O_WRONLY);
-    FILE* pOut = fdopen(dup(1), "w");
-    dup2(nNull, 1);
-    close(nNull);
+    // The library's log echoes to the standard output: keep it apart. The
+    // figures, and the timing's closing line, go to the output as it was.
+    qbench::tQuietLog();
+    FILE* pOut = qbench::tOutStream();
     wxInitializer init;
     tPromptSetNoUserInteraction(true);
     if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
@@ -223,7 +224,8 @@ int main(int argc, char** argv)
     // A common, a rarer and an absent word of the generated texts (random
     // lower-case letters), and one across a word's end.
     const std::vector<std::string> aWords = {"ab", "abc", "qzxj", "c d"};
-    std::fprintf(pOut, "One word searched in %d entries, %d rounds, the count on up to %u threads, medians:\n",
+    std::fprintf(pOut,
+                 "One word searched in %d entries, %d rounds or more, the count on up to %u threads, medians:\n",
                  nEntries, nRounds, tParallelThreads(8));
     std::vector<double> aAllRatios, aAllCountRatios;
     bool bFailed = false;
@@ -245,37 +247,43 @@ int main(int argc, char** argv)
         }
         std::vector<double> aSearch, aGrep, aRatio, aTool, aLoad, aToolRatio;
         std::string sReport;
-        for (int r = 0; r < nRounds && !bFailed; ++r)
-        {
-            tsSearchContext context;
-            std::map<std::wstring, int> aCounts;
-            const auto t0 = std::chrono::steady_clock::now();
-            tCountDocumentSearchMatches(&doc, sWide.c_str(), &context, false, aCounts);
-            const double fSearch =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            sReport = tSearchMatchesReport(aCounts);
-            const double fGrep = tRun({"/usr/bin/grep", "-c", sWord, sXML}, sOut);
-            if (fGrep < 0)
-                bFailed = true;
-            aSearch.push_back(fSearch);
-            aGrep.push_back(fGrep);
-            aRatio.push_back(fSearch / fGrep);
-            if (!bTool)
-                continue;
-            const double fLoad = tRun({sTool, sFile}, sOut);
-            const double fMatches = tRun({sTool, sFile, "--matches", sWord}, sOut);
-            const std::string sToolOut = tRead(sOut);
-            const size_t nAt = sToolOut.find("matches: ");
-            const size_t nLines = nAt == std::string::npos ? nAt : sToolOut.find('\n', nAt);
-            if (fLoad < 0 || fMatches < 0 || nLines == std::string::npos || sToolOut.substr(nLines + 1) != sReport)
-            {
-                std::fprintf(pOut, "FAIL: the tool's report for \"%s\" is not this process's\n", sWord.c_str());
-                bFailed = true;
-            }
-            aLoad.push_back(fLoad);
-            aTool.push_back(fMatches);
-            aToolRatio.push_back(fMatches / fGrep);
-        }
+        // Rounds until the median of the rounds' ratio holds still: the rounds
+        // asked or more, at most three more.
+        qbench::tStableMedian(
+            [&] {
+                if (bFailed)
+                    return 0.0;
+                tsSearchContext context;
+                std::map<std::wstring, int> aCounts;
+                const auto t0 = std::chrono::steady_clock::now();
+                tCountDocumentSearchMatches(&doc, sWide.c_str(), &context, false, aCounts);
+                const double fSearch =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                sReport = tSearchMatchesReport(aCounts);
+                const double fGrep = tRun({"/usr/bin/grep", "-c", sWord, sXML}, sOut);
+                if (fGrep < 0)
+                    bFailed = true;
+                aSearch.push_back(fSearch);
+                aGrep.push_back(fGrep);
+                aRatio.push_back(fSearch / fGrep);
+                if (!bTool)
+                    return fSearch / fGrep;
+                const double fLoad = tRun({sTool, sFile}, sOut);
+                const double fMatches = tRun({sTool, sFile, "--matches", sWord}, sOut);
+                const std::string sToolOut = tRead(sOut);
+                const size_t nAt = sToolOut.find("matches: ");
+                const size_t nLines = nAt == std::string::npos ? nAt : sToolOut.find('\n', nAt);
+                if (fLoad < 0 || fMatches < 0 || nLines == std::string::npos || sToolOut.substr(nLines + 1) != sReport)
+                {
+                    std::fprintf(pOut, "FAIL: the tool's report for \"%s\" is not this process's\n", sWord.c_str());
+                    bFailed = true;
+                }
+                aLoad.push_back(fLoad);
+                aTool.push_back(fMatches);
+                aToolRatio.push_back(fMatches / fGrep);
+                return fMatches / fGrep;
+            },
+            nRounds, nRounds + 3);
         if (bFailed)
             break;
         std::fprintf(pOut,

@@ -12,6 +12,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "vkBenchTiming.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,36 +110,46 @@ int main()
         for (tcEntry* e : d.Make(aWords))
             d.s->AddChildLast(e);
     }
+    // Each figure is the best of three runs or more, until their median
+    // holds still; each creation into a new document.
     // Baseline: the same nodes allocated and appended without ordering.
-    double dAppend;
-    {
+    const double dAppend = qbench::tBestOfMeasured(3, [&] {
         tsDoc d;
         auto t0 = std::chrono::steady_clock::now();
         for (tcEntry* e : d.Make(aWords))
             d.s->AddChildLast(e);
-        dAppend = tMs(t0);
-    }
+        return tMs(t0);
+    });
 
+    double dAlloc = 1e300, dInsert = 1e300;
+    const double dBulk = qbench::tBestOfMeasured(3, [&] {
+        tsDoc d;
+        auto t0 = std::chrono::steady_clock::now();
+        std::vector<tcEntry*> aEntries = d.Make(aWords);
+        const double dRunAlloc = tMs(t0);
+        t0 = std::chrono::steady_clock::now();
+        d.s->InsertEntries(aEntries);
+        const double dRunInsert = tMs(t0);
+        dAlloc = std::min(dAlloc, dRunAlloc);
+        dInsert = std::min(dInsert, dRunInsert);
+        return dRunAlloc + dRunInsert;
+    });
+    // The section the finds search.
     tsDoc d;
-    auto t0 = std::chrono::steady_clock::now();
-    std::vector<tcEntry*> aEntries = d.Make(aWords);
-    const double dAlloc = tMs(t0);
-    t0 = std::chrono::steady_clock::now();
-    d.s->InsertEntries(aEntries);
-    const double dInsert = tMs(t0);
-    const double dBulk = dAlloc + dInsert;
+    d.s->InsertEntries(d.Make(aWords));
 
     // Finds of every lemma sign, in the generated (random) order.
     size_t nFound = 0;
-    t0 = std::chrono::steady_clock::now();
     std::vector<tcEntry*> aHits;
-    for (const std::wstring& w : aWords)
-    {
-        aHits.clear();
-        d.s->FindEntries(w.c_str(), aHits);
-        nFound += aHits.size();
-    }
-    const double dFind = tMs(t0);
+    const double dFind = qbench::tBestMs(3, [&] {
+        nFound = 0;
+        for (const std::wstring& w : aWords)
+        {
+            aHits.clear();
+            d.s->FindEntries(w.c_str(), aHits);
+            nFound += aHits.size();
+        }
+    });
 
     // Baseline: binary search with the same comparer over sorted texts.
     tcSort* pSort = d.s->GetSectionSort();
@@ -146,19 +157,21 @@ int main()
     std::stable_sort(aSorted.begin(), aSorted.end(),
                      [pSort](const std::wstring& a, const std::wstring& b) { return pSort->Cmp(a.c_str(), b.c_str()) == -1; });
     size_t nFoundBase = 0;
-    t0 = std::chrono::steady_clock::now();
-    for (const std::wstring& w : aWords)
-    {
-        auto lo = std::lower_bound(aSorted.begin(), aSorted.end(), w, [pSort](const std::wstring& a, const std::wstring& b) {
-            return pSort->Cmp(a.c_str(), b.c_str()) == -1;
-        });
-        while (lo != aSorted.end() && pSort->Cmp(lo->c_str(), w.c_str()) == 0)
+    const double dFindBase = qbench::tBestMs(3, [&] {
+        nFoundBase = 0;
+        for (const std::wstring& w : aWords)
         {
-            ++nFoundBase;
-            ++lo;
+            auto lo = std::lower_bound(aSorted.begin(), aSorted.end(), w,
+                                       [pSort](const std::wstring& a, const std::wstring& b) {
+                                           return pSort->Cmp(a.c_str(), b.c_str()) == -1;
+                                       });
+            while (lo != aSorted.end() && pSort->Cmp(lo->c_str(), w.c_str()) == 0)
+            {
+                ++nFoundBase;
+                ++lo;
+            }
         }
-    }
-    const double dFindBase = tMs(t0);
+    });
 
     // Sort order check: the section agrees with the baseline's order.
     bool bSame = d.s->GetNumEntries() == kEntries;

@@ -2,6 +2,7 @@
 // std::unordered_map<std::wstring, tcElement*> filled with the same names,
 // both measured in this run on the same generated schema.
 #include "model/vkDTD.h"
+#include "vkBenchTiming.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,22 +14,12 @@ namespace
 {
 constexpr unsigned int kTypes = 60;        // a large dictionary schema
 constexpr unsigned int kLookups = 1000000; // hits per measurement
-constexpr int kRepeats = 5;                // best of
+constexpr int kRepeats = 5;                // best of, or more until the median holds still
 
 template <typename F>
 double tBestNsPerCall(F&& fn)
 {
-    double dBest = 1e300;
-    for (int r = 0; r < kRepeats; ++r)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        const auto t1 = std::chrono::steady_clock::now();
-        const double d = std::chrono::duration<double, std::nano>(t1 - t0).count() / kLookups;
-        if (d < dBest)
-            dBest = d;
-    }
-    return dBest;
+    return qbench::tBestMs(kRepeats, fn) * 1e6 / kLookups;
 }
 }
 

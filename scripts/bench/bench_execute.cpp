@@ -1,9 +1,11 @@
 // tExecute of /bin/true 1,000 times against a plain posix_spawn and waitpid
 // loop over the same program in the same run (the best of three rounds
-// each, interleaved). Target: at most 1.2 times the plain loop.
+// each or more, interleaved, until the median of their ratio holds still).
+// Target: at most 1.2 times the plain loop.
 #include "foundation/vkPrompt.h"
 #include "scripting/vkExternalPrograms.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -58,11 +60,17 @@ int main()
     tPromptSetNoUserInteraction(true);
     double dPlain = 1e300, dExec = 1e300;
     int nFailed = 0;
-    for (int nRound = 0; nRound < 3; ++nRound)
-    {
-        dPlain = std::min(dPlain, PlainLoop());
-        dExec = std::min(dExec, ExecuteLoop(nFailed));
-    }
+    // Rounds of both, taking turns, until the median of their ratio holds
+    // still (three or more, at most six); the best of each is the figure.
+    qbench::tStableMedian(
+        [&] {
+            const double dRoundPlain = PlainLoop();
+            const double dRoundExec = ExecuteLoop(nFailed);
+            dPlain = std::min(dPlain, dRoundPlain);
+            dExec = std::min(dExec, dRoundExec);
+            return dRoundPlain > 0 ? dRoundExec / dRoundPlain : 0.0;
+        },
+        3, 6);
     const double dRatio = dExec / dPlain;
     std::printf("plain posix_spawn+waitpid: %d runs in %.1f ms (%.3f ms each)\n", kRuns, dPlain, dPlain / kRuns);
     std::printf("tExecute:                  %d runs in %.1f ms (%.3f ms each), %d failed\n", kRuns, dExec,

@@ -6,6 +6,7 @@
 //  3. two script texts alternating through tLuaExecuteScriptFromString,
 //     against one text repeated.
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "export/vkExportFormatted.h"
 #include "export/vkOutputGenerator.h"
@@ -61,24 +62,38 @@ void BenchSortByAttribute()
         for (tcNode* p : aSenses)
             aKeys.push_back({p->GetAttributeDisplayAsString(pLabel, nullptr), static_cast<tcEntry*>(pEntry)});
     }
-    auto t0 = std::chrono::steady_clock::now();
-    std::stable_sort(aKeys.begin(), aKeys.end(), [&](const tsKey& a, const tsKey& b) {
-        return pSection->CmpLemmaSignsSS(a.s.c_str(), b.s.c_str()) < 0;
-    });
-    const double fBase = qbench::tMs(t0);
+    // Rounds of both, taking turns, until the median of their ratio holds
+    // still (three or more, at most four); the best of each is the figure.
+    // Each sort is of the keys in their first order, each export afresh.
+    unsigned long long nWritten = 0;
+    double fBase = 1e300, fWalk = 1e300;
+    qbench::tStableMedian(
+        [&] {
+            std::vector<tsKey> aSorted = aKeys;
+            auto t0 = std::chrono::steady_clock::now();
+            std::stable_sort(aSorted.begin(), aSorted.end(), [&](const tsKey& a, const tsKey& b) {
+                return pSection->CmpLemmaSignsSS(a.s.c_str(), b.s.c_str()) < 0;
+            });
+            const double fRoundBase = qbench::tMs(t0);
 
-    tcCountingGenerator g;
-    wxMemoryOutputStream out;
-    tcExportFormatted e;
-    SExportOptions options;
-    options.pAttrSortBy = pLabel;
-    e.Init(&out, &options, &g);
-    t0 = std::chrono::steady_clock::now();
-    e.Export(pSection);
-    const double fWalk = qbench::tMs(t0);
-    e.Done();
+            tcCountingGenerator g;
+            wxMemoryOutputStream out;
+            tcExportFormatted e;
+            SExportOptions options;
+            options.pAttrSortBy = pLabel;
+            e.Init(&out, &options, &g);
+            t0 = std::chrono::steady_clock::now();
+            e.Export(pSection);
+            const double fRoundWalk = qbench::tMs(t0);
+            e.Done();
+            nWritten = g.m_nParagraphs;
+            fBase = std::min(fBase, fRoundBase);
+            fWalk = std::min(fWalk, fRoundWalk);
+            return fRoundBase > 0 ? fRoundWalk / fRoundBase : 0.0;
+        },
+        3, 4);
     std::printf("sort by attribute: %zu records (%llu written): walk %.0f ms, stable_sort of keys %.0f ms, ratio %.2f\n",
-                aKeys.size(), g.m_nParagraphs, fWalk, fBase, fWalk / fBase);
+                aKeys.size(), nWritten, fWalk, fBase, fWalk / fBase);
     doc.DeleteDoc();
     doc.ClearDeleted();
 }
@@ -104,17 +119,23 @@ void BenchOuts()
     e.Init(&out, nullptr, &g);
     e.InitFormattedExporter(&doc);
     double fBest = 1e30, fBestBase = 1e30;
-    for (int nRound = 0; nRound < 5; ++nRound)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        for (const std::wstring& s : aLines)
-            g.WriteStr(s.c_str(), unsigned(s.size()));
-        fBestBase = std::min(fBestBase, qbench::tMs(t0));
-        t0 = std::chrono::steady_clock::now();
-        for (const std::wstring& s : aLines)
-            e.Outs(s.c_str(), unsigned(s.size()), false);
-        fBest = std::min(fBest, qbench::tMs(t0));
-    }
+    // Rounds of both, taking turns, until the median of their ratio holds
+    // still (five or more); the best of each is the figure.
+    qbench::tStableMedian(
+        [&] {
+            auto t0 = std::chrono::steady_clock::now();
+            for (const std::wstring& s : aLines)
+                g.WriteStr(s.c_str(), unsigned(s.size()));
+            const double fRoundBase = qbench::tMs(t0);
+            fBestBase = std::min(fBestBase, fRoundBase);
+            t0 = std::chrono::steady_clock::now();
+            for (const std::wstring& s : aLines)
+                e.Outs(s.c_str(), unsigned(s.size()), false);
+            const double fRound = qbench::tMs(t0);
+            fBest = std::min(fBest, fRound);
+            return fRoundBase > 0 ? fRound / fRoundBase : 0.0;
+        },
+        5, 15);
     e.Done();
     std::printf("Outs over %zu characters without \"&\": %.1f ms, WriteStr %.1f ms, ratio %.2f (%llu)\n", nTotal,
                 fBest, fBestBase, fBest / fBestBase, g.m_nChars);
@@ -129,20 +150,30 @@ void BenchLua()
     const wxString sA = L"function f(a) return a + 1 end";
     const wxString sB = L"function f(a) return a + 2 end";
     long nSum = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < nRuns; ++i)
-    {
-        tLuaExecuteScriptFromString(sA, sResult, "f", 1, L"int", i);
-        nSum += sResult.size();
-    }
-    const double fSame = qbench::tMs(t0);
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < nRuns; ++i)
-    {
-        tLuaExecuteScriptFromString(i & 1 ? sB : sA, sResult, "f", 1, L"int", i);
-        nSum += sResult.size();
-    }
-    const double fAlternating = qbench::tMs(t0);
+    // Rounds of both, taking turns, until the median of their ratio holds
+    // still (three or more, at most four); the best of each is the figure.
+    double fSame = 1e300, fAlternating = 1e300;
+    qbench::tStableMedian(
+        [&] {
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < nRuns; ++i)
+            {
+                tLuaExecuteScriptFromString(sA, sResult, "f", 1, L"int", i);
+                nSum += sResult.size();
+            }
+            const double fRoundSame = qbench::tMs(t0);
+            t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < nRuns; ++i)
+            {
+                tLuaExecuteScriptFromString(i & 1 ? sB : sA, sResult, "f", 1, L"int", i);
+                nSum += sResult.size();
+            }
+            const double fRoundAlternating = qbench::tMs(t0);
+            fSame = std::min(fSame, fRoundSame);
+            fAlternating = std::min(fAlternating, fRoundAlternating);
+            return fRoundSame > 0 ? fRoundAlternating / fRoundSame : 0.0;
+        },
+        3, 4);
     std::printf("Lua: one text %.0f runs/s, two alternating %.0f runs/s, ratio %.2f (%ld)\n", nRuns / fSame * 1000,
                 nRuns / fAlternating * 1000, fAlternating / fSame, nSum);
 }

@@ -8,6 +8,7 @@
 // the same way and puts them into one hash set, measured in this run. The
 // marks are checked against a comparison of every pair.
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "../../tests/support/vkTestSchema.h"
 #include "filters/vkFilterCheck.h"
 #include "model/vkAttribute.h"
@@ -28,7 +29,7 @@
 namespace
 {
 constexpr int kNodes = 2000;
-constexpr int kRepeats = 5; // best of
+constexpr int kRepeats = 5; // best of, or more until the median holds still
 
 double tMs(std::chrono::steady_clock::time_point t0)
 {
@@ -38,14 +39,7 @@ double tMs(std::chrono::steady_clock::time_point t0)
 template <typename F>
 double tBest(F&& fn)
 {
-    double dBest = 1e300;
-    for (int i = 0; i < kRepeats; ++i)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        dBest = std::min(dBest, tMs(t0));
-    }
-    return dBest;
+    return qbench::tBestMs(kRepeats, fn);
 }
 
 std::wstring tText(unsigned& uSeed)

@@ -21,6 +21,7 @@
 #include "model/vkTextNode.h"
 
 #include "vkBenchAllocCounter.h"
+#include "vkBenchTiming.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,13 +37,8 @@ namespace
 {
 constexpr int kEntries = 100000;
 constexpr int kSenses = 4;
-constexpr int kRepeats = 3; // best of
+constexpr int kRepeats = 3; // best of, or more until the median holds still
 const wchar_t* const kWord = L"zebrafish";
-
-double tMs(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 struct tsRun
 {
@@ -51,22 +47,17 @@ struct tsRun
     int nPassed = 0;
 };
 
-// Best of kRepeats; the allocations and the count are those of the last run.
+// Best of kRepeats or more; the allocations and the count are those of the
+// last run.
 template <typename F>
 tsRun tTime(F&& fn)
 {
     tsRun r;
-    for (int i = 0; i < kRepeats; ++i)
-    {
+    r.dMs = qbench::tBestMs(kRepeats, [&] {
         const unsigned long long u0 = qbench::g_uAllocations.load();
-        const auto t0 = std::chrono::steady_clock::now();
-        const int n = fn();
-        const double d = tMs(t0);
+        r.nPassed = fn();
         r.uAllocs = qbench::g_uAllocations.load() - u0;
-        r.nPassed = n;
-        if (d < r.dMs)
-            r.dMs = d;
-    }
+    });
     return r;
 }
 

@@ -9,6 +9,7 @@
 //     cost inside the whole export).
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "export/vkExportFormatted.h"
 #include "export/vkExportHTML.h"
@@ -59,56 +60,69 @@ int main()
             nEntries += p->GetNumChildren();
         }
 
-    // Baseline: the native save.
+    // Rounds of the baseline and the export, taking turns, until the median
+    // of their ratio holds still (three or more, at most four); the best of
+    // each is the figure.
     const std::string sNative8 = sBase + ".wqdict";
-    double dSave = 0;
-    {
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        auto t0 = std::chrono::steady_clock::now();
-        const int n = file.SaveAs(std::wstring(sNative8.begin(), sNative8.end()).c_str(), nullptr);
-        dSave = tMs(t0);
-        file.DetachDoc();
-        if (n < 0)
-        {
-            std::printf("save failed\n");
-            return 1;
-        }
-    }
-    const long long nNativeBytes = tFileSize(sNative8);
-    unlink(sNative8.c_str());
-
-    // 1. The one-file export of both sections.
+    double dSave = 1e300;
+    long long nNativeBytes = 0;
     SExportOptions options;
     tsHTMLOptions html;
-    double dExport = 0;
+    double dExport = 1e300;
     long long nHTMLBytes = 0;
     int nResult = 1;
+    bool bSaveFailed = false;
+    qbench::tStableMedian(
+        [&] {
+            // Baseline: the native save.
+            double dRoundSave = 0;
+            {
+                tcKelvoniFile file;
+                file.AttachDoc(&doc);
+                auto t0 = std::chrono::steady_clock::now();
+                const int n = file.SaveAs(std::wstring(sNative8.begin(), sNative8.end()).c_str(), nullptr);
+                dRoundSave = tMs(t0);
+                file.DetachDoc();
+                bSaveFailed = bSaveFailed || n < 0;
+            }
+            nNativeBytes = tFileSize(sNative8);
+            unlink(sNative8.c_str());
+            dSave = std::min(dSave, dRoundSave);
+
+            // 1. The one-file export of both sections.
+            auto t0 = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < aSections.size(); ++i)
+            {
+                const std::string s = sBase + "_" + std::to_string(i) + ".html";
+                if (tExportHTMLSection(&doc, aSections[i], options, html, std::wstring(s.begin(), s.end())) != 1)
+                    nResult = -1;
+            }
+            const double dRoundExport = tMs(t0);
+            dExport = std::min(dExport, dRoundExport);
+            nHTMLBytes = 0;
+            for (size_t i = 0; i < aSections.size(); ++i)
+            {
+                const std::string s = sBase + "_" + std::to_string(i) + ".html";
+                nHTMLBytes += tFileSize(s);
+                unlink(s.c_str());
+            }
+            return dRoundSave > 0 ? dRoundExport / dRoundSave : 0.0;
+        },
+        3, 4);
+    if (bSaveFailed)
     {
-        auto t0 = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < aSections.size(); ++i)
-        {
-            const std::string s = sBase + "_" + std::to_string(i) + ".html";
-            if (tExportHTMLSection(&doc, aSections[i], options, html, std::wstring(s.begin(), s.end())) != 1)
-                nResult = -1;
-        }
-        dExport = tMs(t0);
-        for (size_t i = 0; i < aSections.size(); ++i)
-        {
-            const std::string s = sBase + "_" + std::to_string(i) + ".html";
-            nHTMLBytes += tFileSize(s);
-            unlink(s.c_str());
-        }
+        std::printf("save failed\n");
+        return 1;
     }
 
     // 2. The preview path, entry by entry.
-    double dPreview = 0;
+    // The best of three runs or more, until their median holds still.
     unsigned long long nPreviewBytes = 0;
-    {
+    const double dPreview = qbench::tBestMs(3, [&] {
         tcHTMLGenerator gen;
         gen.m_bPreview = true;
         tcExportFormatted exporter;
-        auto t0 = std::chrono::steady_clock::now();
+        nPreviewBytes = 0;
         for (tcLanguage* pSection : aSections)
             for (tcNode* p : pSection->GetChildren())
             {
@@ -120,8 +134,7 @@ int main()
                 exporter.Done();
                 nPreviewBytes += mem.GetLength();
             }
-        dPreview = tMs(t0);
-    }
+    });
     doc.DeleteDoc();
     doc.ClearDeleted();
 

@@ -1,11 +1,14 @@
 // HTTP listener and dispatch speed, each against a baseline in the same run:
-// 1. a trivial handler over 64 keep-alive connections for 5 s: requests/s and
-//    p50/p99/p99.9 latency, against a minimal Asio HTTP responder driven by
-//    the same client;
-// 2. one connection per request, against the same responder;
+// 1. a trivial handler over 64 keep-alive connections for 5 or 6 s, in
+//    windows of 1 s taking turns with a minimal Asio HTTP responder driven
+//    by the same client: requests/s and p50/p99/p99.9 latency, and the
+//    median of the windows' ratios;
+// 2. one connection per request, against the same responder, for 3 or
+//    3.6 s in windows of 0.6 s taking turns;
 // 3. dispatch over 5 handlers with only the last matching, against
 //    compiling every pattern for every request.
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "foundation/vkRegEx.h"
 #include "net/vkServerPoco.h"
 
@@ -157,7 +160,9 @@ struct tsLoad
     size_t nErrors = 0;
 };
 
-tsLoad tKeepAlive(unsigned nPort, int nConnections, double dSeconds)
+// One window of nConnections keep-alive clients: their latencies appended
+// to aAll, their errors added to nErrors; the requests answered.
+size_t tKeepAlive(unsigned nPort, int nConnections, double dSeconds, std::vector<float>& aAll, size_t& nErrors)
 {
     std::atomic<bool> bRun{true};
     std::vector<std::vector<float>> aLatencies(nConnections);
@@ -185,13 +190,21 @@ tsLoad tKeepAlive(unsigned nPort, int nConnections, double dSeconds)
     bRun = false;
     for (auto& t : aThreads)
         t.join();
-    std::vector<float> all;
-    tsLoad r;
+    size_t nDone = 0;
     for (int i = 0; i < nConnections; ++i)
     {
-        all.insert(all.end(), aLatencies[i].begin(), aLatencies[i].end());
-        r.nErrors += aErrors[i];
+        aAll.insert(aAll.end(), aLatencies[i].begin(), aLatencies[i].end());
+        nDone += aLatencies[i].size();
+        nErrors += aErrors[i];
     }
+    return nDone;
+}
+
+// The rate over all the windows' time and the latencies of all of them.
+tsLoad tLoadOf(std::vector<float> all, size_t nErrors, double dSeconds)
+{
+    tsLoad r;
+    r.nErrors = nErrors;
     std::sort(all.begin(), all.end());
     r.dRate = all.size() / dSeconds;
     auto tAt = [&](double q) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(q * all.size()))]; };
@@ -275,25 +288,53 @@ int main()
     }
     tcMinimalResponder responder;
 
-    tsLoad base = tKeepAlive(responder.Port(), 64, 5.0);
-    tsLoad ours = tKeepAlive(listener.GetPort(), 64, 5.0);
-    std::printf("keep-alive, 64 connections, 5 s:\n");
+    // Windows of 1 s of each, taking turns, five (as the one window of 5 s
+    // they replace) or six, until the median of their rates' ratio holds
+    // still: rates and latencies over all the windows, the ratio judged the
+    // windows' median.
+    std::vector<float> aBase, aOurs;
+    size_t nBaseFailed = 0, nOurFailed = 0;
+    const qbench::tsStableMedian keepAlive = qbench::tStableMedian(
+        [&] {
+            const size_t nBase = tKeepAlive(responder.Port(), 64, 1.0, aBase, nBaseFailed);
+            const size_t nOurs = tKeepAlive(listener.GetPort(), 64, 1.0, aOurs, nOurFailed);
+            return nBase > 0 ? double(nOurs) / double(nBase) : 0.0;
+        },
+        5, 6);
+    const tsLoad base = tLoadOf(std::move(aBase), nBaseFailed, keepAlive.nRounds);
+    const tsLoad ours = tLoadOf(std::move(aOurs), nOurFailed, keepAlive.nRounds);
+    std::printf("keep-alive, 64 connections, %d windows of 1 s each, taking turns:\n", keepAlive.nRounds);
     std::printf("  listener  %9.0f req/s  p50 %6.3f ms  p99 %6.3f ms  p99.9 %6.3f ms  errors %zu\n", ours.dRate,
                 ours.dP50, ours.dP99, ours.dP999, ours.nErrors);
     std::printf("  baseline  %9.0f req/s  p50 %6.3f ms  p99 %6.3f ms  p99.9 %6.3f ms  errors %zu\n", base.dRate,
                 base.dP50, base.dP99, base.dP999, base.nErrors);
-    std::printf("  ratio to the minimal responder %.2f (target >= 0.5; >= 30000/s on 8 cores; p99 < 5 ms): %s\n",
-                base.dRate > 0 ? ours.dRate / base.dRate : 0.0,
-                qbench::Verdict(base.dRate > 0 && ours.dRate / base.dRate >= 0.5 && ours.dP99 < 5));
+    std::printf("  ratio to the minimal responder %.2f, %s (target >= 0.5; >= 30000/s on 8 cores; p99 < 5 ms): %s\n",
+                keepAlive.dMedian, keepAlive.Said().c_str(),
+                qbench::Verdict(keepAlive.dMedian >= 0.5 && ours.dP99 < 5));
 
+    // Windows of 0.6 s of each, taking turns, five (as the one window of 3 s
+    // they replace) or six, until the median of their ratio holds still.
     size_t nBaseErrors = 0, nOurErrors = 0;
-    double dBase = tConnectionPerRequest(responder.Port(), 8, 3.0, nBaseErrors);
-    double dOurs = tConnectionPerRequest(listener.GetPort(), 8, 3.0, nOurErrors);
-    std::printf("one connection per request, 8 clients, 3 s:\n");
+    double dBaseDone = 0, dOurDone = 0;
+    const qbench::tsStableMedian perRequest = qbench::tStableMedian(
+        [&] {
+            size_t nBaseRound = 0, nOurRound = 0;
+            const double dBaseRound = tConnectionPerRequest(responder.Port(), 8, 0.6, nBaseRound);
+            const double dOurRound = tConnectionPerRequest(listener.GetPort(), 8, 0.6, nOurRound);
+            nBaseErrors += nBaseRound;
+            nOurErrors += nOurRound;
+            dBaseDone += dBaseRound;
+            dOurDone += dOurRound;
+            return dBaseRound > 0 ? dOurRound / dBaseRound : 0.0;
+        },
+        5, 6);
+    const double dBase = dBaseDone / perRequest.nRounds, dOurs = dOurDone / perRequest.nRounds;
+    std::printf("one connection per request, 8 clients, %d windows of 0.6 s each, taking turns:\n",
+                perRequest.nRounds);
     std::printf("  listener  %9.0f req/s  errors %zu\n", dOurs, nOurErrors);
     std::printf("  baseline  %9.0f req/s  errors %zu\n", dBase, nBaseErrors);
-    std::printf("  ratio to the minimal responder %.2f (target >= 5000/s): %s\n", dBase > 0 ? dOurs / dBase : 0.0,
-                qbench::Verdict(dOurs >= 5000));
+    std::printf("  ratio to the minimal responder %.2f, %s (target >= 5000/s): %s\n", perRequest.dMedian,
+                perRequest.Said().c_str(), qbench::Verdict(dOurs >= 5000));
     listener.StopServer();
 
     // Dispatch: 5 handlers, only the last one matches.
@@ -303,11 +344,13 @@ int main()
     tcNullResponse response;
     const std::string sPath = "/search?q=Haus&lang=de&max=20";
     const int nDispatch = 200000;
+    // Each the best of three runs or more, until their median holds still.
     int nHits = 0;
-    auto t0 = tClock::now();
-    for (int i = 0; i < nDispatch; ++i)
-        nHits += dispatch.handleRequest(sPath, &response);
-    double dOursUs = std::chrono::duration<double, std::micro>(tClock::now() - t0).count() / nDispatch;
+    const double dOursUs = qbench::tBestMs(3, [&] {
+        nHits = 0;
+        for (int i = 0; i < nDispatch; ++i)
+            nHits += dispatch.handleRequest(sPath, &response);
+    }) * 1000.0 / nDispatch;
 
     // The baseline compiles each pattern on every test, as the dispatcher
     // would without compiling once when a handler is added.
@@ -317,15 +360,16 @@ int main()
         asPatterns.emplace_back(s, s + std::strlen(s));
     const int nCompile = 20000;
     int nBaseHits = 0;
-    t0 = tClock::now();
-    for (int i = 0; i < nCompile; ++i)
-        for (const std::wstring& s : asPatterns)
-            if (tRegContains(sWidePath, s, true))
-            {
-                ++nBaseHits;
-                break;
-            }
-    double dBaseUs = std::chrono::duration<double, std::micro>(tClock::now() - t0).count() / nCompile;
+    const double dBaseUs = qbench::tBestMs(3, [&] {
+        nBaseHits = 0;
+        for (int i = 0; i < nCompile; ++i)
+            for (const std::wstring& s : asPatterns)
+                if (tRegContains(sWidePath, s, true))
+                {
+                    ++nBaseHits;
+                    break;
+                }
+    }) * 1000.0 / nCompile;
     std::printf("dispatch over 5 handlers, the last matching:\n");
     std::printf("  compiled once     %7.3f us per request (%d of %d answered; target <= 2 us): %s\n", dOursUs, nHits,
                 nDispatch, qbench::Verdict(dOursUs <= 2));

@@ -9,6 +9,7 @@
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -39,32 +40,46 @@ int main()
     tcElement* pSense = doc.GetDTD()->GetElementByID(ID_SENSE);
     tcAttribute* pLabel = pSense->FindAttributeByID(ATTR_SENSE_LABEL);
 
-    // The baseline: the same keys, read once, sorted by the section's
-    // comparison.
-    auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::wstring> asKeys;
+    // Rounds of the three, taking turns, until the median of the export's
+    // ratio to the baseline holds still (three or more, at most six); the
+    // best of each is the figure.
+    std::vector<std::wstring> asKeys, asLines;
     std::vector<tcNode*> aNodes;
-    for (tcNode* pEntry : pSection->GetChildren())
-    {
-        aNodes.clear();
-        pEntry->FindDescendantsOfElementType(ID_SENSE, aNodes);
-        for (tcNode* p : aNodes)
-            asKeys.push_back(p->GetAttributeDisplayAsString(pLabel, nullptr));
-    }
-    std::sort(asKeys.begin(), asKeys.end(), [&](const std::wstring& a, const std::wstring& b) {
-        return pSection->CmpLemmaSignsSS(a.c_str(), b.c_str()) < 0;
-    });
-    const double dBaseline = tMs(t0);
-
     SExportOptions options;
     options.pAttrSortBy = pLabel;
-    t0 = std::chrono::steady_clock::now();
-    const std::vector<std::wstring> asLines = tLemmaListLines(pSection, options);
-    const double dLines = tMs(t0);
+    bool bWritten = true;
+    double dBaseline = 1e300, dLines = 1e300, dExport = 1e300;
+    qbench::tStableMedian(
+        [&] {
+            // The baseline: the same keys, read once, sorted by the section's
+            // comparison.
+            auto t0 = std::chrono::steady_clock::now();
+            asKeys.clear();
+            for (tcNode* pEntry : pSection->GetChildren())
+            {
+                aNodes.clear();
+                pEntry->FindDescendantsOfElementType(ID_SENSE, aNodes);
+                for (tcNode* p : aNodes)
+                    asKeys.push_back(p->GetAttributeDisplayAsString(pLabel, nullptr));
+            }
+            std::sort(asKeys.begin(), asKeys.end(), [&](const std::wstring& a, const std::wstring& b) {
+                return pSection->CmpLemmaSignsSS(a.c_str(), b.c_str()) < 0;
+            });
+            const double dRoundBaseline = tMs(t0);
 
-    t0 = std::chrono::steady_clock::now();
-    const bool bWritten = vkExportLemmaSigns(pSection, sOut.c_str(), options);
-    const double dExport = tMs(t0);
+            t0 = std::chrono::steady_clock::now();
+            asLines = tLemmaListLines(pSection, options);
+            const double dRoundLines = tMs(t0);
+
+            t0 = std::chrono::steady_clock::now();
+            bWritten = vkExportLemmaSigns(pSection, sOut.c_str(), options) && bWritten;
+            const double dRoundExport = tMs(t0);
+            dBaseline = std::min(dBaseline, dRoundBaseline);
+            dLines = std::min(dLines, dRoundLines);
+            dExport = std::min(dExport, dRoundExport);
+            return dRoundBaseline > 0 ? dRoundExport / dRoundBaseline : 0.0;
+        },
+        3, 6);
     std::remove(tToUTF8(sOut).c_str());
 
     const bool bSameOrder = asLines.size() == asKeys.size() &&

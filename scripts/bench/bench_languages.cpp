@@ -8,6 +8,7 @@
 #include "languages/vkUnicode.h"
 #include "languages/vkUnihan.h"
 #include "foundation/vkUtils.h"
+#include "vkBenchTiming.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,14 +63,29 @@ int main(int argc, char** argv)
     size_t nWords = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
     if (!std::freopen("/dev/null", "w", stdout))
         return 1;
+    qbench::tOutStream() = stderr;
     std::string sChar = sBin + "/CharacterDatabase", sLang = sBin + "/LanguageRegistry";
 
+    // Each load takes turns with its file's read in rounds, until the median
+    // of their ratio holds still (three or more, at most six), each load
+    // after the last one's unload; the best of each is the figure. Each
+    // query is the best of three runs or more, until their median holds
+    // still.
     // Names.
-    auto t0 = std::chrono::steady_clock::now();
-    std::string sNames = ReadBytes(sChar + "/UnicodeDatabase.dat");
-    double dRead = Ms(t0);
+    std::string sNames;
     tcUnicodeDatabase& db = *tUnicodeCharDatabase();
-    double dLoad = Time([&] { db.LoadUnicodeDB(tFromUTF8(sChar)); });
+    double dRead = 1e300, dLoad = 1e300;
+    qbench::tStableMedian(
+        [&] {
+            if (db.GetNumChars())
+                db.UnloadUnicodeDB();
+            const double dRoundRead = Time([&] { sNames = ReadBytes(sChar + "/UnicodeDatabase.dat"); });
+            const double dRoundLoad = Time([&] { db.LoadUnicodeDB(tFromUTF8(sChar)); });
+            dRead = std::min(dRead, dRoundRead);
+            dLoad = std::min(dLoad, dRoundLoad);
+            return dRoundRead > 0 ? dRoundLoad / dRoundRead : 0.0;
+        },
+        3, 6);
     if (!db.GetNumChars())
     {
         std::fprintf(stderr, "no character names in %s\n", sChar.c_str());
@@ -78,34 +95,54 @@ int main(int argc, char** argv)
     Line("LoadUnicodeDB", dLoad, "read the file's bytes", dRead);
 
     std::vector<uint32_t> aHits;
-    t0 = std::chrono::steady_clock::now();
-    db.CharNameSearch(L"LATIN", aHits);
-    double dSearch = Ms(t0);
-    t0 = std::chrono::steady_clock::now();
+    const double dSearch = qbench::tBestMs(3, [&] {
+        aHits.clear();
+        db.CharNameSearch(L"LATIN", aHits);
+    });
     size_t nScan = 0;
-    for (const char* p = sNames.data(); (p = static_cast<const char*>(
-             memmem(p, sNames.data() + sNames.size() - p, "LATIN", 5)));
-         ++p)
-        ++nScan;
-    double dScan = Ms(t0);
+    const double dScan = qbench::tBestMs(3, [&] {
+        nScan = 0;
+        for (const char* p = sNames.data(); (p = static_cast<const char*>(
+                 memmem(p, sNames.data() + sNames.size() - p, "LATIN", 5)));
+             ++p)
+            ++nScan;
+    });
     std::fprintf(stderr, "CharNameSearch(\"LATIN\"): %zu hits (memmem: %zu)\n", aHits.size(), nScan);
     Line("CharNameSearch(\"LATIN\")", dSearch, "memmem over the file", dScan);
 
     // Registry.
-    t0 = std::chrono::steady_clock::now();
-    std::string sReg = ReadBytes(sLang + "/language-subtag-registry.txt");
-    dRead = Ms(t0);
-    dLoad = Time([&] { tInitLanguageDatabase(tFromUTF8(sLang)); });
-    std::fprintf(stderr, "%zu language names, %zu bytes\n", tcLanguageDatabase::m_paLanguageList->size(), sReg.size());
+    std::string sReg;
+    size_t nLanguages = 0;
+    dRead = dLoad = 1e300;
+    qbench::tStableMedian(
+        [&] {
+            const double dRoundRead = Time([&] { sReg = ReadBytes(sLang + "/language-subtag-registry.txt"); });
+            const double dRoundLoad = Time([&] { tInitLanguageDatabase(tFromUTF8(sLang)); });
+            nLanguages = tcLanguageDatabase::m_paLanguageList->size();
+            tDoneLanguageDatabase();
+            dRead = std::min(dRead, dRoundRead);
+            dLoad = std::min(dLoad, dRoundLoad);
+            return dRoundRead > 0 ? dRoundLoad / dRoundRead : 0.0;
+        },
+        3, 6);
+    std::fprintf(stderr, "%zu language names, %zu bytes\n", nLanguages, sReg.size());
     Line("tInitLanguageDatabase", dLoad, "read the file's bytes", dRead);
-    tDoneLanguageDatabase();
 
     // Chinese sorts on headwords of 1 to 4 Han characters drawn from the
     // table, a few with a Latin letter or digit.
-    t0 = std::chrono::steady_clock::now();
-    std::string sUnihan = ReadBytes(sChar + "/Unihan.dat");
-    dRead = Ms(t0);
-    dLoad = Time([&] { LoadUnihanDB(tFromUTF8(sChar)); });
+    std::string sUnihan;
+    dRead = dLoad = 1e300;
+    qbench::tStableMedian(
+        [&] {
+            if (tGetNumUnihanChars() > 0)
+                UnloadUnihanDB();
+            const double dRoundRead = Time([&] { sUnihan = ReadBytes(sChar + "/Unihan.dat"); });
+            const double dRoundLoad = Time([&] { LoadUnihanDB(tFromUTF8(sChar)); });
+            dRead = std::min(dRead, dRoundRead);
+            dLoad = std::min(dLoad, dRoundLoad);
+            return dRoundRead > 0 ? dRoundLoad / dRoundRead : 0.0;
+        },
+        3, 6);
     Line("LoadUnihanDB", dLoad, "read the file's bytes", dRead);
     int nHan = tGetNumUnihanChars();
     if (nHan <= 0)
@@ -123,20 +160,24 @@ int main(int argc, char** argv)
             s += static_cast<wchar_t>(L'a' + rng() % 26);
         aWords.push_back(s);
     }
-    std::vector<std::wstring> a(aWords);
-    t0 = std::chrono::steady_clock::now();
-    std::sort(a.begin(), a.end());
-    double dBase = Ms(t0);
+    // Each sort from the headwords' own order, the best of three or more
+    // until their median holds still.
+    std::vector<std::wstring> a;
+    auto bestSort = [&](auto fLess) {
+        return qbench::tBestOfMeasured(3, [&] {
+            a = aWords;
+            const auto t0 = std::chrono::steady_clock::now();
+            std::sort(a.begin(), a.end(), fLess);
+            return Ms(t0);
+        });
+    };
+    const double dBase = bestSort(std::less<std::wstring>());
     tcSortChineseRadStr radstr;
     tcSortChinesePinyin pinyin;
-    a = aWords;
-    t0 = std::chrono::steady_clock::now();
-    std::sort(a.begin(), a.end(), [&](const std::wstring& x, const std::wstring& y) { return radstr.Cmp(x.c_str(), y.c_str()) == -1; });
-    double dRad = Ms(t0);
-    a = aWords;
-    t0 = std::chrono::steady_clock::now();
-    std::sort(a.begin(), a.end(), [&](const std::wstring& x, const std::wstring& y) { return pinyin.Cmp(x.c_str(), y.c_str()) == -1; });
-    double dPin = Ms(t0);
+    const double dRad =
+        bestSort([&](const std::wstring& x, const std::wstring& y) { return radstr.Cmp(x.c_str(), y.c_str()) == -1; });
+    const double dPin =
+        bestSort([&](const std::wstring& x, const std::wstring& y) { return pinyin.Cmp(x.c_str(), y.c_str()) == -1; });
     std::fprintf(stderr, "%zu CJK headwords\n", nWords);
     Line("sort, radical / stroke count", dRad, "sort with wcscmp", dBase);
     Line("sort, Pinyin", dPin, "sort with wcscmp", dBase);

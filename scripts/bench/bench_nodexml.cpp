@@ -1,9 +1,10 @@
 // Entry XML. (1) One entry of about 1 MB, senses nested 20 deep, each
 // level holding translation equivalents with text: GenerateXML with IDs,
-// then ParseXML of that text into a section (best of 5 each). (2) A
-// document of about 10^6 nodes; one entry's text carrying 100 cross-
-// references to entries spread over the section is parsed (best of 5),
-// against a baseline of one plain walk over the whole tree.
+// then ParseXML of that text into a section. (2) A document of about 10^6
+// nodes; one entry's text carrying 100 cross-references to entries spread
+// over the section is parsed, against a baseline of one plain walk over the
+// whole tree. Each step is the best of 5 runs or more, until their median
+// holds still.
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -13,6 +14,7 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
+#include "vkBenchTiming.h"
 
 #include <wx/string.h>
 
@@ -123,22 +125,18 @@ void BenchBigEntry()
     b.pSection->AddChildLast(pEntry);
 
     std::wstring sXML;
-    double dWrite = 1e9;
-    for (int r = 0; r < 5; ++r)
-    {
+    const double dWrite = qbench::tBestOfMeasured(5, [&] {
         auto t0 = tClock::now();
         sXML = pEntry->GenerateXML(true, true, false);
-        dWrite = std::min(dWrite, Ms(t0, tClock::now()));
-    }
+        return Ms(t0, tClock::now());
+    });
     const wxString sText2(sXML);
-    double dParse = 1e9;
     size_t nNodes = 0;
-    for (int r = 0; r < 5; ++r)
-    {
+    const double dParse = qbench::tBestOfMeasured(5, [&] {
         std::vector<tcNode*> a;
         auto t0 = tClock::now();
         bool bOK = b.pSection->ParseXML(sText2, &b.doc, -1, &a);
-        dParse = std::min(dParse, Ms(t0, tClock::now()));
+        const double dRun = Ms(t0, tClock::now());
         if (!bOK || a.size() != 1)
         {
             std::printf("parse failed: %zu nodes\n", a.size());
@@ -169,7 +167,8 @@ void BenchBigEntry()
         }
         for (tcNode* p : a)
             delete p;
-    }
+        return dRun;
+    });
     std::printf("entry XML of %.2f MB (%zu nodes, nested 20 deep): write %.1f ms, parse %.1f ms\n",
                 sXML.size() / 1e6, nNodes, dWrite, dParse);
 }
@@ -215,13 +214,11 @@ void BenchReferences()
     }
     s += L"</Refs></Entry>";
     const wxString sText(s);
-    double dParse = 1e9;
-    for (int r = 0; r < 5; ++r)
-    {
+    const double dParse = qbench::tBestOfMeasured(5, [&] {
         std::vector<tcNode*> a;
         auto t1 = tClock::now();
         bool bOK = b.pSection->ParseXML(sText, &b.doc, -1, &a);
-        dParse = std::min(dParse, Ms(t1, tClock::now()));
+        const double dRun = Ms(t1, tClock::now());
         unsigned nRefs = 0;
         if (bOK && a.size() == 1 && a[0]->GetNumChildren() == 1)
             nRefs = static_cast<tcReferences*>(a[0]->GetChildren()[0])->GetNumRefEntries();
@@ -229,7 +226,8 @@ void BenchReferences()
             std::printf("references parse failed (%u)\n", nRefs);
         for (tcNode* p : a)
             delete p;
-    }
+        return dRun;
+    });
     std::printf("100 references in a document of %ld nodes: parse %.2f ms (one plain tree walk %.2f ms)\n", nTree,
                 dParse, dWalk);
 }

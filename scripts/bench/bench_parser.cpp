@@ -17,6 +17,7 @@
 #include "filters/vkParserRulesLoader.h"
 
 #include "vkBenchAllocCounter.h"
+#include "vkBenchTiming.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,7 +30,7 @@
 namespace
 {
 constexpr int kEntries = 50000;
-constexpr int kRepeats = 5; // best of
+constexpr int kRepeats = 5; // best of, or more until the median holds still
 constexpr int kThreads = 8;
 
 const wchar_t* const kRules = L"root=SubThenSense|SenseRun|NoteText\n"
@@ -63,17 +64,11 @@ template <typename F>
 tsRun tTime(F&& fn)
 {
     tsRun r;
-    for (int i = 0; i < kRepeats; ++i)
-    {
+    r.dMs = qbench::tBestMs(kRepeats, [&] {
         const unsigned long long u0 = qbench::g_uAllocations.load();
-        const auto t0 = std::chrono::steady_clock::now();
-        const int n = fn();
-        const double d = qbench::tMs(t0);
+        r.nPassed = fn();
         r.uAllocs = qbench::g_uAllocations.load() - u0;
-        r.nPassed = n;
-        if (d < r.dMs)
-            r.dMs = d;
-    }
+    });
     return r;
 }
 

@@ -1,14 +1,15 @@
 // Cross-reference cache and referrer look-ups: 200,000 entries (each with
 // one sense) in one section, 50,000 cross-reference nodes in entries picked
 // by a fixed pseudo-random sequence, each with one record to another entry.
-// Measured: tRebuildRefCache with a full rebuild (best of 5), and
+// Measured: tRebuildRefCache with a full rebuild (best of 5 or more), and
 // LemmaFindReferrers on an unchanged cache (mean of 1,000 calls), against
 // baselines of the same run: a plain pre-order walk of the section, and a
 // plain scan of 50,000 integers in a vector.
 // Then the 100,000-entry termbase of the shared generator, saved and
 // loaded: a forced tRebuildRefCache of each of its two sections (about a
-// million nodes each; median of 9), against a plain pre-order walk of the
-// same section (median of 9, alternating with it) in the same run.
+// million nodes each; median of 9 or more), against a plain pre-order walk
+// of the same section (median of 9 or more, alternating with it) in the same
+// run.
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
@@ -39,13 +40,6 @@ namespace
 constexpr int kEntries = 200000;
 constexpr int kRefs = 50000;
 constexpr int kLookUps = 1000;
-
-typedef std::chrono::steady_clock tClock;
-
-double Ms(tClock::time_point a, tClock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 tcElement* Type(tcDTD& dtd, unsigned uID, int nClass)
 {
@@ -97,19 +91,20 @@ void TermbaseRebuilds()
         long nNodes = 0;
         pSection->ForAllNodes(CountNode, &nNodes);
         // Alternating, so that a load of the machine falls on both.
+        // Nine rounds or more, until the median of their ratio holds still.
         std::vector<double> aWalk, aRebuild;
-        for (int k = 0; k < 9; ++k)
-        {
-            aWalk.push_back(qbench::tTimeMs([&] {
-                long n = 0;
-                pSection->ForAllNodes(CountNode, &n);
-            }));
-            aRebuild.push_back(qbench::tTimeMs([&] { tRebuildRefCache(pSection, true); }));
-        }
-        std::sort(aWalk.begin(), aWalk.end());
-        std::sort(aRebuild.begin(), aRebuild.end());
-        const double dWalk = aWalk[aWalk.size() / 2];
-        const double dRebuild = aRebuild[aRebuild.size() / 2];
+        qbench::tStableMedian(
+            [&] {
+                aWalk.push_back(qbench::tTimeMs([&] {
+                    long n = 0;
+                    pSection->ForAllNodes(CountNode, &n);
+                }));
+                aRebuild.push_back(qbench::tTimeMs([&] { tRebuildRefCache(pSection, true); }));
+                return aWalk.back() > 0 ? aRebuild.back() / aWalk.back() : 0.0;
+            },
+            9, 15);
+        const double dWalk = qbench::tMedianOf(aWalk);
+        const double dRebuild = qbench::tMedianOf(aRebuild);
         std::printf("termbase section %d: nodes %ld, cross-reference nodes %zu\n", s + 1, nNodes,
                     pSection->m_apRefCache.size());
         std::printf("  pre-order walk (baseline)      %8.3f ms\n", dWalk);
@@ -181,46 +176,39 @@ int main()
         aTargets.push_back(pTo->GetID());
     }
 
+    // Each figure the best of five runs (three for the look-ups) or more,
+    // until their median holds still.
     // Baseline 1: a plain walk of every node of the section.
-    double dWalk = 1e300;
     long nNodes = 0;
-    for (int k = 0; k < 5; ++k)
-    {
+    const double dWalk = qbench::tBestMs(5, [&] {
         nNodes = 0;
-        const auto a = tClock::now();
         pSection->ForAllNodes(CountNode, &nNodes);
-        dWalk = std::min(dWalk, Ms(a, tClock::now()));
-    }
-    double dRebuild = 1e300;
-    for (int k = 0; k < 5; ++k)
-    {
-        const auto a = tClock::now();
-        tRebuildRefCache(pSection, true);
-        dRebuild = std::min(dRebuild, Ms(a, tClock::now()));
-    }
+    });
+    const double dRebuild = qbench::tBestMs(5, [&] { tRebuildRefCache(pSection, true); });
 
     // Baseline 2: a scan of as many integers as there are records.
     volatile unsigned uSink = 0;
-    auto a = tClock::now();
-    for (int k = 0; k < kLookUps; ++k)
-    {
-        const unsigned uWanted = apEntries[(k * 7919) % kEntries]->GetID();
-        unsigned n = 0;
-        for (unsigned t : aTargets)
-            n += t == uWanted;
-        uSink = uSink + n;
-    }
-    const double dScan = Ms(a, tClock::now()) / kLookUps;
+    const double dScan = qbench::tBestMs(3, [&] {
+        for (int k = 0; k < kLookUps; ++k)
+        {
+            const unsigned uWanted = apEntries[(k * 7919) % kEntries]->GetID();
+            unsigned n = 0;
+            for (unsigned t : aTargets)
+                n += t == uWanted;
+            uSink = uSink + n;
+        }
+    }) / kLookUps;
 
     size_t uFound = 0;
-    a = tClock::now();
-    for (int k = 0; k < kLookUps; ++k)
-    {
-        std::vector<tcReferences*> out;
-        LemmaFindReferrers(apEntries[(k * 7919) % kEntries], out);
-        uFound += out.size();
-    }
-    const double dLookUp = Ms(a, tClock::now()) / kLookUps;
+    const double dLookUp = qbench::tBestMs(3, [&] {
+        uFound = 0;
+        for (int k = 0; k < kLookUps; ++k)
+        {
+            std::vector<tcReferences*> out;
+            LemmaFindReferrers(apEntries[(k * 7919) % kEntries], out);
+            uFound += out.size();
+        }
+    }) / kLookUps;
 
     std::printf("nodes %ld, cross-reference nodes %zu\n", nNodes, pSection->m_apRefCache.size());
     std::printf("pre-order walk (baseline)      %8.3f ms\n", dWalk);

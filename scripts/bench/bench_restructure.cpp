@@ -8,6 +8,7 @@
 // at most 0.1 s and no slower than the XML.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -110,17 +111,11 @@ struct tsHomonymDoc
     }
 };
 
+// The best of five runs or more, until their median holds still.
 template <typename F>
 double BestOf5(F f)
 {
-    double dBest = 1e300;
-    for (int i = 0; i < 5; ++i)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        dBest = std::min(dBest, tMs(t0));
-    }
-    return dBest;
+    return qbench::tBestMs(5, f);
 }
 }
 
@@ -130,16 +125,30 @@ int main()
     g_sDataPath = ".";
     tPromptSetNoUserInteraction(true);
     {
-        tsHomonymDoc h;
-        const int nBefore = h.pSection->GetNumEntries();
-        auto t0 = std::chrono::steady_clock::now();
-        h.pSection->ResortEntries(true, true, true);
-        const double dResort = tMs(t0);
-        t0 = std::chrono::steady_clock::now();
-        tCombineHomonyms(h.pSection, &h.doc);
-        const double dCombine = tMs(t0);
-        qbench::Out("combine homonyms: %d entries -> %d (%zu merged)\n", nBefore, h.pSection->GetNumEntries(),
-                    h.doc.GetDeleted().size());
+        // Rounds on a new document each, until the median of their ratio
+        // holds still (three or more, at most six); the best of each is the
+        // figure.
+        int nBefore = 0, nAfter = 0;
+        size_t nMerged = 0;
+        double dResort = 1e300, dCombine = 1e300;
+        qbench::tStableMedian(
+            [&] {
+                tsHomonymDoc h;
+                nBefore = h.pSection->GetNumEntries();
+                auto t0 = std::chrono::steady_clock::now();
+                h.pSection->ResortEntries(true, true, true);
+                const double dRoundResort = tMs(t0);
+                t0 = std::chrono::steady_clock::now();
+                tCombineHomonyms(h.pSection, &h.doc);
+                const double dRoundCombine = tMs(t0);
+                nAfter = h.pSection->GetNumEntries();
+                nMerged = h.doc.GetDeleted().size();
+                dResort = std::min(dResort, dRoundResort);
+                dCombine = std::min(dCombine, dRoundCombine);
+                return dRoundResort > 0 ? dRoundCombine / dRoundResort : 0.0;
+            },
+            3, 6);
+        qbench::Out("combine homonyms: %d entries -> %d (%zu merged)\n", nBefore, nAfter, nMerged);
         qbench::Out("  ResortEntries %.1f ms, tCombineHomonyms %.1f ms, ratio %.2f (goal <= 3, <= 1000 ms)\n",
                     dResort, dCombine, dCombine / dResort);
     }

@@ -3,6 +3,7 @@
 // table with "ch" and "ll" as letters) against the plain one.
 //   bench_sorttable [path/to/SortTables.txt] [headwords]
 #include "languages/vkSortTable.h"
+#include "vkBenchTiming.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,31 +78,45 @@ tsTimes Run(const char* sTitle, tcSortTable& sort, const std::vector<std::wstrin
     long nSink = 0;
     auto fTable = [&](const wchar_t* a, const wchar_t* b) { return sort.Cmp(a, b); };
     auto fBase = [](const wchar_t* a, const wchar_t* b) { return std::wcscmp(a, b); };
-    for (int nRound = 0; nRound < 2; ++nRound)  // the first round warms the caches
-    {
-        double dT1 = NsPerCall(aRandom, fTable, nSink), dB1 = NsPerCall(aRandom, fBase, nSink);
-        double dT2 = NsPerCall(aNear, fTable, nSink), dB2 = NsPerCall(aNear, fBase, nSink);
-        if (nRound)
-        {
-            times.dRandom = dT1;
-            times.dNear = dT2;
-            std::printf("%s\n", sTitle);
-            std::printf("  random pairs:     Cmp %7.1f ns   wcscmp %6.1f ns   ratio %5.1f\n", dT1, dB1, dT1 / dB1);
-            std::printf("  sorted neighbours: Cmp %7.1f ns   wcscmp %6.1f ns   ratio %5.1f\n", dT2, dB2, dT2 / dB2);
-        }
-    }
-    // A whole sort with the comparer.
-    std::vector<const wchar_t*> aPtr;
-    for (const std::wstring& s : aWords)
-        aPtr.push_back(s.c_str());
+    // One round warms the caches; then rounds of the four, taking turns,
+    // until the median of the random pairs' ratio holds still (three or
+    // more, at most six); the best of each is the figure.
+    NsPerCall(aRandom, fTable, nSink);
+    NsPerCall(aRandom, fBase, nSink);
+    NsPerCall(aNear, fTable, nSink);
+    NsPerCall(aNear, fBase, nSink);
+    double dT1 = 1e300, dB1 = 1e300, dT2 = 1e300, dB2 = 1e300;
+    qbench::tStableMedian(
+        [&] {
+            const double dRoundT1 = NsPerCall(aRandom, fTable, nSink), dRoundB1 = NsPerCall(aRandom, fBase, nSink);
+            dT1 = std::min(dT1, dRoundT1);
+            dB1 = std::min(dB1, dRoundB1);
+            dT2 = std::min(dT2, NsPerCall(aNear, fTable, nSink));
+            dB2 = std::min(dB2, NsPerCall(aNear, fBase, nSink));
+            return dRoundB1 > 0 ? dRoundT1 / dRoundB1 : 0.0;
+        },
+        3, 6);
+    times.dRandom = dT1;
+    times.dNear = dT2;
+    std::printf("%s\n", sTitle);
+    std::printf("  random pairs:     Cmp %7.1f ns   wcscmp %6.1f ns   ratio %5.1f\n", dT1, dB1, dT1 / dB1);
+    std::printf("  sorted neighbours: Cmp %7.1f ns   wcscmp %6.1f ns   ratio %5.1f\n", dT2, dB2, dT2 / dB2);
+    // A whole sort with the comparer, from the words' own order each time:
+    // the best of three or more, until their median holds still.
     long nCalls = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    std::sort(aPtr.begin(), aPtr.end(), [&](const wchar_t* a, const wchar_t* b) {
-        ++nCalls;
-        return sort.Cmp(a, b) == -1;
+    const double dNs = qbench::tBestOfMeasured(3, [&] {
+        std::vector<const wchar_t*> aPtr;
+        for (const std::wstring& s : aWords)
+            aPtr.push_back(s.c_str());
+        nCalls = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        std::sort(aPtr.begin(), aPtr.end(), [&](const wchar_t* a, const wchar_t* b) {
+            ++nCalls;
+            return sort.Cmp(a, b) == -1;
+        });
+        auto t1 = std::chrono::steady_clock::now();
+        return std::chrono::duration<double, std::nano>(t1 - t0).count();
     });
-    auto t1 = std::chrono::steady_clock::now();
-    double dNs = std::chrono::duration<double, std::nano>(t1 - t0).count();
     times.dSort = dNs / nCalls;
     std::printf("  std::sort of %zu headwords: %ld comparisons, %.1f ns each (sink %ld)\n", aWords.size(), nCalls,
                 times.dSort, nSink & 1);

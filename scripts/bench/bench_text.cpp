@@ -3,9 +3,12 @@
 // tMakeLower against a plain copy with towlower over 10^6 strings of 30
 // characters, and case-insensitive find-all of "a" through the per-text
 // search core against a case-sensitive wmemchr count over 10^6 texts.
+// Each figure is the best of three runs or more, until their median holds
+// still.
 #include "foundation/vkCase.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkURL.h"
+#include "vkBenchTiming.h"
 
 #include <wx/string.h>
 
@@ -41,12 +44,10 @@ std::vector<std::wstring> MakeTexts(size_t n, size_t nMin, size_t nSpread, unsig
     return a;
 }
 
+// The best of three runs or more, until their median holds still.
 template <class F> double Ms(F f)
 {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    return qbench::tBestMs(3, f);
 }
 
 void Report(const char* sWhat, double dMs, const char* sBase, double dBaseMs)
@@ -120,6 +121,7 @@ int main()
         std::vector<std::wstring> aTexts = MakeTexts(kCount, 15, 11, 3);
         size_t nBaseHits = 0;
         double dBase = Ms([&] {
+            nBaseHits = 0;
             for (const std::wstring& s : aTexts)
             {
                 const wchar_t* p = s.c_str();
@@ -135,10 +137,14 @@ int main()
         c.m_bCaseSensitive = false;
         std::vector<tsSearchResult> v;
         v.reserve(2 * kCount);
-        double d = Ms([&] {
+        // The records of an earlier run are dropped outside the clock.
+        double d = qbench::tBestOfMeasured(3, [&] {
+            v.clear();
+            const auto t0 = std::chrono::steady_clock::now();
             tcTextSearcher searcher(L"a", c);
             for (const std::wstring& s : aTexts)
                 searcher.SearchText(s.data(), s.size(), nullptr, nullptr, 0, v);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         });
         Report("find all \"a\" ignoring case, 10^6 texts", d, "wmemchr count, with case", dBase);
         // The same with the hit records dropped after each text: the matching
@@ -146,6 +152,7 @@ int main()
         std::vector<tsSearchResult> vOne;
         size_t nHits = 0;
         double dOne = Ms([&] {
+            nHits = 0;
             tcTextSearcher searcher(L"a", c);
             for (const std::wstring& s : aTexts)
             {
