@@ -102,8 +102,9 @@ int main(int argc, char** argv)
                 tcDocument doc;
                 BuildTermbase(doc, options);
                 if (run == 0)
-                    qbench::Out("first entry: %ls\n",
-                                doc.GetSection(0)->GetChild(0)->GenerateXMLChildren(false, false).substr(0, 160).c_str());
+                    qbench::Out(
+                        "first entry: %ls\n",
+                        doc.GetSection(0)->GetChild(0)->GenerateXMLChildren(false, false).substr(0, 160).c_str());
                 const auto t0 = std::chrono::steady_clock::now();
                 tRewriteAllWithoutRules(doc);
                 aBase.push_back(tMs(t0));
