@@ -3,8 +3,8 @@
 // deletions through CSection::EntryDeleteInternal, each against the
 // library's own tcLanguage::InsertEntry or tcDocument::DeleteTreeFromDoc of
 // the same number of entries on an equal section in the same run, each
-// round on new sections, three rounds or more (up to five) until the median
-// of the rounds' larger ratio holds still; the best of each is the figure.
+// round on new sections, three rounds or four when the median of the
+// rounds' larger ratio has not held still; the best of each is the figure.
 // Targets: each under 1 s and at most 5 times its baseline.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchOut.h"
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
             return std::max(dOneInsertBase > 0 ? dOnePaste / dOneInsertBase : 0.0,
                             dOneDeleteBase > 0 ? dOneDelete / dOneDeleteBase : 0.0);
         },
-        3, 5);
+        3, 4);
 
     qbench::Out("section: %d entries; pasted lines made %d entries; quiet deletions done: %d (%s)\n", nBefore, nAdded,
                 nDeleted, rounds.Said().c_str());

@@ -9,11 +9,12 @@
 //     against lower-casing the same text;
 //  3. 1,000,000 statements of 200 bytes through the command-file writer
 //     (target: under 1 s and within 1.5x) against fwrite of the same bytes.
-// The section's two exports take turns, three rounds or more (up to five)
-// until the median of their ratio holds still, and the writers and fwrite
-// likewise (up to nine); the text walk, the normalisation and the
-// lower-casing are each the best of three runs or more. The best of each is
-// the figure; the phases are those of the fastest online export.
+// The section's two exports take turns three rounds, which say whether
+// the median of their ratio held still (a round takes seconds), and the
+// writers and fwrite three or more (up to six) until it holds; the text
+// walk, the normalisation and the lower-casing are each the best of three
+// runs or more. The best of each is the figure; the phases are those of the
+// fastest online export.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -132,7 +133,7 @@ int main()
             asFiles = ctx.m_Writer.m_asFiles;
             return dOneHTML > 0 ? dOneOnline / dOneHTML : 0.0;
         },
-        3, 5);
+        3, 3);
     if (!bPrepared)
     {
         Out("prepare failed\n");
@@ -233,7 +234,7 @@ int main()
             dFormat = std::min(dFormat, dOneFormat);
             return dOneFwrite > 0 ? std::max(dOneRaw, dOneFormat) / dOneFwrite : 0.0;
         },
-        3, 9);
+        3, 6);
     Out("1,000,000 statements of 200 bytes: fwrite (baseline) %.1f ms\n", dFwrite);
     Out("  writer, WriteRaw:  %8.1f ms  (target < 1000 ms); ratio %.2f  (target <= 1.5): %s, %zu files\n", dRaw,
         dFwrite > 0 ? dRaw / dFwrite : 0.0, qbench::Verdict(dRaw < 1000 && dFwrite > 0 && dRaw / dFwrite <= 1.5),

@@ -4,8 +4,8 @@
 // (target: at most 1.3x, at least 1,000 pages/s); and the usage log's Log
 // from 8 threads, 1,000,000 lines, against an unlocked buffered write loop
 // of the same lines (target: under 2 us per line). Each pair takes turns,
-// three rounds or more until the median of their ratio holds still; the
-// best of each is the figure.
+// three rounds or more (up to six) until the median of their ratio holds
+// within 5 %; the best of each is the figure.
 #include "vkBenchOut.h"
 #include "vkBenchReplyServer.h"
 #include "vkBenchTiming.h"
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
                 std::filesystem::remove_all(sFolder);
                 return fOneBare > 0 ? fDone / fOneBare : 0.0;
             },
-            kRuns, 3 * kRuns);
+            kRuns, 2 * kRuns, 0.05);
         const double fRatio = fJobs / fBare;
         const double fPagesPerSecond = kPages / fJobs;
         Out(
@@ -252,7 +252,7 @@ int main(int argc, char** argv)
                 fLog = std::min(fLog, fOneLog);
                 return fOneBase > 0 ? fOneLog / fOneBase : 0.0;
             },
-            kRuns, 3 * kRuns);
+            kRuns, 2 * kRuns, 0.05);
         if (!bParticipating)
         {
             Out("usage log not participating\n");
