@@ -2,11 +2,14 @@
 // rows each (headings, text fields, combo boxes, list choices, XML editors,
 // and a check-list column per sense) selected alternately 50 times with the
 // row pool reused, against rebuilds into an empty pool (every native
-// control made anew) in the same run. Target: reused / cold at most 0.4;
-// under 150 ms reused and 500 ms cold.
+// control made anew) in the same run: rounds of one cold rebuild and five
+// reused ones, ten rounds or more until the median of their ratio holds
+// still; the figures are the medians of the rounds. Target: reused / cold
+// at most 0.4; under 150 ms reused and 500 ms cold.
 #include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "panels/Section_Attributes.h"
 
@@ -23,12 +26,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
 constexpr int kSenses = 60;
-constexpr int kSelections = 50;
 constexpr int kColdRounds = 10;
+constexpr int kReusedPerRound = 5;
 
 
 // Lets the toolkit lay out, draw and delete what the last rebuild left.
@@ -118,32 +122,39 @@ int main(int argc, char** argv)
         nHeading += r.pHeading != nullptr;
     }
 
-    double dCold = 0;
-    for (int i = 0; i < kColdRounds; ++i)
-    {
-        p1->ClearControls();
-        Settle();
-        dCold += TimeRebuild(state, apEntries[i % 2]);
-        Settle();
-    }
-    dCold /= kColdRounds;
-
-    double dReused = 0;
-    for (int i = 0; i < kSelections; ++i)
-    {
-        dReused += TimeRebuild(state, apEntries[i % 2]);
-        Settle();
-    }
-    dReused /= kSelections;
+    std::vector<double> aCold, aReused;
+    const qbench::tsStableMedian ratio = qbench::tStableMedian(
+        [&] {
+            const size_t nRound = aCold.size();
+            p1->ClearControls();
+            Settle();
+            const double dOneCold = TimeRebuild(state, apEntries[nRound % 2]);
+            Settle();
+            double dOneReused = 0;
+            for (size_t i = 1; i <= kReusedPerRound; ++i)
+            {
+                dOneReused += TimeRebuild(state, apEntries[(nRound + i) % 2]);
+                Settle();
+            }
+            dOneReused /= kReusedPerRound;
+            aCold.push_back(dOneCold);
+            aReused.push_back(dOneReused);
+            return dOneCold > 0 ? dOneReused / dOneCold : 0.0;
+        },
+        kColdRounds, 2 * kColdRounds);
+    const double dCold = qbench::tMedianOf(aCold), dReused = qbench::tMedianOf(aReused);
+    const int nReused = ratio.nRounds * kReusedPerRound;
 
     std::printf("attribute window: %zu rows (%zu headings, %zu fields, %zu combo boxes, %zu choices, %zu XML editors) "
                 "and %zu check-list columns per entry\n",
                 nRows, nHeading, nText, nCombo, nChoice, nXML, nColumns);
-    std::printf("cold rebuild (empty pool):   %.2f ms mean of %d (target under 500 ms): %s\n", dCold, kColdRounds,
-                qbench::Verdict(dCold < 500));
-    std::printf("reused rebuild (pool kept):  %.2f ms mean of %d (target under 150 ms): %s\n", dReused, kSelections,
-                qbench::Verdict(dReused < 150));
-    std::printf("ratio reused / cold:         %.3f (target 0.4 or less): %s\n", dCold > 0 ? dReused / dCold : 0.0,
+    std::printf("cold rebuild (empty pool):   %.2f ms median of %d (target under 500 ms): %s\n", dCold,
+                ratio.nRounds, qbench::Verdict(dCold < 500));
+    std::printf("reused rebuild (pool kept):  %.2f ms median of %d rounds' means, %d rebuilds (target under 150 ms): "
+                "%s\n",
+                dReused, ratio.nRounds, nReused, qbench::Verdict(dReused < 150));
+    std::printf("ratio reused / cold:         %.3f, rounds' %.3f (%s) (target 0.4 or less): %s\n",
+                dCold > 0 ? dReused / dCold : 0.0, ratio.dMedian, ratio.Said().c_str(),
                 qbench::Verdict(dCold > 0 && dReused / dCold <= 0.4));
 
 

@@ -2,7 +2,7 @@
 // written spaced, together and hyphenated, glosses between slashes) read by
 // the importer into a new dictionary; against the same lines split into
 // their fields by ICU's regular expressions alone, over the same file, in
-// the same run. Best of three each.
+// the same run. Best of three each or more, until their median holds still.
 // Target: <= 40 x ICU's expressions: the import also writes every line to
 // the log, makes each entry with its four fields and its sense, and inserts
 // it at its sorted place, which the split alone does not.
@@ -14,6 +14,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -32,11 +33,6 @@ using namespace qbench;
 
 namespace
 {
-double Ms(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 std::string Lines(int nLines)
 {
     std::mt19937 rng(7);
@@ -75,10 +71,9 @@ int main()
     const std::string sText = Lines(nLines);
     std::ofstream(sPath, std::ios::binary) << sText;
 
-    double dImport = 1e300;
     int nEntries = 0;
-    for (int nRun = 0; nRun < 3; ++nRun)
-    {
+    bool bFailed = false;
+    const double dImport = tBestOfMeasured(3, [&] {
         tcDocument doc;
         doc.CreateDoc(L"Vantor");
         CImporterCEDICT io;
@@ -86,18 +81,19 @@ int main()
         io.AttachDoc(&doc);
         int n = 0;
         wchar_t buf[16] = {0};
-        const auto t0 = std::chrono::steady_clock::now();
-        const int nResult = io.LoadDictionary(n, buf);
-        dImport = std::min(dImport, Ms(t0));
-        if (nResult != 0)
-        {
-            Out("the CEDICT import failed\n");
-            return 1;
-        }
+        int nResult = 0;
+        const double d = tTimeMs([&] { nResult = io.LoadDictionary(n, buf); });
+        bFailed = bFailed || nResult != 0;
         nEntries = doc.GetDictionary()->GetLanguage(0)->GetNumEntries();
         io.DetachDoc();
         doc.DeleteDoc();
         doc.ClearDeleted();
+        return d;
+    });
+    if (bFailed)
+    {
+        Out("the CEDICT import failed\n");
+        return 1;
     }
 
     // ICU alone: the file read, each line decoded and split into its four
@@ -110,11 +106,8 @@ int main()
         Out("the expression does not compile\n");
         return 1;
     }
-    double dICU = 1e300;
     int nICU = 0;
-    for (int nRun = 0; nRun < 3; ++nRun)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
+    const double dICU = tBestMs(3, [&] {
         std::ifstream in(sPath, std::ios::binary);
         std::string sLine;
         int n = 0;
@@ -130,9 +123,8 @@ int main()
                     nFields += static_cast<size_t>(m.end(g, status) - m.start(g, status));
             }
         }
-        dICU = std::min(dICU, Ms(t0));
         nICU = n + static_cast<int>(nFields % 1);
-    }
+    });
     Out("CEDICT import: %d lines, %zu bytes\n", nLines, sText.size());
     Out("  importer:               %8.1f ms, %d entries\n", dImport, nEntries);
     Out("  ICU expressions alone:  %8.1f ms, %d lines split\n", dICU, nICU);

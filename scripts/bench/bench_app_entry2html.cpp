@@ -7,8 +7,12 @@
 //     serialised, so the target is a total time within 10% of one thread);
 //  3. repeated-value highlights of one entry with 500 same-type nodes of 5
 //     text attributes each (target < 50 ms).
+// The export and the highlights are each the best of three runs or more,
+// until their median holds still; 1 and 2 take turns, five rounds or more
+// until the median of their ratio holds still, the best of each the figure.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "export/vkExportHTML.h"
 #include "export/vkHTMLGenerator.h"
@@ -27,6 +31,7 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -66,50 +71,51 @@ int main()
     // Baseline: the one-file export of every entry.
     SExportOptions options;
     tsHTMLOptions html;
-    auto t0 = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < aSections.size(); ++i)
-    {
-        const std::string s = sBase + "_" + std::to_string(i) + ".html";
-        tExportHTMLSection(&doc, aSections[i], options, html, std::wstring(s.begin(), s.end()));
-        unlink(s.c_str());
-    }
-    const double dExport = tMs(t0);
+    const double dExport = tBestMs(3, [&] {
+        for (size_t i = 0; i < aSections.size(); ++i)
+        {
+            const std::string s = sBase + "_" + std::to_string(i) + ".html";
+            tExportHTMLSection(&doc, aSections[i], options, html, std::wstring(s.begin(), s.end()));
+            unlink(s.c_str());
+        }
+    });
     const double dExportRate = dExport > 0 ? double(nAll) / (dExport / 1000.0) : 0.0;
 
     // 1. One thread, and 2. eight threads sharing the same entries; each the
-    // best of five alternating rounds, so that a busy moment of the machine
-    // does not decide the ratio.
+    // best of five alternating rounds or more, so that a busy moment of the
+    // machine does not decide the ratio.
     const SFormat format;
     size_t nBytes = 0;
     double dOne = 1e30, dEight = 1e30;
-    for (int nRound = 0; nRound < 5; ++nRound)
-    {
-        nBytes = 0;
-        t0 = std::chrono::steady_clock::now();
-        for (tcEntry* p : aEntries)
-        {
-            std::string s;
-            Entry2HTML(s, p, format, nullptr, 0, 0, false, nullptr, nullptr);
-            nBytes += s.size();
-        }
-        dOne = std::min(dOne, tMs(t0));
-
-        t0 = std::chrono::steady_clock::now();
-        {
-            std::vector<std::thread> aThreads;
-            for (size_t t = 0; t < 8; ++t)
-                aThreads.emplace_back([&, t] {
-                    for (size_t i = t; i < aEntries.size(); i += 8)
-                    {
-                        std::string s;
-                        Entry2HTML(s, aEntries[i], format, nullptr, 0, 0, false, nullptr, nullptr);
-                    }
-                });
-            for (auto& th : aThreads)
-                th.join();
-        }
-        dEight = std::min(dEight, tMs(t0));
-    }
+    tStableMedian(
+        [&] {
+            nBytes = 0;
+            const double d1 = tTimeMs([&] {
+                for (tcEntry* p : aEntries)
+                {
+                    std::string s;
+                    Entry2HTML(s, p, format, nullptr, 0, 0, false, nullptr, nullptr);
+                    nBytes += s.size();
+                }
+            });
+            const double d8 = tTimeMs([&] {
+                std::vector<std::thread> aThreads;
+                for (size_t t = 0; t < 8; ++t)
+                    aThreads.emplace_back([&, t] {
+                        for (size_t i = t; i < aEntries.size(); i += 8)
+                        {
+                            std::string s;
+                            Entry2HTML(s, aEntries[i], format, nullptr, 0, 0, false, nullptr, nullptr);
+                        }
+                    });
+                for (auto& th : aThreads)
+                    th.join();
+            });
+            dOne = std::min(dOne, d1);
+            dEight = std::min(dEight, d8);
+            return d1 > 0 ? d8 / d1 : 0.0;
+        },
+        5, 15);
     const double dRate = dOne > 0 ? double(aEntries.size()) / (dOne / 1000.0) : 0.0;
 
     // 3. Repeated values in one large entry.
@@ -140,9 +146,10 @@ int main()
     section.pLanguage = aSections.front();
     section.bHighlightDuplicates = true;
     std::vector<tsHighlight> aHighlights;
-    t0 = std::chrono::steady_clock::now();
-    tAddHighlights(section, pBig, aHighlights);
-    const double dDup = tMs(t0);
+    const double dDup = tBestMs(3, [&] {
+        aHighlights.clear();
+        tAddHighlights(section, pBig, aHighlights);
+    });
 
     doc.DeleteDoc();
     doc.ClearDeleted();

@@ -2,12 +2,15 @@
 // section: 5,000 pasted lines through CSection::EntryNew, then 1,000 quiet
 // deletions through CSection::EntryDeleteInternal, each against the
 // library's own tcLanguage::InsertEntry or tcDocument::DeleteTreeFromDoc of
-// the same number of entries on an equal section in the same run. Targets:
-// each under 1 s and at most 5 times its baseline.
+// the same number of entries on an equal section in the same run, each
+// round on new sections, three rounds or four when the median of the
+// rounds' larger ratio has not held still; the best of each is the figure.
+// Targets: each under 1 s and at most 5 times its baseline.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -32,11 +35,7 @@
 
 namespace
 {
-using tClock = std::chrono::steady_clock;
-double tMsSince(tClock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
-}
+using qbench::tTimeMs;
 
 
 void Report(const char* sWhat, double dValue, double dBase)
@@ -75,75 +74,88 @@ int main(int argc, char** argv)
     for (const std::wstring& s : asWords)
         sPaste += s + L"\r\n";
 
-    // The baseline: the library alone on an equal section.
-    double dInsertBase = 0, dDeleteBase = 0;
-    {
-        tcDocument doc;
-        qbench::BuildTermbase(doc, o);
-        auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
-        std::vector<tcEntry*> apNew;
-        const auto t0 = tClock::now();
-        for (const std::wstring& s : asWords)
-        {
-            auto* e = static_cast<tcEntry*>(AllocateElementByIDHelper(4, &doc));
-            e->SetLemmaSign(s.c_str());
-            pSection->InsertEntry(e);
-            apNew.push_back(e);
-        }
-        dInsertBase = tMsSince(t0);
-        const auto t1 = tClock::now();
-        for (int i = 0; i < 1000; ++i)
-            doc.DeleteTreeFromDoc(apNew[static_cast<size_t>(i)]);
-        dDeleteBase = tMsSince(t1);
-        doc.DeleteDoc();
-        doc.ClearDeleted();
-    }
-
-    // The program: a section window on the same kind of section.
     CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
     pFrame->Show();
     for (int i = 0; i < 20; ++i)
         wxTheApp->Yield(true);
-    tcDocument doc;
-    qbench::BuildTermbase(doc, o);
-    g_App.AppSetDoc(&doc);
-    auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
-    CSection* pWindow = new CSection(pFrame, wxID_ANY, &doc, pSection);
-    tAddWQWindow(pWindow);
-    pWindow->SetSize(0, 0, 900, 600);
-    for (int i = 0; i < 20; ++i)
-        wxTheApp->Yield(true);
-    const int nBefore = pSection->GetNumEntries();
-    const auto t0 = tClock::now();
-    pWindow->EntryNew(sPaste);
-    const double dPaste = tMsSince(t0);
-    const int nAdded = pSection->GetNumEntries() - nBefore;
-    std::vector<tcEntry*> apGone;
-    for (const std::wstring& s : asWords)
-    {
-        std::vector<tcEntry*> a = pSection->FindEntries(s.c_str());
-        if (!a.empty())
-            apGone.push_back(a[0]);
-        if (apGone.size() == 1000)
-            break;
-    }
-    const auto t1 = tClock::now();
-    int nDeleted = 0;
-    for (tcEntry* e : apGone)
-        nDeleted += pWindow->EntryDeleteInternal(e, true) ? 1 : 0;
-    const double dDelete = tMsSince(t1);
 
-    qbench::Out("section: %d entries; pasted lines made %d entries; quiet deletions done: %d\n", nBefore, nAdded,
-                nDeleted);
+    double dInsertBase = 1e300, dDeleteBase = 1e300, dPaste = 1e300, dDelete = 1e300;
+    int nBefore = 0, nAdded = 0, nDeleted = 0;
+    const qbench::tsStableMedian rounds = qbench::tStableMedian(
+        [&] {
+            // The baseline: the library alone on an equal section.
+            double dOneInsertBase = 0, dOneDeleteBase = 0;
+            {
+                tcDocument doc;
+                qbench::BuildTermbase(doc, o);
+                auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
+                std::vector<tcEntry*> apNew;
+                dOneInsertBase = tTimeMs([&] {
+                    for (const std::wstring& s : asWords)
+                    {
+                        auto* e = static_cast<tcEntry*>(AllocateElementByIDHelper(4, &doc));
+                        e->SetLemmaSign(s.c_str());
+                        pSection->InsertEntry(e);
+                        apNew.push_back(e);
+                    }
+                });
+                dOneDeleteBase = tTimeMs([&] {
+                    for (int i = 0; i < 1000; ++i)
+                        doc.DeleteTreeFromDoc(apNew[static_cast<size_t>(i)]);
+                });
+                doc.DeleteDoc();
+                doc.ClearDeleted();
+            }
+
+            // The program: a section window on the same kind of section.
+            tcDocument doc;
+            qbench::BuildTermbase(doc, o);
+            g_App.AppSetDoc(&doc);
+            auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
+            CSection* pWindow = new CSection(pFrame, wxID_ANY, &doc, pSection);
+            tAddWQWindow(pWindow);
+            pWindow->SetSize(0, 0, 900, 600);
+            for (int i = 0; i < 20; ++i)
+                wxTheApp->Yield(true);
+            nBefore = pSection->GetNumEntries();
+            const double dOnePaste = tTimeMs([&] { pWindow->EntryNew(sPaste); });
+            nAdded = pSection->GetNumEntries() - nBefore;
+            std::vector<tcEntry*> apGone;
+            for (const std::wstring& s : asWords)
+            {
+                std::vector<tcEntry*> a = pSection->FindEntries(s.c_str());
+                if (!a.empty())
+                    apGone.push_back(a[0]);
+                if (apGone.size() == 1000)
+                    break;
+            }
+            nDeleted = 0;
+            const double dOneDelete = tTimeMs([&] {
+                for (tcEntry* e : apGone)
+                    nDeleted += pWindow->EntryDeleteInternal(e, true) ? 1 : 0;
+            });
+            tRemoveWQWindow(pWindow);
+            pWindow->OnWindowClosing();
+            delete pWindow;
+            g_App.AppSetDoc(nullptr);
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+            wxTheApp->Yield(true);
+
+            dInsertBase = std::min(dInsertBase, dOneInsertBase);
+            dDeleteBase = std::min(dDeleteBase, dOneDeleteBase);
+            dPaste = std::min(dPaste, dOnePaste);
+            dDelete = std::min(dDelete, dOneDelete);
+            return std::max(dOneInsertBase > 0 ? dOnePaste / dOneInsertBase : 0.0,
+                            dOneDeleteBase > 0 ? dOneDelete / dOneDeleteBase : 0.0);
+        },
+        3, 4);
+
+    qbench::Out("section: %d entries; pasted lines made %d entries; quiet deletions done: %d (%s)\n", nBefore, nAdded,
+                nDeleted, rounds.Said().c_str());
     Report("EntryNew, 5,000 pasted lines", dPaste, dInsertBase);
     Report("EntryDeleteInternal, 1,000 quiet", dDelete, dDeleteBase);
 
-    tRemoveWQWindow(pWindow);
-    pWindow->OnWindowClosing();
-    delete pWindow;
-    g_App.AppSetDoc(nullptr);
-    doc.DeleteDoc();
-    doc.ClearDeleted();
     pFrame->Destroy();
     wxTheApp->Yield(true);
     vkLogDone();

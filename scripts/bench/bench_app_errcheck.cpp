@@ -2,12 +2,14 @@
 // (about 2.1 million nodes) with a fault in every hundredth entry, without
 // user interaction, against the child-relation walk of the DTD validation
 // alone over the same section in the same run:
-//  1. all walks of the check (the eleven lists), median of three runs
-//     (targets: under 2 s, and at most 3 times the child-relation walk);
+//  1. all walks of the check (the eleven lists), median of three runs or
+//     more until it holds still (targets: under 2 s, and at most 3 times the
+//     child-relation walk);
 //  2. the report with every category at its cap of 400 entries, 4,400
-//     rendered entries, median of three runs (target: under 3 s).
+//     rendered entries, median as in 1 (target: under 3 s).
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -36,18 +38,8 @@ bool BrokenConstraintVisitor(tcNode* pNode, void* pOut)
     return true;
 }
 
-template <class F> double Median3(F&& f)
-{
-    std::vector<double> a;
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        a.push_back(tMs(t0));
-    }
-    std::sort(a.begin(), a.end());
-    return a[1];
-}
+// The median of three runs or more, until it holds still.
+template <class F> double MedianMs(F&& f) { return tStableMedianMs(f, 3, 9).dMedian; }
 } // namespace
 
 int main()
@@ -114,14 +106,14 @@ int main()
     }
 
     std::vector<SConstraintViolation> aBase;
-    const double dBase = Median3([&] {
+    const double dBase = MedianMs([&] {
         aBase.clear();
         pSection->ForAllNodes(&BrokenConstraintVisitor, &aBase);
     });
     if (std::getenv("QUARN_BENCH_STEPS"))
     {
         auto Step = [&](const char* sName, const std::function<void()>& f) {
-            Out("  step %-12s median %.1f ms\n", sName, Median3(f));
+            Out("  step %-12s median %.1f ms\n", sName, MedianMs(f));
         };
         std::vector<SOrderViolation> aOrder;
         std::vector<SRequiredAttribute> aReq;
@@ -137,7 +129,7 @@ int main()
         Step("parse", [&] { for (tcNode* e : apEntries) { ap.clear(); e->FindDescendantsOfClassType(NODE_ERROR, ap); } });
     }
     tsErrorCheckLists lists;
-    const double dWalks = Median3([&] {
+    const double dWalks = MedianMs([&] {
         lists = tsErrorCheckLists();
         tRunErrorCheckWalks(&doc, pSection, lists, nullptr);
     });
@@ -163,7 +155,7 @@ int main()
         full.dt.push_back(At(10));
     }
     size_t nBytes = 0;
-    const double dReport = Median3([&] {
+    const double dReport = MedianMs([&] {
         std::string s;
         s.reserve(full.Total() * 100 + 32768);
         tBuildErrorCheckReport(nullptr, &doc, full, s);

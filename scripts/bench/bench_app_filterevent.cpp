@@ -2,7 +2,10 @@
 // program, against plain baselines measured in the same run: 10^6 mouse
 // motions with no keyboard bindings, against reading each event's type and
 // reading the clock; and a key press walked over 256 bindings that
-// do not take it, against a loop comparing the same 256 key codes.
+// do not take it, against a loop comparing the same 256 key codes. Each
+// figure is the best of three runs or more, until their median holds still.
+#include "vkBenchTiming.h"
+
 #include "foundation/vkAppContext.h"
 #include "settings/vkOptions.h"
 #include "shell/vkAppEvents.h"
@@ -21,13 +24,7 @@ const int kMotions = 1000000;
 const int kBindings = 256;
 const int kKeys = 100000;
 
-template <class F> double Ms(F f)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
+using qbench::tBestMs;
 
 void Report(const char* sWhat, double dValue, const char* sUnit, const char* sBase, double dBase, double dTarget)
 {
@@ -47,11 +44,12 @@ int main()
 
     wxMouseEvent motion(wxEVT_MOTION);
     int nFiltered = 0;
-    const double dFilter = Ms([&] {
+    const double dFilter = tBestMs(3, [&] {
+        nFiltered = 0;
         for (int i = 0; i < kMotions; ++i)
             nFiltered += tAppFilterEvent(motion);
     });
-    const double dMotionBase = Ms([&] {
+    const double dMotionBase = tBestMs(3, [&] {
         wxEvent& e = motion;
         long n = 0;
         for (int i = 0; i < kMotions; ++i)
@@ -82,14 +80,15 @@ int main()
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = 'Z';
     int nKeyResult = 0;
-    const double dKeys = Ms([&] {
+    const double dKeys = tBestMs(3, [&] {
+        nKeyResult = 0;
         for (int i = 0; i < kKeys; ++i)
             nKeyResult += tAppFilterEvent(key);
     });
     std::vector<int> aCodes;
     for (const tsKeyboardShortcut& k : g_Options.m_aShortcuts)
         aCodes.push_back(k.m_nKeyCode);
-    const double dKeyBase = Ms([&] {
+    const double dKeyBase = tBestMs(3, [&] {
         long n = 0;
         for (int i = 0; i < kKeys; ++i)
             for (int c : aCodes)

@@ -5,8 +5,11 @@
 // Watch folders: the same ticks with a document whose watch folders are not
 // due (within 5 % of the ticks without), and one poll over a folder of
 // 10,000 files of another kind against a bare listing of that folder.
+// Each pair takes turns, five rounds or more until the median of their
+// ratio holds still; the best of each is the figure.
 #include "vkBenchOut.h"
 #include "vkBenchGui.h"
+#include "vkBenchTiming.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include "foundation/vkAppContext.h"
@@ -83,11 +86,22 @@ public:
     wxString GetDatasource() override { return "bench.wqtbase"; }
 };
 
-template <class F> double Ms(F f)
+using qbench::tTimeMs;
+
+// Rounds of a baseline and its subject (each giving its time) taking turns,
+// until the median of their ratio holds still; the best of each goes to
+// rdBase and rdSubject.
+template <class B, class S> void BestInTurns(B&& fBaseMs, S&& fSubjectMs, double& rdBase, double& rdSubject)
 {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    rdBase = rdSubject = 1e300;
+    qbench::tStableMedian(
+        [&] {
+            const double dBase = fBaseMs(), dSubject = fSubjectMs();
+            rdBase = std::min(rdBase, dBase);
+            rdSubject = std::min(rdSubject, dSubject);
+            return dBase > 0 ? dSubject / dBase : 0.0;
+        },
+        5, 15);
 }
 }
 
@@ -126,20 +140,21 @@ int main(int argc, char** argv)
     void (tcEmptyHandler::*volatile pfnEmpty)(wxTimerEvent&) = &tcEmptyHandler::OnTimer;
     void (CFrameWindow::*volatile pfnTick)(wxTimerEvent&) = &CFrameWindow::FrmTimer;
 
-    double dEmpty = 1e300, dTicks = 1e300;
-    for (int nRound = 0; nRound < 5; ++nRound)
-    {
-        double d = Ms([&] {
-            for (int i = 0; i < kTicks; ++i)
-                (empty.*pfnEmpty)(event);
-        });
-        dEmpty = std::min(dEmpty, d);
-        d = Ms([&] {
-            for (int i = 0; i < kTicks; ++i)
-                (pFrame->*pfnTick)(event);
-        });
-        dTicks = std::min(dTicks, d);
-    }
+    double dEmpty = 0, dTicks = 0;
+    BestInTurns(
+        [&] {
+            return tTimeMs([&] {
+                for (int i = 0; i < kTicks; ++i)
+                    (empty.*pfnEmpty)(event);
+            });
+        },
+        [&] {
+            return tTimeMs([&] {
+                for (int i = 0; i < kTicks; ++i)
+                    (pFrame->*pfnTick)(event);
+            });
+        },
+        dEmpty, dTicks);
 
     std::printf("frame ticks, nothing changed: %d ticks in %.3f ms (%.3f us per tick; target 20 ms): %s\n", kTicks,
                 dTicks, dTicks * 1000.0 / kTicks, qbench::Verdict(dTicks <= 20));
@@ -171,21 +186,24 @@ int main(int argc, char** argv)
     pProps->SetProperty(tTYPE_INTEGER, L"WatchFolders", L"CheckIntervalMilliseconds", L"2000000000");
     g_pConfig->Write("/PerDatasource/bench_wqtbase/WatchFolders/Approved", wxString(tWatchFolderApprovalText(&watched)));
 
-    double dPlain = 1e300, dWatched = 1e300;
-    for (int nRound = 0; nRound < 5; ++nRound)
-    {
-        g_App.AppSetDoc(&doc);
-        dPlain = std::min(dPlain, Ms([&] {
-                     for (int i = 0; i < kTicks; ++i)
-                         (pFrame->*pfnTick)(event);
-                 }));
-        g_App.AppSetDoc(&watched);
-        tGetWatchFolderState() = 0;
-        dWatched = std::min(dWatched, Ms([&] {
-                       for (int i = 0; i < kTicks; ++i)
-                           (pFrame->*pfnTick)(event);
-                   }));
-    }
+    double dPlain = 0, dWatched = 0;
+    BestInTurns(
+        [&] {
+            g_App.AppSetDoc(&doc);
+            return tTimeMs([&] {
+                for (int i = 0; i < kTicks; ++i)
+                    (pFrame->*pfnTick)(event);
+            });
+        },
+        [&] {
+            g_App.AppSetDoc(&watched);
+            tGetWatchFolderState() = 0;
+            return tTimeMs([&] {
+                for (int i = 0; i < kTicks; ++i)
+                    (pFrame->*pfnTick)(event);
+            });
+        },
+        dPlain, dWatched);
     std::printf("ticks, watch folders not due:  %d ticks in %.3f ms against %.3f ms without (ratio %.3f; target "
                 "within 5 %%): %s\n",
                 kTicks, dWatched, dPlain, dPlain > 0 ? dWatched / dPlain : 0.0,
@@ -194,19 +212,19 @@ int main(int argc, char** argv)
     pProps->SetProperty(tTYPE_INTEGER, L"WatchFolders", L"CheckIntervalMilliseconds", L"1");
     tWatchFoldersReread();
     g_pConfig->Write("/PerDatasource/bench_wqtbase/WatchFolders/Approved", wxString(tWatchFolderApprovalText(&watched)));
-    double dPoll = 1e300, dList = 1e300;
+    double dPoll = 0, dList = 0;
     size_t nListed = 0;
-    for (int nRound = 0; nRound < 5; ++nRound)
-    {
-        dList = std::min(dList, Ms([&] {
-                    wxDir dir(wxString::FromUTF8(sFolder));
-                    wxString sName;
-                    nListed = 0;
-                    for (bool b = dir.GetFirst(&sName, wxString(), wxDIR_FILES); b; b = dir.GetNext(&sName))
-                        ++nListed;
-                }));
-        dPoll = std::min(dPoll, Ms([&] { WatchFolderManager_Update(&watched, 1); }));
-    }
+    BestInTurns(
+        [&] {
+            return tTimeMs([&] {
+                wxDir dir(wxString::FromUTF8(sFolder));
+                wxString sName;
+                nListed = 0;
+                for (bool b = dir.GetFirst(&sName, wxString(), wxDIR_FILES); b; b = dir.GetNext(&sName))
+                    ++nListed;
+            });
+        },
+        [&] { return tTimeMs([&] { WatchFolderManager_Update(&watched, 1); }); }, dList, dPoll);
     std::printf("one poll over %zu files, none of the kind: %.3f ms against %.3f ms for a bare listing (ratio %.2f; "
                 "target under 50 ms): %s\n",
                 nListed, dPoll, dList, dList > 0 ? dPoll / dList : 0.0, qbench::Verdict(dPoll < 50));

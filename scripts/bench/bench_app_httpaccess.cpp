@@ -2,7 +2,10 @@
 // tGetURL of a 64 MB body from a loopback server, against libcurl fetching
 // the same body into a callback that discards it; then both with 8 threads
 // fetching at once. Target: 500 MB/s or more, within 1.25x of the baseline.
+// Each figure is the best of five runs or more, until their median holds
+// still.
 #include "vkBenchReplyServer.h"
+#include "vkBenchTiming.h"
 
 #include "services/vkHTTPAccess.h"
 
@@ -79,31 +82,24 @@ size_t tBareFetchIntoMemory(const std::string& sURL)
 
 size_t tClientFetch(const std::wstring& sURL) { return tGetURL(sURL).size(); }
 
-template <class F> double Seconds(F f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Best of kRuns: each run fetches once on each of nThreads threads.
+// Best of kRuns or more: each run fetches once on each of nThreads threads,
+// its time scaled to the full bodies when a transfer came back short.
 template <class F> double BestMBps(int nThreads, F fFetch, bool& bComplete)
 {
-    double fBest = 0;
-    for (int r = 0; r < kRuns; ++r)
-    {
+    const size_t nWanted = kBodyBytes * static_cast<size_t>(nThreads);
+    const double dMs = qbench::tBestOfMeasured(kRuns, [&] {
         std::atomic<size_t> nBytes{0};
-        const double s = Seconds([&] {
+        const double d = qbench::tTimeMs([&] {
             std::vector<std::thread> a;
             for (int t = 0; t < nThreads; ++t)
                 a.emplace_back([&] { nBytes += fFetch(); });
             for (std::thread& t : a)
                 t.join();
         });
-        bComplete = bComplete && nBytes == kBodyBytes * static_cast<size_t>(nThreads);
-        fBest = std::max(fBest, nBytes / s / 1e6);
-    }
-    return fBest;
+        bComplete = bComplete && nBytes == nWanted;
+        return d * double(nWanted) / double(std::max<size_t>(nBytes, 1));
+    });
+    return dMs > 0 ? double(nWanted) / (dMs / 1000.0) / 1e6 : 0.0;
 }
 
 void Report(const char* sWhat, double fMBps, double fBaseMBps)
@@ -128,7 +124,7 @@ int main()
                                  sBody, 64);
     const std::string sURL = server.Origin() + "/body";
     const std::wstring sWideURL(sURL.begin(), sURL.end());
-    std::printf("64 MB body from 127.0.0.1, best of %d runs, %u processors\n", kRuns,
+    std::printf("64 MB body from 127.0.0.1, best of %d runs or more, %u processors\n", kRuns,
                 std::thread::hardware_concurrency());
 
     for (int nThreads : {1, kThreads})

@@ -5,6 +5,10 @@
 // with 40 SRX rules; 120,000 CEDICT lines against reading the lines alone.
 // Targets: TBX <= 3 x the bare parse and >= 20 MB/s, TMX <= 3 x, SRX
 // < 0.5 s, CEDICT < 3 s.
+// Each import and its baseline take turns, three rounds or more until the
+// median of their ratio holds still (up to five for the larger files, nine
+// for the TMX); the best of each is the figure, as it is of the half-size
+// TBX's end pass and of the SRX segmentation (three runs or more).
 #include "foundation/vkFile.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -128,27 +132,31 @@ int main(int argc, char** argv)
     }
     if (Runs("tbx"))
     {
-        // Best of three: the machine is shared.
+        // The best of the rounds: the machine is shared.
         const double dMB = FileMB(sTBX);
         double dBare = 1e300, dLoad = 1e300;
         tcTimedTBX full;
+        full.m_dEndMs = 1e300;
         int nEntries = 0;
-        for (int i = 0; i < 3; ++i)
-        {
-            dBare = std::min(dBare, tBareParseMs(sTBX));
-            tcTimedTBX run;
-            dLoad = std::min(dLoad, LoadMs(run, sTBX, nEntries));
-            full.m_dEndMs = i == 0 ? run.m_dEndMs : std::min(full.m_dEndMs, run.m_dEndMs);
-        }
+        tStableMedian(
+            [&] {
+                const double dOneBare = tBareParseMs(sTBX);
+                tcTimedTBX run;
+                const double dOneLoad = LoadMs(run, sTBX, nEntries);
+                dBare = std::min(dBare, dOneBare);
+                dLoad = std::min(dLoad, dOneLoad);
+                full.m_dEndMs = std::min(full.m_dEndMs, run.m_dEndMs);
+                return dOneBare > 0 ? dOneLoad / dOneBare : 0.0;
+            },
+            3, 5);
         tcTimedTBX half;
         int nHalf = 0;
         LoadMs(half, sTBXHalf, nHalf);
-        for (int i = 0; i < 2; ++i)
-        {
+        half.m_dEndMs = tBestOfMeasured(2, [&] {
             tcTimedTBX run;
             LoadMs(run, sTBXHalf, nHalf);
-            half.m_dEndMs = std::min(half.m_dEndMs, run.m_dEndMs);
-        }
+            return run.m_dEndMs;
+        });
         Out("TBX: %.1f MB, %d entries; bare parse %.1f ms; import %.1f ms = %.2f x (target <= 3 x), %.1f MB/s "
             "(target >= 20): %s\n",
             dMB, nEntries, dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0, dLoad > 0 ? dMB * 1000 / dLoad : 0.0,
@@ -173,12 +181,16 @@ int main(int argc, char** argv)
         const std::wstring s = tFromUTF8(sTMX);
         double dBare = 1e300, dLoad = 1e300;
         int nEntries = 0;
-        for (int i = 0; i < 3; ++i)
-        {
-            dBare = std::min(dBare, tBareParseMs(s));
-            CTMXImporter tmx;
-            dLoad = std::min(dLoad, LoadMs(tmx, s, nEntries));
-        }
+        tStableMedian(
+            [&] {
+                const double dOneBare = tBareParseMs(s);
+                CTMXImporter tmx;
+                const double dOneLoad = LoadMs(tmx, s, nEntries);
+                dBare = std::min(dBare, dOneBare);
+                dLoad = std::min(dLoad, dOneLoad);
+                return dOneBare > 0 ? dOneLoad / dOneBare : 0.0;
+            },
+            3, 9);
         Out("TMX: 100,000 tu, %.1f MB; bare parse %.1f ms; import %.1f ms = %.2f x (target <= 3 x): %s\n", FileMB(s),
             dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0, qbench::Verdict(dBare > 0 && dLoad / dBare <= 3));
     }
@@ -210,20 +222,21 @@ int main(int argc, char** argv)
         }
         CWQSRXDoc doc(tFromUTF8(sSRX));
         doc.SetLanguage(L"en");
-        auto t0 = std::chrono::steady_clock::now();
-        const wchar_t* p = sText.data();
-        const wchar_t* pEnd = sText.data() + sText.size();
         int nBreaks = 0;
-        for (;;)
-        {
-            doc.Clear();
-            const int n = doc.FindNextSegmentBreak(p, pEnd);
-            if (n < 0)
-                break;
-            ++nBreaks;
-            p += n;
-        }
-        const double d = tMs(t0);
+        const double d = tBestMs(3, [&] {
+            const wchar_t* p = sText.data();
+            const wchar_t* pEnd = sText.data() + sText.size();
+            nBreaks = 0;
+            for (;;)
+            {
+                doc.Clear();
+                const int n = doc.FindNextSegmentBreak(p, pEnd);
+                if (n < 0)
+                    break;
+                ++nBreaks;
+                p += n;
+            }
+        });
         Out("SRX: %zu characters, 40 rules, %d breaks in %.1f ms (target < 500 ms): %s\n", sText.size(), nBreaks, d,
             qbench::Verdict(d < 500));
         Done_SRXImporter();
@@ -244,30 +257,37 @@ int main(int argc, char** argv)
     if (Runs("cedict"))
     {
         const std::wstring s = tFromUTF8(sU8);
-        auto t0 = std::chrono::steady_clock::now();
         size_t nLines = 0;
-        tForEachTextFileLine(wxString(s), 29, [&](const std::wstring&) {
-            ++nLines;
-            return true;
-        });
-        const double dRead = tMs(t0);
-        tcDocument doc;
-        doc.CreateDoc(L"Vantor");
-        CImporterCEDICT io;
-        io.OpenDatasource(s.c_str());
-        io.AttachDoc(&doc);
-        int n = 0;
-        wchar_t buf[16] = {0};
-        t0 = std::chrono::steady_clock::now();
-        const int r = io.LoadDictionary(n, buf);
-        const double d = tMs(t0);
+        double dRead = 1e300, d = 1e300;
+        int r = 0;
+        tStableMedian(
+            [&] {
+                nLines = 0;
+                const double dOneRead = tTimeMs([&] {
+                    tForEachTextFileLine(wxString(s), 29, [&](const std::wstring&) {
+                        ++nLines;
+                        return true;
+                    });
+                });
+                tcDocument doc;
+                doc.CreateDoc(L"Vantor");
+                CImporterCEDICT io;
+                io.OpenDatasource(s.c_str());
+                io.AttachDoc(&doc);
+                int n = 0;
+                wchar_t buf[16] = {0};
+                const double dOneImport = tTimeMs([&] { r = io.LoadDictionary(n, buf); });
+                io.DetachDoc();
+                doc.DeleteDoc();
+                doc.ClearDeleted();
+                dRead = std::min(dRead, dOneRead);
+                d = std::min(d, dOneImport);
+                return dOneRead > 0 ? dOneImport / dOneRead : 0.0;
+            },
+            3, 5);
         Out("CEDICT: %zu lines, read alone %.1f ms, imported %.1f ms (result %d) = %.1f x reading (target < 3000 ms): "
             "%s\n",
             nLines, dRead, d, r, dRead > 0 ? d / dRead : 0.0, qbench::Verdict(d < 3000));
-
-        io.DetachDoc();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
     }
     unlink((sBase + ".tbx").c_str());
     unlink((sBase + "_half.tbx").c_str());

@@ -3,11 +3,14 @@
 // case), each run through CSection::OnLinkClicked of a real window, and on
 // 100,000 links whose rows do no window work, each against a bare walk that
 // copies each link and tests its scheme prefix in the same run; the time per
-// kind is printed too. Target: at most 2 us per link.
+// kind is printed too. The dispatch-only links and their walk take turns,
+// five rounds or more until the median of their ratio holds still; the
+// figures are the medians of the rounds. Target: at most 2 us per link.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkAppContext.h"
@@ -160,20 +163,22 @@ int main(int argc, char** argv)
     while (asDispatch.size() < nLinks)
         asDispatch.push_back(asDispatch[asDispatch.size() % 7]);
     std::vector<double> aDispatch, aDispatchBase;
-    for (int nRound = 0; nRound < 5; ++nRound)
-    {
-        const auto t0 = tClock::now();
-        for (const std::wstring& sLink : asDispatch)
-        {
-            std::wstring sCopy = sLink;
-            nScheme += sCopy.compare(0, 9, L"vantor://") == 0 ? 1 : 0;
-        }
-        aDispatchBase.push_back(tMsSince(t0));
-        const auto t1 = tClock::now();
-        for (const std::wstring& sLink : asDispatch)
-            nTaken += pWindow->OnLinkClicked(sLink.c_str()) ? 1 : 0;
-        aDispatch.push_back(tMsSince(t1));
-    }
+    const qbench::tsStableMedian dispatchRatio = qbench::tStableMedian(
+        [&] {
+            aDispatchBase.push_back(qbench::tTimeMs([&] {
+                for (const std::wstring& sLink : asDispatch)
+                {
+                    std::wstring sCopy = sLink;
+                    nScheme += sCopy.compare(0, 9, L"vantor://") == 0 ? 1 : 0;
+                }
+            }));
+            aDispatch.push_back(qbench::tTimeMs([&] {
+                for (const std::wstring& sLink : asDispatch)
+                    nTaken += pWindow->OnLinkClicked(sLink.c_str()) ? 1 : 0;
+            }));
+            return aDispatchBase.back() > 0 ? aDispatch.back() / aDispatchBase.back() : 0.0;
+        },
+        5, 15);
     const double dDispatch = Median(aDispatch);
     const double dDispatchBase = Median(aDispatchBase);
     const double dDispatchPer = dDispatch * 1000.0 / static_cast<double>(nLinks);
@@ -184,7 +189,8 @@ int main(int argc, char** argv)
     const double dRun = Median(aRun);
     const double dBase = Median(aBase);
     const double dPerLink = dRun * 1000.0 / static_cast<double>(nLinks);
-    qbench::Out("links: %zu per round (full mix: 1 round, dispatch-only: 5 rounds)\n", nLinks);
+    qbench::Out("links: %zu per round (full mix: 1 round, dispatch-only: %s)\n", nLinks,
+                dispatchRatio.Said().c_str());
     qbench::Out("OnLinkClicked, 100,000 mixed links (one round) %8.1f ms   %6.3f us per link   baseline (copy and "
                 "prefix test) %6.2f ms   ratio %6.1f   target at most 2 us per link %s\n",
                 dRun, dPerLink, dBase, dBase > 0 ? dRun / dBase : 0.0, dPerLink <= 2.0 ? "met" : "MISSED");

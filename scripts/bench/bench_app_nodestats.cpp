@@ -1,7 +1,8 @@
 // Times the parent-child statistics page of the whole shared 100,000-entry
 // termbase against a bare recursive walk that only counts the nodes, in the
 // same run (target: under 3 s and at most 3 times the walk). Medians of five
-// runs, with the fastest run beside them.
+// runs or more (up to fifteen) until they hold still, with the fastest run
+// beside them.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -30,11 +31,15 @@ struct tsTimes
 
 template <class F> tsTimes tRuns(int nRuns, F&& f)
 {
-    std::vector<double> a;
-    for (int i = 0; i < nRuns; ++i)
-        a.push_back(qbench::tTimeMs(f));
-    std::sort(a.begin(), a.end());
-    return {a[a.size() / 2], a.front()};
+    double dBest = 1e300;
+    const qbench::tsStableMedian runs = qbench::tStableMedian(
+        [&] {
+            const double d = qbench::tTimeMs(f);
+            dBest = std::min(dBest, d);
+            return d;
+        },
+        nRuns, 3 * nRuns);
+    return {runs.dMedian, dBest};
 }
 
 long tCount(tcNode* p)

@@ -13,10 +13,13 @@
 // Needs a display (run under xvfb-run without one).
 // Usage: bench_app_open [entries, default 100000] [rounds, default 5]; with
 // 1,000,000 entries the target of the first painted frame is at most 1.5x
-// the file type's own load.
+// the file type's own load. The rounds go on past the number asked, up to
+// twice it, until the median of the rounds' ratio (both files' opens over
+// their baselines) holds still.
 #include "vkBenchOut.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -179,123 +182,137 @@ int main(int argc, char** argv)
     aCases[0].sName = "file with the section script attributes";
     aCases[1].sName = "file without them (opening adds them)";
 
-    for (int nRound = 0; nRound < kRounds; ++nRound)
-        for (int k = 0; k < 2; ++k)
-        {
-            tsCase& c = aCases[k];
-            // Closing may have saved the repaired file; each round starts
-            // from a file without the attributes again.
-            if (k == 1 && nRound > 0)
-                writeFile(asPath[1], false);
-            // The baseline: the file type's own open and load.
+    int nRound = 0;
+    const qbench::tsStableMedian rounds = qbench::tStableMedian(
+        [&] {
+            for (int k = 0; k < 2; ++k)
             {
-                tcDocument doc;
-                doc.CreateDoc(L"");
-                tcKelvoniFile file;
-                file.AttachDoc(&doc);
-                std::vector<wchar_t> aMessage(8192, 0);
-                int nPercent = 0;
-                const auto t0 = tClock::now();
-                file.OpenDatasource(asPath[k].c_str());
-                tDocLoadEventsSuppress();
-                int nResult = 0;
-                do
-                    nResult = file.LoadDictionary(nPercent, aMessage.data());
-                while (nResult >= 1);
-                tDocLoadEventsAllow();
-                c.adBase.push_back(tMs(t0, tClock::now()));
-                c.dBase = std::min(c.dBase, c.adBase.back());
-                file.DetachDoc();
-                doc.DeleteDoc();
-                doc.ClearDeleted();
-            }
-            // The program: open by name until the first section window shows.
-            {
-                std::wstring sName = asPath[k];
-                const auto t0 = tClock::now();
-                pFrame->OpenDocument(sName, true, false);
-                const auto tOpened = tClock::now();
-                const double dOpenedCpu = tThreadCpuMs();
-                CWQWindow* pFirst = tGetNumWQWindows() ? tGetWQWindow(0) : nullptr;
-                wxWindow* pFirstWindow = dynamic_cast<wxWindow*>(pFirst);
-                g_Paint = tsPaintWatch{};
-                auto onPaint = [](wxPaintEvent& event) {
-                    g_Paint.bSectionPainted = true;
-                    event.Skip();
-                };
-                if (pFirstWindow)
-                    pFirstWindow->Bind(wxEVT_PAINT, onPaint);
-                for (int i = 0; pFirst && !pFirst->IsShownOnScreen() && i < 1000; ++i)
-                    wxTheApp->Yield(true);
-                wxTheApp->Yield(true);
-                const auto tShown = tClock::now();
-                const double dShownCpu = tThreadCpuMs();
-                for (int i = 0; bPaintsWatched && pFirstWindow && !g_Paint.bFramePainted && i < 1000; ++i)
-                    wxTheApp->Yield(true);
-                if (pFirstWindow)
-                    pFirstWindow->Unbind(wxEVT_PAINT, onPaint);
-                if (g_Paint.bFramePainted)
+                tsCase& c = aCases[k];
+                // Closing may have saved the repaired file; each round starts
+                // from a file without the attributes again.
+                if (k == 1 && nRound > 0)
+                    writeFile(asPath[1], false);
+                // The baseline: the file type's own open and load.
                 {
-                    c.adPainted.push_back(tMs(t0, g_Paint.tPainted));
-                    c.adPaintedBase.push_back(c.adBase.back());
+                    tcDocument doc;
+                    doc.CreateDoc(L"");
+                    tcKelvoniFile file;
+                    file.AttachDoc(&doc);
+                    std::vector<wchar_t> aMessage(8192, 0);
+                    int nPercent = 0;
+                    const auto t0 = tClock::now();
+                    file.OpenDatasource(asPath[k].c_str());
+                    tDocLoadEventsSuppress();
+                    int nResult = 0;
+                    do
+                        nResult = file.LoadDictionary(nPercent, aMessage.data());
+                    while (nResult >= 1);
+                    tDocLoadEventsAllow();
+                    c.adBase.push_back(tMs(t0, tClock::now()));
+                    c.dBase = std::min(c.dBase, c.adBase.back());
+                    file.DetachDoc();
+                    doc.DeleteDoc();
+                    doc.ClearDeleted();
                 }
-                c.adSetUpCpu.push_back(dOpenedCpu - g_dLoadedCpu);
-                c.adShowCpu.push_back(dShownCpu - dOpenedCpu);
-                const double d = tMs(t0, tShown);
-                c.adOpen.push_back(d);
-                c.adRead.push_back(tMs(t0, g_tLoaded));
-                c.adSetUp.push_back(tMs(g_tLoaded, tOpened));
-                c.adShow.push_back(tMs(tOpened, tShown));
-                if (d < c.dOpen)
+                // The program: open by name until the first section window shows.
                 {
-                    c.dOpen = d;
-                    c.dRead = tMs(t0, g_tLoaded);
-                    c.dSetUp = tMs(g_tLoaded, tOpened);
-                    c.dShow = tMs(tOpened, tShown);
-                }
-                // The second tab, then the first again, so that closing
-                // stores the first as the selected one.
-                if (pFrame->GetTabs() && g_apWQWindows.size() >= 2)
-                {
-                    CWQWindow* pSecond = g_apWQWindows[1];
-                    const auto tSwitch = tClock::now();
-                    const double dSwitchCpu = tThreadCpuMs();
-                    pFrame->GetTabs()->SetSelection(1, true);
-                    for (int i = 0; !pSecond->IsShownOnScreen() && i < 1000; ++i)
+                    std::wstring sName = asPath[k];
+                    const auto t0 = tClock::now();
+                    pFrame->OpenDocument(sName, true, false);
+                    const auto tOpened = tClock::now();
+                    const double dOpenedCpu = tThreadCpuMs();
+                    CWQWindow* pFirst = tGetNumWQWindows() ? tGetWQWindow(0) : nullptr;
+                    wxWindow* pFirstWindow = dynamic_cast<wxWindow*>(pFirst);
+                    g_Paint = tsPaintWatch{};
+                    auto onPaint = [](wxPaintEvent& event) {
+                        g_Paint.bSectionPainted = true;
+                        event.Skip();
+                    };
+                    if (pFirstWindow)
+                        pFirstWindow->Bind(wxEVT_PAINT, onPaint);
+                    for (int i = 0; pFirst && !pFirst->IsShownOnScreen() && i < 1000; ++i)
                         wxTheApp->Yield(true);
                     wxTheApp->Yield(true);
-                    c.adSwitch.push_back(tMs(tSwitch, tClock::now()));
-                    c.adSwitchCpu.push_back(tThreadCpuMs() - dSwitchCpu);
-                    pFrame->GetTabs()->SetSelection(0, true);
-                    wxTheApp->Yield(true);
+                    const auto tShown = tClock::now();
+                    const double dShownCpu = tThreadCpuMs();
+                    for (int i = 0; bPaintsWatched && pFirstWindow && !g_Paint.bFramePainted && i < 1000; ++i)
+                        wxTheApp->Yield(true);
+                    if (pFirstWindow)
+                        pFirstWindow->Unbind(wxEVT_PAINT, onPaint);
+                    if (g_Paint.bFramePainted)
+                    {
+                        c.adPainted.push_back(tMs(t0, g_Paint.tPainted));
+                        c.adPaintedBase.push_back(c.adBase.back());
+                    }
+                    c.adSetUpCpu.push_back(dOpenedCpu - g_dLoadedCpu);
+                    c.adShowCpu.push_back(dShownCpu - dOpenedCpu);
+                    const double d = tMs(t0, tShown);
+                    c.adOpen.push_back(d);
+                    c.adRead.push_back(tMs(t0, g_tLoaded));
+                    c.adSetUp.push_back(tMs(g_tLoaded, tOpened));
+                    c.adShow.push_back(tMs(tOpened, tShown));
+                    if (d < c.dOpen)
+                    {
+                        c.dOpen = d;
+                        c.dRead = tMs(t0, g_tLoaded);
+                        c.dSetUp = tMs(g_tLoaded, tOpened);
+                        c.dShow = tMs(tOpened, tShown);
+                    }
+                    // The second tab, then the first again, so that closing
+                    // stores the first as the selected one.
+                    if (pFrame->GetTabs() && g_apWQWindows.size() >= 2)
+                    {
+                        CWQWindow* pSecond = g_apWQWindows[1];
+                        const auto tSwitch = tClock::now();
+                        const double dSwitchCpu = tThreadCpuMs();
+                        pFrame->GetTabs()->SetSelection(1, true);
+                        for (int i = 0; !pSecond->IsShownOnScreen() && i < 1000; ++i)
+                            wxTheApp->Yield(true);
+                        wxTheApp->Yield(true);
+                        c.adSwitch.push_back(tMs(tSwitch, tClock::now()));
+                        c.adSwitchCpu.push_back(tThreadCpuMs() - dSwitchCpu);
+                        pFrame->GetTabs()->SetSelection(0, true);
+                        wxTheApp->Yield(true);
+                    }
+                    if (tcDocument* pDoc = g_App.GetCurrentDoc())
+                    {
+                        c.nEntries = 0;
+                        for (int s = 0; s < pDoc->GetNumSections(); ++s)
+                            c.nEntries += pDoc->GetSection(s)->GetNumChildren();
+                    }
+                    pFrame->TryCloseCurrentDocument();
                 }
-                if (tcDocument* pDoc = g_App.GetCurrentDoc())
-                {
-                    c.nEntries = 0;
-                    for (int s = 0; s < pDoc->GetNumSections(); ++s)
-                        c.nEntries += pDoc->GetSection(s)->GetNumChildren();
-                }
-                pFrame->TryCloseCurrentDocument();
             }
-        }
+            ++nRound;
+            double dOpen = 0, dBase = 0;
+            for (const tsCase& c : aCases)
+            {
+                dOpen += c.adOpen.back();
+                dBase += c.adBase.back();
+            }
+            return dBase > 0 ? dOpen / dBase : 0.0;
+        },
+        kRounds, std::max(3, 2 * kRounds));
     Evt_DocumentLoaded.RemoveHandler(&g_tLoaded);
     for (const std::string& s : asPath8)
         unlink(s.c_str());
+    qbench::Out("rounds, both files' opens over their baselines: %.2f (%s)\n", rounds.dMedian,
+                rounds.Said().c_str());
     for (const tsCase& c : aCases)
     {
         qbench::Out("%s: entries %zu, sections shown: yes\n", c.sName, c.nEntries);
-        qbench::Out("  baseline tcKelvoniFile open+load: %.1f ms (best of %d)\n", c.dBase, kRounds);
-        qbench::Out("  OpenDocument to first section window shown: %.1f ms (best of %d)\n", c.dOpen, kRounds);
+        qbench::Out("  baseline tcKelvoniFile open+load: %.1f ms (best of %d)\n", c.dBase, rounds.nRounds);
+        qbench::Out("  OpenDocument to first section window shown: %.1f ms (best of %d)\n", c.dOpen, rounds.nRounds);
         qbench::Out("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", c.dRead,
                     c.dSetUp, c.dShow);
         qbench::Out("  ratio: %.2f (target 1.3 or better, under 2000 ms): %s\n", c.dOpen / c.dBase,
                     qbench::Verdict(c.dOpen / c.dBase <= 1.3 && c.dOpen < 2000));
         qbench::Out("  median of %d: baseline %.1f ms, OpenDocument %.1f ms (read and set-up %.1f, log-on and "
                     "windows %.1f, showing %.1f), ratio %.2f\n",
-                    kRounds, tMedian(c.adBase), tMedian(c.adOpen), tMedian(c.adRead), tMedian(c.adSetUp),
+                    rounds.nRounds, tMedian(c.adBase), tMedian(c.adOpen), tMedian(c.adRead), tMedian(c.adSetUp),
                     tMedian(c.adShow), tMedian(c.adOpen) / tMedian(c.adBase));
         qbench::Out("  main thread's processor time, median of %d: log-on and windows %.1f ms, showing %.1f ms\n",
-                    kRounds, tMedian(c.adSetUpCpu), tMedian(c.adShowCpu));
+                    rounds.nRounds, tMedian(c.adSetUpCpu), tMedian(c.adShowCpu));
         if (!c.adSwitch.empty())
             qbench::Out("  switch to the second tab until shown, median of %zu: %.1f ms (main thread %.1f ms)\n",
                         c.adSwitch.size(), tMedian(c.adSwitch), tMedian(c.adSwitchCpu));

@@ -6,8 +6,12 @@
 // Also the text-node re-parse (tParseTextNodes) over the 100,000-entry
 // termbase against parsing the same text nodes collected beforehand, in the
 // same run. Target: at most 1.3 times the baseline.
+//
+// Each pair runs on new termbases, three runs or more until the median of
+// their ratio holds still; the figures are the medians of the runs.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
@@ -57,11 +61,7 @@ void tCollectTexts(tcNode* pNode, std::vector<tcText*>& a)
     }
 }
 
-double tMedian(std::vector<double> a)
-{
-    std::sort(a.begin(), a.end());
-    return a[a.size() / 2];
-}
+using qbench::tMedianOf;
 }  // namespace
 
 int main(int argc, char** argv)
@@ -95,39 +95,43 @@ int main(int argc, char** argv)
     tsTermbaseOptions options;
     options.nEntries = 50000;
     std::vector<double> aBase, aTool;
-    for (int run = 0; run < 3; ++run)
-    {
-        {
-            tcDocument doc;
-            BuildTermbase(doc, options);
-            if (run == 0)
-                qbench::Out("first entry: %ls\n",
-                            doc.GetSection(0)->GetChild(0)->GenerateXMLChildren(false, false).substr(0, 160).c_str());
-            const auto t0 = std::chrono::steady_clock::now();
-            tRewriteAllWithoutRules(doc);
-            aBase.push_back(tMs(t0));
-            doc.DeleteDoc();
-            doc.ClearDeleted();
-        }
-        {
-            tcDocument doc;
-            BuildTermbase(doc, options);
-            g_App.AppSetDoc(&doc);
-            const auto t0 = std::chrono::steady_clock::now();
-            Tools_XMLRegexReplaceAll();
-            aTool.push_back(tMs(t0));
-            size_t nChanged = 0;
-            for (int s = 0; s < doc.GetNumSections(); ++s)
-                for (tcNode* p : doc.GetSection(s)->GetChildren())
-                    nChanged += static_cast<tcEntry*>(p)->HasChanged();
-            qbench::Out("run %d: %zu entries changed\n", run, nChanged);
-            g_App.AppSetDoc(nullptr);
-            doc.DeleteDoc();
-            doc.ClearDeleted();
-        }
-    }
-    const double base = tMedian(aBase), tool = tMedian(aTool);
-    qbench::Out("XML bulk replace, %d entries, 20 rules (median of 3)\n", options.nEntries);
+    const qbench::tsStableMedian replaceRatio = qbench::tStableMedian(
+        [&] {
+            const int run = static_cast<int>(aBase.size());
+            {
+                tcDocument doc;
+                BuildTermbase(doc, options);
+                if (run == 0)
+                    qbench::Out(
+                        "first entry: %ls\n",
+                        doc.GetSection(0)->GetChild(0)->GenerateXMLChildren(false, false).substr(0, 160).c_str());
+                const auto t0 = std::chrono::steady_clock::now();
+                tRewriteAllWithoutRules(doc);
+                aBase.push_back(tMs(t0));
+                doc.DeleteDoc();
+                doc.ClearDeleted();
+            }
+            {
+                tcDocument doc;
+                BuildTermbase(doc, options);
+                g_App.AppSetDoc(&doc);
+                const auto t0 = std::chrono::steady_clock::now();
+                Tools_XMLRegexReplaceAll();
+                aTool.push_back(tMs(t0));
+                size_t nChanged = 0;
+                for (int s = 0; s < doc.GetNumSections(); ++s)
+                    for (tcNode* p : doc.GetSection(s)->GetChildren())
+                        nChanged += static_cast<tcEntry*>(p)->HasChanged();
+                qbench::Out("run %d: %zu entries changed\n", run, nChanged);
+                g_App.AppSetDoc(nullptr);
+                doc.DeleteDoc();
+                doc.ClearDeleted();
+            }
+            return aBase.back() > 0 ? aTool.back() / aBase.back() : 0.0;
+        },
+        3, 9);
+    const double base = tMedianOf(aBase), tool = tMedianOf(aTool);
+    qbench::Out("XML bulk replace, %d entries, 20 rules (%s)\n", options.nEntries, replaceRatio.Said().c_str());
     qbench::Out("  baseline write and re-parse without rules: %.1f ms\n", base);
     qbench::Out("  tool run: %.1f ms (ratio %.2f); under 10000 ms: %s; at most 3x: %s\n", tool, tool / base,
                 qbench::Verdict(tool < 10000.0), qbench::Verdict(tool <= 3.0 * base));
@@ -135,34 +139,37 @@ int main(int argc, char** argv)
 
     // The text-node re-parse over the 100,000-entry termbase.
     std::vector<double> aCollected, aParse;
-    for (int run = 0; run < 3; ++run)
-    {
-        {
-            tcDocument doc;
-            BuildTermbase(doc);
-            std::vector<tcText*> apTexts;
-            tCollectTexts(doc.GetDocumentRoot(), apTexts);
-            const auto t0 = std::chrono::steady_clock::now();
-            for (tcText* p : apTexts)
-                p->ParseXML(wxString(p->GetText()), &doc, 0, nullptr);
-            aCollected.push_back(tMs(t0));
-            if (run == 0)
-                qbench::Out("text nodes: %zu\n", apTexts.size());
-            doc.DeleteDoc();
-            doc.ClearDeleted();
-        }
-        {
-            tcDocument doc;
-            BuildTermbase(doc);
-            const auto t0 = std::chrono::steady_clock::now();
-            tParseTextNodes(&doc, doc.GetDocumentRoot());
-            aParse.push_back(tMs(t0));
-            doc.DeleteDoc();
-            doc.ClearDeleted();
-        }
-    }
-    const double collected = tMedian(aCollected), parse = tMedian(aParse);
-    qbench::Out("text-node re-parse, 100000 entries (median of 3)\n");
+    const qbench::tsStableMedian parseRatio = qbench::tStableMedian(
+        [&] {
+            const int run = static_cast<int>(aCollected.size());
+            {
+                tcDocument doc;
+                BuildTermbase(doc);
+                std::vector<tcText*> apTexts;
+                tCollectTexts(doc.GetDocumentRoot(), apTexts);
+                const auto t0 = std::chrono::steady_clock::now();
+                for (tcText* p : apTexts)
+                    p->ParseXML(wxString(p->GetText()), &doc, 0, nullptr);
+                aCollected.push_back(tMs(t0));
+                if (run == 0)
+                    qbench::Out("text nodes: %zu\n", apTexts.size());
+                doc.DeleteDoc();
+                doc.ClearDeleted();
+            }
+            {
+                tcDocument doc;
+                BuildTermbase(doc);
+                const auto t0 = std::chrono::steady_clock::now();
+                tParseTextNodes(&doc, doc.GetDocumentRoot());
+                aParse.push_back(tMs(t0));
+                doc.DeleteDoc();
+                doc.ClearDeleted();
+            }
+            return aCollected.back() > 0 ? aParse.back() / aCollected.back() : 0.0;
+        },
+        3, 9);
+    const double collected = tMedianOf(aCollected), parse = tMedianOf(aParse);
+    qbench::Out("text-node re-parse, 100000 entries (%s)\n", parseRatio.Said().c_str());
     qbench::Out("  baseline parse of the collected text nodes: %.1f ms\n", collected);
     qbench::Out("  tParseTextNodes: %.1f ms (ratio %.2f); at most 1.3x: %s\n", parse, parse / collected,
                 qbench::Verdict(parse <= 1.3 * collected));

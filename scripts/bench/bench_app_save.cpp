@@ -1,11 +1,13 @@
 // Saving the shared 100,000-entry termbase from the program: File/Save
 // (CFrameWindow::Save, in place, with its lock, busy note and upkeep of the
 // section windows and recent list) against the native file's own
-// tcKelvoniFile::Save of the same document in the same run. Target: ratio
-// 1.1 or better.
+// tcKelvoniFile::Save of the same document in the same run, taking turns
+// until the median of their ratio holds still (three rounds or more); the
+// best of each is the figure. Target: ratio 1.1 or better.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -25,16 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-
-namespace
-{
-using tClock = std::chrono::steady_clock;
-double tMsSince(tClock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
-}
-
-}
 
 wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
@@ -75,31 +67,29 @@ int main(int argc, char** argv)
     for (int s = 0; s < pDoc->GetNumSections(); ++s)
         nEntries += pDoc->GetSection(s)->GetNumChildren();
 
-    const int kRounds = 3;
     double dBase = 1e300, dSave = 1e300;
     bool bAllSaved = true;
-    for (int nRound = 0; nRound < kRounds; ++nRound)
-    {
-        // The baseline: the file type's own save of the same document.
-        {
+    const qbench::tsStableMedian ratio = qbench::tStableMedian(
+        [&] {
+            // The baseline: the file type's own save of the same document.
             pDoc->SetDirty();
             std::vector<tcEntry*> aWritten;
-            const auto t0 = tClock::now();
-            const int n = pIO->Save(aWritten);
-            dBase = std::min(dBase, tMsSince(t0));
+            int n = 0;
+            const double dB = qbench::tTimeMs([&] { n = pIO->Save(aWritten); });
             bAllSaved = bAllSaved && n >= 0;
-        }
-        {
             pDoc->SetDirty();
-            const auto t0 = tClock::now();
-            const bool b = pFrame->Save();
-            dSave = std::min(dSave, tMsSince(t0));
+            bool b = false;
+            const double dS = qbench::tTimeMs([&] { b = pFrame->Save(); });
             bAllSaved = bAllSaved && b && !pDoc->IsDirty();
-        }
-    }
+            dBase = std::min(dBase, dB);
+            dSave = std::min(dSave, dS);
+            return dB > 0 ? dS / dB : 0.0;
+        },
+        3, 9);
     std::printf("entries: %zu, every save succeeded: %s\n", nEntries, bAllSaved ? "yes" : "NO");
-    std::printf("baseline tcKelvoniFile::Save: %.1f ms (best of %d)\n", dBase, kRounds);
-    std::printf("CFrameWindow::Save: %.1f ms (best of %d)\n", dSave, kRounds);
+    std::printf("baseline tcKelvoniFile::Save: %.1f ms (best of %d)\n", dBase, ratio.nRounds);
+    std::printf("CFrameWindow::Save: %.1f ms (best of %d)\n", dSave, ratio.nRounds);
+    std::printf("ratio of the rounds: %.2f (%s)\n", ratio.dMedian, ratio.Said().c_str());
     std::printf("ratio: %.2f (target 1.1 or better) %s\n", dSave / dBase, dSave / dBase <= 1.1 ? "met" : "MISSED");
     pFrame->TryCloseCurrentDocument();
     unlink(sPath8.c_str());

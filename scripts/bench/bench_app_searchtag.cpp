@@ -1,12 +1,14 @@
 // Tag all of the search-and-replace dialog over the shared generated
 // termbase with the searched text in every entry, opened in the program's
 // frame so that every section has its window: 100,000 matches (target under
-// 0.2 s), against the bare find walk over the same entries in the same run.
+// 0.2 s), against the bare find walk over the same entries in the same run;
+// each the best of three runs or more, until their median holds still.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchFrame.h"
 #include "vkBenchGui.h"
 #include "vkBenchSearchWalk.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
@@ -82,17 +84,14 @@ int main(int argc, char** argv)
     pDlg->m_pFindText->ChangeValue("zqxwv");
     pDlg->m_sFind = L"zqxwv";
     pDlg->m_nSearchMode = 0;
-    double dTag = 1e300;
     long nTagged = 0;
-    for (int r = 0; r < 3; ++r)
-    {
+    const double dTag = qbench::tBestOfMeasured(3, [&] {
         pDlg->OnUntag();
         wxTheApp->Yield(true);
-        const auto t0 = std::chrono::steady_clock::now();
-        pDlg->OnTag();
-        dTag = std::min(dTag, qbench::tMs(t0));
+        const double d = qbench::tTimeMs([&] { pDlg->OnTag(); });
         wxTheApp->Yield(true);
-    }
+        return d;
+    });
     for (int s = 0; s < nSections; ++s)
     {
         tcNode* pSection = pDict->GetSection(s);

@@ -6,7 +6,10 @@
 // measured in the same run on the same cores, is `grep -ci` of the same
 // words over the document's own XML export (wqdictinfo --xml). The first
 // search after the document was opened (or changed) also makes the
-// server's copy of the entries' texts; its time is printed apart.
+// server's copy of the entries' texts; its time is printed apart. The grep
+// words go on past 15 (up to 45) until their median holds still; the one
+// client asks in rounds of 50 queries, four or more (up to eight, within
+// 30 s), until the median of the rounds' medians holds still.
 // Target: one client at most 3x grep. Given another build of the program
 // (one of the main line, with the libquarn.so it was built with beside it),
 // the same words are asked of it too, its figures printed against this
@@ -23,6 +26,7 @@
 #include "vkBenchServer.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <curl/curl.h>
 
@@ -169,11 +173,14 @@ struct tsFigures
     size_t nOne = 0, nLoad = 0, nErrors = 0;
     // The matches of each one-client query, in order.
     std::vector<long> aMatches;
+    // How the one client's rounds settled.
+    std::string sOneRounds;
 };
 
 // Serves the document with sProgram and asks it: the first search (which
 // makes the copy of the texts), one client (the grep words first, so that
-// both run the same queries; 200 queries or 30 s) and 64 clients for 5 s.
+// both run the same queries; 200 to 400 queries, within 30 s) and 64
+// clients for 5 s.
 tsFigures Measure(const std::string& sProgram, const std::string& sCores, const std::string& sHome,
                   const std::string& sDoc, const std::vector<std::string>& aWords, size_t nGrepWords)
 {
@@ -208,17 +215,28 @@ tsFigures Measure(const std::string& sProgram, const std::string& sCores, const 
         curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
         const auto t0 = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < 200 && tMs(t0) < 30000; ++i)
+        std::vector<double> aRounds;
+        tsStableMedian settled;
+        for (size_t i = 0; i < 400 && tMs(t0) < 30000 && !(i >= 200 && settled.bStable);)
         {
-            const std::string& sWord = i < nGrepWords ? aWords[i] : aWords[nWord++];
-            const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + SearchURI(sWord);
-            curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
-            sBody.clear();
-            const auto t = std::chrono::steady_clock::now();
-            curl_easy_perform(c);
-            aOne.push_back(tMs(t));
-            f.aMatches.push_back(NumMatches(sBody));
+            std::vector<double> aRound;
+            for (size_t k = 0; k < 50 && tMs(t0) < 30000; ++k, ++i)
+            {
+                const std::string& sWord = i < nGrepWords ? aWords[i] : aWords[nWord++];
+                const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + SearchURI(sWord);
+                curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+                sBody.clear();
+                const auto t = std::chrono::steady_clock::now();
+                curl_easy_perform(c);
+                aRound.push_back(tMs(t));
+                f.aMatches.push_back(NumMatches(sBody));
+            }
+            aOne.insert(aOne.end(), aRound.begin(), aRound.end());
+            aRounds.push_back(tMedianOf(aRound));
+            settled = tSettledOf(aRounds);
         }
+        tCountSettled(settled.bStable);
+        f.sOneRounds = settled.Said();
         curl_easy_cleanup(c);
     }
     f.nOne = aOne.size();
@@ -315,24 +333,22 @@ int main(int argc, char** argv)
     // The baseline: grep -ci of each word, on one of the server's cores.
     const std::string sOneCore = sCores.substr(0, sCores.find('-'));
     const size_t kGrepWords = 15;
-    std::vector<double> aGrep;
     RunQuiet({"grep", "-ci", aWords[0], sXML}); // the file into the page cache
-    for (size_t i = 0; i < kGrepWords; ++i)
-    {
-        const auto t = std::chrono::steady_clock::now();
-        RunQuiet({"taskset", "-c", sOneCore, "grep", "-ci", aWords[i], sXML});
-        aGrep.push_back(tMs(t));
-    }
-    const double dGrep = Quantile(aGrep, 0.5);
+    size_t nGrepped = 0;
+    const tsStableMedian grep = tStableMedianMs(
+        [&] { RunQuiet({"taskset", "-c", sOneCore, "grep", "-ci", aWords[nGrepped++], sXML}); }, kGrepWords,
+        3 * kGrepWords);
+    const double dGrep = grep.dMedian;
 
     const char* sClientEnv = std::getenv("QUARN_BENCH_CLIENT_CORES");
     ClientCores(sCores, sClientEnv ? sClientEnv : "");
-    Out("grep -ci over the XML export: median %.2f ms (%zu words)\n", dGrep, kGrepWords);
+    Out("grep -ci over the XML export: median %.2f ms (%zu words, %s)\n", dGrep, nGrepped, grep.Said().c_str());
     const tsFigures mine = Measure(sBinDir + "/wqTerm", sCores, sHome, sDoc, aWords, kGrepWords);
     if (!mine.bServed)
         return 1;
-    Out("  1 client  Search, never repeated: p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep (target <= 3x): %s\n",
-        mine.dOneP50, mine.dOneP99, mine.nOne, dGrep > 0 ? mine.dOneP50 / dGrep : 0,
+    Out("  1 client  Search, never repeated: p50 %.2f ms p99 %.2f ms (%zu queries, rounds' %s): %.2fx grep (target "
+        "<= 3x): %s\n",
+        mine.dOneP50, mine.dOneP99, mine.nOne, mine.sOneRounds.c_str(), dGrep > 0 ? mine.dOneP50 / dGrep : 0,
         qbench::Verdict(dGrep > 0 && mine.dOneP50 / dGrep <= 3));
 
     Out(" 64 clients Search, never repeated: %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors)\n",

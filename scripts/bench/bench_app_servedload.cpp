@@ -21,10 +21,12 @@
 // kind with replies the program gave for other terms, the request numbered
 // in its query string. Requests/s, p50 and p99, errors and non-2xx replies
 // (the program's 503 refusals) and the ratio.
-// A repeated kind is measured in 1 s turns, five each; the never-repeated
+// A repeated kind is measured in 1 s turns, five each or six when the median
+// of the turns' rate ratio has not held within 5 %; the never-repeated
 // kind in three turns each of five times its mean latency (3 to 30 s, found
 // by a probe), since wrk counts only the replies that came within a turn
-// (nginx's turns of that kind last at most 3 s).
+// (nginx's turns of that kind last at most 3 s), and says whether the
+// median of its three held still.
 // A server's tail is its p99 over its mean latency (clients over rate), both
 // from the same turns: a loaded machine stretches every reply alike, so the
 // ratio holds where a p99 against nginx's would follow the load (nginx's
@@ -49,6 +51,7 @@
 #include "vkBenchServer.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
@@ -517,7 +520,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int nClientCores = ClientCores(sCores, sClientCores);
-    Out("servers on cores %s, wrk on %d %s (one thread a core); repeated kinds 5 turns of 1 s, the "
+    Out("servers on cores %s, wrk on %d %s (one thread a core); repeated kinds 5 or 6 turns of 1 s, the "
         "never-repeated kind 3 longer turns, each server in turn\n",
         sCores.c_str(), nClientCores, sClientCores.empty() ? "others" : ("cores " + sClientCores).c_str());
     // The number of the next never-repeated query: no two requests of the
@@ -565,27 +568,36 @@ int main(int argc, char** argv)
                 const double dRate = probe.dSeconds > 0 ? double(probe.nReplies) / probe.dSeconds : 0;
                 nSeconds = dRate > 0 ? std::clamp(int(std::ceil(5.0 * nClients / dRate)), 3, 30) : 30;
             }
-            for (int s = 0; s < nTurns; ++s)
-            {
-                // nginx answers in well under a millisecond: a short turn
-                // counts all of its replies.
-                if (kind.bNeverRepeated)
-                    RunWrk(sScript, nStaticPort, nClients, nClientCores, std::min(nSeconds, 3), "numbered", sFiles, 0,
-                           base);
-                else
-                    RunWrk(sScript, nStaticPort, nClients, nClientCores, nSeconds, "cycle", sFileParts, 0, base,
-                           files.sPrefix, files.sSuffix);
-                if (kind.bNeverRepeated)
-                {
-                    const long long n = RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "search",
-                                               sWordList, nNextQuery, mine);
-                    nNextQuery += n;
-                    nAsked += n;
-                }
-                else
-                    RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "cycle", sURIParts, 0, mine,
-                           uris.sPrefix, uris.sSuffix);
-            }
+            // Each server's rate in one turn of each, against the other's.
+            const qbench::tsStableMedian turns = qbench::tStableMedian(
+                [&] {
+                    const long long nMine = mine.nReplies, nBase = base.nReplies;
+                    const double dMine = mine.dSeconds, dBase = base.dSeconds;
+                    // nginx answers in well under a millisecond: a short turn
+                    // counts all of its replies.
+                    if (kind.bNeverRepeated)
+                        RunWrk(sScript, nStaticPort, nClients, nClientCores, std::min(nSeconds, 3), "numbered", sFiles,
+                               0, base);
+                    else
+                        RunWrk(sScript, nStaticPort, nClients, nClientCores, nSeconds, "cycle", sFileParts, 0, base,
+                               files.sPrefix, files.sSuffix);
+                    if (kind.bNeverRepeated)
+                    {
+                        const long long n = RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "search",
+                                                   sWordList, nNextQuery, mine);
+                        nNextQuery += n;
+                        nAsked += n;
+                    }
+                    else
+                        RunWrk(sScript, nProgramPort, nClients, nClientCores, nSeconds, "cycle", sURIParts, 0, mine,
+                               uris.sPrefix, uris.sSuffix);
+                    const double dBaseRate =
+                        base.dSeconds > dBase ? double(base.nReplies - nBase) / (base.dSeconds - dBase) : 0;
+                    const double dMineRate =
+                        mine.dSeconds > dMine ? double(mine.nReplies - nMine) / (mine.dSeconds - dMine) : 0;
+                    return dBaseRate > 0 ? dMineRate / dBaseRate : 0.0;
+                },
+                nTurns, kind.bNeverRepeated ? nTurns : nTurns + 1, 0.05);
             if (!mine.bRan || !base.bRan)
             {
                 Out("wrk did not run: nothing measured\n");
@@ -595,9 +607,9 @@ int main(int argc, char** argv)
             const double dRatio = b.dRate > 0 ? r.dRate / b.dRate : 0;
             const double dTail = Tail(r, nClients);
             Out("%3d clients %-27s %8.0f req/s p50 %7.2f ms p99 %7.2f ms tail %5.2f (%7.0f B, %lld errors, %lld "
-                "non-2xx)  nginx %8.0f req/s p50 %6.2f ms p99 %6.2f ms tail %5.2f: %.3gx\n",
+                "non-2xx)  nginx %8.0f req/s p50 %6.2f ms p99 %6.2f ms tail %5.2f: %.3gx (turns: %s)\n",
                 nClients, kind.sName, r.dRate, r.dP50, r.dP99, dTail, r.dBytesPerReply, r.nErrors, r.nNon2xx, b.dRate,
-                b.dP50, b.dP99, Tail(b, nClients), dRatio);
+                b.dP50, b.dP99, Tail(b, nClients), dRatio, turns.Said().c_str());
             if (kind.bNeverRepeated)
                 Out("    never repeated: turns of %d s after a probe%s; %lld query numbers taken, %lld repeats (%zu "
                     "terms, then their capital forms)\n",

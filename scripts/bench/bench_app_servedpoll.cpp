@@ -1,8 +1,9 @@
 // "io.PollForUpdates" of 64 logged-on clients, each on its own keep-alive
 // connection and with a session of its own, against the trivial handler of
 // the same listener ("/favicon.ico" without an icon: an empty reply) driven
-// by the same clients; the two take turns a second at a time over 10 s, so
-// that both meet the same load of the machine. The document server runs in
+// by the same clients; the two take turns a second at a time, five rounds
+// or more (up to seven) until the median of the rounds' ratio holds within
+// 5 %, so that both meet the same load of the machine. The document server runs in
 // this process on the shared termbase (2,000 entries), which does not
 // change meanwhile: every poll finds its queue empty, as a client's idle
 // poll does. Prints requests/s, p50 and p99 of both and the ratio.
@@ -16,6 +17,7 @@
 #include "vkBenchHTTP.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <curl/curl.h>
 
@@ -128,16 +130,20 @@ int main()
                          tEscapeURIValue("{\"authsessionid\":\"" + sAuth.substr(nAt + 17, 32) + "\"}"));
     }
     tsSamples polls, trivial;
-    for (int s = 0; s < 5; ++s)
-    {
-        Run(nPort, 1, aTrivial, trivial);
-        Run(nPort, 1, aPolls, polls);
-    }
+    const tsStableMedian rounds = tStableMedian(
+        [&] {
+            const size_t nTrivial = trivial.aLatencies.size(), nPolls = polls.aLatencies.size();
+            Run(nPort, 1, aTrivial, trivial);
+            Run(nPort, 1, aPolls, polls);
+            const size_t nTrivialRound = trivial.aLatencies.size() - nTrivial;
+            return nTrivialRound ? double(polls.aLatencies.size() - nPolls) / double(nTrivialRound) : 0.0;
+        },
+        5, 7, 0.05);
     const double dRatio = trivial.Rate() > 0 ? polls.Rate() / trivial.Rate() : 0;
     Out("io.PollForUpdates, %d clients %8.0f req/s  p50 %5.2f ms  p99 %5.2f ms  (%zu errors)  vs trivial %8.0f req/s "
-        "p50 %5.2f ms p99 %5.2f ms: %.3fx\n",
+        "p50 %5.2f ms p99 %5.2f ms: %.3fx (rounds' ratio %.3f, %s)\n",
         kClients, polls.Rate(), polls.At(0.5), polls.At(0.99), polls.nErrors, trivial.Rate(), trivial.At(0.5),
-        trivial.At(0.99), dRatio);
+        trivial.At(0.99), dRatio, rounds.dMedian, rounds.Said().c_str());
     tStopVantorServer();
     tServerDetachDocument(&doc);
     tServerManagerDone();

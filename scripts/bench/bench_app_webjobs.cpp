@@ -3,9 +3,12 @@
 // on a 4-worker queue, against the same fetches by bare tGetURL on 4 threads
 // (target: at most 1.3x, at least 1,000 pages/s); and the usage log's Log
 // from 8 threads, 1,000,000 lines, against an unlocked buffered write loop
-// of the same lines (target: under 2 us per line).
+// of the same lines (target: under 2 us per line). Each pair takes turns,
+// three rounds or more (up to six) until the median of their ratio holds
+// within 5 %; the best of each is the figure.
 #include "vkBenchOut.h"
 #include "vkBenchReplyServer.h"
+#include "vkBenchTiming.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkWorkQueue.h"
@@ -177,29 +180,32 @@ int main(int argc, char** argv)
         tcPageServer server;
         RunBare(server);
         double fJobs = 1e300, fBare = 1e300, fTeardown = 1e300;
-        int nSaved = 0, nGot = 0;
-        for (int r = 0; r < kRuns; ++r)
-        {
-            const std::string sFolder = sRoot + "/pages" + std::to_string(r);
-            fBare = std::min(fBare, Seconds([&] { nGot = RunBare(server); }));
-            double fDone = 0, fDown = 0;
-            nSaved = RunJobs(server, std::filesystem::path(sFolder).wstring(), fDone, fDown);
-            if (fDone < fJobs)
-            {
-                fJobs = fDone;
-                fTeardown = fDown;
-            }
-            std::filesystem::remove_all(sFolder);
-        }
+        int nSaved = 0, nGot = 0, nRun = 0;
+        const qbench::tsStableMedian fetchRatio = qbench::tStableMedian(
+            [&] {
+                const std::string sFolder = sRoot + "/pages" + std::to_string(nRun++);
+                const double fOneBare = Seconds([&] { nGot = RunBare(server); });
+                double fDone = 0, fDown = 0;
+                nSaved = RunJobs(server, std::filesystem::path(sFolder).wstring(), fDone, fDown);
+                fBare = std::min(fBare, fOneBare);
+                if (fDone < fJobs)
+                {
+                    fJobs = fDone;
+                    fTeardown = fDown;
+                }
+                std::filesystem::remove_all(sFolder);
+                return fOneBare > 0 ? fDone / fOneBare : 0.0;
+            },
+            kRuns, 2 * kRuns, 0.05);
         const double fRatio = fJobs / fBare;
         const double fPagesPerSecond = kPages / fJobs;
         Out(
             "tcWorkGetURL, %d pages of 20 KB, folder mode, %d workers: %.3f s until the last job is back "
             "(%.0f pages/s, %d saved); the queue's Destroy after it %.3f s\n"
             "  bare tGetURL on %d threads: %.3f s (%d received)\n"
-            "  time ratio %.2f   target <= 1.3x and >= 1,000 pages/s: %s\n",
+            "  time ratio %.2f (rounds' %.2f, %s)   target <= 1.3x and >= 1,000 pages/s: %s\n",
             kPages, kWorkers, fJobs, fPagesPerSecond, nSaved, fTeardown, kWorkers, fBare, nGot, fRatio,
-            fRatio <= 1.3 && fPagesPerSecond >= 1000 ? "met" : "MISSED");
+            fetchRatio.dMedian, fetchRatio.Said().c_str(), fRatio <= 1.3 && fPagesPerSecond >= 1000 ? "met" : "MISSED");
     }
 
     if (sOnly != "fetch")
@@ -219,52 +225,56 @@ int main(int argc, char** argv)
                 aLines.push_back(Line(t, i));
 
         double fLog = 1e300, fBase = 1e300;
-        for (int r = 0; r < kRuns; ++r)
-        {
-            const std::string sBase = sRoot + "/baseline.log";
-            fBase = std::min(fBase, Seconds([&] {
-                FILE* p = std::fopen(sBase.c_str(), "w");
-                for (const std::string& s : aLines)
-                {
-                    fputs_unlocked(s.c_str(), p);
-                    fputc_unlocked('\n', p);
-                }
-                std::fclose(p);
-            }));
-            std::filesystem::remove(sBase);
+        bool bParticipating = true;
+        const qbench::tsStableMedian logRatio = qbench::tStableMedian(
+            [&] {
+                const std::string sBase = sRoot + "/baseline.log";
+                const double fOneBase = Seconds([&] {
+                    FILE* p = std::fopen(sBase.c_str(), "w");
+                    for (const std::string& s : aLines)
+                    {
+                        fputs_unlocked(s.c_str(), p);
+                        fputc_unlocked('\n', p);
+                    }
+                    std::fclose(p);
+                });
+                std::filesystem::remove(sBase);
 
-            tcImprovementProgram usage;
-            usage.Init(L"Kelvora", L"Common", std::filesystem::path(sRoot + "/usage.log").wstring());
-            if (!usage.IsParticipating())
-            {
-                Out("usage log not participating\n");
-                return 1;
-            }
-            fLog = std::min(fLog, Seconds([&] { LogFromThreads(usage, aLines); }));
-            // The main log grows by a line per usage line; start each run
-            // afresh.
-            vkLogDone();
-            vkLogInit(sLog.c_str());
+                tcImprovementProgram usage;
+                usage.Init(L"Kelvora", L"Common", std::filesystem::path(sRoot + "/usage.log").wstring());
+                bParticipating = bParticipating && usage.IsParticipating();
+                const double fOneLog = Seconds([&] { LogFromThreads(usage, aLines); });
+                // The main log grows by a line per usage line; start each run
+                // afresh.
+                vkLogDone();
+                vkLogInit(sLog.c_str());
+                fBase = std::min(fBase, fOneBase);
+                fLog = std::min(fLog, fOneLog);
+                return fOneBase > 0 ? fOneLog / fOneBase : 0.0;
+            },
+            kRuns, 2 * kRuns, 0.05);
+        if (!bParticipating)
+        {
+            Out("usage log not participating\n");
+            return 1;
         }
         // The same without the main log file: what the usage log itself
         // costs, apart from the main log's flush of every line.
         vkLogDone();
-        double fNoMain = 1e300;
-        for (int r = 0; r < kRuns; ++r)
-        {
+        const double fNoMain = qbench::tBestOfMeasured(kRuns, [&] {
             tcImprovementProgram usage;
             usage.Init(L"Kelvora", L"Common", std::filesystem::path(sRoot + "/usage.log").wstring());
-            fNoMain = std::min(fNoMain, Seconds([&] { LogFromThreads(usage, aLines); }));
-        }
+            return Seconds([&] { LogFromThreads(usage, aLines); });
+        });
         vkLogInit(sLog.c_str());
         const double fPerLine = fLog * 1e6 / kLogLines;
         Out(
             "tcImprovementProgram::Log, %d threads, %d lines (usage file and main log): %.3f s, %.2f us "
             "per line\n"
             "  unlocked buffered write loop: %.3f s, %.3f us per line\n"
-            "  time ratio %.1f   target < 2 us per line: %s\n",
-            kLogThreads, kLogLines, fLog, fPerLine, fBase, fBase * 1e6 / kLogLines, fLog / fBase,
-            fPerLine < 2.0 ? "met" : "MISSED");
+            "  time ratio %.1f (rounds' %.1f, %s)   target < 2 us per line: %s\n",
+            kLogThreads, kLogLines, fLog, fPerLine, fBase, fBase * 1e6 / kLogLines, fLog / fBase, logRatio.dMedian,
+            logRatio.Said().c_str(), fPerLine < 2.0 ? "met" : "MISSED");
         Out("  the same with no main log file open: %.3f s, %.2f us per line\n", fNoMain,
             fNoMain * 1e6 / kLogLines);
     }
