@@ -16,6 +16,32 @@ F tGtkFunction(const char* sName)
 {
     return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, sName));
 }
+
+// The layout of GtkAllocation.
+struct tsNativeAllocation
+{
+    int x, y, nWidth, nHeight;
+};
+
+tsNativeAllocation tNativeAllocationOf(void* pWidget)
+{
+    static const auto fGet = tGtkFunction<void (*)(void*, tsNativeAllocation*)>("gtk_widget_get_allocation");
+    tsNativeAllocation a{};
+    if (fGet)
+        fGet(pWidget, &a);
+    return a;
+}
+
+// Allocates the widget there after measuring it, as the toolkit requires.
+void tAllocateMeasured(void* pWidget, const tsNativeAllocation& a)
+{
+    static const auto fPreferred = tGtkFunction<void (*)(void*, void*, void*)>("gtk_widget_get_preferred_size");
+    static const auto fAllocate = tGtkFunction<void (*)(void*, const tsNativeAllocation*)>("gtk_widget_size_allocate");
+    if (!fPreferred || !fAllocate)
+        return;
+    fPreferred(pWidget, nullptr, nullptr);
+    fAllocate(pWidget, &a);
+}
 }
 
 void tSetNativeTextFieldRTL(wxWindow* pText, bool bRTL)
@@ -103,30 +129,30 @@ void tDestroyWhenNativeWindowGoes(wxWindow* pWindow)
 
 void tPlaceUnplacedNativeChildren(wxWindow* pParent)
 {
-    struct tsAllocation
-    {
-        int x, y, nWidth, nHeight;
-    };
-    static const auto fGet = tGtkFunction<void (*)(void*, tsAllocation*)>("gtk_widget_get_allocation");
-    static const auto fPreferred = tGtkFunction<void (*)(void*, void*, void*)>("gtk_widget_get_preferred_size");
-    static const auto fAllocate = tGtkFunction<void (*)(void*, const tsAllocation*)>("gtk_widget_size_allocate");
-    if (!pParent || !fGet || !fPreferred || !fAllocate)
+    if (!pParent)
         return;
     for (wxWindow* pChild : pParent->GetChildren())
     {
         if (!pChild->IsShown() || !pChild->GetHandle() || pChild->IsTopLevel())
             continue;
-        tsAllocation a{};
-        fGet(pChild->GetHandle(), &a);
+        const tsNativeAllocation a = tNativeAllocationOf(pChild->GetHandle());
         const wxRect r = pChild->GetRect();
-        // Placed where the program put it, after being measured as the
-        // toolkit requires.
+        // Placed where the program put it.
         if (wxRect(a.x, a.y, a.nWidth, a.nHeight) == r || r.width < 1 || r.height < 1)
             continue;
-        fPreferred(pChild->GetHandle(), nullptr, nullptr);
-        const tsAllocation placed{r.x, r.y, r.width, r.height};
-        fAllocate(pChild->GetHandle(), &placed);
+        tAllocateMeasured(pChild->GetHandle(), tsNativeAllocation{r.x, r.y, r.width, r.height});
     }
+}
+
+void tReallocateNativeWidget(wxWindow* pWindow)
+{
+    if (!pWindow || !pWindow->IsShownOnScreen() || !pWindow->GetHandle())
+        return;
+    const tsNativeAllocation a = tNativeAllocationOf(pWindow->GetHandle());
+    // The toolkit's placeholder of a window never laid out.
+    if (a.nWidth <= 1 || a.nHeight <= 1)
+        return;
+    tAllocateMeasured(pWindow->GetHandle(), a);
 }
 
 void tReleaseNativePageSize(wxWindow* pPage)
@@ -147,6 +173,10 @@ int tNativeLeastWidth(const wxWindow* pWindow)
 }
 
 #else
+void tReallocateNativeWidget(wxWindow*)
+{
+}
+
 void tReleaseNativePageSize(wxWindow*)
 {
 }

@@ -42,6 +42,14 @@ void tDestroyWhenNativeWindowGoes(wxWindow* pWindow);
 // state.
 void tPlaceUnplacedNativeChildren(wxWindow* pParent);
 
+// Lays the window's contents out again at once, where the toolkit holds the
+// window now. A change inside a window that the toolkit placed while it was
+// laying out the window's parent (a notebook page added, and its tab) can
+// otherwise wait, drawn but without a size, until something else resizes
+// the top-level window. Nothing before the window has a size of its own or
+// where the toolkit has no such state.
+void tReallocateNativeWidget(wxWindow* pWindow);
+
 // Lets the toolkit size a notebook page as its notebook's page area again.
 // The toolkit holds the size the program last gave a page as the page's
 // least size: a page sized before the first show would otherwise keep its
