@@ -155,6 +155,78 @@ void tReallocateNativeWidget(wxWindow* pWindow)
     tAllocateMeasured(pWindow->GetHandle(), a);
 }
 
+namespace
+{
+bool tIsA(void* pObject, const char* sTypeFunction)
+{
+    static const auto fIsA = tGtkFunction<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    const auto fType = tGtkFunction<unsigned long (*)()>(sTypeFunction);
+    return pObject && fIsA && fType && fIsA(pObject, fType());
+}
+
+// The toolkit's tool bar of a wx tool bar (inside its event box).
+void* tNativeToolbarOf(const wxWindow* pWindow)
+{
+    static const auto fChild = tGtkFunction<void* (*)(void*)>("gtk_bin_get_child");
+    void* pWidget = pWindow ? pWindow->GetHandle() : nullptr;
+    if (tIsA(pWidget, "gtk_toolbar_get_type"))
+        return pWidget;
+    void* pChild = fChild && tIsA(pWidget, "gtk_bin_get_type") ? fChild(pWidget) : nullptr;
+    return tIsA(pChild, "gtk_toolbar_get_type") ? pChild : nullptr;
+}
+
+// The overflow arrow: the tool bar's one toggle button of its own, the
+// tools being tool items.
+void* tOverflowArrowOf(void* pToolbar)
+{
+    using tfCallback = void (*)(void*, void*);
+    static const auto fForAll = tGtkFunction<void (*)(void*, tfCallback, void*)>("gtk_container_forall");
+    void* pArrow = nullptr;
+    if (pToolbar && fForAll)
+        fForAll(pToolbar,
+                [](void* pChild, void* pFound) {
+                    if (tIsA(pChild, "gtk_toggle_button_get_type"))
+                        *static_cast<void**>(pFound) = pChild;
+                },
+                &pArrow);
+    return pArrow;
+}
+}
+
+bool tNativeToolbarArrowUnplaced(const wxWindow* pToolbar)
+{
+    static const auto fVisible = tGtkFunction<int (*)(void*)>("gtk_widget_get_visible");
+    void* pArrow = tOverflowArrowOf(tNativeToolbarOf(pToolbar));
+    return pArrow && fVisible && fVisible(pArrow) && tNativeAllocationOf(pArrow).nWidth <= 1;
+}
+
+namespace
+{
+// Each layout of the toolkit's tool bar, even at an unchanged size.
+void tOnNativeToolbarAllocated(void*, void*, void* pData)
+{
+    auto* pToolbar = static_cast<wxWindow*>(pData);
+    // Not within the layout: the toolkit would drop the request.
+    pToolbar->CallAfter([pToolbar] {
+        static const auto fQueue = tGtkFunction<void (*)(void*)>("gtk_widget_queue_resize");
+        if (fQueue && pToolbar->IsShownOnScreen() && tNativeToolbarArrowUnplaced(pToolbar))
+            fQueue(tNativeToolbarOf(pToolbar));
+    });
+}
+}
+
+void tKeepNativeToolbarArrowPlaced(wxWindow* pToolbar)
+{
+    using tfConnect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+    static const auto fConnect = tGtkFunction<tfConnect>("g_signal_connect_data");
+    void* pNative = tNativeToolbarOf(pToolbar);
+    // G_CONNECT_AFTER: once the tool bar has placed its tools and arrow. The
+    // native tool bar goes with the window, and the connection with it.
+    if (pNative && fConnect)
+        fConnect(pNative, "size-allocate", reinterpret_cast<void (*)()>(&tOnNativeToolbarAllocated), pToolbar,
+                 nullptr, 1);
+}
+
 void tReleaseNativePageSize(wxWindow* pPage)
 {
     static const auto fRequest = tGtkFunction<void (*)(void*, int, int)>("gtk_widget_set_size_request");
@@ -174,6 +246,15 @@ int tNativeLeastWidth(const wxWindow* pWindow)
 
 #else
 void tReallocateNativeWidget(wxWindow*)
+{
+}
+
+bool tNativeToolbarArrowUnplaced(const wxWindow*)
+{
+    return false;
+}
+
+void tKeepNativeToolbarArrowPlaced(wxWindow*)
 {
 }
 

@@ -7,7 +7,10 @@
 #include "vkScreenshot.h"
 
 #include "foundation/vkPrompt.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
 #include "preview/vkHtmlProvider.h"
+#include "services/vkNativeWidget.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -15,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/toolbar.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -380,4 +384,62 @@ TEST_F(WideEntryList, EachPageShownHasItsSizeAndItsTabBeforeTheyAreDrawn)
     const std::string sStderr = err.Restore();
     for (const char* sBad : {"Gtk-CRITICAL", "Gtk-WARNING"})
         EXPECT_EQ(sStderr.find(sBad), std::string::npos) << sStderr;
+}
+
+// The main window's tool bar and the preview's two tool bars have more
+// tools than fit, and show the arrow that opens the rest: the arrow has its
+// place once the window is laid out, in a dictionary's first and second
+// section and at other window sizes. The toolkit showed the arrow without
+// ever placing it, and a later layout of the arrow alone at its 1x1
+// placeholder printed "Negative content width -19 ... GtkToggleButton".
+TEST_F(WideEntryList, EveryToolbarsOverflowArrowHasItsPlace)
+{
+    const std::string sCopy = CopyOfSample();
+    if (sCopy.empty())
+        GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    OpenFrame("", wxSize(1000, 700));
+    std::wstring sName = wxString::FromUTF8(sCopy).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, false);
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i)
+        {
+            qtest::PumpEvents(20);
+            wxTheApp->ProcessIdle();
+        }
+    };
+    const auto check = [&](const std::string& sWhen) {
+        SCOPED_TRACE(sWhen);
+        settle();
+        std::vector<wxToolBar*> apShown;
+        const std::function<void(wxWindow*)> find = [&](wxWindow* pWindow) {
+            if (auto* pToolbar = dynamic_cast<wxToolBar*>(pWindow))
+                if (pToolbar->IsShownOnScreen())
+                    apShown.push_back(pToolbar);
+            for (wxWindow* pChild : pWindow->GetChildren())
+                find(pChild);
+        };
+        find(m_pFrame);
+        EXPECT_GE(apShown.size(), 3u) << "the main tool bar and the preview's two";
+        for (wxToolBar* pToolbar : apShown)
+            EXPECT_FALSE(tNativeToolbarArrowUnplaced(pToolbar))
+                << "a tool bar of " << pToolbar->GetSize().x << "x" << pToolbar->GetSize().y << " with "
+                << pToolbar->GetToolsCount() << " tools";
+    };
+    check("opened");
+    tcDictionary* pRoot = g_App.GetCurrentDoc()->GetDictionary();
+    ASSERT_GE(pRoot->GetNumLanguages(), 2);
+    CSection* pSecond = m_pFrame->GetSectionWindow(pRoot->GetSection(1));
+    ASSERT_NE(pSecond, nullptr);
+    m_pFrame->SetSelectedTabBySectionWindow(pSecond);
+    check("second section");
+    for (const wxSize& size : {wxSize(700, 600), wxSize(1200, 700)})
+    {
+        m_pFrame->SetSize(size);
+        check(std::to_string(size.x) + "x" + std::to_string(size.y));
+    }
+    m_pFrame->TryCloseCurrentDocument();
+    settle();
+    tPromptSetNoUserInteraction(bNoUser);
 }
