@@ -89,6 +89,16 @@ struct tsNativeRect
 {
     int x, y, nWidth, nHeight;
 };
+// Events and idle time, a few turns of the loop.
+void tSettle(int nTurns)
+{
+    for (int i = 0; i < nTurns; ++i)
+    {
+        qtest::PumpEvents(20);
+        wxTheApp->ProcessIdle();
+    }
+}
+
 tsNativeRect tNativeAllocation(void* pWidget)
 {
     static const auto fGet = reinterpret_cast<void (*)(void*, tsNativeRect*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
@@ -338,13 +348,7 @@ TEST_F(WideEntryList, EachPageShownHasItsSizeAndItsTabBeforeTheyAreDrawn)
     const bool bNoUser = tPromptNoUserInteraction();
     tPromptSetNoUserInteraction(true);
     tcStderrToFile err(m_sDir + "/stderr.txt");
-    const auto settle = [] {
-        for (int i = 0; i < 10; ++i)
-        {
-            qtest::PumpEvents(20);
-            wxTheApp->ProcessIdle();
-        }
-    };
+    const auto settle = [] { tSettle(10); };
     for (const wxSize& size : {wxSize(1000, 700), wxSize(640, 460), wxSize(1280, 1000)})
     {
         const std::string sSize = std::to_string(size.x) + "x" + std::to_string(size.y);
@@ -402,13 +406,7 @@ TEST_F(WideEntryList, EveryToolbarsOverflowArrowHasItsPlace)
     OpenFrame("", wxSize(1000, 700));
     std::wstring sName = wxString::FromUTF8(sCopy).ToStdWstring();
     m_pFrame->OpenDocument(sName, true, false);
-    const auto settle = [] {
-        for (int i = 0; i < 10; ++i)
-        {
-            qtest::PumpEvents(20);
-            wxTheApp->ProcessIdle();
-        }
-    };
+    const auto settle = [] { tSettle(10); };
     const auto check = [&](const std::string& sWhen) {
         SCOPED_TRACE(sWhen);
         settle();
