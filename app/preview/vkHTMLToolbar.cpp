@@ -9,6 +9,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkIconCache.h"
 
 #include <wx/accel.h>
@@ -38,6 +39,7 @@ CWQHTMLToolbar::CWQHTMLToolbar(wxWindow* pParent, CHtmlProvider* pProvider)
 {
     // Above a preview, room is short: the labels show as tool tips only.
     SetWindowStyleFlag(GetWindowStyleFlag() & ~wxTB_TEXT);
+    tKeepNativeToolbarArrowPlaced(this);
     wxWindow* pWindow = m_pProvider ? m_pProvider->GetWindow() : nullptr;
     if (!pWindow)
         return;

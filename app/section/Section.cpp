@@ -39,6 +39,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
 #include "services/vkLoadGuards.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkMenuItems.h"
 #include "services/vkFrameFace.h"
 #include "services/vkIconCache.h"
@@ -724,6 +725,10 @@ wxWindow* CSection::BuildNotebookPage(size_t nPage)
     if (bShown)
         m_pNotebook->ChangeSelection(static_cast<size_t>(nIndex));
     m_pNotebook->DeletePage(static_cast<size_t>(nIndex) + 1);
+    // The panes are placed in size events, while the toolkit lays out the
+    // window: it may not lay the notebook out again by itself, and the new
+    // page and its tab would be drawn before they have a size.
+    tReallocateNativeWidget(m_pNotebook);
     m_apPlaceholders[nPage] = nullptr;
     m_apPanels[nPage] = pPage;
     // Init may reach the page through its accessor: it is in place first.
@@ -806,6 +811,9 @@ void CSection::OnNotebookPageChanged(wxBookCtrlEvent& event)
             BuildNotebookPage(i);
             return;
         }
+    // The page shown may scroll tabs into the strip that were never given
+    // a size (see BuildNotebookPage).
+    tReallocateNativeWidget(m_pNotebook);
 }
 
 CCorpus* CSection::Corpus()

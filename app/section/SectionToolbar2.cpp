@@ -11,6 +11,7 @@
 #include "settings/vkOptions.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkToolbar.h"
 
 #include <wx/sizer.h>
@@ -78,6 +79,7 @@ void CSection::CreateToolbar2(wxWindow* pParent)
         return;
     wxToolBar* pToolbar = new wxToolBar(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
     m_pToolbar2 = pToolbar;
+    tKeepNativeToolbarArrowPlaced(pToolbar);
 
     const long nSetting = tGetOptions()->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0);
     const std::wstring sFolder =

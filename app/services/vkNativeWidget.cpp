@@ -16,6 +16,32 @@ F tGtkFunction(const char* sName)
 {
     return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, sName));
 }
+
+// The layout of GtkAllocation.
+struct tsNativeAllocation
+{
+    int x, y, nWidth, nHeight;
+};
+
+tsNativeAllocation tNativeAllocationOf(void* pWidget)
+{
+    static const auto fGet = tGtkFunction<void (*)(void*, tsNativeAllocation*)>("gtk_widget_get_allocation");
+    tsNativeAllocation a{};
+    if (fGet)
+        fGet(pWidget, &a);
+    return a;
+}
+
+// Allocates the widget there after measuring it, as the toolkit requires.
+void tAllocateMeasured(void* pWidget, const tsNativeAllocation& a)
+{
+    static const auto fPreferred = tGtkFunction<void (*)(void*, void*, void*)>("gtk_widget_get_preferred_size");
+    static const auto fAllocate = tGtkFunction<void (*)(void*, const tsNativeAllocation*)>("gtk_widget_size_allocate");
+    if (!fPreferred || !fAllocate)
+        return;
+    fPreferred(pWidget, nullptr, nullptr);
+    fAllocate(pWidget, &a);
+}
 }
 
 void tSetNativeTextFieldRTL(wxWindow* pText, bool bRTL)
@@ -103,30 +129,102 @@ void tDestroyWhenNativeWindowGoes(wxWindow* pWindow)
 
 void tPlaceUnplacedNativeChildren(wxWindow* pParent)
 {
-    struct tsAllocation
-    {
-        int x, y, nWidth, nHeight;
-    };
-    static const auto fGet = tGtkFunction<void (*)(void*, tsAllocation*)>("gtk_widget_get_allocation");
-    static const auto fPreferred = tGtkFunction<void (*)(void*, void*, void*)>("gtk_widget_get_preferred_size");
-    static const auto fAllocate = tGtkFunction<void (*)(void*, const tsAllocation*)>("gtk_widget_size_allocate");
-    if (!pParent || !fGet || !fPreferred || !fAllocate)
+    if (!pParent)
         return;
     for (wxWindow* pChild : pParent->GetChildren())
     {
         if (!pChild->IsShown() || !pChild->GetHandle() || pChild->IsTopLevel())
             continue;
-        tsAllocation a{};
-        fGet(pChild->GetHandle(), &a);
+        const tsNativeAllocation a = tNativeAllocationOf(pChild->GetHandle());
         const wxRect r = pChild->GetRect();
-        // Placed where the program put it, after being measured as the
-        // toolkit requires.
+        // Placed where the program put it.
         if (wxRect(a.x, a.y, a.nWidth, a.nHeight) == r || r.width < 1 || r.height < 1)
             continue;
-        fPreferred(pChild->GetHandle(), nullptr, nullptr);
-        const tsAllocation placed{r.x, r.y, r.width, r.height};
-        fAllocate(pChild->GetHandle(), &placed);
+        tAllocateMeasured(pChild->GetHandle(), tsNativeAllocation{r.x, r.y, r.width, r.height});
     }
+}
+
+void tReallocateNativeWidget(wxWindow* pWindow)
+{
+    if (!pWindow || !pWindow->IsShownOnScreen() || !pWindow->GetHandle())
+        return;
+    const tsNativeAllocation a = tNativeAllocationOf(pWindow->GetHandle());
+    // The toolkit's placeholder of a window never laid out.
+    if (a.nWidth <= 1 || a.nHeight <= 1)
+        return;
+    tAllocateMeasured(pWindow->GetHandle(), a);
+}
+
+namespace
+{
+bool tIsA(void* pObject, const char* sTypeFunction)
+{
+    static const auto fIsA = tGtkFunction<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    const auto fType = tGtkFunction<unsigned long (*)()>(sTypeFunction);
+    return pObject && fIsA && fType && fIsA(pObject, fType());
+}
+
+// The toolkit's tool bar of a wx tool bar (inside its event box).
+void* tNativeToolbarOf(const wxWindow* pWindow)
+{
+    static const auto fChild = tGtkFunction<void* (*)(void*)>("gtk_bin_get_child");
+    void* pWidget = pWindow ? pWindow->GetHandle() : nullptr;
+    if (tIsA(pWidget, "gtk_toolbar_get_type"))
+        return pWidget;
+    void* pChild = fChild && tIsA(pWidget, "gtk_bin_get_type") ? fChild(pWidget) : nullptr;
+    return tIsA(pChild, "gtk_toolbar_get_type") ? pChild : nullptr;
+}
+
+// The overflow arrow: the tool bar's one toggle button of its own, the
+// tools being tool items.
+void* tOverflowArrowOf(void* pToolbar)
+{
+    using tfCallback = void (*)(void*, void*);
+    static const auto fForAll = tGtkFunction<void (*)(void*, tfCallback, void*)>("gtk_container_forall");
+    void* pArrow = nullptr;
+    if (pToolbar && fForAll)
+        fForAll(pToolbar,
+                [](void* pChild, void* pFound) {
+                    if (tIsA(pChild, "gtk_toggle_button_get_type"))
+                        *static_cast<void**>(pFound) = pChild;
+                },
+                &pArrow);
+    return pArrow;
+}
+}
+
+bool tNativeToolbarArrowUnplaced(const wxWindow* pToolbar)
+{
+    static const auto fVisible = tGtkFunction<int (*)(void*)>("gtk_widget_get_visible");
+    void* pArrow = tOverflowArrowOf(tNativeToolbarOf(pToolbar));
+    return pArrow && fVisible && fVisible(pArrow) && tNativeAllocationOf(pArrow).nWidth <= 1;
+}
+
+namespace
+{
+// Each layout of the toolkit's tool bar, even at an unchanged size.
+void tOnNativeToolbarAllocated(void*, void*, void* pData)
+{
+    auto* pToolbar = static_cast<wxWindow*>(pData);
+    // Not within the layout: the toolkit would drop the request.
+    pToolbar->CallAfter([pToolbar] {
+        static const auto fQueue = tGtkFunction<void (*)(void*)>("gtk_widget_queue_resize");
+        if (fQueue && pToolbar->IsShownOnScreen() && tNativeToolbarArrowUnplaced(pToolbar))
+            fQueue(tNativeToolbarOf(pToolbar));
+    });
+}
+}
+
+void tKeepNativeToolbarArrowPlaced(wxWindow* pToolbar)
+{
+    using tfConnect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+    static const auto fConnect = tGtkFunction<tfConnect>("g_signal_connect_data");
+    void* pNative = tNativeToolbarOf(pToolbar);
+    // G_CONNECT_AFTER: once the tool bar has placed its tools and arrow. The
+    // native tool bar goes with the window, and the connection with it.
+    if (pNative && fConnect)
+        fConnect(pNative, "size-allocate", reinterpret_cast<void (*)()>(&tOnNativeToolbarAllocated), pToolbar,
+                 nullptr, 1);
 }
 
 void tReleaseNativePageSize(wxWindow* pPage)
@@ -147,6 +245,19 @@ int tNativeLeastWidth(const wxWindow* pWindow)
 }
 
 #else
+void tReallocateNativeWidget(wxWindow*)
+{
+}
+
+bool tNativeToolbarArrowUnplaced(const wxWindow*)
+{
+    return false;
+}
+
+void tKeepNativeToolbarArrowPlaced(wxWindow*)
+{
+}
+
 void tReleaseNativePageSize(wxWindow*)
 {
 }

@@ -42,6 +42,27 @@ void tDestroyWhenNativeWindowGoes(wxWindow* pWindow);
 // state.
 void tPlaceUnplacedNativeChildren(wxWindow* pParent);
 
+// Lays the window's contents out again at once, where the toolkit holds the
+// window now. A change inside a window that the toolkit placed while it was
+// laying out the window's parent (a notebook page added, and its tab) can
+// otherwise wait, drawn but without a size, until something else resizes
+// the top-level window. Nothing before the window has a size of its own or
+// where the toolkit has no such state.
+void tReallocateNativeWidget(wxWindow* pWindow);
+
+// True while a tool bar shows its overflow arrow (the button that opens the
+// tools that do not fit) without ever having given it a size: the toolkit
+// shows the arrow while it lays the tool bar out and does not lay it out
+// again, and a later layout of the arrow alone at the 1x1 placeholder
+// prints "Negative content width" on the terminal. False for other
+// windows and where the toolkit has no such state.
+bool tNativeToolbarArrowUnplaced(const wxWindow* pToolbar);
+
+// After each layout of the tool bar, once the toolkit's layout is over,
+// lays the tool bar out again when its overflow arrow was left unplaced.
+// Call it once for each tool bar.
+void tKeepNativeToolbarArrowPlaced(wxWindow* pToolbar);
+
 // Lets the toolkit size a notebook page as its notebook's page area again.
 // The toolkit holds the size the program last gave a page as the page's
 // least size: a page sized before the first show would otherwise keep its

@@ -28,6 +28,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkPrivileges.h"
 
 #include <wx/choice.h>
@@ -424,6 +425,7 @@ void CFrameWindow::TBCreate()
     else
     {
         pToolbar = new CWQMainToolbar(this);
+        tKeepNativeToolbarArrowPlaced(pToolbar);
         m_pToolbar = pToolbar;
         // Made the frame's toolbar while still empty and hidden: the toolkit
         // moves it into the frame's layout before any tool exists, and maps

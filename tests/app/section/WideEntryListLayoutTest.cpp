@@ -7,19 +7,25 @@
 #include "vkScreenshot.h"
 
 #include "foundation/vkPrompt.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
 #include "preview/vkHtmlProvider.h"
+#include "services/vkNativeWidget.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/toolbar.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
 #include <vector>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -77,6 +83,35 @@ long tInkedPixels(wxWindow* pWindow, const std::string& sShot)
 class WideEntryList : public tcSectionTest
 {
 };
+
+// Where the toolkit holds a notebook page's tab (its label), and the page.
+struct tsNativeRect
+{
+    int x, y, nWidth, nHeight;
+};
+// Events and idle time, a few turns of the loop.
+void tSettle(int nTurns)
+{
+    for (int i = 0; i < nTurns; ++i)
+    {
+        qtest::PumpEvents(20);
+        wxTheApp->ProcessIdle();
+    }
+}
+
+tsNativeRect tNativeAllocation(void* pWidget)
+{
+    static const auto fGet = reinterpret_cast<void (*)(void*, tsNativeRect*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    tsNativeRect r{};
+    if (fGet && pWidget)
+        fGet(pWidget, &r);
+    return r;
+}
+tsNativeRect tNativeTab(wxNotebook* pNotebook, size_t nPage)
+{
+    static const auto fTab = reinterpret_cast<void* (*)(void*, void*)>(dlsym(RTLD_DEFAULT, "gtk_notebook_get_tab_label"));
+    return tNativeAllocation(fTab ? fTab(pNotebook->GetHandle(), pNotebook->GetPage(nPage)->GetHandle()) : nullptr);
+}
 } // namespace
 
 TEST_F(WideEntryList, TheNotebookAndPreviewKeepTheirRoomAndThePreviewIsDrawnBeforeAndAfterFullScreen)
@@ -297,4 +332,112 @@ TEST_F(WideEntryList, TheFullScreenBoxHasItsTextAndEveryControlItsLabel)
     }
     EXPECT_TRUE(bOK) << "no OK button";
     EXPECT_TRUE(bText) << "the box does not say how to leave full screen";
+}
+
+// The section window's pages through their keys, each built when first
+// shown, in main windows of the sizes a user has: every page shown and its
+// tab get their size before they are drawn (the toolkit said "Drawing a
+// gadget with negative dimensions" for the tab at each one, from the first
+// F5 on). The window's panes are placed while the toolkit lays the window
+// out, and it did not lay the notebook out again for the new page.
+TEST_F(WideEntryList, EachPageShownHasItsSizeAndItsTabBeforeTheyAreDrawn)
+{
+    const std::string sCopy = CopyOfSample();
+    if (sCopy.empty())
+        GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    tcStderrToFile err(m_sDir + "/stderr.txt");
+    const auto settle = [] { tSettle(10); };
+    for (const wxSize& size : {wxSize(1000, 700), wxSize(640, 460), wxSize(1280, 1000)})
+    {
+        const std::string sSize = std::to_string(size.x) + "x" + std::to_string(size.y);
+        SCOPED_TRACE(sSize);
+        OpenFrame("", size);
+        std::wstring sName = wxString::FromUTF8(sCopy).ToStdWstring();
+        m_pFrame->OpenDocument(sName, true, false);
+        settle();
+        CSection* p = m_pFrame->GetSelectedSectionWindow();
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->m_pNotebook, nullptr);
+        // F5 first, as the walk through the windows does, then the pages
+        // back and forth: each new one built, each built one shown again.
+        for (int nPage : {4, 1, 0, 4, 2, 3, 4, 5, 1, 4})
+        {
+            SCOPED_TRACE("F" + std::to_string(nPage + 1));
+            wxCommandEvent key(wxEVT_MENU, ID_SECTION_PAGE_F1 + nPage);
+            p->GetEventHandler()->ProcessEvent(key);
+            settle();
+            wxNotebook* pNotebook = p->m_pNotebook;
+            ASSERT_EQ(pNotebook->GetSelection(), nPage);
+            const tsNativeRect page = tNativeAllocation(pNotebook->GetPage(static_cast<size_t>(nPage))->GetHandle());
+            const tsNativeRect notebook = tNativeAllocation(pNotebook->GetHandle());
+            EXPECT_EQ(page.nWidth, notebook.nWidth - 2) << "the page is " << page.nWidth << "x" << page.nHeight;
+            EXPECT_GT(page.nHeight, 30);
+            const tsNativeRect tab = tNativeTab(pNotebook, static_cast<size_t>(nPage));
+            EXPECT_GT(tab.nWidth, 1) << "the shown page's tab has no size";
+            EXPECT_GE(tab.x, 0);
+        }
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(sDir) + "/notebook-pages-" + sSize + ".png").c_str());
+        m_pFrame->TryCloseCurrentDocument();
+        settle();
+        CloseFrame();
+    }
+    tPromptSetNoUserInteraction(bNoUser);
+    const std::string sStderr = err.Restore();
+    for (const char* sBad : {"Gtk-CRITICAL", "Gtk-WARNING"})
+        EXPECT_EQ(sStderr.find(sBad), std::string::npos) << sStderr;
+}
+
+// The main window's tool bar and the preview's two tool bars have more
+// tools than fit, and show the arrow that opens the rest: the arrow has its
+// place once the window is laid out, in a dictionary's first and second
+// section and at other window sizes. The toolkit showed the arrow without
+// ever placing it, and a later layout of the arrow alone at its 1x1
+// placeholder printed "Negative content width -19 ... GtkToggleButton".
+TEST_F(WideEntryList, EveryToolbarsOverflowArrowHasItsPlace)
+{
+    const std::string sCopy = CopyOfSample();
+    if (sCopy.empty())
+        GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    OpenFrame("", wxSize(1000, 700));
+    std::wstring sName = wxString::FromUTF8(sCopy).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, false);
+    const auto settle = [] { tSettle(10); };
+    const auto check = [&](const std::string& sWhen) {
+        SCOPED_TRACE(sWhen);
+        settle();
+        std::vector<wxToolBar*> apShown;
+        const std::function<void(wxWindow*)> find = [&](wxWindow* pWindow) {
+            if (auto* pToolbar = dynamic_cast<wxToolBar*>(pWindow))
+                if (pToolbar->IsShownOnScreen())
+                    apShown.push_back(pToolbar);
+            for (wxWindow* pChild : pWindow->GetChildren())
+                find(pChild);
+        };
+        find(m_pFrame);
+        EXPECT_GE(apShown.size(), 3u) << "the main tool bar and the preview's two";
+        for (wxToolBar* pToolbar : apShown)
+            EXPECT_FALSE(tNativeToolbarArrowUnplaced(pToolbar))
+                << "a tool bar of " << pToolbar->GetSize().x << "x" << pToolbar->GetSize().y << " with "
+                << pToolbar->GetToolsCount() << " tools";
+    };
+    check("opened");
+    tcDictionary* pRoot = g_App.GetCurrentDoc()->GetDictionary();
+    ASSERT_GE(pRoot->GetNumLanguages(), 2);
+    CSection* pSecond = m_pFrame->GetSectionWindow(pRoot->GetSection(1));
+    ASSERT_NE(pSecond, nullptr);
+    m_pFrame->SetSelectedTabBySectionWindow(pSecond);
+    check("second section");
+    for (const wxSize& size : {wxSize(700, 600), wxSize(1200, 700)})
+    {
+        m_pFrame->SetSize(size);
+        check(std::to_string(size.x) + "x" + std::to_string(size.y));
+    }
+    m_pFrame->TryCloseCurrentDocument();
+    settle();
+    tPromptSetNoUserInteraction(bNoUser);
 }

@@ -34,7 +34,10 @@ namespace
 {
 bool tInstalled(const char* sPath) { return access(sPath, X_OK) == 0; }
 
-void tSleepMs(int nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); }
+// Every pause and bound of the walk is scaled: a sanitized program is
+// several times slower to open its menus and windows, and a key typed
+// before the menu it is meant for has opened goes astray.
+void tSleepMs(int nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(nMs))); }
 
 std::string tQuoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -59,11 +62,11 @@ void tType(const std::string& sText) { tXdo("type --delay 60 " + tQuoted(sText))
 // a window it looks at goes meanwhile.
 bool tWaitForWindow(const std::string& sPattern, int nSeconds = 30)
 {
-    for (int i = 0; i < nSeconds * 5; ++i)
+    for (int i = 0; i < nSeconds * 5 * qtest::TimeScale(); ++i)
     {
         if (tXdo("search --onlyvisible --name " + tQuoted(sPattern)))
             return true;
-        tSleepMs(200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
 }
@@ -71,11 +74,11 @@ bool tWaitForWindow(const std::string& sPattern, int nSeconds = 30)
 // Waits until no shown window's title matches the pattern.
 bool tWaitForWindowGone(const std::string& sPattern, int nSeconds = 20)
 {
-    for (int i = 0; i < nSeconds * 10; ++i)
+    for (int i = 0; i < nSeconds * 10 * qtest::TimeScale(); ++i)
     {
         if (!tXdo("search --onlyvisible --name " + tQuoted(sPattern)))
             return true;
-        tSleepMs(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
@@ -226,7 +229,7 @@ public:
     ~tcOnTerminal()
     {
         if (m_nPid > 0)
-            qtest::EndProgram(m_nPid, 10000);
+            qtest::EndProgram(m_nPid, qtest::ScaledMs(10000));
         // The terminal's end ends the reader.
         if (m_nMaster >= 0)
             close(m_nMaster);
