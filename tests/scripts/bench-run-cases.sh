@@ -4,6 +4,9 @@
 # each benchmark has its PASS or FAIL line with its seconds, the run its
 # time in all, a benchmark of the runner's table of smaller sizes gets
 # those arguments, without a display the runner starts one, and Ctrl-C or SIGTERM stops the run with what it started.
+# Run several at once, the benchmarks share no display, each one's output
+# is shown whole, those of the table that run alone have nothing beside
+# them, and a stop ends every running one with its display.
 set -uo pipefail
 runner=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/bench/run
 work=$(mktemp -d)
@@ -172,8 +175,98 @@ stopped() {
     echo "ok: $what"
   fi
 }
-stopped "Ctrl-C stops the run and what it started" INT 1 DISPLAY="${DISPLAY:-:0}"
-stopped "SIGTERM to the runner alone stops the run and what it started" TERM 0 DISPLAY="${DISPLAY:-:0}"
-stopped "SIGTERM stops a run on the runner's own display" TERM 0 -u DISPLAY
+stopped "Ctrl-C stops the run and what it started" INT 1 DISPLAY="${DISPLAY:-:0}" QUARN_BENCH_PARALLEL=1
+stopped "SIGTERM to the runner alone stops the run and what it started" TERM 0 DISPLAY="${DISPLAY:-:0}" \
+  QUARN_BENCH_PARALLEL=1
+stopped "SIGTERM stops a run on the runner's own display" TERM 0 -u DISPLAY QUARN_BENCH_PARALLEL=1
+
+# Three at once: two benchmarks of 3 s each, whose lines come 1 s apart,
+# and one of the table that runs alone, which notes who ran beside it.
+rm -f "$work"/bin/bench_*
+mkdir -p "$work/busy" "$work/displays"
+# busy <name> <body>: a benchmark that is marked busy while its body runs.
+busy() {
+  fake "$1" 'touch "'"$work"'/busy/'"$1"'"; echo "$DISPLAY" >"'"$work"'/displays/'"$1"'"; '"$2"'; rm -f "'"$work"'/busy/'"$1"'"'
+}
+busy bench_p1 'echo p1 one; sleep 1; echo p1 two; sleep 1; echo p1 three; sleep 1'
+busy bench_p2 'echo p2 one; sleep 1; echo p2 two; sleep 1; echo p2 three; sleep 1'
+busy bench_p3 'echo p3 one'
+fake bench_app_startup 'ls "'"$work"'/busy" >"'"$work"'/beside"; echo alone'
+began=$(date +%s)
+out=$(QUARN_BENCH_PARALLEL=3 QUARN_BENCH_BIN="$work/bin" bash "$runner" 2>&1)
+rc=$?
+took=$(($(date +%s) - began))
+bad=
+[ "$rc" -eq 0 ] || bad="status $rc"
+[ "$took" -lt 6 ] || bad="${bad:+$bad; }two benchmarks of 3 s took $took s in all"
+for p in p1 p2; do
+  # The lines of one benchmark follow its "==" line, none of another between.
+  grep -A 3 -xF "== bench_$p" <<<"$out" | tr '\n' '|' | grep -qxF "== bench_$p|$p one|$p two|$p three|" ||
+    bad="${bad:+$bad; }bench_$p's output not whole after its line"
+done
+for p in p1 p2 p3 app_startup; do
+  grep -qxE "PASS bench_$p \([0-9]+ s\)" <<<"$out" || bad="${bad:+$bad; }no line for bench_$p"
+done
+grep -qxF "4 benchmarks, 4 run, 0 failed; $(sed -n 's/^4 benchmarks, 4 run, 0 failed; //p' <<<"$out")" <<<"$out" ||
+  bad="${bad:+$bad; }no last line"
+[ -f "$work/beside" ] && [ ! -s "$work/beside" ] || bad="${bad:+$bad; }beside the one that runs alone: $(cat "$work/beside" 2>/dev/null)"
+n=$(cat "$work"/displays/bench_p* | sort -u | grep -c .)
+[ "$n" -eq 3 ] || bad="${bad:+$bad; }the three ran on $n displays: $(cat "$work"/displays/bench_p* | tr '\n' ' ')"
+if [ -n "$bad" ]; then
+  echo "FAIL: several at once ($bad)"
+  printf '%s\n' "$out" | sed 's/^/    /'
+  failures=$((failures + 1))
+else
+  echo "ok: several at once, each on its own display, each output whole, the table's one alone"
+fi
+
+# A stop while two run at once ends both, their children and their displays.
+rm -f "$work"/bin/bench_* "$work"/displays/*
+for n in 1 2; do
+  fake bench_s$n 'echo "$DISPLAY" >"'"$work"'/displays/s'$n'"; sleep 600 & echo $! >"'"$work"'/child'$n'"; echo "s'$n' started"; wait'
+done
+rm -f "$work/child1" "$work/child2"
+set -m
+QUARN_BENCH_PARALLEL=2 QUARN_BENCH_BIN="$work/bin" bash "$runner" >"$work/log" 2>&1 &
+pid=$!
+set +m
+for _ in $(seq 1 600); do
+  [ -s "$work/child1" ] && [ -s "$work/child2" ] && break
+  sleep 0.1
+done
+sleep 0.5
+kill -TERM "$pid"
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+bad=
+if kill -0 "$pid" 2>/dev/null; then
+  bad="the runner still runs"
+  kill -KILL -- -"$pid" 2>/dev/null
+fi
+wait "$pid" 2>/dev/null
+[ $? -ne 0 ] || bad="${bad:+$bad; }status 0"
+for n in 1 2; do
+  child=$(cat "$work/child$n" 2>/dev/null)
+  if [ -z "$child" ]; then
+    bad="${bad:+$bad; }bench_s$n did not start"
+  elif alive "$child"; then
+    bad="${bad:+$bad; }bench_s$n's child still runs"
+    kill -KILL "$child" 2>/dev/null
+  fi
+  grep -qE "^FAIL bench_s$n \([0-9]+ s, stopped by SIGTERM\)$" "$work/log" || bad="${bad:+$bad; }no line for bench_s$n"
+  grep -qxF "s$n started" "$work/log" || bad="${bad:+$bad; }bench_s$n's output not shown"
+  d=$(cat "$work/displays/s$n" 2>/dev/null)
+  # Xvfb removes its lock file when it ends.
+  [ -n "$d" ] && [ ! -e "/tmp/.X${d#:}-lock" ] || bad="${bad:+$bad; }bench_s$n's display ${d:-(none)} still runs"
+done
+if [ -n "$bad" ]; then
+  echo "FAIL: a stop of benchmarks running at once ($bad)"
+  sed 's/^/    /' "$work/log"
+  failures=$((failures + 1))
+else
+  echo "ok: a stop of benchmarks running at once ends them, their children and their displays"
+fi
 
 [ "$failures" -eq 0 ]
