@@ -126,9 +126,45 @@ alive() {
   state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
 }
 
+# halted <pid>: waits for the stopped runner, bounded so that a runner that
+# does not stop fails here and ends; says in bad what is wrong with its end.
+halted() {
+  for _ in $(seq 1 300); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    bad="${bad:+$bad; }the runner still runs"
+    kill -KILL -- -"$1" 2>/dev/null
+  fi
+  wait "$1" 2>/dev/null
+  [ $? -ne 0 ] || bad="${bad:+$bad; }status 0"
+}
+
+# reaped <pid of a benchmark's child> <the benchmark>
+reaped() {
+  if [ -z "$1" ]; then
+    bad="${bad:+$bad; }$2 did not start"
+  elif alive "$1"; then
+    bad="${bad:+$bad; }$2's child still runs"
+    kill -KILL "$1" 2>/dev/null
+  fi
+}
+
+# verdict <case> <the runner's log>: ok, or FAIL with what bad says.
+verdict() {
+  if [ -n "$bad" ]; then
+    echo "FAIL: $1 ($bad)"
+    sed 's/^/    /' "$2"
+    failures=$((failures + 1))
+  else
+    echo "ok: $1"
+  fi
+}
+
 # stopped <case> <signal> <to the group: 1 or 0> <env...>
 stopped() {
-  local what=$1 sig=$2 group=$3 pid rc child t bad=
+  local what=$1 sig=$2 group=$3 pid child bad=
   shift 3
   rm -f "$work/child"
   set -m
@@ -145,35 +181,13 @@ stopped() {
   else
     kill -"$sig" "$pid"
   fi
-  # Bounded, so that a runner that does not stop fails here and ends.
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    bad="the runner still runs"
-    kill -KILL -- -"$pid" 2>/dev/null
-  fi
-  wait "$pid" 2>/dev/null
-  rc=$?
-  [ "$rc" -ne 0 ] || bad="${bad:+$bad; }status 0"
-  if [ -z "$child" ]; then
-    bad="${bad:+$bad; }the benchmark did not start"
-  elif alive "$child"; then
-    bad="${bad:+$bad; }the benchmark's child still runs"
-    kill -KILL "$child" 2>/dev/null
-  fi
+  halted "$pid"
+  reaped "$child" "the benchmark"
   grep -qxE 'PASS bench_a \([0-9]+ s\)' "$work/log" || bad="${bad:+$bad; }no line for bench_a"
   grep -qxF "== results" "$work/log" || bad="${bad:+$bad; }no line \"== results\""
   grep -qE '^FAIL bench_c \([0-9]+ s, stopped by SIG' "$work/log" || bad="${bad:+$bad; }no line for bench_c"
   grep -q '^PASS bench_e' "$work/log" && bad="${bad:+$bad; }the run went on after the stop"
-  if [ -n "$bad" ]; then
-    echo "FAIL: $what ($bad)"
-    sed 's/^/    /' "$work/log"
-    failures=$((failures + 1))
-  else
-    echo "ok: $what"
-  fi
+  verdict "$what" "$work/log"
 }
 stopped "Ctrl-C stops the run and what it started" INT 1 DISPLAY="${DISPLAY:-:0}" QUARN_BENCH_PARALLEL=1
 stopped "SIGTERM to the runner alone stops the run and what it started" TERM 0 DISPLAY="${DISPLAY:-:0}" \
@@ -236,37 +250,16 @@ for _ in $(seq 1 600); do
 done
 sleep 0.5
 kill -TERM "$pid"
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
 bad=
-if kill -0 "$pid" 2>/dev/null; then
-  bad="the runner still runs"
-  kill -KILL -- -"$pid" 2>/dev/null
-fi
-wait "$pid" 2>/dev/null
-[ $? -ne 0 ] || bad="${bad:+$bad; }status 0"
+halted "$pid"
 for n in 1 2; do
-  child=$(cat "$work/child$n" 2>/dev/null)
-  if [ -z "$child" ]; then
-    bad="${bad:+$bad; }bench_s$n did not start"
-  elif alive "$child"; then
-    bad="${bad:+$bad; }bench_s$n's child still runs"
-    kill -KILL "$child" 2>/dev/null
-  fi
+  reaped "$(cat "$work/child$n" 2>/dev/null)" "bench_s$n"
   grep -qE "^FAIL bench_s$n \([0-9]+ s, stopped by SIGTERM\)$" "$work/log" || bad="${bad:+$bad; }no line for bench_s$n"
   grep -qxF "s$n started" "$work/log" || bad="${bad:+$bad; }bench_s$n's output not shown"
   d=$(cat "$work/displays/s$n" 2>/dev/null)
   # Xvfb removes its lock file when it ends.
   [ -n "$d" ] && [ ! -e "/tmp/.X${d#:}-lock" ] || bad="${bad:+$bad; }bench_s$n's display ${d:-(none)} still runs"
 done
-if [ -n "$bad" ]; then
-  echo "FAIL: a stop of benchmarks running at once ($bad)"
-  sed 's/^/    /' "$work/log"
-  failures=$((failures + 1))
-else
-  echo "ok: a stop of benchmarks running at once ends them, their children and their displays"
-fi
+verdict "a stop of benchmarks running at once ends them, their children and their displays" "$work/log"
 
 [ "$failures" -eq 0 ]
