@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         size_t nNodes = static_cast<size_t>(source.GetDictionary()->GetNumDescendants()) + 1, nPairs = 0;
         // Taking turns until the median of their ratio holds still; the best
         // of each is the figure.
-        qbench::tBoundedRounds(
+        const qbench::tsStableMedian settled = qbench::tBoundedRounds(
             [&] {
                 const double dRunWalk = qbench::tTimeMs([&] {
                     volatile size_t n = tWalk(source.GetDictionary());
@@ -141,6 +141,7 @@ int main(int argc, char** argv)
                     "(target: under 1000 ms): %s; %u hardware threads\n",
                     nNodes, dFind, nPairs, dWalk, dFind / dWalk, qbench::Verdict(dFind < 1000),
                     std::thread::hardware_concurrency());
+        qbench::Out("  the best of each of %d turns, their ratio's %s\n", settled.nRounds, settled.Said().c_str());
     }
 
     qtest::tcPostgreSQLServer server;
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
     double dPlain = 1e300, dPlainHalf = 0;
     bool bPlainFailed = false;
     int nRun = 0;
-    qbench::tBoundedRounds(
+    const qbench::tsStableMedian plain = qbench::tBoundedRounds(
         [&] {
             if (bPlainFailed)
                 return 0.0;
@@ -266,6 +267,7 @@ int main(int argc, char** argv)
     qbench::Out("Plain database open of %d entries (entry list only): %.0f ms (the baseline); loading the same "
                 "%d entries' content from the database afterwards: %.0f ms more\n",
                 nAll, dPlain, nAll / 2, dPlainHalf);
+    qbench::Out("  the plain open the best of %d, their %s\n", plain.nRounds, plain.Said().c_str());
     qbench::Out("First open through the cache, writing %d \"Partial\" datasets: %.0f ms, %.0f ms more than the "
                 "baseline (target: under 5000 ms more): %s, ratio %.2f\n",
                 nAll, dFirst, dFirst - dPlain, qbench::Verdict(dFirst - dPlain < 5000), dFirst / dPlain);
