@@ -217,7 +217,7 @@ int main(int argc, char** argv)
             ++nRun;
             return d;
         },
-        2, 4);
+        2, 7);
     if (bPlainFailed)
         return 1;
 
