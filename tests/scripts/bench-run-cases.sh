@@ -221,18 +221,12 @@ done
 for p in p1 p2 p3 app_startup; do
   grep -qxE "PASS bench_$p \([0-9]+ s\)" <<<"$out" || bad="${bad:+$bad; }no line for bench_$p"
 done
-grep -qxF "4 benchmarks, 4 run, 0 failed; $(sed -n 's/^4 benchmarks, 4 run, 0 failed; //p' <<<"$out")" <<<"$out" ||
-  bad="${bad:+$bad; }no last line"
+grep -q '^4 benchmarks, 4 run, 0 failed; ' <<<"$out" || bad="${bad:+$bad; }no last line"
 [ -f "$work/beside" ] && [ ! -s "$work/beside" ] || bad="${bad:+$bad; }beside the one that runs alone: $(cat "$work/beside" 2>/dev/null)"
 n=$(cat "$work"/displays/bench_p* | sort -u | grep -c .)
 [ "$n" -eq 3 ] || bad="${bad:+$bad; }the three ran on $n displays: $(cat "$work"/displays/bench_p* | tr '\n' ' ')"
-if [ -n "$bad" ]; then
-  echo "FAIL: several at once ($bad)"
-  printf '%s\n' "$out" | sed 's/^/    /'
-  failures=$((failures + 1))
-else
-  echo "ok: several at once, each on its own display, each output whole, the table's one alone"
-fi
+printf '%s\n' "$out" >"$work/log"
+verdict "several at once, each on its own display, each output whole, the table's one alone" "$work/log"
 
 # A stop while two run at once ends both, their children and their displays.
 rm -f "$work"/bin/bench_* "$work"/displays/*
