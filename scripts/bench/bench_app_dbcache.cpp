@@ -22,6 +22,7 @@
 #include "settings/vkOptions.h"
 
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
@@ -120,22 +121,27 @@ int main(int argc, char** argv)
     {
         double dWalk = 1e300, dFind = 1e300;
         size_t nNodes = static_cast<size_t>(source.GetDictionary()->GetNumDescendants()) + 1, nPairs = 0;
-        for (int nRun = 0; nRun < 3; ++nRun)
-        {
-            auto t0 = std::chrono::steady_clock::now();
-            volatile size_t n = tWalk(source.GetDictionary());
-            (void)n;
-            dWalk = std::min(dWalk, qbench::tMs(t0));
-            std::vector<tcNode*> a;
-            t0 = std::chrono::steady_clock::now();
-            tFindDuplicateIDs(&source, a);
-            dFind = std::min(dFind, qbench::tMs(t0));
-            nPairs = a.size() / 2;
-        }
+        // Taking turns until the median of their ratio holds still; the best
+        // of each is the figure.
+        const qbench::tsStableMedian settled = qbench::tBoundedRounds(
+            [&] {
+                const double dRunWalk = qbench::tTimeMs([&] {
+                    volatile size_t n = tWalk(source.GetDictionary());
+                    (void)n;
+                });
+                dWalk = std::min(dWalk, dRunWalk);
+                std::vector<tcNode*> a;
+                const double dRunFind = qbench::tTimeMs([&] { tFindDuplicateIDs(&source, a); });
+                dFind = std::min(dFind, dRunFind);
+                nPairs = a.size() / 2;
+                return dRunWalk > 0 ? dRunFind / dRunWalk : 0.0;
+            },
+            3, 9);
         qbench::Out("tFindDuplicateIDs over %zu nodes: %.0f ms (%zu pairs); plain pre-order walk %.0f ms, ratio %.2f "
                     "(target: under 1000 ms): %s; %u hardware threads\n",
                     nNodes, dFind, nPairs, dWalk, dFind / dWalk, qbench::Verdict(dFind < 1000),
                     std::thread::hardware_concurrency());
+        qbench::Out("  the best of each of %d turns, their ratio's %s\n", settled.nRounds, settled.Said().c_str());
     }
 
     qtest::tcPostgreSQLServer server;
@@ -175,32 +181,45 @@ int main(int argc, char** argv)
     const int nAll = tNumEntries(source);
     source.DeleteDoc();
 
+    // The baseline: the best of two plain opens or more, until their median
+    // holds still (bounded).
     double dPlain = 1e300, dPlainHalf = 0;
-    for (int nRun = 0; nRun < 2; ++nRun)
-    {
-        tcDocument doc;
-        doc.CreateDoc(L"Termbase");
-        {
-            tcODBC s;
-            const double d = tOpen(s, doc, sSource);
-            if (d < 0)
+    bool bPlainFailed = false;
+    int nRun = 0;
+    const qbench::tsStableMedian plain = qbench::tBoundedRounds(
+        [&] {
+            if (bPlainFailed)
+                return 0.0;
+            double d = 0;
+            tcDocument doc;
+            doc.CreateDoc(L"Termbase");
             {
-                qbench::Out("PostgreSQL: the plain open failed\n");
-                return 1;
+                tcODBC s;
+                d = tOpen(s, doc, sSource);
+                if (d < 0)
+                {
+                    qbench::Out("PostgreSQL: the plain open failed\n");
+                    bPlainFailed = true;
+                    return 0.0;
+                }
+                dPlain = std::min(dPlain, d);
+                if (nRun == 0)
+                {
+                    // What the cache saves: the same half of the entries loaded
+                    // from the database.
+                    bool bCancelled = false, bInvalidated = false;
+                    const auto t0 = std::chrono::steady_clock::now();
+                    s.LoadEntries(tHalf(doc, nAll), false, nullptr, bCancelled, bInvalidated, false);
+                    dPlainHalf = qbench::tMs(t0);
+                }
             }
-            dPlain = std::min(dPlain, d);
-            if (nRun == 0)
-            {
-                // What the cache saves: the same half of the entries loaded
-                // from the database.
-                bool bCancelled = false, bInvalidated = false;
-                const auto t0 = std::chrono::steady_clock::now();
-                s.LoadEntries(tHalf(doc, nAll), false, nullptr, bCancelled, bInvalidated, false);
-                dPlainHalf = qbench::tMs(t0);
-            }
-        }
-        doc.DeleteDoc();
-    }
+            doc.DeleteDoc();
+            ++nRun;
+            return d;
+        },
+        2, 7);
+    if (bPlainFailed)
+        return 1;
 
     double dFirst = 0, dLoadHalf = 0;
     int nCachedEntries = 0;
@@ -248,6 +267,7 @@ int main(int argc, char** argv)
     qbench::Out("Plain database open of %d entries (entry list only): %.0f ms (the baseline); loading the same "
                 "%d entries' content from the database afterwards: %.0f ms more\n",
                 nAll, dPlain, nAll / 2, dPlainHalf);
+    qbench::Out("  the plain open the best of %d, their %s\n", plain.nRounds, plain.Said().c_str());
     qbench::Out("First open through the cache, writing %d \"Partial\" datasets: %.0f ms, %.0f ms more than the "
                 "baseline (target: under 5000 ms more): %s, ratio %.2f\n",
                 nAll, dFirst, dFirst - dPlain, qbench::Verdict(dFirst - dPlain < 5000), dFirst / dPlain);

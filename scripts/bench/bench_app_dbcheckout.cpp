@@ -16,6 +16,7 @@
 #include "model/vkUser.h"
 
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
 
 #include "../../tests/support/vkMariaDBServer.h"
@@ -130,12 +131,17 @@ bool tRunCycles(const std::string& sName, const std::wstring& sSource)
     const double dBare = tMedian(aBare);
     const double dCheckout = tMedian(aCheckout);
     const double dSave = tMedian(aSave);
+    // Whether each median held still over the last cycles.
+    const qbench::tsStableMedian bare = qbench::tSettledOf(aBare, 0.05), checkout = qbench::tSettledOf(aCheckout, 0.05),
+                                 save = qbench::tSettledOf(aSave, 0.05);
+    for (const qbench::tsStableMedian* p : {&bare, &checkout, &save})
+        qbench::tCountSettled(p->bStable);
     qbench::Out("20,000-entry termbase, %s, %zu edit cycles (%d failed)\n", sName.c_str(), aEntries.size(), nFailed);
-    qbench::Out("  bare read of the info row: median %.3f ms\n", dBare);
-    qbench::Out("  check-out:                 median %.3f ms, %.1f x the bare read\n", dCheckout,
-                dBare > 0 ? dCheckout / dBare : 0.0);
-    qbench::Out("  save of one entry:         median %.3f ms, %.1f x the bare read\n", dSave,
-                dBare > 0 ? dSave / dBare : 0.0);
+    qbench::Out("  bare read of the info row: median %.3f ms (%s)\n", dBare, bare.Said().c_str());
+    qbench::Out("  check-out:                 median %.3f ms, %.1f x the bare read (%s)\n", dCheckout,
+                dBare > 0 ? dCheckout / dBare : 0.0, checkout.Said().c_str());
+    qbench::Out("  save of one entry:         median %.3f ms, %.1f x the bare read (%s)\n", dSave,
+                dBare > 0 ? dSave / dBare : 0.0, save.Said().c_str());
     a.DetachDoc();
     return nFailed == 0;
 }

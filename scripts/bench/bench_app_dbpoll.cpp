@@ -16,6 +16,7 @@
 #include "model/vkUser.h"
 
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv)
         aBare.push_back(tBareInfoSelect(s.m_pDb, L"bp_info"));
     }
     const double dCheck = tMedian(aCheck), dBare = tMedian(aBare);
+    const qbench::tsStableMedian check = qbench::tSettledOf(aCheck, 0.05), bare = qbench::tSettledOf(aBare, 0.05);
 
     // 2. 10,000 rows changed elsewhere.
     const wxDateTime dtLater = s.m_dtDocumentModified + wxTimeSpan::Minutes(5);
@@ -193,6 +195,10 @@ int main(int argc, char** argv)
         }
     }
     const double dPoll100 = tMedian(aPoll100), dBare100 = tMedian(aBare100);
+    const qbench::tsStableMedian poll100 = qbench::tSettledOf(aPoll100, 0.05),
+                                 bare100 = qbench::tSettledOf(aBare100, 0.05);
+    for (const qbench::tsStableMedian* p : {&check, &bare, &poll100, &bare100})
+        qbench::tCountSettled(p->bStable);
 
     // 3. 10,000 cached check-out statuses.
     s.m_bCheckoutStatusCache = true;
@@ -209,13 +215,14 @@ int main(int argc, char** argv)
         ++nStatements;
         return DB_HOOK_RUN;
     });
-    t0 = std::chrono::steady_clock::now();
-    for (tcNode* p : aEntries)
-    {
-        tcCheckout c;
-        s.GetCheckoutStatus(p, c, false);
-    }
-    const double dStatuses = qbench::tMs(t0);
+    // The best of three walks or more, until their median holds still.
+    const double dStatuses = qbench::tBestMs(3, [&] {
+        for (tcNode* p : aEntries)
+        {
+            tcCheckout c;
+            s.GetCheckoutStatus(p, c, false);
+        }
+    });
     s.m_pDb->SetStatementHook(nullptr);
     s.DetachDoc();
 
@@ -260,6 +267,7 @@ int main(int argc, char** argv)
                 "same 100 rows, every value read, %.3f ms, ratio %.2f (target <= 2): %s, %s\n",
                 dPoll100, dBare100, dBare100 > 0 ? dPoll100 / dBare100 : 0.0,
                 qbench::Verdict(dBare100 > 0 && dPoll100 / dBare100 <= 2), bPolled ? "succeeded" : "FAILED");
+    qbench::Out("  the unchanged checks' %s; the polls' %s\n", check.Said().c_str(), poll100.Said().c_str());
     qbench::Out("10,000 cached GetCheckoutStatus: %.3f ms (target < 10), %d statements sent (target 0): %s\n",
                 dStatuses, nStatements, qbench::Verdict(dStatuses < 10 && nStatements == 0));
     qbench::Out("idle walk, 500,000 entries 99%% loaded: %.3f ms per call over %d calls (target < 1): %s, %zu "

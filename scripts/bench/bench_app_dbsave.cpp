@@ -8,7 +8,7 @@
 // the save of 1,000 entries under 3 s and at most 2 times the bare loop of
 // their rows. Beside each, its best: multi-row INSERTs of up to 1,000 rows
 // prepared and bound once, one transaction, the indexes made after the rows
-// (ratio reported, median of three rounds).
+// (ratio reported, median of three rounds or more, until it holds still).
 // The first argument gives another entry count; the benchmark runner passes
 // 50,000, which keeps the ratios and halves the time.
 #include "database/vkDbConnection.h"
@@ -20,6 +20,7 @@
 #include "model/vkUser.h"
 
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
@@ -282,11 +283,13 @@ int main(int argc, char** argv)
     const double dExportBare =
         tBareInsert(s.m_pDb, L"bs_bare_all", tenth) * static_cast<double>(all.size()) / static_cast<double>(tenth.size());
     qbench::Out("bare loop of every tenth of the export's %zu rows done in %.0f ms (scaled)\n", all.size(), dExportBare);
-    std::vector<double> adExportBest;
-    for (int i = 0; i < 3; ++i)
-        adExportBest.push_back(tBestInsert(s.m_pDb, L"bs_best_all" + std::to_wstring(i), all));
-    const double dExportBest = Median(adExportBest);
-    qbench::Out("best insert of the export's rows done in %.0f ms (median of 3)\n", dExportBest);
+    // Three runs of the best insert or more, until their median holds still
+    // (bounded).
+    int nExportBest = 0;
+    const qbench::tsStableMedian exportBest = qbench::tBoundedRounds(
+        [&] { return tBestInsert(s.m_pDb, L"bs_best_all" + std::to_wstring(nExportBest++), all); }, 3, 5);
+    const double dExportBest = exportBest.dMedian;
+    qbench::Out("best insert of the export's rows done in %.0f ms (%s)\n", dExportBest, exportBest.Said().c_str());
 
     // Save: 1,000 entries of both sections changed, every 97th of the
     // 100,000 (fewer apart in a smaller termbase).
@@ -336,14 +339,22 @@ int main(int argc, char** argv)
         saved.aData.push_back(e->GetLemmaSign() ? e->GetLemmaSign() : L"");
         saved.aSort.push_back(0);
     }
+    // The bare loop and the best insert of the saved rows take turns, three
+    // times or more until the median of the bare loop holds still (bounded):
+    // the fastest bare loop and the median best are the figures.
     double dSaveBare = 1e300;
     std::vector<double> adSaveBest;
-    for (int i = 0; i < 3; ++i)
-    {
-        dSaveBare = std::min(dSaveBare, tBareInsert(s.m_pDb, L"bs_bare_save" + std::to_wstring(i), saved));
-        adSaveBest.push_back(tBestInsert(s.m_pDb, L"bs_best_save" + std::to_wstring(i), saved));
-    }
+    const qbench::tsStableMedian saveBare = qbench::tBoundedRounds(
+        [&] {
+            const std::wstring sRound = std::to_wstring(adSaveBest.size());
+            const double d = tBareInsert(s.m_pDb, L"bs_bare_save" + sRound, saved);
+            dSaveBare = std::min(dSaveBare, d);
+            adSaveBest.push_back(tBestInsert(s.m_pDb, L"bs_best_save" + sRound, saved));
+            return d;
+        },
+        3, 5);
     const double dSaveBest = Median(adSaveBest);
+    qbench::Out("bare loop of the saved rows: the fastest of %d, %s\n", saveBare.nRounds, saveBare.Said().c_str());
     s.DetachDoc();
 
     qbench::Out("export: %lld entries, %lld tree rows in %.0f ms: %.0f rows/s (target >= 20,000); bare insert loop "
@@ -353,15 +364,15 @@ int main(int argc, char** argv)
                 qbench::Verdict(static_cast<double>(nWritten) / (dExport / 1000.0) >= 20000 &&
                                 dExport / dExportBare <= 2));
     qbench::Out("export: %.0f ms; best: multi-row inserts of the same rows, indexes after, %.0f ms, ratio %.2f (the "
-                "export once, the best the median of 3)\n",
-                dExport, dExportBest, dExport / dExportBest);
+                "export once, the best the median of %d)\n",
+                dExport, dExportBest, dExport / dExportBest, exportBest.nRounds);
     qbench::Out("save: %zu modified entries (%zu tree rows, %.1f per entry) in %.0f ms (target < 3000); bare insert "
                 "loop of the same rows %.0f ms, ratio %.2f (target <= 2 the bare loop): %s\n",
                 aWritten.size(), nSavedTree, static_cast<double>(nSavedTree) / std::max<size_t>(1, aWritten.size()),
                 dSave, dSaveBare, dSave / dSaveBare, qbench::Verdict(dSave < 3000 && dSave / dSaveBare <= 2));
     qbench::Out("save: %.0f ms; best: multi-row inserts of the same rows, indexes after, %.0f ms, ratio %.2f (the "
-                "save once, the best the median of 3)\n",
-                dSave, dSaveBest, dSave / dSaveBest);
+                "save once, the best the median of %zu)\n",
+                dSave, dSaveBest, dSave / dSaveBest, adSaveBest.size());
 
     doc.DeleteDoc();
     doc.ClearDeleted();

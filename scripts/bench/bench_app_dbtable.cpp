@@ -11,6 +11,7 @@
 #include "dbcache/tcDbTable.h"
 
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
@@ -121,36 +122,32 @@ void tBareLoop(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& ro
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     SQLFreeStmt(h, SQL_CLOSE);
 
-    // Reads are short: the best of three.
-    dReadMs = 1e300;
+    // Reads are short: the best of three or more, until their median holds.
     long long nSum = 0;
-    for (int nRepeat = 0; nRepeat < 3; ++nRepeat)
-    {
-    t0 = std::chrono::steady_clock::now();
-    std::string sSelect = tDbToUTF8(L"SELECT node_id,section_id,name,number,deleted,modified FROM " + sTable);
-    SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(sSelect.data()), SQL_NTS);
-    SQLINTEGER an[4];
-    SQLLEN aInd[6];
-    SQLBindCol(h, 1, SQL_C_SLONG, &an[0], 0, &aInd[0]);
-    SQLBindCol(h, 2, SQL_C_SLONG, &an[1], 0, &aInd[1]);
-    SQLBindCol(h, 3, bWide ? SQL_C_WCHAR : SQL_C_CHAR, acName, sizeof acName, &aInd[2]);
-    SQLBindCol(h, 4, SQL_C_SLONG, &an[2], 0, &aInd[3]);
-    SQLBindCol(h, 5, SQL_C_SLONG, &an[3], 0, &aInd[4]);
-    SQLBindCol(h, 6, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &aInd[5]);
-    nRead = 0;
-    while (SQL_SUCCEEDED(SQLFetch(h)))
-    {
-        const std::wstring s = bWide ? tDbFromUTF16(reinterpret_cast<const char16_t*>(acName), static_cast<size_t>(aInd[2]) / 2)
-                                     : tDbFromUTF8(acName, static_cast<size_t>(aInd[2]));
-        nSum += an[0] + static_cast<long long>(s.size());
-        ++nRead;
-    }
-    // Closed and unbound inside the window, as the layer's read ends: the
-    // driver frees the result it holds here.
-    SQLFreeStmt(h, SQL_CLOSE);
-    SQLFreeStmt(h, SQL_UNBIND);
-    dReadMs = std::min(dReadMs, qbench::tMs(t0));
-    }
+    dReadMs = qbench::tBestMs(3, [&] {
+        std::string sSelect = tDbToUTF8(L"SELECT node_id,section_id,name,number,deleted,modified FROM " + sTable);
+        SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(sSelect.data()), SQL_NTS);
+        SQLINTEGER an[4];
+        SQLLEN aInd[6];
+        SQLBindCol(h, 1, SQL_C_SLONG, &an[0], 0, &aInd[0]);
+        SQLBindCol(h, 2, SQL_C_SLONG, &an[1], 0, &aInd[1]);
+        SQLBindCol(h, 3, bWide ? SQL_C_WCHAR : SQL_C_CHAR, acName, sizeof acName, &aInd[2]);
+        SQLBindCol(h, 4, SQL_C_SLONG, &an[2], 0, &aInd[3]);
+        SQLBindCol(h, 5, SQL_C_SLONG, &an[3], 0, &aInd[4]);
+        SQLBindCol(h, 6, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &aInd[5]);
+        nRead = 0;
+        while (SQL_SUCCEEDED(SQLFetch(h)))
+        {
+            const std::wstring s = bWide ? tDbFromUTF16(reinterpret_cast<const char16_t*>(acName), static_cast<size_t>(aInd[2]) / 2)
+                                         : tDbFromUTF8(acName, static_cast<size_t>(aInd[2]));
+            nSum += an[0] + static_cast<long long>(s.size());
+            ++nRead;
+        }
+        // Closed and unbound inside the window, as the layer's read ends: the
+        // driver frees the result it holds here.
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLFreeStmt(h, SQL_UNBIND);
+    });
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     pDb->CommitTrans();
     if (nSum == 0)
@@ -269,21 +266,17 @@ void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& rows,
     dInsertMs = qbench::tMs(t0);
 
     long long nSum = 0;
-    dReadMs = 1e300;
-    for (int nRepeat = 0; nRepeat < 3; ++nRepeat)
-    {
-    t0 = std::chrono::steady_clock::now();
-    nRead = 0;
-    p->StartRead(L"", L"");
-    while (p->SelectNext())
-    {
-        const std::wstring s = p->GetColumnString(2);
-        nSum += p->GetInt(0) + static_cast<long long>(s.size());
-        ++nRead;
-    }
-    p->ClearBulkQueryBuffers(true);
-    dReadMs = std::min(dReadMs, qbench::tMs(t0));
-    }
+    dReadMs = qbench::tBestMs(3, [&] {
+        nRead = 0;
+        p->StartRead(L"", L"");
+        while (p->SelectNext())
+        {
+            const std::wstring s = p->GetColumnString(2);
+            nSum += p->GetInt(0) + static_cast<long long>(s.size());
+            ++nRead;
+        }
+        p->ClearBulkQueryBuffers(true);
+    });
     pDb->CommitTrans();
     if (nSum == 0)
         qbench::Out("(no rows)\n");
@@ -303,36 +296,43 @@ void tRun(const char* sName, const tsDbConnectInfo& info, bool bBest)
     long nBare = 0, nLayer = 0;
     std::vector<double> adBest, adRatio;
     long long nBestRows = 0;
-    // Alternating runs on fresh tables; the best of each.
-    for (int nRun = 0; nRun < (bBest ? 3 : 2); ++nRun)
-    {
-        const std::wstring sBare = L"bench_bare_" + std::to_wstring(nRun);
-        const std::wstring sLayer = L"bench_layer_" + std::to_wstring(nRun);
-        for (const std::wstring& s : {sBare, sLayer})
-        {
-            pDb->ExecSql(L"DROP TABLE " + s);
-            pDb->CommitTrans();
-            tEntriesTable(pDb.get(), s)->Create();
-        }
-        double a, b;
-        tBareLoop(pDb.get(), sBare, rows, a, b, nBare);
-        dBareIns = std::min(dBareIns, a);
-        dBareRead = std::min(dBareRead, b);
-        tLayer(pDb.get(), sLayer, rows, a, b, nLayer);
-        dIns = std::min(dIns, a);
-        dRead = std::min(dRead, b);
-        if (bBest)
-        {
-            const std::wstring sBest = L"bench_best_" + std::to_wstring(nRun);
-            pDb->ExecSql(L"DROP TABLE " + sBest);
-            pDb->CommitTrans();
-            tEntriesTable(pDb.get(), sBest)->Create();
-            const double dBest = tBestInsert(pDb.get(), sBest, rows);
-            nBestRows = tCountRows(pDb.get(), sBest);
-            adBest.push_back(dBest);
-            adRatio.push_back(dBest > 0 ? a / dBest : 0.0);
-        }
-    }
+    // Alternating runs on fresh tables, until the median of the runs' insert
+    // ratio holds still (bounded); the best of each is the figure.
+    int nRun = 0;
+    const qbench::tsStableMedian settled = qbench::tBoundedRounds(
+        [&] {
+            const std::wstring sBare = L"bench_bare_" + std::to_wstring(nRun);
+            const std::wstring sLayer = L"bench_layer_" + std::to_wstring(nRun);
+            for (const std::wstring& s : {sBare, sLayer})
+            {
+                pDb->ExecSql(L"DROP TABLE " + s);
+                pDb->CommitTrans();
+                tEntriesTable(pDb.get(), s)->Create();
+            }
+            double a, b, dRunBare;
+            tBareLoop(pDb.get(), sBare, rows, a, b, nBare);
+            dRunBare = a;
+            dBareIns = std::min(dBareIns, a);
+            dBareRead = std::min(dBareRead, b);
+            tLayer(pDb.get(), sLayer, rows, a, b, nLayer);
+            dIns = std::min(dIns, a);
+            dRead = std::min(dRead, b);
+            if (bBest)
+            {
+                const std::wstring sBest = L"bench_best_" + std::to_wstring(nRun);
+                pDb->ExecSql(L"DROP TABLE " + sBest);
+                pDb->CommitTrans();
+                tEntriesTable(pDb.get(), sBest)->Create();
+                const double dBest = tBestInsert(pDb.get(), sBest, rows);
+                nBestRows = tCountRows(pDb.get(), sBest);
+                adBest.push_back(dBest);
+                adRatio.push_back(dBest > 0 ? a / dBest : 0.0);
+            }
+            ++nRun;
+            return dRunBare > 0 ? a / dRunBare : 0.0;
+        },
+        bBest ? 3 : 2, bBest ? 5 : 4);
+    qbench::Out("%s: %d alternating runs, the insert ratio's %s\n", sName, nRun, settled.Said().c_str());
     qbench::Out("%s insert: table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.3 the bare loop): %s; %.0f rows/s\n",
                 sName, dIns, dBareIns, dIns / dBareIns, qbench::Verdict(dIns / dBareIns <= 1.3),
                 g_nRows / (dIns / 1000.0));

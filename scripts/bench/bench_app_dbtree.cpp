@@ -13,6 +13,7 @@
 #include "dbcache/tcDbTable.h"
 
 #include "vkBenchOut.h"
+#include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
@@ -136,11 +137,11 @@ void tBare(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& ro
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     SQLFreeStmt(h, SQL_CLOSE);
 
-    dReadMs = 1e300;
+    // The best of three reads or more, until their median holds; the
+    // statement is closed outside the timed window.
     long long nSum = 0;
-    for (int nRepeat = 0; nRepeat < 3; ++nRepeat)
-    {
-        t0 = std::chrono::steady_clock::now();
+    dReadMs = qbench::tBestOfMeasured(3, [&] {
+        const auto t1 = std::chrono::steady_clock::now();
         std::string sSelect = tDbToUTF8(L"SELECT node_id,entry_id,type_id,data,sortorder FROM " + sTable);
         SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(sSelect.data()), SQL_NTS);
         SQLINTEGER an[3];
@@ -158,10 +159,11 @@ void tBare(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& ro
             nSum += an[0] + an[1] + static_cast<long long>(e.size() + d.size());
             ++nRead;
         }
-        dReadMs = std::min(dReadMs, qbench::tMs(t0));
+        const double d = qbench::tMs(t1);
         SQLFreeStmt(h, SQL_CLOSE);
         SQLFreeStmt(h, SQL_UNBIND);
-    }
+        return d;
+    });
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     pDb->CommitTrans();
     if (nSum == 0)
@@ -238,10 +240,7 @@ void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& r
     dInsertMs = qbench::tMs(t0);
 
     long long nSum = 0;
-    dReadMs = 1e300;
-    for (int nRepeat = 0; nRepeat < 3; ++nRepeat)
-    {
-        t0 = std::chrono::steady_clock::now();
+    dReadMs = qbench::tBestMs(3, [&] {
         nRead = 0;
         p->StartRead(L"", L"");
         while (p->SelectNext())
@@ -252,8 +251,7 @@ void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& r
             ++nRead;
         }
         p->ClearBulkQueryBuffers(true);
-        dReadMs = std::min(dReadMs, qbench::tMs(t0));
-    }
+    });
     pDb->CommitTrans();
     if (nSum == 0)
         qbench::Out("(no rows)\n");
@@ -299,33 +297,39 @@ int main(int argc, char** argv)
     }
     double dBareIns = 1e300, dBareRead = 1e300, dIns = 1e300, dRead = 1e300, dArrayIns = 1e300;
     size_t nBare = 0, nLayer = 0;
-    // Alternating runs on fresh tables of the same shape and indexes; the
-    // best of each.
-    for (int nRun = 0; nRun < 2; ++nRun)
-    {
-        const std::wstring sBare = L"bench_tree_bare_" + std::to_wstring(nRun);
-        const std::wstring sLayer = L"bench_tree_layer_" + std::to_wstring(nRun);
-        const std::wstring sArray = L"bench_tree_array_" + std::to_wstring(nRun);
-        for (const std::wstring& sTable : {sBare, sLayer, sArray})
-            tTreeTable(pDb.get(), sTable)->Create();
-        pDb->CommitTrans();
-        double a, b;
-        tBare(pBareDb.get(), sBare, rows, a, b, nBare);
-        dBareIns = std::min(dBareIns, a);
-        dBareRead = std::min(dBareRead, b);
-        const double a0 = a, b0 = b;
-        tLayer(pDb.get(), sLayer, rows, a, b, nLayer);
-        dIns = std::min(dIns, a);
-        dRead = std::min(dRead, b);
-        const double dArray = tBareArrayInsert(pDb.get(), sArray, rows);
-        dArrayIns = std::min(dArrayIns, dArray);
-        qbench::Out("run %d: bare loop insert %.0f ms, read %.0f ms; table layer insert %.0f ms, read %.0f ms; "
-                    "array-bound insert %.0f ms\n",
-                    nRun + 1, a0, b0, a, b, dArray);
-        for (const std::wstring& sTable : {sBare, sLayer, sArray})
-            pDb->ExecSql(L"DROP TABLE " + sTable);
-        pDb->CommitTrans();
-    }
+    // Alternating runs on fresh tables of the same shape and indexes, until
+    // the median of the runs' insert ratio holds still (bounded); the best of
+    // each is the figure.
+    int nRun = 0;
+    const qbench::tsStableMedian settled = qbench::tBoundedRounds(
+        [&] {
+            const std::wstring sBare = L"bench_tree_bare_" + std::to_wstring(nRun);
+            const std::wstring sLayer = L"bench_tree_layer_" + std::to_wstring(nRun);
+            const std::wstring sArray = L"bench_tree_array_" + std::to_wstring(nRun);
+            for (const std::wstring& sTable : {sBare, sLayer, sArray})
+                tTreeTable(pDb.get(), sTable)->Create();
+            pDb->CommitTrans();
+            double a, b;
+            tBare(pBareDb.get(), sBare, rows, a, b, nBare);
+            dBareIns = std::min(dBareIns, a);
+            dBareRead = std::min(dBareRead, b);
+            const double a0 = a, b0 = b;
+            tLayer(pDb.get(), sLayer, rows, a, b, nLayer);
+            dIns = std::min(dIns, a);
+            dRead = std::min(dRead, b);
+            const double dArray = tBareArrayInsert(pDb.get(), sArray, rows);
+            dArrayIns = std::min(dArrayIns, dArray);
+            qbench::Out("run %d: bare loop insert %.0f ms, read %.0f ms; table layer insert %.0f ms, read %.0f ms; "
+                        "array-bound insert %.0f ms\n",
+                        nRun + 1, a0, b0, a, b, dArray);
+            for (const std::wstring& sTable : {sBare, sLayer, sArray})
+                pDb->ExecSql(L"DROP TABLE " + sTable);
+            pDb->CommitTrans();
+            ++nRun;
+            return a0 > 0 ? a / a0 : 0.0;
+        },
+        2, 4);
+    qbench::Out("%d alternating runs, the insert ratio's %s\n", nRun, settled.Said().c_str());
     qbench::Out("tree rows: %zu from the 100,000-entry termbase\n", rows.size());
     qbench::Out("PostgreSQL insert: table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.5); %.0f rows/s "
                 "(target >= 20,000): %s\n",

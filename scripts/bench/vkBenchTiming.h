@@ -171,6 +171,52 @@ tsStableRatio tStableRatio(B&& fBase, S&& fSubject, int nMin = 5, int nMax = 21,
     return r;
 }
 
+// Whether the median of rounds held still as tSettledOf judges it; of two
+// rounds, when it moved by at most dTolerance from the first.
+inline tsStableMedian tSettledOfRounds(const std::vector<double>& a, double dTolerance)
+{
+    tsStableMedian r = tSettledOf(a, dTolerance);
+    if (a.size() == 2)
+        r.bStable = std::fabs(r.dMedian - a[0]) <= dTolerance * std::fabs(r.dMedian);
+    return r;
+}
+
+// Rounds of fRound (each gives one figure, such as a ratio of two steps it
+// times; the caller keeps its own times beside it) until their median held
+// still (tSettledOfRounds): at least nMin rounds, at most nMax, and a round
+// past the first nMin only while it would end, lasting as long as the last
+// one, within the time the first nMin took and within 2 s beyond them, so
+// that rounds of seconds stay within the run's time. Counted at the end.
+template <class F> tsStableMedian tBoundedRounds(F&& fRound, int nMin, int nMax, double dTolerance = 0.05)
+{
+    std::vector<double> a;
+    tsStableMedian r;
+    double dSpent = 0, dFirst = 0, dLast = 0;
+    nMin = std::max(nMin, 1);
+    nMax = std::max(nMax, nMin);
+    while (static_cast<int>(a.size()) < nMax)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        a.push_back(fRound());
+        dLast = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        dSpent += dLast;
+        const int n = static_cast<int>(a.size());
+        if (n == nMin)
+            dFirst = dSpent;
+        if (n < nMin)
+            continue;
+        r = tSettledOfRounds(a, dTolerance);
+        if (r.bStable)
+            break;
+        // The next round is taken to last as long as the last one did.
+        if (dSpent - dFirst + dLast > std::min(dFirst, 2000.0))
+            break;
+    }
+    r = tSettledOfRounds(a, dTolerance);
+    tCountSettled(r.bStable);
+    return r;
+}
+
 // The fastest of the times fn measures itself (a step inside its set-up),
 // over nRuns calls or more until their median holds still.
 template <class F> double tBestOfMeasured(int nRuns, F&& fn)

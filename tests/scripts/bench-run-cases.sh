@@ -4,6 +4,9 @@
 # each benchmark has its PASS or FAIL line with its seconds, the run its
 # time in all, a benchmark of the runner's table of smaller sizes gets
 # those arguments, without a display the runner starts one, and Ctrl-C or SIGTERM stops the run with what it started.
+# Run several at once, the benchmarks share no display, each one's output
+# is shown whole, those of the table that run alone have nothing beside
+# them, and a stop ends every running one with its display.
 set -uo pipefail
 runner=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/bench/run
 work=$(mktemp -d)
@@ -123,9 +126,45 @@ alive() {
   state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
 }
 
+# halted <pid>: waits for the stopped runner, bounded so that a runner that
+# does not stop fails here and ends; says in bad what is wrong with its end.
+halted() {
+  for _ in $(seq 1 300); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    bad="${bad:+$bad; }the runner still runs"
+    kill -KILL -- -"$1" 2>/dev/null
+  fi
+  wait "$1" 2>/dev/null
+  [ $? -ne 0 ] || bad="${bad:+$bad; }status 0"
+}
+
+# reaped <pid of a benchmark's child> <the benchmark>
+reaped() {
+  if [ -z "$1" ]; then
+    bad="${bad:+$bad; }$2 did not start"
+  elif alive "$1"; then
+    bad="${bad:+$bad; }$2's child still runs"
+    kill -KILL "$1" 2>/dev/null
+  fi
+}
+
+# verdict <case> <the runner's log>: ok, or FAIL with what bad says.
+verdict() {
+  if [ -n "$bad" ]; then
+    echo "FAIL: $1 ($bad)"
+    sed 's/^/    /' "$2"
+    failures=$((failures + 1))
+  else
+    echo "ok: $1"
+  fi
+}
+
 # stopped <case> <signal> <to the group: 1 or 0> <env...>
 stopped() {
-  local what=$1 sig=$2 group=$3 pid rc child t bad=
+  local what=$1 sig=$2 group=$3 pid child bad=
   shift 3
   rm -f "$work/child"
   set -m
@@ -142,38 +181,79 @@ stopped() {
   else
     kill -"$sig" "$pid"
   fi
-  # Bounded, so that a runner that does not stop fails here and ends.
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    bad="the runner still runs"
-    kill -KILL -- -"$pid" 2>/dev/null
-  fi
-  wait "$pid" 2>/dev/null
-  rc=$?
-  [ "$rc" -ne 0 ] || bad="${bad:+$bad; }status 0"
-  if [ -z "$child" ]; then
-    bad="${bad:+$bad; }the benchmark did not start"
-  elif alive "$child"; then
-    bad="${bad:+$bad; }the benchmark's child still runs"
-    kill -KILL "$child" 2>/dev/null
-  fi
+  halted "$pid"
+  reaped "$child" "the benchmark"
   grep -qxE 'PASS bench_a \([0-9]+ s\)' "$work/log" || bad="${bad:+$bad; }no line for bench_a"
   grep -qxF "== results" "$work/log" || bad="${bad:+$bad; }no line \"== results\""
   grep -qE '^FAIL bench_c \([0-9]+ s, stopped by SIG' "$work/log" || bad="${bad:+$bad; }no line for bench_c"
   grep -q '^PASS bench_e' "$work/log" && bad="${bad:+$bad; }the run went on after the stop"
-  if [ -n "$bad" ]; then
-    echo "FAIL: $what ($bad)"
-    sed 's/^/    /' "$work/log"
-    failures=$((failures + 1))
-  else
-    echo "ok: $what"
-  fi
+  verdict "$what" "$work/log"
 }
-stopped "Ctrl-C stops the run and what it started" INT 1 DISPLAY="${DISPLAY:-:0}"
-stopped "SIGTERM to the runner alone stops the run and what it started" TERM 0 DISPLAY="${DISPLAY:-:0}"
-stopped "SIGTERM stops a run on the runner's own display" TERM 0 -u DISPLAY
+stopped "Ctrl-C stops the run and what it started" INT 1 DISPLAY="${DISPLAY:-:0}" QUARN_BENCH_PARALLEL=1
+stopped "SIGTERM to the runner alone stops the run and what it started" TERM 0 DISPLAY="${DISPLAY:-:0}" \
+  QUARN_BENCH_PARALLEL=1
+stopped "SIGTERM stops a run on the runner's own display" TERM 0 -u DISPLAY QUARN_BENCH_PARALLEL=1
+
+# Three at once: two benchmarks of 3 s each, whose lines come 1 s apart,
+# and one of the table that runs alone, which notes who ran beside it.
+rm -f "$work"/bin/bench_*
+mkdir -p "$work/busy" "$work/displays"
+# busy <name> <body>: a benchmark that is marked busy while its body runs.
+busy() {
+  fake "$1" 'touch "'"$work"'/busy/'"$1"'"; echo "$DISPLAY" >"'"$work"'/displays/'"$1"'"; '"$2"'; rm -f "'"$work"'/busy/'"$1"'"'
+}
+busy bench_p1 'echo p1 one; sleep 1; echo p1 two; sleep 1; echo p1 three; sleep 1'
+busy bench_p2 'echo p2 one; sleep 1; echo p2 two; sleep 1; echo p2 three; sleep 1'
+busy bench_p3 'echo p3 one'
+fake bench_app_startup 'ls "'"$work"'/busy" >"'"$work"'/beside"; echo alone'
+began=$(date +%s)
+out=$(QUARN_BENCH_PARALLEL=3 QUARN_BENCH_BIN="$work/bin" bash "$runner" 2>&1)
+rc=$?
+took=$(($(date +%s) - began))
+bad=
+[ "$rc" -eq 0 ] || bad="status $rc"
+[ "$took" -lt 6 ] || bad="${bad:+$bad; }two benchmarks of 3 s took $took s in all"
+for p in p1 p2; do
+  # The lines of one benchmark follow its "==" line, none of another between.
+  grep -A 3 -xF "== bench_$p" <<<"$out" | tr '\n' '|' | grep -qxF "== bench_$p|$p one|$p two|$p three|" ||
+    bad="${bad:+$bad; }bench_$p's output not whole after its line"
+done
+for p in p1 p2 p3 app_startup; do
+  grep -qxE "PASS bench_$p \([0-9]+ s\)" <<<"$out" || bad="${bad:+$bad; }no line for bench_$p"
+done
+grep -q '^4 benchmarks, 4 run, 0 failed; ' <<<"$out" || bad="${bad:+$bad; }no last line"
+[ -f "$work/beside" ] && [ ! -s "$work/beside" ] || bad="${bad:+$bad; }beside the one that runs alone: $(cat "$work/beside" 2>/dev/null)"
+n=$(cat "$work"/displays/bench_p* | sort -u | grep -c .)
+[ "$n" -eq 3 ] || bad="${bad:+$bad; }the three ran on $n displays: $(cat "$work"/displays/bench_p* | tr '\n' ' ')"
+printf '%s\n' "$out" >"$work/log"
+verdict "several at once, each on its own display, each output whole, the table's one alone" "$work/log"
+
+# A stop while two run at once ends both, their children and their displays.
+rm -f "$work"/bin/bench_* "$work"/displays/*
+for n in 1 2; do
+  fake bench_s$n 'echo "$DISPLAY" >"'"$work"'/displays/s'$n'"; sleep 600 & echo $! >"'"$work"'/child'$n'"; echo "s'$n' started"; wait'
+done
+rm -f "$work/child1" "$work/child2"
+set -m
+QUARN_BENCH_PARALLEL=2 QUARN_BENCH_BIN="$work/bin" bash "$runner" >"$work/log" 2>&1 &
+pid=$!
+set +m
+for _ in $(seq 1 600); do
+  [ -s "$work/child1" ] && [ -s "$work/child2" ] && break
+  sleep 0.1
+done
+sleep 0.5
+kill -TERM "$pid"
+bad=
+halted "$pid"
+for n in 1 2; do
+  reaped "$(cat "$work/child$n" 2>/dev/null)" "bench_s$n"
+  grep -qE "^FAIL bench_s$n \([0-9]+ s, stopped by SIGTERM\)$" "$work/log" || bad="${bad:+$bad; }no line for bench_s$n"
+  grep -qxF "s$n started" "$work/log" || bad="${bad:+$bad; }bench_s$n's output not shown"
+  d=$(cat "$work/displays/s$n" 2>/dev/null)
+  # Xvfb removes its lock file when it ends.
+  [ -n "$d" ] && [ ! -e "/tmp/.X${d#:}-lock" ] || bad="${bad:+$bad; }bench_s$n's display ${d:-(none)} still runs"
+done
+verdict "a stop of benchmarks running at once ends them, their children and their displays" "$work/log"
 
 [ "$failures" -eq 0 ]
