@@ -816,3 +816,40 @@ TEST(Checkouts, AReconnectRemovesOnlyTheRowsThisProgramLeftUnheld)
     t.Quiet();
     EXPECT_EQ(t.Checkouts()[nApple], nBob);
 }
+
+// A check-out whose commit the database refuses is not granted: no row
+// holds it, and the next request gets it.
+TEST(Checkouts, ARequestWhoseCommitIsRefusedIsNotGranted)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    bool bAfterInsert = false, bRefused = false;
+    t.a.m_pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+        if (s.find(L"checkouts (node_id") != std::wstring::npos)
+            bAfterInsert = true;
+        else if (bAfterInsert && !bRefused && s == L"COMMIT")
+        {
+            bRefused = true;
+            return DB_HOOK_FAIL;
+        }
+        return DB_HOOK_RUN;
+    });
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_FALSE(t.a.RequestCheckout(pApple, status, eChanged));
+    t.a.m_pDb->SetStatementHook(nullptr);
+    t.Quiet();
+    EXPECT_TRUE(bRefused);
+    EXPECT_EQ(status.m_nStatus, CHECKOUT_UNKNOWN);
+    EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+    EXPECT_TRUE(t.Checkouts().empty());
+    EXPECT_TRUE(t.a.RequestCheckout(pApple, status, eChanged));
+    t.Quiet();
+    EXPECT_EQ(t.a.GetNumCheckouts(), 1);
+    EXPECT_EQ(t.Checkouts().size(), 1u);
+    EXPECT_TRUE(t.a.ReleaseAllCheckouts());
+}
