@@ -190,6 +190,9 @@ public:
     // After a reconnect: this session's rows of entries it does not hold
     // go, as they came from check-outs that the lost connection ended.
     void DropLeftOwnCheckouts();
+    // The entry whose check-out row RequestCheckout has in place while it
+    // goes on (0: none): a reconnect meanwhile keeps that row.
+    unsigned m_nCheckoutUnderWay = 0;
     // One query for the entry and its related entries; bForce also queries
     // a present entry and applies rows of checked-out entries.
     bool LoadEntriesByQuery(tcNode* pNode, bool& bInvalidated, bool bForce, bool bCheckUpToDate);

@@ -108,7 +108,7 @@ void tcODBC::DropLeftOwnCheckouts()
     while (m_pCheckoutsTable->SelectNext())
     {
         const unsigned nID = static_cast<unsigned>(m_pCheckoutsTable->GetInt(0));
-        if (!m_mapCheckedOut.count(nID))
+        if (!m_mapCheckedOut.count(nID) && nID != m_nCheckoutUnderWay)
             aLeft.push_back(nID);
     }
     m_pCheckoutsTable->ClearBulkQueryBuffers(true);
@@ -344,6 +344,11 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
     // Whether an insert of this request reached the connection before it
     // was lost, and may have been committed.
     bool bInsertSent = false;
+    struct tsUnderWay
+    {
+        unsigned& n;
+        ~tsUnderWay() { n = 0; }
+    } underWay{m_nCheckoutUnderWay};
     tcDbAnswerBound bound;
     for (;;)
     {
@@ -434,6 +439,7 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
             m_mapSeenHolders.erase(nID);
         }
+        m_nCheckoutUnderWay = nID;
         // Another program may have saved the entry between the check above
         // and the insert: its version is read now, before this program edits
         // a copy older than the stored one.

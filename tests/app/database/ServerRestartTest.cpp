@@ -229,28 +229,33 @@ TEST(ServerRestart, AServerStoppedAndStartedDuringSavesOfAHeldUpProgramSaysLostA
 
 namespace
 {
-// Where the connection to the server breaks: at the nAt-th statement from
-// the first one that holds sFrom (0: that one). bDone: that statement is a
-// COMMIT the server carries out before its answer is lost, as when the
-// server goes down between the two.
+// Where the connection to the server breaks: at the first statement that
+// holds sAt from the nAt-th after the first one that holds sFrom (0: that
+// one on). bDone:
+// that statement is a COMMIT the server carries out before its answer is
+// lost, as when the server goes down between the two. bUnloaded: the
+// check-out loads the entry first.
 struct tsCut
 {
     const char* sWhere;
     const wchar_t* sFrom;
     int nAt;
+    const wchar_t* sAt;
     bool bDone;
+    bool bUnloaded;
 };
 
 const tsCut kCuts[] = {
-    {"the check-out's insert", L"_checkouts (node_id", 0, false},
-    {"the check-out's commit, not carried out", L"_checkouts (node_id", 1, false},
-    {"the check-out's commit, carried out", L"_checkouts (node_id", 1, true},
-    {"the read of the check-out's row", L"_checkouts (node_id", 2, false},
-    {"the check of the document after the check-out", L"_checkouts (node_id", 3, false},
-    {"the save's first read", L"SELECT node_id FROM", 0, false},
-    {"the save's release of the check-out", L"_tree (node_id", 1, false},
-    {"the save's commit, not carried out", L"_tree (node_id", 2, false},
-    {"the save's commit, carried out", L"_tree (node_id", 2, true},
+    {"the check-out's insert", L"_checkouts (node_id", 0, L"INSERT", false, false},
+    {"the check-out's commit, not carried out", L"_checkouts (node_id", 1, L"COMMIT", false, false},
+    {"the check-out's commit, carried out", L"_checkouts (node_id", 1, L"COMMIT", true, false},
+    {"the read of the check-out's row", L"_checkouts (node_id", 2, L"_checkouts WHERE", false, false},
+    {"the check of the document after the check-out", L"_checkouts (node_id", 3, L"_info", false, false},
+    {"the load of the entry after the check-out", L"_checkouts (node_id", 2, L"_tree", false, true},
+    {"the save's first read", L"SELECT node_id FROM", 0, L"_checkouts WHERE", false, false},
+    {"the save's release of the check-out", L"_tree (node_id", 1, L"DELETE FROM", false, false},
+    {"the save's commit, not carried out", L"_tree (node_id", 2, L"COMMIT", false, false},
+    {"the save's commit, carried out", L"_tree (node_id", 2, L"COMMIT", true, false},
 };
 
 void PrintTo(const tsCut& cut, std::ostream* pOut) { *pOut << cut.sWhere; }
@@ -275,6 +280,11 @@ TEST_P(ServerRestartCut, TheCheckOutsAndSavesAfterAConnectionBrokenThereAllWork)
     tcEntry* pApple = qpoll::tsTwoInstances::Find(t.docA.doc, L"apple");
     ASSERT_NE(pApple, nullptr);
     const unsigned nApple = pApple->GetID();
+    if (cut.bUnloaded)
+    {
+        t.a.ClearN(pApple);
+        ASSERT_TRUE(t.a.MarkNodeAsNotLoaded(pApple));
+    }
     tcDbConnection* pDb = t.a.m_pDb;
     int nCount = -1;
     bool bInner = false, bCut = false;
@@ -283,12 +293,11 @@ TEST_P(ServerRestartCut, TheCheckOutsAndSavesAfterAConnectionBrokenThereAllWork)
             return DB_HOOK_RUN;
         if (nCount < 0 && s.find(cut.sFrom) != std::wstring::npos)
             nCount = 0;
-        if (nCount < 0 || nCount++ < cut.nAt)
+        if (nCount < 0 || nCount++ < cut.nAt || s.find(cut.sAt) == std::wstring::npos)
             return DB_HOOK_RUN;
         bCut = true;
         if (cut.bDone)
         {
-            EXPECT_EQ(s, L"COMMIT");
             bInner = true;
             EXPECT_TRUE(pDb->CommitTrans());
             bInner = false;
