@@ -338,6 +338,22 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         return false;
     };
 
+    // The check or the load of the entry after the row is in place failed:
+    // true when the request starts over after a reconnect. A lost connection
+    // leaves the committed row in place, and the request goes on with it;
+    // otherwise the row goes again, as does an entry found deleted, rather
+    // than let a copy not known to be current be edited.
+    auto fStartsOver = [&](bool bDeleted) {
+        if (!bDeleted && ConnectionLost())
+            return fReconnected();
+        fDropOwnRow();
+        if (bDeleted)
+            eChanged = CHANGEDSTATUS_DELETED;
+        else
+            status.m_nStatus = CHECKOUT_UNKNOWN;
+        return false;
+    };
+
     // Either check below may read the entry again; the caller learns of it
     // from either, since what it was about to change is gone.
     m_setRefreshedEntries.erase(nID);
@@ -449,26 +465,10 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             tcODBCPollLock lock(GetDoc());
             bChecked = CheckDocUpToDate(pEntry, bGone);
         }
-        if (bGone)
+        if (bGone || !bChecked)
         {
-            fDropOwnRow();
-            eChanged = CHANGEDSTATUS_DELETED;
-            return false;
-        }
-        // A lost connection leaves the committed row in place: the request
-        // starts over after the reconnect and goes on with it.
-        if (!bChecked && ConnectionLost())
-        {
-            if (!fReconnected())
-                return false;
-            continue;
-        }
-        if (!bChecked)
-        {
-            // Whether this copy is current is not known: the row goes
-            // again rather than let an old copy be edited.
-            fDropOwnRow();
-            status.m_nStatus = CHECKOUT_UNKNOWN;
+            if (fStartsOver(bGone))
+                continue;
             return false;
         }
         if (m_setRefreshedEntries.erase(nID))
@@ -482,22 +482,10 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
                 tcODBCPollLock lock(GetDoc());
                 bLoaded = LoadEntry(pEntry, bInvalidated, bDue);
             }
-            if (bInvalidated)
+            if (bInvalidated || !bLoaded)
             {
-                fDropOwnRow();
-                eChanged = CHANGEDSTATUS_DELETED;
-                return false;
-            }
-            if (!bLoaded && ConnectionLost())
-            {
-                if (!fReconnected())
-                    return false;
-                continue;
-            }
-            if (!bLoaded)
-            {
-                fDropOwnRow();
-                status.m_nStatus = CHECKOUT_UNKNOWN;
+                if (fStartsOver(bInvalidated))
+                    continue;
                 return false;
             }
             eChanged = CHANGEDSTATUS_RELOADED;
