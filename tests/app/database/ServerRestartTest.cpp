@@ -1,7 +1,8 @@
 // A database server stopped and started again while a program saves: no
 // saved edit is lost, the loss and the return are each said once, and the
 // save after the return succeeds; also while the program is held up as on
-// a heavily loaded machine.
+// a heavily loaded machine. The connection broken at each point of a
+// check-out and a save: every check-out and save after it works.
 #include "database/vkODBC.h"
 #include "database/vkODBCReconnect.h"
 
