@@ -181,6 +181,18 @@ public:
     // This user's rows without a session become this session's when no
     // other program of the user runs (they were an earlier program's).
     void AdoptUnknownCheckouts();
+    // Whether the check-out row read into status is this program's own
+    // although none of its check-outs holds it: a check-out whose insert
+    // was committed before the connection was lost left it. Without
+    // sessions in the rows, only a row of this user that this request's
+    // own earlier insert may have made (bInsertSent) counts.
+    bool IsLeftOwnCheckout(const tcCheckout& status, bool bInsertSent) const;
+    // After a reconnect: this session's rows of entries it does not hold
+    // go, as they came from check-outs that the lost connection ended.
+    void DropLeftOwnCheckouts();
+    // The entry whose check-out row RequestCheckout has in place while it
+    // goes on (0: none): a reconnect meanwhile keeps that row.
+    unsigned m_nCheckoutUnderWay = 0;
     // One query for the entry and its related entries; bForce also queries
     // a present entry and applies rows of checked-out entries.
     bool LoadEntriesByQuery(tcNode* pNode, bool& bInvalidated, bool bForce, bool bCheckUpToDate);

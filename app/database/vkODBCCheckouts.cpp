@@ -86,6 +86,51 @@ void tTakeRow(tcDbTable* pTable, tcCheckout& status, int nStatus, int nSession)
 }
 }
 
+bool tcODBC::IsLeftOwnCheckout(const tcCheckout& status, bool bInsertSent) const
+{
+    const tcUser* pMe = CurrentUser();
+    if (!pMe || status.m_nStatus != CHECKOUT_CHECKEDOUT || status.m_nUserID != pMe->m_nID)
+        return false;
+    // No other program has this session.
+    if (m_bCheckoutSessions && m_nSessionID)
+        return status.m_nSessionID == m_nSessionID;
+    return bInsertSent;
+}
+
+void tcODBC::DropLeftOwnCheckouts()
+{
+    // Only a row that names this session is known to be this program's.
+    if (!m_bCheckoutSessions || !m_nSessionID || !CurrentUser() || !m_pCheckoutsTable || !m_pDb)
+        return;
+    std::vector<unsigned> aLeft;
+    if (!m_pCheckoutsTable->StartRead(L"", OwnCheckoutsWhere()))
+        return;
+    while (m_pCheckoutsTable->SelectNext())
+    {
+        const unsigned nID = static_cast<unsigned>(m_pCheckoutsTable->GetInt(0));
+        if (!m_mapCheckedOut.count(nID) && nID != m_nCheckoutUnderWay)
+            aLeft.push_back(nID);
+    }
+    m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+    if (aLeft.empty())
+    {
+        if (tDbTableOpenTransactions(m_pDb).empty())
+            m_pDb->CommitTrans();
+        return;
+    }
+    m_pCheckoutsTable->StartAtomicTransaction();
+    bool bOK = true;
+    for (unsigned nID : aLeft)
+        bOK = bOK && m_pCheckoutsTable->Delete(tODBCColumn(m_pCheckoutsTable, L"node_id") + L" = '" +
+                                               std::to_wstring(nID) + L"' AND " + OwnCheckoutsWhere());
+    bOK = m_pCheckoutsTable->EndAtomicTransaction(bOK) && bOK;
+    vkLog(L"Reconnect: %d check-out row(s) of this session that no check-out holds %s", static_cast<int>(aLeft.size()),
+          bOK ? L"removed" : L"could not be removed");
+    if (bOK)
+        for (unsigned nID : aLeft)
+            m_aCheckoutStatuses.erase(nID);
+}
+
 void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
 {
     tcDebugInfo di("GCOS");
@@ -195,6 +240,13 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
             status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
         break;
     }
+    // This program's own row that none of its check-outs holds is free to
+    // it: its check-out takes the row on.
+    if (IsLeftOwnCheckout(status, false))
+    {
+        status = tcCheckout();
+        status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
+    }
     // Whether the holder may be gone matters only to a question the user
     // sees.
     status.m_bHolderSilent = false;
@@ -266,9 +318,53 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         return false;
     };
 
+    // Not refused by a holder: the file was busy for longer than the busy
+    // timeout.
+    auto fSayLocked = [&]() {
+        status.m_nStatus = CHECKOUT_UNKNOWN;
+        const std::wstring sText = LockedMessage(L"Checking the entry out");
+        if (tPromptNoUserInteraction())
+            vkLogVisibleWarning(L"%s", sText.c_str());
+        else
+            tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
+        status.m_bReported = true;
+    };
+    // After a lost connection: true when it is back and the request starts
+    // over.
+    auto fReconnected = [&]() {
+        if (ODBC_HANDLE_RECONNECT(this))
+            return true;
+        status.m_nStatus = CHECKOUT_UNKNOWN;
+        return false;
+    };
+
+    // The check or the load of the entry after the row is in place failed:
+    // true when the request starts over after a reconnect. A lost connection
+    // leaves the committed row in place, and the request goes on with it;
+    // otherwise the row goes again, as does an entry found deleted, rather
+    // than let a copy not known to be current be edited.
+    auto fStartsOver = [&](bool bDeleted) {
+        if (!bDeleted && ConnectionLost())
+            return fReconnected();
+        fDropOwnRow();
+        if (bDeleted)
+            eChanged = CHANGEDSTATUS_DELETED;
+        else
+            status.m_nStatus = CHECKOUT_UNKNOWN;
+        return false;
+    };
+
     // Either check below may read the entry again; the caller learns of it
     // from either, since what it was about to change is gone.
     m_setRefreshedEntries.erase(nID);
+    // Whether an insert of this request reached the connection before it
+    // was lost, and may have been committed.
+    bool bInsertSent = false;
+    struct tsUnderWay
+    {
+        unsigned& n;
+        ~tsUnderWay() { n = 0; }
+    } underWay{m_nCheckoutUnderWay};
     tcDbAnswerBound bound;
     for (;;)
     {
@@ -283,11 +379,8 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         }
         if (!bUpToDate && ConnectionLost())
         {
-            if (!ODBC_HANDLE_RECONNECT(this))
-            {
-                status.m_nStatus = CHECKOUT_UNKNOWN;
+            if (!fReconnected())
                 return false;
-            }
             continue;
         }
         if (bDeleted)
@@ -305,123 +398,112 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         // program's commit, and each waits for the other until a timeout.
         if (tDbTableOpenTransactions(m_pDb).empty())
             m_pDb->CommitTrans();
+        const bool bSentBefore = bInsertSent;
+        bInsertSent = true;
         m_pCheckoutsTable->StartAtomicTransaction();
         const bool bInserted = m_pCheckoutsTable->GetNumColumns() > 3
                                    ? m_pCheckoutsTable->InsertRow("??n?", static_cast<int>(nID), nMe, m_nSessionID)
                                    : m_pCheckoutsTable->InsertRow("??n", static_cast<int>(nID), nMe);
+        bool bAgain = false;
         if (bInserted)
         {
-            m_pCheckoutsTable->EndAtomicTransaction(true);
-            bool bAgain = false;
-            fReadRow(CHECKOUT_CHECKEDOUTSELF, bAgain);
-            if (bAgain)
+            if (!m_pCheckoutsTable->EndAtomicTransaction(true) && !ConnectionLost())
             {
-                if (!ODBC_HANDLE_RECONNECT(this))
-                {
-                    status.m_nStatus = CHECKOUT_UNKNOWN;
-                    return false;
-                }
-                continue;
-            }
-            // Another program may have saved the entry between the check
-            // above and the insert: its version is read now, before this
-            // program edits a copy older than the stored one.
-            {
-                bool bGone = false;
-                bool bChecked;
-                {
-                    tcODBCPollLock lock(GetDoc());
-                    bChecked = CheckDocUpToDate(pEntry, bGone);
-                }
-                if (bGone)
-                {
-                    fDropOwnRow();
-                    eChanged = CHANGEDSTATUS_DELETED;
-                    return false;
-                }
-                if (!bChecked)
-                {
-                    // Whether this copy is current is not known: the row goes
-                    // again rather than let an old copy be edited.
-                    if (!ConnectionLost())
-                        fDropOwnRow();
-                    status.m_nStatus = CHECKOUT_UNKNOWN;
-                    return false;
-                }
-            }
-            if (m_setRefreshedEntries.erase(nID))
-                eChanged = CHANGEDSTATUS_RELOADED;
-            if (!m_mapLoadedEntries.count(nID))
-            {
-                const bool bDue = !m_pDocCheckTimer || ElapsedMicro(m_pDocCheckTimer) / 1000 > m_nLoadCheckInterval;
-                bool bInvalidated = false;
-                bool bLoaded;
-                {
-                    tcODBCPollLock lock(GetDoc());
-                    bLoaded = LoadEntry(pEntry, bInvalidated, bDue);
-                }
-                if (bInvalidated)
-                {
-                    fDropOwnRow();
-                    eChanged = CHANGEDSTATUS_DELETED;
-                    return false;
-                }
-                if (!bLoaded)
-                {
-                    fDropOwnRow();
-                    status.m_nStatus = CHECKOUT_UNKNOWN;
-                    return false;
-                }
-                eChanged = CHANGEDSTATUS_RELOADED;
-            }
-            if (!MarkNodeAsNotLoaded(pEntry))
-            {
-                vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
-                      static_cast<long>(__LINE__));
-                tFatalIOStop(GetDoc(),
-                             L"An error occurred attempting to write to the cache file, a corrupted cache file "
-                             L"can cause data loss.\nThe program will now save an automatic backup of your work "
-                             L"and close so that the corrupted cache file can be removed (close the document and "
-                             L"use 'Tools/Reset cache').\nPlease contact support for further assistance.",
-                             L"ODBC");
-                return false;
-            }
-            m_mapCheckedOut[nID] = pEntry;
-            return true;
-        }
-        if (ConnectionLost())
-        {
-            if (!ODBC_HANDLE_RECONNECT(this))
-            {
+                if (m_pDb->IsLocked())
+                    fSayLocked();
                 status.m_nStatus = CHECKOUT_UNKNOWN;
                 return false;
             }
-            continue;
+            fReadRow(CHECKOUT_CHECKEDOUTSELF, bAgain);
+            if (bAgain)
+            {
+                if (!fReconnected())
+                    return false;
+                continue;
+            }
         }
-        const bool bLocked = m_pDb->IsLocked();
-        m_pCheckoutsTable->EndAtomicTransaction(false);
-        if (bLocked)
+        else
         {
-            // Not refused by a holder: the file was busy for longer than
-            // the busy timeout.
-            status.m_nStatus = CHECKOUT_UNKNOWN;
-            const std::wstring sText = LockedMessage(L"Checking the entry out");
-            if (tPromptNoUserInteraction())
-                vkLogVisibleWarning(L"%s", sText.c_str());
-            else
-                tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
-            status.m_bReported = true;
-            return false;
+            if (ConnectionLost())
+            {
+                if (!fReconnected())
+                    return false;
+                continue;
+            }
+            const bool bLocked = m_pDb->IsLocked();
+            m_pCheckoutsTable->EndAtomicTransaction(false);
+            if (bLocked)
+            {
+                fSayLocked();
+                return false;
+            }
+            const bool bRow = fReadRow(CHECKOUT_CHECKEDOUT, bAgain);
+            if (bAgain)
+            {
+                if (!fReconnected())
+                    return false;
+                continue;
+            }
+            // The row of this program's own check-out whose insert was
+            // committed before the connection was lost goes on as this
+            // check-out; anybody else's row refuses it.
+            if (!bRow || !IsLeftOwnCheckout(status, bSentBefore))
+                return false;
+            vkLog(L"RequestCheckout: the check-out row of [%d] is this program's own, left by a check-out the lost "
+                  L"connection interrupted",
+                  static_cast<int>(nID));
+            status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+            m_mapSeenHolders.erase(nID);
         }
-        bool bAgain = false;
-        fReadRow(CHECKOUT_CHECKEDOUT, bAgain);
-        if (!bAgain)
-            return false;
-        if (!ODBC_HANDLE_RECONNECT(this))
+        m_nCheckoutUnderWay = nID;
+        // Another program may have saved the entry between the check above
+        // and the insert: its version is read now, before this program edits
+        // a copy older than the stored one.
+        bool bGone = false;
+        bool bChecked;
         {
-            status.m_nStatus = CHECKOUT_UNKNOWN;
+            tcODBCPollLock lock(GetDoc());
+            bChecked = CheckDocUpToDate(pEntry, bGone);
+        }
+        if (bGone || !bChecked)
+        {
+            if (fStartsOver(bGone))
+                continue;
             return false;
         }
+        if (m_setRefreshedEntries.erase(nID))
+            eChanged = CHANGEDSTATUS_RELOADED;
+        if (!m_mapLoadedEntries.count(nID))
+        {
+            const bool bDue = !m_pDocCheckTimer || ElapsedMicro(m_pDocCheckTimer) / 1000 > m_nLoadCheckInterval;
+            bool bInvalidated = false;
+            bool bLoaded;
+            {
+                tcODBCPollLock lock(GetDoc());
+                bLoaded = LoadEntry(pEntry, bInvalidated, bDue);
+            }
+            if (bInvalidated || !bLoaded)
+            {
+                if (fStartsOver(bInvalidated))
+                    continue;
+                return false;
+            }
+            eChanged = CHANGEDSTATUS_RELOADED;
+        }
+        if (!MarkNodeAsNotLoaded(pEntry))
+        {
+            vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
+                  static_cast<long>(__LINE__));
+            tFatalIOStop(GetDoc(),
+                         L"An error occurred attempting to write to the cache file, a corrupted cache file "
+                         L"can cause data loss.\nThe program will now save an automatic backup of your work "
+                         L"and close so that the corrupted cache file can be removed (close the document and "
+                         L"use 'Tools/Reset cache').\nPlease contact support for further assistance.",
+                         L"ODBC");
+            return false;
+        }
+        m_mapCheckedOut[nID] = pEntry;
+        return true;
     }
 }
 

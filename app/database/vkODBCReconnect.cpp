@@ -206,7 +206,8 @@ bool tcODBC::Reconnect()
     tDbTableForgetTransactions();
     if (!Connect(true))
         return false;
-    if (!SetupTables())
+    if (!SetupTables() || !OpenTables(false))
         return false;
-    return OpenTables(false);
+    DropLeftOwnCheckouts();
+    return true;
 }

@@ -1066,7 +1066,8 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", c.first) + L" AND " +
                                        OwnCheckoutsWhere()))
         {
-            bOK = false;
+            fFail(L"Releasing the check-out failed on entry: %s",
+                  c.second ? tDisplayName(c.second, 500) : L"(" + std::to_wstring(c.first) + L")");
             break;
         }
         if (nDTD == 0 && c.second && std::find(aMarkLoaded.begin(), aMarkLoaded.end(), c.second) == aMarkLoaded.end())

@@ -578,16 +578,19 @@ bool tcDbTable::DropCreated()
     return true;
 }
 
-bool tcDbTable::StartRead(const std::wstring& sOrderBy, const std::wstring& sWhere)
+template <class tfQuery>
+bool tcDbTable::RetriedRead(tfQuery fQuery, bool bLogRetries)
 {
-    if (!CheckNames())
-        return false;
     std::chrono::steady_clock::time_point tLost;
     for (int nAttempt = 0; nAttempt <= kReadRetries; ++nAttempt)
     {
         if (nAttempt)
+        {
+            if (bLogRetries)
+                tcLog::LogStr(std::string("StartSQLRead Retry failed query"), true);
             std::this_thread::sleep_for(kReadRetryPause);
-        if (m_pReadTable->Query(sWhere, sOrderBy))
+        }
+        if (fQuery())
         {
             // The retries ended an outage: said when it held the work up.
             if (tLost.time_since_epoch().count())
@@ -605,6 +608,15 @@ bool tcDbTable::StartRead(const std::wstring& sOrderBy, const std::wstring& sWhe
         if (std::chrono::steady_clock::now() - tLost >= kLostReadRetryWindow)
             break;
     }
+    return false;
+}
+
+bool tcDbTable::StartRead(const std::wstring& sOrderBy, const std::wstring& sWhere)
+{
+    if (!CheckNames())
+        return false;
+    if (RetriedRead([&] { return m_pReadTable->Query(sWhere, sOrderBy); }, false))
+        return true;
     tDbLog(L"StartRead failed [%s] [%s] [%s]", m_sTableName, sOrderBy, sWhere);
     return false;
 }
@@ -612,21 +624,8 @@ bool tcDbTable::StartRead(const std::wstring& sOrderBy, const std::wstring& sWhe
 bool tcDbTable::StartSQLRead(const std::wstring& sStatement)
 {
     tcDebugInfo di("dbtStartSQLR");
-    for (int nAttempt = 0; nAttempt < 51; ++nAttempt)
-    {
-        if (nAttempt)
-        {
-            tcLog::LogStr(std::string("StartSQLRead Retry failed query"), true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (m_pReadTable->QueryBySqlStmt(sStatement))
-        {
-            m_bReading = true;
-            if (wxIsMainThread())
-                tReadingTables()[m_pDb].insert(this);
-            return true;
-        }
-    }
+    if (RetriedRead([&] { return m_pReadTable->QueryBySqlStmt(sStatement); }, true))
+        return true;
     tDbLog(L"StartSQLRead failed [%s] [%s]", m_sTableName, sStatement);
     return false;
 }

@@ -67,7 +67,8 @@ public:
     static constexpr int kReadRetries = 50;
     static constexpr std::chrono::milliseconds kReadRetryPause{100};
     static constexpr std::chrono::milliseconds kLostReadRetryWindow{1000};
-    // The same for a whole statement whose columns match the definitions.
+    // The same for a whole statement whose columns match the definitions;
+    // each retry is logged.
     bool StartSQLRead(const std::wstring& sStatement);
     // The next row into the column buffers; false when none is left.
     bool SelectNext();
@@ -189,6 +190,9 @@ public:
     std::unique_ptr<tcDbCursor> m_pWriteTable;
 
 private:
+    // The retries of StartRead and StartSQLRead around one query.
+    template <class tfQuery>
+    bool RetriedRead(tfQuery fQuery, bool bLogRetries);
     bool RunUpdate(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams, bool bNow);
     // False, with the log line, when a name built into SQL is not allowed.
     bool CheckNames(const std::wstring& sExtraName = L"") const;

@@ -725,3 +725,131 @@ TEST(Checkouts, AnEntryShownHeldByAnotherIsRefusedWithoutTheQuestion)
     EXPECT_EQ(t.Checkouts()[static_cast<int>(pBankA->GetID())], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID))
         << "the dead holder's entry is the batch run's now";
 }
+
+// A check-out whose insert was committed just before the connection was
+// lost leaves a row of this program's own session that none of its
+// check-outs holds: that row is the program's own to check out again; a
+// row of any other program, the same user's included, refuses.
+TEST(Checkouts, ARowLeftByThisProgramIsItsOwnAndNoOtherProgramsRowIs)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    ASSERT_TRUE(t.a.m_bCheckoutSessions);
+    const int nAnn = static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID);
+    const int nBob = static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID);
+    const int nMine = t.a.m_nSessionID;
+    ASSERT_NE(nMine, 0);
+    struct tsCase
+    {
+        const char* sWhose;
+        int nUser;
+        int nSession;
+        bool bOwn;
+    };
+    const tsCase aCases[] = {
+        {"this program's", nAnn, nMine, true},
+        {"the same user's other program's", nAnn, nMine + 100, false},
+        {"the same user's from a program without a session", nAnn, 0, false},
+        {"another user's", nBob, t.b.m_nSessionID, false},
+        {"another user's with this session's number", nBob, nMine, false},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhose);
+        tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+        ASSERT_NE(pApple, nullptr);
+        const int nApple = static_cast<int>(pApple->GetID());
+        ASSERT_TRUE(t.Sql(L"DELETE FROM $checkouts"));
+        ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, modified, session_id) VALUES (?, ?, ?, ?)",
+                          {nApple, c.nUser, wxDateTime::Now(), c.nSession}));
+        tcCheckout status;
+        t.a.GetCheckoutStatus(pApple, status, true);
+        t.Quiet();
+        EXPECT_EQ(status.m_nStatus, c.bOwn ? CHECKOUT_NOTCHECKEDOUT : CHECKOUT_CHECKEDOUT);
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        tcCheckout request;
+        EXPECT_EQ(t.a.RequestCheckout(pApple, request, eChanged), c.bOwn);
+        t.Quiet();
+        EXPECT_EQ(t.a.GetNumCheckouts(), c.bOwn ? 1 : 0);
+        // The row stays as it was, and giving the check-outs back removes
+        // only this program's.
+        EXPECT_EQ(t.Checkouts(), (std::map<int, int>{{nApple, c.nUser}}));
+        EXPECT_TRUE(t.a.ReleaseAllCheckouts());
+        t.Quiet();
+        EXPECT_EQ(t.Checkouts().size(), c.bOwn ? 0u : 1u);
+    }
+}
+
+// A reconnect removes the rows of this program's session that none of its
+// check-outs holds, and keeps the rest.
+TEST(Checkouts, AReconnectRemovesOnlyTheRowsThisProgramLeftUnheld)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    const int nAnn = static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID);
+    const int nBob = static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID);
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApfel = t.Find(t.docA.doc, L"Apfel");
+    ASSERT_TRUE(pApple && pBank && pApfel);
+    const int nApple = static_cast<int>(pApple->GetID());
+    const int nBank = static_cast<int>(pBank->GetID());
+    const int nApfel = static_cast<int>(pApfel->GetID());
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.a.RequestCheckout(pBank, status, eChanged));
+    t.Quiet();
+    const int nLater = t.a.m_nSessionID + 100;
+    ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, modified, session_id) VALUES (?, ?, ?, ?)",
+                      {nApple, nAnn, wxDateTime::Now(), t.a.m_nSessionID}));
+    ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, modified, session_id) VALUES (?, ?, ?, ?)",
+                      {nApfel, nAnn, wxDateTime::Now(), nLater}));
+    ASSERT_TRUE(t.a.Reconnect());
+    t.Quiet();
+    EXPECT_EQ(t.Checkouts(), (std::map<int, int>{{nBank, nAnn}, {nApfel, nAnn}}));
+    EXPECT_EQ(t.a.GetNumCheckouts(), 1);
+    ASSERT_TRUE(t.b.RequestCheckout(t.Find(t.docB.doc, L"apple"), status, eChanged));
+    t.Quiet();
+    EXPECT_EQ(t.Checkouts()[nApple], nBob);
+}
+
+// A check-out whose commit the database refuses is not granted: no row
+// holds it, and the next request gets it.
+TEST(Checkouts, ARequestWhoseCommitIsRefusedIsNotGranted)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    bool bAfterInsert = false, bRefused = false;
+    t.a.m_pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+        if (s.find(L"checkouts (node_id") != std::wstring::npos)
+            bAfterInsert = true;
+        else if (bAfterInsert && !bRefused && s == L"COMMIT")
+        {
+            bRefused = true;
+            return DB_HOOK_FAIL;
+        }
+        return DB_HOOK_RUN;
+    });
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_FALSE(t.a.RequestCheckout(pApple, status, eChanged));
+    t.a.m_pDb->SetStatementHook(nullptr);
+    t.Quiet();
+    EXPECT_TRUE(bRefused);
+    EXPECT_EQ(status.m_nStatus, CHECKOUT_UNKNOWN);
+    EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+    EXPECT_TRUE(t.Checkouts().empty());
+    EXPECT_TRUE(t.a.RequestCheckout(pApple, status, eChanged));
+    t.Quiet();
+    EXPECT_EQ(t.a.GetNumCheckouts(), 1);
+    EXPECT_EQ(t.Checkouts().size(), 1u);
+    EXPECT_TRUE(t.a.ReleaseAllCheckouts());
+}

@@ -1,7 +1,8 @@
 // A database server stopped and started again while a program saves: no
 // saved edit is lost, the loss and the return are each said once, and the
 // save after the return succeeds; also while the program is held up as on
-// a heavily loaded machine.
+// a heavily loaded machine. The connection broken at each point of a
+// check-out and a save: every check-out and save after it works.
 #include "database/vkODBC.h"
 #include "database/vkODBCReconnect.h"
 
@@ -21,6 +22,8 @@
 #include <pwd.h>
 
 #include <atomic>
+#include <cctype>
+#include <ostream>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -224,3 +227,126 @@ TEST(ServerRestart, AServerStoppedAndStartedDuringSavesOfAHeldUpProgramSaysLostA
 {
     tRestartDuringSaves(true);
 }
+
+namespace
+{
+// Where the connection to the server breaks: at the first statement that
+// holds sAt from the nAt-th after the first one that holds sFrom (0: that
+// one on). bDone:
+// that statement is a COMMIT the server carries out before its answer is
+// lost, as when the server goes down between the two. bUnloaded: the
+// check-out loads the entry first.
+struct tsCut
+{
+    const char* sWhere;
+    const wchar_t* sFrom;
+    int nAt;
+    const wchar_t* sAt;
+    bool bDone;
+    bool bUnloaded;
+};
+
+const tsCut kCuts[] = {
+    {"the check-out's insert", L"_checkouts (node_id", 0, L"INSERT", false, false},
+    {"the check-out's commit, not carried out", L"_checkouts (node_id", 1, L"COMMIT", false, false},
+    {"the check-out's commit, carried out", L"_checkouts (node_id", 1, L"COMMIT", true, false},
+    {"the read of the check-out's row", L"_checkouts (node_id", 2, L"_checkouts WHERE", false, false},
+    {"the check of the document after the check-out", L"_checkouts (node_id", 3, L"_info", false, false},
+    {"the load of the entry after the check-out", L"_checkouts (node_id", 2, L"_tree", false, true},
+    {"the save's first read", L"SELECT node_id FROM", 0, L"_checkouts WHERE", false, false},
+    {"the save's release of the check-out", L"_tree (node_id", 1, L"DELETE FROM", false, false},
+    {"the save's commit, not carried out", L"_tree (node_id", 2, L"COMMIT", false, false},
+    {"the save's commit, carried out", L"_tree (node_id", 2, L"COMMIT", true, false},
+};
+
+void PrintTo(const tsCut& cut, std::ostream* pOut) { *pOut << cut.sWhere; }
+}
+
+// The connection breaks once at each point of a check-out and a save, the
+// server staying up: the reconnect repeats the interrupted step, and every
+// check-out and save after it works, the user's own check-out row from
+// before the break taken for the user's own.
+class ServerRestartCut : public ::testing::TestWithParam<tsCut>
+{
+};
+
+TEST_P(ServerRestartCut, TheCheckOutsAndSavesAfterAConnectionBrokenThereAllWork)
+{
+    const tsCut& cut = GetParam();
+    qpoll::tsTwoInstances t;
+    std::string sWhy;
+    if (!t.Make(BACKEND_POSTGRESQL, &sWhy))
+        GTEST_SKIP() << sWhy;
+    tcNoUserInteraction noUser;
+    tcEntry* pApple = qpoll::tsTwoInstances::Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    const unsigned nApple = pApple->GetID();
+    if (cut.bUnloaded)
+    {
+        t.a.ClearN(pApple);
+        ASSERT_TRUE(t.a.MarkNodeAsNotLoaded(pApple));
+    }
+    tcDbConnection* pDb = t.a.m_pDb;
+    int nCount = -1;
+    bool bInner = false, bCut = false;
+    pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+        if (bInner || bCut)
+            return DB_HOOK_RUN;
+        if (nCount < 0 && s.find(cut.sFrom) != std::wstring::npos)
+            nCount = 0;
+        if (nCount < 0 || nCount++ < cut.nAt || s.find(cut.sAt) == std::wstring::npos)
+            return DB_HOOK_RUN;
+        bCut = true;
+        if (cut.bDone)
+        {
+            bInner = true;
+            EXPECT_TRUE(pDb->CommitTrans());
+            bInner = false;
+        }
+        pDb->ShutSocket();
+        return DB_HOOK_RUN;
+    });
+    const std::string sLog = tCaptureLog([&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            pApple = qpoll::tsTwoInstances::FindID(t.docA.doc, nApple);
+            ASSERT_NE(pApple, nullptr);
+            tcCheckout status;
+            teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+            ASSERT_TRUE(t.a.RequestCheckout(pApple, status, eChanged))
+                << "status " << status.m_nStatus << " held by " << status.m_nUserID << " session "
+                << status.m_nSessionID;
+            const std::wstring sText = L"apple " + std::to_wstring(i);
+            pApple->SetLemmaSign(sText.c_str());
+            pApple->SetChanged(true, false);
+            std::vector<tcEntry*> aWritten;
+            ASSERT_EQ(t.a.Save(aWritten), 0);
+            EXPECT_TRUE(t.Checkouts().empty());
+        }
+    });
+    EXPECT_TRUE(bCut);
+    // A break the reconnect mends at once may go unsaid; said, it is said
+    // once, and its end too.
+    EXPECT_LE(tCount(sLog, "The connection to the database was lost"), 1u);
+    EXPECT_EQ(tCount(sLog, "The connection to the database was lost"),
+              tCount(sLog, "The connection to the database is back after"));
+    EXPECT_FALSE(HasFailure()) << sLog;
+    EXPECT_NE(t.a.m_pDb, pDb) << "reconnected";
+    // What is stored, and the entry free for another user.
+    tcEntry* pBob = qpoll::tsTwoInstances::FindID(t.docB.doc, nApple);
+    ASSERT_NE(pBob, nullptr);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(t.b.RequestCheckout(pBob, status, eChanged));
+    EXPECT_EQ(std::wstring(pBob->GetLemmaSign()), L"apple 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachPoint, ServerRestartCut, ::testing::ValuesIn(kCuts),
+                         [](const ::testing::TestParamInfo<tsCut>& info) {
+                             std::string s;
+                             for (const char* p = info.param.sWhere; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     s += *p;
+                             return s;
+                         });

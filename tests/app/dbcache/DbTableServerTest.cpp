@@ -464,6 +464,43 @@ TEST(DbTableRetries, AReadThatFailsFiftyTimesSucceedsOnTheFiftyFirst)
     EXPECT_FALSE(p->IsReading());
 }
 
+// On a lost connection either read gives up once the retry window has
+// passed, so that the caller's reconnect loop says the outage, instead of
+// trying 50 times in silence.
+TEST(DbTableRetries, OnALostConnectionEitherReadGivesUpAfterTheRetryWindow)
+{
+    tsDbConnectInfo info;
+    std::string sWhy;
+    if (!BackendConnectInfo(BACKEND_POSTGRESQL, info, &sWhy))
+        GTEST_SKIP() << sWhy;
+    constexpr int nMost = static_cast<int>(tcDbTable::kLostReadRetryWindow / tcDbTable::kReadRetryPause) + 2;
+    static_assert(nMost < tcDbTable::kReadRetries, "the window ends the retries early");
+    for (const bool bStatement : {false, true})
+    {
+        SCOPED_TRACE(bStatement ? "StartSQLRead" : "StartRead");
+        auto pDb = tDbGetConnection(info);
+        ASSERT_TRUE(pDb);
+        auto p = tCounter(pDb.get(), tServerTable("lost"));
+        ASSERT_TRUE(p->Create());
+        ASSERT_TRUE(pDb->CommitTrans());
+        int nSelects = 0;
+        pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+            nSelects += s.rfind(L"SELECT", 0) == 0;
+            return DB_HOOK_RUN;
+        });
+        pDb->ShutSocket();
+        const std::string sOut = tCaptureStdout([&] {
+            EXPECT_FALSE(bStatement ? p->StartSQLRead(L"SELECT nextnodeid FROM " + p->GetTableName())
+                                    : p->StartRead(L"", L""));
+        });
+        EXPECT_TRUE(pDb->IsConnectionLost()) << Narrow(pDb->GetLastError());
+        EXPECT_GE(nSelects, 2);
+        EXPECT_LE(nSelects, nMost);
+        EXPECT_NE(sOut.find(bStatement ? "StartSQLRead failed" : "StartRead failed"), std::string::npos) << sOut;
+        EXPECT_FALSE(p->IsReading());
+    }
+}
+
 // While the stress tests run, each connection writes its statements into
 // "sqllog.txt" in the working folder: texts with their placeholders only.
 TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
