@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // tsByteBuffer holds the bytes of one reply; it owns its array.
@@ -260,8 +261,8 @@ private:
     // False once the server ended the session; bTell: in a box as well.
     bool StillServed(bool bTell);
 
-    std::set<unsigned> m_setFullyLoaded;
-    std::set<unsigned> m_setStubs;
+    std::unordered_set<unsigned> m_setFullyLoaded;
+    std::unordered_set<unsigned> m_setStubs;
     std::wstring m_sDatasource;
     std::map<int, tcNode*> m_mapCheckedOut;
     // Entries another user deleted: on the document's deleted list here,
