@@ -45,7 +45,8 @@ void CSection::InitF1Controller()
 void CSection::RebuildAttributes(bool bKeepScroll)
 {
     vkLog(L"CSection::RebuildAttributes");
-    if (!m_pF1State)
+    // A window being closed has let its fields go and builds none again.
+    if (!m_pF1State || m_bClosing)
         return;
     tsF1SectionState& state = *m_pF1State;
     state.pDocument = m_pDoc;

@@ -8,6 +8,7 @@
 
 #include "../../support/vkFrameFixture.h"
 #include "../../support/vkDialogKeys.h"
+#include "../../support/vkLogCapture.h"
 #include "vkCheckoutQuestionTyping.h"
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
@@ -380,4 +381,32 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
         EXPECT_EQ(wxString(tcOtherUser(nPort).Stored(nEntryID, f)).utf8_string(), wxString(sStored).utf8_string())
             << "stored by the server";
     }
+}
+
+// Another user's program logging on and off asks every window to build its
+// fields again when it next idles. A window being closed does not: fields
+// built into a window that is being destroyed would outlive the part of it
+// their handlers call, and a focus change as they go ends the program.
+TEST_F(ClientCheckoutQuestion, AWindowBeingClosedBuildsNoFieldsAgain)
+{
+    ASSERT_NE(Select(L"en1001"), nullptr);
+    {
+        tcOtherUser ben(nPort);
+        ASSERT_EQ(0, ben.nLoad);
+    }
+    ASSERT_TRUE(m_pSection->m_bRebuildAttributesPending) << "the log-on and log-off ask for new fields";
+    const std::string sLog = tCaptureLog([&] { EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument()); });
+    EXPECT_EQ(0u, tGetNumWQWindows());
+    // Between a window's closing and the end of its destruction nothing
+    // builds fields.
+    size_t nClosing = 0;
+    for (size_t n = sLog.find("OnWindowClosing"); n != std::string::npos; n = sLog.find("OnWindowClosing", n + 1))
+    {
+        ++nClosing;
+        const size_t nDone = sLog.find("~Section:Done", n);
+        ASSERT_NE(std::string::npos, nDone) << sLog.substr(n, 2000);
+        EXPECT_EQ(std::string::npos, sLog.substr(n, nDone - n).find("CSection::RebuildAttributes"))
+            << sLog.substr(n, nDone - n);
+    }
+    EXPECT_EQ(2u, nClosing);
 }
