@@ -44,9 +44,11 @@ void CSection::InitF1Controller()
 
 void CSection::RebuildAttributes(bool bKeepScroll)
 {
-    vkLog(L"CSection::RebuildAttributes");
     // A window being closed has let its fields go and builds none again.
-    if (!m_pF1State || m_bClosing)
+    if (m_bClosing)
+        return;
+    vkLog(L"CSection::RebuildAttributes");
+    if (!m_pF1State)
         return;
     tsF1SectionState& state = *m_pF1State;
     state.pDocument = m_pDoc;

@@ -395,6 +395,8 @@ TEST_F(ClientCheckoutQuestion, AWindowBeingClosedBuildsNoFieldsAgain)
         ASSERT_EQ(0, ben.nLoad);
     }
     ASSERT_TRUE(m_pSection->m_bRebuildAttributesPending) << "the log-on and log-off ask for new fields";
+    // Closed as the fixture closes it, without a user to ask.
+    tPromptSetNoUserInteraction(true);
     const std::string sLog = tCaptureLog([&] { EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument()); });
     EXPECT_EQ(0u, tGetNumWQWindows());
     // Between a window's closing and the end of its destruction nothing
