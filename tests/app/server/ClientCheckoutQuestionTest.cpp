@@ -384,31 +384,26 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
 }
 
 // Another user's program logging on and off asks every window to build its
-// fields again when it next idles. A window being closed does not: fields
-// built into a window that is being destroyed would outlive the part of it
-// their handlers call, and a focus change as they go ends the program.
+// fields again when it next idles. A window being closed does not: the
+// event loop turns while its views go, and fields built into a window that
+// is being destroyed would outlive the part of it their handlers call.
 TEST_F(ClientCheckoutQuestion, AWindowBeingClosedBuildsNoFieldsAgain)
 {
     ASSERT_NE(Select(L"en1001"), nullptr);
+    wxWindow* pField = PageField(g_Term);
+    ASSERT_NE(pField, nullptr);
     {
         tcOtherUser ben(nPort);
         ASSERT_EQ(0, ben.nLoad);
     }
     ASSERT_TRUE(m_pSection->m_bRebuildAttributesPending) << "the log-on and log-off ask for new fields";
+    // The frame's first step in closing a window; its destruction follows.
+    m_pSection->OnWindowClosing();
+    Settle();
+    EXPECT_EQ(pField, PageField(g_Term)) << "the fields were built again";
+    EXPECT_TRUE(m_pSection->m_bRebuildAttributesPending);
     // Closed as the fixture closes it, without a user to ask.
     tPromptSetNoUserInteraction(true);
-    const std::string sLog = tCaptureLog([&] { EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument()); });
+    EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument());
     EXPECT_EQ(0u, tGetNumWQWindows());
-    // Between a window's closing and the end of its destruction nothing
-    // builds fields.
-    size_t nClosing = 0;
-    for (size_t n = sLog.find("OnWindowClosing"); n != std::string::npos; n = sLog.find("OnWindowClosing", n + 1))
-    {
-        ++nClosing;
-        const size_t nDone = sLog.find("~Section:Done", n);
-        ASSERT_NE(std::string::npos, nDone) << sLog.substr(n, 2000);
-        EXPECT_EQ(std::string::npos, sLog.substr(n, nDone - n).find("CSection::RebuildAttributes"))
-            << sLog.substr(n, nDone - n);
-    }
-    EXPECT_EQ(2u, nClosing);
 }
