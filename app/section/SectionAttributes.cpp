@@ -44,6 +44,9 @@ void CSection::InitF1Controller()
 
 void CSection::RebuildAttributes(bool bKeepScroll)
 {
+    // A window being closed has let its fields go and builds none again.
+    if (m_bClosing)
+        return;
     vkLog(L"CSection::RebuildAttributes");
     if (!m_pF1State)
         return;

@@ -1469,8 +1469,10 @@ tcWidget* CSection::PreviewRootWidget() const
 
 void CSection::SectOnIdle(wxIdleEvent& event)
 {
-    // Nothing is pending in a window not yet built.
-    if (!m_bBuilt)
+    // Nothing is pending in a window not yet built, and nothing is done in
+    // one being closed: the event loop turns while its views go (fields
+    // built then would outlive the window their handlers call).
+    if (!m_bBuilt || m_bClosing)
         return;
     tcDebugInfo trace("SectOnIdle");
     ++m_nDebugInOnIdle;

@@ -40,6 +40,7 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cwchar>
@@ -64,6 +65,51 @@ std::vector<unsigned char> ClientFromHex(const std::wstring& sHex)
     int n = 0;
     std::unique_ptr<unsigned char[]> p(tHexToBinHelper(sHex, n));
     return p && n > 0 ? std::vector<unsigned char>(p.get(), p.get() + n) : std::vector<unsigned char>();
+}
+
+// As ClientFromHex of the text the bytes stand for, straight from the bytes
+// where they are plain ASCII (a reply's node data always is).
+std::vector<unsigned char> ClientFromHexBytes(const std::string& sHex)
+{
+    for (const char c : sHex)
+        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80)
+            return ClientFromHex(tFromUTF8(sHex));
+    static const std::array<unsigned char, 128> aValue = [] {
+        std::array<unsigned char, 128> a{};
+        for (int c = 0; c < 128; ++c)
+            a[c] = static_cast<unsigned char>(std::max(0, tHexDigitValue(static_cast<wchar_t>(c))));
+        return a;
+    }();
+    std::vector<unsigned char> a(sHex.size() / 2);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sHex.data());
+    for (size_t i = 0; i < a.size(); ++i, p += 2)
+        a[i] = static_cast<unsigned char>(16 * aValue[p[0]] + aValue[p[1]]);
+    return a;
+}
+
+// The reply's tables as tReadReplyTables gives them, from its tree: the
+// first member of each name, its members' keys and texts.
+void TablesOf(const tptree& result, std::vector<tsReplyTable>& aTables)
+{
+    aTables.clear();
+    std::set<std::wstring> names;
+    for (const auto& member : result)
+    {
+        if (!names.insert(member.first).second)
+            continue;
+        tsReplyTable table{tToUTF8(member.first), {}};
+        for (const auto& kv : member.second)
+            table.aItems.emplace_back(tToUTF8(kv.first), tToUTF8(kv.second.data()));
+        aTables.push_back(std::move(table));
+    }
+}
+
+const tsReplyTable* FindTable(const std::vector<tsReplyTable>& aTables, const std::string& sName)
+{
+    for (const tsReplyTable& t : aTables)
+        if (t.sName == sName)
+            return &t;
+    return nullptr;
 }
 
 std::wstring ClientToHex(wxMemoryOutputStream& out)
@@ -124,16 +170,14 @@ tcClientInterfaceHTTPClientCURL::~tcClientInterfaceHTTPClientCURL() { vkLog(L"~t
 bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sURL, std::string& sReply)
 {
     tcDebugInfo debug("SendRequestToServer");
-    tcWorkGetURL job(sURL, std::wstring(), 0, false, m_nConnectTimeout);
-    // The address carries the parameters (a log-on's password) and the reply
-    // a session ID: neither is logged.
-    job.m_bLogContent = false;
-    // Saves carry whole entries in the URL; the server's request limit is
-    // the one that counts.
-    job.m_nMaxURLBytes = kMaxURLBytesAllowed;
-    job.m_nReplyTimeout = m_nReplyTimeout;
-    job.DoWork();
-    sReply = job.m_sBody;
+    // Straight to the fetch: a reply is JSON, not a page whose text is
+    // decoded and searched for a refresh (for a batch of entries that cost
+    // a tenth of its time). The address carries the parameters (a log-on's
+    // password) and the reply a session ID: neither is logged. Saves carry
+    // whole entries in the URL; the server's request limit is the one that
+    // counts.
+    sReply = tGetURL(sURL, nullptr, m_nConnectTimeout, kMaxURLBytesAllowed, m_nReplyTimeout);
+    vkLog(L">>> GetURL:RESULT(%d)", static_cast<int>(sReply.size()));
     return true;
 }
 
@@ -152,9 +196,11 @@ void tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sP
     buffer.Take(p, static_cast<unsigned>(job.m_sBody.size()));
 }
 
-bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params, tptree& reply)
+bool DoGetBytes(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params,
+                std::string& sReply)
 {
     tcDebugInfo debug("DoGet");
+    sReply.clear();
     if (!pTransport)
         return false;
     std::wstring sJSON;
@@ -162,9 +208,14 @@ bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const 
     while (!sJSON.empty() && (sJSON.back() == L'\r' || sJSON.back() == L'\n'))
         sJSON.pop_back();
     const std::wstring sURL = sMethodURL + tURLEscape(sJSON).ToStdWstring();
-    std::string sReply;
     pTransport->SendRequestToServer(sURL, sReply);
-    if (sReply.empty())
+    return !sReply.empty();
+}
+
+bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params, tptree& reply)
+{
+    std::string sReply;
+    if (!DoGetBytes(pTransport, sMethodURL, params, sReply))
         return false;
     tptree parsed;
     // A reply that is not JSON leaves the tree as it was.
@@ -492,17 +543,18 @@ bool tcClientIO::AskLogon(std::wstring& sUser, std::wstring& sPassword, bool bRe
     return bOK;
 }
 
-bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree& reply, bool bQuiet)
+int tcClientIO::SendCall(const std::wstring& sMethod, tptree& params, std::string& sBody)
 {
     tcDebugInfo debug("DoGetHelper");
+    sBody.clear();
     if (!m_pTransport)
-        return false;
+        return -1;
     // Nothing waits for a server that does not answer; the watch asks it
     // until it does.
     if (m_bSilent)
     {
         vkLog(L"Client call %s not sent: the server does not answer", sMethod.c_str());
-        return false;
+        return -1;
     }
     if (!m_sSessionID.empty())
         params.put(L"authsessionid", m_sSessionID);
@@ -530,8 +582,7 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
                                   : m_nCallReplyTimeout;
     m_pTransport->SetReplyTimeout(nReplyTimeout);
     const auto tStart = std::chrono::steady_clock::now();
-    tptree answer;
-    const bool bGot = DoGet(m_pTransport.get(), m_sDatasource + sMethod + L"/", params, answer);
+    const bool bGot = DoGetBytes(m_pTransport.get(), m_sDatasource + sMethod + L"/", params, sBody);
     if (!bGot && m_bLoaded && std::chrono::steady_clock::now() - tStart >= std::chrono::seconds(nReplyTimeout) -
                                                                              std::chrono::milliseconds(500) &&
         ServerReachable(300))
@@ -544,10 +595,21 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
             m_nPendingSilent = nReplyTimeout;
         else
             EnterSilent(nReplyTimeout);
-        return false;
+        return -1;
     }
-    if (bGot)
+    return bGot ? 1 : 0;
+}
+
+bool tcClientIO::CallResult(const std::wstring& sMethod, int nSent, const std::string& sBody, tptree& reply,
+                            bool bQuiet)
+{
+    if (nSent < 0)
+        return false;
+    if (nSent > 0)
     {
+        // A reply that is not JSON gives an empty tree.
+        tptree answer;
+        tReadJSONTree(sBody, answer);
         // The server refused the call and said why: the caller tells the
         // user that, not that the server might be offline.
         if (auto pError = answer.get_child_optional(L"error"))
@@ -570,6 +632,27 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree
     if (!bQuiet && !m_bSilent)
         vkLogVisibleWarning(L"%s", WARN_SERVER);
     return false;
+}
+
+bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree& reply, bool bQuiet)
+{
+    std::string sBody;
+    const int nSent = SendCall(sMethod, params, sBody);
+    return CallResult(sMethod, nSent, sBody, reply, bQuiet);
+}
+
+bool tcClientIO::CallTables(const std::wstring& sMethod, tptree& params, std::vector<tsReplyTable>& aTables)
+{
+    std::string sBody;
+    const int nSent = SendCall(sMethod, params, sBody);
+    if (nSent > 0 && tReadReplyTables(sBody, aTables))
+        return true;
+    // Anything else (a refusal, another form) as the tree has it.
+    tptree reply;
+    if (!CallResult(sMethod, nSent, sBody, reply, false))
+        return false;
+    TablesOf(reply, aTables);
+    return true;
 }
 
 bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& reply)
@@ -664,7 +747,11 @@ wxString tcClientIO::GetDatasource() { return m_sDatasource; }
 
 bool tcClientIO::ReadHexInto(const std::wstring& sHex, tcNode* pNode)
 {
-    const std::vector<unsigned char> aBytes = ClientFromHex(sHex);
+    return ReadBytesInto(ClientFromHex(sHex), pNode);
+}
+
+bool tcClientIO::ReadBytesInto(const std::vector<unsigned char>& aBytes, tcNode* pNode)
+{
     if (aBytes.empty())
         return false;
     wxMemoryInputStream in(aBytes.data(), aBytes.size());
@@ -677,25 +764,32 @@ bool tcClientIO::ReadHexInto(const std::wstring& sHex, tcNode* pNode)
 
 void tcClientIO::ApplyEntryLists(const tptree& reply, bool bReplaceExisting)
 {
+    std::vector<tsReplyTable> aTables;
+    TablesOf(reply, aTables);
+    ApplyEntryLists(aTables, bReplaceExisting);
+}
+
+void tcClientIO::ApplyEntryLists(const std::vector<tsReplyTable>& aTables, bool bReplaceExisting)
+{
     for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
     {
         tcNode* pSection = m_pDoc->GetSection(i);
         if (!pSection)
             continue;
-        auto pList = reply.get_child_optional(i ? L"entries" + std::to_wstring(i) : std::wstring(L"entries"));
+        const tsReplyTable* pList = FindTable(aTables, i ? "entries" + std::to_string(i) : std::string("entries"));
         if (!pList)
             continue;
-        pSection->ReserveSpaceForChildren(static_cast<int>(pSection->GetNumChildren() + pList->size()));
-        for (const auto& kv : *pList)
+        pSection->ReserveSpaceForChildren(static_cast<int>(pSection->GetNumChildren() + pList->aItems.size()));
+        for (const auto& kv : pList->aItems)
         {
-            const unsigned nID = static_cast<unsigned>(tStringToInt(kv.first.c_str()));
+            const unsigned nID = static_cast<unsigned>(tStringToInt(tFromUTF8(kv.first).c_str()));
             if (bReplaceExisting && m_pDoc->GetDictionary()->FindDescendantByID(nID))
                 continue;
             tcEntry* pEntry = AsEntry(m_pDoc->AllocateElementByID(CLIENT_ENTRY_TYPE, false, true));
             if (!pEntry)
                 return;
             pEntry->SetID(nID);
-            pEntry->SetLemmaSign(kv.second.data().c_str());
+            pEntry->SetLemmaSign(tFromUTF8(kv.second).c_str());
             if (bReplaceExisting)
             {
                 if (tcLanguage* pLang = dynamic_cast<tcLanguage*>(pSection))
@@ -810,13 +904,14 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
     }
     tApp()->SetSelectedSection(0);
     m_bLoaded = true;
-    tptree lists;
-    if (!DoGetHelper(L"io.EntryLists", lists))
+    tptree params;
+    std::vector<tsReplyTable> aLists;
+    if (!CallTables(L"io.EntryLists", params, aLists))
     {
         vkLogVisibleWarning(L"%s", WARN_SERVER);
         return 0;
     }
-    ApplyEntryLists(lists, false);
+    ApplyEntryLists(aLists, false);
     return 0;
 }
 
@@ -1058,37 +1153,42 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool&)
             return false;
         }
         std::map<unsigned, tcNode*> batch;
-        tptree params, reply;
+        tptree params;
         tptree& ids = params.push_back(std::make_pair(std::wstring(L"entries"), tptree()))->second;
         for (tcNode* pNode : aBatches[b])
         {
             batch[pNode->GetID()] = pNode;
             ids.push_back(std::make_pair(std::wstring(), tptree(std::to_wstring(pNode->GetID()))));
         }
-        if (!DoGetHelper(L"io.LoadEntries", params, reply))
+        std::vector<tsReplyTable> aTables;
+        if (!CallTables(L"io.LoadEntries", params, aTables))
         {
             vkLogVisibleWarning(m_bSilent ? L"The server does not answer: the entries cannot be loaded now."
                                           : L"Failed to load entry, please check if server is online");
             progress.Done();
             return false;
         }
-        auto pEntries = reply.get_child_optional(L"entries");
+        const tsReplyTable* pEntries = FindTable(aTables, "entries");
         if (!pEntries)
             continue;
-        auto pVersions = reply.get_child_optional(L"versions");
-        for (const auto& kv : *pEntries)
+        std::unordered_map<std::string, const std::string*> versions;
+        if (const tsReplyTable* pVersions = FindTable(aTables, "versions"))
+            for (const auto& kv : pVersions->aItems)
+                versions.emplace(kv.first, &kv.second);
+        for (const auto& kv : pEntries->aItems)
         {
-            auto it = batch.find(static_cast<unsigned>(tStringToID(kv.first.c_str())));
+            auto it = batch.find(static_cast<unsigned>(tStringToID(tFromUTF8(kv.first).c_str())));
             if (it == batch.end())
                 continue;
             tcNode* pNode = it->second;
-            if (kv.second.data().empty())
+            if (kv.second.empty())
                 continue;
             ClearForRead(pNode);
-            if (ReadHexInto(kv.second.data(), pNode))
+            if (ReadBytesInto(ClientFromHexBytes(kv.second), pNode))
             {
-                NoteVersion(pNode->GetID(), pVersions ? tGetParamString(*pVersions, kv.first.c_str(), L"")
-                                                      : std::wstring());
+                auto itVersion = versions.find(kv.first);
+                NoteVersion(pNode->GetID(),
+                            itVersion == versions.end() ? std::wstring() : tFromUTF8(*itVersion->second));
                 MarkSectionRefCache(pNode);
                 MarkAsFullyLoadedIntoMemory(pNode);
             }

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // tsByteBuffer holds the bytes of one reply; it owns its array.
@@ -86,6 +87,10 @@ public:
 // One call: the parameters as compact JSON, escaped, appended to the method
 // URL; the reply parsed into the tree. True when a non-empty reply came.
 bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params, tptree& reply);
+// The same call with the reply's bytes as they came; true when there were
+// any.
+bool DoGetBytes(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params,
+                std::string& sReply);
 
 class tcClientIO;
 class wxTimer;
@@ -208,12 +213,26 @@ protected:
 private:
     // 1 logged on (or not needed), 0 cancelled, -1 the call failed.
     int Logon(bool bRequired);
-    // Reads node-stream hex into the node; false when it does not read.
+    // Reads node-stream hex (or its bytes) into the node; false when it
+    // does not read.
     bool ReadHexInto(const std::wstring& sHex, tcNode* pNode);
+    bool ReadBytesInto(const std::vector<unsigned char>& aBytes, tcNode* pNode);
+    // A call sent with the session ID added: 1 with the reply's bytes, 0
+    // without a reply, -1 when it was not sent or the server fell silent
+    // (said).
+    int SendCall(const std::wstring& sMethod, tptree& params, std::string& sBody);
+    // The result of a call sent so: true with the method's result in reply;
+    // a refusal noted, a failure said unless bQuiet.
+    bool CallResult(const std::wstring& sMethod, int nSent, const std::string& sBody, tptree& reply, bool bQuiet);
+    // A call whose result is tables (entry lists, a batch of entries), read
+    // without building the reply's tree where its form allows; a failure
+    // said as DoGetHelper says it.
+    bool CallTables(const std::wstring& sMethod, tptree& params, std::vector<tsReplyTable>& aTables);
     // Fetches the entry lists again and makes every entry that is not
     // edited here a stub (after a dropped update backlog).
     bool ReloadStubs();
     void ApplyEntryLists(const tptree& reply, bool bReplaceExisting);
+    void ApplyEntryLists(const std::vector<tsReplyTable>& aLists, bool bReplaceExisting);
     // Notes the version member of a reply for the entry.
     void NoteVersion(unsigned nID, const std::wstring& sVersion);
     // Loads the entry again from the server, whatever this copy holds.
@@ -242,8 +261,8 @@ private:
     // False once the server ended the session; bTell: in a box as well.
     bool StillServed(bool bTell);
 
-    std::set<unsigned> m_setFullyLoaded;
-    std::set<unsigned> m_setStubs;
+    std::unordered_set<unsigned> m_setFullyLoaded;
+    std::unordered_set<unsigned> m_setStubs;
     std::wstring m_sDatasource;
     std::map<int, tcNode*> m_mapCheckedOut;
     // Entries another user deleted: on the document's deleted list here,

@@ -347,6 +347,20 @@ private:
         std::shared_ptr<const tsReplyText> pReply;
     };
     std::mutex m_EntryListMutex;
+    // Where each section entry stood when a batch of entries was last
+    // loaded (section, place), kept as the entry list is: a client loading
+    // a whole document asks for its entries batch by batch. Every place is
+    // checked against the tree when it is used.
+    struct tsKeptEntryPlaces
+    {
+        const tcDocument* pDoc = nullptr;
+        unsigned long long nHandle = 0;
+        unsigned long long nWrites = 0;
+        std::unordered_map<unsigned, std::pair<int, unsigned>> mapPlaces;
+    };
+    std::shared_ptr<const tsKeptEntryPlaces> EntryPlaces(tcDocument* pDoc, bool bRenew);
+    std::mutex m_EntryPlacesMutex;
+    std::shared_ptr<const tsKeptEntryPlaces> m_pEntryPlaces;
     // Builders of one form queue here, so a burst of calls after an edit
     // builds the list once.
     std::mutex m_aEntryListBuild[2];

@@ -2046,6 +2046,32 @@ bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std
     return true;
 }
 
+std::shared_ptr<const tcVantorServer::tsKeptEntryPlaces> tcVantorServer::EntryPlaces(tcDocument* pDoc, bool bRenew)
+{
+    const unsigned long long nHandle = pDoc->GetHandle();
+    const unsigned long long nWrites = tServerEditStamp(pDoc);
+    std::lock_guard<std::mutex> guard(m_EntryPlacesMutex);
+    if (!bRenew && m_pEntryPlaces && m_pEntryPlaces->pDoc == pDoc && m_pEntryPlaces->nHandle == nHandle &&
+        m_pEntryPlaces->nWrites == nWrites)
+        return m_pEntryPlaces;
+    auto pPlaces = std::make_shared<tsKeptEntryPlaces>();
+    pPlaces->pDoc = pDoc;
+    pPlaces->nHandle = nHandle;
+    pPlaces->nWrites = nWrites;
+    // The first entry of an ID in section order, as FindSectionEntry.
+    for (int i = 0, n = pDoc->GetNumSections(); i < n; ++i)
+        if (tcNode* pSection = pDoc->GetSection(i))
+        {
+            const tcNodeChildren children = pSection->GetChildren();
+            pPlaces->mapPlaces.reserve(pPlaces->mapPlaces.size() + children.size());
+            for (size_t k = 0; k < children.size(); ++k)
+                if (children[k])
+                    pPlaces->mapPlaces.emplace(children[k]->GetID(), std::make_pair(i, static_cast<unsigned>(k)));
+        }
+    m_pEntryPlaces = pPlaces;
+    return pPlaces;
+}
+
 bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,
                                  std::vector<std::pair<unsigned, std::wstring>>& aOut,
                                  std::vector<unsigned long long>* pVersions)
@@ -2055,26 +2081,36 @@ bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vect
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return false;
-    // A batch looks its IDs up in an index of the section entries: the
-    // linear search per ID would make loading a large document quadratic.
-    std::unordered_map<unsigned, tcNode*> index;
-    if (aIDs.size() > 8)
-        for (int i = pDoc->GetNumSections() - 1; i >= 0; --i)
-            if (tcNode* pSection = pDoc->GetSection(i))
-                for (auto it = pSection->GetChildren().rbegin(); it != pSection->GetChildren().rend(); ++it)
-                    if (*it)
-                        index[(*it)->GetID()] = *it;
+    // A batch looks its IDs up in the places of the section entries, kept
+    // until the document changes: a search per ID would make loading a
+    // large document quadratic, and so would an index built per batch. A
+    // place that no longer holds its ID renews them, once a batch.
+    std::shared_ptr<const tsKeptEntryPlaces> pPlaces;
+    bool bRenewed = false;
+    const auto Find = [&](unsigned nID) -> tcNode* {
+        if (!pPlaces)
+            pPlaces = EntryPlaces(pDoc, false);
+        for (;;)
+        {
+            auto it = pPlaces->mapPlaces.find(nID);
+            if (it == pPlaces->mapPlaces.end())
+                return nullptr;
+            tcNode* pSection = pDoc->GetSection(it->second.first);
+            tcNode* pChild = pSection && it->second.second < pSection->GetNumChildren()
+                                 ? pSection->GetChildren()[it->second.second]
+                                 : nullptr;
+            if (pChild && pChild->GetID() == nID)
+                return pChild;
+            if (bRenewed)
+                return FindSectionEntry(pDoc, nID);
+            bRenewed = true;
+            pPlaces = EntryPlaces(pDoc, true);
+        }
+    };
     std::set<unsigned> seen;
     for (unsigned nID : aIDs)
     {
-        tcNode* pEntry = nullptr;
-        if (aIDs.size() > 8)
-        {
-            auto it = index.find(nID);
-            pEntry = it == index.end() ? nullptr : it->second;
-        }
-        else
-            pEntry = FindSectionEntry(pDoc, nID);
+        tcNode* pEntry = aIDs.size() > 8 ? Find(nID) : FindSectionEntry(pDoc, nID);
         if (!pEntry || !seen.insert(nID).second)
             continue;
         std::wstring sHex;

@@ -102,8 +102,21 @@ void AppendHex4(std::wstring& s, unsigned n)
 void WriteJSONString(const std::wstring& sText, std::wstring& out)
 {
     out += L'"';
-    for (wchar_t c : sText)
+    // Runs of characters written as they are go in at once: a reply of
+    // entries is mostly one long run of hexadecimal digits.
+    const wchar_t* p = sText.data();
+    const wchar_t* const pEnd = p + sText.size();
+    while (p < pEnd)
     {
+        const wchar_t* pRun = p;
+        while (p < pEnd && static_cast<unsigned>(*p) >= 0x20 && static_cast<unsigned>(*p) <= 0xFF && *p != L'"' &&
+               *p != L'\\' && *p != L'/')
+            ++p;
+        if (p != pRun)
+            out.append(pRun, p);
+        if (p == pEnd)
+            break;
+        const wchar_t c = *p++;
         const unsigned u = static_cast<unsigned>(c);
         switch (c)
         {
@@ -210,6 +223,133 @@ bool tReadJSONTree(const std::string& sUTF8, tptree& tree)
     if (result.IsError())
     {
         tree.clear();
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+// Walks a reply as tsTreeBuilder would, with its depth cap, keeping only
+// the tables of its first "result".
+struct tsTableReader
+{
+    explicit tsTableReader(std::vector<tsReplyTable>& aTables) : aTables(aTables) {}
+
+    std::vector<tsReplyTable>& aTables;
+    // Containers open, and among them those being skipped.
+    size_t nOpen = 0;
+    size_t nSkip = 0;
+    bool bResultSeen = false;
+    // Open: the result (depth 2) or a table of it (depth 3).
+    bool bInResult = false;
+    bool bInTable = false;
+    std::string sKey;
+    std::vector<std::string> aNamesSeen;
+
+    bool NameSeen(const std::string& s)
+    {
+        if (std::find(aNamesSeen.begin(), aNamesSeen.end(), s) != aNamesSeen.end())
+            return true;
+        aNamesSeen.push_back(s);
+        return false;
+    }
+    bool Scalar(const char* p, size_t n)
+    {
+        if (nSkip)
+            return true;
+        if (nOpen == 0)
+            return false; // the root is no object
+        if (bInTable && nOpen == 3)
+        {
+            aTables.back().aItems.emplace_back(std::move(sKey), std::string(p, n));
+            sKey.clear();
+            return true;
+        }
+        if (nOpen == 1)
+            return sKey != "result" || bResultSeen;
+        // A member of the result that is not a table.
+        NameSeen(sKey);
+        return true;
+    }
+    bool Null() { return Scalar("null", 4); }
+    bool Bool(bool b) { return b ? Scalar("true", 4) : Scalar("false", 5); }
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Scalar(p, n); }
+    bool String(const char* p, rapidjson::SizeType n, bool) { return Scalar(p, n); }
+    bool Key(const char* p, rapidjson::SizeType n, bool)
+    {
+        if (nSkip)
+            return true;
+        sKey.assign(p, n);
+        // A refusal is read from the tree.
+        return nOpen != 1 || sKey != "error";
+    }
+    bool Start(bool bObject)
+    {
+        if (nOpen >= size_t(MAX_JSON_DEPTH))
+            return false;
+        ++nOpen;
+        if (nSkip)
+        {
+            ++nSkip;
+            return true;
+        }
+        if (nOpen == 1)
+            return bObject;
+        if (nOpen == 2 && sKey == "result" && !bResultSeen)
+        {
+            bResultSeen = true;
+            bInResult = true;
+            return bObject;
+        }
+        if (nOpen == 3 && bInResult)
+        {
+            // The tree would read an array's items as members named "".
+            if (!bObject)
+                return false;
+            if (!NameSeen(sKey))
+            {
+                aTables.push_back(tsReplyTable{std::move(sKey), {}});
+                sKey.clear();
+                bInTable = true;
+                return true;
+            }
+        }
+        else if (nOpen == 4 && bInTable)
+            return false; // a table member that is no scalar
+        ++nSkip;
+        return true;
+    }
+    bool StartObject() { return Start(true); }
+    bool StartArray() { return Start(false); }
+    bool End()
+    {
+        if (nSkip)
+            --nSkip;
+        else if (nOpen == 3)
+            bInTable = false;
+        else if (nOpen == 2)
+            bInResult = false;
+        --nOpen;
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) { return End(); }
+    bool EndArray(rapidjson::SizeType) { return End(); }
+};
+}
+
+bool tReadReplyTables(const std::string& sUTF8, std::vector<tsReplyTable>& aTables)
+{
+    aTables.clear();
+    tsTableReader reader(aTables);
+    if (tParseJSON(sUTF8, reader).IsError() || !reader.bResultSeen)
+    {
+        aTables.clear();
         return false;
     }
     return true;

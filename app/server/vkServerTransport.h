@@ -30,6 +30,23 @@ bool tReadJSONTree(const std::string& sUTF8, tptree& tree);
 // children, which JSON cannot carry.
 bool tWriteJSONTree(const tptree& tree, std::wstring& sOut);
 
+// tsReplyTable is an object among the members of a JSON-RPC reply's
+// "result" whose own members are all scalars: its name, and its members'
+// keys and texts in their order, as UTF-8 (true, false and null as those
+// words).
+struct tsReplyTable
+{
+    std::string sName;
+    std::vector<std::pair<std::string, std::string>> aItems;
+};
+// Reads the tables of a reply without building its tree, which for a large
+// reply (the entry lists, a batch of entries) costs more than its use. As
+// in the tree, the first member of a name counts; the result's members that
+// are not tables are left out. False, when the text is not JSON, holds an
+// "error", has no result object or a table member that is not a scalar: the
+// caller reads it as a tree then.
+bool tReadReplyTables(const std::string& sUTF8, std::vector<tsReplyTable>& aTables);
+
 // ---- URIs and parameters ----
 
 // "+" becomes a blank and "%" with up to two hexadecimal digits one byte.

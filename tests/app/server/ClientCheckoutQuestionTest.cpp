@@ -8,6 +8,7 @@
 
 #include "../../support/vkFrameFixture.h"
 #include "../../support/vkDialogKeys.h"
+#include "../../support/vkLogCapture.h"
 #include "vkCheckoutQuestionTyping.h"
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
@@ -380,4 +381,29 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
         EXPECT_EQ(wxString(tcOtherUser(nPort).Stored(nEntryID, f)).utf8_string(), wxString(sStored).utf8_string())
             << "stored by the server";
     }
+}
+
+// Another user's program logging on and off asks every window to build its
+// fields again when it next idles. A window being closed does not: the
+// event loop turns while its views go, and fields built into a window that
+// is being destroyed would outlive the part of it their handlers call.
+TEST_F(ClientCheckoutQuestion, AWindowBeingClosedBuildsNoFieldsAgain)
+{
+    ASSERT_NE(Select(L"en1001"), nullptr);
+    wxWindow* pField = PageField(g_Term);
+    ASSERT_NE(pField, nullptr);
+    {
+        tcOtherUser ben(nPort);
+        ASSERT_EQ(0, ben.nLoad);
+    }
+    ASSERT_TRUE(m_pSection->m_bRebuildAttributesPending) << "the log-on and log-off ask for new fields";
+    // The frame's first step in closing a window; its destruction follows.
+    m_pSection->OnWindowClosing();
+    Settle();
+    EXPECT_EQ(pField, PageField(g_Term)) << "the fields were built again";
+    EXPECT_TRUE(m_pSection->m_bRebuildAttributesPending);
+    // Closed as the fixture closes it, without a user to ask.
+    tPromptSetNoUserInteraction(true);
+    EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    EXPECT_EQ(0u, tGetNumWQWindows());
 }

@@ -250,3 +250,56 @@ TEST_F(ClientIOReplies, APollThatBringsNothingWritesNothingAndLoadingAllShowsNoW
     const std::string sNews = tCaptureLog([&] { EXPECT_TRUE(c.io.PollForUpdates()); });
     EXPECT_NE(std::string::npos, sNews.find("NodeDeleted")) << sNews;
 }
+
+// Every entry loads as the server holds it whatever form the replies take:
+// blanks, escapes and members that are no tables (read straight from the
+// reply), and a member that nests deeper (read through the tree).
+TEST_F(ClientIOReplies, LoadAllReadsEveryFormOfReplyAsTheServerHoldsIt)
+{
+    const auto Bytes = [](tcDocument* pDoc, tcNode* pNode) {
+        wxMemoryOutputStream out;
+        EXPECT_TRUE(TestCached_WriteNodeToStream(pDoc, &out, pNode, true));
+        std::string s(out.GetLength(), '\0');
+        out.CopyTo(&s[0], s.size());
+        return s;
+    };
+    const auto Replace = [](std::string& s, const std::string& sFrom, const std::string& sTo) {
+        for (size_t n = s.find(sFrom); n != std::string::npos; n = s.find(sFrom, n + sTo.size()))
+            s.replace(n, sFrom.size(), sTo);
+    };
+    const std::function<void(std::string&)> aForms[] = {
+        nullptr,
+        [&](std::string& s) {
+            Replace(s, "{\"result\":{", "{\"id\":{\"a\":{\"b\":\"c\"}}, \"result\" : {\"note\":\"x\",");
+            Replace(s, "\":\"", "\" : \"");
+            Replace(s, "A", "\\u0041");
+        },
+        [&](std::string& s) { Replace(s, "{\"result\":{", "{\"result\":{\"deep\":{\"k\":{\"x\":\"1\"}},"); },
+    };
+    for (size_t nForm = 0; nForm < std::size(aForms); ++nForm)
+    {
+        SCOPED_TRACE(testing::Message() << "form " << nForm);
+        tcLocalClient c(nPort, aForms[nForm]);
+        ASSERT_EQ(0, c.nLoad);
+        ASSERT_EQ(2, c.doc.GetNumSections());
+        bool b1 = false, b2 = false;
+        ASSERT_TRUE(c.io.LoadAll(nullptr, false, nullptr, b1, b2));
+        EXPECT_EQ(801u, c.io.GetNumFullyLoaded());
+        EXPECT_EQ(0u, c.io.GetNumStubs());
+        size_t nSame = 0;
+        for (int i = 0; i < 2; ++i)
+        {
+            tcNode* pServed = tb->pDoc->GetSection(i);
+            tcNode* pHere = c.doc.GetSection(i);
+            ASSERT_EQ(pServed->GetNumChildren(), pHere->GetNumChildren());
+            for (unsigned k = 0; k < pHere->GetNumChildren(); ++k)
+            {
+                tcNode* p = pHere->GetChild(static_cast<int>(k));
+                tcNode* pStored = static_cast<tcLanguage*>(pServed)->FindEntryByID(p->GetID());
+                ASSERT_NE(nullptr, pStored);
+                nSame += Bytes(tb->pDoc.get(), pStored) == Bytes(&c.doc, p);
+            }
+        }
+        EXPECT_EQ(801u, nSame);
+    }
+}

@@ -161,6 +161,108 @@ TEST(ServerTransport, JSONWriterEscapesAndWritesSurrogatePairs)
     EXPECT_FALSE(tWriteJSONTree(bad, s));
 }
 
+TEST(ServerTransport, JSONWriterKeepsPlainRunsBetweenEscapesAsTheyAre)
+{
+    struct
+    {
+        std::wstring sIn;
+        std::wstring sOut;
+    } aCases[] = {
+        {L"", L"\"\""},
+        {L"0123456789ABCDEF", L"\"0123456789ABCDEF\""},
+        {L"ab\"cd", L"\"ab\\\"cd\""},
+        {L"a/b\\c", L"\"a\\/b\\\\c\""},
+        {L"\u00ff\u0100end", L"\"\u00ff\\u0100end\""},
+        {L"x\n", L"\"x\\n\""},
+        {L"\"\"", L"\"\\\"\\\"\""},
+        {std::wstring(5000, L'A') + L"/" + std::wstring(3, L'B'), L"\"" + std::wstring(5000, L'A') + L"\\/BBB\""},
+    };
+    for (const auto& c : aCases)
+    {
+        tptree t;
+        t.put(L"v", c.sIn);
+        std::wstring s;
+        ASSERT_TRUE(tWriteJSONTree(t, s));
+        EXPECT_EQ(L"{\"v\":" + c.sOut + L"}\n", s) << tToUTF8(c.sIn).substr(0, 40);
+    }
+}
+
+// The tables read straight from a reply are what the tree of the same
+// reply holds: the first member of each name under the first "result",
+// its members' keys and texts; every other form is left to the tree.
+TEST(ServerTransport, ReplyTablesAreTheTreesTablesOrTheTreeIsRead)
+{
+    struct
+    {
+        const char* sReply;
+        // The tables, as "name:key=text,key=text;name:..."; null: not read.
+        const char* sTables;
+    } aCases[] = {
+        {R"({"result":{"entries":{"12":"0A1B","7":"FF"},"versions":{"12":"3"}}})",
+         "entries:12=0A1B,7=FF;versions:12=3"},
+        // Escapes, blanks and UTF-8 read as the tree reads them.
+        {"{ \"result\" : { \"entries\" : { \"1\" : \"\\u0041\\/b\" , \"2\" : \"\xC3\xA9\" } } }\n",
+         "entries:1=A/b,2=\xC3\xA9"},
+        // The first member of a name counts, a second result is left out.
+        {R"({"result":{"entries":{"1":"a"},"entries":{"2":"b"}},"result":{"entries":{"3":"c"}}})", "entries:1=a"},
+        {R"({"result":{"entries":"none","entries":{"2":"b"}}})", ""},
+        // Members that are not tables, and other members of the reply.
+        {R"({"id":{"x":{"y":"z"}},"result":{"Succeeded":"true","list":{"1":"a"}},"jsonrpc":"2.0"})", "list:1=a"},
+        {R"({"result":{"t":{"a":true,"b":null,"c":12}}})", "t:a=true,b=null,c=12"},
+        {R"({"result":{"t":{}}})", "t:"},
+        {R"({"result":{}})", ""},
+        // Left to the tree.
+        {R"({"error":{"ErrorInfo":"no"},"result":{"t":{"1":"a"}}})", nullptr},
+        {R"({"result":{"t":{"1":"a"}},"error":"late"})", nullptr},
+        {R"({"result":"text"})", nullptr},
+        {R"({"result":[{"t":"a"}]})", nullptr},
+        {R"({"result":{"t":["a","b"]}})", nullptr},
+        {R"({"result":{"t":{"1":{"deep":"a"}}}})", nullptr},
+        {R"({"other":{}})", nullptr},
+        {R"(["result"])", nullptr},
+        {R"({"result":{"t":{"1":"a"}})", nullptr},
+        {R"({"result":{"t":{"1":"a"}}} trailing)", nullptr},
+        {"{\"result\":{\"t\":{\"1\":\"\xFF\"}}}", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : aCases)
+    {
+        std::vector<tsReplyTable> aTables;
+        const bool bRead = tReadReplyTables(c.sReply, aTables);
+        EXPECT_EQ(c.sTables != nullptr, bRead) << c.sReply;
+        if (!bRead || !c.sTables)
+        {
+            EXPECT_TRUE(aTables.empty()) << c.sReply;
+            continue;
+        }
+        std::string sGot;
+        for (const tsReplyTable& t : aTables)
+        {
+            sGot += (sGot.empty() ? "" : ";") + t.sName + ":";
+            for (size_t i = 0; i < t.aItems.size(); ++i)
+                sGot += (i ? "," : "") + t.aItems[i].first + "=" + t.aItems[i].second;
+        }
+        EXPECT_EQ(c.sTables, sGot) << c.sReply;
+        // The tree of the same reply holds the same.
+        tptree tree;
+        ASSERT_TRUE(tReadJSONTree(c.sReply, tree)) << c.sReply;
+        const tptree& result = tree.find(L"result")->second;
+        for (const tsReplyTable& t : aTables)
+        {
+            auto it = result.find(tFromUTF8(t.sName));
+            ASSERT_NE(it, result.not_found()) << t.sName;
+            ASSERT_EQ(it->second.size(), t.aItems.size()) << t.sName;
+            size_t i = 0;
+            for (const auto& kv : it->second)
+            {
+                EXPECT_EQ(tToUTF8(kv.first), t.aItems[i].first);
+                EXPECT_EQ(tToUTF8(kv.second.data()), t.aItems[i].second);
+                ++i;
+            }
+        }
+    }
+}
+
 TEST(ServerTransport, SessionIDsAreMaskedInLogText)
 {
     const std::wstring sID = L"0123456789ABCDEF0123456789ABCDEF";
