@@ -170,14 +170,16 @@ tcClientInterfaceHTTPClientCURL::~tcClientInterfaceHTTPClientCURL() { vkLog(L"~t
 bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sURL, std::string& sReply)
 {
     tcDebugInfo debug("SendRequestToServer");
-    // Straight to the fetch: a reply is JSON, not a page whose text is
-    // decoded and searched for a refresh (for a batch of entries that cost
-    // a tenth of its time). The address carries the parameters (a log-on's
-    // password) and the reply a session ID: neither is logged. Saves carry
-    // whole entries in the URL; the server's request limit is the one that
-    // counts.
-    sReply = tGetURL(sURL, nullptr, m_nConnectTimeout, kMaxURLBytesAllowed, m_nReplyTimeout);
-    vkLog(L">>> GetURL:RESULT(%d)", static_cast<int>(sReply.size()));
+    tcWorkGetURL job(sURL, std::wstring(), 0, false, m_nConnectTimeout);
+    // The address carries the parameters (a log-on's password) and the reply
+    // a session ID: neither is logged.
+    job.m_bLogContent = false;
+    // Saves carry whole entries in the URL; the server's request limit is
+    // the one that counts.
+    job.m_nMaxURLBytes = kMaxURLBytesAllowed;
+    job.m_nReplyTimeout = m_nReplyTimeout;
+    job.DoWork();
+    sReply = std::move(job.m_sBody);
     return true;
 }
 

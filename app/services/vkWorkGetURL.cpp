@@ -101,6 +101,21 @@ std::wstring tDecodeUTF8(const std::string& sBytes)
     sRest.resize(std::wcslen(sRest.c_str()));
     return s + sRest;
 }
+
+// A page's text is looked at no further than the meta-tag search: a page of
+// ASCII alone (every JSON-RPC reply) is widened only that far, since its
+// bytes are all valid. Any other page is checked and decoded whole, as bytes
+// that are not UTF-8 anywhere in it leave it without text.
+std::wstring tDecodeUTF8Head(const std::string& sBytes, size_t nChars)
+{
+    const char* p = sBytes.c_str();
+    size_t nASCII = 0;
+    while (p[nASCII] != 0 && static_cast<unsigned char>(p[nASCII]) < 0x80)
+        ++nASCII;
+    if (p[nASCII] == 0)
+        return std::wstring(p, p + std::min(nASCII, nChars));
+    return tDecodeUTF8(sBytes);
+}
 }
 
 tcWorkGetURL::tcWorkGetURL(const std::wstring& sURL, const std::wstring& sTarget, int32_t nDelayMs,
@@ -133,7 +148,7 @@ bool tcWorkGetURL::DoWork()
                           m_nReplyTimeout);
         m_nEndTime = wxGetLocalTimeMillis().GetValue();
 
-        const std::wstring sText = tDecodeUTF8(m_sBody);
+        const std::wstring sText = tDecodeUTF8Head(m_sBody, std::max<size_t>(kMetaSearchChars, 1024));
         if (m_bLogContent)
             vkLog(L">>> GetURL:RESULT(%d)[%s]", static_cast<int>(m_sBody.size()), sText.substr(0, 1024).c_str());
         else

@@ -86,6 +86,12 @@ TEST_F(WorkGetURL, MetaRefreshesAreFollowedOnlyToAbsoluteHttpAddressesAndAtMostT
     // The search looks at the first 150,000 characters only.
     const std::string sLate = std::string(150000, ' ') + Refresh(site.URL("/final"));
     site.Add("/late", Page(sLate));
+    // A long page is looked at no further, whatever follows the part searched.
+    const std::string sEdge = std::string(150000 - Refresh(site.URL("/final")).size() - 1, ' ') +
+                              Refresh(site.URL("/final")) + std::string(200000, ' ');
+    site.Add("/edge", Page(sEdge));
+    const std::string sLatin1Late = Refresh(site.URL("/final")) + std::string(200000, ' ') + "Caf\xE9";
+    site.Add("/latin1late", Page(sLatin1Late));
     const std::string sAccented = "<p>Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</p>" + Refresh(site.URL("/final"));
     site.Add("/accented", Page(sAccented));
     // A page that is not UTF-8 decodes to no text at all.
@@ -113,6 +119,8 @@ TEST_F(WorkGetURL, MetaRefreshesAreFollowedOnlyToAbsoluteHttpAddressesAndAtMostT
         {"refresh to a missing page loses the page", "/gone", "/nothing-here", "", 2},
         {"capitals, after a tag that only starts like meta", "/upper", "/final", "FINAL", 2},
         {"beyond the searched part", "/late", "/late", sLate, 1},
+        {"at the end of the searched part of a longer page", "/edge", "/final", "FINAL", 2},
+        {"in a page that is not UTF-8 past the searched part", "/latin1late", "/latin1late", sLatin1Late, 1},
         {"after text beyond ASCII", "/accented", "/final", "FINAL", 2},
         {"in a page that is not UTF-8", "/latin1", "/latin1", sLatin1, 1},
         {"after a zero byte", "/zero", "/zero", sZero, 1},
