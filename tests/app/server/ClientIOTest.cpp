@@ -266,19 +266,31 @@ TEST_F(ClientIOProcess, AWrongPasswordFailsTheOpenWithoutADialog)
 TEST_F(ClientIOProcess, ALogOnWithinTheWaitOfAFailureWaitsAndTriesAgain)
 {
     tPromptSetNoUserInteraction(true);
+    // A loaded machine may let the first wait (300 ms) pass before the next
+    // log-on arrives, which is then checked at once; each failure doubles
+    // the wait, so a later round falls within one.
+    bool bToldToWait = false;
+    for (int nRound = 0; nRound < 5 && !bToldToWait; ++nRound)
     {
-        tcClient a(nPort, L"Maria", L"wrong");
-        EXPECT_EQ(0, a.nOpen);
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    {
+        {
+            tcClient a(nPort, L"Maria", L"wrong");
+            EXPECT_EQ(0, a.nOpen);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
         tcClient b(nPort, L"Maria", L"secret");
+        const auto tOpened = std::chrono::steady_clock::now();
         EXPECT_EQ(1, b.nOpen);
         EXPECT_FALSE(b.io.GetSessionID().empty());
-        EXPECT_EQ(2u, b.Calls(L"Auth").size());
+        const size_t nAuth = b.Calls(L"Auth").size();
+        EXPECT_TRUE(nAuth == 1u || nAuth == 2u) << nAuth;
+        if (nAuth == 2u)
+        {
+            bToldToWait = true;
+            // The wait is given in whole seconds.
+            EXPECT_GE(tOpened - t0, std::chrono::milliseconds(900));
+        }
     }
-    // The wait is given in whole seconds.
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+    EXPECT_TRUE(bToldToWait);
     tPromptSetNoUserInteraction(false);
 }
 
