@@ -18,6 +18,7 @@
 #include "database/vkODBCReconnect.h"
 
 #include "../../support/vkLogCapture.h"
+#include "../../support/vkTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
@@ -426,16 +427,22 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
     ASSERT_GT(nMain, 0);
     tResetDbOutageSaid();
     // The log-on bound is 10 s: the first attempt has ended and the loop
-    // has said so well before the server goes on.
-    constexpr auto kStopped = std::chrono::seconds(14);
+    // has said so (and kept the copy) while the server is still stopped.
+    // The server stays stopped until then, within a bound a loaded machine
+    // keeps too; an attempt that waits for the server never gets there.
+    const auto kStopped = std::chrono::milliseconds(14000 + qtest::ScaledMs(10000));
     bool bBack = false;
     std::atomic<bool> bCopyKept{false};
     long long nMs = 0;
+    std::chrono::milliseconds nStoppedMs{0};
     const std::string sOut = tCaptureLog([&] {
         tcStoppedServer stopped(nMain);
         std::thread resumer([&] {
-            std::this_thread::sleep_for(kStopped);
-            bCopyKept = wxFileExists(sCopy);
+            const auto tStopped = std::chrono::steady_clock::now();
+            while (!(bCopyKept = wxFileExists(sCopy)) && std::chrono::steady_clock::now() - tStopped < kStopped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            nStoppedMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStopped);
             stopped.GoOn();
         });
         const auto tStart = std::chrono::steady_clock::now();
@@ -445,7 +452,7 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
     });
     EXPECT_TRUE(bBack) << "reconnected once the server goes on";
     EXPECT_TRUE(bCopyKept) << "the outage was said while the server was stopped: " << sOut.substr(0, 2000);
-    EXPECT_LT(nMs, std::chrono::duration_cast<std::chrono::milliseconds>(kStopped).count() + 12000);
+    EXPECT_LT(nMs, nStoppedMs.count() + 12000);
     const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
     EXPECT_EQ(std::count_if(aSaid.begin(), aSaid.end(),
                             [](const std::string& s) { return s.find("trying to reconnect") != std::string::npos; }),
