@@ -4,12 +4,15 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -108,9 +111,25 @@ int TimeScale()
 #endif
 }
 
+int LoadScale()
+{
+    double fLoad = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fscanf(f, "%lf", &fLoad) != 1)
+            fLoad = 0;
+        std::fclose(f);
+    }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int nCores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    const int nScale = static_cast<int>(std::ceil(fLoad / std::max(1, nCores)));
+    return std::clamp(nScale, 1, 4);
+}
+
 bool PumpUntil(const std::function<bool()>& fDone, int nTimeoutMs)
 {
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(nTimeoutMs));
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(BoundMs(nTimeoutMs));
     while (!fDone())
     {
         if (std::chrono::steady_clock::now() >= tEnd)

@@ -24,13 +24,21 @@ int RunTestWithoutDisplay(const std::string& sTest);
 // to wait for something, PumpUntil.
 void PumpEvents(int nMs = 50);
 // Runs the wx event loop (or, without a GUI, sleeps) until fDone holds or
-// nTimeoutMs (scaled by TimeScale) passed; whether it held. The deadline is
+// nTimeoutMs (scaled by BoundMs) passed; whether it held. The deadline is
 // generous, since a busy machine may take long.
 bool PumpUntil(const std::function<bool()>& fDone, int nTimeoutMs = 20000);
 // How many times longer than usual a step takes in this build: 1, or more
 // under the sanitizers. Tests that wait up to a fixed time scale it by this.
 int TimeScale();
 inline int ScaledMs(int nMs) { return nMs * TimeScale(); }
+// How many times longer a step may take now because the machine runs more
+// than it has cores for (1 to 4, from the last minute's load over the cores
+// this process may use). For bounds only, never for a test's own pace: a
+// wait that ends early costs nothing, a pause that grows costs every run.
+int LoadScale();
+// A bound on a wait for a real program's step: nMs scaled by the build and
+// by the machine's load as the wait begins.
+inline int BoundMs(int nMs) { return ScaledMs(nMs) * LoadScale(); }
 
 // tcEnvGuard sets an environment variable for its scope (null removes it)
 // and puts the earlier state back.
