@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,28 @@ std::unique_ptr<tcODBC> tOpen(tcDocument& doc, const std::wstring& sSource)
     p->EndReads();
     p->m_pDb->CommitTrans();
     return p;
+}
+
+// A Save As of doc into sTarget on the calling thread, its time put into
+// aTimes; fAfter runs at once after it, and the two together are timed into
+// *paWhole. Whether it stored, saying why not.
+bool tTimedSaveAs(tcDocument& doc, const std::wstring& sTarget, const char* sWhat, std::vector<double>& aTimes,
+                  const std::function<void()>& fAfter = {}, std::vector<double>* paWhole = nullptr)
+{
+    tcODBC copy;
+    copy.SetDoc(&doc);
+    copy.m_nNumThreads = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int n = copy.SaveAs(sTarget.c_str(), nullptr);
+    aTimes.push_back(qbench::tMs(t0));
+    if (fAfter)
+        fAfter();
+    if (paWhole)
+        paWhole->push_back(qbench::tMs(t0));
+    copy.DetachDoc();
+    if (n != 1)
+        qbench::Out("the Save As %s failed: %s\n", sWhat, tErrors(copy, false).c_str());
+    return n == 1;
 }
 }
 
@@ -121,36 +144,22 @@ int main(int argc, char** argv)
                 return 0;
             }
             // The baseline: the same document saved as into a file of its own.
+            if (!tTimedSaveAs(doc, sDirW + L"/own" + std::to_wstring(r) + L".sqlite|bo_", "into a file of its own",
+                              aOwnFile))
             {
-                tcODBC copy;
-                copy.SetDoc(&doc);
-                copy.m_nNumThreads = 0;
-                const auto t0 = std::chrono::steady_clock::now();
-                const int n = copy.SaveAs((sDirW + L"/own" + std::to_wstring(r) + L".sqlite|bo_").c_str(), nullptr);
-                aOwnFile.push_back(qbench::tMs(t0));
-                copy.DetachDoc();
-                if (n != 1)
-                {
-                    qbench::Out("the Save As into a file of its own failed: %s\n", tErrors(copy, false).c_str());
-                    bFailed = true;
-                    return 0;
-                }
+                bFailed = true;
+                return 0;
             }
             // Into the same file, then the old source goes as the program's
             // frame lets it go.
-            tcODBC copy;
-            copy.SetDoc(&doc);
-            copy.m_nNumThreads = 0;
-            const auto t0 = std::chrono::steady_clock::now();
-            const int n = copy.SaveAs((sFile + L"|bc" + std::to_wstring(r) + L"_").c_str(), nullptr);
-            aWrite.push_back(qbench::tMs(t0));
-            pOld->DetachDoc();
-            pOld.reset();
-            aWhole.push_back(qbench::tMs(t0));
-            copy.DetachDoc();
-            if (n != 1)
+            if (!tTimedSaveAs(
+                    doc, sFile + L"|bc" + std::to_wstring(r) + L"_", "into the same file", aWrite,
+                    [&] {
+                        pOld->DetachDoc();
+                        pOld.reset();
+                    },
+                    &aWhole))
             {
-                qbench::Out("the Save As into the same file failed: %s\n", tErrors(copy, false).c_str());
                 bFailed = true;
                 return 0;
             }

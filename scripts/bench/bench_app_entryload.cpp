@@ -123,32 +123,6 @@ double tBareEntrySelect(tcDbConnection* pDb, unsigned nID, long& nRows)
     return d;
 }
 
-// The fastest of the times fn measures itself (a step inside its set-up),
-// over nRuns calls or more until their median moved by at most 5 % over the
-// last two, up to three times nRuns, and only while the calls beyond nRuns
-// are likely to take no longer than the first nRuns did, nor 2 s: a load of
-// seconds stays within the run's time.
-template <class F> double tBestMeasuredMs(int nRuns, F&& fn)
-{
-    std::vector<double> a;
-    double dBest = 1e300, dSpent = 0, dFirst = 0;
-    bool bStable = false;
-    while (static_cast<int>(a.size()) < 3 * nRuns)
-    {
-        a.push_back(fn());
-        dBest = std::min(dBest, a.back());
-        dSpent += a.back();
-        if (static_cast<int>(a.size()) < nRuns)
-            continue;
-        if (static_cast<int>(a.size()) == nRuns)
-            dFirst = dSpent;
-        const qbench::tsStableMedian settled = qbench::tSettledOf(a, 0.05);
-        if ((bStable = settled.bStable) || dSpent - dFirst + settled.dMedian > std::min(dFirst, 2000.0))
-            break;
-    }
-    qbench::tCountSettled(bStable);
-    return dBest;
-}
 
 void tEmptyAll(tcODBC& s, tcDocument& doc)
 {
@@ -292,7 +266,7 @@ int main(int argc, char** argv)
             return 1;
         }
         bool b = true;
-        const double d = tBestMeasuredMs(3, [&] {
+        const double d = qbench::tBestOfMeasuredBounded(3, [&] {
             tEmptyAll(s, doc);
             // As after an open: the stamps of the info row are known, so the
             // up-to-date check finds nothing new.

@@ -9,6 +9,7 @@
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchOut.h"
 #include "vkBenchGui.h"
+#include "vkBenchFrame.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
@@ -109,14 +110,8 @@ int main(int argc, char** argv)
 
             // The program: a section window on the same kind of section.
             tcDocument doc;
-            qbench::BuildTermbase(doc, o);
-            g_App.AppSetDoc(&doc);
+            CSection* pWindow = qbench::tOpenTermbaseWindow(pFrame, doc, o);
             auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
-            CSection* pWindow = new CSection(pFrame, wxID_ANY, &doc, pSection);
-            tAddWQWindow(pWindow);
-            pWindow->SetSize(0, 0, 900, 600);
-            for (int i = 0; i < 20; ++i)
-                wxTheApp->Yield(true);
             nBefore = pSection->GetNumEntries();
             const double dOnePaste = tTimeMs([&] { pWindow->EntryNew(sPaste); });
             nAdded = pSection->GetNumEntries() - nBefore;

@@ -88,21 +88,6 @@ public:
 
 using qbench::tTimeMs;
 
-// Rounds of a baseline and its subject (each giving its time) taking turns,
-// until the median of their ratio holds still; the best of each goes to
-// rdBase and rdSubject.
-template <class B, class S> void BestInTurns(B&& fBaseMs, S&& fSubjectMs, double& rdBase, double& rdSubject)
-{
-    rdBase = rdSubject = 1e300;
-    qbench::tStableMedian(
-        [&] {
-            const double dBase = fBaseMs(), dSubject = fSubjectMs();
-            rdBase = std::min(rdBase, dBase);
-            rdSubject = std::min(rdSubject, dSubject);
-            return dBase > 0 ? dSubject / dBase : 0.0;
-        },
-        5, 15);
-}
 }
 
 wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
@@ -141,7 +126,7 @@ int main(int argc, char** argv)
     void (CFrameWindow::*volatile pfnTick)(wxTimerEvent&) = &CFrameWindow::FrmTimer;
 
     double dEmpty = 0, dTicks = 0;
-    BestInTurns(
+    qbench::tBestInTurns(
         [&] {
             return tTimeMs([&] {
                 for (int i = 0; i < kTicks; ++i)
@@ -187,7 +172,7 @@ int main(int argc, char** argv)
     g_pConfig->Write("/PerDatasource/bench_wqtbase/WatchFolders/Approved", wxString(tWatchFolderApprovalText(&watched)));
 
     double dPlain = 0, dWatched = 0;
-    BestInTurns(
+    qbench::tBestInTurns(
         [&] {
             g_App.AppSetDoc(&doc);
             return tTimeMs([&] {
@@ -214,7 +199,7 @@ int main(int argc, char** argv)
     g_pConfig->Write("/PerDatasource/bench_wqtbase/WatchFolders/Approved", wxString(tWatchFolderApprovalText(&watched)));
     double dPoll = 0, dList = 0;
     size_t nListed = 0;
-    BestInTurns(
+    qbench::tBestInTurns(
         [&] {
             return tTimeMs([&] {
                 wxDir dir(wxString::FromUTF8(sFolder));

@@ -134,21 +134,18 @@ int main(int argc, char** argv)
     {
         // The best of the rounds: the machine is shared.
         const double dMB = FileMB(sTBX);
-        double dBare = 1e300, dLoad = 1e300;
+        double dBare = 0, dLoad = 0;
         tcTimedTBX full;
         full.m_dEndMs = 1e300;
         int nEntries = 0;
-        tStableMedian(
-            [&] {
-                const double dOneBare = tBareParseMs(sTBX);
-                tcTimedTBX run;
-                const double dOneLoad = LoadMs(run, sTBX, nEntries);
-                dBare = std::min(dBare, dOneBare);
-                dLoad = std::min(dLoad, dOneLoad);
-                full.m_dEndMs = std::min(full.m_dEndMs, run.m_dEndMs);
-                return dOneBare > 0 ? dOneLoad / dOneBare : 0.0;
-            },
-            3, 5);
+        tBestInTurns([&] { return tBareParseMs(sTBX); },
+                     [&] {
+                         tcTimedTBX run;
+                         const double dOneLoad = LoadMs(run, sTBX, nEntries);
+                         full.m_dEndMs = std::min(full.m_dEndMs, run.m_dEndMs);
+                         return dOneLoad;
+                     },
+                     dBare, dLoad, 3, 5);
         tcTimedTBX half;
         int nHalf = 0;
         LoadMs(half, sTBXHalf, nHalf);
@@ -179,18 +176,14 @@ int main(int argc, char** argv)
     if (Runs("tmx"))
     {
         const std::wstring s = tFromUTF8(sTMX);
-        double dBare = 1e300, dLoad = 1e300;
+        double dBare = 0, dLoad = 0;
         int nEntries = 0;
-        tStableMedian(
-            [&] {
-                const double dOneBare = tBareParseMs(s);
-                CTMXImporter tmx;
-                const double dOneLoad = LoadMs(tmx, s, nEntries);
-                dBare = std::min(dBare, dOneBare);
-                dLoad = std::min(dLoad, dOneLoad);
-                return dOneBare > 0 ? dOneLoad / dOneBare : 0.0;
-            },
-            3, 9);
+        tBestInTurns([&] { return tBareParseMs(s); },
+                     [&] {
+                         CTMXImporter tmx;
+                         return LoadMs(tmx, s, nEntries);
+                     },
+                     dBare, dLoad, 3, 9);
         Out("TMX: 100,000 tu, %.1f MB; bare parse %.1f ms; import %.1f ms = %.2f x (target <= 3 x): %s\n", FileMB(s),
             dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0, qbench::Verdict(dBare > 0 && dLoad / dBare <= 3));
     }

@@ -1,12 +1,16 @@
 // Opening a saved benchmark document in the program's frame, as a user
-// would: the frame shown, the file opened, the windows given time to settle.
+// would: the frame shown, the file opened, the windows given time to settle;
+// or a generated one in a section window of its own.
 #pragma once
+
+#include "vkBenchTermbase.h"
 
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "shell/KelvoniLexFrm.h"
+#include "section/Section.h"
 #include "services/vkWindowList.h"
 
 #include <wx/app.h>
@@ -37,5 +41,20 @@ inline CFrameWindow* tOpenInFrame(const char* sBench, const std::string& sPath8)
     for (int i = 0; i < 20; ++i)
         wxTheApp->Yield(true);
     return pFrame;
+}
+
+// A generated termbase in doc, made the program's document, and a section
+// window of its first section in the frame, settled.
+inline CSection* tOpenTermbaseWindow(CFrameWindow* pFrame, tcDocument& doc, const tsTermbaseOptions& o)
+{
+    BuildTermbase(doc, o);
+    g_App.AppSetDoc(&doc);
+    auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
+    CSection* pWindow = new CSection(pFrame, wxID_ANY, &doc, pSection);
+    tAddWQWindow(pWindow);
+    pWindow->SetSize(0, 0, 900, 600);
+    for (int i = 0; i < 20; ++i)
+        wxTheApp->Yield(true);
+    return pWindow;
 }
 }

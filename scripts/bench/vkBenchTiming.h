@@ -217,6 +217,40 @@ template <class F> tsStableMedian tBoundedRounds(F&& fRound, int nMin, int nMax,
     return r;
 }
 
+// Rounds of a baseline and its subject (each giving its time) taking
+// turns, until the median of their ratio holds still; the best of each goes
+// to rdBase and rdSubject.
+template <class B, class S>
+tsStableMedian tBestInTurns(B&& fBaseMs, S&& fSubjectMs, double& rdBase, double& rdSubject, int nMin = 5,
+                            int nMax = 15)
+{
+    rdBase = rdSubject = 1e300;
+    return tStableMedian(
+        [&] {
+            const double dBase = fBaseMs(), dSubject = fSubjectMs();
+            rdBase = std::min(rdBase, dBase);
+            rdSubject = std::min(rdSubject, dSubject);
+            return dBase > 0 ? dSubject / dBase : 0.0;
+        },
+        nMin, nMax);
+}
+
+// The fastest of the times fn measures itself, as tBestOfMeasured, but its
+// calls past nRuns only while they fit the time bound of tBoundedRounds:
+// for steps of seconds.
+template <class F> double tBestOfMeasuredBounded(int nRuns, F&& fn)
+{
+    double dBest = 1e300;
+    tBoundedRounds(
+        [&] {
+            const double d = fn();
+            dBest = std::min(dBest, d);
+            return d;
+        },
+        nRuns, 3 * nRuns);
+    return dBest;
+}
+
 // The fastest of the times fn measures itself (a step inside its set-up),
 // over nRuns calls or more until their median holds still.
 template <class F> double tBestOfMeasured(int nRuns, F&& fn)
