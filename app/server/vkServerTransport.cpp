@@ -33,8 +33,26 @@ namespace
 // Deeper nesting is refused: the tree and its writer recurse.
 const int MAX_JSON_DEPTH = 200;
 
+// What the readers below share: numbers come as their text (the parse asks
+// for it), so the typed callbacks refuse, and null, true, false and a number
+// reach the reader's Scalar as the text they were.
+template <class D> struct tsTextScalars
+{
+    bool Null() { return Self().Scalar("null", 4); }
+    bool Bool(bool b) { return b ? Self().Scalar("true", 4) : Self().Scalar("false", 5); }
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Self().Scalar(p, n); }
+
+private:
+    D& Self() { return static_cast<D&>(*this); }
+};
+
 // Builds the tree while the reader walks the text.
-struct tsTreeBuilder
+struct tsTreeBuilder : tsTextScalars<tsTreeBuilder>
 {
     explicit tsTreeBuilder(tptree& root) { aStack.push_back(&root); }
 
@@ -57,16 +75,8 @@ struct tsTreeBuilder
         sKey.clear();
         return &child;
     }
-    bool Scalar(const std::wstring& s) { return Value(s) != nullptr; }
-    bool Null() { return Scalar(L"null"); }
-    bool Bool(bool b) { return Scalar(b ? L"true" : L"false"); }
-    bool Int(int) { return false; }
-    bool Uint(unsigned) { return false; }
-    bool Int64(int64_t) { return false; }
-    bool Uint64(uint64_t) { return false; }
-    bool Double(double) { return false; }
-    bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Scalar(tFromUTF8(std::string(p, n))); }
-    bool String(const char* p, rapidjson::SizeType n, bool) { return Scalar(tFromUTF8(std::string(p, n))); }
+    bool Scalar(const char* p, size_t n) { return Value(tFromUTF8(std::string(p, n))) != nullptr; }
+    bool String(const char* p, rapidjson::SizeType n, bool) { return Scalar(p, n); }
     bool Key(const char* p, rapidjson::SizeType n, bool)
     {
         sKey = tFromUTF8(std::string(p, n));
@@ -232,7 +242,7 @@ namespace
 {
 // Walks a reply as tsTreeBuilder would, with its depth cap, keeping only
 // the tables of its first "result".
-struct tsTableReader
+struct tsTableReader : tsTextScalars<tsTableReader>
 {
     explicit tsTableReader(std::vector<tsReplyTable>& aTables) : aTables(aTables) {}
 
@@ -272,14 +282,6 @@ struct tsTableReader
         NameSeen(sKey);
         return true;
     }
-    bool Null() { return Scalar("null", 4); }
-    bool Bool(bool b) { return b ? Scalar("true", 4) : Scalar("false", 5); }
-    bool Int(int) { return false; }
-    bool Uint(unsigned) { return false; }
-    bool Int64(int64_t) { return false; }
-    bool Uint64(uint64_t) { return false; }
-    bool Double(double) { return false; }
-    bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Scalar(p, n); }
     bool String(const char* p, rapidjson::SizeType n, bool) { return Scalar(p, n); }
     bool Key(const char* p, rapidjson::SizeType n, bool)
     {
@@ -710,7 +712,7 @@ namespace
 {
 // Walks the text as tsTreeBuilder does, with its depth cap and its single
 // root, keeping only the top level's members.
-struct tsMemberReader
+struct tsMemberReader : tsTextScalars<tsMemberReader>
 {
     tsMemberReader(std::string& sBytes, std::vector<size_t>& aOffsets) : sBytes(sBytes), aOffsets(aOffsets) {}
 
@@ -731,7 +733,7 @@ struct tsMemberReader
         sBytes += '\0';
         return nAt;
     }
-    bool Value(const char* p, size_t n)
+    bool Scalar(const char* p, size_t n)
     {
         if (nOpen == 0)
         {
@@ -748,19 +750,11 @@ struct tsMemberReader
         }
         return true;
     }
-    bool Null() { return Value("null", 4); }
-    bool Bool(bool b) { return b ? Value("true", 4) : Value("false", 5); }
-    bool Int(int) { return false; }
-    bool Uint(unsigned) { return false; }
-    bool Int64(int64_t) { return false; }
-    bool Uint64(uint64_t) { return false; }
-    bool Double(double) { return false; }
-    bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Value(p, n); }
     // Texts are cut at a zero later: a log-on must know it held one.
     bool String(const char* p, rapidjson::SizeType n, bool)
     {
         bZero = bZero || std::memchr(p, 0, n);
-        return Value(p, n);
+        return Scalar(p, n);
     }
     bool Key(const char* p, rapidjson::SizeType n, bool)
     {
@@ -771,7 +765,7 @@ struct tsMemberReader
     }
     bool Start()
     {
-        if (1 + nOpen > size_t(MAX_JSON_DEPTH) || !Value("", 0))
+        if (1 + nOpen > size_t(MAX_JSON_DEPTH) || !Scalar("", 0))
             return false;
         ++nOpen;
         return true;
