@@ -854,7 +854,8 @@ TEST(ServedDatabase, AClientHoldingAnEditHearsOfItsServersDeathWithinSecondsAndK
     ASSERT_TRUE(pProgram->WaitForProgramEnd(qtest::BoundMs(10000)));
     const auto tKilled = std::chrono::steady_clock::now();
     sOut = tCaptureLog([&] {
-        while (io.GetServerEnded().empty() && std::chrono::steady_clock::now() - tKilled < std::chrono::seconds(10))
+        const auto nBound = std::chrono::milliseconds(qtest::BoundMs(10000));
+        while (io.GetServerEnded().empty() && std::chrono::steady_clock::now() - tKilled < nBound)
             qtest::PumpEvents(100);
         // Said once, however long it stays gone.
         qtest::PumpEvents(qtest::ScaledMs(3000));
