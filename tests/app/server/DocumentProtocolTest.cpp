@@ -736,7 +736,7 @@ TEST_F(DocumentProtocol, ExpiredSessionsAreSweptWithoutBeingPresentedAgain)
     {
         EXPECT_EQ(11u, nCount);
     }
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(5000));
     while (Count() > 0 && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(0u, Count());

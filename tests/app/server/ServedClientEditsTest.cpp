@@ -311,7 +311,7 @@ TEST_F(ServedClientEdits, StoppingTheServerIsToldToAPollingClientBeforeTheListen
     // because the stop holds this one.
     std::atomic<bool> bDone{false};
     std::thread poller([&] {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(10000));
         while (a.io.GetServerEnded().empty() && std::chrono::steady_clock::now() < tEnd)
         {
             a.io.PollForUpdates();

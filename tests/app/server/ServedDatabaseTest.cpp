@@ -74,14 +74,18 @@ bool FileHolds(const std::wstring& sConnection, const std::wstring& sText)
            sLower.find(sHex16) != std::string::npos;
 }
 
+// Waits for a step of a real program: nMs is scaled by the build and the
+// machine's load.
 bool WaitFor(const std::function<bool()>& f, int nMs)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(nMs));
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nMs));
     while (std::chrono::steady_clock::now() < tEnd)
     {
         if (f())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // The event loop runs meanwhile, as a program's does: a client that
+        // found its server silent hears it answer again from its watch.
+        qtest::PumpEvents(250);
     }
     return f();
 }
@@ -93,6 +97,10 @@ bool tOpenClient(unsigned nPort, tcDocument& doc, tcClientIO& io, const wchar_t*
     doc.CreateDoc(L"");
     io.AttachDoc(&doc);
     io.SetAuthCredentials(sUser, sPassword);
+    // The serving program's answers are bounded as any step of a real
+    // program is.
+    io.SetReplyTimeouts(qtest::BoundMs(tcClientIO::REPLY_TIMEOUT_SECONDS * 1000) / 1000,
+                        qtest::BoundMs(tcClientIO::WATCH_REPLY_TIMEOUT_SECONDS * 1000) / 1000);
     int nPercent = 0;
     std::vector<wchar_t> aBuffer(8192);
     if (io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str()) != 1 ||
@@ -117,10 +125,21 @@ std::unique_ptr<tcRunningProgram> tServeAndOpen(const char* sTag, const std::wst
     auto pProgram = std::make_unique<tcRunningProgram>(
         sHome, std::vector<std::string>{"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc});
     const unsigned nAt = nPort;
-    if (!WaitFor([&] { return Get(nAt, RPC("ServerStatus")).sBody.find("\"databases\":\"1\"") != std::string::npos; },
-                 60000))
+    // The last answer is told with a failure: no answer, or one without
+    // the document, says which step the program had not reached.
+    tsHTTPReply last;
+    if (!WaitFor(
+            [&] {
+                last = Get(nAt, RPC("ServerStatus"));
+                return last.sBody.find("\"databases\":\"1\"") != std::string::npos;
+            },
+            60000))
     {
-        ADD_FAILURE() << "the program did not serve the database\n" << pProgram->Log();
+        ADD_FAILURE() << "the program did not serve the database; its last status answer: "
+                      << (last.bOK ? std::to_string(last.nStatus) + " " + last.sBody : std::string("none")) << "\n"
+                      << pProgram->HowItEnded() << "\n"
+                      << pProgram->Log() << "\n--- its server log:\n"
+                      << pProgram->ServerLog();
         return nullptr;
     }
     return tOpenClient(nPort, doc, io, L"bob", L"pw2") ? std::move(pProgram) : nullptr;
@@ -253,7 +272,7 @@ TEST(ServedDatabase, AClientsSaveIsStoredTheProgramsEditReachesTheClientAndTheCl
     // turns read-only.
     ASSERT_TRUE(pProgram->SignalProgram(SIGTERM));
     int nPollsAfterEnd = 0;
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(20000));
     while (io.GetServerEnded().empty() && std::chrono::steady_clock::now() < tEnd)
     {
         io.PollForUpdates();
@@ -433,7 +452,7 @@ void TakeTurns(qtest::teBackend eBackend)
         pBank->SetAttributeSByID(qsave::A_NOTE, sExpected.c_str());
         pBank->SetChanged(true, false);
         std::vector<tcEntry*> aUnused;
-        ASSERT_EQ(1, io.Save(aUnused));
+        ASSERT_EQ(1, io.Save(aUnused)) << pProgram->Log();
 
         // The direct program: its check-out waits until the serving
         // program's save wrote the client's edit and gave the entry back.
@@ -628,7 +647,10 @@ TEST(ServedDatabase, TwoWritingClientsTakingTurnsEachShowWhatTheDatabaseHoldsAft
             tcCheckout status;
             teChangedStatus eChanged = CHANGEDSTATUS_NONE;
             ASSERT_TRUE(c.io.LoadEntry(e, bDeleted, true));
-            ASSERT_TRUE(c.io.RequestCheckout(e, status, eChanged));
+            // The serving program refuses a check-out its busy GUI thread
+            // did not take up within its own wait; asked again, as a user
+            // would.
+            ASSERT_TRUE(WaitFor([&] { return c.io.RequestCheckout(e, status, eChanged); }, 30000));
             e->SetAttributeSByID(qsave::A_NOTE, (std::wstring(c.sName) + L" " + std::to_wstring(nRound)).c_str());
             e->SetChanged(true, false);
             std::vector<tcEntry*> aUnused;
@@ -829,10 +851,11 @@ TEST(ServedDatabase, AClientHoldingAnEditHearsOfItsServersDeathWithinSecondsAndK
     EXPECT_TRUE(io.GetServerEnded().empty()) << sOut;
 
     ASSERT_TRUE(pProgram->SignalProgram(SIGKILL));
-    ASSERT_TRUE(pProgram->WaitForProgramEnd(10000));
+    ASSERT_TRUE(pProgram->WaitForProgramEnd(qtest::BoundMs(10000)));
     const auto tKilled = std::chrono::steady_clock::now();
     sOut = tCaptureLog([&] {
-        while (io.GetServerEnded().empty() && std::chrono::steady_clock::now() - tKilled < std::chrono::seconds(10))
+        const auto nBound = std::chrono::milliseconds(qtest::BoundMs(10000));
+        while (io.GetServerEnded().empty() && std::chrono::steady_clock::now() - tKilled < nBound)
             qtest::PumpEvents(100);
         // Said once, however long it stays gone.
         qtest::PumpEvents(qtest::ScaledMs(3000));

@@ -186,7 +186,7 @@ TEST_F(ServerConnections, ConnectionsBeyondTheLimitGet503)
     EXPECT_EQ(200, aOpen[0]->ReadReply().nStatus);
     aOpen.pop_back();
     int nStatus = 0;
-    for (int i = 0; i < 50 && nStatus != 200; ++i)
+    for (int i = 0, n = qtest::BoundMs(1000) / 20; i < n && nStatus != 200; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         nStatus = qhttp::tRequest(nPort, qhttp::tGet(RPC("ServerStatus"))).nStatus;
@@ -388,7 +388,7 @@ TEST_F(ServerConnections, ALineIsMarkedFailedOnlyWhenItsCallFailed)
         EXPECT_EQ(200, Call(RPC(c.sMethod, c.sJSON)).nStatus);
         // The line is written once the reply is out.
         std::string sLine;
-        for (int i = 0; i < 300 && sLine.empty(); ++i)
+        for (int i = 0, nTries = qtest::BoundMs(3000) / 10; i < nTries && sLine.empty(); ++i)
         {
             const std::string sNew = qtest::ReadFile(sLog).substr(nBefore);
             const size_t n = sNew.find("|REQUEST GET /jsonrpc/" + std::string(c.sMethod) + "/");

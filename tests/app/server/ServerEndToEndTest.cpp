@@ -127,7 +127,7 @@ TEST(ServerEndToEnd, TheProgramEndsWithTheTestProcessThatStartedIt)
         auto* pProgram = new tcRunningProgram(
             sHome, {"--serversetting", "port=" + std::to_string(qtest::FreeLoopbackPort()), "--serverstart"});
         pid_t nGroup = pProgram->Group();
-        for (int i = 0; i < 600 && !pProgram->SignalProgram(0); ++i)
+        for (int i = 0; i < qtest::BoundMs(60000) / 100 && !pProgram->SignalProgram(0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!pProgram->SignalProgram(0))
             nGroup = 0;
@@ -164,7 +164,7 @@ TEST(ServerEndToEnd, TheProgramEndsWithTheTestProcessThatStartedIt)
         return nLive;
     };
     bool bGone = false;
-    for (int i = 0; i < 200 && !bGone; ++i)
+    for (int i = 0, n = qtest::BoundMs(20000) / 100; i < n && !bGone; ++i)
     {
         bGone = Live() == 0;
         if (!bGone)

@@ -78,11 +78,11 @@ TEST_P(ServerGone, EveryClientTurnsReadOnlyWithinItsBoundedPollsAndKeepsItsEdit)
     ASSERT_TRUE(pProgram->SignalProgram(c.nSignal));
     if (!c.bPollWhileEnding)
     {
-        ASSERT_TRUE(pProgram->WaitForProgramEnd(qtest::ScaledMs(30000)));
+        ASSERT_TRUE(pProgram->WaitForProgramEnd(qtest::BoundMs(30000)));
     }
     bool bEnded = !c.bPollWhileEnding;
     const std::string sLog = tCaptureLog([&] {
-        const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
         for (;;)
         {
             bool bAllKnow = true;
@@ -260,7 +260,7 @@ TEST_F(ServerHung, ItsClientsSaySoWithinTheReplyTimeOutKeepTheirEditsAndSaveOnce
     ASSERT_TRUE(pProgram->SignalProgram(SIGCONT));
     const auto tResumed = std::chrono::steady_clock::now();
     while ((editing.io.IsServerSilent() || idle.io.IsServerSilent()) &&
-           std::chrono::steady_clock::now() - tResumed < std::chrono::seconds(20))
+           std::chrono::steady_clock::now() - tResumed < std::chrono::milliseconds(qtest::BoundMs(20000)))
         qtest::PumpEvents(100);
     EXPECT_FALSE(editing.io.IsServerSilent());
     EXPECT_FALSE(idle.io.IsServerSilent());
@@ -287,10 +287,11 @@ TEST_F(ServerHung, AClientWatchingForItsEditIsToldTheServerEnded)
     e->SetChanged(true, false);
     cl.doc.SetDirty();
     ASSERT_TRUE(pProgram->SignalProgram(SIGTERM));
-    ASSERT_TRUE(pProgram->WaitForProgramEnd(qtest::ScaledMs(30000)));
+    ASSERT_TRUE(pProgram->WaitForProgramEnd(qtest::BoundMs(30000)));
     const auto tEnded = std::chrono::steady_clock::now();
     const std::string sOut = tCaptureLog([&] {
-        while (cl.io.GetServerEnded().empty() && std::chrono::steady_clock::now() - tEnded < std::chrono::seconds(10))
+        const auto nBound = std::chrono::milliseconds(qtest::BoundMs(10000));
+        while (cl.io.GetServerEnded().empty() && std::chrono::steady_clock::now() - tEnded < nBound)
             qtest::PumpEvents(100);
     });
     EXPECT_FALSE(cl.io.GetServerEnded().empty());

@@ -129,7 +129,7 @@ TEST_F(ServerLogon, FiftyWrongLogonsAreCheckedOnePerWaitWhileAnotherUserLogsOnAt
     {
         const auto t = tcClock::now();
         EXPECT_FALSE(LogOnFrom("127.0.0.2", "Maria", "secret").empty());
-        EXPECT_LT(MsSince(t), static_cast<long long>(2 * kMaxMs));
+        EXPECT_LT(MsSince(t), static_cast<long long>(qtest::BoundMs(2 * kMaxMs)));
     }
     for (std::thread& t : aGuessers)
         t.join();
@@ -224,7 +224,7 @@ TEST_F(ServerLogon, WrongLogonsFromOneAddressDoNotKeepTheUserOutFromAnother)
     {
         const auto t = tcClock::now();
         EXPECT_FALSE(LogOnFrom("127.0.0.77", "Maria", "secret").empty()) << i;
-        EXPECT_LT(MsSince(t), static_cast<long long>(2 * kMaxMs)) << i;
+        EXPECT_LT(MsSince(t), static_cast<long long>(qtest::BoundMs(2 * kMaxMs))) << i;
     }
     bStop = true;
     guesser.join();

@@ -123,6 +123,10 @@ public:
         if (m_bReaped && WIFEXITED(m_nStatus))
             s += WEXITSTATUS(m_nStatus) > 128 ? " by signal " + std::to_string(WEXITSTATUS(m_nStatus) - 128)
                                               : " with status " + std::to_string(WEXITSTATUS(m_nStatus));
+        // The display's script still runs: the program ended without it, or
+        // has not been started yet (the display is still starting).
+        else if (!m_bReaped)
+            s = "the program is not running, while the script that starts it on its display still runs";
         const auto Tail = [](const std::string& sText) {
             return sText.substr(sText.size() > 6000 ? sText.size() - 6000 : 0);
         };
