@@ -1197,7 +1197,9 @@ TEST(TwoPrograms, AFailedSaveAsIntoALockedFileLeavesBothSessionsEndedAndSaysSoOn
         ASSERT_TRUE(tWaitForLog(sHome, "C READY", 60)) << tProgramLog(sHome);
         auto pLocker = std::make_unique<qtest::tcFileLocker>(sLocked, false);
         ASSERT_GT(pLocker->Pid(), 0);
-        for (int i = 0; i < 100 && tODBCFileLockHolder(sLocked).find(L"sqlite3") == std::wstring::npos; ++i)
+        const auto tLocked = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(5000));
+        while (tODBCFileLockHolder(sLocked).find(L"sqlite3") == std::wstring::npos &&
+               std::chrono::steady_clock::now() < tLocked)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string sHolder = "locked by another program (sqlite3 on this machine, process " +
                                     std::to_string(pLocker->Pid()) + ")";
