@@ -352,17 +352,20 @@ TEST_P(StoppedServer, ACheckoutWaitsNoLongerThanTheBoundSaysSoAndGoesOnWithTheSe
     const std::string sOut = tCaptureLog([&] {
         tcStoppedServer stopped(nMain);
         const auto tStart = std::chrono::steady_clock::now();
-        // Goes on a few seconds after the wait turned to the reconnect
-        // loop, or after twice the bound at the latest.
+        // Goes on once the wait has turned to the reconnect loop and the
+        // loop has said the outage and kept the copy, or after twice the
+        // bound and a loaded machine's time at the latest.
         std::thread resumer([&] {
-            const auto tLatest = tStart + 2 * kDbCheckoutAnswerBound + std::chrono::seconds(5);
+            const auto tLatest =
+                tStart + 2 * kDbCheckoutAnswerBound + std::chrono::milliseconds(qtest::BoundMs(5000));
             while (!tODBCReconnectRunning() && std::chrono::steady_clock::now() < tLatest)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             nLoopAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                   tStart)
                                .count();
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            bCopyKept = wxFileExists(sCopy);
+            const auto tKept = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(3000));
+            while (!(bCopyKept = wxFileExists(sCopy)) && std::chrono::steady_clock::now() < tKept)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             stopped.GoOn();
         });
         bCheckedOut = t.a.RequestCheckout(pApfel, status, eChanged);
@@ -370,7 +373,7 @@ TEST_P(StoppedServer, ACheckoutWaitsNoLongerThanTheBoundSaysSoAndGoesOnWithTheSe
     });
     const long long nBoundMs = std::chrono::duration_cast<std::chrono::milliseconds>(kDbCheckoutAnswerBound).count();
     EXPECT_GE(nLoopAfterMs, nBoundMs - 500) << "the wait lasts the bound";
-    EXPECT_LT(nLoopAfterMs, nBoundMs + 3000) << "and not much longer";
+    EXPECT_LT(nLoopAfterMs, nBoundMs + qtest::BoundMs(3000)) << "and not much longer";
     EXPECT_TRUE(bCheckedOut) << "checked out once the server goes on";
     EXPECT_TRUE(bCopyKept) << "the unsaved edit is in the recovery folder during the outage";
     const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
@@ -430,7 +433,7 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
     // has said so (and kept the copy) while the server is still stopped.
     // The server stays stopped until then, within a bound a loaded machine
     // keeps too; an attempt that waits for the server never gets there.
-    const auto kStopped = std::chrono::milliseconds(14000 + qtest::ScaledMs(10000));
+    const auto kStopped = std::chrono::milliseconds(10000 + qtest::BoundMs(14000));
     bool bBack = false;
     std::atomic<bool> bCopyKept{false};
     long long nMs = 0;
@@ -452,7 +455,7 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
     });
     EXPECT_TRUE(bBack) << "reconnected once the server goes on";
     EXPECT_TRUE(bCopyKept) << "the outage was said while the server was stopped: " << sOut.substr(0, 2000);
-    EXPECT_LT(nMs, nStoppedMs.count() + 12000);
+    EXPECT_LT(nMs, nStoppedMs.count() + 10000 + qtest::BoundMs(2000));
     const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
     EXPECT_EQ(std::count_if(aSaid.begin(), aSaid.end(),
                             [](const std::string& s) { return s.find("trying to reconnect") != std::string::npos; }),
@@ -501,11 +504,14 @@ TEST(Checkouts, ALogOnToAStoppedMariaDBEndsWithinTheBoundByADataSourceOrAnyDrive
         std::wstring sError;
         ASSERT_TRUE(tDbGetConnection(*p, &sError)) << "connects while the server runs: " << Narrow(sError);
         tcStoppedServer stopped(nMain);
+        // The log-on bound is 10 s; a loaded machine takes longer to see it.
+        const long long nBoundMs = 10000 + qtest::BoundMs(3000);
         // Goes on at the latest well after the bound, so that a wait
         // without one ends too.
         std::atomic<bool> bDone{false};
         std::thread resumer([&] {
-            for (int i = 0; i < 250 && !bDone; ++i)
+            const auto tLatest = std::chrono::steady_clock::now() + std::chrono::milliseconds(nBoundMs + 12000);
+            while (!bDone && std::chrono::steady_clock::now() < tLatest)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             stopped.GoOn();
         });
@@ -516,7 +522,7 @@ TEST(Checkouts, ALogOnToAStoppedMariaDBEndsWithinTheBoundByADataSourceOrAnyDrive
         bDone = true;
         resumer.join();
         EXPECT_FALSE(bConnected);
-        EXPECT_LT(nMs, 13000) << "the log-on bound is 10 s";
+        EXPECT_LT(nMs, nBoundMs) << "the log-on bound is 10 s";
     }
 }
 

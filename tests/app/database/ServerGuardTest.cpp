@@ -133,7 +133,7 @@ TEST_P(ServerGuard, ServerOfAKilledTestProcessStops)
                                                      nullptr);
     }
     ASSERT_GT(nChild, 0);
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(90000));
     while (!std::filesystem::exists(sReport) && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::istringstream in(qtest::ReadFile(sReport));
@@ -161,7 +161,7 @@ TEST_P(ServerGuard, ServerOfAKilledTestProcessStops)
     // its command line).
     auto fAlive = [&] { return tProcessAlive(nServer) && qtest::ProcessRunsWith(nServer, sDir); };
     auto fLeft = [&] { return std::filesystem::exists(sDir) || (!sRoot.empty() && std::filesystem::exists(sRoot)); };
-    const auto tStopped = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto tStopped = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
     while ((fAlive() || fLeft()) && std::chrono::steady_clock::now() < tStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // An initdb that outlived the test may write once more after the

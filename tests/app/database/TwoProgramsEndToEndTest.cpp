@@ -35,11 +35,16 @@
 
 namespace
 {
+// A bound in whole seconds on a real program's step, for the program itself
+// to keep (a script's wait, a time limit), scaled as the test's own bounds.
+int tProgramSeconds(int nSeconds) { return qtest::BoundMs(nSeconds * 1000) / 1000; }
+
 std::string tProgramCommand(const std::string& sHome, const std::string& sArgs)
 {
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
     return "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" + sHome +
-           "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 150 bash '" + sWithXvfb + "' '" +
+           "/config' XDG_DATA_HOME='" + sHome + "/data' timeout " + std::to_string(tProgramSeconds(150)) + " bash '" +
+           sWithXvfb + "' '" +
            std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction " + sArgs + " > '" + sHome +
            "/stdout.txt' 2>&1";
 }
@@ -52,10 +57,11 @@ std::string tProgramLog(const std::string& sHome)
     return s.str();
 }
 
-// Waits until the program's log holds the text; false after nSeconds.
+// Waits until the program's log holds the text; false after nSeconds (a
+// bound scaled by BoundMs).
 bool tWaitForLog(const std::string& sHome, const std::string& sText, int nSeconds)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(nSeconds * 1000));
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nSeconds * 1000));
     while (std::chrono::steady_clock::now() < tEnd)
     {
         if (tProgramLog(sHome).find(sText) != std::string::npos)
@@ -226,7 +232,7 @@ TEST(TwoPrograms, SigtermReleasesTheCheckOutsAndLogsTheUserOff)
     EXPECT_EQ(fQuery(sBobOn), "1");
 
     kill(nPid, SIGTERM);
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
     pid_t nDone = 0;
     while ((nDone = waitpid(nPid, &nStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -317,7 +323,8 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
             wxDir::GetAllFiles(wxString::FromUTF8(sRecovery), &aFiles, L"entry_*.xml");
         return aFiles.size();
     };
-    for (int i = 0; i < 100 && fCopies() < 2; ++i)
+    const auto tCopies = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(10000));
+    while (fCopies() < 2 && std::chrono::steady_clock::now() < tCopies)
         wxMilliSleep(100);
 
     // Bob's program: the bank is held by a program that runs.
@@ -550,7 +557,7 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
     EXPECT_NE(sLogA.find("A CHECKOUT bank false"), std::string::npos) << sLogA;
     EXPECT_NE(sLogA.find("A CHECKOUT apple true"), std::string::npos) << sLogA;
     EXPECT_NE(sLogA.find("A SAVED true"), std::string::npos) << sLogA;
-    EXPECT_LT(nMs1, qtest::ScaledMs(30000)) << "Ann's program waited for Bob's";
+    EXPECT_LT(nMs1, qtest::BoundMs(30000)) << "Ann's program waited for Bob's";
     EXPECT_EQ(sLogA.find("The changes could not be committed"), std::string::npos) << sLogA;
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'apple2'"), "1");
 
@@ -606,7 +613,9 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'bank locked'"), "0");
 
     // Bob's list shows Ann's new headword without anybody touching it.
-    ASSERT_TRUE(fRunB("tLuaLog('B LIST ' .. waitrows(0, function(r) return r:find('|apple2|', 1, true) end, 60))\n", 90))
+    ASSERT_TRUE(fRunB("tLuaLog('B LIST ' .. waitrows(0, function(r) return r:find('|apple2|', 1, true) end, " +
+                          std::to_string(tProgramSeconds(60)) + "))\n",
+                      90))
         << tProgramLog(sHomeB);
     {
         const std::string sLogB = tProgramLog(sHomeB);
@@ -626,7 +635,8 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
     sLogA = tProgramLog(sHomeA);
     EXPECT_NE(sLogA.find("A DELETED true"), std::string::npos) << sLogA;
     EXPECT_NE(sLogA.find("A SAVED true"), std::string::npos) << sLogA;
-    ASSERT_TRUE(fRunB("tLuaLog('B GERMAN ' .. waitrows(1, function(r) return not r:find('|Apfel|', 1, true) end, 60))\n",
+    ASSERT_TRUE(fRunB("tLuaLog('B GERMAN ' .. waitrows(1, function(r) return not r:find('|Apfel|', 1, true) end, " +
+                          std::to_string(tProgramSeconds(60)) + "))\n",
                       90))
         << tProgramLog(sHomeB);
     {
@@ -657,7 +667,7 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
     ASSERT_GT(nPidA, 0);
     fPostB("while not exists('" + sGo + "') do tFakeIdleProcessMessageLoop(20) end\n"
            "tLuaLog('B SAVED3 ' .. tostring(tFrameWindow():Save()))\n");
-    const auto tReady = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(90000));
+    const auto tReady = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(90000));
     while (!std::ifstream(sHomeA + "/a-ready") && std::chrono::steady_clock::now() < tReady)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     qtest::WriteFile(sGo, "");
@@ -676,7 +686,7 @@ TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
     fPostB("finished = true\n");
     kill(nPidB, SIGTERM);
     int nStatusB = 0;
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
     while (waitpid(nPidB, &nStatusB, WNOHANG) == 0 && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
@@ -735,7 +745,8 @@ struct tsSQLitePrograms
             aPids.push_back(n);
         return n;
     }
-    // A program that runs one script and ends; false if it outlives nSeconds.
+    // A program that runs one script and ends; false if it outlives nSeconds
+    // (scaled by BoundMs).
     bool RunOnce(const std::string& sHome, const std::string& sName, const std::string& sBody, const std::string& sDoc,
                  int nSeconds)
     {
@@ -747,7 +758,7 @@ struct tsSQLitePrograms
     {
         if (nPid <= 0)
             return false;
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(nSeconds * 1000));
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nSeconds * 1000));
         while (std::chrono::steady_clock::now() < tEnd)
         {
             const pid_t nDone = waitpid(nPid, nullptr, WNOHANG);
@@ -799,9 +810,10 @@ struct tsSQLitePrograms
 
 // What a running program's English window shows of its selected entry,
 // written to a file once the list satisfies `listed` and the selected entry
-// is whole, or after n seconds: the list, the headword and number of senses
-// at the first turn the list satisfied `listed`, the entry's id, senses and
-// definitions, the HTML its preview is made of, and its text.
+// is whole, or after n seconds (scaled by BoundMs): the list, the headword
+// and number of senses at the first turn the list satisfied `listed`, the
+// entry's id, senses and definitions, the HTML its preview is made of, and
+// its text.
 std::string tViewsCommand(const std::string& sFile, const std::string& sListed, int nSeconds)
 {
     return R"LUA(
@@ -812,7 +824,7 @@ end
 local function listed(r) return )LUA" +
            sListed + R"LUA( end
 local first
-for i = 1, )LUA" + std::to_string(nSeconds * 10) +
+for i = 1, )LUA" + std::to_string(tProgramSeconds(nSeconds) * 10) +
            R"LUA( do
   local shown = listed(rows(0))
   local e = w:GetSelectedEntry()
@@ -974,7 +986,7 @@ end
 tLuaLog('A STALL ' .. math.floor(longest * 1000 + 0.5) .. ' ms TURNS ' .. turns)
 )LUA";
     const int nMeasure = p.Send(sHomeA, sMeasure);
-    const auto tReady = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(30000));
+    const auto tReady = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
     while (!std::ifstream(sMeasuring) && std::chrono::steady_clock::now() < tReady)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::ifstream(sMeasuring)) << tProgramLog(sHomeA);
@@ -1004,7 +1016,7 @@ tLuaLog('A STALL ' .. math.floor(longest * 1000 + 0.5) .. ' ms TURNS ' .. turns)
     int nStall = -1, nTurns = -1;
     ASSERT_EQ(std::sscanf(sLine.c_str(), "A STALL %d ms TURNS %d", &nStall, &nTurns), 2) << sLine;
     EXPECT_GT(nTurns, 0);
-    EXPECT_LT(nStall, qtest::ScaledMs(20000)) << "Ann's program stopped answering";
+    EXPECT_LT(nStall, qtest::BoundMs(20000)) << "Ann's program stopped answering";
 
     // Both running programs still answer.
     EXPECT_TRUE(p.Post(sHomeA, "tLuaLog('A ANSWERS ' .. rows(0))\n", 30)) << tProgramLog(sHomeA);
@@ -1185,7 +1197,9 @@ TEST(TwoPrograms, AFailedSaveAsIntoALockedFileLeavesBothSessionsEndedAndSaysSoOn
         ASSERT_TRUE(tWaitForLog(sHome, "C READY", 60)) << tProgramLog(sHome);
         auto pLocker = std::make_unique<qtest::tcFileLocker>(sLocked, false);
         ASSERT_GT(pLocker->Pid(), 0);
-        for (int i = 0; i < 100 && tODBCFileLockHolder(sLocked).find(L"sqlite3") == std::wstring::npos; ++i)
+        const auto tLocked = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(5000));
+        while (tODBCFileLockHolder(sLocked).find(L"sqlite3") == std::wstring::npos &&
+               std::chrono::steady_clock::now() < tLocked)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string sHolder = "locked by another program (sqlite3 on this machine, process " +
                                     std::to_string(pLocker->Pid()) + ")";
@@ -1286,7 +1300,9 @@ void tThreeProgramsInterleave(qtest::teBackend eBackend)
                               std::to_string(p) +
                               ") % 3) + 1\n"
                               "  local ok = false\n"
-                              "  for t = 1, 200 do\n"
+                              "  for t = 1, " +
+                              std::to_string(tProgramSeconds(5) * 40) +
+                              " do\n"
                               "    if modify(findid(ids[k])) then ok = true break end\n"
                               "    tFakeIdleProcessMessageLoop(25)\n"
                               "  end\n"
@@ -1423,7 +1439,7 @@ TEST(TwoPrograms, ABatchSaveOfACopyOlderThanTheStoredOneFailsOnStandardErrorAndK
                 t.join();
         }
     } go{sSync + "/go", run};
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(90000));
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(90000));
     while (access((sSync + "/held").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(access((sSync + "/held").c_str(), F_OK), 0) << tProgramLog(sHome);
