@@ -129,12 +129,7 @@ int main(int argc, char** argv)
                 for (tcEntry* e : apGone)
                     nDeleted += pWindow->EntryDeleteInternal(e, true) ? 1 : 0;
             });
-            tRemoveWQWindow(pWindow);
-            pWindow->OnWindowClosing();
-            delete pWindow;
-            g_App.AppSetDoc(nullptr);
-            doc.DeleteDoc();
-            doc.ClearDeleted();
+            qbench::tCloseTermbaseWindow(pWindow, doc);
             wxTheApp->Yield(true);
 
             dInsertBase = std::min(dInsertBase, dOneInsertBase);

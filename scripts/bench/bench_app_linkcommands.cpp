@@ -190,12 +190,7 @@ int main(int argc, char** argv)
                 "prefix test) %6.2f ms   ratio %6.1f   target at most 2 us per link %s\n",
                 dRun, dPerLink, dBase, dBase > 0 ? dRun / dBase : 0.0, dPerLink <= 2.0 ? "met" : "MISSED");
 
-    tRemoveWQWindow(pWindow);
-    pWindow->OnWindowClosing();
-    delete pWindow;
-    g_App.AppSetDoc(nullptr);
-    doc.DeleteDoc();
-    doc.ClearDeleted();
+    qbench::tCloseTermbaseWindow(pWindow, doc);
     pFrame->Destroy();
     wxTheApp->Yield(true);
     vkLogDone();

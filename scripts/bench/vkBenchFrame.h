@@ -57,4 +57,15 @@ inline CSection* tOpenTermbaseWindow(CFrameWindow* pFrame, tcDocument& doc, cons
         wxTheApp->Yield(true);
     return pWindow;
 }
+
+// Closes a window tOpenTermbaseWindow opened and empties its document.
+inline void tCloseTermbaseWindow(CSection* pWindow, tcDocument& doc)
+{
+    tRemoveWQWindow(pWindow);
+    pWindow->OnWindowClosing();
+    delete pWindow;
+    g_App.AppSetDoc(nullptr);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
 }
