@@ -17,6 +17,7 @@
 #include "services/vkEntryHelpers.h"
 #include "settings/vkOptions.h"
 #include "panels/Section_Format.h"
+#include "preview/vkHtmlProvider.h"
 #include "search/DlgSearchAndReplace.h"
 #include "search/vkStressTestDlgReplace.h"
 #include "section/Section.h"
@@ -87,6 +88,17 @@ void PreviewClick()
     CSection* w = GetSectionWindowForAction();
     if (!w)
         return;
+    // A page still to be built is built first, as the next idle moment
+    // would: on a slow machine the ticks can follow each other with no idle
+    // moment between them, and the click would meet an empty page. Not
+    // inside an idle moment, whose page scripts turn the event loop.
+    if (w->m_pHtml && w->m_nDebugInOnIdle == 0 && (w->m_bRefreshPreview || w->m_sPreviewHTML.empty()))
+    {
+        vkLog(L"PreviewClick: page built first");
+        w->CreatePreviewHtml();
+        w->m_pHtml->SetPage8(w->m_sPreviewHTML);
+        w->m_bRefreshPreview = false;
+    }
     const std::wstring sPage = wxString::FromUTF8(w->m_sPreviewHTML.data(), w->m_sPreviewHTML.size()).ToStdWstring();
     tcLinkParser parser;
     parser.Reset();

@@ -129,13 +129,14 @@ protected:
 // that the window's timer cannot take them first.
 bool tWaitForResults(tcWorkQueue& queue, unsigned n)
 {
-    for (int i = 0; i < 2000; ++i)
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(BoundMs(20000));
+    while (std::chrono::steady_clock::now() < tBy)
     {
         if (queue.GetNumUnfinishedJobs() == 0 && queue.GetTotalNumJobs() >= n)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return queue.GetNumUnfinishedJobs() == 0 && queue.GetTotalNumJobs() >= n;
 }
 
 tcWorkSendFile* tJob(const std::string& sDir, int n, const std::string& sURL)
@@ -439,11 +440,15 @@ TEST_F(OnlineUpload, StatusTextStopsAfterAMillionCharacters)
 
 TEST_F(OnlineUpload, ShutdownWaitEndsWhenTheUploadsAnsweredOrTimedOut)
 {
+    // The stalled file's three attempts end on the program's own stall
+    // limit, well within the bound; the peer would answer only long after
+    // it, so that an end at its answer cannot pass for the limit's.
+    const int nBoundMs = qtest::BoundMs(60000);
     const struct
     {
         int nDelayMs;
         bool bSucceeds;
-    } kCases[] = {{600, true}, {120000, false}};
+    } kCases[] = {{600, true}, {2 * nBoundMs, false}};
     for (const auto& c : kCases)
     {
         tOnlineUploadLimits().nStallSeconds = 1;
@@ -474,7 +479,7 @@ TEST_F(OnlineUpload, ShutdownWaitEndsWhenTheUploadsAnsweredOrTimedOut)
         EXPECT_EQ(g_pQueueProgressDialog, nullptr);
         // The stalled file: three attempts, each given up a few seconds
         // after its last byte, long before the peer would answer.
-        EXPECT_LT(nMs, 60000);
+        EXPECT_LT(nMs, nBoundMs);
         EXPECT_GE(nMs, c.bSucceeds ? 1200 : 3000);
     }
 }

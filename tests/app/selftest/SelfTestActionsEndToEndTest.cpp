@@ -6,11 +6,38 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <sys/wait.h>
 #include <utility>
 #include <vector>
+
+namespace
+{
+// The lines of sLog around each line holding sMark: what came before each
+// click, for a failure's message.
+std::string tAround(const std::string& sLog, const std::string& sMark, size_t nBefore, size_t nAfter)
+{
+    std::vector<std::string> asLines;
+    for (size_t i = 0; i < sLog.size();)
+    {
+        const size_t nEnd = std::min(sLog.find('\n', i), sLog.size());
+        asLines.push_back(sLog.substr(i, nEnd - i));
+        i = nEnd + 1;
+    }
+    std::string sOut;
+    for (size_t i = 0; i < asLines.size(); ++i)
+        if (asLines[i].find(sMark) != std::string::npos)
+        {
+            sOut += "----\n";
+            for (size_t j = i > nBefore ? i - nBefore : 0; j < asLines.size() && j <= i + nAfter; ++j)
+                sOut += asLines[j] + "\n";
+        }
+    return sOut;
+}
+}  // namespace
 
 TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
 {
@@ -57,7 +84,8 @@ TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
     EXPECT_EQ(sLog.find("REFCACHECHECKFAIL:"), std::string::npos);
     EXPECT_EQ(sLog.find("Link command refused"), std::string::npos);
     EXPECT_EQ(sLog.find("PASSWORD DIDNT ROUNDTRIP"), std::string::npos);
-    for (const char* s : {"F1Edit:", "CLICK_LINK:", "SectionCmd:", "DoExportDone", "F6_CREATEFILE:", "Create tester"})
+    for (const char* s : {"F1Edit:", "SectionCmd:", "DoExportDone", "F6_CREATEFILE:", "Create tester"})
         EXPECT_NE(sLog.find(s), std::string::npos) << s;
+    EXPECT_NE(sLog.find("CLICK_LINK:"), std::string::npos) << tAround(sLog, "PreviewClick", 25, 3);
     EXPECT_TRUE(std::filesystem::exists(sHome + "/_wqStressTestExport_/MonkeyDelmeTestExport.html"));
 }

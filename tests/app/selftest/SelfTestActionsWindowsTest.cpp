@@ -308,14 +308,34 @@ TEST_F(SelfTestActionsWindows, SectionCommandsCarryTheTokenAndPreviewLinksAreFol
     monkey.m_asCommands.clear();
     EXPECT_EQ(qtest::tCaptureStdout([&] { SectionCmd(monkey); }).find("SectionCmd:"), std::string::npos);
 
+    // The page as the view shows it: none is due to be rebuilt.
+    p->m_bRefreshPreview = false;
     p->m_sPreviewHTML = "<html><body><a href=\"vantor://FILTER_UNAPPLY/\">x</a> plain text</body></html>";
     const std::string sClick = Perform(53);
     EXPECT_NE(sClick.find("LINKS:1"), std::string::npos) << sClick;
     EXPECT_NE(sClick.find("CLICK_LINK:vantor://FILTER_UNAPPLY/"), std::string::npos) << sClick;
+    p->m_bRefreshPreview = false;
     p->m_sPreviewHTML = "<html><body>none</body></html>";
     const std::string sNoLink = Perform(53);
     EXPECT_NE(sNoLink.find("LINKS:0"), std::string::npos) << sNoLink;
     EXPECT_EQ(sNoLink.find("CLICK_LINK"), std::string::npos) << sNoLink;
+}
+
+// Ticks that follow each other with no idle moment between them leave the
+// page of a new selection unbuilt: the click builds it first and meets the
+// selected entry's links, not an empty page.
+TEST_F(SelfTestActionsWindows, APreviewClickBuildsAPageStillDueFirst)
+{
+    CSection* p = OpenDocumentWindow();
+    qtest::tcExportFixture& f = Doc();
+    Select(p, f.Find(f.pSection1, L"apple"));
+    p->m_sPreviewHTML.clear();
+    p->m_bRefreshPreview = true;
+    const std::string sClick = Perform(53);
+    EXPECT_NE(sClick.find("PreviewClick: page built first"), std::string::npos) << sClick;
+    EXPECT_EQ(sClick.find("LINKS:0"), std::string::npos) << sClick;
+    EXPECT_NE(sClick.find("CLICK_LINK:"), std::string::npos) << sClick;
+    EXPECT_FALSE(p->m_bRefreshPreview);
 }
 
 TEST_F(SelfTestActionsWindows, SortByWithTwoItemsAlwaysTakesTheSecond)

@@ -94,7 +94,7 @@ inline tsStressRun tRunStressProgram(const char* sFolder, const std::string& sCo
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
     const std::string sCmd = "cd '" + r.sHome + "' && env HOME='" + r.sHome + "' XDG_STATE_HOME='" + r.sHome +
                              "/state' XDG_CONFIG_HOME='" + r.sHome + "/config' XDG_DATA_HOME='" + r.sHome +
-                             "/data' timeout " + std::to_string(240 * qtest::TimeScale()) + " bash '" + sWithXvfb + "' '" + std::string(QUARN_BIN_DIR) +
+                             "/data' timeout " + std::to_string(qtest::BoundMs(240000) / 1000) + " bash '" + sWithXvfb + "' '" + std::string(QUARN_BIN_DIR) +
                              "/wqTerm' --nouserinteraction --stresstestenable 1 --stressteststart 1 "
                              "--stresstestconfig '" + r.sHome + "/Monkey.txt' --runluascript '" + r.sHome +
                              "/close.lua' '" + sDoc + "' > '" + r.sHome + "/stdout.txt' 2>&1";

@@ -396,10 +396,14 @@ TEST_F(FanoutsPreview, SectionPreviewShowsTheFanouts)
     auto fPage = [&] { return p->m_pHtml->RunScriptWithResult("document.body.innerHTML"); };
     const char* const kBox = "solid blue";
     std::string sPage;
-    ASSERT_TRUE(qtest::PumpUntil([&] {
-        sPage = fPage();
-        return sPage.find(kBox) != std::string::npos && sPage.find("cherry") != std::string::npos;
-    })) << sPage.size() << " bytes, apple shown: " << (sPage.find("a round fruit") != std::string::npos);
+    // The first page of the view starts the web engine's page process.
+    ASSERT_TRUE(qtest::PumpUntil(
+        [&] {
+            sPage = fPage();
+            return sPage.find(kBox) != std::string::npos && sPage.find("cherry") != std::string::npos;
+        },
+        60000))
+        << sPage.size() << " bytes, apple shown: " << (sPage.find("a round fruit") != std::string::npos);
     // The box holds cherry's article, and no other entry's.
     const size_t nBox = sPage.find(kBox);
     const size_t nEnd = sPage.find("</table>", nBox);

@@ -518,14 +518,14 @@ TEST(RecoveryCopyEndToEnd, SigtermKeepsTheUnsavedEditAndTheNextStartOffersIt)
             {std::string(QUARN_BIN_DIR) + "/wqTerm", "--runluascript", sHome + "/edit.lua", sFile}, "", nullptr);
     }
     ASSERT_GT(nPid, 0);
-    const auto tEditedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    const auto tEditedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
     while (qtest::ReadFile(sLog).find("EDITED") == std::string::npos && std::chrono::steady_clock::now() < tEditedBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1000)));
     kill(nPid, SIGTERM);
     int nStatus = 0;
     bool bEnded = false;
-    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(30000));
+    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
     while (!(bEnded = waitpid(nPid, &nStatus, WNOHANG) == nPid) && std::chrono::steady_clock::now() < tEndBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!bEnded)

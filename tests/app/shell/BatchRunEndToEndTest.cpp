@@ -33,13 +33,13 @@ struct tsBatchRun
 std::string StateFolder(const std::string& sHome) { return sHome + "/state/wqTerm"; }
 
 // One batch run in sHome, on a display of its own, ended after two minutes
-// at most.
+// at most (longer in a slower build or on a loaded machine).
 tsBatchRun RunBatch(const std::string& sHome, const std::string& sArgs, const std::string& sLogName = "wqTerm.log")
 {
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
     const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" + sHome +
                              "/config' XDG_DATA_HOME='" + sHome + "/data' timeout " +
-                             std::to_string(qtest::ScaledMs(120000) / 1000) + " bash '" + sWithXvfb + "' '" +
+                             std::to_string(qtest::BoundMs(120000) / 1000) + " bash '" + sWithXvfb + "' '" +
                              std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit " + sArgs + " > '" +
                              sHome + "/stdout.txt' 2> '" + sHome + "/stderr.txt'";
     tsBatchRun r;
@@ -58,7 +58,7 @@ tsBatchRun RunBare(const std::string& sHome, const std::string& sEnv, const std:
 {
     const std::string sCmd = "cd '" + sHome + "' && env " + sEnv + " HOME='" + sHome + "' XDG_STATE_HOME='" + sHome +
                              "/state' XDG_CONFIG_HOME='" + sHome + "/config' XDG_DATA_HOME='" + sHome + "/data'" +
-                             " timeout " + std::to_string(qtest::ScaledMs(60000) / 1000) + " '" +
+                             " timeout " + std::to_string(qtest::BoundMs(60000) / 1000) + " '" +
                              std::string(QUARN_BIN_DIR) + "/wqTerm' " + sArgs + " > '" + sHome + "/stdout.txt' 2> '" +
                              sHome + "/stderr.txt'";
     tsBatchRun r;
@@ -299,14 +299,14 @@ TEST(BatchRun, TwoCopiesWithOneStateFolderKeepTwoWholeLogs)
         nPid = qtest::SpawnProgram({std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction"}, "", nullptr);
     }
     ASSERT_GT(nPid, 0);
-    const auto tShownBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    const auto tShownBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
     while (!Has(qtest::ReadFile(sFirstLog), "<App:FrameShown>") && std::chrono::steady_clock::now() < tShownBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const size_t nFirstBefore = qtest::ReadFile(sFirstLog).size();
 
     const tsBatchRun second = RunBatch(sHome, "", "wqTerm-2.log");
 
-    qtest::EndProgram(nPid, qtest::ScaledMs(20000));
+    qtest::EndProgram(nPid, qtest::BoundMs(20000));
     ASSERT_EQ(second.nExit, 0) << second.sStderr;
     ASSERT_GT(nFirstBefore, 0u);
 

@@ -191,8 +191,9 @@ tsCensus tRunCensus(const std::string& sDocument)
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
     // Commands that write files take their default names in the working
     // folder: the run's own.
+    const std::string sTimeout = std::to_string(qtest::BoundMs(120000) / 1000);
     const std::string sCmd = "cd '" + sHome + "' && env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
-                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 120 bash '" + sWithXvfb +
+                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout " + sTimeout + " bash '" + sWithXvfb +
                              "' '" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --runluascript '" +
                              sHome + "/census.lua' --autoexit '" + sDocument + "' > '" + sHome + "/stdout.txt' 2>&1";
     const int nStatus = std::system(sCmd.c_str());

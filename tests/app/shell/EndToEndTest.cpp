@@ -225,14 +225,14 @@ TEST(EndToEnd, AnIdleProgramWithNoDocumentEndsOnSigterm)
         }
         return false;
     };
-    const auto tShownBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    const auto tShownBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
     while (fLog().find("<App:FrameShown>") == std::string::npos && std::chrono::steady_clock::now() < tShownBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Past the few seconds in which the frame's timer still runs fast.
     std::this_thread::sleep_for(std::chrono::seconds(5));
     kill(nPid, SIGTERM);
     int nStatus = 0;
-    if (!fWaitExit(qtest::ScaledMs(8000), nStatus))
+    if (!fWaitExit(qtest::BoundMs(8000), nStatus))
     {
         kill(nPid, SIGKILL);
         waitpid(nPid, &nStatus, 0);
@@ -264,7 +264,7 @@ TEST(EndToEnd, TheWindowIsDrawnBeforeTheStartPageMakesItsWebView)
         qtest::RunProgram({"/bin/sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"}, "", &sOut);
         return sOut.find("window id") != std::string::npos;
     };
-    const auto tManagedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(20000));
+    const auto tManagedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(20000));
     while (!fManaged() && std::chrono::steady_clock::now() < tManagedBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!fManaged())
@@ -284,10 +284,10 @@ TEST(EndToEnd, TheWindowIsDrawnBeforeTheStartPageMakesItsWebView)
         return s.find("<App:StartIdle>") != std::string::npos &&
                s.find("CREATE_BROWSER: WEBKIT: web view made") != std::string::npos;
     };
-    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
     while (!fDone() && std::chrono::steady_clock::now() < tBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    qtest::EndProgram(nPid, qtest::ScaledMs(8000));
+    qtest::EndProgram(nPid, qtest::BoundMs(8000));
     wm.Stop();
 
     const std::string s = fLog();

@@ -37,7 +37,7 @@ TEST(SignalEndToEnd, SigtermWhileAMessageBoxIsOpenEndsAsWhenIdle)
             {std::string(QUARN_BIN_DIR) + "/wqTerm", "--runluascript", sHome + "/box.lua"}, "", nullptr);
     }
     ASSERT_GT(nPid, 0);
-    const auto tAskedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    const auto tAskedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
     while (fLog().find("command 26077 needs a document") == std::string::npos &&
            std::chrono::steady_clock::now() < tAskedBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -47,7 +47,7 @@ TEST(SignalEndToEnd, SigtermWhileAMessageBoxIsOpenEndsAsWhenIdle)
     kill(nPid, SIGTERM);
     int nStatus = 0;
     bool bEnded = false;
-    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(15000));
+    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(15000));
     while (!(bEnded = waitpid(nPid, &nStatus, WNOHANG) == nPid) && std::chrono::steady_clock::now() < tEndBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!bEnded)

@@ -62,7 +62,8 @@ void tType(const std::string& sText) { tXdo("type --delay 60 " + tQuoted(sText))
 // a window it looks at goes meanwhile.
 bool tWaitForWindow(const std::string& sPattern, int nSeconds = 30)
 {
-    for (int i = 0; i < nSeconds * 5 * qtest::TimeScale(); ++i)
+    const int nTries = qtest::BoundMs(nSeconds * 1000) / 200;
+    for (int i = 0; i < nTries; ++i)
     {
         if (tXdo("search --onlyvisible --name " + tQuoted(sPattern)))
             return true;
@@ -74,7 +75,8 @@ bool tWaitForWindow(const std::string& sPattern, int nSeconds = 30)
 // Waits until no shown window's title matches the pattern.
 bool tWaitForWindowGone(const std::string& sPattern, int nSeconds = 20)
 {
-    for (int i = 0; i < nSeconds * 10 * qtest::TimeScale(); ++i)
+    const int nTries = qtest::BoundMs(nSeconds * 1000) / 100;
+    for (int i = 0; i < nTries; ++i)
     {
         if (!tXdo("search --onlyvisible --name " + tQuoted(sPattern)))
             return true;
@@ -229,7 +231,7 @@ public:
     ~tcOnTerminal()
     {
         if (m_nPid > 0)
-            qtest::EndProgram(m_nPid, qtest::ScaledMs(10000));
+            qtest::EndProgram(m_nPid, qtest::BoundMs(10000));
         // The terminal's end ends the reader.
         if (m_nMaster >= 0)
             close(m_nMaster);
