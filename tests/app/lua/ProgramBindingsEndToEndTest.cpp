@@ -32,7 +32,8 @@ tsProgramRun tRunProgram(const std::string& sHome, const std::string& sArgs)
 {
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
     const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
-                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 90 bash '" + sWithXvfb +
+                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout " +
+                             std::to_string(qtest::BoundMs(90000) / 1000) + " bash '" + sWithXvfb +
                              "' '" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction " + sArgs + " > '" +
                              sHome + "/stdout.txt' 2>&1";
     tsProgramRun r;

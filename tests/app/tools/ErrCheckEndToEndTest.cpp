@@ -52,7 +52,8 @@ TEST(ErrCheckProgram, ScriptRunsTheSectionCheckAndTheFrameCommand)
     qtest::WriteFile(sHome + "/check.lua", g_sScript);
     const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
     const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
-                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 120 bash '" + sWithXvfb +
+                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout " +
+                             std::to_string(qtest::BoundMs(120000) / 1000) + " bash '" + sWithXvfb +
                              "' '" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --runluascript '" +
                              sHome + "/check.lua' --autoexit '" + sDoc + "' > '" + sHome + "/stdout.txt' 2>&1";
     const int nStatus = std::system(sCmd.c_str());
