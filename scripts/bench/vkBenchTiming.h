@@ -235,19 +235,23 @@ tsStableMedian tBestInTurns(B&& fBaseMs, S&& fSubjectMs, double& rdBase, double&
         nMin, nMax);
 }
 
+// fn as a round that also keeps the fastest of the times it returns.
+template <class F> auto tKeepingBest(double& rdBest, F& fn)
+{
+    return [&rdBest, &fn] {
+        const double d = fn();
+        rdBest = std::min(rdBest, d);
+        return d;
+    };
+}
+
 // The fastest of the times fn measures itself, as tBestOfMeasured, but its
 // calls past nRuns only while they fit the time bound of tBoundedRounds:
 // for steps of seconds.
 template <class F> double tBestOfMeasuredBounded(int nRuns, F&& fn)
 {
     double dBest = 1e300;
-    tBoundedRounds(
-        [&] {
-            const double d = fn();
-            dBest = std::min(dBest, d);
-            return d;
-        },
-        nRuns, 3 * nRuns);
+    tBoundedRounds(tKeepingBest(dBest, fn), nRuns, 3 * nRuns);
     return dBest;
 }
 
@@ -256,13 +260,7 @@ template <class F> double tBestOfMeasuredBounded(int nRuns, F&& fn)
 template <class F> double tBestOfMeasured(int nRuns, F&& fn)
 {
     double dBest = 1e300;
-    tStableMedian(
-        [&] {
-            const double d = fn();
-            dBest = std::min(dBest, d);
-            return d;
-        },
-        nRuns, 3 * nRuns, 0.05);
+    tStableMedian(tKeepingBest(dBest, fn), nRuns, 3 * nRuns, 0.05);
     return dBest;
 }
 
