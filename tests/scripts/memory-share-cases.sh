@@ -9,15 +9,7 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export QUARN_MEMORY_SHARE_DIR=$work/share QUARN_MEMORY_SHARE_MB=1000
 share=$top/scripts/memory-share
-failures=0
-report() {
-  if [ -n "$2" ]; then
-    echo "FAIL: $1 ($2)"
-    failures=$((failures + 1))
-  else
-    echo "ok: $1"
-  fi
-}
+source "$top/tests/scripts/cases.bash"
 now() { date +%s.%N; }
 # `run NAME MB SECONDS`: claims MB, then notes its start and end in the log.
 run() {

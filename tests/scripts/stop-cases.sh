@@ -6,21 +6,13 @@ set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
 # Job control: each background job leads a group of its own and keeps
 # SIGINT, as a command typed at a terminal does.
 set -m
 # A number no other process's sleep carries, so that what is left is ours.
 mark="$$$RANDOM"
 
-report() {
-  if [ -n "$2" ]; then
-    echo "FAIL: $1 ($2)"
-    failures=$((failures + 1))
-  else
-    echo "ok: $1"
-  fi
-}
+source "$top/tests/scripts/cases.bash"
 
 # Waits up to 10 s until no process's command line matches $1.
 gone() {
