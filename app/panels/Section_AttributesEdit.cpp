@@ -40,6 +40,7 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -635,8 +636,118 @@ bool Attributes1_OnAttemptEditCallback(wxWindow* pControl, void* pPanel)
     return pPanel && static_cast<CAttributes1*>(pPanel)->OnAttemptEditCallback(pControl);
 }
 
+namespace
+{
+// The field a click or the page's Tab put the focus in, until the next
+// idle moment: a focus-in meanwhile is the user's own.
+wxWeakRef<wxWindow> s_pUserFocusField;
+// A field's text and selection (as the toolkit counts it).
+struct tsFieldCaret
+{
+    wxWeakRef<wxWindow> pField;
+    wxString sText;
+    long nFrom = 0, nTo = 0;
+};
+// The field that lost the focus last, as it stood then.
+tsFieldCaret s_Left;
+// The field that got the focus in the event being handled: the page's Tab
+// has focused the field when it asks, a click not yet.
+wxWeakRef<wxWindow> s_pJustFocused;
+// That field's caret, to be given back when the focus came back to it
+// without the user: the toolkit selects the whole text of a text box given
+// the focus that way, after the focus event, and the next key replaced the
+// field.
+tsFieldCaret s_GiveBack;
+
+void RememberFieldOnLeave(wxFocusEvent& event)
+{
+    event.Skip();
+    auto* pWindow = dynamic_cast<wxWindow*>(event.GetEventObject());
+    auto* pEntry = dynamic_cast<wxTextEntryBase*>(pWindow);
+    if (!pEntry)
+        return;
+    s_Left.pField = pWindow;
+    s_Left.sText = pEntry->GetValue();
+    pEntry->GetSelection(&s_Left.nFrom, &s_Left.nTo);
+}
+
+// Undoes the toolkit's select-all, once; a text changed meanwhile keeps
+// what it has.
+void GiveCaretBack()
+{
+    const tsFieldCaret caret = s_GiveBack;
+    s_GiveBack = tsFieldCaret{};
+    auto* pEntry = dynamic_cast<wxTextEntryBase*>(caret.pField.get());
+    if (!pEntry || pEntry->GetValue() != caret.sText)
+        return;
+    const long nLast = pEntry->GetLastPosition();
+    long nFrom = 0, nTo = 0;
+    pEntry->GetSelection(&nFrom, &nTo);
+    if (nLast > 0 && nFrom == 0 && nTo == nLast)
+        pEntry->SetSelection(caret.nFrom, caret.nTo);
+}
+
+// A key waiting behind the focus event comes before the next idle moment:
+// the caret is given back before the key acts on the selection.
+void GiveCaretBackBeforeKey(wxKeyEvent& event)
+{
+    event.Skip();
+    if (s_GiveBack.pField && s_GiveBack.pField.get() == event.GetEventObject())
+        GiveCaretBack();
+}
+
+void NoteFocusIn(wxWindow* pField)
+{
+    // Bound once however often the field gets the focus.
+    pField->Unbind(wxEVT_KILL_FOCUS, &RememberFieldOnLeave);
+    pField->Bind(wxEVT_KILL_FOCUS, &RememberFieldOnLeave);
+    pField->Unbind(wxEVT_KEY_DOWN, &GiveCaretBackBeforeKey);
+    pField->Bind(wxEVT_KEY_DOWN, &GiveCaretBackBeforeKey);
+    s_GiveBack = tsFieldCaret{};
+    s_pJustFocused = pField;
+    pField->CallAfter([] { s_pJustFocused = nullptr; });
+    auto* pEntry = dynamic_cast<wxTextEntryBase*>(pField);
+    if (!pEntry || s_Left.pField.get() != pField || pEntry->GetValue() != s_Left.sText ||
+        s_pUserFocusField.get() == pField || wxGetKeyState(WXK_TAB))
+        return;
+    if (s_Left.nFrom == 0 && s_Left.nTo == pEntry->GetLastPosition())
+        return;
+    s_GiveBack = s_Left;
+    pField->CallAfter([] { GiveCaretBack(); });
+}
+
+// A press in the selected text places the caret at the release (the text
+// might be dragged). A question asked at the press takes the release, and
+// the text stayed selected, so that the next key replaced it: the caret
+// goes where the user clicked, as the release would have put it.
+void PlaceCaretOfLostRelease(wxWindow* pField, const tsFieldCaret& atPress, const wxPoint& at)
+{
+    auto* pEntry = dynamic_cast<wxTextEntryBase*>(pField);
+    if (!pEntry || pEntry->GetValue() != atPress.sText || wxGetMouseState().LeftIsDown())
+        return;
+    long nFrom = 0, nTo = 0;
+    pEntry->GetSelection(&nFrom, &nTo);
+    if (nFrom != atPress.nFrom || nTo != atPress.nTo)
+        return;
+    long nPos = -1;
+    if (auto* pEditor = dynamic_cast<WQXMLEditor*>(pField))
+        nPos = pEditor->PositionFromPoint(at);
+    else if (auto* pText = dynamic_cast<wxTextCtrl*>(pField); !pText || pText->HitTest(at, &nPos) == wxTE_HT_UNKNOWN)
+        return;
+    if (nPos > nFrom && nPos < nTo)
+        pEntry->SetSelection(nPos, nPos);
+}
+} // namespace
+
 void CAttributes1::AskCheckoutBeforeTyping(wxWindow* pField)
 {
+    // A click (before the toolkit focuses the field) or the page's Tab
+    // (after it did, which selects the text as usual) put the focus here.
+    s_pUserFocusField = pField;
+    if (pField)
+        pField->CallAfter([] { s_pUserFocusField = nullptr; });
+    if (s_GiveBack.pField.get() == pField)
+        s_GiveBack = tsFieldCaret{};
     // Keys typed while the question is up go to the question and are lost,
     // a Ctrl+S among them; asked at the click, the question comes first.
     tcNode* pEntry = m_pSection ? m_pSection->pSelectedEntry : nullptr;
@@ -645,13 +756,22 @@ void CAttributes1::AskCheckoutBeforeTyping(wxWindow* pField)
     if (!pEntry || !pField || FindRowOwning(pField) < 0 || !tEditWouldAsk(pEntry))
         return;
     wxWeakRef<wxWindow> pWeak(pField);
+    const bool bClick = s_pJustFocused.get() != pField;
+    const wxPoint at = pField->ScreenToClient(wxGetMousePosition());
     // After the click has placed the caret and the focus.
-    CallAfter([this, pWeak, pEntry] {
+    CallAfter([this, pWeak, pEntry, bClick, at] {
         // A key typed before this ran may have asked already.
         if (!pWeak || FindRowOwning(pWeak.get()) < 0 || !m_pSection || m_pSection->pSelectedEntry != pEntry ||
             tCheckoutQuestionIsUp() || !tEditWouldAsk(pEntry))
             return;
-        OnAttemptEditCallback(pWeak.get());
+        tsFieldCaret atPress;
+        if (auto* pText = dynamic_cast<wxTextEntryBase*>(pWeak.get()))
+        {
+            atPress.sText = pText->GetValue();
+            pText->GetSelection(&atPress.nFrom, &atPress.nTo);
+        }
+        if (OnAttemptEditCallback(pWeak.get()) && bClick && pWeak && atPress.nFrom < atPress.nTo)
+            PlaceCaretOfLostRelease(pWeak.get(), atPress, at);
     });
 }
 
@@ -668,6 +788,7 @@ void Attributes1_OnFocus(CAttributes1* pPanel, wxFocusEvent& event)
     if (nRow < 0)
         return;
     pPanel->EnsureRowVisible(nRow);
+    NoteFocusIn(pWindow);
     event.Skip();
 }
 

@@ -40,6 +40,7 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -1099,6 +1100,22 @@ protected:
                 return f;
         return tsF1Field{};
     }
+    // The check-out question as a real window that takes the keyboard
+    // while it is up, as the message box does, closed after 300 ms;
+    // fWhileUp runs 50 ms after it came up.
+    void ShowQuestion(const std::function<void()>& fWhileUp = {})
+    {
+        wxDialog dlg(m_pFrame, wxID_ANY, "Confirm");
+        auto* pButton = new wxButton(&dlg, wxID_YES, "Yes");
+        pButton->SetFocus();
+        wxTimer whileUp, answer;
+        whileUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { fWhileUp(); });
+        answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_YES); });
+        if (fWhileUp)
+            whileUp.StartOnce(50);
+        answer.StartOnce(300);
+        dlg.ShowModal();
+    }
     bool m_bRegistered = false;
 };
 } // namespace
@@ -1138,15 +1155,7 @@ TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAf
             }
             asAsked.push_back(sText);
             sShownWhenAsked = tStoredValue(field.pNode, field.idAttr);
-            // The question is a real window that takes the keyboard while
-            // it is up, as the message box does.
-            wxDialog dlg(m_pFrame, wxID_ANY, "Confirm");
-            auto* pButton = new wxButton(&dlg, wxID_YES, "Yes");
-            pButton->SetFocus();
-            wxTimer timer;
-            timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(wxID_YES); });
-            timer.StartOnce(300);
-            dlg.ShowModal();
+            ShowQuestion();
             return c.nAnswer;
         });
         const auto fShown = [&] {
@@ -1215,6 +1224,226 @@ TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAf
         }
         EXPECT_TRUE(asTold.empty()) << wxString(asTold.empty() ? std::wstring() : asTold[0]).utf8_string();
         EXPECT_EQ(pEntry->GetID(), nEntryID);
+    }
+}
+
+// After the click's question is answered Yes and the key typed, two panels
+// of the frame take the focus and hand it back to the field, as happened
+// seconds later on a loaded machine: the field keeps its caret where the
+// click and END put it (the toolkit selected the whole text of a text box
+// given the focus that way, and the next key replaced the field), and the
+// keys typed then are appended. A Tab back into the field still selects
+// its text.
+TEST_F(TypingIntoADatabase, AFieldGivenTheFocusBackByThePanelsKeepsTheCaretTheClickAndKeysPut)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAsDatabaseDocument());
+    const struct
+    {
+        const char* sEntry;
+        bool bXMLField;
+    } aCases[] = {{"bit", false}, {"cache", true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sEntry << (c.bXMLField ? ", XML field" : ", text box"));
+        ASSERT_NE(Select(wxString::FromUTF8(c.sEntry).wc_str()), nullptr);
+        const tsF1Field field = FirstField(c.bXMLField);
+        ASSERT_NE(field.pWindow, nullptr);
+        const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+        ASSERT_FALSE(sBefore.empty());
+        int nAsked = 0;
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long nStyle, int nDefault) {
+            if (!(nStyle & wxYES_NO))
+                return nDefault;
+            ++nAsked;
+            ShowQuestion();
+            return static_cast<int>(wxYES);
+        });
+        wxWindow* pField = field.pWindow;
+        // The field as the page shows it now (a check-out may build it anew).
+        const auto fFind = [&] {
+            for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+                if (f.pNode == field.pNode && f.idAttr == field.idAttr)
+                    pField = f.pWindow;
+            return dynamic_cast<wxTextEntryBase*>(pField);
+        };
+        const auto fShown = [&] {
+            wxTextEntryBase* p = fFind();
+            if (auto* pEditor = dynamic_cast<WQXMLEditor*>(pField))
+                return pEditor->GetText();
+            return p ? p->GetValue() : wxString("(no field)");
+        };
+        // Caret at the end and nothing selected.
+        const auto fCaretAtTheEnd = [&] {
+            wxTextEntryBase* p = fFind();
+            if (!p)
+                return false;
+            long nFrom = 0, nTo = 0;
+            p->GetSelection(&nFrom, &nTo);
+            return nFrom == nTo && p->GetInsertionPoint() == p->GetLastPosition();
+        };
+        const std::wstring sWithX = sBefore + L"x";
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            qtest::PumpEvents(100);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            const wxRect r = pField->GetScreenRect();
+            sim.MouseMove(r.GetRight() - 4, r.GetTop() + r.GetHeight() / 2);
+            qtest::PumpEvents(20);
+            sim.MouseClick();
+            sim.Char(WXK_END);
+            sim.Char('x');
+            qtest::PumpUntil([&] { return nAsked > 0 && tStoredValue(field.pNode, field.idAttr) == sWithX; }, 3000);
+            Settle();
+            ASSERT_EQ(nAsked, 1);
+            ASSERT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWithX).utf8_string());
+            fFind();
+            if (wxWindow::FindFocus() != pField)
+                pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            Settle();
+            EXPECT_TRUE(fCaretAtTheEnd()) << "after the answer and the key";
+            // Another panel of the frame takes the focus, and the program
+            // gives it back to the field, by the toolkit's own way.
+            m_pSection->m_pEntryListPanel->SetFocus();
+            Settle();
+            EXPECT_NE(wxWindow::FindFocus(), pField) << "the other panel took the focus";
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            Settle();
+            EXPECT_EQ(wxWindow::FindFocus(), pField) << "the focus came back";
+            EXPECT_TRUE(fCaretAtTheEnd()) << "after the focus came back";
+            sim.Text("yz");
+            qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"xyz"; }, 3000);
+            Settle();
+            EXPECT_TRUE(fCaretAtTheEnd()) << "after typing on";
+            // Once more, with a key waiting in the display's queue as the
+            // focus comes back, which the toolkit hands on before the
+            // program's idle work.
+            m_pSection->m_pEntryListPanel->SetFocus();
+            Settle();
+            sim.Char('w');
+            wxMilliSleep(100);
+            pField->SetFocus();
+            if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive())
+                for (int i = 0; i < 100 && fShown() == wxString(sBefore + L"xyz"); ++i)
+                {
+                    while (pLoop->Pending())
+                        pLoop->Dispatch();
+                    wxMilliSleep(5);
+                }
+            qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"xyzw"; }, 3000);
+            Settle();
+            EXPECT_TRUE(fCaretAtTheEnd()) << "after the key typed at once";
+            Shot(c.bXMLField ? "focus-back-xml-field" : "focus-back-text-box");
+            if (!c.bXMLField)
+            {
+                // The user's own way into the field selects its text.
+                sim.Char(WXK_TAB);
+                qtest::PumpUntil([&] { return wxWindow::FindFocus() != pField; }, 3000);
+                Settle();
+                sim.Char(WXK_TAB, wxMOD_SHIFT);
+                qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+                Settle();
+                wxTextEntryBase* p = fFind();
+                ASSERT_NE(p, nullptr);
+                long nFrom = 0, nTo = 0;
+                p->GetSelection(&nFrom, &nTo);
+                EXPECT_EQ(wxWindow::FindFocus(), pField) << "Shift+Tab came back";
+                EXPECT_EQ(nFrom, 0);
+                EXPECT_EQ(nTo, p->GetLastPosition()) << "Shift+Tab into the field selects its text";
+            }
+        }
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(true);
+        const std::wstring sWanted = sBefore + L"xyzw";
+        EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string());
+        EXPECT_EQ(fShown().utf8_string(), wxString(sWanted).utf8_string()) << "the field shows what is stored";
+    }
+}
+
+// A click into the selected text of a field asks at the press, and the
+// question takes the button's release, which is where the toolkit places
+// the caret in a selection: once the question is answered Yes, the caret is
+// where the user clicked, and the key typed goes in there instead of
+// replacing the selected text.
+TEST_F(TypingIntoADatabase, AClickInTheSelectedTextThatAsksLeavesTheCaretWhereItClicked)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAsDatabaseDocument());
+    const struct
+    {
+        const char* sEntry;
+        bool bXMLField;
+        long nClickAt;
+    } aCases[] = {{"bit", false, 1}, {"cache", true, 5}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sEntry << (c.bXMLField ? ", XML field" : ", text box"));
+        ASSERT_NE(Select(wxString::FromUTF8(c.sEntry).wc_str()), nullptr);
+        const tsF1Field field = FirstField(c.bXMLField);
+        ASSERT_NE(field.pWindow, nullptr);
+        wxWindow* pField = field.pWindow;
+        auto* pEntry = dynamic_cast<wxTextEntryBase*>(pField);
+        ASSERT_NE(pEntry, nullptr);
+        const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+        ASSERT_GT(sBefore.size(), static_cast<size_t>(c.nClickAt));
+        // The point of the field between the characters nClickAt-1 and nClickAt.
+        const auto fPositionAt = [&](const wxPoint& at) {
+            long nPos = -1;
+            if (auto* pEditor = dynamic_cast<WQXMLEditor*>(pField))
+                return static_cast<long>(pEditor->PositionFromPoint(at));
+            static_cast<wxTextCtrl*>(pField)->HitTest(at, &nPos);
+            return nPos;
+        };
+        const wxSize size = pField->GetClientSize();
+        wxPoint at(-1, size.GetHeight() / 2);
+        for (int x = 1; x < size.GetWidth() && at.x < 0; ++x)
+            if (fPositionAt(wxPoint(x, at.y)) == c.nClickAt)
+                at.x = x + 1;
+        ASSERT_GE(at.x, 0) << "no point of the field is before character " << c.nClickAt;
+        wxUIActionSimulator sim;
+        int nAsked = 0;
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long nStyle, int nDefault) {
+            if (!(nStyle & wxYES_NO))
+                return nDefault;
+            ++nAsked;
+            // The user lets the button go while the question is up.
+            ShowQuestion([&] { sim.MouseUp(); });
+            return static_cast<int>(wxYES);
+        });
+        {
+            tcDisplayInputLock lock;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            pEntry->SelectAll();
+            Settle();
+            const wxPoint screen = pField->ClientToScreen(at);
+            sim.MouseMove(screen.x, screen.y);
+            qtest::PumpEvents(20);
+            sim.MouseDown();
+            qtest::PumpUntil([&] { return nAsked > 0; }, 3000);
+            Settle();
+            ASSERT_EQ(nAsked, 1);
+            if (wxWindow::FindFocus() != pField)
+                pField->SetFocus();
+            Settle();
+            long nFrom = -1, nTo = -1;
+            pEntry->GetSelection(&nFrom, &nTo);
+            EXPECT_EQ(nFrom, c.nClickAt) << "the caret is where the user clicked";
+            EXPECT_EQ(nTo, c.nClickAt) << "nothing is selected";
+            sim.Char('x');
+            qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) != sBefore; }, 3000);
+            Settle();
+        }
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(true);
+        std::wstring sWanted = sBefore;
+        sWanted.insert(static_cast<size_t>(c.nClickAt), L"x");
+        EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string());
     }
 }
 
