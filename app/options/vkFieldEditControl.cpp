@@ -124,8 +124,24 @@ CTextCtrl::CTextCtrl(wxWindow* pParent, wxWindowID id, const wxString& sValue, c
         aEntries[1].Set(wxACCEL_CTRL, WXK_F12, ID_OVERLAY_COMMAND);
         aEntries[2].Set(wxACCEL_NORMAL, WXK_F13, ID_OVERLAY_COMMAND);
         SetAcceleratorTable(wxAcceleratorTable(3, aEntries));
+        // A field placed in a page that the toolkit has not sized yet (its
+        // first 20 by 20) gets a pixel or none; narrower than its frame and
+        // padding, its text area would be negative, which the toolkit
+        // reports on the terminal at every layout. It keeps room for its
+        // frame, padding and a character, cut at the page's edge instead,
+        // until the page has its size.
+        m_nLeastWidth = GetSizeFromTextSize(GetCharWidth()).GetWidth();
+        if (size.GetWidth() >= 0 && size.GetWidth() < m_nLeastWidth)
+            SetSize(m_nLeastWidth, -1);
     }
     Evt_OptionsFontsChanged.AddHandler(static_cast<void*>(this), &CTextCtrl::OnFontsEvent);
+}
+
+void CTextCtrl::DoSetSize(int x, int y, int nWidth, int nHeight, int nFlags)
+{
+    if (nWidth >= 0 && nWidth < m_nLeastWidth)
+        nWidth = m_nLeastWidth;
+    wxTextCtrl::DoSetSize(x, y, nWidth, nHeight, nFlags);
 }
 
 CTextCtrl::~CTextCtrl()

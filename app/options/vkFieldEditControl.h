@@ -110,6 +110,8 @@ public:
 
 protected:
     void DoSetValue(const wxString& sValue, int nFlags) override;
+    // A one-line field is never placed narrower than its frame and padding.
+    void DoSetSize(int x, int y, int nWidth, int nHeight, int nFlags) override;
 
 private:
     void StepHistory(bool bRedo);
@@ -128,6 +130,9 @@ private:
     bool m_bMarkupInsertion = false;
     _tGUID m_UIItem{};
     std::wstring m_sFontName;
+    // The width of a one-line field's frame, padding and a character (none
+    // for several lines).
+    int m_nLeastWidth = 0;
     std::vector<wxString> m_asUndo;
     std::vector<wxString> m_asRedo;
     // The value the history last saw; a change from it is a step.

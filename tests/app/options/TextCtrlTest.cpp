@@ -2,6 +2,7 @@
 // shortcuts, completion, the edit gate, replace-as-you-type and the overlay
 // command, driven with real key presses where the toolkit's own handling
 // matters.
+#include "vkCaptureStdout.h"
 #include "vkDisplayInputLock.h"
 #include "vkTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/uiaction.h>
 
 namespace qtest
@@ -304,4 +306,36 @@ TEST_F(TextCtrl, ReadOnlySwitchesAtRunTime)
     EXPECT_FALSE(pField->IsEditable());
     pField->SetReadOnly(false);
     EXPECT_TRUE(pField->IsEditable());
+}
+
+// A page lays its rows out before the toolkit has given the page its size
+// (it still has the toolkit's first 20 by 20): each row's field is placed a
+// pixel or none wide, and the toolkit, laying the window out, complained on
+// the terminal about a negative text area. The field keeps the least width
+// it is drawn in, cut at the page's edge; wider places are kept exactly.
+TEST_F(TextCtrl, AOneLineFieldPlacedOrMadeNarrowerThanItsFrameMakesTheToolkitNoComplaint)
+{
+    auto* pPage = new wxPanel(pFrame, wxID_ANY, wxPoint(0, 150), wxSize(20, 20));
+    const std::string sErr = qtest::tCaptureStderr([&] {
+        for (int nWidth : {0, 1, 9, 17})
+        {
+            SCOPED_TRACE(nWidth);
+            auto* pMade = new CTextCtrl(pPage, wxID_ANY, L"made", wxPoint(0, 0), wxSize(nWidth, 30), 0, true);
+            pPlain->SetSize(0, 40, nWidth, 30);
+            pField->SetSize(-1, -1, nWidth, 30, wxSIZE_USE_EXISTING);
+            qtest::PumpEvents(100);
+            pFrame->SetSize(wxSize(420, 230));
+            qtest::PumpEvents(100);
+            pFrame->SetSize(wxSize(400, 200));
+            qtest::PumpEvents(50);
+            pMade->Destroy();
+        }
+    });
+    EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "") << sErr;
+    EXPECT_GE(pPlain->GetSize().GetWidth(), 17);
+    for (int nWidth : {120, 300})
+    {
+        pPlain->SetSize(0, 40, nWidth, 30);
+        EXPECT_EQ(pPlain->GetSize().GetWidth(), nWidth);
+    }
 }
