@@ -3,6 +3,7 @@
 // grouping and the new-box edits against the modification gate.
 #include "vkAttrPanelFixture.h"
 #include "vkScreenshot.h"
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include "model/vkDocInfo.h"
@@ -810,11 +811,13 @@ TEST_F(AttributesPanel, APanelNarrowerAndLowerThanItsLabelsSizesNoControlBelowZe
         Rebuild(pEntry);
         // A rebuild that reuses the controls sizes them again.
         Rebuild(pEntry);
+        // The toolkit allocates the sizes asked for at its next layout.
+        PumpEvents(100);
         std::fflush(stderr);
         const std::string sErr = ::testing::internal::GetCapturedStderr();
         if (c.bQuiet)
         {
-            EXPECT_EQ(sErr.find("Gtk-CRITICAL"), std::string::npos) << sErr;
+            EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "") << sErr;
         }
         EXPECT_EQ(sErr.find("gtk_widget_set_size_request"), std::string::npos) << sErr;
         EXPECT_EQ("HTTTLTLCHTDX", Kinds());
