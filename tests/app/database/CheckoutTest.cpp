@@ -257,6 +257,19 @@ class StoppedServer : public ::testing::TestWithParam<teBackend>
 {
 };
 
+// The state letter and the parent of a process or thread as its stat file
+// has them; false when it is gone.
+bool tReadStat(const std::string& sPath, char& cState, pid_t& nParent)
+{
+    std::ifstream in(sPath);
+    std::string sStat;
+    if (!std::getline(in, sStat) || sStat.rfind(')') == std::string::npos)
+        return false;
+    // pid (name) state ppid ...
+    std::istringstream rest(sStat.substr(sStat.rfind(')') + 1));
+    return static_cast<bool>(rest >> cState >> nParent);
+}
+
 // The server's main process and its children, as the system has them now.
 std::vector<pid_t> tServerProcesses(pid_t nMain)
 {
@@ -265,15 +278,9 @@ std::vector<pid_t> tServerProcesses(pid_t nMain)
     {
         while (const dirent* p = readdir(pDir))
         {
-            std::ifstream in(std::string("/proc/") + p->d_name + "/stat");
-            std::string sStat;
-            if (!std::getline(in, sStat) || sStat.rfind(')') == std::string::npos)
-                continue;
-            // pid (name) state ppid ...
-            std::istringstream rest(sStat.substr(sStat.rfind(')') + 1));
             char cState = 0;
             pid_t nParent = 0;
-            if (rest >> cState >> nParent && nParent == nMain)
+            if (tReadStat(std::string("/proc/") + p->d_name + "/stat", cState, nParent) && nParent == nMain)
                 a.push_back(static_cast<pid_t>(std::atoi(p->d_name)));
         }
         closedir(pDir);
@@ -291,8 +298,34 @@ pid_t tServerMainProcess(teBackend e)
     return n;
 }
 
+// Whether every thread of the process is stopped now.
+bool tAllThreadsStopped(pid_t n)
+{
+    DIR* pDir = opendir(("/proc/" + std::to_string(n) + "/task").c_str());
+    if (!pDir)
+        return false;
+    bool bAll = true;
+    int nThreads = 0;
+    while (const dirent* p = readdir(pDir))
+    {
+        if (p->d_name[0] < '0' || p->d_name[0] > '9')
+            continue;
+        char cState = 0;
+        pid_t nParent = 0;
+        // A thread gone meanwhile answers nothing.
+        if (!tReadStat("/proc/" + std::to_string(n) + "/task/" + p->d_name + "/stat", cState, nParent))
+            continue;
+        ++nThreads;
+        bAll = bAll && (cState == 'T' || cState == 't');
+    }
+    closedir(pDir);
+    return bAll && nThreads > 0;
+}
+
 // Stops every process of the server while it lives; whatever the test
-// does, the server goes on at the end.
+// does, the server goes on at the end. The signal only asks: a thread the
+// machine has not run since may still answer a statement, so the stop
+// counts once every thread of the server is seen stopped.
 class tcStoppedServer
 {
 public:
@@ -300,10 +333,16 @@ public:
     {
         for (pid_t n : m_aPids)
             kill(n, SIGSTOP);
+        const auto tLatest = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(5000));
+        while (!(m_bStopped = std::all_of(m_aPids.begin(), m_aPids.end(), tAllThreadsStopped)) &&
+               std::chrono::steady_clock::now() < tLatest)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~tcStoppedServer() { GoOn(); }
     tcStoppedServer(const tcStoppedServer&) = delete;
     tcStoppedServer& operator=(const tcStoppedServer&) = delete;
+    // Whether every thread of the server was seen stopped.
+    bool Stopped() const { return m_bStopped; }
     void GoOn()
     {
         for (pid_t n : m_aPids)
@@ -313,6 +352,7 @@ public:
 
 private:
     std::vector<pid_t> m_aPids;
+    bool m_bStopped = false;
 };
 }
 
@@ -351,6 +391,7 @@ TEST_P(StoppedServer, ACheckoutWaitsNoLongerThanTheBoundSaysSoAndGoesOnWithTheSe
         wxRemoveFile(sCopy);
     const std::string sOut = tCaptureLog([&] {
         tcStoppedServer stopped(nMain);
+        ASSERT_TRUE(stopped.Stopped()) << "every thread of the server is stopped";
         const auto tStart = std::chrono::steady_clock::now();
         // Goes on once the wait has turned to the reconnect loop and the
         // loop has said the outage and kept the copy, or after twice the
@@ -440,6 +481,7 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
     std::chrono::milliseconds nStoppedMs{0};
     const std::string sOut = tCaptureLog([&] {
         tcStoppedServer stopped(nMain);
+        ASSERT_TRUE(stopped.Stopped()) << "every thread of the server is stopped";
         std::thread resumer([&] {
             const auto tStopped = std::chrono::steady_clock::now();
             while (!(bCopyKept = wxFileExists(sCopy)) && std::chrono::steady_clock::now() - tStopped < kStopped)
@@ -504,6 +546,7 @@ TEST(Checkouts, ALogOnToAStoppedMariaDBEndsWithinTheBoundByADataSourceOrAnyDrive
         std::wstring sError;
         ASSERT_TRUE(tDbGetConnection(*p, &sError)) << "connects while the server runs: " << Narrow(sError);
         tcStoppedServer stopped(nMain);
+        ASSERT_TRUE(stopped.Stopped()) << "every thread of the server is stopped";
         // The log-on bound is 10 s; a loaded machine takes longer to see it.
         const long long nBoundMs = 10000 + qtest::BoundMs(3000);
         // Goes on at the latest well after the bound, so that a wait
