@@ -22,6 +22,9 @@ inline void TypeInto(wxTextCtrl* pText, const std::string& sText)
     PumpEvents(30);
     wxUIActionSimulator sim;
     sim.Char(WXK_DELETE);
+    // A field that held the text already would seem done at once, and the
+    // keys still on their way would reach the field focused next.
+    PumpUntil([&] { return pText->GetValue().empty(); }, 3000);
     sim.Text(sText.c_str());
     PumpUntil([&] { return pText->GetValue() == wxString::FromUTF8(sText); }, 3000);
 }
