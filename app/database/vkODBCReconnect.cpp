@@ -26,6 +26,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -88,6 +89,13 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
     tcReconnectScope scope;
     tcDebugInfo di("HandleReconnect");
     vkLog(L"Handling ODBC reconnect in file [%S] at line [%d]", sFile ? sFile : "", nLine);
+    // A connection lost within an attempt fails that attempt: the loop
+    // running it tries again, not a second loop inside it.
+    if (pSource && pSource->m_bReconnecting)
+    {
+        vkLog(L"%s", L"The connection was lost during the reconnect attempt");
+        return false;
+    }
     // The user gave up once and the program is ending: no second dialog.
     if (g_bExitRequested)
     {
@@ -206,8 +214,29 @@ bool tcODBC::Reconnect()
     tDbTableForgetTransactions();
     if (!Connect(true))
         return false;
-    if (!SetupTables() || !OpenTables(false))
+    // The new connections are logged on, but a server that stops now would
+    // hold the set-up's statements without end: each step is bounded as a
+    // check-out is, and a shut connection fails this attempt.
+    std::vector<std::unique_ptr<tcDbAnswerBound>> aBounds;
+    auto fArm = [&]() {
+        aBounds.clear();
+        std::vector<const tcDbConnection*> aNew{m_pDb, m_pIDDb, m_pBeatDb};
+        aNew.insert(aNew.end(), m_apWorkerDb.begin(), m_apWorkerDb.end());
+        for (const tcDbConnection* p : aNew)
+            if (p)
+            {
+                aBounds.push_back(std::make_unique<tcDbAnswerBound>());
+                aBounds.back()->Arm(p);
+            }
+    };
+    fArm();
+    if (!SetupTables())
         return false;
+    fArm();
+    if (!OpenTables(false))
+        return false;
+    fArm();
     DropLeftOwnCheckouts();
-    return true;
+    // Shut while the last step ran: the connection is gone.
+    return !ConnectionLost();
 }

@@ -354,6 +354,32 @@ private:
     std::vector<pid_t> m_aPids;
     bool m_bStopped = false;
 };
+
+// A's "bank" checked out and edited, not saved; null when that fails.
+tcEntry* tBankCheckedOutAndEdited(tsTwoInstances& t)
+{
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    if (!pBank || !t.a.RequestCheckout(pBank, status, eChanged))
+        return nullptr;
+    t.Quiet();
+    pBank->SetLemmaSign(L"bank kept");
+    pBank->SetChanged(true, false);
+    return pBank;
+}
+
+// The name B reads for the entry from the database.
+std::wstring tStoredName(tsTwoInstances& t, unsigned nID)
+{
+    std::wstring sStored;
+    if (t.b.m_pDb->ExecSql(L"SELECT name FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                           {tsDbValue(static_cast<int>(nID)).m}) &&
+        t.b.m_pDb->GetNext())
+        t.b.m_pDb->GetDataText(1, sStored);
+    t.b.m_pDb->CommitTrans();
+    return sStored;
+}
 }
 
 // The server's processes stopped, as a hung machine has them: its kernel
@@ -433,13 +459,7 @@ TEST_P(StoppedServer, ACheckoutWaitsNoLongerThanTheBoundSaysSoAndGoesOnWithTheSe
     std::vector<tcEntry*> aWritten;
     EXPECT_EQ(t.a.Save(aWritten), 0);
     t.Quiet();
-    std::wstring sStored;
-    ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT name FROM " + t.sPrefix + L"entries WHERE node_id = ?",
-                                   {tsDbValue(static_cast<int>(pBank->GetID())).m}));
-    ASSERT_TRUE(t.b.m_pDb->GetNext());
-    t.b.m_pDb->GetDataText(1, sStored);
-    t.b.m_pDb->CommitTrans();
-    EXPECT_EQ(sStored, L"bank kept");
+    EXPECT_EQ(tStoredName(t, pBank->GetID()), L"bank kept");
 }
 
 // The reconnect loop's attempt to a stopped server: the kernel accepts the
@@ -454,14 +474,8 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
     if (!BackendConnectInfo(GetParam(), t.info, &sWhy))
         GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
     ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
-    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pBank = tBankCheckedOutAndEdited(t);
     ASSERT_TRUE(pBank);
-    tcCheckout status;
-    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
-    ASSERT_TRUE(t.a.RequestCheckout(pBank, status, eChanged));
-    t.Quiet();
-    pBank->SetLemmaSign(L"bank kept");
-    pBank->SetChanged(true, false);
     const std::wstring sCopy =
         t.a.SessionRecoveryFolder(t.a.m_nSessionID) + L"/entry_" + std::to_wstring(pBank->GetID()) + L".xml";
     if (wxFileExists(sCopy))
@@ -509,6 +523,102 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
         << sOut.substr(0, 2000);
     EXPECT_TRUE(pBank->HasChanged()) << "the edit is held through the outage";
     t.Quiet();
+}
+
+// A server that stops right after a reconnect attempt's log-on, at the
+// attempt's first statement: the log-on bound is over, and only the answer
+// bound ends that attempt. The loop then tries again, and reconnects once
+// the server goes on, with the unsaved edit kept and then stored.
+TEST_P(StoppedServer, AServerStoppedAfterAReconnectsLogOnEndsThatAttemptWithinTheBound)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    if (!BackendConnectInfo(GetParam(), t.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
+    tcEntry* pBank = tBankCheckedOutAndEdited(t);
+    ASSERT_TRUE(pBank);
+    const pid_t nMain = tServerMainProcess(GetParam());
+    ASSERT_GT(nMain, 0);
+    tResetDbOutageSaid();
+
+    // Connections opened; the server is stopped at the first statement
+    // after the first attempt's log-ons, once.
+    std::atomic<int> nOpened{0};
+    std::atomic<int> nOpenedAtStop{-1};
+    std::atomic<int> nAskedAtStop{-1};
+    std::atomic<bool> bStopSeen{false};
+    std::unique_ptr<tcStoppedServer> pStopped;
+    std::chrono::steady_clock::time_point tStopped;
+    t.a.m_fOpened = [&](tcDbConnection& db) {
+        ++nOpened;
+        db.SetStatementHook([&](const std::wstring&, const std::vector<tsDbParam>&) {
+            if (nOpenedAtStop < 0)
+            {
+                nOpenedAtStop = nOpened.load();
+                nAskedAtStop = t.a.m_nOpensAsked.load();
+                pStopped = std::make_unique<tcStoppedServer>(nMain);
+                tStopped = std::chrono::steady_clock::now();
+                bStopSeen = pStopped->Stopped();
+            }
+            return DB_HOOK_RUN;
+        });
+    };
+    const long long nBoundMs = std::chrono::duration_cast<std::chrono::milliseconds>(kDbCheckoutAnswerBound).count();
+    bool bBack = false;
+    std::atomic<long long> nNextAttemptMs{-1};
+    const std::string sOut = tCaptureLog([&] {
+        // Goes on once the loop has begun its next attempt (a connection
+        // asked for again), or well after the bound, so that a wait without
+        // one ends too.
+        std::thread resumer([&] {
+            const auto tLatest = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(20000)) +
+                                 kDbCheckoutAnswerBound + std::chrono::milliseconds(qtest::BoundMs(10000));
+            while (std::chrono::steady_clock::now() < tLatest && !bStopSeen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (std::chrono::steady_clock::now() < tLatest && t.a.m_nOpensAsked <= nAskedAtStop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (bStopSeen && t.a.m_nOpensAsked > nAskedAtStop)
+                nNextAttemptMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - tStopped)
+                                     .count();
+            // Let the next attempt's log-on reach the stopped server first.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (bStopSeen)
+                pStopped->GoOn();
+        });
+        bBack = ODBC_HANDLE_RECONNECT(&t.a);
+        resumer.join();
+    });
+    t.a.m_fOpened = nullptr;
+    if (t.a.m_pDb)
+        t.a.m_pDb->SetStatementHook(nullptr);
+    ASSERT_TRUE(bStopSeen) << "the server was stopped after the attempt's log-on";
+    EXPECT_GE(nNextAttemptMs, nBoundMs - 500) << "the attempt lasts the bound: " << sOut.substr(0, 3000);
+    EXPECT_LT(nNextAttemptMs, nBoundMs + qtest::BoundMs(5000)) << "and not much longer";
+    EXPECT_NE(sOut.find("did not answer within " + std::to_string(kDbCheckoutAnswerBound.count()) +
+                        " s: its connection is shut"),
+              std::string::npos)
+        << sOut.substr(0, 3000);
+    const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+    const std::string sBound = "did not answer within " + std::to_string(kDbCheckoutAnswerBound.count()) + " s";
+    EXPECT_EQ(std::count_if(aSaid.begin(), aSaid.end(),
+                            [&](const std::string& s) { return s.find(sBound) != std::string::npos; }),
+              1)
+        << sOut.substr(0, 3000);
+    EXPECT_EQ(std::count_if(aSaid.begin(), aSaid.end(),
+                            [](const std::string& s) { return s.find("is back after") != std::string::npos; }),
+              1)
+        << sOut.substr(0, 3000);
+    EXPECT_TRUE(bBack) << "reconnected once the server goes on";
+    EXPECT_GT(nOpened, nOpenedAtStop) << "a later attempt logged on again";
+    EXPECT_TRUE(pBank->HasChanged()) << "the edit is held through the outage";
+    t.Quiet();
+    std::vector<tcEntry*> aWritten;
+    EXPECT_EQ(t.a.Save(aWritten), 0);
+    t.Quiet();
+    EXPECT_EQ(tStoredName(t, pBank->GetID()), L"bank kept");
 }
 
 // A log-on to a stopped MariaDB server ends within the log-on bound however

@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,18 @@ public:
         m_aLastBatch = aEntries;
         return tcODBC::LoadEntries(aEntries, bFlag, pNode, bCancelled, bInvalidated, bShowProgress);
     }
+    // Each connection opened from now on is shown to the test first; the
+    // count of those asked for may be read on any thread.
+    std::unique_ptr<tcDbConnection> OpenConnection(const tsDbConnectInfo& info, std::wstring* pError) override
+    {
+        ++m_nOpensAsked;
+        std::unique_ptr<tcDbConnection> p = tcODBC::OpenConnection(info, pError);
+        if (p && m_fOpened)
+            m_fOpened(*p);
+        return p;
+    }
+    std::function<void(tcDbConnection&)> m_fOpened;
+    std::atomic<int> m_nOpensAsked{0};
     long long m_nElapsedMicro = -1;
     long long m_nIdleMillis = -1;
     bool m_bFailLoad = false;
