@@ -734,7 +734,9 @@ void PlaceCaretOfLostRelease(wxWindow* pField, const tsFieldCaret& atPress, cons
         nPos = pEditor->PositionFromPoint(at);
     else if (auto* pText = dynamic_cast<wxTextCtrl*>(pField); !pText || pText->HitTest(at, &nPos) == wxTE_HT_UNKNOWN)
         return;
-    if (nPos > nFrom && nPos < nTo)
+    // At either end too: a click at the end of a field whose text is all
+    // selected is the commonest.
+    if (nPos >= nFrom && nPos <= nTo)
         pEntry->SetSelection(nPos, nPos);
 }
 } // namespace

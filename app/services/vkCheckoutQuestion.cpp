@@ -11,12 +11,15 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textentry.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace
 {
 std::vector<tsQueuedKey> g_aQueuedKeys;
 wxDialog* g_pQuestion = nullptr;
+int g_nKeyHolds = 0;
 
 bool IsModifierOnly(int nKeyCode)
 {
@@ -162,7 +165,9 @@ private:
 
 int tAskCheckoutQuestion(const std::wstring& sText, const std::wstring& sTitle)
 {
-    g_aQueuedKeys.clear();
+    // Keys held since the check-out began come first.
+    if (g_nKeyHolds == 0)
+        g_aQueuedKeys.clear();
     if (g_pQuestion)
         return wxNO;
     wxWindow* pFocus = wxWindow::FindFocus();
@@ -188,6 +193,60 @@ std::vector<tsQueuedKey> tTakeCheckoutQuestionKeys()
 }
 
 wxDialog* tCheckoutQuestionWindow() { return g_pQuestion; }
+
+// The toolkit gives a key to the focused field of the user's window until
+// the question holds the keyboard, and the field's gate then refused it as
+// asked twice: such keys are queued as the question's own are. Enter and
+// Escape answer only the question.
+class tcCheckoutKeyHold::tcFilter : public wxEventFilter
+{
+public:
+    explicit tcFilter(wxWindow* pTop) : m_pTop(pTop) { wxEvtHandler::AddFilter(this); }
+    ~tcFilter() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType t = event.GetEventType();
+        if ((t != wxEVT_KEY_DOWN && t != wxEVT_CHAR) || g_pQuestion)
+            return Event_Skip;
+        auto* pWindow = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if (!pWindow || !m_pTop || wxGetTopLevelParent(pWindow) != m_pTop.get())
+            return Event_Skip;
+        auto& e = static_cast<wxKeyEvent&>(event);
+        if (t == wxEVT_CHAR)
+        {
+            g_aQueuedKeys.push_back(QueuedKey(e, true));
+            return Event_Processed;
+        }
+        const int nKey = e.GetKeyCode();
+        if (IsModifierOnly(nKey))
+            return Event_Processed;
+        // A character comes as its own event, typed as the layout makes it;
+        // the keys a field acts on as they go down (Backspace, Delete, the
+        // arrows) wait here, before the field has them.
+        const wxChar c = e.GetUnicodeKey();
+        if (!IsCommandKey(e) && c != WXK_NONE && c >= 32 && c != 127)
+            return Event_Skip;
+        g_aQueuedKeys.push_back(QueuedKey(e, false));
+        return Event_Processed;
+    }
+
+private:
+    wxWeakRef<wxWindow> m_pTop;
+};
+
+tcCheckoutKeyHold::tcCheckoutKeyHold(wxWindow* pTop)
+{
+    if (g_nKeyHolds++ == 0)
+        g_aQueuedKeys.clear();
+    m_pFilter = new tcFilter(pTop);
+}
+
+tcCheckoutKeyHold::~tcCheckoutKeyHold()
+{
+    delete m_pFilter;
+    --g_nKeyHolds;
+}
 
 int tTypeQueuedKeys(wxWindow* pField, const std::vector<tsQueuedKey>& aKeys)
 {

@@ -34,3 +34,21 @@ wxDialog* tCheckoutQuestionWindow();
 // characters, Backspace, Delete, the arrows, Home, End, and Tab to the next
 // field. Answers how many keys could not be typed (command keys).
 int tTypeQueuedKeys(wxWindow* pField, const std::vector<tsQueuedKey>& aKeys);
+
+// While a check-out is being asked, the keys typed into the window the user
+// asked from wait in the same queue, also before the question holds the
+// keyboard and after it went while the check-out is being made; a box of
+// its own (another window) keeps its keys. The outermost hold starts with
+// an empty queue.
+class tcCheckoutKeyHold
+{
+public:
+    explicit tcCheckoutKeyHold(wxWindow* pTop);
+    ~tcCheckoutKeyHold();
+    tcCheckoutKeyHold(const tcCheckoutKeyHold&) = delete;
+    tcCheckoutKeyHold& operator=(const tcCheckoutKeyHold&) = delete;
+
+private:
+    class tcFilter;
+    tcFilter* m_pFilter;
+};

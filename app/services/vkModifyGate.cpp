@@ -15,7 +15,10 @@
 #include "services/vkServiceHooks.h"
 #include "scripting/vkInterfaces.h"
 
+#include <optional>
+
 #include <wx/app.h>
+#include <wx/toplevel.h>
 
 #include <wx/textentry.h>
 #include <wx/thread.h>
@@ -198,12 +201,15 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     // The program's own question, which keeps the keys typed while it is up.
     static const bool s_bQuestion = (tSetCheckoutQuestion(&tAskCheckoutQuestion), true);
     (void)s_bQuestion;
+    std::optional<tcCheckoutKeyHold> keyHold;
     if (bAsks)
     {
         ++s_nCheckoutQuestions;
         s_pReloadedField = nullptr;
+        keyHold.emplace(pFocus ? wxGetTopLevelParent(pFocus.get()) : tFrameParent());
     }
     const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
+    keyHold.reset();
     if (bAsks)
         --s_nCheckoutQuestions;
     const std::vector<tsQueuedKey> aKeys = tTakeCheckoutQuestionKeys();

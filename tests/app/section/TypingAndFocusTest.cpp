@@ -1165,12 +1165,19 @@ TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAf
         int nAnswer;
         // Typed at once after a click at the field's end, which asks too.
         bool bClick;
-    } aCases[] = {{"byte", false, wxYES, false},    {"backup", true, wxYES, false}, {"file", false, wxNO, false},
-                  {"firewall", true, wxNO, false},  {"bit", false, wxYES, true},    {"cache", true, wxYES, true}};
+        // END and the key come after the click has asked, before the
+        // question's window holds the keyboard, as on a loaded machine:
+        // they wait for the answer.
+        bool bLateQuestion;
+    } aCases[] = {{"byte", false, wxYES, false, false},    {"backup", true, wxYES, false, false},
+                  {"file", false, wxNO, false, false},     {"firewall", true, wxNO, false, false},
+                  {"bit", false, wxYES, true, false},      {"cache", true, wxYES, true, false},
+                  {"file", false, wxYES, true, true},      {"firewall", true, wxYES, true, true}};
     for (const tsCase& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << c.sEntry << (c.bXMLField ? ", XML field" : ", text box") << ", answer "
-                                        << (c.nAnswer == wxYES ? "Yes" : "No"));
+                                        << (c.nAnswer == wxYES ? "Yes" : "No")
+                                        << (c.bLateQuestion ? ", question late" : ""));
         tcNode* pEntry = Select(wxString::FromUTF8(c.sEntry).wc_str());
         ASSERT_NE(pEntry, nullptr);
         const tsF1Field field = FirstField(c.bXMLField);
@@ -1190,6 +1197,13 @@ TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAf
             }
             asAsked.push_back(sText);
             sShownWhenAsked = tStoredValue(field.pNode, field.idAttr);
+            if (c.bLateQuestion)
+            {
+                wxUIActionSimulator keys;
+                keys.Char(WXK_END);
+                keys.Char('x');
+                qtest::PumpEvents(qtest::BoundMs(400));
+            }
             ShowQuestion();
             return c.nAnswer;
         });
@@ -1217,14 +1231,16 @@ TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAf
                 sim.MouseMove(r.GetRight() - 4, r.GetTop() + r.GetHeight() / 2);
                 qtest::PumpEvents(20);
                 sim.MouseClick();
-                sim.Char(WXK_END);
+                if (!c.bLateQuestion)
+                    sim.Char(WXK_END);
             }
             else
             {
                 sim.Char(WXK_END);
                 qtest::PumpEvents(20);
             }
-            sim.Char('x');
+            if (!c.bLateQuestion)
+                sim.Char('x');
             qtest::PumpUntil([&] { return !asAsked.empty(); }, 3000);
             Settle();
             if (c.nAnswer == wxYES)
@@ -1247,7 +1263,7 @@ TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAf
         std::wstring sWanted = c.nAnswer == wxYES ? sBefore + L"xyz" : sBefore;
         // The click's question may come before the key reached the field,
         // and then the key went to the question.
-        if (c.bClick && tStoredValue(field.pNode, field.idAttr) == sBefore + L"yz")
+        if (c.bClick && !c.bLateQuestion && tStoredValue(field.pNode, field.idAttr) == sBefore + L"yz")
             sWanted = sBefore + L"yz";
         EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string());
         EXPECT_EQ(fShown().utf8_string(), wxString(sWanted).utf8_string()) << "the field shows what is stored";
