@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tests and sanitized links claim their memory from a share counted across
 # every run on the machine: claims beyond the share wait, in the order they
-# came; a claim whose process ended counts no more; a wait is bounded and
+# came, taken by whoever looks; a claim whose process ended counts no more; a wait is bounded and
 # said; a test on a display of its own gives its claim back at its end.
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -45,6 +45,32 @@ else
   err=
 fi
 report "a later small claim does not pass an earlier large one" "$err"
+
+# A claim first in line is taken by whoever looks next, so one that cannot
+# look (stopped here) holds up none of those behind it.
+: >"$work/log"
+run hold 900 2 &
+sleep 0.5
+bash "$share" 400 bash -c "echo \"start first \$(date +%s.%N)\" >>'$work/log'" 2>>"$work/err" &
+first=$!
+sleep 0.5
+kill -STOP "$first"
+QUARN_TEST_MEMORY_WAIT=20 run second 400 0 &
+second=$!
+sleep 0.5
+wait "$second"
+kill -CONT "$first"
+wait
+freed=$(awk '$1 == "end" && $2 == "hold" {print $3}' "$work/log")
+took=$(awk -v a="$freed" -v b="$(at start second)" 'BEGIN {print int(b - a)}')
+if [ -z "$(at start first)" ]; then
+  err="the first claim never ran"
+elif [ "${took:-99}" -gt 4 ]; then
+  err="the second waited ${took:-?} s after the share was free"
+else
+  err=
+fi
+report "a claim first in line that does not look holds up none behind it" "$err"
 
 # A claim whose process is killed outright counts no more.
 bash "$share" 900 sleep 300 &
