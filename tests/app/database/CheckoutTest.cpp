@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -44,19 +45,46 @@ using qpoll::tsTwoInstances;
 
 namespace
 {
-class CheckoutServers : public ::testing::TestWithParam<teBackend>
+// Two instances of one database document, Ann's (t.a) and Bob's (t.b),
+// made before the test on the backend it names and kept without a user to
+// ask until it ends; a server that is not there skips the test.
+class tcTwoInstancesTest : public ::testing::Test
+{
+protected:
+    void MakeOn(teBackend e)
+    {
+        std::string sWhy;
+        if (e != BACKEND_SQLITE && !BackendConnectInfo(e, t.info, &sWhy))
+            GTEST_SKIP() << BackendName(e) << " not available: " << sWhy;
+        ASSERT_TRUE(t.Make(e, &sWhy)) << sWhy;
+    }
+    std::optional<tcNoUserInteraction> m_oNoUser{std::in_place};
+    tsTwoInstances t;
+};
+
+// On the embedded file.
+class Checkouts : public tcTwoInstancesTest
+{
+protected:
+    void SetUp() override { MakeOn(BACKEND_SQLITE); }
+};
+
+// On the backend of the test's parameter.
+class tcTwoInstancesOnParam : public tcTwoInstancesTest, public ::testing::WithParamInterface<teBackend>
+{
+protected:
+    void SetUp() override { MakeOn(GetParam()); }
+};
+
+class CheckoutServers : public tcTwoInstancesOnParam
 {
 };
 
 std::string tBackendLabel(const ::testing::TestParamInfo<teBackend>& i) { return BackendName(i.param); }
 }
 
-TEST(Checkouts, EachOutcomeOfAStatusQuestionAndARequest)
+TEST_F(Checkouts, EachOutcomeOfAStatusQuestionAndARequest)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     tcEntry* pBankA = t.Find(t.docA.doc, L"bank");
     tcEntry* pBankB = t.Find(t.docB.doc, L"bank");
@@ -161,12 +189,8 @@ TEST(Checkouts, EachOutcomeOfAStatusQuestionAndARequest)
     EXPECT_EQ(t.Checkouts().count(static_cast<int>(nGone)), 0u);
 }
 
-TEST(Checkouts, ARequestThatCannotLoadTheEntryTakesItsRowBack)
+TEST_F(Checkouts, ARequestThatCannotLoadTheEntryTakesItsRowBack)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     ASSERT_TRUE(pApple && pBank);
@@ -204,12 +228,6 @@ TEST(Checkouts, ARequestThatCannotLoadTheEntryTakesItsRowBack)
 
 TEST_P(CheckoutServers, OfTwoInstancesAskingForOneEntryTheSecondGetsTheFirstsUser)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), t.info, &sWhy))
-        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
-    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
     tcEntry* pA = t.Find(t.docA.doc, L"Apfel");
     tcEntry* pB = t.Find(t.docB.doc, L"Apfel");
     ASSERT_TRUE(pA && pB);
@@ -253,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, CheckoutServers, ::testing::Values(BACKEND_SQ
 
 namespace
 {
-class StoppedServer : public ::testing::TestWithParam<teBackend>
+class StoppedServer : public tcTwoInstancesOnParam
 {
 };
 
@@ -388,12 +406,6 @@ std::wstring tStoredName(tsTwoInstances& t, unsigned nID)
 // entry's unsaved edit and, once the server goes on, checks out and saves.
 TEST_P(StoppedServer, ACheckoutWaitsNoLongerThanTheBoundSaysSoAndGoesOnWithTheServer)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    if (!BackendConnectInfo(GetParam(), t.info, &sWhy))
-        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
-    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     tcEntry* pApfel = t.Find(t.docA.doc, L"Apfel");
     ASSERT_TRUE(pBank && pApfel);
@@ -468,12 +480,6 @@ TEST_P(StoppedServer, ACheckoutWaitsNoLongerThanTheBoundSaysSoAndGoesOnWithTheSe
 // recovery folder and goes on trying until the server answers again.
 TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    if (!BackendConnectInfo(GetParam(), t.info, &sWhy))
-        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
-    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
     tcEntry* pBank = tBankCheckedOutAndEdited(t);
     ASSERT_TRUE(pBank);
     const std::wstring sCopy =
@@ -531,12 +537,6 @@ TEST_P(StoppedServer, AReconnectAttemptEndsWithinTheLogOnBoundAndTheLoopGoesOn)
 // the server goes on, with the unsaved edit kept and then stored.
 TEST_P(StoppedServer, AServerStoppedAfterAReconnectsLogOnEndsThatAttemptWithinTheBound)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    if (!BackendConnectInfo(GetParam(), t.info, &sWhy))
-        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
-    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
     tcEntry* pBank = tBankCheckedOutAndEdited(t);
     ASSERT_TRUE(pBank);
     const pid_t nMain = tServerMainProcess(GetParam());
@@ -624,7 +624,7 @@ TEST_P(StoppedServer, AServerStoppedAfterAReconnectsLogOnEndsThatAttemptWithinTh
 // A log-on to a stopped MariaDB server ends within the log-on bound however
 // the connection names the connector: by a data source, or by a driver
 // whose name does not say MariaDB.
-TEST(Checkouts, ALogOnToAStoppedMariaDBEndsWithinTheBoundByADataSourceOrAnyDriverName)
+TEST(StoppedMariaDB, ALogOnToAStoppedMariaDBEndsWithinTheBoundByADataSourceOrAnyDriverName)
 {
     tsDbConnectInfo info;
     std::string sWhy;
@@ -682,12 +682,8 @@ TEST(Checkouts, ALogOnToAStoppedMariaDBEndsWithinTheBoundByADataSourceOrAnyDrive
 INSTANTIATE_TEST_SUITE_P(Backends, StoppedServer, ::testing::Values(BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          tBackendLabel);
 
-TEST(Checkouts, TheStatusCacheAnswersWithoutAQueryUpTo101RowsAndSwitchesOffAt102)
+TEST_F(Checkouts, TheStatusCacheAnswersWithoutAQueryUpTo101RowsAndSwitchesOffAt102)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     const int nBob = static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID);
@@ -736,12 +732,8 @@ TEST(Checkouts, TheStatusCacheAnswersWithoutAQueryUpTo101RowsAndSwitchesOffAt102
     EXPECT_EQ(s.m_nStatus, CHECKOUT_CHECKEDOUT) << "answered by the table";
 }
 
-TEST(Checkouts, ReleasingAllGivesEveryRowBackOrNoneWhenADeleteFails)
+TEST_F(Checkouts, ReleasingAllGivesEveryRowBackOrNoneWhenADeleteFails)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     EXPECT_TRUE(t.a.ReleaseAllCheckouts()) << "nothing held";
     t.Quiet();
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
@@ -774,12 +766,8 @@ TEST(Checkouts, ReleasingAllGivesEveryRowBackOrNoneWhenADeleteFails)
     EXPECT_TRUE(t.Checkouts().empty());
 }
 
-TEST(Checkouts, TheRequestBringsTheDocumentUpToDateUnderTheWriteLockOnceOnly)
+TEST_F(Checkouts, TheRequestBringsTheDocumentUpToDateUnderTheWriteLockOnceOnly)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     std::vector<bool> aLocked;
     t.a.m_pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
         if (s.find(t.sPrefix + L"info") != std::wstring::npos)
@@ -807,14 +795,10 @@ TEST(Checkouts, TheRequestBringsTheDocumentUpToDateUnderTheWriteLockOnceOnly)
 // An entry the cached statuses show as held by another user is refused at
 // once, naming the holder: the check-out question is not asked first. A free
 // entry is still asked about.
-TEST(Checkouts, AnEntryShownHeldByAnotherIsRefusedWithoutTheQuestion)
+TEST_F(Checkouts, AnEntryShownHeldByAnotherIsRefusedWithoutTheQuestion)
 {
-    tsTwoInstances t;
-    std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    // The questions are asked from here on.
+    m_oNoUser.reset();
     _tGUID type;
     tcIORegistry registry;
     tcIORegistry* pOld = g_pIORegistry;
@@ -896,12 +880,8 @@ TEST(Checkouts, AnEntryShownHeldByAnotherIsRefusedWithoutTheQuestion)
 // lost leaves a row of this program's own session that none of its
 // check-outs holds: that row is the program's own to check out again; a
 // row of any other program, the same user's included, refuses.
-TEST(Checkouts, ARowLeftByThisProgramIsItsOwnAndNoOtherProgramsRowIs)
+TEST_F(Checkouts, ARowLeftByThisProgramIsItsOwnAndNoOtherProgramsRowIs)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     ASSERT_TRUE(t.a.m_bCheckoutSessions);
     const int nAnn = static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID);
     const int nBob = static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID);
@@ -950,12 +930,8 @@ TEST(Checkouts, ARowLeftByThisProgramIsItsOwnAndNoOtherProgramsRowIs)
 
 // A reconnect removes the rows of this program's session that none of its
 // check-outs holds, and keeps the rest.
-TEST(Checkouts, AReconnectRemovesOnlyTheRowsThisProgramLeftUnheld)
+TEST_F(Checkouts, AReconnectRemovesOnlyTheRowsThisProgramLeftUnheld)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     const int nAnn = static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID);
     const int nBob = static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID);
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
@@ -985,12 +961,8 @@ TEST(Checkouts, AReconnectRemovesOnlyTheRowsThisProgramLeftUnheld)
 
 // A check-out whose commit the database refuses is not granted: no row
 // holds it, and the next request gets it.
-TEST(Checkouts, ARequestWhoseCommitIsRefusedIsNotGranted)
+TEST_F(Checkouts, ARequestWhoseCommitIsRefusedIsNotGranted)
 {
-    tcNoUserInteraction noUser;
-    tsTwoInstances t;
-    std::string sWhy;
-    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     ASSERT_NE(pApple, nullptr);
     bool bAfterInsert = false, bRefused = false;

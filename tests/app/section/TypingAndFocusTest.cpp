@@ -8,6 +8,7 @@
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
+#include "vkWindowManagerBorders.h"
 #include "vkNewTermbase.h"
 
 #include "commands/vkController.h"
@@ -51,7 +52,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <dlfcn.h>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,36 +62,6 @@
 
 namespace
 {
-// The toolkit keeps the frame borders a window manager told it of and takes
-// them off the size of every later main window, also once the manager is
-// gone and windows have no borders: a window of the main frame's kind is
-// told there are none, as a manager would, so that later tests get the
-// room they ask for.
-void tForgetWindowManagerBorders()
-{
-    using tfGetWindow = void* (*)(void*);
-    using tfIntern = void* (*)(const char*, int);
-    using tfChange = void (*)(void*, void*, void*, int, int, const unsigned char*, int);
-    static const auto fGetWindow = reinterpret_cast<tfGetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static const auto fIntern = reinterpret_cast<tfIntern>(dlsym(RTLD_DEFAULT, "gdk_atom_intern"));
-    static const auto fChange = reinterpret_cast<tfChange>(dlsym(RTLD_DEFAULT, "gdk_property_change"));
-    if (!fGetWindow || !fIntern || !fChange)
-        return;
-    wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, "borders", wxPoint(0, 0), wxSize(200, 100));
-    pFrame->Show();
-    qtest::PumpEvents(50);
-    if (void* pWindow = fGetWindow(pFrame->GetHandle()))
-    {
-        // Left, right, top and bottom, as the window manager's property holds them.
-        const long anNone[4] = {0, 0, 0, 0};
-        fChange(pWindow, fIntern("_NET_FRAME_EXTENTS", 0), fIntern("CARDINAL", 0), 32, 0,
-                reinterpret_cast<const unsigned char*>(anNone), 4);
-        qtest::PumpEvents(50);
-    }
-    pFrame->Destroy();
-    qtest::PumpEvents(20);
-}
-
 class TypingAndFocus : public tcSectionTest
 {
 protected:
@@ -143,11 +113,7 @@ protected:
             tPromptSetNoUserInteraction(m_bNoUser);
         }
         tcSectionTest::TearDown();
-        if (m_WM.IsRunning())
-        {
-            m_WM.Stop();
-            tForgetWindowManagerBorders();
-        }
+        m_WM.Stop();
     }
     // Selects the entry with the headword and shows the attribute page.
     tcNode* Select(const wchar_t* sHeadword)
@@ -203,7 +169,7 @@ protected:
     std::string m_sCopy;
     CSection* m_pSection = nullptr;
     bool m_bNoUser = false;
-    qtest::tcWindowManager m_WM;
+    qtest::tcGuiWindowManager m_WM;
 };
 
 // Runs xdotool with the arguments; false when it is not installed or failed.

@@ -13,6 +13,7 @@
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
+#include "vkWindowManagerBorders.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
@@ -268,7 +269,7 @@ protected:
     unsigned nPort = 0;
     std::unique_ptr<tcRunningProgram> pProgram;
     CSection* m_pSection = nullptr;
-    qtest::tcWindowManager m_WM;
+    qtest::tcGuiWindowManager m_WM;
 };
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "users/vkDlgLogon.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
+#include "vkWindowManagerBorders.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -347,7 +348,7 @@ protected:
         DialogsToTheFront::TearDown();
         m_WM.Stop();
     }
-    qtest::tcWindowManager m_WM;
+    qtest::tcGuiWindowManager m_WM;
 };
 } // namespace
 
@@ -470,7 +471,7 @@ protected:
         tcRegistryFrameTest::TearDown();
         m_WM.Stop();
     }
-    qtest::tcWindowManager m_WM;
+    qtest::tcGuiWindowManager m_WM;
 };
 
 struct tsMessageSeen

@@ -3,6 +3,7 @@
 #include "../../support/vkEndToEnd.h"
 #include "vkTestSupport.h"
 #include "../../support/vkTestProcess.h"
+#include "../../support/vkWindowManagerBorders.h"
 #include "../../support/vkLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -257,7 +258,7 @@ TEST(EndToEnd, TheWindowIsDrawnBeforeTheStartPageMakesItsWebView)
 
     // The display is this test process's own; the manager has taken it once
     // it names its check window on the root window.
-    qtest::tcWindowManager wm;
+    qtest::tcGuiWindowManager wm;
     ASSERT_TRUE(wm.Start());
     const auto fManaged = [] {
         std::string sOut;

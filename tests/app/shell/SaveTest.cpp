@@ -9,6 +9,7 @@
 #include "vkNativeLoad.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
+#include "vkWindowManagerBorders.h"
 
 #include "preview/vkPreviewSwitches.h"
 #include "importers/ImportInterchange.h"
@@ -304,7 +305,7 @@ protected:
         Save::TearDown();
         m_WM.Stop();
     }
-    qtest::tcWindowManager m_WM;
+    qtest::tcGuiWindowManager m_WM;
     std::wstring m_sFolderBefore;
 };
 } // namespace

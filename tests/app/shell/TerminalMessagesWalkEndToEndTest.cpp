@@ -12,6 +12,7 @@
 // step that brought it. The library's start-up lines go to the log, never to
 // the terminal.
 #include "../../support/vkTestProcess.h"
+#include "../../support/vkWindowManagerBorders.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +268,7 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
     for (const char* s : {"/usr/bin/xdotool", "/usr/bin/openbox"})
         if (!tInstalled(s))
             GTEST_SKIP() << s << " is not installed";
-    qtest::tcWindowManager wm;
+    qtest::tcGuiWindowManager wm;
     ASSERT_TRUE(wm.Start());
     // The manager has taken the display once it names its check window.
     for (int i = 0; i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0;
