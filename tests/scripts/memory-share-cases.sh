@@ -29,13 +29,14 @@ overlap=$(awk '$1 == "start" {n++; if (n > m) m = n} $1 == "end" {n--} END {prin
 report "claims beyond the share wait for one to end" "$err"
 
 # First come, first served: a later small claim that would fit waits
-# behind an earlier large one that does not fit yet.
+# behind an earlier large one that does not fit yet (and then beside it
+# neither, so that the order of their starts shows it).
 : >"$work/log"
 run hold 600 3 &
 sleep 0.5
 run large 800 1 &
 sleep 1.5
-run small 200 1 &
+run small 300 1 &
 wait
 if [ -z "$(at start large)" ] || [ -z "$(at start small)" ]; then
   err="a claim never ran"

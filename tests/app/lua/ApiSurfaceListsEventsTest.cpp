@@ -321,13 +321,19 @@ TEST(LuaEvents, HandlersHoldingBackAndGuardsAsSpecified)
     tcLuaLock lock(tLuaMutex());
     tcEvent event(L"Evt_Test");
     tSetGlobal(L, "ev", &event, "tcEvent");
+    // Keys are objects, as the program's are: a key is taken as the object
+    // a userdata holds, so a bare userdata (newproxy) gave whatever lay
+    // past it, and a removal now and then missed its handler.
+    tcEvent keyOne(L"Evt_KeyOne"), keyTwo(L"Evt_KeyTwo");
+    tSetGlobal(L, "k", &keyOne, "tcEvent");
+    tSetGlobal(L, "key2", &keyTwo, "tcEvent");
     lua_pushstring(L, g_sCounter);
     lua_setglobal(L, "counter");
     qtest::ExpectLuaCases(L, {
-        {"hits = 0 local k = newproxy() ev:AddLuaHandler(k, counter) ev:Trigger(nil, nil) ev:Trigger(nil, nil) "
+        {"hits = 0 ev:AddLuaHandler(k, counter) ev:Trigger(nil, nil) ev:Trigger(nil, nil) "
          "local n = hits ev:RemoveLuaHandler(k) ev:Trigger(nil, nil) return n, hits, ev:GetName()",
          "2,2,Evt_Test"},
-        {"key2 = newproxy() return ev:AddLuaHandler(key2, 'x = 1') == 'x = 1'", "true"},
+        {"return ev:AddLuaHandler(key2, 'x = 1') == 'x = 1'", "true"},
         {"ev:RemoveLuaHandler(key2)", ""},
         // Frozen triggers arrive on the last thaw; suppressed ones never.
         {"hits = 0 ev:AddLuaHandler(ev, counter) ev:Freeze() ev:Trigger(nil, nil) ev:Trigger(nil, nil) "
@@ -360,6 +366,11 @@ TEST(LuaEvents, HandlersHoldingBackAndGuardsAsSpecified)
         {"return tcEvent.Freeze(nil)", "error: invalid 'self' in function 'Freeze'"},
     });
     qtest::DeleteScriptNew<tcEventReemit>(L, "made");
+    for (const char* sKey : {"k", "key2"})
+    {
+        lua_pushnil(L);
+        lua_setglobal(L, sKey);
+    }
 }
 
 TEST(LuaEvents, GetDataIsTheTriggersSecondValue)
