@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -551,10 +552,22 @@ TEST_P(StoppedServer, AServerStoppedAfterAReconnectsLogOnEndsThatAttemptWithinTh
     std::atomic<bool> bStopSeen{false};
     std::unique_ptr<tcStoppedServer> pStopped;
     std::chrono::steady_clock::time_point tStopped;
-    t.a.m_fOpened = [&](tcDbConnection& db) {
+    // The hook stays on every connection opened meanwhile, and the
+    // instances still run statements on some of them as they are taken
+    // apart after the test, when the test's own variables are gone: it acts
+    // only until the test ends, however it ends.
+    auto pDuring = std::make_shared<std::atomic<bool>>(true);
+    struct tsEnd
+    {
+        std::shared_ptr<std::atomic<bool>> p;
+        ~tsEnd() { *p = false; }
+    } atEnd{pDuring};
+    t.a.m_fOpened = [&, pDuring](tcDbConnection& db) {
+        if (!*pDuring)
+            return;
         ++nOpened;
-        db.SetStatementHook([&](const std::wstring&, const std::vector<tsDbParam>&) {
-            if (nOpenedAtStop < 0)
+        db.SetStatementHook([&, pDuring](const std::wstring&, const std::vector<tsDbParam>&) {
+            if (*pDuring && nOpenedAtStop < 0)
             {
                 nOpenedAtStop = nOpened.load();
                 nAskedAtStop = t.a.m_nOpensAsked.load();
