@@ -1722,8 +1722,19 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     {
         std::lock_guard<std::mutex> peers(m_PeersMutex);
         ++m_mapSessionPeers[sPeer];
+        m_setLiveSessions.insert(session.m_sSessionID);
     }
     return session;
+}
+
+bool tcVantorServer::SessionLive(const std::string& sSessionID)
+{
+    // Session IDs are hexadecimal digits: anything else names none.
+    if (sSessionID.empty() || sSessionID.size() > 128)
+        return false;
+    const std::wstring sID(sSessionID.begin(), sSessionID.end());
+    std::lock_guard<std::mutex> lock(m_PeersMutex);
+    return m_setLiveSessions.count(sID) > 0;
 }
 
 bool tcVantorServer::PeerLoggedOn(const std::string& sPeer)
@@ -1747,6 +1758,7 @@ void tcVantorServer::DropSession(const std::wstring& sSessionID)
         auto itPeer = m_mapSessionPeers.find(it->second.m_sPeer);
         if (itPeer != m_mapSessionPeers.end() && --itPeer->second == 0)
             m_mapSessionPeers.erase(itPeer);
+        m_setLiveSessions.erase(sSessionID);
     }
     m_mapAuthSessions.erase(it);
 }

@@ -132,7 +132,7 @@ TEST_F(ClientIOProcess, OpensStubsLoadsInBatchesAndMatchesTheServedStructure)
     }
 }
 
-TEST_F(ClientIOProcess, SavesGoInBatchesAndReachTheOtherClientsPoll)
+TEST_F(ClientIOProcess, ASaveGoesAsOneRequestAndReachesTheOtherClientsPoll)
 {
     tcClient a(nPort, L"Maria", L"secret");
     tcClient b(nPort, L"ben", L"pw2");
@@ -177,8 +177,8 @@ TEST_F(ClientIOProcess, SavesGoInBatchesAndReachTheOtherClientsPoll)
     EXPECT_EQ(std::vector<std::wstring>({L"io.AssignIDs"}), a.Calls(L"io.AssignIDs"));
     std::vector<tcEntry*> aUnused;
     EXPECT_EQ(1, a.io.Save(aUnused));
-    EXPECT_EQ(std::vector<std::wstring>({L"io.SaveEntries 20/3", L"io.SaveEntries 20/0", L"io.SaveEntries 5/0"}),
-              a.Calls(L"io.SaveEntries"));
+    // One request, which the server stores whole or not at all.
+    EXPECT_EQ(std::vector<std::wstring>({L"io.SaveEntries 45/3"}), a.Calls(L"io.SaveEntries"));
     EXPECT_EQ(0, a.io.GetNumCheckouts());
 
     // Ben's poll brings all 48.
