@@ -2460,8 +2460,11 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
             continue;
         tsUpdateQueue& queue = m_mapUpdateQueues[kv.first];
         const size_t nBytes = sPacket.size() * sizeof(wchar_t);
+        // One packet always fits an empty queue, however long its entry:
+        // its text is held once for every queue, and a long entry saved
+        // must reach the others' polls rather than make them all reload.
         if (queue.m_aRecords.size() >= m_nMaxUpdateQueue ||
-            queue.m_nChars * sizeof(wchar_t) + nBytes > m_nMaxUpdateQueueBytes)
+            (!queue.m_aRecords.empty() && queue.m_nChars * sizeof(wchar_t) + nBytes > m_nMaxUpdateQueueBytes))
         {
             // A client that does not poll must not make the server grow
             // without end; it reloads what it shows when it polls again.
@@ -2471,8 +2474,6 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
             queue.m_aRecords.clear();
             queue.m_nChars = 0;
             queue.m_bDropped = true;
-            if (nBytes > m_nMaxUpdateQueueBytes)
-                continue;
         }
         tsUpdateRecord record;
         record.m_nNumber = ++m_nNextUpdateNumber;

@@ -24,6 +24,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <thread>
 
@@ -669,6 +670,54 @@ TEST(ServedDatabase, TwoWritingClientsTakingTurnsEachShowWhatTheDatabaseHoldsAft
                 EXPECT_FALSE(e->HasChanged());
             }
     }
+}
+
+// Headwords far longer than an address takes, saved by one client of a
+// served SQLite database: in the database, and read whole by the other
+// client at its poll and by a load of a third.
+TEST(ServedDatabase, LongHeadwordsSavedByOneClientAreReadWholeByAnother)
+{
+    tcTwoServedClients two("served-db-long");
+    ASSERT_TRUE(two.bOpen);
+    tcEntry* pFirst = qpoll::tsTwoInstances::Find(two.docA, L"bank");
+    ASSERT_NE(nullptr, pFirst);
+    const unsigned nID = pFirst->GetID();
+    std::vector<std::wstring> aSaved;
+    for (const size_t nChars : {size_t(300) << 10, size_t(1) << 20})
+    {
+        SCOPED_TRACE(nChars);
+        tcEntry* e = qpoll::tsTwoInstances::FindID(two.docA, nID);
+        bool bDeleted = false;
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(two.ioA.LoadEntry(e, bDeleted, true));
+        ASSERT_TRUE(WaitFor([&] { return two.ioA.RequestCheckout(e, status, eChanged); }, 30000));
+        std::wstring sLemma = L"bank ";
+        for (size_t i = 0; sLemma.size() < nChars; ++i)
+            sLemma += static_cast<wchar_t>(L'a' + i % 26);
+        e->SetLemmaSign(sLemma.c_str());
+        e->SetChanged(true, false);
+        std::vector<tcEntry*> aUnused;
+        ASSERT_EQ(1, two.ioA.Save(aUnused));
+        ASSERT_TRUE(two.ioB.PollForUpdates());
+        tcEntry* eb = qpoll::tsTwoInstances::FindID(two.docB, nID);
+        ASSERT_TRUE(eb && eb->GetLemmaSign());
+        EXPECT_EQ(sLemma.size(), std::wcslen(eb->GetLemmaSign()));
+        EXPECT_TRUE(sLemma == eb->GetLemmaSign());
+        aSaved.push_back(sLemma);
+    }
+    tcDocument docC;
+    tcClientIO ioC;
+    ASSERT_TRUE(tOpenAnotherClient(two.nPort, docC, ioC));
+    tcEntry* ec = qpoll::tsTwoInstances::FindID(docC, nID);
+    bool bDeleted = false;
+    ASSERT_TRUE(ec && ioC.LoadEntry(ec, bDeleted, true));
+    ASSERT_TRUE(ec->GetLemmaSign());
+    EXPECT_EQ(aSaved.back().size(), std::wcslen(ec->GetLemmaSign()));
+    EXPECT_TRUE(aSaved.back() == ec->GetLemmaSign());
+    ioC.DetachDoc();
+    docC.DeleteDoc();
+    docC.ClearDeleted();
 }
 
 // A client's copy older than the database (it edited without checking out,
