@@ -644,11 +644,19 @@ int tcClientIO::SendCall(const std::wstring& sMethod, tptree& params, std::strin
         // what it was sending.
         m_bCallTooLarge = true;
         const size_t nAt = sBody.find_first_of("0123456789", sBody.find('\n'));
-        if (nAt != std::string::npos)
-            m_nCallTooLarge = std::strtoull(sBody.c_str() + nAt, nullptr, 10);
-        m_sCallRefused = m_nCallTooLarge ? L"The request is larger than the server accepts (" +
-                                               tSizeText(m_nCallTooLarge) + L" at most)."
-                                         : std::wstring(L"The request is larger than the server accepts.");
+        if (sBody.find("names no live session") != std::string::npos)
+            // Only a live session's request may be long: this one's ended
+            // (an expiry, a restart of the server).
+            m_sCallRefused = L"The server no longer knows this program's session (it ended, or the server started "
+                             L"again), so it did not take the request.";
+        else
+        {
+            if (nAt != std::string::npos)
+                m_nCallTooLarge = std::strtoull(sBody.c_str() + nAt, nullptr, 10);
+            m_sCallRefused = m_nCallTooLarge ? L"The request is larger than the server accepts (" +
+                                                   tSizeText(m_nCallTooLarge) + L" at most)."
+                                             : std::wstring(L"The request is larger than the server accepts.");
+        }
         vkLog(L"Client call %s refused: %s", sMethod.c_str(), m_sCallRefused.c_str());
         sBody.clear();
         return 0;
@@ -1455,14 +1463,13 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                     sKept = sFile;
             if (!sKept.empty())
                 m_sLastKeptVersion = sKept;
-            if (m_bCallTooLarge)
+            if (m_bCallTooLarge && m_nCallTooLarge)
             {
                 // Sent as hex text, an entry takes twice its size of the
                 // request.
-                const std::wstring sAtMost =
-                    m_nCallTooLarge ? L" (" + tSizeText(m_nCallTooLarge / 2) + L" at most)" : std::wstring();
+                const std::wstring sAtMost = L" (" + tSizeText(m_nCallTooLarge / 2) + L" at most)";
                 const std::wstring sWhat =
-                    nKept == 1 || !m_nCallTooLarge || 2 * nLongest >= m_nCallTooLarge
+                    nKept == 1 || 2 * nLongest >= m_nCallTooLarge
                         ? L"The entry \"" + tShortLemma(pLongest) + L"\" is larger than the server accepts" + sAtMost
                         : L"This save of " + std::to_wstring(nKept) + L" entries is larger than the server accepts" +
                               sAtMost;

@@ -295,10 +295,11 @@ private:
     // Why the server refused the last call as a whole (its JSON-RPC error);
     // empty when it did not.
     std::wstring m_sCallRefused;
-    // The server refused the last call as larger than it accepts: the
-    // bytes it takes at most (0 when it did not say, or did not refuse).
-    uint64_t m_nCallTooLarge = 0;
+    // The server's listener refused the last call as larger than it
+    // accepts (413, said in m_sCallRefused), and the bytes it takes at most
+    // (0 when it did not say, or refused it for a session it does not know).
     bool m_bCallTooLarge = false;
+    uint64_t m_nCallTooLarge = 0;
     // Why the server gave no node IDs the last time it was asked.
     std::wstring m_sAssignRefused;
     // A deletion was refused: the entry comes back with the lists.

@@ -15,6 +15,7 @@
 #include <wx/thread.h>
 #include <wx/uri.h>
 
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -346,6 +347,31 @@ int tGetURLPerformHelper(void* p, const std::function<void()>& fBeforeTry)
 
 namespace
 {
+// A transfer that moves no byte either way for nSeconds ends: a POST's
+// body leaves at once, and libcurl's low-speed bound, which averages over
+// seconds, would count its bytes as the reply coming for that long.
+struct tsStallWatch
+{
+    int nSeconds = 0;
+    curl_off_t nDown = -1;
+    curl_off_t nUp = -1;
+    std::chrono::steady_clock::time_point tMoved = std::chrono::steady_clock::now();
+};
+
+int tWatchStall(void* p, curl_off_t, curl_off_t nDown, curl_off_t, curl_off_t nUp)
+{
+    auto* pWatch = static_cast<tsStallWatch*>(p);
+    const auto tNow = std::chrono::steady_clock::now();
+    if (nDown != pWatch->nDown || nUp != pWatch->nUp)
+    {
+        pWatch->nDown = nDown;
+        pWatch->nUp = nUp;
+        pWatch->tMoved = tNow;
+        return 0;
+    }
+    return tNow - pWatch->tMoved >= std::chrono::seconds(pWatch->nSeconds) ? 1 : 0;
+}
+
 // One transfer of tGetURL or tPostURL: a GET when pPost is null, else a
 // POST of *pPost with the fields given; an HTTP error status fails a GET
 // and is handed back with its body for a POST.
@@ -388,7 +414,15 @@ std::string tTransfer(const std::wstring& sURL, const std::string* pPost, const 
     }
     curl_easy_setopt(pCURL, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCURL, CURLOPT_CONNECTTIMEOUT, static_cast<long>(nConnectTimeoutSeconds));
-    if (nReplyTimeoutSeconds > 0)
+    tsStallWatch watch;
+    watch.nSeconds = nReplyTimeoutSeconds;
+    if (nReplyTimeoutSeconds > 0 && pPost)
+    {
+        curl_easy_setopt(pCURL, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(pCURL, CURLOPT_XFERINFOFUNCTION, &tWatchStall);
+        curl_easy_setopt(pCURL, CURLOPT_XFERINFODATA, &watch);
+    }
+    else if (nReplyTimeoutSeconds > 0)
     {
         // Less than a byte a second for that long: nothing comes.
         curl_easy_setopt(pCURL, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -410,9 +444,10 @@ std::string tTransfer(const std::wstring& sURL, const std::string* pPost, const 
     curl_easy_setopt(pCURL, CURLOPT_BUFFERSIZE, 512L * 1024);
     // A variant that broke off mid-body must not leave its bytes in front of
     // the next variant's.
-    const int nResult = tGetURLPerformHelper(pCURL, [&sink] {
+    const int nResult = tGetURLPerformHelper(pCURL, [&sink, &watch] {
         sink.pBody->clear();
         sink.bSized = false;
+        watch = tsStallWatch{watch.nSeconds};
     });
     if (pStatus && nResult == CURLE_OK)
         curl_easy_getinfo(pCURL, CURLINFO_RESPONSE_CODE, pStatus);

@@ -965,6 +965,7 @@ private:
         m_Parser.emplace();
         m_bHeaderChecked = false;
         m_nBodyAllowance = m_State.m_Limits.m_nMaxBodyBytes;
+        m_bStrangersBody = false;
         m_nScanned = m_nLineEnd = 0;
         // What a long request grew is not kept for the next one.
         if (!m_bLoggedOn && m_Buffer.size() == 0)
@@ -1107,6 +1108,7 @@ private:
             !limits.m_fLiveSession ||
             (it != request.end() && !it->value().empty() &&
              limits.m_fLiveSession(std::string(it->value().data(), it->value().size())));
+        m_bStrangersBody = !bSession;
         if (!bSession)
         {
             uint64_t nHeader = request.target().size();
@@ -1251,9 +1253,12 @@ private:
         m_bEvictable = false;
         // The client can tell its user what would have been taken.
         const std::string sDetail =
-            nStatus == 413 ? "The request body is larger than this server accepts: " +
-                                 std::to_string(m_nBodyAllowance) + " bytes at most."
-                           : std::string();
+            nStatus != 413 ? std::string()
+            : m_bStrangersBody && m_nBodyAllowance < m_State.m_Limits.m_nMaxBodyBytes
+                ? "The request names no live session: without one this server accepts a body of " +
+                      std::to_string(m_nBodyAllowance) + " bytes at most."
+                : "The request body is larger than this server accepts: " + std::to_string(m_nBodyAllowance) +
+                      " bytes at most.";
         m_pReply = std::make_shared<std::string>(tPlainReply(nStatus, true, false, sDetail));
         tsServedRequest served;
         served.m_sMethod = m_sMethod;
@@ -1318,8 +1323,10 @@ private:
     std::optional<http::request_parser<tsKeptBody>> m_Parser;
     // The body of the request being served, taken from the parser.
     std::string m_sBody;
-    // The most body bytes the request being read may send.
+    // The most body bytes the request being read may send, and whether
+    // that is a stranger's share (it names no live session).
     uint64_t m_nBodyAllowance = 0;
+    bool m_bStrangersBody = false;
     tePhase m_ePhase = PHASE_READING;
     std::shared_ptr<std::string> m_pReply;
     std::array<char, 4096> m_aDrain;

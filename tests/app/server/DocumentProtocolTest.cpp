@@ -813,8 +813,8 @@ TEST_F(DocumentProtocol, ABodyOverItsLimitIsRefusedWith413AndTheLimitSaid)
         {"a session's long body", 200000, a, 200, nullptr},
         {"a session's body over the limit", 400000, a, 413, "300000 bytes at most"},
         {"a stranger's short body", 10000, "", 200, nullptr},
-        {"a stranger's body past a stranger's share", 100000, "", 413, "bytes at most"},
-        {"a body naming no live session", 100000, std::string(32, 'a'), 413, "bytes at most"},
+        {"a stranger's body past a stranger's share", 100000, "", 413, "names no live session"},
+        {"a body naming no live session", 100000, std::string(32, 'a'), 413, "names no live session"},
     };
     for (const auto& c : aCases)
     {

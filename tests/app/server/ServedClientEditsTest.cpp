@@ -445,6 +445,33 @@ TEST_F(ServedClientBodyLimit, AnEntryLargerThanTheServerAcceptsIsRefusedWithWhyA
     EXPECT_EQ(L"short again", Lemma(Served(4)));
 }
 
+// A long save of a session the server no longer knows (it expired, or the
+// server started again) is refused as such, not as too large, with the
+// edit kept.
+TEST_F(ServedClientBodyLimit, ALongSaveOfAnEndedSessionIsRefusedAsSuchWithTheEditKept)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    tcEntry* e = a.Loaded(aIDs[6]);
+    ASSERT_TRUE(a.CheckOut(e));
+    EditLemma(e, (L"ended " + std::wstring(40000, L'y')).c_str());
+    {
+        tcVantorServer* pServer = tGetServerController().m_apServers.back().get();
+        tcMutexLocker lock(pServer->m_pMutex.get());
+        pServer->DropSession(a.io.GetSessionID());
+    }
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, a.Save()); });
+    const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+    ASSERT_EQ(1u, aSaid.size()) << sOut.substr(0, 4000);
+    EXPECT_NE(std::string::npos, aSaid[0].find("no longer knows this program's session")) << aSaid[0];
+    EXPECT_EQ(std::string::npos, aSaid[0].find("larger")) << aSaid[0];
+    EXPECT_EQ(L"w106", Lemma(Served(6)));
+    EXPECT_TRUE(e->HasChanged());
+    ASSERT_FALSE(a.io.GetLastKeptVersion().empty());
+    EXPECT_NE(std::string::npos,
+              qtest::ReadFile(wxString(a.io.GetLastKeptVersion()).utf8_string()).find("ended yyyyyyyy"));
+}
+
 TEST_F(ServedClientEdits, TheStatusListsOnlyLiveSessionsWithTheirUsers)
 {
     auto Sessions = [] {
