@@ -1197,12 +1197,6 @@ private:
             m_sReferer = field(http::field::referer);
             m_sAuthorization = field(http::field::authorization);
             const tsHTTPServerLimits& limits = m_State.m_Limits;
-            if (!BodyWithinAllowance(request))
-            {
-                DisarmTimer();
-                Reply(413);
-                return;
-            }
             // A keep-alive client names the same host in every request: the
             // check is made again only when the name changes.
             if (limits.m_bCheckHost && m_sHost != m_sAcceptedHost)
@@ -1215,6 +1209,12 @@ private:
                     Reply(421);
                     return;
                 }
+            }
+            if (!BodyWithinAllowance(request))
+            {
+                DisarmTimer();
+                Reply(413);
+                return;
             }
         }
         if (!m_Parser->is_done())
