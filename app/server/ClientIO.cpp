@@ -121,6 +121,23 @@ std::wstring ClientToHex(wxMemoryOutputStream& out)
     return tBinToHexHelper(a.data(), static_cast<int>(n));
 }
 
+// A size as a user reads it: whole megabytes, or kilobytes below one.
+std::wstring tSizeText(uint64_t nBytes)
+{
+    if (nBytes >= (1u << 20))
+        return std::to_wstring(nBytes >> 20) + L" MB";
+    return std::to_wstring(std::max<uint64_t>(1, nBytes >> 10)) + L" KB";
+}
+
+// A lemma in a message: long ones cut.
+std::wstring tShortLemma(tcEntry* pEntry)
+{
+    std::wstring s = pEntry && pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
+    if (s.size() > 60)
+        s = s.substr(0, 60) + L"\u2026";
+    return s;
+}
+
 tcEntry* AsEntry(tcNode* pNode)
 {
     return pNode && pNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pNode) : nullptr;
@@ -198,19 +215,51 @@ void tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sP
     buffer.Take(p, static_cast<unsigned>(job.m_sBody.size()));
 }
 
+bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& sURL, const std::string& sBody,
+                                                          std::string& sReply, long& nStatus)
+{
+    tcDebugInfo debug("SendRequestToServer");
+    tcWorkGetURL job(sURL, std::wstring(), 0, false, m_nConnectTimeout);
+    // The body carries the parameters (a log-on's password) and the reply
+    // a session ID: neither is logged.
+    job.m_bLogContent = false;
+    job.m_bPost = true;
+    job.m_sPostBody = sBody;
+    job.m_aRequestFields = {"Content-Type: application/json; charset=utf-8"};
+    if (!m_sSession.empty())
+        job.m_aRequestFields.push_back(std::string(kSessionHeaderField) + ": " + m_sSession);
+    job.m_nReplyTimeout = m_nReplyTimeout;
+    job.DoWork();
+    sReply = std::move(job.m_sBody);
+    nStatus = job.m_nStatus;
+    return true;
+}
+
 bool DoGetBytes(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params,
-                std::string& sReply)
+                std::string& sReply, long* pStatus)
 {
     tcDebugInfo debug("DoGet");
     sReply.clear();
+    if (pStatus)
+        *pStatus = 0;
     if (!pTransport)
         return false;
     std::wstring sJSON;
     tWriteJSONTree(params, sJSON);
     while (!sJSON.empty() && (sJSON.back() == L'\r' || sJSON.back() == L'\n'))
         sJSON.pop_back();
-    const std::wstring sURL = sMethodURL + tURLEscape(sJSON).ToStdWstring();
-    pTransport->SendRequestToServer(sURL, sReply);
+    // In the body, not the URL: a save of long entries fits, and a
+    // log-on's password is in no address.
+    long nStatus = 0;
+    pTransport->PostRequestToServer(sMethodURL, tToUTF8(sJSON), sReply, nStatus);
+    if (pStatus)
+        *pStatus = nStatus;
+    if (nStatus < 200 || nStatus >= 300)
+    {
+        if (!pStatus)
+            sReply.clear();
+        return false;
+    }
     return !sReply.empty();
 }
 
@@ -574,6 +623,8 @@ int tcClientIO::SendCall(const std::wstring& sMethod, tptree& params, std::strin
     m_aCallLog.push_back(sEntry);
     vkLog(L"Client call: %s", sMethod.c_str());
     m_sCallRefused.clear();
+    m_bCallTooLarge = false;
+    m_nCallTooLarge = 0;
     // Every call has a bound on its reply: a log-on's may be held back by
     // the server's delay after failed log-ons, and a save waits for the
     // serving program's store as well.
@@ -583,8 +634,35 @@ int tcClientIO::SendCall(const std::wstring& sMethod, tptree& params, std::strin
                                   ? 2 * m_nCallReplyTimeout
                                   : m_nCallReplyTimeout;
     m_pTransport->SetReplyTimeout(nReplyTimeout);
+    m_pTransport->SetSession(tToUTF8(m_sSessionID));
     const auto tStart = std::chrono::steady_clock::now();
-    const bool bGot = DoGetBytes(m_pTransport.get(), m_sDatasource + sMethod + L"/", params, sBody);
+    long nStatus = 0;
+    const bool bGot = DoGetBytes(m_pTransport.get(), m_sDatasource + sMethod + L"/", params, sBody, &nStatus);
+    if (nStatus == 413)
+    {
+        // The server said how much it takes: the caller says that, with
+        // what it was sending.
+        m_bCallTooLarge = true;
+        const size_t nAt = sBody.find_first_of("0123456789", sBody.find('\n'));
+        if (sBody.find("names no live session") != std::string::npos)
+            // Only a live session's request may be long: this one's ended
+            // (an expiry, a restart of the server).
+            m_sCallRefused = L"The server no longer knows this program's session (it ended, or the server started "
+                             L"again), so it did not take the request.";
+        else
+        {
+            if (nAt != std::string::npos)
+                m_nCallTooLarge = std::strtoull(sBody.c_str() + nAt, nullptr, 10);
+            m_sCallRefused = m_nCallTooLarge ? L"The request is larger than the server accepts (" +
+                                                   tSizeText(m_nCallTooLarge) + L" at most)."
+                                             : std::wstring(L"The request is larger than the server accepts.");
+        }
+        vkLog(L"Client call %s refused: %s", sMethod.c_str(), m_sCallRefused.c_str());
+        sBody.clear();
+        return 0;
+    }
+    if (!bGot)
+        sBody.clear();
     if (!bGot && m_bLoaded && std::chrono::steady_clock::now() - tStart >= std::chrono::seconds(nReplyTimeout) -
                                                                              std::chrono::milliseconds(500) &&
         ServerReachable(300))
@@ -607,6 +685,12 @@ bool tcClientIO::CallResult(const std::wstring& sMethod, int nSent, const std::s
 {
     if (nSent < 0)
         return false;
+    if (m_bCallTooLarge)
+    {
+        if (!bQuiet)
+            vkLogVisibleWarning(L"%ls", m_sCallRefused.c_str());
+        return false;
+    }
     if (nSent > 0)
     {
         // A reply that is not JSON gives an empty tree.
@@ -1312,14 +1396,20 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         }
     }
     vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
-    size_t nNext = 0, nNextChanged = 0;
-    while (nNext < aNew.size() || nNextChanged < aChanged.size())
+    // The whole save in one request: the server stores it all or none of
+    // it, so that a client that ends halfway leaves no half of a save.
+    const size_t nNext = 0, nNextChanged = 0;
+    if (!aNew.empty() || !aChanged.empty())
     {
         tptree params, reply;
         tptree& news = params.push_back(std::make_pair(std::wstring(L"New"), tptree()))->second;
         tptree& changed = params.push_back(std::make_pair(std::wstring(L"Changed"), tptree()))->second;
-        const size_t nNewEnd = std::min(aNew.size(), nNext + SAVE_BATCH);
-        const size_t nChangedEnd = std::min(aChanged.size(), nNextChanged + SAVE_BATCH);
+        const size_t nNewEnd = aNew.size();
+        const size_t nChangedEnd = aChanged.size();
+        // The longest entry's text, to name it when the server finds the
+        // save too large.
+        tcEntry* pLongest = nullptr;
+        size_t nLongest = 0;
         for (int nList = 0; nList < 2; ++nList)
         {
             const auto& aList = nList == 0 ? aNew : aChanged;
@@ -1332,6 +1422,11 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 {
                     vkLogError(L"TestCached_WriteNodeToStream failed");
                     return -1;
+                }
+                if (static_cast<size_t>(out.GetLength()) >= nLongest)
+                {
+                    nLongest = static_cast<size_t>(out.GetLength());
+                    pLongest = aList[k].first;
                 }
                 tptree object;
                 object.put(L"NodeData", ClientToHex(out));
@@ -1368,12 +1463,26 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                     sKept = sFile;
             if (!sKept.empty())
                 m_sLastKeptVersion = sKept;
+            if (m_bCallTooLarge && m_nCallTooLarge)
+            {
+                // Sent as hex text, an entry takes twice its size of the
+                // request.
+                const std::wstring sAtMost = L" (" + tSizeText(m_nCallTooLarge / 2) + L" at most)";
+                const std::wstring sWhat =
+                    nKept == 1 || 2 * nLongest >= m_nCallTooLarge
+                        ? L"The entry \"" + tShortLemma(pLongest) + L"\" is larger than the server accepts" + sAtMost
+                        : L"This save of " + std::to_wstring(nKept) + L" entries is larger than the server accepts" +
+                              sAtMost;
+                vkLogVisibleWarning(L"%ls: nothing of it was stored. Your changes stay unsaved here%ls.", sWhat.c_str(),
+                                    sKept.empty() ? L"" : (L" and were kept in " + tRecoveryRoot()).c_str());
+                return -1;
+            }
             vkLogVisibleWarning(L"The server refused to store %d %ls: %ls Your changes stay unsaved here%ls.", nKept,
                                 nKept == 1 ? L"entry" : L"entries", m_sCallRefused.c_str(),
                                 sKept.empty() ? L"" : (L" and were kept in " + tRecoveryRoot()).c_str());
             return -1;
         }
-        vkLog(L"Success in saving batch (new=%d,changed=%d)", static_cast<int>(nNewEnd - nNext),
+        vkLog(L"Success in saving (new=%d,changed=%d)", static_cast<int>(nNewEnd - nNext),
               static_cast<int>(nChangedEnd - nNextChanged));
         std::set<unsigned> refused;
         if (auto pRefused = reply.get_child_optional(L"Refused"))
@@ -1472,8 +1581,6 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             pEntry->ClearEditedFlags();
             m_mapCheckedOut.erase(static_cast<int>(pEntry->GetID()));
         }
-        nNext = nNewEnd;
-        nNextChanged = nChangedEnd;
     }
     // The shell holds the document's lock here: the lists come at the next
     // poll.

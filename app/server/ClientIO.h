@@ -1,5 +1,5 @@
 // The client side of the document protocol: the transport that turns one
-// method call into one HTTP GET, and tcClientIO, the data source that opens
+// method call into one HTTP POST, and tcClientIO, the data source that opens
 // a document served by another instance and works on it as one user among
 // several. Everything here runs on the GUI thread.
 #pragma once
@@ -58,6 +58,14 @@ public:
     // Fetches the whole URL; the reply as received (empty on any failure).
     // True when the request was made.
     virtual bool SendRequestToServer(const std::wstring& sURL, std::string& sReply) = 0;
+    // Posts the body (a call's parameters as JSON) to the whole URL; the
+    // reply as received whatever its status, and the HTTP status (0 when no
+    // reply came). True when the request was made.
+    virtual bool PostRequestToServer(const std::wstring& sURL, const std::string& sBody, std::string& sReply,
+                                     long& nStatus) = 0;
+    // The session the next requests name in their header, so that the
+    // server reads a long body of a live session only.
+    void SetSession(const std::string& sSession) { m_sSession = sSession; }
     // Connect time-out of the next requests, in seconds.
     void SetConnectTimeout(int nSeconds) { m_nConnectTimeout = nSeconds; }
     int GetConnectTimeout() const { return m_nConnectTimeout; }
@@ -69,6 +77,7 @@ public:
 protected:
     int m_nConnectTimeout = 30;
     int m_nReplyTimeout = 30;
+    std::string m_sSession;
 };
 
 // tcClientInterfaceHTTPClientCURL fetches through the program's URL fetch
@@ -80,17 +89,21 @@ public:
     ~tcClientInterfaceHTTPClientCURL() override;
     void SendRequestToServer(const std::wstring& sPath, int nUnused, tsByteBuffer& buffer) override;
     bool SendRequestToServer(const std::wstring& sURL, std::string& sReply) override;
+    bool PostRequestToServer(const std::wstring& sURL, const std::string& sBody, std::string& sReply,
+                             long& nStatus) override;
 
     std::wstring m_sServerAddress;
 };
 
-// One call: the parameters as compact JSON, escaped, appended to the method
-// URL; the reply parsed into the tree. True when a non-empty reply came.
+// One call: the parameters as compact JSON, posted to the method URL as
+// the request's body; the reply parsed into the tree. True when a non-empty
+// reply came.
 bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params, tptree& reply);
 // The same call with the reply's bytes as they came; true when there were
-// any.
+// any with a status of success. pStatus, when given, receives the HTTP
+// status (0 when no reply came); on a refusal sReply holds its reason.
 bool DoGetBytes(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params,
-                std::string& sReply);
+                std::string& sReply, long* pStatus = nullptr);
 
 class tcClientIO;
 class wxTimer;
@@ -184,9 +197,9 @@ public:
         m_nWatchReplyTimeout = nWatchSeconds;
     }
 
-    // Entries per "io.LoadEntries" and per list of "io.SaveEntries".
+    // Entries per "io.LoadEntries"; a save goes as one "io.SaveEntries",
+    // so that the server stores it as one unit.
     static constexpr size_t LOAD_BATCH = 400;
-    static constexpr size_t SAVE_BATCH = 20;
     // Polls wait this long for a connection; other calls the transport's 30 s.
     static constexpr int POLL_CONNECT_TIMEOUT_SECONDS = 2;
     // Polls in a row without an answer after which the server counts as
@@ -282,6 +295,11 @@ private:
     // Why the server refused the last call as a whole (its JSON-RPC error);
     // empty when it did not.
     std::wstring m_sCallRefused;
+    // The server's listener refused the last call as larger than it
+    // accepts (413, said in m_sCallRefused), and the bytes it takes at most
+    // (0 when it did not say, or refused it for a session it does not know).
+    bool m_bCallTooLarge = false;
+    uint64_t m_nCallTooLarge = 0;
     // Why the server gave no node IDs the last time it was asked.
     std::wstring m_sAssignRefused;
     // A deletion was refused: the entry comes back with the lists.

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <deque>
@@ -271,6 +272,8 @@ void tServerStart_wqCorpusInterface()
         // the document server's setting.
         tsHTTPServerLimits limits = tServerLimitsFromOptions();
         limits.m_sBindAddress = "127.0.0.1";
+        // Its calls come as GET: a body is never needed here.
+        limits.m_nMaxBodyBytes = std::min<uint64_t>(limits.m_nMaxBodyBytes, 1u << 20);
         g_pLinkListener->SetLimits(limits);
         if (!g_pLinkListener->StartServer())
         {

@@ -1124,8 +1124,8 @@ void DeclareServerOptions()
                    L"Largest request line accepted (the document protocol sends entries in it), in bytes");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxHeaderBytes", L"65536",
                    L"Largest header fields of a request accepted, together, in bytes");
-    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxBodyBytes", L"1048576",
-                   L"Largest request body accepted, in bytes");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxBodyBytes", L"67108864",
+                   L"Largest request body accepted, in bytes (a client's save carries its entries in it)");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"RequestTimeoutMs", L"30000",
                    L"Time a client has to send a request once it began, in milliseconds");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"IdleTimeoutMs", L"15000",
@@ -1186,7 +1186,8 @@ tsHTTPServerLimits tServerLimitsFromOptions()
     limits.m_nMaxRequestThreads = std::clamp(p->GetInt(L"/Server/Network", L"MaxRequestThreads", 64), 1u, 64u);
     limits.m_nMaxRequestLineBytes = std::max(4096u, p->GetInt(L"/Server/Network", L"MaxRequestBytes", 8u << 20));
     limits.m_nMaxHeaderBytes = std::max(1024u, p->GetInt(L"/Server/Network", L"MaxHeaderBytes", 65536));
-    limits.m_nMaxBodyBytes = p->GetInt(L"/Server/Network", L"MaxBodyBytes", 1u << 20);
+    // As large as the largest entry a database takes, in hex text.
+    limits.m_nMaxBodyBytes = p->GetInt(L"/Server/Network", L"MaxBodyBytes", 64u << 20);
     limits.m_nReceiveTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"RequestTimeoutMs", 30000));
     limits.m_nIdleTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"IdleTimeoutMs", 15000));
     limits.m_nMaxConnections = std::max(1u, p->GetInt(L"/Server/Network", L"MaxConnections", 512));
@@ -1376,6 +1377,8 @@ void tStartVantorServer(bool bDialog)
         // Until an address has logged on, its connections share a small
         // budget: the whole request limit is for those who have.
         limits.m_fLoggedOnPeer = [pVantor](const std::string& sPeer) { return pVantor->PeerLoggedOn(sPeer); };
+        // A long body is read only for a request of a live session.
+        limits.m_fLiveSession = [pVantor](const std::string& sSession) { return pVantor->SessionLive(sSession); };
         g_pDocListener->SetLimits(limits);
         if (g_pDocListener->StartServer())
         {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class tcDocument;
@@ -177,6 +178,8 @@ public:
     // Whether a session logged on from the address lives. Asked by the
     // listener's threads, so under a lock of its own.
     bool PeerLoggedOn(const std::string& sPeer);
+    // Whether the session ID names a live session; quick, for the listener.
+    bool SessionLive(const std::string& sSessionID);
 
     void InitSettings();
     virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);
@@ -269,6 +272,8 @@ public:
     // Live sessions per address they logged on from.
     std::mutex m_PeersMutex;
     std::unordered_map<std::string, unsigned> m_mapSessionPeers;
+    // The live sessions' IDs, under m_PeersMutex too.
+    std::unordered_set<std::wstring> m_setLiveSessions;
     // The served document needs no log-on, as the last status said: then
     // every address counts as logged on.
     std::atomic<bool> m_bOpenToAll{false};

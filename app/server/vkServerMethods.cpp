@@ -1722,8 +1722,19 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     {
         std::lock_guard<std::mutex> peers(m_PeersMutex);
         ++m_mapSessionPeers[sPeer];
+        m_setLiveSessions.insert(session.m_sSessionID);
     }
     return session;
+}
+
+bool tcVantorServer::SessionLive(const std::string& sSessionID)
+{
+    // Session IDs are hexadecimal digits: anything else names none.
+    if (sSessionID.empty() || sSessionID.size() > 128)
+        return false;
+    const std::wstring sID(sSessionID.begin(), sSessionID.end());
+    std::lock_guard<std::mutex> lock(m_PeersMutex);
+    return m_setLiveSessions.count(sID) > 0;
 }
 
 bool tcVantorServer::PeerLoggedOn(const std::string& sPeer)
@@ -1747,6 +1758,7 @@ void tcVantorServer::DropSession(const std::wstring& sSessionID)
         auto itPeer = m_mapSessionPeers.find(it->second.m_sPeer);
         if (itPeer != m_mapSessionPeers.end() && --itPeer->second == 0)
             m_mapSessionPeers.erase(itPeer);
+        m_setLiveSessions.erase(sSessionID);
     }
     m_mapAuthSessions.erase(it);
 }
@@ -2448,8 +2460,11 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
             continue;
         tsUpdateQueue& queue = m_mapUpdateQueues[kv.first];
         const size_t nBytes = sPacket.size() * sizeof(wchar_t);
+        // One packet always fits an empty queue, however long its entry:
+        // its text is held once for every queue, and a long entry saved
+        // must reach the others' polls rather than make them all reload.
         if (queue.m_aRecords.size() >= m_nMaxUpdateQueue ||
-            queue.m_nChars * sizeof(wchar_t) + nBytes > m_nMaxUpdateQueueBytes)
+            (!queue.m_aRecords.empty() && queue.m_nChars * sizeof(wchar_t) + nBytes > m_nMaxUpdateQueueBytes))
         {
             // A client that does not poll must not make the server grow
             // without end; it reloads what it shows when it polls again.
@@ -2459,8 +2474,6 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
             queue.m_aRecords.clear();
             queue.m_nChars = 0;
             queue.m_bDropped = true;
-            if (nBytes > m_nMaxUpdateQueueBytes)
-                continue;
         }
         tsUpdateRecord record;
         record.m_nNumber = ++m_nNextUpdateNumber;

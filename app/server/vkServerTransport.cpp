@@ -798,6 +798,16 @@ void tcRequestParams::ReadJSONRPC(const std::string& sURI)
         m_sText.clear();
 }
 
+void tcRequestParams::ReadJSONBody(const std::string& sBody)
+{
+    m_sBytes.clear();
+    m_aMembers.clear();
+    m_bMembers = false;
+    m_Tree.clear();
+    m_bTree = false;
+    m_sText = sBody;
+}
+
 bool tcRequestParams::HoldsZero()
 {
     if (!m_bMembers)
@@ -1269,7 +1279,12 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         // The thread's own: its buffers serve its next call.
         thread_local tcRequestParams t_Params;
         tcRequestParams& params = t_Params;
-        params.ReadJSONRPC(sPath);
+        // A POST carries the parameters in its body, as long as a save
+        // needs; a GET in its URI.
+        if (tServedRequestMethod() == "POST" && !tServedRequestBody().empty())
+            params.ReadJSONBody(tServedRequestBody());
+        else
+            params.ReadJSONRPC(sPath);
         // The caller's "ip" member is parameter text: not logged.
         tcServerLogRequest::SetMethod(sName);
         if (RefuseZeroInLogon(sName, params.HoldsZero()))

@@ -76,6 +76,8 @@ class tcRequestParams
 public:
     // The parameters of the URI, as ParseParamsJSONRPC finds them.
     void ReadJSONRPC(const std::string& sURI);
+    // The parameters of a request body: the same JSON text, unescaped.
+    void ReadJSONBody(const std::string& sBody);
     // The tree ParseParamsJSONRPC makes of the same URI.
     const tptree& Tree();
     // Lets go of the tree and of buffers a large call grew.

@@ -15,6 +15,7 @@
 #include <wx/thread.h>
 #include <wx/uri.h>
 
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -344,10 +345,43 @@ int tGetURLPerformHelper(void* p, const std::function<void()>& fBeforeTry)
     return nResult;
 }
 
-std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders, int nConnectTimeoutSeconds,
-                    size_t nMaxURLBytes, int nReplyTimeoutSeconds)
+namespace
+{
+// A transfer that moves no byte either way for nSeconds ends: a POST's
+// body leaves at once, and libcurl's low-speed bound, which averages over
+// seconds, would count its bytes as the reply coming for that long.
+struct tsStallWatch
+{
+    int nSeconds = 0;
+    curl_off_t nDown = -1;
+    curl_off_t nUp = -1;
+    std::chrono::steady_clock::time_point tMoved = std::chrono::steady_clock::now();
+};
+
+int tWatchStall(void* p, curl_off_t, curl_off_t nDown, curl_off_t, curl_off_t nUp)
+{
+    auto* pWatch = static_cast<tsStallWatch*>(p);
+    const auto tNow = std::chrono::steady_clock::now();
+    if (nDown != pWatch->nDown || nUp != pWatch->nUp)
+    {
+        pWatch->nDown = nDown;
+        pWatch->nUp = nUp;
+        pWatch->tMoved = tNow;
+        return 0;
+    }
+    return tNow - pWatch->tMoved >= std::chrono::seconds(pWatch->nSeconds) ? 1 : 0;
+}
+
+// One transfer of tGetURL or tPostURL: a GET when pPost is null, else a
+// POST of *pPost with the fields given; an HTTP error status fails a GET
+// and is handed back with its body for a POST.
+std::string tTransfer(const std::wstring& sURL, const std::string* pPost, const std::vector<std::string>* pFields,
+                      long* pStatus, std::vector<std::string>* pHeaders, int nConnectTimeoutSeconds,
+                      size_t nMaxURLBytes, int nReplyTimeoutSeconds)
 {
     std::string sBody;
+    if (pStatus)
+        *pStatus = 0;
     if (tSoftAssert(g_bCURLInitialized, "../Shared/Internet", 661, "g_bCURLInitialized"))
         return sBody;
     CURL* pCURL = curl_easy_init();
@@ -359,10 +393,36 @@ std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders
         return sBody;
     }
     curl_easy_setopt(pCURL, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(pCURL, CURLOPT_FAILONERROR, 1L);
+    // A POST's refusal says why in its body, which the caller shows.
+    if (!pPost)
+        curl_easy_setopt(pCURL, CURLOPT_FAILONERROR, 1L);
+    curl_slist* pFieldList = nullptr;
+    if (pPost)
+    {
+        curl_easy_setopt(pCURL, CURLOPT_POST, 1L);
+        curl_easy_setopt(pCURL, CURLOPT_POSTFIELDS, pPost->data());
+        curl_easy_setopt(pCURL, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pPost->size()));
+        // No wait for a "100 Continue" that most servers never send: the
+        // body goes at once, and a refusal still comes as soon as the server
+        // has the header.
+        pFieldList = curl_slist_append(pFieldList, "Expect:");
+        if (pFields)
+            for (const std::string& sField : *pFields)
+                if (sField.find_first_of("\r\n") == std::string::npos)
+                    pFieldList = curl_slist_append(pFieldList, sField.c_str());
+        curl_easy_setopt(pCURL, CURLOPT_HTTPHEADER, pFieldList);
+    }
     curl_easy_setopt(pCURL, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCURL, CURLOPT_CONNECTTIMEOUT, static_cast<long>(nConnectTimeoutSeconds));
-    if (nReplyTimeoutSeconds > 0)
+    tsStallWatch watch;
+    watch.nSeconds = nReplyTimeoutSeconds;
+    if (nReplyTimeoutSeconds > 0 && pPost)
+    {
+        curl_easy_setopt(pCURL, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(pCURL, CURLOPT_XFERINFOFUNCTION, &tWatchStall);
+        curl_easy_setopt(pCURL, CURLOPT_XFERINFODATA, &watch);
+    }
+    else if (nReplyTimeoutSeconds > 0)
     {
         // Less than a byte a second for that long: nothing comes.
         curl_easy_setopt(pCURL, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -384,12 +444,32 @@ std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders
     curl_easy_setopt(pCURL, CURLOPT_BUFFERSIZE, 512L * 1024);
     // A variant that broke off mid-body must not leave its bytes in front of
     // the next variant's.
-    tGetURLPerformHelper(pCURL, [&sink] {
+    const int nResult = tGetURLPerformHelper(pCURL, [&sink, &watch] {
         sink.pBody->clear();
         sink.bSized = false;
+        watch = tsStallWatch{watch.nSeconds};
     });
+    if (pStatus && nResult == CURLE_OK)
+        curl_easy_getinfo(pCURL, CURLINFO_RESPONSE_CODE, pStatus);
     curl_easy_cleanup(pCURL);
+    curl_slist_free_all(pFieldList);
     return sBody;
+}
+}
+
+std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders, int nConnectTimeoutSeconds,
+                    size_t nMaxURLBytes, int nReplyTimeoutSeconds)
+{
+    return tTransfer(sURL, nullptr, nullptr, nullptr, pHeaders, nConnectTimeoutSeconds, nMaxURLBytes,
+                     nReplyTimeoutSeconds);
+}
+
+std::string tPostURL(const std::wstring& sURL, const std::string& sBody, const std::vector<std::string>& aFields,
+                     long& nStatus, std::vector<std::string>* pHeaders, int nConnectTimeoutSeconds,
+                     int nReplyTimeoutSeconds)
+{
+    return tTransfer(sURL, &sBody, &aFields, &nStatus, pHeaders, nConnectTimeoutSeconds, kMaxURLBytes,
+                     nReplyTimeoutSeconds);
 }
 
 std::string tGetURL(const wchar_t* sURL, std::vector<std::string>* pHeaders, int nConnectTimeoutSeconds)

@@ -56,6 +56,14 @@ std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders
                     int nConnectTimeoutSeconds = 30, size_t nMaxURLBytes = kMaxURLBytes, int nReplyTimeoutSeconds = 0);
 std::string tGetURL(const wchar_t* sURL, std::vector<std::string>* pHeaders = nullptr,
                     int nConnectTimeoutSeconds = 30);
+// Sends sBody with POST, with the request header fields given ("Name:
+// value") besides the program's own, and returns the reply's body whatever
+// its status, which goes to nStatus (0 when no reply came: every variant
+// failed, or the URL is longer than kMaxURLBytes). The body is not logged.
+// Any thread.
+std::string tPostURL(const std::wstring& sURL, const std::string& sBody, const std::vector<std::string>& aFields,
+                     long& nStatus, std::vector<std::string>* pHeaders = nullptr, int nConnectTimeoutSeconds = 30,
+                     int nReplyTimeoutSeconds = 0);
 
 // Sets the URL of a prepared libcurl easy handle (CURL*); false, with a log
 // line and nothing set, when it is empty or longer than kMaxURLBytes.

@@ -140,6 +140,22 @@ bool tcWorkGetURL::DoWork()
         return false;
     if (m_bLogContent)
         vkLog(L">>> GetURL: %s", m_sURL.c_str());
+    if (m_bPost)
+    {
+        // A body carries parameters (a log-on's password): only its size.
+        vkLog(L">>> GetURL: POST (%d bytes)", static_cast<int>(m_sPostBody.size()));
+        m_nStartTime = wxGetLocalTimeMillis().GetValue();
+        m_sBody = tPostURL(m_sURL, m_sPostBody, m_aRequestFields, m_nStatus, &m_aHeaderLines, m_nConnectTimeout,
+                           m_nReplyTimeout);
+        m_nEndTime = wxGetLocalTimeMillis().GetValue();
+        vkLog(L">>> GetURL:RESULT(%d) status %d", static_cast<int>(m_sBody.size()), static_cast<int>(m_nStatus));
+        ReadHeaderLines();
+        if (!m_sBody.empty() && !m_sTarget.empty() && m_nStatus >= 200 && m_nStatus < 300)
+            Save();
+        if (m_nDelay > 0)
+            wxMilliSleep(static_cast<unsigned long>(m_nDelay));
+        return true;
+    }
 
     for (int nRefreshes = 0;; ++nRefreshes)
     {

@@ -40,6 +40,15 @@ public:
     bool m_bLogContent = true;
     // Longest URL sent; 0 for the program's usual limit.
     size_t m_nMaxURLBytes = 0;
+    // With m_bPost the fetch is a POST of m_sPostBody, with the request
+    // header fields ("Name: value") of m_aRequestFields; its reply's body is
+    // kept whatever its status, and no meta refresh is followed. The body
+    // is never logged.
+    bool m_bPost = false;
+    std::string m_sPostBody;
+    std::vector<std::string> m_aRequestFields;
+    // The HTTP status of a POST's reply; 0 when none came.
+    long m_nStatus = 0;
     // The file actually written; empty when nothing was saved.
     std::wstring m_sSavedPath;
     std::string m_sBody;

@@ -68,6 +68,15 @@ std::string tServedRequestPeer();
 // handlers check ("Host", "Origin", "Referer", "Authorization"); empty when
 // absent or outside a request.
 std::string tServedRequestHeader(const std::string& sName);
+// The method ("GET", "POST") and the body of the request this thread is
+// serving; empty outside a request. The body stays valid until the
+// handler returns.
+std::string tServedRequestMethod();
+const std::string& tServedRequestBody();
+// The header field in which a request names its session, so that the
+// listener can tell a live session's body from a stranger's before it
+// reads it.
+inline constexpr const char* kSessionHeaderField = "X-Session";
 // Whether a Host field's host part names the address the request reached,
 // "localhost", this computer's name or one of the names given (ignoring
 // case and the port). An empty field passes (a request without one).

@@ -75,10 +75,13 @@ const char* tReason(int nStatus)
     }
 }
 
-// A complete small reply whose body is its reason phrase.
-std::string tPlainReply(int nStatus, bool bClose, bool bHead)
+// A complete small reply whose body is its reason phrase, and the detail
+// on a line of its own when there is one.
+std::string tPlainReply(int nStatus, bool bClose, bool bHead, const std::string& sDetail = std::string())
 {
     std::string sBody = std::string(tReason(nStatus)) + "\n";
+    if (!sDetail.empty())
+        sBody += sDetail + "\n";
     std::string s = "HTTP/1.1 " + std::to_string(nStatus) + " " + tReason(nStatus) + "\r\n";
     s += "Content-Type: text/plain; charset=utf-8\r\n";
     s += "Content-Length: " + std::to_string(sBody.size()) + "\r\n";
@@ -178,20 +181,19 @@ bool tSendFile(int fd, int nFile, size_t n, unsigned nTimeoutMs)
 }
 }
 
-// tsDiscardBody, tcRequestPool and tcHTTPConnection are not file-local: the
+// tsKeptBody, tcRequestPool and tcHTTPConnection are not file-local: the
 // listener state, which the header names, holds them.
 
-// The request body is read to keep the connection in step and then dropped:
-// handlers see only the URI.
-struct tsDiscardBody
+// The request body, kept for the handler as it arrives. Nothing is
+// reserved for the length a request claims: the connection reserves it
+// only for a request of a live session, whose limit it knows by then.
+struct tsKeptBody
 {
-    struct value_type
-    {
-    };
+    using value_type = std::string;
     struct reader
     {
         template <bool isRequest, class Fields>
-        explicit reader(http::header<isRequest, Fields>&, value_type&)
+        explicit reader(http::header<isRequest, Fields>&, value_type& sBody) : m_sBody(sBody)
         {
         }
         void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
@@ -199,9 +201,23 @@ struct tsDiscardBody
         std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec)
         {
             ec = {};
-            return net::buffer_size(buffers);
+            size_t n = 0;
+            try
+            {
+                for (const auto b : beast::buffers_range_ref(buffers))
+                {
+                    m_sBody.append(static_cast<const char*>(b.data()), b.size());
+                    n += b.size();
+                }
+            }
+            catch (const std::exception&)
+            {
+                ec = http::error::body_limit;
+            }
+            return n;
         }
         void finish(beast::error_code& ec) { ec = {}; }
+        value_type& m_sBody;
     };
 };
 
@@ -880,7 +896,7 @@ private:
     {
         if (m_bLoggedOn)
             return true;
-        const uint64_t n = m_Buffer.capacity();
+        const uint64_t n = m_Buffer.capacity() + (m_Parser ? m_Parser->get().body().capacity() : m_sBody.capacity());
         if (!m_State.Charge(m_sPeer, m_nCharged, n))
             return false;
         m_nCharged = n;
@@ -948,6 +964,8 @@ private:
         m_sAuthorization.clear();
         m_Parser.emplace();
         m_bHeaderChecked = false;
+        m_nBodyAllowance = m_State.m_Limits.m_nMaxBodyBytes;
+        m_bStrangersBody = false;
         m_nScanned = m_nLineEnd = 0;
         // What a long request grew is not kept for the next one.
         if (!m_bLoggedOn && m_Buffer.size() == 0)
@@ -986,6 +1004,13 @@ private:
                 return;
             }
             m_Buffer.consume(nUsed);
+            // A stranger's body is refused as soon as it outgrows what a
+            // stranger may send.
+            if (m_bHeaderChecked && m_Parser->get().body().size() > m_nBodyAllowance)
+            {
+                OnRead(http::error::body_limit);
+                return;
+            }
             if (ec == http::error::need_more)
                 break;
             if (ec || m_Parser->is_done() || (m_Parser->is_header_done() && !m_bHeaderChecked))
@@ -1071,6 +1096,48 @@ private:
         return n - m_nLineEnd > limits.m_nMaxHeaderBytes + 2;
     }
 
+    // Sets the body allowance of the request whose header is in: a request
+    // of a live session may send the whole body limit, any other only what
+    // a stranger's request may hold with its header; false when the length
+    // it announces is more.
+    template <class Request> bool BodyWithinAllowance(const Request& request)
+    {
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        const auto it = request.find(kSessionHeaderField);
+        const bool bSession =
+            !limits.m_fLiveSession ||
+            (it != request.end() && !it->value().empty() &&
+             limits.m_fLiveSession(std::string(it->value().data(), it->value().size())));
+        m_bStrangersBody = !bSession;
+        if (!bSession)
+        {
+            uint64_t nHeader = request.target().size();
+            for (const auto& field : request)
+                nHeader += field.name_string().size() + field.value().size() + 4;
+            const uint64_t nLeft = limits.m_nMaxRequestBytesBeforeLogon > nHeader
+                                       ? limits.m_nMaxRequestBytesBeforeLogon - nHeader
+                                       : 0;
+            m_nBodyAllowance = std::min(m_nBodyAllowance, nLeft);
+        }
+        const auto oLength = m_Parser->content_length();
+        if (oLength && *oLength > m_nBodyAllowance)
+            return false;
+        if (bSession && oLength && *oLength > 0)
+        {
+            // A session's long body grows in one step rather than by
+            // doubling copies.
+            try
+            {
+                m_Parser->get().body().reserve(static_cast<size_t>(*oLength));
+            }
+            catch (const std::exception&)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // The same for a header the parser took whole.
     bool ParsedHeaderTooLarge()
     {
@@ -1143,6 +1210,12 @@ private:
                     return;
                 }
             }
+            if (!BodyWithinAllowance(request))
+            {
+                DisarmTimer();
+                Reply(413);
+                return;
+            }
         }
         if (!m_Parser->is_done())
         {
@@ -1155,6 +1228,7 @@ private:
         m_bHttp11 = request.version() >= 11;
         m_bKeepAlive = request.keep_alive();
         m_bHead = request.method() == http::verb::head;
+        m_sBody = std::move(m_Parser->get().body());
         m_Parser.reset();
         m_ePhase = PHASE_SERVING;
         m_bEvictable = false;
@@ -1172,15 +1246,25 @@ private:
         // Nothing more of the request is kept.
         m_Buffer.clear();
         m_Buffer.shrink_to_fit();
+        if (m_Parser)
+            std::string().swap(m_Parser->get().body());
         Uncharge();
         m_ePhase = PHASE_REPLYING;
         m_bEvictable = false;
-        m_pReply = std::make_shared<std::string>(tPlainReply(nStatus, true, false));
+        // The client can tell its user what would have been taken.
+        const std::string sDetail =
+            nStatus != 413 ? std::string()
+            : m_bStrangersBody && m_nBodyAllowance < m_State.m_Limits.m_nMaxBodyBytes
+                ? "The request names no live session: without one this server accepts a body of " +
+                      std::to_string(m_nBodyAllowance) + " bytes at most."
+                : "The request body is larger than this server accepts: " + std::to_string(m_nBodyAllowance) +
+                      " bytes at most.";
+        m_pReply = std::make_shared<std::string>(tPlainReply(nStatus, true, false, sDetail));
         tsServedRequest served;
         served.m_sMethod = m_sMethod;
         served.m_sTarget = m_sTarget;
         served.m_nStatus = nStatus;
-        served.m_nBytes = std::strlen(tReason(nStatus)) + 1;
+        served.m_nBytes = m_pReply->size() - m_pReply->find("\r\n\r\n") - 4;
         served.m_bByListener = true;
         m_State.Report(served);
         ArmTimer(m_State.m_Limits.m_nWriteTimeoutMs);
@@ -1236,7 +1320,13 @@ private:
     bool m_bDeadline = false;
     std::chrono::steady_clock::time_point m_tDeadline;
     beast::flat_buffer m_Buffer;
-    std::optional<http::request_parser<tsDiscardBody>> m_Parser;
+    std::optional<http::request_parser<tsKeptBody>> m_Parser;
+    // The body of the request being served, taken from the parser.
+    std::string m_sBody;
+    // The most body bytes the request being read may send, and whether
+    // that is a stranger's share (it names no live session).
+    uint64_t m_nBodyAllowance = 0;
+    bool m_bStrangersBody = false;
     tePhase m_ePhase = PHASE_READING;
     std::shared_ptr<std::string> m_pReply;
     std::array<char, 4096> m_aDrain;
@@ -1281,6 +1371,8 @@ struct tsServedHeaders
     const std::string* pAuthorization = nullptr;
 };
 thread_local tsServedHeaders t_ServedHeaders;
+thread_local const std::string* t_pServedMethod = nullptr;
+thread_local const std::string* t_pServedBody = nullptr;
 
 std::string tLowerASCII(std::string s)
 {
@@ -1292,6 +1384,14 @@ std::string tLowerASCII(std::string s)
 }
 
 std::string tServedRequestPeer() { return t_sServedPeer; }
+
+std::string tServedRequestMethod() { return t_pServedMethod ? *t_pServedMethod : std::string(); }
+
+const std::string& tServedRequestBody()
+{
+    static const std::string s_sNone;
+    return t_pServedBody ? *t_pServedBody : s_sNone;
+}
 
 std::string tServedRequestHeader(const std::string& sName)
 {
@@ -1378,6 +1478,8 @@ void tcHTTPConnection::Serve()
     unsigned nHeldMs = 0;
     t_sServedPeer = m_sPeer;
     t_ServedHeaders = {&m_sHost, &m_sOrigin, &m_sReferer, &m_sAuthorization};
+    t_pServedMethod = &m_sMethod;
+    t_pServedBody = &m_sBody;
     try
     {
         std::unique_ptr<tcPocoRequestHandler> pHandler;
@@ -1425,6 +1527,10 @@ void tcHTTPConnection::Serve()
     }
     t_sServedPeer.clear();
     t_ServedHeaders = {};
+    t_pServedMethod = nullptr;
+    t_pServedBody = nullptr;
+    // A long body is not kept for the connection's next request.
+    std::string().swap(m_sBody);
     if (nHeldMs > 0 && !sHeld.empty())
         SendLater(std::move(sHeld), nHeldMs, bKeepAlive);
     else

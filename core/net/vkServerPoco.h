@@ -25,8 +25,9 @@ struct tsHTTPServerLimits
     // The header fields after the request line together; beyond it the
     // request gets 431.
     uint64_t m_nMaxHeaderBytes = 64u << 10;
-    // Request body, read and dropped (handlers see only the URI); beyond
-    // it the request gets 413.
+    // Request body, handed to the handler with the URI (the document
+    // protocol's calls carry their parameters in it); beyond it the request
+    // gets 413, with the limit said.
     uint64_t m_nMaxBodyBytes = 1u << 20;
     // Time for a whole request to arrive, counted from its first byte (a
     // slow drip does not restart it).
@@ -65,6 +66,13 @@ struct tsHTTPServerLimits
     // more gets 503 at once.
     uint64_t m_nBeforeLogonBytes = 16u << 20;
     uint64_t m_nBeforeLogonBytesPerPeer = 2u << 20;
+    // Whether the session a request names in its X-Session field is live;
+    // null: every request counts as carrying one. A body of a request that
+    // carries none is a stranger's: with the request line and header fields
+    // it stays within m_nMaxRequestBytesBeforeLogon, and before log-on it is
+    // charged to the budget above. Asked on the listener's threads once a
+    // request's header is in, under the same rules as m_fLoggedOnPeer.
+    std::function<bool(const std::string& sSession)> m_fLiveSession;
 };
 
 class tcPocoServerResponseSink;

@@ -38,6 +38,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <condition_variable>
 #include <clocale>
 #include <deque>
@@ -71,10 +73,11 @@ double RoundTripMs(tcDocument& doc, const std::vector<tcNode*>& aEntries)
     return tMs(t0);
 }
 
-// One call of the client: its URL and the reply it got.
+// One call of the client: its URL, the body it posted and the reply it got.
 struct tsCall
 {
     std::wstring sURL;
+    std::string sBody;
     std::string sReply;
 };
 
@@ -83,11 +86,11 @@ class tcRecordingTransport : public tcClientInterfaceHTTPClientCURL
 {
 public:
     using tcClientInterfaceHTTPClientCURL::tcClientInterfaceHTTPClientCURL;
-    using tcClientInterfaceHTTPClientCURL::SendRequestToServer;
-    bool SendRequestToServer(const std::wstring& sURL, std::string& sReply) override
+    bool PostRequestToServer(const std::wstring& sURL, const std::string& sBody, std::string& sReply,
+                             long& nStatus) override
     {
-        const bool b = tcClientInterfaceHTTPClientCURL::SendRequestToServer(sURL, sReply);
-        m_aCalls.push_back({sURL, sReply});
+        const bool b = tcClientInterfaceHTTPClientCURL::PostRequestToServer(sURL, sBody, sReply, nStatus);
+        m_aCalls.push_back({sURL, sBody, sReply});
         return b;
     }
     std::vector<tsCall> m_aCalls;
@@ -188,7 +191,25 @@ private:
             const size_t nSpace2 = nSpace == std::string::npos ? nSpace : sIn.find(' ', nSpace + 1);
             const std::string sTarget =
                 nSpace2 == std::string::npos ? std::string() : sIn.substr(nSpace + 1, nSpace2 - nSpace - 1);
+            // The body of a POST is read and dropped.
+            size_t nBody = 0;
+            {
+                std::string sHeader = sIn.substr(0, nEnd);
+                for (char& ch : sHeader)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                const size_t nField = sHeader.find("\r\ncontent-length:");
+                if (nField != std::string::npos)
+                    nBody = std::strtoull(sHeader.c_str() + nField + 17, nullptr, 10);
+            }
             sIn.erase(0, nEnd + 4);
+            while (sIn.size() < nBody)
+            {
+                const ssize_t n = read(c, buf, sizeof buf);
+                if (n <= 0)
+                    return;
+                sIn.append(buf, static_cast<size_t>(n));
+            }
+            sIn.erase(0, nBody);
             std::string sReply;
             {
                 std::lock_guard<std::mutex> lock(m_Lock);
@@ -237,10 +258,11 @@ double BareMs(tcBareReplayServer& bare, const std::vector<tsCall>& aCalls, size_
         aURLs.push_back(bare.Origin() + std::wstring(sTarget.begin(), sTarget.end()));
     }
     std::string sReply;
+    long nStatus = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    for (const std::wstring& sURL : aURLs)
+    for (size_t i = 0; i < aURLs.size(); ++i)
     {
-        transport.SendRequestToServer(sURL, sReply);
+        transport.PostRequestToServer(aURLs[i], aCalls[i].sBody, sReply, nStatus);
         nBytes += sReply.size();
     }
     return tMs(t0);

@@ -29,14 +29,14 @@ public:
         : tcClientInterfaceHTTPClientCURL(sAddress), m_fMutate(std::move(fMutate))
     {
     }
-    bool SendRequestToServer(const std::wstring& sURL, std::string& sReply) override
+    bool PostRequestToServer(const std::wstring& sURL, const std::string& sBody, std::string& sReply,
+                             long& nStatus) override
     {
-        tcClientInterfaceHTTPClientCURL::SendRequestToServer(sURL, sReply);
+        tcClientInterfaceHTTPClientCURL::PostRequestToServer(sURL, sBody, sReply, nStatus);
         if (m_fMutate)
             m_fMutate(sReply);
         return true;
     }
-    using tcClientInterfaceHTTPClientCURL::SendRequestToServer;
 
 private:
     std::function<void(std::string&)> m_fMutate;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 
 using namespace qserver;
 
@@ -132,7 +133,7 @@ TEST_F(ClientIOProcess, OpensStubsLoadsInBatchesAndMatchesTheServedStructure)
     }
 }
 
-TEST_F(ClientIOProcess, SavesGoInBatchesAndReachTheOtherClientsPoll)
+TEST_F(ClientIOProcess, ASaveGoesAsOneRequestAndReachesTheOtherClientsPoll)
 {
     tcClient a(nPort, L"Maria", L"secret");
     tcClient b(nPort, L"ben", L"pw2");
@@ -177,8 +178,8 @@ TEST_F(ClientIOProcess, SavesGoInBatchesAndReachTheOtherClientsPoll)
     EXPECT_EQ(std::vector<std::wstring>({L"io.AssignIDs"}), a.Calls(L"io.AssignIDs"));
     std::vector<tcEntry*> aUnused;
     EXPECT_EQ(1, a.io.Save(aUnused));
-    EXPECT_EQ(std::vector<std::wstring>({L"io.SaveEntries 20/3", L"io.SaveEntries 20/0", L"io.SaveEntries 5/0"}),
-              a.Calls(L"io.SaveEntries"));
+    // One request, which the server stores whole or not at all.
+    EXPECT_EQ(std::vector<std::wstring>({L"io.SaveEntries 45/3"}), a.Calls(L"io.SaveEntries"));
     EXPECT_EQ(0, a.io.GetNumCheckouts());
 
     // Ben's poll brings all 48.
@@ -292,6 +293,82 @@ TEST_F(ClientIOProcess, ALogOnWithinTheWaitOfAFailureWaitsAndTriesAgain)
     }
     EXPECT_TRUE(bToldToWait);
     tPromptSetNoUserInteraction(false);
+}
+
+// A save of 55 changed entries is one request, stored whole: the other
+// client's poll brings all 55.
+TEST_F(ClientIOProcess, ASaveOfFiftyFiveEntriesIsOneRequest)
+{
+    tcClient a(nPort, L"Maria", L"secret");
+    tcClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    for (int i = 0; i < 55; ++i)
+    {
+        tcEntry* e = NthEntry(a.Section(0), 100 + i);
+        bool bDeleted = false;
+        ASSERT_TRUE(a.io.LoadEntry(e, bDeleted, true));
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(a.io.RequestCheckout(e, status, eChanged));
+        e->SetAttributeSByID(A_LEMMA, (L"one of 55: " + std::to_wstring(i)).c_str());
+        e->SetChanged(true, false);
+    }
+    a.io.ClearCallLog();
+    std::vector<tcEntry*> aUnused;
+    EXPECT_EQ(1, a.io.Save(aUnused));
+    EXPECT_EQ(std::vector<std::wstring>({L"io.SaveEntries 0/55"}), a.Calls(L"io.SaveEntries"));
+    ASSERT_TRUE(b.io.PollForUpdates());
+    for (int i = 0; i < 55; ++i)
+        EXPECT_EQ(L"one of 55: " + std::to_wstring(i),
+                  std::wstring(b.Section(0)->FindEntryByID(NthEntry(a.Section(0), 100 + i)->GetID())->GetLemmaSign()))
+            << i;
+}
+
+// Headwords far longer than an address takes are saved by one client and
+// read whole by another, at its poll and by a load of its own.
+TEST_F(ClientIOProcess, LongHeadwordsSavedByOneClientAreReadWholeByAnother)
+{
+    tcClient a(nPort, L"Maria", L"secret");
+    tcClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    std::vector<std::pair<unsigned, std::wstring>> aSaved;
+    for (const size_t nChars : {size_t(200) << 10, size_t(300) << 10, size_t(1) << 20})
+    {
+        SCOPED_TRACE(nChars);
+        tcEntry* e = NthEntry(a.Section(0), static_cast<int>(10 + aSaved.size()));
+        bool bDeleted = false;
+        ASSERT_TRUE(a.io.LoadEntry(e, bDeleted, true));
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(a.io.RequestCheckout(e, status, eChanged));
+        std::wstring sLemma = L"long ";
+        for (size_t i = 0; sLemma.size() < nChars; ++i)
+            sLemma += static_cast<wchar_t>(L'a' + i % 26);
+        e->SetAttributeSByID(A_LEMMA, sLemma.c_str());
+        e->SetChanged(true, false);
+        std::vector<tcEntry*> aUnused;
+        ASSERT_EQ(1, a.io.Save(aUnused));
+        aSaved.emplace_back(e->GetID(), sLemma);
+        ASSERT_TRUE(b.io.PollForUpdates());
+        const tcEntry* eb = b.Section(0)->FindEntryByID(e->GetID());
+        ASSERT_TRUE(eb && eb->GetLemmaSign());
+        EXPECT_EQ(sLemma.size(), std::wcslen(eb->GetLemmaSign()));
+        EXPECT_TRUE(sLemma == eb->GetLemmaSign());
+    }
+    tcClient c(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, c.nLoad);
+    for (const auto& [nID, sLemma] : aSaved)
+    {
+        tcEntry* e = c.Section(0)->FindEntryByID(nID);
+        ASSERT_NE(nullptr, e);
+        bool bDeleted = false;
+        ASSERT_TRUE(c.io.LoadEntry(e, bDeleted, true));
+        ASSERT_TRUE(e->GetLemmaSign());
+        EXPECT_EQ(sLemma.size(), std::wcslen(e->GetLemmaSign()));
+        EXPECT_TRUE(sLemma == e->GetLemmaSign());
+    }
 }
 
 namespace

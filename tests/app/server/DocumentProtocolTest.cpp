@@ -3,6 +3,7 @@
 // the server refuses.
 #include "vkFrameFaceDouble.h"
 #include "vkServerFixture.h"
+#include "../../support/HTTPServerTestClient.h"
 
 #include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkHelpers.h"
@@ -44,8 +45,8 @@ protected:
         EnableUsers();
     }
 
-    // The method's result object.
-    tptree Call(const std::string& sMethod, tptree params, const std::string& sSession = "")
+    // The parameters as the client writes them, with the session.
+    static std::string JSON(tptree params, const std::string& sSession)
     {
         if (!sSession.empty())
             params.put(L"authsessionid", wxString::FromUTF8(sSession).ToStdWstring());
@@ -53,7 +54,12 @@ protected:
         tWriteJSONTree(params, sJSON);
         while (!sJSON.empty() && sJSON.back() == L'\n')
             sJSON.pop_back();
-        const std::string sBody = Body(RPC(sMethod, ToUTF8(sJSON)));
+        return ToUTF8(sJSON);
+    }
+    // The method's result object.
+    tptree Call(const std::string& sMethod, tptree params, const std::string& sSession = "")
+    {
+        const std::string sBody = Body(RPC(sMethod, JSON(params, sSession)));
         tptree reply;
         EXPECT_TRUE(tReadJSONTree(sBody, reply)) << sBody;
         auto p = reply.get_child_optional(L"result");
@@ -79,7 +85,7 @@ protected:
         o.put(L"NodeSection", std::to_wstring(nSection));
         return o;
     }
-    tptree Save(const std::vector<tptree>& aNew, const std::vector<tptree>& aChanged, const std::string& sSession)
+    static tptree SaveParams(const std::vector<tptree>& aNew, const std::vector<tptree>& aChanged)
     {
         tptree p;
         tptree& n = p.push_back(std::make_pair(std::wstring(L"New"), tptree()))->second;
@@ -88,7 +94,11 @@ protected:
         tptree& c = p.push_back(std::make_pair(std::wstring(L"Changed"), tptree()))->second;
         for (const tptree& o : aChanged)
             c.push_back(std::make_pair(std::wstring(), o));
-        return Call("io.SaveEntries", p, sSession);
+        return p;
+    }
+    tptree Save(const std::vector<tptree>& aNew, const std::vector<tptree>& aChanged, const std::string& sSession)
+    {
+        return Call("io.SaveEntries", SaveParams(aNew, aChanged), sSession);
     }
     // The packets of one poll, in order.
     std::vector<std::wstring> Poll(const std::string& sSession, bool* pDropped = nullptr)
@@ -741,4 +751,114 @@ TEST_F(DocumentProtocol, ExpiredSessionsAreSweptWithoutBeingPresentedAgain)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(0u, Count());
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600");
+}
+
+// The client's calls come as POSTs whose body is the parameters' JSON: each
+// is answered as the same call with its parameters in the URL, a log-on in
+// a body logs on, and a call the handler does not know is refused alike.
+TEST_F(DocumentProtocol, APostCallIsAnsweredAsTheSameCallWithItsParametersInTheURL)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret");
+    ASSERT_FALSE(a.empty());
+    const std::wstring sID = std::to_wstring(aEntries[2]->GetID());
+    struct
+    {
+        const char* sMethod;
+        const wchar_t* sName;
+    } aCalls[] = {{"io.LoadEntry", L"entryid"}, {"io.GetCheckoutStatus", L"ID"}, {"io.EntryLists", nullptr},
+                  {"NoSuchMethod", nullptr}};
+    for (const auto& c : aCalls)
+    {
+        SCOPED_TRACE(c.sMethod);
+        tptree params;
+        if (c.sName)
+            params.put(c.sName, sID);
+        const std::string sJSON = JSON(params, a);
+        const tsHTTPReply get = Get(nPort, RPC(c.sMethod, sJSON));
+        const tsHTTPReply post = Post(nPort, "/jsonrpc/" + std::string(c.sMethod) + "/", sJSON, a);
+        EXPECT_EQ(200, post.nStatus);
+        EXPECT_EQ(get.sBody, post.sBody);
+        EXPECT_NE(std::string::npos, post.sBody.find(std::string(c.sMethod) == "NoSuchMethod" ? "Unknown method"
+                                                                                               : "\"result\":{\""))
+            << post.sBody;
+    }
+    const tsHTTPReply logon = Post(nPort, "/jsonrpc/Auth/", "{\"username\":\"ben\",\"password\":\"pw2\"}");
+    EXPECT_NE(std::string::npos, logon.sBody.find("\"authresult\":\"success\"")) << logon.sBody;
+}
+
+// A body is read up to the body limit for a request of a live session
+// only; beyond it, or beyond what a stranger's request may hold, the
+// request is refused with 413 and the limit said, whoever the address.
+TEST_F(DocumentProtocol, ABodyOverItsLimitIsRefusedWith413AndTheLimitSaid)
+{
+    struct tsLimit
+    {
+        tsLimit() { tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxBodyBytes", L"300000"); }
+        ~tsLimit() { tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxBodyBytes", L"67108864"); }
+    } limit;
+    Start();
+    const std::string a = LogOn("Maria", "secret");
+    ASSERT_FALSE(a.empty());
+    // ServerStatus with a member as long as the case needs.
+    auto Padded = [](size_t nBytes) { return "{\"pad\":\"" + std::string(nBytes, 'x') + "\"}"; };
+    struct
+    {
+        const char* sCase;
+        size_t nBytes;
+        std::string sSession;
+        long nStatus;
+        const char* sLimit;
+    } aCases[] = {
+        {"a session's long body", 200000, a, 200, nullptr},
+        {"a session's body over the limit", 400000, a, 413, "300000 bytes at most"},
+        {"a stranger's short body", 10000, "", 200, nullptr},
+        {"a stranger's body past a stranger's share", 100000, "", 413, "names no live session"},
+        {"a body naming no live session", 100000, std::string(32, 'a'), 413, "names no live session"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        const tsHTTPReply r = Post(nPort, "/jsonrpc/ServerStatus/", Padded(c.nBytes), c.sSession);
+        EXPECT_EQ(c.nStatus, r.nStatus) << r.sBody;
+        if (c.sLimit)
+            EXPECT_NE(std::string::npos, r.sBody.find(c.sLimit)) << r.sBody;
+        else
+            EXPECT_NE(std::string::npos, r.sBody.find("\"result\":{")) << r.sBody;
+    }
+}
+
+// A save whose body the client did not send whole (it ended, or its
+// connection broke) changes nothing and reaches no other session; the same
+// save sent whole is stored and reaches them.
+TEST_F(DocumentProtocol, ASaveWhoseBodyIsCutOffChangesNothing)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    ASSERT_FALSE(b.empty());
+    tcEntry* e = aEntries[3];
+    for (const bool bWhole : {false, true})
+    {
+        SCOPED_TRACE(bWhole ? "whole" : "cut off");
+        e->SetLemmaSign(bWhole ? L"sent whole" : L"cut off");
+        const std::string sBody = JSON(SaveParams({}, {Object(e->GetID(), Hex(e), 0)}), a);
+        e->SetLemmaSign(L"word3");
+        {
+            qhttp::tcTestClient client(nPort);
+            ASSERT_TRUE(client.Connected());
+            ASSERT_TRUE(client.Send("POST /jsonrpc/io.SaveEntries/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                    "Content-Type: application/json\r\nX-Session: " +
+                                    a + "\r\nContent-Length: " + std::to_string(sBody.size()) + "\r\n\r\n" +
+                                    sBody.substr(0, bWhole ? sBody.size() : sBody.size() / 2)));
+            if (bWhole)
+                EXPECT_EQ(200, client.ReadReply().nStatus);
+            else
+                client.ShutdownWrite();
+            // The server has seen the end of the connection once it closes
+            // its side.
+            EXPECT_TRUE(bWhole || client.WaitClosed());
+        }
+        EXPECT_EQ(std::wstring(bWhole ? L"sent whole" : L"word3"), e->GetLemmaSign());
+        EXPECT_EQ(bWhole ? 1u : 0u, Poll(b).size());
+    }
 }

@@ -397,6 +397,81 @@ TEST_F(ServedClientEdits, ASaveAfterATakeOverIsRefusedAndTheEntryShowsWhatIsStor
     EXPECT_EQ(L"ben's", Lemma(ea));
 }
 
+namespace
+{
+// The same served document, its server taking request bodies of 256 KiB
+// at most.
+class ServedClientBodyLimit : public ServedClientEdits
+{
+protected:
+    void SetUp() override
+    {
+        tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxBodyBytes", L"262144");
+        ServedClientEdits::SetUp();
+    }
+    void TearDown() override
+    {
+        ServedClientEdits::TearDown();
+        tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxBodyBytes", L"67108864");
+    }
+};
+} // namespace
+
+// An entry larger than the server accepts: the save is false and says so
+// with the limit, nothing of it is stored, the edit stays unsaved here and
+// is kept in the recovery folder; shortened, it saves.
+TEST_F(ServedClientBodyLimit, AnEntryLargerThanTheServerAcceptsIsRefusedWithWhyAndTheEditKept)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    tcEntry* e = a.Loaded(aIDs[4]);
+    ASSERT_TRUE(a.CheckOut(e));
+    const std::wstring sLong = L"too long " + std::wstring(300000, L'z');
+    EditLemma(e, sLong.c_str());
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, a.Save()); });
+    const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+    ASSERT_EQ(1u, aSaid.size()) << sOut.substr(0, 4000);
+    EXPECT_NE(std::string::npos, aSaid[0].find("The entry \"too long zz")) << aSaid[0];
+    EXPECT_NE(std::string::npos, aSaid[0].find("is larger than the server accepts (128 KB at most)")) << aSaid[0];
+    EXPECT_LT(aSaid[0].size(), 1000u);
+    EXPECT_EQ(L"w104", Lemma(Served(4)));
+    EXPECT_TRUE(e->HasChanged());
+    EXPECT_TRUE(sLong == e->GetLemmaSign());
+    ASSERT_FALSE(a.io.GetLastKeptVersion().empty());
+    EXPECT_NE(std::string::npos,
+              qtest::ReadFile(wxString(a.io.GetLastKeptVersion()).utf8_string()).find("too long zzzzzzzz"));
+    EditLemma(e, L"short again");
+    EXPECT_EQ(1, a.Save());
+    EXPECT_EQ(L"short again", Lemma(Served(4)));
+}
+
+// A long save of a session the server no longer knows (it expired, or the
+// server started again) is refused as such, not as too large, with the
+// edit kept.
+TEST_F(ServedClientBodyLimit, ALongSaveOfAnEndedSessionIsRefusedAsSuchWithTheEditKept)
+{
+    tcServedClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    tcEntry* e = a.Loaded(aIDs[6]);
+    ASSERT_TRUE(a.CheckOut(e));
+    EditLemma(e, (L"ended " + std::wstring(40000, L'y')).c_str());
+    {
+        tcVantorServer* pServer = tGetServerController().m_apServers.back().get();
+        tcMutexLocker lock(pServer->m_pMutex.get());
+        pServer->DropSession(a.io.GetSessionID());
+    }
+    const std::string sOut = tCaptureLog([&] { EXPECT_EQ(-1, a.Save()); });
+    const std::vector<std::string> aSaid = tVisibleWarnings(sOut);
+    ASSERT_EQ(1u, aSaid.size()) << sOut.substr(0, 4000);
+    EXPECT_NE(std::string::npos, aSaid[0].find("no longer knows this program's session")) << aSaid[0];
+    EXPECT_EQ(std::string::npos, aSaid[0].find("larger")) << aSaid[0];
+    EXPECT_EQ(L"w106", Lemma(Served(6)));
+    EXPECT_TRUE(e->HasChanged());
+    ASSERT_FALSE(a.io.GetLastKeptVersion().empty());
+    EXPECT_NE(std::string::npos,
+              qtest::ReadFile(wxString(a.io.GetLastKeptVersion()).utf8_string()).find("ended yyyyyyyy"));
+}
+
 TEST_F(ServedClientEdits, TheStatusListsOnlyLiveSessionsWithTheirUsers)
 {
     auto Sessions = [] {

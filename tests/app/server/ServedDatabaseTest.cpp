@@ -24,6 +24,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <thread>
 
@@ -669,6 +670,72 @@ TEST(ServedDatabase, TwoWritingClientsTakingTurnsEachShowWhatTheDatabaseHoldsAft
                 EXPECT_FALSE(e->HasChanged());
             }
     }
+}
+
+// The text of every definition of the entry's senses, in order.
+std::wstring SensesOf(tcEntry* e)
+{
+    std::wstring s;
+    for (unsigned i = 0; e && i < e->GetNumChildren(); ++i)
+        if (const wchar_t* p = e->GetChild(static_cast<int>(i))->GetAttributeSByID(qsave::A_DEF))
+            s += p;
+    return s;
+}
+
+// Entries far longer than an address takes, saved by one client of a
+// served SQLite database, are read whole by the other client at its poll
+// and by a load of a third. (Their text is spread over senses: the
+// database takes no single text over 250,000 characters, and refuses one
+// saying so.)
+TEST(ServedDatabase, LongEntriesSavedByOneClientAreReadWholeByAnother)
+{
+    tcTwoServedClients two("served-db-long");
+    ASSERT_TRUE(two.bOpen);
+    tcEntry* pFirst = qpoll::tsTwoInstances::Find(two.docA, L"bank");
+    ASSERT_NE(nullptr, pFirst);
+    const unsigned nID = pFirst->GetID();
+    std::wstring sSaved;
+    for (const size_t nChars : {size_t(300) << 10, size_t(1) << 20})
+    {
+        SCOPED_TRACE(nChars);
+        tcEntry* e = qpoll::tsTwoInstances::FindID(two.docA, nID);
+        bool bDeleted = false;
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(two.ioA.LoadEntry(e, bDeleted, true));
+        ASSERT_TRUE(WaitFor([&] { return two.ioA.RequestCheckout(e, status, eChanged); }, 30000));
+        for (size_t nAdded = 0; nAdded < nChars;)
+        {
+            std::wstring sText;
+            for (size_t i = 0; sText.size() < std::min<size_t>(200000, nChars - nAdded); ++i)
+                sText += static_cast<wchar_t>(L'a' + (nAdded + i) % 26);
+            tcNode* pSense = two.docA.AllocateElementByID(qsave::T_SENSE, true, false);
+            ASSERT_NE(0u, pSense->GetID());
+            pSense->SetAttributeSByID(qsave::A_DEF, sText.c_str());
+            e->AddChildLast(pSense);
+            nAdded += sText.size();
+        }
+        e->SetChanged(true, false);
+        sSaved = SensesOf(e);
+        std::vector<tcEntry*> aUnused;
+        ASSERT_EQ(1, two.ioA.Save(aUnused));
+        ASSERT_TRUE(two.ioB.PollForUpdates());
+        const std::wstring sPolled = SensesOf(qpoll::tsTwoInstances::FindID(two.docB, nID));
+        EXPECT_EQ(sSaved.size(), sPolled.size());
+        EXPECT_TRUE(sSaved == sPolled);
+    }
+    EXPECT_GT(sSaved.size(), size_t(1) << 20);
+    tcDocument docC;
+    tcClientIO ioC;
+    ASSERT_TRUE(tOpenAnotherClient(two.nPort, docC, ioC));
+    tcEntry* ec = qpoll::tsTwoInstances::FindID(docC, nID);
+    bool bDeleted = false;
+    ASSERT_TRUE(ec && ioC.LoadEntry(ec, bDeleted, true));
+    EXPECT_EQ(sSaved.size(), SensesOf(ec).size());
+    EXPECT_TRUE(sSaved == SensesOf(ec));
+    ioC.DetachDoc();
+    docC.DeleteDoc();
+    docC.ClearDeleted();
 }
 
 // A client's copy older than the database (it edited without checking out,

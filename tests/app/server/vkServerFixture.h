@@ -82,6 +82,34 @@ inline tsHTTPReply Get(unsigned nPort, const std::string& sURI, CURL* pReuse = n
     return reply;
 }
 
+// One POST of the body to the URI, naming the session in its header when
+// one is given, as the program's client sends its calls.
+inline tsHTTPReply Post(unsigned nPort, const std::string& sURI, const std::string& sBody,
+                        const std::string& sSession = std::string())
+{
+    tsHTTPReply reply;
+    CURL* c = curl_easy_init();
+    const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + sURI;
+    curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, sBody.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sBody.size()));
+    curl_slist* pFields = curl_slist_append(nullptr, "Expect:");
+    pFields = curl_slist_append(pFields, "Content-Type: application/json");
+    if (!sSession.empty())
+        pFields = curl_slist_append(pFields, ("X-Session: " + sSession).c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, pFields);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CollectBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.sBody);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    reply.bOK = curl_easy_perform(c) == CURLE_OK;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.nStatus);
+    curl_easy_cleanup(c);
+    curl_slist_free_all(pFields);
+    return reply;
+}
+
 // Percent-escapes every byte that a URI path does not allow.
 inline std::string Escape(const std::string& s)
 {
