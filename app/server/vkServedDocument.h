@@ -102,6 +102,10 @@ void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID);
 //
 // Whether the served document lives in such a store. Any thread.
 bool tServerHasStore();
+// Why a client's call that needs the store is refused now: the serving
+// program lost its database and waits for it to come back. Empty while the
+// store answers (or there is none). Any thread; it never waits.
+std::wstring tServerStoreWaitText();
 // Brings the served copy of document nHandle up to date with what others
 // saved (entry texts, new and deleted entries); what changed reaches the
 // clients at their next poll. False when the store could not be asked in
