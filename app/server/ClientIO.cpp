@@ -1594,8 +1594,8 @@ bool tcClientIO::TellCallRefused(tcCheckout& status, bool bQuiet)
         return false;
     status.m_nStatus = CHECKOUT_UNKNOWN;
     status.m_bReported = true;
-    // One refusal said once, until a call is answered again: every key
-    // typed meanwhile would be refused alike.
+    // One refusal said once, until a check-out call is answered again:
+    // every key typed meanwhile would be refused alike.
     if (bQuiet || !m_sRefusalSaid.empty())
         return true;
     m_sRefusalSaid = m_sCallRefused;

@@ -259,7 +259,8 @@ private:
     // log on): the status says so, told once per document unless bQuiet.
     bool EditRefusedHere(tcCheckout& status, bool bQuiet);
     // The last call was refused with a reason: the status says so, and
-    // the reason is told once (unless bQuiet) until a call is answered.
+    // the reason is told once (unless bQuiet) until a check-out call is
+    // answered again.
     bool TellCallRefused(tcCheckout& status, bool bQuiet);
     // Writes every new or changed entry into the recovery folder; how many.
     int KeepUnsavedEntries();
@@ -288,7 +289,8 @@ private:
     // Why the server refused the last call as a whole (its JSON-RPC error);
     // empty when it did not.
     std::wstring m_sCallRefused;
-    // The refusal of a check-out last told, until a call is answered again.
+    // The refusal of a check-out last told, until a check-out call is
+    // answered again.
     std::wstring m_sRefusalSaid;
     // The user heard that editing needs a log-on.
     bool m_bNoLogonSaid = false;

@@ -713,18 +713,6 @@ void NoteServedSource()
     g_bServedHasStore = IsStore(pIO);
 }
 
-// While the serving program waits for its database, a request that would
-// wait behind it is refused at once, saying why; true when it was.
-bool RefuseWhileStoreWaits()
-{
-    const std::wstring sWhy = tServerStoreWaitText();
-    if (sWhy.empty())
-        return false;
-    tServerLog(L"Request refused: %s", sWhy.c_str());
-    tcServerMethodMap::RefuseCall(sWhy);
-    return true;
-}
-
 // Runs f on the GUI thread and waits for its answer; nFailed when the GUI
 // thread did not take it up within the wait (it then never runs), or when
 // the serving program waits for its database (the call is refused, saying
@@ -733,7 +721,7 @@ template <class F> int RunOnGui(F f, int nFailed)
 {
     if (wxIsMainThread())
         return f();
-    if (RefuseWhileStoreWaits())
+    if (tServerRefuseWhileStoreWaits())
         return nFailed;
     struct tsCall
     {
@@ -770,7 +758,7 @@ template <class F> int RunOnGui(F f, int nFailed)
         }
         // The GUI thread is in the reconnect loop: the call would start only
         // once the database is back.
-        if (RefuseWhileStoreWaits())
+        if (tServerRefuseWhileStoreWaits())
         {
             pCall->bCancelled = true;
             return nFailed;
@@ -847,6 +835,17 @@ std::wstring tServerStoreWaitText()
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - tLost).count();
     return L"The serving program lost the connection to its database " + std::to_wstring(std::max(0LL, nSeconds)) +
            L" s ago and is reconnecting: nothing was changed. Try again once it is back.";
+}
+
+bool tServerRefuseWhileStoreWaits()
+{
+    const std::wstring sWhy = tServerStoreWaitText();
+    if (sWhy.empty())
+        return false;
+    tServerLog(L"Request refused: %s", sWhy.c_str());
+    tcServerLogRequest::SetFailed();
+    tcServerMethodMap::RefuseCall(sWhy);
+    return true;
 }
 
 bool tServerStoreUpToDate(unsigned long long nHandle)

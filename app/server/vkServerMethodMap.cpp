@@ -529,25 +529,10 @@ void tcServerMethodMap::IOLoadEntries(const tptree& p, tptree& r)
         r.push_back(std::make_pair(std::wstring(L"versions"), std::move(versions)));
 }
 
-namespace
-{
-// A call that needs the served document's database is refused at once
-// while the serving program waits for it, before anything is changed.
-bool RefusedWhileStoreWaits()
-{
-    const std::wstring sWhy = tServerStoreWaitText();
-    if (sWhy.empty())
-        return false;
-    tServerLog(L"Request refused: %s", sWhy.c_str());
-    tcServerLogRequest::SetFailed();
-    tcServerMethodMap::RefuseCall(sWhy);
-    return true;
-}
-} // namespace
-
 void tcServerMethodMap::IORequestCheckout(const tptree& p, tptree& r)
 {
-    if (RefusedWhileStoreWaits())
+    // Refused before anything changes while the database is away.
+    if (tServerRefuseWhileStoreWaits())
         return;
     tcCheckout status;
     unsigned long long nVersion = 0;
@@ -561,7 +546,8 @@ void tcServerMethodMap::IORequestCheckout(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IOGetCheckoutStatus(const tptree& p, tptree& r)
 {
-    if (RefusedWhileStoreWaits())
+    // Refused before anything changes while the database is away.
+    if (tServerRefuseWhileStoreWaits())
         return;
     tcCheckout status;
     PutCheckout(r, m_pVantorServer->GetCheckoutStatus(Session(p), tGetParamID(p, L"ID", 0), status), status);
@@ -602,7 +588,8 @@ void tcServerMethodMap::IORetrieveNextID(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
 {
-    if (RefusedWhileStoreWaits())
+    // Refused before anything changes while the database is away.
+    if (tServerRefuseWhileStoreWaits())
         return;
     const tptree& news = p.get_child(L"New");
     auto itChanged = p.find(L"Changed");
@@ -643,7 +630,8 @@ void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IOSaveDeleted(const tptree& p, tptree& r)
 {
-    if (RefusedWhileStoreWaits())
+    // Refused before anything changes while the database is away.
+    if (tServerRefuseWhileStoreWaits())
         return;
     bool bRefused = false;
     std::wstring sWhy, sCallRefused;
