@@ -15,6 +15,7 @@
 #include "services/vkFatalIOStop.h"
 #include "services/vkAssertReports.h"
 #include "services/vkLoggableSource.h"
+#include "services/vkStoreOutage.h"
 #include "services/vkTerminationSignal.h"
 
 #include <wx/app.h>
@@ -125,6 +126,9 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
     if (pSource && pSource->m_pDb && pSource->m_pDb->IsConnectionLost() &&
         pSource->m_pDb->LostSince().time_since_epoch().count() && pSource->m_pDb->LostSince() < tNow)
         tLost = pSource->m_pDb->LostSince();
+    // Whoever would wait for the database meanwhile (a client's request to
+    // the document server) hears of the wait at once.
+    tcStoreOutageScope outage(tLost);
     // The unsaved edits go into the recovery folder once the outage is
     // said: the program may not live to see the database again.
     bool bKept = false;

@@ -370,6 +370,22 @@ int MenuCommandForKey(const wxKeyEvent& event, const wxWindow* pField, wxFrame*&
             return pItem->IsEnabled() ? pItem->GetId() : wxID_NONE;
     return wxID_NONE;
 }
+
+// Run after the key, as the menu would: a command that closes the document
+// must not pull the field away inside its own handler. Not every control
+// lets an unhandled key reach the menu's accelerators, so the command is
+// sent here.
+void RunMenuCommandAfterKey(wxFrame* pFrame, int nID)
+{
+    wxWeakRef<wxFrame> pWeak(pFrame);
+    pFrame->CallAfter([pWeak, nID] {
+        if (!pWeak)
+            return;
+        wxCommandEvent command(wxEVT_MENU, nID);
+        command.SetEventObject(pWeak.get());
+        pWeak->ProcessWindowEvent(command);
+    });
+}
 } // namespace
 
 const tsKeyboardShortcut* tFieldShortcutForKey(const wxKeyEvent& event, const wxWindow* pField, bool& bMenuRuns)
@@ -386,22 +402,24 @@ const tsKeyboardShortcut* tFieldShortcutForKey(const wxKeyEvent& event, const wx
         const int nID = MenuCommandForKey(event, pField, pFrame);
         if (nID == wxID_NONE)
             return &s;
-        // Run after the key, as the menu would: a command that closes the
-        // document must not pull the field away inside its own handler.
-        // Not every control lets an unhandled key reach the menu's
-        // accelerators, so the command is sent here.
         bMenuRuns = true;
-        wxWeakRef<wxFrame> pWeak(pFrame);
-        pFrame->CallAfter([pWeak, nID] {
-            if (!pWeak)
-                return;
-            wxCommandEvent command(wxEVT_MENU, nID);
-            command.SetEventObject(pWeak.get());
-            pWeak->ProcessWindowEvent(command);
-        });
+        RunMenuCommandAfterKey(pFrame, nID);
         return nullptr;
     }
     return nullptr;
+}
+
+bool tFieldKeyRunsMenuCommand(const wxKeyEvent& event, const wxWindow* pField)
+{
+    // Ctrl or Alt alone; Ctrl with Alt is AltGr, which types.
+    if (event.ControlDown() == event.AltDown())
+        return false;
+    wxFrame* pFrame = nullptr;
+    const int nID = MenuCommandForKey(event, pField, pFrame);
+    if (nID == wxID_NONE)
+        return false;
+    RunMenuCommandAfterKey(pFrame, nID);
+    return true;
 }
 
 void CTextCtrl::OnKeyDown(wxKeyEvent& event)
@@ -409,6 +427,10 @@ void CTextCtrl::OnKeyDown(wxKeyEvent& event)
     bool bMenuRuns = false;
     const tsKeyboardShortcut* pFound = tFieldShortcutForKey(event, this, bMenuRuns);
     if (bMenuRuns)
+        return;
+    // A menu's key (Ctrl+S) is a command, not a key typed into the field:
+    // the edit gate never sees it, so it asks no check-out question.
+    if (!pFound && tFieldKeyRunsMenuCommand(event, this))
         return;
     if (!pFound)
     {

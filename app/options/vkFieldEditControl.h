@@ -148,6 +148,10 @@ struct tsKeyboardShortcut;
 // the command is sent after the key and the field takes nothing; a key
 // the user bound himself types his text.
 const tsKeyboardShortcut* tFieldShortcutForKey(const wxKeyEvent& event, const wxWindow* pField, bool& bMenuRuns);
+// A command key (Ctrl or Alt alone) that an enabled item of pField's window's
+// menus has as its accelerator: that command is sent after the key and
+// true is answered; the field takes nothing, and no edit gate is asked.
+bool tFieldKeyRunsMenuCommand(const wxKeyEvent& event, const wxWindow* pField);
 
 // Whether the key passes every edit hook: tab, start, control, menu, pause,
 // end, home, the arrows, select, page up and down and the system keys.

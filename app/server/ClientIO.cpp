@@ -1,4 +1,5 @@
 #include "server/ClientIO.h"
+#include "server/vkClientRefusals.h"
 
 #include "dbcache/vkNodeBinaryStream.h"
 #include "dbcache/vkSortOrderStream.h"
@@ -1590,7 +1591,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
     return bRefused || bDeletionRefused ? -1 : 1;
 }
 
-void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
+void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
 {
     tcEntry* pEntry = AsEntry(pNode);
     status.m_nStatus = CHECKOUT_UNKNOWN;
@@ -1602,14 +1603,19 @@ void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
         status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
         return;
     }
+    if (EditRefusedHere(status, bQuiet))
+        return;
     tptree params, reply;
     params.put(L"ID", std::to_wstring(pNode->GetID()));
     if (!DoGetHelper(L"io.GetCheckoutStatus", params, reply))
     {
+        if (TellCallRefused(status, bQuiet))
+            return;
         if (!m_bSilent)
             vkLogVisibleWarning(L"Failed to GetCheckoutStatus, please check if server is online");
         return;
     }
+    m_sRefusalSaid.clear();
     if (tGetParamBool(reply, L"Succeeded", false))
     {
         status.m_nStatus = tGetParamInt(reply, L"Status", 0);
@@ -1628,14 +1634,19 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
         status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
         return true;
     }
+    if (EditRefusedHere(status, false))
+        return false;
     tptree params, reply;
     params.put(L"ID", std::to_wstring(pNode->GetID()));
     if (!DoGetHelper(L"io.RequestCheckout", params, reply))
     {
+        if (TellCallRefused(status, false))
+            return false;
         if (!m_bSilent)
             vkLogVisibleWarning(L"Failed to check out entry, please check if server is online");
         return false;
     }
+    m_sRefusalSaid.clear();
     if (!tGetParamBool(reply, L"Succeeded", false))
     {
         status.m_nStatus = tGetParamInt(reply, L"Status", 0);
@@ -1658,6 +1669,45 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
         // again on the stored entry.
         eChanged = CHANGEDSTATUS_RELOADED;
     }
+    return true;
+}
+
+bool tcClientIO::EditRefusedHere(tcCheckout& status, bool bQuiet)
+{
+    // The server checks nothing out for a client without a session: said
+    // once per opened document, at the first key, and where to change it.
+    if (m_bLoggedOn || !m_pDoc)
+        return false;
+    status.m_nStatus = CHECKOUT_UNKNOWN;
+    status.m_bReported = true;
+    if (bQuiet)
+        return true;
+    const std::wstring sText = tClientNoLogonEditText(m_pDoc);
+    if (m_bNoLogonSaid)
+    {
+        vkLog(L"Edit refused: %ls (said before)", sText.c_str());
+        return true;
+    }
+    m_bNoLogonSaid = true;
+    vkLog(L"Edit refused: %ls", sText.c_str());
+    tPromptMessageBox(sText, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION | wxCENTRE,
+                      wxOK);
+    return true;
+}
+
+bool tcClientIO::TellCallRefused(tcCheckout& status, bool bQuiet)
+{
+    if (m_sCallRefused.empty())
+        return false;
+    status.m_nStatus = CHECKOUT_UNKNOWN;
+    status.m_bReported = true;
+    // One refusal said once, until a check-out call is answered again:
+    // every key typed meanwhile would be refused alike.
+    if (bQuiet || !m_sRefusalSaid.empty())
+        return true;
+    m_sRefusalSaid = m_sCallRefused;
+    vkLogVisibleWarning(L"The entry cannot be edited now: %ls What you typed is not taken; type again to try again.",
+                        m_sCallRefused.c_str());
     return true;
 }
 

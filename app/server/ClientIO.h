@@ -268,6 +268,13 @@ private:
     // answers.
     void EnterSilent(int nSeconds);
     void LeaveSilent();
+    // True when no check-out can be had here at all (a client that did not
+    // log on): the status says so, told once per document unless bQuiet.
+    bool EditRefusedHere(tcCheckout& status, bool bQuiet);
+    // The last call was refused with a reason: the status says so, and
+    // the reason is told once (unless bQuiet) until a check-out call is
+    // answered again.
+    bool TellCallRefused(tcCheckout& status, bool bQuiet);
     // Writes every new or changed entry into the recovery folder; how many.
     int KeepUnsavedEntries();
     void CloseProbe();
@@ -300,6 +307,11 @@ private:
     // (0 when it did not say, or refused it for a session it does not know).
     bool m_bCallTooLarge = false;
     uint64_t m_nCallTooLarge = 0;
+    // The refusal of a check-out last told, until a check-out call is
+    // answered again.
+    std::wstring m_sRefusalSaid;
+    // The user heard that editing needs a log-on.
+    bool m_bNoLogonSaid = false;
     // Why the server gave no node IDs the last time it was asked.
     std::wstring m_sAssignRefused;
     // A deletion was refused: the entry comes back with the lists.

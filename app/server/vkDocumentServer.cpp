@@ -5,6 +5,7 @@
 #include "services/vkRecoveryFiles.h"
 #include "io/vkIORegistry.h"
 #include "services/vkServiceHooks.h"
+#include "services/vkStoreOutage.h"
 #include "foundation/vkPrompt.h"
 
 #include "server/vkServedDocument.h"
@@ -713,11 +714,15 @@ void NoteServedSource()
 }
 
 // Runs f on the GUI thread and waits for its answer; nFailed when the GUI
-// thread did not take it up within the wait (it then never runs).
+// thread did not take it up within the wait (it then never runs), or when
+// the serving program waits for its database (the call is refused, saying
+// so).
 template <class F> int RunOnGui(F f, int nFailed)
 {
     if (wxIsMainThread())
         return f();
+    if (tServerRefuseWhileStoreWaits())
+        return nFailed;
     struct tsCall
     {
         std::mutex mutex;
@@ -747,6 +752,13 @@ template <class F> int RunOnGui(F f, int nFailed)
     while (!pCall->bDone && !pCall->bStarted)
     {
         if (g_bStoreCallsRefused || std::chrono::steady_clock::now() >= tUntil)
+        {
+            pCall->bCancelled = true;
+            return nFailed;
+        }
+        // The GUI thread is in the reconnect loop: the call would start only
+        // once the database is back.
+        if (tServerRefuseWhileStoreWaits())
         {
             pCall->bCancelled = true;
             return nFailed;
@@ -813,6 +825,28 @@ std::unique_ptr<tcStorePoll> g_pStorePoll;
 } // namespace
 
 bool tServerHasStore() { return g_bServedHasStore.load(); }
+
+std::wstring tServerStoreWaitText()
+{
+    std::chrono::steady_clock::time_point tLost;
+    if (!g_bServedHasStore || !tStoreOutageSince(tLost))
+        return std::wstring();
+    const long long nSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - tLost).count();
+    return L"The serving program lost the connection to its database " + std::to_wstring(std::max(0LL, nSeconds)) +
+           L" s ago and is reconnecting: nothing was changed. Try again once it is back.";
+}
+
+bool tServerRefuseWhileStoreWaits()
+{
+    const std::wstring sWhy = tServerStoreWaitText();
+    if (sWhy.empty())
+        return false;
+    tServerLog(L"Request refused: %s", sWhy.c_str());
+    tcServerLogRequest::SetFailed();
+    tcServerMethodMap::RefuseCall(sWhy);
+    return true;
+}
 
 bool tServerStoreUpToDate(unsigned long long nHandle)
 {

@@ -102,6 +102,14 @@ void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID);
 //
 // Whether the served document lives in such a store. Any thread.
 bool tServerHasStore();
+// Why a client's call that needs the store is refused now: the serving
+// program lost its database and waits for it to come back. Empty while the
+// store answers (or there is none). Any thread; it never waits.
+std::wstring tServerStoreWaitText();
+// Refuses the request being served with that text (the client hears it as
+// the call's refusal) and answers true; false while the store answers.
+// Request threads.
+bool tServerRefuseWhileStoreWaits();
 // Brings the served copy of document nHandle up to date with what others
 // saved (entry texts, new and deleted entries); what changed reaches the
 // clients at their next poll. False when the store could not be asked in

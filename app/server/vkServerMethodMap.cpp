@@ -531,6 +531,9 @@ void tcServerMethodMap::IOLoadEntries(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IORequestCheckout(const tptree& p, tptree& r)
 {
+    // Refused before anything changes while the database is away.
+    if (tServerRefuseWhileStoreWaits())
+        return;
     tcCheckout status;
     unsigned long long nVersion = 0;
     const bool bOK = m_pVantorServer->RequestCheckout(Session(p), tGetParamID(p, L"ID", 0), status, &nVersion);
@@ -543,6 +546,9 @@ void tcServerMethodMap::IORequestCheckout(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IOGetCheckoutStatus(const tptree& p, tptree& r)
 {
+    // Refused before anything changes while the database is away.
+    if (tServerRefuseWhileStoreWaits())
+        return;
     tcCheckout status;
     PutCheckout(r, m_pVantorServer->GetCheckoutStatus(Session(p), tGetParamID(p, L"ID", 0), status), status);
 }
@@ -582,6 +588,9 @@ void tcServerMethodMap::IORetrieveNextID(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
 {
+    // Refused before anything changes while the database is away.
+    if (tServerRefuseWhileStoreWaits())
+        return;
     const tptree& news = p.get_child(L"New");
     auto itChanged = p.find(L"Changed");
     const bool bChanged = itChanged != p.not_found();
@@ -621,6 +630,9 @@ void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
 
 void tcServerMethodMap::IOSaveDeleted(const tptree& p, tptree& r)
 {
+    // Refused before anything changes while the database is away.
+    if (tServerRefuseWhileStoreWaits())
+        return;
     bool bRefused = false;
     std::wstring sWhy, sCallRefused;
     m_pVantorServer->SaveDeleted(Session(p), tGetParamID(p, L"DeletedNodeID", 0), &bRefused, &sWhy, &sCallRefused);

@@ -54,6 +54,7 @@
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 
+#include <wx/weakref.h>
 #include <wx/busyinfo.h>
 #include <wx/notebook.h>
 #include <wx/filefn.h>
@@ -1067,10 +1068,15 @@ void CFrameWindow::OnFileSave(wxCommandEvent&)
     // The item is disabled without a document; a stray command does nothing.
     if (!g_App.GetCurrentDoc())
         return;
+    // The save's busy window takes the keyboard; the field typed in (Ctrl+S)
+    // gets it back, so the keys typed next reach it.
+    wxWeakRef<wxWindow> pFocus(wxWindow::FindFocus());
     // No stress-test action runs in the middle of a save.
     tStressTestPause(1);
     Save();
     tStressTestPause(-1);
+    if (pFocus && pFocus->IsShownOnScreen() && wxWindow::FindFocus() != pFocus.get())
+        pFocus->SetFocus();
 }
 
 void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)

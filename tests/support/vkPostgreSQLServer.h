@@ -82,14 +82,11 @@ public:
                 &sOut) != 0)
             return Fail("initdb failed: " + sOut);
         m_nPort = FreeLoopbackPort();
-        const std::string sOptions = "-p " + std::to_string(m_nPort) + " -k " + m_sDir +
-                                     " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
-                                     " -c full_page_writes=off -c shared_buffers=16MB -c max_connections=60";
-        if (Run({BinDir() + "/pg_ctl", "-D", m_sDir + "/data", "-l", m_sDir + "/server.log", "-w", "-t", "60", "-o",
-                 sOptions, "start"},
-                &sOut) != 0)
+        m_sOptions = "-p " + std::to_string(m_nPort) + " -k " + m_sDir +
+                     " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
+                     " -c full_page_writes=off -c shared_buffers=16MB -c max_connections=60";
+        if (!Launch(&sOut))
             return Fail("pg_ctl start failed: " + sOut + " (see " + m_sDir + "/server.log)");
-        m_bRunning = true;
         if (Psql("postgres", "CREATE USER " + m_sUser + " PASSWORD '" + m_sPassword + "' SUPERUSER", &sOut) != 0)
             return Fail("CREATE USER failed: " + sOut);
         if (Psql("postgres", "CREATE DATABASE " + m_sDatabase + " OWNER " + m_sUser + " ENCODING 'UTF8'", &sOut) != 0)
@@ -112,6 +109,22 @@ public:
             m_sDir.clear();
         }
         m_Guard.Disarm();
+    }
+
+    // Stops the server as its administrator does (its connections end, the
+    // cluster stays); Restart starts it again on the same port.
+    bool Halt()
+    {
+        std::string s;
+        if (!m_bRunning || Run({BinDir() + "/pg_ctl", "-D", m_sDir + "/data", "-m", "fast", "-w", "stop"}, &s) != 0)
+            return Fail("pg_ctl stop failed: " + s);
+        m_bRunning = false;
+        return true;
+    }
+    bool Restart()
+    {
+        std::string s;
+        return m_bRunning || Launch(&s) || Fail("pg_ctl start failed: " + s);
     }
 
     // Runs just before initdb (tests of the guard stop the process there).
@@ -140,6 +153,15 @@ public:
     const std::string& Error() const { return m_sError; }
 
 private:
+    bool Launch(std::string* pOut)
+    {
+        if (Run({BinDir() + "/pg_ctl", "-D", m_sDir + "/data", "-l", m_sDir + "/server.log", "-w", "-t", "60", "-o",
+                 m_sOptions, "start"},
+                pOut) != 0)
+            return false;
+        m_bRunning = true;
+        return true;
+    }
     bool Fail(const std::string& s)
     {
         m_sError = s;
@@ -159,6 +181,7 @@ private:
     }
 
     std::string m_sDir;
+    std::string m_sOptions;
     std::string m_sDatabase;
     std::string m_sUser;
     std::string m_sPassword;

@@ -953,19 +953,24 @@ namespace
 class tcMenuCommandCatcher : public wxEventFilter
 {
 public:
-    explicit tcMenuCommandCatcher(std::set<int> setIDs) : m_setIDs(std::move(setIDs)) { wxEvtHandler::AddFilter(this); }
+    // bRun: the commands are noted and still run.
+    explicit tcMenuCommandCatcher(std::set<int> setIDs, bool bRun = false) : m_setIDs(std::move(setIDs)), m_bRun(bRun)
+    {
+        wxEvtHandler::AddFilter(this);
+    }
     ~tcMenuCommandCatcher() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() != wxEVT_MENU || !m_setIDs.count(event.GetId()))
             return Event_Skip;
         m_anCaught.push_back(event.GetId());
-        return Event_Processed;
+        return m_bRun ? Event_Skip : Event_Processed;
     }
     std::vector<int> m_anCaught;
 
 private:
     std::set<int> m_setIDs;
+    bool m_bRun;
 };
 } // namespace
 
@@ -1241,6 +1246,53 @@ TEST_F(TypingIntoADatabase, AnEntryHeldByNobodyKeepsTheKeyThatAskedAndEveryKeyAf
         }
         EXPECT_TRUE(asTold.empty()) << wxString(asTold.empty() ? std::wstring() : asTold[0]).utf8_string();
         EXPECT_EQ(pEntry->GetID(), nEntryID);
+    }
+}
+
+// Ctrl+S in a field of an entry nobody holds is the document's save, not a
+// key typed into the entry: it asks nothing, the save runs (quietly, with
+// nothing to save), and the next key typed there still asks.
+TEST_F(TypingIntoADatabase, CtrlSInAFieldOfAnEntryHeldByNobodySavesWithoutAskingAndTheNextKeyStillAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAsDatabaseDocument());
+    for (const auto& [sEntry, bXMLField] : {std::pair<const wchar_t*, bool>{L"byte", false}, {L"backup", true}})
+    {
+        SCOPED_TRACE(testing::Message() << (bXMLField ? "XML field" : "text box"));
+        tcNode* pEntry = Select(sEntry);
+        ASSERT_NE(pEntry, nullptr);
+        const tsF1Field field = FirstField(bXMLField);
+        ASSERT_NE(field.pWindow, nullptr);
+        const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+        std::vector<std::wstring> asAsked, asTold;
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long nStyle, int nDefault) {
+            (nStyle & wxYES_NO ? asAsked : asTold).push_back(sText);
+            return nStyle & wxYES_NO ? static_cast<int>(wxNO) : nDefault;
+        });
+        tcMenuCommandCatcher saves({ID_FILE_SAVE}, true);
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            field.pWindow->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == field.pWindow; }, 3000);
+            ASSERT_EQ(wxWindow::FindFocus(), field.pWindow);
+            qtest::PumpEvents(50);
+            sim.Char('s', wxMOD_CONTROL);
+            qtest::PumpUntil([&] { return !saves.m_anCaught.empty() || !asAsked.empty(); }, 3000);
+            Settle();
+            EXPECT_TRUE(asAsked.empty()) << "Ctrl+S asked to check the entry out";
+            EXPECT_EQ(saves.m_anCaught, std::vector<int>{ID_FILE_SAVE}) << "the save did not run";
+            EXPECT_TRUE(asTold.empty()) << wxString(asTold.empty() ? std::wstring() : asTold[0]).utf8_string();
+            // The next key asks, and No leaves the entry as it was.
+            sim.Char('x');
+            qtest::PumpUntil([&] { return !asAsked.empty(); }, 3000);
+            Settle();
+        }
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(true);
+        EXPECT_EQ(asAsked.size(), 1u) << "the key after Ctrl+S asks once";
+        EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sBefore).utf8_string());
+        EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
     }
 }
 

@@ -408,3 +408,61 @@ TEST_F(ClientCheckoutQuestion, AWindowBeingClosedBuildsNoFieldsAgain)
     EXPECT_TRUE(m_pFrame->TryCloseCurrentDocument());
     EXPECT_EQ(0u, tGetNumWQWindows());
 }
+
+// Ctrl+S in a field of a served entry nobody holds is the document's save:
+// no check-out question comes, the save runs (quietly, nothing is changed),
+// and the next key typed in the field asks as before.
+TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStillAsks)
+{
+    for (const auto& [nEntry, pField] : {std::pair<int, const tsField*>{9, &g_Term}, {10, &g_Note}})
+    {
+        const tsField& f = *pField;
+        SCOPED_TRACE(f.idAttr ? "text box" : "XML field");
+        tcEntry* pEntry = Select(L"en" + std::to_wstring(1000 + nEntry));
+        ASSERT_NE(pEntry, nullptr);
+        wxWindow* pShown = PageField(f);
+        ASSERT_NE(pShown, nullptr);
+        const wxString sBefore = Shown(pShown);
+        g_App.SetLastActivity();
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(false);
+        g_App.SetNoUserInteraction(false);
+        // A question that comes is counted and answered No.
+        int nAskedBySave = 0;
+        wxTimer answer;
+        answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (wxDialog* pQuestion = tCheckoutQuestionWindow())
+            {
+                ++nAskedBySave;
+                pQuestion->EndModal(wxID_NO);
+            }
+        });
+        const size_t nLogBefore = qtest::ReadFile(m_sLog).size();
+        qtest::tsQuestionWhileTyping seen;
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pShown->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pShown; }, 3000);
+            answer.Start(100);
+            sim.Char('s', wxMOD_CONTROL);
+            qtest::PumpUntil(
+                [&] { return qtest::ReadFile(m_sLog).find("FRM:OnFileSave", nLogBefore) != std::string::npos; },
+                5000);
+            Settle(30);
+            answer.Stop();
+            ASSERT_EQ(wxWindow::FindFocus(), PageField(f)) << "the field keeps the keyboard";
+            seen = qtest::TypeWhileTheCheckOutQuestionIsUp(sim, L"x", wxID_NO, {}, 20000);
+            Settle(30);
+        }
+        g_App.SetNoUserInteraction(true);
+        tPromptSetNoUserInteraction(true);
+        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        const std::string sLog = qtest::ReadFile(m_sLog).substr(nLogBefore);
+        EXPECT_EQ(nAskedBySave, 0) << "Ctrl+S asked to check the entry out";
+        EXPECT_NE(sLog.find("FRM:OnFileSave"), std::string::npos) << "the save did not run";
+        EXPECT_EQ(sLog.find("Visible warning"), std::string::npos) << "a save with nothing to save says nothing";
+        EXPECT_EQ(seen.nQuestions, 1) << "the key after Ctrl+S asks";
+        EXPECT_EQ(Shown(PageField(f)).utf8_string(), sBefore.utf8_string());
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "foundation/vkPrompt.h"
 #include "settings/vkOptions.h"
+#include "panels/Section_Attributes.h"
 #include "section/Section.h"
 #include "server/ClientIO.h"
 #include "services/vkTextInput.h"
@@ -18,6 +19,7 @@
 
 #include <wx/stattext.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -237,4 +239,102 @@ TEST_F(ClientOpenDialogWithoutUsers, AServedDocumentThatNeedsNoLogOnOpensWithout
     EXPECT_TRUE(pFirst->m_pEntryList->GetItemText(0).StartsWith(L"en1000 "));
     qtest::PumpEvents(300);
     qtest::Shot("client-opened-without-users.png");
+}
+
+namespace
+{
+// The served document opened through File > Open as a user does, its first
+// window showing the entries; false (with the failure added) when it did
+// not open.
+bool OpenServedThroughTheDialog(tcTestFrame* pFrame, unsigned nPort, CSection*& pSection)
+{
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (auto* pLogon = dynamic_cast<CDlgLogon*>(pDialog))
+        {
+            pLogon->EndModal(wxID_CANCEL);
+            return;
+        }
+        auto* pServer = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPort = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (pServer && pPort)
+        {
+            qtest::TypeInto(pServer, "127.0.0.1");
+            qtest::TypeInto(pPort, std::to_string(nPort));
+            qtest::PressOK(pDialog);
+        }
+        else if (pDialog->IsModal())
+            pDialog->EndModal(wxID_OK);
+    });
+    pFrame->DoFileOpen(g_TestClientGUID);
+    const bool bOpen = qtest::PumpUntil([&] { return tGetNumWQWindows() == 2; }, 30000);
+    tPromptSetDialogDriver(nullptr);
+    pSection = bOpen ? dynamic_cast<CSection*>(tGetWQWindow(0)) : nullptr;
+    if (!pSection || !qtest::PumpUntil([&] { return pSection->m_pEntryList->GetItemCount() == N_ENGLISH; }, 10000))
+    {
+        ADD_FAILURE() << "the served document did not open";
+        return false;
+    }
+    return true;
+}
+
+// The text box of the selected entry's English term on the attribute page.
+wxTextCtrl* TermField(CSection* pSection)
+{
+    for (tsF1Control& r : pSection->m_pAttributes1->m_aControls)
+        if (r.pNode && r.pNode->GetElement() && r.pNode->GetElement()->GetID() == ID_EN && r.pText &&
+            r.pText->IsShown() && r.idAttr == A_TERM)
+            return r.pText;
+    return nullptr;
+}
+} // namespace
+
+// A key typed into a field of a served document without users says, once,
+// that editing it needs users and where the serving program sets them; the
+// field keeps its text, and once the document is closed the client's log
+// stays quiet, its idle time too.
+TEST_F(ClientOpenDialogWithoutUsers, AKeyInAFieldSaysOnceThatEditingNeedsUsersAndTheClosedDocumentStaysQuiet)
+{
+    std::vector<std::wstring> asMessages;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        asMessages.push_back(sText);
+        return nDefault;
+    });
+    CSection* pSection = nullptr;
+    ASSERT_TRUE(OpenServedThroughTheDialog(m_pFrame, nPort, pSection));
+    pSection->SelectListRow(0, false);
+    pSection->m_pNotebook->SetSelection(0);
+    qtest::PumpEvents(300);
+    wxTextCtrl* pField = TermField(pSection);
+    ASSERT_NE(nullptr, pField);
+    const wxString sBefore = pField->GetValue();
+    asMessages.clear();
+    tPromptSetNoUserInteraction(false);
+    g_App.SetNoUserInteraction(false);
+    {
+        wxUIActionSimulator sim;
+        pField->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+        sim.Char(WXK_END);
+        for (char c : std::string("xyz"))
+        {
+            sim.Char(c);
+            qtest::PumpEvents(200);
+        }
+        qtest::PumpEvents(300);
+    }
+    g_App.SetNoUserInteraction(true);
+    tPromptSetNoUserInteraction(true);
+    EXPECT_EQ(sBefore, pField->GetValue()) << "nothing typed is taken";
+    ASSERT_EQ(1u, asMessages.size()) << "said once, at the first key";
+    EXPECT_NE(asMessages[0].find(L"needs users"), std::wstring::npos) << wxString(asMessages[0]).utf8_string();
+    EXPECT_NE(asMessages[0].find(L"Database > User management"), std::wstring::npos)
+        << wxString(asMessages[0]).utf8_string();
+
+    ASSERT_TRUE(m_pFrame->TryCloseCurrentDocument());
+    const size_t nClosedAt = qtest::ReadFile(m_sLog).size();
+    // Past the idle time after which an open document would be polled.
+    qtest::PumpEvents(33000);
+    const std::string sAfter = qtest::ReadFile(m_sLog).substr(nClosedAt);
+    EXPECT_EQ(sAfter.find("Client call"), std::string::npos) << sAfter;
+    EXPECT_EQ(sAfter.find("Failed to query server status"), std::string::npos) << sAfter;
 }

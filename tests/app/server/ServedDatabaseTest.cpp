@@ -1115,3 +1115,94 @@ TEST(ServedDatabase, ADirectProgramsNewDeletedAndHeldEntriesReachTheClient)
     doc.DeleteDoc();
     doc.ClearDeleted();
 }
+
+// The serving program's database is stopped and started again under two
+// clients. While the serving program waits for it, a client's check-out
+// and save are answered at once, saying the wait (the client does not fall
+// silent, as it would after its reply time-out), once per client; the edit
+// stays unsaved there, and after the restart the check-outs are granted and
+// the save stores the edit.
+TEST(ServedDatabase, ACallWhileTheServingProgramWaitsForItsDatabaseIsToldTheWaitAndWorksAfterTheRestart)
+{
+    qtest::tcNoUserInteraction noUser;
+    std::string sWhy;
+    qtest::tcPostgreSQLServer* pServer = qtest::SharedPostgreSQL(&sWhy);
+    if (!pServer)
+        GTEST_SKIP() << "PostgreSQL server not available: " << sWhy;
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_POSTGRESQL, sSource, info, &sWhy)) << sWhy;
+    {
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(1, s.SaveAs(sSource.c_str(), nullptr));
+    }
+    std::wstring sServed = sSource;
+    sServed.insert(sServed.find(L'|'), L";UID=" + info.sUser + L";PWD=" + info.sPassword);
+    unsigned nPort = 0;
+    tcDocument docA, docB;
+    tcClientIO ioA, ioB;
+    auto pProgram = tServeAndOpen("served-db-outage", sServed, docA, ioA, nPort);
+    ASSERT_TRUE(pProgram);
+    ASSERT_TRUE(tOpenAnotherClient(nPort, docB, ioB));
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(docA, L"bank");
+    tcEntry* pApple = qpoll::tsTwoInstances::Find(docB, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    bool bDeleted = false;
+    ASSERT_TRUE(ioA.LoadEntry(pBank, bDeleted, true));
+    ASSERT_TRUE(ioB.LoadEntry(pApple, bDeleted, true));
+    // A holds an unsaved edit when the database goes.
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(ioA.RequestCheckout(pBank, status, eChanged)) << pProgram->Log();
+    pBank->SetAttributeSByID(qsave::A_NOTE, L"edited before the outage");
+    pBank->SetChanged(true, false);
+
+    ASSERT_TRUE(pServer->Halt()) << pServer->Error();
+    const auto fServingSays = [&](const char* sText) {
+        return WaitFor([&] { return pProgram->Log().find(sText) != std::string::npos; }, 60000);
+    };
+    const bool bLost = fServingSays("The connection to the database was lost");
+    if (!bLost)
+        pServer->Restart();
+    ASSERT_TRUE(bLost) << pProgram->Log();
+    std::vector<tcEntry*> aUnused;
+    tcCheckout statusB;
+    int nSaved = 0;
+    bool bHeldB = true;
+    const std::string sOut = tCaptureLog([&] {
+        nSaved = ioA.Save(aUnused);
+        bHeldB = ioB.RequestCheckout(pApple, statusB, eChanged);
+        // Asked again: said once.
+        ioB.GetCheckoutStatus(pApple, statusB, false);
+    });
+    const std::vector<std::string> asSaid = tVisibleWarnings(sOut);
+    ASSERT_TRUE(pServer->Restart()) << pServer->Error();
+    EXPECT_NE(1, nSaved) << "a save refused is no success";
+    EXPECT_FALSE(bHeldB);
+    EXPECT_TRUE(statusB.m_bReported);
+    EXPECT_FALSE(ioA.IsServerSilent()) << "the save waited for the reply time-out";
+    EXPECT_FALSE(ioB.IsServerSilent()) << "the check-out waited for the reply time-out";
+    EXPECT_TRUE(pBank->HasChanged()) << "the edit is kept";
+    ASSERT_EQ(2u, asSaid.size()) << sOut;
+    for (const std::string& s : asSaid)
+    {
+        EXPECT_NE(s.find("lost the connection to its database"), std::string::npos) << s;
+        EXPECT_NE(s.find("is reconnecting"), std::string::npos) << s;
+    }
+
+    EXPECT_TRUE(fServingSays("The connection to the database is back after")) << pProgram->Log();
+    EXPECT_TRUE(WaitFor([&] { return ioB.RequestCheckout(pApple, statusB, eChanged); }, 30000)) << pProgram->Log();
+    EXPECT_TRUE(WaitFor([&] { return ioA.Save(aUnused) == 1; }, 30000)) << pProgram->Log();
+    EXPECT_EQ(L"edited before the outage", StoredNote(sSource, pBank->GetID()));
+
+    pProgram.reset();
+    for (auto* p : {&ioA, &ioB})
+    {
+        tcDocument* pDoc = p->GetDoc();
+        p->DetachDoc();
+        pDoc->DeleteDoc();
+        pDoc->ClearDeleted();
+    }
+}
