@@ -1996,9 +1996,11 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
         }
         EXPECT_EQ(fBankFiles(), 1u);
         if (k.bHeldByBob)
+        {
             ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, session_id, modified) VALUES (?, ?, ?, ?)",
                               {static_cast<int>(nBank), static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID),
                                t.b.m_nSessionID, wxDateTime::Now()}));
+        }
 
         // The next start asks once; the answer is hers.
         {
@@ -2050,6 +2052,8 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
                 EXPECT_EQ(fStoredName(), L"bank of bob");
             }
             if (!k.bHeldByBob)
+            {
+            }
                 EXPECT_EQ(fBankFiles(), 0u) << "answered: the old copy is gone";
             d.DetachDoc();
         }
@@ -2063,6 +2067,8 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
             e.m_pDb->CommitTrans();
             EXPECT_EQ(prompts.Count(L"Restore your unsaved"), k.bHeldByBob ? 1 : 0);
             if (!k.bHeldByBob)
+            {
+            }
                 EXPECT_EQ(prompts.Count(L"bank"), 0);
             e.DetachDoc();
         }
