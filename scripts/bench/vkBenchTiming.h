@@ -139,6 +139,33 @@ tsStableMedian tStableMedian(F&& fRound, int nMin = 5, int nMax = 21, double dTo
     return r;
 }
 
+// Rounds of fRound, each adding one figure to every series of aSeries (a
+// ratio of two steps taking turns, say), until the median of every series
+// held still over the last two rounds (tSettledOf): at least nMin rounds,
+// at most nMax. Each series' settling is counted at the end.
+template <class F>
+std::vector<tsStableMedian> tStableMedians(std::vector<std::vector<double>>& aSeries, F&& fRound, int nMin = 5,
+                                           int nMax = 21, double dTolerance = 0.03)
+{
+    std::vector<tsStableMedian> a(aSeries.size());
+    nMin = std::max(nMin, 3);
+    for (int n = 1; n <= nMax; ++n)
+    {
+        fRound();
+        bool bAll = true;
+        for (size_t i = 0; i < aSeries.size(); ++i)
+        {
+            a[i] = tSettledOf(aSeries[i], dTolerance);
+            bAll = bAll && a[i].bStable;
+        }
+        if (n >= nMin && bAll)
+            break;
+    }
+    for (const tsStableMedian& r : a)
+        tCountSettled(r.bStable);
+    return a;
+}
+
 // The median time of calls of f, repeated until it holds still.
 template <class F> tsStableMedian tStableMedianMs(F&& f, int nMin = 5, int nMax = 21, double dTolerance = 0.03)
 {
