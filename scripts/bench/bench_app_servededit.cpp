@@ -63,18 +63,18 @@ const int kEntries = 20000;
 const size_t kSaved = 55;
 
 // The ratios measured on the code this benchmark was written for: the
-// medians of twelve runs beside the builds and tests of four other
-// developers (load averages of 4 to 23 on 15 cores), which lay within
-// -8 % and +10 % of them but for two runs of the busiest minutes (+17 and
-// +22 %).
+// medians of fifteen runs beside the builds and tests of four other
+// developers (load averages of 4 to 23 on 15 cores). Those of PostgreSQL
+// lay within -7 % and +15 % of them; those of SQLite within -8 % and +10 %
+// but for three runs of the busiest minutes (up to +28 %, and once +87 %).
 struct tsToday
 {
     double dCheckout;
     double dSave;
 };
 const std::map<std::string, tsToday> kToday = {
-    {"sqlite", {7.05, 5.36}},
-    {"postgresql", {4.82, 3.67}},
+    {"sqlite", {7.08, 5.42}},
+    {"postgresql", {4.79, 3.66}},
 };
 const double kAllowed = 1.10;
 
@@ -278,9 +278,11 @@ bool tMeasure(const std::string& sName, const std::wstring& sServed, const std::
     const std::vector<tsStableMedian> settled = tStableMedians(
         aRatios, [&] { fRound(!bFailed); }, 21, 61, 0.02);
     if (nDisturbed)
-        Out("%s: %d rounds not counted, other work took more than a twentieth of the core in each; the run moved %d "
-            "times, to core %d\n",
-            sName.c_str(), nDisturbed, nMoves, watch.Core());
+        Out("%s: %d rounds not counted: other work took more than a twentieth of the core in each%s\n",
+            sName.c_str(), nDisturbed,
+            nMoves ? ("; the run moved " + std::to_string(nMoves) + " times, to core " + std::to_string(watch.Core()))
+                         .c_str()
+                   : "");
 
     // The client's last save is in the database, as another program reads
     // it: a save that stored nothing would be quick.

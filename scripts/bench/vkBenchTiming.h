@@ -140,9 +140,10 @@ tsStableMedian tStableMedian(F&& fRound, int nMin = 5, int nMax = 21, double dTo
 }
 
 // Rounds of fRound, each adding one figure to every series of aSeries (a
-// ratio of two steps taking turns, say), until the median of every series
-// held still over the last two rounds (tSettledOf): at least nMin rounds,
-// at most nMax. Each series' settling is counted at the end.
+// ratio of two steps taking turns, say) or, for a round it does not count,
+// none, until the median of every series held still over its last two
+// figures (tSettledOf): at least nMin figures, at most nMax rounds. Each
+// series' settling is counted at the end.
 template <class F>
 std::vector<tsStableMedian> tStableMedians(std::vector<std::vector<double>>& aSeries, F&& fRound, int nMin = 5,
                                            int nMax = 21, double dTolerance = 0.03)
@@ -158,7 +159,7 @@ std::vector<tsStableMedian> tStableMedians(std::vector<std::vector<double>>& aSe
             a[i] = tSettledOf(aSeries[i], dTolerance);
             bAll = bAll && a[i].bStable;
         }
-        if (n >= nMin && bAll)
+        if (bAll && !aSeries.empty() && static_cast<int>(aSeries.front().size()) >= nMin)
             break;
     }
     for (const tsStableMedian& r : a)
