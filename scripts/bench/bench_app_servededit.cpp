@@ -259,7 +259,7 @@ bool tMeasure(const std::string& sName, const std::wstring& sServed, const std::
             ++nDisturbed;
             if (++nInARow == 2)
             {
-                watch.MoveTo(IdlestCore(200));
+                watch.MoveTo(IdlestCore(200, watch.Core()));
                 ++nMoves;
                 nInARow = 0;
             }
@@ -280,7 +280,8 @@ bool tMeasure(const std::string& sName, const std::wstring& sServed, const std::
     if (nDisturbed)
         Out("%s: %d rounds not counted: other work took more than a twentieth of the core in each%s\n",
             sName.c_str(), nDisturbed,
-            nMoves ? ("; the run moved " + std::to_string(nMoves) + " times, to core " + std::to_string(watch.Core()))
+            nMoves ? ("; the run moved " + (nMoves == 1 ? std::string("once") : std::to_string(nMoves) + " times") +
+                      ", to core " + std::to_string(watch.Core()))
                          .c_str()
                    : "");
 

@@ -161,8 +161,9 @@ inline bool WaitFor(unsigned nPort, const std::string& sURI, const std::string& 
     return false;
 }
 
-// The core that was idlest over nMs (by /proc/stat); 0 when none can be told.
-inline int IdlestCore(int nMs)
+// The core that was idlest over nMs (by /proc/stat), other than nExcept; 0
+// when none can be told.
+inline int IdlestCore(int nMs, int nExcept = -1)
 {
     auto Idle = [] {
         std::vector<unsigned long long> a;
@@ -189,7 +190,7 @@ inline int IdlestCore(int nMs)
     int nBest = 0;
     unsigned long long nMost = 0;
     for (size_t i = 0; i < aBefore.size() && i < aAfter.size(); ++i)
-        if (aAfter[i] - aBefore[i] > nMost)
+        if (static_cast<int>(i) != nExcept && aAfter[i] - aBefore[i] > nMost)
         {
             nMost = aAfter[i] - aBefore[i];
             nBest = static_cast<int>(i);
