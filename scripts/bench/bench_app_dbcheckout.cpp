@@ -15,6 +15,7 @@
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 
+#include "vkBenchDatabase.h"
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
@@ -66,22 +67,12 @@ bool tRunCycles(const std::string& sName, const std::wstring& sSource)
     }
 
     tcDocument doc;
-    doc.CreateDoc(L"Terminology");
     tcODBC a;
-    a.SetDoc(&doc);
-    a.m_nNumThreads = 0;
-    a.SetAuthCredentials(L"bench", L"bench-pass");
-    if (a.OpenDatasource(sSource.c_str()) != 1)
+    if (!qbench::tOpenDirect(a, doc, sSource, L"bench", L"bench-pass"))
     {
         qbench::Out("%s: the document could not be opened\n", sName.c_str());
         return false;
     }
-    std::vector<wchar_t> aBuffer(8192, 0);
-    int nPercent = 0;
-    for (int i = 0, n = 1; i < 40 && n > 0; ++i)
-        n = a.LoadDictionary(nPercent, aBuffer.data());
-    a.AttachDoc(&doc);
-    a.m_pDb->CommitTrans();
 
     std::vector<tcEntry*> aEntries;
     tcNode* pSection = doc.GetSection(0);
@@ -178,9 +169,10 @@ int main(int argc, char** argv)
         else if (sName == "postgresql")
         {
             if (postgresql.Start())
-                sSource = "DRIVER=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;Server=127.0.0.1;Port=" +
-                          std::to_string(postgresql.Port()) + ";Database=" + postgresql.Database() +
-                          ";UID=quarn;PWD=quarn-test";
+            {
+                const std::wstring s = qbench::tPostgreSQLSource(postgresql);
+                sSource.assign(s.begin(), s.end());
+            }
             else
                 sWhy = postgresql.Error();
         }

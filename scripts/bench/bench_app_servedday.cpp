@@ -137,32 +137,6 @@ std::string LogOn(tcClient& c, const std::string& sUser, const std::string& sPas
     return n == std::string::npos ? std::string() : s.substr(n + 17, 32);
 }
 
-// The wqTerm process of the group; 0 when none.
-pid_t ProgramPid(pid_t nGroup)
-{
-    pid_t nFound = 0;
-    if (DIR* d = opendir("/proc"))
-    {
-        while (dirent* e = readdir(d))
-        {
-            if (!std::isdigit(static_cast<unsigned char>(e->d_name[0])))
-                continue;
-            std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-            std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const size_t nClose = s.rfind(')');
-            if (nClose == std::string::npos || s.find("(wqTerm)") == std::string::npos)
-                continue;
-            // Fields after the name: state, ppid, pgrp.
-            char cState = 0;
-            int nParent = 0, nPgrp = 0;
-            if (std::sscanf(s.c_str() + nClose + 1, " %c %d %d", &cState, &nParent, &nPgrp) == 3 && nPgrp == nGroup)
-                nFound = static_cast<pid_t>(std::atoi(e->d_name));
-        }
-        closedir(d);
-    }
-    return nFound;
-}
-
 long StatusKiB(pid_t nPid, const std::string& sField)
 {
     std::ifstream in("/proc/" + std::to_string(nPid) + "/status");

@@ -17,8 +17,9 @@ namespace qbench
 struct tsStopWithUs
 {
     static constexpr int kMax = 32;
+    static constexpr int kFolders = 4;
     volatile pid_t aGroups[kMax] = {};
-    char sFolder[1024] = {};
+    char aFolders[kFolders][1024] = {};
 };
 
 inline tsStopWithUs& StopWithUs()
@@ -45,22 +46,23 @@ inline void tOnStopSignal(int nSignal)
             kill(-pid, SIGKILL);
             waitpid(pid, nullptr, WNOHANG);
         }
-    if (s.sFolder[0] == '/')
-    {
-        if (const pid_t pid = fork(); pid == 0)
+    for (const char* sFolder : s.aFolders)
+        if (sFolder[0] == '/')
         {
-            execl("/bin/rm", "rm", "-rf", s.sFolder, static_cast<char*>(nullptr));
-            _exit(127);
+            if (const pid_t pid = fork(); pid == 0)
+            {
+                execl("/bin/rm", "rm", "-rf", sFolder, static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            else if (pid > 0)
+                waitpid(pid, nullptr, 0);
         }
-        else if (pid > 0)
-            waitpid(pid, nullptr, 0);
-    }
     signal(nSignal, SIG_DFL);
     raise(nSignal);
 }
 
-// The group of pid (a child that leads its own) is ended with this process.
-inline void tStopWithUs(pid_t pid)
+// A stop signal ends what was registered here, then this process.
+inline void tStopOnSignal()
 {
     static const bool bInstalled = [] {
         struct sigaction a{};
@@ -71,6 +73,12 @@ inline void tStopWithUs(pid_t pid)
         return true;
     }();
     (void)bInstalled;
+}
+
+// The group of pid (a child that leads its own) is ended with this process.
+inline void tStopWithUs(pid_t pid)
+{
+    tStopOnSignal();
     tsStopWithUs& s = StopWithUs();
     for (int i = 0; i < tsStopWithUs::kMax; ++i)
         if (s.aGroups[i] <= 0)
@@ -89,10 +97,17 @@ inline void tStoppedByUs(pid_t pid)
             s.aGroups[i] = 0;
 }
 
-// The folder is removed when a signal stops this process.
+// The folder (one of up to four) is removed when a signal stops this
+// process.
 inline void tRemoveOnStop(const std::string& sFolder)
 {
+    tStopOnSignal();
     tsStopWithUs& s = StopWithUs();
-    std::strncpy(s.sFolder, sFolder.c_str(), sizeof s.sFolder - 1);
+    for (char* sSlot : s.aFolders)
+        if (!sSlot[0] || sFolder == sSlot)
+        {
+            std::strncpy(sSlot, sFolder.c_str(), sizeof s.aFolders[0] - 1);
+            return;
+        }
 }
 } // namespace qbench

@@ -139,6 +139,34 @@ tsStableMedian tStableMedian(F&& fRound, int nMin = 5, int nMax = 21, double dTo
     return r;
 }
 
+// Rounds of fRound, each adding one figure to every series of aSeries (a
+// ratio of two steps taking turns, say) or, for a round it does not count,
+// none, until the median of every series held still over its last two
+// figures (tSettledOf): at least nMin figures, at most nMax rounds. Each
+// series' settling is counted at the end.
+template <class F>
+std::vector<tsStableMedian> tStableMedians(std::vector<std::vector<double>>& aSeries, F&& fRound, int nMin = 5,
+                                           int nMax = 21, double dTolerance = 0.03)
+{
+    std::vector<tsStableMedian> a(aSeries.size());
+    nMin = std::max(nMin, 3);
+    for (int n = 1; n <= nMax; ++n)
+    {
+        fRound();
+        bool bAll = true;
+        for (size_t i = 0; i < aSeries.size(); ++i)
+        {
+            a[i] = tSettledOf(aSeries[i], dTolerance);
+            bAll = bAll && a[i].bStable;
+        }
+        if (bAll && !aSeries.empty() && static_cast<int>(aSeries.front().size()) >= nMin)
+            break;
+    }
+    for (const tsStableMedian& r : a)
+        tCountSettled(r.bStable);
+    return a;
+}
+
 // The median time of calls of f, repeated until it holds still.
 template <class F> tsStableMedian tStableMedianMs(F&& f, int nMin = 5, int nMax = 21, double dTolerance = 0.03)
 {
