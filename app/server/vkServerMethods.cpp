@@ -1940,6 +1940,9 @@ struct tsUnstoredSave
     std::wstring sPacket;
     // The saving session took the entry's row for the save.
     bool bRowAdded = false;
+    // The node IDs handed to the session that the save used: its again
+    // when the save is put back, for the same save sent again.
+    std::vector<unsigned> aUsedIDs;
 };
 
 namespace
@@ -1966,11 +1969,10 @@ tvUnstored UnstoredOf(unsigned long long nHandle)
     return it == UnstoredSaves().end() ? tvUnstored() : it->second;
 }
 
-// False when a save of the entry is already waiting for the store.
-bool NoteUnstored(const std::shared_ptr<const tsUnstoredSave>& pSave)
+void NoteUnstored(const std::shared_ptr<const tsUnstoredSave>& pSave)
 {
     std::lock_guard<std::mutex> guard(UnstoredMutex());
-    return UnstoredSaves()[pSave->nHandle].emplace(pSave->nID, pSave).second;
+    UnstoredSaves()[pSave->nHandle][pSave->nID] = pSave;
 }
 
 void ForgetUnstored(const tsUnstoredSave& save)
@@ -2797,6 +2799,8 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
                        static_cast<int>(nID));
             return Refuse(0, L"it holds node IDs the server did not hand to this session");
         }
+        if (pUnstored && pFound)
+            pUnstored->aUsedIDs = aNewIDs;
     }
     tcEntry* pEntry = nullptr;
     pSection->m_bRebuildRefCache = true;
@@ -3062,6 +3066,9 @@ void tcVantorServer::SettleHeldSaves(const std::wstring& sSessionID,
             if (pOutcome)
                 pOutcome->aSaved.emplace_back(pSave->nID, pSave->nVersion);
         }
+        // Put back: the client sends the same save again.
+        if (!aSettled.count(pSave->nID) && !pSave->aUsedIDs.empty())
+            GrantIDs(sSessionID, pSave->aUsedIDs);
         // Stored, refused (the client gives its check-out up and asks
         // again) or put back for a save the store did not take, which keeps
         // the session's check-out unless the save itself took it.

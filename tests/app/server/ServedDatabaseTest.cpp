@@ -994,6 +994,14 @@ TEST(ServedDatabase, ASaveTheDatabaseRefusesReachesNoOtherClientAndItsSenderKeep
             ASSERT_TRUE(full.Set(static_cast<rlim_t>(st.st_size)));
         }
         pA->SetAttributeSByID(qsave::A_NOTE, sRefused.c_str());
+        // A new node too, with an ID the server hands out: the same save
+        // sent again carries it again.
+        const size_t nChildren = pA->GetChildren().size();
+        tcNode* pSense = two.docA.AllocateElementByID(qsave::T_SENSE, true, false);
+        ASSERT_NE(nullptr, pSense);
+        ASSERT_NE(0u, pSense->GetID());
+        pSense->SetAttributeSByID(qsave::A_DEF, L"a sense added in the refused save");
+        pA->AddChildLast(pSense);
         pA->SetChanged(true, false);
         std::vector<tcEntry*> aUnused;
         std::string sOut;
@@ -1012,6 +1020,7 @@ TEST(ServedDatabase, ASaveTheDatabaseRefusesReachesNoOtherClientAndItsSenderKeep
         pB = qpoll::tsTwoInstances::FindID(two.docB, nBank);
         ASSERT_TRUE(two.ioB.LoadEntry(pB, bDeleted, true));
         EXPECT_EQ(qtest::Narrow(sStored), qtest::Narrow(NoteOf(pB)).substr(0, 40)) << "loaded";
+        EXPECT_EQ(nChildren, pB->GetChildren().size()) << "loaded";
         tcCheckout statusB;
         EXPECT_FALSE(two.ioB.RequestCheckout(pB, statusB, eChanged)) << "the first client still holds it";
         EXPECT_EQ(CHECKOUT_CHECKEDOUT, statusB.m_nStatus);
@@ -1038,6 +1047,7 @@ TEST(ServedDatabase, ASaveTheDatabaseRefusesReachesNoOtherClientAndItsSenderKeep
         pB = qpoll::tsTwoInstances::FindID(two.docB, nBank);
         EXPECT_TRUE(WaitFor([&] { return two.ioB.RequestCheckout(pB, statusB, eChanged); }, 30000));
         EXPECT_TRUE(sRefused == NoteOf(pB));
+        EXPECT_EQ(nChildren + 1, pB->GetChildren().size()) << "the new node came with it";
         Quiet(direct);
         direct.DetachDoc();
         direct.ODBC_Destroy();
