@@ -3057,6 +3057,9 @@ void tcVantorServer::SettleHeldSaves(const std::wstring& sSessionID,
     for (const auto& pSave : aHeld)
     {
         const bool bStored = aSettled.count(pSave->nID) && !aRefused.count(pSave->nID);
+        // The served copy is what the store holds now: loads hand it out
+        // before anyone can take the entry's check-out.
+        ForgetUnstored(*pSave);
         if (bStored)
         {
             // Stored: the others hear of it now, and the save gave the
@@ -3075,12 +3078,15 @@ void tcVantorServer::SettleHeldSaves(const std::wstring& sSessionID,
         if (!pSave->bNew && (bStored || aRefused.count(pSave->nID) || pSave->bRowAdded))
         {
             std::lock_guard<std::mutex> guard(CheckoutMutex());
-            tvCheckoutTable& table = CheckoutTables()[pSave->nHandle];
-            auto it = table.find(pSave->nID);
-            if (it != table.end() && HeldBy(it->second, this, sSessionID))
-                table.erase(it);
+            // A document closed meanwhile took its table with it.
+            auto itTable = CheckoutTables().find(pSave->nHandle);
+            if (itTable != CheckoutTables().end())
+            {
+                auto it = itTable->second.find(pSave->nID);
+                if (it != itTable->second.end() && HeldBy(it->second, this, sSessionID))
+                    itTable->second.erase(it);
+            }
         }
-        ForgetUnstored(*pSave);
     }
 }
 

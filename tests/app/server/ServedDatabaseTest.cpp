@@ -34,6 +34,7 @@ using namespace qserver;
 namespace
 {
 std::wstring NoteOf(tcEntry* e);
+void Quiet(tcODBC& s);
 
 // Whether the database file holds the text now, as the database itself
 // answers another reader (in UTF-8 or UTF-16, as text or in a blob).
@@ -202,6 +203,17 @@ struct tcTwoServedClients
                 pDoc->DeleteDoc();
                 pDoc->ClearDeleted();
             }
+    }
+
+    // Opens the database directly, as the program of another user (ann) on
+    // it does; false with the failure added.
+    bool OpenDirect(tcODBC& direct, tcDocument& doc)
+    {
+        std::string sWhy;
+        const bool bOpen = qsave::OpenAll(direct, doc, sSource, L"ann", qtest::DbFixturePassword(), &sWhy);
+        EXPECT_TRUE(bOpen) << sWhy;
+        Quiet(direct);
+        return bOpen;
     }
 
     qtest::tcNoUserInteraction noUser;
@@ -640,12 +652,9 @@ TEST(ServedDatabase, TwoClientsAndADirectProgramTakingTurnsNeverHoldOneEntryAtOn
         SCOPED_TRACE("run " + std::to_string(nRun));
         tcTwoServedClients two("served-db-holders");
         ASSERT_TRUE(two.bOpen);
-        std::string sWhy;
         qtest::tcTestDocument directDoc;
         tcODBC direct;
-        ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, two.sSource, L"ann", qtest::DbFixturePassword(), &sWhy))
-            << sWhy;
-        Quiet(direct);
+        ASSERT_TRUE(two.OpenDirect(direct, directDoc.doc));
         const unsigned nBank = qpoll::tsTwoInstances::Find(two.docA, L"bank")->GetID();
         const unsigned nApple = qpoll::tsTwoInstances::Find(two.docA, L"apple")->GetID();
         std::wstring sExpected = StoredNote(two.sSource, nBank);
@@ -959,12 +968,9 @@ TEST(ServedDatabase, ASaveTheDatabaseRefusesReachesNoOtherClientAndItsSenderKeep
         ASSERT_NE(nullptr, pA);
         const unsigned nBank = pA->GetID();
         const std::wstring sStored = StoredNote(two.sSource, nBank);
-        std::string sWhy;
         qtest::tcTestDocument directDoc;
         tcODBC direct;
-        ASSERT_TRUE(qsave::OpenAll(direct, directDoc.doc, two.sSource, L"ann", qtest::DbFixturePassword(), &sWhy))
-            << sWhy;
-        Quiet(direct);
+        ASSERT_TRUE(two.OpenDirect(direct, directDoc.doc));
         const std::wstring sPrefix = two.sSource.substr(two.sSource.find(L'|') + 1);
         auto fSql = [&](const std::vector<std::wstring>& aStatements) {
             for (std::wstring s : aStatements)
