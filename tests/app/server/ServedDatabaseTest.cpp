@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -944,8 +945,8 @@ TEST(ServedDatabase, ASaveTheDatabaseRefusesReachesNoOtherClientAndItsSenderKeep
          false},
         {"PostgreSQL, a trigger that raises",
          qtest::BACKEND_POSTGRESQL,
-         {L"CREATE FUNCTION $refuse() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RAISE EXCEPTION ''the test refuses "
-          L"the write''; END'",
+         {L"CREATE FUNCTION $refuse() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN PERFORM pg_sleep(2); RAISE "
+          L"EXCEPTION ''the test refuses the write''; END'",
           L"CREATE TRIGGER $refuse BEFORE UPDATE ON $entries FOR EACH ROW WHEN (OLD.node_id = #) EXECUTE PROCEDURE "
           L"$refuse()"},
          {L"DROP TRIGGER $refuse ON $entries", L"DROP FUNCTION $refuse()"},
@@ -1011,7 +1012,26 @@ TEST(ServedDatabase, ASaveTheDatabaseRefusesReachesNoOtherClientAndItsSenderKeep
         pA->SetChanged(true, false);
         std::vector<tcEntry*> aUnused;
         std::string sOut;
-        sOut = tCaptureLog([&] { EXPECT_EQ(-1, two.ioA.Save(aUnused)); });
+        int nSaved = 0;
+        std::atomic<bool> bSaving{true};
+        std::thread saving([&] {
+            sOut = tCaptureLog([&] { nSaved = two.ioA.Save(aUnused); });
+            bSaving = false;
+        });
+        // The other client polls while the database is at the save (the
+        // trigger on PostgreSQL takes its time): nothing of it arrives.
+        int nPolls = 0, nHandedOn = 0;
+        while (bSaving)
+        {
+            ++nPolls;
+            two.ioB.PollForUpdates();
+            if (NoteOf(qpoll::tsTwoInstances::FindID(two.docB, nBank)) != sStored)
+                ++nHandedOn;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        saving.join();
+        EXPECT_EQ(0, nHandedOn) << "of " << nPolls << " polls during the save";
+        EXPECT_EQ(-1, nSaved);
         EXPECT_NE(std::string::npos, sOut.find("could not store your save")) << sOut;
         EXPECT_TRUE(pA->HasChanged()) << "the text stays unsaved at its client";
         EXPECT_TRUE(sRefused == NoteOf(pA));
