@@ -1,7 +1,6 @@
 // Entry check-outs of a database document: one row per checked-out entry in
 // the checkouts table, whose key lets only the first of two instances in.
 #include "database/vkODBC.h"
-#include "database/vkKeptCheckouts.h"
 #include "database/vkODBCPollLock.h"
 #include "database/vkODBCReconnect.h"
 
@@ -23,18 +22,6 @@
 
 #include <charconv>
 #include <cstring>
-
-namespace
-{
-tfCheckoutStillHeld g_fCheckoutStillHeld = nullptr;
-}
-
-void tSetCheckoutStillHeld(tfCheckoutStillHeld f) { g_fCheckoutStillHeld = f; }
-
-bool tCheckoutStillHeld(const tcDocument* pDoc, unsigned nEntryID)
-{
-    return g_fCheckoutStillHeld && pDoc && g_fCheckoutStillHeld(pDoc, nEntryID);
-}
 
 tcEntry* tCheckoutEntry(tcNode* pNode)
 {

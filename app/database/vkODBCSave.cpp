@@ -2,7 +2,6 @@
 // save lock on `info`, the rows of changed entries and the schema tables
 // group by group.
 #include "database/vkODBC.h"
-#include "database/vkKeptCheckouts.h"
 #include "database/vkODBCReconnect.h"
 
 #include "database/vkDbConnection.h"
@@ -22,6 +21,7 @@
 #include "model/vkUser.h"
 #include "model/vkEvent.h"
 #include "services/vkFatalIOStop.h"
+#include "services/vkKeptCheckouts.h"
 #include "services/vkRecoveryFiles.h"
 
 #include <wx/app.h>

@@ -1,6 +1,6 @@
 #include "server/vkDocumentServer.h"
-#include "database/vkKeptCheckouts.h"
 #include "services/vkFrameFace.h"
+#include "services/vkKeptCheckouts.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkModifyGate.h"
 #include "services/vkRecoveryFiles.h"

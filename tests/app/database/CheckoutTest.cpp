@@ -2,7 +2,6 @@
 // holds an entry, the first insert winning, the status cache and giving
 // every check-out back.
 #include "database/vkODBC.h"
-#include "database/vkKeptCheckouts.h"
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
@@ -13,6 +12,7 @@
 #include "io/vkIORegistry.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
+#include "services/vkKeptCheckouts.h"
 #include "shell/vkRegistrations.h"
 
 #include "vkTwoInstances.h"
