@@ -21,6 +21,7 @@
 #include "model/vkUser.h"
 #include "model/vkEvent.h"
 #include "services/vkFatalIOStop.h"
+#include "services/vkKeptCheckouts.h"
 #include "services/vkRecoveryFiles.h"
 
 #include <wx/app.h>
@@ -1058,11 +1059,18 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         }
         fAdvance(pEntry, tDisplayName(pEntry, 100));
     }
-    // 17. Release the own check-outs.
+    // 17. Release the own check-outs, but those a client of the served
+    // document holds: its edit goes on under this program's row.
+    std::map<unsigned, tcEntry*> mapKept;
     for (const auto& c : m_mapCheckedOut)
     {
         if (!bOK || nRestart)
             break;
+        if (tCheckoutStillHeld(pDoc, c.first))
+        {
+            mapKept.insert(c);
+            continue;
+        }
         if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", c.first) + L" AND " +
                                        OwnCheckoutsWhere()))
         {
@@ -1111,7 +1119,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     if (m_bCheckoutStatusCache)
         for (const auto& c : m_mapCheckedOut)
             m_aCheckoutStatuses.erase(c.first);
-    m_mapCheckedOut.clear();
+    m_mapCheckedOut.swap(mapKept);
     PruneRecoveryFiles();
     // The deleted trees leave the source's records; the document frees
     // them and empties its deleted list.

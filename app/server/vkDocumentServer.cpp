@@ -1,5 +1,6 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkFrameFace.h"
+#include "services/vkKeptCheckouts.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkModifyGate.h"
 #include "services/vkRecoveryFiles.h"
@@ -646,6 +647,20 @@ unsigned long long tServerEntrySaved(tcDocument* pDoc, unsigned nID)
     return n.versions[nID] = ++n.nCounter;
 }
 
+void tServerEntryVersionPutBack(tcDocument* pDoc, unsigned nID, unsigned long long nVersion)
+{
+    if (!pDoc)
+        return;
+    std::lock_guard<std::mutex> guard(Noted().mutex);
+    tsNotedChanges& n = NotedFor(pDoc);
+    n.changed.erase(nID);
+    n.deleted.erase(nID);
+    if (nVersion)
+        n.versions[nID] = nVersion;
+    else
+        n.versions.erase(nID);
+}
+
 void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID)
 {
     if (!pDoc)
@@ -926,6 +941,8 @@ bool tServerStoredEntryMoved(tcDocument* pDoc, unsigned nID, unsigned long long 
 void tServerStartStorePoll()
 {
     g_bStoreCallsRefused = false;
+    // The store keeps the rows of entries the clients hold over every save.
+    tSetCheckoutStillHeld(&tServerClientHoldsCheckout);
     NoteServedSource();
     if (!g_pStorePoll)
         g_pStorePoll = std::make_unique<tcStorePoll>();
@@ -935,6 +952,7 @@ void tServerStartStorePoll()
 void tServerStopStorePoll()
 {
     g_bStoreCallsRefused = true;
+    tSetCheckoutStillHeld(nullptr);
     g_pStorePoll.reset();
     g_bServedHasStore = false;
     g_sServedSource.clear();
@@ -1042,7 +1060,7 @@ void tServerQueueSave(bool bDeletion)
 }
 
 int tServerSaveForClient(const std::set<unsigned>& aIDs, std::vector<std::pair<unsigned, std::wstring>>& aRefused,
-                         std::vector<std::wstring>& aMessages)
+                         std::vector<std::wstring>& aMessages, const std::function<void()>& fSettle)
 {
     struct tsOut
     {
@@ -1051,7 +1069,7 @@ int tServerSaveForClient(const std::set<unsigned>& aIDs, std::vector<std::pair<u
     };
     auto pOut = std::make_shared<tsOut>();
     const int n = RunOnGui(
-        [aIDs, pOut]() -> int {
+        [aIDs, pOut, fSettle]() -> int {
             TakePendingCheckouts();
             tiFrameFace* pFrame = tFrameFace();
             if (!pFrame)
@@ -1075,12 +1093,16 @@ int tServerSaveForClient(const std::set<unsigned>& aIDs, std::vector<std::pair<u
             }
             pOut->aRefused = scope.m_aRefused;
             pOut->aMessages = scope.m_aMessages;
+            if (fSettle)
+                fSettle();
             return bSaved ? 1 : 0;
         },
         -2);
     aRefused = pOut->aRefused;
     aMessages = pOut->aMessages;
-    if (n == -2)
+    // A caller that settles takes its entries out itself: a queued save
+    // would store what the client was told is not stored.
+    if (n == -2 && !fSettle)
         tServerQueueSave();
     return n;
 }

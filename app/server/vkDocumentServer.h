@@ -30,6 +30,7 @@ struct tcCheckout;
 struct tsSearchRequest;
 struct tsSearchResults;
 struct tsFieldEdit;
+struct tsUnstoredSave;
 
 // tcDADoravi is the dispatcher of one built-in server: it offers each request
 // to its handlers in registration order.
@@ -257,8 +258,8 @@ public:
     bool RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status,
                          unsigned long long* pVersion = nullptr);
     bool GetCheckoutStatus(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
-    // Releases every check-out the session's user holds on the document;
-    // the number released.
+    // Releases every check-out this session holds on the document (another
+    // session of the same user keeps its own); the number released.
     int ReleaseCheckouts(const std::wstring& sSessionID);
     // pError: why nothing was handed out, when the reply should say.
     bool AssignIDs(const std::wstring& sSessionID, int nNum, std::vector<unsigned>& aIDs,
@@ -285,9 +286,13 @@ public:
     // stored since then is not written over. 1 saved, -1 refused as stale,
     // 0 not saved for another reason; pVersion gets the new version, pWhy
     // the reason of a refusal other than a stale copy.
+    // pHeld: the caller waits for the document's store and settles the
+    // save after its answer (SaveEntries); until then no other session is
+    // handed the saved text, and pHeld gets what the served copy held.
     int SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
                   const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion = nullptr,
-                  unsigned long long* pVersion = nullptr, std::wstring* pWhy = nullptr);
+                  unsigned long long* pVersion = nullptr, std::wstring* pWhy = nullptr,
+                  std::shared_ptr<const tsUnstoredSave>* pHeld = nullptr);
     // pRefused: set when the deletion was refused for the entry (another
     // user or program holds it), with the reason in pWhy; pCallRefused:
     // the whole call was refused (no right to delete, no session), and why.
@@ -331,6 +336,13 @@ public:
     size_t KeptEntryBytes();
 
 private:
+    // After the store's answer to a client's save: what it stored goes to
+    // the other sessions and gives the check-out back; aSettled: the IDs the
+    // store took or read again.
+    void SettleHeldSaves(const std::wstring& sSessionID, const std::vector<std::shared_ptr<const tsUnstoredSave>>& aHeld,
+                         const std::set<unsigned>& aSettled,
+                         const std::vector<std::pair<unsigned, std::wstring>>& aStoreRefused,
+                         tsSaveOutcome* pOutcome);
     // What a kept "EntryList" reply was made from.
     struct tsEntryListStamp
     {
@@ -465,6 +477,10 @@ private:
 // ID); rows of a closed document are forgotten with it.
 std::map<unsigned, unsigned> tServerCheckoutsOf(unsigned long long nDocumentHandle);
 void tServerForgetCheckouts(unsigned long long nDocumentHandle);
+// Whether a save of pDoc keeps the serving program's check-out of the entry
+// in its store: a client session holds the entry, and the save is not that
+// client's save of it (which gives it back).
+bool tServerClientHoldsCheckout(const tcDocument* pDoc, unsigned nID);
 
 // tcServerController keeps every tcVantorServer made in this process, in
 // creation order.

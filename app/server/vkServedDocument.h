@@ -3,6 +3,7 @@
 // the document while a request thread works on it.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -93,6 +94,9 @@ unsigned long long tServerEntryVersion(tcDocument* pDoc, unsigned nID);
 unsigned long long tServerEntrySaved(tcDocument* pDoc, unsigned nID);
 // A client deleted the entry and tells the others itself.
 void tServerEntryDeletedByClient(tcDocument* pDoc, unsigned nID);
+// A client's save of the entry was not stored: its version is nVersion
+// again, as the clients were handed, and nothing is noted of it.
+void tServerEntryVersionPutBack(tcDocument* pDoc, unsigned nID, unsigned long long nVersion);
 
 // ---- the store the served document lives in (a database) ----
 // Other programs save into a database while it is served; the serving
@@ -139,9 +143,13 @@ void tServerQueueSave(bool bDeletion = false);
 // that sent the entries aIDs; waits for the GUI thread. 1 when stored, 0
 // when the store refused or failed (the client's refused entries with
 // their reasons in aRefused, the save's messages in aMessages), -2 when
-// the GUI thread did not take the call (a save is queued instead).
+// the GUI thread did not take the call (a save is queued instead, unless
+// fSettle is given). fSettle runs on the GUI thread under the document's
+// lock right after the save, before any other edit or save can come
+// between: the caller's way to take out of the served copy what the store
+// did not take.
 int tServerSaveForClient(const std::set<unsigned>& aIDs, std::vector<std::pair<unsigned, std::wstring>>& aRefused,
-                         std::vector<std::wstring>& aMessages);
+                         std::vector<std::wstring>& aMessages, const std::function<void()>& fSettle = nullptr);
 // A client checked out or saved entry nID of pDoc: the serving program takes
 // the entry's check-out in the document's store, as for its own edit, on the
 // GUI thread, and before the next queued save runs. Any thread.

@@ -46,6 +46,7 @@
 #include "net/vkServerPoco.h"
 #include "options/vkDlgProperties.h"
 #include "services/vkModifyGate.h"
+#include "services/vkRecoveryFiles.h"
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
 #include "preview/vkEntry2HTML.h"
@@ -145,27 +146,37 @@ tsServerCheckout* LiveCheckout(tvCheckoutTable& table, unsigned nID)
     return nullptr;
 }
 
-// Whether another user than nUser holds a live check-out of nID; logged.
-// pWhy: the refusal as the client is told it, naming the holder.
-bool CheckedOutToOther(tcDocument* pDoc, unsigned nID, unsigned nUser, const wchar_t* sMethod,
-                       std::wstring* pWhy = nullptr)
+// Whether the row was taken through the session sSession of server pServer.
+bool HeldBy(const tsServerCheckout& row, const tcVantorServer* pServer, const std::wstring& sSession)
+{
+    return row.pServer == pServer && row.sSession == sSession;
+}
+
+// Whether another client session than sSession of pServer holds a live
+// check-out of nID (another session of the same user is another holder);
+// logged. pWhy: the refusal as the client is told it, naming the holder.
+bool CheckedOutToOther(tcDocument* pDoc, unsigned nID, const tcVantorServer* pServer, const std::wstring& sSession,
+                       unsigned nUser, const wchar_t* sMethod, std::wstring* pWhy = nullptr)
 {
     unsigned nHolder = 0;
     {
         std::lock_guard<std::mutex> guard(CheckoutMutex());
         const tsServerCheckout* pRow = LiveCheckout(CheckoutTables()[pDoc->GetHandle()], nID);
-        if (!pRow || pRow->nUser == nUser)
+        if (!pRow || HeldBy(*pRow, pServer, sSession))
             return false;
         nHolder = pRow->nUser;
     }
-    tServerLog(L"ERROR:%s: entry %d is checked out to user %d, not to user %d; not changed", sMethod,
-               static_cast<int>(nID), static_cast<int>(nHolder), static_cast<int>(nUser));
+    tServerLog(L"ERROR:%s: entry %d is checked out to user %d in another session, not to this one of user %d; not "
+               L"changed",
+               sMethod, static_cast<int>(nID), static_cast<int>(nHolder), static_cast<int>(nUser));
     if (pWhy)
     {
         tcUserManager* pUsers = pDoc->GetUserManager();
         tcUser* pHolder = pUsers ? pUsers->FindUserByID(nHolder) : nullptr;
         *pWhy = pHolder && !pHolder->m_sName.empty() ? L"it is checked out by " + pHolder->m_sName
                                                      : std::wstring(L"another user has it checked out");
+        if (nHolder == nUser)
+            *pWhy += L" in another session";
     }
     return true;
 }
@@ -644,7 +655,8 @@ tcEntry* tcVantorServer::EditEntry(const std::wstring& sSessionID, unsigned nEnt
         if (!pDoc || !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
             return nullptr;
         pEntry = FindEntryInSections(pDoc, nEntryID);
-        if (!pEntry || CheckedOutToOther(pDoc, nEntryID, session.m_pUser ? session.m_pUser->m_nID : 0, L"EditEntry"))
+        if (!pEntry || CheckedOutToOther(pDoc, nEntryID, this, session.m_sSessionID,
+                                        session.m_pUser ? session.m_pUser->m_nID : 0, L"EditEntry"))
             return nullptr;
         tcActingUserScope acting(pDoc, session.m_pUser);
         bool bChanged = false;
@@ -705,7 +717,8 @@ tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntr
         if (!pDoc || !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
             return nullptr;
         pEntry = FindEntryInSections(pDoc, nEntryID);
-        if (!pEntry || CheckedOutToOther(pDoc, nEntryID, session.m_pUser ? session.m_pUser->m_nID : 0, L"AddTerms"))
+        if (!pEntry || CheckedOutToOther(pDoc, nEntryID, this, session.m_sSessionID,
+                                        session.m_pUser ? session.m_pUser->m_nID : 0, L"AddTerms"))
             return nullptr;
         // The gate asks the acting user's rights, not those of whoever is
         // logged on at the program (often nobody).
@@ -1922,6 +1935,125 @@ public:
 };
 }
 
+// What the served copy held of an entry before a client's save that waits
+// for the document's store: the other sessions are handed this until the
+// store took the save, and it is put back when the store did not.
+struct tsUnstoredSave
+{
+    unsigned long long nHandle = 0;
+    unsigned nID = 0;
+    bool bNew = false;
+    // The entry as it was; empty for a new one.
+    std::wstring sOldHex;
+    bool bOldChanged = false;
+    unsigned long long nOldVersion = 0;
+    // The save's version, and its update for the other sessions.
+    unsigned long long nVersion = 0;
+    std::wstring sPacket;
+    // The saving session took the entry's row for the save.
+    bool bRowAdded = false;
+    // The node IDs handed to the session that the save used: its again
+    // when the save is put back, for the same save sent again.
+    std::vector<unsigned> aUsedIDs;
+};
+
+namespace
+{
+using tvUnstored = std::map<unsigned, std::shared_ptr<const tsUnstoredSave>>;
+
+std::mutex& UnstoredMutex()
+{
+    static std::mutex* p = new std::mutex;
+    return *p;
+}
+std::map<unsigned long long, tvUnstored>& UnstoredSaves()
+{
+    static auto* p = new std::map<unsigned long long, tvUnstored>;
+    return *p;
+}
+
+// The entries of document nHandle whose client save waits for the store;
+// empty nearly always.
+tvUnstored UnstoredOf(unsigned long long nHandle)
+{
+    std::lock_guard<std::mutex> guard(UnstoredMutex());
+    auto it = UnstoredSaves().find(nHandle);
+    return it == UnstoredSaves().end() ? tvUnstored() : it->second;
+}
+
+void NoteUnstored(const std::shared_ptr<const tsUnstoredSave>& pSave)
+{
+    std::lock_guard<std::mutex> guard(UnstoredMutex());
+    UnstoredSaves()[pSave->nHandle][pSave->nID] = pSave;
+}
+
+void ForgetUnstored(const tsUnstoredSave& save)
+{
+    std::lock_guard<std::mutex> guard(UnstoredMutex());
+    auto it = UnstoredSaves().find(save.nHandle);
+    if (it == UnstoredSaves().end())
+        return;
+    it->second.erase(save.nID);
+    if (it->second.empty())
+        UnstoredSaves().erase(it);
+}
+
+// Reads aData into the stored node, which keeps its pointer for the windows
+// that show it; the data read cleanly into a fresh node before.
+void ReadIntoStoredNode(tcDocument* pDoc, tcNode* pFound, const std::vector<unsigned char>& aData)
+{
+    if (tcLanguage* pOwner = dynamic_cast<tcLanguage*>(tGetNodeSection(pFound)))
+        pOwner->m_bRebuildRefCache = true;
+    pFound->DeleteAllChildren();
+    tcElement* pElement = pFound->GetElement();
+    for (unsigned i = 0; pElement && i < pElement->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
+        if (pAttr->GetType() != ATTR_LISTN && pAttr->GetType() != ATTR_LISTNS)
+            continue;
+        const std::vector<unsigned>* pOld = pFound->GetAttributeListN(pAttr);
+        const std::vector<unsigned> aOld = pOld ? *pOld : std::vector<unsigned>();
+        for (unsigned id : aOld)
+            pFound->RemoveAttributeListID(pAttr, id);
+    }
+    wxMemoryInputStream in(aData.data(), aData.size());
+    TestCached_ReadNodeFromStream(pDoc, &in, pFound);
+}
+
+// Under the document's write lock, right after the store's answer: each
+// changed entry the store did not take (it is still marked changed) shows
+// what the served copy held before, at the version the clients were
+// handed. The IDs the store took or read again go to aSettled. A new entry
+// stays: its client sends it again as a change of it.
+void PutBackUnstored(tcDocument* pDoc, const std::vector<std::shared_ptr<const tsUnstoredSave>>& aSaves,
+                     std::set<unsigned>& aSettled)
+{
+    tcDocLoadEventsScope events;
+    for (const auto& pSave : aSaves)
+    {
+        if (!pDoc || pDoc->GetHandle() != pSave->nHandle)
+            continue;
+        tcEntry* pEntry = dynamic_cast<tcEntry*>(FindEntryInSections(pDoc, pSave->nID));
+        if (!pEntry)
+            continue;
+        if (!pEntry->HasChanged() && !pEntry->IsNew())
+        {
+            aSettled.insert(pSave->nID);
+            continue;
+        }
+        if (pSave->bNew)
+            continue;
+        ReadIntoStoredNode(pDoc, pEntry, ProtocolFromHex(pSave->sOldHex));
+        pEntry->ClearEditedFlags();
+        if (pSave->bOldChanged)
+            pEntry->SetChanged(true, false);
+        tServerEntryVersionPutBack(pDoc, pSave->nID, pSave->nOldVersion);
+        tServerLog(L"SaveEntry(%d): not stored; the served copy holds the stored entry again",
+                   static_cast<int>(pSave->nID));
+    }
+}
+} // namespace
+
 std::map<unsigned, unsigned> tServerCheckoutsOf(unsigned long long nDocumentHandle)
 {
     std::lock_guard<std::mutex> lock(CheckoutMutex());
@@ -1936,6 +2068,18 @@ std::map<unsigned, unsigned> tServerCheckoutsOf(unsigned long long nDocumentHand
         if (const tsServerCheckout* pRow = LiveCheckout(it->second, nID))
             out[nID] = pRow->nUser;
     return out;
+}
+
+bool tServerClientHoldsCheckout(const tcDocument* pDoc, unsigned nID)
+{
+    if (!pDoc)
+        return false;
+    if (tcRemoteSaveScope* pRemote = tcRemoteSaveScope::Current())
+        if (pRemote->IsClientEntry(nID))
+            return false;
+    std::lock_guard<std::mutex> lock(CheckoutMutex());
+    auto it = CheckoutTables().find(pDoc->GetHandle());
+    return it != CheckoutTables().end() && LiveCheckout(it->second, nID);
 }
 
 void tServerForgetCheckouts(unsigned long long nDocumentHandle)
@@ -2042,10 +2186,20 @@ bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std
     if (!pDoc)
         return false;
     tcNode* pEntry = FindSectionEntry(pDoc, nID);
-    if (!pEntry)
+    const tvUnstored unstored = UnstoredOf(pDoc->GetHandle());
+    auto itUnstored = unstored.find(nID);
+    if (!pEntry || (itUnstored != unstored.end() && itUnstored->second->bNew))
     {
         vkLogError(L"LoadEntry: Failed to find entry %d", static_cast<int>(nID));
         return false;
+    }
+    // A save that waits for the store is not handed on before it is stored.
+    if (itUnstored != unstored.end())
+    {
+        sHex = itUnstored->second->sOldHex;
+        if (pVersion)
+            *pVersion = itUnstored->second->nOldVersion;
+        return true;
     }
     if (!EntryHex(pDoc, pEntry, sHex))
     {
@@ -2120,11 +2274,23 @@ bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vect
         }
     };
     std::set<unsigned> seen;
+    // Saves that wait for the store are handed out as the store holds them.
+    const tvUnstored unstored = UnstoredOf(pDoc->GetHandle());
     for (unsigned nID : aIDs)
     {
         tcNode* pEntry = aIDs.size() > 8 ? Find(nID) : FindSectionEntry(pDoc, nID);
         if (!pEntry || !seen.insert(nID).second)
             continue;
+        auto itUnstored = unstored.empty() ? unstored.end() : unstored.find(nID);
+        if (itUnstored != unstored.end())
+        {
+            if (itUnstored->second->bNew)
+                continue;
+            aOut.emplace_back(nID, itUnstored->second->sOldHex);
+            if (pVersions)
+                pVersions->push_back(itUnstored->second->nOldVersion);
+            continue;
+        }
         std::wstring sHex;
         if (!EntryHex(pDoc, pEntry, sHex))
         {
@@ -2183,16 +2349,12 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
             bAdded = true;
             tServerLog(L"Checking out: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
         }
-        else if (pRow->nUser == nUser)
-        {
-            // Asked again through another session of the same user: that one
-            // keeps it alive from now on.
-            pRow->pServer = this;
-            pRow->sSession = session.m_sSessionID;
+        else if (HeldBy(*pRow, this, session.m_sSessionID))
             tServerLog(L"Already checked out to caller: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
-        }
         else
         {
+            // Another session, of another user or of the same one: each
+            // session is a holder of its own.
             tServerLog(L"Already checked out to someone else: %d to %d", static_cast<int>(nID),
                        static_cast<int>(pRow->nUser));
             status.m_nStatus = CHECKOUT_CHECKEDOUT;
@@ -2264,7 +2426,7 @@ bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned 
         if (pRow)
         {
             status.m_nUserID = pRow->nUser;
-            if (pRow->nUser == session.m_pUser->m_nID)
+            if (HeldBy(*pRow, this, session.m_sSessionID))
             {
                 tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
                 status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
@@ -2310,8 +2472,9 @@ int tcVantorServer::ReleaseCheckouts(const std::wstring& sSessionID)
     std::lock_guard<std::mutex> guard(CheckoutMutex());
     tvCheckoutTable& table = CheckoutTables()[pDoc->GetHandle()];
     int nReleased = 0;
+    // Only this session's: another session of the same user holds its own.
     for (auto it = table.begin(); it != table.end();)
-        if (it->second.nUser == session.m_pUser->m_nID)
+        if (HeldBy(it->second, this, session.m_sSessionID))
         {
             it = table.erase(it);
             ++nReleased;
@@ -2517,7 +2680,8 @@ void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std
 
 int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
                               const std::vector<unsigned char>& aData, const unsigned long long* pBaseVersion,
-                              unsigned long long* pVersion, std::wstring* pWhy)
+                              unsigned long long* pVersion, std::wstring* pWhy,
+                              std::shared_ptr<const tsUnstoredSave>* pHeld)
 {
     // Every "not saved" is said to the client with its reason.
     auto Refuse = [pWhy](int nResult, const wchar_t* sWhy) {
@@ -2589,7 +2753,7 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
     const unsigned nUser = session.m_pUser->m_nID;
     // An existing entry is overwritten only by the holder of its check-out,
     // or by anyone while nobody holds it.
-    if (pFound && CheckedOutToOther(pDoc, nID, nUser, L"SaveEntry", pWhy))
+    if (pFound && CheckedOutToOther(pDoc, nID, this, session.m_sSessionID, nUser, L"SaveEntry", pWhy))
         return 0;
     // A copy made before the stored entry last changed would undo that
     // change without anyone seeing it.
@@ -2598,6 +2762,21 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
         tServerLog(L"SaveEntry(%d) refused: the entry was changed since this client loaded it",
                    static_cast<int>(nID));
         return -1;
+    }
+    // A save that waits for the store: one of the entry at a time, so that
+    // what is put back is what the store holds.
+    std::shared_ptr<tsUnstoredSave> pUnstored;
+    if (pHeld)
+    {
+        pUnstored = std::make_shared<tsUnstoredSave>();
+        pUnstored->nHandle = pDoc->GetHandle();
+        pUnstored->nID = nID;
+        pUnstored->bNew = !pFound;
+        if (UnstoredOf(pUnstored->nHandle).count(nID))
+        {
+            tServerLog(L"SaveEntry(%d) refused: an earlier save of it is still being stored", static_cast<int>(nID));
+            return Refuse(0, L"an earlier save of it is still being stored");
+        }
     }
     tcDocLoadEventsScope events;
     // The content is read into a fresh entry first, so that data that does
@@ -2633,32 +2812,23 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
                        static_cast<int>(nID));
             return Refuse(0, L"it holds node IDs the server did not hand to this session");
         }
+        if (pUnstored && pFound)
+            pUnstored->aUsedIDs = aNewIDs;
     }
     tcEntry* pEntry = nullptr;
     pSection->m_bRebuildRefCache = true;
+    if (pUnstored && pFound)
+    {
+        pUnstored->bOldChanged = static_cast<tcEntry*>(pFound)->HasChanged();
+        pUnstored->nOldVersion = tServerEntryVersion(pDoc, nID);
+    }
     if (pFound)
     {
         // An existing ID is an update in place, "New" or not: the node keeps
         // its place and its check-out row.
-        tcLanguage* pOwner = dynamic_cast<tcLanguage*>(tGetNodeSection(pFound));
-        if (pOwner)
-            pOwner->m_bRebuildRefCache = true;
-        // The data read cleanly; read again into the stored node, which
-        // keeps its pointer for the windows that show it.
-        pFound->DeleteAllChildren();
-        tcElement* pElement = pFound->GetElement();
-        for (unsigned i = 0; pElement && i < pElement->GetNumAttributes(); ++i)
-        {
-            tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
-            if (pAttr->GetType() != ATTR_LISTN && pAttr->GetType() != ATTR_LISTNS)
-                continue;
-            const std::vector<unsigned>* pOld = pFound->GetAttributeListN(pAttr);
-            const std::vector<unsigned> aOld = pOld ? *pOld : std::vector<unsigned>();
-            for (unsigned id : aOld)
-                pFound->RemoveAttributeListID(pAttr, id);
-        }
-        wxMemoryInputStream again(aData.data(), aData.size());
-        TestCached_ReadNodeFromStream(pDoc, &again, pFound);
+        if (pHeld && !EntryHex(pDoc, pFound, pUnstored->sOldHex))
+            return Refuse(0, L"the server could not keep the entry as it was");
+        ReadIntoStoredNode(pDoc, pFound, aData);
         pEntry = static_cast<tcEntry*>(pFound);
     }
     else
@@ -2678,12 +2848,37 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
     if (pVersion)
         *pVersion = nVersion;
     std::wstring sHex;
-    if (EntryHex(pDoc, pEntry, sHex))
-        QueueUpdate(sSessionID, SavedEntryPacket(bNew, sHex, nID, nSection, nVersion));
-    if (!bNew)
+    const bool bPacket = EntryHex(pDoc, pEntry, sHex);
+    if (pUnstored)
     {
-        std::lock_guard<std::mutex> guard(CheckoutMutex());
-        CheckoutTables()[pDoc->GetHandle()].erase(nID);
+        // Held back until the store took it: the other sessions are handed
+        // what the served copy held, and this session keeps the entry's row
+        // (it takes one for a save without a check-out) until then.
+        pUnstored->nVersion = nVersion;
+        if (bPacket)
+            pUnstored->sPacket = SavedEntryPacket(bNew, sHex, nID, nSection, nVersion);
+        if (pFound)
+        {
+            std::lock_guard<std::mutex> guard(CheckoutMutex());
+            tvCheckoutTable& table = CheckoutTables()[pDoc->GetHandle()];
+            if (!LiveCheckout(table, nID))
+            {
+                table[nID] = tsServerCheckout{nUser, this, session.m_sSessionID};
+                pUnstored->bRowAdded = true;
+            }
+        }
+        NoteUnstored(pUnstored);
+        *pHeld = pUnstored;
+    }
+    else
+    {
+        if (bPacket)
+            QueueUpdate(sSessionID, SavedEntryPacket(bNew, sHex, nID, nSection, nVersion));
+        if (!bNew)
+        {
+            std::lock_guard<std::mutex> guard(CheckoutMutex());
+            CheckoutTables()[pDoc->GetHandle()].erase(nID);
+        }
     }
     // Saved without a check-out, or before the one asked for was taken: the
     // store's check-out comes before the queued save writes the entry.
@@ -2724,6 +2919,11 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
     std::set<unsigned> aHeldElsewhere;
     // The entries the served copy took from this request.
     std::set<unsigned> aTaken;
+    // A database is waited for: what it refuses must never reach another
+    // client, so each entry is held back from the others until it stored
+    // it, and put back out of the served copy when it did not.
+    const bool bHoldBack = tServerHasStore() && pOutcome && bChangedPresent;
+    std::vector<std::shared_ptr<const tsUnstoredSave>> aHeld;
     // A database: what others saved since is in the served copy before any
     // object is compared with it.
     if (tServerHasStore() && (!aNew.empty() || !aChanged.empty()))
@@ -2775,13 +2975,16 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
             }
             unsigned long long nVersion = 0;
             std::wstring sWhy;
+            std::shared_ptr<const tsUnstoredSave> pHeld;
             const int nSaved = !bNewList && aHeldElsewhere.count(nID)
                                    ? -1
                                    : SaveEntry(sSessionID, bNewList, object.m_nSection, nID,
                                                ProtocolFromHex(object.m_sNodeData),
                                                object.m_bHasVersion ? &object.m_nVersion : nullptr, &nVersion,
-                                               &sWhy);
-            if (pOutcome && object.m_bHasVersion && nSaved > 0)
+                                               &sWhy, bHoldBack ? &pHeld : nullptr);
+            if (pHeld)
+                aHeld.push_back(pHeld);
+            if (pOutcome && object.m_bHasVersion && nSaved > 0 && !pHeld)
                 pOutcome->aSaved.emplace_back(nID, nVersion);
             else if (pOutcome && nSaved <= 0)
             {
@@ -2810,7 +3013,27 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
     // on its machine, never answered as saved.
     std::vector<std::pair<unsigned, std::wstring>> aStoreRefused;
     std::vector<std::wstring> aMessages;
-    const int nStored = tServerSaveForClient(aTaken, aStoreRefused, aMessages);
+    // Settled on the GUI thread under the document's lock, before any other
+    // save or edit can come between the store's answer and the served copy.
+    auto pSettled = std::make_shared<std::set<unsigned>>();
+    std::function<void()> fSettle;
+    if (!aHeld.empty())
+        fSettle = [aHeld, pSettled]() {
+            tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+            PutBackUnstored(pDoc, aHeld, *pSettled);
+        };
+    const int nStored = tServerSaveForClient(aTaken, aStoreRefused, aMessages, fSettle);
+    if (nStored == -2 && !aHeld.empty())
+    {
+        // The GUI thread never took the save: nothing was stored.
+        tcServedDocument served;
+        if (tcDocument* pDoc = served.Get())
+        {
+            tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+            PutBackUnstored(pDoc, aHeld, *pSettled);
+        }
+    }
+    SettleHeldSaves(sSessionID, aHeld, *pSettled, aStoreRefused, pOutcome);
     for (const auto& refused : aStoreRefused)
     {
         tServerLog(L"SaveEntry(%d) refused by the database: %s", static_cast<int>(refused.first),
@@ -2833,6 +3056,51 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
         }
     }
     vkLog(L"ServerSaveEntries:Done");
+}
+
+void tcVantorServer::SettleHeldSaves(const std::wstring& sSessionID,
+                                     const std::vector<std::shared_ptr<const tsUnstoredSave>>& aHeld,
+                                     const std::set<unsigned>& aSettled,
+                                     const std::vector<std::pair<unsigned, std::wstring>>& aStoreRefused,
+                                     tsSaveOutcome* pOutcome)
+{
+    std::set<unsigned> aRefused;
+    for (const auto& refused : aStoreRefused)
+        aRefused.insert(refused.first);
+    for (const auto& pSave : aHeld)
+    {
+        const bool bStored = aSettled.count(pSave->nID) && !aRefused.count(pSave->nID);
+        // The served copy is what the store holds now: loads hand it out
+        // before anyone can take the entry's check-out.
+        ForgetUnstored(*pSave);
+        if (bStored)
+        {
+            // Stored: the others hear of it now, and the save gave the
+            // check-out back.
+            if (!pSave->sPacket.empty())
+                QueueUpdate(sSessionID, pSave->sPacket);
+            if (pOutcome)
+                pOutcome->aSaved.emplace_back(pSave->nID, pSave->nVersion);
+        }
+        // Put back: the client sends the same save again.
+        if (!aSettled.count(pSave->nID) && !pSave->aUsedIDs.empty())
+            GrantIDs(sSessionID, pSave->aUsedIDs);
+        // Stored, refused (the client gives its check-out up and asks
+        // again) or put back for a save the store did not take, which keeps
+        // the session's check-out unless the save itself took it.
+        if (!pSave->bNew && (bStored || aRefused.count(pSave->nID) || pSave->bRowAdded))
+        {
+            std::lock_guard<std::mutex> guard(CheckoutMutex());
+            // A document closed meanwhile took its table with it.
+            auto itTable = CheckoutTables().find(pSave->nHandle);
+            if (itTable != CheckoutTables().end())
+            {
+                auto it = itTable->second.find(pSave->nID);
+                if (it != itTable->second.end() && HeldBy(it->second, this, sSessionID))
+                    itTable->second.erase(it);
+            }
+        }
+    }
 }
 
 void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID, bool* pRefused, std::wstring* pWhy,
@@ -2890,7 +3158,7 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID, b
                        static_cast<int>(nID));
             return;
         }
-        if (CheckedOutToOther(pDoc, nID, session.m_pUser->m_nID, L"SaveDeleted", pWhy))
+        if (CheckedOutToOther(pDoc, nID, this, session.m_sSessionID, session.m_pUser->m_nID, L"SaveDeleted", pWhy))
         {
             if (pRefused)
                 *pRefused = true;
@@ -2999,8 +3267,13 @@ void tcVantorServer::ShareProgramChanges(tcDocument* pDoc)
             for (tcNode* pChild : pSection->GetChildren())
                 if (pChild)
                     index.emplace(pChild->GetID(), std::make_pair(pChild, i));
+    // A client's save that waits for the store reaches the others from its
+    // own request once stored, never from here before.
+    const tvUnstored unstored = UnstoredOf(pDoc->GetHandle());
     for (const auto& change : changes.aChanged)
     {
+        if (unstored.count(change.first))
+            continue;
         auto it = index.find(change.first);
         if (it == index.end())
         {

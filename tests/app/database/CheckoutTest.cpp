@@ -12,6 +12,7 @@
 #include "io/vkIORegistry.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
+#include "services/vkKeptCheckouts.h"
 #include "shell/vkRegistrations.h"
 
 #include "vkTwoInstances.h"
@@ -777,6 +778,54 @@ TEST_F(Checkouts, ReleasingAllGivesEveryRowBackOrNoneWhenADeleteFails)
     t.Quiet();
     EXPECT_EQ(t.a.GetNumCheckouts(), 0);
     EXPECT_TRUE(t.Checkouts().empty());
+}
+
+// A save gives back the check-outs it holds but those the program still
+// needs held (a serving program's rows of entries its clients hold): the
+// other instance is refused those, and they go with a later save once
+// nobody needs them.
+TEST_F(Checkouts, ASaveKeepsTheRowsOfEntriesStillHeldAndGivesTheRestBack)
+{
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_TRUE(pApple && pBank);
+    for (tcEntry* p : {pApple, pBank})
+    {
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
+        t.Quiet();
+    }
+    static unsigned s_nKept = 0;
+    s_nKept = pBank->GetID();
+    tSetCheckoutStillHeld([](const tcDocument*, unsigned nID) { return nID == s_nKept; });
+    struct tsForget
+    {
+        ~tsForget() { tSetCheckoutStillHeld(nullptr); }
+    } forget;
+    pApple->SetAttributeSByID(qsave::A_NOTE, L"saved while bank stays held");
+    pApple->SetChanged(true, false);
+    std::vector<tcEntry*> aSaved;
+    ASSERT_EQ(t.a.Save(aSaved), 0);
+    t.Quiet();
+    const int nAnn = static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID);
+    EXPECT_EQ(t.Checkouts(), (std::map<int, int>{{static_cast<int>(pBank->GetID()), nAnn}}));
+    EXPECT_EQ(t.a.GetNumCheckouts(), 1);
+    tcCheckout s;
+    teChangedStatus e = CHANGEDSTATUS_NONE;
+    EXPECT_FALSE(t.b.RequestCheckout(t.Find(t.docB.doc, L"bank"), s, e)) << "still held";
+    t.Quiet();
+    EXPECT_TRUE(t.b.RequestCheckout(t.Find(t.docB.doc, L"apple"), s, e)) << "given back";
+    t.Quiet();
+
+    // Needed no more: the next save gives it back.
+    s_nKept = 0;
+    pBank->SetAttributeSByID(qsave::A_NOTE, L"bank saved");
+    pBank->SetChanged(true, false);
+    ASSERT_EQ(t.a.Save(aSaved), 0);
+    t.Quiet();
+    EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+    EXPECT_EQ(t.Checkouts().count(static_cast<int>(pBank->GetID())), 0u);
 }
 
 TEST_F(Checkouts, TheRequestBringsTheDocumentUpToDateUnderTheWriteLockOnceOnly)

@@ -232,6 +232,67 @@ TEST_F(DocumentProtocol, CheckOutsOfTwoSessionsFollowTheTable)
     EXPECT_EQ(sBen, after.sUserID);
 }
 
+// Two sessions of one user (two programs logged on as her) are two holders:
+// the second is refused the first's entry and may not save over it, and
+// a release, a save or an end of one leaves the other's rows as they are.
+TEST_F(DocumentProtocol, TwoSessionsOfOneUserAreTwoHoldersAndEachReleasesOnlyItsOwn)
+{
+    Start();
+    const std::string a1 = LogOn("Maria", "secret"), a2 = LogOn("Maria", "secret");
+    ASSERT_FALSE(a1.empty());
+    ASSERT_FALSE(a2.empty());
+    ASSERT_NE(a1, a2);
+    const std::wstring sMaria = std::to_wstring(tb->pMaria->m_nID);
+    tcEntry* e = aEntries[0];
+    const unsigned id = e->GetID(), idOther = aEntries[1]->GetID();
+    struct
+    {
+        const char* sMethod;
+        const std::string* pSession;
+        unsigned nID;
+        std::wstring sSucceeded, sStatus, sUser;
+    } aSteps[] = {
+        {"io.RequestCheckout", &a1, id, L"true", L"2", sMaria},
+        {"io.RequestCheckout", &a2, id, L"false", L"3", L"0"},
+        {"io.GetCheckoutStatus", &a2, id, L"true", L"3", sMaria},
+        {"io.GetCheckoutStatus", &a1, id, L"true", L"2", sMaria},
+        {"io.RequestCheckout", &a2, idOther, L"true", L"2", sMaria},
+        {"io.GetCheckoutStatus", &a1, idOther, L"true", L"3", sMaria},
+    };
+    int nStep = 0;
+    for (const auto& step : aSteps)
+    {
+        const tcCheckoutReply r = Checkout(step.sMethod, step.nID, *step.pSession);
+        EXPECT_EQ(step.sSucceeded, r.sSucceeded) << "step " << nStep;
+        EXPECT_EQ(step.sStatus, r.sStatus) << "step " << nStep;
+        EXPECT_EQ(step.sUser, r.sUserID) << "step " << nStep;
+        ++nStep;
+    }
+    // The second session's save of the first's entry is refused, said so.
+    const std::wstring sOld = e->GetLemmaSign();
+    e->SetLemmaSign(L"saved by the second session");
+    const std::wstring sHex = Hex(e);
+    e->SetLemmaSign(sOld.c_str());
+    const tptree r = Save({}, {Object(id, sHex, 0)}, a2);
+    EXPECT_EQ(sOld, e->GetLemmaSign());
+    std::wstring sWhy;
+    if (auto p = r.get_child_optional(L"RefusedWhy"))
+        for (const auto& kv : *p)
+            sWhy += kv.second.data();
+    EXPECT_NE(std::wstring::npos, sWhy.find(L"in another session")) << ToUTF8(sWhy);
+    // Each release frees its own session's rows only.
+    EXPECT_EQ(L"1", tGetParamString(Call("io.ReleaseCheckouts", a2), L"Released", L""));
+    EXPECT_EQ(L"2", Checkout("io.GetCheckoutStatus", id, a1).sStatus);
+    EXPECT_EQ(L"3", Checkout("io.GetCheckoutStatus", id, a2).sStatus);
+    EXPECT_EQ(L"1", Checkout("io.GetCheckoutStatus", idOther, a1).sStatus);
+    // The holder's own save goes through and gives the entry back.
+    Save({}, {Object(id, sHex, 0)}, a1);
+    EXPECT_STREQ(L"saved by the second session", e->GetLemmaSign());
+    EXPECT_EQ(L"true", Checkout("io.RequestCheckout", id, a2).sSucceeded);
+    EXPECT_EQ(L"0", tGetParamString(Call("io.ReleaseCheckouts", a1), L"Released", L""));
+    EXPECT_EQ(L"3", Checkout("io.GetCheckoutStatus", id, a1).sStatus);
+}
+
 TEST_F(DocumentProtocol, SavesReachEveryOtherSessionOnceInSaveOrder)
 {
     Start();

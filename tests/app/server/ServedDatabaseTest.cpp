@@ -13,6 +13,7 @@
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkTestSupport.h"
 #include "../../support/vkLogCapture.h"
+#include "../../support/vkFileSizeLimit.h"
 #include "dbcache/tcDbTable.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,13 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace qserver;
@@ -33,6 +36,7 @@ using namespace qserver;
 namespace
 {
 std::wstring NoteOf(tcEntry* e);
+void Quiet(tcODBC& s);
 
 // Whether the database file holds the text now, as the database itself
 // answers another reader (in UTF-8 or UTF-16, as text or in a blob).
@@ -152,10 +156,11 @@ bool tOpenAnotherClient(unsigned nPort, tcDocument& doc, tcClientIO& io)
     return tOpenClient(nPort, doc, io, L"ann", qtest::DbFixturePassword());
 }
 
-// A new SQLite database holding the small save fixture; false with why.
-bool tNewServedSQLite(std::wstring& sSource, tsDbConnectInfo& info, std::string& sWhy)
+// A new database of the backend holding the small save fixture; false
+// with why.
+bool tNewServedDatabase(qtest::teBackend eBackend, std::wstring& sSource, tsDbConnectInfo& info, std::string& sWhy)
 {
-    if (!qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy))
+    if (!qpoll::NewTwoInstanceTarget(eBackend, sSource, info, &sWhy))
         return false;
     qsave::tcSaveTermbase tb;
     tcODBC s;
@@ -168,21 +173,26 @@ bool tNewServedSQLite(std::wstring& sSource, tsDbConnectInfo& info, std::string&
     return true;
 }
 
-// A served SQLite database holding the save fixture and two clients of it,
-// A logged on as bob and B as ann; their recovery files go into a folder
-// of the test's.
+// A served database (SQLite unless told) holding the save fixture and two
+// clients of it, A logged on as bob and B as ann; their recovery files go
+// into a folder of the test's.
 struct tcTwoServedClients
 {
-    explicit tcTwoServedClients(const char* sTag)
+    explicit tcTwoServedClients(const char* sTag, qtest::teBackend eBackend = qtest::BACKEND_SQLITE)
         : sClientData(qtest::MakeTempDir(std::string(sTag) + "-client")), data("XDG_DATA_HOME", sClientData.c_str())
     {
         std::string sWhy;
-        if (!tNewServedSQLite(sSource, info, sWhy))
+        if (!tNewServedDatabase(eBackend, sSource, info, sWhy))
         {
             ADD_FAILURE() << sWhy;
             return;
         }
-        pProgram = tServeAndOpen(sTag, sSource, docA, ioA, nPort);
+        // The serving program has no remembered log-on of a database
+        // server: it is given in the connection text.
+        std::wstring sServed = sSource;
+        if (!info.sUser.empty())
+            sServed.insert(sServed.find(L'|'), L";UID=" + info.sUser + L";PWD=" + info.sPassword);
+        pProgram = tServeAndOpen(sTag, sServed, docA, ioA, nPort);
         bOpen = pProgram && tOpenAnotherClient(nPort, docB, ioB);
     }
     ~tcTwoServedClients()
@@ -195,6 +205,17 @@ struct tcTwoServedClients
                 pDoc->DeleteDoc();
                 pDoc->ClearDeleted();
             }
+    }
+
+    // Opens the database directly, as the program of another user (ann) on
+    // it does; false with the failure added.
+    bool OpenDirect(tcODBC& direct, tcDocument& doc)
+    {
+        std::string sWhy;
+        const bool bOpen = qsave::OpenAll(direct, doc, sSource, L"ann", qtest::DbFixturePassword(), &sWhy);
+        EXPECT_TRUE(bOpen) << sWhy;
+        Quiet(direct);
+        return bOpen;
     }
 
     qtest::tcNoUserInteraction noUser;
@@ -620,6 +641,88 @@ TEST(ServedDatabase, TwoClientsAndADirectProgramSavingAtOnceStoreEverySaveTheyAr
     direct.ODBC_Destroy();
 }
 
+// Two writing clients of the serving program and a program on the file
+// itself take turns on one entry, while the clients save other entries in
+// between, for many rounds and several runs: whoever holds the entry is
+// its only holder (a client's check-out stays held in the database over
+// another client's save), and every saved edit is stored once, in order.
+TEST(ServedDatabase, TwoClientsAndADirectProgramTakingTurnsNeverHoldOneEntryAtOnce)
+{
+    const int kRuns = 5, kRounds = 40;
+    for (int nRun = 0; nRun < kRuns; ++nRun)
+    {
+        SCOPED_TRACE("run " + std::to_string(nRun));
+        tcTwoServedClients two("served-db-holders");
+        ASSERT_TRUE(two.bOpen);
+        qtest::tcTestDocument directDoc;
+        tcODBC direct;
+        ASSERT_TRUE(two.OpenDirect(direct, directDoc.doc));
+        const unsigned nBank = qpoll::tsTwoInstances::Find(two.docA, L"bank")->GetID();
+        const unsigned nApple = qpoll::tsTwoInstances::Find(two.docA, L"apple")->GetID();
+        std::wstring sExpected = StoredNote(two.sSource, nBank);
+        bool bDeleted = false;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        // A client's check-out of the entry, its edit and its save.
+        auto fClientTakes = [&](tcDocument& doc, tcClientIO& io, unsigned nID) {
+            tcEntry* e = qpoll::tsTwoInstances::FindID(doc, nID);
+            tcCheckout status;
+            return e && io.LoadEntry(e, bDeleted, true) &&
+                   WaitFor([&] { return io.RequestCheckout(e, status, eChanged); }, 30000);
+        };
+        auto fClientSaves = [&](tcDocument& doc, tcClientIO& io, unsigned nID, const std::wstring& sNote) {
+            tcEntry* e = qpoll::tsTwoInstances::FindID(doc, nID);
+            e->SetAttributeSByID(qsave::A_NOTE, sNote.c_str());
+            e->SetChanged(true, false);
+            std::vector<tcEntry*> aUnused;
+            return io.Save(aUnused);
+        };
+        auto fDirectTakes = [&]() {
+            tcEntry* e = qpoll::tsTwoInstances::FindID(directDoc.doc, nBank);
+            tcCheckout status;
+            const bool b = e && direct.RequestCheckout(e, status, eChanged);
+            Quiet(direct);
+            return b;
+        };
+        for (int nRound = 0; nRound < kRounds; ++nRound)
+        {
+            SCOPED_TRACE("round " + std::to_string(nRound));
+            const std::wstring sRound = std::to_wstring(nRound);
+            // A holds the entry; B saves another entry meanwhile.
+            ASSERT_TRUE(fClientTakes(two.docA, two.ioA, nBank)) << two.pProgram->Log();
+            ASSERT_EQ(sExpected, NoteOf(qpoll::tsTwoInstances::FindID(two.docA, nBank)));
+            ASSERT_TRUE(fClientTakes(two.docB, two.ioB, nApple));
+            ASSERT_EQ(1, fClientSaves(two.docB, two.ioB, nApple, L"apple " + sRound));
+            // Nobody else may take it while A holds it.
+            ASSERT_FALSE(fDirectTakes()) << "the direct program took the entry a client holds";
+            tcCheckout statusB;
+            tcEntry* pB = qpoll::tsTwoInstances::FindID(two.docB, nBank);
+            ASSERT_FALSE(two.ioB.RequestCheckout(pB, statusB, eChanged)) << "two clients hold the entry";
+            sExpected += L" a" + sRound;
+            ASSERT_EQ(1, fClientSaves(two.docA, two.ioA, nBank, sExpected)) << two.pProgram->Log();
+
+            // The direct program's turn, then B's.
+            ASSERT_TRUE(WaitFor(fDirectTakes, 30000)) << two.pProgram->Log();
+            tcEntry* pDirect = qpoll::tsTwoInstances::FindID(directDoc.doc, nBank);
+            ASSERT_TRUE(direct.LoadEntry(pDirect, bDeleted, false));
+            ASSERT_EQ(sExpected, NoteOf(pDirect));
+            sExpected += L" d" + sRound;
+            pDirect->SetAttributeSByID(qsave::A_NOTE, sExpected.c_str());
+            pDirect->SetChanged(true, false);
+            std::vector<tcEntry*> aWritten;
+            ASSERT_EQ(0, direct.Save(aWritten));
+            Quiet(direct);
+            ASSERT_TRUE(fClientTakes(two.docB, two.ioB, nBank)) << two.pProgram->Log();
+            ASSERT_EQ(sExpected, NoteOf(qpoll::tsTwoInstances::FindID(two.docB, nBank)));
+            ASSERT_FALSE(fDirectTakes()) << "the direct program took the entry a client holds";
+            sExpected += L" b" + sRound;
+            ASSERT_EQ(1, fClientSaves(two.docB, two.ioB, nBank, sExpected)) << two.pProgram->Log();
+        }
+        EXPECT_EQ(sExpected, StoredNote(two.sSource, nBank));
+        direct.DetachDoc();
+        direct.ODBC_Destroy();
+    }
+}
+
 // Two writing clients take turns on one entry of a served database
 // without polling in between, as users at work do: when they poll at last,
 // neither puts the other's earlier save over its own later one, and each
@@ -879,6 +982,169 @@ TEST(ServedDatabase, AClientsSaveTheDatabaseRefusesIsRefusedToTheClientWithItsTe
     io.DetachDoc();
     doc.DeleteDoc();
     doc.ClearDeleted();
+}
+
+// The database refuses a client's save (the serving program's disk is full,
+// a statement of the save fails as a trigger that raises makes it): the
+// client is told and keeps its text
+// and its check-out, and the serving program's copy holds what the
+// database holds, so that another client's poll, load and check-out hand
+// on nothing of the refused text, and the direct program finds the entry
+// held. Once the database takes writes again, the first client's next save
+// stores its text, not refused as changed by another.
+TEST(ServedDatabase, ASaveTheDatabaseRefusesReachesNoOtherClientAndItsSenderKeepsTheEntry)
+{
+    struct tsRefusal
+    {
+        const char* sName;
+        qtest::teBackend eBackend;
+        // "$" stands for the tables' prefix, "#" for the entry's ID.
+        std::vector<std::wstring> aOn, aOff;
+        // The serving program may write no file beyond the database's size.
+        bool bFull;
+    } aRefusals[] = {
+        {"SQLite, the disk full", qtest::BACKEND_SQLITE, {}, {}, true},
+        {"SQLite, a trigger that raises",
+         qtest::BACKEND_SQLITE,
+         {L"CREATE TRIGGER $refuse BEFORE UPDATE ON $entries WHEN OLD.node_id = # BEGIN SELECT RAISE(ABORT, 'the "
+          L"test refuses the write'); END"},
+         {L"DROP TRIGGER $refuse"},
+         false},
+        {"PostgreSQL, a trigger that raises",
+         qtest::BACKEND_POSTGRESQL,
+         {L"CREATE FUNCTION $refuse() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN PERFORM pg_sleep(2); RAISE "
+          L"EXCEPTION ''the test refuses the write''; END'",
+          L"CREATE TRIGGER $refuse BEFORE UPDATE ON $entries FOR EACH ROW WHEN (OLD.node_id = #) EXECUTE PROCEDURE "
+          L"$refuse()"},
+         {L"DROP TRIGGER $refuse ON $entries", L"DROP FUNCTION $refuse()"},
+         false},
+    };
+    for (const tsRefusal& refusal : aRefusals)
+    {
+        SCOPED_TRACE(refusal.sName);
+        // A program that is to meet a full disk is started so that it
+        // lives through it.
+        std::optional<qtest::tcFileSizeSignalIgnored> ignored;
+        if (refusal.bFull)
+            ignored.emplace();
+        tcTwoServedClients two("served-db-refusal", refusal.eBackend);
+        ASSERT_TRUE(two.bOpen);
+        qtest::tcProgramFileSizeLimit full(two.pProgram->Pid());
+        // Long enough that the database must grow to store it.
+        const std::wstring sRefused = L"refused by the database " + std::wstring(30000, L'x');
+        tcEntry* pA = qpoll::tsTwoInstances::Find(two.docA, L"bank");
+        ASSERT_NE(nullptr, pA);
+        const unsigned nBank = pA->GetID();
+        const std::wstring sStored = StoredNote(two.sSource, nBank);
+        qtest::tcTestDocument directDoc;
+        tcODBC direct;
+        ASSERT_TRUE(two.OpenDirect(direct, directDoc.doc));
+        const std::wstring sPrefix = two.sSource.substr(two.sSource.find(L'|') + 1);
+        auto fSql = [&](const std::vector<std::wstring>& aStatements) {
+            for (std::wstring s : aStatements)
+            {
+                for (size_t i; (i = s.find(L'$')) != std::wstring::npos;)
+                    s.replace(i, 1, sPrefix);
+                for (size_t i; (i = s.find(L'#')) != std::wstring::npos;)
+                    s.replace(i, 1, std::to_wstring(nBank));
+                EXPECT_TRUE(direct.m_pDb->ExecSql(s)) << qtest::Narrow(s) << ": "
+                                                      << qtest::Narrow(direct.m_pDb->GetLastError());
+                direct.m_pDb->CommitTrans();
+            }
+        };
+
+        bool bDeleted = false;
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(two.ioA.LoadEntry(pA, bDeleted, true));
+        ASSERT_TRUE(WaitFor([&] { return two.ioA.RequestCheckout(pA, status, eChanged); }, 30000));
+        fSql(refusal.aOn);
+        if (refusal.bFull)
+        {
+            struct stat st = {};
+            const std::wstring& sConnection = two.info.sConnectionString;
+            const size_t nAt = sConnection.find(L"Database=") + 9;
+            ASSERT_EQ(0, stat(qtest::Narrow(sConnection.substr(nAt, sConnection.find(L';', nAt) - nAt)).c_str(), &st));
+            ASSERT_TRUE(full.Set(static_cast<rlim_t>(st.st_size)));
+        }
+        pA->SetAttributeSByID(qsave::A_NOTE, sRefused.c_str());
+        // A new node too, with an ID the server hands out: the same save
+        // sent again carries it again.
+        const size_t nChildren = pA->GetChildren().size();
+        tcNode* pSense = two.docA.AllocateElementByID(qsave::T_SENSE, true, false);
+        ASSERT_NE(nullptr, pSense);
+        ASSERT_NE(0u, pSense->GetID());
+        pSense->SetAttributeSByID(qsave::A_DEF, L"a sense added in the refused save");
+        pA->AddChildLast(pSense);
+        pA->SetChanged(true, false);
+        std::vector<tcEntry*> aUnused;
+        std::string sOut;
+        int nSaved = 0;
+        std::atomic<bool> bSaving{true};
+        std::thread saving([&] {
+            sOut = tCaptureLog([&] { nSaved = two.ioA.Save(aUnused); });
+            bSaving = false;
+        });
+        // The other client polls while the database is at the save (the
+        // trigger on PostgreSQL takes its time): nothing of it arrives.
+        int nPolls = 0, nHandedOn = 0;
+        while (bSaving)
+        {
+            ++nPolls;
+            two.ioB.PollForUpdates();
+            if (NoteOf(qpoll::tsTwoInstances::FindID(two.docB, nBank)) != sStored)
+                ++nHandedOn;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        saving.join();
+        EXPECT_EQ(0, nHandedOn) << "of " << nPolls << " polls during the save";
+        EXPECT_EQ(-1, nSaved);
+        EXPECT_NE(std::string::npos, sOut.find("could not store your save")) << sOut;
+        EXPECT_TRUE(pA->HasChanged()) << "the text stays unsaved at its client";
+        EXPECT_TRUE(sRefused == NoteOf(pA));
+        EXPECT_EQ(qtest::Narrow(sStored), qtest::Narrow(StoredNote(two.sSource, nBank)).substr(0, 40));
+
+        // The other client: its poll, its load and its check-out.
+        tcEntry* pB = qpoll::tsTwoInstances::FindID(two.docB, nBank);
+        ASSERT_NE(nullptr, pB);
+        EXPECT_TRUE(two.ioB.PollForUpdates());
+        EXPECT_EQ(qtest::Narrow(sStored), qtest::Narrow(NoteOf(qpoll::tsTwoInstances::FindID(two.docB, nBank))).substr(0, 40))
+            << "after its poll";
+        pB = qpoll::tsTwoInstances::FindID(two.docB, nBank);
+        ASSERT_TRUE(two.ioB.LoadEntry(pB, bDeleted, true));
+        EXPECT_EQ(qtest::Narrow(sStored), qtest::Narrow(NoteOf(pB)).substr(0, 40)) << "loaded";
+        EXPECT_EQ(nChildren, pB->GetChildren().size()) << "loaded";
+        tcCheckout statusB;
+        EXPECT_FALSE(two.ioB.RequestCheckout(pB, statusB, eChanged)) << "the first client still holds it";
+        EXPECT_EQ(CHECKOUT_CHECKEDOUT, statusB.m_nStatus);
+        EXPECT_EQ(qtest::Narrow(sStored), qtest::Narrow(NoteOf(pB)).substr(0, 40)) << "after its check-out";
+        // The direct program finds the entry held.
+        tcEntry* pDirect = qpoll::tsTwoInstances::FindID(directDoc.doc, nBank);
+        ASSERT_NE(nullptr, pDirect);
+        tcCheckout statusDirect;
+        EXPECT_FALSE(direct.RequestCheckout(pDirect, statusDirect, eChanged));
+        Quiet(direct);
+
+        // Room again: the same client's next save stores its text.
+        fSql(refusal.aOff);
+        full.Lift();
+        sOut = tCaptureLog([&] { EXPECT_EQ(1, two.ioA.Save(aUnused)); });
+        EXPECT_EQ(std::string::npos, sOut.find("changed by another user")) << sOut;
+        EXPECT_TRUE(sRefused == StoredNote(two.sSource, nBank)) << two.pProgram->Log();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                two.ioB.PollForUpdates();
+                return NoteOf(qpoll::tsTwoInstances::FindID(two.docB, nBank)) == sRefused;
+            },
+            30000));
+        pB = qpoll::tsTwoInstances::FindID(two.docB, nBank);
+        EXPECT_TRUE(WaitFor([&] { return two.ioB.RequestCheckout(pB, statusB, eChanged); }, 30000));
+        EXPECT_TRUE(sRefused == NoteOf(pB));
+        EXPECT_EQ(nChildren + 1, pB->GetChildren().size()) << "the new node came with it";
+        Quiet(direct);
+        direct.DetachDoc();
+        direct.ODBC_Destroy();
+    }
 }
 
 // The serving program is killed while a client holds an unsaved edit: the
