@@ -2053,8 +2053,8 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
             }
             if (!k.bHeldByBob)
             {
-            }
                 EXPECT_EQ(fBankFiles(), 0u) << "answered: the old copy is gone";
+            }
             d.DetachDoc();
         }
 
@@ -2068,8 +2068,8 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
             EXPECT_EQ(prompts.Count(L"Restore your unsaved"), k.bHeldByBob ? 1 : 0);
             if (!k.bHeldByBob)
             {
-            }
                 EXPECT_EQ(prompts.Count(L"bank"), 0);
+            }
             e.DetachDoc();
         }
     }
