@@ -320,6 +320,31 @@ private:
     tcDocument* m_pDoc = nullptr;
     bool m_bServed = false;
 };
+
+// The served document a request thread holds, gate and write lock, for all
+// the entries of one save; null outside one.
+thread_local tcDocument* t_pSaveUnitDoc = nullptr;
+
+// tcSaveUnit holds the served document for the entries of one save request.
+class tcSaveUnit
+{
+public:
+    tcSaveUnit()
+    {
+        tcDocument* pDoc = m_Served.Get();
+        if (!pDoc || !pDoc->GetReadersWriter())
+            return;
+        m_Write.emplace(pDoc->GetReadersWriter());
+        t_pSaveUnitDoc = pDoc;
+    }
+    ~tcSaveUnit() { t_pSaveUnitDoc = nullptr; }
+    tcSaveUnit(const tcSaveUnit&) = delete;
+    tcSaveUnit& operator=(const tcSaveUnit&) = delete;
+
+private:
+    tcServedDocument m_Served;
+    std::optional<tcReadersWriterWriteLock> m_Write;
+};
 }
 
 // ---- conditions ----
@@ -2691,7 +2716,15 @@ int tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSe
     };
     tcDebugInfo trace("SaveEntry");
     tServerLog(L"SaveEntry(%d)", static_cast<int>(nID));
-    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+    // Inside a request's save the caller holds the document for all its
+    // entries; a second hold of the served gate could wait behind a closer
+    // that waits for the first.
+    std::optional<tcSessionCall> oCall;
+    if (t_pSaveUnitDoc)
+        oCall.emplace(*this, sSessionID, t_pSaveUnitDoc, tcSessionCall::SESSION, false);
+    else
+        oCall.emplace(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+    tcSessionCall& call = *oCall;
     if (!call.Served())
         return Refuse(0, L"the server serves no document");
     tcDocument* pDoc = call.Doc();
@@ -2959,6 +2992,10 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
             }
         }
     }
+    // One request is one unit: its entries go into the served copy under one
+    // hold of the document, so no save of the document (the GUI thread's,
+    // for another client or for the program itself) stores part of it.
+    std::optional<tcSaveUnit> unit(std::in_place);
     for (const auto* pList : {&aNew, &aChanged})
     {
         const bool bNewList = pList == &aNew;
@@ -3000,6 +3037,7 @@ void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vect
         if (bNewList && !bChangedPresent)
             return;
     }
+    unit.reset();
     vkLog(L"ServerSaveEntries");
     tServerLog(L"Save");
     if (!tServerHasStore() || !pOutcome || aTaken.empty())

@@ -7,6 +7,7 @@
 
 #include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkHelpers.h"
+#include "foundation/vkReadersWriter.h"
 #include "foundation/vkThreads.h"
 #include "io/vkKelvoniBlocks.h"
 #include "model/vkIDAssigner.h"
@@ -19,6 +20,7 @@
 #include <wx/mstream.h>
 
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -322,6 +324,50 @@ TEST_F(DocumentProtocol, SavesReachEveryOtherSessionOnceInSaveOrder)
     }
     EXPECT_TRUE(Poll(a).empty());
     EXPECT_TRUE(Poll(late).empty());
+}
+
+TEST_F(DocumentProtocol, TheEntriesOfOneSaveReachTheServedCopyTogether)
+{
+    // A reader of the served copy (as the GUI thread's save is) finds none
+    // or all of one request's entries, never a part.
+    constexpr int N = 300;
+    std::vector<tcEntry*> aMany;
+    for (int i = 0; i < N; ++i)
+        aMany.push_back(tb->AddEntry(tb->pEnglish, L"plain" + std::to_wstring(i), {L"p" + std::to_wstring(i)}));
+    Start();
+    const std::string a = LogOn("Maria", "secret");
+    std::vector<tptree> aChanged;
+    for (tcEntry* pEntry : aMany)
+    {
+        const std::wstring sOld = pEntry->GetLemmaSign();
+        pEntry->SetLemmaSign((L"unit" + sOld).c_str());
+        aChanged.push_back(Object(pEntry->GetID(), Hex(pEntry), 0));
+        pEntry->SetLemmaSign(sOld.c_str());
+    }
+    std::atomic<bool> bDone{false};
+    std::atomic<int> nLooks{0}, nParts{0};
+    tcSharedMutex* pLock = tb->pDoc->GetReadersWriter()->m_pMutex;
+    std::thread reader([&] {
+        while (!bDone)
+        {
+            if (!pLock->try_lock_shared())
+                continue;
+            int nSeen = 0;
+            for (tcEntry* pEntry : aMany)
+                nSeen += std::wstring(pEntry->GetLemmaSign()).rfind(L"unit", 0) == 0;
+            pLock->unlock_shared();
+            ++nLooks;
+            if (nSeen > 0 && nSeen < N)
+                ++nParts;
+        }
+    });
+    Save({}, aChanged, a);
+    bDone = true;
+    reader.join();
+    EXPECT_GT(nLooks.load(), 0);
+    EXPECT_EQ(nParts.load(), 0) << "looks that found part of the save: " << nParts << " of " << nLooks;
+    for (tcEntry* pEntry : aMany)
+        EXPECT_EQ(0u, std::wstring(pEntry->GetLemmaSign()).find(L"unit"));
 }
 
 TEST_F(DocumentProtocol, ADeletionReachesTheOthersAsTheExactPacket)
