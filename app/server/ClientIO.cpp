@@ -126,6 +126,19 @@ tcEntry* AsEntry(tcNode* pNode)
     return pNode && pNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pNode) : nullptr;
 }
 
+// The entries of two ranges of a save's lists.
+std::vector<tcEntry*> EntriesOf(const std::vector<std::pair<tcEntry*, int>>& aNew, size_t nNewFrom, size_t nNewTo,
+                                const std::vector<std::pair<tcEntry*, int>>& aChanged, size_t nChangedFrom,
+                                size_t nChangedTo)
+{
+    std::vector<tcEntry*> a;
+    for (size_t k = nNewFrom; k < nNewTo; ++k)
+        a.push_back(aNew[k].first);
+    for (size_t k = nChangedFrom; k < nChangedTo; ++k)
+        a.push_back(aChanged[k].first);
+    return a;
+}
+
 void MarkSectionRefCache(tcNode* pNode)
 {
     if (tcLanguage* pSection = dynamic_cast<tcLanguage*>(tGetNodeSection(pNode)))
@@ -373,6 +386,12 @@ void tcClientIO::WatchServer()
         CloseProbe();
         return;
     }
+    // Unsaved edits go to the recovery folder a tick after they were made,
+    // so that a kill loses no more than that; a save or a load that owns
+    // the document now is not waited for.
+    if (m_bLoaded && !m_pDoc->LockedForWriting() &&
+        (m_pDoc->IsDirty() || !m_mapCheckedOut.empty() || m_Recovery.HasCopies()))
+        m_Recovery.KeepUnsaved(m_pDoc, true);
     // Only unsaved edits are at stake; an idle client hears at its poll.
     // A silent server is asked until it answers.
     if (!m_bSilent && !m_pDoc->IsDirty() && m_mapCheckedOut.empty())
@@ -480,16 +499,42 @@ void tcClientIO::WatchServer()
     ServerEnded(L"ServerGone");
 }
 
-int tcClientIO::KeepUnsavedEntries()
+int tcClientIO::KeepUnsavedEntries() { return m_Recovery.KeepUnsaved(m_pDoc, false); }
+
+void tcClientIO::KeepAtClose()
 {
-    int nKept = 0;
-    for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
-        if (tcNode* pSection = m_pDoc->GetSection(i))
-            for (tcNode* pChild : pSection->GetChildren())
-                if (tcEntry* pEntry = AsEntry(pChild))
-                    if ((pEntry->IsNew() || pEntry->HasChanged()) && !tWriteRecoveryFile(pEntry).empty())
-                        ++nKept;
-    return nKept;
+    // A user was asked about the unsaved changes before the close and gave
+    // them up; a batch run had nobody to ask. What was said to be kept when
+    // the server went stays kept.
+    const bool bUser = !tAppNoUserInteraction() && !tPromptNoUserInteraction();
+    const bool bSaid = !m_sServerEnded.empty() || m_bSilent;
+    const bool bKeep = !bUser || bSaid;
+    if (bKeep && !bSaid && m_pDoc)
+    {
+        const int nKept = KeepUnsavedEntries();
+        if (nKept)
+        {
+            std::wstring sNames;
+            int nNamed = 0;
+            for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
+                if (tcNode* pSection = m_pDoc->GetSection(i))
+                    for (tcNode* pChild : pSection->GetChildren())
+                        if (tcEntry* pEntry = AsEntry(pChild))
+                            if ((pEntry->IsNew() || pEntry->HasChanged()) && nNamed++ < 20)
+                                sNames += (nNamed > 1 ? L", \"" : L"\"") +
+                                          std::wstring(pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"")
+                                              .substr(0, 60) +
+                                          L"\"";
+            if (nNamed > 20)
+                sNames += L" and " + std::to_wstring(nNamed - 20) + L" more";
+            vkLogVisibleWarning(L"The served document closes with unsaved changes to %d %ls (%ls), which were not "
+                                L"stored on the server: they were kept in %ls, and the next open of this document "
+                                L"says so.",
+                                nKept, nKept == 1 ? L"entry" : L"entries", sNames.c_str(),
+                                m_Recovery.GetFolder().c_str());
+        }
+    }
+    m_Recovery.End(bKeep);
 }
 
 void tcClientIO::EnterSilent(int nSeconds)
@@ -503,7 +548,7 @@ void tcClientIO::EnterSilent(int nSeconds)
                                L" seconds. The document stays open here read-only until the server answers again.";
     if (nKept)
         vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText.c_str(), nKept,
-                            nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
+                            nKept == 1 ? L"entry" : L"entries", m_Recovery.GetFolder().c_str());
     else
         vkLogVisibleWarning(L"%ls", sText.c_str());
     // Asked by the watch from now on, without waiting for it.
@@ -705,6 +750,7 @@ int tcClientIO::Logon(bool bRequired)
         {
             m_sSessionID = tGetParamString(reply, L"authsessionid", L"");
             m_nLogonUserID = tGetParamID(reply, L"AuthUserID", 0);
+            m_sLogonUser = sUser;
             m_bLoggedOn = true;
             return 1;
         }
@@ -722,6 +768,7 @@ int tcClientIO::OpenDatasource(const wchar_t* sSource)
     m_sSessionID.clear();
     m_bLoggedOn = false;
     m_nLogonUserID = 0;
+    m_sLogonUser.clear();
     m_sDatasource = sSource ? sSource : L"";
     m_pTransport.reset();
     m_pTransport.reset(MakeTransport(m_sDatasource));
@@ -914,6 +961,9 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
         return 0;
     }
     ApplyEntryLists(aLists, false);
+    // What an earlier run of this user on this document could not store.
+    m_Recovery.Begin(m_sDatasource, m_sLogonUser);
+    m_Recovery.TellFound(m_pDoc);
     return 0;
 }
 
@@ -933,6 +983,7 @@ void tcClientIO::DetachDoc()
 {
     if (m_pWatch)
         m_pWatch->Stop();
+    KeepAtClose();
     // Entries this client checked out and did not save are free again for
     // the other users.
     if (!m_mapCheckedOut.empty())
@@ -1028,7 +1079,7 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
     const int nKept = m_bSilent ? m_nKeptSilent : KeepUnsavedEntries();
     if (nKept)
         vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText, nKept,
-                            nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
+                            nKept == 1 ? L"entry" : L"entries", m_Recovery.GetFolder().c_str());
     else
         vkLogVisibleWarning(L"%ls", sText);
     // Without a user nothing may be edited, and the status bar says so.
@@ -1215,7 +1266,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         // Kept in the recovery folder when it fell silent.
         vkLogVisibleWarning(L"The server does not answer: nothing was saved. Your changes stay here unsaved%ls until "
                             L"it answers again.",
-                            m_nKeptSilent ? (L" (kept in " + tRecoveryRoot() + L")").c_str() : L"");
+                            m_nKeptSilent ? (L" (kept in " + m_Recovery.GetFolder() + L")").c_str() : L"");
         return -1;
     }
     const std::vector<tcNode*> aDeleted = m_pDoc->GetDeleted();
@@ -1312,6 +1363,8 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         }
     }
     vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
+    // On disk before the first request leaves; each goes once it is stored.
+    m_Recovery.BeforeSend(EntriesOf(aNew, 0, aNew.size(), aChanged, 0, aChanged.size()));
     size_t nNext = 0, nNextChanged = 0;
     while (nNext < aNew.size() || nNextChanged < aChanged.size())
     {
@@ -1472,6 +1525,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             pEntry->ClearEditedFlags();
             m_mapCheckedOut.erase(static_cast<int>(pEntry->GetID()));
         }
+        m_Recovery.Answered(EntriesOf(aNew, nNext, nNewEnd, aChanged, nNextChanged, nChangedEnd), refused);
         nNext = nNewEnd;
         nNextChanged = nChangedEnd;
     }

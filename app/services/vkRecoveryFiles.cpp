@@ -43,14 +43,19 @@ bool tMakeRecoveryFolder(const std::wstring& sFolder)
     return true;
 }
 
-bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath)
+bool tWriteRecoveryBytes(const std::wstring& sPath, const void* pData, size_t nBytes, bool bSync)
 {
-    const std::string sText = tEntryXMLFile(pEntry, true);
     tcReplacingFile file;
     // Private before the first byte: a file replaced would otherwise pass
     // on the looser mode of an older one.
     return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
-           tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit();
+           tWriteAllToFD(file.GetFD(), pData, nBytes) && file.Commit(bSync);
+}
+
+bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath, bool bSync)
+{
+    const std::string sText = tEntryXMLFile(pEntry, true);
+    return tWriteRecoveryBytes(sPath, sText.data(), sText.size(), bSync);
 }
 
 wxString tEntryXMLOfRecoveryFile(const wxString& sFileText)

@@ -1,0 +1,354 @@
+#include "server/vkClientRecovery.h"
+
+#include "dbcache/vkNodeBinaryStream.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkUtils.h"
+#include "foundation/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "services/vkRecoveryFiles.h"
+
+#include <wx/datetime.h>
+#include <wx/dir.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+// Headwords named in one message, each cut to this many characters.
+const size_t kMaxNamed = 100;
+const size_t kMaxHeadword = 60;
+
+// Letters, digits, "." and "-" of the text, the rest as "_", cut short.
+std::wstring tSafeNamePart(const std::wstring& s, size_t nMax)
+{
+    std::wstring sOut;
+    for (wchar_t c : s)
+    {
+        if (sOut.size() >= nMax)
+            break;
+        const bool bPlain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                            c == L'.' || c == L'-';
+        sOut += bPlain ? c : L'_';
+    }
+    return sOut.empty() ? std::wstring(L"_") : sOut;
+}
+
+std::wstring tHashText(const std::wstring& s)
+{
+    unsigned long long h = 1469598103934665603ULL;
+    for (wchar_t c : s)
+    {
+        h ^= static_cast<unsigned long long>(c);
+        h *= 1099511628211ULL;
+    }
+    return wxString::Format(L"%016llx", h).ToStdWstring();
+}
+
+// The host and port of an address "scheme://host:port/path".
+std::wstring tHostOf(const std::wstring& sAddress)
+{
+    const size_t nScheme = sAddress.find(L"://");
+    const size_t nHost = nScheme == std::wstring::npos ? 0 : nScheme + 3;
+    const size_t nEnd = sAddress.find(L'/', nHost);
+    return sAddress.substr(nHost, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - nHost);
+}
+
+bool tNodeBytes(tcEntry* pEntry, std::string& sBytes)
+{
+    tcDocument* pDoc = tGetNodeDoc(pEntry);
+    wxMemoryOutputStream out;
+    if (!pDoc || !tcNodeStreamCodec(pDoc).WriteNode(&out, pEntry, true))
+        return false;
+    sBytes.resize(out.GetSize());
+    if (!sBytes.empty())
+        out.CopyTo(&sBytes[0], sBytes.size());
+    return true;
+}
+
+// The entry ID of a copy's file name "entry_<ID>.xml"; 0 when it is none.
+unsigned tCopyID(const wxString& sFile)
+{
+    unsigned long nID = 0;
+    const wxString sName = wxFileName(sFile).GetName();
+    return sName.StartsWith(L"entry_") && sName.Mid(6).ToULong(&nID) ? static_cast<unsigned>(nID) : 0;
+}
+
+// The headword a copy holds, read from its node stream with the document's
+// schema; empty when it does not read.
+std::wstring tCopyHeadword(tcDocument* pDoc, const wxString& sXMLFile)
+{
+    const wxFileName name(sXMLFile);
+    const wxString sNodes = name.GetPathWithSep() + name.GetName() + L".node";
+    wxFile in;
+    if (!pDoc || !wxFileExists(sNodes) || !in.Open(sNodes) || in.Length() <= 0)
+        return L"";
+    std::vector<char> aBytes(static_cast<size_t>(in.Length()));
+    if (in.Read(aBytes.data(), aBytes.size()) != static_cast<ssize_t>(aBytes.size()))
+        return L"";
+    tcNode* pScratch = pDoc->AllocateElementByID(4, false, true);
+    if (!pScratch)
+        return L"";
+    wxMemoryInputStream nodes(aBytes.data(), aBytes.size());
+    std::wstring sHeadword;
+    if (tcNodeStreamCodec(pDoc).ReadNode(&nodes, pScratch) && pScratch->IsKindOfClass(NODE_ENTRY))
+        if (const wchar_t* s = static_cast<tcEntry*>(pScratch)->GetLemmaSign())
+            sHeadword = s;
+    pDoc->DeleteTreeFromMem(pScratch);
+    return sHeadword;
+}
+
+// "a", "b" and 3 more.
+std::wstring tNamedList(const std::vector<std::wstring>& aNames)
+{
+    std::wstring s;
+    for (size_t i = 0; i < aNames.size() && i < kMaxNamed; ++i)
+    {
+        std::wstring sName = aNames[i];
+        if (sName.size() > kMaxHeadword)
+            sName = sName.substr(0, kMaxHeadword) + L"...";
+        s += (i ? L", \"" : L"\"") + sName + L"\"";
+    }
+    if (aNames.size() > kMaxNamed)
+        s += L" and " + std::to_wstring(aNames.size() - kMaxNamed) + L" more";
+    return s;
+}
+
+bool tBatchRun() { return tPromptNoUserInteraction() || tAppNoUserInteraction(); }
+}
+
+tcClientRecovery::~tcClientRecovery()
+{
+    if (m_nLock >= 0)
+        ::close(m_nLock);
+}
+
+void tcClientRecovery::Begin(const std::wstring& sAddress, const std::wstring& sUser)
+{
+    if (!m_sRunFolder.empty())
+        return;
+    static std::atomic<int> s_nRuns{0};
+    m_sDocFolder = tRecoveryRoot() + L"/served_" + tSafeNamePart(tHostOf(sAddress), 40) + L"_" +
+                   tSafeNamePart(sUser.empty() ? std::wstring(L"nobody") : sUser, 40) + L"_" +
+                   tHashText(sAddress + L"\n" + sUser);
+    m_sRunFolder = m_sDocFolder + L"/run_" + wxDateTime::Now().Format(L"%Y%m%d_%H%M%S").ToStdWstring() + L"_" +
+                   std::to_wstring(::getpid()) + L"_" + std::to_wstring(++s_nRuns);
+    wxDir dir;
+    wxString sSub;
+    if (!wxDirExists(m_sDocFolder) || !dir.Open(m_sDocFolder) || !dir.GetFirst(&sSub, L"run_*", wxDIR_DIRS))
+        return;
+    do
+    {
+        const std::wstring sFolder = m_sDocFolder + L"/" + sSub.ToStdWstring();
+        // A run that still lives holds its lock; one whose folder is being
+        // made has none yet. Neither is looked into.
+        const int fd = ::open(tToUTF8(sFolder + L"/lock").c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool bLive = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        if (bLive)
+            continue;
+        wxArrayString aFiles;
+        wxDir::GetAllFiles(sFolder, &aFiles, L"entry_*.xml", wxDIR_FILES);
+        if (aFiles.empty())
+        {
+            // Nothing left in it.
+            wxFileName::Rmdir(sFolder, wxPATH_RMDIR_RECURSIVE);
+            continue;
+        }
+        tsFoundRun run;
+        run.sFolder = sFolder;
+        for (const wxString& f : aFiles)
+            run.aFiles.push_back(f.ToStdWstring());
+        std::sort(run.aFiles.begin(), run.aFiles.end());
+        run.bEndedNormally = wxFileExists(sFolder + L"/ended");
+        m_aFound.push_back(std::move(run));
+    } while (dir.GetNext(&sSub));
+    std::sort(m_aFound.begin(), m_aFound.end(),
+              [](const tsFoundRun& a, const tsFoundRun& b) { return a.sFolder < b.sFolder; });
+}
+
+int tcClientRecovery::TellFound(tcDocument* pDoc)
+{
+    if (m_bTold || m_aFound.empty())
+        return 0;
+    m_bTold = true;
+    std::vector<std::wstring> aNames;
+    std::wstring sFolders;
+    bool bAbnormal = false;
+    for (const tsFoundRun& run : m_aFound)
+    {
+        sFolders += (sFolders.empty() ? L"" : L"\n") + run.sFolder;
+        bAbnormal = bAbnormal || !run.bEndedNormally;
+        for (const std::wstring& f : run.aFiles)
+        {
+            std::wstring sName = tCopyHeadword(pDoc, f);
+            aNames.push_back(sName.empty() ? L"#" + std::to_wstring(tCopyID(f)) : sName);
+        }
+    }
+    const size_t n = aNames.size();
+    std::wstring sText =
+        std::wstring(bAbnormal ? L"Your previous session on this served document did not end normally."
+                               : L"Your previous session on this served document ended without storing all of "
+                                 L"its changes.") +
+        L" Its unsaved changes to " + std::to_wstring(n) + (n == 1 ? L" entry (" : L" entries (") +
+        tNamedList(aNames) + L") were kept as document XML, one file per entry, in:\n" + sFolders +
+        L"\nThey stay there until you remove them.";
+    vkLog(L"ClientRecovery: %d unsaved entries of %d earlier runs found", static_cast<int>(n),
+          static_cast<int>(m_aFound.size()));
+    // A batch run's user reads its standard error, not its log.
+    if (tBatchRun())
+        vkLogVisibleWarning(L"%ls", sText.c_str());
+    else
+        tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
+    return static_cast<int>(n);
+}
+
+bool tcClientRecovery::MakeRunFolder()
+{
+    if (m_bMade)
+        return true;
+    if (m_sRunFolder.empty() || !tMakeRecoveryFolder(m_sRunFolder))
+        return false;
+    // Locked at once: an open of the same document meanwhile sees a run
+    // that lives.
+    m_nLock = ::open(tToUTF8(m_sRunFolder + L"/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_nLock >= 0 && ::flock(m_nLock, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close(m_nLock);
+        m_nLock = -1;
+    }
+    m_bMade = true;
+    return true;
+}
+
+bool tcClientRecovery::Write(tcEntry* pEntry, bool bSync)
+{
+    const unsigned nID = pEntry ? pEntry->GetID() : 0;
+    std::string sBytes;
+    if (!nID || !tNodeBytes(pEntry, sBytes))
+        return false;
+    const size_t nHash = std::hash<std::string>()(sBytes);
+    auto it = m_mapWritten.find(nID);
+    if (it != m_mapWritten.end() && it->second == nHash)
+        return true;
+    if (!MakeRunFolder())
+        return false;
+    const std::wstring sBase = m_sRunFolder + L"/entry_" + std::to_wstring(nID);
+    // The node stream first: an XML file found means both are there.
+    if (!tWriteRecoveryBytes(sBase + L".node", sBytes.data(), sBytes.size(), bSync) ||
+        !tWriteEntryXMLFile(pEntry, sBase + L".xml", bSync))
+    {
+        vkLog(L"ClientRecovery: the copy of entry %d could not be written to %ls", static_cast<int>(nID),
+              m_sRunFolder.c_str());
+        return false;
+    }
+    m_mapWritten[nID] = nHash;
+    return true;
+}
+
+void tcClientRecovery::Remove(unsigned nID)
+{
+    if (!m_mapWritten.erase(nID))
+        return;
+    const std::wstring sBase = m_sRunFolder + L"/entry_" + std::to_wstring(nID);
+    // The XML first: a node stream alone is no copy.
+    wxRemoveFile(sBase + L".xml");
+    wxRemoveFile(sBase + L".node");
+}
+
+void tcClientRecovery::BeforeSend(const std::vector<tcEntry*>& aEntries)
+{
+    // Handed to the kernel before the request leaves, not synced: a kill
+    // of this program does not lose them, and a save does not wait for the
+    // disk.
+    int nFailed = 0;
+    for (tcEntry* pEntry : aEntries)
+        if (!Write(pEntry, false))
+            ++nFailed;
+    if (nFailed)
+        vkLog(L"ClientRecovery: %d of the %d entries of the save have no copy on disk", nFailed,
+              static_cast<int>(aEntries.size()));
+}
+
+void tcClientRecovery::Answered(const std::vector<tcEntry*>& aSent, const std::set<unsigned>& aRefused)
+{
+    for (tcEntry* pEntry : aSent)
+    {
+        const unsigned nID = pEntry ? pEntry->GetID() : 0;
+        if (!nID)
+            continue;
+        if (aRefused.count(nID) || pEntry->IsNew() || pEntry->HasChanged())
+        {
+            m_setUnstored.insert(nID);
+            continue;
+        }
+        m_setUnstored.erase(nID);
+        Remove(nID);
+    }
+}
+
+int tcClientRecovery::KeepUnsaved(tcDocument* pDoc, bool bPrune)
+{
+    if (!pDoc || m_sRunFolder.empty())
+        return 0;
+    int nKept = 0;
+    std::set<unsigned> aUnsaved;
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+            {
+                if (!pChild || !pChild->IsKindOfClass(NODE_ENTRY))
+                    continue;
+                tcEntry* pEntry = static_cast<tcEntry*>(pChild);
+                if (!pEntry->IsNew() && !pEntry->HasChanged())
+                    continue;
+                aUnsaved.insert(pEntry->GetID());
+                if (Write(pEntry, true))
+                    ++nKept;
+            }
+    if (bPrune)
+    {
+        std::vector<unsigned> aGone;
+        for (const auto& it : m_mapWritten)
+            if (!aUnsaved.count(it.first) && !m_setUnstored.count(it.first))
+                aGone.push_back(it.first);
+        for (unsigned nID : aGone)
+            Remove(nID);
+    }
+    return nKept;
+}
+
+void tcClientRecovery::End(bool bKeep)
+{
+    if (m_bMade)
+    {
+        wxArrayString aFiles;
+        if (wxDirExists(m_sRunFolder))
+            wxDir::GetAllFiles(m_sRunFolder, &aFiles, L"entry_*.xml", wxDIR_FILES);
+        if (bKeep && !aFiles.empty())
+            tWriteRecoveryBytes(m_sRunFolder + L"/ended", "", 0);
+        else
+            wxFileName::Rmdir(m_sRunFolder, wxPATH_RMDIR_RECURSIVE);
+    }
+    if (m_nLock >= 0)
+        ::close(m_nLock);
+    m_nLock = -1;
+    m_bMade = false;
+    m_sRunFolder.clear();
+    m_mapWritten.clear();
+    m_setUnstored.clear();
+}

@@ -1,0 +1,270 @@
+// A client program of a served document keeps what it has not stored in its
+// recovery folder: killed while its save of 55 entries goes, killed while
+// idle with unsaved edits, or ended by its script with an unsaved edit,
+// every edit is stored on the server or in a recovery copy, and the next
+// start of the same user on the same document names the kept ones.
+#include "vkClientFixture.h"
+#include "../../support/vkEndToEnd.h"
+#include "../../support/vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dir.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+using namespace qserver;
+
+namespace
+{
+const int kEdited = 55;
+
+std::string Headword(int i) { return "kept" + std::to_string(1000 + i); }
+
+// Checks out the first entries of the English section, gives each the
+// headword kept<1000 + i> and, with bSave, saves them all in one save.
+// sPause: Lua that runs between the edits and the save.
+std::string EditScript(int nEntries, bool bSave, const std::string& sPause = std::string())
+{
+    return R"LUA(
+local io = tApp():GetCurrentIO()
+local l = io:GetDoc():GetSection(0)
+local aEntries = {}
+for i = 0, )LUA" + std::to_string(nEntries - 1) +
+           R"LUA( do aEntries[i] = l:GetEntry(i) end
+local n = 0
+for i = 0, )LUA" + std::to_string(nEntries - 1) +
+           R"LUA( do
+  local e = aEntries[i]
+  local ok = false
+  for t = 1, 3 do
+    if not ok then ok = tRequestModify(e, 0, true) end
+  end
+  if ok then
+    e:SetLemmaSign('kept' .. (1000 + i))
+    e:SetChanged(true, false)
+    n = n + 1
+  end
+end
+io:GetDoc():SetDirty()
+tLuaLog('EDITED ' .. n)
+)LUA" + sPause +
+           (bSave ? "tLuaLog('SAVING')\ntLuaLog('SAVED ' .. tostring(tFrameWindow():Save()))\n" : "");
+}
+
+// The fixture termbase served by a program of its own, and the home folder
+// of the client programs that open it as Maria.
+class ClientRecovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sDir = qtest::MakeTempDir("client-recovery");
+        const std::string sDoc = WriteFixture(sDir, pLocal);
+        nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+        StartServedProgram(sDir, sDoc, nPort, 1, pServer);
+        ASSERT_TRUE(pServer);
+        sClientHome = sDir + "/client";
+        mkdir(sClientHome.c_str(), 0700);
+    }
+
+    std::string Address() const
+    {
+        return "Maria:secret?wqclient|http://127.0.0.1:" + std::to_string(nPort) + "/jsonrpc/";
+    }
+
+    // A client program running the script on the served document; it stays
+    // until it is ended, unless bAutoExit.
+    std::unique_ptr<tcRunningProgram> StartClient(const std::string& sScript)
+    {
+        const std::string sPath = sClientHome + "/edit.lua";
+        qtest::WriteFile(sPath, sScript);
+        return std::make_unique<tcRunningProgram>(sClientHome,
+                                                  std::vector<std::string>{"--runluascript", sPath, Address()});
+    }
+
+    // Waits until the client's log holds the line.
+    bool WaitForLogLine(const tcRunningProgram& client, const std::string& sLine, int nMs = 60000)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nMs));
+        while (std::chrono::steady_clock::now() < tEnd)
+        {
+            if (client.Log().find(sLine) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // The text of every recovery copy the client programs left.
+    std::string Copies() const
+    {
+        wxArrayString aFiles;
+        const wxString sData = wxString::FromUTF8(sClientHome + "/data");
+        if (wxDirExists(sData))
+            wxDir::GetAllFiles(sData, &aFiles, L"entry_*.xml");
+        std::string s;
+        for (const wxString& f : aFiles)
+            s += qtest::ReadFile(f.utf8_string()) + "\n";
+        return s;
+    }
+
+    // The headwords the server stores, read by another user's client.
+    std::set<std::string> Stored()
+    {
+        tcClientConnection ben(nPort, L"ben", L"pw2");
+        EXPECT_EQ(1, ben.nOpen);
+        bool bLoaded = false, bFailed = false;
+        EXPECT_TRUE(ben.io.LoadAll(nullptr, false, nullptr, bLoaded, bFailed));
+        std::set<std::string> a;
+        for (tcNode* p : ben.doc.GetSection(0)->GetChildren())
+            if (p && p->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(p)->GetLemmaSign())
+                a.insert(wxString(static_cast<tcEntry*>(p)->GetLemmaSign()).utf8_string());
+        return a;
+    }
+
+    // Every edit is stored or in a copy; the next start of the client names
+    // each one that is not stored and says the earlier run did not end
+    // normally (or, bNormalEnd, that it ended leaving them). How many were
+    // kept and not stored.
+    int ExpectEveryEditStoredOrKept(int nEdited, bool bNormalEnd)
+    {
+        const std::set<std::string> aStored = Stored();
+        const std::string sCopies = Copies();
+        std::vector<std::string> aKeptOnly;
+        for (int i = 0; i < nEdited; ++i)
+        {
+            const bool bStored = aStored.count(Headword(i)) != 0;
+            const bool bCopied = sCopies.find("\"" + Headword(i) + "\"") != std::string::npos;
+            EXPECT_TRUE(bStored || bCopied) << Headword(i) << " is neither stored nor kept";
+            if (!bStored && bCopied)
+                aKeptOnly.push_back(Headword(i));
+        }
+        if (aKeptOnly.empty() && sCopies.empty())
+            return 0;
+        const qe2e::tsRun r = qe2e::tRunAutoExit("'" + Address() + "'", sClientHome);
+        EXPECT_EQ(0, r.nExit) << r.sStdout;
+        const char* sEnd = bNormalEnd ? "ended without storing all of its changes" : "did not end normally";
+        EXPECT_NE(std::string::npos, r.sStderr.find(sEnd)) << r.sStderr;
+        for (const std::string& s : aKeptOnly)
+            EXPECT_NE(std::string::npos, r.sStderr.find("\"" + s + "\"")) << s << "\n" << r.sStderr;
+        EXPECT_NE(std::string::npos, r.sStderr.find(sClientHome + "/data/")) << "the folder is named\n" << r.sStderr;
+        // Said once, and the copies stay.
+        EXPECT_EQ(r.sStderr.find(sEnd), r.sStderr.rfind(sEnd)) << r.sStderr;
+        EXPECT_EQ(sCopies, Copies());
+        return static_cast<int>(aKeptOnly.size());
+    }
+
+    std::string sDir;
+    std::string sClientHome;
+    std::unique_ptr<tcServedTermbase> pLocal;
+    unsigned nPort = 0;
+    std::unique_ptr<tcRunningProgram> pServer;
+};
+
+// Sends SIGCONT to a stopped program when the test leaves.
+struct tcResumeAtEnd
+{
+    explicit tcResumeAtEnd(const tcRunningProgram& program) : m_Program(program) {}
+    ~tcResumeAtEnd() { m_Program.SignalProgram(SIGCONT); }
+    const tcRunningProgram& m_Program;
+};
+
+struct tsKillCase
+{
+    const char* sName;
+    // After the first request of the save was begun (or, bAfterReply, after
+    // the save returned), this long.
+    int nDelayMs;
+    // The serving program is stopped while the save goes: the request waits
+    // unanswered, and the program goes on once the client is gone.
+    bool bServerStopped;
+    bool bAfterReply;
+};
+
+class ClientKilledWhileSaving : public ClientRecovery, public ::testing::WithParamInterface<tsKillCase>
+{
+};
+} // namespace
+
+TEST_P(ClientKilledWhileSaving, EveryEntryIsStoredOrInItsRecoveryCopyAndTheRestartNamesTheKeptOnes)
+{
+    const tsKillCase c = GetParam();
+    // The pause lets the test stop the server between the edits and the
+    // save.
+    auto pClient = StartClient(EditScript(kEdited, true, c.bServerStopped ? "tcSleep:MilliSleep(1500)\n" : ""));
+    ASSERT_TRUE(WaitForLogLine(*pClient, "EDITED " + std::to_string(kEdited))) << pClient->HowItEnded() << pClient->Log();
+    std::unique_ptr<tcResumeAtEnd> pResume;
+    if (c.bServerStopped)
+    {
+        ASSERT_TRUE(pServer->SignalProgram(SIGSTOP));
+        pResume = std::make_unique<tcResumeAtEnd>(*pServer);
+    }
+    ASSERT_TRUE(WaitForLogLine(*pClient, c.bAfterReply ? "SAVED " : "Client call: io.SaveEntries"))
+        << pClient->HowItEnded();
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.nDelayMs));
+    ASSERT_TRUE(pClient->SignalProgram(SIGKILL));
+    ASSERT_TRUE(pClient->WaitForProgramEnd(qtest::BoundMs(10000)));
+    pClient.reset();
+    // The serving program goes on, and stores what reached it whole.
+    pResume.reset();
+    if (c.bAfterReply)
+    {
+        const std::set<std::string> aStored = Stored();
+        for (int i = 0; i < kEdited; ++i)
+            EXPECT_EQ(1u, aStored.count(Headword(i))) << Headword(i);
+    }
+    ExpectEveryEditStoredOrKept(kEdited, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtMomentsOfTheSave, ClientKilledWhileSaving,
+    ::testing::Values(tsKillCase{"AsTheFirstRequestLeaves", 0, false, false}, tsKillCase{"2msIn", 2, false, false},
+                      tsKillCase{"5msIn", 5, false, false},
+                      tsKillCase{"AsTheStoppedServerGetsTheRequest", 0, true, false},
+                      tsKillCase{"100msIntoTheStoppedServersWait", 100, true, false},
+                      tsKillCase{"300msIntoTheStoppedServersWait", 300, true, false},
+                      tsKillCase{"AfterTheReply", 0, false, true}),
+    [](const ::testing::TestParamInfo<tsKillCase>& info) { return std::string(info.param.sName); });
+
+// Idle with unsaved edits in checked-out entries: a kill keeps them all.
+TEST_F(ClientRecovery, AnIdleClientKilledKeepsItsUnsavedEdits)
+{
+    auto pClient = StartClient(EditScript(kEdited, false));
+    ASSERT_TRUE(WaitForLogLine(*pClient, "EDITED " + std::to_string(kEdited))) << pClient->HowItEnded();
+    // Its idle work writes the copies within a few of its watch's ticks.
+    const bool bAll = qtest::PumpUntil(
+        [&] {
+            const std::string s = Copies();
+            for (int i = 0; i < kEdited; ++i)
+                if (s.find("\"" + Headword(i) + "\"") == std::string::npos)
+                    return false;
+            return true;
+        },
+        qtest::BoundMs(20000));
+    EXPECT_TRUE(bAll) << pClient->Log();
+    ASSERT_TRUE(pClient->SignalProgram(SIGKILL));
+    ASSERT_TRUE(pClient->WaitForProgramEnd(qtest::BoundMs(10000)));
+    pClient.reset();
+    EXPECT_EQ(kEdited, ExpectEveryEditStoredOrKept(kEdited, false));
+}
+
+// A script's run ends (--autoexit) holding a checked-out unsaved edit: the
+// edit is kept and said before the program ends, and the next start names it.
+TEST_F(ClientRecovery, AScriptThatEndsWithAnUnsavedCheckedOutEditKeepsItAndSaysSo)
+{
+    const std::string sScript = sClientHome + "/edit.lua";
+    qtest::WriteFile(sScript, EditScript(1, false));
+    const qe2e::tsRun r = qe2e::tRunAutoExit("--runluascript '" + sScript + "' '" + Address() + "'", sClientHome);
+    EXPECT_EQ(0, r.nExit) << r.sStdout;
+    EXPECT_NE(std::string::npos, r.sStderr.find("unsaved changes to 1 entry (\"kept1000\")")) << r.sStderr;
+    EXPECT_NE(std::string::npos, r.sStderr.find("kept in " + sClientHome + "/data/")) << r.sStderr;
+    EXPECT_EQ(1, ExpectEveryEditStoredOrKept(1, true));
+}
