@@ -11,10 +11,18 @@
 
 #include <wx/dir.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,6 +67,170 @@ tLuaLog('EDITED ' .. n)
            (bSave ? "tLuaLog('SAVING')\ntLuaLog('SAVED ' .. tostring(tFrameWindow():Save()))\n" : "");
 }
 
+// A relay between a client program and the server that holds a save's
+// request back: the one that brings the entries sent to nHoldAt (counted
+// by their "NodeID"), either before the server has it (bAnswered false) or
+// after the server answered it, with the answer kept from the client.
+// Each request is read whole before it is passed on, so that the server
+// sees a request whole or not at all.
+class tcHoldingRelay
+{
+public:
+    tcHoldingRelay(unsigned nServerPort, int nHoldAt, bool bAnswered)
+        : m_nServerPort(nServerPort), m_nHoldAt(nHoldAt), m_bAnswered(bAnswered)
+    {
+        m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int nOn = 1;
+        setsockopt(m_nListen, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
+        bind(m_nListen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_nListen, 64);
+        socklen_t n = sizeof a;
+        getsockname(m_nListen, reinterpret_cast<sockaddr*>(&a), &n);
+        m_nPort = ntohs(a.sin_port);
+        m_Accept = std::thread([this] { AcceptLoop(); });
+    }
+    ~tcHoldingRelay()
+    {
+        m_bStop = true;
+        shutdown(m_nListen, SHUT_RDWR);
+        close(m_nListen);
+        m_Accept.join();
+        for (std::thread& t : m_aConnections)
+            t.join();
+    }
+    unsigned Port() const { return m_nPort; }
+    // The request is held before the server, or its answer after it.
+    bool Holding() const { return m_bAnswered ? m_bAnswerHeld.load() : m_bHolding.load(); }
+
+private:
+    void AcceptLoop()
+    {
+        while (!m_bStop)
+        {
+            pollfd pfd{m_nListen, POLLIN, 0};
+            if (poll(&pfd, 1, 50) != 1)
+                continue;
+            const int fd = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            m_aConnections.emplace_back([this, fd] { Relay(fd); });
+        }
+    }
+
+    static bool SendAll(int fd, const std::string& s)
+    {
+        size_t nDone = 0;
+        while (nDone < s.size())
+        {
+            const ssize_t n = send(fd, s.data() + nDone, s.size() - nDone, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            nDone += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The length of the first whole request in s; 0 while it is not whole.
+    static size_t WholeRequest(const std::string& s)
+    {
+        const size_t nHead = s.find("\r\n\r\n");
+        if (nHead == std::string::npos)
+            return 0;
+        size_t nBody = 0;
+        std::string sHead = s.substr(0, nHead);
+        for (char& c : sHead)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const size_t nLength = sHead.find("\r\ncontent-length:");
+        if (nLength != std::string::npos)
+            nBody = std::strtoul(sHead.c_str() + nLength + 17, nullptr, 10);
+        return s.size() >= nHead + 4 + nBody ? nHead + 4 + nBody : 0;
+    }
+
+    void Relay(int fdClient)
+    {
+        const int fdServer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(m_nServerPort));
+        if (connect(fdServer, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        {
+            close(fdClient);
+            close(fdServer);
+            return;
+        }
+        std::string sPending;
+        bool bHoldRequests = false, bHoldReplies = false;
+        char aBuffer[65536];
+        while (!m_bStop)
+        {
+            pollfd pfd[2] = {{fdClient, POLLIN, 0}, {fdServer, POLLIN, 0}};
+            if (poll(pfd, 2, 50) <= 0)
+                continue;
+            if (pfd[0].revents)
+            {
+                const ssize_t n = recv(fdClient, aBuffer, sizeof aBuffer, 0);
+                if (n <= 0)
+                    break;
+                sPending.append(aBuffer, static_cast<size_t>(n));
+                while (!bHoldRequests)
+                {
+                    const size_t nWhole = WholeRequest(sPending);
+                    if (!nWhole)
+                        break;
+                    const std::string sRequest = sPending.substr(0, nWhole);
+                    sPending.erase(0, nWhole);
+                    bool bHold = false;
+                    if (sRequest.find("SaveEntries") != std::string::npos)
+                    {
+                        int nIDs = 0;
+                        for (size_t i = sRequest.find("NodeID"); i != std::string::npos;
+                             i = sRequest.find("NodeID", i + 6))
+                            ++nIDs;
+                        m_nSent += nIDs;
+                        bHold = m_nSent >= m_nHoldAt && !m_bHolding.exchange(true);
+                    }
+                    if (bHold && !m_bAnswered)
+                    {
+                        bHoldRequests = true;
+                        break;
+                    }
+                    if (!SendAll(fdServer, sRequest))
+                        break;
+                    bHoldReplies = bHoldReplies || bHold;
+                }
+            }
+            if (pfd[1].revents)
+            {
+                const ssize_t n = recv(fdServer, aBuffer, sizeof aBuffer, 0);
+                if (n <= 0)
+                    break;
+                if (bHoldReplies)
+                    m_bAnswerHeld = true;
+                else if (!SendAll(fdClient, std::string(aBuffer, static_cast<size_t>(n))))
+                    break;
+            }
+        }
+        close(fdClient);
+        close(fdServer);
+    }
+
+    unsigned m_nServerPort;
+    int m_nHoldAt;
+    bool m_bAnswered;
+    int m_nListen = -1;
+    unsigned m_nPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bHolding{false};
+    std::atomic<bool> m_bAnswerHeld{false};
+    std::atomic<int> m_nSent{0};
+    std::thread m_Accept;
+    std::vector<std::thread> m_aConnections;
+};
+
 // The fixture termbase served by a program of its own, and the home folder
 // of the client programs that open it as Maria.
 class ClientRecovery : public ::testing::Test
@@ -77,7 +249,8 @@ protected:
 
     std::string Address() const
     {
-        return "Maria:secret?wqclient|http://127.0.0.1:" + std::to_string(nPort) + "/jsonrpc/";
+        return "Maria:secret?wqclient|http://127.0.0.1:" + std::to_string(nClientPort ? nClientPort : nPort) +
+               "/jsonrpc/";
     }
 
     // A client program running the script on the served document; it stays
@@ -166,6 +339,8 @@ protected:
     std::string sClientHome;
     std::unique_ptr<tcServedTermbase> pLocal;
     unsigned nPort = 0;
+    // Where the client programs reach the server; 0: at its own port.
+    unsigned nClientPort = 0;
     std::unique_ptr<tcRunningProgram> pServer;
 };
 
@@ -180,6 +355,11 @@ struct tcResumeAtEnd
 struct tsKillCase
 {
     const char* sName;
+    // The request that brings the entries sent to this many is held by a
+    // relay (0: no relay), before the server has it or, bAnswered, with its
+    // answer; the client is killed then.
+    int nHoldAt;
+    bool bAnswered;
     // After the first request of the save was begun (or, bAfterReply, after
     // the save returned), this long.
     int nDelayMs;
@@ -197,6 +377,12 @@ class ClientKilledWhileSaving : public ClientRecovery, public ::testing::WithPar
 TEST_P(ClientKilledWhileSaving, EveryEntryIsStoredOrInItsRecoveryCopyAndTheRestartNamesTheKeptOnes)
 {
     const tsKillCase c = GetParam();
+    std::unique_ptr<tcHoldingRelay> pRelay;
+    if (c.nHoldAt)
+    {
+        pRelay = std::make_unique<tcHoldingRelay>(nPort, c.nHoldAt, c.bAnswered);
+        nClientPort = pRelay->Port();
+    }
     // The pause lets the test stop the server between the edits and the
     // save.
     auto pClient = StartClient(EditScript(kEdited, true, c.bServerStopped ? "tcSleep:MilliSleep(1500)\n" : ""));
@@ -207,8 +393,12 @@ TEST_P(ClientKilledWhileSaving, EveryEntryIsStoredOrInItsRecoveryCopyAndTheResta
         ASSERT_TRUE(pServer->SignalProgram(SIGSTOP));
         pResume = std::make_unique<tcResumeAtEnd>(*pServer);
     }
-    ASSERT_TRUE(WaitForLogLine(*pClient, c.bAfterReply ? "SAVED " : "Client call: io.SaveEntries"))
-        << pClient->HowItEnded();
+    if (pRelay)
+        ASSERT_TRUE(qtest::PumpUntil([&] { return pRelay->Holding(); }, qtest::BoundMs(30000)))
+            << pClient->HowItEnded() << pClient->Log();
+    else
+        ASSERT_TRUE(WaitForLogLine(*pClient, c.bAfterReply ? "SAVED " : "Client call: io.SaveEntries"))
+            << pClient->HowItEnded();
     std::this_thread::sleep_for(std::chrono::milliseconds(c.nDelayMs));
     ASSERT_TRUE(pClient->SignalProgram(SIGKILL));
     ASSERT_TRUE(pClient->WaitForProgramEnd(qtest::BoundMs(10000)));
@@ -226,12 +416,15 @@ TEST_P(ClientKilledWhileSaving, EveryEntryIsStoredOrInItsRecoveryCopyAndTheResta
 
 INSTANTIATE_TEST_SUITE_P(
     AtMomentsOfTheSave, ClientKilledWhileSaving,
-    ::testing::Values(tsKillCase{"AsTheFirstRequestLeaves", 0, false, false}, tsKillCase{"2msIn", 2, false, false},
-                      tsKillCase{"5msIn", 5, false, false},
-                      tsKillCase{"AsTheStoppedServerGetsTheRequest", 0, true, false},
-                      tsKillCase{"100msIntoTheStoppedServersWait", 100, true, false},
-                      tsKillCase{"300msIntoTheStoppedServersWait", 300, true, false},
-                      tsKillCase{"AfterTheReply", 0, false, true}),
+    ::testing::Values(tsKillCase{"WhileTheFirstRequestWaitsToReachTheServer", 1, false, 0, false, false},
+                      tsKillCase{"OnceTheServerAnsweredTheFirstRequest", 1, true, 0, false, false},
+                      tsKillCase{"WhileTheLastRequestWaitsToReachTheServer", kEdited, false, 0, false, false},
+                      tsKillCase{"OnceTheServerAnsweredTheLastRequest", kEdited, true, 0, false, false},
+                      tsKillCase{"AsTheFirstRequestLeaves", 0, false, 0, false, false},
+                      tsKillCase{"5msIn", 0, false, 5, false, false},
+                      tsKillCase{"AsTheStoppedServerGetsTheRequest", 0, false, 0, true, false},
+                      tsKillCase{"300msIntoTheStoppedServersWait", 0, false, 300, true, false},
+                      tsKillCase{"AfterTheReply", 0, false, 0, false, true}),
     [](const ::testing::TestParamInfo<tsKillCase>& info) { return std::string(info.param.sName); });
 
 // Idle with unsaved edits in checked-out entries: a kill keeps them all.
