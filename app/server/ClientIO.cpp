@@ -963,7 +963,12 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
     ApplyEntryLists(aLists, false);
     // What an earlier run of this user on this document could not store.
     m_Recovery.Begin(m_sDatasource, m_sLogonUser);
-    m_Recovery.TellFound(m_pDoc);
+    m_Recovery.TellFound(m_pDoc, [this](unsigned nID) -> tcEntry* {
+        tcEntry* pEntry = AsEntry(nID && m_pDoc->GetDictionary() ? m_pDoc->GetDictionary()->FindDescendantByID(nID)
+                                                                 : nullptr);
+        bool bDeleted = false;
+        return pEntry && LoadEntry(pEntry, bDeleted, false) && IsFullyLoaded(nID) ? pEntry : nullptr;
+    });
     return 0;
 }
 

@@ -86,17 +86,25 @@ unsigned tCopyID(const wxString& sFile)
     return sName.StartsWith(L"entry_") && sName.Mid(6).ToULong(&nID) ? static_cast<unsigned>(nID) : 0;
 }
 
-// The headword a copy holds, read from its node stream with the document's
-// schema; empty when it does not read.
-std::wstring tCopyHeadword(tcDocument* pDoc, const wxString& sXMLFile)
+// The node stream beside a copy's XML; empty when there is none.
+std::string tCopyNodes(const wxString& sXMLFile)
 {
     const wxFileName name(sXMLFile);
     const wxString sNodes = name.GetPathWithSep() + name.GetName() + L".node";
     wxFile in;
-    if (!pDoc || !wxFileExists(sNodes) || !in.Open(sNodes) || in.Length() <= 0)
-        return L"";
-    std::vector<char> aBytes(static_cast<size_t>(in.Length()));
-    if (in.Read(aBytes.data(), aBytes.size()) != static_cast<ssize_t>(aBytes.size()))
+    if (!wxFileExists(sNodes) || !in.Open(sNodes) || in.Length() <= 0)
+        return std::string();
+    std::string aBytes(static_cast<size_t>(in.Length()), '\0');
+    if (in.Read(&aBytes[0], aBytes.size()) != static_cast<ssize_t>(aBytes.size()))
+        return std::string();
+    return aBytes;
+}
+
+// The headword a copy's node stream holds, read with the document's schema;
+// empty when it does not read.
+std::wstring tCopyHeadword(tcDocument* pDoc, const std::string& aBytes)
+{
+    if (!pDoc || aBytes.empty())
         return L"";
     tcNode* pScratch = pDoc->AllocateElementByID(4, false, true);
     if (!pScratch)
@@ -181,7 +189,7 @@ void tcClientRecovery::Begin(const std::wstring& sAddress, const std::wstring& s
               [](const tsFoundRun& a, const tsFoundRun& b) { return a.sFolder < b.sFolder; });
 }
 
-int tcClientRecovery::TellFound(tcDocument* pDoc)
+int tcClientRecovery::TellFound(tcDocument* pDoc, const std::function<tcEntry*(unsigned)>& fStored)
 {
     if (m_bTold || m_aFound.empty())
         return 0;
@@ -189,17 +197,43 @@ int tcClientRecovery::TellFound(tcDocument* pDoc)
     std::vector<std::wstring> aNames;
     std::wstring sFolders;
     bool bAbnormal = false;
-    for (const tsFoundRun& run : m_aFound)
+    int nStored = 0;
+    for (tsFoundRun& run : m_aFound)
     {
-        sFolders += (sFolders.empty() ? L"" : L"\n") + run.sFolder;
-        bAbnormal = bAbnormal || !run.bEndedNormally;
+        std::vector<std::wstring> aLeft;
         for (const std::wstring& f : run.aFiles)
         {
-            std::wstring sName = tCopyHeadword(pDoc, f);
+            const std::string aBytes = tCopyNodes(f);
+            // Stored as it is here (a run that went before its answer
+            // came): nothing of it is lost.
+            std::string aStored;
+            tcEntry* pStored = fStored ? fStored(tCopyID(f)) : nullptr;
+            if (!aBytes.empty() && pStored && tNodeBytes(pStored, aStored) && aStored == aBytes)
+            {
+                const wxFileName name(f);
+                wxRemoveFile(f);
+                wxRemoveFile(name.GetPathWithSep() + name.GetName() + L".node");
+                ++nStored;
+                continue;
+            }
+            aLeft.push_back(f);
+            std::wstring sName = tCopyHeadword(pDoc, aBytes);
             aNames.push_back(sName.empty() ? L"#" + std::to_wstring(tCopyID(f)) : sName);
         }
+        run.aFiles = aLeft;
+        if (aLeft.empty())
+        {
+            wxFileName::Rmdir(run.sFolder, wxPATH_RMDIR_RECURSIVE);
+            continue;
+        }
+        sFolders += (sFolders.empty() ? L"" : L"\n") + run.sFolder;
+        bAbnormal = bAbnormal || !run.bEndedNormally;
     }
+    if (nStored)
+        vkLog(L"ClientRecovery: %d copies of earlier runs hold what the server stores; removed", nStored);
     const size_t n = aNames.size();
+    if (!n)
+        return 0;
     std::wstring sText =
         std::wstring(bAbnormal ? L"Your previous session on this served document did not end normally."
                                : L"Your previous session on this served document ended without storing all of "

@@ -16,6 +16,7 @@
 // are the ones this client used.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -41,8 +42,10 @@ public:
     void Begin(const std::wstring& sAddress, const std::wstring& sUser);
     // Says what Begin found, once a run: how many entries, their headwords
     // (read with pDoc's schema), the folders, and whether the run ended
-    // normally. Those copies stay where they are. How many were found.
-    int TellFound(tcDocument* pDoc);
+    // normally. A copy that holds what fStored gives as the stored entry of
+    // its ID (null: none) is stored and goes first; the others stay where
+    // they are. How many were said.
+    int TellFound(tcDocument* pDoc, const std::function<tcEntry*(unsigned)>& fStored);
 
     // Before a save's request leaves: a copy of each entry it carries is on
     // disk (one already there that holds the same is not written again).

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -320,18 +321,31 @@ protected:
             if (!bStored && bCopied)
                 aKeptOnly.push_back(Headword(i));
         }
-        if (aKeptOnly.empty() && sCopies.empty())
+        if (sCopies.empty())
             return 0;
         const qe2e::tsRun r = qe2e::tRunAutoExit("'" + Address() + "'", sClientHome);
         EXPECT_EQ(0, r.nExit) << r.sStdout;
+        // The copies of what the server stores as they hold it go; the
+        // others stay, and only they are named.
+        const std::string sLeft = Copies();
+        for (int i = 0; i < nEdited; ++i)
+        {
+            const std::string sQuoted = "\"" + Headword(i) + "\"";
+            const bool bKept = std::find(aKeptOnly.begin(), aKeptOnly.end(), Headword(i)) != aKeptOnly.end();
+            EXPECT_EQ(bKept, sLeft.find(sQuoted) != std::string::npos) << Headword(i);
+            EXPECT_EQ(bKept, r.sStderr.find(sQuoted) != std::string::npos) << Headword(i) << "\n" << r.sStderr;
+        }
         const char* sEnd = bNormalEnd ? "ended without storing all of its changes" : "did not end normally";
-        EXPECT_NE(std::string::npos, r.sStderr.find(sEnd)) << r.sStderr;
-        for (const std::string& s : aKeptOnly)
-            EXPECT_NE(std::string::npos, r.sStderr.find("\"" + s + "\"")) << s << "\n" << r.sStderr;
-        EXPECT_NE(std::string::npos, r.sStderr.find(sClientHome + "/data/")) << "the folder is named\n" << r.sStderr;
-        // Said once, and the copies stay.
-        EXPECT_EQ(r.sStderr.find(sEnd), r.sStderr.rfind(sEnd)) << r.sStderr;
-        EXPECT_EQ(sCopies, Copies());
+        if (aKeptOnly.empty())
+            EXPECT_EQ(std::string::npos, r.sStderr.find("Your previous session")) << r.sStderr;
+        else
+        {
+            EXPECT_NE(std::string::npos, r.sStderr.find(sEnd)) << r.sStderr;
+            // Said once.
+            EXPECT_EQ(r.sStderr.find(sEnd), r.sStderr.rfind(sEnd)) << r.sStderr;
+            EXPECT_NE(std::string::npos, r.sStderr.find(sClientHome + "/data/")) << "the folder is named\n"
+                                                                                 << r.sStderr;
+        }
         return static_cast<int>(aKeptOnly.size());
     }
 
