@@ -78,7 +78,7 @@ bool tNodeBytes(tcEntry* pEntry, std::string& sBytes)
     return true;
 }
 
-// The entry ID of a copy's file name "entry_<ID>.xml"; 0 when it is none.
+// The entry ID of a copy's file name "entry_<ID>.node"; 0 when it is none.
 unsigned tCopyID(const wxString& sFile)
 {
     unsigned long nID = 0;
@@ -86,11 +86,9 @@ unsigned tCopyID(const wxString& sFile)
     return sName.StartsWith(L"entry_") && sName.Mid(6).ToULong(&nID) ? static_cast<unsigned>(nID) : 0;
 }
 
-// The node stream beside a copy's XML; empty when there is none.
-std::string tCopyNodes(const wxString& sXMLFile)
+// The bytes of a copy's node stream; empty when there are none.
+std::string tCopyNodes(const wxString& sNodes)
 {
-    const wxFileName name(sXMLFile);
-    const wxString sNodes = name.GetPathWithSep() + name.GetName() + L".node";
     wxFile in;
     if (!wxFileExists(sNodes) || !in.Open(sNodes) || in.Length() <= 0)
         return std::string();
@@ -135,6 +133,45 @@ std::wstring tNamedList(const std::vector<std::wstring>& aNames)
 }
 
 bool tBatchRun() { return tPromptNoUserInteraction() || tAppNoUserInteraction(); }
+
+const char kJournalMark[] = "QJR1";
+
+void tPutU32(std::string& s, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+
+uint32_t tGetU32(const std::string& s, size_t nAt)
+{
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<uint32_t>(static_cast<unsigned char>(s[nAt + i])) << (8 * i);
+    return n;
+}
+
+// The entries of a journal, in its order; a record cut short ends it.
+std::vector<std::pair<unsigned, std::string>> tReadJournal(const std::wstring& sPath)
+{
+    std::vector<std::pair<unsigned, std::string>> a;
+    wxFile in;
+    if (!wxFileExists(sPath) || !in.Open(sPath) || in.Length() <= 0)
+        return a;
+    std::string s(static_cast<size_t>(in.Length()), '\0');
+    if (in.Read(&s[0], s.size()) != static_cast<ssize_t>(s.size()) || s.compare(0, 4, kJournalMark) != 0)
+        return a;
+    for (size_t nAt = 4; s.size() - nAt >= 8;)
+    {
+        const unsigned nID = tGetU32(s, nAt);
+        const size_t nBytes = tGetU32(s, nAt + 4);
+        nAt += 8;
+        if (nBytes > s.size() - nAt)
+            break;
+        a.emplace_back(nID, s.substr(nAt, nBytes));
+        nAt += nBytes;
+    }
+    return a;
+}
 }
 
 tcClientRecovery::~tcClientRecovery()
@@ -170,8 +207,8 @@ void tcClientRecovery::Begin(const std::wstring& sAddress, const std::wstring& s
         if (bLive)
             continue;
         wxArrayString aFiles;
-        wxDir::GetAllFiles(sFolder, &aFiles, L"entry_*.xml", wxDIR_FILES);
-        if (aFiles.empty())
+        wxDir::GetAllFiles(sFolder, &aFiles, L"entry_*.node", wxDIR_FILES);
+        if (aFiles.empty() && !wxFileExists(sFolder + L"/save.journal"))
         {
             // Nothing left in it.
             wxFileName::Rmdir(sFolder, wxPATH_RMDIR_RECURSIVE);
@@ -200,6 +237,26 @@ int tcClientRecovery::TellFound(tcDocument* pDoc, const std::function<tcEntry*(u
     int nStored = 0;
     for (tsFoundRun& run : m_aFound)
     {
+        // A save's journal holds the newest version of each of its entries:
+        // it becomes their copies of their own.
+        const std::wstring sJournal = run.sFolder + L"/save.journal";
+        bool bAllTaken = true;
+        for (const auto& entry : tReadJournal(sJournal))
+        {
+            const std::wstring sBase = run.sFolder + L"/entry_" + std::to_wstring(entry.first);
+            const bool bHad = wxFileExists(sBase + L".node");
+            if (!entry.first || !tWriteRecoveryBytes(sBase + L".node", entry.second.data(), entry.second.size()))
+            {
+                bAllTaken = false;
+                continue;
+            }
+            wxRemoveFile(sBase + L".xml");
+            if (!bHad)
+                run.aFiles.push_back(sBase + L".node");
+        }
+        if (bAllTaken)
+            wxRemoveFile(sJournal);
+        std::sort(run.aFiles.begin(), run.aFiles.end());
         std::vector<std::wstring> aLeft;
         for (const std::wstring& f : run.aFiles)
         {
@@ -211,8 +268,8 @@ int tcClientRecovery::TellFound(tcDocument* pDoc, const std::function<tcEntry*(u
             if (!aBytes.empty() && pStored && tNodeBytes(pStored, aStored) && aStored == aBytes)
             {
                 const wxFileName name(f);
+                wxRemoveFile(name.GetPathWithSep() + name.GetName() + L".xml");
                 wxRemoveFile(f);
-                wxRemoveFile(name.GetPathWithSep() + name.GetName() + L".node");
                 ++nStored;
                 continue;
             }
@@ -239,7 +296,8 @@ int tcClientRecovery::TellFound(tcDocument* pDoc, const std::function<tcEntry*(u
                                : L"Your previous session on this served document ended without storing all of "
                                  L"its changes.") +
         L" Its unsaved changes to " + std::to_wstring(n) + (n == 1 ? L" entry (" : L" entries (") +
-        tNamedList(aNames) + L") were kept as document XML, one file per entry, in:\n" + sFolders +
+        tNamedList(aNames) + L") were kept, one node stream and (where it could be written) one document XML file "
+                             L"per entry, in:\n" + sFolders +
         L"\nThey stay there until you remove them.";
     vkLog(L"ClientRecovery: %d unsaved entries of %d earlier runs found", static_cast<int>(n),
           static_cast<int>(m_aFound.size()));
@@ -306,16 +364,94 @@ void tcClientRecovery::Remove(unsigned nID)
 
 void tcClientRecovery::BeforeSend(const std::vector<tcEntry*>& aEntries)
 {
-    // Handed to the kernel before the request leaves, not synced: a kill
-    // of this program does not lose them, and a save does not wait for the
-    // disk.
-    int nFailed = 0;
+    // One file for all, handed to the kernel before the request leaves and
+    // not synced: a kill of this program does not lose it, and a save does
+    // not wait for the disk or make a file per entry.
+    std::string sJournal(kJournalMark, 4);
+    std::set<unsigned> aIDs;
     for (tcEntry* pEntry : aEntries)
-        if (!Write(pEntry, false))
-            ++nFailed;
-    if (nFailed)
-        vkLog(L"ClientRecovery: %d of the %d entries of the save have no copy on disk", nFailed,
-              static_cast<int>(aEntries.size()));
+    {
+        const unsigned nID = pEntry ? pEntry->GetID() : 0;
+        std::string sBytes;
+        if (!nID || !tNodeBytes(pEntry, sBytes))
+            continue;
+        auto it = m_mapWritten.find(nID);
+        if (it != m_mapWritten.end() && it->second == std::hash<std::string>()(sBytes))
+            continue;
+        tPutU32(sJournal, nID);
+        tPutU32(sJournal, static_cast<uint32_t>(sBytes.size()));
+        sJournal += sBytes;
+        aIDs.insert(nID);
+    }
+    // What an earlier save's journal still holds for nobody else stays in it.
+    if (!m_setJournal.empty())
+        for (const auto& entry : tReadJournal(m_sRunFolder + L"/save.journal"))
+            if (m_setJournal.count(entry.first) && !aIDs.count(entry.first) && !m_mapWritten.count(entry.first))
+            {
+                tPutU32(sJournal, entry.first);
+                tPutU32(sJournal, static_cast<uint32_t>(entry.second.size()));
+                sJournal += entry.second;
+                aIDs.insert(entry.first);
+            }
+    if (aIDs.empty())
+        return;
+    if (!MakeRunFolder() ||
+        !tWriteRecoveryBytes(m_sRunFolder + L"/save.journal", sJournal.data(), sJournal.size(), false))
+    {
+        vkLog(L"ClientRecovery: the %d entries of the save could not be kept in %ls", static_cast<int>(aIDs.size()),
+              m_sRunFolder.c_str());
+        return;
+    }
+    m_setJournal = aIDs;
+}
+
+void tcClientRecovery::WriteFromJournal(unsigned nID)
+{
+    for (const auto& entry : tReadJournal(m_sRunFolder + L"/save.journal"))
+        if (entry.first == nID)
+        {
+            // A copy of the same ID written before is older than this.
+            const std::wstring sBase = m_sRunFolder + L"/entry_" + std::to_wstring(nID);
+            wxRemoveFile(sBase + L".xml");
+            if (tWriteRecoveryBytes(sBase + L".node", entry.second.data(), entry.second.size(), false))
+                m_mapWritten[nID] = std::hash<std::string>()(entry.second);
+            return;
+        }
+}
+
+void tcClientRecovery::ResolveJournal(const std::set<unsigned>* pUnsaved)
+{
+    if (m_setJournal.empty())
+        return;
+    bool bNewerCopy = false;
+    for (auto it = m_setJournal.begin(); it != m_setJournal.end();)
+    {
+        const bool bOwnCopy = m_mapWritten.count(*it) != 0;
+        if (bOwnCopy || (pUnsaved && !pUnsaved->count(*it) && !m_setUnstored.count(*it)))
+        {
+            bNewerCopy = bNewerCopy || bOwnCopy;
+            it = m_setJournal.erase(it);
+        }
+        else
+            ++it;
+    }
+    const std::wstring sJournal = m_sRunFolder + L"/save.journal";
+    if (m_setJournal.empty())
+        wxRemoveFile(sJournal);
+    else if (bNewerCopy)
+    {
+        // The journal must not hold an older version of an entry than its
+        // own copy does: the next open takes the journal's.
+        std::string s(kJournalMark, 4);
+        for (const auto& entry : tReadJournal(sJournal))
+            if (m_setJournal.count(entry.first))
+            {
+                tPutU32(s, entry.first);
+                tPutU32(s, static_cast<uint32_t>(entry.second.size()));
+                s += entry.second;
+            }
+        tWriteRecoveryBytes(sJournal, s.data(), s.size(), false);
+    }
 }
 
 void tcClientRecovery::Answered(const std::vector<tcEntry*>& aSent, const std::set<unsigned>& aRefused)
@@ -327,12 +463,20 @@ void tcClientRecovery::Answered(const std::vector<tcEntry*>& aSent, const std::s
             continue;
         if (aRefused.count(nID) || pEntry->IsNew() || pEntry->HasChanged())
         {
+            // Refused: the entry may show the stored version now, so its
+            // copy of its own is written from the journal's bytes.
             m_setUnstored.insert(nID);
+            if (pEntry->IsNew() || pEntry->HasChanged())
+                Write(pEntry, false);
+            else if (!m_mapWritten.count(nID) && m_setJournal.count(nID))
+                WriteFromJournal(nID);
             continue;
         }
         m_setUnstored.erase(nID);
         Remove(nID);
+        m_setJournal.erase(nID);
     }
+    ResolveJournal(nullptr);
 }
 
 int tcClientRecovery::KeepUnsaved(tcDocument* pDoc, bool bPrune)
@@ -354,6 +498,7 @@ int tcClientRecovery::KeepUnsaved(tcDocument* pDoc, bool bPrune)
                 if (Write(pEntry, true))
                     ++nKept;
             }
+    ResolveJournal(&aUnsaved);
     if (bPrune)
     {
         std::vector<unsigned> aGone;
@@ -372,8 +517,8 @@ void tcClientRecovery::End(bool bKeep)
     {
         wxArrayString aFiles;
         if (wxDirExists(m_sRunFolder))
-            wxDir::GetAllFiles(m_sRunFolder, &aFiles, L"entry_*.xml", wxDIR_FILES);
-        if (bKeep && !aFiles.empty())
+            wxDir::GetAllFiles(m_sRunFolder, &aFiles, L"entry_*.node", wxDIR_FILES);
+        if (bKeep && (!aFiles.empty() || !m_setJournal.empty()))
             tWriteRecoveryBytes(m_sRunFolder + L"/ended", "", 0);
         else
             wxFileName::Rmdir(m_sRunFolder, wxPATH_RMDIR_RECURSIVE);
@@ -385,4 +530,5 @@ void tcClientRecovery::End(bool bKeep)
     m_sRunFolder.clear();
     m_mapWritten.clear();
     m_setUnstored.clear();
+    m_setJournal.clear();
 }

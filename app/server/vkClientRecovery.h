@@ -11,7 +11,12 @@
 //       lock                        locked (flock) while the run lives
 //       ended                       the run ended normally, leaving copies
 //       entry_<ID>.node             an unsaved entry as the node stream
-//       entry_<ID>.xml              the same entry as document XML
+//       entry_<ID>.xml              the same entry as document XML (a copy
+//                                   taken from a save's journal has none)
+//       save.journal                the entries of the save going now that
+//                                   have no copy of their own: "QJR1", then
+//                                   per entry uint32 ID, uint32 N (both
+//                                   little-endian), N bytes of node stream
 // Nothing in a name comes from the server: the address and the user name
 // are the ones this client used.
 #pragma once
@@ -48,7 +53,8 @@ public:
     int TellFound(tcDocument* pDoc, const std::function<tcEntry*(unsigned)>& fStored);
 
     // Before a save's request leaves: a copy of each entry it carries is on
-    // disk (one already there that holds the same is not written again).
+    // disk (one already there that holds the same is not written again);
+    // those without one go into the save's journal, one file for all.
     void BeforeSend(const std::vector<tcEntry*>& aEntries);
     // The server answered for these entries: the copies of those it stored
     // go; refused ones and ones still unsaved here stay until a later save
@@ -80,6 +86,13 @@ public:
 
 private:
     bool MakeRunFolder();
+    // Entries of the journal that now have a copy of their own, or need none
+    // (with pUnsaved, the unsaved entries: given up), leave it; the journal
+    // goes once it is empty.
+    void ResolveJournal(const std::set<unsigned>* pUnsaved);
+    // The entry's copy of its own from the journal's bytes (its XML is not
+    // written: the entry may hold another text now).
+    void WriteFromJournal(unsigned nID);
     // The entry's copy: false when it could not be written.
     bool Write(tcEntry* pEntry, bool bSync);
     void Remove(unsigned nID);
@@ -93,6 +106,8 @@ private:
     // Sent and not stored: their copies stay though the entry may show the
     // stored version again.
     std::set<unsigned> m_setUnstored;
+    // The entries in this run's journal.
+    std::set<unsigned> m_setJournal;
     std::vector<tsFoundRun> m_aFound;
     bool m_bTold = false;
 };

@@ -277,16 +277,27 @@ protected:
         return false;
     }
 
-    // The text of every recovery copy the client programs left.
+    // The text of every recovery copy the client programs left: the XML,
+    // and the node streams (a save's journal too) with their UTF-16 text
+    // read as ASCII.
     std::string Copies() const
     {
         wxArrayString aFiles;
         const wxString sData = wxString::FromUTF8(sClientHome + "/data");
         if (wxDirExists(sData))
-            wxDir::GetAllFiles(sData, &aFiles, L"entry_*.xml");
+        {
+            wxDir::GetAllFiles(sData, &aFiles, L"entry_*");
+            wxDir::GetAllFiles(sData, &aFiles, L"save.journal");
+        }
+        aFiles.Sort();
         std::string s;
         for (const wxString& f : aFiles)
-            s += qtest::ReadFile(f.utf8_string()) + "\n";
+        {
+            std::string sFile = qtest::ReadFile(f.utf8_string());
+            if (!f.EndsWith(L".xml"))
+                sFile.erase(std::remove(sFile.begin(), sFile.end(), '\0'), sFile.end());
+            s += sFile + "\n";
+        }
         return s;
     }
 
@@ -316,7 +327,7 @@ protected:
         for (int i = 0; i < nEdited; ++i)
         {
             const bool bStored = aStored.count(Headword(i)) != 0;
-            const bool bCopied = sCopies.find("\"" + Headword(i) + "\"") != std::string::npos;
+            const bool bCopied = sCopies.find(Headword(i)) != std::string::npos;
             EXPECT_TRUE(bStored || bCopied) << Headword(i) << " is neither stored nor kept";
             if (!bStored && bCopied)
                 aKeptOnly.push_back(Headword(i));
@@ -332,7 +343,7 @@ protected:
         {
             const std::string sQuoted = "\"" + Headword(i) + "\"";
             const bool bKept = std::find(aKeptOnly.begin(), aKeptOnly.end(), Headword(i)) != aKeptOnly.end();
-            EXPECT_EQ(bKept, sLeft.find(sQuoted) != std::string::npos) << Headword(i);
+            EXPECT_EQ(bKept, sLeft.find(Headword(i)) != std::string::npos) << Headword(i);
             EXPECT_EQ(bKept, r.sStderr.find(sQuoted) != std::string::npos) << Headword(i) << "\n" << r.sStderr;
         }
         const char* sEnd = bNormalEnd ? "ended without storing all of its changes" : "did not end normally";
@@ -451,7 +462,7 @@ TEST_F(ClientRecovery, AnIdleClientKilledKeepsItsUnsavedEdits)
         [&] {
             const std::string s = Copies();
             for (int i = 0; i < kEdited; ++i)
-                if (s.find("\"" + Headword(i) + "\"") == std::string::npos)
+                if (s.find(Headword(i)) == std::string::npos)
                     return false;
             return true;
         },
