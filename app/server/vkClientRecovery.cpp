@@ -134,6 +134,13 @@ std::wstring tNamedList(const std::vector<std::wstring>& aNames)
 
 bool tBatchRun() { return tPromptNoUserInteraction() || tAppNoUserInteraction(); }
 
+// The toolkit's removal complains of a file that is not there.
+void tRemoveIfThere(const wxString& sPath)
+{
+    if (wxFileExists(sPath))
+        wxRemoveFile(sPath);
+}
+
 const char kJournalMark[] = "QJR1";
 
 void tPutU32(std::string& s, uint32_t n)
@@ -250,12 +257,12 @@ int tcClientRecovery::TellFound(tcDocument* pDoc, const std::function<tcEntry*(u
                 bAllTaken = false;
                 continue;
             }
-            wxRemoveFile(sBase + L".xml");
+            tRemoveIfThere(sBase + L".xml");
             if (!bHad)
                 run.aFiles.push_back(sBase + L".node");
         }
         if (bAllTaken)
-            wxRemoveFile(sJournal);
+            tRemoveIfThere(sJournal);
         std::sort(run.aFiles.begin(), run.aFiles.end());
         std::vector<std::wstring> aLeft;
         for (const std::wstring& f : run.aFiles)
@@ -268,8 +275,8 @@ int tcClientRecovery::TellFound(tcDocument* pDoc, const std::function<tcEntry*(u
             if (!aBytes.empty() && pStored && tNodeBytes(pStored, aStored) && aStored == aBytes)
             {
                 const wxFileName name(f);
-                wxRemoveFile(name.GetPathWithSep() + name.GetName() + L".xml");
-                wxRemoveFile(f);
+                tRemoveIfThere(name.GetPathWithSep() + name.GetName() + L".xml");
+                tRemoveIfThere(f);
                 ++nStored;
                 continue;
             }
@@ -358,8 +365,8 @@ void tcClientRecovery::Remove(unsigned nID)
         return;
     const std::wstring sBase = m_sRunFolder + L"/entry_" + std::to_wstring(nID);
     // The XML first: a node stream alone is no copy.
-    wxRemoveFile(sBase + L".xml");
-    wxRemoveFile(sBase + L".node");
+    tRemoveIfThere(sBase + L".xml");
+    tRemoveIfThere(sBase + L".node");
 }
 
 void tcClientRecovery::BeforeSend(const std::vector<tcEntry*>& aEntries)
@@ -403,6 +410,7 @@ void tcClientRecovery::BeforeSend(const std::vector<tcEntry*>& aEntries)
         return;
     }
     m_setJournal = aIDs;
+    m_bHasJournal = true;
 }
 
 void tcClientRecovery::WriteFromJournal(unsigned nID)
@@ -412,7 +420,7 @@ void tcClientRecovery::WriteFromJournal(unsigned nID)
         {
             // A copy of the same ID written before is older than this.
             const std::wstring sBase = m_sRunFolder + L"/entry_" + std::to_wstring(nID);
-            wxRemoveFile(sBase + L".xml");
+            tRemoveIfThere(sBase + L".xml");
             if (tWriteRecoveryBytes(sBase + L".node", entry.second.data(), entry.second.size(), false))
                 m_mapWritten[nID] = std::hash<std::string>()(entry.second);
             return;
@@ -421,7 +429,7 @@ void tcClientRecovery::WriteFromJournal(unsigned nID)
 
 void tcClientRecovery::ResolveJournal(const std::set<unsigned>* pUnsaved)
 {
-    if (m_setJournal.empty())
+    if (!m_bHasJournal)
         return;
     bool bNewerCopy = false;
     for (auto it = m_setJournal.begin(); it != m_setJournal.end();)
@@ -437,7 +445,10 @@ void tcClientRecovery::ResolveJournal(const std::set<unsigned>* pUnsaved)
     }
     const std::wstring sJournal = m_sRunFolder + L"/save.journal";
     if (m_setJournal.empty())
-        wxRemoveFile(sJournal);
+    {
+        tRemoveIfThere(sJournal);
+        m_bHasJournal = false;
+    }
     else if (bNewerCopy)
     {
         // The journal must not hold an older version of an entry than its
@@ -531,4 +542,5 @@ void tcClientRecovery::End(bool bKeep)
     m_mapWritten.clear();
     m_setUnstored.clear();
     m_setJournal.clear();
+    m_bHasJournal = false;
 }

@@ -106,8 +106,9 @@ private:
     // Sent and not stored: their copies stay though the entry may show the
     // stored version again.
     std::set<unsigned> m_setUnstored;
-    // The entries in this run's journal.
+    // The entries in this run's journal, and whether its file is there.
     std::set<unsigned> m_setJournal;
+    bool m_bHasJournal = false;
     std::vector<tsFoundRun> m_aFound;
     bool m_bTold = false;
 };

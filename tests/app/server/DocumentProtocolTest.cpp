@@ -3,6 +3,7 @@
 // the server refuses.
 #include "vkFrameFaceDouble.h"
 #include "vkServerFixture.h"
+#include "vkTestSupport.h"
 
 #include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkHelpers.h"
