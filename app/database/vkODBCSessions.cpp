@@ -1301,7 +1301,7 @@ void tcODBC::EndSession()
     // session) stay, with their check-outs, for the next start to offer.
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
     int nKept = 0;
-    std::wstring sNames;
+    std::vector<std::wstring> aNames;
     if (tPromptNoUserInteraction())
         for (const auto& it : m_mapCheckedOut)
         {
@@ -1310,10 +1310,8 @@ void tcODBC::EndSession()
             const std::wstring sBase = sFolder + L"/entry_" + std::to_wstring(it.first);
             if (!tODBCWriteEntryNodes(it.second, sBase + L".node") || !tWriteEntryXMLFile(it.second, sBase + L".xml"))
                 continue;
-            if (nKept++ < 20)
-                sNames += (nKept > 1 ? L", \"" : L"\"") +
-                          std::wstring(it.second->GetLemmaSign() ? it.second->GetLemmaSign() : L"").substr(0, 60) +
-                          L"\"";
+            ++nKept;
+            aNames.push_back(it.second->GetLemmaSign() ? it.second->GetLemmaSign() : L"");
         }
     if (nKept)
     {
@@ -1327,15 +1325,14 @@ void tcODBC::EndSession()
                 !m_mapCheckedOut[nID] || !m_mapCheckedOut[nID]->HasChanged())
                 wxRemoveFile(f);
         }
-        if (nKept > 20)
-            sNames += L" and " + std::to_wstring(nKept - 20) + L" more";
         vkLog(L"Sessions: %d unsaved %s kept for the next start: nobody saved or gave them up", nKept,
               nKept == 1 ? L"entry is" : L"entries are");
         // A batch run's user reads its standard error.
         vkLogVisibleWarning(L"The document closes with unsaved changes to %d checked-out %s (%s), which were not "
                             L"saved: they were kept in %s, and the entries stay checked out to you; the next start "
                             L"offers them.",
-                            nKept, nKept == 1 ? L"entry" : L"entries", sNames.c_str(), sFolder.c_str());
+                            nKept, nKept == 1 ? L"entry" : L"entries", tKeptHeadwords(aNames).c_str(),
+                            sFolder.c_str());
     }
     else if (wxDirExists(sFolder))
         wxFileName::Rmdir(sFolder, wxPATH_RMDIR_RECURSIVE);

@@ -511,28 +511,14 @@ void tcClientIO::KeepAtClose()
     const bool bKeep = !bUser || bSaid;
     if (bKeep && !bSaid && m_pDoc)
     {
-        const int nKept = KeepUnsavedEntries();
+        std::vector<std::wstring> aHeadwords;
+        const int nKept = m_Recovery.KeepUnsaved(m_pDoc, false, &aHeadwords);
         if (nKept)
-        {
-            std::wstring sNames;
-            int nNamed = 0;
-            for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
-                if (tcNode* pSection = m_pDoc->GetSection(i))
-                    for (tcNode* pChild : pSection->GetChildren())
-                        if (tcEntry* pEntry = AsEntry(pChild))
-                            if ((pEntry->IsNew() || pEntry->HasChanged()) && nNamed++ < 20)
-                                sNames += (nNamed > 1 ? L", \"" : L"\"") +
-                                          std::wstring(pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"")
-                                              .substr(0, 60) +
-                                          L"\"";
-            if (nNamed > 20)
-                sNames += L" and " + std::to_wstring(nNamed - 20) + L" more";
             vkLogVisibleWarning(L"The served document closes with unsaved changes to %d %ls (%ls), which were not "
                                 L"stored on the server: they were kept in %ls, and the next open of this document "
                                 L"says so.",
-                                nKept, nKept == 1 ? L"entry" : L"entries", sNames.c_str(),
+                                nKept, nKept == 1 ? L"entry" : L"entries", tKeptHeadwords(aHeadwords).c_str(),
                                 m_Recovery.GetFolder().c_str());
-        }
     }
     m_Recovery.End(bKeep);
 }

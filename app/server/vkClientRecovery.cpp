@@ -27,10 +27,6 @@
 
 namespace
 {
-// Headwords named in one message, each cut to this many characters.
-const size_t kMaxNamed = 100;
-const size_t kMaxHeadword = 60;
-
 // Letters, digits, "." and "-" of the text, the rest as "_", cut short.
 std::wstring tSafeNamePart(const std::wstring& s, size_t nMax)
 {
@@ -114,22 +110,6 @@ std::wstring tCopyHeadword(tcDocument* pDoc, const std::string& aBytes)
             sHeadword = s;
     pDoc->DeleteTreeFromMem(pScratch);
     return sHeadword;
-}
-
-// "a", "b" and 3 more.
-std::wstring tNamedList(const std::vector<std::wstring>& aNames)
-{
-    std::wstring s;
-    for (size_t i = 0; i < aNames.size() && i < kMaxNamed; ++i)
-    {
-        std::wstring sName = aNames[i];
-        if (sName.size() > kMaxHeadword)
-            sName = sName.substr(0, kMaxHeadword) + L"...";
-        s += (i ? L", \"" : L"\"") + sName + L"\"";
-    }
-    if (aNames.size() > kMaxNamed)
-        s += L" and " + std::to_wstring(aNames.size() - kMaxNamed) + L" more";
-    return s;
 }
 
 bool tBatchRun() { return tPromptNoUserInteraction() || tAppNoUserInteraction(); }
@@ -303,7 +283,7 @@ int tcClientRecovery::TellFound(tcDocument* pDoc, const std::function<tcEntry*(u
                                : L"Your previous session on this served document ended without storing all of "
                                  L"its changes.") +
         L" Its unsaved changes to " + std::to_wstring(n) + (n == 1 ? L" entry (" : L" entries (") +
-        tNamedList(aNames) + L") were kept, one node stream and (where it could be written) one document XML file "
+        tKeptHeadwords(aNames) + L") were kept, one node stream and (where it could be written) one document XML file "
                              L"per entry, in:\n" + sFolders +
         L"\nThey stay there until you remove them.";
     vkLog(L"ClientRecovery: %d unsaved entries of %d earlier runs found", static_cast<int>(n),
@@ -490,7 +470,7 @@ void tcClientRecovery::Answered(const std::vector<tcEntry*>& aSent, const std::s
     ResolveJournal(nullptr);
 }
 
-int tcClientRecovery::KeepUnsaved(tcDocument* pDoc, bool bPrune)
+int tcClientRecovery::KeepUnsaved(tcDocument* pDoc, bool bPrune, std::vector<std::wstring>* pHeadwords)
 {
     if (!pDoc || m_sRunFolder.empty())
         return 0;
@@ -506,8 +486,11 @@ int tcClientRecovery::KeepUnsaved(tcDocument* pDoc, bool bPrune)
                 if (!pEntry->IsNew() && !pEntry->HasChanged())
                     continue;
                 aUnsaved.insert(pEntry->GetID());
-                if (Write(pEntry, true))
-                    ++nKept;
+                if (!Write(pEntry, true))
+                    continue;
+                ++nKept;
+                if (pHeadwords)
+                    pHeadwords->push_back(pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"");
             }
     ResolveJournal(&aUnsaved);
     if (bPrune)

@@ -63,8 +63,9 @@ public:
     // Copies of every new or changed entry of the document that changed
     // since its copy was written. bPrune: copies of entries that are neither
     // unsaved nor left unstored by a save go (the edit was given up). The
-    // number of unsaved entries whose copy is on disk.
-    int KeepUnsaved(tcDocument* pDoc, bool bPrune);
+    // number of unsaved entries whose copy is on disk; their headwords in
+    // pHeadwords.
+    int KeepUnsaved(tcDocument* pDoc, bool bPrune, std::vector<std::wstring>* pHeadwords = nullptr);
     // Ends the run. bKeep: its copies stay for the next open, marked as left
     // by a normal end; otherwise the run's folder goes.
     void End(bool bKeep);

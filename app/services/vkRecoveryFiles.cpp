@@ -78,6 +78,22 @@ wxString tEntryXMLOfRecoveryFile(const wxString& sFileText)
     return sText;
 }
 
+std::wstring tKeptHeadwords(const std::vector<std::wstring>& aHeadwords)
+{
+    const size_t nMaxNamed = 100, nMaxLength = 60;
+    std::wstring s;
+    for (size_t i = 0; i < aHeadwords.size() && i < nMaxNamed; ++i)
+    {
+        std::wstring sName = aHeadwords[i];
+        if (sName.size() > nMaxLength)
+            sName = sName.substr(0, nMaxLength) + L"...";
+        s += (i ? L", \"" : L"\"") + sName + L"\"";
+    }
+    if (aHeadwords.size() > nMaxNamed)
+        s += L" and " + std::to_wstring(aHeadwords.size() - nMaxNamed) + L" more";
+    return s;
+}
+
 std::wstring tWriteRecoveryFile(tcEntry* pEntry)
 {
     const std::wstring sFolder = tRecoveryRoot();

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
 class tcEntry;
 
@@ -25,6 +26,9 @@ bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath, bool bSync =
 // before it (mark, declaration, the document's entities); its references to
 // the document's entities are read with the document's own.
 wxString tEntryXMLOfRecoveryFile(const wxString& sFileText);
+// Headwords for a message of what was kept: each quoted and cut short, the
+// first 100 of them, then how many more.
+std::wstring tKeptHeadwords(const std::vector<std::wstring>& aHeadwords);
 // The entry's XML in a new file of the recovery folder; its path, empty
 // when it could not be written.
 std::wstring tWriteRecoveryFile(tcEntry* pEntry);
