@@ -318,9 +318,6 @@ public:
     // Unsaved versions of entries others saved since, which the user chose
     // to take back: checked out and restored with them.
     std::vector<wxString> m_aTakenRecoveryFiles;
-    // Entries whose unsaved versions came back from an earlier session's
-    // copies; a run without a user keeps those copies at its end.
-    std::set<unsigned> m_setRestoredEntries;
     // Puts them into their entries, which become changed; the count.
     int RestoreRecoveryFiles();
     // The checked-out entry takes the content of one read back from a

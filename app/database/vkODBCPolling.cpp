@@ -8,7 +8,6 @@
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
 #include "dbcache/vkNodeBinaryStream.h"
-#include "foundation/vkReplacingFile.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
@@ -202,9 +201,7 @@ bool tODBCWriteEntryNodes(tcEntry* pEntry, const std::wstring& sPath)
         return false;
     std::vector<char> aBytes(out.GetSize());
     out.CopyTo(aBytes.data(), aBytes.size());
-    tcReplacingFile file;
-    return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
-           tWriteAllToFD(file.GetFD(), aBytes.data(), aBytes.size()) && file.Commit();
+    return tWriteRecoveryBytes(sPath, aBytes.data(), aBytes.size());
 }
 
 

@@ -1063,7 +1063,6 @@ int tcODBC::RestoreRecoveryFiles()
     const std::wstring sFolder = m_nSessionID ? SessionRecoveryFolder(m_nSessionID) : std::wstring();
     for (const auto& taken : aTaken)
     {
-        m_setRestoredEntries.insert(taken.first);
         auto it = m_mapCheckedOut.find(taken.first);
         if (sFolder.empty() || it == m_mapCheckedOut.end() || !it->second || !tMakeRecoveryFolder(sFolder))
             continue;
@@ -1297,20 +1296,22 @@ void tcODBC::EndSession()
     const bool bOK = m_pSessionsTable->Update("inWi", L"state", SESSION_ENDED, L"heartbeat", L"session_id", m_nSessionID);
     m_pSessionsTable->EndAtomicTransaction(bOK);
     // What a normal end leaves unsaved was given up by its user. A run
-    // without a user gave up nothing: the unsaved versions it got back
-    // from an earlier session stay for the next start to offer.
+    // without a user gave up nothing: the unsaved versions of the entries
+    // it holds (its own edits, and those it got back from an earlier
+    // session) stay, with their check-outs, for the next start to offer.
     const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
     int nKept = 0;
+    std::vector<std::wstring> aNames;
     if (tPromptNoUserInteraction())
-        for (unsigned nID : m_setRestoredEntries)
+        for (const auto& it : m_mapCheckedOut)
         {
-            const auto it = m_mapCheckedOut.find(nID);
-            if (it == m_mapCheckedOut.end() || !it->second || !it->second->HasChanged() ||
-                !tMakeRecoveryFolder(sFolder))
+            if (!it.second || !it.second->HasChanged() || !tMakeRecoveryFolder(sFolder))
                 continue;
-            const std::wstring sBase = sFolder + L"/entry_" + std::to_wstring(nID);
-            if (tODBCWriteEntryNodes(it->second, sBase + L".node") && tWriteEntryXMLFile(it->second, sBase + L".xml"))
-                ++nKept;
+            const std::wstring sBase = sFolder + L"/entry_" + std::to_wstring(it.first);
+            if (!tODBCWriteEntryNodes(it.second, sBase + L".node") || !tWriteEntryXMLFile(it.second, sBase + L".xml"))
+                continue;
+            ++nKept;
+            aNames.push_back(it.second->GetLemmaSign() ? it.second->GetLemmaSign() : L"");
         }
     if (nKept)
     {
@@ -1320,12 +1321,18 @@ void tcODBC::EndSession()
         for (const wxString& f : aFiles)
         {
             unsigned long nID = 0;
-            if (!wxFileName(f).GetName().Mid(6).ToULong(&nID) || !m_setRestoredEntries.count(nID) ||
-                !m_mapCheckedOut.count(nID) || !m_mapCheckedOut[nID] || !m_mapCheckedOut[nID]->HasChanged())
+            if (!wxFileName(f).GetName().Mid(6).ToULong(&nID) || !m_mapCheckedOut.count(nID) ||
+                !m_mapCheckedOut[nID] || !m_mapCheckedOut[nID]->HasChanged())
                 wxRemoveFile(f);
         }
-        vkLog(L"Sessions: %d restored unsaved %s kept for the next start: nobody saved or gave them up", nKept,
+        vkLog(L"Sessions: %d unsaved %s kept for the next start: nobody saved or gave them up", nKept,
               nKept == 1 ? L"entry is" : L"entries are");
+        // A batch run's user reads its standard error.
+        vkLogVisibleWarning(L"The document closes with unsaved changes to %d checked-out %s (%s), which were not "
+                            L"saved: they were kept in %s, and the entries stay checked out to you; the next start "
+                            L"offers them.",
+                            nKept, nKept == 1 ? L"entry" : L"entries", tKeptHeadwords(aNames).c_str(),
+                            sFolder.c_str());
     }
     else if (wxDirExists(sFolder))
         wxFileName::Rmdir(sFolder, wxPATH_RMDIR_RECURSIVE);

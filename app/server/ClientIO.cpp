@@ -144,6 +144,19 @@ tcEntry* AsEntry(tcNode* pNode)
     return pNode && pNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pNode) : nullptr;
 }
 
+// The entries of two ranges of a save's lists.
+std::vector<tcEntry*> EntriesOf(const std::vector<std::pair<tcEntry*, int>>& aNew, size_t nNewFrom, size_t nNewTo,
+                                const std::vector<std::pair<tcEntry*, int>>& aChanged, size_t nChangedFrom,
+                                size_t nChangedTo)
+{
+    std::vector<tcEntry*> a;
+    for (size_t k = nNewFrom; k < nNewTo; ++k)
+        a.push_back(aNew[k].first);
+    for (size_t k = nChangedFrom; k < nChangedTo; ++k)
+        a.push_back(aChanged[k].first);
+    return a;
+}
+
 void MarkSectionRefCache(tcNode* pNode)
 {
     if (tcLanguage* pSection = dynamic_cast<tcLanguage*>(tGetNodeSection(pNode)))
@@ -423,6 +436,12 @@ void tcClientIO::WatchServer()
         CloseProbe();
         return;
     }
+    // Unsaved edits go to the recovery folder a tick after they were made,
+    // so that a kill loses no more than that; a save or a load that owns
+    // the document now is not waited for.
+    if (m_bLoaded && !m_pDoc->LockedForWriting() &&
+        (m_pDoc->IsDirty() || !m_mapCheckedOut.empty() || m_Recovery.HasCopies()))
+        m_Recovery.KeepUnsaved(m_pDoc, true);
     // Only unsaved edits are at stake; an idle client hears at its poll.
     // A silent server is asked until it answers.
     if (!m_bSilent && !m_pDoc->IsDirty() && m_mapCheckedOut.empty())
@@ -530,16 +549,28 @@ void tcClientIO::WatchServer()
     ServerEnded(L"ServerGone");
 }
 
-int tcClientIO::KeepUnsavedEntries()
+int tcClientIO::KeepUnsavedEntries() { return m_Recovery.KeepUnsaved(m_pDoc, false); }
+
+void tcClientIO::KeepAtClose()
 {
-    int nKept = 0;
-    for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
-        if (tcNode* pSection = m_pDoc->GetSection(i))
-            for (tcNode* pChild : pSection->GetChildren())
-                if (tcEntry* pEntry = AsEntry(pChild))
-                    if ((pEntry->IsNew() || pEntry->HasChanged()) && !tWriteRecoveryFile(pEntry).empty())
-                        ++nKept;
-    return nKept;
+    // A user was asked about the unsaved changes before the close and gave
+    // them up; a batch run had nobody to ask. What was said to be kept when
+    // the server went stays kept.
+    const bool bUser = !tAppNoUserInteraction() && !tPromptNoUserInteraction();
+    const bool bSaid = !m_sServerEnded.empty() || m_bSilent;
+    const bool bKeep = !bUser || bSaid;
+    if (bKeep && !bSaid && m_pDoc)
+    {
+        std::vector<std::wstring> aHeadwords;
+        const int nKept = m_Recovery.KeepUnsaved(m_pDoc, false, &aHeadwords);
+        if (nKept)
+            vkLogVisibleWarning(L"The served document closes with unsaved changes to %d %ls (%ls), which were not "
+                                L"stored on the server: they were kept in %ls, and the next open of this document "
+                                L"says so.",
+                                nKept, nKept == 1 ? L"entry" : L"entries", tKeptHeadwords(aHeadwords).c_str(),
+                                m_Recovery.GetFolder().c_str());
+    }
+    m_Recovery.End(bKeep);
 }
 
 void tcClientIO::EnterSilent(int nSeconds)
@@ -553,7 +584,7 @@ void tcClientIO::EnterSilent(int nSeconds)
                                L" seconds. The document stays open here read-only until the server answers again.";
     if (nKept)
         vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText.c_str(), nKept,
-                            nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
+                            nKept == 1 ? L"entry" : L"entries", m_Recovery.GetFolder().c_str());
     else
         vkLogVisibleWarning(L"%ls", sText.c_str());
     // Asked by the watch from now on, without waiting for it.
@@ -790,6 +821,7 @@ int tcClientIO::Logon(bool bRequired)
         {
             m_sSessionID = tGetParamString(reply, L"authsessionid", L"");
             m_nLogonUserID = tGetParamID(reply, L"AuthUserID", 0);
+            m_sLogonUser = sUser;
             m_bLoggedOn = true;
             return 1;
         }
@@ -807,6 +839,7 @@ int tcClientIO::OpenDatasource(const wchar_t* sSource)
     m_sSessionID.clear();
     m_bLoggedOn = false;
     m_nLogonUserID = 0;
+    m_sLogonUser.clear();
     m_sDatasource = sSource ? sSource : L"";
     m_pTransport.reset();
     m_pTransport.reset(MakeTransport(m_sDatasource));
@@ -999,6 +1032,14 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
         return 0;
     }
     ApplyEntryLists(aLists, false);
+    // What an earlier run of this user on this document could not store.
+    m_Recovery.Begin(m_sDatasource, m_sLogonUser);
+    m_Recovery.TellFound(m_pDoc, [this](unsigned nID) -> tcEntry* {
+        tcEntry* pEntry = AsEntry(nID && m_pDoc->GetDictionary() ? m_pDoc->GetDictionary()->FindDescendantByID(nID)
+                                                                 : nullptr);
+        bool bDeleted = false;
+        return pEntry && LoadEntry(pEntry, bDeleted, false) && IsFullyLoaded(nID) ? pEntry : nullptr;
+    });
     return 0;
 }
 
@@ -1018,6 +1059,7 @@ void tcClientIO::DetachDoc()
 {
     if (m_pWatch)
         m_pWatch->Stop();
+    KeepAtClose();
     // Entries this client checked out and did not save are free again for
     // the other users.
     if (!m_mapCheckedOut.empty())
@@ -1113,7 +1155,7 @@ void tcClientIO::ServerEnded(const std::wstring& sWhy)
     const int nKept = m_bSilent ? m_nKeptSilent : KeepUnsavedEntries();
     if (nKept)
         vkLogVisibleWarning(L"%ls Your unsaved changes to %d %ls were kept in %ls.", sText, nKept,
-                            nKept == 1 ? L"entry" : L"entries", tRecoveryRoot().c_str());
+                            nKept == 1 ? L"entry" : L"entries", m_Recovery.GetFolder().c_str());
     else
         vkLogVisibleWarning(L"%ls", sText);
     // Without a user nothing may be edited, and the status bar says so.
@@ -1300,7 +1342,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         // Kept in the recovery folder when it fell silent.
         vkLogVisibleWarning(L"The server does not answer: nothing was saved. Your changes stay here unsaved%ls until "
                             L"it answers again.",
-                            m_nKeptSilent ? (L" (kept in " + tRecoveryRoot() + L")").c_str() : L"");
+                            m_nKeptSilent ? (L" (kept in " + m_Recovery.GetFolder() + L")").c_str() : L"");
         return -1;
     }
     const std::vector<tcNode*> aDeleted = m_pDoc->GetDeleted();
@@ -1397,6 +1439,8 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
         }
     }
     vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
+    // On disk before the request leaves; each goes once it is stored.
+    m_Recovery.BeforeSend(EntriesOf(aNew, 0, aNew.size(), aChanged, 0, aChanged.size()));
     // The whole save in one request: the server stores it all or none of
     // it, so that a client that ends halfway leaves no half of a save.
     const size_t nNext = 0, nNextChanged = 0;
@@ -1582,6 +1626,7 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             pEntry->ClearEditedFlags();
             m_mapCheckedOut.erase(static_cast<int>(pEntry->GetID()));
         }
+        m_Recovery.Answered(EntriesOf(aNew, nNext, nNewEnd, aChanged, nNextChanged, nChangedEnd), refused);
     }
     // The shell holds the document's lock here: the lists come at the next
     // poll.

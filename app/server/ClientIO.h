@@ -4,6 +4,7 @@
 // several. Everything here runs on the GUI thread.
 #pragma once
 
+#include "server/vkClientRecovery.h"
 #include "server/vkClientSelect.h"
 #include "server/vkServerTransport.h"
 
@@ -186,6 +187,8 @@ public:
     const std::wstring& GetServerEnded() const { return m_sServerEnded; }
     // The file the user's version of the last refused entry was kept in.
     const std::wstring& GetLastKeptVersion() const { return m_sLastKeptVersion; }
+    // Where this client keeps what it has not stored on the server.
+    const tcClientRecovery& GetRecovery() const { return m_Recovery; }
     // The server took the connection but did not answer within the reply
     // time-out: the document is read-only here until it answers again.
     bool IsServerSilent() const { return m_bSilent; }
@@ -277,6 +280,9 @@ private:
     bool TellCallRefused(tcCheckout& status, bool bQuiet);
     // Writes every new or changed entry into the recovery folder; how many.
     int KeepUnsavedEntries();
+    // The document closes: what is not stored stays in the recovery folder,
+    // said, unless a user was asked about it and gave it up.
+    void KeepAtClose();
     void CloseProbe();
     // False once the server ended the session; bTell: in a box as well.
     bool StillServed(bool bTell);
@@ -291,6 +297,9 @@ private:
     std::unique_ptr<tcClientInterface> m_pTransport;
     std::wstring m_sSessionID;
     unsigned m_nLogonUserID = 0;
+    // The user name of the log-on; empty without one.
+    std::wstring m_sLogonUser;
+    tcClientRecovery m_Recovery;
     bool m_bLoggedOn = false;
     std::vector<std::wstring> m_aCallLog;
     // Polls in a row without an answer; one warning until it answers.

@@ -43,14 +43,19 @@ bool tMakeRecoveryFolder(const std::wstring& sFolder)
     return true;
 }
 
-bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath)
+bool tWriteRecoveryBytes(const std::wstring& sPath, const void* pData, size_t nBytes, bool bSync)
 {
-    const std::string sText = tEntryXMLFile(pEntry, true);
     tcReplacingFile file;
     // Private before the first byte: a file replaced would otherwise pass
     // on the looser mode of an older one.
     return file.Create(tToUTF8(sPath), "rec") && ::fchmod(file.GetFD(), 0600) == 0 &&
-           tWriteAllToFD(file.GetFD(), sText.data(), sText.size()) && file.Commit();
+           tWriteAllToFD(file.GetFD(), pData, nBytes) && file.Commit(bSync);
+}
+
+bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath, bool bSync)
+{
+    const std::string sText = tEntryXMLFile(pEntry, true);
+    return tWriteRecoveryBytes(sPath, sText.data(), sText.size(), bSync);
 }
 
 wxString tEntryXMLOfRecoveryFile(const wxString& sFileText)
@@ -71,6 +76,22 @@ wxString tEntryXMLOfRecoveryFile(const wxString& sFileText)
         sText.Trim(false);
     }
     return sText;
+}
+
+std::wstring tKeptHeadwords(const std::vector<std::wstring>& aHeadwords)
+{
+    const size_t nMaxNamed = 100, nMaxLength = 60;
+    std::wstring s;
+    for (size_t i = 0; i < aHeadwords.size() && i < nMaxNamed; ++i)
+    {
+        std::wstring sName = aHeadwords[i];
+        if (sName.size() > nMaxLength)
+            sName = sName.substr(0, nMaxLength) + L"...";
+        s += (i ? L", \"" : L"\"") + sName + L"\"";
+    }
+    if (aHeadwords.size() > nMaxNamed)
+        s += L" and " + std::to_wstring(aHeadwords.size() - nMaxNamed) + L" more";
+    return s;
 }
 
 std::wstring tWriteRecoveryFile(tcEntry* pEntry)

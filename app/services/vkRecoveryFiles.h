@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
 class tcEntry;
 
@@ -14,13 +15,20 @@ std::wstring tRecoveryRoot();
 // Makes sFolder (the root or a folder below it) and the folders between
 // them, each reachable by this user only; false when it cannot be made.
 bool tMakeRecoveryFolder(const std::wstring& sFolder);
-// The entry as document XML in sPath (replaced whole or not at all),
-// readable by this user only.
-bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath);
+// The bytes as the whole of sPath (replaced whole or not at all), readable
+// by this user only. Without bSync they outlive the process, not the
+// machine.
+bool tWriteRecoveryBytes(const std::wstring& sPath, const void* pData, size_t nBytes, bool bSync = true);
+// The entry as document XML in sPath, written as tWriteRecoveryBytes
+// writes.
+bool tWriteEntryXMLFile(tcEntry* pEntry, const std::wstring& sPath, bool bSync = true);
 // The entry element of a file tWriteEntryXMLFile wrote, without what stands
 // before it (mark, declaration, the document's entities); its references to
 // the document's entities are read with the document's own.
 wxString tEntryXMLOfRecoveryFile(const wxString& sFileText);
+// Headwords for a message of what was kept: each quoted and cut short, the
+// first 100 of them, then how many more.
+std::wstring tKeptHeadwords(const std::vector<std::wstring>& aHeadwords);
 // The entry's XML in a new file of the recovery folder; its path, empty
 // when it could not be written.
 std::wstring tWriteRecoveryFile(tcEntry* pEntry);

@@ -54,12 +54,12 @@ bool tcReplacingFile::Create(const std::string& sTarget8, const char* sTag)
     return true;
 }
 
-bool tcReplacingFile::Commit()
+bool tcReplacingFile::Commit(bool bSync)
 {
     if (m_nFD < 0)
         return Fail(STEP_CREATE, EBADF);
     bool bOK = true;
-    if (::fsync(m_nFD) != 0)
+    if (bSync && ::fsync(m_nFD) != 0)
         bOK = Fail(STEP_SYNC, errno);
     if (::close(m_nFD) != 0 && bOK)
         bOK = Fail(STEP_CLOSE, errno);

@@ -36,7 +36,9 @@ public:
     int GetFD() const { return m_nFD; }
     // Syncs, closes and renames the file over the target; false (the
     // temporary file removed, the target untouched) when a step failed.
-    bool Commit();
+    // Without bSync the bytes are the kernel's only: they outlive the
+    // process, not the machine.
+    bool Commit(bool bSync = true);
     // Closes and removes the temporary file; the target is untouched.
     void Discard();
 

@@ -6,40 +6,63 @@
 #include "io/vkIO.h"
 
 #include "vkTwoInstances.h"
+#include "../../support/vkEndToEnd.h"
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/dir.h>
 
 #include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
-TEST(ScriptCheckout, ABatchScriptChecksAnEntryOutEditsAndSavesIt)
+namespace
 {
-    tsDbConnectInfo info;
-    std::wstring sSource;
-    std::string sWhy;
-    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+// The saved termbase in a fresh SQLite document, and a batch run's way in.
+class ScriptCheckout : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        qtest::tcNoUserInteraction noUser;
-        qsave::tcSaveTermbase tb;
-        tcODBC s;
-        s.SetDoc(&tb.doc);
-        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+        tsDbConnectInfo info;
+        std::string sWhy;
+        ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+        {
+            qtest::tcNoUserInteraction noUser;
+            qsave::tcSaveTermbase tb;
+            tcODBC s;
+            s.SetDoc(&tb.doc);
+            ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+        }
+        const std::string sConn = qtest::Narrow(info.sConnectionString);
+        const size_t nFile = sConn.find("Database=") + 9;
+        sFile = sConn.substr(nFile, sConn.find(';', nFile) - nFile);
+        sPrefix = qtest::Narrow(sSource.substr(sSource.find(L'|') + 1));
+        sDoc = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource);
     }
-    const std::string sConn = qtest::Narrow(info.sConnectionString);
-    const size_t nFile = sConn.find("Database=") + 9;
-    const std::string sFile = sConn.substr(nFile, sConn.find(';', nFile) - nFile);
-    const std::string sPrefix = qtest::Narrow(sSource.substr(sSource.find(L'|') + 1));
-    auto fQuery = [&](const std::string& sSQL) {
+
+    std::string Query(const std::string& sSQL) const
+    {
         std::string sOut;
         qtest::RunProgram({"/usr/bin/sqlite3", "-readonly", "-cmd", ".timeout 10000", sFile, sSQL}, "", &sOut);
         while (!sOut.empty() && sOut.back() == '\n')
             sOut.pop_back();
         return sOut;
-    };
+    }
+
+    std::wstring sSource;
+    std::string sFile;
+    std::string sPrefix;
+    std::string sDoc;
+};
+} // namespace
+
+TEST_F(ScriptCheckout, ABatchScriptChecksAnEntryOutEditsAndSavesIt)
+{
+    auto fQuery = [&](const std::string& sSQL) { return Query(sSQL); };
     const std::string sHome = qtest::MakeTempDir("script-checkout");
     const std::string sScript = sHome + "/checkout.lua";
     qtest::WriteFile(sScript, R"LUA(
@@ -76,7 +99,6 @@ e:SetLemmaSign('apple2')
 e:SetChanged(true, false)
 tLuaLog('SAVED ' .. tostring(tFrameWindow():Save()))
 )LUA");
-    const std::string sDoc = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource);
     pid_t nPid = 0;
     {
         qtest::tcEnvGuard home("HOME", sHome.c_str());
@@ -99,4 +121,51 @@ tLuaLog('SAVED ' .. tostring(tFrameWindow():Save()))
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'apple2'"), "1");
     // The save released the user's check-outs.
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "checkouts"), "0");
+}
+
+// A script's run ends (--autoexit) holding a checked-out unsaved edit: before
+// the program ends the edit is in the session's recovery folder and said on
+// standard error; the entry stays checked out, and the next start gives the
+// edit back.
+TEST_F(ScriptCheckout, ARunThatEndsWithAnUnsavedCheckedOutEditKeepsItSaysSoAndTheNextStartGivesItBack)
+{
+    const std::string sHome = qtest::MakeTempDir("script-checkout-kept");
+    const std::string sScript = sHome + "/edit.lua";
+    qtest::WriteFile(sScript, R"LUA(
+local io = tApp():GetCurrentIO()
+local doc = io:GetDoc()
+local l = doc:GetSection(0)
+for i = 0, l:GetNumEntries() - 1 do
+  local e = l:GetEntry(i)
+  if e:GetLemmaSign() == 'apple' then
+    local ok = tRequestModify(e, 0, true)
+    if not ok then ok = tRequestModify(e, 0, true) end
+    e:SetLemmaSign('apple-unsaved')
+    e:SetChanged(true, false)
+    doc:SetDirty()
+    tLuaLog('EDITED ' .. tostring(ok))
+    break
+  end
+end
+)LUA");
+    const qe2e::tsRun r = qe2e::tRunAutoExit("--runluascript '" + sScript + "' '" + sDoc + "'", sHome);
+    EXPECT_EQ(0, r.nExit) << r.sStdout;
+    ASSERT_NE(std::string::npos, qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log").find("EDITED true"));
+    EXPECT_NE(std::string::npos, r.sStderr.find("unsaved changes to 1 checked-out entry (\"apple-unsaved\")"))
+        << r.sStderr;
+    EXPECT_NE(std::string::npos, r.sStderr.find("kept in " + sHome + "/data/")) << r.sStderr;
+    EXPECT_EQ("0", Query("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'apple-unsaved'"));
+    EXPECT_EQ("1", Query("SELECT count(*) FROM " + sPrefix + "checkouts"));
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(wxString::FromUTF8(sHome + "/data"), &aFiles, L"entry_*.xml");
+    ASSERT_EQ(1u, aFiles.size());
+    EXPECT_NE(std::string::npos, qtest::ReadFile(aFiles[0].utf8_string()).find("apple-unsaved"));
+
+    // The next start says what the run left and gives the edit back.
+    const qe2e::tsRun next = qe2e::tRunAutoExit("'" + sDoc + "'", sHome);
+    EXPECT_EQ(0, next.nExit) << next.sStdout;
+    EXPECT_NE(std::string::npos, next.sStderr.find("ended without saving unsaved changes")) << next.sStderr;
+    EXPECT_NE(std::string::npos, next.sStderr.find("were restored")) << next.sStderr;
+    // Still nobody's to save: kept again for the start after.
+    EXPECT_NE(std::string::npos, next.sStderr.find("(\"apple-unsaved\")")) << next.sStderr;
 }

@@ -4,6 +4,7 @@
 #include "vkFrameFaceDouble.h"
 #include "vkServerFixture.h"
 #include "../../support/HTTPServerTestClient.h"
+#include "vkTestSupport.h"
 
 #include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkHelpers.h"

@@ -3,6 +3,7 @@
 // hears of it within a bounded number of its polls, says so once, and turns
 // read-only with its unsaved edit kept.
 #include "vkClientFixture.h"
+#include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkLogCapture.h"
 #include "../../support/vkTestSupport.h"
 
