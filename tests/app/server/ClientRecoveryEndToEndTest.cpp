@@ -324,6 +324,11 @@ protected:
         const std::set<std::string> aStored = Stored();
         const std::string sCopies = Copies();
         std::vector<std::string> aKeptOnly;
+        // One save is one request, stored whole or not at all.
+        int nStored = 0;
+        for (int i = 0; i < nEdited; ++i)
+            nStored += aStored.count(Headword(i)) != 0;
+        EXPECT_TRUE(nStored == 0 || nStored == nEdited) << nStored << " of " << nEdited << " stored";
         for (int i = 0; i < nEdited; ++i)
         {
             const bool bStored = aStored.count(Headword(i)) != 0;
@@ -441,15 +446,26 @@ TEST_P(ClientKilledWhileSaving, EveryEntryIsStoredOrInItsRecoveryCopyAndTheResta
 
 INSTANTIATE_TEST_SUITE_P(
     AtMomentsOfTheSave, ClientKilledWhileSaving,
-    ::testing::Values(tsKillCase{"WhileTheFirstRequestWaitsToReachTheServer", 1, false, 0, false, false},
-                      tsKillCase{"OnceTheServerAnsweredTheFirstRequest", 1, true, 0, false, false},
-                      tsKillCase{"WhileTheLastRequestWaitsToReachTheServer", kEdited, false, 0, false, false},
-                      tsKillCase{"OnceTheServerAnsweredTheLastRequest", kEdited, true, 0, false, false},
-                      tsKillCase{"AsTheFirstRequestLeaves", 0, false, 0, false, false},
+    ::testing::Values(tsKillCase{"WhileTheRequestWaitsToReachTheServer", 1, false, 0, false, false},
+                      tsKillCase{"OnceTheServerAnsweredTheRequest", 1, true, 0, false, false},
+                      tsKillCase{"WhileTheRequestWaitsThenAfter20ms", 1, false, 20, false, false},
+                      tsKillCase{"AsTheRequestLeaves", 0, false, 0, false, false},
+                      tsKillCase{"1msIn", 0, false, 1, false, false},
+                      tsKillCase{"2msIn", 0, false, 2, false, false},
                       tsKillCase{"5msIn", 0, false, 5, false, false},
+                      tsKillCase{"10msIn", 0, false, 10, false, false},
+                      tsKillCase{"20msIn", 0, false, 20, false, false},
+                      tsKillCase{"35msIn", 0, false, 35, false, false},
+                      tsKillCase{"50msIn", 0, false, 50, false, false},
+                      tsKillCase{"100msIn", 0, false, 100, false, false},
+                      tsKillCase{"150msIn", 0, false, 150, false, false},
+                      tsKillCase{"300msIn", 0, false, 300, false, false},
                       tsKillCase{"AsTheStoppedServerGetsTheRequest", 0, false, 0, true, false},
+                      tsKillCase{"100msIntoTheStoppedServersWait", 0, false, 100, true, false},
                       tsKillCase{"300msIntoTheStoppedServersWait", 0, false, 300, true, false},
-                      tsKillCase{"AfterTheReply", 0, false, 0, false, true}),
+                      tsKillCase{"AfterTheReply", 0, false, 0, false, true},
+                      tsKillCase{"50msAfterTheReply", 0, false, 50, false, true},
+                      tsKillCase{"OnceTheServerAnsweredThenAfter50ms", 1, true, 50, false, false}),
     [](const ::testing::TestParamInfo<tsKillCase>& info) { return std::string(info.param.sName); });
 
 // Idle with unsaved edits in checked-out entries: a kill keeps them all.
