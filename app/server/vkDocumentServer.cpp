@@ -1153,7 +1153,7 @@ void DeclareServerOptions()
                    L"Updates kept for all clients together; beyond it the client heard from longest ago reloads");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"512",
                    L"Log-on sessions one user may hold; a further log-on is refused until one ends or expires");
-    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUserAddress", L"256",
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUserAddress", L"384",
                    L"Log-on sessions one user may hold from one address; a further log-on from there is refused");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", L"300",
                    L"After a failed log-on, further log-ons of that user name or from that computer wait this "

@@ -161,7 +161,7 @@ public:
     // Sessions one user may hold, and from one address; a log-on beyond
     // either is refused, with its reason.
     size_t m_nMaxSessionsPerUser = 512;
-    size_t m_nMaxSessionsPerUserPeer = 256;
+    size_t m_nMaxSessionsPerUserPeer = 384;
     // Seconds a check-out lives after its session was last heard from.
     unsigned m_nCheckoutStaleSeconds = 180;
     // Node-ID ranges [first, end) handed to each session and not yet used

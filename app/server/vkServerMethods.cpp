@@ -1573,7 +1573,7 @@ void tcVantorServer::InitSettings()
     m_nMaxQueuedUpdates = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxQueuedUpdates", 200000));
     m_nMaxSessionsPerUser = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUser", 512));
     m_nMaxSessionsPerUserPeer =
-        std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUserAddress", 256));
+        std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUserAddress", 384));
     m_LogonThrottle.SetDelays(pOptions->GetInt(L"/Server/Sessions", L"LogonFailureDelayMs", 300),
                               pOptions->GetInt(L"/Server/Sessions", L"LogonFailureMaxDelayMs", 30000));
     long nStale = 180;

@@ -930,7 +930,8 @@ private:
     // start of its line names a live session, or the document takes
     // requests without one and their budget has room. The status it gets
     // otherwise (431, or 503 when the budget is short); 0 when it goes on.
-    int LeaveStrangersShare()
+    // pStart: the start of the line when the buffer no longer holds it.
+    int LeaveStrangersShare(const std::string* pStart = nullptr)
     {
         if (m_eClass != CLASS_STRANGER)
             return 0;
@@ -941,7 +942,8 @@ private:
             m_bLineAsked = true;
             const auto data = m_Buffer.data();
             const size_t n = static_cast<size_t>(std::min<uint64_t>(data.size(), limits.m_nMaxRequestBytesBeforeLogon));
-            const std::string sStart(static_cast<const char*>(data.data()), n);
+            const std::string sStart = pStart ? pStart->substr(0, static_cast<size_t>(limits.m_nMaxRequestBytesBeforeLogon))
+                                              : std::string(static_cast<const char*>(data.data()), n);
             if (limits.m_fLiveSessionInLine(sStart))
                 return Promote(CLASS_SESSION) ? 0 : 503;
         }
@@ -1239,7 +1241,14 @@ private:
         if (nFields > limits.m_nMaxHeaderBytes + 2)
             return 431;
         if (m_eClass == CLASS_STRANGER && request.target().size() + nFields > limits.m_nMaxRequestBytesBeforeLogon)
-            return LeaveStrangersShare();
+        {
+            // The parser took the line out of the buffer.
+            std::string sStart(request.method_string().data(), request.method_string().size());
+            sStart += ' ';
+            sStart.append(request.target().data(),
+                          std::min<size_t>(request.target().size(), limits.m_nMaxRequestBytesBeforeLogon));
+            return LeaveStrangersShare(&sStart);
+        }
         return 0;
     }
 

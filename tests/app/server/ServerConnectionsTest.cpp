@@ -336,6 +336,9 @@ TEST_F(ServerConnections, NearLimitLinesWithoutASessionLeaveTheMemoryBounded)
     {
         tb->pDoc->GetUserManager()->SetEnabled(c.bLogon);
         Start();
+        // As a client's first call: the server learns whether log-on is
+        // required.
+        ASSERT_EQ(200, Call(RPC("ServerStatus")).nStatus);
         auto From = [&](int i) {
             return c.bFromLoopback ? std::string("127.0.0.1") : "127.0.1." + std::to_string(10 + i % 50);
         };

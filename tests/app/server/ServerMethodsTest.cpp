@@ -1,4 +1,6 @@
 #include "vkServerFixture.h"
+#include "vkClientFixture.h"
+#include "../../support/vkLogCapture.h"
 
 #include "foundation/vkReadersWriter.h"
 #include "model/vkMainThreadQueue.h"
@@ -181,7 +183,7 @@ TEST_F(ServerMethods, AuthKeepsStoredSpellingAndSessionsEndWithTheirDocument)
 // The session cap is each user's own: four read-only users logging on 513
 // times each (from four addresses each) end no session of the editor's,
 // their log-ons past the cap are refused with the reason, and the editor
-// still logs on. From one address a user gets half of the cap.
+// still logs on. From one address a user gets three quarters of the cap.
 TEST_F(ServerMethods, LogonsPastAUsersSessionCapAreRefusedAndEndNoOtherUsersSession)
 {
     EnableUsers();
@@ -221,11 +223,19 @@ TEST_F(ServerMethods, LogonsPastAUsersSessionCapAreRefusedAndEndNoOtherUsersSess
     EXPECT_TRUE(Has(Body(RPC("CheckAuthSessionID", "{\"authsessionid\":\"" + sEditor + "\"}")),
                     "\"SessionIDValid\":\"true\""));
     EXPECT_FALSE(LogOn("Maria", "secret").empty());
-    // From one address: half of the cap, then the user's other addresses.
-    for (int i = 0; i < 256; ++i)
+    // The program's own client is told the reason, not a wrong password.
+    const std::string sOut = tCaptureLog([&] {
+        tcClientConnection client(nPort, L"reader0", L"pw3");
+        EXPECT_EQ(-1, client.nOpen);
+    });
+    ASSERT_EQ(1u, tVisibleWarnings(sOut).size()) << sOut;
+    EXPECT_TRUE(Has(tVisibleWarnings(sOut)[0], "Log-on refused: the user holds 512 sessions")) << sOut;
+    // From one address: three quarters of the cap, then the user's other
+    // addresses.
+    for (int i = 0; i < 384; ++i)
         ASSERT_TRUE(Has(AuthFrom("127.0.7.1", "reader4"), "\"success\"")) << i;
     const std::string sPeer = AuthFrom("127.0.7.1", "reader4");
-    EXPECT_TRUE(Has(sPeer, "256 sessions from this address")) << sPeer;
+    EXPECT_TRUE(Has(sPeer, "384 sessions from this address")) << sPeer;
     EXPECT_TRUE(Has(AuthFrom("127.0.7.2", "reader4"), "\"success\""));
     for (auto& kv : mapHandles)
         curl_easy_cleanup(kv.second);
