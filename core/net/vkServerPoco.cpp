@@ -1016,6 +1016,10 @@ private:
         // Every request starts as a stranger's, whoever sent the last one.
         Uncharge();
         m_eClass = m_State.m_Limits.m_fLiveSession ? CLASS_STRANGER : CLASS_SESSION;
+        // Without sessions every connection counts as one of a session:
+        // slots go by the peers' shares alone.
+        if (m_eClass == CLASS_SESSION)
+            m_bHadSession = true;
         // What a long request grew is not kept for the next one.
         if (m_Buffer.size() == 0)
             m_Buffer.shrink_to_fit();

@@ -5,6 +5,7 @@
 #include "vkServerFixture.h"
 
 #include "../../support/HTTPServerTestClient.h"
+#include "../../support/vkResidentMemory.h"
 
 #include "foundation/vkUtils.h"
 
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -296,20 +296,6 @@ TEST_F(ServerConnections, ARequestWithoutALiveSessionSendsOnlyShortRequestsFromA
     EXPECT_EQ(200, StatusFrom("127.0.0.6", qhttp::tGet(sLong)));
 }
 
-namespace
-{
-// Peak resident memory of the process since the last reset, in bytes.
-uint64_t PeakResidentBytes()
-{
-    std::ifstream f("/proc/self/status");
-    std::string sLine;
-    while (std::getline(f, sLine))
-        if (sLine.compare(0, 6, "VmHWM:") == 0)
-            return std::stoull(sLine.substr(6)) * 1024;
-    return 0;
-}
-}
-
 // A hundred request lines just under the limit from fifty peers, none
 // naming a live session: on a document served without log-on, on one that
 // requires it after a read-only user logged on from every attacking
@@ -354,8 +340,8 @@ TEST_F(ServerConnections, NearLimitLinesWithoutASessionLeaveTheMemoryBounded)
                 ASSERT_NE(std::string::npos, client.ReadReply().sBody.find("\"success\"")) << c.sName;
             }
         }
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const uint64_t nBefore = PeakResidentBytes();
+        qtest::ResetPeakResidentBytes();
+        const uint64_t nBefore = qtest::PeakResidentBytes();
         const std::string sLine = "GET /" + std::string((8u << 20) - 8192, 'x');
         std::vector<std::thread> aThreads;
         std::atomic<int> nRefused{0};
@@ -368,7 +354,7 @@ TEST_F(ServerConnections, NearLimitLinesWithoutASessionLeaveTheMemoryBounded)
             });
         for (auto& t : aThreads)
             t.join();
-        const uint64_t nGrowth = PeakResidentBytes() - nBefore;
+        const uint64_t nGrowth = qtest::PeakResidentBytes() - nBefore;
 #ifdef QUARN_SANITIZED
         const uint64_t nBound = 500u << 20;
 #else

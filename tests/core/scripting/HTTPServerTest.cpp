@@ -1,6 +1,7 @@
 #include "../../support/HTTPServerTestClient.h"
 #include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
+#include "vkResidentMemory.h"
 
 #include "net/vkServerPoco.h"
 
@@ -794,20 +795,6 @@ TEST_F(HTTPServerTest, ConnectionsThatGoWhileSlotsRunShortNeverStopTheListener)
 
 namespace
 {
-// Peak resident memory of the process since the last reset, in bytes.
-uint64_t tPeakResidentBytes()
-{
-    std::ifstream f("/proc/self/status");
-    std::string sLine;
-    while (std::getline(f, sLine))
-        if (sLine.compare(0, 6, "VmHWM:") == 0)
-            return std::stoull(sLine.substr(6)) * 1024;
-    return 0;
-}
-}
-
-namespace
-{
 // A hundred near-limit request lines from fifty peers; the peak resident
 // growth they caused, and how many were refused.
 struct tsFlood
@@ -819,8 +806,8 @@ struct tsFlood
 tsFlood tFloodNearLimitLines(unsigned nPort, const std::string& sTarget)
 {
     // The peak from here on.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t nBefore = tPeakResidentBytes();
+    qtest::ResetPeakResidentBytes();
+    const uint64_t nBefore = qtest::PeakResidentBytes();
     const std::string sLine = "GET " + sTarget + std::string((8u << 20) - 8192 - sTarget.size(), 'x');
     std::atomic<int> nRefused{0};
     std::vector<std::thread> aThreads;
@@ -834,7 +821,7 @@ tsFlood tFloodNearLimitLines(unsigned nPort, const std::string& sTarget)
         });
     for (auto& t : aThreads)
         t.join();
-    return {tPeakResidentBytes() - nBefore, nRefused.load()};
+    return {qtest::PeakResidentBytes() - nBefore, nRefused.load()};
 }
 
 #ifdef QUARN_SANITIZED
