@@ -358,10 +358,13 @@ TEST_F(ServerConnections, NearLimitLinesWithoutASessionLeaveTheMemoryBounded)
 #ifdef QUARN_SANITIZED
         const uint64_t nBound = 500u << 20;
 #else
-        // The open document's budget and the strangers' one, with room to
-        // spare; the lines held would take some 1.6 GB.
-        const uint64_t nBound = 200u << 20;
+        // The open document's budget (64 MiB) and the strangers' one, the
+        // copies of a buffer while it grows and what the allocator keeps
+        // of them; the lines held would take some 1.6 GB.
+        const uint64_t nBound = 320u << 20;
 #endif
+        std::printf("%s: peak resident memory grew by %llu MiB, %d of 100 refused\n", c.sName,
+                    static_cast<unsigned long long>(nGrowth >> 20), nRefused.load());
         EXPECT_LT(nGrowth, nBound) << c.sName << ": peak resident memory grew by " << (nGrowth >> 20) << " MiB";
         EXPECT_GT(nRefused.load(), 50) << c.sName;
         if (c.bLogon)

@@ -900,7 +900,10 @@ TEST_F(HTTPServerTest, OpenRequestsWithoutASessionShareOneBoundedBudget)
     Start(limits);
     EXPECT_EQ(tRequest(m_nPort, tGet("/" + std::string((1u << 20) - 1, 'a'))).sBody, std::to_string(1u << 20));
     const tsFlood flood = tFloodNearLimitLines(m_nPort, "/");
-    EXPECT_LT(flood.nGrowth, kFloodGrowthBound) << "peak resident memory grew by " << (flood.nGrowth >> 20) << " MiB";
+    // The budget, the copies of a buffer while it grows and what the
+    // allocator keeps of them; the lines held would take some 1.6 GB.
+    const uint64_t nBound = kFloodGrowthBound + 4 * limits.m_nOpenBytes;
+    EXPECT_LT(flood.nGrowth, nBound) << "peak resident memory grew by " << (flood.nGrowth >> 20) << " MiB";
     EXPECT_GT(flood.nRefused, 50);
     EXPECT_EQ(tRequest(m_nPort, tGet("/after")).sBody, "6");
 }
