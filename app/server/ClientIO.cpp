@@ -825,6 +825,13 @@ int tcClientIO::Logon(bool bRequired)
             m_bLoggedOn = true;
             return 1;
         }
+        // The right password, but the server keeps no more sessions of the
+        // user: its reason, not a wrong password, and no second try.
+        if (tGetParamString(reply, L"authresult", L"") == L"refused")
+        {
+            vkLogVisibleWarning(L"%s", tGetParamString(reply, L"ErrorInfo", L"Log-on refused by the server").c_str());
+            return -1;
+        }
         tReportLogonRefused(!tAppNoUserInteraction() && !tPromptNoUserInteraction());
         bRefused = true;
         sUser.clear();

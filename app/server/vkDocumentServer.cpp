@@ -1186,6 +1186,8 @@ void DeclareServerOptions()
                    L"Time a client has to send a request once it began, in milliseconds");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"IdleTimeoutMs", L"15000",
                    L"An open connection that sends no request this long is closed, in milliseconds");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"HeaderTimeoutMs", L"10000",
+                   L"Time a new connection has to send a whole request header, in milliseconds");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxConnections", L"512",
                    L"Connections open at once; one more is refused (503)");
     // Above the clients one program or proxy runs at once (a load of 256),
@@ -1206,9 +1208,9 @@ void DeclareServerOptions()
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxQueuedUpdates", L"200000",
                    L"Updates kept for all clients together; beyond it the client heard from longest ago reloads");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUser", L"512",
-                   L"Log-on sessions one user may hold; a further log-on ends the user's longest unused one");
-    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessions", L"2048",
-                   L"Log-on sessions of all users together; a further log-on ends the longest unused one");
+                   L"Log-on sessions one user may hold; a further log-on is refused until one ends or expires");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxSessionsPerUserAddress", L"384",
+                   L"Log-on sessions one user may hold from one address; a further log-on from there is refused");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", L"300",
                    L"After a failed log-on, further log-ons of that user name or from that computer wait this "
                    L"long, doubled with each further failure, in milliseconds (0: no wait)");
@@ -1246,6 +1248,7 @@ tsHTTPServerLimits tServerLimitsFromOptions()
     limits.m_nMaxBodyBytes = p->GetInt(L"/Server/Network", L"MaxBodyBytes", 64u << 20);
     limits.m_nReceiveTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"RequestTimeoutMs", 30000));
     limits.m_nIdleTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"IdleTimeoutMs", 15000));
+    limits.m_nHeaderTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"HeaderTimeoutMs", 10000));
     limits.m_nMaxConnections = std::max(1u, p->GetInt(L"/Server/Network", L"MaxConnections", 512));
     limits.m_nMaxConnectionsPerPeer = std::max(1u, p->GetInt(L"/Server/Network", L"MaxConnectionsPerPeer", 320));
     limits.m_bCheckHost = true;
@@ -1430,11 +1433,13 @@ void tStartVantorServer(bool bDialog)
         const unsigned nPort = Options()->GetInt(L"/Server/Network", L"Port", 80);
         g_pDocListener = new tcPocoHTTPServer(g_pDocServer, nPort);
         tsHTTPServerLimits limits = tServerLimitsFromOptions();
-        // Until an address has logged on, its connections share a small
-        // budget: the whole request limit is for those who have.
-        limits.m_fLoggedOnPeer = [pVantor](const std::string& sPeer) { return pVantor->PeerLoggedOn(sPeer); };
-        // A long body is read only for a request of a live session.
+        // A request that carries no live session, whatever its address,
+        // stays within a stranger's small share; the whole request limit
+        // is for those that do. A document served without log-on gives
+        // its requests without one a bounded budget of their own.
         limits.m_fLiveSession = [pVantor](const std::string& sSession) { return pVantor->SessionLive(sSession); };
+        limits.m_fLiveSessionInLine = [pVantor](const std::string& sLine) { return pVantor->SessionLiveInLine(sLine); };
+        limits.m_fOpenWithoutSession = [pVantor] { return pVantor->OpenWithoutSession(); };
         g_pDocListener->SetLimits(limits);
         if (g_pDocListener->StartServer())
         {

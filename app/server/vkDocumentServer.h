@@ -62,6 +62,8 @@ struct tsAuthSession
     bool m_bPolls = false;
     // The address it logged on from.
     std::string m_sPeer;
+    // Why a log-on whose password was right got no session; empty else.
+    std::wstring m_sRefused;
 };
 
 // tsEntryListItem is one entry of an entry list: node ID and name.
@@ -157,10 +159,10 @@ public:
     std::map<std::wstring, std::wstring> m_mapGuestPermissions;
     // Seconds of disuse after which a session expires; 0 never.
     unsigned m_nSessionTimeoutSeconds = 0;
-    // Sessions one user may hold, and all users together; a log-on beyond
-    // either ends the user's (or anyone's) longest unused session.
+    // Sessions one user may hold, and from one address; a log-on beyond
+    // either is refused, with its reason.
     size_t m_nMaxSessionsPerUser = 512;
-    size_t m_nMaxSessions = 2048;
+    size_t m_nMaxSessionsPerUserPeer = 384;
     // Seconds a check-out lives after its session was last heard from.
     unsigned m_nCheckoutStaleSeconds = 180;
     // Node-ID ranges [first, end) handed to each session and not yet used
@@ -176,11 +178,14 @@ public:
 
     // Slows log-on guessing; its delays come from the settings.
     tcLogonThrottle m_LogonThrottle;
-    // Whether a session logged on from the address lives. Asked by the
-    // listener's threads, so under a lock of its own.
-    bool PeerLoggedOn(const std::string& sPeer);
+    // Whether the served document takes requests without a session (its
+    // log-on is not required). Quick, for the listener.
+    bool OpenWithoutSession() const;
     // Whether the session ID names a live session; quick, for the listener.
     bool SessionLive(const std::string& sSessionID);
+    // Whether the start of a request line names a live session in its
+    // call's parameters; quick, for the listener.
+    bool SessionLiveInLine(const std::string& sLineStart);
 
     void InitSettings();
     virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);
@@ -276,7 +281,7 @@ public:
     // The live sessions' IDs, under m_PeersMutex too.
     std::unordered_set<std::wstring> m_setLiveSessions;
     // The served document needs no log-on, as the last status said: then
-    // every address counts as logged on.
+    // requests without a session share a budget of their own.
     std::atomic<bool> m_bOpenToAll{false};
     unsigned RetrieveNextID(const std::wstring& sSessionID);
     void SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,

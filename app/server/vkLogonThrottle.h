@@ -1,10 +1,12 @@
-// tcLogonThrottle slows log-on guessing without locking anyone out. Failed
-// log-ons are counted per (user name, peer) and per peer; each failure
-// makes the attempts of those keys wait a delay that doubles with each
-// failure up to a cap. An attempt within the wait is not checked but told
-// the wait it must keep, so one password of a key is looked at per wait
-// and guessing stays slow. A peer with no failures of its own is checked
-// at once, whatever others tried with the same name.
+// tcLogonThrottle slows log-on guessing without locking a user out.
+// Failed log-ons are counted per user name (from every peer together), per
+// (user name, peer) and per peer; each failure makes the attempts of those
+// keys wait a delay that doubles with each failure up to a cap. An attempt
+// within the wait is not checked but told the wait it must keep, so one
+// password of a key is looked at per wait and guessing stays slow however
+// many peers guess. The name from a peer it logged on from before keeps
+// out of the name's own wait (the pair's and the peer's still count), so
+// that the user still gets in while others guess.
 // Thread-safe.
 #pragma once
 
@@ -34,8 +36,9 @@ public:
     unsigned Failed(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now);
     // The name logged on from the peer: the milliseconds until its answer
     // may go out (the waits already running); the wait of the name from the
-    // peer ends then (the peer's own does not, so that one good account does
-    // not clear guessing at others).
+    // peer ends then (the peer's own and the name's do not, so that one good
+    // account does not clear guessing at others), and the peer is one the
+    // name logged on from.
     unsigned Succeeded(const std::wstring& sUser, const std::string& sPeer, tcClock::time_point now);
 
 private:
@@ -47,7 +50,10 @@ private:
         unsigned nChecking = 0;
     };
     unsigned DelayAfter(unsigned nFailures) const;
-    unsigned WaitLocked(const std::wstring& sKey, const std::string& sPeer, tcClock::time_point now) const;
+    // Whether the name logged on from the peer within the time it is kept.
+    bool Known(const std::wstring& sKey, tcClock::time_point now) const;
+    unsigned WaitLocked(const std::wstring& sKey, const std::wstring& sUser, const std::string& sPeer,
+                        tcClock::time_point now) const;
     // Records whose wait ended long ago go, and the tables stay bounded.
     void Prune(tcClock::time_point now);
 
@@ -57,6 +63,10 @@ private:
     // Keyed on the folded name, a NUL and the peer.
     std::unordered_map<std::wstring, tsRecord> m_mapUserPeers;
     std::unordered_map<std::string, tsRecord> m_mapPeers;
+    // Keyed on the folded name.
+    std::unordered_map<std::wstring, tsRecord> m_mapUsers;
+    // The last log-on of a name from a peer, keyed as m_mapUserPeers.
+    std::unordered_map<std::wstring, tcClock::time_point> m_mapKnown;
 };
 
 // What the log-on answer being made on this thread says of its wait: how

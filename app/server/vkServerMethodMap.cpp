@@ -211,6 +211,13 @@ void tcServerMethodMap::Auth(const tptree& p, tptree& r)
         r.put(L"waitseconds", std::to_wstring(nSeconds));
         tSetServerRetryAfter(nSeconds);
     }
+    if (!s.m_pUser && !s.m_sRefused.empty())
+    {
+        r.put(L"authresult", L"refused");
+        r.put(L"ErrorInfo", s.m_sRefused);
+        tcServerLogRequest::SetFailed();
+        return;
+    }
     if (!s.m_pUser)
     {
         r.put(L"authresult", bChecked ? L"fail" : L"wait");

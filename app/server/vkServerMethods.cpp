@@ -1610,7 +1610,8 @@ void tcVantorServer::InitSettings()
     m_nMaxUpdateQueueBytes = std::max(4096u, pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueueBytes", 16u << 20));
     m_nMaxQueuedUpdates = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxQueuedUpdates", 200000));
     m_nMaxSessionsPerUser = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUser", 512));
-    m_nMaxSessions = std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessions", 2048));
+    m_nMaxSessionsPerUserPeer =
+        std::max(1u, pOptions->GetInt(L"/Server/Sessions", L"MaxSessionsPerUserAddress", 384));
     m_LogonThrottle.SetDelays(pOptions->GetInt(L"/Server/Sessions", L"LogonFailureDelayMs", 300),
                               pOptions->GetInt(L"/Server/Sessions", L"LogonFailureMaxDelayMs", 30000));
     long nStale = 180;
@@ -1690,10 +1691,11 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     tcUserManager* pUsers = pDoc->GetUserManager();
     if (!pUsers)
         return session;
-    // Guessing is slowed per (name, peer) and per peer: while the wait of
-    // earlier failures of its keys runs, an attempt is answered at once with
-    // the wait it must keep, its password not looked at; its connection is
-    // free for the client's next call.
+    // Guessing is slowed per name (from every peer together), per (name,
+    // peer) and per peer: while the wait of earlier failures of its keys
+    // runs, an attempt is answered at once with the wait it must keep, its
+    // password not looked at; its connection is free for the client's next
+    // call.
     const std::string sPeer = tServedRequestPeer();
     const std::wstring sShownUser = tLoggableUserName(sUser);
     if (const unsigned nWait = m_LogonThrottle.Admit(sUser, sPeer, tcLogonThrottle::tcClock::now()))
@@ -1730,31 +1732,44 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     // before it: the new one loads the document as it stands.
     ShareProgramChanges(pDoc);
     tcMutexLocker guard(m_pMutex.get());
-    // Room for the new one: the longest unused session of the same user
-    // goes first, then the longest unused of all.
-    for (int nPass = 0; nPass < 2; ++nPass)
+    // The cap is the user's own (and the user's from one address): a
+    // log-on past it is refused, and no log-on ends a session, so that
+    // nobody's log-ons end another's work. Sessions that ended or expired
+    // make room first.
+    const auto tExpired = std::chrono::steady_clock::now() - std::chrono::seconds(m_nSessionTimeoutSeconds);
+    size_t nOfUser = 0;
+    size_t nOfUserPeer = 0;
+    std::vector<std::wstring> aGone;
+    for (const auto& kv : m_mapAuthSessions)
     {
-        const bool bSameUser = nPass == 0;
-        const size_t nCap = bSameUser ? m_nMaxSessionsPerUser : m_nMaxSessions;
-        for (;;)
+        const tsAuthSession& s = kv.second;
+        if (s.m_pUser != pUser || s.m_nDocumentHandle != session.m_nDocumentHandle)
+            continue;
+        if (!s.m_sEnded.empty() || (m_nSessionTimeoutSeconds && s.m_tLastUsed < tExpired))
+            aGone.push_back(kv.first);
+        else
         {
-            size_t n = 0;
-            auto itOldest = m_mapAuthSessions.end();
-            for (auto it = m_mapAuthSessions.begin(); it != m_mapAuthSessions.end(); ++it)
-            {
-                if (bSameUser && (it->second.m_pUser != pUser || it->second.m_nDocumentHandle != session.m_nDocumentHandle))
-                    continue;
-                ++n;
-                if (itOldest == m_mapAuthSessions.end() || it->second.m_tLastUsed < itOldest->second.m_tLastUsed)
-                    itOldest = it;
-            }
-            if (n < nCap || itOldest == m_mapAuthSessions.end())
-                break;
-            vkLog(L"AUTH_SESSION[%s] ended for a new log-on (%s)", tMaskSessionID(itOldest->first).c_str(),
-                  bSameUser ? L"sessions of the user" : L"sessions of all users");
-            DropSession(itOldest->first);
+            ++nOfUser;
+            nOfUserPeer += s.m_sPeer == sPeer;
         }
     }
+    if (nOfUser >= m_nMaxSessionsPerUser || nOfUserPeer >= m_nMaxSessionsPerUserPeer)
+    {
+        const bool bPeer = nOfUser < m_nMaxSessionsPerUser;
+        session = tsAuthSession();
+        session.m_sRefused = wxString::Format(L"Log-on refused: the user holds %u sessions%s, the most allowed; "
+                                              L"log off elsewhere or wait until one expires",
+                                              static_cast<unsigned>(bPeer ? nOfUserPeer : nOfUser),
+                                              bPeer ? L" from this address" : L"")
+                                 .ToStdWstring();
+        vkLog(L"Auth for user [%s] from [%s] refused: %u sessions of the user (%u from the address)",
+              sShownUser.c_str(), wxString(sPeer).wc_str(), static_cast<unsigned>(nOfUser),
+              static_cast<unsigned>(nOfUserPeer));
+        return session;
+    }
+    // Ended or expired: of the same user only, so never another's live one.
+    for (const std::wstring& sID : aGone)
+        DropSession(sID);
     session.m_sPeer = sPeer;
     m_mapAuthSessions[session.m_sSessionID] = session;
     {
@@ -1775,12 +1790,33 @@ bool tcVantorServer::SessionLive(const std::string& sSessionID)
     return m_setLiveSessions.count(sID) > 0;
 }
 
-bool tcVantorServer::PeerLoggedOn(const std::string& sPeer)
+bool tcVantorServer::OpenWithoutSession() const { return m_bOpenToAll; }
+
+bool tcVantorServer::SessionLiveInLine(const std::string& sLineStart)
 {
-    if (m_bOpenToAll)
-        return true;
-    std::lock_guard<std::mutex> lock(m_PeersMutex);
-    return m_mapSessionPeers.count(sPeer) > 0;
+    // A call in the URI names its session as its "authsessionid" member,
+    // its quotes and colon percent-encoded or not.
+    static const std::string kName = "authsessionid";
+    auto itName = std::search(sLineStart.begin(), sLineStart.end(), kName.begin(), kName.end(),
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    if (itName == sLineStart.end())
+        return false;
+    size_t n = static_cast<size_t>(itName - sLineStart.begin()) + kName.size();
+    // What separates the name from its value: quotes, a colon, spaces.
+    for (int nSkip = 0; n < sLineStart.size() && nSkip < 16; ++nSkip)
+    {
+        if (sLineStart.compare(n, 3, "%22") == 0 || sLineStart.compare(n, 3, "%3A") == 0 ||
+            sLineStart.compare(n, 3, "%3a") == 0 || sLineStart.compare(n, 3, "%20") == 0)
+            n += 3;
+        else if (sLineStart[n] == '"' || sLineStart[n] == ':' || sLineStart[n] == ' ' || sLineStart[n] == '=')
+            ++n;
+        else
+            break;
+    }
+    size_t nEnd = n;
+    while (nEnd < sLineStart.size() && nEnd - n < 64 && std::isxdigit(static_cast<unsigned char>(sLineStart[nEnd])))
+        ++nEnd;
+    return nEnd > n && SessionLive(sLineStart.substr(n, nEnd - n));
 }
 
 void tcVantorServer::DropSession(const std::wstring& sSessionID)

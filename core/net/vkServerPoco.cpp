@@ -366,10 +366,11 @@ struct tsHTTPServerState
     void Shutdown();
     // Hands a request the listener answered itself to the dispatcher.
     void Report(const tsServedRequest& served);
-    // Moves the bytes a connection not logged on holds from nFrom to nTo in
-    // the budget those connections share; false, with nothing moved, when
-    // the budget or the peer's share cannot take them.
-    bool Charge(const std::string& sPeer, uint64_t nFrom, uint64_t nTo);
+    // Moves the bytes a request without a session holds from nFrom to nTo
+    // in the budget such requests share (bOpen: the one of a document
+    // served without log-on); false, with nothing moved, when the budget or
+    // the peer's share cannot take them.
+    bool Charge(bool bOpen, const std::string& sPeer, uint64_t nFrom, uint64_t nTo);
 
     tsHTTPServerLimits m_Limits;
     std::shared_ptr<tcPocoRequestHandlerFactory> m_pFactory;
@@ -383,9 +384,11 @@ struct tsHTTPServerState
     std::unordered_map<std::string, unsigned> m_mapPeerConnections;
     // Numbers the connections in the order they came.
     uint64_t m_nAccepted = 0;
-    // The bytes held by connections not logged on, all and per peer.
+    // The bytes held by strangers' requests, all and per peer, and by
+    // requests of a document served without log-on.
     std::mutex m_BudgetMutex;
     uint64_t m_nBeforeLogonBytes = 0;
+    uint64_t m_nOpenBytes = 0;
     std::unordered_map<std::string, uint64_t> m_mapPeerBeforeLogonBytes;
     net::io_context m_Context;
     std::optional<net::executor_work_guard<net::io_context::executor_type>> m_Work;
@@ -767,6 +770,8 @@ public:
     // a connection that may go when slots run short. Read without the lock.
     bool Evictable() const { return m_bEvictable; }
     void MarkEvicted() { m_bEvictable = false; }
+    // A request of a live session came on it. Read without the lock.
+    bool HadSession() const { return m_bHadSession; }
 
     // Closes the connection unless a request of it is being served.
     void CloseIfWaiting()
@@ -789,10 +794,7 @@ public:
         if (bRefuse)
             Reply(503);
         else
-        {
-            CheckLoggedOn();
             ReadRequest();
-        }
     }
 
     // On a request thread.
@@ -875,29 +877,24 @@ private:
         PHASE_CLOSED
     };
 
-    // Whether the peer has logged on by now; asked again only while not.
-    bool CheckLoggedOn()
+    // Whose bytes the request being read holds: a stranger's (the small
+    // budget), of a document served without log-on (its own budget), or
+    // of a live session (no budget).
+    enum teClass
     {
-        if (!m_bLoggedOn)
-        {
-            const auto& fLoggedOn = m_State.m_Limits.m_fLoggedOnPeer;
-            if (!fLoggedOn || fLoggedOn(m_sPeer))
-            {
-                m_bLoggedOn = true;
-                Uncharge();
-            }
-        }
-        return m_bLoggedOn;
-    }
+        CLASS_STRANGER,
+        CLASS_OPEN,
+        CLASS_SESSION
+    };
 
-    // Before log-on the buffer's memory is charged to the budget that such
-    // connections share; false when it cannot take it.
+    // The buffer's and body's memory is charged to the budget of the
+    // request's class; false when it cannot take it.
     bool ChargeBuffer()
     {
-        if (m_bLoggedOn)
+        if (m_eClass == CLASS_SESSION)
             return true;
         const uint64_t n = m_Buffer.capacity() + (m_Parser ? m_Parser->get().body().capacity() : m_sBody.capacity());
-        if (!m_State.Charge(m_sPeer, m_nCharged, n))
+        if (!m_State.Charge(m_eClass == CLASS_OPEN, m_sPeer, m_nCharged, n))
             return false;
         m_nCharged = n;
         return true;
@@ -905,17 +902,65 @@ private:
 
     void Uncharge()
     {
-        m_State.Charge(m_sPeer, m_nCharged, 0);
+        if (m_eClass != CLASS_SESSION)
+            m_State.Charge(m_eClass == CLASS_OPEN, m_sPeer, m_nCharged, 0);
         m_nCharged = 0;
+    }
+
+    // The request leaves the strangers' budget for that of its class;
+    // false when that budget cannot take what it holds (it stays a
+    // stranger's).
+    bool Promote(teClass eClass)
+    {
+        if (eClass == m_eClass)
+            return true;
+        const teClass eOld = m_eClass;
+        Uncharge();
+        m_eClass = eClass;
+        if (eClass == CLASS_SESSION)
+            m_bHadSession = true;
+        if (ChargeBuffer())
+            return true;
+        m_eClass = eOld;
+        ChargeBuffer();
+        return false;
+    }
+
+    // A stranger's request outgrows a stranger's share: it goes on when the
+    // start of its line names a live session, or the document takes
+    // requests without one and their budget has room. The status it gets
+    // otherwise (431, or 503 when the budget is short); 0 when it goes on.
+    // pStart: the start of the line when the buffer no longer holds it.
+    int LeaveStrangersShare(const std::string* pStart = nullptr)
+    {
+        if (m_eClass != CLASS_STRANGER)
+            return 0;
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        if (!m_bLineAsked && limits.m_fLiveSessionInLine)
+        {
+            // Asked once per request, of the start of its line only.
+            m_bLineAsked = true;
+            const auto data = m_Buffer.data();
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(data.size(), limits.m_nMaxRequestBytesBeforeLogon));
+            const std::string sStart = pStart ? pStart->substr(0, static_cast<size_t>(limits.m_nMaxRequestBytesBeforeLogon))
+                                              : std::string(static_cast<const char*>(data.data()), n);
+            if (limits.m_fLiveSessionInLine(sStart))
+                return Promote(CLASS_SESSION) ? 0 : 503;
+        }
+        if (limits.m_fOpenWithoutSession && limits.m_fOpenWithoutSession())
+            return Promote(CLASS_OPEN) ? 0 : 503;
+        return 431;
     }
 
     // The connection closes nMs from now unless the deadline moves first.
     // The deadline moves with every request, the timer only when it fires
     // or must fire sooner: a timer's wait set and cancelled per request went
     // through the listener's one timer queue and its lock twice each time.
-    void ArmTimer(unsigned nMs)
+    void ArmTimer(unsigned nMs) { ArmTimerAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs)); }
+
+    void ArmTimerAt(std::chrono::steady_clock::time_point tAt)
     {
-        m_tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+        m_tDeadline = tAt;
         m_bDeadline = true;
         if (!m_bTimerWaits || m_tTimerAt > m_tDeadline)
             WaitForDeadline();
@@ -967,8 +1012,16 @@ private:
         m_nBodyAllowance = m_State.m_Limits.m_nMaxBodyBytes;
         m_bStrangersBody = false;
         m_nScanned = m_nLineEnd = 0;
+        m_bLineAsked = false;
+        // Every request starts as a stranger's, whoever sent the last one.
+        Uncharge();
+        m_eClass = m_State.m_Limits.m_fLiveSession ? CLASS_STRANGER : CLASS_SESSION;
+        // Without sessions every connection counts as one of a session:
+        // slots go by the peers' shares alone.
+        if (m_eClass == CLASS_SESSION)
+            m_bHadSession = true;
         // What a long request grew is not kept for the next one.
-        if (!m_bLoggedOn && m_Buffer.size() == 0)
+        if (m_Buffer.size() == 0)
             m_Buffer.shrink_to_fit();
         const tsHTTPServerLimits& limits = m_State.m_Limits;
         // The finer limits are checked as the bytes come; this one stops the
@@ -978,8 +1031,24 @@ private:
         m_Parser->body_limit(limits.m_nMaxBodyBytes);
         // A request already in the buffer (pipelined) has begun.
         m_bBegun = m_Buffer.size() > 0;
-        ArmTimer(m_bBegun ? limits.m_nReceiveTimeoutMs : limits.m_nIdleTimeoutMs);
+        if (m_bBegun)
+            BeginRequest();
+        else
+            // A new connection has the header time-out to send a header whole.
+            ArmTimer(m_nServed == 0 ? std::min(limits.m_nIdleTimeoutMs, limits.m_nHeaderTimeoutMs)
+                                    : limits.m_nIdleTimeoutMs);
         ReadSome();
+    }
+
+    // The request's first byte is in: its header has the header time-out,
+    // the whole request the receive time-out, both from now.
+    void BeginRequest()
+    {
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        m_bBegun = true;
+        m_tBegan = std::chrono::steady_clock::now();
+        const auto tHeader = (m_nServed == 0 ? m_tStarted : m_tBegan) + std::chrono::milliseconds(limits.m_nHeaderTimeoutMs);
+        ArmTimerAt(std::min(tHeader, m_tBegan + std::chrono::milliseconds(limits.m_nReceiveTimeoutMs)));
     }
 
     // Parses what is buffered, then reads more until the request is
@@ -1021,16 +1090,25 @@ private:
             if (nUsed == 0)
                 break;
         }
-        if (!m_Parser->is_header_done() && HeaderTooLarge())
+        if (!m_Parser->is_header_done())
         {
-            OnRead(http::error::header_limit);
-            return;
+            if (const int nStatus = HeaderTooLarge())
+            {
+                if (nStatus == 503)
+                {
+                    DisarmTimer();
+                    Reply(503);
+                }
+                else
+                    OnRead(http::error::header_limit);
+                return;
+            }
         }
-        // Small reads before log-on: a stranger's bytes come in steps that
-        // the budget can refuse.
-        const size_t nRoom = m_bLoggedOn ? 65536 : 4096;
+        // Small reads for a request without a session: its bytes come in
+        // steps that the budget can refuse.
+        const size_t nRoom = m_eClass == CLASS_STRANGER ? 4096 : 65536;
         auto buffers = m_Buffer.prepare(nRoom);
-        if (!ChargeBuffer() && !CheckLoggedOn())
+        if (!ChargeBuffer())
         {
             DisarmTimer();
             Reply(503);
@@ -1064,20 +1142,18 @@ private:
     void OnBytes()
     {
         if (!m_bBegun && m_Buffer.size() > 0)
-        {
-            m_bBegun = true;
-            ArmTimer(m_State.m_Limits.m_nReceiveTimeoutMs);
-        }
+            BeginRequest();
         ReadSome();
     }
 
-    // Whether the header read so far already breaks a limit: the request
-    // line, or the fields after it.
-    bool HeaderTooLarge()
+    // Whether the header read so far already breaks a limit (the request
+    // line, or the fields after it): its status, 0 when it does not.
+    int HeaderTooLarge()
     {
         const tsHTTPServerLimits& limits = m_State.m_Limits;
-        if (!m_bLoggedOn && m_Buffer.size() > limits.m_nMaxRequestBytesBeforeLogon && !CheckLoggedOn())
-            return true;
+        if (m_eClass == CLASS_STRANGER && m_Buffer.size() > limits.m_nMaxRequestBytesBeforeLogon)
+            if (const int nStatus = LeaveStrangersShare())
+                return nStatus;
         const auto data = m_Buffer.data();
         const char* p = static_cast<const char*>(data.data());
         const size_t n = data.size();
@@ -1092,24 +1168,33 @@ private:
             m_nScanned = std::max(m_nScanned, nScan);
         }
         if (m_nLineEnd == 0)
-            return n > limits.m_nMaxRequestLineBytes + 2;
-        return n - m_nLineEnd > limits.m_nMaxHeaderBytes + 2;
+            return n > limits.m_nMaxRequestLineBytes + 2 ? 431 : 0;
+        return n - m_nLineEnd > limits.m_nMaxHeaderBytes + 2 ? 431 : 0;
+    }
+
+    // The request whose header is in carries a live session in its
+    // X-Session field: its bytes leave the strangers' budget.
+    template <class Request> void ClaimSession(const Request& request)
+    {
+        if (m_eClass == CLASS_SESSION)
+            return;
+        const auto it = request.find(kSessionHeaderField);
+        if (it != request.end() && !it->value().empty() &&
+            m_State.m_Limits.m_fLiveSession(std::string(it->value().data(), it->value().size())))
+            Promote(CLASS_SESSION);
     }
 
     // Sets the body allowance of the request whose header is in: a request
-    // of a live session may send the whole body limit, any other only what
-    // a stranger's request may hold with its header; false when the length
-    // it announces is more.
-    template <class Request> bool BodyWithinAllowance(const Request& request)
+    // of a live session, or of a document served without log-on, may send
+    // the whole body limit, any other only what a stranger's request may
+    // hold with its header. Its status when the length it announces is
+    // more (413) or the budget cannot take it (503); 0 when it goes on.
+    template <class Request> int BodyWithinAllowance(const Request& request)
     {
         const tsHTTPServerLimits& limits = m_State.m_Limits;
-        const auto it = request.find(kSessionHeaderField);
-        const bool bSession =
-            !limits.m_fLiveSession ||
-            (it != request.end() && !it->value().empty() &&
-             limits.m_fLiveSession(std::string(it->value().data(), it->value().size())));
-        m_bStrangersBody = !bSession;
-        if (!bSession)
+        const auto oLength = m_Parser->content_length();
+        const bool bBody = !oLength || *oLength > 0;
+        if (m_eClass == CLASS_STRANGER && bBody)
         {
             uint64_t nHeader = request.target().size();
             for (const auto& field : request)
@@ -1117,12 +1202,20 @@ private:
             const uint64_t nLeft = limits.m_nMaxRequestBytesBeforeLogon > nHeader
                                        ? limits.m_nMaxRequestBytesBeforeLogon - nHeader
                                        : 0;
-            m_nBodyAllowance = std::min(m_nBodyAllowance, nLeft);
+            if ((!oLength || *oLength > nLeft) && limits.m_fOpenWithoutSession && limits.m_fOpenWithoutSession())
+            {
+                if (!Promote(CLASS_OPEN))
+                    return 503;
+            }
+            else
+            {
+                m_bStrangersBody = true;
+                m_nBodyAllowance = std::min(m_nBodyAllowance, nLeft);
+            }
         }
-        const auto oLength = m_Parser->content_length();
         if (oLength && *oLength > m_nBodyAllowance)
-            return false;
-        if (bSession && oLength && *oLength > 0)
+            return 413;
+        if (m_eClass == CLASS_SESSION && oLength && *oLength > 0)
         {
             // A session's long body grows in one step rather than by
             // doubling copies.
@@ -1132,26 +1225,35 @@ private:
             }
             catch (const std::exception&)
             {
-                return false;
+                return 413;
             }
         }
-        return true;
+        return 0;
     }
 
-    // The same for a header the parser took whole.
-    bool ParsedHeaderTooLarge()
+    // The same for a header the parser took whole: its status, 0 when it
+    // goes on.
+    int ParsedHeaderTooLarge()
     {
         const tsHTTPServerLimits& limits = m_State.m_Limits;
         const auto& request = m_Parser->get();
         if (request.target().size() > limits.m_nMaxRequestLineBytes)
-            return true;
+            return 431;
         uint64_t nFields = 0;
         for (const auto& field : request)
             nFields += field.name_string().size() + field.value().size() + 4;
-        if (!m_bLoggedOn && request.target().size() + nFields > limits.m_nMaxRequestBytesBeforeLogon &&
-            !CheckLoggedOn())
-            return true;
-        return nFields > limits.m_nMaxHeaderBytes + 2;
+        if (nFields > limits.m_nMaxHeaderBytes + 2)
+            return 431;
+        if (m_eClass == CLASS_STRANGER && request.target().size() + nFields > limits.m_nMaxRequestBytesBeforeLogon)
+        {
+            // The parser took the line out of the buffer.
+            std::string sStart(request.method_string().data(), request.method_string().size());
+            sStart += ' ';
+            sStart.append(request.target().data(),
+                          std::min<size_t>(request.target().size(), limits.m_nMaxRequestBytesBeforeLogon));
+            return LeaveStrangersShare(&sStart);
+        }
+        return 0;
     }
 
     void OnRead(beast::error_code ec)
@@ -1182,10 +1284,13 @@ private:
             m_bHeaderChecked = true;
             const auto& request = m_Parser->get();
             m_sMethod.assign(request.method_string().data(), request.method_string().size());
-            if (ParsedHeaderTooLarge())
+            // The rest of the request has what is left of its own time.
+            ArmTimerAt(m_tBegan + std::chrono::milliseconds(m_State.m_Limits.m_nReceiveTimeoutMs));
+            ClaimSession(request);
+            if (const int nStatus = ParsedHeaderTooLarge())
             {
                 DisarmTimer();
-                Reply(431);
+                Reply(nStatus);
                 return;
             }
             auto field = [&](http::field f) {
@@ -1210,10 +1315,10 @@ private:
                     return;
                 }
             }
-            if (!BodyWithinAllowance(request))
+            if (const int nStatus = BodyWithinAllowance(request))
             {
                 DisarmTimer();
-                Reply(413);
+                Reply(nStatus);
                 return;
             }
         }
@@ -1230,6 +1335,7 @@ private:
         m_bHead = request.method() == http::verb::head;
         m_sBody = std::move(m_Parser->get().body());
         m_Parser.reset();
+        ++m_nServed;
         m_ePhase = PHASE_SERVING;
         m_bEvictable = false;
         if (!m_State.m_Pool.Enqueue(shared_from_this()))
@@ -1354,10 +1460,17 @@ private:
     bool m_bHttp11 = true;
     bool m_bKeepAlive = true;
     bool m_bHead = false;
-    // The peer had logged on when last asked; the bytes of the buffer
-    // charged to the budget of connections not logged on.
-    bool m_bLoggedOn = false;
+    // When the connection started and the request's first byte came.
+    const std::chrono::steady_clock::time_point m_tStarted = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_tBegan = m_tStarted;
+    // Requests read whole on this connection.
+    uint64_t m_nServed = 0;
+    // The class of the request being read and the bytes charged to its
+    // budget; whether the start of its line was asked for a session.
+    teClass m_eClass = CLASS_STRANGER;
     uint64_t m_nCharged = 0;
+    bool m_bLineAsked = false;
+    std::atomic<bool> m_bHadSession{false};
 };
 
 namespace
@@ -1666,8 +1779,11 @@ bool tsHTTPServerState::Register(const std::shared_ptr<tcHTTPConnection>& p)
             return false;
         if (m_Connections.size() <= std::max(1u, m_Limits.m_nMaxConnections))
             return true;
-        // Slots run short: the peer holding most of them gives up its oldest
-        // waiting connection, so that one peer cannot keep the others out.
+        // Slots run short: the oldest waiting connection that no request of
+        // a live session came on goes, whichever peer holds it, so that a
+        // crowd of peers holding one silent connection each cannot keep a
+        // fresh client out; when every waiting one had a session, the peer
+        // holding most of them gives up its oldest.
         const std::string* pTop = nullptr;
         unsigned nTop = 0;
         for (const auto& kv : m_mapPeerConnections)
@@ -1676,19 +1792,30 @@ bool tsHTTPServerState::Register(const std::shared_ptr<tcHTTPConnection>& p)
                 nTop = kv.second;
                 pTop = &kv.first;
             }
-        if (!pTop || *pTop == p->Peer() || nTop <= nOfPeer)
-            return false;
+        const bool bTopMayGive = pTop && *pTop != p->Peer() && nTop > nOfPeer;
         uint64_t nOldest = UINT64_MAX;
+        uint64_t nOldestOfTop = UINT64_MAX;
+        std::shared_ptr<tcHTTPConnection> pOfTop;
         for (auto& entry : m_Connections)
             if (auto pOther = entry.second.lock())
             {
-                if (pOther->Peer() == *pTop && pOther->Evictable() && pOther->m_nSerial < nOldest)
+                if (pOther != p && pOther->Evictable())
                 {
-                    nOldest = pOther->m_nSerial;
-                    pVictim = pOther;
+                    if (!pOther->HadSession() && pOther->m_nSerial < nOldest)
+                    {
+                        nOldest = pOther->m_nSerial;
+                        pVictim = pOther;
+                    }
+                    if (bTopMayGive && pOther->Peer() == *pTop && pOther->m_nSerial < nOldestOfTop)
+                    {
+                        nOldestOfTop = pOther->m_nSerial;
+                        pOfTop = pOther;
+                    }
                 }
                 apSeen.push_back(std::move(pOther));
             }
+        if (!pVictim)
+            pVictim = std::move(pOfTop);
         if (!pVictim)
             return false;
         // Chosen once: the next newcomer picks another.
@@ -1712,11 +1839,18 @@ void tsHTTPServerState::Report(const tsServedRequest& served)
     }
 }
 
-bool tsHTTPServerState::Charge(const std::string& sPeer, uint64_t nFrom, uint64_t nTo)
+bool tsHTTPServerState::Charge(bool bOpen, const std::string& sPeer, uint64_t nFrom, uint64_t nTo)
 {
     if (nFrom == nTo)
         return true;
     std::lock_guard<std::mutex> lock(m_BudgetMutex);
+    if (bOpen)
+    {
+        if (nTo > nFrom && m_nOpenBytes - nFrom + nTo > m_Limits.m_nOpenBytes)
+            return false;
+        m_nOpenBytes = m_nOpenBytes - nFrom + nTo;
+        return true;
+    }
     uint64_t& nPeer = m_mapPeerBeforeLogonBytes[sPeer];
     if (nTo > nFrom &&
         (m_nBeforeLogonBytes - nFrom + nTo > m_Limits.m_nBeforeLogonBytes ||

@@ -40,8 +40,10 @@ struct tsHTTPServerLimits
     // Request threads (1 to 64); a request that finds them all busy waits
     // for one.
     unsigned m_nMaxRequestThreads = 64;
-    // Open connections; one more is answered 503 and closed, unless an
-    // idle or slow connection of the peer holding most of them can go.
+    // Open connections; one more is answered 503 and closed, unless a
+    // waiting connection can go: the oldest that no request of a live
+    // session came on, whichever peer holds it, else the oldest of the
+    // peer holding most.
     unsigned m_nMaxConnections = 512;
     // Open connections of one peer address; one more is answered 503 and
     // closed (0: no cap of its own).
@@ -52,27 +54,35 @@ struct tsHTTPServerLimits
     // rebinding) reads nothing.
     bool m_bCheckHost = false;
     std::vector<std::string> m_asHostNames;
-    // Whether a peer address has logged on; null: every connection counts
-    // as logged on and the limits below do not apply. Asked on the
-    // listener's threads when a connection starts and when one of those
-    // limits would refuse it: it must be quick and take no lock that a
-    // request holds.
-    std::function<bool(const std::string& sPeer)> m_fLoggedOnPeer;
-    // Before log-on: the request line and header fields together; beyond
-    // it the request gets 431.
+    // A request's bytes are a stranger's until the request itself carries a
+    // live session, whatever its address: the request line and header
+    // fields together stay within this; beyond it the request gets 431.
     uint64_t m_nMaxRequestBytesBeforeLogon = 64u << 10;
-    // Before log-on: the bytes that all connections of peers not logged on
-    // may hold together, and the share of one peer; a request that needs
-    // more gets 503 at once.
+    // The bytes that all strangers' requests may hold together, and the
+    // share of one peer; a request that needs more gets 503 at once.
     uint64_t m_nBeforeLogonBytes = 16u << 20;
     uint64_t m_nBeforeLogonBytesPerPeer = 2u << 20;
     // Whether the session a request names in its X-Session field is live;
-    // null: every request counts as carrying one. A body of a request that
-    // carries none is a stranger's: with the request line and header fields
-    // it stays within m_nMaxRequestBytesBeforeLogon, and before log-on it is
-    // charged to the budget above. Asked on the listener's threads once a
-    // request's header is in, under the same rules as m_fLoggedOnPeer.
+    // null: every request counts as carrying one and the limits above do
+    // not apply. A body of a request that carries none is a stranger's:
+    // with the request line and header fields it stays within
+    // m_nMaxRequestBytesBeforeLogon. Asked on the listener's threads once a
+    // request's header is in: it must be quick and take no lock that a
+    // request holds.
     std::function<bool(const std::string& sSession)> m_fLiveSession;
+    // Whether the start of a request line (as much as a stranger may send)
+    // names a live session, for a request line longer than that; null:
+    // none does. Asked under the same rules.
+    std::function<bool(const std::string& sLineStart)> m_fLiveSessionInLine;
+    // Whether requests without a session may use the whole limits (a
+    // document served without log-on); they then share m_nOpenBytes, one
+    // budget of their own, and one that needs more gets 503. Null: never.
+    std::function<bool()> m_fOpenWithoutSession;
+    uint64_t m_nOpenBytes = 64u << 20;
+    // Time a connection's request header may take to arrive whole: from
+    // the connection's start for its first request, from the first byte
+    // for a later one. A connection that sent nothing whole goes then.
+    unsigned m_nHeaderTimeoutMs = 10000;
 };
 
 class tcPocoServerResponseSink;

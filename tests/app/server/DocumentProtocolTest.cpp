@@ -801,9 +801,17 @@ TEST_F(DocumentProtocol, SessionsAndTheirQueuesStayWithinTheirCaps)
     tcEntry* e = aEntries[0];
     e->SetLemmaSign(std::wstring(2000, L'x').c_str());
     const std::wstring sBig = Hex(e);
+    // Log-ons past the user's cap are refused; the sessions kept go on.
     std::string sLatest;
+    int nRefused = 0;
     for (int i = 0; i < 200; ++i)
-        sLatest = LogOn("reader", "pw3");
+    {
+        const std::string s = LogOn("reader", "pw3");
+        nRefused += s.empty();
+        if (!s.empty())
+            sLatest = s;
+    }
+    EXPECT_EQ(192, nRefused);
     EXPECT_EQ(9, Sessions());
     for (int i = 0; i < 20; ++i)
         Save({}, {Object(e->GetID(), sBig, 0)}, a);
@@ -823,7 +831,7 @@ TEST_F(DocumentProtocol, SessionsAndTheirQueuesStayWithinTheirCaps)
         }
         EXPECT_LE(nQueued, 9u * 65536u);
     }
-    // The latest session still works, and learns that it must reload.
+    // The last session taken still works, and learns that it must reload.
     bool bDropped = false;
     Poll(sLatest, &bDropped);
     EXPECT_TRUE(bDropped);

@@ -5,11 +5,13 @@
 #include "vkServerFixture.h"
 
 #include "../../support/HTTPServerTestClient.h"
+#include "../../support/vkResidentMemory.h"
 
 #include "foundation/vkUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -37,6 +39,7 @@ protected:
                                 {L"MaxBodyBytes", 1u << 20},
                                 {L"RequestTimeoutMs", 30000},
                                 {L"IdleTimeoutMs", 15000},
+                                {L"HeaderTimeoutMs", 10000},
                                 {L"MaxConnections", 512},
                                 {L"MaxConnectionsPerPeer", 320}})
             SetLimit(sName, n);
@@ -49,6 +52,19 @@ protected:
         tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Network", sName, std::to_wstring(n));
     }
     unsigned FirstID() const { return tb->pEnglish->GetEntry(0)->GetID(); }
+    // A GET of the target naming the session in its X-Session field.
+    static std::string WithSession(const std::string& sTarget, const std::string& sSession)
+    {
+        return "GET " + sTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Session: " + sSession + "\r\n\r\n";
+    }
+    // The status of one GET from the address on a connection of its own.
+    int StatusFrom(const char* sFrom, const std::string& sRequest)
+    {
+        qhttp::tcTestClient c(nPort, 20000, "127.0.0.1", sFrom);
+        if (!c.Send(sRequest))
+            return 0;
+        return c.ReadReply().nStatus;
+    }
 };
 
 // Milliseconds since t0.
@@ -163,15 +179,20 @@ TEST_F(ServerConnections, BadRequestsAreAnsweredAndClosedAndServingGoesOn)
     EXPECT_LT(Since(tIdle), 4000);
 }
 
+// Beyond the limit, with every open connection one of a live session of
+// the same address, a new connection gets 503.
 TEST_F(ServerConnections, ConnectionsBeyondTheLimitGet503)
 {
+    EnableUsers();
     SetLimit(L"MaxConnections", 4);
     Start();
+    const std::string sSession = LogOn("Maria", "secret");
+    ASSERT_FALSE(sSession.empty());
     std::vector<std::unique_ptr<qhttp::tcTestClient>> aOpen;
     for (int i = 0; i < 4; ++i)
     {
         aOpen.push_back(std::make_unique<qhttp::tcTestClient>(nPort));
-        ASSERT_TRUE(aOpen.back()->Send(qhttp::tGet(RPC("ServerStatus"))));
+        ASSERT_TRUE(aOpen.back()->Send(WithSession(RPC("ServerStatus"), sSession)));
         EXPECT_EQ(200, aOpen.back()->ReadReply().nStatus);
     }
     {
@@ -223,34 +244,175 @@ TEST_F(ServerConnections, OneAddressGetsItsShareAndAForeignHostIsRefused)
             << c.first;
 }
 
-// Until an address has logged on its requests are held to a small size;
-// once it has, a long request (a save of whole entries) is read whole. A
+// A request is held to a small size until it carries a live session
+// itself (in its X-Session field, or in the call at the start of its
+// line); an address that logged on has no more room than any other. A
 // document that needs no log-on takes long requests from anyone.
-TEST_F(ServerConnections, AnAddressThatHasNotLoggedOnSendsOnlyShortRequests)
+TEST_F(ServerConnections, ARequestWithoutALiveSessionSendsOnlyShortRequestsFromAnyAddress)
 {
     EnableUsers();
     Start();
-    const std::string sLong = RPC("ServerStatus", "{\"pad\":\"" + std::string(200u << 10, 'x') + "\"}");
-    auto tFrom = [&](const char* sFrom, const std::string& sRequest) {
-        qhttp::tcTestClient c(nPort, 10000, "127.0.0.1", sFrom);
-        if (!c.Send(qhttp::tGet(sRequest)))
-            return 0;
-        return c.ReadReply().nStatus;
-    };
-    EXPECT_EQ(431, tFrom("127.0.0.5", sLong));
-    EXPECT_EQ(200, tFrom("127.0.0.5", RPC("ServerStatus")));
+    const std::string sPad = "\"pad\":\"" + std::string(200u << 10, 'x') + "\"";
+    const std::string sLong = RPC("ServerStatus", "{" + sPad + "}");
+    EXPECT_EQ(431, StatusFrom("127.0.0.5", qhttp::tGet(sLong)));
+    EXPECT_EQ(200, StatusFrom("127.0.0.5", qhttp::tGet(RPC("ServerStatus"))));
+    std::string sSession;
     {
         qhttp::tcTestClient c(nPort, 10000, "127.0.0.1", "127.0.0.5");
         ASSERT_TRUE(c.Send(qhttp::tGet(RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"))));
         const qhttp::tsReply r = c.ReadReply();
-        ASSERT_NE(std::string::npos, r.sBody.find("\"authresult\":\"success\"")) << r.sBody;
+        const size_t n = r.sBody.find("\"authsessionid\":\"");
+        ASSERT_NE(std::string::npos, n) << r.sBody;
+        sSession = r.sBody.substr(n + 17, 32);
     }
-    EXPECT_EQ(200, tFrom("127.0.0.5", sLong));
-    EXPECT_EQ(431, tFrom("127.0.0.6", sLong));
+    const struct
+    {
+        const char* sFrom;
+        std::string sRequest;
+        int nStatus;
+    } aCases[] = {
+        // The address that logged on, and another.
+        {"127.0.0.5", qhttp::tGet(sLong), 431},
+        {"127.0.0.6", qhttp::tGet(sLong), 431},
+        // A field comes after the line: a long line must name its session
+        // at its start.
+        {"127.0.0.5", WithSession(sLong, sSession), 431},
+        // The session at the start of the call in the line.
+        {"127.0.0.6", qhttp::tGet(RPC("ServerStatus", "{\"authsessionid\":\"" + sSession + "\"," + sPad + "}")), 200},
+        {"127.0.0.6", qhttp::tGet(RPC("ServerStatus", "{\"authsessionid\":\"" + std::string(32, 'B') + "\"," + sPad + "}")),
+         431},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(c.nStatus, StatusFrom(c.sFrom, c.sRequest)) << c.sFrom << " " << c.sRequest.substr(0, 120);
+    // A long body is read for a request whose field names a live session,
+    // from any address, and for no other.
+    const std::string sBody = "{" + sPad + "}";
+    EXPECT_EQ(200, Post(nPort, "/jsonrpc/ServerStatus/", sBody, sSession).nStatus);
+    EXPECT_EQ(413, Post(nPort, "/jsonrpc/ServerStatus/", sBody, std::string(32, 'A')).nStatus);
+    EXPECT_EQ(413, Post(nPort, "/jsonrpc/ServerStatus/", sBody).nStatus);
     // Users who need not log on.
     tb->pDoc->GetUserManager()->SetEnabled(false);
-    EXPECT_EQ(200, tFrom("127.0.0.6", RPC("ServerStatus")));
-    EXPECT_EQ(200, tFrom("127.0.0.6", sLong));
+    EXPECT_EQ(200, StatusFrom("127.0.0.6", qhttp::tGet(RPC("ServerStatus"))));
+    EXPECT_EQ(200, StatusFrom("127.0.0.6", qhttp::tGet(sLong)));
+}
+
+// A hundred request lines just under the limit from fifty peers, none
+// naming a live session: on a document served without log-on, on one that
+// requires it after a read-only user logged on from every attacking
+// address, and from 127.0.0.1 beside the user's own client. The program's
+// memory stays within a bound far below what the lines would take, and
+// the user's own client goes on with long calls of its session.
+TEST_F(ServerConnections, NearLimitLinesWithoutASessionLeaveTheMemoryBounded)
+{
+    tcUser* pReader = tb->pDoc->GetUserManager()->AddUser(L"reader", L"pw3", L"Reader", L"", nullptr);
+    for (int n : {PRIVILEGE_CREATE_ENTRIES, PRIVILEGE_EDIT_ENTRIES, PRIVILEGE_DELETE_ENTRIES})
+        pReader->RemovePrivilege(n);
+    SetLimit(L"RequestTimeoutMs", 5000);
+    const struct
+    {
+        const char* sName;
+        bool bLogon;
+        bool bFromLoopback;
+    } aCases[] = {
+        {"open document", false, false},
+        {"log-on document, read-only log-ons from the attackers", true, false},
+        {"log-on document, from 127.0.0.1 beside the user's client", true, true},
+    };
+    for (const auto& c : aCases)
+    {
+        tb->pDoc->GetUserManager()->SetEnabled(c.bLogon);
+        Start();
+        // As a client's first call: the server learns whether log-on is
+        // required.
+        ASSERT_EQ(200, Call(RPC("ServerStatus")).nStatus);
+        auto From = [&](int i) {
+            return c.bFromLoopback ? std::string("127.0.0.1") : "127.0.1." + std::to_string(10 + i % 50);
+        };
+        std::string sOwn;
+        if (c.bLogon)
+        {
+            sOwn = LogOn("Maria", "secret");
+            ASSERT_FALSE(sOwn.empty()) << c.sName;
+            for (int i = 0; i < 50; ++i)
+            {
+                qhttp::tcTestClient client(nPort, 10000, "127.0.0.1", From(i).c_str());
+                ASSERT_TRUE(client.Send(qhttp::tGet(RPC("Auth", "{\"username\":\"reader\",\"password\":\"pw3\"}"))));
+                ASSERT_NE(std::string::npos, client.ReadReply().sBody.find("\"success\"")) << c.sName;
+            }
+        }
+        qtest::ResetPeakResidentBytes();
+        const uint64_t nBefore = qtest::PeakResidentBytes();
+        const std::string sLine = "GET /" + std::string((8u << 20) - 8192, 'x');
+        std::vector<std::thread> aThreads;
+        std::atomic<int> nRefused{0};
+        for (int i = 0; i < 100; ++i)
+            aThreads.emplace_back([&, i] {
+                qhttp::tcTestClient client(nPort, 20000, "127.0.0.1", From(i).c_str());
+                client.Send(sLine);
+                const int nStatus = client.ReadReply().nStatus;
+                nRefused += nStatus == 431 || nStatus == 503;
+            });
+        for (auto& t : aThreads)
+            t.join();
+        const uint64_t nGrowth = qtest::PeakResidentBytes() - nBefore;
+#ifdef QUARN_SANITIZED
+        const uint64_t nBound = 500u << 20;
+#else
+        // The open document's budget (64 MiB) and the strangers' one, the
+        // copies of a buffer while it grows and what the allocator keeps
+        // of them; the lines held would take some 1.6 GB.
+        const uint64_t nBound = 320u << 20;
+#endif
+        std::printf("%s: peak resident memory grew by %llu MiB, %d of 100 refused\n", c.sName,
+                    static_cast<unsigned long long>(nGrowth >> 20), nRefused.load());
+        EXPECT_LT(nGrowth, nBound) << c.sName << ": peak resident memory grew by " << (nGrowth >> 20) << " MiB";
+        EXPECT_GT(nRefused.load(), 50) << c.sName;
+        if (c.bLogon)
+        {
+            // The user's own client: a long call of its session is read.
+            const tsHTTPReply r =
+                Post(nPort, "/jsonrpc/CheckAuthSessionID/",
+                     "{\"authsessionid\":\"" + sOwn + "\",\"pad\":\"" + std::string(512u << 10, 'y') + "\"}", sOwn);
+            EXPECT_EQ(200, r.nStatus) << c.sName;
+            EXPECT_NE(std::string::npos, r.sBody.find("\"SessionIDValid\":\"true\"")) << c.sName << r.sBody;
+        }
+        else
+            EXPECT_EQ(200, Call(RPC("ServerStatus")).nStatus) << c.sName;
+        tStopVantorServer();
+    }
+}
+
+// Six hundred peers each holding one silent connection, more than the
+// slots: a fresh client, from 127.0.0.1 or elsewhere, is served, also
+// while the peers open theirs again; a connection that sent nothing whole
+// goes at the header time-out.
+TEST_F(ServerConnections, SilentConnectionsOfManyPeersNeverKeepAFreshClientOut)
+{
+    SetLimit(L"HeaderTimeoutMs", 2000);
+    SetLimit(L"IdleTimeoutMs", 60000);
+    Start();
+    std::vector<std::unique_ptr<qhttp::tcTestClient>> aSilent;
+    auto OpenSilent = [&](int nFrom, int nCount) {
+        for (int i = nFrom; i < nFrom + nCount; ++i)
+        {
+            const std::string sFrom = "127.0." + std::to_string(2 + i / 200) + "." + std::to_string(1 + i % 200);
+            aSilent.push_back(std::make_unique<qhttp::tcTestClient>(nPort, 20000, "127.0.0.1", sFrom.c_str()));
+        }
+    };
+    OpenSilent(0, 600);
+    EXPECT_EQ(200, StatusFrom("127.0.0.1", qhttp::tGet(RPC("ServerStatus"))));
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        aSilent.erase(aSilent.begin(), aSilent.begin() + 100);
+        OpenSilent(600 + 100 * nRound, 100);
+        EXPECT_EQ(200, StatusFrom("127.0.0.1", qhttp::tGet(RPC("ServerStatus")))) << nRound;
+        EXPECT_EQ(200, StatusFrom("127.0.9.9", qhttp::tGet(RPC("ServerStatus")))) << nRound;
+    }
+    // The newest silent one is closed by the server once its header time
+    // is over, without a byte sent.
+    EXPECT_TRUE(aSilent.back()->WaitClosed());
+    aSilent.clear();
+    SetLimit(L"HeaderTimeoutMs", 10000);
 }
 
 TEST_F(ServerConnections, EachRequestWritesOneLineWithoutItsParameters)

@@ -91,6 +91,8 @@ TEST_F(ServerLogon, FiftyWrongLogonsAreCheckedOnePerWaitWhileAnotherUserLogsOnAt
         EXPECT_FALSE(LogOnFrom("127.0.0.2", "ben", "pw2").empty());
         nAloneMs = MsSince(t);
     }
+    // Maria's own address, from which she logged on before.
+    EXPECT_FALSE(LogOnFrom("127.0.0.2", "Maria", "secret").empty());
     // A first wrong password, then 50 more for Maria on 16 connections from
     // one peer.
     EXPECT_TRUE(LogOnFrom("127.0.0.1", "Maria", "first guess").empty());
@@ -124,8 +126,8 @@ TEST_F(ServerLogon, FiftyWrongLogonsAreCheckedOnePerWaitWhileAnotherUserLogsOnAt
         EXPECT_FALSE(LogOnFrom("127.0.0.2", "ben", "pw2").empty());
         nBenMs = std::max(nBenMs, MsSince(t));
     }
-    // Maria herself, from an address with no failures of its own, is
-    // checked and answered at once.
+    // Maria herself, from an address she logged on from before and with no
+    // failures of its own, is checked and answered at once.
     {
         const auto t = tcClock::now();
         EXPECT_FALSE(LogOnFrom("127.0.0.2", "Maria", "secret").empty());
@@ -171,11 +173,15 @@ TEST_F(ServerLogon, TheWaitDoublesPerFailureUpToItsCapAndANameLoggedOnStartsAgai
     EXPECT_EQ(throttle.WaitMs(L"Maria", "p", t0), 0u);
     EXPECT_EQ(throttle.Failed(L"Maria", "p", t0), kFirstMs);
     // The same name in other case from that peer waits, and so does any
-    // name from it; the name from another peer does not.
+    // name from it; the name waits from every other peer too, unless it
+    // logged on from there before.
     EXPECT_EQ(throttle.WaitMs(L"MARIA", "p", t0), kFirstMs);
     EXPECT_EQ(throttle.WaitMs(L"ben", "p", t0), kFirstMs);
+    EXPECT_EQ(throttle.WaitMs(L"ben", "q", t0), 0u);
+    EXPECT_EQ(throttle.WaitMs(L"Maria", "q", t0), kFirstMs);
+    EXPECT_EQ(throttle.Succeeded(L"Maria", "q", t0), kFirstMs);
     EXPECT_EQ(throttle.WaitMs(L"Maria", "q", t0), 0u);
-    EXPECT_EQ(throttle.Succeeded(L"Maria", "q", t0), 0u);
+    EXPECT_EQ(throttle.WaitMs(L"Maria", "other", t0), kFirstMs);
     // Failures that come together are answered one after the other: the
     // second after the first's wait and its own doubled one.
     EXPECT_EQ(throttle.Failed(L"Maria", "p", t0), kFirstMs + 2 * kFirstMs);
@@ -186,7 +192,9 @@ TEST_F(ServerLogon, TheWaitDoublesPerFailureUpToItsCapAndANameLoggedOnStartsAgai
     EXPECT_EQ(throttle.Succeeded(L"Maria", "p", at(kFirstMs)), nEnd - kFirstMs);
     EXPECT_EQ(throttle.WaitMs(L"Maria", "p", at(nEnd)), 0u);
     EXPECT_EQ(throttle.Failed(L"x", "p", at(nEnd)), kMaxMs);
-    EXPECT_EQ(throttle.Failed(L"Maria", "r", at(nEnd)), kFirstMs);
+    // A new peer's failure of the name adds to the name's own count.
+    EXPECT_EQ(throttle.Failed(L"Maria", "r", at(nEnd)), kMaxMs);
+    EXPECT_EQ(throttle.Failed(L"ben", "r2", at(nEnd)), kFirstMs);
     // Keys that never failed are checked side by side; once a key failed,
     // another attempt while one of its checks is under way is told the wait
     // a failure would start.
@@ -206,12 +214,15 @@ TEST_F(ServerLogon, TheWaitDoublesPerFailureUpToItsCapAndANameLoggedOnStartsAgai
     EXPECT_EQ(throttle.Failed(L"Maria", "s", at(nEnd)), 0u);
 }
 
-// An anonymous peer guessing at a name cannot keep its user out, and a
+// An anonymous peer guessing at a name cannot keep its user out from an
+// address she logged on from before, and a
 // user who shares the guesser's address is told the wait at once and
 // taken once it is over.
 TEST_F(ServerLogon, WrongLogonsFromOneAddressDoNotKeepTheUserOutFromAnother)
 {
     EnableUsers();
+    // The user's own address, from which she logged on before.
+    EXPECT_FALSE(LogOnFrom("127.0.0.77", "Maria", "secret").empty());
     std::atomic<bool> bStop{false};
     std::atomic<int> nGuesses{0};
     std::thread guesser([&] {
@@ -309,4 +320,43 @@ TEST_F(ServerLogon, LogonsWithinTheWaitAreAnsweredAtOnceAndHoldNoConnection)
     tStopVantorServer();
     EXPECT_LT(MsSince(t), 2000);
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"LogonFailureDelayMs", std::to_wstring(kFirstMs));
+}
+
+// Many peers guessing one user's password together get no more of its
+// password looked at than one peer would: the name's failures count from
+// every peer. The user from the address she logged on from before still
+// gets in meanwhile.
+TEST_F(ServerLogon, ManyPeersGuessingOneNameGetTheChecksOfOnePeerAndTheUserStillGetsIn)
+{
+    EnableUsers();
+    EXPECT_FALSE(LogOnFrom("127.0.0.77", "Maria", "secret").empty());
+    std::atomic<int> nChecked{0};
+    std::atomic<int> nSucceeded{0};
+    std::atomic<bool> bStop{false};
+    const auto t0 = tcClock::now();
+    std::vector<std::thread> aGuessers;
+    for (int i = 0; i < 64; ++i)
+        aGuessers.emplace_back([&, i] {
+            const std::string sFrom = "127.0.5." + std::to_string(1 + i);
+            for (int n = 0; !bStop && n < 200; ++n)
+            {
+                const std::string s = AuthFrom(sFrom.c_str(), "Maria", "guess" + std::to_string(n));
+                nChecked += s.find("\"authresult\":\"fail\"") != std::string::npos;
+                nSucceeded += s.find("\"authresult\":\"success\"") != std::string::npos;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(LogOnFrom("127.0.0.77", "Maria", "secret").empty()) << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    bStop = true;
+    for (std::thread& t : aGuessers)
+        t.join();
+    const long long nTotalMs = MsSince(t0);
+    EXPECT_EQ(nSucceeded, 0);
+    // One peer alone: its first check, then one per wait (each at least
+    // the first delay); every peer its own count would give 64 at once.
+    EXPECT_LE(nChecked, 2 + nTotalMs / static_cast<long long>(kFirstMs)) << nTotalMs << " ms";
+    EXPECT_LT(nChecked, 32) << nTotalMs << " ms";
 }

@@ -1,4 +1,6 @@
 #include "vkServerFixture.h"
+#include "vkClientFixture.h"
+#include "../../support/vkLogCapture.h"
 
 #include "foundation/vkReadersWriter.h"
 #include "model/vkMainThreadQueue.h"
@@ -176,6 +178,67 @@ TEST_F(ServerMethods, AuthKeepsStoredSpellingAndSessionsEndWithTheirDocument)
     g_App.AppSetDoc(tb->pDoc.get());
     tServerAttachDocument(tb->pDoc.get());
     EXPECT_TRUE(Has(Valid(sID3), "\"false\""));
+}
+
+// The session cap is each user's own: four read-only users logging on 513
+// times each (from four addresses each) end no session of the editor's,
+// their log-ons past the cap are refused with the reason, and the editor
+// still logs on. From one address a user gets three quarters of the cap.
+TEST_F(ServerMethods, LogonsPastAUsersSessionCapAreRefusedAndEndNoOtherUsersSession)
+{
+    EnableUsers();
+    for (int i = 0; i < 5; ++i)
+    {
+        tcUser* p = tb->pDoc->GetUserManager()->AddUser((L"reader" + std::to_wstring(i)).c_str(), L"pw3", L"Reader",
+                                                        L"", nullptr);
+        for (int n : {PRIVILEGE_CREATE_ENTRIES, PRIVILEGE_EDIT_ENTRIES, PRIVILEGE_DELETE_ENTRIES})
+            p->RemovePrivilege(n);
+    }
+    Start();
+    const std::string sEditor = LogOn("Maria", "secret");
+    ASSERT_FALSE(sEditor.empty());
+    // One kept connection per address.
+    std::map<std::string, CURL*> mapHandles;
+    auto AuthFrom = [&](const std::string& sFrom, const std::string& sUser) {
+        CURL*& c = mapHandles[sFrom];
+        if (!c)
+        {
+            c = curl_easy_init();
+            curl_easy_setopt(c, CURLOPT_INTERFACE, sFrom.c_str());
+        }
+        return Get(nPort, RPC("Auth", "{\"username\":\"" + sUser + "\",\"password\":\"pw3\"}"), c).sBody;
+    };
+    std::string sLast;
+    int nTaken = 0;
+    for (int nUser = 0; nUser < 4; ++nUser)
+        for (int i = 0; i < 513; ++i)
+        {
+            sLast = AuthFrom("127.0.6." + std::to_string(1 + i % 4), "reader" + std::to_string(nUser));
+            nTaken += Has(sLast, "\"authresult\":\"success\"");
+        }
+    EXPECT_EQ(4 * 512, nTaken);
+    EXPECT_TRUE(Has(sLast, "\"authresult\":\"refused\"")) << sLast;
+    EXPECT_TRUE(Has(sLast, "Log-on refused: the user holds 512 sessions")) << sLast;
+    EXPECT_FALSE(Has(sLast, "authsessionid")) << sLast;
+    EXPECT_TRUE(Has(Body(RPC("CheckAuthSessionID", "{\"authsessionid\":\"" + sEditor + "\"}")),
+                    "\"SessionIDValid\":\"true\""));
+    EXPECT_FALSE(LogOn("Maria", "secret").empty());
+    // The program's own client is told the reason, not a wrong password.
+    const std::string sOut = tCaptureLog([&] {
+        tcClientConnection client(nPort, L"reader0", L"pw3");
+        EXPECT_EQ(-1, client.nOpen);
+    });
+    ASSERT_EQ(1u, tVisibleWarnings(sOut).size()) << sOut;
+    EXPECT_TRUE(Has(tVisibleWarnings(sOut)[0], "Log-on refused: the user holds 512 sessions")) << sOut;
+    // From one address: three quarters of the cap, then the user's other
+    // addresses.
+    for (int i = 0; i < 384; ++i)
+        ASSERT_TRUE(Has(AuthFrom("127.0.7.1", "reader4"), "\"success\"")) << i;
+    const std::string sPeer = AuthFrom("127.0.7.1", "reader4");
+    EXPECT_TRUE(Has(sPeer, "384 sessions from this address")) << sPeer;
+    EXPECT_TRUE(Has(AuthFrom("127.0.7.2", "reader4"), "\"success\""));
+    for (auto& kv : mapHandles)
+        curl_easy_cleanup(kv.second);
 }
 
 TEST_F(ServerMethods, AuthRefusesAZeroInANameOrPasswordAndAQuerySlashKeepsTheMethod)

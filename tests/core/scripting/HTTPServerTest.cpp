@@ -1,6 +1,7 @@
 #include "../../support/HTTPServerTestClient.h"
 #include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
+#include "vkResidentMemory.h"
 
 #include "net/vkServerPoco.h"
 
@@ -794,79 +795,116 @@ TEST_F(HTTPServerTest, ConnectionsThatGoWhileSlotsRunShortNeverStopTheListener)
 
 namespace
 {
-// Peak resident memory of the process since the last reset, in bytes.
-uint64_t tPeakResidentBytes()
+// A hundred near-limit request lines from fifty peers; the peak resident
+// growth they caused, and how many were refused.
+struct tsFlood
 {
-    std::ifstream f("/proc/self/status");
-    std::string sLine;
-    while (std::getline(f, sLine))
-        if (sLine.compare(0, 6, "VmHWM:") == 0)
-            return std::stoull(sLine.substr(6)) * 1024;
-    return 0;
-}
-}
+    uint64_t nGrowth = 0;
+    int nRefused = 0;
+};
 
-// Connections of peers that have not logged on share one small budget:
-// what each may send before its log-on is small, and a hundred near-limit
-// request lines from fifty peers leave the memory where it was. A peer
-// that has logged on keeps the whole limit.
-TEST_F(HTTPServerTest, PeersNotLoggedOnShareOneSmallMemoryBudget)
+tsFlood tFloodNearLimitLines(unsigned nPort, const std::string& sTarget)
 {
-    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) {
-        return tAnswer(p, std::to_string(sPath.size()));
-    };
-    tsHTTPServerLimits limits;
-    limits.m_fLoggedOnPeer = [](const std::string& sPeer) { return sPeer == "127.0.0.200"; };
-    Start(limits);
-    const struct
-    {
-        const char* sFrom;
-        size_t nTarget;
-        int nStatus;
-    } aCases[] = {
-        {"127.0.0.9", 60u << 10, 200},
-        {"127.0.0.9", 100u << 10, 431},
-        {"127.0.0.200", 1u << 20, 200},
-        {"127.0.0.200", (8u << 20) - 4096, 200},
-    };
-    for (const auto& c : aCases)
-    {
-        tcTestClient client(m_nPort, 10000, "127.0.0.1", c.sFrom);
-        ASSERT_TRUE(client.Send(tGet("/" + std::string(c.nTarget - 1, 'a')))) << c.sFrom << " " << c.nTarget;
-        const tsReply r = client.ReadReply();
-        EXPECT_EQ(r.nStatus, c.nStatus) << c.sFrom << " " << c.nTarget;
-        if (c.nStatus == 200)
-        {
-            EXPECT_EQ(r.sBody, std::to_string(c.nTarget)) << c.sFrom;
-        }
-    }
     // The peak from here on.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t nBefore = tPeakResidentBytes();
-    const std::string sLine = "GET /" + std::string((8u << 20) - 8192, 'x');
+    qtest::ResetPeakResidentBytes();
+    const uint64_t nBefore = qtest::PeakResidentBytes();
+    const std::string sLine = "GET " + sTarget + std::string((8u << 20) - 8192 - sTarget.size(), 'x');
     std::atomic<int> nRefused{0};
     std::vector<std::thread> aThreads;
     for (int i = 0; i < 100; ++i)
         aThreads.emplace_back([&, i] {
-            const std::string sFrom = "127.0.0." + std::to_string(10 + i % 50);
-            tcTestClient client(m_nPort, 10000, "127.0.0.1", sFrom.c_str());
+            const std::string sFrom = "127.0.0." + std::to_string(i % 2 ? 200 : 10 + i % 50);
+            tcTestClient client(nPort, 10000, "127.0.0.1", sFrom.c_str());
             client.Send(sLine);
             const int nStatus = client.ReadReply().nStatus;
             nRefused += nStatus == 431 || nStatus == 503;
         });
     for (auto& t : aThreads)
         t.join();
-    const uint64_t nGrowth = tPeakResidentBytes() - nBefore;
+    return {qtest::PeakResidentBytes() - nBefore, nRefused.load()};
+}
+
 #ifdef QUARN_SANITIZED
-    // The sanitizers' own records of a hundred client threads.
-    const uint64_t nBound = 400u << 20;
+// The sanitizers' own records of a hundred client threads.
+constexpr uint64_t kFloodGrowthBound = 400u << 20;
 #else
-    const uint64_t nBound = 120u << 20;
+constexpr uint64_t kFloodGrowthBound = 120u << 20;
 #endif
+}
+
+// A request's bytes are a stranger's until the request itself carries a
+// live session, whatever address it comes from: what it may send without
+// one is small, and a hundred near-limit request lines from fifty peers,
+// one of which sent a live session's long request before, leave the memory
+// where it was. A line that starts by naming a live session keeps the
+// whole limit.
+TEST_F(HTTPServerTest, RequestsWithoutALiveSessionShareOneSmallMemoryBudgetFromAnyAddress)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) {
+        return tAnswer(p, std::to_string(sPath.size()));
+    };
+    tsHTTPServerLimits limits;
+    limits.m_fLiveSession = [](const std::string& s) { return s == "LIVE"; };
+    limits.m_fLiveSessionInLine = [](const std::string& s) { return s.compare(0, 10, "GET /LIVE/") == 0; };
+    Start(limits);
+    const struct
+    {
+        const char* sFrom;
+        const char* sStart;
+        size_t nTarget;
+        int nStatus;
+    } aCases[] = {
+        {"127.0.0.9", "/", 60u << 10, 200},
+        {"127.0.0.9", "/", 100u << 10, 431},
+        {"127.0.0.200", "/LIVE/", 1u << 20, 200},
+        {"127.0.0.200", "/LIVE/", (8u << 20) - 4096, 200},
+        // The address that sent them has no share of its own.
+        {"127.0.0.200", "/", 100u << 10, 431},
+        {"127.0.0.200", "/DEAD/", 100u << 10, 431},
+    };
+    for (const auto& c : aCases)
+    {
+        tcTestClient client(m_nPort, 10000, "127.0.0.1", c.sFrom);
+        const std::string sTarget = c.sStart + std::string(c.nTarget - std::strlen(c.sStart), 'a');
+        ASSERT_TRUE(client.Send(tGet(sTarget))) << c.sFrom << " " << c.nTarget;
+        const tsReply r = client.ReadReply();
+        EXPECT_EQ(r.nStatus, c.nStatus) << c.sFrom << " " << c.sStart << " " << c.nTarget;
+        if (c.nStatus == 200)
+        {
+            EXPECT_EQ(r.sBody, std::to_string(c.nTarget)) << c.sFrom;
+        }
+    }
+    const tsFlood flood = tFloodNearLimitLines(m_nPort, "/");
     // Each connection holding its line would take some 1 GB.
-    EXPECT_LT(nGrowth, nBound) << "peak resident memory grew by " << (nGrowth >> 20) << " MiB";
-    EXPECT_GT(nRefused.load(), 90);
+    EXPECT_LT(flood.nGrowth, kFloodGrowthBound) << "peak resident memory grew by " << (flood.nGrowth >> 20) << " MiB";
+    EXPECT_GT(flood.nRefused, 90);
     // Served as before.
+    EXPECT_EQ(tRequest(m_nPort, tGet("/after")).sBody, "6");
+}
+
+// Where requests without a session may use the whole limits (a document
+// served without log-on), they share one bounded budget of their own: a
+// long line is served, a hundred near-limit lines at once hold at most
+// that budget and the rest are refused at once; those it took, which never
+// end their line, go at the header time-out.
+TEST_F(HTTPServerTest, OpenRequestsWithoutASessionShareOneBoundedBudget)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) {
+        return tAnswer(p, std::to_string(sPath.size()));
+    };
+    tsHTTPServerLimits limits;
+    limits.m_fLiveSession = [](const std::string&) { return false; };
+    limits.m_fOpenWithoutSession = [] { return true; };
+    limits.m_nOpenBytes = 32u << 20;
+    limits.m_nHeaderTimeoutMs = 1000;
+    Start(limits);
+    EXPECT_EQ(tRequest(m_nPort, tGet("/" + std::string((1u << 20) - 1, 'a'))).sBody, std::to_string(1u << 20));
+    const tsFlood flood = tFloodNearLimitLines(m_nPort, "/");
+    // The budget, the copies of a buffer while it grows and what the
+    // allocator keeps of them; the lines held would take some 1.6 GB.
+    const uint64_t nBound = kFloodGrowthBound + 4 * limits.m_nOpenBytes;
+    EXPECT_LT(flood.nGrowth, nBound) << "peak resident memory grew by " << (flood.nGrowth >> 20) << " MiB";
+    EXPECT_GT(flood.nRefused, 50);
     EXPECT_EQ(tRequest(m_nPort, tGet("/after")).sBody, "6");
 }
 
