@@ -362,9 +362,11 @@ TEST_F(DocumentProtocol, TheEntriesOfOneSaveReachTheServedCopyTogether)
                 ++nParts;
         }
     });
-    Save({}, aChanged, a);
+    // As the client sends a save: too long for a request line.
+    const tsHTTPReply r = Post(nPort, "/jsonrpc/io.SaveEntries/", JSON(SaveParams({}, aChanged), a), a);
     bDone = true;
     reader.join();
+    EXPECT_EQ(200, r.nStatus) << r.sBody;
     EXPECT_GT(nLooks.load(), 0);
     EXPECT_EQ(nParts.load(), 0) << "looks that found part of the save: " << nParts << " of " << nLooks;
     for (tcEntry* pEntry : aMany)
