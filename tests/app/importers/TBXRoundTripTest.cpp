@@ -556,7 +556,8 @@ TEST(TBXRoundTrip, TermsOfOneTermSectionGoBackIntoThatSection)
         const char* sLangSet;
     } aCases[] = {
         {"two terms", "<ntig><termGrp><term>Uhr</term><term>Zeitmesser</term></termGrp></ntig>"},
-        {"three terms", "<ntig><termGrp><term>Uhr</term><term>Zeitmesser</term><term>Chronometer</term></termGrp></ntig>"},
+        {"three terms",
+         "<ntig><termGrp><term>Uhr</term><term>Zeitmesser</term><term>Chronometer</term></termGrp></ntig>"},
         {"beside sections of one term",
          "<ntig><termGrp><term>Zeit</term></termGrp></ntig>"
          "<ntig><termGrp><term>Uhr</term><term>Zeitmesser</term>"
