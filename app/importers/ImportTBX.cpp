@@ -389,6 +389,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     m_sOlderLangSets.clear();
     m_sTextSections.clear();
     m_sTermPlaces.clear();
+    m_sSharedTermSections.clear();
+    m_pOpenTermSection = nullptr;
     m_setTextSections.clear();
     m_aHeldBlanks.clear();
     m_sHeldBlanks.clear();
@@ -480,6 +482,8 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
             frame.mapParts[g_sFrameTextSections] = m_sTextSections;
         if (!m_sTermPlaces.empty())
             frame.mapParts[g_sFrameTermPlaces] = m_sTermPlaces;
+        if (!m_sSharedTermSections.empty())
+            frame.mapParts[g_sFrameSharedTermSections] = m_sSharedTermSections;
         if (!m_sMinConceptName.empty() || !m_sMinLangSetName.empty())
             frame.mapParts[g_sFrameTBXMinNames] = m_sMinConceptName + L" " + m_sMinLangSetName;
         if (!m_sEmptyAttributes.empty())
@@ -1529,6 +1533,21 @@ void CTBXImporter::OnTermStart(const tcXMLAttributes& attrs)
             m_aTermMarks.emplace_back(pGroup, pMark);
         }
     m_nTermTextAt = m_pOpenTermNode->GetNumChildren();
+    m_pOpenTermSection = OutermostTermSection();
+}
+
+tcNode* CTBXImporter::OutermostTermSection() const
+{
+    // As the split finds its group node: the outermost on the stack.
+    for (tcNode* p : m_CurrentParentStack)
+        if (p && p->GetElement())
+        {
+            const wchar_t* s = p->GetElement()->GetName();
+            const std::wstring sName = s ? s : L"";
+            if (sName == L"ntig" || sName == L"termSec" || sName == L"tig")
+                return p;
+        }
+    return nullptr;
 }
 
 void CTBXImporter::SplitTermNode()
@@ -1571,6 +1590,11 @@ void CTBXImporter::SplitTermNode()
                                       [&](const std::pair<tcNode*, tcNode*>& t) { return t.first == m_pOpenTermNode; });
     if (m_pOpenTermNode->GetNumChildren() > 0 || bHasTerm)
     {
+        // A second term of the section the open term began in: the section
+        // goes with the new term, and the writer is told that the open
+        // term stood in it too.
+        if (pGroup && pGroup == m_pOpenTermSection && bHasTerm)
+            m_sSharedTermSections += std::to_wstring(m_pOpenTermNode->GetID()) + L" ";
         tcNode* pNew = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
         m_pOpenTermEntry->AddChildLast(pNew);
         aOpen.erase(std::remove(aOpen.begin(), aOpen.end(), m_pOpenTermNode), aOpen.end());

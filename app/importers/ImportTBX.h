@@ -201,6 +201,12 @@ private:
     // the terms that do not come first in their sections.
     std::wstring m_sTextSections;
     std::wstring m_sTermPlaces;
+    // The IDs of term nodes whose term shares its term section with the
+    // next term's (the section moved on to that term's node); the section
+    // the open term began in.
+    std::wstring m_sSharedTermSections;
+    tcNode* m_pOpenTermSection = nullptr;
+    tcNode* OutermostTermSection() const;
     // Keys view the names in m_aTagNames, whose elements never move.
     std::unordered_map<std::u16string_view, tsTag> m_mapTags;
     std::deque<std::u16string> m_aTagNames;

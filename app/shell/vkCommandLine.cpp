@@ -26,6 +26,7 @@ tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStress
 {
     tsCommandLine cmd;
     bool bHaveDocument = false;
+    bool bOptionsEnded = false;
     tePending ePending = PENDING_NONE;
     for (size_t i = 1; i < aArgs.size(); ++i)
     {
@@ -58,6 +59,18 @@ tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStress
                 break;
             }
             ePending = PENDING_NONE;
+            continue;
+        }
+        // After "--" every argument is a plain one: a document whose name
+        // starts with "--" can be named.
+        if (bOptionsEnded || sArg == L"--")
+        {
+            if (bOptionsEnded && !bHaveDocument)
+            {
+                cmd.sDocument = sArg;
+                bHaveDocument = true;
+            }
+            bOptionsEnded = true;
             continue;
         }
         if (sArg == L"--runluascript")
@@ -118,6 +131,8 @@ wxString tCommandLineUsage(const wxString& sProgram)
            L"                         the stress tests (builds made with them only)\n"
            L"  --nopython             accepted and ignored\n"
            L"  --help                 print this text and exit\n"
+           L"  --                     ends the options: what follows is the document, even when\n"
+           L"                         its name starts with \"--\"\n"
            L"\n"
            L"A batch run (--nouserinteraction --autoexit) writes only its scripts' output to standard\n"
            L"output and only warnings and errors to standard error; it needs a display, a virtual one\n"

@@ -37,7 +37,8 @@ struct tsCommandLine
 
 // Reads aArgs[1] onwards (aArgs[0] is the program). An option that takes a
 // value takes the next argument whatever it looks like; one that stands last
-// does nothing. The two stress-test options always take their value and
+// does nothing; "--" (not as a value) ends the options, and every later
+// argument is a plain one. The two stress-test options always take their value and
 // switch something on only when bStressTestBuild is set (there is no access
 // code). Option names are compared exactly.
 tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStressTestBuild);

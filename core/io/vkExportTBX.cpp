@@ -34,6 +34,7 @@ const wchar_t* const g_sFrameOlderLangSets = L"lang-attribute-langsets";
 const wchar_t* const g_sFrameTBXMinNames = L"tbx-min-names";
 const wchar_t* const g_sFrameTextSections = L"tbx-text-sections";
 const wchar_t* const g_sFrameTermPlaces = L"tbx-term-places";
+const wchar_t* const g_sFrameSharedTermSections = L"tbx-shared-term-sections";
 
 namespace
 {
@@ -662,6 +663,15 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
                 BuildGroupedTerm(pChild, pLangSet, pTerm);
                 continue;
             }
+            if (bNtig && SharesNextTermSection(pChild))
+            {
+                m_aParents.push_back(pLangSet);
+                for (tcNode* pGrandChild : pChild->GetChildren())
+                    RecursiveBuildTree(pGrandChild);
+                m_aParents.pop_back();
+                m_aHeldTerms.emplace_back(pTerm, pChild);
+                continue;
+            }
             if (!bNtig)
             {
                 pTig = CreateNodeByElementName(m_bTBXMin ? L"termGroup" : L"tig");
@@ -711,9 +721,63 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
         if (pTermAttr)
             m_aParents.pop_back();
     }
+    // Held for a section that was not built after all.
+    if (!m_aHeldTerms.empty())
+        PlaceHeldTerms(aLangSets.empty() ? nullptr : aLangSets.back().second, nullptr, 0);
     m_aParents.pop_back();
     PlaceLooseText(pTermEntry);
     return pTermEntry;
+}
+
+bool tcExportTBX::SharesNextTermSection(tcNode* pTermNode) const
+{
+    // Each term node of the run but the last shares the last one's section.
+    tcNode* pEntry = pTermNode->GetParent();
+    if (!pEntry || m_setSharedTermSections.empty())
+        return false;
+    bool bAfter = false;
+    for (tcNode* p : pEntry->GetChildren())
+    {
+        if (p == pTermNode)
+        {
+            if (!m_setSharedTermSections.count(p->GetID()) || HasTermGroup(p))
+                return false;
+            bAfter = true;
+            continue;
+        }
+        if (!bAfter || p->GetElement() != pTermNode->GetElement())
+            continue;
+        if (HasTermGroup(p))
+            return true;
+        if (!m_setSharedTermSections.count(p->GetID()))
+            return false;
+    }
+    return false;
+}
+
+void tcExportTBX::PlaceHeldTerms(tcNode* pLangSet, tcNode* pGroup, unsigned nAt)
+{
+    const std::vector<std::pair<tcNode*, tcNode*>> aHeld = std::move(m_aHeldTerms);
+    m_aHeldTerms.clear();
+    for (const auto& held : aHeld)
+    {
+        if (pGroup)
+            pGroup->InsertChild(static_cast<int>(nAt++), held.first);
+        else if (pLangSet)
+        {
+            tcNode* pNtig = CreateNodeByElementName(L"ntig");
+            pLangSet->AddChildLast(pNtig);
+            tcNode* pTermGrp = CreateNodeByElementName(L"termGrp");
+            pNtig->AddChildLast(pTermGrp);
+            pTermGrp->AddChildLast(held.first);
+        }
+        else
+        {
+            m_pScratch->DeleteTreeFromMem(held.first);
+            continue;
+        }
+        CopyFileAttributes(held.first, held.second);
+    }
 }
 
 void tcExportTBX::PlaceLooseText(tcNode* pNode)
@@ -809,16 +873,24 @@ void tcExportTBX::BuildGroupedTerm(tcNode* pTermNode, tcNode* pLangSet, tcNode* 
                 pTermGrp = CreateNodeByElementName(L"termGrp");
                 pGroup->InsertChild(0, pTermGrp);
             }
-            pTermGrp->InsertChild(static_cast<int>(TermPlace(NthChildByName(pChild, L"termGrp", 0), pTermGrp)),
-                                  pTerm);
+            const unsigned nAt = TermPlace(NthChildByName(pChild, L"termGrp", 0), pTermGrp);
+            pTermGrp->InsertChild(static_cast<int>(nAt), pTerm);
+            PlaceHeldTerms(pLangSet, pTermGrp, nAt);
         }
         else
-            pGroup->InsertChild(static_cast<int>(TermPlace(pChild, pGroup)), pTerm);
+        {
+            const unsigned nAt = TermPlace(pChild, pGroup);
+            pGroup->InsertChild(static_cast<int>(nAt), pTerm);
+            PlaceHeldTerms(pLangSet, pGroup, nAt);
+        }
         CopyFileAttributes(pTerm, pTermNode);
         bPlaced = true;
     }
     if (!bPlaced)
+    {
+        PlaceHeldTerms(pLangSet, nullptr, 0);
         m_pScratch->DeleteTreeFromMem(pTerm);
+    }
     m_aParents.pop_back();
 }
 
@@ -1377,6 +1449,8 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     m_setPlacedNotes.clear();
     m_setTextCopies.clear();
     m_setTextSectionIDs.clear();
+    m_setSharedTermSections.clear();
+    m_aHeldTerms.clear();
     m_mapTermPlaces.clear();
     if (const std::wstring* ps = frame.Find(g_sFrameTermPlaces))
         for (size_t n = 0; n < ps->size();)
@@ -1440,7 +1514,8 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     }
     for (const auto& part : {std::make_pair(g_sFrameSeparateLangSets, &m_setSeparateLangSets),
                              std::make_pair(g_sFrameOlderLangSets, &m_setOlderLangSets),
-                             std::make_pair(g_sFrameTextSections, &m_setTextSectionIDs)})
+                             std::make_pair(g_sFrameTextSections, &m_setTextSectionIDs),
+                             std::make_pair(g_sFrameSharedTermSections, &m_setSharedTermSections)})
         if (const std::wstring* ps = frame.Find(part.first))
             for (size_t n = 0; n < ps->size();)
             {

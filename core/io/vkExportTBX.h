@@ -50,6 +50,10 @@ extern const wchar_t* const g_sFrameTextSections;
 // the term sections whose term the file had after other content: the index
 // of the term among the section's children.
 extern const wchar_t* const g_sFrameTermPlaces;
+// The key of the part that holds the IDs (separated by blanks) of the term
+// nodes whose term the file had in the term section of the next term node
+// of their language: written back there, beside that term.
+extern const wchar_t* const g_sFrameSharedTermSections;
 
 // The host of the XCS address in the default TBX header.
 extern const wchar_t* const g_sTBXXCSHost;
@@ -161,6 +165,18 @@ private:
     std::map<unsigned, unsigned> m_mapTermPlaces;
     // The place of the term in the copy of a term section.
     unsigned TermPlace(tcNode* pSourceGroup, tcNode* pCopy) const;
+    // The term nodes (by source ID) whose term the file had in the term
+    // section of the next term node, and the terms held for that section
+    // (with their term nodes) until it is built.
+    std::set<unsigned> m_setSharedTermSections;
+    std::vector<std::pair<tcNode*, tcNode*>> m_aHeldTerms;
+    // Whether the term of the term node goes into the section of a later
+    // term node of its language.
+    bool SharesNextTermSection(tcNode* pTermNode) const;
+    // The held terms, before nAt in pGroup (the term section of the term
+    // that the file had after them); without a group each in a section of
+    // its own in pLangSet.
+    void PlaceHeldTerms(tcNode* pLangSet, tcNode* pGroup, unsigned nAt);
 
     // A document read from a TBX file holds the file's elements and
     // attributes, which go back as they came. Any other document's fields

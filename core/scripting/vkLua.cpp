@@ -87,6 +87,27 @@ std::wstring tLuaText(lua_State* L, int nIndex)
     return s ? tFromUTF8(std::string(s, nLen)) : std::wstring();
 }
 
+std::wstring tLuaMessageText(lua_State* L, int nIndex)
+{
+    size_t nLen = 0;
+    const char* s = lua_tolstring(L, nIndex, &nLen);
+    if (!s)
+        return std::wstring();
+    // Characters are counted by their lead bytes, so that the cut falls
+    // between two of them and the text is read no further than it.
+    size_t nChars = 0;
+    size_t nCut = 0;
+    for (; nCut < nLen; ++nCut)
+        if ((static_cast<unsigned char>(s[nCut]) & 0xC0) != 0x80 && nChars++ == kLuaMessageChars)
+            break;
+    if (nCut == nLen)
+        return tFromUTF8(std::string(s, nLen));
+    size_t nMore = 0;
+    for (size_t i = nCut; i < nLen; ++i)
+        nMore += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+    return tFromUTF8(std::string(s, nCut)) + L"\u2026 (" + std::to_wstring(nMore) + L" more characters)";
+}
+
 void Lua_Init()
 {
     tcLuaLock lock(tLuaMutex());
@@ -101,7 +122,7 @@ void Lua_Init()
         return;
     }
     lua_atpanic(g_pLua, [](lua_State* L) -> int {
-        vkLogError(L"Lua panic: %s", tLuaText(L, -1).c_str());
+        vkLogError(L"Lua panic: %s", tLuaMessageText(L, -1).c_str());
         return 0;
     });
     luaL_openlibs(g_pLua);
@@ -134,7 +155,7 @@ std::string tcLuaCompiler::Precompile(const std::wstring& sScript)
         lua_settable(L, LUA_REGISTRYINDEX);
         return sKey;
     }
-    const std::wstring sMessage = tLuaText(L, -1);
+    const std::wstring sMessage = tLuaMessageText(L, -1);
     lua_pop(L, 2);
     vkLogVisibleWarning(L"Lua compile error: %s", sMessage.c_str());
     vkLogVisibleWarning(L"%s", sScript.c_str());
@@ -153,7 +174,7 @@ int tcLuaCompiler::ExecCompiled(const std::string& sKey)
     const int nResult = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (nResult != 0 && lua_tostring(L, -1))
     {
-        const std::wstring sMessage = tLuaText(L, -1);
+        const std::wstring sMessage = tLuaMessageText(L, -1);
         vkLogVisibleWarning(L"Lua call error:%s", sMessage.c_str());
     }
     lua_settop(L, nTop);

@@ -43,6 +43,16 @@ unsigned long long tLuaHandOuts();
 // any other value.
 std::wstring tLuaText(lua_State* L, int nIndex);
 
+// The most characters of a script's error message that reach a window,
+// a warning or the log.
+constexpr size_t kLuaMessageChars = 4096;
+// The error message at the stack index as tLuaText reads it, cut to
+// kLuaMessageChars characters and "… (N more characters)": a script's error
+// may be as long as the memory it may take, and a window or the log would
+// freeze on it. Every route by which an error becomes a message reads it
+// here.
+std::wstring tLuaMessageText(lua_State* L, int nIndex);
+
 // tcLuaCompiler compiles a script once into a chunk kept in the state's
 // registry and runs it by its key as often as needed. Main thread only.
 class tcLuaCompiler

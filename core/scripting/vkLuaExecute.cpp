@@ -87,7 +87,7 @@ int tPushChunk(lua_State* L, const std::string& sUTF8, wxString& sResult)
     const int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "");
     if (nStatus != 0)
     {
-        sResult = tLuaText(L, -1);
+        sResult = tLuaMessageText(L, -1);
         if (tcLuaQuietErrors::IsActive())
             vkLog(L"Lua function returned error: %s", sResult.wc_str());
         else
@@ -219,7 +219,11 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
         va_end(copy);
     }
     const int nStatus = tProtectedCall(L, numArgs > 0 ? numArgs : 0, 1);
-    sResult = lua_gettop(L) > 0 ? wxString(tLuaText(L, -1)) : wxString();
+    // A result is the caller's to use whole; an error is a message.
+    if (lua_gettop(L) <= 0)
+        sResult.clear();
+    else
+        sResult = nStatus != 0 ? tLuaMessageText(L, -1) : tLuaText(L, -1);
     if (nStatus != 0)
     {
         vkLog(L"LUA: Returned: [%d] %s", nStatus, sResult.wc_str());
@@ -542,8 +546,9 @@ public:
 
     // The status and message of the run that ended with nStatus: a confined
     // run in which a limit tripped fails, whatever caught the error; an
-    // out-of-memory failure of a capped run says which cap it met.
-    int Finish(int nStatus, wxString& sMessage) const
+    // out-of-memory failure of a capped run says which cap it met: nNamedCap
+    // where the run had only what was left of a cap shared with other runs.
+    int Finish(int nStatus, wxString& sMessage, size_t nNamedCap = 0) const
     {
         if (m_pRestriction)
         {
@@ -561,8 +566,9 @@ public:
             }
         }
         if (nStatus == LUA_ERRMEM && m_nCap > 0 && m_pRestriction)
-            sMessage = wxString::Format(L"the script needed more than the %lu MB of memory it may use",
-                                        static_cast<unsigned long>(m_pRestriction->nMemoryLimit >> 20));
+            sMessage = wxString::Format(
+                L"the script needed more than the %lu MB of memory it may use",
+                static_cast<unsigned long>((nNamedCap > 0 ? nNamedCap : m_pRestriction->nMemoryLimit) >> 20));
         return nStatus;
     }
 
@@ -784,7 +790,7 @@ int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const ch
                             : nStatus == LUA_ERRMEM  ? "LUA_ERRMEM"
                             : nStatus == LUA_ERRFILE ? "LUA_ERRFILE"
                                                      : "Unknown";
-        sResult = wxString::Format(L"%d(", nStatus) + wxString(sName) + L")\n" + tLuaText(L, -1);
+        sResult = wxString::Format(L"%d(", nStatus) + wxString(sName) + L")\n" + tLuaMessageText(L, -1);
         // Without a user the caller reports the error it is given, as for
         // an error while the script runs.
         if (tcLuaQuietErrors::IsActive() || (tApp() && tApp()->GetNoUserInteraction()))
@@ -981,7 +987,7 @@ int tcLuaKeptScript::Push(lua_State* L, const std::wstring& sScript, wxString& s
     const int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "");
     if (nStatus != 0)
     {
-        sError = tLuaText(L, -1);
+        sError = tLuaMessageText(L, -1);
         lua_pop(L, 2);
         return nStatus;
     }
@@ -1022,6 +1028,7 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
     }
     // Stack: chunk, environment.
     tsLuaRestriction kept;
+    const size_t nSharedCap = kept.nMemoryLimit;
     if (const tsLuaMemory* pMemory = tLuaMemoryOf(L))
     {
         // The cap is what is left of the one of all calls; garbage does
@@ -1047,13 +1054,12 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
                 nVerdict = tVerdictOf(L, -1);
         }
         if (nStatus != 0)
-            sError = tLuaText(L, -1);
-        nStatus = scope.Finish(nStatus, sError);
+            sError = tLuaMessageText(L, -1);
+        nStatus = scope.Finish(nStatus, sError, nSharedCap);
+        // Not logged here: a failing comparator fails in each of a sort's
+        // n log n calls, and the caller tells its failure once.
         if (nStatus != 0)
-        {
             nVerdict = 0;
-            vkLog(L"LUA: Returned: [%d] %s", nStatus, sError.wc_str());
-        }
     }
     lua_settop(L, nTop);
     return nStatus;

@@ -164,7 +164,7 @@ public:
     // read as line feeds). The Lua status; on success nVerdict is the
     // first result read as a decimal integer as a text (a number in its Lua
     // text form; nil, a table or a text without digits read 0), on failure
-    // sError holds the message.
+    // sError holds the message, which the caller reports.
     int Call2(const std::wstring& sScript, const char* sFunctionName, const std::string& a, const std::string& b,
               int nInstructionLimit, long& nVerdict, wxString& sError);
 

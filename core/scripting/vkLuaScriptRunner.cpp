@@ -89,11 +89,7 @@ void tPushEvent(lua_State* L, tcEvent* pEvent)
         lua_pushlightuserdata(L, pEvent);
 }
 
-std::wstring tLuaMessage(lua_State* L)
-{
-    const char* s = lua_tostring(L, -1);
-    return s ? tFromUTF8(s) : std::wstring();
-}
+std::wstring tLuaMessage(lua_State* L) { return tLuaMessageText(L, -1); }
 
 void tRunEventHandler(tcEvent* pEvent, void* pContext, const wxString& sScript, void* p1, void* p2)
 {
@@ -146,8 +142,7 @@ int tRunScriptTopLevel(const wxString& sScript, wxString& sResult)
     int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "");
     if (nStatus != 0)
     {
-        const char* sMessage = lua_tostring(L, -1);
-        sResult = wxString(tFromUTF8(sMessage ? sMessage : ""));
+        sResult = wxString(tLuaMessage(L));
         vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
         lua_settop(L, nTop);
         return nStatus;
@@ -155,8 +150,7 @@ int tRunScriptTopLevel(const wxString& sScript, wxString& sResult)
     nStatus = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (nStatus != 0)
     {
-        const char* sMessage = lua_tostring(L, -1);
-        const std::wstring sText = tFromUTF8(sMessage ? sMessage : "");
+        const std::wstring sText = tLuaMessage(L);
         vkLog(L"LUA: Returned: [%d] %s", nStatus, sText.c_str());
         if (!sText.empty() && !tApp()->GetNoUserInteraction())
             vkLogVisibleWarning(L"Lua function returned error: %s", sText.c_str());

@@ -143,6 +143,9 @@ const tsFuzzCase kFuzzCases[] = {
     // text and saved as the notes TBX holds it in: read back, it differed.
     {"tbx", "text-in-concept-language-term.tbx", L""},
     {"tbx", "apostrophe-in-a-term-section.tbx", L""},
+    // Two terms of one term group came back with an empty term group of
+    // their own beside the first.
+    {"tbx", "two-terms-in-one-term-group.tbx", L""},
     // Another root read as XLIFF took a node that was no section for the
     // section; as document XML its entry type took the section's type away.
     {"xliff1", "section-taken-from-a-foreign-root.xlf", L"This file is not XLIFF"},

@@ -544,6 +544,47 @@ TEST(TBXRoundTrip, AMartifWithoutItsHeaderGoesBackAsTheFileHadIt)
     tApp()->SetNoUserInteraction(false);
 }
 
+// Terms that the file had in one term section (several in one termGrp of
+// an ntig) go back into that one section, in their order, beside sections
+// of one term each; none comes back with a section of its own.
+TEST(TBXRoundTrip, TermsOfOneTermSectionGoBackIntoThatSection)
+{
+    tApp()->SetNoUserInteraction(true);
+    const struct
+    {
+        const char* sName;
+        const char* sLangSet;
+    } aCases[] = {
+        {"two terms", "<ntig><termGrp><term>Uhr</term><term>Zeitmesser</term></termGrp></ntig>"},
+        {"three terms",
+         "<ntig><termGrp><term>Uhr</term><term>Zeitmesser</term><term>Chronometer</term></termGrp></ntig>"},
+        {"beside sections of one term",
+         "<ntig><termGrp><term>Zeit</term></termGrp></ntig>"
+         "<ntig><termGrp><term>Uhr</term><term>Zeitmesser</term>"
+         "<termNote type=\"partOfSpeech\">noun</termNote></termGrp></ntig>"
+         "<ntig><termGrp><term>Wecker</term></termGrp></ntig>"},
+    };
+    const std::string sDir = qtest::MakeTempDir("tbxtermgroups");
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        const std::string sSource = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                "<martif type=\"TBX\" xml:lang=\"de\">\n<text>\n<body>\n"
+                                                "<termEntry id=\"c1\">\n<langSet xml:lang=\"de\">") +
+                                    c.sLangSet + "</langSet>\n</termEntry>\n</body>\n</text>\n</martif>\n";
+        const std::string sOut = ReadAndWriteBack(sSource, "groups.tbx");
+        ASSERT_FALSE(sOut.empty());
+        for (const char* sPart : {"<ntig>", "<termGrp>", "<term>"})
+            EXPECT_EQ(Occurrences(sOut, sPart), Occurrences(sSource, sPart)) << sPart << "\n" << sOut;
+        qtest::WriteFile(sDir + "/source.tbx", sSource);
+        qtest::WriteFile(sDir + "/saved.tbx", sOut);
+        const std::string sA = CanonicalTBX(sDir + "/source.tbx"), sB = CanonicalTBX(sDir + "/saved.tbx");
+        EXPECT_FALSE(sA.empty());
+        EXPECT_EQ(sA, sB) << FirstDifference(sA, sB);
+    }
+    tApp()->SetNoUserInteraction(false);
+}
+
 // An older martif's language sets that name their language with lang keep
 // their terms and are written back with lang; those with xml:lang keep it.
 TEST(TBXRoundTrip, LangSetsNamedWithLangAreReadWholeAndWrittenBackWithLang)

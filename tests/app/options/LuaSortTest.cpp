@@ -243,7 +243,10 @@ TEST(LuaSort, RegisteredAfterTheWelshSortAndANewMethodStoresAnEmptyScript)
 TEST(LuaSort, AFailingScriptWarnsOncePerSort)
 {
     tcLuaSortScope scope;
-    for (const wchar_t* sScript : {L"function main(a, b) error('boom') end", L"function main(a, b", L""})
+    // The last fails with a message of a megabyte: each warning, and the
+    // log of the whole sort, stay bounded.
+    for (const wchar_t* sScript : {L"function main(a, b) error('boom') end", L"function main(a, b", L"",
+                                   L"function main(a, b) error(string.rep('E', 1048576)) end"})
     {
         tcLuaSection t(sScript);
         for (int i = 0; i < 50; ++i)
@@ -254,6 +257,8 @@ TEST(LuaSort, AFailingScriptWarnsOncePerSort)
             const std::vector<std::string> aWarnings = tVisibleWarnings(sLog);
             ASSERT_EQ(1u, aWarnings.size()) << wxString(sScript) << sLog;
             EXPECT_EQ(0u, aWarnings[0].find("Lua function returned error: ")) << aWarnings[0];
+            EXPECT_LT(aWarnings[0].size(), kLuaMessageChars + 100);
+            EXPECT_LT(sLog.size(), 8 * kLuaMessageChars);
             EXPECT_EQ(50u, qdoc::Listing(t.s).size());
         }
     }
@@ -321,6 +326,9 @@ TEST(LuaSort, AComparatorThatKeepsGrowingIsStoppedAtTheSortsMemoryCap)
     const std::vector<std::string> aWarnings = tVisibleWarnings(sLog);
     ASSERT_EQ(1u, aWarnings.size()) << sLog;
     EXPECT_NE(std::string::npos, aWarnings[0].find("memory")) << aWarnings[0];
+    // The cap it names is the sort's, not what was left of it at the trip.
+    const std::string sCap = "more than the " + std::to_string(tsLuaRestriction().nMemoryLimit >> 20) + " MB of memory";
+    EXPECT_NE(std::string::npos, aWarnings[0].find(sCap)) << aWarnings[0];
     EXPECT_EQ(aPlain, qdoc::Listing(t.s));
     const size_t nAfter = tLuaMemoryOf(g_pLua)->nInUse;
     EXPECT_LT(nAfter, nBefore + (16u << 20)) << "the comparator's table still holds "

@@ -113,8 +113,12 @@ TEST(CommandLine, AnUnknownOptionIsRefusedAndNeverTheDocument)
         // A value is a value, whatever it looks like.
         {{L"--runluascript", L"--bogus"}, L"", L""},
         {{L"-"}, L"", L"-"},
-        {{L"--"}, L"", L"--"},
         {{L"./--bogus"}, L"", L"./--bogus"},
+        // "--" ends the options; a value is still a value.
+        {{L"--"}, L"", L""},
+        {{L"--", L"--bogus.wqdict"}, L"", L"--bogus.wqdict"},
+        {{L"--autoexit", L"--", L"--", L"--help"}, L"", L"--"},
+        {{L"--runluascript", L"--", L"--x.wqdict"}, L"--x.wqdict", L""},
     };
     for (const auto& c : aCases)
     {

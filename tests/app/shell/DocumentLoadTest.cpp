@@ -37,17 +37,22 @@
 #include "shell/vkScriptTrustQuestion.h"
 #include "scripting/vkScriptTrust.h"
 #include "scripting/vkInterfaces.h"
+#include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"
 #include "lua/vkLuaAPI.h"
 #include "foundation/vkUtils.h"
 #include "services/vkWindowList.h"
 #include "services/vkServiceHooks.h"
 
+#include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -595,6 +600,83 @@ TEST_F(DocumentLoad, OpenAndCloseHooksRunOnlyWhenTrustedAndConfined)
     sLog = qtest::ReadFile(m_sLog);
     EXPECT_NE(sLog.find("MSG:hook-ran"), std::string::npos) << sLog;
     EXPECT_TRUE(qtest::ReadFile(sMarker).empty());
+}
+
+// A trusted document's hook that fails with an error as long as the memory
+// it may take (16 MB): the box, the log window and the log get the error
+// cut to a bounded length, and the box is up and drawn at once rather than
+// after laying out the whole text.
+TEST_F(DocumentLoad, AHugeErrorOfATrustedHookIsCutBeforeItIsShownOrLogged)
+{
+    OpenFrame();
+    g_Script.fBuild = [](tcDocument* pDoc) {
+        pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", L"error(string.rep('E', 2^24))");
+        pDoc->UpdatePropertiesBlock();
+    };
+    tScriptTrustReset();
+    tScriptTrustSetAnswerer([](tcDocument*, const std::wstring&, const std::wstring&) { return true; });
+    tPromptSetNoUserInteraction(false);
+    // Questions of the load take their defaults; the box is the real one.
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+    auto logText = [] {
+        wxFrame* pLog = vkLogWindowFrame();
+        for (wxWindow* p : pLog ? pLog->GetChildren() : wxWindowList())
+            if (auto* pText = dynamic_cast<wxTextCtrl*>(p))
+                return pText->GetValue();
+        return wxString();
+    };
+    const size_t nLogWindowBefore = logText().length();
+    std::vector<std::wstring> aShown;
+    std::chrono::steady_clock::duration tShown{};
+    const auto t0 = std::chrono::steady_clock::now();
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        // Drawn with the program's windows behind it, then read and closed.
+        for (wxWindow* p : {static_cast<wxWindow*>(pDialog), static_cast<wxWindow*>(m_pFrame)})
+        {
+            p->Refresh();
+            p->Update();
+        }
+        tShown = std::chrono::steady_clock::now() - t0;
+        std::wstring sText;
+        for (wxWindow* p : pDialog->GetChildren())
+            if (auto* pLabel = dynamic_cast<wxStaticText*>(p))
+                sText += pLabel->GetLabel().ToStdWstring();
+        aShown.push_back(sText);
+        pDialog->EndModal(wxID_OK);
+    });
+    Load();
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetAnswerer(nullptr);
+    tPromptSetNoUserInteraction(true);
+    tScriptTrustReset();
+
+    const size_t nBound = kLuaMessageChars + 200;
+    // The error's box, beside the load's own.
+    std::vector<std::wstring> aErrors;
+    for (const std::wstring& s : aShown)
+        if (s.find(L"EEEE") != std::wstring::npos)
+            aErrors.push_back(s);
+    ASSERT_EQ(aErrors.size(), 1u);
+    EXPECT_LT(aErrors[0].size(), nBound);
+    EXPECT_NE(aErrors[0].find(L" more characters)"), std::wstring::npos) << tToUTF8(aErrors[0].substr(0, 100));
+    const wxString sAdded = logText().Mid(nLogWindowBefore);
+    EXPECT_NE(sAdded.Find(L"EEEE"), wxNOT_FOUND);
+    EXPECT_LT(sAdded.length(), 2 * nBound);
+    EXPECT_NE(sAdded.Find(L" more characters)"), wxNOT_FOUND);
+    // Every line of the log is bounded, and so is the log.
+    const std::string sLog = qtest::ReadFile(m_sLog);
+    EXPECT_NE(sLog.find("more characters)"), std::string::npos);
+    EXPECT_LT(sLog.size(), size_t(1) << 20);
+    size_t nLongest = 0;
+    for (size_t p = 0, e; p < sLog.size(); p = e + 1)
+    {
+        e = std::min(sLog.find('\n', p), sLog.size());
+        nLongest = std::max(nLongest, e - p);
+    }
+    EXPECT_LT(nLongest, 4 * nBound);
+    // A generous bound: the whole text took the box some 50 seconds.
+    EXPECT_LT(tShown, std::chrono::seconds(qtest::TimeScale()));
+    m_pFrame->TryCloseCurrentDocument();
 }
 
 // Closing a document frees its whole tree at once; a node a script kept

@@ -87,6 +87,44 @@ TEST(LuaExecute, ScriptTextsAndTheirResults)
     EXPECT_EQ(tcLua::GetStackSize(), nTop);
 }
 
+// An error is cut between two characters to kLuaMessageChars of them,
+// and says how many more it had; a result is the caller's, whole.
+TEST(LuaExecute, AnErrorIsCutToABoundedLengthAndAResultIsNot)
+{
+    tcQuiet quiet;
+    const std::wstring sWhere = L"[string \"\"]:1: ";
+    const size_t nRoom = kLuaMessageChars - sWhere.size();
+    const struct
+    {
+        const char* sName;
+        size_t nChars;
+        const wchar_t* sChar;
+        const char* sLuaChar;
+    } aCases[] = {
+        {"short", 10, L"E", "E"},
+        {"exactly the bound", nRoom, L"E", "E"},
+        {"one over", nRoom + 1, L"E", "E"},
+        {"two-byte characters far over", 100000, L"\u00e9", "\xc3\xa9"},
+        {"four-byte characters over", nRoom + 3, L"\U0001F600", "\xf0\x9f\x98\x80"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        std::wstring sScript = L"error(string.rep('";
+        sScript += tFromUTF8(c.sLuaChar) + L"', " + std::to_wstring(c.nChars) + L"))";
+        int nStatus = 0;
+        const std::wstring sMessage = RunText(sScript.c_str(), &nStatus);
+        EXPECT_EQ(nStatus, 2);
+        std::wstring sWant = sWhere;
+        for (size_t i = 0; i < std::min(c.nChars, nRoom); ++i)
+            sWant += c.sChar;
+        if (c.nChars > nRoom)
+            sWant += L"\u2026 (" + std::to_wstring(c.nChars - nRoom) + L" more characters)";
+        EXPECT_EQ(sMessage, sWant);
+    }
+    EXPECT_EQ(RunText(L"return string.rep('E', 100000)").size(), 100000u);
+}
+
 TEST(LuaExecute, AlternatingTextsEachKeepTheirChunk)
 {
     tcQuiet quiet;
