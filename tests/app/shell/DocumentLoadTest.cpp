@@ -674,8 +674,9 @@ TEST_F(DocumentLoad, AHugeErrorOfATrustedHookIsCutBeforeItIsShownOrLogged)
         nLongest = std::max(nLongest, e - p);
     }
     EXPECT_LT(nLongest, 4 * nBound);
-    // A generous bound: the whole text took the box some 50 seconds.
-    EXPECT_LT(tShown, std::chrono::seconds(qtest::TimeScale()));
+    // A bound far from any machine's speed: the whole text took the box
+    // some 50 seconds.
+    EXPECT_LT(tShown, std::chrono::seconds(10 * qtest::TimeScale()));
     m_pFrame->TryCloseCurrentDocument();
 }
 
