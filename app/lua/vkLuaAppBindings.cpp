@@ -170,10 +170,13 @@ void tLuaMessageBox(const wchar_t* sText, const wchar_t* sTitle, int nStyle, wxW
     // A document script that greets the user must not run out of time
     // while the user reads.
     const tcLuaRunClockPause pause;
-    tMessageBox(sText ? sText : L"", sTitle && *sTitle ? sTitle : nullptr, nStyle, pParent);
+    // A box would freeze on a text as long as a script may make.
+    const std::wstring sShown = tLuaCutText(sText ? sText : L"");
+    const std::wstring sCaption = tLuaCutText(sTitle ? sTitle : L"");
+    tMessageBox(sShown.c_str(), sCaption.empty() ? nullptr : sCaption.c_str(), nStyle, pParent);
 }
 
-void tLuaLogLine(const wchar_t* sText) { tLuaLog(std::wstring(sText ? sText : L"")); }
+void tLuaLogLine(const wchar_t* sText) { tLuaLog(tLuaCutText(sText ? sText : L"")); }
 
 bool tLuaDebuggerAttached()
 {

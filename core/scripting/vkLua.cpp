@@ -108,6 +108,14 @@ std::wstring tLuaMessageText(lua_State* L, int nIndex)
     return tFromUTF8(std::string(s, nCut)) + L"\u2026 (" + std::to_wstring(nMore) + L" more characters)";
 }
 
+std::wstring tLuaCutText(const std::wstring& sText)
+{
+    if (sText.size() <= kLuaMessageChars)
+        return sText;
+    return sText.substr(0, kLuaMessageChars) + L"\u2026 (" + std::to_wstring(sText.size() - kLuaMessageChars) +
+           L" more characters)";
+}
+
 void Lua_Init()
 {
     tcLuaLock lock(tLuaMutex());

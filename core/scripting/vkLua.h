@@ -52,6 +52,9 @@ constexpr size_t kLuaMessageChars = 4096;
 // freeze on it. Every route by which an error becomes a message reads it
 // here.
 std::wstring tLuaMessageText(lua_State* L, int nIndex);
+// A text a script hands to a window or the log (a box of its own, a log
+// line), cut as tLuaMessageText cuts an error.
+std::wstring tLuaCutText(const std::wstring& sText);
 
 // tcLuaCompiler compiles a script once into a chunk kept in the state's
 // registry and runs it by its key as often as needed. Main thread only.

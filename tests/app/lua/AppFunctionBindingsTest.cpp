@@ -323,6 +323,20 @@ TEST_F(LuaAppFunctions, AScriptsMessageBoxWithoutATitleIsTitledWithTheApplicatio
     EXPECT_EQ(asTitles, (std::vector<wxString>{sAppName, sAppName, L"Export"}));
 }
 
+TEST_F(LuaAppFunctions, AScriptsLongBoxAndLogTextsAreCutBeforeTheyAreShown)
+{
+    tPromptSetNoUserInteraction(true);
+    const std::string sLog = qtest::tCaptureStdout([&] {
+        EXPECT_EQ(RunLua(state.L, "local s = string.rep('x', 1000000) tMessageBox(s, s) tLuaLog(s) return 1").Text(),
+                  "1");
+    });
+    tPromptSetNoUserInteraction(false);
+    EXPECT_LT(sLog.size(), 32768u);
+    EXPECT_NE(sLog.find("LUA: xxxx"), std::string::npos) << sLog.substr(0, 200);
+    EXPECT_NE(sLog.find("MSG:"), std::string::npos) << sLog.substr(0, 200);
+    EXPECT_NE(sLog.find(" (995904 more characters)"), std::string::npos) << sLog.substr(0, 200);
+}
+
 TEST_F(LuaAppFunctions, FetchingURLsFromALoopbackPeer)
 {
     qtest::tcLoopbackPeer peer;
