@@ -161,25 +161,12 @@ wxDateTime tSessionTime(tcDbConnection* pDb, int nColumn)
     tsDbTimestamp ts;
     return pDb->GetDataTimestamp(nColumn, ts) ? tSQLTimestampToDateTime(ts) : wxDateTime();
 }
-
-// A short, stable name for the document in folder names, which must not
-// carry the connection text (it may hold a password).
-std::wstring tSessionDocumentKey(const std::wstring& s)
-{
-    unsigned long long h = 1469598103934665603ULL;
-    for (wchar_t c : s)
-    {
-        h ^= static_cast<unsigned long long>(c);
-        h *= 1099511628211ULL;
-    }
-    return wxString::Format(L"%016llx", h).ToStdWstring();
-}
 }
 
 std::wstring tcODBC::SessionRecoveryFolder(int nSessionID) const
 {
     return tRecoveryRoot() + L"/" +
-           tSessionDocumentKey((m_sDataSourceName + L"|" + m_sTablePrefix).ToStdWstring()) + L"/session_" +
+           tRecoveryFolderKey((m_sDataSourceName + L"|" + m_sTablePrefix).ToStdWstring()) + L"/session_" +
            std::to_wstring(nSessionID);
 }
 

@@ -42,17 +42,6 @@ std::wstring tSafeNamePart(const std::wstring& s, size_t nMax)
     return sOut.empty() ? std::wstring(L"_") : sOut;
 }
 
-std::wstring tHashText(const std::wstring& s)
-{
-    unsigned long long h = 1469598103934665603ULL;
-    for (wchar_t c : s)
-    {
-        h ^= static_cast<unsigned long long>(c);
-        h *= 1099511628211ULL;
-    }
-    return wxString::Format(L"%016llx", h).ToStdWstring();
-}
-
 // The host and port of an address "scheme://host:port/path".
 std::wstring tHostOf(const std::wstring& sAddress)
 {
@@ -174,7 +163,7 @@ void tcClientRecovery::Begin(const std::wstring& sAddress, const std::wstring& s
     static std::atomic<int> s_nRuns{0};
     m_sDocFolder = tRecoveryRoot() + L"/served_" + tSafeNamePart(tHostOf(sAddress), 40) + L"_" +
                    tSafeNamePart(sUser.empty() ? std::wstring(L"nobody") : sUser, 40) + L"_" +
-                   tHashText(sAddress + L"\n" + sUser);
+                   tRecoveryFolderKey(sAddress + L"\n" + sUser);
     m_sRunFolder = m_sDocFolder + L"/run_" + wxDateTime::Now().Format(L"%Y%m%d_%H%M%S").ToStdWstring() + L"_" +
                    std::to_wstring(::getpid()) + L"_" + std::to_wstring(++s_nRuns);
     wxDir dir;

@@ -15,6 +15,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::wstring tRecoveryFolderKey(const std::wstring& sText)
+{
+    // FNV-1a over the characters: the names of folders already written must
+    // stay what they were.
+    unsigned long long h = 1469598103934665603ULL;
+    for (wchar_t c : sText)
+    {
+        h ^= static_cast<unsigned long long>(c);
+        h *= 1099511628211ULL;
+    }
+    return wxString::Format(L"%016llx", h).ToStdWstring();
+}
+
 std::wstring tRecoveryRoot() { return tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery"; }
 
 bool tMakeRecoveryFolder(const std::wstring& sFolder)

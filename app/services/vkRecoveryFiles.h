@@ -12,6 +12,10 @@ class tcEntry;
 // The user's folder of recovery files, where every folder below holds
 // unsaved document data.
 std::wstring tRecoveryRoot();
+// A short, stable name for a folder below the root that stands for a text
+// which must not appear in it (a connection text may hold a password, an
+// address and a user name may hold anything): sixteen hexadecimal digits.
+std::wstring tRecoveryFolderKey(const std::wstring& sText);
 // Makes sFolder (the root or a folder below it) and the folders between
 // them, each reachable by this user only; false when it cannot be made.
 bool tMakeRecoveryFolder(const std::wstring& sFolder);

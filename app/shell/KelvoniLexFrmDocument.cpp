@@ -57,6 +57,7 @@
 #include "options/vkMarkupShortcuts.h"
 #include "settings/vkOptions.h"
 #include "selftest/vkSelfTestTools.h"
+#include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMRU.h"
@@ -645,8 +646,10 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
         wxString sOut;
         // Document code runs only once the user trusted the document, confined.
         const int nStatus = tRunDocumentScript(pDoc, L"Lua/OnDocumentOpen", sScript, sOut, "main", 0);
+        // The hook's result is shown as it says, cut as a script's texts are.
         if (nStatus != SCRIPT_NOT_TRUSTED && !sOut.empty())
-            tMessageBox(sOut.wc_str(), tLocOrEmpty("MESSAGETITLE_INFO").c_str(), wxOK | wxCENTRE, nullptr);
+            tMessageBox(tLuaCutText(sOut.ToStdWstring()).c_str(), tLocOrEmpty("MESSAGETITLE_INFO").c_str(),
+                        wxOK | wxCENTRE, nullptr);
     }
     if (!tNoUserInteraction())
         CheckFonts(pDoc);
