@@ -629,7 +629,7 @@ TEST_F(DocumentLoad, AHugeErrorOfATrustedHookIsCutBeforeItIsShownOrLogged)
     std::vector<std::wstring> aShown;
     std::chrono::steady_clock::duration tShown{};
     const auto t0 = std::chrono::steady_clock::now();
-    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+    const std::function<void(wxDialog*)> fReadBox = [&](wxDialog* pDialog) {
         // Drawn with the program's windows behind it, then read and closed.
         for (wxWindow* p : {static_cast<wxWindow*>(pDialog), static_cast<wxWindow*>(m_pFrame)})
         {
@@ -643,7 +643,8 @@ TEST_F(DocumentLoad, AHugeErrorOfATrustedHookIsCutBeforeItIsShownOrLogged)
                 sText += pLabel->GetLabel().ToStdWstring();
         aShown.push_back(sText);
         pDialog->EndModal(wxID_OK);
-    });
+    };
+    tPromptSetDialogDriver(fReadBox);
     Load();
     tPromptSetDialogDriver(nullptr);
     tPromptSetAnswerer(nullptr);
@@ -677,6 +678,31 @@ TEST_F(DocumentLoad, AHugeErrorOfATrustedHookIsCutBeforeItIsShownOrLogged)
     // A bound far from any machine's speed: the whole text took the box
     // some 50 seconds.
     EXPECT_LT(tShown, std::chrono::seconds(10 * qtest::TimeScale()));
+    m_pFrame->TryCloseCurrentDocument();
+
+    // What such a hook returns is shown in a box of its own, cut the same way.
+    g_Script.fBuild = [](tcDocument* pDoc) {
+        pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", L"return string.rep('R', 2^20)");
+        pDoc->UpdatePropertiesBlock();
+    };
+    aShown.clear();
+    tScriptTrustSetAnswerer([](tcDocument*, const std::wstring&, const std::wstring&) { return true; });
+    tPromptSetNoUserInteraction(false);
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+    tPromptSetDialogDriver(fReadBox);
+    Load(L"/tmp/result.src");
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetAnswerer(nullptr);
+    tPromptSetNoUserInteraction(true);
+    tScriptTrustReset();
+    std::vector<std::wstring> aResults;
+    for (const std::wstring& s : aShown)
+        if (s.find(L"RRRR") != std::wstring::npos)
+            aResults.push_back(s);
+    ASSERT_EQ(aResults.size(), 1u);
+    EXPECT_LT(aResults[0].size(), nBound);
+    EXPECT_NE(aResults[0].find(L"(1044480 more characters)"), std::wstring::npos)
+        << tToUTF8(aResults[0].substr(aResults[0].size() - 60));
     m_pFrame->TryCloseCurrentDocument();
 }
 
