@@ -478,10 +478,11 @@ void CDlgImportCSV::ReadPreviewLines(const std::wstring& sFile)
     if (sFile.empty() || !wxFileName::FileExists(sFile))
         return;
     int nKind = 0;
-    FILE* pFile = csvOpenFile(sFile, nKind);
+    teEncoding nEncoding = 0;
+    FILE* pFile = csvOpenFile(sFile, nKind, nEncoding);
     if (!pFile)
         return;
-    tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
+    tcTextFileLineReader reader(pFile, nKind, nEncoding);
     std::wstring sLine;
     while (m_asPreviewLines.size() < kCSVPreviewLines)
     {

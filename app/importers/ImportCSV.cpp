@@ -216,10 +216,16 @@ std::wstring csvPlacementHeadword(tsCSVImportState& state, tcDTD* pDTD, const ts
     return sValue;
 }
 
-// Whether the bytes from the file's start are valid UTF-8 with at least one
-// character beyond ASCII; the file is left at its start. Read in blocks, so
-// that a large file is not held in memory.
-bool csvBytesAreUTF8(FILE* pFile)
+// What the bytes from the file's start are: only ASCII, valid UTF-8 with at
+// least one character beyond ASCII, or neither. The file is left at its
+// start. Read in blocks, so that a large file is not held in memory.
+enum class teCSVBytes
+{
+    ASCII,
+    UTF8,
+    Other
+};
+teCSVBytes csvClassifyBytes(FILE* pFile)
 {
     std::rewind(pFile);
     unsigned char aBuf[65536];
@@ -253,7 +259,9 @@ bool csvBytesAreUTF8(FILE* pFile)
         }
     std::clearerr(pFile);
     std::rewind(pFile);
-    return bValid && nPending == 0 && bBeyondASCII;
+    if (!bValid || nPending != 0)
+        return teCSVBytes::Other;
+    return bBeyondASCII ? teCSVBytes::UTF8 : teCSVBytes::ASCII;
 }
 
 tcEntry* csvFindByID(tsCSVImportState& state, tcLanguage* pSection, unsigned nID)
@@ -283,14 +291,34 @@ std::wstring csvCellValue(const tcDocument* pDoc, const tsCSVImportSettings& set
     return s;
 }
 
-FILE* csvOpenFile(const std::wstring& sPath, int& nKind)
+FILE* csvOpenFile(const std::wstring& sPath, int& nKind, teEncoding& nEncoding, bool* pNotUTF8)
 {
-    FILE* pFile = tOpenTextFile(wxString(sPath), nKind, static_cast<teEncoding>(g_nEncoding));
+    nEncoding = static_cast<teEncoding>(g_nEncoding);
+    if (pNotUTF8)
+        *pNotUTF8 = false;
+    FILE* pFile = tOpenTextFile(wxString(sPath), nKind, nEncoding);
+    // A mark decides; the reader left the file after it.
+    if (!pFile || std::ftell(pFile) != 0)
+        return pFile;
     // Without a mark the file is taken as UTF-8 when its bytes are: the
-    // program's own export writes no mark, and read in an 8-bit encoding a
-    // line holding a byte that encoding lacks would come back empty.
-    if (pFile && nKind == 0 && csvBytesAreUTF8(pFile))
+    // program's own export writes no mark. Other bytes are a spreadsheet's
+    // 8-bit "CSV"; decoded as UTF-8 (the default on most systems) every line
+    // holding one would come back empty.
+    switch (csvClassifyBytes(pFile))
+    {
+    case teCSVBytes::UTF8:
         nKind = 3;
+        break;
+    case teCSVBytes::Other:
+        nKind = 0;
+        if (nEncoding < 0 || nEncoding >= vkGetNumEncodings() || nEncoding == kCSVEncodingUTF8)
+            nEncoding = kCSVEncodingWindows1252;
+        if (pNotUTF8)
+            *pNotUTF8 = true;
+        break;
+    case teCSVBytes::ASCII:
+        break;
+    }
     return pFile;
 }
 
@@ -383,9 +411,11 @@ std::vector<std::wstring> csvSplitLine(const std::wstring& sLine, const tsCSVImp
 }
 
 void csvReadRecord(tcTextFileLineReader& reader, bool bSplitColumns, const std::wstring& sSeparator,
-                   const std::wstring& sQualifier, std::wstring& sRecord)
+                   const std::wstring& sQualifier, std::wstring& sRecord, bool* pUndecoded)
 {
     reader.ReadLineIntoStr(sRecord);
+    if (pUndecoded)
+        *pUndecoded = reader.m_Reader.LastLineUndecoded();
     // Most lines hold no qualifier: nothing to look at.
     if (!bSplitColumns || sQualifier.empty() || !reader.m_pFile ||
         sRecord.find(sQualifier[0]) == std::wstring::npos)
@@ -431,6 +461,8 @@ void csvReadRecord(tcTextFileLineReader& reader, bool bSplitColumns, const std::
             sRecord.size() >= kCSVRecordLimit)
             return;
         reader.ReadLineIntoStr(sNext);
+        if (pUndecoded && reader.m_Reader.LastLineUndecoded())
+            *pUndecoded = true;
         sRecord += sEnd;
         sRecord += sNext;
     }
@@ -1032,7 +1064,9 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         return 0;
     }
     int nKind = 0;
-    FILE* pFile = csvOpenFile(GetDatasourcePath(), nKind);
+    teEncoding nEncoding = 0;
+    bool bNotUTF8 = false;
+    FILE* pFile = csvOpenFile(GetDatasourcePath(), nKind, nEncoding, &bNotUTF8);
     if (!pFile)
     {
         if (m_bUnattended)
@@ -1042,9 +1076,14 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     }
     tcDTD* pDTD = m_pDoc->GetDTD();
     const int nHeadwordColumn = csvFindHeadwordColumn(pDTD, settings);
-    tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
+    if (bNotUTF8)
+        vkLogVisibleWarningStr(L"CSV import: " + GetDatasourcePath() + L" is not UTF-8 text; it is read as " +
+                               vkGetEncodingName(nEncoding).ToStdWstring());
+    tcTextFileLineReader reader(pFile, nKind, nEncoding);
     std::wstring sLine;
     int nLines = 0;
+    // Lines the encoding could not read: named, never dropped in silence.
+    std::vector<int> aUnreadable;
     // The header row is read but never imported: the questions count the
     // lines that are.
     int nHeaderLines = 0;
@@ -1067,7 +1106,10 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         bool bHeaderDone = !settings.bIgnoreFirstRow;
         for (int nRead = 1;; ++nRead)
         {
-            csvReadRecord(reader, settings.bSplitColumns, format.sSeparator, format.sQualifier, sLine);
+            bool bUndecoded = false;
+            csvReadRecord(reader, settings.bSplitColumns, format.sSeparator, format.sQualifier, sLine, &bUndecoded);
+            if (bUndecoded)
+                aUnreadable.push_back(nRead);
             if (nRead > 1)
                 bHeaderDone = true;
             if (!sLine.empty())
@@ -1217,7 +1259,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     vkLog(L"CImporterCSV::LoadMerge: Importing from %s", GetDatasourcePath().c_str());
     clearerr(pFile);
     tResetTextFilePointer(pFile, nKind);
-    reader.Init(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
+    reader.Init(pFile, nKind, nEncoding);
     const std::wstring sSep = csvEffectiveSeparator(format.sSeparator);
     for (int nRow = 1;; ++nRow)
     {
@@ -1257,8 +1299,24 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     m_nUpdated = nEntries - nCreated;
     vkLog(L"CImporterCSV: %d entries made, %d updated from %d lines of %s", m_nCreated, m_nUpdated, nDataLines,
           GetDatasourcePath().c_str());
+    std::wstring sNotRead;
+    if (!aUnreadable.empty())
+    {
+        std::wstring sNumbers;
+        for (size_t z = 0; z < aUnreadable.size() && z < 20; ++z)
+            sNumbers += (z ? L", " : L"") + std::to_wstring(aUnreadable[z]);
+        if (aUnreadable.size() > 20)
+            sNumbers += L" and " + std::to_wstring(aUnreadable.size() - 20) + L" more";
+        sNotRead = L"CSV import of " + GetDatasourcePath() + L" not complete: " +
+                   (aUnreadable.size() == 1 ? L"line " : L"lines ") + sNumbers + L" could not be read as " +
+                   vkGetEncodingName(nKind == 0 ? nEncoding : kCSVEncodingUTF8).ToStdWstring() +
+                   L" and nothing of " + (aUnreadable.size() == 1 ? L"it" : L"them") + L" was imported";
+        AddLoadError(wxString(sNotRead));
+        vkLogVisibleWarningStr(sNotRead);
+    }
     csvTell(csvFormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nDataLines)}) +
-                L" " + std::to_wstring(nCreated) + L" new, " + std::to_wstring(nEntries - nCreated) + L" updated.",
+                L" " + std::to_wstring(nCreated) + L" new, " + std::to_wstring(nEntries - nCreated) + L" updated." +
+                (sNotRead.empty() ? L"" : L"\n\n" + sNotRead + L"."),
             L"Message", wxOK | wxCENTRE);
     return 0;
 }
@@ -1378,10 +1436,11 @@ void csvSettingsFromOptions(const std::wstring& sPath, tsCSVImportSettings& sett
 std::wstring csvGuessSeparator(const std::wstring& sPath, const std::wstring& sQualifier)
 {
     int nKind = 0;
-    FILE* pFile = csvOpenFile(sPath, nKind);
+    teEncoding nEncoding = 0;
+    FILE* pFile = csvOpenFile(sPath, nKind, nEncoding);
     if (!pFile)
         return L",";
-    tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
+    tcTextFileLineReader reader(pFile, nKind, nEncoding);
     std::vector<std::wstring> aLines;
     std::wstring sLine;
     while (aLines.size() < 10)

@@ -123,10 +123,17 @@ extern const wchar_t* const kCSVTextField;
 std::vector<std::wstring> csvSplitCells(const std::wstring& sLine, const std::wstring& sSeparator,
                                         const std::wstring& sQualifier);
 
+// Rows of the encoding table the CSV reader names.
+constexpr int kCSVEncodingWindows1252 = 22;
+constexpr int kCSVEncodingUTF8 = 29;
+
 // Opens the file as tOpenTextFile does with the default 8-bit encoding,
 // except that a file without a byte-order mark whose bytes are valid UTF-8
-// is read as UTF-8 (kind 3); null when it cannot be opened.
-FILE* csvOpenFile(const std::wstring& sPath, int& nKind);
+// is read as UTF-8 (kind 3), and one whose bytes are not is read in the
+// default 8-bit encoding, windows-1252 when the default is UTF-8 (pNotUTF8
+// then set). nEncoding is the encoding to read kind 0 in; null when the
+// file cannot be opened.
+FILE* csvOpenFile(const std::wstring& sPath, int& nKind, int& nEncoding, bool* pNotUTF8 = nullptr);
 
 // The longest record csvReadRecord makes of several lines.
 constexpr size_t kCSVRecordLimit = 1048576;
@@ -134,9 +141,10 @@ constexpr size_t kCSVRecordLimit = 1048576;
 // The next record of the file: one line and, in column mode, while a
 // qualifier that opened a cell is still open at the line's end, that line
 // end as it stood and the next line, so that a quoted cell holds its line
-// breaks (up to kCSVRecordLimit characters).
+// breaks (up to kCSVRecordLimit characters). pUndecoded is set when a line
+// of it held bytes the encoding could not read.
 void csvReadRecord(tcTextFileLineReader& reader, bool bSplitColumns, const std::wstring& sSeparator,
-                   const std::wstring& sQualifier, std::wstring& sRecord);
+                   const std::wstring& sQualifier, std::wstring& sRecord, bool* pUndecoded = nullptr);
 
 // A cell as the value it gives a field: unless bLeaveMarkup is on, its "%"
 // doubled and each "&" that would start a reference made the document's

@@ -978,6 +978,29 @@ void tcXpressiveImporter::OnDoSegment(wxCommandEvent&)
         if (!ReadWholeFile(sFile, sText))
             continue;
         size_t nPos = 0;
+        // Text between pieces that no match took: named by line and column,
+        // never dropped in silence. Lines are counted as the walk goes on.
+        std::wstring sSkipped;
+        int nSkipped = 0;
+        size_t nCounted = 0, nLineStart = 0;
+        int nLine = 1;
+        auto skip = [&](size_t nFrom, size_t nTo) {
+            const size_t nAt = sText.find_first_not_of(L" \t\r\n", nFrom);
+            if (nAt == std::wstring::npos || nAt >= nTo)
+                return;
+            for (; nCounted < nAt; ++nCounted)
+                if (sText[nCounted] == L'\n')
+                    ++nLine, nLineStart = nCounted + 1;
+            std::wstring sPart = sText.substr(nAt, std::min<size_t>(nTo - nAt, 40));
+            const size_t nEnd = sPart.find_first_of(L"\r\n");
+            if (nEnd != std::wstring::npos)
+                sPart.erase(nEnd);
+            if (++nSkipped <= 10)
+                sSkipped += L"\n  line " + std::to_wstring(nLine) + L", column " +
+                            std::to_wstring(nAt - nLineStart + 1) + L": \"" + sPart + L"\"";
+        };
+        int nPieces = 0;
+        size_t nPieceChars = 0;
         try
         {
             while (nPos < sText.size())
@@ -994,14 +1017,19 @@ void tcXpressiveImporter::OnDoSegment(wxCommandEvent&)
                                         sFile.c_str());
                     break;
                 }
+                // The piece is what the expression matched, wherever the match begins.
+                const size_t nBegin = static_cast<size_t>(m[0].first - sText.cbegin());
+                skip(nPos, nBegin);
                 tcNode* pEntry = pDoc->AllocateElement(pEntryType, true, false);
                 tcEntry* pAsEntry = dynamic_cast<tcEntry*>(pEntry);
                 if (!pAsEntry)
                     break;
-                pEntry->SetAttributeDisplayByString(pInput, sText.substr(nPos, n).c_str(), true, L",");
+                pEntry->SetAttributeDisplayByString(pInput, sText.substr(nBegin, n).c_str(), true, L",");
                 pEntry->SetAttributeDisplayByString(pLetter, sLetter.c_str(), true, L",");
                 pSection->InsertEntry(pAsEntry);
-                nPos += n;
+                ++nPieces;
+                nPieceChars += n;
+                nPos = nBegin + n;
             }
         }
         catch (const std::exception&)
@@ -1009,13 +1037,17 @@ void tcXpressiveImporter::OnDoSegment(wxCommandEvent&)
             vkLogVisibleWarning(L"Exception during segmentation [%s,%s]", m_sSegmentRules.c_str(), sFile.c_str());
             continue;
         }
-        std::wstring sRest = nPos < sText.size() ? sText.substr(nPos) : std::wstring();
-        tStrTrim(sRest);
-        if (!sRest.empty())
+        skip(nPos, sText.size());
+        vkLog(L"Xpr: %d pieces of %d of %d chars from %s", nPieces, static_cast<int>(nPieceChars),
+              static_cast<int>(sText.size()), sFile.c_str());
+        if (nSkipped > 0)
         {
-            vkLogVisibleWarning(L"Error (match not found) segmenting file [%s,%s]", m_sSegmentRules.c_str(),
-                                sFile.c_str());
-            Tell(L"Error segmenting file [" + sFile + L"]");
+            if (nSkipped > 10)
+                sSkipped += L"\n  and " + std::to_wstring(nSkipped - 10) + L" more";
+            vkLogVisibleWarning(L"Error (match not found) segmenting file [%s,%s]: text no match took was left out:%s",
+                                m_sSegmentRules.c_str(), sFile.c_str(), sSkipped.c_str());
+            Tell(L"Error segmenting file [" + sFile + L"]: text no match of the segment rule took was left out:" +
+                 sSkipped);
         }
     }
     pDoc->SetDirty();

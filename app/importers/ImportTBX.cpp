@@ -36,6 +36,7 @@
 #include "options/vkDlgProperties.h"
 #include "settings/vkOptions.h"
 #include "services/vkElementCreation.h"
+#include "users/DlgKelvoniTerm.h"
 
 #include <wx/app.h>
 
@@ -1370,11 +1371,72 @@ tcElement* CTBXImporter::MakeLanguageElement(const std::wstring& sName, const st
     return pLang;
 }
 
+tcElement* CTBXImporter::TermbaseLanguage(const std::wstring& sCode, bool& bRefused)
+{
+    bRefused = false;
+    tcSpecialType* pLanguages = m_bNewDocument ? nullptr : m_pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, false);
+    if (!pLanguages || pLanguages->aDesc.empty())
+        return nullptr;
+    if (m_setRefusedCodes.count(sCode))
+    {
+        bRefused = true;
+        return nullptr;
+    }
+    tcElement* pLang = FindClosestMatchingTermLang(m_pDoc, sCode);
+    if (!pLang)
+    {
+        std::wstring sName = g_pLanguageDatabase ? g_pLanguageDatabase->GetDefaultLanguageNameFromCode(sCode) : L"";
+        if (sName.empty())
+            sName = sCode;
+        tsTermbaseSetup setup;
+        setup.m_aLanguages.emplace_back(sName, sCode);
+        SetupTermbaseLanguages(m_pDoc, setup);
+        pLang = FindClosestMatchingTermLang(m_pDoc, sCode);
+        if (!pLang)
+        {
+            m_setRefusedCodes.insert(sCode);
+            bRefused = true;
+            AddLoadError(tStrFormat(L"The termbase has no language with the code '%s', and the language %s could not "
+                                    L"be added to it (the right to change its languages is needed, and no other "
+                                    L"element type may have that name); the file's terms in it were left out.",
+                                    sCode.c_str(), sName.c_str()));
+            return nullptr;
+        }
+        vkLog(L"TBX-IMPORT: the language %s (%s) was added to the termbase", sName.c_str(), sCode.c_str());
+        // Adding it gave every entry an empty node of it, the entries of
+        // this merge too: those take the file's language sets instead.
+        if (m_pCurrentlanguage)
+            for (unsigned e = m_uEntriesBefore; e < m_pCurrentlanguage->GetNumChildren(); ++e)
+            {
+                tcNode* pEntry = m_pCurrentlanguage->GetChild(static_cast<int>(e));
+                for (int c = static_cast<int>(pEntry->GetNumChildren()) - 1; c >= 0; --c)
+                {
+                    tcNode* pChild = pEntry->GetChild(c);
+                    if (pChild && pChild->GetElement() == pLang)
+                    {
+                        pEntry->RemoveChild(pChild);
+                        m_pDoc->DeleteTreeFromMem(pChild);
+                    }
+                }
+            }
+    }
+    // The language sets hold texts beside their terms, as in a termbase
+    // the file makes.
+    pLang->SetFlags(pLang->GetFlags() | ELEMENTFLAG_PCDATA);
+    m_LanguageElements[sCode] = pLang;
+    return pLang;
+}
+
 tcElement* CTBXImporter::LanguageElement(const std::wstring& sCode)
 {
     auto it = m_LanguageElements.find(sCode);
     if (it != m_LanguageElements.end())
         return it->second;
+    bool bRefused = false;
+    if (tcElement* pLang = TermbaseLanguage(sCode, bRefused))
+        return pLang;
+    if (bRefused)
+        return nullptr;
     tcDTD* pDTD = m_pDoc->GetDTD();
     tcElement* pExisting = pDTD->FindElementByName(sCode.c_str());
     if (!pExisting)
@@ -1441,6 +1503,13 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
         m_pCurrentLanguageElement = LanguageElement(sCode);
     }
     tcNode* pParent = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
+    if (!m_pCurrentLanguageElement && sLangValue && m_setRefusedCodes.count(m_sAttrValue))
+    {
+        // Its reason was said with the first of its language.
+        ++m_nSkipLangSet;
+        ++m_nLangSetsRefused;
+        return;
+    }
     if (!m_pCurrentLanguageElement || !pParent)
     {
         AddLoadError(L"A language set without a language (xml:lang or lang) or outside an entry was skipped.");
@@ -1950,6 +2019,14 @@ void CTBXImporter::endDocument()
             }
         }
     }
+    // A merged concept gets a node of each required language it lacks, as
+    // an entry made in the termbase has.
+    tcSpecialType* pLanguages = m_pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, false);
+    if (!m_bNewDocument && m_pCurrentlanguage && pLanguages && m_pDoc->GetDTD())
+        for (unsigned e = m_uEntriesBefore; e < m_pCurrentlanguage->GetNumChildren(); ++e)
+            for (const tcAttributeDesc& d : pLanguages->aDesc)
+                if (tcElement* pLang = m_pDoc->GetDTD()->GetElementByID(d.idElement))
+                    AutoAddRequiredChild(m_pCurrentlanguage->GetChild(static_cast<int>(e)), pLang, false);
     m_pDoc->UpdateSpecialsBlock();
     vkLog(L"TBX-IMPORT:END-PROCESSING Took %d ms [endDocument post-processing time]",
           static_cast<int>(watch.GetTime()));

@@ -231,6 +231,13 @@ private:
     std::wstring m_sAttrValue;
 
     tcElement* LanguageElement(const std::wstring& sCode);
+    // On a merge into a termbase with registered languages: the one whose
+    // tag the code is, added as File > New adds one when there is none;
+    // null, with bRefused set and the reason said, when it cannot be added,
+    // and null for a termbase without registered languages.
+    tcElement* TermbaseLanguage(const std::wstring& sCode, bool& bRefused);
+    // Codes whose language sets are skipped, the reason said once.
+    std::set<std::wstring> m_setRefusedCodes;
     tcElement* MakeLanguageElement(const std::wstring& sName, const std::wstring& sCode);
     void SplitTermNode();
     tcElement* LastStackElement() const;

@@ -1850,8 +1850,37 @@ void tcXMLReader::Stop(const std::wstring& sMessage)
     throw xc::SAXException(s.c_str());
 }
 
+namespace
+{
+// A UTF-8 byte-order mark before a declaration of another encoding: the
+// parser would read the file in the declared one (UTF-8 letters as pairs of
+// Latin-1 ones) and say nothing, where a UTF-16 mark's clash is an error.
+// XML makes both errors; the handler is told at line 1. False then.
+bool MarkAgreesWithDeclaration(const std::wstring& sPath, tiXMLHandler& handler)
+{
+    FILE* f = tOpenFile(sPath.c_str(), L"rb");
+    if (!f)
+        return true; // the parser says why it cannot be read
+    unsigned char aHead[1024];
+    const size_t nHead = std::fread(aHead, 1, sizeof aHead, f);
+    std::fclose(f);
+    const tsEncodingHead h = ReadEncodingHead(aHead, nHead);
+    if (h.sMark != "UTF-8" || h.sDeclared.empty() || IsUTF8Name(h.sDeclared))
+        return true;
+    tsXMLParseProblem p;
+    p.sSystemID = sPath;
+    p.nLine = 1;
+    p.nColumn = 1;
+    p.sMessage = EncodingClash(h) + L"; the file is not read";
+    handler.fatalError(p);
+    return false;
+}
+}
+
 tsXMLParseOutcome tcXMLReader::Parse(const std::wstring& sPath, tiXMLHandler& handler)
 {
+    if (!sPath.empty() && !MarkAgreesWithDeclaration(sPath, handler))
+        return tsXMLParseOutcome{tsXMLParseOutcome::FAILED, std::wstring()};
     // Parser, resolver and handler go on every way out, the user's cancel
     // and the parser's exceptions included.
     // A file without a DTD is read by the well-formedness scanner, on a

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <set>
 
 COptions g_Options;
 
@@ -32,15 +33,45 @@ bool tEntryTextToDouble(wxString s, double& f)
     return s.ToCDouble(&f) || s.ToDouble(&f);
 }
 
-// Reads a Boolean as the toolkit stores it (a number, 0 false), keeping
-// bValue when the entry is absent or no number. The toolkit's own reader
-// warns through a dialog about numbers other than 0 and 1.
+// A yes/no entry as people and the toolkit write it: 1/0 (any number, 0
+// false), on/off, true/false or yes/no in any case; false when it is none.
+bool tEntryTextToBool(wxString s, bool& b)
+{
+    s.Trim(true).Trim(false);
+    const wxString sLower = s.Lower();
+    long n = 0;
+    if (sLower == L"on" || sLower == L"true" || sLower == L"yes")
+        b = true;
+    else if (sLower == L"off" || sLower == L"false" || sLower == L"no")
+        b = false;
+    else if (s.ToLong(&n))
+        b = n != 0;
+    else
+        return false;
+    return true;
+}
+
+// Says once per key that its yes/no value is not understood; the entry is
+// left in the file as written.
+void tSayUnreadBool(const wxString& sKey, const wxString& sStored, bool bUsed)
+{
+    static std::set<std::wstring> s_setSaid;
+    const wxString sFull = g_pConfig->GetPath() + L"/" + sKey;
+    if (!s_setSaid.insert(sFull.ToStdWstring()).second)
+        return;
+    vkLogVisibleWarning(L"Settings: %s=%s is not a yes/no value (1/0, on/off, true/false, yes/no); %s is used and the "
+                 L"entry is left as written",
+                 sFull.wc_str(), sStored.wc_str(), bUsed ? L"yes" : L"no");
+}
+
+// Reads a yes/no entry, keeping bValue when the entry is absent or not
+// understood. The toolkit's own reader takes only numbers and warns
+// through a dialog about any but 0 and 1.
 void tReadBool(const wchar_t* sKey, bool& bValue)
 {
     wxString s;
-    long n;
-    if (tReadEntryText(sKey, s) && tEntryTextToLong(s, n))
-        bValue = n != 0;
+    if (tReadEntryText(sKey, s) && !tEntryTextToBool(s, bValue))
+        tSayUnreadBool(sKey, s, bValue);
 }
 
 bool tReadBoolDefault(const wchar_t* sKey, bool bDefault)
@@ -164,9 +195,17 @@ void tcOptions::OnPropertyAdded(unsigned nIndex)
         switch (var.m_eType)
         {
         case tTYPE_BOOL:
-            bFound = tEntryTextToLong(sStored, n);
-            sValue = n != 0 ? L"true" : L"false";
+        {
+            bool b = false;
+            bFound = tEntryTextToBool(sStored, b);
+            sValue = b ? L"true" : L"false";
+            if (!bFound)
+                tSayUnreadBool(var.m_sName, sStored,
+                               tPropertyTextIsTrue(m_aProperties[nIndex].m_sValue, false));
+            // Read or not, the file keeps the text it holds.
+            m_bKeepStoredText = true;
             break;
+        }
         case tTYPE_INTEGER:
             bFound = tEntryTextToLong(sStored, n);
             std::swprintf(s, 512, L"%d", static_cast<int>(n));
@@ -185,6 +224,7 @@ void tcOptions::OnPropertyAdded(unsigned nIndex)
     else
         OnPropertyValueChanged(nIndex);
     m_bLoading = false;
+    m_bKeepStoredText = false;
 }
 
 void tcOptions::OnPropertyValueChanged(unsigned nIndex)
@@ -200,7 +240,7 @@ void tcOptions::OnPropertyValueChanged(unsigned nIndex)
         if (!m_bLoading)
             tWriteSecretSetting(p.m_Var.m_sPath, p.m_Var.m_sName, p.m_sValue);
     }
-    else if (g_pConfig)
+    else if (g_pConfig && !m_bKeepStoredText)
     {
         g_pConfig->SetPath(p.m_Var.m_sPath);
         const wchar_t* sValue = p.m_sValue.c_str();

@@ -49,6 +49,9 @@ public:
     std::vector<tpChangeHandler> m_aChangeHandlers;
     // True while a newly declared setting takes its stored value.
     bool m_bLoading = false;
+    // True while that value is the file's own text (read, or kept because
+    // it could not be read): it is not written over.
+    bool m_bKeepStoredText = false;
 
 private:
     void LoadSecret(unsigned nIndex);

@@ -298,6 +298,7 @@ unsigned int tcTextLineReader::ReadLineBufFFFE(FILE* pFile, unsigned short* pBuf
 void tcTextLineReader::ReadLineStr(std::wstring& sOut, FILE* pFile, int nKind, int nEncoding)
 {
     sOut.clear();
+    m_bLastLineUndecoded = false;
     if (!pFile)
         return;
     tcMutexRecursiveLocker lock(tLineReaderLock());
@@ -316,6 +317,7 @@ void tcTextLineReader::ReadLineStr(std::wstring& sOut, FILE* pFile, int nKind, i
                 vkMBToWC_C(nEncoding < 0 ? g_nEncoding : nEncoding, p, n, sOut);
             else
                 tFromUTF8Append(p, sOut);
+            m_bLastLineUndecoded = sOut.empty();
         }
         else if (nKind == 1 || nKind == 2)
         {

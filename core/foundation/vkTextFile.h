@@ -58,6 +58,9 @@ public:
     // The end of the line read last as it stood in the file: "\n", "\r",
     // "\r\n", or "" at the end of the file or a cut.
     const wchar_t* GetLastLineEnd() const { return m_sLastLineEnd; }
+    // Whether the line read last held bytes that its encoding rejected, so
+    // that it came back empty.
+    bool LastLineUndecoded() const { return m_bLastLineUndecoded; }
 
 private:
     unsigned int ReadLineBuf16(FILE* pFile, unsigned short* pBuffer, unsigned int nSize, bool bBigEndian);
@@ -68,6 +71,7 @@ private:
     bool m_bPendingUnit;
     uint16_t m_uPendingUnit;
     const wchar_t* m_sLastLineEnd = L"";
+    bool m_bLastLineUndecoded = false;
 };
 
 // tcTextFileLineReader reads the lines of one open text file. It does not

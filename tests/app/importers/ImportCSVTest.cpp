@@ -637,6 +637,77 @@ TEST_F(CSVDoc, AFileWithoutAMarkKeepsTheFirstCharactersOfItsFirstLine)
     }
 }
 
+TEST_F(CSVDoc, ASpreadsheetsLatinOneFileIsReadWholeAndALineStillUnreadableIsNamed)
+{
+    // A UTF-8 system, where such lines used to come back empty and vanish.
+    struct tsUTF8System
+    {
+        const int nSaved = g_nEncoding;
+        tsUTF8System() { g_nEncoding = 29; }
+        ~tsUTF8System() { g_nEncoding = nSaved; }
+    } utf8;
+    struct
+    {
+        const char* sName;
+        std::string sBytes;
+        std::vector<std::pair<std::wstring, std::wstring>> aCells; // headword, note
+        std::wstring sUnread; // what names the lines not read; empty: none
+    } aCases[] = {
+        {"latin1", "caf\xE9,first\r\nd\xE9j\xE0 vu,caf\xE8 noir\r\nplain,\xABthird\xBB \x80 5\r\n",
+         {{L"caf\u00E9", L"first"}, {L"d\u00E9j\u00E0 vu", L"caf\u00E8 noir"}, {L"plain", L"\u00ABthird\u00BB \u20AC 5"}},
+         L""},
+        {"unreadable", "one,\xE9t\xE9\r\ntwo\x81,b\r\nthree,c\r\nfour\x90,d\r\n",
+         {{L"one", L"\u00E9t\u00E9"}, {L"three", L"c"}},
+         L"lines 2, 4 could not be read as windows-1252"},
+    };
+    const std::string sDir = qtest::MakeTempDir("csvlatin1");
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        const std::string sPath = sDir + "/" + c.sName + ".csv";
+        qtest::WriteFile(sPath, c.sBytes);
+        settings.bIgnoreFirstRow = false;
+        Columns({L"Entry::LemmaSign", L"Entry::Note"});
+        format.sSeparator = L",";
+        std::vector<std::wstring> aTold;
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+            aTold.push_back(sText);
+            return wxYES;
+        });
+        const int nBefore = pSection->GetNumEntries();
+        CImporterCSV imp;
+        imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+        imp.AttachDoc(&doc);
+        const std::string sLog = tCaptureStdout([&] { EXPECT_EQ(0, imp.ImportWithSettings(settings, format)); });
+        imp.DetachDoc();
+        tPromptSetAnswerer(nullptr);
+        // Said once, with the file's name.
+        const std::string sSaid = sPath + " is not UTF-8 text; it is read as windows-1252";
+        const size_t nAt = sLog.find(sSaid);
+        EXPECT_NE(std::string::npos, nAt) << sLog;
+        EXPECT_EQ(std::string::npos, sLog.find(sSaid, nAt + 1)) << sLog;
+        EXPECT_EQ(nBefore + static_cast<int>(c.aCells.size()), pSection->GetNumEntries());
+        for (const auto& cell : c.aCells)
+        {
+            std::vector<tcEntry*> a;
+            pSection->FindEntries(cell.first.c_str(), a);
+            ASSERT_EQ(1u, a.size()) << U(cell.first);
+            EXPECT_EQ(cell.second, Attr(a[0], L"Note"));
+        }
+        const std::vector<std::wstring> aErrors = imp.GetLoadErrors();
+        if (c.sUnread.empty())
+        {
+            EXPECT_TRUE(aErrors.empty());
+            continue;
+        }
+        // Not said to be complete: the load error and the summary name the lines.
+        ASSERT_EQ(1u, aErrors.size());
+        EXPECT_NE(std::wstring::npos, aErrors[0].find(L"not complete: " + c.sUnread)) << U(aErrors[0]);
+        ASSERT_FALSE(aTold.empty());
+        EXPECT_NE(std::wstring::npos, aTold.back().find(c.sUnread)) << U(aTold.back());
+    }
+}
+
 TEST_F(CSVDoc, RowNumbersBecomeAFirstCellAndARefusedConfirmationChangesNothing)
 {
     const std::string sPath = qtest::MakeTempDir("csvrows") + "/rows.txt";
@@ -877,6 +948,61 @@ TEST_F(CSVDoc, FileImportOfATwoColumnFileThroughTheDialogGivesEntriesAndSummary)
     EXPECT_EQ(L"Hund", Attr(a[0], L"Note"));
     ASSERT_FALSE(aTold.empty());
     EXPECT_NE(std::wstring::npos, aTold.back().find(L"2 entries")) << U(aTold.back());
+}
+
+TEST_F(CSVDoc, TheDialogPreviewsAndMergesALatinOneFileWithEveryCell)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    struct tsUTF8System
+    {
+        const int nSaved = g_nEncoding;
+        tsUTF8System() { g_nEncoding = 29; }
+        ~tsUTF8System() { g_nEncoding = nSaved; }
+    } utf8;
+    wxFileName::Mkdir(wxFileName(tCSVDefaultsWritePath()).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    qtest::WriteFile(wxString(tCSVDefaultsWritePath()).utf8_str().data(),
+                     "\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Note\n");
+    const std::string sPath = qtest::MakeTempDir("csvdlglatin1") + "/three.csv";
+    qtest::WriteFile(sPath, "cat;Katze\r\nd\xE9j\xE0;caf\xE8\r\ndog;Hund\r\n");
+    std::vector<std::wstring> aTold;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        aTold.push_back(sText);
+        return wxYES;
+    });
+    std::vector<std::wstring> aPreview;
+    bool bDriven = false;
+    tPromptSetDialogDriver([&](wxDialog* p) {
+        auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
+        if (!pDlg || bDriven)
+            return;
+        bDriven = true;
+        pDlg->m_pSeparatorCtrl->SetValue(L";");
+        for (long r = 0; r < pDlg->m_pPreviewList->GetItemCount(); ++r)
+            for (int col = 0; col < pDlg->m_pPreviewList->GetColumnCount(); ++col)
+                aPreview.push_back(pDlg->m_pPreviewList->GetItemText(r, col).ToStdWstring());
+        pDlg->EndModal(wxID_OK);
+    });
+    CImporterCSV io;
+    ASSERT_EQ(1, io.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str()));
+    io.AttachDoc(&doc);
+    g_App.nSelectedSection = 0;
+    int n = 0;
+    EXPECT_EQ(0, io.LoadMerge(n, nullptr));
+    io.DetachDoc();
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetAnswerer(nullptr);
+    g_App.nSelectedSection = -1;
+    EXPECT_EQ((std::vector<std::wstring>{L"cat", L"Katze", L"d\u00E9j\u00E0", L"caf\u00E8", L"dog", L"Hund"}),
+              aPreview);
+    ASSERT_EQ(3, pSection->GetNumEntries());
+    std::vector<tcEntry*> a;
+    pSection->FindEntries(L"d\u00E9j\u00E0", a);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(L"caf\u00E8", Attr(a[0], L"Note"));
+    EXPECT_TRUE(io.GetLoadErrors().empty());
+    ASSERT_FALSE(aTold.empty());
+    EXPECT_NE(std::wstring::npos, aTold.back().find(L"3 entries")) << U(aTold.back());
 }
 
 TEST(CSVNewDocument, LoadDictionaryGivesAnEmptyDocumentTheDefaultSchemaAndTwoSections)
@@ -1448,15 +1574,26 @@ TEST(CSVBatchEndToEnd, AScriptsMergeImportsWithTheStoredSettingsOrSaysWhyNot)
         std::string sColumns;
         std::string sOutput;
         std::string sStderr;
+        std::string sMore = "";  // more lines of the settings group, left as written
+        std::string sWords = ""; // the file's lines instead of the three words
     } aCases[] = {
         {sHeadword + "|", "MERGED 0 entries=3", "3 entries made, 0 updated"},
         {"", "MERGED -1 entries=0", "the option /Importers/CSV Columns is empty"},
+        // A yes/no setting as people write it: every line its own entry.
+        {sHeadword + "|", "MERGED 0 entries=3", "3 entries made, 0 updated", "AlwaysCreateEntries=ON\n",
+         "815\tfirst text\n815\tsecond text\n816\tthird\n"},
+        {sHeadword + "|", "MERGED 0 entries=3", "3 entries made, 0 updated", "AlwaysCreateEntries=true\n",
+         "815\tfirst text\n815\tsecond text\n816\tthird\n"},
+        {sHeadword + "|", "MERGED 0 entries=3", "3 entries made, 0 updated", "AlwaysCreateEntries=yes\n",
+         "815\tfirst text\n815\tsecond text\n816\tthird\n"},
     };
     for (const tsCase& c : aCases)
     {
+        SCOPED_TRACE(c.sMore);
+        qtest::WriteFile(sFile, c.sWords.empty() ? "cat\tKatze\ndog\tHund\nemu\tEmu\n" : c.sWords);
         const std::string sRunHome = qtest::MakeTempDir("csv-e2e-run");
         std::filesystem::create_directories(sRunHome + "/config");
-        qtest::WriteFile(sRunHome + "/config/wqTerm.conf", "[Importers/CSV]\nColumns=" + c.sColumns + "\n");
+        qtest::WriteFile(sRunHome + "/config/wqTerm.conf", "[Importers/CSV]\nColumns=" + c.sColumns + "\n" + c.sMore);
 #ifdef QUARN_SANITIZED
         // A script has no way to free an IO it allocated: the program's leak
         // check would report that one object, which is not what this tests.
@@ -1471,5 +1608,10 @@ TEST(CSVBatchEndToEnd, AScriptsMergeImportsWithTheStoredSettingsOrSaysWhyNot)
             EXPECT_NE(sLog.find(c.sStderr), std::string::npos) << sLog;
         else
             EXPECT_NE(r.sStderr.find(c.sStderr), std::string::npos) << r.sStderr;
+        if (!c.sMore.empty())
+        {
+            const std::string sConf = qtest::ReadFile(sRunHome + "/config/wqTerm.conf");
+            EXPECT_NE(sConf.find(c.sMore), std::string::npos) << sConf;
+        }
     }
 }

@@ -10,6 +10,12 @@
 #include "importers/ImportTBX.h"
 #include "importers/ImporterCEDICT.h"
 #include "shell/vkRegistrations.h"
+#include "languages/vkLanguageDatabase.h"
+#include "panels/Section_Attributes.h"
+#include "section/Section.h"
+#include "services/vkWindowList.h"
+#include "users/DlgKelvoniTerm.h"
+#include "vkCaptureStdout.h"
 
 #include "foundation/vkPrompt.h"
 #include "model/vkDictionary.h"
@@ -111,6 +117,10 @@ protected:
             pDlg->EndModal(wxID_OK);
             return;
         }
+        // File > New: the languages the test asks for.
+        if (auto* pDlg = dynamic_cast<CDlgTermProperties*>(p))
+            if (!m_aNewLanguages.empty())
+                pDlg->m_Setup.m_aLanguages = m_aNewLanguages;
         if (p->IsModal())
             p->EndModal(wxID_OK);
     }
@@ -183,6 +193,7 @@ protected:
         return s;
     }
 
+    std::vector<tsTermLanguage> m_aNewLanguages;
     std::string m_sSample;
     std::string m_sChosen;
     std::vector<std::wstring> m_aTold;
@@ -244,6 +255,69 @@ TEST_F(ImportIntoOpenDocument, TBXCSVAndCEDICTThroughTheMenuMergeIntoTheSampleDi
         m_pFrame->Refresh();
         RunIdle();
         EXPECT_NE(nullptr, g_App.GetCurrentDoc());
+    }
+}
+
+// A TBX-Basic and a TBX v3 file of other tools imported into a termbase made
+// with File > New: the terms stand under the termbase's own languages, the
+// one it lacked added, and the F1 page and the preview show them.
+TEST_F(ImportIntoOpenDocument, TBXFilesMergedIntoANewTermbaseShowTheirTermsUnderItsLanguages)
+{
+    qtest::tCaptureStdout([] { tInitLanguageDatabase(tFromUTF8(QUARN_BIN_DIR "/LanguageRegistry")); });
+    m_aNewLanguages = {{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Japanese", L"ja"}};
+    NewTermbase();
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(pDoc->GetDTD()->FindElementByName(L"Japanese"), nullptr) << "File > New made the three languages";
+    const struct
+    {
+        const char* sFile;
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> aTerms; // language, term
+    } aCases[] = {
+        {"convert-tbx-basic-back.tbx", {{L"English", L"e-mail"}, {L"Deutsch", L"e-mail"}}},
+        {"pontoon-tbx3-basic-dca.tbx", {{L"English", L"Sample Term"}, {L"Francais", L"Translation"}}},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sFile);
+        m_nBefore = Entries();
+        ImportThroughTheMenu(g_TBXImporterGUID, c.sFile,
+                             qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/" + c.sFile));
+        ASSERT_EQ(m_nBefore + 1, Entries()) << Told();
+        tcLanguage* pSection = pDoc->GetDictionary()->GetLanguage(0);
+        tcEntry* pEntry = pSection->GetEntry(pSection->GetNumEntries() - 1);
+        ASSERT_NE(pEntry, nullptr);
+        for (int i = 0; i < pSection->GetNumEntries(); ++i)
+            if (static_cast<int>(pSection->GetEntry(i)->GetID()) > static_cast<int>(pEntry->GetID()))
+                pEntry = pSection->GetEntry(i);
+        CSection* pWindow = nullptr;
+        for (uint32_t i = 0; i < tGetNumWQWindows() && !pWindow; ++i)
+            if (auto* p = dynamic_cast<CSection*>(tGetWQWindow(i)))
+                if (p->GetDocument() == pDoc)
+                    pWindow = p;
+        ASSERT_NE(pWindow, nullptr);
+        pWindow->SetSelectedEntry(pEntry->GetID(), true);
+        qtest::PumpEvents(100);
+        RunIdle();
+        ASSERT_NE(pWindow->m_pAttributes1, nullptr);
+        const std::wstring sHTML = pWindow->GetEntryHTML(pEntry);
+        EXPECT_EQ(sHTML.find(L"CHILD RELATION"), std::wstring::npos) << tToUTF8(sHTML);
+        for (const auto& term : c.aTerms)
+        {
+            tcElement* pLang = pDoc->GetDTD()->FindElementByName(term.first);
+            ASSERT_NE(pLang, nullptr) << tToUTF8(term.first);
+            tcAttribute* pTerm = pLang->FindAttributeByName(L"Term");
+            ASSERT_NE(pTerm, nullptr);
+            tcNode* pNode = pEntry->GetNthChildOfElementType(pLang->GetID(), 0);
+            ASSERT_NE(pNode, nullptr) << tToUTF8(term.first);
+            EXPECT_EQ(pNode->GetAttributeDisplayAsString(pTerm, L","), term.second);
+            // The F1 page's field of that term.
+            std::wstring sShown = L"<no field>";
+            for (const tsF1Control& f : pWindow->m_pAttributes1->m_aControls)
+                if (f.pNode == pNode && f.idAttr == pTerm->GetID() && f.pText)
+                    sShown = f.pText->GetValue().ToStdWstring();
+            EXPECT_EQ(sShown, term.second) << tToUTF8(term.first);
+            EXPECT_NE(sHTML.find(term.second), std::wstring::npos) << tToUTF8(sHTML);
+        }
     }
 }
 

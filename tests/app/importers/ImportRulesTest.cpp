@@ -437,6 +437,49 @@ TEST_F(Xpressive, TheTextStagesTurnAFolderIntoParsedEntries)
     EXPECT_EQ("Entry('alpha')", XDump(pSection->GetEntry(0)));
 }
 
+TEST_F(Xpressive, EachPieceIsWhatTheSegmentRuleMatchedAndSkippedTextIsNamed)
+{
+    // A record is its \lx line and every line up to the next \lx.
+    const std::wstring sRecordRule = L"\\\\lx [^\\n]*(?:\\n(?!\\\\lx )[^\\n]*)*";
+    struct
+    {
+        const char* sName;
+        std::string sFile;
+        std::vector<std::string> aPieces;
+        std::string sSkipped; // what the message names; empty: nothing left out
+    } aCases[] = {
+        {"after a blank line", "\n\n\\lx one\n\\ge first gloss\n\n\\lx two\n\\ge second gloss\n",
+         {"\\lx one\n\\ge first gloss\n", "\\lx two\n\\ge second gloss\n"}, ""},
+        {"accented glosses, CRLF", "\r\n\\lx caf\xC3\xA9\r\n\\ge coffee\r\n\r\n\\lx th\xC3\xA9\r\n\\ge tea",
+         {"\\lx caf\xC3\xA9\r\n\\ge coffee\r\n\r", "\\lx th\xC3\xA9\r\n\\ge tea"}, ""},
+        {"text before the records", "header line\n\\lx one\n\\ge a\n\\lx two\n",
+         {"\\lx one\n\\ge a", "\\lx two\n"}, "line 1, column 1: \"header line\""},
+    };
+    const std::string sDir = qtest::MakeTempDir("xprseg");
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        const std::string sBase = sDir + "/" + std::string(c.sName).substr(0, 4) + ".txt";
+        qtest::WriteFile(sBase + ".preprocessed", c.sFile);
+        pImp->m_sInputFiles = wxString::FromUTF8(sBase.c_str()).ToStdWstring();
+        pImp->m_sSegmentRules = sRecordRule;
+        aTold.clear();
+        Press(&tcXpressiveImporter::OnDoSegment);
+        std::vector<std::string> aPieces;
+        for (int i = 0; i < pSection->GetNumEntries(); ++i)
+            aPieces.push_back(XU(pSection->GetEntry(i)->GetAttributeDisplayAsString(
+                pEntryType->FindAttributeByName(L"SourceInput"), nullptr)));
+        EXPECT_EQ(c.aPieces, aPieces);
+        if (c.sSkipped.empty())
+            EXPECT_TRUE(aTold.empty()) << (aTold.empty() ? "" : XU(aTold[0]));
+        else
+        {
+            ASSERT_EQ(1u, aTold.size());
+            EXPECT_NE(std::string::npos, XU(aTold[0]).find(c.sSkipped)) << XU(aTold[0]);
+        }
+    }
+}
+
 TEST_F(Xpressive, ThePostProcessLuaRunsOnlyForATrustedDocument)
 {
     tScriptTrustReset();

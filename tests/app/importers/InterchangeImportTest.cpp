@@ -637,6 +637,17 @@ TEST(InterchangeImport, AnEncodingClashNamesTheByteInHexAndWhatTheBytesLookLike)
         {"a Latin-1 byte in UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header/><body>"
                                     "<tu><tuv xml:lang=\"fr\"><seg>caf\xE9</seg></tuv></tu></body></tmx>\n",
          {L"at line 2 , column 66 : the byte 0xE9 is not UTF-8"}},
+        // Read as declared it would open with every letter past ASCII turned
+        // into two to four Latin-1 ones, and nothing said.
+        {"a UTF-8 mark before a Latin-1 declaration",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/>"
+         "<body><tu><tuv xml:lang=\"fr\"><seg>caf\xC3\xA9 \xF0\x9F\x98\x80</seg></tuv></tu></body></tmx>\n",
+         {L"at line 1 , column 1 : the file starts with the byte-order mark of UTF-8 but declares the encoding "
+          L"\"ISO-8859-1\""}},
+        {"a UTF-8 mark before a windows-1252 declaration, ASCII only",
+         "\xEF\xBB\xBF<?xml version='1.0' encoding='windows-1252'?>\n" + sAscii.substr(sAscii.find('\n') + 1),
+         {L"at line 1 , column 1 : the file starts with the byte-order mark of UTF-8 but declares the encoding "
+          L"\"windows-1252\""}},
     };
     for (const auto& c : aCases)
     {

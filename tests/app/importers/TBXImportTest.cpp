@@ -25,9 +25,13 @@
 #include "model/vkValueHelpers.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkInterfaces.h"
+#include "model/vkDTDValidate.h"
+#include "preview/vkSectionPreview.h"
 
 #include "../../support/vkEndToEnd.h"
+#include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
+#include "vkNewTermbase.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
@@ -1003,6 +1007,105 @@ TEST(TBXImport, AMergeKeepsTheEntriesAlreadyInTheTermbaseExactly)
     const tsInterchangeFrame after = tGetInterchangeFrame(&t.doc);
     ASSERT_NE(after.Find(g_sFrameHeader), nullptr);
     EXPECT_EQ(*after.Find(g_sFrameHeader), *frame.Find(g_sFrameHeader));
+}
+
+// A TBX file merged into a termbase made with File > New: each language set
+// goes into the termbase's language of its code (a region or letter case
+// of the file's code aside), and a language the termbase lacks is added as
+// File > New adds one, with the registry's name.
+TEST(TBXImport, AMergeIntoANewTermbasePutsTheTermsUnderItsLanguages)
+{
+    qtest::tCaptureStdout([] { tInitLanguageDatabase(tFromUTF8(QUARN_BIN_DIR "/LanguageRegistry")); });
+    const struct
+    {
+        const char* sFile;
+        std::vector<std::wstring> aTerms; // language element=term, per new entry
+        const wchar_t* sAdded;            // the language added to the termbase, named by the registry
+    } aCases[] = {
+        // TBX-Basic: langSet xml:lang="EN" and "DE".
+        {"convert-tbx-basic-back.tbx", {L"English=e-mail;Deutsch=e-mail;"}, L"Deutsch"},
+        // TBX v3: langSec xml:lang="en-US" and "fr-FR".
+        {"pontoon-tbx3-basic-dca.tbx", {L"English=Sample Term;Francais=Translation;"}, L"Francais"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sFile);
+        tApp()->SetNoUserInteraction(true);
+        tcDocument doc;
+        qtest::MakeNewTermbase(doc, {{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Japanese", L"ja"}}, L"Terms",
+                               L"new", false);
+        tcDTD* pDTD = doc.GetDTD();
+        const unsigned nTypes = pDTD->GetNumElements();
+        CTBXImporter merge;
+        merge.m_bLoadAllLanguages = true;
+        merge.OpenDatasource(TbxW(std::string(QUARN_TEST_DATA_DIR) + "/tbx/" + c.sFile).c_str());
+        merge.AttachDoc(&doc);
+        int n = 0;
+        wchar_t buf[64] = {0};
+        EXPECT_EQ(merge.LoadMerge(n, buf), 0);
+        merge.DetachDoc();
+        tApp()->SetNoUserInteraction(false);
+        std::wstring sErrors;
+        for (const std::wstring& e : merge.GetLoadErrors())
+            sErrors += e + L"\n";
+        EXPECT_EQ(sErrors, L"");
+        // No element type of the file's own language codes: only the one
+        // added language, as File > New makes it.
+        for (const wchar_t* sCode : {L"en", L"EN", L"de", L"DE", L"en-US", L"fr-FR", L"fr"})
+            EXPECT_EQ(pDTD->FindElementByName(sCode), nullptr) << tToUTF8(sCode);
+        tcElement* pAdded = pDTD->FindElementByName(c.sAdded);
+        std::string sTypes;
+        for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+            if (tcElement* p = pDTD->GetElement(static_cast<int>(i)))
+                sTypes += tToUTF8(p->GetName()) + " ";
+        ASSERT_NE(pAdded, nullptr) << sTypes;
+        tcSpecialType* pLanguages = doc.FindSpecial(SPECIAL_TERM_LANGUAGE, false);
+        ASSERT_NE(pLanguages, nullptr);
+        EXPECT_EQ(pLanguages->aDesc.size(), 4u);
+        EXPECT_EQ(pLanguages->aDesc.back().idElement, pAdded->GetID());
+        EXPECT_GE(pDTD->GetNumElements(), nTypes + 1);
+        tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
+        ASSERT_EQ(pSection->GetNumChildren(), c.aTerms.size());
+        for (size_t i = 0; i < c.aTerms.size(); ++i)
+        {
+            tcNode* pEntry = pSection->GetChild(static_cast<int>(i));
+            std::wstring sTerms;
+            for (tcNode* pChild : pEntry->GetChildren())
+                if (pChild->GetElement() && pChild->GetElement()->FindAttributeByName(L"Term"))
+                {
+                    const std::wstring sTerm = pChild->GetAttributeDisplayAsString(
+                        pChild->GetElement()->FindAttributeByName(L"Term"), L",");
+                    if (!sTerm.empty())
+                        sTerms += std::wstring(pChild->GetElementName()) + L"=" + sTerm + L";";
+                }
+            EXPECT_EQ(sTerms, c.aTerms[i]);
+            // The entry holds what the termbase's schema asks for: the
+            // preview's check finds no child relation broken.
+            std::vector<tcNode*> apNodes{pEntry};
+            pEntry->GetAllDescendants(apNodes);
+            std::vector<SConstraintViolation> aBroken;
+            for (tcNode* p : apNodes)
+                tDTDValidate_BrokenConstraint(p, aBroken);
+            for (const SConstraintViolation& v : aBroken)
+                ADD_FAILURE() << "child relation " << tToUTF8(v.pElement->GetName()) << "->"
+                              << tToUTF8(v.pChildElement->GetName());
+            // The preview shows the terms.
+            tsSectionPreview page;
+            page.Section.pDoc = &doc;
+            page.Section.pLanguage = pSection;
+            page.pSectionNode = pSection;
+            page.bTermDocument = true;
+            const std::wstring sHTML = tGetEntryHTML(page, pEntry, true);
+            for (size_t at = 0; (at = c.aTerms[i].find(L'=', at)) != std::wstring::npos; ++at)
+            {
+                const std::wstring sTerm = c.aTerms[i].substr(at + 1, c.aTerms[i].find(L';', at) - at - 1);
+                EXPECT_NE(sHTML.find(sTerm), std::wstring::npos) << tToUTF8(sTerm) << "\n" << tToUTF8(sHTML);
+            }
+            EXPECT_EQ(sHTML.find(L"CHILD RELATION"), std::wstring::npos) << tToUTF8(sHTML);
+        }
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
 }
 
 // A merge of a file that cannot be read whole adds none of its concepts,

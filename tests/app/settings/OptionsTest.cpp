@@ -29,7 +29,13 @@ const tsDeclareCase g_aDeclareCases[] = {
     {"absent Boolean writes 0", tTYPE_BOOL, L"false", nullptr, L"false", "0"},
     {"absent Boolean ON writes 1", tTYPE_BOOL, L"ON", nullptr, L"ON", "1"},
     {"stored 0 against default ON", tTYPE_BOOL, L"ON", L"0", L"false", "0"},
-    {"Boolean text yes does not convert", tTYPE_BOOL, L"OFF", L"yes", L"OFF", "0"},
+    {"Boolean text yes reads true and stays yes", tTYPE_BOOL, L"OFF", L"yes", L"true", "yes"},
+    {"Boolean ON reads true and stays ON", tTYPE_BOOL, L"OFF", L"ON", L"true", "ON"},
+    {"Boolean True reads true and stays True", tTYPE_BOOL, L"OFF", L"True", L"true", "True"},
+    {"Boolean off reads false against default ON", tTYPE_BOOL, L"ON", L"off", L"false", "off"},
+    {"Boolean FALSE reads false", tTYPE_BOOL, L"ON", L"FALSE", L"false", "FALSE"},
+    {"Boolean No reads false", tTYPE_BOOL, L"ON", L"No", L"false", "No"},
+    {"Boolean text not understood keeps the default and stays", tTYPE_BOOL, L"ON", L"maybe", L"ON", "maybe"},
     {"integer with blanks", tTYPE_INTEGER, L"5", L" 42 ", L"42", "42"},
     {"integer text abc is replaced", tTYPE_INTEGER, L"5", L"abc", L"5", "5"},
     {"integer with trailing text is replaced", tTYPE_INTEGER, L"5", L"12abc", L"5", "5"},
@@ -415,6 +421,26 @@ TEST_F(OptionsRecord, BackupIntervalBoundsAsTable)
         EXPECT_EQ(g_Options.m_nAutomaticBackupInterval, c.nLoaded);
         tDeleteSettingsFile();
     }
+}
+
+TEST_F(OptionsRecord, YesNoFlagsReadAsWrittenInAnyCaseAndStaySo)
+{
+    const std::string sText = "[UserInterface]\nWideToolsWindow=ON\nClickToSelect=no\nHighlightSelected=False\n"
+                              "UnderlineLinks=perhaps\nTreeViewDragAndDrop=Yes\n[ReplaceAsYouType]\nEnableRAYT=true\n";
+    OpenSettings(sText);
+    g_Options.m_bEnableRAYT = false;
+    g_Options.m_bTreeViewDragAndDrop = false;
+    LoadOptions();
+    EXPECT_TRUE(g_Options.m_bWideToolsWindow);
+    EXPECT_FALSE(g_Options.m_bClickToSelect);
+    EXPECT_FALSE(g_Options.m_bHighlightSelected);
+    EXPECT_TRUE(g_Options.m_bUnderlineLinks) << "not understood: the default";
+    EXPECT_TRUE(g_Options.m_bTreeViewDragAndDrop);
+    EXPECT_TRUE(g_Options.m_bEnableRAYT);
+    const std::string sBytes = FileBytes();
+    for (const char* s : {"WideToolsWindow=ON", "ClickToSelect=no", "HighlightSelected=False", "UnderlineLinks=perhaps",
+                          "EnableRAYT=true"})
+        EXPECT_NE(sBytes.find(s), std::string::npos) << s << "\n" << sBytes;
 }
 
 TEST_F(OptionsRecord, FoldersFlagsAndSaveRoundTrip)
