@@ -265,8 +265,15 @@ void CXMLImporter::ReadModelFields(tcElement* pElement, const std::vector<std::w
             e = CHILD_ZEROORONE;
         if (e != CHILD_ONE)
             sChild = sBare;
-        if (!sChild.empty())
-            EnsureElementType(m_pDoc, sChild, pElement, nullptr, e);
+        if (sChild.empty())
+            continue;
+        tcElement* pChild = EnsureElementType(m_pDoc, sChild, pElement, nullptr, e);
+        // A relation the fresh document's schema had already takes the
+        // constraint the file declares: the file's schema is the document's.
+        if (pChild && m_bNativeFormat && m_bNewDocument)
+            for (unsigned i = 0; i < pElement->GetNumChildren(); ++i)
+                if (pElement->GetChildElement(static_cast<int>(i)) == pChild)
+                    pElement->SetChildRelationship(static_cast<int>(i), e);
     }
 }
 
@@ -339,6 +346,7 @@ void CXMLImporter::elementDecl(const tXMLCh* name, const tXMLCh* model)
         return;
     const std::wstring sName = XMLChToStringNew(name);
     const std::wstring sModel = XMLChToStringNew(model);
+    m_asDeclaredElements.insert(sName);
     tcDTD* pDTD = m_pDoc->GetDTD();
     auto Rename = [&](unsigned nID, const std::wstring& sTo) {
         tcElement* p = pDTD->GetElementByID(nID);
@@ -384,16 +392,28 @@ void CXMLImporter::elementDecl(const tXMLCh* name, const tXMLCh* model)
             sFirst.pop_back();
         return sFirst;
     };
+    // The relations of the root and the sections as declared, in their
+    // order: the fresh document's own would change the schema the file had.
+    auto ReadLevelModel = [&](unsigned nID) {
+        tcElement* pElement = pDTD->GetElementByID(nID);
+        if (!m_bNewDocument || !pElement || sModel.size() < 3 || sModel.front() != L'(' || Contains(sModel, L"#PCDATA"))
+            return;
+        std::wstring sFields = sModel.substr(1);
+        sFields.erase(std::remove(sFields.begin(), sFields.end(), L')'), sFields.end());
+        ReadModelFields(pElement, Split(sFields, L','), false);
+    };
     if (m_psDictionaryElement && sName == *m_psDictionaryElement)
     {
         m_psLanguageElement = std::make_unique<std::wstring>(Cut(sModel));
         Rename(2, *m_psLanguageElement);
+        ReadLevelModel(1);
         return;
     }
     if (m_psLanguageElement && sName == *m_psLanguageElement)
     {
         m_psEntryElement = std::make_unique<std::wstring>(Cut(sModel));
         Rename(4, *m_psEntryElement);
+        ReadLevelModel(2);
         return;
     }
     if (sName == L"reftypegroup" || sName == L"reference" || sName == L"reflemma" || sName == L"refsense")
