@@ -365,6 +365,7 @@ bool CXMLImporter::StartNewDocument()
     ++m_nTypeEpoch;
     m_aDeclaredAttributes.clear();
     m_asDeclaredElements.clear();
+    m_asElementOrder.clear();
     m_bSchemaTrimmed = false;
     CreateEmptyVantorDTD(m_pDoc);
     // The minimal schema leaves its references type unstyled; every type

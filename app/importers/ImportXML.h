@@ -310,6 +310,7 @@ public:
     std::map<std::wstring, std::set<std::wstring>> m_aDeclaredAttributes;
     // The element types the file's DTD declares.
     std::set<std::wstring> m_asDeclaredElements;
+    std::vector<std::wstring> m_asElementOrder;
     bool m_bSchemaTrimmed = false;
     // Values as the writer wrote them, with references to the document's
     // entities, for the next start tag (its attribute values arrive with

@@ -346,7 +346,8 @@ void CXMLImporter::elementDecl(const tXMLCh* name, const tXMLCh* model)
         return;
     const std::wstring sName = XMLChToStringNew(name);
     const std::wstring sModel = XMLChToStringNew(model);
-    m_asDeclaredElements.insert(sName);
+    if (m_asDeclaredElements.insert(sName).second)
+        m_asElementOrder.push_back(sName);
     tcDTD* pDTD = m_pDoc->GetDTD();
     auto Rename = [&](unsigned nID, const std::wstring& sTo) {
         tcElement* p = pDTD->GetElementByID(nID);
@@ -608,6 +609,23 @@ void CXMLImporter::KeepOnlyDeclaredAttributes()
         for (unsigned uID : aGone)
             DeleteAttributeHelper(m_pDoc, pElement->GetID(), uID);
     }
+    // The element types in the order of their declarations: a type made
+    // early as another's child, or one of the fresh document, would move
+    // its declaration in the file written next.
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    int nNext = 0;
+    for (const std::wstring& sName : m_asElementOrder)
+        for (int i = nNext; i < static_cast<int>(pDTD->GetNumElements()); ++i)
+        {
+            tcElement* p = pDTD->GetElement(i);
+            if (p && p->GetName() && sName == p->GetName())
+            {
+                if (i != nNext)
+                    pDTD->SwopElements(nNext, i);
+                ++nNext;
+                break;
+            }
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -849,6 +867,9 @@ void CXMLImporter::StartStyleSetRecord(const std::wstring& sName, const tcXMLAtt
         if (!m_pOrderElement)
             AbandonParsing(tStrFormat(L"could not find order element for :  '%s' - no further parsing will be done",
                                       pName->c_str()));
+        else
+            // One without items is the order's too: written again as read.
+            m_pCurrentOrder->GetOrderElement(m_pOrderElement);
         return;
     }
     if (sName == L"order_item")

@@ -3,11 +3,13 @@
 // nothing to write in a section with entries fails instead of succeeding.
 // A document XML file read and written again keeps every entry, value,
 // reference, node ID and time stamp.
+#include "importers/ImportTBX.h"
 #include "importers/ImportXML.h"
 
 #include "export/vkExportHTML.h"
 #include "export/vkExportRTF.h"
 #include "export/vkExportText.h"
+#include "foundation/vkAppContext.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportXML.h"
@@ -336,4 +338,36 @@ TEST(DocumentXMLReread, TheFirstReadOfTheSampleChangesNeitherItsSchemaNorItsIDs)
     tsReadDoc again;
     ASSERT_TRUE(tReadDocumentXML(again.doc, sDir + "/again.xml", again.sErrors)) << again.sErrors;
     EXPECT_EQ(sAgain, tWriteDocumentXML(again.doc, sDir + "/third.xml", false));
+}
+
+// A termbase read from TBX (the file's header kept in an element of its
+// own beside the entries) settles at once: its document XML, read and written
+// again, is the same file but its time stamp.
+TEST(DocumentXMLReread, ATBXBornTermbaseWrittenReadAndWrittenIsTheSameFile)
+{
+    const bool bOld = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    Init_TBXImporter();
+    const std::string sDir = qtest::MakeTempDir("docxmltbx");
+    tsReadDoc original;
+    {
+        CTBXImporter io;
+        io.m_bLoadAllLanguages = true;
+        io.OpenDatasource(tRereadPath(QUARN_TEST_DATA_DIR "/tbx/martif-basic-back.tbx").c_str());
+        io.AttachDoc(&original.doc);
+        int nPercent = 0, nResult = 0;
+        std::vector<wchar_t> aMessage(8192, 0);
+        do
+            nResult = io.LoadDictionary(nPercent, aMessage.data());
+        while (nResult >= 1);
+        io.DetachDoc();
+        ASSERT_EQ(0, nResult);
+    }
+    const std::string sFirst = tWriteDocumentXML(original.doc, sDir + "/first.xml", false);
+    ASSERT_NE(std::string::npos, sFirst.find("martifHeader")) << sFirst;
+    tsReadDoc d;
+    ASSERT_TRUE(tReadDocumentXML(d.doc, sDir + "/first.xml", d.sErrors)) << d.sErrors;
+    const std::string sAgain = tWriteDocumentXML(d.doc, sDir + "/again.xml", false);
+    EXPECT_EQ(sFirst, sAgain);
+    tApp()->SetNoUserInteraction(bOld);
 }
