@@ -366,6 +366,7 @@ bool CXMLImporter::StartNewDocument()
     m_aDeclaredAttributes.clear();
     m_asDeclaredElements.clear();
     m_asElementOrder.clear();
+    m_aAttributeOrder.clear();
     m_bSchemaTrimmed = false;
     CreateEmptyVantorDTD(m_pDoc);
     // The minimal schema leaves its references type unstyled; every type
@@ -1122,6 +1123,27 @@ void CXMLImporter::KeepIDAbove(unsigned nID)
         pAssigner->m_nNextID = nID + 1;
 }
 
+void CXMLImporter::ClearAllocationStamps(tcNode* pNode)
+{
+    // A node made for the file is stamped as if a user made it now: its
+    // stamps are the file's, or none.
+    if (!pNode || !m_bNativeFormat)
+        return;
+    for (unsigned i = 0; i < pNode->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pNode->GetAttrDesc(static_cast<int>(i));
+        if (!pAttr)
+            continue;
+        const teDefaultType e = pAttr->GetDefaultType();
+        if (e != ATTRDEF_DATECREATED && e != ATTRDEF_DATECHANGED && e != ATTRDEF_USERCREATED && e != ATTRDEF_USERCHANGED)
+            continue;
+        if (pAttr->GetType() == ATTR_NDATA)
+            pNode->SetAttributeI(pAttr, 0);
+        else if (pAttr->GetType() == ATTR_CDATA)
+            pNode->SetAttributeS(pAttr, L"");
+    }
+}
+
 bool CXMLImporter::IDsFromFile() const { return m_bNewDocument && m_bNativeFormat; }
 
 void CXMLImporter::TakeFileID(tcNode* pNode, const std::wstring* psFileID)
@@ -1476,6 +1498,16 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         tcElement* pSectionType = pDTD->GetElementByID(2);
         for (const auto& kv : map)
             tCreateAttribute(m_pDoc, pSectionType, kv.first.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+        // The text form of the writer gives sections no IDs while its roles
+        // name them by their IDs: a new section without one takes the first
+        // section number of the roles that no section took.
+        if (!pSection && nID == 0 && IDsFromFile() && !a.Find(sIDAttr))
+            for (const SPendingSpecialType& rec : m_aPendingSpecialTypes)
+                if (rec.nSection > 0 && !m_aTakenIDs.count(static_cast<unsigned>(rec.nSection)))
+                {
+                    nID = rec.nSection;
+                    break;
+                }
         unsigned nFileID = nID > 0 ? static_cast<unsigned>(nID) : 0;
         if (!pSection)
         {
@@ -1660,6 +1692,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         m_sEntryName = sName;
         m_bEntryInline = m_bInterchangeText && bMixedName;
         ++m_nEntriesLoaded;
+        ClearAllocationStamps(pEntry);
         TakeFileID(pEntry, psFileID);
         if (psFileID)
         {
@@ -1857,6 +1890,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         AbandonParsing(tStrFormat(L"Error, unable to locate '%s' node element, parsing abandoned", sName.c_str()));
         return;
     }
+    ClearAllocationStamps(pNode);
     TakeFileID(pNode, psFileID);
     if (psFileID)
     {

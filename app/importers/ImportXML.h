@@ -311,6 +311,7 @@ public:
     // The element types the file's DTD declares.
     std::set<std::wstring> m_asDeclaredElements;
     std::vector<std::wstring> m_asElementOrder;
+    std::map<std::wstring, std::vector<std::wstring>> m_aAttributeOrder;
     bool m_bSchemaTrimmed = false;
     // Values as the writer wrote them, with references to the document's
     // entities, for the next start tag (its attribute values arrive with
@@ -402,6 +403,7 @@ protected:
     // Whether nodes take their IDs from the file: a new document read
     // from the program's own XML.
     bool IDsFromFile() const;
+    void ClearAllocationStamps(tcNode* pNode);
     // At the end of the file: a node whose fresh ID a later node of the file
     // took gets another.
     void RenumberFreshIDs();

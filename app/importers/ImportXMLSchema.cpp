@@ -447,8 +447,8 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     const std::wstring sType = XMLChToStringNew(type);
     const std::wstring sMode = XMLChToStringNew(mode);
     const std::wstring sValue = XMLChToStringNew(value);
-    if (m_bNativeFormat)
-        m_aDeclaredAttributes[sElement].insert(sAttr);
+    if (m_bNativeFormat && m_aDeclaredAttributes[sElement].insert(sAttr).second)
+        m_aAttributeOrder[sElement].push_back(sAttr);
     tcElement* pElement = ElementByName(m_pDoc, sElement);
     const std::wstring sEntryName = m_psEntryElement ? *m_psEntryElement : std::wstring(L"Lemma");
     auto EntryIDs = [&](tcAttribute* pAttr) {
@@ -609,6 +609,27 @@ void CXMLImporter::KeepOnlyDeclaredAttributes()
         for (unsigned uID : aGone)
             DeleteAttributeHelper(m_pDoc, pElement->GetID(), uID);
     }
+    // The attributes of each type in the order of their declarations, while
+    // no node holds slots of them: one of the fresh document's schema would
+    // keep its place before them.
+    if (!m_pDoc->GetDictionary())
+        for (const auto& order : m_aAttributeOrder)
+        {
+            tcElement* pElement = ElementByName(m_pDoc, order.first);
+            int nNext = 0;
+            for (const std::wstring& sAttr : order.second)
+                for (int i = nNext; pElement && i < static_cast<int>(pElement->GetNumAttributes()); ++i)
+                {
+                    tcAttribute* p = pElement->GetAttribute(i);
+                    if (p && p->GetName() && sAttr == p->GetName())
+                    {
+                        if (i != nNext)
+                            pElement->SwopAttributes(nNext, i);
+                        ++nNext;
+                        break;
+                    }
+                }
+        }
     // The element types in the order of their declarations: a type made
     // early as another's child, or one of the fresh document, would move
     // its declaration in the file written next.

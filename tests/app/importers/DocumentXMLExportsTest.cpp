@@ -296,6 +296,31 @@ TEST(DocumentXMLReread, AListLabelOfAnyLabelSetIsReadAsItsItem)
               pBirne->GetAttributeDisplayAsString(pBirne->GetElement()->FindAttributeByName(L"POS"), L","));
 }
 
+// Reading an entry is no change of it: a time stamp of the file stays, and
+// an entry without one gets none.
+TEST(DocumentXMLReread, ReadingAnEntryStampsNoTimeOnIt)
+{
+    std::string sFile = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/xmlexport_ids.xml");
+    const std::string sNumber = "<!-- ATTDATA NDATA,,#DATECHANGED,ltr -->";
+    const size_t n = sFile.find(sNumber);
+    ASSERT_NE(std::string::npos, n);
+    sFile.replace(n, sNumber.size(), "<!-- ATTDATA CDATA,,#DATECHANGED,ltr -->");
+    const std::string sStamp = "Changed=\"1234\"";
+    const size_t k = sFile.find(sStamp);
+    ASSERT_NE(std::string::npos, k);
+    sFile.replace(k, sStamp.size(), "Changed=\"2001-02-03 04:05:06\"");
+    const std::string sPath = qtest::MakeTempDir("docxmlstamp") + "/stamps.xml";
+    qtest::WriteFile(sPath, sFile);
+    tsReadDoc d;
+    ASSERT_TRUE(tReadDocumentXML(d.doc, sPath, d.sErrors)) << d.sErrors;
+    tcLanguage* pFirst = d.doc.GetDictionary()->GetLanguage(0);
+    ASSERT_TRUE(pFirst && pFirst->GetNumEntries() == 3);
+    tcAttribute* pChanged = pFirst->GetEntry(0)->GetElement()->FindAttributeByName(L"Changed");
+    ASSERT_TRUE(pChanged && pChanged->GetType() == ATTR_CDATA);
+    EXPECT_EQ(std::wstring(L"2001-02-03 04:05:06"), pFirst->GetEntry(0)->GetAttributeDisplayAsString(pChanged, L","));
+    EXPECT_EQ(std::wstring(), pFirst->GetEntry(1)->GetAttributeDisplayAsString(pChanged, L","));
+}
+
 // The sample written as document XML, read and written again: the schema
 // stays as it was (no relation's constraint of the fresh document's, no
 // type it lacked), and every entry keeps its node ID and its values.
