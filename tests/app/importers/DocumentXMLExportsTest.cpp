@@ -272,6 +272,31 @@ TEST(DocumentXMLReread, TheWritersFilesReadAndWrittenAgainKeepEveryAttributeAndR
     }
 }
 
+// The writer's document without content its schema does not allow (no
+// error node) and without text attributes of the old model (read back as
+// the text they hold): written in either form, read and written again, it
+// is the same file but its time stamp.
+TEST(DocumentXMLReread, AWrittenDocumentReadAndWrittenAgainIsTheSameFile)
+{
+    const std::string sDir = qtest::MakeTempDir("docxmlsame");
+    for (bool bText : {false, true})
+    {
+        SCOPED_TRACE(bText ? "text" : "ids");
+        qxml::tcXMLTestDoc t(true);
+        // A role given twice is one role.
+        t.pFirst->m_aSenseDesc.resize(1);
+        // The old model's text attribute is read into the text it stands for.
+        std::vector<tcNode*> aDefs;
+        t.pApple->FindDescendantsOfElementType(7, aDefs);
+        for (tcNode* pDef : aDefs)
+            t.doc.DeleteTreeFromDoc(pDef);
+        const std::string sFirst = tWriteDocumentXML(t.doc, sDir + "/first.xml", bText);
+        tsReadDoc d;
+        ASSERT_TRUE(tReadDocumentXML(d.doc, sDir + "/first.xml", d.sErrors)) << d.sErrors;
+        EXPECT_EQ(sFirst, tWriteDocumentXML(d.doc, sDir + "/again.xml", bText));
+    }
+}
+
 // A label of any of a list's label sets stands for its item, in a single
 // and in a multiple list value.
 TEST(DocumentXMLReread, AListLabelOfAnyLabelSetIsReadAsItsItem)
