@@ -440,6 +440,9 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
             m_mapNodeIDs.Reserve(static_cast<size_t>(std::min<int64_t>(nBytes / 32, int64_t(1) << 22)));
         // What was read stays, whatever ended the parse.
         const tsXMLParseOutcome outcome = m_Reader.Parse(sPath, handler);
+        // A parse that stopped before the end of the document leaves no
+        // node with an ID another node holds.
+        RenumberFreshIDs();
         if (outcome.eKind != tsXMLParseOutcome::PARSED)
             m_bLoadIncomplete = true;
         bCancelled = outcome.eKind == tsXMLParseOutcome::STOPPED && outcome.sMessage == L"User cancelled";
@@ -1385,7 +1388,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             else
             {
                 pRoot = m_pDoc->AllocateElementByID(1, true, false);
-                TakeFileID(pRoot, nullptr);
+                if (pRoot && pRoot->IsKindOfClass(NODE_DICTIONARY))
+                    TakeFileID(pRoot, nullptr);
             }
             if (!pRoot || !pRoot->IsKindOfClass(NODE_DICTIONARY))
             {
