@@ -19,6 +19,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "model/vkReference.h"
 
 #include "../../support/XMLExportFixture.h"
 #include "vkExportFixture.h"
@@ -275,7 +276,8 @@ TEST(DocumentXMLReread, TheWritersFilesReadAndWrittenAgainKeepEveryAttributeAndR
 // The writer's document without content its schema does not allow (no
 // error node) and without text attributes of the old model (read back as
 // the text they hold): written in either form, read and written again, it
-// is the same file but its time stamp.
+// is the same file but its time stamp; a group of references named by its
+// plural label too.
 TEST(DocumentXMLReread, AWrittenDocumentReadAndWrittenAgainIsTheSameFile)
 {
     const std::string sDir = qtest::MakeTempDir("docxmlsame");
@@ -290,7 +292,15 @@ TEST(DocumentXMLReread, AWrittenDocumentReadAndWrittenAgainIsTheSameFile)
         t.pApple->FindDescendantsOfElementType(7, aDefs);
         for (tcNode* pDef : aDefs)
             t.doc.DeleteTreeFromDoc(pDef);
+        // Two references of one type: the text form names their group by
+        // the plural label.
+        std::vector<tcNode*> aRefs;
+        t.pApple->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+        ASSERT_EQ(1u, aRefs.size());
+        static_cast<tcReferences*>(aRefs[0])->AddRefEntry(t.pPear2->GetID(), 1);
         const std::string sFirst = tWriteDocumentXML(t.doc, sDir + "/first.xml", bText);
+        if (bText)
+            EXPECT_NE(std::string::npos, sFirst.find("reftype=\"see all\"")) << sFirst;
         tsReadDoc d;
         ASSERT_TRUE(tReadDocumentXML(d.doc, sDir + "/first.xml", d.sErrors)) << d.sErrors;
         EXPECT_EQ(sFirst, tWriteDocumentXML(d.doc, sDir + "/again.xml", bText));
