@@ -17,6 +17,7 @@
 #include "foundation/vkProperties.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
+#include "model/vkNodeXML.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -156,8 +157,7 @@ void tRunNodeAction(tcNode* pNode, const std::vector<std::wstring>& asArgs)
 
 void tCopyXML(tcNode* pNode, bool bChildren, bool bIDs)
 {
-    const std::wstring s = bChildren ? pNode->GenerateXMLChildren(bIDs, true) : pNode->GenerateXML(true, bIDs, true);
-    tCopyTextToClipboard(s);
+    tCopyTextToClipboard(tStandaloneEntryXML(pNode, bChildren, bIDs));
 }
 
 tiSectionFace* tNodeCmdSelectedSection()

@@ -31,6 +31,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
+#include "model/vkUser.h"
 #include "options/vkDlgProperties.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkInterfaces.h"
@@ -363,6 +364,9 @@ bool CXMLImporter::StartNewDocument()
     m_nElementsSinceProgress = 0;
     ++m_nTypeEpoch;
     m_aDeclaredAttributes.clear();
+    m_asDeclaredElements.clear();
+    m_asElementOrder.clear();
+    m_aAttributeOrder.clear();
     m_bSchemaTrimmed = false;
     CreateEmptyVantorDTD(m_pDoc);
     // The minimal schema leaves its references type unstyled; every type
@@ -417,6 +421,8 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
     ++m_nTypeEpoch;
+    m_aTakenIDs.clear();
+    m_apFreshIDs.clear();
     if (!m_pDoc)
         return -1;
     // A cancel keeps what was read (the user chose to stop), except in the
@@ -434,6 +440,9 @@ int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
             m_mapNodeIDs.Reserve(static_cast<size_t>(std::min<int64_t>(nBytes / 32, int64_t(1) << 22)));
         // What was read stays, whatever ended the parse.
         const tsXMLParseOutcome outcome = m_Reader.Parse(sPath, handler);
+        // A parse that stopped before the end of the document leaves no
+        // node with an ID another node holds.
+        RenumberFreshIDs();
         if (outcome.eKind != tsXMLParseOutcome::PARSED)
             m_bLoadIncomplete = true;
         bCancelled = outcome.eKind == tsXMLParseOutcome::STOPPED && outcome.sMessage == L"User cancelled";
@@ -790,7 +799,9 @@ void CXMLImporter::endDocument()
 {
     tcDebugInfo di("xEnd");
     FlushText();
+    RenumberFreshIDs();
     ResolveCrossReferences();
+    DropUndeclaredReferencesType();
     m_bDocumentEnded = true;
 }
 
@@ -918,6 +929,55 @@ tcElement* CXMLImporter::EnsureElementType(tcDocument* pDoc, const std::wstring&
     return pElement;
 }
 
+// A writer that lists values by text writes an item's label where a label
+// set was chosen: a label of any set stands for its item.
+namespace
+{
+unsigned FindItemByTextOrLabel(tcAttrList* pList, const std::wstring& sText)
+{
+    if (const unsigned nID = pList->FindByText(sText.c_str()))
+        return nID;
+    for (unsigned i = 0; i < pList->GetNumLabelSets(); ++i)
+    {
+        const tcLabelSet* pSet = pList->GetLabelSet(i);
+        for (unsigned k = 0; pSet && k < pSet->GetNumLabels(); ++k)
+        {
+            const wchar_t* sLabel = pSet->GetLabelByIndex(k);
+            const unsigned nID = pSet->GetLabelIDFromIndex(k);
+            if (sLabel && sText == sLabel && pList->GetIndexFromID(static_cast<int>(nID)) >= 0)
+                return nID;
+        }
+    }
+    return 0;
+}
+
+// The writer names the user of a stamp ("[7]" for one the document did not
+// know). A document XML file carries no users: a name the document does not
+// know becomes a former user of that name, who cannot log on and does not
+// make the document ask for a log-on, so that the stamp keeps its name.
+unsigned UserIDFromText(tcDocument* pDoc, const std::wstring& sText)
+{
+    if (sText.empty())
+        return 0;
+    if (sText.size() > 2 && sText.front() == L'[' && sText.back() == L']' &&
+        tIsWholeNumber(sText.substr(1, sText.size() - 2)))
+        return static_cast<unsigned>(std::max(0, ReadNumber(sText.substr(1, sText.size() - 2))));
+    if (tIsWholeNumber(sText))
+        return static_cast<unsigned>(std::max(0, ReadNumber(sText)));
+    tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
+    if (!pUsers)
+        return 0;
+    if (tcUser* pUser = pUsers->FindUserByName(sText.c_str()))
+        return pUser->m_nID;
+    tcUser* pUser = pUsers->AddUserLoad(pUsers->AllocUserID(), sText.c_str(), L"", L"", L"");
+    pUser->m_bDeleted = true;
+    vkLogVisibleWarning(L"The file names the user '%s', whom the document did not hold: added as a former user, "
+                        L"who cannot log on.",
+                        sText.c_str());
+    return pUser->m_nID;
+}
+} // namespace
+
 void CXMLImporter::SetAttributeFromText(tcNode* pNode, const std::wstring& sAttribute, const std::wstring& sText)
 {
     if (!pNode || !pNode->GetElement())
@@ -939,6 +999,11 @@ void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const st
         break;
     case ATTR_NDATA:
     {
+        if (pAttr->GetDefaultType() == ATTRDEF_USERCREATED || pAttr->GetDefaultType() == ATTRDEF_USERCHANGED)
+        {
+            pNode->SetAttributeI(pAttr, static_cast<int>(UserIDFromText(m_pDoc ? m_pDoc : tGetNodeDoc(pNode), sText)));
+            break;
+        }
         std::wstring s = sText;
         s.erase(std::remove(s.begin(), s.end(), L','), s.end());
         pNode->SetAttributeI(pAttr, ReadNumber(s));
@@ -963,7 +1028,7 @@ void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const st
                 pNode->SetAttributeListID(pAttr, static_cast<unsigned>(nID));
             break;
         }
-        unsigned nID = pList->FindByText(sText.c_str());
+        unsigned nID = FindItemByTextOrLabel(pList, sText);
         if (nID == 0)
             nID = Helper_AddListItem(pDTD, pList, sText.c_str());
         pNode->SetAttributeListID(pAttr, nID);
@@ -1006,7 +1071,7 @@ void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const st
                     pNode->AddAttributeListID(pAttr, static_cast<unsigned>(nID));
                 continue;
             }
-            unsigned nID = pList->FindByText(sPart.c_str());
+            unsigned nID = FindItemByTextOrLabel(pList, sPart);
             if (nID == 0)
                 nID = Helper_AddListItem(pDTD, pList, sPart.c_str());
             if (!pNode->HasAttributeListID(pAttr, nID))
@@ -1059,6 +1124,72 @@ void CXMLImporter::KeepIDAbove(unsigned nID)
     tcIDAssigner* pAssigner = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
     if (pAssigner && pAssigner->m_nNextID <= nID && nID < UINT_MAX)
         pAssigner->m_nNextID = nID + 1;
+}
+
+void CXMLImporter::ClearAllocationStamps(tcNode* pNode)
+{
+    // A node made for the file is stamped as if a user made it now: its
+    // stamps are the file's, or none.
+    if (!pNode || !m_bNativeFormat)
+        return;
+    for (unsigned i = 0; i < pNode->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pNode->GetAttrDesc(static_cast<int>(i));
+        if (!pAttr)
+            continue;
+        const teDefaultType e = pAttr->GetDefaultType();
+        if (e != ATTRDEF_DATECREATED && e != ATTRDEF_DATECHANGED && e != ATTRDEF_USERCREATED && e != ATTRDEF_USERCHANGED)
+            continue;
+        if (pAttr->GetType() == ATTR_NDATA)
+            pNode->SetAttributeI(pAttr, 0);
+        else if (pAttr->GetType() == ATTR_CDATA)
+            pNode->SetAttributeS(pAttr, L"");
+    }
+}
+
+bool CXMLImporter::IDsFromFile() const { return m_bNewDocument && m_bNativeFormat; }
+
+void CXMLImporter::TakeFileID(tcNode* pNode, const std::wstring* psFileID)
+{
+    // A merge gives every node a fresh ID: the open document's IDs stay.
+    if (!pNode || !IDsFromFile())
+        return;
+    if (psFileID && tIsWholeNumber(*psFileID))
+    {
+        const int nID = ReadNumber(*psFileID);
+        if (nID > 0 && m_aTakenIDs.insert(static_cast<unsigned>(nID)).second)
+        {
+            pNode->SetID(static_cast<unsigned>(nID));
+            KeepIDAbove(static_cast<unsigned>(nID));
+            return;
+        }
+    }
+    // Its fresh ID may be one that a later node of the file gives itself.
+    m_apFreshIDs.push_back(pNode);
+}
+
+void CXMLImporter::DropUndeclaredReferencesType()
+{
+    // The fresh document's schema has a references type; a file whose DTD
+    // declares none and that holds no references had none.
+    if (!IDsFromFile() || m_bLoadIncomplete || m_asDeclaredElements.empty() || !m_pDictionary)
+        return;
+    tcElement* pRefs = m_pDoc->GetDTD()->GetElementByID(6);
+    if (!pRefs || !pRefs->GetName() || m_asDeclaredElements.count(pRefs->GetName()) ||
+        m_pDictionary->HasDescendantsOfClassKind(NODE_REFERENCES))
+        return;
+    DeleteElementHelper(m_pDoc, 6);
+}
+
+void CXMLImporter::RenumberFreshIDs()
+{
+    for (tcNode* pNode : m_apFreshIDs)
+        if (!m_aTakenIDs.insert(pNode->GetID()).second && m_pDoc->GetIDAssigner())
+        {
+            pNode->SetID(m_pDoc->GetIDAssigner()->AssignID());
+            m_aTakenIDs.insert(pNode->GetID());
+        }
+    m_apFreshIDs.clear();
 }
 
 void CXMLImporter::ProgressStep()
@@ -1251,10 +1382,15 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                     pRoot->SetID(static_cast<unsigned>(nID));
                     if (nID > 0)
                         KeepIDAbove(static_cast<unsigned>(nID));
+                    m_aTakenIDs.insert(pRoot->GetID());
                 }
             }
             else
+            {
                 pRoot = m_pDoc->AllocateElementByID(1, true, false);
+                if (pRoot && pRoot->IsKindOfClass(NODE_DICTIONARY))
+                    TakeFileID(pRoot, nullptr);
+            }
             if (!pRoot || !pRoot->IsKindOfClass(NODE_DICTIONARY))
             {
                 if (pRoot)
@@ -1366,6 +1502,16 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         tcElement* pSectionType = pDTD->GetElementByID(2);
         for (const auto& kv : map)
             tCreateAttribute(m_pDoc, pSectionType, kv.first.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+        // The text form of the writer gives sections no IDs while its roles
+        // name them by their IDs: a new section without one takes the first
+        // section number of the roles that no section took.
+        if (!pSection && nID == 0 && IDsFromFile() && !a.Find(sIDAttr))
+            for (const SPendingSpecialType& rec : m_aPendingSpecialTypes)
+                if (rec.nSection > 0 && !m_aTakenIDs.count(static_cast<unsigned>(rec.nSection)))
+                {
+                    nID = rec.nSection;
+                    break;
+                }
         unsigned nFileID = nID > 0 ? static_cast<unsigned>(nID) : 0;
         if (!pSection)
         {
@@ -1389,10 +1535,13 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                     // A file ID that a node of the document already holds
                     // would make two nodes of one ID.
                     bool bClash = false;
+                    if (IDsFromFile())
+                        bClash = m_aTakenIDs.count(pSection->GetID()) != 0;
+                    else
                     for (tcNode* pChild : m_pDictionary->GetChildren())
                         bClash = bClash || (pChild != pSection && pChild->GetID() == pSection->GetID());
                     bClash = bClash || m_pDictionary->GetID() == pSection->GetID();
-                    if (!bClash)
+                    if (!bClash && !IDsFromFile())
                     {
                         pSection->SetID(0);
                         bClash = m_pDictionary->FindDescendantByID(static_cast<unsigned>(nID)) != nullptr;
@@ -1409,6 +1558,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             }
             if (!m_Options.m_bAutoSort)
                 pSection->SetSortMethod(nullptr);
+            if (nFileID && pSection->GetID() == nFileID)
+                m_aTakenIDs.insert(nFileID);
+            else
+                TakeFileID(pSection, nullptr);
         }
         m_pCurrentlanguage = pSection;
         if (psName)
@@ -1543,6 +1696,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         m_sEntryName = sName;
         m_bEntryInline = m_bInterchangeText && bMixedName;
         ++m_nEntriesLoaded;
+        ClearAllocationStamps(pEntry);
+        TakeFileID(pEntry, psFileID);
         if (psFileID)
         {
             if (!tIsWholeNumber(*psFileID))
@@ -1559,8 +1714,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                     KeepEmptyAttribute(pEntry, kv.first);
         for (const auto& kv : map)
             SetAttributeFromText(pEntry, kv.first, kv.second);
-        pEntry->SetChanged(true, true);
-        pEntry->SetNew(true, true);
+        // Marked for the next save, but the time stamps stay the file's:
+        // reading an entry is no change of it.
+        pEntry->SetChanged(true, false);
+        pEntry->SetNew(true, false);
         // A new document's sections hold only entries inserted in order by
         // this load, so one whose headword sorts strictly after the last
         // goes last, as inserting would place it; a file written in order
@@ -1621,10 +1778,9 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             AbandonParsing(L"Fatal internal error, unable to locate reference node element, parsing abandoned");
             return;
         }
+        TakeFileID(pNode, psFileID);
         if (psFileID)
-        {
             m_mapNodeIDs.Set(ReadNumber(*psFileID), pNode->GetID(), pNode);
-        }
         for (const auto& kv : map)
             SetAttributeFromText(pNode, kv.first, kv.second);
         pParent->AddChildLast(pNode);
@@ -1738,6 +1894,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         AbandonParsing(tStrFormat(L"Error, unable to locate '%s' node element, parsing abandoned", sName.c_str()));
         return;
     }
+    ClearAllocationStamps(pNode);
+    TakeFileID(pNode, psFileID);
     if (psFileID)
     {
         if (!tIsWholeNumber(*psFileID))

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class tcAttrList;
@@ -307,6 +308,10 @@ public:
     // new document's types keep only those (the fresh document's default
     // schema has more), once the schema has been read.
     std::map<std::wstring, std::set<std::wstring>> m_aDeclaredAttributes;
+    // The element types the file's DTD declares.
+    std::set<std::wstring> m_asDeclaredElements;
+    std::vector<std::wstring> m_asElementOrder;
+    std::map<std::wstring, std::vector<std::wstring>> m_aAttributeOrder;
     bool m_bSchemaTrimmed = false;
     // Values as the writer wrote them, with references to the document's
     // entities, for the next start tag (its attribute values arrive with
@@ -392,6 +397,19 @@ protected:
     // Keeps the document's node-ID allocator above every ID the file gave
     // a kept node.
     void KeepIDAbove(unsigned nID);
+    // A node of a new document keeps the ID its file gives it when no node
+    // of this load holds it yet; otherwise, and without one, its own.
+    void TakeFileID(tcNode* pNode, const std::wstring* psFileID);
+    // Whether nodes take their IDs from the file: a new document read
+    // from the program's own XML.
+    bool IDsFromFile() const;
+    void ClearAllocationStamps(tcNode* pNode);
+    // At the end of the file: a node whose fresh ID a later node of the file
+    // took gets another.
+    void RenumberFreshIDs();
+    void DropUndeclaredReferencesType();
+    std::unordered_set<unsigned> m_aTakenIDs;
+    std::vector<tcNode*> m_apFreshIDs;
     // The shared reader; each parse makes its own parser.
     tcXMLReader m_Reader;
     // A limit of the parser frame (depth, expanded text, parser memory)

@@ -140,23 +140,30 @@ void CXMLImporter::ResolveReferenceGroup(SPendingReferences& refs, SPendingRefIt
 {
     tcDebugInfo di("xCRFT");
     tcDTD* pDTD = m_pDoc->GetDTD();
-    int nType = -1;
-    for (unsigned s = 0; s < pDTD->GetNumRefLabelSets() && nType == -1; ++s)
-    {
-        tcRefLabelSet* pSet = pDTD->GetRefLabelSet(static_cast<int>(s));
-        if (!pSet)
-            continue;
-        for (unsigned i = 0; i < pSet->GetNumLabels(); ++i)
+    // The writer names a group by the singular label of one reference, the
+    // plural label of several, the type's name where no label set was
+    // chosen, and gives a reference without a type an empty name.
+    int nType = item.sType.empty() ? 0 : -1;
+    for (int nForm = 0; nForm < 2 && nType == -1; ++nForm)
+        for (unsigned s = 0; s < pDTD->GetNumRefLabelSets() && nType == -1; ++s)
         {
-            const int nID = pSet->GetLabelTypeIDByIndex(i);
-            const wchar_t* sLabel = pSet->GetLabelS(nID);
-            if (sLabel && item.sType == sLabel)
+            tcRefLabelSet* pSet = pDTD->GetRefLabelSet(static_cast<int>(s));
+            if (!pSet)
+                continue;
+            for (unsigned i = 0; i < pSet->GetNumLabels(); ++i)
             {
-                nType = nID;
-                break;
+                const int nID = pSet->GetLabelTypeIDByIndex(i);
+                const wchar_t* sLabel = nForm == 0 ? pSet->GetLabelS(nID) : pSet->GetLabelP(nID);
+                if (sLabel && item.sType == sLabel)
+                {
+                    nType = nID;
+                    break;
+                }
             }
         }
-    }
+    if (nType == -1)
+        if (tcRefType* pRefType = pDTD->GetCrossRefTypeByName(item.sType.c_str()))
+            nType = pRefType->GetID();
     if (nType == -1)
     {
         AddLoadError(tStrFormat(L"Unable to create cross reference invalid type provided [%s]", item.sType.c_str()));
@@ -246,7 +253,8 @@ void CXMLImporter::ResolveReferenceByID(SPendingReferences& refs, SPendingRefIte
     tcDebugInfo di("xCRID");
     const unsigned nType = static_cast<unsigned>(ReadNumber(item.sType));
     const tcNodeIDMap::tsRecord* pRecord = m_mapNodeIDs.Find(item.nID);
-    const unsigned nEntryID = pRecord ? pRecord->nID : 0;
+    // The node's own ID: a node may be renumbered after its record.
+    const unsigned nEntryID = pRecord ? (pRecord->pNode ? pRecord->pNode->GetID() : pRecord->nID) : 0;
     tcNode* pEntry = nEntryID && m_pDictionary ? pRecord->pNode : nullptr;
     if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))
     {
@@ -258,7 +266,8 @@ void CXMLImporter::ResolveReferenceByID(SPendingReferences& refs, SPendingRefIte
     for (const SPendingRefTarget& t : item.aTargets)
     {
         const tcNodeIDMap::tsRecord* pSenseRecord = m_mapNodeIDs.Find(t.nID);
-        const unsigned nSenseID = pSenseRecord ? pSenseRecord->nID : 0;
+        const unsigned nSenseID =
+            pSenseRecord ? (pSenseRecord->pNode ? pSenseRecord->pNode->GetID() : pSenseRecord->nID) : 0;
         tcNode* pSense = nSenseID ? pSenseRecord->pNode : nullptr;
         if (pSense && !pSense->IsDescendantOf(pEntry))
             pSense = nullptr;

@@ -265,8 +265,15 @@ void CXMLImporter::ReadModelFields(tcElement* pElement, const std::vector<std::w
             e = CHILD_ZEROORONE;
         if (e != CHILD_ONE)
             sChild = sBare;
-        if (!sChild.empty())
-            EnsureElementType(m_pDoc, sChild, pElement, nullptr, e);
+        if (sChild.empty())
+            continue;
+        tcElement* pChild = EnsureElementType(m_pDoc, sChild, pElement, nullptr, e);
+        // A relation the fresh document's schema had already takes the
+        // constraint the file declares: the file's schema is the document's.
+        if (pChild && m_bNativeFormat && m_bNewDocument)
+            for (unsigned i = 0; i < pElement->GetNumChildren(); ++i)
+                if (pElement->GetChildElement(static_cast<int>(i)) == pChild)
+                    pElement->SetChildRelationship(static_cast<int>(i), e);
     }
 }
 
@@ -339,6 +346,8 @@ void CXMLImporter::elementDecl(const tXMLCh* name, const tXMLCh* model)
         return;
     const std::wstring sName = XMLChToStringNew(name);
     const std::wstring sModel = XMLChToStringNew(model);
+    if (m_asDeclaredElements.insert(sName).second)
+        m_asElementOrder.push_back(sName);
     tcDTD* pDTD = m_pDoc->GetDTD();
     auto Rename = [&](unsigned nID, const std::wstring& sTo) {
         tcElement* p = pDTD->GetElementByID(nID);
@@ -384,16 +393,28 @@ void CXMLImporter::elementDecl(const tXMLCh* name, const tXMLCh* model)
             sFirst.pop_back();
         return sFirst;
     };
+    // The relations of the root and the sections as declared, in their
+    // order: the fresh document's own would change the schema the file had.
+    auto ReadLevelModel = [&](unsigned nID) {
+        tcElement* pElement = pDTD->GetElementByID(nID);
+        if (!m_bNewDocument || !pElement || sModel.size() < 3 || sModel.front() != L'(' || Contains(sModel, L"#PCDATA"))
+            return;
+        std::wstring sFields = sModel.substr(1);
+        sFields.erase(std::remove(sFields.begin(), sFields.end(), L')'), sFields.end());
+        ReadModelFields(pElement, Split(sFields, L','), false);
+    };
     if (m_psDictionaryElement && sName == *m_psDictionaryElement)
     {
         m_psLanguageElement = std::make_unique<std::wstring>(Cut(sModel));
         Rename(2, *m_psLanguageElement);
+        ReadLevelModel(1);
         return;
     }
     if (m_psLanguageElement && sName == *m_psLanguageElement)
     {
         m_psEntryElement = std::make_unique<std::wstring>(Cut(sModel));
         Rename(4, *m_psEntryElement);
+        ReadLevelModel(2);
         return;
     }
     if (sName == L"reftypegroup" || sName == L"reference" || sName == L"reflemma" || sName == L"refsense")
@@ -426,8 +447,8 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
     const std::wstring sType = XMLChToStringNew(type);
     const std::wstring sMode = XMLChToStringNew(mode);
     const std::wstring sValue = XMLChToStringNew(value);
-    if (m_bNativeFormat)
-        m_aDeclaredAttributes[sElement].insert(sAttr);
+    if (m_bNativeFormat && m_aDeclaredAttributes[sElement].insert(sAttr).second)
+        m_aAttributeOrder[sElement].push_back(sAttr);
     tcElement* pElement = ElementByName(m_pDoc, sElement);
     const std::wstring sEntryName = m_psEntryElement ? *m_psEntryElement : std::wstring(L"Lemma");
     auto EntryIDs = [&](tcAttribute* pAttr) {
@@ -588,6 +609,44 @@ void CXMLImporter::KeepOnlyDeclaredAttributes()
         for (unsigned uID : aGone)
             DeleteAttributeHelper(m_pDoc, pElement->GetID(), uID);
     }
+    // The attributes of each type in the order of their declarations, while
+    // no node holds slots of them: one of the fresh document's schema would
+    // keep its place before them.
+    if (!m_pDoc->GetDictionary())
+        for (const auto& order : m_aAttributeOrder)
+        {
+            tcElement* pElement = ElementByName(m_pDoc, order.first);
+            int nNext = 0;
+            for (const std::wstring& sAttr : order.second)
+                for (int i = nNext; pElement && i < static_cast<int>(pElement->GetNumAttributes()); ++i)
+                {
+                    tcAttribute* p = pElement->GetAttribute(i);
+                    if (p && p->GetName() && sAttr == p->GetName())
+                    {
+                        if (i != nNext)
+                            pElement->SwopAttributes(nNext, i);
+                        ++nNext;
+                        break;
+                    }
+                }
+        }
+    // The element types in the order of their declarations: a type made
+    // early as another's child, or one of the fresh document, would move
+    // its declaration in the file written next.
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    int nNext = 0;
+    for (const std::wstring& sName : m_asElementOrder)
+        for (int i = nNext; i < static_cast<int>(pDTD->GetNumElements()); ++i)
+        {
+            tcElement* p = pDTD->GetElement(i);
+            if (p && p->GetName() && sName == p->GetName())
+            {
+                if (i != nNext)
+                    pDTD->SwopElements(nNext, i);
+                ++nNext;
+                break;
+            }
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -829,6 +888,9 @@ void CXMLImporter::StartStyleSetRecord(const std::wstring& sName, const tcXMLAtt
         if (!m_pOrderElement)
             AbandonParsing(tStrFormat(L"could not find order element for :  '%s' - no further parsing will be done",
                                       pName->c_str()));
+        else
+            // One without items is the order's too: written again as read.
+            m_pCurrentOrder->GetOrderElement(m_pOrderElement);
         return;
     }
     if (sName == L"order_item")

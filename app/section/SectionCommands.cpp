@@ -9,6 +9,7 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "export/vkTextGenerator.h"
+#include "model/vkNodeXML.h"
 #include "model/vkFilter.h"
 #include "model/vkHighlight.h"
 #include "foundation/vkDebug.h"
@@ -205,7 +206,7 @@ void CSection::DoCommand1(int nCommand)
         {
             tcDebugInfo trace("tCMD_COPY_ENTRY_XML");
             vkLog(L"tCMD_COPY_ENTRY_XML");
-            tCopyTextToClipboard(m_pSelectedEntry->GenerateXML(true, false, true).c_str());
+            tCopyTextToClipboard(tStandaloneEntryXML(m_pSelectedEntry, false, false).c_str());
         }
         break;
     case 5:

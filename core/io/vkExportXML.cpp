@@ -1218,8 +1218,11 @@ void tcExportXML::WriteXMLReferencesOfType(tcReferences* pRefs, unsigned nTypeID
                                                       : pSet->GetLabelP(nType);
             sName = s ? s : L"";
         }
-        else if (tcRefType* pType = pDTD->GetCrossRefTypeByID(static_cast<int>(nTypeID)))
-            sName = pType->GetName() ? pType->GetName() : L"";
+        // A type the chosen set has no label for is named by its name: an
+        // empty name reads back as a reference without a type.
+        if (sName.empty())
+            if (tcRefType* pType = pDTD->GetCrossRefTypeByID(static_cast<int>(nTypeID)))
+                sName = pType->GetName() ? pType->GetName() : L"";
     }
     WriteIndent();
     m_pStream->Write("<reftypegroup reftype=\"");

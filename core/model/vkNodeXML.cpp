@@ -410,6 +410,87 @@ void tForgetEntryXMLWarnings(const tcDocument* pDoc)
 
 // --- Writer -----------------------------------------------------------------
 
+namespace
+{
+// Writes of entry XML to be handed out open on this thread.
+thread_local int g_nStandaloneDepth = 0;
+
+bool IsPredefinedXMLEntity(const std::wstring& s)
+{
+    return s == L"amp" || s == L"lt" || s == L"gt" || s == L"quot" || s == L"apos";
+}
+
+// An entity's replacement text as character data or an attribute value.
+void AppendEscapedValue(std::wstring& sOut, const wchar_t* s)
+{
+    for (; s && *s; ++s)
+        switch (*s)
+        {
+        case L'&': sOut += L"&amp;"; break;
+        case L'<': sOut += L"&lt;"; break;
+        case L'>': sOut += L"&gt;"; break;
+        case L'"': sOut += L"&quot;"; break;
+        case L'\r': sOut += L"&#xD;"; break;
+        default: sOut += *s;
+        }
+}
+} // namespace
+
+std::wstring tStandaloneEntryXML(tcNode* pNode, bool bChildren, bool bIDs)
+{
+    if (!pNode)
+        return std::wstring();
+    std::wstring sXML;
+    ++g_nStandaloneDepth;
+    sXML = bChildren ? pNode->GenerateXMLChildren(bIDs, true) : pNode->GenerateXML(true, bIDs, true);
+    --g_nStandaloneDepth;
+    const tcDocument* pDoc = tGetNodeDoc(pNode);
+    const tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    std::map<std::wstring, const wchar_t*> mapValues;
+    for (unsigned i = 0; pDTD && i < pDTD->GetNumEntities(); ++i)
+        if (const tcEntity* pEntity = pDTD->GetEntity(static_cast<int>(i)))
+            if (pEntity->GetEntity() && !IsPredefinedXMLEntity(pEntity->GetEntity()))
+                mapValues[pEntity->GetEntity()] = pEntity->GetValue() ? pEntity->GetValue() : L"";
+    std::wstring sOut;
+    sOut.reserve(sXML.size());
+    for (size_t i = 0; i < sXML.size();)
+    {
+        // A CDATA section holds its characters as they are.
+        if (sXML.compare(i, 9, L"<![CDATA[") == 0)
+        {
+            const size_t nEnd = sXML.find(L"]]>", i + 9);
+            const size_t nTo = nEnd == std::wstring::npos ? sXML.size() : nEnd + 3;
+            sOut.append(sXML, i, nTo - i);
+            i = nTo;
+            continue;
+        }
+        const wchar_t c = sXML[i];
+        if (c == L'\r')
+        {
+            sOut += L"&#xD;";
+            ++i;
+            continue;
+        }
+        if (c == L'&' && !mapValues.empty())
+        {
+            const size_t nSemi = sXML.find(L';', i + 1);
+            if (nSemi != std::wstring::npos)
+            {
+                auto it = mapValues.find(sXML.substr(i + 1, nSemi - i - 1));
+                if (it != mapValues.end())
+                {
+                    AppendEscapedValue(sOut, it->second);
+                    i = nSemi + 1;
+                    continue;
+                }
+            }
+        }
+        sOut += c;
+        ++i;
+    }
+    return sOut;
+}
+
 std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
 {
     tcEntryXMLWrite write(this);
@@ -439,7 +520,9 @@ std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
             continue;
         std::wstring sValue = pAttr->GetType() == ATTR_LUASCRIPT ? GetAttributeRawAsString(pAttr, L",")
                                                                  : GetAttributeDisplayAsString(pAttr, L",");
-        if (sValue.empty() && !tWritesEmptyAttribute(pDoc, this, pAttr))
+        // Handed out, the entry XML names only the values the node holds.
+        if (sValue.empty() && (g_nStandaloneDepth > 0 ? !tIsGivenEmptyAttribute(pDoc, GetID(), pAttr->GetName())
+                                                      : !tWritesEmptyAttribute(pDoc, this, pAttr)))
             continue;
         s += L' ';
         s += pAttr->GetName() ? pAttr->GetName() : L"";

@@ -100,6 +100,15 @@ bool tIsGivenEmptyAttribute(const tcDocument* pDoc, unsigned int uNodeID, const 
 // always, unless the record makes it one written only where given.
 bool tWritesEmptyAttribute(const tcDocument* pDoc, const tcNode* pNode, const tcAttribute* pAttr);
 
+// The entry XML of the node (or of its children) as handed to another
+// program (the clipboard): any XML reader takes it as the document's own
+// XML reader does. References to the document's entities are written as the
+// characters they stand for (a fragment can declare none), carriage returns
+// as "&#xD;" (a reader turns a raw one into a line feed), and an attribute
+// the node holds no value of is left out, as the document XML leaves it out,
+// unless its file gave it empty.
+std::wstring tStandaloneEntryXML(tcNode* pNode, bool bChildren, bool bIDs);
+
 // The element type of that name, made (allowing text, with a style of its
 // own) when the schema lacks it and made an allowed child of the parent
 // type; null without a schema. The flag has no effect.

@@ -9,6 +9,7 @@
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
+#include "model/vkNodeXML.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
@@ -262,10 +263,11 @@ TEST_F(tcNodeCommandsTest, CopyCommandsPutTheNodesXMLOnTheClipboard)
         const char* sMethod;
         std::wstring sExpected;
     } kCases[] = {
-        {"Copy:GenerateXML", pSense->GenerateXML(true, false, true)},
-        {"Copy:GenerateXMLWithIDs", pSense->GenerateXML(true, true, true)},
-        {"Copy:GenerateXMLChildren", m_pEntry->GenerateXMLChildren(false, true)},
-        {"Copy:GenerateXMLChildrenWithIDs", m_pEntry->GenerateXMLChildren(true, true)},
+        // The form another program reads whole.
+        {"Copy:GenerateXML", tStandaloneEntryXML(pSense, false, false)},
+        {"Copy:GenerateXMLWithIDs", tStandaloneEntryXML(pSense, false, true)},
+        {"Copy:GenerateXMLChildren", tStandaloneEntryXML(m_pEntry, true, false)},
+        {"Copy:GenerateXMLChildrenWithIDs", tStandaloneEntryXML(m_pEntry, true, true)},
     };
     for (const auto& k : kCases)
     {

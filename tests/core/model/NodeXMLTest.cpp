@@ -8,6 +8,7 @@
 #include "model/vkTextNode.h"
 
 #include "../../support/DocTestSupport.h"
+#include "../../support/XMLExportFixture.h"
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkTestProcess.h"
 
@@ -217,6 +218,43 @@ TEST(NodeXMLWrite, ElementsAttributesIDsAndCDATA)
     EXPECT_EQ(L"one &lt;<![CDATA[<raw>]]>", pTE->GenerateXMLChildren(false, true));
     EXPECT_EQ(L"", pC->GenerateXMLChildren(true, true));
     delete pEntry;
+}
+
+// The entry XML handed to another program is read by another XML reader as
+// the entry: a reference to one of the document's entities stands as its
+// characters, a carriage return stays one, and the empty attributes of the
+// entry are left out; inside the program the entry XML keeps all three.
+TEST(NodeXMLWrite, EntryXMLHandedOutReadsInAnotherReaderAsTheEntry)
+{
+    tcXMLDoc d;
+    ASSERT_TRUE(d.doc.GetDTD()->AddEntity(L"ndash", L"\u2013"));
+    tcNode* pSection = d.doc.AllocateElementByID(2, true, false);
+    d.pRoot->AddChildLast(pSection);
+    tcEntry* pEntry = d.Entry(L"comma &ndash; <b>");
+    pSection->AddChildLast(pEntry);
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    tcNode* pTE = d.doc.AllocateElementByID(8, true, false);
+    pTE->SetAttributeSByID(1, L"x &ndash; y");
+    pSense->AddChildLast(pTE);
+    pTE->AddChildLast(new tcText(L"one&ndash;two\r\nthree", 20));
+
+    const std::wstring sInside = pEntry->GenerateXML(true, false, true);
+    EXPECT_NE(std::wstring::npos, sInside.find(L"&ndash;")) << tToUTF8(sInside);
+    EXPECT_NE(std::wstring::npos, sInside.find(L"Notes=\"\"")) << tToUTF8(sInside);
+
+    const std::wstring sOut = tStandaloneEntryXML(pEntry, false, false);
+    EXPECT_EQ(L"<Entry LemmaSign=\"comma \u2013 &lt;b&gt;\"><Sense><TE a1=\"x \u2013 y\">one\u2013two&#xD;\nthree</TE>"
+              L"</Sense></Entry>",
+              sOut);
+    EXPECT_EQ(L"<TE a1=\"x \u2013 y\">one\u2013two&#xD;\nthree</TE>", tStandaloneEntryXML(pSense, true, false));
+
+    // Another reader takes it whole, with the carriage return.
+    const std::string sPath = qtest::MakeTempDir("entryxmlout") + "/entry.xml";
+    qtest::WriteFile(sPath, tToUTF8(sOut));
+    std::string sRead;
+    ASSERT_EQ(0, qxml::RunCommand("xmllint --nonet --c14n " + qxml::Quote(sPath), &sRead)) << sRead;
+    EXPECT_NE(std::string::npos, sRead.find(tToUTF8(L"one\u2013two&#xD;\nthree"))) << sRead;
 }
 
 TEST(NodeXMLRoundTrip, WrittenEntryReadsBackWithTheSameContent)
