@@ -422,8 +422,52 @@ bool tFieldKeyRunsMenuCommand(const wxKeyEvent& event, const wxWindow* pField)
     return true;
 }
 
+bool tDialogKeyRunsFrameCommand(const wxKeyEvent& event, const wxWindow* pDialog, int nID)
+{
+    wxWindow* pParent = pDialog ? pDialog->GetParent() : nullptr;
+    auto* pFrame = dynamic_cast<wxFrame*>(pParent ? wxGetTopLevelParent(pParent) : nullptr);
+    const wxMenuBar* pBar = pFrame ? pFrame->GetMenuBar() : nullptr;
+    wxMenuItem* pItem = pBar ? pBar->FindItem(nID) : nullptr;
+    const std::unique_ptr<wxAcceleratorEntry> pAccel(pItem ? pItem->GetAccel() : nullptr);
+    if (!pAccel || !pItem->IsEnabled())
+        return false;
+    int nKeyCode = event.GetKeyCode();
+    if (nKeyCode >= 'a' && nKeyCode <= 'z')
+        nKeyCode -= 'a' - 'A';
+    const int nFlags = (event.ControlDown() ? wxACCEL_CTRL : 0) | (event.AltDown() ? wxACCEL_ALT : 0) |
+                       (event.ShiftDown() ? wxACCEL_SHIFT : 0);
+    if (pAccel->GetKeyCode() != nKeyCode || (pAccel->GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) != nFlags)
+        return false;
+    RunMenuCommandAfterKey(pFrame, nID);
+    return true;
+}
+
+int tFieldHistoryKey(const wxKeyEvent& event)
+{
+    if (!event.ControlDown() || event.AltDown() || event.MetaDown())
+        return 0;
+    const int k = event.GetKeyCode();
+    int nStep = 0;
+    if (k == 'Z' || k == 'z')
+        nStep = event.ShiftDown() ? 1 : -1;
+    else if ((k == 'Y' || k == 'y') && !event.ShiftDown())
+        nStep = 1;
+    for (const tsKeyboardShortcut& s : g_Options.m_aShortcuts)
+        if (nStep && s.m_nKeyCode == k && s.m_bControl && !s.m_bAlt && s.m_bShift == event.ShiftDown() &&
+            !tIsDefaultKeyboardShortcut(s))
+            return 0;
+    return nStep;
+}
+
 void CTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
+    // The field's own history, whatever the menu's Undo showed when it was
+    // last open: with nothing to undo the key does nothing.
+    if (const int nStep = tFieldHistoryKey(event))
+    {
+        nStep < 0 ? Undo() : Redo();
+        return;
+    }
     bool bMenuRuns = false;
     const tsKeyboardShortcut* pFound = tFieldShortcutForKey(event, this, bMenuRuns);
     if (bMenuRuns)
@@ -498,7 +542,8 @@ void CTextCtrl::StepHistory(bool bRedo)
 
 void CTextCtrl::DoSetValue(const wxString& sValue, int nFlags)
 {
-    if (!m_bStepping)
+    // The same text shown again (a refresh of the page) is no new start.
+    if (!m_bStepping && sValue != GetValue())
     {
         m_asUndo.clear();
         m_asRedo.clear();

@@ -14,9 +14,11 @@
 #include "commands/vkController.h"
 #include "menus/StartPage.h"
 #include "preview/vkHtmlProvider.h"
+#include "options/vkDlgOverlay.h"
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
+#include "search/DlgSearchAndReplace.h"
 #include "tree/LemmaTree.h"
 
 #include "foundation/vkPrompt.h"
@@ -1614,17 +1616,19 @@ TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
         qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"qz"; }, 3000);
         Settle();
         EXPECT_TRUE(fEnabled(wxID_UNDO));
-        // The menu's Undo, then its Redo, then the keys.
+        // The menu's Undo, then its Redo, then the keys; each key typed is
+        // a step.
         struct tsStep
         {
             const char* sWhat;
             int nMenu;
             int nKey;
             std::wstring sWanted;
-        } aSteps[] = {{"Edit/Undo", wxID_UNDO, 0, sBefore},
+        } aSteps[] = {{"Edit/Undo", wxID_UNDO, 0, sBefore + L"q"},
                       {"Edit/Redo", wxID_REDO, 0, sBefore + L"qz"},
+                      {"Ctrl+Z", 0, 'z', sBefore + L"q"},
                       {"Ctrl+Z", 0, 'z', sBefore},
-                      {"Ctrl+Y", 0, 'y', sBefore + L"qz"}};
+                      {"Ctrl+Y", 0, 'y', sBefore + L"q"}};
         for (const tsStep& step : aSteps)
         {
             SCOPED_TRACE(step.sWhat);
@@ -1665,7 +1669,8 @@ TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
 
 // Edit/Undo as the open menu shows it: enabled after a key typed into a
 // one-line field, which Ctrl+Z then undoes; an undo stops at the last save;
-// with the tree focused and the entry changed it is the entry's undo.
+// with the tree focused and the entry changed there is no field to undo in
+// (the way back to the stored entry is Restore, a command of its own).
 TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
 {
     wxMenuBar* pBar = m_pFrame->GetMenuBar();
@@ -1697,15 +1702,15 @@ TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
         qtest::PumpUntil([&] { return wxWindow::FindFocus() == pText; }, 3000);
         return bEnabled;
     };
-    // The tree focused, the entry changed as a tree command changes it: the
-    // entry's undo (back to the stored version).
+    // The tree focused, the entry changed as a tree command changes it: no
+    // field's undo, and Undo is not Restore.
     static_cast<wxWindow*>(m_pSection->GetTree())->SetFocus();
     qtest::PumpEvents(100);
     EXPECT_FALSE(fUndoInOpenMenu()) << "nothing changed yet";
     static_cast<tcEntry*>(pEntry)->SetChanged(true, false);
     static_cast<wxWindow*>(m_pSection->GetTree())->SetFocus();
     qtest::PumpEvents(100);
-    EXPECT_TRUE(fUndoInOpenMenu()) << "with the tree focused and the entry changed";
+    EXPECT_FALSE(fUndoInOpenMenu()) << "with the tree focused and the entry changed";
     static_cast<tcEntry*>(pEntry)->SetChanged(false, false);
     pText->SetFocus();
     qtest::PumpUntil([&] { return wxWindow::FindFocus() == pText; }, 3000);
@@ -2061,4 +2066,136 @@ TEST_F(TypingAndFocus, CustomiseDTDsQuestionOpensAtTheSizeOfItsTextAndButtons)
     EXPECT_GE(textSize.x, textBest.x);
     EXPECT_GE(textSize.y, textBest.y);
     EXPECT_EQ(asButtons, (std::vector<wxString>{L"Yes", L"No"}));
+}
+
+namespace
+{
+// Every question the program asks while it lives, recorded and answered
+// with its default; the program asks as it would ask a user.
+class tcAskedQuestions
+{
+public:
+    tcAskedQuestions()
+    {
+        m_bNoUser = tPromptNoUserInteraction();
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([this](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+            m_asAsked.push_back(wxString(sText).utf8_string());
+            return m_nAnswer ? m_nAnswer : nDefault;
+        });
+    }
+    ~tcAskedQuestions()
+    {
+        tPromptSetAnswerer(nullptr);
+        tPromptSetNoUserInteraction(m_bNoUser);
+    }
+    std::vector<std::string> m_asAsked;
+    // Zero: each question's default.
+    int m_nAnswer = 0;
+
+private:
+    bool m_bNoUser = true;
+};
+} // namespace
+
+// Ctrl+Z takes back one key at a time in each kind of field, Ctrl+Y and
+// Ctrl+Shift+Z put it back, the field and the entry read back after every
+// step; with nothing left to undo the key does nothing and asks nothing
+// (the entry's Restore keeps its own command and question).
+TEST_F(TypingAndFocus, CtrlZUndoesEachKeyTypedInAFieldAndCtrlYAndCtrlShiftZRedoIt)
+{
+    ASSERT_NE(Select(L"byte"), nullptr);
+    // The page's first attribute row (a plain one-line field), or its first
+    // text row (a one-line XML field).
+    const auto fRow = [&](bool bText) {
+        for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+        {
+            if (auto* p = dynamic_cast<CTextCtrl*>(f.pWindow); p && !p->IsMultiLineField() && !bText)
+                return f;
+            if (dynamic_cast<WQXMLEditor*>(f.pWindow) && bText)
+                return f;
+        }
+        return tsF1Field{};
+    };
+    struct tsField
+    {
+        const char* sWhat;
+        bool bTextRow;
+        // The F12 editor of the row: a plain field of several lines.
+        bool bF12;
+    } aFields[] = {{"attribute row", false, false}, {"text row (XML)", true, false}, {"F12 editor", false, true}};
+    struct tsStep
+    {
+        const char* sKey;
+        int nKey;
+        int nModifiers;
+        const wchar_t* sAdded;
+    } aSteps[] = {{"Ctrl+Z", 'z', wxMOD_CONTROL, L"ab"},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, L"a"},
+                  {"Ctrl+Y", 'y', wxMOD_CONTROL, L"ab"},
+                  {"Ctrl+Shift+Z", 'z', wxMOD_CONTROL | wxMOD_SHIFT, L"abc"},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, L"ab"},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, L"a"},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, L""},
+                  {"Ctrl+Z with nothing left", 'z', wxMOD_CONTROL, L""},
+                  {"Ctrl+Shift+Z", 'z', wxMOD_CONTROL | wxMOD_SHIFT, L"a"}};
+    tcAskedQuestions asked;
+    for (const tsField& c : aFields)
+    {
+        SCOPED_TRACE(c.sWhat);
+        const tsF1Field row = fRow(c.bTextRow);
+        ASSERT_NE(row.pWindow, nullptr);
+        const std::wstring sBefore = tStoredValue(row.pNode, row.idAttr);
+        const auto fStored = [&] { return tStoredValue(row.pNode, row.idAttr); };
+        wxWindow* pField = row.pWindow;
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            if (c.bF12)
+            {
+                sim.Char(WXK_F12);
+                qtest::PumpUntil([&] { return g_pDlgOverlay && g_pDlgOverlay->IsShown(); }, 3000);
+                ASSERT_TRUE(g_pDlgOverlay && g_pDlgOverlay->IsShown());
+                pField = g_pDlgOverlay->GetOwnTextField();
+                ASSERT_TRUE(static_cast<CTextCtrl*>(pField)->IsMultiLineField());
+                pField->SetFocus();
+                qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+                ASSERT_EQ(wxWindow::FindFocus(), pField);
+            }
+            const auto fShown = [&] {
+                if (auto* p = dynamic_cast<WQXMLEditor*>(pField))
+                    return p->GetText();
+                return static_cast<CTextCtrl*>(pField)->GetValue();
+            };
+            sim.Char(WXK_END, c.bTextRow || c.bF12 ? wxMOD_CONTROL : wxMOD_NONE);
+            Settle();
+            for (const char ch : std::string("abc"))
+            {
+                sim.Char(ch);
+                Settle();
+            }
+            qtest::PumpUntil([&] { return fStored() == sBefore + L"abc"; }, 3000);
+            ASSERT_EQ(wxString(fStored()).utf8_string(), wxString(sBefore + L"abc").utf8_string());
+            int nStep = 0;
+            for (const tsStep& step : aSteps)
+            {
+                SCOPED_TRACE(std::to_string(++nStep) + ": " + step.sKey);
+                const std::wstring sWanted = sBefore + step.sAdded;
+                sim.Char(step.nKey, step.nModifiers);
+                Settle();
+                qtest::PumpUntil([&] { return fStored() == sWanted; }, 3000);
+                Settle();
+                EXPECT_EQ(fShown().utf8_string(), wxString(sWanted).utf8_string()) << "the field";
+                EXPECT_EQ(wxString(fStored()).utf8_string(), wxString(sWanted).utf8_string()) << "the entry";
+                EXPECT_EQ(wxWindow::FindFocus(), pField) << "the field keeps the keyboard";
+            }
+        }
+        EXPECT_EQ(asked.m_asAsked, std::vector<std::string>()) << "no question, no restore";
+        tSetStoredValue(row.pNode, row.idAttr, sBefore);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
 }
