@@ -438,7 +438,23 @@ bool tDialogKeyRunsFrameCommand(const wxKeyEvent& event, const wxWindow* pDialog
                        (event.ShiftDown() ? wxACCEL_SHIFT : 0);
     if (pAccel->GetKeyCode() != nKeyCode || (pAccel->GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) != nFlags)
         return false;
-    RunMenuCommandAfterKey(pFrame, nID);
+    // The command's busy window hands the keyboard to the frame when it
+    // goes; the dialog and the window the key was typed in take it back.
+    wxWeakRef<wxFrame> pWeakFrame(pFrame);
+    wxWeakRef<wxWindow> pWeakDialog(const_cast<wxWindow*>(pDialog));
+    wxWeakRef<wxWindow> pWeakFocus(wxWindow::FindFocus());
+    pFrame->CallAfter([pWeakFrame, pWeakDialog, pWeakFocus, nID] {
+        if (!pWeakFrame)
+            return;
+        wxCommandEvent command(wxEVT_MENU, nID);
+        command.SetEventObject(pWeakFrame.get());
+        pWeakFrame->ProcessWindowEvent(command);
+        if (!pWeakDialog || !pWeakDialog->IsShown())
+            return;
+        pWeakDialog->Raise();
+        if (pWeakFocus && wxGetTopLevelParent(pWeakFocus.get()) == pWeakDialog.get())
+            pWeakFocus->SetFocus();
+    });
     return true;
 }
 

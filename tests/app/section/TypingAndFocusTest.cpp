@@ -21,6 +21,7 @@
 #include "search/DlgSearchAndReplace.h"
 #include "tree/LemmaTree.h"
 
+#include "foundation/vkLocalisation.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
@@ -2198,4 +2199,240 @@ TEST_F(TypingAndFocus, CtrlZUndoesEachKeyTypedInAFieldAndCtrlYAndCtrlShiftZRedoI
         m_pSection->RebuildAttributes(false);
         Settle();
     }
+}
+
+// The XML editor (F7) with everything deleted: Ctrl+Z brings the entry
+// back with its ids still hidden, as the editor showed them, and
+// Ctrl+Shift+Z redoes as Ctrl+Y does.
+TEST_F(TypingAndFocus, AnUndoInTheXMLEditorKeepsTheIdsHiddenAndCtrlShiftZRedoesAsCtrlYDoes)
+{
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    // All the text the entry holds, in order.
+    const std::function<std::wstring(tcNode*)> fEntryText = [&](tcNode* p) {
+        std::wstring s;
+        for (tcNode* c : p->GetChildren())
+            s += c->GetClassType() == NODE_TEXTNODE ? std::wstring(static_cast<tcText*>(c)->GetTextStr())
+                                                    : fEntryText(c);
+        return s;
+    };
+    const std::wstring sStored = fEntryText(pEntry);
+    tcAskedQuestions asked;
+    tcDisplayInputLock lock;
+    wxUIActionSimulator sim;
+    m_pSection->m_pEntryList->SetFocus();
+    qtest::PumpEvents(100);
+    sim.Char(WXK_F7);
+    qtest::PumpUntil([&] { return m_pSection->m_pNotebook->GetSelection() == 6 && m_pSection->m_pXMLEditor; }, 3000);
+    WQXMLEditor* pEditor = m_pSection->m_pXMLEditor;
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->SetFocus();
+    qtest::PumpUntil([&] { return wxWindow::FindFocus() == pEditor; }, 3000);
+    Settle();
+    const wxString sShown = pEditor->GetText();
+    ASSERT_TRUE(sShown.Contains(L" id=\"")) << sShown.utf8_string();
+    // Each id the text holds, and whether any of it shows.
+    const auto fIdsShown = [&] {
+        std::vector<std::string> as;
+        const std::string s = pEditor->GetText().utf8_string();
+        for (size_t n = s.find(" id=\""); n != std::string::npos; n = s.find(" id=\"", n + 1))
+        {
+            const size_t nEnd = std::min(s.find('"', n + 5), s.size() - 1);
+            for (size_t i = n; i <= nEnd; ++i)
+                if (pEditor->StyleGetVisible(pEditor->GetStyleAt(static_cast<int>(i))))
+                {
+                    as.push_back(s.substr(n, nEnd + 1 - n));
+                    break;
+                }
+        }
+        return as;
+    };
+    ASSERT_EQ(fIdsShown(), std::vector<std::string>()) << "hidden as the editor shows them";
+    sim.Char('a', wxMOD_CONTROL);
+    Settle();
+    sim.Char(WXK_DELETE);
+    Settle();
+    qtest::PumpUntil([&] { return fEntryText(pEntry).empty(); }, 3000);
+    ASSERT_EQ(pEditor->GetText(), wxString());
+    struct tsStep
+    {
+        const char* sKey;
+        int nKey;
+        int nModifiers;
+        bool bDeleted;
+    } aSteps[] = {{"Ctrl+Z", 'z', wxMOD_CONTROL, false},
+                  {"Ctrl+Shift+Z", 'z', wxMOD_CONTROL | wxMOD_SHIFT, true},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, false},
+                  {"Ctrl+Y", 'y', wxMOD_CONTROL, true},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, false}};
+    int nStep = 0;
+    for (const tsStep& step : aSteps)
+    {
+        SCOPED_TRACE(std::to_string(++nStep) + ": " + step.sKey);
+        sim.Char(step.nKey, step.nModifiers);
+        Settle();
+        const std::wstring sWanted = step.bDeleted ? std::wstring() : sStored;
+        qtest::PumpUntil([&] { return fEntryText(pEntry) == sWanted; }, 3000);
+        Settle();
+        EXPECT_EQ(pEditor->GetText().utf8_string(), (step.bDeleted ? wxString() : sShown).utf8_string());
+        EXPECT_EQ(fIdsShown(), std::vector<std::string>()) << "no id shown as text";
+        EXPECT_EQ(wxString(fEntryText(pEntry)).utf8_string(), wxString(sWanted).utf8_string()) << "the entry";
+    }
+    EXPECT_EQ(asked.m_asAsked, std::vector<std::string>());
+}
+
+// Edit > Undo and Redo chosen in the open menu with the keyboard act on the
+// field that had the focus, a key at a time; Redo is enabled after an undo,
+// and with nothing left Undo is disabled and asks nothing.
+TEST_F(TypingAndFocus, EditUndoChosenInTheMenuUndoesTheFocusedFieldsLastKeyAndEnablesRedo)
+{
+    wxMenuBar* pBar = m_pFrame->GetMenuBar();
+    ASSERT_NE(pBar, nullptr);
+    wxMenuItem* pUndo = pBar->FindItem(wxID_UNDO);
+    wxMenuItem* pRedo = pBar->FindItem(wxID_REDO);
+    ASSERT_NE(pUndo, nullptr);
+    ASSERT_NE(pRedo, nullptr);
+    ASSERT_NE(Select(L"byte"), nullptr);
+    tsF1Field field{};
+    for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
+        if (auto* p = dynamic_cast<CTextCtrl*>(f.pWindow); p && !p->IsMultiLineField() && !field.pWindow)
+            field = f;
+    ASSERT_NE(field.pWindow, nullptr);
+    auto* pText = static_cast<CTextCtrl*>(field.pWindow);
+    const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+    tcAskedQuestions asked;
+    tcDisplayInputLock lock;
+    wxUIActionSimulator sim;
+    const auto fFocusField = [&] {
+        pText->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == pText; }, 3000);
+    };
+    // Opens the Edit menu with a click; the states it shows, and the item
+    // nDown rows down chosen with the keys (0: none, the menu closed).
+    struct tsShown
+    {
+        bool bUndo;
+        bool bRedo;
+    };
+    const auto fMenu = [&](int nDown) {
+        const wxRect r = pBar->GetScreenRect();
+        sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
+        qtest::PumpEvents(50);
+        sim.MouseClick();
+        qtest::PumpEvents(400);
+        const tsShown shown{pUndo->IsEnabled(), pRedo->IsEnabled()};
+        for (int i = 0; i < nDown; ++i)
+        {
+            sim.Char(WXK_DOWN);
+            qtest::PumpEvents(100);
+        }
+        sim.Char(nDown ? WXK_RETURN : WXK_ESCAPE);
+        qtest::PumpEvents(300);
+        Settle();
+        fFocusField();
+        return shown;
+    };
+    fFocusField();
+    sim.Char(WXK_END);
+    sim.Char('q');
+    Settle();
+    sim.Char('w');
+    qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"qw"; }, 3000);
+    Settle();
+    struct tsStep
+    {
+        const char* sWhat;
+        int nDown;
+        bool bUndoShown;
+        bool bRedoShown;
+        const wchar_t* sAdded;
+    } aSteps[] = {{"Edit/Undo", 1, true, false, L"q"},
+                  {"Edit/Redo", 2, true, true, L"qw"},
+                  {"Edit/Undo", 1, true, false, L"q"},
+                  {"Edit/Undo", 1, true, true, L""},
+                  {"the menu with nothing to undo", 0, false, true, L""}};
+    int nStep = 0;
+    for (const tsStep& step : aSteps)
+    {
+        SCOPED_TRACE(std::to_string(++nStep) + ": " + step.sWhat);
+        const std::wstring sWanted = sBefore + step.sAdded;
+        const tsShown shown = fMenu(step.nDown);
+        EXPECT_EQ(shown.bUndo, step.bUndoShown) << "Undo enabled";
+        EXPECT_EQ(shown.bRedo, step.bRedoShown) << "Redo enabled";
+        qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sWanted; }, 3000);
+        EXPECT_EQ(pText->GetValue().utf8_string(), wxString(sWanted).utf8_string()) << "the field";
+        EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string())
+            << "the entry";
+    }
+    EXPECT_EQ(asked.m_asAsked, std::vector<std::string>()) << "no restore question";
+}
+
+// Find and Replace replaces in the entries, and Ctrl+S typed in it saves
+// the document as it does in the frame: the title then says nothing of
+// unsaved changes.
+TEST_F(TypingAndFocus, CtrlSInFindAndReplaceSavesItsReplacementsAndTheTitleFollows)
+{
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    const wxString sUnsaved = wxString(L"(*") + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNSAVED_CHANGES") + L")";
+    ASSERT_FALSE(m_pFrame->GetTitle().Contains(sUnsaved)) << m_pFrame->GetTitle().utf8_string();
+    tcAskedQuestions asked;
+    asked.m_nAnswer = wxYES;
+    tcDisplayInputLock lock;
+    wxUIActionSimulator sim;
+    m_pSection->m_pEntryList->SetFocus();
+    qtest::PumpEvents(100);
+    wxCommandEvent open(wxEVT_MENU, ID_EDIT_REPLACE);
+    m_pFrame->ProcessWindowEvent(open);
+    Settle();
+    CDlgSearchAndReplace* pDialog = nullptr;
+    for (wxWindow* p : wxTopLevelWindows)
+        if (auto* pFound = dynamic_cast<CDlgSearchAndReplace*>(p); pFound && pFound->IsShown())
+            pDialog = pFound;
+    ASSERT_NE(pDialog, nullptr);
+    qtest::PumpUntil([&] { return pDialog->IsActive(); }, 3000);
+    // Typed as the user types: the text to find, then the replacement.
+    for (CTextCtrl* p : {pDialog->m_pFindText, pDialog->m_pReplaceText})
+    {
+        p->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == p; }, 3000);
+        sim.Text(p == pDialog->m_pFindText ? "eight" : "ten");
+        qtest::PumpUntil([&] { return !p->GetValue().empty(); }, 3000);
+        Settle();
+    }
+    ASSERT_EQ(pDialog->m_pFindText->GetValue(), "eight");
+    ASSERT_EQ(pDialog->m_pReplaceText->GetValue(), "ten");
+    wxWindow* pReplaceAll = pDialog->FindWindow(9314);
+    ASSERT_NE(pReplaceAll, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, 9314);
+    press.SetEventObject(pReplaceAll);
+    pReplaceAll->GetEventHandler()->ProcessEvent(press);
+    Settle();
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_TRUE(pDoc->IsDirty());
+    EXPECT_TRUE(m_pFrame->GetTitle().Contains(sUnsaved)) << m_pFrame->GetTitle().utf8_string();
+    // Ctrl+S where the keyboard is: in the dialog's field, then on its button.
+    pDialog->m_pFindText->SetFocus();
+    qtest::PumpUntil([&] { return wxWindow::FindFocus() == pDialog->m_pFindText; }, 3000);
+    sim.Char('s', wxMOD_CONTROL);
+    qtest::PumpUntil([&] { return !pDoc->IsDirty(); }, 5000);
+    Settle();
+    EXPECT_FALSE(pDoc->IsDirty()) << "saved";
+    EXPECT_FALSE(m_pFrame->GetTitle().Contains(sUnsaved)) << m_pFrame->GetTitle().utf8_string();
+    EXPECT_EQ(pDialog->m_pFindText->GetValue(), "eight") << "the key typed nothing";
+    qtest::PumpUntil([&] { return pDialog->IsActive(); }, 3000);
+    EXPECT_TRUE(pDialog->IsActive()) << "the keyboard stays in the dialog";
+    EXPECT_EQ(wxWindow::FindFocus(), pDialog->m_pFindText);
+    pDoc->SetDirty();
+    Settle();
+    pReplaceAll->SetFocus();
+    qtest::PumpUntil([&] { return wxWindow::FindFocus() == pReplaceAll; }, 3000);
+    sim.Char('s', wxMOD_CONTROL);
+    qtest::PumpUntil([&] { return !pDoc->IsDirty(); }, 5000);
+    Settle();
+    EXPECT_FALSE(pDoc->IsDirty()) << "saved from the button";
+    EXPECT_FALSE(m_pFrame->GetTitle().Contains(sUnsaved)) << m_pFrame->GetTitle().utf8_string();
+    EXPECT_EQ(asked.m_asAsked.size(), 2u) << "the replacement's question and its count";
+    pDialog->Close();
+    Settle();
 }
