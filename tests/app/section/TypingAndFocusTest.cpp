@@ -732,6 +732,27 @@ std::vector<tsF1Field> tF1Fields(CAttributes1* p)
             a.push_back({r.pText, r.pNode, r.idAttr});
     return a;
 }
+// The page's first attribute row (a plain one-line field), or with bXML its
+// first text row (an XML field); a null window when there is none.
+tsF1Field tFirstF1Field(CAttributes1* p, bool bXML)
+{
+    for (const tsF1Field& f : tF1Fields(p))
+    {
+        auto* pText = dynamic_cast<CTextCtrl*>(f.pWindow);
+        if (bXML ? dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr : pText && !pText->IsMultiLineField())
+            return f;
+    }
+    return {};
+}
+// Opens the frame's Edit menu with a click on the menu bar.
+void tClickEditMenu(wxUIActionSimulator& sim, wxMenuBar* pBar)
+{
+    const wxRect r = pBar->GetScreenRect();
+    sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
+    qtest::PumpEvents(50);
+    sim.MouseClick();
+    qtest::PumpEvents(400);
+}
 } // namespace
 
 TEST_F(TypingAndFocus, TabAndShiftTabMoveBetweenFieldsAndEveryKeyTypedAfterReachesTheField)
@@ -1680,10 +1701,7 @@ TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
     ASSERT_NE(pUndo, nullptr);
     tcNode* pEntry = Select(L"byte");
     ASSERT_NE(pEntry, nullptr);
-    tsF1Field field{};
-    for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
-        if (auto* p = dynamic_cast<CTextCtrl*>(f.pWindow); p && !p->IsMultiLineField() && !field.pWindow)
-            field = f;
+    const tsF1Field field = tFirstF1Field(m_pSection->m_pAttributes1, false);
     ASSERT_NE(field.pWindow, nullptr);
     auto* pText = static_cast<CTextCtrl*>(field.pWindow);
     const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
@@ -1691,11 +1709,7 @@ TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
     wxUIActionSimulator sim;
     // Opens the Edit menu with a click, reads Undo, closes it.
     const auto fUndoInOpenMenu = [&] {
-        const wxRect r = pBar->GetScreenRect();
-        sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
-        qtest::PumpEvents(50);
-        sim.MouseClick();
-        qtest::PumpEvents(400);
+        tClickEditMenu(sim, pBar);
         const bool bEnabled = pUndo->IsEnabled();
         sim.Char(WXK_ESCAPE);
         qtest::PumpEvents(300);
@@ -2106,18 +2120,6 @@ private:
 TEST_F(TypingAndFocus, CtrlZUndoesEachKeyTypedInAFieldAndCtrlYAndCtrlShiftZRedoIt)
 {
     ASSERT_NE(Select(L"byte"), nullptr);
-    // The page's first attribute row (a plain one-line field), or its first
-    // text row (a one-line XML field).
-    const auto fRow = [&](bool bText) {
-        for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
-        {
-            if (auto* p = dynamic_cast<CTextCtrl*>(f.pWindow); p && !p->IsMultiLineField() && !bText)
-                return f;
-            if (dynamic_cast<WQXMLEditor*>(f.pWindow) && bText)
-                return f;
-        }
-        return tsF1Field{};
-    };
     struct tsField
     {
         const char* sWhat;
@@ -2144,7 +2146,7 @@ TEST_F(TypingAndFocus, CtrlZUndoesEachKeyTypedInAFieldAndCtrlYAndCtrlShiftZRedoI
     for (const tsField& c : aFields)
     {
         SCOPED_TRACE(c.sWhat);
-        const tsF1Field row = fRow(c.bTextRow);
+        const tsF1Field row = tFirstF1Field(m_pSection->m_pAttributes1, c.bTextRow);
         ASSERT_NE(row.pWindow, nullptr);
         const std::wstring sBefore = tStoredValue(row.pNode, row.idAttr);
         const auto fStored = [&] { return tStoredValue(row.pNode, row.idAttr); };
@@ -2293,10 +2295,7 @@ TEST_F(TypingAndFocus, EditUndoChosenInTheMenuUndoesTheFocusedFieldsLastKeyAndEn
     ASSERT_NE(pUndo, nullptr);
     ASSERT_NE(pRedo, nullptr);
     ASSERT_NE(Select(L"byte"), nullptr);
-    tsF1Field field{};
-    for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
-        if (auto* p = dynamic_cast<CTextCtrl*>(f.pWindow); p && !p->IsMultiLineField() && !field.pWindow)
-            field = f;
+    const tsF1Field field = tFirstF1Field(m_pSection->m_pAttributes1, false);
     ASSERT_NE(field.pWindow, nullptr);
     auto* pText = static_cast<CTextCtrl*>(field.pWindow);
     const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
@@ -2315,11 +2314,7 @@ TEST_F(TypingAndFocus, EditUndoChosenInTheMenuUndoesTheFocusedFieldsLastKeyAndEn
         bool bRedo;
     };
     const auto fMenu = [&](int nDown) {
-        const wxRect r = pBar->GetScreenRect();
-        sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
-        qtest::PumpEvents(50);
-        sim.MouseClick();
-        qtest::PumpEvents(400);
+        tClickEditMenu(sim, pBar);
         const tsShown shown{pUndo->IsEnabled(), pRedo->IsEnabled()};
         for (int i = 0; i < nDown; ++i)
         {
