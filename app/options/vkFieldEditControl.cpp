@@ -351,6 +351,18 @@ wxMenuItem* MenuItemWithAccelerator(const wxMenu* pMenu, int nKeyCode, int nFlag
     return nullptr;
 }
 
+// The key as an accelerator holds it: its code (a letter upper-case) and
+// its Ctrl, Alt and Shift flags.
+std::pair<int, int> AcceleratorOfKey(const wxKeyEvent& event)
+{
+    int nKeyCode = event.GetKeyCode();
+    if (nKeyCode >= 'a' && nKeyCode <= 'z')
+        nKeyCode -= 'a' - 'A';
+    const int nFlags = (event.ControlDown() ? wxACCEL_CTRL : 0) | (event.AltDown() ? wxACCEL_ALT : 0) |
+                       (event.ShiftDown() ? wxACCEL_SHIFT : 0);
+    return {nKeyCode, nFlags};
+}
+
 // The frame of the field and the id of its menu item with the key as
 // accelerator; wxID_NONE when none.
 int MenuCommandForKey(const wxKeyEvent& event, const wxWindow* pField, wxFrame*& pFrame)
@@ -360,11 +372,7 @@ int MenuCommandForKey(const wxKeyEvent& event, const wxWindow* pField, wxFrame*&
     const wxMenuBar* pBar = pFrame ? pFrame->GetMenuBar() : nullptr;
     if (!pBar)
         return wxID_NONE;
-    int nKeyCode = event.GetKeyCode();
-    if (nKeyCode >= 'a' && nKeyCode <= 'z')
-        nKeyCode -= 'a' - 'A';
-    const int nFlags = (event.ControlDown() ? wxACCEL_CTRL : 0) | (event.AltDown() ? wxACCEL_ALT : 0) |
-                       (event.ShiftDown() ? wxACCEL_SHIFT : 0);
+    const auto [nKeyCode, nFlags] = AcceleratorOfKey(event);
     for (size_t i = 0; i < pBar->GetMenuCount(); ++i)
         if (wxMenuItem* pItem = MenuItemWithAccelerator(pBar->GetMenu(i), nKeyCode, nFlags))
             return pItem->IsEnabled() ? pItem->GetId() : wxID_NONE;
@@ -374,16 +382,24 @@ int MenuCommandForKey(const wxKeyEvent& event, const wxWindow* pField, wxFrame*&
 // Run after the key, as the menu would: a command that closes the document
 // must not pull the field away inside its own handler. Not every control
 // lets an unhandled key reach the menu's accelerators, so the command is
-// sent here.
-void RunMenuCommandAfterKey(wxFrame* pFrame, int nID)
+// sent here. A window of another top-level window than the frame (a
+// dialog over it) takes the keyboard back after the command, whose busy
+// window hands it to the frame when it goes.
+void RunMenuCommandAfterKey(wxFrame* pFrame, int nID, wxWindow* pGiveBackTo = nullptr)
 {
     wxWeakRef<wxFrame> pWeak(pFrame);
-    pFrame->CallAfter([pWeak, nID] {
+    wxWeakRef<wxWindow> pWeakBack(pGiveBackTo);
+    pFrame->CallAfter([pWeak, pWeakBack, nID] {
         if (!pWeak)
             return;
         wxCommandEvent command(wxEVT_MENU, nID);
         command.SetEventObject(pWeak.get());
         pWeak->ProcessWindowEvent(command);
+        wxWindow* pTop = pWeakBack ? wxGetTopLevelParent(pWeakBack.get()) : nullptr;
+        if (!pTop || pTop == pWeak.get() || !pWeakBack->IsShownOnScreen())
+            return;
+        pTop->Raise();
+        pWeakBack->SetFocus();
     });
 }
 } // namespace
@@ -422,8 +438,48 @@ bool tFieldKeyRunsMenuCommand(const wxKeyEvent& event, const wxWindow* pField)
     return true;
 }
 
+bool tDialogKeyRunsFrameCommand(const wxKeyEvent& event, const wxWindow* pDialog, int nID)
+{
+    wxWindow* pParent = pDialog ? pDialog->GetParent() : nullptr;
+    auto* pFrame = dynamic_cast<wxFrame*>(pParent ? wxGetTopLevelParent(pParent) : nullptr);
+    const wxMenuBar* pBar = pFrame ? pFrame->GetMenuBar() : nullptr;
+    wxMenuItem* pItem = pBar ? pBar->FindItem(nID) : nullptr;
+    const std::unique_ptr<wxAcceleratorEntry> pAccel(pItem ? pItem->GetAccel() : nullptr);
+    const auto [nKeyCode, nFlags] = AcceleratorOfKey(event);
+    if (!pAccel || !pItem->IsEnabled() || pAccel->GetKeyCode() != nKeyCode ||
+        (pAccel->GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) != nFlags)
+        return false;
+    wxWindow* pFocus = wxWindow::FindFocus();
+    RunMenuCommandAfterKey(pFrame, nID, pFocus && wxGetTopLevelParent(pFocus) == pDialog ? pFocus : nullptr);
+    return true;
+}
+
+int tFieldHistoryKey(const wxKeyEvent& event)
+{
+    if (!event.ControlDown() || event.AltDown() || event.MetaDown())
+        return 0;
+    const int k = event.GetKeyCode();
+    int nStep = 0;
+    if (k == 'Z' || k == 'z')
+        nStep = event.ShiftDown() ? 1 : -1;
+    else if ((k == 'Y' || k == 'y') && !event.ShiftDown())
+        nStep = 1;
+    for (const tsKeyboardShortcut& s : g_Options.m_aShortcuts)
+        if (nStep && s.m_nKeyCode == k && s.m_bControl && !s.m_bAlt && s.m_bShift == event.ShiftDown() &&
+            !tIsDefaultKeyboardShortcut(s))
+            return 0;
+    return nStep;
+}
+
 void CTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
+    // The field's own history, whatever the menu's Undo showed when it was
+    // last open: with nothing to undo the key does nothing.
+    if (const int nStep = tFieldHistoryKey(event))
+    {
+        nStep < 0 ? Undo() : Redo();
+        return;
+    }
     bool bMenuRuns = false;
     const tsKeyboardShortcut* pFound = tFieldShortcutForKey(event, this, bMenuRuns);
     if (bMenuRuns)
@@ -498,7 +554,8 @@ void CTextCtrl::StepHistory(bool bRedo)
 
 void CTextCtrl::DoSetValue(const wxString& sValue, int nFlags)
 {
-    if (!m_bStepping)
+    // The same text shown again (a refresh of the page) is no new start.
+    if (!m_bStepping && sValue != GetValue())
     {
         m_asUndo.clear();
         m_asRedo.clear();

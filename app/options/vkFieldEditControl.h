@@ -99,7 +99,8 @@ public:
     bool IsMultiLineField() const { return (GetWindowStyleFlag() & wxTE_MULTILINE) != 0; }
     // The field's own history of the user's edits (the toolkit keeps none
     // here): each change typed, pasted or undone is a step; a value the
-    // program sets starts the history afresh.
+    // program sets starts the history afresh, the same text set again does
+    // not. Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z step through it in the field.
     bool CanUndo() const override;
     bool CanRedo() const override;
     void Undo() override;
@@ -152,6 +153,14 @@ const tsKeyboardShortcut* tFieldShortcutForKey(const wxKeyEvent& event, const wx
 // menus has as its accelerator: that command is sent after the key and
 // true is answered; the field takes nothing, and no edit gate is asked.
 bool tFieldKeyRunsMenuCommand(const wxKeyEvent& event, const wxWindow* pField);
+// The accelerator of the frame's menu item nID pressed in pDialog, a
+// dialog that stays open over that frame: the command is sent to the frame
+// after the key, the dialog keeps the keyboard, and true is answered.
+bool tDialogKeyRunsFrameCommand(const wxKeyEvent& event, const wxWindow* pDialog, int nID);
+// A field's own undo key (-1: Ctrl+Z) or redo key (1: Ctrl+Y, Ctrl+Shift+Z),
+// taken as the toolkit's own fields take them; 0 for any other key and for
+// one the user bound to a text of his own.
+int tFieldHistoryKey(const wxKeyEvent& event);
 
 // Whether the key passes every edit hook: tab, start, control, menu, pause,
 // end, home, the arrows, select, page up and down and the system keys.

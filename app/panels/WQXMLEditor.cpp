@@ -408,21 +408,8 @@ void WQXMLEditor::RefreshDisplay()
         SetText(wxString());
         return;
     }
-    int nBase = wxSTC_STYLE_DEFAULT;
-    if (m_bColoured)
-        for (tcNode* p = m_pNode; p; p = p->GetParent())
-            if (p->GetElement())
-            {
-                auto it = m_mapElementStyle.find(p->GetElement()->GetID());
-                if (it != m_mapElementStyle.end())
-                {
-                    nBase = it->second == -1 ? wxSTC_STYLE_DEFAULT : it->second;
-                    break;
-                }
-            }
-    std::vector<std::pair<int, int>> aRuns{{0, nBase}};
-    int nPosition = 0;
-    const std::string sText = GenerateStyledXML(m_pNode, nBase, nPosition, aRuns);
+    std::vector<std::pair<int, int>> aRuns;
+    const std::string sText = DisplayText(aRuns);
     const wxCharBuffer shown = GetTextRaw();
     if (!shown.data() || sText != shown.data())
         SetTextRaw(sText.c_str());
@@ -444,6 +431,25 @@ void WQXMLEditor::RefreshDisplay()
         EnsureCaretVisible();
         m_nCaretFromEnd = -1;
     }
+}
+
+std::string WQXMLEditor::DisplayText(std::vector<std::pair<int, int>>& aRuns)
+{
+    int nBase = wxSTC_STYLE_DEFAULT;
+    if (m_bColoured)
+        for (tcNode* p = m_pNode; p; p = p->GetParent())
+            if (p->GetElement())
+            {
+                auto it = m_mapElementStyle.find(p->GetElement()->GetID());
+                if (it != m_mapElementStyle.end())
+                {
+                    nBase = it->second == -1 ? wxSTC_STYLE_DEFAULT : it->second;
+                    break;
+                }
+            }
+    aRuns.assign({{0, nBase}});
+    int nPosition = 0;
+    return GenerateStyledXML(m_pNode, nBase, nPosition, aRuns);
 }
 
 std::string WQXMLEditor::GenerateStyledXML(tcNode* pNode, int nStyle, int& nPosition,
@@ -696,6 +702,70 @@ void WQXMLEditor::ReplaceBytes(int nFrom, int nTo, const wxString& sText, int nC
     EnsureCaretVisible();
 }
 
+void WQXMLEditor::Undo() { StepHistory(false); }
+
+void WQXMLEditor::Redo() { StepHistory(true); }
+
+void WQXMLEditor::StepHistory(bool bRedo)
+{
+    if (!m_bEnabled || !IsEditable() || !(bRedo ? CanRedo() : CanUndo()))
+        return;
+    bRedo ? wxStyledTextCtrl::Redo() : wxStyledTextCtrl::Undo();
+    // The gate asked for the step may have taken the editor away.
+    if (!g_setXMLEditors.count(this))
+        return;
+    // The control gives the text a step brings back its default style, in
+    // which the ids would show. Shown as the node would show it, the text
+    // gets the node's styles; else its ids are hidden where they stand.
+    std::vector<std::pair<int, int>> aRuns;
+    const wxCharBuffer shown = GetTextRaw();
+    if (m_pNode && shown.data() && DisplayText(aRuns) == shown.data())
+    {
+        const int nCaret = GetCurrentPos();
+        const int nAnchor = GetAnchor();
+        RefreshDisplay();
+        SetAnchor(nAnchor);
+        SetCurrentPos(nCaret);
+    }
+    else
+        HideShownIds();
+    EnsureCaretVisible();
+}
+
+void WQXMLEditor::HideShownIds()
+{
+    if (g_bShowIDs)
+        return;
+    const wxCharBuffer buf = GetTextRaw();
+    const std::string sText = buf.data() ? buf.data() : "";
+    const std::string asNames[] = {" " + tToUTF8(gsInternalIdAttrName) + "=\"",
+                                   " " + tToUTF8(gsPrefixedIdAttrName) + "=\""};
+    for (size_t nOpen = sText.find('<'); nOpen != std::string::npos; nOpen = sText.find('<', nOpen + 1))
+    {
+        // The id follows the element's name, as the editor writes it.
+        size_t nAt = nOpen + 1;
+        while (nAt < sText.size() && sText[nAt] != ' ' && sText[nAt] != '>' && sText[nAt] != '/' &&
+               sText[nAt] != '<')
+            ++nAt;
+        if (nAt == nOpen + 1)
+            continue;
+        for (const std::string& sName : asNames)
+        {
+            if (sText.compare(nAt, sName.size(), sName) != 0)
+                continue;
+            size_t nEnd = nAt + sName.size();
+            while (nEnd < sText.size() && sText[nEnd] >= '0' && sText[nEnd] <= '9')
+                ++nEnd;
+            if (nEnd > nAt + sName.size() && nEnd < sText.size() && sText[nEnd] == '"')
+            {
+                StartStyling(static_cast<int>(nAt));
+                SetStyling(static_cast<int>(nEnd + 1 - nAt), 1);
+            }
+            break;
+        }
+    }
+}
+
 void WQXMLEditor::WriteBack(int nQueuedDelay, int nTimerDelay, const wchar_t* sDebugFormat)
 {
     const wxString sText = GetValue();
@@ -721,7 +791,19 @@ void WQXMLEditor::OnKeyDown(wxKeyEvent& event)
     tcDebugInfo di("XEKeyDown");
     if (!m_bEnabled)
         return;
+    if (const int nStep = tFieldHistoryKey(event))
+    {
+        nStep < 0 ? Undo() : Redo();
+        return;
+    }
     const int K = event.GetKeyCode();
+    // Every key that changes the text is a step of its own in the history:
+    // the control would take a run of typing back at once.
+    if (!tIsNavigationOrModifierKey(K))
+    {
+        BeginUndoAction();
+        EndUndoAction();
+    }
     if (m_bSingleLine && (K == WXK_TAB || K == WXK_RETURN))
     {
         // The toolkit's navigation event, sent to the parent with this

@@ -82,6 +82,10 @@ public:
 
     void SetInsertionPointEnd() override;
     void SetValueFromOverlay(const wxString& sText) override;
+    // The control's history, each key typed one step; the text a step
+    // brings back keeps its ids hidden.
+    void Undo() override;
+    void Redo() override;
 
     // The plain field's change report; set by the owner after construction
     // and cleared whenever a node is set.
@@ -114,6 +118,11 @@ private:
     void WriteBack(int nQueuedDelay, int nTimerDelay, const wchar_t* sDebugFormat);
     // Replaces the bytes [nFrom, nTo) and puts the caret at nCaret.
     void ReplaceBytes(int nFrom, int nTo, const wxString& sText, int nCaret);
+    void StepHistory(bool bRedo);
+    // The node's text and its style runs, as RefreshDisplay shows them.
+    std::string DisplayText(std::vector<std::pair<int, int>>& aRuns);
+    // Styles the shown text's id spans hidden, as RefreshDisplay does.
+    void HideShownIds();
     // Hands a pending plain-field change to the callback; the control
     // refuses changes made from inside its own change notification, so the
     // report waits until the notification has returned.

@@ -34,6 +34,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkFrameCommands.h"
 #include "options/vkFieldEditControl.h"
 #include "options/vkFieldList.h"
 #include "panels/Section_Search.h"
@@ -420,6 +421,13 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
         tLayOutBookPages(m_pNotebook);
     });
 
+    // The frame's Save key saves from here too: the dialog stays open over
+    // the document its replacements changed, and the frame's own keys do
+    // not reach a window of its own.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (!tDialogKeyRunsFrameCommand(event, this, ID_FILE_SAVE))
+            event.Skip();
+    });
     Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindTextChanged, this, ID_FIND);
     Bind(wxEVT_TEXT_ENTER, &CDlgSearchAndReplace::OnFindNext, this, ID_FIND);
     Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnReplaceTextChanged, this, ID_REPLACE_TEXT);

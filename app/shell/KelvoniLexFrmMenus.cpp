@@ -8,7 +8,6 @@
 
 #include "commands/vkCommandBindings.h"
 #include "commands/vkController.h"
-#include "section/Section.h"
 #include "section/vkSectionHandlers.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
@@ -19,7 +18,6 @@
 #include "importers/ImportInterchange.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "model/vkNode.h"
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
@@ -42,10 +40,10 @@ namespace
 // menu is open the toolkit may report no focus at all.
 wxWeakRef<wxWindow> g_pLastFocusInFrame;
 
-// The focused text field's undo (or redo), else the selected entry's undo
-// (Restore, back to its stored version); with bAskOnly only whether there
-// is one. A styled field keeps its own history, a plain one its own too
-// (the toolkit keeps none).
+// The focused text field's undo (or redo); with bAskOnly only whether there
+// is one. Each field keeps its own history of the user's edits; the
+// entry's way back to its stored version is Restore, a command of its own
+// with its own question, never what Undo asks.
 bool tUndoInFocusedField(CFrameWindow* pFrame, bool bRedo, bool bAskOnly)
 {
     wxWindow* pFocus = wxWindow::FindFocus();
@@ -61,29 +59,16 @@ bool tUndoInFocusedField(CFrameWindow* pFrame, bool bRedo, bool bAskOnly)
             pStyled->SetXOffset(0);
             pStyled->EnsureCaretVisible();
         }
-        if (bCan || bRedo)
-            return bCan;
+        return bCan;
     }
-    else if (auto* pText = dynamic_cast<wxTextCtrl*>(pFocus))
+    if (auto* pText = dynamic_cast<wxTextCtrl*>(pFocus))
     {
         const bool bCan = pText->IsEditable() && (bRedo ? pText->CanRedo() : pText->CanUndo());
         if (bCan && !bAskOnly)
             bRedo ? pText->Redo() : pText->Undo();
-        if (bCan || bRedo)
-            return bCan;
+        return bCan;
     }
-    if (bRedo)
-        return false;
-    // The entry's own undo: a change made in the tree ("Add: Sense") or a
-    // field whose history is gone.
-    CSection* pSection = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
-    tcEntry* pEntry = pSection ? pSection->GetSelectedEntry() : nullptr;
-    tcIO* pIO = g_App.GetCurrentIO();
-    const bool bCan = pEntry && pEntry->HasChanged() && !pEntry->IsNew() && pIO && pIO->CanRestore() &&
-                      tMayEditEntries(g_App.GetCurrentDoc());
-    if (bCan && !bAskOnly)
-        pSection->LemmaRestore();
-    return bCan;
+    return false;
 }
 
 // Each IO family is 128 ids wide; types at a higher registry index get no
@@ -299,7 +284,8 @@ void CFrameWindow::InitMenus()
     m_pMenuEdit = new wxMenu;
     wxMenu* pEdit = m_pMenuEdit;
     // Undo and Redo act in the focused field, with the keys its control
-    // already honours; Restore below is the entry's own undo.
+    // already honours; Restore below is the entry's way back to its
+    // stored version.
     AddKeyItem(pEdit, wxID_UNDO, "MENU_EDIT_UNDO");
     AddKeyItem(pEdit, wxID_REDO, "MENU_EDIT_REDO");
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { tUndoInFocusedField(this, event.GetId() == wxID_REDO, false); },

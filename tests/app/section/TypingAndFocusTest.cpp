@@ -14,11 +14,14 @@
 #include "commands/vkController.h"
 #include "menus/StartPage.h"
 #include "preview/vkHtmlProvider.h"
+#include "options/vkDlgOverlay.h"
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
+#include "search/DlgSearchAndReplace.h"
 #include "tree/LemmaTree.h"
 
+#include "foundation/vkLocalisation.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
@@ -728,6 +731,27 @@ std::vector<tsF1Field> tF1Fields(CAttributes1* p)
         else if (r.pText && r.pText->IsShown() && r.pText->IsEditable())
             a.push_back({r.pText, r.pNode, r.idAttr});
     return a;
+}
+// The page's first attribute row (a plain one-line field), or with bXML its
+// first text row (an XML field); a null window when there is none.
+tsF1Field tFirstF1Field(CAttributes1* p, bool bXML)
+{
+    for (const tsF1Field& f : tF1Fields(p))
+    {
+        auto* pText = dynamic_cast<CTextCtrl*>(f.pWindow);
+        if (bXML ? dynamic_cast<WQXMLEditor*>(f.pWindow) != nullptr : pText && !pText->IsMultiLineField())
+            return f;
+    }
+    return {};
+}
+// Opens the frame's Edit menu with a click on the menu bar.
+void tClickEditMenu(wxUIActionSimulator& sim, wxMenuBar* pBar)
+{
+    const wxRect r = pBar->GetScreenRect();
+    sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
+    qtest::PumpEvents(50);
+    sim.MouseClick();
+    qtest::PumpEvents(400);
 }
 } // namespace
 
@@ -1614,17 +1638,19 @@ TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
         qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"qz"; }, 3000);
         Settle();
         EXPECT_TRUE(fEnabled(wxID_UNDO));
-        // The menu's Undo, then its Redo, then the keys.
+        // The menu's Undo, then its Redo, then the keys; each key typed is
+        // a step.
         struct tsStep
         {
             const char* sWhat;
             int nMenu;
             int nKey;
             std::wstring sWanted;
-        } aSteps[] = {{"Edit/Undo", wxID_UNDO, 0, sBefore},
+        } aSteps[] = {{"Edit/Undo", wxID_UNDO, 0, sBefore + L"q"},
                       {"Edit/Redo", wxID_REDO, 0, sBefore + L"qz"},
+                      {"Ctrl+Z", 0, 'z', sBefore + L"q"},
                       {"Ctrl+Z", 0, 'z', sBefore},
-                      {"Ctrl+Y", 0, 'y', sBefore + L"qz"}};
+                      {"Ctrl+Y", 0, 'y', sBefore + L"q"}};
         for (const tsStep& step : aSteps)
         {
             SCOPED_TRACE(step.sWhat);
@@ -1665,7 +1691,8 @@ TEST_F(TypingAndFocus, EditUndoAndRedoInTheMenuActInTheFocusedFieldAsItsKeysDo)
 
 // Edit/Undo as the open menu shows it: enabled after a key typed into a
 // one-line field, which Ctrl+Z then undoes; an undo stops at the last save;
-// with the tree focused and the entry changed it is the entry's undo.
+// with the tree focused and the entry changed there is no field to undo in
+// (the way back to the stored entry is Restore, a command of its own).
 TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
 {
     wxMenuBar* pBar = m_pFrame->GetMenuBar();
@@ -1674,10 +1701,7 @@ TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
     ASSERT_NE(pUndo, nullptr);
     tcNode* pEntry = Select(L"byte");
     ASSERT_NE(pEntry, nullptr);
-    tsF1Field field{};
-    for (const tsF1Field& f : tF1Fields(m_pSection->m_pAttributes1))
-        if (auto* p = dynamic_cast<CTextCtrl*>(f.pWindow); p && !p->IsMultiLineField() && !field.pWindow)
-            field = f;
+    const tsF1Field field = tFirstF1Field(m_pSection->m_pAttributes1, false);
     ASSERT_NE(field.pWindow, nullptr);
     auto* pText = static_cast<CTextCtrl*>(field.pWindow);
     const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
@@ -1685,11 +1709,7 @@ TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
     wxUIActionSimulator sim;
     // Opens the Edit menu with a click, reads Undo, closes it.
     const auto fUndoInOpenMenu = [&] {
-        const wxRect r = pBar->GetScreenRect();
-        sim.MouseMove(r.GetLeft() + 58, r.GetTop() + r.GetHeight() / 2);
-        qtest::PumpEvents(50);
-        sim.MouseClick();
-        qtest::PumpEvents(400);
+        tClickEditMenu(sim, pBar);
         const bool bEnabled = pUndo->IsEnabled();
         sim.Char(WXK_ESCAPE);
         qtest::PumpEvents(300);
@@ -1697,15 +1717,15 @@ TEST_F(TypingAndFocus, EditUndoIsEnabledInTheOpenMenuAfterAKeyAndStopsAtTheSave)
         qtest::PumpUntil([&] { return wxWindow::FindFocus() == pText; }, 3000);
         return bEnabled;
     };
-    // The tree focused, the entry changed as a tree command changes it: the
-    // entry's undo (back to the stored version).
+    // The tree focused, the entry changed as a tree command changes it: no
+    // field's undo, and Undo is not Restore.
     static_cast<wxWindow*>(m_pSection->GetTree())->SetFocus();
     qtest::PumpEvents(100);
     EXPECT_FALSE(fUndoInOpenMenu()) << "nothing changed yet";
     static_cast<tcEntry*>(pEntry)->SetChanged(true, false);
     static_cast<wxWindow*>(m_pSection->GetTree())->SetFocus();
     qtest::PumpEvents(100);
-    EXPECT_TRUE(fUndoInOpenMenu()) << "with the tree focused and the entry changed";
+    EXPECT_FALSE(fUndoInOpenMenu()) << "with the tree focused and the entry changed";
     static_cast<tcEntry*>(pEntry)->SetChanged(false, false);
     pText->SetFocus();
     qtest::PumpUntil([&] { return wxWindow::FindFocus() == pText; }, 3000);
@@ -2061,4 +2081,353 @@ TEST_F(TypingAndFocus, CustomiseDTDsQuestionOpensAtTheSizeOfItsTextAndButtons)
     EXPECT_GE(textSize.x, textBest.x);
     EXPECT_GE(textSize.y, textBest.y);
     EXPECT_EQ(asButtons, (std::vector<wxString>{L"Yes", L"No"}));
+}
+
+namespace
+{
+// Every question the program asks while it lives, recorded and answered
+// with its default; the program asks as it would ask a user.
+class tcAskedQuestions
+{
+public:
+    tcAskedQuestions()
+    {
+        m_bNoUser = tPromptNoUserInteraction();
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([this](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+            m_asAsked.push_back(wxString(sText).utf8_string());
+            return m_nAnswer ? m_nAnswer : nDefault;
+        });
+    }
+    ~tcAskedQuestions()
+    {
+        tPromptSetAnswerer(nullptr);
+        tPromptSetNoUserInteraction(m_bNoUser);
+    }
+    std::vector<std::string> m_asAsked;
+    // Zero: each question's default.
+    int m_nAnswer = 0;
+
+private:
+    bool m_bNoUser = true;
+};
+} // namespace
+
+// Ctrl+Z takes back one key at a time in each kind of field, Ctrl+Y and
+// Ctrl+Shift+Z put it back, the field and the entry read back after every
+// step; with nothing left to undo the key does nothing and asks nothing
+// (the entry's Restore keeps its own command and question).
+TEST_F(TypingAndFocus, CtrlZUndoesEachKeyTypedInAFieldAndCtrlYAndCtrlShiftZRedoIt)
+{
+    ASSERT_NE(Select(L"byte"), nullptr);
+    struct tsField
+    {
+        const char* sWhat;
+        bool bTextRow;
+        // The F12 editor of the row: a plain field of several lines.
+        bool bF12;
+    } aFields[] = {{"attribute row", false, false}, {"text row (XML)", true, false}, {"F12 editor", false, true}};
+    struct tsStep
+    {
+        const char* sKey;
+        int nKey;
+        int nModifiers;
+        const wchar_t* sAdded;
+    } aSteps[] = {{"Ctrl+Z", 'z', wxMOD_CONTROL, L"ab"},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, L"a"},
+                  {"Ctrl+Y", 'y', wxMOD_CONTROL, L"ab"},
+                  {"Ctrl+Shift+Z", 'z', wxMOD_CONTROL | wxMOD_SHIFT, L"abc"},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, L"ab"},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, L"a"},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, L""},
+                  {"Ctrl+Z with nothing left", 'z', wxMOD_CONTROL, L""},
+                  {"Ctrl+Shift+Z", 'z', wxMOD_CONTROL | wxMOD_SHIFT, L"a"}};
+    tcAskedQuestions asked;
+    for (const tsField& c : aFields)
+    {
+        SCOPED_TRACE(c.sWhat);
+        const tsF1Field row = tFirstF1Field(m_pSection->m_pAttributes1, c.bTextRow);
+        ASSERT_NE(row.pWindow, nullptr);
+        const std::wstring sBefore = tStoredValue(row.pNode, row.idAttr);
+        const auto fStored = [&] { return tStoredValue(row.pNode, row.idAttr); };
+        wxWindow* pField = row.pWindow;
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pField->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            ASSERT_EQ(wxWindow::FindFocus(), pField);
+            if (c.bF12)
+            {
+                sim.Char(WXK_F12);
+                qtest::PumpUntil([&] { return g_pDlgOverlay && g_pDlgOverlay->IsShown(); }, 3000);
+                ASSERT_TRUE(g_pDlgOverlay && g_pDlgOverlay->IsShown());
+                pField = g_pDlgOverlay->GetOwnTextField();
+                ASSERT_TRUE(static_cast<CTextCtrl*>(pField)->IsMultiLineField());
+                pField->SetFocus();
+                qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+                ASSERT_EQ(wxWindow::FindFocus(), pField);
+            }
+            const auto fShown = [&] {
+                if (auto* p = dynamic_cast<WQXMLEditor*>(pField))
+                    return p->GetText();
+                return static_cast<CTextCtrl*>(pField)->GetValue();
+            };
+            sim.Char(WXK_END, c.bTextRow || c.bF12 ? wxMOD_CONTROL : wxMOD_NONE);
+            Settle();
+            for (const char ch : std::string("abc"))
+            {
+                sim.Char(ch);
+                Settle();
+            }
+            qtest::PumpUntil([&] { return fStored() == sBefore + L"abc"; }, 3000);
+            ASSERT_EQ(wxString(fStored()).utf8_string(), wxString(sBefore + L"abc").utf8_string());
+            int nStep = 0;
+            for (const tsStep& step : aSteps)
+            {
+                SCOPED_TRACE(std::to_string(++nStep) + ": " + step.sKey);
+                const std::wstring sWanted = sBefore + step.sAdded;
+                sim.Char(step.nKey, step.nModifiers);
+                Settle();
+                qtest::PumpUntil([&] { return fStored() == sWanted; }, 3000);
+                Settle();
+                EXPECT_EQ(fShown().utf8_string(), wxString(sWanted).utf8_string()) << "the field";
+                EXPECT_EQ(wxString(fStored()).utf8_string(), wxString(sWanted).utf8_string()) << "the entry";
+                EXPECT_EQ(wxWindow::FindFocus(), pField) << "the field keeps the keyboard";
+            }
+        }
+        EXPECT_EQ(asked.m_asAsked, std::vector<std::string>()) << "no question, no restore";
+        tSetStoredValue(row.pNode, row.idAttr, sBefore);
+        m_pSection->RebuildAttributes(false);
+        Settle();
+    }
+}
+
+// The XML editor (F7) with everything deleted: Ctrl+Z brings the entry
+// back with its ids still hidden, as the editor showed them, and
+// Ctrl+Shift+Z redoes as Ctrl+Y does.
+TEST_F(TypingAndFocus, AnUndoInTheXMLEditorKeepsTheIdsHiddenAndCtrlShiftZRedoesAsCtrlYDoes)
+{
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    // All the text the entry holds, in order.
+    const std::function<std::wstring(tcNode*)> fEntryText = [&](tcNode* p) {
+        std::wstring s;
+        for (tcNode* c : p->GetChildren())
+            s += c->GetClassType() == NODE_TEXTNODE ? std::wstring(static_cast<tcText*>(c)->GetTextStr())
+                                                    : fEntryText(c);
+        return s;
+    };
+    const std::wstring sStored = fEntryText(pEntry);
+    tcAskedQuestions asked;
+    tcDisplayInputLock lock;
+    wxUIActionSimulator sim;
+    m_pSection->m_pEntryList->SetFocus();
+    qtest::PumpEvents(100);
+    sim.Char(WXK_F7);
+    qtest::PumpUntil([&] { return m_pSection->m_pNotebook->GetSelection() == 6 && m_pSection->m_pXMLEditor; }, 3000);
+    WQXMLEditor* pEditor = m_pSection->m_pXMLEditor;
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->SetFocus();
+    qtest::PumpUntil([&] { return wxWindow::FindFocus() == pEditor; }, 3000);
+    Settle();
+    const wxString sShown = pEditor->GetText();
+    ASSERT_TRUE(sShown.Contains(L" id=\"")) << sShown.utf8_string();
+    // Each id the text holds, and whether any of it shows.
+    const auto fIdsShown = [&] {
+        std::vector<std::string> as;
+        const std::string s = pEditor->GetText().utf8_string();
+        for (size_t n = s.find(" id=\""); n != std::string::npos; n = s.find(" id=\"", n + 1))
+        {
+            const size_t nEnd = std::min(s.find('"', n + 5), s.size() - 1);
+            for (size_t i = n; i <= nEnd; ++i)
+                if (pEditor->StyleGetVisible(pEditor->GetStyleAt(static_cast<int>(i))))
+                {
+                    as.push_back(s.substr(n, nEnd + 1 - n));
+                    break;
+                }
+        }
+        return as;
+    };
+    ASSERT_EQ(fIdsShown(), std::vector<std::string>()) << "hidden as the editor shows them";
+    sim.Char('a', wxMOD_CONTROL);
+    Settle();
+    sim.Char(WXK_DELETE);
+    Settle();
+    qtest::PumpUntil([&] { return fEntryText(pEntry).empty(); }, 3000);
+    ASSERT_EQ(pEditor->GetText(), wxString());
+    struct tsStep
+    {
+        const char* sKey;
+        int nKey;
+        int nModifiers;
+        bool bDeleted;
+    } aSteps[] = {{"Ctrl+Z", 'z', wxMOD_CONTROL, false},
+                  {"Ctrl+Shift+Z", 'z', wxMOD_CONTROL | wxMOD_SHIFT, true},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, false},
+                  {"Ctrl+Y", 'y', wxMOD_CONTROL, true},
+                  {"Ctrl+Z", 'z', wxMOD_CONTROL, false}};
+    int nStep = 0;
+    for (const tsStep& step : aSteps)
+    {
+        SCOPED_TRACE(std::to_string(++nStep) + ": " + step.sKey);
+        sim.Char(step.nKey, step.nModifiers);
+        Settle();
+        const std::wstring sWanted = step.bDeleted ? std::wstring() : sStored;
+        qtest::PumpUntil([&] { return fEntryText(pEntry) == sWanted; }, 3000);
+        Settle();
+        EXPECT_EQ(pEditor->GetText().utf8_string(), (step.bDeleted ? wxString() : sShown).utf8_string());
+        EXPECT_EQ(fIdsShown(), std::vector<std::string>()) << "no id shown as text";
+        EXPECT_EQ(wxString(fEntryText(pEntry)).utf8_string(), wxString(sWanted).utf8_string()) << "the entry";
+    }
+    EXPECT_EQ(asked.m_asAsked, std::vector<std::string>());
+}
+
+// Edit > Undo and Redo chosen in the open menu with the keyboard act on the
+// field that had the focus, a key at a time; Redo is enabled after an undo,
+// and with nothing left Undo is disabled and asks nothing.
+TEST_F(TypingAndFocus, EditUndoChosenInTheMenuUndoesTheFocusedFieldsLastKeyAndEnablesRedo)
+{
+    wxMenuBar* pBar = m_pFrame->GetMenuBar();
+    ASSERT_NE(pBar, nullptr);
+    wxMenuItem* pUndo = pBar->FindItem(wxID_UNDO);
+    wxMenuItem* pRedo = pBar->FindItem(wxID_REDO);
+    ASSERT_NE(pUndo, nullptr);
+    ASSERT_NE(pRedo, nullptr);
+    ASSERT_NE(Select(L"byte"), nullptr);
+    const tsF1Field field = tFirstF1Field(m_pSection->m_pAttributes1, false);
+    ASSERT_NE(field.pWindow, nullptr);
+    auto* pText = static_cast<CTextCtrl*>(field.pWindow);
+    const std::wstring sBefore = tStoredValue(field.pNode, field.idAttr);
+    tcAskedQuestions asked;
+    tcDisplayInputLock lock;
+    wxUIActionSimulator sim;
+    const auto fFocusField = [&] {
+        pText->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == pText; }, 3000);
+    };
+    // Opens the Edit menu with a click; the states it shows, and the item
+    // nDown rows down chosen with the keys (0: none, the menu closed).
+    struct tsShown
+    {
+        bool bUndo;
+        bool bRedo;
+    };
+    const auto fMenu = [&](int nDown) {
+        tClickEditMenu(sim, pBar);
+        const tsShown shown{pUndo->IsEnabled(), pRedo->IsEnabled()};
+        for (int i = 0; i < nDown; ++i)
+        {
+            sim.Char(WXK_DOWN);
+            qtest::PumpEvents(100);
+        }
+        sim.Char(nDown ? WXK_RETURN : WXK_ESCAPE);
+        qtest::PumpEvents(300);
+        Settle();
+        fFocusField();
+        return shown;
+    };
+    fFocusField();
+    sim.Char(WXK_END);
+    sim.Char('q');
+    Settle();
+    sim.Char('w');
+    qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sBefore + L"qw"; }, 3000);
+    Settle();
+    struct tsStep
+    {
+        const char* sWhat;
+        int nDown;
+        bool bUndoShown;
+        bool bRedoShown;
+        const wchar_t* sAdded;
+    } aSteps[] = {{"Edit/Undo", 1, true, false, L"q"},
+                  {"Edit/Redo", 2, true, true, L"qw"},
+                  {"Edit/Undo", 1, true, false, L"q"},
+                  {"Edit/Undo", 1, true, true, L""},
+                  {"the menu with nothing to undo", 0, false, true, L""}};
+    int nStep = 0;
+    for (const tsStep& step : aSteps)
+    {
+        SCOPED_TRACE(std::to_string(++nStep) + ": " + step.sWhat);
+        const std::wstring sWanted = sBefore + step.sAdded;
+        const tsShown shown = fMenu(step.nDown);
+        EXPECT_EQ(shown.bUndo, step.bUndoShown) << "Undo enabled";
+        EXPECT_EQ(shown.bRedo, step.bRedoShown) << "Redo enabled";
+        qtest::PumpUntil([&] { return tStoredValue(field.pNode, field.idAttr) == sWanted; }, 3000);
+        EXPECT_EQ(pText->GetValue().utf8_string(), wxString(sWanted).utf8_string()) << "the field";
+        EXPECT_EQ(wxString(tStoredValue(field.pNode, field.idAttr)).utf8_string(), wxString(sWanted).utf8_string())
+            << "the entry";
+    }
+    EXPECT_EQ(asked.m_asAsked, std::vector<std::string>()) << "no restore question";
+}
+
+// Find and Replace replaces in the entries, and Ctrl+S typed in it saves
+// the document as it does in the frame: the title then says nothing of
+// unsaved changes.
+TEST_F(TypingAndFocus, CtrlSInFindAndReplaceSavesItsReplacementsAndTheTitleFollows)
+{
+    tcNode* pEntry = Select(L"byte");
+    ASSERT_NE(pEntry, nullptr);
+    const wxString sUnsaved = wxString(L"(*") + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNSAVED_CHANGES") + L")";
+    ASSERT_FALSE(m_pFrame->GetTitle().Contains(sUnsaved)) << m_pFrame->GetTitle().utf8_string();
+    tcAskedQuestions asked;
+    asked.m_nAnswer = wxYES;
+    tcDisplayInputLock lock;
+    wxUIActionSimulator sim;
+    m_pSection->m_pEntryList->SetFocus();
+    qtest::PumpEvents(100);
+    wxCommandEvent open(wxEVT_MENU, ID_EDIT_REPLACE);
+    m_pFrame->ProcessWindowEvent(open);
+    Settle();
+    CDlgSearchAndReplace* pDialog = nullptr;
+    for (wxWindow* p : wxTopLevelWindows)
+        if (auto* pFound = dynamic_cast<CDlgSearchAndReplace*>(p); pFound && pFound->IsShown())
+            pDialog = pFound;
+    ASSERT_NE(pDialog, nullptr);
+    qtest::PumpUntil([&] { return pDialog->IsActive(); }, 3000);
+    // Typed as the user types: the text to find, then the replacement.
+    for (CTextCtrl* p : {pDialog->m_pFindText, pDialog->m_pReplaceText})
+    {
+        p->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == p; }, 3000);
+        sim.Text(p == pDialog->m_pFindText ? "eight" : "ten");
+        qtest::PumpUntil([&] { return !p->GetValue().empty(); }, 3000);
+        Settle();
+    }
+    ASSERT_EQ(pDialog->m_pFindText->GetValue(), "eight");
+    ASSERT_EQ(pDialog->m_pReplaceText->GetValue(), "ten");
+    wxWindow* pReplaceAll = pDialog->FindWindow(9314);
+    ASSERT_NE(pReplaceAll, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, 9314);
+    press.SetEventObject(pReplaceAll);
+    pReplaceAll->GetEventHandler()->ProcessEvent(press);
+    Settle();
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_TRUE(pDoc->IsDirty());
+    EXPECT_TRUE(m_pFrame->GetTitle().Contains(sUnsaved)) << m_pFrame->GetTitle().utf8_string();
+    // Ctrl+S where the keyboard is: in the dialog's field, then on its button.
+    pDialog->m_pFindText->SetFocus();
+    qtest::PumpUntil([&] { return wxWindow::FindFocus() == pDialog->m_pFindText; }, 3000);
+    sim.Char('s', wxMOD_CONTROL);
+    qtest::PumpUntil([&] { return !pDoc->IsDirty(); }, 5000);
+    Settle();
+    EXPECT_FALSE(pDoc->IsDirty()) << "saved";
+    EXPECT_FALSE(m_pFrame->GetTitle().Contains(sUnsaved)) << m_pFrame->GetTitle().utf8_string();
+    EXPECT_EQ(pDialog->m_pFindText->GetValue(), "eight") << "the key typed nothing";
+    qtest::PumpUntil([&] { return pDialog->IsActive(); }, 3000);
+    EXPECT_TRUE(pDialog->IsActive()) << "the keyboard stays in the dialog";
+    EXPECT_EQ(wxWindow::FindFocus(), pDialog->m_pFindText);
+    pDoc->SetDirty();
+    Settle();
+    pReplaceAll->SetFocus();
+    qtest::PumpUntil([&] { return wxWindow::FindFocus() == pReplaceAll; }, 3000);
+    sim.Char('s', wxMOD_CONTROL);
+    qtest::PumpUntil([&] { return !pDoc->IsDirty(); }, 5000);
+    Settle();
+    EXPECT_FALSE(pDoc->IsDirty()) << "saved from the button";
+    EXPECT_FALSE(m_pFrame->GetTitle().Contains(sUnsaved)) << m_pFrame->GetTitle().utf8_string();
+    EXPECT_EQ(asked.m_asAsked.size(), 2u) << "the replacement's question and its count";
+    pDialog->Close();
+    Settle();
 }
