@@ -128,6 +128,20 @@ std::vector<tsRun> tTextRuns(const std::string& sHTML)
 }
 }
 
+// Every run of blanks and line breaks as one blank.
+std::string tFoldBlanks(const std::string& sText)
+{
+    std::string sOut;
+    for (char c : sText)
+    {
+        const bool bBlank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (bBlank && (sOut.empty() || sOut.back() == ' '))
+            continue;
+        sOut += bBlank ? ' ' : c;
+    }
+    return sOut;
+}
+
 // The text a reader of the page sees: tags, the head and scripts left out,
 // the few entities the generator writes read, and every run of blanks
 // shown as one, as a browser shows them.
@@ -154,15 +168,7 @@ std::string tReadText(const std::string& sHTML)
                           {"&zwnj;", ""}, {"&amp;", "&"}})
         for (size_t n; (n = sText.find(r.first)) != std::string::npos;)
             sText.replace(n, std::strlen(r.first), r.second);
-    std::string sOut;
-    for (char c : sText)
-    {
-        const bool bBlank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
-        if (bBlank && (sOut.empty() || sOut.back() == ' '))
-            continue;
-        sOut += bBlank ? ' ' : c;
-    }
-    return tTrim(sOut);
+    return tTrim(tFoldBlanks(sText));
 }
 
 // The text unrtf reads from an RTF file, its blanks and line breaks shown
@@ -177,15 +183,7 @@ std::string tReadRTF(const std::string& sPath)
             sText.append(sBuf, n);
         pclose(p);
     }
-    std::string sOut;
-    for (char c : sText)
-    {
-        const bool bBlank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
-        if (bBlank && (sOut.empty() || sOut.back() == ' '))
-            continue;
-        sOut += bBlank ? ' ' : c;
-    }
-    return sOut;
+    return tFoldBlanks(sText);
 }
 
 TEST(SamplePreview, FirstEntryOfEachSectionShowsTheBoldLargerHeadwordThenItalicPartOfSpeechThenDefinition)
