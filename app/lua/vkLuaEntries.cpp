@@ -115,14 +115,7 @@ void AddChildLast(tcLanguage* self, lua_State* L, tcNode* pNode)
 {
     if (!tMayTakeForSection(L, self, pNode, QUARN_COLLECTED("AddChildLast")))
         return;
-    // An entry goes to its sorted place, as one added in a window does: the
-    // entry list, the quick search and the native file read a sorted
-    // section's entries in its order, so one appended at the end would be
-    // listed out of place and never found.
-    if (pNode->IsKindOfClass(NODE_ENTRY) && self->HasComparer())
-        self->InsertEntry(static_cast<tcEntry*>(pNode));
-    else
-        self->AddChildLast(pNode);
+    tLuaAppendChild(self, pNode);
     tLuaNodeTaken(self, pNode);
 }
 
