@@ -115,7 +115,7 @@ void AddChildLast(tcLanguage* self, lua_State* L, tcNode* pNode)
 {
     if (!tMayTakeForSection(L, self, pNode, QUARN_COLLECTED("AddChildLast")))
         return;
-    self->AddChildLast(pNode);
+    tLuaAppendChild(self, pNode);
     tLuaNodeTaken(self, pNode);
 }
 

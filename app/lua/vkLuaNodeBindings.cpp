@@ -6,6 +6,7 @@
 #include "foundation/vkLog.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
+#include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkTextNode.h"
@@ -171,11 +172,20 @@ void tLuaNode_MoveNode(tcNode* self, tcNode* pNode)
         tLuaNodeTaken(self, pNode);
 }
 
+void tLuaAppendChild(tcNode* self, tcNode* pChild)
+{
+    if (self->GetClassType() == NODE_SECTION && pChild->IsKindOfClass(NODE_ENTRY) &&
+        static_cast<tcLanguage*>(self)->HasComparer())
+        static_cast<tcLanguage*>(self)->InsertEntry(static_cast<tcEntry*>(pChild));
+    else
+        self->AddChildLast(pChild);
+}
+
 void tLuaNode_AddChildLast(tcNode* self, tcNode* pChild)
 {
     if (!tLuaNodeMayTake(self, pChild, "AddChildLast"))
         return;
-    self->AddChildLast(pChild);
+    tLuaAppendChild(self, pChild);
     tLuaNodeTaken(self, pChild);
 }
 

@@ -48,6 +48,10 @@ void tLuaNodeTaken(tcNode* self, tcNode* pChild);
 int tLuaNode_AddChildOrdered(tcNode* self, tcNode* pChild);
 void tLuaNode_MoveNode(tcNode* self, tcNode* pNode);
 void tLuaNode_AddChildLast(tcNode* self, tcNode* pChild);
+// Appends the child; an entry of a sorted section goes to its sorted place
+// instead, as one added in a window does, since the entry list, the quick
+// search and the native file take a sorted section's order as sorted.
+void tLuaAppendChild(tcNode* self, tcNode* pChild);
 void tLuaNode_InsertChild(tcNode* self, int nPosition, tcNode* pChild);
 void tLuaNode_ReplaceChild(tcNode* self, tcNode* pOld, tcNode* pNew);
 void tLuaNode_RemoveChild(tcNode* self, tcNode* pChild);

@@ -205,7 +205,8 @@ void tcExportFormatted::WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int nP
                     if (tStyleModifierRun(m_pDoc, pStyle) != 0)
                         tReportAttributeModifier(pNode, pAttr);
                 }
-                sText += pStyle->sBetween;
+                // A style without a separator would run the values together.
+                sText += pStyle->sBetween.empty() ? std::wstring(L", ") : pStyle->sBetween;
             }
             if (n >= 2)
                 sText += pStyle->sAfterG;
@@ -273,8 +274,13 @@ void tcExportFormatted::WriteAttributeValue(tcNode* pNode, tcAttribute* pAttr, c
     if (!m_Options.bNoTransforms && (m_Options.bExpandTildes || sValue.find(L"~[") != std::wstring::npos) &&
         m_mapSmartRefEntries.find(pNode) == m_mapSmartRefEntries.end())
         tExpandTilde(m_pDoc, m_Options.bExpandTildes, sValue, pNode, true);
-    if (sValue.empty() || !pNode)
+    if (!pNode)
         return;
+    if (sValue.empty())
+    {
+        WriteBlankOfEmptyValue(pStyle);
+        return;
+    }
     tcElement* pElement = pNode->GetElement();
     BeginAttribute(pNode, pElement, pAttr, pStyle, sValue.c_str());
     const teDefaultType eKind = pAttr ? pAttr->GetDefaultType() : ATTRDEF_IMPLIED;
@@ -317,6 +323,18 @@ void tcExportFormatted::WriteAttributeValue(tcNode* pNode, tcAttribute* pAttr, c
         }
     }
     EndAttribute(pNode, pElement, pAttr, pStyle, sValue.c_str());
+}
+
+void tcExportFormatted::WriteBlankOfEmptyValue(const tcStyle* pStyle)
+{
+    // A value between two blanks of its own (" (" and ") ") is often all
+    // that keeps its neighbours apart: without it they keep one blank, as
+    // they would with it, instead of running together.
+    if (!pStyle || pStyle->sBeforeO.empty() || pStyle->sAfterO.empty())
+        return;
+    if (pStyle->sBeforeO.front() != L' ' || pStyle->sAfterO.back() != L' ')
+        return;
+    WriteStyleText(L" ");
 }
 
 // The link that frames one attribute value, the first rule that applies.

@@ -104,6 +104,10 @@ public:
     virtual void WriteElementCollapsed(tcNode* pNode, const tcStyle* pStyle, int n);
     virtual void WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int n1, int n2);
     virtual void WriteAttributeValue(tcNode* pNode, tcAttribute* pAttr, const tcStyle* pStyle, std::wstring& sText);
+    // What a value left empty writes in its place: the one blank that its
+    // outer texts would have put between its neighbours, where they begin
+    // and end with one; nothing otherwise.
+    void WriteBlankOfEmptyValue(const tcStyle* pStyle);
     virtual void WriteReferencesBegin(tcReferences* pRefs);
     virtual void WriteReferencesEnd(tcReferences* pRefs);
     virtual void WriteEntriesPre();

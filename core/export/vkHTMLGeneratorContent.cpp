@@ -223,6 +223,51 @@ void tcHTMLGenerator::EndChunks()
 
 namespace
 {
+// A run of blanks that HTML would fold into one is written as the text
+// holds it, in a span whose white-space keeps it: copied text gets the
+// blanks back, not no-break spaces.
+const char kKeptBlanksOpen[] = "<span style=\"white-space:pre-wrap\">";
+const char kKeptBlanksClose[] = "</span>";
+
+void tAppendBlankRun(std::string& sOut, size_t n)
+{
+    if (n < 2)
+    {
+        sOut.append(n, ' ');
+        return;
+    }
+    sOut += kKeptBlanksOpen;
+    sOut.append(n, ' ');
+    sOut += kKeptBlanksClose;
+}
+
+// The general escape writes a doubled blank as " &nbsp;"; its runs become
+// kept runs of plain blanks.
+std::string tKeepBlankRuns(const std::string& sEscaped)
+{
+    static const std::string sNbsp = "&nbsp;";
+    std::string sOut;
+    sOut.reserve(sEscaped.size());
+    for (size_t i = 0; i < sEscaped.size();)
+    {
+        if (sEscaped[i] != ' ')
+        {
+            sOut += sEscaped[i++];
+            continue;
+        }
+        size_t n = 0;
+        while (i < sEscaped.size())
+            if (sEscaped[i] == ' ')
+                ++i, ++n;
+            else if (sEscaped.compare(i, sNbsp.size(), sNbsp) == 0)
+                i += sNbsp.size(), ++n;
+            else
+                break;
+        tAppendBlankRun(sOut, n);
+    }
+    return sOut;
+}
+
 // tEscapeHTMLChars8(tToUTF8(text)) in one pass, for the common case;
 // false (nothing appended) for a text with a code point UTF-8 cannot hold,
 // which the general path handles. bPercent tells whether markup may follow.
@@ -230,7 +275,6 @@ bool tAppendEscapedUTF8(const wchar_t* sText, size_t n, std::string& sOut, bool&
 {
     bPercent = false;
     const size_t nStart = sOut.size();
-    wchar_t cPrev = 0;
     for (size_t i = 0; i < n; ++i)
     {
         const wchar_t c = sText[i];
@@ -243,11 +287,14 @@ bool tAppendEscapedUTF8(const wchar_t* sText, size_t n, std::string& sOut, bool&
             case L'<': sOut += "&lt;"; break;
             case L'>': sOut += "&gt;"; break;
             case L' ':
-                if (cPrev == L' ')
-                    sOut += "&nbsp;";
-                else
-                    sOut += ' ';
+            {
+                size_t nRun = 1;
+                while (i + nRun < n && sText[i + nRun] == L' ')
+                    ++nRun;
+                tAppendBlankRun(sOut, nRun);
+                i += nRun - 1;
                 break;
+            }
             case L'%':
                 bPercent = true;
                 sOut += '%';
@@ -283,7 +330,6 @@ bool tAppendEscapedUTF8(const wchar_t* sText, size_t n, std::string& sOut, bool&
             sOut.resize(nStart);
             return false;
         }
-        cPrev = c;
     }
     return true;
 }
@@ -319,7 +365,7 @@ void tcHTMLGenerator::WriteStr(const wchar_t* sText, unsigned int uLength)
         sEscaped.clear();
         bool bPercent = false;
         if (!tAppendEscapedUTF8(sText, n, sEscaped, bPercent))
-            sEscaped = tEscapeHTMLChars8(tToUTF8(std::wstring(sText, n)).c_str());
+            sEscaped = tKeepBlankRuns(tEscapeHTMLChars8(tToUTF8(std::wstring(sText, n)).c_str()));
         else if (!bPercent)
         {
             Write(sEscaped);

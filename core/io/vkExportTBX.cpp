@@ -324,6 +324,14 @@ bool tcExportTBX::IsTBXMin(tcNode* pSection)
     return s && std::wcscmp(s, L"TBX-Min") == 0;
 }
 
+const tcNode* tcExportTBX::EntryOfMessages(const tcNode* pNode) const
+{
+    // What is written is the scratch tree; of its nodes only a concept
+    // starts an entry, named by the document's entry it was built from.
+    auto it = m_mapConceptSources.find(pNode);
+    return it == m_mapConceptSources.end() ? nullptr : it->second;
+}
+
 void tcExportTBX::WriteNode(tcNode* pNode)
 {
     if (!pNode)
@@ -600,6 +608,7 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     tcNode* pTermEntry =
         CreateNodeByElementName(m_sMinConceptName.empty() ? names.sEntry : m_sMinConceptName.c_str());
     pBody->AddChildLast(pTermEntry);
+    m_mapConceptSources[pTermEntry] = pEntry;
     if (!m_bFromFile)
     {
         BuildFieldEntry(pEntry, pTermEntry);
@@ -1528,6 +1537,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     m_mapTextMarkup.clear();
     m_mapBodyMarkup.clear();
     m_mapBodyEntries.clear();
+    m_mapConceptSources.clear();
     if (const std::wstring* ps = frame.Find(g_sFrameStructureComments))
         ReadStructureMarkup(*ps);
     // TBX-Min holds its body directly in the root.
@@ -1624,6 +1634,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             tcExportXML::WriteNode(pTermEntry, false);
             m_mapCommentedConcepts.erase(pTermEntry);
             m_mapBodyEntries.erase(pTermEntry);
+            m_mapConceptSources.erase(pTermEntry);
             pBody->RemoveChild(pTermEntry);
             m_pScratch->DeleteTreeFromMem(pTermEntry);
             // Freed nodes' addresses come back for the next entry; what was
@@ -1682,6 +1693,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     m_mapTextMarkup.clear();
     m_mapBodyMarkup.clear();
     m_mapBodyEntries.clear();
+    m_mapConceptSources.clear();
     m_pFrameRoot = m_pFrameText = m_pFrameBody = nullptr;
 
     m_pScratch->SetDocumentRoot(nullptr);

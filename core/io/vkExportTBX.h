@@ -259,6 +259,10 @@ private:
     std::map<std::wstring, std::vector<std::wstring>> m_mapBodyMarkup;
     // The built concepts that have markup before them, with their keys.
     std::map<const tcNode*, std::wstring> m_mapBodyEntries;
+    // The document's entry that each built concept stands for: warnings
+    // name it, not the scratch nodes that are written.
+    std::map<const tcNode*, const tcNode*> m_mapConceptSources;
+    const tcNode* EntryOfMessages(const tcNode* pNode) const override;
     const tcNode* m_pFrameRoot = nullptr;
     const tcNode* m_pFrameText = nullptr;
     const tcNode* m_pFrameBody = nullptr;

@@ -832,6 +832,11 @@ void tcExportXML::WriteXMLDoc()
 
 // ---- the node tree ---------------------------------------------------------
 
+const tcNode* tcExportXML::EntryOfMessages(const tcNode* pNode) const
+{
+    return pNode && pNode->IsKindOfClass(NODE_ENTRY) ? pNode : nullptr;
+}
+
 void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
 {
     if (!pNode)
@@ -840,10 +845,10 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
     if (pElement && pElement->GetID() == 4 && pNode->IsKindOfClass(NODE_ENTRY) &&
         m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pNode)))
         return;
-    if (pNode->IsKindOfClass(NODE_ENTRY))
+    if (const tcNode* pNamed = EntryOfMessages(pNode))
     {
         SayLeftOutCharacters();
-        m_pCurrentEntry = pNode;
+        m_pCurrentEntry = pNamed;
     }
     // A unit inside an entry (a whole interchange file is one entry) names
     // what is left out of it, as long as it is being written.

@@ -140,6 +140,9 @@ protected:
     virtual bool StoresParsedText() const { return false; }
     // Whether the node is a unit that warnings name in place of its entry.
     virtual bool IsUnitOfMessages(const tcNode*) const { return false; }
+    // The entry that warnings name from the node on, when writing the node
+    // starts one (the node itself where it is an entry); null otherwise.
+    virtual const tcNode* EntryOfMessages(const tcNode* pNode) const;
     // Whether tabs and line breaks of text go out as character references
     // too, and an element holding such text is marked xml:space="preserve"
     // (without an indentation inside), so that the program's own reader

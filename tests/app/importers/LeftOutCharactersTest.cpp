@@ -166,3 +166,53 @@ TEST(LeftOutCharacters, AConceptIsNamedByItsTermWithoutTheCharactersLeftOut)
     });
     EXPECT_NE(std::string::npos, sLog.find("characters XML cannot hold (U+FFFE) left out in entry 'alpha'")) << sLog;
 }
+
+// The TBX save names each concept read from a TBX file by its first term,
+// once, with every kind of character left out of its terms.
+TEST(LeftOutCharacters, TheTBXSaveNamesAConceptByItsTermOnceWithEveryKind)
+{
+    const qtest::tcWithoutUser withoutUser;
+    Init_TBXImporter();
+    const std::string sDir = qtest::MakeTempDir("leftouttbxsave");
+    const std::string sSource = sDir + "/source.tbx";
+    qtest::WriteFile(sSource,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx type=\"TBX-Basic\" style=\"dca\" "
+                     "xml:lang=\"en\" xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc><sourceDesc><p>x</p>"
+                     "</sourceDesc></fileDesc></tbxHeader><text><body><conceptEntry id=\"c1\"><langSec xml:lang=\"en\">"
+                     "<termSec><term>bothctl</term></termSec></langSec><langSec xml:lang=\"de\"><termSec>"
+                     "<term>beide</term></termSec></langSec></conceptEntry><conceptEntry id=\"c2\"><langSec xml:lang=\"en\">"
+                     "<termSec><term>gamma</term></termSec></langSec></conceptEntry></body></text></tbx>\n");
+    tsImported imported(L"TBXImporter", L"Terminology", sSource);
+    ASSERT_EQ(imported.nResult, 0);
+    std::vector<tcNode*> aAll;
+    imported.doc.GetDocumentRoot()->FindDescendantsOfClassKind(NODE_NODE, aAll);
+    int nSet = 0;
+    for (tcNode* p : aAll)
+        if (tcAttribute* pTerm = p->GetElement() ? p->GetElement()->FindAttributeByName(L"Term") : nullptr)
+        {
+            const std::wstring s = p->GetAttributeDisplayAsString(pTerm, L",");
+            if (s == L"bothctl")
+                p->SetAttributeS(pTerm, L"both\u0001ctl\u0002");
+            else if (s == L"beide")
+                p->SetAttributeS(pTerm, L"be\u0001i\uFFFEde");
+            else if (s == L"gamma")
+                p->SetAttributeS(pTerm, L"gam\u0003ma");
+            else
+                continue;
+            ++nSet;
+        }
+    ASSERT_EQ(nSet, 3);
+    const std::string sLog = qtest::tCaptureStdout(
+        [&] { EXPECT_GE(imported.pIO->SaveAs(tFromUTF8(sDir + "/saved.tbx").c_str(), nullptr), 0); });
+    std::vector<std::string> aLines;
+    for (size_t i = sLog.find("left out"); i != std::string::npos; i = sLog.find("left out", i + 1))
+    {
+        const size_t nFrom = sLog.rfind('\n', i) + 1;
+        aLines.push_back(sLog.substr(nFrom, sLog.find('\n', i) - nFrom));
+    }
+    ASSERT_EQ(aLines.size(), 2u) << sLog;
+    EXPECT_NE(std::string::npos, aLines[0].find("(U+0001 U+0002 U+FFFE) left out in entry 'bothctl'")) << aLines[0];
+    EXPECT_NE(std::string::npos, aLines[1].find("(U+0003) left out in entry 'gamma'")) << aLines[1];
+    std::string sLint;
+    EXPECT_TRUE(qtest::XMLWellFormed(sDir + "/saved.tbx", &sLint)) << sLint;
+}

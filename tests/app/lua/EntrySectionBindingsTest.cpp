@@ -180,6 +180,34 @@ TEST(LuaEntryBindings, FlagsStampsAndNumbersFollowTheEntrysAttributes)
     g_bAdminNoUpdateTimestamps = bOld;
 }
 
+// An entry a script appends to a sorted section goes to its sorted place,
+// whether the script holds the section as a section or as a plain node; a
+// node that is no entry is appended.
+TEST(LuaSectionBindings, AnEntryAppendedToASortedSectionGoesToItsSortedPlace)
+{
+    qtest::tcApiState state;
+    tcTwoSections t;
+    for (const wchar_t* s : {L"b", L"d"})
+    {
+        t.Add(t.s1, s);
+        t.Add(t.s2, s);
+    }
+    tPub(state.L, "doc", &t.doc, "tcDocument");
+    tPub(state.L, "section", t.s1, "tcLanguage");
+    tPub(state.L, "node", t.s2, "tcNode");
+    ExpectLuaCases(state.L, {
+        {"local e = tolua.cast(doc:AllocateElementByID(4, true, false), 'tcEntry') e:SetLemmaSign('c') "
+         "section:AddChildLast(e) return section:GetEntry(1) == e, section:GetNumEntries()",
+         "true,3"},
+        {"local e = tolua.cast(doc:AllocateElementByID(4, true, false), 'tcEntry') e:SetLemmaSign('a') "
+         "node:AddChildLast(e) return node:GetChild(0) == e, node:GetNumChildren()",
+         "true,3"},
+        {"local e = tolua.cast(doc:AllocateElementByID(4, true, false), 'tcEntry') e:SetLemmaSign('e') "
+         "section:AddChildLast(e) return section:GetEntry(3) == e",
+         "true"},
+    });
+}
+
 TEST(LuaSectionBindings, HomonymsAreRenumberedOnlyWhenAsked)
 {
     qtest::tcApiState state;

@@ -203,7 +203,8 @@ TEST(LuaProgramBindings, ClosingTheProgramFromASectionEventHandlerEndsCleanly)
 }
 
 // Entries the document allocates for the script belong to no one until the
-// script puts them into a section, by its sorted insert or at the end.
+// script puts them into a section, by its sorted insert or by appending,
+// which places an entry in the section's order too.
 TEST(LuaProgramBindings, EntriesAllocatedByAScriptGoIntoASectionAndAreSaved)
 {
     const std::string sHome = qtest::MakeTempDir("lua-e2e-alloc");
@@ -217,7 +218,7 @@ tLuaLog("INSERTED AT " .. tostring(lang:InsertEntry(sorted)))
 local last = g_pDoc:AllocateElementByID(4, true, false)
 last:SetAttributeSByID(1, "aardvark")
 lang:AddChildLast(last)
-tLuaLog("LAST " .. tostring(lang:GetEntry(lang:GetNumEntries() - 1) == last))
+tLuaLog("FIRST " .. tostring(lang:GetEntry(0) == last))
 tLuaLog("AGAIN " .. tostring(lang:InsertEntry(sorted)))
 local saved = tFrameWindow():DoSaveAs(SAVEAS)
 tLuaLog("SAVED " .. tostring(saved))
@@ -228,7 +229,7 @@ tLuaLog("SAVED " .. tostring(saved))
     EXPECT_EQ(tLinesWith(r.aLines, "LUA: INSERTED AT 1").size(), 1u);
     for (const std::string& s : tLinesWith(r.aLines, "LUA: Returned"))
         ADD_FAILURE() << s;
-    EXPECT_EQ(tLinesWith(r.aLines, "LUA: LAST true").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: FIRST true").size(), 1u) << "aardvark sorts before apple";
     EXPECT_EQ(tLinesWith(r.aLines, "LUA: AGAIN -1").size(), 1u) << "an entry already in the section stays put";
     EXPECT_EQ(tLinesWith(r.aLines, "LUA: SAVED true").size(), 1u);
     EXPECT_TRUE(tLinesWith(r.aLines, "not the script's own").empty());
@@ -236,6 +237,60 @@ tLuaLog("SAVED " .. tostring(saved))
     EXPECT_TRUE(tHas(aSaved, "English:banana"));
     EXPECT_TRUE(tHas(aSaved, "English:aardvark"));
     EXPECT_TRUE(tHas(aSaved, "English:apple"));
+}
+
+// Entries a script appends to a sorted section and saves are, after the
+// file is opened again, listed in the section's order, and the quick search
+// selects each by its headword as it selects any other.
+TEST(LuaProgramBindings, EntriesAScriptAppendsAreListedSortedAndFoundByTheQuickSearchAfterAReopen)
+{
+    const std::string sHome = qtest::MakeTempDir("lua-e2e-append");
+    const std::string sDoc = tWriteTwoSectionDocument(sHome);
+    const std::string sSaveAs = sHome + "/saved.wqdict";
+    qtest::WriteFile(sHome + "/append.lua", "SAVEAS = '" + sSaveAs + "'\n" + R"LUA(
+local f = tFrameWindow()
+local lang = f:GetSelectedSection()
+for _, s in ipairs({"hv05", "zebra", "aardvark", "bb01"}) do
+  local e = tolua.cast(g_pDoc:AllocateElementByID(4, true, false), "tcEntry")
+  e:SetLemmaSign(s)
+  lang:AddChildLast(e)
+end
+tLuaLog("SAVED " .. tostring(f:DoSaveAs(SAVEAS)))
+)LUA");
+    tsProgramRun r = tRunProgram(sHome, "--runluascript '" + sHome + "/append.lua' --autoexit '" + sDoc + "'");
+    EXPECT_EQ(r.nExit, 0);
+    ASSERT_EQ(tLinesWith(r.aLines, "LUA: SAVED true").size(), 1u);
+    const std::vector<std::string> aSaved = tHeadwordsOf(sSaveAs);
+    ASSERT_GE(aSaved.size(), 8u);
+    const std::vector<std::string> aEnglish(aSaved.begin(), aSaved.begin() + 8);
+    EXPECT_EQ(aEnglish, (std::vector<std::string>{"English:aardvark", "English:apple", "English:bank",
+                                                  "English:bank", "English:bb01", "English:cherry", "English:hv05",
+                                                  "English:zebra"}));
+
+    // Reopened: the list in order, and the quick search finds each.
+    qtest::WriteFile(sHome + "/find.lua", R"LUA(
+local f = tFrameWindow()
+local w = f:GetLanguageWindow(f:GetSelectedSection())
+local rows = {}
+for i = 0, w:GetNumLemmaListEntries() - 1 do rows[#rows + 1] = w:GetEntryVal(i) end
+tLuaLog("ROWS " .. table.concat(rows, ","))
+for _, s in ipairs({"hv05", "aardvark", "bb01", "zebra", "cherry"}) do
+  w:SelectBySearchString(s)
+  local e = w:GetSelectedEntry()
+  tLuaLog("FOUND " .. s .. " " .. (e and e:GetLemmaSign() or "nothing"))
+end
+)LUA");
+    r = tRunProgram(sHome, "--runluascript '" + sHome + "/find.lua' --autoexit '" + sSaveAs + "'");
+    EXPECT_EQ(r.nExit, 0);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: ROWS aardvark,apple,bank,bank,bb01,cherry,hv05,zebra").size(), 1u);
+    for (const char* s : {"hv05", "aardvark", "bb01", "zebra", "cherry"})
+        EXPECT_EQ(tLinesWith(r.aLines, std::string("LUA: FOUND ") + s + " " + s).size(), 1u)
+            << s << "\n" << [&] {
+                   std::string sAll;
+                   for (const std::string& l : tLinesWith(r.aLines, "LUA: "))
+                       sAll += l + "\n";
+                   return sAll;
+               }();
 }
 
 // From the script's top level the frame's document calls act at once and

@@ -52,6 +52,23 @@ TEST(Entry2HTML, RendersTheEntryThroughTheDefaultExporter)
     EXPECT_EQ(std::string::npos, s.find('\0'));
 }
 
+// A sense's doubled, leading and trailing blanks reach the preview as the
+// blanks they are, kept by white-space, never as no-break spaces that a
+// copy of the text would carry.
+TEST(Entry2HTML, BlanksOfTheTextAreShownAsTheTextHoldsThem)
+{
+    tcExportFixture f;
+    tcEntry* pEntry = f.AddEntry(f.pSection1, L"spaced");
+    f.AddSense(pEntry, L"  two  inside and after  ");
+    const std::string s = tRender(pEntry);
+    EXPECT_EQ(std::string::npos, s.find("&nbsp;")) << s;
+    EXPECT_EQ(std::string::npos, s.find("\xC2\xA0")) << s;
+    const std::string sKept = "<span style=\"white-space:pre-wrap\">  </span>";
+    EXPECT_NE(std::string::npos,
+              s.find(sKept + "two" + sKept + "inside and after" + sKept))
+        << s;
+}
+
 TEST(Entry2HTML, AppendsToWhatTheCallerHas)
 {
     tcExportFixture f;

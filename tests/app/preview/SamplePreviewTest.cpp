@@ -2,6 +2,15 @@
 // its preview renders it: each entry reads as in a printed dictionary.
 #include "preview/vkEntry2HTML.h"
 
+#include "export/vkExportHTML.h"
+#include "export/vkExportRTF.h"
+#include "foundation/vkUtils.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkElement.h"
+#include "vkNewTermbase.h"
+#include "vkTestSupport.h"
+
 #include "foundation/vkFonts.h"
 #include "foundation/vkPaths.h"
 #include "model/vkSortMethod.h"
@@ -14,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -118,6 +128,64 @@ std::vector<tsRun> tTextRuns(const std::string& sHTML)
 }
 }
 
+// Every run of blanks and line breaks as one blank.
+std::string tFoldBlanks(const std::string& sText)
+{
+    std::string sOut;
+    for (char c : sText)
+    {
+        const bool bBlank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (bBlank && (sOut.empty() || sOut.back() == ' '))
+            continue;
+        sOut += bBlank ? ' ' : c;
+    }
+    return sOut;
+}
+
+// The text a reader of the page sees: tags, the head and scripts left out,
+// the few entities the generator writes read, and every run of blanks
+// shown as one, as a browser shows them.
+std::string tReadText(const std::string& sHTML)
+{
+    std::string sBody = sHTML;
+    for (const char* sHidden : {"head", "script", "style"})
+        for (size_t nOpen; (nOpen = sBody.find(std::string("<") + sHidden)) != std::string::npos;)
+        {
+            const std::string sClose = std::string("</") + sHidden + ">";
+            const size_t nClose = sBody.find(sClose, nOpen);
+            sBody.erase(nOpen, nClose == std::string::npos ? std::string::npos : nClose + sClose.size() - nOpen);
+        }
+    std::string sText;
+    bool bTag = false;
+    for (char c : sBody)
+        if (c == '<')
+            bTag = true;
+        else if (c == '>')
+            bTag = false;
+        else if (!bTag)
+            sText += c;
+    for (const auto& r : {std::pair<const char*, const char*>{"&nbsp;", " "}, {"&lt;", "<"}, {"&gt;", ">"},
+                          {"&zwnj;", ""}, {"&amp;", "&"}})
+        for (size_t n; (n = sText.find(r.first)) != std::string::npos;)
+            sText.replace(n, std::strlen(r.first), r.second);
+    return tTrim(tFoldBlanks(sText));
+}
+
+// The text unrtf reads from an RTF file, its blanks and line breaks shown
+// as one blank.
+std::string tReadRTF(const std::string& sPath)
+{
+    std::string sText;
+    if (FILE* p = popen(("unrtf --text '" + sPath + "' 2>/dev/null").c_str(), "r"))
+    {
+        char sBuf[4096];
+        for (size_t n; (n = fread(sBuf, 1, sizeof sBuf, p)) > 0;)
+            sText.append(sBuf, n);
+        pclose(p);
+    }
+    return tFoldBlanks(sText);
+}
+
 TEST(SamplePreview, FirstEntryOfEachSectionShowsTheBoldLargerHeadwordThenItalicPartOfSpeechThenDefinition)
 {
     tcLoadedSample sample;
@@ -202,4 +270,73 @@ TEST(SampleTermbase, CarriesTheDefaultSortTables)
     EXPECT_EQ(0, std::memcmp(pFresh->GetCfgData(), pSample->GetCfgData(), pFresh->GetCfgSize()));
     fresh.DeleteDoc();
     fresh.ClearDeleted();
+}
+
+// A sense without a part of speech reads as headword, one blank and the
+// definition, in the preview, the HTML and the RTF alike: the blanks around
+// the empty field still part its neighbours.
+TEST(SamplePreview, ASenseWithoutPartOfSpeechKeepsTheHeadwordApartFromTheDefinition)
+{
+    tcLoadedSample sample;
+    ASSERT_EQ(0, sample.nResult);
+    auto* pSection = static_cast<tcLanguage*>(sample.doc.GetSection(0));
+    ASSERT_NE(nullptr, pSection);
+    tcEntry* pEntry = pSection->GetEntry(0);
+    ASSERT_NE(nullptr, pEntry);
+    ASSERT_EQ(std::wstring(L"backup"), pEntry->GetLemmaSign());
+    pEntry->SetLemmaSign(L"comma, term");
+    tcNode* pSense = pEntry->GetChild(0);
+    ASSERT_NE(nullptr, pSense);
+    tcAttribute* pPOS = pSense->GetElement()->FindAttributeByName(L"PartOfSpeech");
+    ASSERT_NE(nullptr, pPOS);
+    const std::string sWith = "comma, term n A copy of data kept so that it can be restored after a loss.";
+    const std::string sWithout = "comma, term A copy of data kept so that it can be restored after a loss.";
+    std::string sHTML;
+    Entry2HTML(sHTML, pEntry, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+    EXPECT_EQ(sWith, tReadText(sHTML)) << sHTML;
+
+    pSense->SetAttributeS(pPOS, L"");
+    sHTML.clear();
+    Entry2HTML(sHTML, pEntry, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+    EXPECT_EQ(sWithout, tReadText(sHTML)) << sHTML;
+
+    const std::string sDir = qtest::MakeTempDir("sample-empty-pos");
+    ASSERT_EQ(0, Test_ExportHTML(&sample.doc, pSection, tFromUTF8(sDir + "/page.html").c_str()));
+    const std::string sPage = tReadText(qtest::ReadFile(sDir + "/page.html"));
+    EXPECT_NE(std::string::npos, sPage.find(sWithout)) << sPage;
+    ASSERT_EQ(0, Test_ExportRTF(&sample.doc, pSection, tFromUTF8(sDir + "/page.rtf").c_str()));
+    const std::string sRTF = tReadRTF(sDir + "/page.rtf");
+    EXPECT_NE(std::string::npos, sRTF.find(sWithout)) << sRTF;
+}
+
+// The values of one list field of a new termbase are parted as a list is
+// ("noun, verb"), though the field's style gives no separator.
+TEST(SamplePreview, TwoValuesOfOneListFieldOfANewTermbaseArePartedByTheSeparator)
+{
+    tcDocument doc;
+    qtest::MakeNewTermbase(doc, {tsTermLanguage(L"English", L"en")}, L"Terms", L"terms", false);
+    tcElement* pLanguage = doc.GetDTD()->FindElementByName(L"English");
+    ASSERT_NE(nullptr, pLanguage);
+    tcAttribute* pTerm = pLanguage->FindAttributeByName(L"Term");
+    tcAttribute* pPOS = pLanguage->FindAttributeByName(L"PartOfSpeech");
+    ASSERT_TRUE(pTerm && pPOS);
+    const struct
+    {
+        const wchar_t* sValues;
+        const char* sRead;
+    } aCases[] = {{L"noun,verb", "comma (noun, verb)"}, {L"verb", "comma (verb)"}, {L"", "comma"}};
+    for (const auto& c : aCases)
+    {
+        tcNode* pEntry = doc.AllocateElementByID(4, true, false);
+        doc.GetSection(0)->AddChildOrdered(pEntry);
+        tcNode* pNode = doc.AllocateElement(pLanguage, true, false);
+        pEntry->AddChildLast(pNode);
+        pNode->SetAttributeS(pTerm, L"comma");
+        pNode->SetAttributeDisplayByString(pPOS, c.sValues, true, L",");
+        std::string sHTML;
+        Entry2HTML(sHTML, static_cast<tcEntry*>(pEntry), SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+        EXPECT_EQ(c.sRead, tReadText(sHTML)) << sHTML;
+    }
+    doc.DeleteDoc();
+    doc.ClearDeleted();
 }

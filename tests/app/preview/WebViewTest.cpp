@@ -1,5 +1,7 @@
+#include "preview/vkEntry2HTML.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
+#include "vkExportFixture.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,25 @@ protected:
     tcSignal<>::tcIdentity m_Loaded;
     tfHTMLMailOpener m_fMailBefore = g_fHTMLMailOpener;
 };
+}
+
+// The preview of a text with doubled blanks shows them (the text the page
+// renders keeps them) and holds them as plain blanks, no no-break spaces
+// for a copy to carry.
+TEST_F(WebView, DoubledBlanksOfAnEntryShowAndAreHeldAsPlainBlanks)
+{
+    qtest::tcExportFixture f;
+    tcEntry* pEntry = f.AddEntry(f.pSection1, L"spaced");
+    f.AddSense(pEntry, L"two  inside   here");
+    std::string sHTML;
+    Entry2HTML(sHTML, pEntry, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+    ASSERT_TRUE(Show("<div id=\"e\">" + sHTML + "</div>"));
+    const std::string sHeld = m_pProvider->RunScriptWithResult("document.getElementById('e').textContent");
+    const std::string sShown = m_pProvider->RunScriptWithResult("document.getElementById('e').innerText");
+    EXPECT_NE(std::string::npos, sHeld.find("two  inside   here")) << sHeld;
+    EXPECT_EQ(std::string::npos, sHeld.find("\xC2\xA0")) << sHeld;
+    EXPECT_NE(std::string::npos, sShown.find("two  inside   here")) << sShown;
+    EXPECT_EQ(std::string::npos, sShown.find("\xC2\xA0")) << sShown;
 }
 
 TEST_F(WebView, ScriptsAnswerTheirLastExpressionAsText)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <regex>
 
@@ -577,7 +578,7 @@ TEST(HTMLGenerator, WriteStrEscapesTranslatesInContextAndWritesOnlyItsLength)
     bold.nB = STYLE_ON;
     tcHTMLOut out;
     out.Str(L"a<b>&\"c\"  d");
-    EXPECT_EQ("a&lt;b&gt;&amp;\"c\" &nbsp;d", out.Next());
+    EXPECT_EQ("a&lt;b&gt;&amp;\"c\"<span style=\"white-space:pre-wrap\">  </span>d", out.Next());
     out.gen.BeginStyle(&bold, false);
     out.Next();
     out.Str(L"%bx%b");
@@ -592,12 +593,52 @@ TEST(HTMLGenerator, WriteStrEscapesTranslatesInContextAndWritesOnlyItsLength)
     out.gen.WriteStr(L"ab", 10);
     out.gen.WriteStr(nullptr, 3);
     EXPECT_EQ("ab", out.Next());
-    // Beyond ASCII the text is the escaped UTF-8 form; a text UTF-8 cannot
-    // hold is left out as a whole.
-    for (const wchar_t* s : {L"\x00E9<  \x20AC \x0001D11E&", L"a\xD800b"})
+    // Beyond ASCII the text is the escaped UTF-8 form (its blanks kept as
+    // every text's are); a text UTF-8 cannot hold is left out as a whole.
+    out.Str(L"\x00E9<  \x20AC \x0001D11E&");
+    EXPECT_EQ("\xC3\xA9&lt;<span style=\"white-space:pre-wrap\">  </span>\xE2\x82\xAC \xF0\x9D\x84\x9E&amp;", out.Next());
+    out.Str(L"a\xD800b");
+    EXPECT_EQ(tEscapeHTMLChars8(tToUTF8(L"a\xD800b").c_str()), out.Next());
+}
+
+// Blanks go out as the text holds them, never as no-break spaces: a run
+// that HTML would fold into one is kept by its span's white-space, so that
+// the page shows it and copied text gets plain blanks back.
+TEST(HTMLGenerator, BlanksAreWrittenAsTheTextHoldsThem)
+{
+    const std::string sKept = "<span style=\"white-space:pre-wrap\">";
+    const struct
     {
-        out.Str(s);
-        EXPECT_EQ(tEscapeHTMLChars8(tToUTF8(s).c_str()), out.Next());
+        const wchar_t* sText;
+        std::string sHTML;
+    } aCases[] = {
+        {L"one two", "one two"},
+        {L"a  b", "a" + sKept + "  </span>b"},
+        {L"   lead", sKept + "   </span>lead"},
+        {L"trail  ", "trail" + sKept + "  </span>"},
+        {L" x y ", " x y "},
+        {L"a  b%bc%b", "a" + sKept + "  </span>b<b>c</b>"},
+        // The general path (a code point UTF-8 cannot hold is dropped there).
+        {L"\x00E9  \xD800z", ""},
+    };
+    for (const auto& c : aCases)
+    {
+        tcHTMLOut out;
+        out.Str(c.sText);
+        const std::string s = out.Next();
+        if (!c.sHTML.empty())
+        {
+            EXPECT_EQ(c.sHTML, s) << wxString(c.sText);
+        }
+        EXPECT_EQ(std::string::npos, s.find("&nbsp;")) << s;
+        EXPECT_EQ(std::string::npos, s.find("\xC2\xA0")) << s;
+        // Read as a page reads it: the blanks the text held, no more.
+        std::string sRead = s;
+        for (size_t n; (n = sRead.find(sKept)) != std::string::npos;)
+            sRead.erase(n, sKept.size());
+        EXPECT_EQ(std::count(c.sText, c.sText + std::wcslen(c.sText), L' '),
+                  std::count(sRead.begin(), sRead.end(), ' '))
+            << s;
     }
 }
 
