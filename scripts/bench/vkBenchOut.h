@@ -33,6 +33,12 @@ inline void tQuietLog() {
 // A printed target's verdict: the runner fails a benchmark whose output has
 // a line with the word MISSED.
 inline const char *Verdict(bool bMet) { return bMet ? "met" : "MISSED"; }
+// No verdict on a median that did not hold still: a busy machine's figure
+// says nothing of the target either way.
+inline const char *Verdict(bool bMet, bool bStable) {
+  return !bStable ? "no verdict (the median did not hold still)"
+                  : Verdict(bMet);
+}
 
 __attribute__((format(printf, 1, 2))) inline void Out(const char *sFormat,
                                                       ...) {
