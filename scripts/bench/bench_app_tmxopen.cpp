@@ -235,8 +235,17 @@ int main(int argc, char** argv)
     const std::vector<qbench::tsStableMedian> aSettled = qbench::tStableMedians(
         aSeries,
         [&] {
-            aOpen.push_back(Open(sTMX, sEmpty, true));
-            aPlain.push_back(Open(sPlain, sPlainEmpty, false));
+            // The two files take turns at going first.
+            if (aOpen.size() % 2 == 0)
+            {
+                aOpen.push_back(Open(sTMX, sEmpty, true));
+                aPlain.push_back(Open(sPlain, sPlainEmpty, false));
+            }
+            else
+            {
+                aPlain.push_back(Open(sPlain, sPlainEmpty, false));
+                aOpen.push_back(Open(sTMX, sEmpty, true));
+            }
             aLint.push_back(InChild([&](int) { return Exec({"/usr/bin/xmllint", "--stream", "--noout", sTMX}); }));
             aToolkit.push_back(InChild([&](int fdFigure) {
                 return Exec({"/usr/bin/python3", "-c",
