@@ -108,6 +108,21 @@ size_t FreshRead(const std::string& sPath)
     return nBytes;
 }
 
+// This process's peak resident set (VmHWM), in KiB.
+long ProcessPeakKiB()
+{
+    long n = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r"))
+    {
+        char s[256];
+        while (std::fgets(s, sizeof s, f))
+            if (std::strncmp(s, "VmHWM:", 6) == 0)
+                n = std::atol(s + 6);
+        std::fclose(f);
+    }
+    return n;
+}
+
 // The load of the file into a new document; its time, its result and the
 // nodes loaded.
 double LoadMs(const std::wstring& sPath, int& rnResult, size_t& rnNodes)
@@ -162,15 +177,14 @@ double InFreshProcess(const char* sMode, const std::string& sPath, long& rnPeakK
         sOut.append(a, size_t(n));
     ::close(aPipe[0]);
     int nStatus = 0;
-    rusage ru{};
-    if (nError != 0 || wait4(pid, &nStatus, 0, &ru) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+    if (nError != 0 || waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
         return -1;
-    rnPeakKiB = ru.ru_maxrss;
     // The last line: the library's log may come before it.
     const size_t nAt = sOut.rfind("step ");
     double dMs = -1;
     unsigned long long nNodes = 0;
-    if (nAt == std::string::npos || std::sscanf(sOut.c_str() + nAt, "step %lf %d %llu", &dMs, &rnResult, &nNodes) != 3)
+    if (nAt == std::string::npos ||
+        std::sscanf(sOut.c_str() + nAt, "step %lf %d %llu %ld", &dMs, &rnResult, &nNodes, &rnPeakKiB) != 4)
         return -1;
     rnNodes = size_t(nNodes);
     return dMs;
@@ -212,7 +226,9 @@ int main(int argc, char** argv)
             dMs = LoadMs(std::wstring(sFile.begin(), sFile.end()), nResult, nNodes);
         else
             dMs = tTimeMs([&] { FreshRead(sFile); });
-        std::printf("\nstep %.3f %d %zu\n", dMs, nResult, nNodes);
+        // The process's own peak: the one the system reports to the parent
+        // also holds the parent's, from before this program started anew.
+        std::printf("\nstep %.3f %d %zu %ld\n", dMs, nResult, nNodes, ProcessPeakKiB());
         std::fflush(stdout);
         // The document goes back to the system with the process.
         _exit(0);
