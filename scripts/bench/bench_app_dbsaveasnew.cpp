@@ -103,6 +103,15 @@ int main(int argc, char** argv)
     double dRoundMsPerEntry = 0;
     for (const int nEntries : aSizes)
     {
+        // A size none of whose rounds would end in the time left is not
+        // built either.
+        if (dRoundMsPerEntry * nEntries > dBudgetMs - qbench::tMs(tStart))
+        {
+            qbench::Out("Save As of a %d-entry termbase: not measured, a round would not end in the time limit\n"
+                        "target at %d entries: within 0.45 x the shell: no verdict (not measured)\n",
+                        nEntries, nEntries);
+            continue;
+        }
         qbench::tsTermbaseOptions options;
         options.nEntries = nEntries;
         tcDocument doc;
