@@ -4,10 +4,12 @@
 // searches, entry lists, entry loads, and polls as a client program makes
 // them), 2 writers editing a term of an entry of their own (each edit saved
 // by the program), and one user a second logging on and off, with a wrong
-// password every 5 s. All on keep-alive loopback connections.
+// password every 5 s, waiting as long as a refusal says before the next
+// attempt. All on keep-alive loopback connections.
 // Prints the program's memory (resident, and what it allocated itself)
 // after 1, 5 and 10 minutes against the first minute, and 15 s after the
-// load stopped; the calls a second and their p99 in each stretch.
+// load stopped; the calls a second and their p99 in each stretch, and each
+// failed call's reason, counted.
 // Targets: memory at the end within 1.5x the first minute's, and no more
 // after the load than at the end of it; no failed call.
 // The folder of the run is removed at the end, also when a step fails.
@@ -128,6 +130,8 @@ public:
         return m_sBody;
     }
     const std::string& Failure() const { return m_sFailure; }
+    // The last reply's body, empty after a failure.
+    const std::string& Body() const { return m_sBody; }
     // The start of a reply, on one line.
     static std::string Head(const std::string& s)
     {
@@ -153,6 +157,13 @@ std::string LogOn(tcClient& c, const std::string& sUser, const std::string& sPas
     const std::string& s = c.Get(RPC("Auth", "{\"username\":\"" + sUser + "\",\"password\":\"" + sPassword + "\"}"));
     const size_t n = s.find("\"authsessionid\":\"");
     return n == std::string::npos ? std::string() : s.substr(n + 17, 32);
+}
+
+// The seconds a log-on reply says the next attempt must wait ("waitseconds").
+int WaitSeconds(const std::string& s)
+{
+    const size_t n = s.find("\"waitseconds\":\"");
+    return n == std::string::npos ? 0 : std::max(0, std::atoi(s.c_str() + n + 15));
 }
 
 long StatusKiB(pid_t nPid, const std::string& sField)
@@ -361,17 +372,28 @@ int main(int argc, char** argv)
         tcClient c(nPort);
         for (int n = 0; !bStop; ++n)
         {
+            // A refused log-on says how long the next attempt must wait; the
+            // visitor waits that long, as the program's own client does: an
+            // attempt within the wait is answered "wait", unchecked.
+            int nWait = 0;
             if (n % 5 == 4)
+            {
                 Timed(c, RPC("Auth", "{\"username\":\"visitor\",\"password\":\"wrong\"}"), "fail");
+                nWait = WaitSeconds(c.Body());
+            }
             else
             {
                 const std::string sID = LogOn(c, "visitor", "visitor");
+                nWait = WaitSeconds(c.Body());
                 Note(0, !sID.empty()         ? std::string()
-                        : c.Failure().empty() ? "Auth: a reply without a session"
+                        : c.Failure().empty() ? "Auth: a reply without a session: " + tcClient::Head(c.Body())
                                               : "Auth: " + c.Failure());
-                c.Get(RPC("io.EndSession", "{\"authsessionid\":\"" + sID + "\"}"));
+                if (!sID.empty())
+                    c.Get(RPC("io.EndSession", "{\"authsessionid\":\"" + sID + "\"}"));
             }
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const auto tNext = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, nWait));
+            while (!bStop && std::chrono::steady_clock::now() < tNext)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
 
