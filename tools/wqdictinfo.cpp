@@ -20,7 +20,11 @@
 //                                   equivalent (a term) with its entry N
 //   wqdictinfo FILE --matches TEXT [--regex]
 //                                   summary, then the search-match report
-//                                   lines ("count,text") for TEXT; with
+//                                   lines ("count,text") for TEXT: each
+//                                   text matched and the number of its
+//                                   hits, every occurrence in the entries'
+//                                   texts (one text holding it twice
+//                                   counts 2, as grep -o finds them); with
 //                                   --regex TEXT is a regular expression
 //                                   over the XML of each entry's content
 //                                   (the tags and attributes inside the

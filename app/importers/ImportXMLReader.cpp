@@ -1086,39 +1086,158 @@ struct tsParserSet
     ~tsParserSet() { pParser.reset(); }
 };
 
-// Whether the file at sPath has no document type declaration: its prolog,
-// read as bytes up to the first start tag, holds only the XML declaration,
-// instructions, comments and white space. Such a file has no DTD, so the
-// parser's well-formedness scanner reads it as the validating scanner would,
-// at a fraction of the cost. False when unsure (UTF-16, a long prolog).
-bool HasNoDoctype(const std::wstring& sPath)
+// What a file's prolog, read as bytes up to the first start tag, says of
+// its document type declaration.
+struct tsDoctype
 {
+    // The prolog was read to its first start tag and holds only the XML
+    // declaration, instructions, comments, white space and at most one
+    // DOCTYPE without an internal subset. False when unsure (UTF-16, a long
+    // prolog).
+    bool bPlain = false;
+    bool bPresent = false;
+    // A comment or instruction comes before the DOCTYPE.
+    bool bAfterOther = false;
+    std::string sName, sPublicID, sSystemID;
+};
+
+// Reads a quoted literal of the DOCTYPE at i (past it on success).
+bool ReadDoctypeLiteral(std::string_view s, size_t& i, std::string& sOut)
+{
+    if (i >= s.size() || (s[i] != '"' && s[i] != '\''))
+        return false;
+    const size_t nEnd = s.find(s[i], i + 1);
+    if (nEnd == std::string_view::npos)
+        return false;
+    sOut.assign(s.substr(i + 1, nEnd - i - 1));
+    i = nEnd + 1;
+    return true;
+}
+
+bool IsXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The DOCTYPE at i ("<!DOCTYPE"), i past its '>'; false for an internal
+// subset or anything the parser would read otherwise.
+bool ReadDoctypeDecl(std::string_view s, size_t& i, tsDoctype& d)
+{
+    size_t j = i + 9;
+    const auto SkipSpace = [&] {
+        const size_t n0 = j;
+        while (j < s.size() && IsXMLSpace(s[j]))
+            ++j;
+        return j > n0;
+    };
+    if (!SkipSpace())
+        return false;
+    const size_t nName = j;
+    while (j < s.size() && !IsXMLSpace(s[j]) && s[j] != '>' && s[j] != '[')
+        ++j;
+    d.sName.assign(s.substr(nName, j - nName));
+    if (d.sName.empty())
+        return false;
+    bool bSpace = SkipSpace();
+    if (bSpace && s.compare(j, 6, "SYSTEM") == 0)
+    {
+        j += 6;
+        if (!SkipSpace() || !ReadDoctypeLiteral(s, j, d.sSystemID))
+            return false;
+        SkipSpace();
+    }
+    else if (bSpace && s.compare(j, 6, "PUBLIC") == 0)
+    {
+        j += 6;
+        if (!SkipSpace() || !ReadDoctypeLiteral(s, j, d.sPublicID) || !SkipSpace() ||
+            !ReadDoctypeLiteral(s, j, d.sSystemID))
+            return false;
+        SkipSpace();
+    }
+    if (j >= s.size() || s[j] != '>')
+        return false;
+    i = j;
+    return true;
+}
+
+// The prolog of the file at sPath. A file whose prolog is plain and whose
+// DOCTYPE names no DTD the program holds has no DTD to read: the parser's
+// well-formedness scanner reads it as the validating scanner would, at a
+// fraction of the cost.
+tsDoctype ReadDoctype(const std::wstring& sPath)
+{
+    tsDoctype d;
     FILE* f = std::fopen(tToUTF8(sPath).c_str(), "rb");
     if (!f)
-        return false;
+        return d;
     std::vector<unsigned char> aHead(1 << 16);
     const size_t n = std::fread(aHead.data(), 1, aHead.size(), f);
     std::fclose(f);
     const tsEncodingHead h = ReadEncodingHead(aHead.data(), n);
     if (!h.sLooksLike.empty() || (!h.sMark.empty() && h.sMark != "UTF-8"))
-        return false;
+        return d;
     const std::string_view s(reinterpret_cast<const char*>(aHead.data()), n);
+    const size_t nStart = h.sMark.empty() ? 0 : 3;
     for (size_t i = s.find('<'); i != std::string_view::npos && i + 1 < s.size(); i = s.find('<', i))
     {
         const char c = s[i + 1];
         size_t nEnd = std::string_view::npos;
         if (c == '?')
+        {
             nEnd = s.find("?>", i + 2);
+            // The XML declaration stands at the start; any other instruction
+            // is one the handler hears of.
+            d.bAfterOther = d.bAfterOther || (!d.bPresent && i != nStart);
+        }
         else if (c == '!' && s.compare(i + 2, 2, "--") == 0)
+        {
             nEnd = s.find("-->", i + 4);
+            d.bAfterOther = d.bAfterOther || !d.bPresent;
+        }
+        else if (c == '!' && !d.bPresent && s.compare(i + 2, 7, "DOCTYPE") == 0)
+        {
+            if (!ReadDoctypeDecl(s, i, d))
+                return d;
+            d.bPresent = true;
+            continue;
+        }
         else
-            // A start tag, or a declaration: the DOCTYPE.
-            return c != '!';
+        {
+            // A start tag; any other declaration is the parser's to judge.
+            d.bPlain = c != '!';
+            return d;
+        }
         if (nEnd == std::string_view::npos)
-            return false;
+            return d;
         i = nEnd;
     }
-    return false;
+    return d;
+}
+
+// Whether a file of that prolog goes to the well-formedness scanner: it has
+// no DOCTYPE, or one that names no DTD the program holds, with nothing
+// before it that the handler would hear of ahead of the DTD.
+bool NoDTDToRead(const tsDoctype& d, const std::wstring& sPath)
+{
+    if (!d.bPlain || (d.bPresent && d.bAfterOther))
+        return false;
+    if (!d.bPresent || d.sSystemID.empty())
+        return true;
+    const CXMLEntityResolver resolver(wxFileName(sPath).GetPath().ToStdWstring());
+    const std::wstring sSystemID = tFromUTF8(d.sSystemID.c_str());
+    if (!resolver.Resolve(sSystemID).empty())
+        return false;
+    vkLog(L"Could not find XML schema in our own schema paths [%s]", sSystemID.c_str());
+    return true;
+}
+
+// The DOCTYPE the well-formedness scanner passes over, told to the handler.
+void TellDoctype(const tsDoctype& d, tiXMLHandler& handler)
+{
+    if (!d.bPresent)
+        return;
+    const std::u16string sName = ToXMLCh(tFromUTF8(d.sName.c_str()));
+    const std::u16string sPublic = ToXMLCh(tFromUTF8(d.sPublicID.c_str()));
+    const std::u16string sSystem = ToXMLCh(tFromUTF8(d.sSystemID.c_str()));
+    handler.startDTD(sName.c_str(), d.sPublicID.empty() ? nullptr : sPublic.c_str(),
+                     d.sSystemID.empty() ? nullptr : sSystem.c_str());
 }
 
 // The SAX2 reader of sPath with its features, resolver, limits and handlers.
@@ -1753,8 +1872,9 @@ private:
     size_t m_nDepth = 0;
 };
 
-// The parse of a file without a DTD, the parser on its own thread.
-tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler& handler)
+// The parse of a file without a DTD to read, the parser on its own thread;
+// its DOCTYPE, if any, is told to the handler first.
+tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler& handler, const tsDoctype& doctype)
 {
     tcRecordQueue queue;
     tcXMLEventRecorder recorder(queue);
@@ -1792,6 +1912,7 @@ tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler
         try
         {
             CreateParser(setHere, sPath, handler, true);
+            TellDoctype(doctype, handler);
             const std::u16string sPath16 = ToXMLCh(sPath);
             setHere.pParser->parse(sPath16.c_str());
             return tsXMLParseOutcome();
@@ -1806,6 +1927,7 @@ tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler
     tcRecordPlayer player(handler);
     try
     {
+        TellDoctype(doctype, handler);
         while (std::unique_ptr<tsRecordBlock> pBlock = queue.Pop())
         {
             player.Play(*pBlock);
@@ -1842,6 +1964,11 @@ tcXMLReader::~tcXMLReader()
 {
     if (!m_bInitFailed)
         xc::XMLPlatformUtils::Terminate();
+}
+
+bool tcXMLReader::ReadsWithoutDTD(const std::wstring& sPath)
+{
+    return !sPath.empty() && NoDTDToRead(ReadDoctype(sPath), sPath);
 }
 
 void tcXMLReader::Stop(const std::wstring& sMessage)
@@ -1883,10 +2010,11 @@ tsXMLParseOutcome tcXMLReader::Parse(const std::wstring& sPath, tiXMLHandler& ha
         return tsXMLParseOutcome{tsXMLParseOutcome::FAILED, std::wstring()};
     // Parser, resolver and handler go on every way out, the user's cancel
     // and the parser's exceptions included.
-    // A file without a DTD is read by the well-formedness scanner, on a
-    // thread of its own while the handler builds what it reads.
-    if (!sPath.empty() && HasNoDoctype(sPath))
-        return ParseOnAThreadOfItsOwn(sPath, handler);
+    // A file without a DTD to read is read by the well-formedness scanner,
+    // on a thread of its own while the handler builds what it reads.
+    if (!sPath.empty())
+        if (const tsDoctype doctype = ReadDoctype(sPath); NoDTDToRead(doctype, sPath))
+            return ParseOnAThreadOfItsOwn(sPath, handler, doctype);
     tsParserSet set;
     try
     {

@@ -119,6 +119,11 @@ public:
     // of its own meanwhile). Exceptions of the parser and of the handler
     // end here.
     tsXMLParseOutcome Parse(const std::wstring& sPath, tiXMLHandler& handler);
+    // Whether Parse reads the file at sPath on that thread, with the
+    // parser's well-formedness scanner: the file has no DOCTYPE, or one
+    // without an internal subset that names no DTD the program holds (the
+    // handler hears of it as of any DOCTYPE), and is not UTF-16.
+    static bool ReadsWithoutDTD(const std::wstring& sPath);
 
     // Ends the parse from inside a callback; Parse reports STOPPED with the
     // text.

@@ -187,10 +187,39 @@ void Ratio(const char* sName, const tsLoad& r, const tsLoad& base, double dTarge
 {
     const double dRatio = base.dRate > 0 ? r.dRate / base.dRate : 0;
     Out("%-34s %8.0f req/s  p50 %6.2f ms  p99 %6.2f ms  (%7.0f B/reply, %zu errors)  vs trivial %8.0f req/s p50 %5.2f "
-        "ms p99 %5.2f ms: %.3fx (target >= %.1fx: %s; p99 < 20 ms: %s)\n",
-        sName, r.dRate, r.dP50, r.dP99, r.dBytesPerReply, r.nErrors, base.dRate, base.dP50, base.dP99, dRatio,
-        dTarget, qbench::Verdict(dRatio >= dTarget), qbench::Verdict(r.dP99 < 20));
+        "ms p99 %5.2f ms (%7.0f B/reply): %.3fx (target >= %.1fx: %s; p99 < 20 ms: %s)\n",
+        sName, r.dRate, r.dP50, r.dP99, r.dBytesPerReply, r.nErrors, base.dRate, base.dP50, base.dP99,
+        base.dBytesPerReply, dRatio, dTarget, qbench::Verdict(dRatio >= dTarget), qbench::Verdict(r.dP99 < 20));
 }
+
+// While it lives, the trivial handler ("/favicon.ico") answers with a file
+// of nBytes, the size of the reply it is set against: an icon in each of
+// the folders the server may take its icon from.
+struct tsLikeSizedTrivial
+{
+    std::vector<std::string> aFiles;
+    tsLikeSizedTrivial(const std::vector<std::string>& aFolders, size_t nBytes)
+    {
+        const std::string sBody(nBytes, 'x');
+        for (const std::string& sFolder : aFolders)
+        {
+            std::error_code ec;
+            std::filesystem::create_directories(sFolder, ec);
+            const std::string sFile = sFolder + "/Vantor.ico";
+            if (FILE* p = std::fopen(sFile.c_str(), "wb"))
+            {
+                std::fwrite(sBody.data(), 1, sBody.size(), p);
+                std::fclose(p);
+                aFiles.push_back(sFile);
+            }
+        }
+    }
+    ~tsLikeSizedTrivial()
+    {
+        for (const std::string& s : aFiles)
+            std::remove(s.c_str());
+    }
+};
 
 // 50000 as "50,000".
 std::string tThousands(size_t n)
@@ -275,8 +304,10 @@ pid_t tSpawnServer(const std::string& sHome, const std::string& sDoc, unsigned n
 }
 
 // The four loads of part 1 against the server on nPort, whose first section
-// has nEntries entries.
-void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned>& aIDs, size_t nEntries)
+// has nEntries entries; "EntryList" against the trivial handler answering
+// as many bytes, from an icon put in aIconFolders.
+void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned>& aIDs, size_t nEntries,
+                  const std::vector<std::string>& aIconFolders)
 {
     auto ByID = [&](int k, unsigned n) {
         return "/jsonrpc/searchbyid/" + qbench::tEscapeURIValue("{\"id\":\"" + std::to_string(aIDs[(n * 64 + k) % aIDs.size()]) + "\"}");
@@ -291,9 +322,23 @@ void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned
     const tsLoad byID = LoadBesideTrivial(nPort, 5, ByID, base);
     Ratio("   searchbyid", byID, base, 0.8);
     const std::string sEntryList = "   EntryList (" + tThousands(nEntries) + " entries)";
-    const tsLoad list =
-        LoadBesideTrivial(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }, base);
-    Ratio(sEntryList.c_str(), list, base, 0.5);
+    {
+        size_t nListBytes = 0, nIconBytes = 0;
+        TimeCall(nPort, "/jsonrpc/EntryList/", nListBytes);
+        const tsLikeSizedTrivial like(aIconFolders, nListBytes);
+        TimeCall(nPort, "/favicon.ico", nIconBytes);
+        if (nIconBytes != nListBytes)
+            Out("%s: the trivial handler answers %zu bytes, not the %zu of EntryList: no like-sized baseline\n",
+                sWhere, nIconBytes, nListBytes);
+        tsLoad likeBase;
+        const tsLoad list = LoadBesideTrivial(
+            nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }, likeBase);
+        if (nIconBytes == nListBytes)
+            Ratio(sEntryList.c_str(), list, likeBase, 0.5);
+        else
+            Out("%-34s %8.0f req/s  p50 %6.2f ms  p99 %6.2f ms  (%7.0f B/reply, %zu errors): no verdict\n",
+                sEntryList.c_str(), list.dRate, list.dP50, list.dP99, list.dBytesPerReply, list.nErrors);
+    }
     const tsLoad mixed = LoadBesideTrivial(nPort, 5, [&](int k, unsigned n) {
         return k == 0 && n % 4 == 0 ? std::string("/jsonrpc/EntryList/") : ByID(k, n);
     }, base);
@@ -305,6 +350,8 @@ void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned
 void tServeAndLoad(const char* sWhere, const std::string& sHome, const std::string& sDoc, unsigned nPort,
                    const std::vector<unsigned>& aIDs, size_t nEntries)
 {
+    // Where the program, its data folder under the run's home, takes its icon from.
+    const std::vector<std::string> aIconFolders = {sHome + "/data/wqTerm", sHome + "/.local/share/wqTerm"};
     const pid_t pid = tSpawnServer(sHome, sDoc, nPort);
     const auto t0 = std::chrono::steady_clock::now();
     bool bUp = false;
@@ -315,7 +362,7 @@ void tServeAndLoad(const char* sWhere, const std::string& sHome, const std::stri
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (bUp)
-        tServerLoads(sWhere, nPort, aIDs, nEntries);
+        tServerLoads(sWhere, nPort, aIDs, nEntries, aIconFolders);
     else
         Out("%s did not serve within 120 s: nothing measured\n", sWhere);
     kill(-pid, SIGTERM);
@@ -360,7 +407,17 @@ int main(int argc, char** argv)
     const unsigned nPort = tServerPort();
     Out("document server on port %u; first section %d entries\n", nPort, doc.GetSection(0)->GetNumChildren());
     if (Part("1"))
-        tServerLoads("1  in this process", nPort, aIDs, doc.GetSection(0)->GetNumChildren());
+    {
+        // The server in this process takes its icon from a folder of the run.
+        char sIconTemp[] = "/tmp/bench-docserver-icon-XXXXXX";
+        if (mkdtemp(sIconTemp))
+        {
+            g_sAppDataPath = wxString::FromUTF8(sIconTemp);
+            tServerLoads("1  in this process", nPort, aIDs, doc.GetSection(0)->GetNumChildren(), {sIconTemp});
+            std::error_code ec;
+            std::filesystem::remove_all(sIconTemp, ec);
+        }
+    }
 
     // 1d: one "EntryList" right after a change of the document (the kept
     // reply is renewed) against one while nothing changed.

@@ -4,10 +4,12 @@
 // searches, entry lists, entry loads, and polls as a client program makes
 // them), 2 writers editing a term of an entry of their own (each edit saved
 // by the program), and one user a second logging on and off, with a wrong
-// password every 5 s. All on keep-alive loopback connections.
+// password every 5 s, waiting as long as a refusal says before the next
+// attempt. All on keep-alive loopback connections.
 // Prints the program's memory (resident, and what it allocated itself)
 // after 1, 5 and 10 minutes against the first minute, and 15 s after the
-// load stopped; the calls a second and their p99 in each stretch.
+// load stopped; the calls a second and their p99 in each stretch, and each
+// failed call's reason, counted.
 // Targets: memory at the end within 1.5x the first minute's, and no more
 // after the load than at the end of it; no failed call.
 // The folder of the run is removed at the end, also when a step fails.
@@ -36,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <chrono>
 #include <cctype>
@@ -106,23 +109,42 @@ public:
         curl_easy_setopt(m_p, CURLOPT_TIMEOUT, 60L);
     }
     ~tcClient() { curl_easy_cleanup(m_p); }
-    // The body, or empty after a failure or a status other than 200.
+    // The body, or empty after a failure or a status other than 200 (its
+    // reason in Failure()).
     const std::string& Get(const std::string& sURI)
     {
         m_sBody.clear();
+        m_sFailure.clear();
         const std::string sURL = m_sBase + sURI;
         curl_easy_setopt(m_p, CURLOPT_URL, sURL.c_str());
         long nStatus = 0;
-        if (curl_easy_perform(m_p) != CURLE_OK ||
-            (curl_easy_getinfo(m_p, CURLINFO_RESPONSE_CODE, &nStatus), nStatus != 200))
+        const CURLcode e = curl_easy_perform(m_p);
+        if (e != CURLE_OK)
+            m_sFailure = curl_easy_strerror(e);
+        else if (curl_easy_getinfo(m_p, CURLINFO_RESPONSE_CODE, &nStatus), nStatus != 200)
+            m_sFailure = "HTTP status " + std::to_string(nStatus) + ": " + Head(m_sBody);
+        else if (m_sBody.empty())
+            m_sFailure = "an empty reply";
+        if (!m_sFailure.empty())
             m_sBody.clear();
         return m_sBody;
+    }
+    const std::string& Failure() const { return m_sFailure; }
+    // The last reply's body, empty after a failure.
+    const std::string& Body() const { return m_sBody; }
+    // The start of a reply, on one line.
+    static std::string Head(const std::string& s)
+    {
+        std::string h = s.substr(0, 100);
+        std::replace(h.begin(), h.end(), '\n', ' ');
+        return s.size() > h.size() ? h + "..." : h;
     }
 
 private:
     std::string m_sBase;
     CURL* m_p;
     std::string m_sBody;
+    std::string m_sFailure;
 };
 
 std::string RPC(const std::string& sMethod, const std::string& sParams)
@@ -135,6 +157,13 @@ std::string LogOn(tcClient& c, const std::string& sUser, const std::string& sPas
     const std::string& s = c.Get(RPC("Auth", "{\"username\":\"" + sUser + "\",\"password\":\"" + sPassword + "\"}"));
     const size_t n = s.find("\"authsessionid\":\"");
     return n == std::string::npos ? std::string() : s.substr(n + 17, 32);
+}
+
+// The seconds a log-on reply says the next attempt must wait ("waitseconds").
+int WaitSeconds(const std::string& s)
+{
+    const size_t n = s.find("\"waitseconds\":\"");
+    return n == std::string::npos ? 0 : std::max(0, std::atoi(s.c_str() + n + 15));
 }
 
 long StatusKiB(pid_t nPid, const std::string& sField)
@@ -151,7 +180,22 @@ struct tsStretch
     std::mutex mutex;
     std::vector<float> aMs;
     std::atomic<long> nFailed{0};
+    // Each failed call's reason (the method and what came back), counted.
+    std::map<std::string, long> mapFailures;
 };
+
+// The reasons of failed calls, the most frequent first, a few of them.
+void SayFailures(const std::map<std::string, long>& map, const char* sIndent)
+{
+    std::vector<std::pair<long, std::string>> a;
+    for (const auto& f : map)
+        a.emplace_back(f.second, f.first);
+    std::sort(a.begin(), a.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (size_t i = 0; i < a.size() && i < 8; ++i)
+        Out("%s%ld x %s\n", sIndent, a[i].first, a[i].second.c_str());
+    if (a.size() > 8)
+        Out("%s... and %zu other reasons\n", sIndent, a.size() - 8);
+}
 }
 
 int main(int argc, char** argv)
@@ -246,18 +290,30 @@ int main(int argc, char** argv)
     std::atomic<bool> bStop{false};
     tsStretch* pStretch = new tsStretch;
     std::atomic<tsStretch*> stretch{pStretch};
-    auto Note = [&](float fMs, bool bOk) {
+    // sFailure: empty for a call that succeeded, else its reason.
+    auto Note = [&](float fMs, const std::string& sFailure) {
         tsStretch* p = stretch.load();
-        if (!bOk)
+        if (!sFailure.empty())
             ++p->nFailed;
         std::lock_guard<std::mutex> lock(p->mutex);
         p->aMs.push_back(fMs);
+        if (!sFailure.empty())
+            ++p->mapFailures[sFailure];
+    };
+    // The method's name out of the address ("/jsonrpc/NAME/...").
+    auto Method = [](const std::string& sURI) {
+        const size_t n = sURI.find('/', 9);
+        return sURI.substr(9, n == std::string::npos ? std::string::npos : n - 9);
     };
     auto Timed = [&](tcClient& c, const std::string& sURI, const char* sMustHave) {
         const auto t0 = std::chrono::steady_clock::now();
         const std::string& s = c.Get(sURI);
-        const bool bOk = !s.empty() && (!sMustHave || s.find(sMustHave) != std::string::npos);
-        Note(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count(), bOk);
+        std::string sFailure;
+        if (s.empty())
+            sFailure = Method(sURI) + ": " + c.Failure();
+        else if (sMustHave && s.find(sMustHave) == std::string::npos)
+            sFailure = Method(sURI) + ": a reply without " + sMustHave + ": " + tcClient::Head(s);
+        Note(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count(), sFailure);
     };
     std::vector<std::thread> aThreads;
     for (int k = 0; k < kReaders; ++k)
@@ -316,15 +372,28 @@ int main(int argc, char** argv)
         tcClient c(nPort);
         for (int n = 0; !bStop; ++n)
         {
+            // A refused log-on says how long the next attempt must wait; the
+            // visitor waits that long, as the program's own client does: an
+            // attempt within the wait is answered "wait", unchecked.
+            int nWait = 0;
             if (n % 5 == 4)
+            {
                 Timed(c, RPC("Auth", "{\"username\":\"visitor\",\"password\":\"wrong\"}"), "fail");
+                nWait = WaitSeconds(c.Body());
+            }
             else
             {
                 const std::string sID = LogOn(c, "visitor", "visitor");
-                Note(0, !sID.empty());
-                c.Get(RPC("io.EndSession", "{\"authsessionid\":\"" + sID + "\"}"));
+                nWait = WaitSeconds(c.Body());
+                Note(0, !sID.empty()         ? std::string()
+                        : c.Failure().empty() ? "Auth: a reply without a session: " + tcClient::Head(c.Body())
+                                              : "Auth: " + c.Failure());
+                if (!sID.empty())
+                    c.Get(RPC("io.EndSession", "{\"authsessionid\":\"" + sID + "\"}"));
             }
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const auto tNext = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, nWait));
+            while (!bStop && std::chrono::steady_clock::now() < tNext)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
 
@@ -336,6 +405,7 @@ int main(int argc, char** argv)
     if (aMarks.empty() || aMarks.back() != nMinutes)
         aMarks.push_back(nMinutes);
     long nFirstAnon = 0, nFirstRSS = 0, nLastAnon = 0, nLastRSS = 0, nFailed = 0;
+    std::map<std::string, long> mapFailures;
     int nFrom = 0;
     std::vector<tsStretch*> aOld;
     for (int nMark : aMarks)
@@ -344,10 +414,14 @@ int main(int argc, char** argv)
         tsStretch* pDone = stretch.exchange(new tsStretch);
         aOld.push_back(pDone);
         std::vector<float> aMs;
+        std::map<std::string, long> mapStretch;
         {
             std::lock_guard<std::mutex> lock(pDone->mutex);
             aMs = pDone->aMs;
+            mapStretch = pDone->mapFailures;
         }
+        for (const auto& f : mapStretch)
+            mapFailures[f.first] += f.second;
         std::sort(aMs.begin(), aMs.end());
         const float fP99 = aMs.empty() ? 0.f : aMs[static_cast<size_t>(0.99 * double(aMs.size() - 1))];
         nFailed += pDone->nFailed;
@@ -362,6 +436,7 @@ int main(int argc, char** argv)
             nMark, nLastRSS / 1024.0, double(nLastRSS) / double(std::max(1L, nFirstRSS)), nLastAnon / 1024.0,
             double(nLastAnon) / double(std::max(1L, nFirstAnon)), double(aMs.size()) / ((nMark - nFrom) * 60.0),
             double(fP99), pDone->nFailed.load());
+        SayFailures(mapStretch, "           failed: ");
         nFrom = nMark;
     }
     bStop = true;
@@ -380,5 +455,10 @@ int main(int argc, char** argv)
     Out("target: resident at the end <= 1.5x the first minute's: %s; no more held after the load: %s; "
         "no failed call: %s\n",
         bGrowth ? "met" : "MISSED", bFalls ? "met" : "MISSED", nFailed == 0 ? "met" : "MISSED");
+    if (nFailed)
+    {
+        Out("the %ld failed calls, by reason:\n", nFailed);
+        SayFailures(mapFailures, "  ");
+    }
     return bGrowth && bFalls && nFailed == 0 ? 0 : 1;
 }

@@ -65,6 +65,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -339,6 +340,15 @@ struct tsRunFolder
 
 int main(int argc, char** argv)
 {
+    // The run keeps within the runner's time limit (QUARN_BENCH_TIMEOUT,
+    // 300 s) with a margin: a kind whose turns would not end in it is not
+    // measured, and says so.
+    const auto tBegun = std::chrono::steady_clock::now();
+    const char* sLimit = std::getenv("QUARN_BENCH_TIMEOUT");
+    const double dBudget = 0.85 * (sLimit && std::atof(sLimit) > 0 ? std::atof(sLimit) : 300.0);
+    const auto SecondsLeft = [&] {
+        return dBudget - std::chrono::duration<double>(std::chrono::steady_clock::now() - tBegun).count();
+    };
     const std::string sCores = argc > 1 ? argv[1] : "0-3";
     const int nEntries = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 100000;
     const char* sClientEnv = std::getenv("QUARN_BENCH_CLIENT_CORES");
@@ -526,7 +536,7 @@ int main(int argc, char** argv)
     // The number of the next never-repeated query: no two requests of the
     // run share one.
     long long nNextQuery = 0;
-    const char* sNotMeasured = "not measured";
+    const char* sNotMeasured = "no verdict (not measured)";
     const char* sSearchOK = sNotMeasured;
     const char* sByIDOK = sNotMeasured;
     const char* sListOK = sNotMeasured;
@@ -554,6 +564,16 @@ int main(int argc, char** argv)
             const int nTurns = kind.bNeverRepeated ? 3 : 5;
             int nSeconds = 1;
             long long nAsked = 0;
+            // A repeated kind's six turns of each server with wrk's start,
+            // the never-repeated kind's probe and three shortest turns.
+            const double dNeeded = kind.bNeverRepeated ? 3 + 3 * (3 + 3 + 2) : 6 * 2 * 1.5;
+            if (SecondsLeft() < dNeeded)
+            {
+                Out("%3d clients %-27s not measured: %.0f s left of the time limit, a measurement takes %.0f s or "
+                    "more\n",
+                    nClients, kind.sName, std::max(0.0, SecondsLeft()), dNeeded);
+                continue;
+            }
             if (kind.bNeverRepeated)
             {
                 // wrk drops what is still under way when a turn ends, which
@@ -567,6 +587,8 @@ int main(int argc, char** argv)
                 nAsked += n;
                 const double dRate = probe.dSeconds > 0 ? double(probe.nReplies) / probe.dSeconds : 0;
                 nSeconds = dRate > 0 ? std::clamp(int(std::ceil(5.0 * nClients / dRate)), 3, 30) : 30;
+                // Three turns of each server in the time left.
+                nSeconds = std::max(3, std::min(nSeconds, int((SecondsLeft() - 3 * (3 + 2)) / 3)));
             }
             // Each server's rate in one turn of each, against the other's.
             const qbench::tsStableMedian turns = qbench::tStableMedian(

@@ -2,17 +2,20 @@
 // units (or as many as the first argument says) of the shape tools write
 // (three languages per unit, tuid, creationdate and creationid on every
 // unit, a prop on every tenth, paired codes, placeholders and escaped
-// markup in the segments, indented; about 45 MB) opened by the program in a
-// batch run (wqTerm --nouserinteraction --autoexit FILE), the whole run
+// markup in the segments, indented; about 45 MB; the DOCTYPE translation
+// tools write, naming a DTD the program does not hold) opened by the program
+// in a batch run (wqTerm --nouserinteraction --autoexit FILE), the whole run
 // less the same run on a TMX with no units: start-up, windows and exit are
-// counted once on neither side. Against the Python translate toolkit's
+// counted once on neither side. Beside it the same file without the DOCTYPE,
+// which the DOCTYPE must not slow down. Against the Python translate toolkit's
 // parse call (tmxfile.parsefile, timed in its process) and libxml2's
 // streaming reader (xmllint --stream --noout, a whole process) on the same
 // file. Five rounds or more, interleaved, until the median of the rounds'
 // ratios to the toolkit holds still; the ratio is the median of the rounds'
 // ratios, the times the best.
 // Targets: <= 0.8 x the toolkit's parse call, <= 5 x xmllint, peak memory
-// added by the file <= 250 MiB per 100,000 units.
+// added by the file <= 250 MiB per 100,000 units, the file with the DOCTYPE
+// <= 1.1 x the one without. No verdict on a median that did not hold still.
 // Needs a display (the runner gives one).
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
@@ -123,10 +126,11 @@ int Exec(const std::vector<std::string>& aArgs, int fdOut = -1)
     return 127;
 }
 
-void WriteTMX(const std::string& sPath, int nUnits)
+void WriteTMX(const std::string& sPath, int nUnits, bool bDoctype)
 {
     std::ofstream f(sPath);
-    f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+    f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << (bDoctype ? "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" : "")
+      << "<tmx version=\"1.4\">\n"
          "  <header creationtool=\"bench\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\""
          " adminlang=\"en\" srclang=\"en-US\" datatype=\"plaintext\"/>\n  <body>\n";
     const char* const aUsers[] = {"ANNA", "BERND", "CLAIRE", "DMITRI"};
@@ -195,9 +199,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string sDir = sTemplate;
-    const std::string sTMX = sDir + "/memory.tmx", sEmpty = sDir + "/empty.tmx";
-    WriteTMX(sTMX, nUnits);
-    WriteTMX(sEmpty, 0);
+    const std::string sTMX = sDir + "/memory.tmx", sEmpty = sDir + "/empty.tmx", sPlain = sDir + "/plain.tmx",
+                      sPlainEmpty = sDir + "/plain-empty.tmx";
+    WriteTMX(sTMX, nUnits, true);
+    WriteTMX(sEmpty, 0, true);
+    WriteTMX(sPlain, nUnits, false);
+    WriteTMX(sPlainEmpty, 0, false);
     // The program's settings, logs and recent files stay in the run's folder.
     setenv("HOME", sDir.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
@@ -208,19 +215,37 @@ int main(int argc, char** argv)
     };
     // One run first: the program's files into the page cache for both.
     Batch(sEmpty);
-    std::vector<tsRun> aOpen, aLint, aToolkit;
+    std::vector<tsRun> aOpen, aPlain, aLint, aToolkit;
     std::vector<double> aEmptyMs;
-    // Rounds until the median of the rounds' ratio to the toolkit holds
-    // still: five or more, at most seven, as a round takes seconds.
-    qbench::tStableMedian(
-        [&] {
-            const tsRun empty = Batch(sEmpty);
-            tsRun open = Batch(sTMX);
+    // The open of a file less the open of its empty twin.
+    const auto Open = [&](const std::string& sFile, const std::string& sEmptyFile, bool bKeepEmpty) {
+        const tsRun empty = Batch(sEmptyFile);
+        tsRun open = Batch(sFile);
+        if (bKeepEmpty)
             aEmptyMs.push_back(empty.dMs);
-            open.bOK = open.bOK && empty.bOK;
-            open.dMs -= empty.dMs;
-            open.dPeakMiB -= empty.dPeakMiB;
-            aOpen.push_back(open);
+        open.bOK = open.bOK && empty.bOK;
+        open.dMs -= empty.dMs;
+        open.dPeakMiB -= empty.dPeakMiB;
+        return open;
+    };
+    // Rounds until the medians of the rounds' ratios to the toolkit and of
+    // the DOCTYPE's cost hold still: five or more, at most nine, as a round
+    // takes seconds.
+    std::vector<std::vector<double>> aSeries(2);
+    const std::vector<qbench::tsStableMedian> aSettled = qbench::tStableMedians(
+        aSeries,
+        [&] {
+            // The two files take turns at going first.
+            if (aOpen.size() % 2 == 0)
+            {
+                aOpen.push_back(Open(sTMX, sEmpty, true));
+                aPlain.push_back(Open(sPlain, sPlainEmpty, false));
+            }
+            else
+            {
+                aPlain.push_back(Open(sPlain, sPlainEmpty, false));
+                aOpen.push_back(Open(sTMX, sEmpty, true));
+            }
             aLint.push_back(InChild([&](int) { return Exec({"/usr/bin/xmllint", "--stream", "--noout", sTMX}); }));
             aToolkit.push_back(InChild([&](int fdFigure) {
                 return Exec({"/usr/bin/python3", "-c",
@@ -235,37 +260,47 @@ int main(int argc, char** argv)
                              sTMX, std::to_string(nUnits)},
                             fdFigure);
             }));
-            return aToolkit.back().dMs > 0 ? aOpen.back().dMs / aToolkit.back().dMs : 0.0;
+            aSeries[0].push_back(aToolkit.back().dMs > 0 ? aOpen.back().dMs / aToolkit.back().dMs : 0.0);
+            aSeries[1].push_back(aPlain.back().dMs > 0 ? aOpen.back().dMs / aPlain.back().dMs : 0.0);
         },
-        5, 7);
+        5, 9, 0.05);
+    const bool bStable = aSettled[0].bStable && aSettled[1].bStable;
     tsRun open = Best(aOpen);
     const tsRun lint = Best(aLint), toolkit = Best(aToolkit);
     // A difference of two runs: its median, as the best of differences
     // would take the noise of the empty run for speed.
-    std::vector<double> aOpenMs;
+    std::vector<double> aOpenMs, aPlainMs;
     for (const tsRun& r : aOpen)
         aOpenMs.push_back(r.dMs);
+    for (const tsRun& r : aPlain)
+        aPlainMs.push_back(r.dMs);
     open.dMs = Median(aOpenMs);
+    tsRun plain = Best(aPlain);
+    plain.dMs = Median(aPlainMs);
     std::ifstream f(sTMX, std::ios::binary | std::ios::ate);
     const double dMB = static_cast<double>(f.tellg()) / 1e6;
-    const double dToolkit = MedianRatio(aOpen, aToolkit), dLint = MedianRatio(aOpen, aLint);
+    const double dToolkit = MedianRatio(aOpen, aToolkit), dLint = MedianRatio(aOpen, aLint),
+                 dDoctype = MedianRatio(aOpen, aPlain);
     Out("TMX open: %d units in 3 languages, %.1f MB (best of %zu, the program's the median; ratios the median of "
         "the rounds)\n",
         nUnits, dMB, aOpen.size());
     Out("  program's batch open less an empty file's (%.1f ms, the median):  %8.1f ms, peak %6.1f MiB more%s\n",
         Median(aEmptyMs), open.dMs, open.dPeakMiB, open.bOK ? "" : " (FAILED)");
+    Out("  the same without the DOCTYPE line:                        %8.1f ms, peak %6.1f MiB more%s\n", plain.dMs,
+        plain.dPeakMiB, plain.bOK ? "" : " (FAILED)");
     Out("  translate toolkit's parse call (timed in its process):   %8.1f ms, peak %6.1f MiB%s\n", toolkit.dMs,
         toolkit.dPeakMiB, toolkit.bOK ? "" : " (FAILED, is python3-translate installed?)");
     Out("  xmllint --stream (whole process):                        %8.1f ms, peak %6.1f MiB%s\n", lint.dMs,
         lint.dPeakMiB, lint.bOK ? "" : " (FAILED)");
     const double dPeakTarget = 250.0 * nUnits / 100000.0;
-    const bool bMet = dToolkit <= 0.8 && dLint <= 5.0 && open.dPeakMiB <= dPeakTarget;
-    Out("  ratio to the toolkit's parse call %.2f x (target <= 0.8), to xmllint %.2f x (target <= 5), peak %.0f MiB "
-        "more (target <= %.0f): %s\n",
-        dToolkit, dLint, open.dPeakMiB, dPeakTarget, qbench::Verdict(bMet));
-    unlink(sEmpty.c_str());
-    unlink(sTMX.c_str());
+    const bool bMet = dToolkit <= 0.8 && dLint <= 5.0 && open.dPeakMiB <= dPeakTarget && dDoctype <= 1.1;
+    Out("  ratio to the toolkit's parse call %.2f x (target <= 0.8), to xmllint %.2f x (target <= 5), to the file "
+        "without the DOCTYPE %.2f x (target <= 1.1), peak %.0f MiB more (target <= %.0f); %s, %d rounds: %s\n",
+        dToolkit, dLint, dDoctype, open.dPeakMiB, dPeakTarget, bStable ? "stable" : "NOT stable",
+        static_cast<int>(aOpen.size()), qbench::Verdict(bMet, bStable));
+    for (const std::string& s : {sEmpty, sTMX, sPlain, sPlainEmpty})
+        unlink(s.c_str());
     std::error_code error;
     std::filesystem::remove_all(sDir, error);
-    return open.bOK && toolkit.bOK && lint.bOK ? 0 : 1;
+    return open.bOK && plain.bOK && toolkit.bOK && lint.bOK ? 0 : 1;
 }

@@ -1,19 +1,21 @@
 // One word searched in a whole document as a user waits for it: the whole
 // run of `wqdictinfo FILE --matches WORD` (start-up and load included)
-// against `grep -c WORD` over the same document's texts exported one a
-// line, in the same run, interleaved. Both count the same thing: the texts
-// that hold the word (a line of the export is one text the search looks
-// at, so grep's count is checked against the texts the search finds; over
-// the XML export grep would also count markup, such as the attribute name
-// "Label" for "ab"). Also printed: the count alone, timed in this process
-// on the loaded document (tCountDocumentSearchMatches, on up to 8 threads),
-// and what the case-folded copy of the texts that the server keeps (and
-// its index) costs to make. grep writes into a file: to /dev/null it stops
-// at its first hit. Medians over the rounds of the per-round ratios, per
-// word and over all words; the rounds go on past those asked, up to three
-// more, until the median of each word's ratios holds still. Up to 200,000
-// entries the tool runs.
-// Target: the tool's run at most 1.5x grep -c.
+// against `grep -oF WORD | wc -l` over the same document's texts exported
+// one a line, in the same run, interleaved. Both count the same thing: the
+// hits of the word, every one (the tool's report lines say how many times
+// each matched text occurs; a text holding the word twice counts twice, as
+// grep -o prints both), so grep's count is checked against the sum of the
+// report's counts (a line of the export is one text the search looks at;
+// over the XML export grep would also count markup, such as the attribute
+// name "Label" for "ab"). Also printed: the count alone, timed in this
+// process on the loaded document (tCountDocumentSearchMatches, on up to 8
+// threads), and what the case-folded copy of the texts that the server
+// keeps (and its index) costs to make. Medians over the rounds of the
+// per-round ratios, per word and over all words; the rounds go on past
+// those asked, up to three more, until the median of each word's ratios
+// holds still; no verdict on a median that did not. Up to 200,000 entries
+// the tool runs.
+// Target: the tool's run at most 0.8x grep -o | wc -l.
 //
 // Usage: bench_dictmatches [entries, default 100000] [rounds, default 9]
 #include "vkBenchOut.h"
@@ -43,7 +45,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ double tRun(const std::vector<std::string>& aArgs, const std::string& sOut)
     int nStatus = 0;
     waitpid(pid, &nStatus, 0);
     const double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    // grep -c exits 1 when it counted 0 lines.
+    // grep exits 1 when it found nothing.
     if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) > 1)
         return -1;
     return fMs;
@@ -121,23 +122,26 @@ void tAppendTexts(tcNode* pNode, std::string& s)
             tAppendTexts(pChild, s);
 }
 
-// The texts of the document's entries that hold sWord, as the count finds it.
-size_t tTextsHolding(tcDocument& doc, const std::wstring& sWord)
+// The hits the report's lines ("count,text") add up to.
+size_t tReportHits(const std::string& sReport)
 {
     size_t n = 0;
-    std::vector<tsSearchResult> aResults;
-    for (int sec = 0; sec < doc.GetNumSections(); ++sec)
-        for (unsigned i = 0; i < doc.GetSection(sec)->GetNumChildren(); ++i)
-        {
-            tsSearchContext context;
-            aResults.clear();
-            tSearch(sWord.c_str(), doc.GetSection(sec)->GetChild(static_cast<int>(i)), aResults, context);
-            std::set<std::pair<const void*, const void*>> setTexts;
-            for (const tsSearchResult& r : aResults)
-                setTexts.emplace(r.m_pNode, r.m_pAttribute);
-            n += setTexts.size();
-        }
+    for (size_t i = 0; i < sReport.size();)
+    {
+        n += std::strtoull(sReport.c_str() + i, nullptr, 10);
+        const size_t nEnd = sReport.find('\n', i);
+        if (nEnd == std::string::npos)
+            break;
+        i = nEnd + 1;
+    }
     return n;
+}
+
+// grep's count of the word's hits in the texts, into sOut; negative when
+// grep failed.
+double tGrepHits(const std::string& sWord, const std::string& sTexts, const std::string& sOut)
+{
+    return tRun({"/bin/sh", "-c", "/usr/bin/grep -oF -e \"$0\" \"$1\" | /usr/bin/wc -l", sWord, sTexts}, sOut);
 }
 
 std::string tRead(const std::string& sPath)
@@ -228,19 +232,23 @@ int main(int argc, char** argv)
                  "One word searched in %d entries, %d rounds or more, the count on up to %u threads, medians:\n",
                  nEntries, nRounds, tParallelThreads(8));
     std::vector<double> aAllRatios, aAllCountRatios;
-    bool bFailed = false;
+    bool bFailed = false, bStable = true;
     for (const std::string& sWord : aWords)
     {
         const std::wstring sWide(sWord.begin(), sWord.end());
-        // Both sides count the texts that hold the word.
-        const size_t nHolding = tTextsHolding(doc, sWide);
+        // Both sides count the word's hits.
+        size_t nHits = 0;
         {
-            const double fGrep = tRun({"/usr/bin/grep", "-c", sWord, sXML}, sOut);
+            tsSearchContext context;
+            std::map<std::wstring, int> aCounts;
+            tCountDocumentSearchMatches(&doc, sWide.c_str(), &context, false, aCounts);
+            nHits = tReportHits(tSearchMatchesReport(aCounts));
+            const double fGrep = tGrepHits(sWord, sXML, sOut);
             const size_t nGrep = static_cast<size_t>(std::strtoull(tRead(sOut).c_str(), nullptr, 10));
-            if (fGrep < 0 || nGrep != nHolding)
+            if (fGrep < 0 || nGrep != nHits)
             {
-                std::fprintf(pOut, "FAIL: grep -c counts %zu texts holding \"%s\", the search %zu\n", nGrep,
-                             sWord.c_str(), nHolding);
+                std::fprintf(pOut, "FAIL: grep -o counts %zu hits of \"%s\", the search %zu\n", nGrep,
+                             sWord.c_str(), nHits);
                 bFailed = true;
                 break;
             }
@@ -249,7 +257,7 @@ int main(int argc, char** argv)
         std::string sReport;
         // Rounds until the median of the rounds' ratio holds still: the rounds
         // asked or more, at most three more.
-        qbench::tStableMedian(
+        const qbench::tsStableMedian settled = qbench::tStableMedian(
             [&] {
                 if (bFailed)
                     return 0.0;
@@ -260,7 +268,7 @@ int main(int argc, char** argv)
                 const double fSearch =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
                 sReport = tSearchMatchesReport(aCounts);
-                const double fGrep = tRun({"/usr/bin/grep", "-c", sWord, sXML}, sOut);
+                const double fGrep = tGrepHits(sWord, sXML, sOut);
                 if (fGrep < 0)
                     bFailed = true;
                 aSearch.push_back(fSearch);
@@ -286,14 +294,17 @@ int main(int argc, char** argv)
             nRounds, nRounds + 3);
         if (bFailed)
             break;
+        bStable = bStable && settled.bStable;
         std::fprintf(pOut,
-                     "  \"%s\": %zu texts hold it; grep -c %.1f ms; the count in this process %.1f ms (%zu report "
+                     "  \"%s\": %zu hits; grep -o | wc -l %.1f ms; the count in this process %.1f ms (%zu report "
                      "lines): ratio %.2f\n",
-                     sWord.c_str(), nHolding, tMedian(aGrep), tMedian(aSearch),
+                     sWord.c_str(), nHits, tMedian(aGrep), tMedian(aSearch),
                      static_cast<size_t>(std::count(sReport.begin(), sReport.end(), '\n')), tMedian(aRatio));
         if (bTool)
-            std::fprintf(pOut, "      wqdictinfo --matches: %.1f ms, %.2f x grep -c (the tool without it %.1f ms)\n",
-                         tMedian(aTool), tMedian(aToolRatio), tMedian(aLoad));
+            std::fprintf(pOut,
+                         "      wqdictinfo --matches: %.1f ms, %.2f x grep -o | wc -l (the tool without it %.1f ms); "
+                         "%s\n",
+                         tMedian(aTool), tMedian(aToolRatio), tMedian(aLoad), settled.Said().c_str());
         aAllRatios.insert(aAllRatios.end(), aToolRatio.begin(), aToolRatio.end());
         aAllCountRatios.insert(aAllCountRatios.end(), aRatio.begin(), aRatio.end());
     }
@@ -320,14 +331,14 @@ int main(int argc, char** argv)
     rmdir(sDir);
     if (bFailed)
         return 1;
-    std::fprintf(pOut, "The count in this process / grep -c: %.2f\n", tMedian(aAllCountRatios));
+    std::fprintf(pOut, "The count in this process / grep -o | wc -l: %.2f\n", tMedian(aAllCountRatios));
     if (!bTool)
         std::fprintf(pOut, "the tool runs up to 200,000 entries: no figure against the target\n");
     else
     {
         const double fRatio = tMedian(aAllRatios);
-        std::fprintf(pOut, "Ratio %.2f (wqdictinfo --matches / grep -c, target <= 1.5): %s\n", fRatio,
-                     qbench::Verdict(fRatio <= 1.5));
+        std::fprintf(pOut, "Ratio %.2f (wqdictinfo --matches / grep -o | wc -l, target <= 0.8): %s\n", fRatio,
+                     qbench::Verdict(fRatio <= 0.8, bStable));
     }
 
     return 0;

@@ -18,17 +18,17 @@
 //
 // The order of the steps: build, then rounds of save and plain write until
 // the median of their ratio holds still, close; then rounds of
-// load, close, plain read, fresh read and `cat` until the median of load
-// over fresh read holds still. A load comes before its round's reads so that
-// it reuses the memory the document before gave back (as a program opening
-// one document after another does). The file is removed at the end, also
-// when a step fails.
+// load, plain read, fresh read and `cat` until the median of load over
+// fresh read holds still. The load and the fresh read each run in a process
+// of their own (this program started again for that step alone, timing the
+// step itself), as a user's first open does: the load meets fresh memory as
+// its baseline does, never the memory a document before gave back. The file
+// is removed at the end, also when a step fails.
 #include "vkBenchOut.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkEvent.h"
-#include "model/vkNodeStore.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
@@ -107,6 +108,88 @@ size_t FreshRead(const std::string& sPath)
     return nBytes;
 }
 
+// This process's peak resident set (VmHWM), in KiB.
+long ProcessPeakKiB()
+{
+    long n = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r"))
+    {
+        char s[256];
+        while (std::fgets(s, sizeof s, f))
+            if (std::strncmp(s, "VmHWM:", 6) == 0)
+                n = std::atol(s + 6);
+        std::fclose(f);
+    }
+    return n;
+}
+
+// The load of the file into a new document; its time, its result and the
+// nodes loaded.
+double LoadMs(const std::wstring& sPath, int& rnResult, size_t& rnNodes)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    file.OpenDatasource(sPath.c_str());
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nPercent = 0;
+    // As the shell does, the document-load events are held back meanwhile.
+    g_EvtGroupDocLoad.SuppressAll();
+    const auto t0 = std::chrono::steady_clock::now();
+    do
+        rnResult = file.LoadDictionary(nPercent, aMessage.data());
+    while (rnResult >= 1);
+    const double dLoad = tMs(t0);
+    g_EvtGroupDocLoad.AllowAll();
+    rnNodes = doc.GetDictionary() ? size_t(doc.GetDictionary()->GetNumDescendants()) + 1 : 0;
+    file.DetachDoc();
+    return dLoad;
+}
+
+// One step in a process of its own: this program with "--load" or
+// "--fresh-read" and the file, which prints the step's milliseconds, the
+// load's result and its nodes. Its peak resident set into rnPeakKiB;
+// negative when it failed.
+double InFreshProcess(const char* sMode, const std::string& sPath, long& rnPeakKiB, int& rnResult, size_t& rnNodes)
+{
+    char sSelf[4096];
+    const ssize_t nSelf = readlink("/proc/self/exe", sSelf, sizeof sSelf - 1);
+    if (nSelf <= 0)
+        return -1;
+    sSelf[nSelf] = 0;
+    int aPipe[2];
+    if (pipe(aPipe) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, aPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, aPipe[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {sSelf, sMode, sPath.c_str(), nullptr};
+    pid_t pid = 0;
+    const int nError = posix_spawn(&pid, sSelf, &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(aPipe[1]);
+    std::string sOut;
+    char a[256];
+    for (ssize_t n; nError == 0 && (n = ::read(aPipe[0], a, sizeof a)) > 0;)
+        sOut.append(a, size_t(n));
+    ::close(aPipe[0]);
+    int nStatus = 0;
+    if (nError != 0 || waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+        return -1;
+    // The last line: the library's log may come before it.
+    const size_t nAt = sOut.rfind("step ");
+    double dMs = -1;
+    unsigned long long nNodes = 0;
+    if (nAt == std::string::npos ||
+        std::sscanf(sOut.c_str() + nAt, "step %lf %d %llu %ld", &dMs, &rnResult, &nNodes, &rnPeakKiB) != 4)
+        return -1;
+    rnNodes = size_t(nNodes);
+    return dMs;
+}
+
 // `cat FILE > /dev/null`, from the start of the process to its end; -1 when
 // it could not run.
 double CatMs(const std::string& sPath)
@@ -126,12 +209,30 @@ double CatMs(const std::string& sPath)
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
     tPromptSetNoUserInteraction(true);
     g_sDataPath = ".";
+    // A step of a round, in a process of its own.
+    if (argc == 3 && (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--fresh-read") == 0))
+    {
+        const std::string sFile = argv[2];
+        int nResult = 0;
+        size_t nNodes = 0;
+        double dMs = 0;
+        if (std::strcmp(argv[1], "--load") == 0)
+            dMs = LoadMs(std::wstring(sFile.begin(), sFile.end()), nResult, nNodes);
+        else
+            dMs = tTimeMs([&] { FreshRead(sFile); });
+        // The process's own peak: the one the system reports to the parent
+        // also holds the parent's, from before this program started anew.
+        std::printf("\nstep %.3f %d %zu %ld\n", dMs, nResult, nNodes, ProcessPeakKiB());
+        std::fflush(stdout);
+        // The document goes back to the system with the process.
+        _exit(0);
+    }
     const std::string sPath8 = "/tmp/bench_nativefile_" + std::to_string(getpid()) + ".wqdict";
     const std::wstring sPath(sPath8.begin(), sPath8.end());
     const tsRemoveAtEnd removeAtEnd{sPath8};
@@ -221,46 +322,30 @@ int main()
     std::vector<char> aBuffer(size_t(128) << 10);
     // The file in the page cache for every read, as for the load.
     PlainRead(sPath8, aBuffer);
+    bool bStepFailed = false;
     const tsStableMedian perFresh = tStableMedian([&] {
-        double dLoad = 0;
-        {
-            tcDocument doc;
-            doc.CreateDoc(L"");
-            tcKelvoniFile file;
-            file.AttachDoc(&doc);
-            file.OpenDatasource(sPath.c_str());
-            std::vector<wchar_t> aMessage(8192, 0);
-            int nPercent = 0;
-            // As the shell does, the document-load events are held back meanwhile.
-            g_EvtGroupDocLoad.SuppressAll();
-            auto t0 = std::chrono::steady_clock::now();
-            do
-                nResult = file.LoadDictionary(nPercent, aMessage.data());
-            while (nResult >= 1);
-            dLoad = tMs(t0);
-            g_EvtGroupDocLoad.AllowAll();
-            nPeakLoaded = std::max(nPeakLoaded, PeakKiB());
-            if (doc.GetDictionary())
-                nLoadedNodes = size_t(doc.GetDictionary()->GetNumDescendants()) + 1;
-            file.DetachDoc();
-            doc.DeleteDoc();
-            doc.ClearDeleted();
-        }
-        tNodeStoreTrim();
+        long nPeak = 0, nIgnored = 0;
+        int nIgnoredResult = 0;
+        size_t nIgnoredNodes = 0;
+        const double dLoad = InFreshProcess("--load", sPath8, nPeak, nResult, nLoadedNodes);
+        nPeakLoaded = std::max(nPeakLoaded, nPeak);
         aLoad.push_back(dLoad);
         auto t0 = std::chrono::steady_clock::now();
         nBytes = PlainRead(sPath8, aBuffer);
         aRead.push_back(tMs(t0));
-        const double dFresh = tTimeMs([&] { FreshRead(sPath8); });
+        const double dFresh = InFreshProcess("--fresh-read", sPath8, nIgnored, nIgnoredResult, nIgnoredNodes);
         aFresh.push_back(dFresh);
+        bStepFailed = bStepFailed || dLoad < 0 || dFresh < 0;
         const double dCat = CatMs(sPath8);
-        if (dCat > 0)
+        if (dCat > 0 && dLoad > 0)
         {
             aCat.push_back(dCat);
             aPerCat.push_back(dLoad / dCat);
         }
-        return dFresh > 0 ? dLoad / dFresh : 0.0;
+        return dFresh > 0 && dLoad > 0 ? dLoad / dFresh : 0.0;
     });
+    if (bStepFailed)
+        std::printf("a load or fresh read in a process of its own failed\n");
     const double dLoad = tMedianOf(aLoad);
     const double dRead = tMedianOf(aRead);
     const double dCat = tMedianOf(aCat);
@@ -273,7 +358,8 @@ int main()
                 qbench::Verdict(perSave.dMedian > 0 && perSave.dMedian <= 4));
     std::printf("plain read:  %8.1f ms, `cat` to /dev/null %.1f ms%s, read into fresh memory %.1f ms (medians)\n",
                 dRead, dCat, aCat.empty() ? " (did not run)" : "", dFresh);
-    std::printf("load:        %8.1f ms (median of %d), result %d\n", dLoad, perFresh.nRounds, nResult);
+    std::printf("load:        %8.1f ms (median of %d, each in a process of its own), result %d\n", dLoad,
+                perFresh.nRounds, nResult);
     std::printf("load / fresh read: %.1f  (target <= 8, %s): %s\n", perFresh.dMedian, perFresh.Said().c_str(),
                 qbench::Verdict(perFresh.dMedian > 0 && perFresh.dMedian <= 8));
     std::printf("load / cat: %.1f  (target <= 50, median of %zu rounds): %s; load / plain read %.1f  (the load "
@@ -281,13 +367,14 @@ int main()
                 tMedianOf(aPerCat), aPerCat.size(), qbench::Verdict(!aPerCat.empty() && tMedianOf(aPerCat) <= 50),
                 dRead > 0 ? dLoad / dRead : 0.0);
     std::printf("peak memory: %.1f MB  (target <= 300 MB: %s; at start %.1f MB, after building %.1f MB, after saving "
-                "%.1f MB, after loading %.1f MB)\n",
-                double(PeakKiB()) / 1024.0, qbench::Verdict(double(PeakKiB()) / 1024.0 <= 300),
+                "%.1f MB, a load's process %.1f MB)\n",
+                double(std::max(PeakKiB(), nPeakLoaded)) / 1024.0,
+                qbench::Verdict(double(std::max(PeakKiB(), nPeakLoaded)) / 1024.0 <= 300),
                 double(nPeakStart) / 1024.0, double(nPeakBuilt) / 1024.0,
 
                 double(nPeakSaved) / 1024.0, double(nPeakLoaded) / 1024.0);
     std::printf("bytes per node: %.1f (the built document's growth of the peak over its nodes; system heap in "
                 "use after building: %.1f MB, the rest is node storage)\n",
                 nNodes ? double(nPeakBuilt - nPeakStart) * 1024.0 / double(nNodes) : 0.0, double(nHeapBuilt) / 1048576.0);
-    return nResult == 0 ? 0 : 1;
+    return nResult == 0 && !bStepFailed ? 0 : 1;
 }

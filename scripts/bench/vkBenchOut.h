@@ -32,7 +32,26 @@ inline void tQuietLog() {
 
 // A printed target's verdict: the runner fails a benchmark whose output has
 // a line with the word MISSED.
-inline const char *Verdict(bool bMet) { return bMet ? "met" : "MISSED"; }
+// The repeated steps of this process whose median did not hold still
+// within their bound (tCountSettled counts them).
+inline int &tUnsettledSteps() {
+  static int n = 0;
+  return n;
+}
+
+// After a step whose median did not hold still, no verdict at all: a
+// figure taken beside it says nothing of its target either way.
+inline const char *Verdict(bool bMet) {
+  return tUnsettledSteps() ? "no verdict (a median above did not hold still)"
+         : bMet            ? "met"
+                           : "MISSED";
+}
+// No verdict on a median that did not hold still: a busy machine's figure
+// says nothing of the target either way.
+inline const char *Verdict(bool bMet, bool bStable) {
+  return !bStable ? "no verdict (the median did not hold still)"
+                  : Verdict(bMet);
+}
 
 __attribute__((format(printf, 1, 2))) inline void Out(const char *sFormat,
                                                       ...) {

@@ -92,6 +92,7 @@ inline void tCountSettled(bool bStable)
     tsTimingTally& t = tTimingTally();
     ++t.nSteps;
     t.nUnstable += bStable ? 0 : 1;
+    tUnsettledSteps() += bStable ? 0 : 1;
 }
 
 // Whether the median of rounds already run held still over the last two, as

@@ -4,7 +4,8 @@
 // reader parses in the caller's thread), in files that fill many of the
 // blocks between the threads: every event in order, a damage found late, a
 // root inside the root, and a handler that stops the parse early, which
-// ends it without waiting for the rest.
+// ends it without waiting for the rest. A DOCTYPE that names a DTD the
+// program does not hold keeps a file on that road.
 #include "importers/ImportXMLReader.h"
 
 #include "foundation/vkUtils.h"
@@ -64,6 +65,12 @@ public:
     {
         EndText();
         m_s << "pi " << U8(target) << " " << U8(data) << "\n";
+    }
+    void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId) override
+    {
+        EndText();
+        m_bThread = m_bThread && std::this_thread::get_id() == m_Caller;
+        m_s << "doctype " << U8(name) << "|" << U8(publicId) << "|" << U8(systemId) << "\n";
     }
     void startCDATA() override
     {
@@ -239,5 +246,86 @@ TEST(XMLReaderThread, AHandlerThatStopsEndsTheParseAtOnceWhateverFollows)
         ExpectSame(threaded, single);
         // The parser does not read the file to its end first.
         EXPECT_LT(dSeconds, 30.0);
+    }
+}
+
+namespace
+{
+// The text with a line after its XML declaration.
+std::string WithLine(std::string s, const std::string& sLine)
+{
+    const size_t nAt = s.find("?>\n") + 3;
+    return s.insert(nAt, sLine + "\n");
+}
+}
+
+// Only a DOCTYPE that names a DTD the program holds, or declares something
+// itself, sends a file to the validating scanner; translation tools' own
+// DOCTYPE lines do not.
+TEST(XMLReaderThread, ADoctypeNamingNoHeldDTDKeepsTheThreadedRoad)
+{
+    const std::string sDir = qtest::MakeTempDir("xml-doctype-road");
+    qtest::WriteFile(sDir + "/held.dtd", "<!ELEMENT tmx ANY>\n");
+    const std::string sBody = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><body/></tmx>\n";
+    const struct
+    {
+        const char* sName;
+        std::string sText;
+        bool bThreaded;
+    } aCases[] = {
+        {"none", sBody, true},
+        {"system", WithLine(sBody, "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">"), true},
+        {"public", WithLine(sBody, "<!DOCTYPE martif PUBLIC \"ISO 12200:1999A//DTD MARTIF core (DXFcdV04)//EN\" "
+                                   "'TBXcdv04.dtd'>"),
+         true},
+        {"address", WithLine(sBody, "<!DOCTYPE xliff PUBLIC \"-//XLIFF//DTD XLIFF//EN\"\n  "
+                                    "\"http://www.example.org/xliff.dtd\" >"),
+         true},
+        {"name only", WithLine(sBody, "<!DOCTYPE tmx>"), true},
+        {"comment after", WithLine(sBody, "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n<!-- a -->"), true},
+        {"mark", "\xEF\xBB\xBF" + WithLine(sBody, "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">"), true},
+        {"held", WithLine(sBody, "<!DOCTYPE tmx SYSTEM \"held.dtd\">"), false},
+        {"subset", WithLine(sBody, "<!DOCTYPE tmx [<!ENTITY a \"b\">]>"), false},
+        {"empty subset", WithLine(sBody, "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\" []>"), false},
+        {"comment before", WithLine(sBody, "<!-- a -->\n<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">"), false},
+        {"two", WithLine(sBody, "<!DOCTYPE tmx SYSTEM \"a.dtd\">\n<!DOCTYPE tmx SYSTEM \"b.dtd\">"), false},
+        {"utf-16", AsUTF16(WithLine(sBody, "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">")), false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        const std::string sPath = sDir + "/m.tmx";
+        qtest::WriteFile(sPath, c.sText);
+        EXPECT_EQ(tcXMLReader::ReadsWithoutDTD(tFromUTF8(sPath)), c.bThreaded);
+    }
+}
+
+// On the threaded road the handler hears the DOCTYPE first and then what the
+// validating scanner tells it of the same file, sound or damaged.
+TEST(XMLReaderThread, AFileWithItsDoctypeOnTheThreadedRoadTellsWhatTheValidatingScannerTells)
+{
+    const std::string sDir = qtest::MakeTempDir("xml-doctype-same");
+    const struct
+    {
+        const char* sName;
+        std::string sText;
+    } aCases[] = {
+        {"whole", Memory(20000)},
+        {"damaged", Memory(20000, "    <tu><tuv><seg>a</tuv></tu>\n")},
+        {"root-inside", Memory(20000, "    <tmx version=\"1.4\"/>\n")},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        const std::string sThreaded = sDir + "/" + c.sName + ".tmx", sValidated = sDir + "/" + c.sName + "-v.tmx";
+        qtest::WriteFile(sThreaded, WithLine(c.sText, "<!DOCTYPE tmx PUBLIC \"-//T//DTD T//EN\" \"tmx14.dtd\">"));
+        // An empty internal subset sends the file to the validating scanner.
+        qtest::WriteFile(sValidated, WithLine(c.sText, "<!DOCTYPE tmx PUBLIC \"-//T//DTD T//EN\" \"tmx14.dtd\" []>"));
+        ASSERT_TRUE(tcXMLReader::ReadsWithoutDTD(tFromUTF8(sThreaded)));
+        ASSERT_FALSE(tcXMLReader::ReadsWithoutDTD(tFromUTF8(sValidated)));
+        const tsRun threaded = Read(sThreaded), validated = Read(sValidated);
+        EXPECT_EQ(threaded.sLog.rfind("doctype tmx|-//T//DTD T//EN|tmx14.dtd\ncomment  a memory \n", 0), 0u)
+            << threaded.sLog.substr(0, 200);
+        ExpectSame(threaded, validated);
     }
 }
