@@ -300,7 +300,9 @@ TEST(DocumentXMLReread, AWrittenDocumentReadAndWrittenAgainIsTheSameFile)
         static_cast<tcReferences*>(aRefs[0])->AddRefEntry(t.pPear2->GetID(), 1);
         const std::string sFirst = tWriteDocumentXML(t.doc, sDir + "/first.xml", bText);
         if (bText)
+        {
             EXPECT_NE(std::string::npos, sFirst.find("reftype=\"see all\"")) << sFirst;
+        }
         tsReadDoc d;
         ASSERT_TRUE(tReadDocumentXML(d.doc, sDir + "/first.xml", d.sErrors)) << d.sErrors;
         EXPECT_EQ(sFirst, tWriteDocumentXML(d.doc, sDir + "/again.xml", bText));
