@@ -8,6 +8,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkNode.h"
+#include "model/vkNodeXML.h"
 #include "settings/vkOptions.h"
 
 #include <wx/clipbrd.h>
@@ -140,8 +141,11 @@ TEST_F(tcCommandTest, NumberedCommandsCopyAndIgnoreWhatTheyDoNotKnow)
     tcEntry* pEntry = Row(p, 0);
     p->SetSelectedEntry(pEntry->GetID(), true);
     p->DoCommand1(3);
-    EXPECT_EQ(Clipboard(), pEntry->GenerateXML(true, false, true));
+    // The entry XML handed out stands alone: no ids, no attributes the
+    // entry holds no value for.
+    EXPECT_EQ(Clipboard(), tStandaloneEntryXML(pEntry, false, false));
     EXPECT_EQ(Clipboard().find(L" id=\""), std::wstring::npos);
+    EXPECT_EQ(Clipboard().find(L"=\"\""), std::wstring::npos) << wxString(Clipboard());
 
     p->CopySelectedArticleToClipboard();
     const std::wstring sText = Clipboard();
