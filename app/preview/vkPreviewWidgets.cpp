@@ -10,6 +10,7 @@
 #include "foundation/vkRegEx.h"
 #include "foundation/vkUtils.h"
 #include "model/vkLanguage.h"
+#include "model/vkNodeXML.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkValueHelpers.h"
@@ -53,7 +54,8 @@ void tGenerateEntryXMLView(std::string& sOut, tcNode* pEntry)
         return;
     try
     {
-        std::wstring s = tEscapeHTMLChars(pEntry->GenerateXML(true, false, true).c_str());
+        // What a user copies from the view stands alone as the copied entry does.
+        std::wstring s = tEscapeHTMLChars(tStandaloneEntryXML(pEntry, false, false).c_str());
         tStrReplaceW(s, L"&lt;", L"<span style=\"color:#218429\">&lt;", true);
         tStrReplaceW(s, L"&gt;", L"&gt;</span>", true);
         s = tRegReplaceW(s, L"&lt;([A-Za-z]+) ", L"&lt;<span style=\"color:#3152A5\">\\1</span> ", true);
