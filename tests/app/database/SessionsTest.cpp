@@ -1813,8 +1813,9 @@ TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalse
 
 // Another program holds the embedded file in an exclusive transaction, which
 // shuts out readers too: a check-out's status read and a Save As into a new
-// prefix of the same file each wait no longer than the busy timeout, in the
-// wait that names the holder, and say so.
+// prefix of the same file and the check for other users' changes each wait
+// no longer than the busy timeout, in the wait that names the holder, and
+// say so.
 TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
 {
     if (access("/usr/bin/sqlite3", X_OK) != 0)
@@ -1865,6 +1866,15 @@ TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
         sErrors += Narrow(e) + "\n";
     EXPECT_NE(sErrors.find("the database file is locked by another program (sqlite3"), std::string::npos)
         << sErrors << sLog.substr(0, 3000);
+    // The check for other users' changes, which the program's Save As makes
+    // first when it loads every entry: refused in the same wait, the holder
+    // named, not held for the driver's whole wait without a word.
+    bool bInvalidated = false;
+    bool bChecked = true;
+    sLog = tCaptureLog([&] { bChecked = t.a.CheckDocUpToDate(nullptr, bInvalidated); });
+    EXPECT_FALSE(bChecked);
+    EXPECT_NE(sLog.find("the database file is locked by another program (sqlite3"), std::string::npos)
+        << sLog.substr(0, 3000);
     locker.Release();
     t.Quiet();
     // The document is still the program's to work on.
