@@ -961,9 +961,28 @@ int tcODBC::RestoreRecoveryFiles()
                                               : (sHolder + L" holds it checked out").c_str(),
                             sFile.wc_str());
     }
+    // Why each copy whose entry is not checked out here cannot go back (who
+    // holds it now), read before the poll lock is taken.
+    std::map<unsigned, std::wstring> mapWhyNot;
+    for (const wxString& sFile : aFiles)
+    {
+        unsigned long nID = 0;
+        if (!wxFileName(sFile).GetName().Mid(6).ToULong(&nID) || m_mapCheckedOut.count(static_cast<unsigned>(nID)))
+            continue;
+        tcEntry* pEntry = FindSectionEntry(static_cast<unsigned>(nID));
+        tcCheckout status;
+        if (pEntry)
+            GetCheckoutStatus(pEntry, status, true);
+        mapWhyNot[static_cast<unsigned>(nID)] =
+            !pEntry ? L"no longer in the document"
+            : status.m_nStatus == CHECKOUT_CHECKEDOUT ? L"taken over by " + UserNameFor(status.m_nUserID)
+                                                     : L"no longer checked out to you";
+    }
     tcODBCPollLock lock(pDoc);
     int nRestored = 0;
     std::vector<std::pair<unsigned, wxString>> aTaken;
+    // What could not be put back, each named with why; its copy stays.
+    std::vector<std::wstring> aNotPutBack;
     for (const wxString& sFile : aFiles)
     {
         unsigned long nID = 0;
@@ -976,6 +995,10 @@ int tcODBC::RestoreRecoveryFiles()
         if (!pParent || !pParent->GetElement())
         {
             vkLog(L"Sessions: the unsaved version in %s has no checked-out entry to go to", sFile.wc_str());
+            // A copy taken back above was said there.
+            if (std::find(aTakenBack.begin(), aTakenBack.end(), sFile) == aTakenBack.end())
+                aNotPutBack.push_back(NotPutBackText(static_cast<unsigned>(nID), sFile,
+                                                     mapWhyNot[static_cast<unsigned>(nID)]));
             continue;
         }
         // The node stream beside the XML reads back whole; the XML is the
@@ -1061,10 +1084,30 @@ int tcODBC::RestoreRecoveryFiles()
         if (wxFileExists(sOld + L".node"))
             wxRemoveFile(sOld + L".node");
     }
+    std::wstring sText;
     if (nRestored)
-        vkLogVisibleWarning(L"The unsaved changes of your previous session to %d %s were restored; save to keep them.",
-                            nRestored, nRestored == 1 ? L"entry" : L"entries");
+        sText = L"The unsaved changes of your previous session to " + std::to_wstring(nRestored) +
+                (nRestored == 1 ? L" entry were" : L" entries were") + L" restored; save to keep them.";
+    if (!aNotPutBack.empty())
+    {
+        sText += std::wstring(sText.empty() ? L"" : L"\n\n") + L"Your unsaved " +
+                 (aNotPutBack.size() == 1 ? L"version of this entry" : L"versions of these entries") +
+                 L" could not be put back; " + (aNotPutBack.size() == 1 ? L"its copy stays" : L"their copies stay") +
+                 L" where " + (aNotPutBack.size() == 1 ? L"it is" : L"they are") + L", to be taken over by hand:";
+        for (const std::wstring& sEntry : aNotPutBack)
+            sText += L"\n" + sEntry;
+    }
+    if (!sText.empty())
+        vkLogVisibleWarning(L"%s", sText.c_str());
     return nRestored;
+}
+
+std::wstring tcODBC::NotPutBackText(unsigned nID, const wxString& sFile, const std::wstring& sWhy)
+{
+    tcEntry* pEntry = FindSectionEntry(nID);
+    const std::wstring sName = pEntry && pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
+    return L"- \"" + (sName.empty() ? L"entry " + std::to_wstring(nID) : sName) + L"\" (" +
+           (sWhy.empty() ? std::wstring(L"no longer checked out to you") : sWhy) + L"): " + sFile.ToStdWstring();
 }
 
 bool tcODBC::SessionHeartbeat(bool bForce)

@@ -1934,6 +1934,62 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
     c.DetachDoc();
 }
 
+// Ann's program dies holding two entries with unsaved changes; Bob's
+// program takes one over and holds it, unsaved. Her next start keeps what
+// she still holds and restores its change; the other's copy cannot go back:
+// it is named with its holder and where the copy stays, which stays.
+TEST(Sessions, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKeepsIt)
+{
+    std::string sHome = MakeTempDir("sessions-not-put-back");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    const unsigned nBank = pBank->GetID();
+    ASSERT_GT(tDieHoldingUnsaved(t, {pBank, pApple},
+                                 [&] {
+                                     pBank->SetLemmaSign(L"bank unsaved");
+                                     pBank->SetChanged(true, false);
+                                     pApple->SetLemmaSign(L"apple unsaved");
+                                     pApple->SetChanged(true, false);
+                                 }),
+              0);
+    t.a.m_nSessionID = 0;
+    ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
+                      {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), t.b.m_nSessionID,
+                       static_cast<int>(nBank)}));
+    ASSERT_EQ(tRecoveryCopies(sHome, nBank), 1u);
+
+    tcTestDocument docC;
+    tcClockedODBC c;
+    tcPollPromptRecorder prompts(wxYES);
+    // She keeps what she held, and is not asked to take the bank back.
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        prompts.aTexts.push_back(sText);
+        return sText.find(L"Restore your unsaved") != std::wstring::npos ? wxCANCEL : wxYES;
+    });
+    const std::string sOut =
+        tCaptureLog([&] { ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)); });
+    ASSERT_TRUE(sWhy.empty()) << sWhy;
+    c.m_pDb->CommitTrans();
+    EXPECT_TRUE(t.Find(docC.doc, L"apple unsaved")) << "the entry still held gets its change back";
+    // The said text, all its lines.
+    const size_t nSaid = sOut.find("could not be put back");
+    ASSERT_NE(nSaid, std::string::npos) << sOut.substr(0, 4000);
+    const std::string sSaid = sOut.substr(nSaid, sOut.find("\n", sOut.find("\n", nSaid) + 1) - nSaid);
+    EXPECT_NE(sSaid.find("\"bank\" (taken over by bob)"), std::string::npos) << sOut.substr(0, 4000);
+    EXPECT_NE(sSaid.find("entry_" + std::to_string(nBank)), std::string::npos) << sSaid;
+    EXPECT_EQ(sSaid.find("apple"), std::string::npos) << sSaid;
+    EXPECT_EQ(tRecoveryCopies(sHome, nBank), 1u) << "her copy of the bank stays";
+    c.DetachDoc();
+}
+
 // Ann's program dies holding the bank unsaved; Bob takes it over and saves
 // it. Her next start, a run without a user, says so naming Bob and keeps
 // her copy; the start after that asks again, and her answer decides: Yes
