@@ -1938,7 +1938,7 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
 // program takes one over and holds it, unsaved. Her next start keeps what
 // she still holds and restores its change; the other's copy cannot go back:
 // it is named with its holder and where the copy stays, which stays.
-TEST(Sessions, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKeepsIt)
+TEST_P(SessionServers, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKeepsIt)
 {
     std::string sHome = MakeTempDir("sessions-not-put-back");
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
@@ -1946,7 +1946,7 @@ TEST(Sessions, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKeepsIt)
     std::string sWhy;
     {
         tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+        ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
     }
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
