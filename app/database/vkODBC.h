@@ -373,6 +373,10 @@ public:
     int m_nHeartbeatSeconds = 30;
     int m_nStaleSeconds = 180;
     tcDbTable* m_pSessionsTable = nullptr;
+    // Why the sessions table could not be made, opened or written was said.
+    bool m_bSessionsTableRefusalSaid = false;
+    // Says once what the database refused of the sessions table, and why.
+    void SaySessionsRefused(const std::wstring& sWhat, const std::wstring& sWhy);
     wxTimer* m_pHeartbeatTimer = nullptr;
     // Writes the recovery copies of the held entries with unsaved edits
     // every m_nRecoverySeconds (a setting, 3 s by default).

@@ -504,10 +504,24 @@ bool tcODBC::OpenSessionsTable()
     {
         delete p;
         vkLog(L"Sessions: the table %s cannot be used; check-outs of ended programs are not found", sName.c_str());
+        SaySessionsRefused(L"did not take this program's session table (" + sName + L")", m_pDb->GetLastError());
         return false;
     }
     m_pSessionsTable = p;
     return true;
+}
+
+void tcODBC::SaySessionsRefused(const std::wstring& sWhat, const std::wstring& sWhy)
+{
+    // Said once, with the database's reason (a full disk, a lock): without
+    // a session the check-outs of a program that ends abnormally are not
+    // found, and stay its own until someone gives them back.
+    if (m_bSessionsTableRefusalSaid)
+        return;
+    m_bSessionsTableRefusalSaid = true;
+    vkLogVisibleWarning(L"The database %s%s%s. Check-outs of a program that ends abnormally cannot be found and "
+                        L"taken over until it does.",
+                        sWhat.c_str(), sWhy.empty() ? L"" : L": ", sWhy.c_str());
 }
 
 bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen)
@@ -561,6 +575,7 @@ bool tcODBC::StartSession()
     // This session's row; the highest number plus one, again when another
     // program took that number first.
     const std::wstring sHost = tSessionHost();
+    std::wstring sWhy;
     for (int nTry = 0; nTry < 5 && !m_nSessionID; ++nTry)
     {
         int nMax = 0;
@@ -574,12 +589,15 @@ bool tcODBC::StartSession()
         m_pSessionsTable->StartAtomicTransaction();
         const bool bOK = m_pSessionsTable->InsertRow("??nn???", nMax + 1, static_cast<int>(nMe), sHost.c_str(),
                                                      static_cast<int>(getpid()), static_cast<int>(SESSION_RUNNING));
+        if (!bOK)
+            sWhy = m_pDb->GetLastError();
         if (m_pSessionsTable->EndAtomicTransaction(bOK) && bOK)
             m_nSessionID = nMax + 1;
     }
     if (!m_nSessionID)
     {
         vkLog(L"Sessions: this session could not be recorded");
+        SaySessionsRefused(L"did not record this program's session", sWhy);
         return false;
     }
     // Sessions of this user that are no longer running but left unsaved

@@ -17,6 +17,7 @@
 #include "shell/vkRegistrations.h"
 
 #include "vkFileLocker.h"
+#include "../../support/vkFileSizeLimit.h"
 #include "vkTwoInstances.h"
 #include "../../support/vkLogCapture.h"
 
@@ -310,6 +311,49 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
     t.b.m_pDb->GetDataText(1, sName);
     t.b.m_pDb->CommitTrans();
     EXPECT_EQ(sName, L"bank");
+}
+
+// A disk too full for the sessions table: the program that opens the
+// document says once that its session is not recorded, what that costs and
+// the database's reason, not only in its log.
+TEST(Sessions, ASessionsTableTheDiskCannotHoldIsSaidWithItsReason)
+{
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    t.Quiet();
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    ASSERT_TRUE(t.Sql(L"DROP TABLE $sessions", {}));
+    t.Quiet();
+    const std::string sFile = wxString(t.a.SQLiteFilePath()).utf8_string();
+    // Its pages leave the file.
+    std::string sVacuum;
+    ASSERT_EQ(RunProgram({"/usr/bin/sqlite3", sFile, "VACUUM;"}, std::string(), &sVacuum), 0) << sVacuum;
+    struct stat st;
+    ASSERT_EQ(stat(sFile.c_str(), &st), 0);
+    tcNoUserInteraction noUser;
+    tcTestDocument docC;
+    tcODBC c;
+    std::string sOut;
+    {
+        // No page more for the file: a new table cannot be made in it.
+        tcFileSizeLimit full(static_cast<rlim_t>(st.st_size));
+        sOut = tCaptureLog([&] { qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy); });
+    }
+    std::vector<std::string> aSaid;
+    for (const std::string& s : tVisibleWarnings(sOut))
+        if (s.find("this program's session") != std::string::npos)
+            aSaid.push_back(s);
+    ASSERT_EQ(aSaid.size(), 1u) << sOut.substr(0, 6000);
+    EXPECT_NE(aSaid[0].find("Check-outs of a program that ends abnormally cannot be found"), std::string::npos)
+        << aSaid[0];
+    if (c.m_pDb)
+        c.m_pDb->CommitTrans();
+    c.DetachDoc();
 }
 
 // A check-out taken over from a program that ended normally, or that a

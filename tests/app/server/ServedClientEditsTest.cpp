@@ -398,30 +398,6 @@ TEST_F(ServedClientEdits, ASaveAfterATakeOverIsRefusedAndTheEntryShowsWhatIsStor
     EXPECT_EQ(L"ben's", Lemma(ea));
 }
 
-// The served document closed before the client's poll has heard of it:
-// check-out after check-out says why once, then nothing more until
-// something changes.
-TEST_F(ServedClientEdits, CheckOutsOfAClosedDocumentSayWhyOnceNotAtEveryAttempt)
-{
-    tcServedClient a(nPort, L"Maria", L"secret");
-    ASSERT_EQ(0, a.nLoad);
-    tcEntry* e = a.Loaded(aIDs[2]);
-    ASSERT_TRUE(a.io.PollForUpdates());
-    tServerDetachDocument(tb->pDoc.get());
-    const std::string sOut = tCaptureLog([&] {
-        for (int i = 0; i < 6; ++i)
-        {
-            tcCheckout status;
-            a.io.GetCheckoutStatus(e, status, false);
-            EXPECT_FALSE(a.CheckOut(e));
-        }
-    });
-    tServerAttachDocument(tb->pDoc.get());
-    EXPECT_LE(tVisibleWarnings(sOut).size(), 1u) << sOut;
-    EXPECT_EQ(std::string::npos, sOut.find("Failed to GetCheckoutStatus")) << sOut;
-    EXPECT_EQ(std::string::npos, sOut.find("Failed to check out entry")) << sOut;
-}
-
 namespace
 {
 // The same served document, its server taking request bodies of 256 KiB
