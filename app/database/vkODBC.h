@@ -318,8 +318,11 @@ public:
     // Unsaved versions of entries others saved since, which the user chose
     // to take back: checked out and restored with them.
     std::vector<wxString> m_aTakenRecoveryFiles;
-    // Puts them into their entries, which become changed; the count.
+    // Puts them into their entries, which become changed; the count. Those
+    // it cannot put back are named, with why and where their copies stay.
     int RestoreRecoveryFiles();
+    // One line naming an entry whose copy in sFile was not put back, and why.
+    std::wstring NotPutBackText(unsigned nID, const wxString& sFile, const std::wstring& sWhy);
     // The checked-out entry takes the content of one read back from a
     // recovery copy (which is freed when it has no parent), as an edit of
     // this user's.
@@ -370,6 +373,10 @@ public:
     int m_nHeartbeatSeconds = 30;
     int m_nStaleSeconds = 180;
     tcDbTable* m_pSessionsTable = nullptr;
+    // Why the sessions table could not be made, opened or written was said.
+    bool m_bSessionsTableRefusalSaid = false;
+    // Says once what the database refused of the sessions table, and why.
+    void SaySessionsRefused(const std::wstring& sWhat, const std::wstring& sWhy);
     wxTimer* m_pHeartbeatTimer = nullptr;
     // Writes the recovery copies of the held entries with unsaved edits
     // every m_nRecoverySeconds (a setting, 3 s by default).

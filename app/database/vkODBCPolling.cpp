@@ -270,6 +270,18 @@ bool tcODBC::CheckDocUpToDate(tcNode* pNode, bool& bInvalidated)
     tcDebugInfo di("CheckDocUpToDate");
     wxStopWatch watch;
     vkLog(L"<%s>", L"CheckDocUpToDate");
+    // Another program's lock on the embedded file would hold this read for
+    // the driver's whole wait without a word: it is waited for at most the
+    // busy time-out, in the wait that names the holder.
+    if (m_pBeatDb && m_pInfoTable && wxIsMainThread())
+    {
+        std::wstring sError;
+        if (!WaitForEmbeddedFile(L"Checking for other users' changes", sError, true))
+        {
+            vkLogVisibleWarning(L"%s", sError.c_str());
+            return false;
+        }
+    }
     if (!m_pInfoTable || !m_pInfoTable->StartRead(L"", L""))
     {
         tcLog::LogStr(std::string("m_pInfoTable->StartRead failed aborting checkdocuptodate"), true);

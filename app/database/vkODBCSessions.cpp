@@ -504,10 +504,24 @@ bool tcODBC::OpenSessionsTable()
     {
         delete p;
         vkLog(L"Sessions: the table %s cannot be used; check-outs of ended programs are not found", sName.c_str());
+        SaySessionsRefused(L"did not take this program's session table (" + sName + L")", m_pDb->GetLastError());
         return false;
     }
     m_pSessionsTable = p;
     return true;
+}
+
+void tcODBC::SaySessionsRefused(const std::wstring& sWhat, const std::wstring& sWhy)
+{
+    // Said once, with the database's reason (a full disk, a lock): without
+    // a session the check-outs of a program that ends abnormally are not
+    // found, and stay its own until someone gives them back.
+    if (m_bSessionsTableRefusalSaid)
+        return;
+    m_bSessionsTableRefusalSaid = true;
+    vkLogVisibleWarning(L"The database %s%s%s. Check-outs of a program that ends abnormally cannot be found and "
+                        L"taken over until it does.",
+                        sWhat.c_str(), sWhy.empty() ? L"" : L": ", sWhy.c_str());
 }
 
 bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen)
@@ -561,6 +575,7 @@ bool tcODBC::StartSession()
     // This session's row; the highest number plus one, again when another
     // program took that number first.
     const std::wstring sHost = tSessionHost();
+    std::wstring sWhy;
     for (int nTry = 0; nTry < 5 && !m_nSessionID; ++nTry)
     {
         int nMax = 0;
@@ -574,12 +589,15 @@ bool tcODBC::StartSession()
         m_pSessionsTable->StartAtomicTransaction();
         const bool bOK = m_pSessionsTable->InsertRow("??nn???", nMax + 1, static_cast<int>(nMe), sHost.c_str(),
                                                      static_cast<int>(getpid()), static_cast<int>(SESSION_RUNNING));
+        if (!bOK)
+            sWhy = m_pDb->GetLastError();
         if (m_pSessionsTable->EndAtomicTransaction(bOK) && bOK)
             m_nSessionID = nMax + 1;
     }
     if (!m_nSessionID)
     {
         vkLog(L"Sessions: this session could not be recorded");
+        SaySessionsRefused(L"did not record this program's session", sWhy);
         return false;
     }
     // Sessions of this user that are no longer running but left unsaved
@@ -961,9 +979,28 @@ int tcODBC::RestoreRecoveryFiles()
                                               : (sHolder + L" holds it checked out").c_str(),
                             sFile.wc_str());
     }
+    // Why each copy whose entry is not checked out here cannot go back (who
+    // holds it now), read before the poll lock is taken.
+    std::map<unsigned, std::wstring> mapWhyNot;
+    for (const wxString& sFile : aFiles)
+    {
+        unsigned long nID = 0;
+        if (!wxFileName(sFile).GetName().Mid(6).ToULong(&nID) || m_mapCheckedOut.count(static_cast<unsigned>(nID)))
+            continue;
+        tcEntry* pEntry = FindSectionEntry(static_cast<unsigned>(nID));
+        tcCheckout status;
+        if (pEntry)
+            GetCheckoutStatus(pEntry, status, true);
+        mapWhyNot[static_cast<unsigned>(nID)] =
+            !pEntry ? L"no longer in the document"
+            : status.m_nStatus == CHECKOUT_CHECKEDOUT ? L"taken over by " + UserNameFor(status.m_nUserID)
+                                                     : L"no longer checked out to you";
+    }
     tcODBCPollLock lock(pDoc);
     int nRestored = 0;
     std::vector<std::pair<unsigned, wxString>> aTaken;
+    // What could not be put back, each named with why; its copy stays.
+    std::vector<std::wstring> aNotPutBack;
     for (const wxString& sFile : aFiles)
     {
         unsigned long nID = 0;
@@ -976,6 +1013,10 @@ int tcODBC::RestoreRecoveryFiles()
         if (!pParent || !pParent->GetElement())
         {
             vkLog(L"Sessions: the unsaved version in %s has no checked-out entry to go to", sFile.wc_str());
+            // A copy taken back above was said there.
+            if (std::find(aTakenBack.begin(), aTakenBack.end(), sFile) == aTakenBack.end())
+                aNotPutBack.push_back(NotPutBackText(static_cast<unsigned>(nID), sFile,
+                                                     mapWhyNot[static_cast<unsigned>(nID)]));
             continue;
         }
         // The node stream beside the XML reads back whole; the XML is the
@@ -1061,10 +1102,30 @@ int tcODBC::RestoreRecoveryFiles()
         if (wxFileExists(sOld + L".node"))
             wxRemoveFile(sOld + L".node");
     }
+    std::wstring sText;
     if (nRestored)
-        vkLogVisibleWarning(L"The unsaved changes of your previous session to %d %s were restored; save to keep them.",
-                            nRestored, nRestored == 1 ? L"entry" : L"entries");
+        sText = L"The unsaved changes of your previous session to " + std::to_wstring(nRestored) +
+                (nRestored == 1 ? L" entry were" : L" entries were") + L" restored; save to keep them.";
+    if (!aNotPutBack.empty())
+    {
+        sText += std::wstring(sText.empty() ? L"" : L"\n\n") + L"Your unsaved " +
+                 (aNotPutBack.size() == 1 ? L"version of this entry" : L"versions of these entries") +
+                 L" could not be put back; " + (aNotPutBack.size() == 1 ? L"its copy stays" : L"their copies stay") +
+                 L" where " + (aNotPutBack.size() == 1 ? L"it is" : L"they are") + L", to be taken over by hand:";
+        for (const std::wstring& sEntry : aNotPutBack)
+            sText += L"\n" + sEntry;
+    }
+    if (!sText.empty())
+        vkLogVisibleWarning(L"%s", sText.c_str());
     return nRestored;
+}
+
+std::wstring tcODBC::NotPutBackText(unsigned nID, const wxString& sFile, const std::wstring& sWhy)
+{
+    tcEntry* pEntry = FindSectionEntry(nID);
+    const std::wstring sName = pEntry && pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
+    return L"- \"" + (sName.empty() ? L"entry " + std::to_wstring(nID) : sName) + L"\" (" +
+           (sWhy.empty() ? std::wstring(L"no longer checked out to you") : sWhy) + L"): " + sFile.ToStdWstring();
 }
 
 bool tcODBC::SessionHeartbeat(bool bForce)

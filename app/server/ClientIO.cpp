@@ -304,8 +304,7 @@ unsigned tcClientIOIDAssigner::AssignID()
         params.put(L"Num", tStressTestsRunning() ? L"20" : L"100");
         if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, reply))
         {
-            if (!m_pIO->IsServerSilent())
-                vkLogVisibleWarning(L"%s", WARN_SERVER);
+            m_pIO->SayServerFailed();
             return 0;
         }
         // A refusal (a user who may neither create nor edit) is said when
@@ -335,8 +334,7 @@ unsigned tcClientIOIDAssigner::RetrieveNextID()
     tptree reply;
     if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", reply))
     {
-        if (!m_pIO->IsServerSilent())
-            vkLogVisibleWarning(L"%s", WARN_SERVER);
+        m_pIO->SayServerFailed();
         return 0;
     }
     return tGetParamID(reply, L"NextID", 0);
@@ -741,15 +739,26 @@ bool tcClientIO::CallResult(const std::wstring& sMethod, int nSent, const std::s
         auto it = answer.find(L"result");
         if (it != answer.not_found())
         {
+            m_bServerFailSaid = false;
             tptree result;
             result.swap(it->second);
             reply.swap(result);
             return true;
         }
     }
-    if (!bQuiet && !m_bSilent)
-        vkLogVisibleWarning(L"%s", WARN_SERVER);
+    if (!bQuiet)
+        SayServerFailed();
     return false;
+}
+
+void tcClientIO::SayServerFailed()
+{
+    // Said once until a call is answered again; a silent or ended server
+    // has said why already.
+    if (m_bSilent || !m_sServerEnded.empty() || m_bServerFailSaid)
+        return;
+    m_bServerFailSaid = true;
+    vkLogVisibleWarning(L"%s", WARN_SERVER);
 }
 
 bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree& reply, bool bQuiet)
@@ -854,7 +863,7 @@ int tcClientIO::OpenDatasource(const wchar_t* sSource)
     tptree reply;
     if (!DoGetHelper(L"ServerStatus", reply))
     {
-        vkLogVisibleWarning(L"%s", WARN_SERVER);
+        SayServerFailed();
         return -1;
     }
     if (tStringToInt(tGetParamString(reply, L"databases", L"").c_str()) == 0)
@@ -943,7 +952,7 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
     tptree data;
     if (!DoGetHelper(L"io.GetDocumentConstructionData", data))
     {
-        vkLogVisibleWarning(L"%s", WARN_SERVER);
+        SayServerFailed();
         return -1;
     }
     const std::vector<unsigned char> aDTD = ClientFromHex(tGetParamString(data, L"DTD", L""));
@@ -1035,7 +1044,7 @@ int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
     std::vector<tsReplyTable> aLists;
     if (!CallTables(L"io.EntryLists", params, aLists))
     {
-        vkLogVisibleWarning(L"%s", WARN_SERVER);
+        SayServerFailed();
         return 0;
     }
     ApplyEntryLists(aLists, false);
@@ -1391,11 +1400,10 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                     m_bReloadLists = true;
                     return -1;
                 }
-                if (!m_bSilent)
-                {
-                    vkLogVisibleWarning(L"%s", WARN_SERVER);
-                    vkLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
-                }
+                // An ended or silent server has said so already.
+                if (!m_bSilent && m_sServerEnded.empty())
+                    vkLogVisibleWarning(L"The server did not answer the save: nothing of it was stored. Your "
+                                        L"changes stay unsaved here; save again.");
                 return -1;
             }
             if (tGetParamBool(reply, L"Refused", false))
@@ -1496,11 +1504,10 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
             if (m_sCallRefused.empty())
             {
                 // A server that fell silent said so, with the edits kept.
-                if (!m_bSilent)
-                {
-                    vkLogVisibleWarning(L"%s", WARN_SERVER);
-                    vkLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
-                }
+                // An ended or silent server has said so already.
+                if (!m_bSilent && m_sServerEnded.empty())
+                    vkLogVisibleWarning(L"The server did not answer the save: nothing of it was stored. Your "
+                                        L"changes stay unsaved here; save again.");
                 return -1;
             }
             // Refused as a whole: this batch and the ones after it would be
@@ -1647,8 +1654,9 @@ void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuie
 {
     tcEntry* pEntry = AsEntry(pNode);
     status.m_nStatus = CHECKOUT_UNKNOWN;
-    // Read-only while the server does not answer: no edit starts.
-    if (!pNode || m_bSilent)
+    // Read-only while the server does not answer or once it ended: no
+    // edit starts, and nothing is asked of it.
+    if (!pNode || m_bSilent || !m_sServerEnded.empty())
         return;
     if ((pEntry && pEntry->IsNew()) || m_mapCheckedOut.count(static_cast<int>(pNode->GetID())))
     {
@@ -1659,12 +1667,10 @@ void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuie
         return;
     tptree params, reply;
     params.put(L"ID", std::to_wstring(pNode->GetID()));
-    if (!DoGetHelper(L"io.GetCheckoutStatus", params, reply))
+    // A failure is said by the call, once until the server answers again.
+    if (!DoGetHelper(L"io.GetCheckoutStatus", params, reply, bQuiet))
     {
-        if (TellCallRefused(status, bQuiet))
-            return;
-        if (!m_bSilent)
-            vkLogVisibleWarning(L"Failed to GetCheckoutStatus, please check if server is online");
+        TellCallRefused(status, bQuiet);
         return;
     }
     m_sRefusalSaid.clear();
@@ -1692,10 +1698,8 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
     params.put(L"ID", std::to_wstring(pNode->GetID()));
     if (!DoGetHelper(L"io.RequestCheckout", params, reply))
     {
-        if (TellCallRefused(status, false))
-            return false;
-        if (!m_bSilent)
-            vkLogVisibleWarning(L"Failed to check out entry, please check if server is online");
+        // A failure without a refusal was said by the call, once.
+        TellCallRefused(status, false);
         return false;
     }
     m_sRefusalSaid.clear();
@@ -1845,8 +1849,10 @@ bool tcClientIO::PollForUpdates()
         return false;
     if (!bOK)
     {
-        if (!m_nFailedPolls)
-            vkLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
+        // Said once, at the end of the bounded run of polls, as what
+        // happened (the server ended, or does not answer any more): a server
+        // started again on its port meanwhile says the session ended.
+        vkLog(L"io.PollForUpdates: failed (%d in a row)", m_nFailedPolls + 1);
         if (++m_nFailedPolls >= MAX_FAILED_POLLS)
         {
             vkLog(L"io.PollForUpdates: %d polls in a row failed; the server is taken for gone", m_nFailedPolls);

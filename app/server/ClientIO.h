@@ -192,6 +192,9 @@ public:
     // The server took the connection but did not answer within the reply
     // time-out: the document is read-only here until it answers again.
     bool IsServerSilent() const { return m_bSilent; }
+    // Says that the server failed a call, once until a call is answered
+    // again, and not when it fell silent or ended (said then).
+    void SayServerFailed();
     // The reply time-outs of the calls and of the polls and the watch, in
     // seconds.
     void SetReplyTimeouts(int nCallSeconds, int nWatchSeconds)
@@ -331,6 +334,9 @@ private:
     int m_nUnreachable = 0;
     // The document is built: a silent server then makes it read-only.
     bool m_bLoaded = false;
+    // The server's failure to answer a call was said: not again until a
+    // call is answered.
+    bool m_bServerFailSaid = false;
     bool m_bSilent = false;
     // A call fell silent while its lines were held back: said after them.
     int m_nPendingSilent = 0;

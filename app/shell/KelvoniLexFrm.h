@@ -576,8 +576,12 @@ public:
     bool SaveAs(const _tGUID& type, const std::wstring& sName);
     // SaveAs in the native format.
     bool DoSaveAs(const std::wstring& sName);
-    // Reports a failed save or the IO's save errors (DOC_SAVING_ERROR).
-    void ShowSaveErrors(int nResult, tcIO* pIO);
+    // Reports a failed save in one box: its first line is the reason (the
+    // IO's first save error, else the first warning said during the save,
+    // asSaid), the reasons of every entry not stored follow, and the result
+    // code (DOC_SAVING_ERROR) comes last.
+    // True when it said something.
+    bool ShowSaveErrors(int nResult, tcIO* pIO, const std::vector<std::wstring>& asSaid = {});
     // 1 merged, 0 cancelled or refused, negative the IO's failure.
     int MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU) override;
     // Export through the options dialog (none for per-entry exporters).

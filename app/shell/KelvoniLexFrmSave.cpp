@@ -20,6 +20,7 @@
 #include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkLogHeld.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
 #include "server/vkServedDocument.h"
@@ -347,6 +348,8 @@ bool CFrameWindow::Save()
         return false;
     }
     tcSaveBusy busy(m_nBusy);
+    // What the IO says while it saves opens the save's own box, once.
+    tcVisibleWarningsHeld said;
 
     bool bCreatedIO = false;
     if (!pIO)
@@ -434,7 +437,8 @@ bool CFrameWindow::Save()
         for (CSection* pSection : tSectionWindows())
             pSection->OnDocumentSaved();
     }
-    ShowSaveErrors(nResult, pIO);
+    if (ShowSaveErrors(nResult, pIO, said.Texts()))
+        said.SetSaid();
     if (nResult < 0 && bCreatedIO)
         Delete_IO();
     return nResult >= 0;
@@ -655,6 +659,7 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         return false;
     pIO->SetDoc(pDoc);
     int nResult = -1;
+    tcVisibleWarningsHeld said;
     {
         tcProgressDialog progress;
         progress.Init(tLocText("DOC_SAVING"), std::wstring(107, L' '), 100, 227);
@@ -672,19 +677,25 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
     }
     if (nResult < 0)
     {
-        // One message: that the document was not saved, and why.
+        // One message: why the document was not saved under the new name
+        // (its first line), and that it was not.
+        std::vector<std::wstring> asErrors = pIO->GetSaveErrors();
+        asErrors.insert(asErrors.end(), said.Texts().begin(), said.Texts().end());
         std::wstring sText = tLocText("DOC_SAVE_AS_FAILED");
-        const std::vector<std::wstring> asErrors = pIO->GetSaveErrors();
-        if (!asErrors.empty())
-            sText += L"\n\n" + tFormatErrorList(asErrors, true);
+        if (asErrors.size() == 1)
+            sText = asErrors.front() + L"\n\n" + sText;
+        else if (!asErrors.empty())
+            sText = asErrors.front() + L"\n\n" + sText + L"\n\n" + tFormatErrorList(asErrors, false);
         pIO->ClearSaveErrors();
+        said.SetSaid();
         vkLog(L"SaveAs: %s", sText.c_str());
         tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
         delete pIO;
         UpdateTitle();
         return false;
     }
-    ShowSaveErrors(nResult, pIO);
+    if (ShowSaveErrors(nResult, pIO, said.Texts()))
+        said.SetSaid();
     if (bCopyOnly)
     {
         delete pIO;
@@ -716,27 +727,43 @@ bool CFrameWindow::DoSaveAs(const std::wstring& sName)
     return SaveAs(g_KelvoniFileGUID, sName);
 }
 
-void CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO)
+bool CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO, const std::vector<std::wstring>& asSaid)
 {
-    const std::vector<std::wstring> asErrors = pIO ? pIO->GetSaveErrors() : std::vector<std::wstring>();
+    std::vector<std::wstring> asErrors = pIO ? pIO->GetSaveErrors() : std::vector<std::wstring>();
     if (nResult >= 0 && asErrors.empty())
-        return;
+        return false;
+    if (pIO)
+        pIO->ClearSaveErrors();
     // A save run for a served document's client: its messages go back to
     // that client, and no box waits here while the client waits.
     if (tcRemoteSaveScope* pRemote = tcRemoteSaveScope::Current())
     {
+        asErrors.insert(asErrors.end(), asSaid.begin(), asSaid.end());
         pRemote->m_aMessages.insert(pRemote->m_aMessages.end(), asErrors.begin(), asErrors.end());
         for (const std::wstring& s : asErrors)
             vkLog(L"ShowSaveErrors (for a client): %s", s.c_str());
-        if (pIO)
-            pIO->ClearSaveErrors();
-        return;
+        return true;
     }
-    std::wstring sText = tLocText("DOC_SAVING_ERROR") + L" " + std::to_wstring(nResult);
-    if (!asErrors.empty())
+    // The warnings said during the save were logged as they came; the IO's
+    // own errors are logged with the list.
+    const size_t nOwn = asErrors.size();
+    asErrors.insert(asErrors.end(), asSaid.begin(), asSaid.end());
+    const std::wstring sCode = tLocText("DOC_SAVING_ERROR") + L" " + std::to_wstring(nResult);
+    std::wstring sText;
+    if (asErrors.empty())
+        sText = sCode;
+    else
     {
-        sText += L"\n\n" + tFormatErrorList(asErrors, true);
-        pIO->ClearSaveErrors();
+        // The first line is the reason; with more than one, each follows.
+        sText = asErrors.front();
+        if (asErrors.size() > 1)
+            sText += L"\n\n" + tFormatErrorList(asErrors, false);
+        else
+            sText += L"\n";
+        sText += L"\n" + sCode;
+        // Logged, not shown again in the log window: the box says them.
+        for (size_t i = 0; i < nOwn && i < 8; ++i)
+            vkLog(L"%d. %s", static_cast<int>(i + 1), asErrors[i].c_str());
     }
     // A batch run's caller reads standard error, not the log.
     if (tNoUserInteraction() && vkLogInBatchRun())
@@ -750,6 +777,7 @@ void CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO)
     }
     if (!tNoUserInteraction())
         tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
+    return true;
 }
 
 // ---- merge ----

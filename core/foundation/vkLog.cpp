@@ -1,4 +1,5 @@
 #include "foundation/vkLog.h"
+#include "foundation/vkLogHeld.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkBuildInfo.h"
@@ -1075,6 +1076,8 @@ void vkLogIndentDec()
 
 namespace
 {
+thread_local tcVisibleWarningsHeld* t_pHeldWarnings = nullptr;
+
 // Main thread: shows the log window, with the text added when there is one;
 // false when the window has no frame.
 bool tShowVisibleWarning(const wxString* pText)
@@ -1114,11 +1117,13 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
         pDeferral->AddCall([sCopy] { vkLogVisibleWarningStr(sCopy); });
         return;
     }
-    if (bGui && bMain && !tShowVisibleWarning(&sText))
+    if (tcVisibleWarningsHeld* pHeld = t_pHeldWarnings)
+        pHeld->Add(sText.ToStdWstring());
+    else if (bGui && bMain && !tShowVisibleWarning(&sText))
         return;
     // Another thread never touches the window: the main thread shows the
     // text when it next handles events.
-    if (bGui && !bMain && wxAppConsole::GetInstance())
+    else if (bGui && !bMain && wxAppConsole::GetInstance())
         wxAppConsole::GetInstance()->CallAfter([sText] { tShowVisibleWarning(&sText); });
     // The slack behind the buffer has room for the line end.
     pBuffer[nLead + nLen] = L'\n';
@@ -1138,6 +1143,38 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     t_bShownOnStderr = bToStderr;
     write.Write(s.data(), s.size());
     t_bShownOnStderr = false;
+}
+
+tcVisibleWarningsHeld::tcVisibleWarningsHeld() : m_pOuter(t_pHeldWarnings)
+{
+    t_pHeldWarnings = this;
+}
+
+tcVisibleWarningsHeld::~tcVisibleWarningsHeld()
+{
+    t_pHeldWarnings = m_pOuter;
+    if (m_bSaid)
+        return;
+    if (m_pOuter)
+    {
+        for (const std::wstring& s : m_asTexts)
+            m_pOuter->Add(s);
+        return;
+    }
+    const bool bGui = !g_bBatchRun.load(std::memory_order_relaxed) && tGuiRunning() &&
+                      tGetLibraryWindows().pfnShowLogWindow;
+    if (!bGui || !tcThreads::IsMainThread())
+        return;
+    for (const std::wstring& s : m_asTexts)
+    {
+        const wxString sText(s);
+        tShowVisibleWarning(&sText);
+    }
+}
+
+tcVisibleWarningsHeld* tcVisibleWarningsHeld::Current()
+{
+    return t_pHeldWarnings;
 }
 
 void vkLogVisibleWarningStr(const std::wstring& sText)

@@ -17,6 +17,7 @@
 #include "shell/vkRegistrations.h"
 
 #include "vkFileLocker.h"
+#include "../../support/vkFileSizeLimit.h"
 #include "vkTwoInstances.h"
 #include "../../support/vkLogCapture.h"
 
@@ -310,6 +311,49 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
     t.b.m_pDb->GetDataText(1, sName);
     t.b.m_pDb->CommitTrans();
     EXPECT_EQ(sName, L"bank");
+}
+
+// A disk too full for the sessions table: the program that opens the
+// document says once that its session is not recorded, what that costs and
+// the database's reason, not only in its log.
+TEST(Sessions, ASessionsTableTheDiskCannotHoldIsSaidWithItsReason)
+{
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    t.Quiet();
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    ASSERT_TRUE(t.Sql(L"DROP TABLE $sessions", {}));
+    t.Quiet();
+    const std::string sFile = wxString(t.a.SQLiteFilePath()).utf8_string();
+    // Its pages leave the file.
+    std::string sVacuum;
+    ASSERT_EQ(RunProgram({"/usr/bin/sqlite3", sFile, "VACUUM;"}, std::string(), &sVacuum), 0) << sVacuum;
+    struct stat st;
+    ASSERT_EQ(stat(sFile.c_str(), &st), 0);
+    tcNoUserInteraction noUser;
+    tcTestDocument docC;
+    tcODBC c;
+    std::string sOut;
+    {
+        // No page more for the file: a new table cannot be made in it.
+        tcFileSizeLimit full(static_cast<rlim_t>(st.st_size));
+        sOut = tCaptureLog([&] { qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy); });
+    }
+    std::vector<std::string> aSaid;
+    for (const std::string& s : tVisibleWarnings(sOut))
+        if (s.find("this program's session") != std::string::npos)
+            aSaid.push_back(s);
+    ASSERT_EQ(aSaid.size(), 1u) << sOut.substr(0, 6000);
+    EXPECT_NE(aSaid[0].find("Check-outs of a program that ends abnormally cannot be found"), std::string::npos)
+        << aSaid[0];
+    if (c.m_pDb)
+        c.m_pDb->CommitTrans();
+    c.DetachDoc();
 }
 
 // A check-out taken over from a program that ended normally, or that a
@@ -1813,8 +1857,9 @@ TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalse
 
 // Another program holds the embedded file in an exclusive transaction, which
 // shuts out readers too: a check-out's status read and a Save As into a new
-// prefix of the same file each wait no longer than the busy timeout, in the
-// wait that names the holder, and say so.
+// prefix of the same file and the check for other users' changes each wait
+// no longer than the busy timeout, in the wait that names the holder, and
+// say so.
 TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
 {
     if (access("/usr/bin/sqlite3", X_OK) != 0)
@@ -1865,6 +1910,15 @@ TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
         sErrors += Narrow(e) + "\n";
     EXPECT_NE(sErrors.find("the database file is locked by another program (sqlite3"), std::string::npos)
         << sErrors << sLog.substr(0, 3000);
+    // The check for other users' changes, which the program's Save As makes
+    // first when it loads every entry: refused in the same wait, the holder
+    // named, not held for the driver's whole wait without a word.
+    bool bInvalidated = false;
+    bool bChecked = true;
+    sLog = tCaptureLog([&] { bChecked = t.a.CheckDocUpToDate(nullptr, bInvalidated); });
+    EXPECT_FALSE(bChecked);
+    EXPECT_NE(sLog.find("the database file is locked by another program (sqlite3"), std::string::npos)
+        << sLog.substr(0, 3000);
     locker.Release();
     t.Quiet();
     // The document is still the program's to work on.
@@ -1921,6 +1975,62 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
     EXPECT_TRUE(t.Find(docC.doc, L"bank of bob")) << "the one taken over shows what is stored";
     EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
     EXPECT_EQ(fBankFiles(), 1u) << "her copy of the bank stays";
+    c.DetachDoc();
+}
+
+// Ann's program dies holding two entries with unsaved changes; Bob's
+// program takes one over and holds it, unsaved. Her next start keeps what
+// she still holds and restores its change; the other's copy cannot go back:
+// it is named with its holder and where the copy stays, which stays.
+TEST_P(SessionServers, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKeepsIt)
+{
+    std::string sHome = MakeTempDir("sessions-not-put-back");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    const unsigned nBank = pBank->GetID();
+    ASSERT_GT(tDieHoldingUnsaved(t, {pBank, pApple},
+                                 [&] {
+                                     pBank->SetLemmaSign(L"bank unsaved");
+                                     pBank->SetChanged(true, false);
+                                     pApple->SetLemmaSign(L"apple unsaved");
+                                     pApple->SetChanged(true, false);
+                                 }),
+              0);
+    t.a.m_nSessionID = 0;
+    ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
+                      {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), t.b.m_nSessionID,
+                       static_cast<int>(nBank)}));
+    ASSERT_EQ(tRecoveryCopies(sHome, nBank), 1u);
+
+    tcTestDocument docC;
+    tcClockedODBC c;
+    tcPollPromptRecorder prompts(wxYES);
+    // She keeps what she held, and is not asked to take the bank back.
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        prompts.aTexts.push_back(sText);
+        return sText.find(L"Restore your unsaved") != std::wstring::npos ? wxCANCEL : wxYES;
+    });
+    const std::string sOut =
+        tCaptureLog([&] { ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)); });
+    ASSERT_TRUE(sWhy.empty()) << sWhy;
+    c.m_pDb->CommitTrans();
+    EXPECT_TRUE(t.Find(docC.doc, L"apple unsaved")) << "the entry still held gets its change back";
+    // The said text, all its lines.
+    const size_t nSaid = sOut.find("could not be put back");
+    ASSERT_NE(nSaid, std::string::npos) << sOut.substr(0, 4000);
+    const std::string sSaid = sOut.substr(nSaid, sOut.find("\n", sOut.find("\n", nSaid) + 1) - nSaid);
+    EXPECT_NE(sSaid.find("\"bank\" (taken over by bob)"), std::string::npos) << sOut.substr(0, 4000);
+    EXPECT_NE(sSaid.find("entry_" + std::to_string(nBank)), std::string::npos) << sSaid;
+    EXPECT_EQ(sSaid.find("apple"), std::string::npos) << sSaid;
+    EXPECT_EQ(tRecoveryCopies(sHome, nBank), 1u) << "her copy of the bank stays";
     c.DetachDoc();
 }
 

@@ -7,6 +7,7 @@
 #include "vkClientFixture.h"
 #include "vkServerFixture.h"
 
+#include "foundation/vkLogHeld.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkMainThreadQueue.h"
 #include "scripting/vkScripts.h"
@@ -589,4 +590,49 @@ TEST_F(ServedWindow, AClientsSaveShowsAsUnsavedAndCloseAsksUntilTheQueuedSaveRan
         10000));
     EXPECT_TRUE(bSavedChanged);
     EXPECT_EQ(L"saved by Maria", Lemma(tb->pEnglish->FindEntryByID(aIDs[2])));
+}
+
+// Three of a client's entries, each changed by the serving program after
+// the client checked it out: the save is one box, whose first line is the
+// reason, naming each entry not stored.
+TEST_F(ServedWindow, AClientsThreeRefusedEntriesAreOneBoxWhoseFirstLineIsTheReason)
+{
+    tb->pDoc->ClearDirty();
+    qtest::PumpEvents(20);
+    tcServedClient a(tServerPort(), L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    const std::vector<int> aRefused = {1, 2, 3};
+    for (int n : aRefused)
+    {
+        tcEntry* e = a.Loaded(aIDs[n]);
+        ASSERT_TRUE(a.CheckOut(e));
+        EditLemma(e, (L"Maria's " + std::to_wstring(n)).c_str());
+        tcServedEditLock edit(tb->pDoc.get());
+        EditLemma(tb->pEnglish->FindEntryByID(aIDs[n]), (L"the program's " + std::to_wstring(n)).c_str());
+        tb->pDoc->SetDirty();
+    }
+    std::vector<std::wstring> aBoxes;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        aBoxes.push_back(sText);
+        return static_cast<int>(wxOK);
+    });
+    tPromptSetNoUserInteraction(false);
+    g_App.SetNoUserInteraction(false);
+    {
+        // As the frame's save holds what the IO says while it saves.
+        tcVisibleWarningsHeld said;
+        EXPECT_EQ(-1, a.Save());
+        EXPECT_TRUE(pFrame->ShowSaveErrors(-1, &a.io, said.Texts()));
+        said.SetSaid();
+    }
+    g_App.SetNoUserInteraction(true);
+    tPromptSetNoUserInteraction(true);
+    tPromptSetAnswerer({});
+    ASSERT_EQ(1u, aBoxes.size());
+    const std::wstring& sBox = aBoxes[0];
+    const std::wstring sFirst = sBox.substr(0, sBox.find(L'\n'));
+    EXPECT_NE(std::wstring::npos, sFirst.find(L"was changed by another user")) << sBox;
+    EXPECT_EQ(std::wstring::npos, sFirst.find(L"Error code")) << sBox;
+    for (int n : aRefused)
+        EXPECT_NE(std::wstring::npos, sBox.find(L"\"Maria's " + std::to_wstring(n) + L"\"")) << sBox;
 }

@@ -125,8 +125,13 @@ TEST_P(ServerGone, EveryClientTurnsReadOnlyWithinItsBoundedPollsAndKeepsItsEdit)
     for (const std::string& s : tVisibleWarnings(sLog))
         nTold += s.find("read-only: changes can no longer be saved to the server") != std::string::npos;
     EXPECT_EQ(size_t(c.nClients), nTold) << sLog;
-    // Nothing else is asked of the server that went.
+    // Nothing else is asked of the server that went, and no client asks
+    // its user to check whether it is online: it says that it ended.
     EXPECT_EQ(std::string::npos, sLog.find("Failed to query server status")) << sLog;
+    EXPECT_EQ(std::string::npos, sLog.find("please check if server is online")) << sLog;
+    if (c.nSignal == SIGKILL)
+        for (const std::string& s : tVisibleWarnings(sLog))
+            EXPECT_NE(std::string::npos, s.find("The server has ended")) << s;
 }
 
 INSTANTIATE_TEST_SUITE_P(StoppedAndKilled, ServerGone,
