@@ -130,8 +130,10 @@ TEST_P(ServerGone, EveryClientTurnsReadOnlyWithinItsBoundedPollsAndKeepsItsEdit)
     EXPECT_EQ(std::string::npos, sLog.find("Failed to query server status")) << sLog;
     EXPECT_EQ(std::string::npos, sLog.find("please check if server is online")) << sLog;
     if (c.nSignal == SIGKILL)
+    {
         for (const std::string& s : tVisibleWarnings(sLog))
             EXPECT_NE(std::string::npos, s.find("The server has ended")) << s;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StoppedAndKilled, ServerGone,
