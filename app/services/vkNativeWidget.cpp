@@ -4,6 +4,7 @@
 
 #ifdef __WXGTK__
 #include <dlfcn.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -39,8 +40,18 @@ void tAllocateMeasured(void* pWidget, const tsNativeAllocation& a)
     static const auto fAllocate = tGtkFunction<void (*)(void*, const tsNativeAllocation*)>("gtk_widget_size_allocate");
     if (!fPreferred || !fAllocate)
         return;
-    fPreferred(pWidget, nullptr, nullptr);
-    fAllocate(pWidget, &a);
+    // Never below the widget's minimum: a scrolled control squeezed under
+    // its scroll bars' minimum makes the toolkit complain for each bar, and
+    // the parent clips what is larger anyway.
+    struct tsRequisition
+    {
+        int nWidth, nHeight;
+    } minimum{0, 0};
+    fPreferred(pWidget, &minimum, nullptr);
+    tsNativeAllocation b = a;
+    b.nWidth = std::max(b.nWidth, minimum.nWidth);
+    b.nHeight = std::max(b.nHeight, minimum.nHeight);
+    fAllocate(pWidget, &b);
 }
 }
 
