@@ -83,6 +83,52 @@ void tPrintAssert(const wxString& sFile, int nLine, const wxString& sFunc, const
                  static_cast<const char*>(sFunc.utf8_str()), static_cast<const char*>(sCond.utf8_str()),
                  static_cast<const char*>(sMsg.utf8_str()));
 }
+// The toolkit's messages pass through here on their way to standard error.
+// With QUARN_TEST_GTK_CRITICAL_FAILS=1 a Gtk-CRITICAL line fails the test
+// that printed it: such a line is a control laid out below its minimum, or
+// used before it was realised, which the program should not do.
+struct tsLogField
+{
+    const char* sKey;
+    const void* pValue;
+    long nLength;
+};
+using tfLogWriter = int (*)(int, const tsLogField*, std::size_t, void*);
+tfLogWriter g_fDefaultLogWriter = nullptr;
+
+int tTestLogWriter(int nLevel, const tsLogField* aFields, std::size_t nFields, void* pData)
+{
+    constexpr int kCritical = 1 << 3;
+    if ((nLevel & kCritical) && ::testing::UnitTest::GetInstance()->current_test_info())
+    {
+        std::string sDomain, sMessage;
+        for (std::size_t i = 0; i < nFields; ++i)
+        {
+            const char* sValue = static_cast<const char*>(aFields[i].pValue);
+            if (!sValue || aFields[i].nLength >= 0)
+                continue;
+            if (std::string(aFields[i].sKey) == "GLIB_DOMAIN")
+                sDomain = sValue;
+            else if (std::string(aFields[i].sKey) == "MESSAGE")
+                sMessage = sValue;
+        }
+        if (sDomain == "Gtk")
+            ADD_FAILURE() << "Gtk-CRITICAL: " << sMessage;
+    }
+    return g_fDefaultLogWriter ? g_fDefaultLogWriter(nLevel, aFields, nFields, pData) : 0;
+}
+
+void tFailOnToolkitCriticals()
+{
+    const char* sOn = std::getenv("QUARN_TEST_GTK_CRITICAL_FAILS");
+    if (!sOn || std::string(sOn) != "1")
+        return;
+    using tfSetWriter = void (*)(tfLogWriter, void*, void (*)(void*));
+    g_fDefaultLogWriter = reinterpret_cast<tfLogWriter>(dlsym(RTLD_DEFAULT, "g_log_writer_default"));
+    if (auto fSet = reinterpret_cast<tfSetWriter>(dlsym(RTLD_DEFAULT, "g_log_set_writer_func")); fSet && g_fDefaultLogWriter)
+        fSet(tTestLogWriter, nullptr, nullptr);
+}
+
 // A name against one pattern of a test filter ('*' any text, '?' any one
 // character).
 bool tMatchesPattern(const char* sPattern, const char* sName)
@@ -152,6 +198,7 @@ void tApplyShardFilter()
 int main(int argc, char** argv)
 {
     wxSetAssertHandler(tPrintAssert);
+    tFailOnToolkitCriticals();
     std::setlocale(LC_CTYPE, "C.UTF-8");
     tSetupFolders();
     // The process's folders and the programs it started go with it however
