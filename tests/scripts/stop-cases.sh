@@ -137,6 +137,7 @@ if command -v Xvfb >/dev/null; then
   pkill -KILL -f -- "303.$mark" 2>/dev/null
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null
   kill "$reader" 2>/dev/null
+  wait "$reader" 2>/dev/null
   unset QUARN_MEMORY_SHARE_DIR
   report "with-xvfb killed outright takes its command, display, folder and claim with it" "$bad"
 fi
