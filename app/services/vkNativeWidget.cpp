@@ -255,9 +255,24 @@ int tNativeLeastWidth(const wxWindow* pWindow)
     return nLeast;
 }
 
+void tNativeLeastSize(const wxWindow* pWindow, int& nWidth, int& nHeight)
+{
+    static const auto fPreferred = tGtkFunction<void (*)(void*, int*, int*)>("gtk_widget_get_preferred_size");
+    int aLeast[2] = {0, 0};
+    if (pWindow && pWindow->GetHandle() && fPreferred)
+        fPreferred(pWindow->GetHandle(), aLeast, nullptr);
+    nWidth = aLeast[0];
+    nHeight = aLeast[1];
+}
+
 #else
 void tReallocateNativeWidget(wxWindow*)
 {
+}
+
+void tNativeLeastSize(const wxWindow*, int& nWidth, int& nHeight)
+{
+    nWidth = nHeight = 0;
 }
 
 bool tNativeToolbarArrowUnplaced(const wxWindow*)
