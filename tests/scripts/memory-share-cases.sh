@@ -181,7 +181,7 @@ report "a test past its own time limit is ended and said" "$err"
 # and no TIMEOUT of ctest's, which would count the wait and override the
 # run's --timeout.
 if [ -n "${1:-}" ] && [ -f "$1/CTestTestfile.cmake" ]; then
-  err=$(ctest --test-dir "$1" --show-only=json-v1 | python3 -c '
+  err=$(ctest_json "$1" | python3 -c '
 import json, sys
 for t in json.load(sys.stdin)["tests"]:
     if not any("with-xvfb" in a for a in t.get("command", [])):

@@ -14,7 +14,7 @@ source "$top/tests/scripts/cases.bash"
 
 # The value of VAR in the environment ctest gives entry $1.
 entry_env() {
-  ctest --test-dir "$build" --show-only=json-v1 -R "^$1\$" | python3 -c '
+  ctest_json "$build" -R "^$1\$" | python3 -c '
 import json, sys
 for t in json.load(sys.stdin)["tests"]:
     for q in t.get("properties", []):
@@ -33,8 +33,8 @@ listed() {
 shard=$(entry_env "$name/0" QUARN_SHARD_FILTER)
 first=${shard#-}
 first=${first%%:*}
-alone=$(ctest --test-dir "$build" -N | sed -n "s|.*Test *#[0-9]*: \($name/[A-Za-z]*\)\$|\1|p" |
-  grep -vx "$name/[0-9]*" | head -n 1)
+alone=$(ctest_json "$build" | python3 -c 'import json, sys; print("\n".join(t["name"] for t in json.load(sys.stdin)["tests"]))' |
+  grep -E "^$name/[A-Za-z]" | head -n 1)
 if [ -z "$shard" ] || [ -z "$alone" ]; then
   report "the shards of $name set a filter of their own" "none found"
 else
