@@ -57,7 +57,9 @@ function(quarn_add_test_folder name dir)
   target_precompile_headers(${name} REUSE_FROM quarn_testmain)
   quarn_unity(${name})
   math(EXPR _last "${QUARN_TEST_SHARDS} - 1")
-  # A sanitized build runs several times slower.
+  # A sanitized build runs several times slower. The limit is kept by
+  # scripts/with-xvfb from the end of the test's wait for memory: a ctest
+  # TIMEOUT would count the wait and override the --timeout of the run.
   set(_timeout 600)
   if(QUARN_SANITIZE)
     set(_timeout 3000)
@@ -67,22 +69,25 @@ function(quarn_add_test_folder name dir)
   # the keyboard focus falls back to the root window and keys go to whatever
   # lies under the pointer, so no test after it may share the display.
   set(_alone ${QUARN_TESTS_ALONE_${name}})
+  # A shard's own filter goes in QUARN_SHARD_FILTER, which the test main
+  # applies within the user's GTEST_FILTER rather than in its place.
   set(_shard_filter "")
   if(_alone)
     string(REPLACE ";" ":" _joined "${_alone}")
-    set(_shard_filter ";GTEST_FILTER=-${_joined}")
+    set(_shard_filter ";QUARN_SHARD_FILTER=-${_joined}")
     foreach(_suite ${_alone})
       string(REGEX REPLACE "[.*]" "" _tag "${_suite}")
       add_test(NAME ${name}/${_tag} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>
         WORKING_DIRECTORY ${QUARN_BIN_DIR})
-      set_tests_properties(${name}/${_tag} PROPERTIES TIMEOUT ${_timeout} ENVIRONMENT "GTEST_FILTER=${_suite}")
+      set_tests_properties(${name}/${_tag} PROPERTIES
+        ENVIRONMENT "QUARN_TEST_TIME_LIMIT=${_timeout};QUARN_SHARD_FILTER=${_suite}")
     endforeach()
   endif()
   foreach(i RANGE ${_last})
     # Each shard gets a display of its own (see scripts/with-xvfb).
     add_test(NAME ${name}/${i} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>
       WORKING_DIRECTORY ${QUARN_BIN_DIR})
-    set_tests_properties(${name}/${i} PROPERTIES TIMEOUT ${_timeout}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${QUARN_TEST_SHARDS};GTEST_SHARD_INDEX=${i}${_shard_filter}")
+    set_tests_properties(${name}/${i} PROPERTIES
+      ENVIRONMENT "QUARN_TEST_TIME_LIMIT=${_timeout};GTEST_TOTAL_SHARDS=${QUARN_TEST_SHARDS};GTEST_SHARD_INDEX=${i}${_shard_filter}")
   endforeach()
 endfunction()

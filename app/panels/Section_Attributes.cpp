@@ -566,6 +566,15 @@ void CAttributes1::LayoutControls(bool bOnlyFlagged)
             w = std::max(w, best.GetWidth());
             h = std::max(h, best.GetHeight());
         }
+        // Nor does a control with scroll bars get less than their room.
+        else if (auto* pText = dynamic_cast<wxTextCtrl*>(pWindow); (pText && pText->IsMultiLine()) ||
+                                                                  dynamic_cast<wxListBox*>(pWindow))
+        {
+            int nLeastW = 0, nLeastH = 0;
+            tNativeLeastSize(pWindow, nLeastW, nLeastH);
+            w = std::max(w, nLeastW);
+            h = std::max(h, nLeastH);
+        }
         if (pWindow->GetRect() == wxRect(x, y, w, h))
             return;
         if (!bFrozen)
@@ -1272,7 +1281,11 @@ void CAttributes2::LayoutColumns()
         if (m_aCheckLists[k].pList)
         {
             const wxSize size = tCheckListSize(m_aCheckLists[k].pList, C, CH - 24);
-            m_aCheckLists[k].pList->SetSize(x, 24, size.GetWidth(), size.GetHeight());
+            // No less than the room of the list's scroll bars.
+            int nLeastW = 0, nLeastH = 0;
+            tNativeLeastSize(m_aCheckLists[k].pList, nLeastW, nLeastH);
+            m_aCheckLists[k].pList->SetSize(x, 24, std::max(size.GetWidth(), nLeastW),
+                                            std::max(size.GetHeight(), nLeastH));
         }
     }
     Thaw();

@@ -4,6 +4,7 @@
 
 #ifdef __WXGTK__
 #include <dlfcn.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -39,8 +40,18 @@ void tAllocateMeasured(void* pWidget, const tsNativeAllocation& a)
     static const auto fAllocate = tGtkFunction<void (*)(void*, const tsNativeAllocation*)>("gtk_widget_size_allocate");
     if (!fPreferred || !fAllocate)
         return;
-    fPreferred(pWidget, nullptr, nullptr);
-    fAllocate(pWidget, &a);
+    // Never below the widget's minimum: a scrolled control squeezed under
+    // its scroll bars' minimum makes the toolkit complain for each bar, and
+    // the parent clips what is larger anyway.
+    struct tsRequisition
+    {
+        int nWidth, nHeight;
+    } minimum{0, 0};
+    fPreferred(pWidget, &minimum, nullptr);
+    tsNativeAllocation b = a;
+    b.nWidth = std::max(b.nWidth, minimum.nWidth);
+    b.nHeight = std::max(b.nHeight, minimum.nHeight);
+    fAllocate(pWidget, &b);
 }
 }
 
@@ -244,9 +255,24 @@ int tNativeLeastWidth(const wxWindow* pWindow)
     return nLeast;
 }
 
+void tNativeLeastSize(const wxWindow* pWindow, int& nWidth, int& nHeight)
+{
+    static const auto fPreferred = tGtkFunction<void (*)(void*, int*, int*)>("gtk_widget_get_preferred_size");
+    int aLeast[2] = {0, 0};
+    if (pWindow && pWindow->GetHandle() && fPreferred)
+        fPreferred(pWindow->GetHandle(), aLeast, nullptr);
+    nWidth = aLeast[0];
+    nHeight = aLeast[1];
+}
+
 #else
 void tReallocateNativeWidget(wxWindow*)
 {
+}
+
+void tNativeLeastSize(const wxWindow*, int& nWidth, int& nHeight)
+{
+    nWidth = nHeight = 0;
 }
 
 bool tNativeToolbarArrowUnplaced(const wxWindow*)

@@ -76,3 +76,7 @@ void tReleaseNativePageSize(wxWindow* pPage);
 // for one), which the program's own best size may not know; 0 where the
 // toolkit has no such state.
 int tNativeLeastWidth(const wxWindow* pWindow);
+
+// The least size the toolkit lays the window out in (a scrolled control
+// needs room for its scroll bars); 0 x 0 where the toolkit has no such state.
+void tNativeLeastSize(const wxWindow* pWindow, int& nWidth, int& nHeight);

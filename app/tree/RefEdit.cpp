@@ -297,7 +297,12 @@ void CDlgRefEdit::OnSize(wxSizeEvent& event)
     m_pAddSense->SetSize(L + 4, B + 12, 300, 32);
     m_pRefs->SetSize(L + 308, B - 100, R, 195);
     m_pTypes->SetSize(L + 308, B + 95, R, 30);
-    m_pHint->SetSize(L + 308 + R, B + 95, W - (L + 308 + R), 30);
+    // Beside the types, where a narrow window leaves no room: then hidden,
+    // not given a negative width.
+    const int nHint = W - (L + 308 + R);
+    m_pHint->Show(nHint > 0);
+    if (nHint > 0)
+        m_pHint->SetSize(L + 308 + R, B + 95, nHint, 30);
     m_pMoveUp->SetSize(L + 308, B + 125, R / 2, 32);
     m_pMoveDown->SetSize(L + 308 + R / 2, B + 125, R / 2, 32);
     m_pClose->SetSize(W / 2 - 50, H - 30, 100, 32);

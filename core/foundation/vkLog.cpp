@@ -636,7 +636,7 @@ uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false, int
     // No URL's password or token reaches the file or the terminal, whoever
     // logs the address.
     std::string sMasked;
-    if (nBytes > 3 && memmem(pText, nBytes, "://", 3) && std::memchr(pText, '@', nBytes))
+    if (pText && nBytes > 3 && memmem(pText, nBytes, "://", 3) && std::memchr(pText, '@', nBytes))
     {
         sMasked = tMaskURLUserInfo(std::string(pText, nBytes));
         pText = sMasked.data();

@@ -24,6 +24,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchStop.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
 
@@ -110,6 +111,8 @@ int main(int argc, char** argv)
     char sDir[] = "/tmp/quarn_benchdbcache_XXXXXX";
     if (!mkdtemp(sDir))
         return 1;
+    // A Ctrl-C or a SIGTERM removes it too.
+    qbench::tRemoveOnStop(sDir);
     tCreateSettingsFile(wxString::FromUTF8(sDir) + L"/wqTerm.conf");
     tCredentialStoreUse(teCredentialBackend::CREDENTIALS_MEMORY);
     tGetOptions()->AddProperty(tTYPE_STRING, L"/ODBC", L"CachePath", L"", L"");

@@ -19,6 +19,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchStop.h"
 
 #include "../../tests/support/vkMariaDBServer.h"
 #include "../../tests/support/vkPostgreSQLServer.h"
@@ -151,6 +152,8 @@ int main(int argc, char** argv)
     char sTemplate[] = "/tmp/quarn_dbcheckout_XXXXXX";
     if (!mkdtemp(sTemplate))
         return 1;
+    // A Ctrl-C or a SIGTERM removes it too.
+    qbench::tRemoveOnStop(sTemplate);
     const std::string sDir = sTemplate;
     struct tsRemove
     {

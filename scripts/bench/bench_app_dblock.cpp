@@ -15,6 +15,7 @@
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchStop.h"
 
 #include "../../tests/support/vkTestProcess.h"
 
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
     char sTemplate[] = "/tmp/quarn_dblock_XXXXXX";
     if (!mkdtemp(sTemplate))
         return 1;
+    // A Ctrl-C or a SIGTERM removes it too.
+    qbench::tRemoveOnStop(sTemplate);
     const std::string sDir = sTemplate;
     // The folder goes however the run ends.
     struct tsRemove

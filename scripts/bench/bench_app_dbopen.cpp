@@ -20,6 +20,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
+#include "vkBenchStop.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
 
@@ -177,6 +178,8 @@ int main(int argc, char** argv)
     char sDir[] = "/tmp/quarn_benchdbopen_XXXXXX";
     if (!mkdtemp(sDir))
         return 1;
+    // A Ctrl-C or a SIGTERM removes it too.
+    qbench::tRemoveOnStop(sDir);
     tCreateSettingsFile(wxString::FromUTF8(sDir) + L"/wqTerm.conf");
     tCredentialStoreUse(teCredentialBackend::CREDENTIALS_MEMORY);
     qtest::tcPostgreSQLServer server;

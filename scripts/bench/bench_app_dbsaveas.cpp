@@ -16,6 +16,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
+#include "vkBenchStop.h"
 
 #include <wx/init.h>
 
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
     char sTemplate[] = "/tmp/quarn_dbsaveas_XXXXXX";
     if (!mkdtemp(sTemplate))
         return 1;
+    // A Ctrl-C or a SIGTERM removes it too.
+    qbench::tRemoveOnStop(sTemplate);
     const std::string sDir = sTemplate;
     struct tsRemove
     {

@@ -18,6 +18,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
+#include "vkBenchStop.h"
 
 #include <wx/init.h>
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
     char sTemplate[] = "/tmp/quarn_dbsaveasnew_XXXXXX";
     if (!mkdtemp(sTemplate))
         return 1;
+    // A Ctrl-C or a SIGTERM removes it too.
+    qbench::tRemoveOnStop(sTemplate);
     const std::string sDir = sTemplate;
     struct tsRemove
     {

@@ -13,6 +13,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchStop.h"
 
 #include "../../tests/support/vkPostgreSQLServer.h"
 
@@ -353,6 +354,8 @@ int main(int argc, char** argv)
     char sDir[] = "/tmp/quarn_benchdb_XXXXXX";
     if (!mkdtemp(sDir))
         return 1;
+    // A Ctrl-C or a SIGTERM removes it too.
+    qbench::tRemoveOnStop(sDir);
     const std::string sDriver = "/usr/lib/x86_64-linux-gnu/odbc/";
     {
         tsDbConnectInfo info;

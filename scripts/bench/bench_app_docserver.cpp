@@ -300,6 +300,9 @@ pid_t tSpawnServer(const std::string& sHome, const std::string& sDoc, unsigned n
                sPort.c_str(), "--serversetting", "guestallowsearchbyid=on", "--serverstart", sDoc.c_str(), nullptr);
         _exit(127);
     }
+    // Its own group, which a stop of the benchmark's misses: stopped with us.
+    if (pid > 0)
+        qbench::tStopWithUs(pid);
     return pid;
 }
 
@@ -369,6 +372,7 @@ void tServeAndLoad(const char* sWhere, const std::string& sHome, const std::stri
     std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(-pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    qbench::tStoppedByUs(pid);
 }
 }
 

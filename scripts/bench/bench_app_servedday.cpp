@@ -59,25 +59,6 @@ namespace
 const int kReaders = 16;
 const int kWriters = 2;
 
-// The program's process group and the run's folder, for a Ctrl-C or a
-// SIGTERM to end and remove with the benchmark.
-volatile sig_atomic_t g_nProgramGroup = 0;
-char g_sFolder[64] = "";
-
-void tEndOnSignal(int nSignal)
-{
-    if (g_nProgramGroup > 0)
-        kill(-g_nProgramGroup, SIGKILL);
-    if (g_sFolder[0])
-    {
-        const char* argv[] = {"rm", "-rf", g_sFolder, nullptr};
-        if (fork() == 0)
-            execvp("rm", const_cast<char* const*>(argv));
-    }
-    signal(nSignal, SIG_DFL);
-    raise(nSignal);
-}
-
 struct tsRunFolder
 {
     std::string sPath;
@@ -222,9 +203,9 @@ int main(int argc, char** argv)
     }
     tsRunFolder folder;
     folder.sPath = sTemp;
-    std::snprintf(g_sFolder, sizeof g_sFolder, "%s", sTemp);
-    signal(SIGINT, tEndOnSignal);
-    signal(SIGTERM, tEndOnSignal);
+    // A Ctrl-C or a SIGTERM removes the folder (some 15 MB) and stops the
+    // program (Spawn registers it) with the benchmark.
+    tRemoveOnStop(sTemp);
     const std::string sHome = sTemp;
     const std::string sDoc = sHome + "/served.wqdict";
     std::vector<unsigned> aIDs;
@@ -271,7 +252,6 @@ int main(int argc, char** argv)
                             {"xvfb-run", "-a", sBinDir + "/wqTerm", "--nouserinteraction", "--serversetting",
                              "port=" + std::to_string(nPort), "--serverstart", sDoc},
                             sHome, sHome + "/program.out");
-    g_nProgramGroup = folder.nProgram;
     if (!WaitFor(nPort, "/jsonrpc/ServerStatus/", "\"databases\":\"1\"", 180))
     {
         Out("the program did not serve within 180 s\n");

@@ -31,6 +31,7 @@
 #include "model/vkSearch.h"
 #include "model/vkSearchMatchCount.h"
 #include "model/vkTextNode.h"
+#include "vkBenchStop.h"
 
 #include <wx/init.h>
 
@@ -176,6 +177,8 @@ int main(int argc, char** argv)
     char sDir[] = "/tmp/bench_dictmatches_XXXXXX";
     if (!mkdtemp(sDir))
         return 1;
+    // A Ctrl-C or a SIGTERM removes it too.
+    qbench::tRemoveOnStop(sDir);
     const std::string sFile = std::string(sDir) + "/doc.wqtbase", sXML = std::string(sDir) + "/texts.txt",
                       sOut = std::string(sDir) + "/out.txt";
     // The library's log echoes to the standard output: keep it apart. The

@@ -46,6 +46,15 @@ inline void tOnStopSignal(int nSignal)
             kill(-pid, SIGKILL);
             waitpid(pid, nullptr, WNOHANG);
         }
+    // A killed process may still write its last files: the folders go once
+    // the groups have ended (up to 2 s more).
+    for (int i = 0; i < tsStopWithUs::kMax; ++i)
+        if (const pid_t pid = s.aGroups[i]; pid > 0)
+            for (int k = 0; k < 20 && kill(-pid, 0) == 0; ++k)
+            {
+                const timespec t{0, 100000000};
+                nanosleep(&t, nullptr);
+            }
     for (const char* sFolder : s.aFolders)
         if (sFolder[0] == '/')
         {

@@ -8,6 +8,8 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export QUARN_MEMORY_SHARE_DIR=$work/share QUARN_MEMORY_SHARE_MB=1000
+# The run's own notice of a wait is not this script's.
+unset QUARN_MEMORY_SAID_FILE
 share=$top/scripts/memory-share
 source "$top/tests/scripts/cases.bash"
 now() { date +%s.%N; }
@@ -119,5 +121,106 @@ else
   err=
 fi
 report "a test holds its claim while it runs and gives it back" "$err"
+
+# A claim whose process is killed outright leaves the claims file by itself,
+# with no other claim made after it.
+bash "$share" 300 sleep 300 &
+holder=$!
+sleep 1
+kill -9 "$holder"
+wait "$holder" 2>/dev/null
+for _ in $(seq 1 50); do
+  grep -q "^$holder " "$work/share/claims" || break
+  sleep 0.1
+done
+grep -q "^$holder " "$work/share/claims" && err="still listed: $(cat "$work/share/claims")" || err=
+report "the claim of a killed process leaves the claims file" "$err"
+
+# Below, a second of the waits lasts a hundredth: a wait of 700 s takes 7.
+export QUARN_MEMORY_SHARE_SECOND=0.01
+
+# A test's own time limit counts from the end of its wait for memory: a
+# wait of 700 s, then a test of 1 s with a limit of 4 s, runs and passes.
+bash "$share" 1000 sleep 60 &
+holder=$!
+sleep 1
+started=$(now)
+QUARN_TEST_MEMORY_WAIT=700 QUARN_TEST_MEMORY_MB=500 QUARN_TEST_TIME_LIMIT=4 bash "$top/scripts/with-xvfb" \
+  bash -c "echo \"start \$(date +%s.%N)\" >'$work/ran'; sleep 1; echo done >>'$work/ran'" 2>"$work/err"
+rc=$?
+waited=$(awk -v a="$started" -v b="$(awk '$1 == "start" {print $2}' "$work/ran" 2>/dev/null)" 'BEGIN {print int(b - a)}')
+if [ "$rc" -ne 0 ]; then
+  err="status $rc: $(cat "$work/err")"
+elif ! grep -qx done "$work/ran"; then
+  err="the test did not run to its end"
+elif [ "${waited:-0}" -lt 5 ]; then
+  err="it waited only ${waited:-?} s, the case shows nothing"
+else
+  err=
+fi
+report "a wait of 700 s for memory does not spend the test's own time limit" "$err"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+
+# A command past its own limit is ended, and that is said.
+rm -f "$work/ran"
+QUARN_TEST_TIME_LIMIT=2 bash "$top/scripts/with-xvfb" bash -c "sleep 60; echo late >'$work/ran'" 2>"$work/err" &
+pid=$!
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && { err="it still runs after 30 s"; kill "$pid"; } || err=
+wait "$pid"
+rc=$?
+[ "$rc" -ne 0 ] || err="${err:+$err; }status 0"
+grep -q 'ran past its time limit of 2 s' "$work/err" || err="${err:+$err; }not said: $(cat "$work/err")"
+report "a test past its own time limit is ended and said" "$err"
+
+# ctest's entries on displays of their own carry their limit to with-xvfb
+# and no TIMEOUT of ctest's, which would count the wait and override the
+# run's --timeout.
+if [ -n "${1:-}" ] && [ -f "$1/CTestTestfile.cmake" ]; then
+  err=$(ctest_json "$1" | python3 -c '
+import json, sys
+for t in json.load(sys.stdin)["tests"]:
+    if not any("with-xvfb" in a for a in t.get("command", [])):
+        continue
+    p = {q["name"]: q["value"] for q in t.get("properties", [])}
+    if "TIMEOUT" in p:
+        print("%s has TIMEOUT %s" % (t["name"], p["TIMEOUT"]))
+    elif not any(e.startswith("QUARN_TEST_TIME_LIMIT=") for e in p.get("ENVIRONMENT", [])):
+        print("%s has no limit of its own" % t["name"])
+' | head -n 3 | tr '\n' ' ')
+  report "every test's limit counts after its wait, whatever --timeout the run gives" "$err"
+fi
+
+# A wait of more than a few seconds is said on the terminal once: once for
+# a claim that waits long, once in a run (one file named) for several.
+: >"$work/tty"
+bash "$share" 1000 sleep 60 &
+holder=$!
+sleep 1
+QUARN_MEMORY_SHARE_TTY=$work/tty QUARN_TEST_MEMORY_WAIT=40 bash "$share" 400 true 2>/dev/null
+one=$(grep -c . "$work/tty")
+: >"$work/tty"
+for n in 1 2; do
+  QUARN_MEMORY_SAID_FILE=$work/said QUARN_MEMORY_SHARE_TTY=$work/tty QUARN_TEST_MEMORY_WAIT=20 \
+    bash "$share" 400 true 2>/dev/null &
+done
+wait $(jobs -p | grep -vx "$holder")
+two=$(grep -c . "$work/tty")
+if [ "$one" != 1 ]; then
+  err="a long wait said $one time(s)"
+elif [ "$two" != 1 ]; then
+  err="two waits of a run said $two time(s)"
+elif ! grep -q 'waits for 400 MB of memory' "$work/tty"; then
+  err="said: $(cat "$work/tty")"
+else
+  err=
+fi
+report "a long wait for memory is said on the terminal once" "$err"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -98,5 +98,49 @@ if command -v Xvfb >/dev/null; then
   report "with-xvfb signalled takes its display with it" "$bad"
 fi
 
+# with-xvfb killed outright (kill -9, as ctest's time-out does) while its
+# command runs: within 5 s the command, the display, the run's folder and
+# the claim of memory are gone, and the output it shared is closed, so that
+# whoever reads it (ctest) sees the end.
+if command -v Xvfb >/dev/null; then
+  bad=
+  export QUARN_MEMORY_SHARE_DIR=$work/share
+  mkfifo "$work/out"
+  (cat "$work/out" >/dev/null; echo closed >"$work/closed") &
+  reader=$!
+  QUARN_TEST_MEMORY_MB=300 bash "$top/scripts/with-xvfb" \
+    bash -c "echo \"\$QUARN_DISPLAY_LOCK_DIR\" >'$work/rundir'; exec sleep 303.$mark" >"$work/out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 200); do
+    pgrep -f -- "^sleep 303.$mark" >/dev/null && break
+    sleep 0.05
+  done
+  xvfb=$(pgrep -P "$pid" -x Xvfb)
+  rundir=$(cat "$work/rundir" 2>/dev/null)
+  [ -n "$xvfb" ] || bad="no display started"
+  [ -n "$rundir" ] && [ -d "$rundir" ] || bad="${bad:+$bad; }no run folder"
+  grep -q "^$pid " "$work/share/claims" || bad="${bad:+$bad; }no claim held"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  left=
+  for _ in $(seq 1 50); do
+    left=
+    pgrep -f -- "^sleep 303.$mark" >/dev/null && left="its command"
+    [ -n "$xvfb" ] && [ -n "$(ps -o stat= -p "$xvfb" 2>/dev/null | grep -v '^Z')" ] && left="$left, its display"
+    [ -n "$rundir" ] && [ -d "$rundir" ] && left="$left, its folder"
+    grep -q "^$pid " "$work/share/claims" && left="$left, its claim"
+    [ -f "$work/closed" ] || left="$left, its output open"
+    [ -n "$left" ] || break
+    sleep 0.1
+  done
+  [ -z "$left" ] || bad="${bad:+$bad; }5 s after: ${left#, } still there"
+  pkill -KILL -f -- "303.$mark" 2>/dev/null
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null
+  kill "$reader" 2>/dev/null
+  wait "$reader" 2>/dev/null
+  unset QUARN_MEMORY_SHARE_DIR
+  report "with-xvfb killed outright takes its command, display, folder and claim with it" "$bad"
+fi
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -83,11 +83,122 @@ void tPrintAssert(const wxString& sFile, int nLine, const wxString& sFunc, const
                  static_cast<const char*>(sFunc.utf8_str()), static_cast<const char*>(sCond.utf8_str()),
                  static_cast<const char*>(sMsg.utf8_str()));
 }
+// The toolkit's messages pass through here on their way to standard error.
+// With QUARN_TEST_GTK_CRITICAL_FAILS=1 a Gtk-CRITICAL line fails the test
+// that printed it: such a line is a control laid out below its minimum, or
+// used before it was realised, which the program should not do.
+struct tsLogField
+{
+    const char* sKey;
+    const void* pValue;
+    long nLength;
+};
+using tfLogWriter = int (*)(int, const tsLogField*, std::size_t, void*);
+tfLogWriter g_fDefaultLogWriter = nullptr;
+
+int tTestLogWriter(int nLevel, const tsLogField* aFields, std::size_t nFields, void* pData)
+{
+    constexpr int kCritical = 1 << 3;
+    if ((nLevel & kCritical) && ::testing::UnitTest::GetInstance()->current_test_info())
+    {
+        std::string sDomain, sMessage;
+        for (std::size_t i = 0; i < nFields; ++i)
+        {
+            const char* sValue = static_cast<const char*>(aFields[i].pValue);
+            if (!sValue || aFields[i].nLength >= 0)
+                continue;
+            if (std::string(aFields[i].sKey) == "GLIB_DOMAIN")
+                sDomain = sValue;
+            else if (std::string(aFields[i].sKey) == "MESSAGE")
+                sMessage = sValue;
+        }
+        if (sDomain == "Gtk")
+            ADD_FAILURE() << "Gtk-CRITICAL: " << sMessage;
+    }
+    return g_fDefaultLogWriter ? g_fDefaultLogWriter(nLevel, aFields, nFields, pData) : 0;
+}
+
+void tFailOnToolkitCriticals()
+{
+    const char* sOn = std::getenv("QUARN_TEST_GTK_CRITICAL_FAILS");
+    if (!sOn || std::string(sOn) != "1")
+        return;
+    using tfSetWriter = void (*)(tfLogWriter, void*, void (*)(void*));
+    g_fDefaultLogWriter = reinterpret_cast<tfLogWriter>(dlsym(RTLD_DEFAULT, "g_log_writer_default"));
+    if (auto fSet = reinterpret_cast<tfSetWriter>(dlsym(RTLD_DEFAULT, "g_log_set_writer_func")); fSet && g_fDefaultLogWriter)
+        fSet(tTestLogWriter, nullptr, nullptr);
+}
+
+// A name against one pattern of a test filter ('*' any text, '?' any one
+// character).
+bool tMatchesPattern(const char* sPattern, const char* sName)
+{
+    if (!*sPattern)
+        return !*sName;
+    if (*sPattern == '*')
+        return tMatchesPattern(sPattern + 1, sName) || (*sName && tMatchesPattern(sPattern, sName + 1));
+    return *sName && (*sPattern == '?' || *sPattern == *sName) && tMatchesPattern(sPattern + 1, sName + 1);
+}
+
+bool tMatchesAny(const std::string& sPatterns, const std::string& sName)
+{
+    std::size_t nFrom = 0;
+    for (;;)
+    {
+        const std::size_t nEnd = sPatterns.find(':', nFrom);
+        if (tMatchesPattern(sPatterns.substr(nFrom, nEnd - nFrom).c_str(), sName.c_str()))
+            return true;
+        if (nEnd == std::string::npos)
+            return false;
+        nFrom = nEnd + 1;
+    }
+}
+
+// A full test name against a filter as GoogleTest reads it: patterns to
+// run, then after '-' patterns to leave out.
+bool tMatchesFilter(const std::string& sFilter, const std::string& sName)
+{
+    const std::size_t nDash = sFilter.find('-');
+    const std::string sPositive = sFilter.substr(0, nDash);
+    if (!tMatchesAny(sPositive.empty() ? "*" : sPositive, sName))
+        return false;
+    return nDash == std::string::npos || !tMatchesAny(sFilter.substr(nDash + 1), sName);
+}
+
+// A shard's own filter (QUARN_SHARD_FILTER: its suites, or all but those
+// that run alone) narrows the one the user gave rather than replacing it:
+// the tests both let through are named one by one.
+void tApplyShardFilter()
+{
+    const char* sShard = std::getenv("QUARN_SHARD_FILTER");
+    if (!sShard || !*sShard)
+        return;
+    const std::string sUser = GTEST_FLAG_GET(filter);
+    if (sUser.empty() || sUser == "*")
+    {
+        GTEST_FLAG_SET(filter, sShard);
+        return;
+    }
+    std::string sBoth;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i)
+    {
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j)
+        {
+            const std::string sName = std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
+            if (tMatchesFilter(sUser, sName) && tMatchesFilter(sShard, sName))
+                sBoth += (sBoth.empty() ? "" : ":") + sName;
+        }
+    }
+    GTEST_FLAG_SET(filter, sBoth.empty() ? std::string("-*") : sBoth);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     wxSetAssertHandler(tPrintAssert);
+    tFailOnToolkitCriticals();
     std::setlocale(LC_CTYPE, "C.UTF-8");
     tSetupFolders();
     // The process's folders and the programs it started go with it however
@@ -107,6 +218,10 @@ int main(int argc, char** argv)
     tClearProxies();
     tNoSessionBus();
     ::testing::InitGoogleTest(&argc, argv);
+    tApplyShardFilter();
+    if (bKeepFiles)
+        std::fprintf(stderr, "QUARN_KEEP_TEST_FILES: this test process's files are kept in %s\n",
+                     qtest::g_sTempRoot.c_str());
 
     int nResult;
     const char* sDisplay = std::getenv("DISPLAY");
@@ -118,15 +233,13 @@ int main(int argc, char** argv)
         // toolkit's own initialisation then finds it open.
         // The toolkit's GUI library is already loaded; its entry point is
         // looked up so that the tests need no headers of it.
-        // The toolkit would set the process locale from the environment
-        // (ASCII when LANG is unset); wx keeps it from doing so in the
-        // program, and so does this, keeping the locale set above.
-        using tfDisableSetlocale = void (*)();
-        if (auto fDisable = reinterpret_cast<tfDisableSetlocale>(dlsym(RTLD_DEFAULT, "gtk_disable_setlocale")))
-            fDisable();
-        using tfInitCheck = int (*)(int*, char***);
-        if (auto fInitCheck = reinterpret_cast<tfInitCheck>(dlsym(RTLD_DEFAULT, "gtk_init_check")))
-            for (int i = 0; i < 100 && !fInitCheck(nullptr, nullptr); ++i)
+        // The display is opened through the toolkit's drawing layer, whose
+        // first display becomes the default one: the toolkit's start (wx's,
+        // which keeps the process locale set above) then uses it, and its
+        // own call that keeps the locale comes before the toolkit starts.
+        using tfDisplayOpen = void* (*)(const char*);
+        if (auto fOpen = reinterpret_cast<tfDisplayOpen>(dlsym(RTLD_DEFAULT, "gdk_display_open")))
+            for (int i = 0; i < 100 && !fOpen(sDisplay); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         wxApp::SetInstance(new tcTestApp);
         int nArgc = 1;

@@ -10,6 +10,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "preview/vkHtmlProvider.h"
+#include "services/vkMRU.h"
 #include "services/vkNativeWidget.h"
 
 #include <wx/button.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <utility>
 #include <vector>
 #include <dlfcn.h>
@@ -440,4 +442,48 @@ TEST_F(WideEntryList, EveryToolbarsOverflowArrowHasItsPlace)
     m_pFrame->TryCloseCurrentDocument();
     settle();
     tPromptSetNoUserInteraction(bNoUser);
+}
+
+// A termbase opened from the recent list, again after a close and once
+// more over itself, lays out every control at no less than its minimum:
+// the toolkit writes nothing to standard error.
+TEST_F(WideEntryList, ATermbaseOpenedFromTheRecentListLeavesTheTerminalFreeOfToolkitLines)
+{
+    const std::string sTermbase = m_sDir + "/recent.wqtbase";
+    ASSERT_TRUE(qtest::WriteNewTermbase(sTermbase, {{L"English", L"en"}, {L"German", L"de"}},
+                                        {{L"water", L"Wasser"}, {L"fire", L"Feuer"}}));
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    OpenFrame("", wxSize(1000, 700));
+    std::wstring sName = wxString::FromUTF8(sTermbase).ToStdWstring();
+    m_pFrame->OpenDocument(sName, true, true);
+    tSettle(10);
+    ASSERT_NE(m_pFrame->GetSelectedSectionWindow(), nullptr);
+    m_pFrame->TryCloseCurrentDocument();
+    tSettle(5);
+    ASSERT_NE(m_pFrame->GetMRU(), nullptr);
+    ASSERT_GE(m_pFrame->GetMRU()->size(), 1u);
+    ASSERT_EQ(m_pFrame->GetMRU()->GetFile(0).Find(wxString::FromUTF8("recent.wqtbase")) != wxNOT_FOUND, true);
+    std::string sErr;
+    {
+        tcStderrToFile err(m_sDir + "/stderr.txt");
+        for (const char* sWhen : {"opened from the recent list", "opened over itself"})
+        {
+            SCOPED_TRACE(sWhen);
+            wxCommandEvent open(wxEVT_MENU, 26014);
+            m_pFrame->OnFileMRU(open);
+            tSettle(10);
+            ASSERT_NE(m_pFrame->GetSelectedSectionWindow(), nullptr);
+        }
+        sErr = err.Restore();
+    }
+    tPromptSetNoUserInteraction(bNoUser);
+    std::string sToolkit;
+    std::istringstream lines(sErr);
+    for (std::string s; std::getline(lines, s);)
+        if (s.find("Gtk-") != std::string::npos || s.find("Gdk-") != std::string::npos)
+            sToolkit += s + "\n";
+    EXPECT_EQ(sToolkit, "");
 }
