@@ -462,6 +462,8 @@ void CFrameWindow::UIdleTick()
     if (!pIO->ProcessUserIdle())
     {
         vkLog(L"ProcessUserIdle false");
+        // Not forced: this step comes every 250 ms while the user stays
+        // away, and a forced clear would rebuild an empty selection each time.
         if (tiSectionFace* pSelected = GetSelectedSectionFace())
             pSelected->SetSelectedEntry(0, false);
     }

@@ -42,6 +42,7 @@
 #include "foundation/vkProperties.h"
 #include "services/vkAssertReports.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkUsageLog.h"
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkScriptTrust.h"
@@ -549,6 +550,7 @@ void CFrameWindow::OnFileBackup(wxCommandEvent&)
 bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
 {
     tcDebugInfo debug("SaveAs");
+    tLogUsage("ui", "SaveAs");
     tcBackgroundProcessingLocker background;
     if (g_bLoadAllInProgress)
     {
@@ -757,6 +759,7 @@ void CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO)
 int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU)
 {
     tcDebugInfo debug("MergeDatasource");
+    tLogUsage("ui", "MergeDatasource");
     tcBackgroundProcessingLocker background;
     if (g_bLoadAllInProgress)
     {
@@ -852,6 +855,7 @@ int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type,
 void CFrameWindow::DoExport(const _tGUID& type)
 {
     tcDebugInfo debug("DoExport");
+    tLogUsage("ui", "DoExport");
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc || !g_pIORegistry)
     {
