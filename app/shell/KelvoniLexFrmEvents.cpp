@@ -5,6 +5,7 @@
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkBackup.h"
 #include "services/vkSectionFace.h"
 #include "menus/StartPage.h"
 #include "users/vkDlgLogon.h"
@@ -361,6 +362,8 @@ void CFrameWindow::FrmTimerTick()
     if (!m_bLoading)
         WatchFolderManager_Update(g_App.GetCurrentDoc(),
                                   m_FrameTimer.GetInterval() > 0 ? m_FrameTimer.GetInterval() : FrameTimerInterval());
+
+    tKeepUnsavedAtIdle(m_bLoading || m_nBusy > 0 || tODBCReconnectRunning());
 
     tcDocument* pCurrent = g_App.GetCurrentDoc();
     // Held off while a database reconnect waits: its source has no table
