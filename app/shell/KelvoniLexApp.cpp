@@ -365,20 +365,24 @@ void tOfferRecoveryCopies(CFrameWindow* pFrame, const std::vector<tsEndedRun>& a
             bOpened = true;
         }
     };
-    if (!aEnded.empty())
+    if (!aEnded.empty() && !bUser)
+        vkLog(L"Earlier runs ended abnormally: %d (said at a start with a user)", static_cast<int>(aEnded.size()));
+    else if (!aEnded.empty())
     {
-        vkLog(L"Runs that did not end normally: %d", static_cast<int>(aEnded.size()));
+        vkLog(L"Earlier runs ended abnormally: %d", static_cast<int>(aEnded.size()));
         const std::wstring sEnded = tLocText("ABNORMAL_END_NOTICE");
         bool bSaid = false;
         for (const tsEndedRun& run : aEnded)
         {
             if (run.sCopy.empty() || bOpened)
                 continue;
-            offer(sEnded + L"\n\n" + tLocText("ABNORMAL_END_COPY"), run.sDocument, run.sCopy);
+            // Said with the first question only.
+            offer((bSaid ? std::wstring() : sEnded + L"\n\n") + tLocText("ABNORMAL_END_COPY"), run.sDocument,
+                  run.sCopy);
             bSaid = true;
         }
         if (!bSaid && !bOpened)
-            tPromptMessageBox(sEnded + L"\n\n" + tLocText("ABNORMAL_END_NOTHING_KEPT"), sTitle,
+            tPromptMessageBox(sEnded + L"\n\n" + tLocText("ABNORMAL_END_NOTHING_KEPT"), tLocText("MESSAGETITLE_INFO"),
                               wxOK | wxICON_INFORMATION, wxOK);
     }
     for (const tsRecoveryCopy& copy : aCopies)

@@ -677,6 +677,6 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
     // Said once: the start after a normal end says nothing of it.
     const qe2e::tsRun r = qe2e::tRunAutoExit("", sHome);
     EXPECT_EQ(0, r.nExit);
-    EXPECT_LT(qe2e::tFind(r.aLines, "Runs that did not end normally"), 0) << r.sStdout;
+    EXPECT_LT(qe2e::tFind(r.aLines, "Earlier runs ended abnormally"), 0) << r.sStdout;
     EXPECT_LT(qe2e::tFind(r.aLines, "Recovery question: "), 0) << r.sStdout;
 }
