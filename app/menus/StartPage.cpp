@@ -19,7 +19,6 @@
 #include "settings/vkSecretSettings.h"
 #include "services/vkAIKeys.h"
 #include "services/vkAssertReports.h"
-#include "foundation/vkPrompt.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkInterfaces.h"
@@ -157,22 +156,13 @@ void DefaultCallNamed(const std::string& sInterface, const std::string& sMethod)
 
 // tShellExecute starts xdg-open with the target as its one argument and
 // refuses targets that start with "-" or have an unknown scheme. The maker's
-// pages are on the host the build names, and a page no browser can show is
-// said: a click on a link never goes without a word.
+// pages are on the host the build names; without one the user hears why.
 void DefaultShellOpen(const std::wstring& sTarget)
 {
     const std::wstring sSite = kMakerSite;
     if (sTarget.compare(0, sSite.size(), sSite) == 0)
     {
         tOpenMakerPage(tGetMakerPage(sTarget.substr(sSite.size()).c_str()), L"This help page");
-        return;
-    }
-    const bool bWeb = sTarget.compare(0, 8, L"https://") == 0 || sTarget.compare(0, 7, L"http://") == 0;
-    if (bWeb && !tSystemViewerExists(wxString(sTarget)))
-    {
-        vkLog(L"Start page: no web browser for %s", sTarget.c_str());
-        tPromptMessageBox(L"No web browser is set up on this system to open this page:\n\n" + sTarget,
-                          tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
         return;
     }
     tShellExecuteW(sTarget, std::wstring());

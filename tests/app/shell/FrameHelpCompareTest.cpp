@@ -606,7 +606,7 @@ TEST_F(FrameTaggedWordCount, TwoSectionsGiveTwoBlocksEachWithItsTotal)
 
 // The Help tab's web links: "[Advanced] Lua scripting" is the maker's page,
 // opened on the host the build names or said to be out of reach; another
-// site's page opens in the browser, or the user hears that none is set up.
+// site's page goes to the system's opener as it is.
 TEST_F(FrameHelp, TheHelpTabsLinksOpenTheirPagesOrSayWhyNot)
 {
     OpenFrame();
@@ -624,7 +624,6 @@ TEST_F(FrameHelp, TheHelpTabsLinksOpenTheirPagesOrSayWhyNot)
          "1|https://help.example.org/zeduvodari/", nullptr},
         {L"", true, L"https://github.com/kelvonilex.example/lua-samples",
          "1|https://github.com/kelvonilex.example/lua-samples", nullptr},
-        {L"", false, L"https://github.com/kelvonilex.example/lua-samples", nullptr, L"No web browser is set up"},
     };
     const std::wstring sOldHost = tGetFaultReportHost();
     const bool bNoUser = tPromptNoUserInteraction();
