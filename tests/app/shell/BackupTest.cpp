@@ -671,6 +671,25 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
         sOpened = tWaitForLogLine(sLog, "OPEN=", nBefore, 10000);
     }
     EXPECT_EQ(sOpened, sCopy) << qtest::ReadFile(sLog);
+
+    // Killed again with nothing unsaved: the next start says so in a window
+    // of its own, with nothing to offer.
+    kill(nPid, SIGKILL);
+    ASSERT_TRUE(tEnded(nPid, 10000));
+    std::remove(sLog.c_str());
+    nPid = tStartProgram(sHome, {});
+    ASSERT_GT(nPid, 0);
+    ASSERT_EQ(tWaitForLogLine(sLog, "Earlier runs ended abnormally: "), "1") << qtest::ReadFile(sLog);
+    const std::string sInfo = tToUTF8(g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+    bool bSaid = false;
+    const auto tSaidBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
+    while (!(bSaid = tXdotool("search --onlyvisible --name " + tQuotedWord("^" + sInfo + "$"))) &&
+           std::chrono::steady_clock::now() < tSaidBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(bSaid) << "no window \"" << sInfo << "\"\n" << qtest::ReadFile(sLog);
+    EXPECT_EQ(qtest::ReadFile(sLog).find("Recovery question: "), std::string::npos) << "nothing is offered";
+    tXdotool("search --onlyvisible --name " + tQuotedWord("^" + sInfo + "$") + " windowactivate --sync");
+    tXdotool("key Return");
     kill(nPid, SIGTERM);
     EXPECT_TRUE(tEnded(nPid, 30000));
 
