@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 
 namespace
@@ -94,6 +95,14 @@ std::wstring tReadTextTail(const std::wstring& sPath)
 }
 }
 
+namespace
+{
+std::atomic<bool> g_bCrashMessageShown{true};
+}
+
+void tSetCrashMessageShown(bool bShown) { g_bCrashMessageShown = bShown; }
+bool tCrashMessageShown() { return g_bCrashMessageShown; }
+
 void tSetSupportAddress(const std::wstring& sAddress)
 {
     std::lock_guard<std::mutex> lock(tAddressLock());
@@ -132,6 +141,8 @@ void tSendErrorReport(const std::wstring& sMessage, const std::wstring& sTitle,
     if (tPromptNoUserInteraction())
         return;
     const bool bAddress = !tGetSupportAddress().empty();
+    if (bAskFirst && !tCrashMessageShown())
+        return;
     if (bAskFirst)
     {
         // The user is told that the program failed and where its log is,

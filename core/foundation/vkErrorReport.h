@@ -25,3 +25,9 @@ std::wstring tErrorReportMailLink(const std::wstring& sSubject, const std::wstri
 // The address reports are mailed to; a process-wide setting, empty by default.
 void tSetSupportAddress(const std::wstring& sAddress);
 std::wstring tGetSupportAddress();
+
+// Whether a crash or a fatal assertion shows its message (the bAskFirst
+// case); on by default. A test process turns it off: a death test's child
+// would wait for ever on a window nobody answers.
+void tSetCrashMessageShown(bool bShown);
+bool tCrashMessageShown();

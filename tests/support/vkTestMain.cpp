@@ -1,6 +1,7 @@
 // Test main: gives each test process its own HOME, XDG and temporary
 // folders, the process locale, no proxy and no message bus from the
 // environment, and a running wx GUI when a display is there.
+#include "foundation/vkErrorReport.h"
 #include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv)
     tClearProxies();
     tNoSessionBus();
     ::testing::InitGoogleTest(&argc, argv);
+    // A fatal assertion of a death test's child would wait on its crash
+    // window; the tests of that window turn it on themselves.
+    tSetCrashMessageShown(false);
 
     int nResult;
     const char* sDisplay = std::getenv("DISPLAY");

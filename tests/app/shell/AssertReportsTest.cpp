@@ -390,6 +390,7 @@ TEST_F(FaultReports, AFatalExceptionShowsTheCrashMessageAndWhereItsLogIs)
     g_sLogFilename = tFromUTF8(sLogPath);
     vkLogInit(g_sLogFilename.c_str());
     const std::wstring sOldAddress = tGetSupportAddress();
+    tSetCrashMessageShown(true);
     const std::wstring sCrash = g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE");
     const std::wstring sAsk = g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE2");
     const std::wstring sFolder = tPlatformErrorLogsFolder(g_sAppName.ToStdWstring());
@@ -417,4 +418,5 @@ TEST_F(FaultReports, AFatalExceptionShowsTheCrashMessageAndWhereItsLogIs)
     vkLogDone();
     tGetOptions()->SetString(L"/App/FaultReports", L"SupportAddress", L"");
     tSetSupportAddress(sOldAddress);
+    tSetCrashMessageShown(false);
 }

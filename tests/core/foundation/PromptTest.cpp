@@ -115,6 +115,7 @@ TEST_F(Prompt, ErrorReportAsksFirstWithTheCrashTextAndStopsOnNo)
         aAsked.push_back({sText, sTitle, nStyle});
         return wxNO;
     });
+    tSetCrashMessageShown(true);
     // Without a support address the message and the log's place are shown,
     // and no report is asked.
     tSendErrorReport(L"It broke. ", L"Error", L"App - report", L"/var/log/err.txt", true);
@@ -141,6 +142,7 @@ TEST_F(Prompt, ErrorReportAsksFirstWithTheCrashTextAndStopsOnNo)
     tPromptSetNoUserInteraction(true);
     tSendErrorReport(L"m", L"t", L"s", L"/nonexistent", true);
     EXPECT_TRUE(aAsked.empty());
+    tSetCrashMessageShown(false);
 }
 
 TEST(ErrorReport, MailLinkHoldsTheEscapedEndOfTheFile)
