@@ -1162,22 +1162,3 @@ void CDlgCompare::OnClose(wxCloseEvent&)
         m_pHost->CompareDialogClosed(this);
     Destroy();
 }
-
-void tOpenCompareDialog(wxWindow* pFrame, tcDocument* pDoc, wxWindow*& rpDialog, bool bCompareOutputText)
-{
-    if (!pDoc)
-        return;
-    const std::wstring sPath = tDlgFileOpen(L"wqTerm documents (*.wqdict)|*.wqdict|All files (*.*)|*.*",
-                                            std::wstring(), std::wstring(), std::wstring(), true);
-    if (sPath.empty())
-        return;
-    if (rpDialog)
-    {
-        rpDialog->Destroy();
-        rpDialog = nullptr;
-    }
-    wxSize size = pFrame ? pFrame->GetSize() - wxSize(25, 25) : wxSize(800, 600);
-    auto* pDlg = new CDlgCompare(sPath.c_str(), pFrame, pDoc, size, bCompareOutputText);
-    rpDialog = pDlg;
-    pDlg->Show();
-}

@@ -226,6 +226,3 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The frame's compare commands: asks for the other file, replaces an open
-// compare dialog by a new one and shows it.
-void tOpenCompareDialog(wxWindow* pFrame, tcDocument* pDoc, wxWindow*& rpDialog, bool bCompareOutputText);

@@ -343,9 +343,9 @@ void CStructure::DoElementRename()
 {
     tcDebugInfo debug("DoElementRename");
     tLogUsage("func", "DoElementRename");
+    vkLog(L"DoElementRename");
     if (m_nElement < 0 || !m_pElement)
         return;
-    vkLog(L"CDlgDTD::OnElementRename(%d)", m_nElement);
     std::wstring sEntered;
     if (!vkGetTextFromUser(sEntered, SELocW("DTD_ELEMENT_RENAME_MSG"), SELocW("DTD_ELEMENT_RENAME_TITLE"),
                            m_pElement->GetName(), this))
@@ -373,7 +373,7 @@ void CStructure::DoElementRemove()
 {
     tcDebugInfo debug("DoElementRemove");
     tLogUsage("func", "DoElementRemove");
-    vkLog(L"CDlgDTD::OnElementRemove(%d)", m_nElement);
+    vkLog(L"DoElementRemove");
     if (m_nElement < 0 || !m_pElement || !m_pDTD || !m_pDoc)
         return;
     tcElement* pElement = m_pElement;
@@ -955,7 +955,7 @@ void CStructure::OnAttrAdd(wxCommandEvent&)
 {
     tcDebugInfo debug("OnAttrAdd");
     tLogUsage("func", "OnAttrAdd");
-    vkLog(L"OnAttrAdd(%d)", m_nElement);
+    vkLog(L"OnAttrAdd");
     if (m_nElement < 0 || !m_pElement || !m_pDTD)
         return;
     std::wstring sEntered;
@@ -1008,7 +1008,7 @@ void CStructure::OnAttrDel(wxCommandEvent&)
 {
     tcDebugInfo debug("OnAttrDel");
     tLogUsage("func", "OnAttrDel");
-    vkLog(L"CDlgDTD::OnAttrDel(%d,%d)", m_nElement, m_nAttribute);
+    vkLog(L"OnAttrDel");
     tcAttribute* pAttribute = SelectedAttribute();
     if (!pAttribute)
         return;
@@ -1050,10 +1050,10 @@ void CStructure::OnAttrRename(wxCommandEvent&)
 {
     tcDebugInfo debug("OnAttrRename");
     tLogUsage("func", "OnAttrRename");
+    vkLog(L"OnAttrRename");
     tcAttribute* pAttribute = SelectedAttribute();
     if (!pAttribute)
         return;
-    vkLog(L"CDlgDTD::OnAttrRename(%d,%d)", m_nElement, m_nAttribute);
     std::wstring sEntered;
     if (!vkGetTextFromUser(sEntered, SELocW("DTD_ATTRIBUTE_RENAME_MSG"), SELocW("DTD_ATTRIBUTE_RENAME_TITLE"),
                            pAttribute->GetName(), this))
@@ -1304,8 +1304,8 @@ void CStructure::OnAttrDefault(wxCommandEvent&)
         return;
     tcDebugInfo debug("OnAttrDefault");
     tLogUsage("func", "OnAttrDefault");
+    vkLog(L"OnAttrDefault");
     const wxString sText = m_pEditDefault->GetValue();
-    vkLog(L"CDlgDTD::OnAttrDefault: %s", sText.wc_str());
     tcAttribute* pAttribute = SelectedAttribute();
     if (!pAttribute)
         return;

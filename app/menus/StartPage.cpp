@@ -18,6 +18,7 @@
 #include "settings/vkOptions.h"
 #include "settings/vkSecretSettings.h"
 #include "services/vkAIKeys.h"
+#include "services/vkAssertReports.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkInterfaces.h"
@@ -154,8 +155,18 @@ void DefaultCallNamed(const std::string& sInterface, const std::string& sMethod)
 }
 
 // tShellExecute starts xdg-open with the target as its one argument and
-// refuses targets that start with "-" or have an unknown scheme.
-void DefaultShellOpen(const std::wstring& sTarget) { tShellExecuteW(sTarget, std::wstring()); }
+// refuses targets that start with "-" or have an unknown scheme. The maker's
+// pages are on the host the build names; without one the user hears why.
+void DefaultShellOpen(const std::wstring& sTarget)
+{
+    const std::wstring sSite = kMakerSite;
+    if (sTarget.compare(0, sSite.size(), sSite) == 0)
+    {
+        tOpenMakerPage(tGetMakerPage(sTarget.substr(sSite.size()).c_str()), L"This help page");
+        return;
+    }
+    tShellExecuteW(sTarget, std::wstring());
+}
 
 tsStartPageActions MakeDefaults()
 {

@@ -7,6 +7,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
+#include "model/vkHandleMap.h"
 #include "model/vkStyleSetHelpers.h"
 #include "options/vkCheckList.h"
 
@@ -39,6 +40,7 @@ wxEND_EVENT_TABLE()
 CFieldList::CFieldList(tcDocument* pDoc, bool bDocumentTextRow, bool bElementRows, bool, wxWindow* pParent, int nID,
                        bool bElementTextRows, const wxPoint& pos, const wxSize& size)
     : wxPanel(pParent, nID, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER), m_pDoc(pDoc),
+      m_nDocHandle(pDoc ? pDoc->GetHandle() : 0),
       m_bDocumentTextRow(bDocumentTextRow), m_bElementRows(bElementRows), m_bElementTextRows(bElementTextRows)
 {
     wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
@@ -105,6 +107,10 @@ void CFieldList::RebuildList()
     };
     if (m_bDocumentTextRow)
         fAdd(tsFieldListItem::KIND_TEXT, nullptr, nullptr, L"[" + sText + L"]");
+    // A dialog destroyed at the next idle time outlives its document: a
+    // schema event of the next document then finds this list still there.
+    if (m_pDoc && tcDocumentManager::DocumentTracker.FindByHandle(m_nDocHandle) != m_pDoc)
+        m_pDoc = nullptr;
     tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
     const unsigned nElements = pDTD ? pDTD->GetNumElements() : 0;
     for (unsigned i = 0; i < nElements; ++i)

@@ -52,8 +52,8 @@ struct tsFieldListItem
 class CFieldList : public wxPanel
 {
 public:
-    // bFlag has no effect. The document is not owned and must outlive the
-    // list.
+    // bFlag has no effect. The document is not owned; once it is gone the
+    // list forgets it and shows no schema rows.
     CFieldList(tcDocument* pDoc, bool bDocumentTextRow, bool bElementRows, bool bFlag, wxWindow* pParent, int nID,
                bool bElementTextRows, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~CFieldList() override;
@@ -73,6 +73,7 @@ public:
     // One per row of the check list, in the same order.
     std::vector<tsFieldListItem> m_aItems;
     tcDocument* m_pDoc;
+    unsigned long long m_nDocHandle = 0;
     bool m_bDocumentTextRow;
     bool m_bElementRows;
     bool m_bElementTextRows;

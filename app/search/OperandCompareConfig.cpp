@@ -104,6 +104,9 @@ void COperandCompareConfig::RebuildFieldLists()
     m_aFieldAttributes.push_back(nullptr);
     int nSel1 = 0;
     int nSel2 = 0;
+    // A schema event of the next document reaches a dialog that outlived
+    // its own one until the next idle time.
+    DocumentGone();
     tcDTD* pDTD = m_pDocument ? m_pDocument->GetDTD() : nullptr;
     if (pDTD)
     {

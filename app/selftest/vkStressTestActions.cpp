@@ -329,6 +329,9 @@ void tStressTestOptions_Apply()
     tStressTestInitActions();
     if (g_aActions.empty())
         tAssert("StressTests", 958, "g_aActions.size() > 0");
+    // Read with the option's own default (100,000, as the options list
+    // shows it), not the tester's initial 1,000,000: an unset key means what
+    // the user was shown.
     g_Monkey.m_nMaxAttrLen = tStressTestClampMaxAttrLen(tGetOptions()->GetInt(L"/StressTest", L"MaxAttrLen", 100000));
     struct tsSwitch
     {

@@ -136,10 +136,18 @@ tcAssertHandlerApp::tcAssertHandlerApp()
     const tsSettingKey& key = SK_App_FaultReports_AllowSend;
     tDeclareSetting(*pOptions, key);
     g_bAllowSend = pOptions->GetBool(key.m_sPath, key.m_sKey, true);
+    // The address a crash report may be mailed to; the crash message is
+    // shown without one, only the report is not asked.
+    const tsSettingKey& address = SK_App_FaultReports_SupportAddress;
+    tDeclareSetting(*pOptions, address);
+    tSetSupportAddress(pOptions->GetString(address.m_sPath, address.m_sKey, wxString()).ToStdWstring());
     m_pSubscription = pOptions->SubscribeChangeHandler([](const tcProperty& prop, const wchar_t* sValue) {
         const tsSettingKey& k = SK_App_FaultReports_AllowSend;
+        const tsSettingKey& a = SK_App_FaultReports_SupportAddress;
         if (prop.GetVar().GetPath() == k.m_sPath && prop.GetVar().GetName() == k.m_sKey)
             g_bAllowSend = sValue && *sValue ? tStrIsTrueHelper(sValue) : true;
+        else if (prop.GetVar().GetPath() == a.m_sPath && prop.GetVar().GetName() == a.m_sKey)
+            tSetSupportAddress(sValue ? sValue : L"");
     });
 }
 

@@ -32,6 +32,8 @@ inline constexpr tsSettingKey SK_App_NoSplash{L"/App", L"NoSplash", tTYPE_BOOL, 
     L"no splash screen"};
 inline constexpr tsSettingKey SK_App_FaultReports_AllowSend{L"/App/FaultReports", L"AllowSend", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
     L"automatic anonymous fault reports"};
+inline constexpr tsSettingKey SK_App_FaultReports_SupportAddress{L"/App/FaultReports", L"SupportAddress", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
+    L"e-mail address a crash report may be mailed to; empty: no report is asked"};
 inline constexpr tsSettingKey SK_CheckIfNewVersion_Enabled{L"/CheckIfNewVersion", L"Enabled", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
     L"Check for a newer version"};
 inline constexpr tsSettingKey SK_CheckIfNewVersion_CheckEveryNDays{L"/CheckIfNewVersion", L"CheckEveryNDays", tTYPE_INTEGER, L"30", tMETATYPE_UNSPECIFIED,

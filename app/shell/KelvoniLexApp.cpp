@@ -340,30 +340,62 @@ void tCloseOnSignal(int nSignal)
     wxWakeUpIdle();
 }
 
-// What the system's ending of an earlier run kept: the user may open it.
-// Without a user the question is only logged, and the copies are offered
-// again at a start that has one.
-void tOfferRecoveryCopies(CFrameWindow* pFrame)
+// What an earlier run kept: the copy the system's ending of it wrote, and
+// the copy a run that did not end normally kept of its unsaved changes. That
+// a run did not end normally is said once, with what it kept. Without a user
+// the questions are only logged, and all is offered again at a start that
+// has one.
+void tOfferRecoveryCopies(CFrameWindow* pFrame, const std::vector<tsEndedRun>& aEnded)
 {
     const std::vector<tsRecoveryCopy> aCopies = tRecoveryCopiesToOffer();
-    if (aCopies.empty())
+    if (aCopies.empty() && aEnded.empty())
         return;
     const bool bUser = !tPromptNoUserInteraction() && !tApp()->GetNoUserInteraction();
+    const std::wstring sTitle = tLocText("RECOVERY_COPY_TITLE");
+    bool bOpened = false;
+    auto offer = [&](const std::wstring& sLead, const std::wstring& sDocument, const std::wstring& sCopy) {
+        vkLog(L"Recovery copy offered: %s", sCopy.c_str());
+        const std::wstring sText = sLead + L"\n\n" + tMaskDocumentName(sDocument) + L"\n" + sCopy + L"\n\n" +
+                                   tLocText("RECOVERY_COPY_OPEN_QUESTION");
+        vkLog(L"Recovery question: %s", sText.c_str());
+        if (tPromptMessageBox(sText, sTitle, wxYES_NO | wxICON_QUESTION, wxNO) == wxYES && pFrame)
+        {
+            std::wstring sName = sCopy;
+            pFrame->OpenDocument(sName, false, true);
+            bOpened = true;
+        }
+    };
+    if (!aEnded.empty() && !bUser)
+        vkLog(L"Earlier runs ended abnormally: %d (said at a start with a user)", static_cast<int>(aEnded.size()));
+    else if (!aEnded.empty())
+    {
+        vkLog(L"Earlier runs ended abnormally: %d", static_cast<int>(aEnded.size()));
+        const std::wstring sEnded = tLocText("ABNORMAL_END_NOTICE");
+        bool bSaid = false;
+        for (const tsEndedRun& run : aEnded)
+        {
+            if (run.sCopy.empty() || bOpened)
+                continue;
+            // Said with the first question only.
+            offer((bSaid ? std::wstring() : sEnded + L"\n\n") + tLocText("ABNORMAL_END_COPY"), run.sDocument,
+                  run.sCopy);
+            bSaid = true;
+        }
+        if (!bSaid && !bOpened)
+            tPromptMessageBox(sEnded + L"\n\n" + tLocText("ABNORMAL_END_NOTHING_KEPT"), tLocText("MESSAGETITLE_INFO"),
+                              wxOK | wxICON_INFORMATION, wxOK);
+    }
     for (const tsRecoveryCopy& copy : aCopies)
     {
-        vkLog(L"Recovery copy offered: %s", copy.sCopy.c_str());
-        const std::wstring sText = tLocText("RECOVERY_COPY_OFFER") + L"\n\n" + tMaskDocumentName(copy.sDocument) +
-                                   L"\n" + copy.sCopy + L"\n\n" + tLocText("RECOVERY_COPY_OPEN_QUESTION");
-        const int nAnswer = tPromptMessageBox(sText, tLocText("RECOVERY_COPY_TITLE"), wxYES_NO | wxICON_QUESTION, wxNO);
-        if (nAnswer == wxYES && pFrame)
-        {
-            std::wstring sName = copy.sCopy;
-            pFrame->OpenDocument(sName, false, true);
+        if (bOpened)
             break;
-        }
+        offer(tLocText("RECOVERY_COPY_OFFER"), copy.sDocument, copy.sCopy);
     }
     if (bUser)
+    {
         tForgetRecoveryCopies();
+        tForgetEndedRuns(aEnded);
+    }
 }
 
 // Opens the usage log (asking once whether the user takes part) and writes
@@ -858,6 +890,9 @@ bool KelvoniLexApp::OnInit()
     const wxRect display = wxGetClientDisplayRect();
     const tsWindowGeometry geometry = tClampWindowGeometry(stored, display.GetWidth(), display.GetHeight());
 
+    // Before any document opens: a run killed while it opens one is said too.
+    const std::vector<tsEndedRun> aEndedRuns = tStartRunRecord();
+
     // 47
     vkLog(L"<App:Frame>");
     tRestart(sw);
@@ -926,7 +961,7 @@ bool KelvoniLexApp::OnInit()
         tLogTime(L"InitTime[OpenDocument]:%dms", sw);
     }
     tDropEarlyDocumentRead();
-    tOfferRecoveryCopies(dynamic_cast<CFrameWindow*>(m_pFrame));
+    tOfferRecoveryCopies(dynamic_cast<CFrameWindow*>(m_pFrame), aEndedRuns);
 
     // 51
     if (m_pFrame)
@@ -1103,6 +1138,8 @@ int KelvoniLexApp::OnExit()
 {
     tcDebugInfo di("OnExit");
     vkLog(L"OnExit");
+    // Only a normal end takes this run's record away.
+    tEndRunRecord();
     Done_Xpressive();
     Plugins_Unload();
     return wxApp::OnExit();

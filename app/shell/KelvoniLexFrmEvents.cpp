@@ -5,6 +5,7 @@
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkBackup.h"
 #include "services/vkSectionFace.h"
 #include "menus/StartPage.h"
 #include "users/vkDlgLogon.h"
@@ -362,6 +363,8 @@ void CFrameWindow::FrmTimerTick()
         WatchFolderManager_Update(g_App.GetCurrentDoc(),
                                   m_FrameTimer.GetInterval() > 0 ? m_FrameTimer.GetInterval() : FrameTimerInterval());
 
+    tKeepUnsavedAtIdle(m_bLoading || m_nBusy > 0 || tODBCReconnectRunning());
+
     tcDocument* pCurrent = g_App.GetCurrentDoc();
     // Held off while a database reconnect waits: its source has no table
     // objects then.
@@ -462,6 +465,8 @@ void CFrameWindow::UIdleTick()
     if (!pIO->ProcessUserIdle())
     {
         vkLog(L"ProcessUserIdle false");
+        // Not forced: this step comes every 250 ms while the user stays
+        // away, and a forced clear would rebuild an empty selection each time.
         if (tiSectionFace* pSelected = GetSelectedSectionFace())
             pSelected->SetSelectedEntry(0, false);
     }

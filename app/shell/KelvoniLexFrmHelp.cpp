@@ -51,6 +51,10 @@ std::wstring tHelpPageAddress(const wchar_t* sPage) { return tGetMakerPage((std:
 std::wstring tUserGuideFile()
 {
     std::wstring s = g_sAppPath.ToStdWstring();
+    // The program's folder ends with its separator, the guide's path starts
+    // with one.
+    while (!s.empty() && s.back() == L'/' && *g_sUserGuidePath == L'/')
+        s.pop_back();
     for (const wchar_t* p = g_sUserGuidePath; *p; ++p)
         if (!(*p == L'\\' && p[1] == L' '))
             s += *p;
@@ -66,8 +70,9 @@ void tOnUserGuide()
     {
         tPromptMessageBox(L"No user guide is installed with this program" +
                               (sFile.empty() ? std::wstring() : L" (" + sFile.ToStdWstring() + L" is missing)") +
-                              L".\n\nThe file README.md that comes with the program says what it does, how to "
-                              L"start it and what it does not do yet.",
+                              L".\n\nThe build writes it from README.md when the programs cmark and groff are "
+                              L"installed (scripts/debian-packages.txt lists both). The file README.md that comes "
+                              L"with the program says what it does, how to start it and what it does not do yet.",
                           tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
         return;
     }

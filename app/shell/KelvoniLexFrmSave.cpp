@@ -43,6 +43,7 @@
 #include "foundation/vkProperties.h"
 #include "services/vkAssertReports.h"
 #include "services/vkEntryHelpers.h"
+#include "services/vkUsageLog.h"
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkScriptTrust.h"
@@ -553,6 +554,7 @@ void CFrameWindow::OnFileBackup(wxCommandEvent&)
 bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
 {
     tcDebugInfo debug("SaveAs");
+    tLogUsage("ui", "SaveAs");
     tcBackgroundProcessingLocker background;
     if (g_bLoadAllInProgress)
     {
@@ -785,6 +787,7 @@ bool CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO, const std::vector<std:
 int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU)
 {
     tcDebugInfo debug("MergeDatasource");
+    tLogUsage("ui", "MergeDatasource");
     tcBackgroundProcessingLocker background;
     if (g_bLoadAllInProgress)
     {
@@ -880,6 +883,7 @@ int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type,
 void CFrameWindow::DoExport(const _tGUID& type)
 {
     tcDebugInfo debug("DoExport");
+    tLogUsage("ui", "DoExport");
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc || !g_pIORegistry)
     {

@@ -28,6 +28,14 @@
 
 #include <boost/thread/shared_mutex.hpp>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
 #include <wx/busyinfo.h>
 #include <wx/datetime.h>
 #include <wx/filefn.h>
@@ -214,6 +222,30 @@ SExportOptions tBackupExportOptions()
     return options;
 }
 
+int tWriteNativeCopy(tcDocument* pDoc, const std::wstring& sPath)
+{
+    tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(g_KelvoniFileGUID) : nullptr;
+    if (!pIO)
+    {
+        vkLog(L"Backup: the native document type is not registered");
+        return -1;
+    }
+    tcIO* pCurrentIO = tApp()->GetCurrentIO();
+    if (pCurrentIO)
+        pCurrentIO->DetachDoc();
+    pIO->AttachDoc(pDoc);
+    int nResult = pIO->OpenDatasource(sPath.c_str());
+    if (nResult <= 0)
+        nResult = nResult < 0 ? nResult : -1;
+    else
+        nResult = pIO->ExportDictionary(sPath.c_str(), tBackupExportOptions(), nullptr);
+    pIO->DetachDoc();
+    delete pIO;
+    if (pCurrentIO)
+        pCurrentIO->AttachDoc(pDoc);
+    return nResult;
+}
+
 tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDateTime* pWhen)
 {
     tsFileBackupOutcome out;
@@ -291,26 +323,7 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
     std::unique_ptr<wxBusyInfo> pBusyInfo;
     if (bUser && tPromptMayShowModal())
         pBusyInfo = std::make_unique<wxBusyInfo>(wxString(tLocText("DOC_SAVING") + L"\n" + out.sPath));
-    int nResult = -1;
-    tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(g_KelvoniFileGUID) : nullptr;
-    if (pIO)
-    {
-        tcIO* pCurrentIO = tApp()->GetCurrentIO();
-        if (pCurrentIO)
-            pCurrentIO->DetachDoc();
-        pIO->AttachDoc(pDoc);
-        nResult = pIO->OpenDatasource(out.sPath.c_str());
-        if (nResult <= 0)
-            nResult = nResult < 0 ? nResult : -1;
-        else
-            nResult = pIO->ExportDictionary(out.sPath.c_str(), tBackupExportOptions(), nullptr);
-        pIO->DetachDoc();
-        delete pIO;
-        if (pCurrentIO)
-            pCurrentIO->AttachDoc(pDoc);
-    }
-    else
-        vkLog(L"OnFileBackup: the native document type is not registered");
+    const int nResult = tWriteNativeCopy(pDoc, out.sPath);
     pLock.reset();
     if (nResult >= 0)
         tMakeBackupFilePrivate(out.sPath);
@@ -393,3 +406,165 @@ std::vector<tsRecoveryCopy> tRecoveryCopiesToOffer()
 }
 
 void tForgetRecoveryCopies() { std::remove(tToUTF8(tRecoveryListPath()).c_str()); }
+
+// ---- the record of a running program ----
+
+namespace
+{
+std::wstring tRunsFolder() { return tRecoveryRoot() + L"/Running"; }
+// Only the program's own run has a record (not a test's process).
+bool g_bRunRecorded = false;
+std::wstring tOwnRunRecord() { return tRunsFolder() + L"/" + std::to_wstring(static_cast<long>(::getpid())); }
+
+bool tProcessAlive(long nPid) { return nPid > 0 && (::kill(static_cast<pid_t>(nPid), 0) == 0 || errno == EPERM); }
+
+// A tab or line break in a name would break the record's lines.
+std::string tRecordField(std::wstring s)
+{
+    for (wchar_t& c : s)
+        if (c == L'\t' || c == L'\n' || c == L'\r')
+            c = L' ';
+    return tToUTF8(s);
+}
+
+bool tWriteRunRecord(const std::string& sText)
+{
+    if (!tMakeRecoveryFolder(tRunsFolder()))
+        return false;
+    const std::string sPath8 = tToUTF8(tOwnRunRecord());
+    if (!tReplaceFileContent(sPath8, "run", sText))
+        return false;
+    ::chmod(sPath8.c_str(), 0600);
+    return true;
+}
+}
+
+std::vector<tsEndedRun> tStartRunRecord()
+{
+    std::vector<tsEndedRun> aEnded;
+    const std::string sFolder8 = tToUTF8(tRunsFolder());
+    if (DIR* pDir = ::opendir(sFolder8.c_str()))
+    {
+        const long nOwn = static_cast<long>(::getpid());
+        while (const dirent* pEntry = ::readdir(pDir))
+        {
+            char* pEnd = nullptr;
+            const long nPid = std::strtol(pEntry->d_name, &pEnd, 10);
+            if (nPid <= 0 || !pEnd || *pEnd || nPid == nOwn || tProcessAlive(nPid))
+                continue;
+            const std::string sRecord = sFolder8 + "/" + pEntry->d_name;
+            tsEndedRun run;
+            std::ifstream in(sRecord);
+            for (std::string sLine; std::getline(in, sLine);)
+            {
+                const size_t nTab = sLine.find('\t');
+                if (nTab == std::string::npos)
+                    continue;
+                run.sDocument = tFromUTF8(sLine.substr(0, nTab));
+                run.sCopy = tFromUTF8(sLine.substr(nTab + 1));
+            }
+            in.close();
+            // Offered only while it holds more than the document does.
+            if (!run.sCopy.empty() &&
+                (!wxFileExists(run.sCopy) ||
+                 (wxFileExists(run.sDocument) &&
+                  wxFileModificationTime(run.sDocument) > wxFileModificationTime(run.sCopy))))
+                run.sCopy.clear();
+            run.sRecord = tFromUTF8(sRecord);
+            aEnded.push_back(run);
+        }
+        ::closedir(pDir);
+    }
+    g_bRunRecorded = tWriteRunRecord(std::string());
+    if (!g_bRunRecorded)
+        vkLogError(L"The record of this run could not be written in %s", tRunsFolder().c_str());
+    return aEnded;
+}
+
+bool tNoteRunCopy(const std::wstring& sDocument, const std::wstring& sCopy)
+{
+    return g_bRunRecorded && tWriteRunRecord(sCopy.empty() ? std::string()
+                                         : tRecordField(sDocument) + '\t' + tRecordField(sCopy) + '\n');
+}
+
+void tForgetEndedRuns(const std::vector<tsEndedRun>& aEnded)
+{
+    for (const tsEndedRun& run : aEnded)
+        std::remove(tToUTF8(run.sRecord).c_str());
+}
+
+void tEndRunRecord()
+{
+    if (g_bRunRecorded)
+        std::remove(tToUTF8(tOwnRunRecord()).c_str());
+    g_bRunRecorded = false;
+}
+
+std::wstring tKeepUnsavedCopy(tcDocument* pDoc)
+{
+    if (!pDoc || !pDoc->GetDictionary())
+        return std::wstring();
+    const std::wstring sRoot = tBackupRootFolder(tBackupFolder());
+    if (!tFolderExists(sRoot) && !tMakeBackupFolder(sRoot, true))
+        return std::wstring();
+    const wchar_t* sTitle = pDoc->GetDictionary()->GetAttributeSByID(1);
+    const std::wstring sPath = tAutoBackupPath(sRoot, sTitle ? sTitle : L"", wxDateTime::Now());
+    // Never waited for: the next idle time tries again.
+    tcTryWriteLock lock(pDoc->GetReadersWriter());
+    if (!lock.Owns() || tWriteNativeCopy(pDoc, sPath) < 0)
+        return std::wstring();
+    tMakeBackupFilePrivate(sPath);
+    return sPath;
+}
+
+namespace
+{
+// Quiet time after the user's last key or click before a copy is written,
+// and the least time between two copies.
+const long kKeepQuietMs = 2000;
+const long kKeepEveryMs = 30000;
+wxDateTime g_KeptAt;
+unsigned long long g_nKeptDocument = 0;
+bool g_bRunCopyNoted = false;
+}
+
+void tKeepUnsavedAtIdle(bool bBusy)
+{
+    if (!g_bRunRecorded || !tHaveUser())
+        return;
+    tcDocument* pDoc = tApp()->GetDoc();
+    tcIO* pIO = tApp()->GetCurrentIO();
+    // A database's or a served document's source keeps its own copies of
+    // unsaved entries; a file and a new document have only this one.
+    const bool bFile = pDoc && (!pIO || pIO->GetDatasource().empty() ||
+                                tGUIDsEqual(pIO->GetDatasourceType(), g_KelvoniFileGUID));
+    if (!bFile || !pDoc->IsDirty() || pDoc->GetHandle() != g_nKeptDocument)
+    {
+        // Saved, closed or another document: the record no longer names it.
+        if (g_bRunCopyNoted)
+            g_bRunCopyNoted = !tNoteRunCopy(L"", L"");
+        g_KeptAt = wxDateTime();
+        g_nKeptDocument = pDoc ? pDoc->GetHandle() : 0;
+        if (!bFile || !pDoc->IsDirty())
+            return;
+    }
+    if (bBusy || pDoc->LockedForWriting())
+        return;
+    const wxDateTime now = wxDateTime::UNow();
+    const wxDateTime& last = tApp()->GetLastActivity();
+    // Not while the user types.
+    if (last.IsValid() && (now - last).GetMilliseconds() < kKeepQuietMs)
+        return;
+    if (g_KeptAt.IsValid() &&
+        (!last.IsValid() || last <= g_KeptAt || (now - g_KeptAt).GetMilliseconds() < kKeepEveryMs))
+        return;
+    g_KeptAt = now;
+    const std::wstring sCopy = tKeepUnsavedCopy(pDoc);
+    if (sCopy.empty())
+    {
+        vkLog(L"Unsaved changes: no copy could be kept now");
+        return;
+    }
+    g_bRunCopyNoted = tNoteRunCopy(pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring(), sCopy);
+    vkLog(L"Unsaved changes kept in %s", sCopy.c_str());
+}

@@ -73,6 +73,14 @@ struct tsFileBackupOutcome
 // current local time (tests).
 tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDateTime* pWhen = nullptr);
 
+// The document written whole to sPath through a second native IO, the
+// document given back to its own IO afterwards; the export's result. The
+// caller holds the document's write lock.
+int tWriteNativeCopy(tcDocument* pDoc, const std::wstring& sPath);
+// The document's automatic backup written without a word to the user, if
+// its write lock is free now; its path, or empty.
+std::wstring tKeepUnsavedCopy(tcDocument* pDoc);
+
 // Recovery copies: the automatic backup written when the system ended the
 // program (a log-out, a shut-down) while the document had unsaved changes,
 // offered at the next start.
@@ -92,3 +100,31 @@ bool tRememberRecoveryCopy(const std::wstring& sDocument, const std::wstring& sC
 std::vector<tsRecoveryCopy> tRecoveryCopiesToOffer();
 // Once the user has answered.
 void tForgetRecoveryCopies();
+
+// The record of a running program, one file per process in the recovery
+// folder: it names the copy this run keeps of unsaved changes. A record left
+// by a process that is gone is a run that did not end normally (killed,
+// crashed, the machine stopped).
+struct tsEndedRun
+{
+    // The document and the copy the run kept of its unsaved changes; the
+    // copy is empty when there was none, or none newer than the document.
+    std::wstring sDocument;
+    std::wstring sCopy;
+    // The run's record.
+    std::wstring sRecord;
+};
+// The runs whose records a process that is gone left; writes this run's
+// record.
+std::vector<tsEndedRun> tStartRunRecord();
+// Once the user was told of them.
+void tForgetEndedRuns(const std::vector<tsEndedRun>& aEnded);
+// The copy this run keeps now (empty: none, the changes were saved).
+bool tNoteRunCopy(const std::wstring& sDocument, const std::wstring& sCopy);
+// At a normal end.
+void tEndRunRecord();
+// The frame's idle step: while a file's or a new document's changes are
+// unsaved, a copy of it is written once the user has paused (at most every
+// 30 s) and this run's record names it, so that an abnormal end loses
+// nothing that copy holds. bBusy: a load or save runs; nothing is written.
+void tKeepUnsavedAtIdle(bool bBusy);

@@ -105,6 +105,9 @@ std::string tBuildAboutPage()
     s += "wqTerm is specialized terminology editing software. It handles any language, is highly customizable, "
          "and supports either single-user or multi-user terminology projects.<br><br>\r\n";
 
+    // The makers are named without links to their web sites: this copy may
+    // be built without the maker's host, and no page of theirs is opened
+    // from here (the rule of tGetMakerPage in services/vkAssertReports.h).
     s += "&nbsp;&nbsp;<b>" + tAboutText(tLocText("ABOUT_SOFTWARE_DEVELOPMENT")) + "</b>: " +
          tAboutText(std::wstring(L"the ") + g_sEditionName + L" developers") + "<br><br>\r\n";
     s += "&nbsp;&nbsp;<b>" + tAboutText(tLocText("ABOUT_ADVISOR")) + "</b>: " +

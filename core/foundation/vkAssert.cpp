@@ -206,7 +206,9 @@ void tAssert(const char* sFile, int nLine, const char* sCondition)
 
     const wchar_t* sTitle = g_LocEngine.FindTranslation("MESSAGETITLE_ERROR");
     const wchar_t* sAppName = tcApp::GetAppName();
-    tSendErrorReport(sMessage, sTitle ? sTitle : L"",
+    // The user is told that the program ends, before what failed.
+    const wchar_t* sCrash = g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE");
+    tSendErrorReport(std::wstring(sCrash ? sCrash : L"") + L"\n\n" + sMessage, sTitle ? sTitle : L"",
                      std::wstring(sAppName ? sAppName : L"") + L" - Assertion Error Report",
                      sPath.ToStdWstring(), true);
 

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 
 namespace
@@ -94,6 +95,14 @@ std::wstring tReadTextTail(const std::wstring& sPath)
 }
 }
 
+namespace
+{
+std::atomic<bool> g_bCrashMessageShown{true};
+}
+
+void tSetCrashMessageShown(bool bShown) { g_bCrashMessageShown = bShown; }
+bool tCrashMessageShown() { return g_bCrashMessageShown; }
+
 void tSetSupportAddress(const std::wstring& sAddress)
 {
     std::lock_guard<std::mutex> lock(tAddressLock());
@@ -115,18 +124,42 @@ std::wstring tErrorReportMailLink(const std::wstring& sSubject, const std::wstri
     return L"mailto:" + tGetSupportAddress() + L"?Subject=\"" + sSubject + L"\"&Body=\"" + sBody + L"\"";
 }
 
+std::wstring tErrorLogPlaceText(const std::wstring& sFilePath)
+{
+    if (sFilePath.empty())
+    {
+        const wchar_t* sNone = g_LocEngine.FindTranslation("APPLICATION_CRASH_NO_LOG");
+        return std::wstring(L"\n\n") + (sNone ? sNone : L"");
+    }
+    const wchar_t* sAt = g_LocEngine.FindTranslation("APPLICATION_CRASH_LOG_AT");
+    return std::wstring(L"\n\n") + (sAt ? sAt : L"") + L"\n" + sFilePath;
+}
+
 void tSendErrorReport(const std::wstring& sMessage, const std::wstring& sTitle,
                       const std::wstring& sSubject, const std::wstring& sFilePath, bool bAskFirst)
 {
-    if (tPromptNoUserInteraction() || tGetSupportAddress().empty())
+    if (tPromptNoUserInteraction())
+        return;
+    const bool bAddress = !tGetSupportAddress().empty();
+    if (bAskFirst && !tCrashMessageShown())
         return;
     if (bAskFirst)
     {
+        // The user is told that the program failed and where its log is,
+        // whether or not a report can go anywhere; only a report is asked.
+        std::wstring sText = sMessage + tErrorLogPlaceText(sFilePath);
+        if (!bAddress)
+        {
+            tPromptMessageBox(sText, sTitle, wxOK | wxICON_ERROR, wxOK);
+            return;
+        }
         const wchar_t* sMore = g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE2");
-        std::wstring sText = sMessage + (sMore ? sMore : L"");
+        sText += sMore ? sMore : L"";
         if (tPromptMessageBox(sText, sTitle, wxYES_NO | wxICON_QUESTION, wxNO) != wxYES)
             return;
     }
+    else if (!bAddress)
+        return;
     // The link is one argument of the system's open command; no shell sees it.
     tShellExecuteW(tErrorReportMailLink(sSubject, sFilePath), std::wstring());
 }

@@ -1,6 +1,7 @@
 // Test main: gives each test process its own HOME, XDG and temporary
 // folders, the process locale, no proxy and no message bus from the
 // environment, and a running wx GUI when a display is there.
+#include "foundation/vkErrorReport.h"
 #include "vkTestProcess.h"
 #include "vkTestSupport.h"
 
@@ -222,6 +223,9 @@ int main(int argc, char** argv)
     if (bKeepFiles)
         std::fprintf(stderr, "QUARN_KEEP_TEST_FILES: this test process's files are kept in %s\n",
                      qtest::g_sTempRoot.c_str());
+    // A fatal assertion of a death test's child would wait on its crash
+    // window; the tests of that window turn it on themselves.
+    tSetCrashMessageShown(false);
 
     int nResult;
     const char* sDisplay = std::getenv("DISPLAY");

@@ -227,3 +227,22 @@ TEST_F(LuaSectionWindow, FrameBindingsWriteTheLinesOfTheirMenuCommands)
         }
     }
 }
+
+// A script's Save As is the frame's operation and writes its usage line, as
+// the menu command does; the copy is written where the chooser said.
+TEST_F(LuaSectionWindow, AScriptsSaveAsWritesTheUsageLineOfTheOperation)
+{
+    const std::string sTarget = qtest::MakeTempDir("lua-save-as") + "/copy.wqtbase";
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& aPaths) {
+        aPaths = {tFromUTF8(sTarget)};
+        return true;
+    });
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+    tPromptSetNoUserInteraction(false);
+    const std::string sLines = tLinesOf([&] { EXPECT_EQ(Run("return tFrameWindow():DoSaveAs()"), "true"); });
+    tPromptSetNoUserInteraction(true);
+    tPromptSetAnswerer({});
+    tPromptSetFileAnswerer(nullptr);
+    EXPECT_EQ(tCountOf(sLines, "ui,SaveAs\n"), 2u) << "the usage log and its copy in the log\n" << sLines;
+    EXPECT_TRUE(std::filesystem::exists(sTarget)) << sLines;
+}

@@ -7,15 +7,19 @@
 
 #include "../../support/DocTestSupport.h"
 
+#include "foundation/vkEncoding.h"
 #include "foundation/vkGUID.h"
+#include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "services/vkUsageLog.h"
 #include "services/vkWatchFolders.h"
 
 #include <dirent.h>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -216,6 +220,25 @@ TEST_F(WatchFolders, OnePollImportsMovesAndSavesOnce)
     Poll();
     EXPECT_EQ(MergedNames(), std::vector<std::string>{"cancel-c.xml"});
     EXPECT_EQ(g_nSaves, 1);
+}
+
+// An import from a watched folder is the frame's merge and leaves its usage
+// line, as a merge from the menu does.
+TEST_F(WatchFolders, AnImportFromTheFolderWritesTheMergesUsageLine)
+{
+    const std::string sSettings = tToUTF8(tPlatformVendorSettingsFile(L"QuarnTests", L"WatchUsage"));
+    std::filesystem::create_directories(std::filesystem::path(sSettings).parent_path());
+    qtest::WriteFile(sSettings, "[ImprovementProgram]\nAlreadyAsked=1\nParticipate=1\n");
+    const std::string sUsage = qtest::MakeTempDir("watch-usage") + "/usage.log";
+    tGetUsageLog()->Init(L"QuarnTests", L"WatchUsage", tFromUTF8(sUsage));
+    Watch();
+    Drop("ok-a.xml");
+    Poll();
+    tGetUsageLog()->Done(false);
+    std::filesystem::remove(sSettings);
+    EXPECT_EQ(MergedNames(), std::vector<std::string>{"ok-a.xml"});
+    const std::string sGot = qtest::ReadFile(sUsage);
+    EXPECT_NE(sGot.find("ui,MergeDatasource\n"), std::string::npos) << sGot;
 }
 
 TEST_F(WatchFolders, CasesOfOnePollAsATable)

@@ -2,6 +2,7 @@
 // leave the computer, and a soft assertion on a worker thread.
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkErrorReport.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
@@ -13,10 +14,15 @@
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkAssertReports.h"
+#include "vkEnglishCatalogue.h"
 #include "vkLoopbackPeer.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -335,4 +341,82 @@ TEST_F(FaultReports, FatalReportsOpenTheBrowserOnlyWhenAReportMayGoOut)
         << sOpened;
     EXPECT_EQ(sOpened.find("batch"), std::string::npos);
     EXPECT_EQ(sOpened.find("off"), std::string::npos);
+}
+
+namespace
+{
+struct tsShownMessage
+{
+    std::wstring sTitle;
+    std::wstring sText;
+    long nStyle = 0;
+};
+
+// Records every message window shown while it lives, as the window holds it,
+// and closes it with Cancel as a user would (the toolkit's own message window
+// runs a loop that only a response ends).
+class tcMessageWindows
+{
+public:
+    tcMessageWindows()
+    {
+        tPromptSetDialogDriver([this](wxDialog* pDialog) {
+            auto* pMessage = dynamic_cast<wxMessageDialogBase*>(pDialog);
+            if (!pMessage)
+                return;
+            m_aShown.push_back({pDialog->GetTitle().ToStdWstring(), pMessage->GetMessage().ToStdWstring(),
+                                pMessage->GetMessageDialogStyle()});
+            using tfResponse = void (*)(void*, int);
+            static const auto fResponse = reinterpret_cast<tfResponse>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+            if (fResponse && pDialog->GetHandle())
+                fResponse(pDialog->GetHandle(), -6 /* cancel */);
+            else
+                pDialog->EndModal(wxID_CANCEL);
+        });
+    }
+    ~tcMessageWindows() { tPromptSetDialogDriver(nullptr); }
+    std::vector<tsShownMessage> m_aShown;
+};
+}
+
+// A crash says so in a window with where its error log is, with or without a
+// support address; a report is asked only where an address is set.
+TEST_F(FaultReports, AFatalExceptionShowsTheCrashMessageAndWhereItsLogIs)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    qtest::LoadEnglishCatalogueOnce();
+    const std::string sLogPath = qtest::MakeTempDir("fatal-shown") + "/wqTerm.log";
+    g_sLogFilename = tFromUTF8(sLogPath);
+    vkLogInit(g_sLogFilename.c_str());
+    const std::wstring sOldAddress = tGetSupportAddress();
+    tSetCrashMessageShown(true);
+    const std::wstring sCrash = g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE");
+    const std::wstring sAsk = g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE2");
+    const std::wstring sFolder = tPlatformErrorLogsFolder(g_sAppName.ToStdWstring());
+    struct tsCase
+    {
+        const wchar_t* sAddress;
+        bool bAsked;
+    };
+    for (const tsCase& c : {tsCase{L"", false}, tsCase{L"help@example.org", true}})
+    {
+        SCOPED_TRACE(tToUTF8(c.sAddress));
+        tGetOptions()->SetString(L"/App/FaultReports", L"SupportAddress", c.sAddress);
+        EXPECT_EQ(tGetSupportAddress(), c.sAddress) << "the setting is the address";
+        tcMessageWindows windows;
+        tReportFatalException();
+        ASSERT_EQ(windows.m_aShown.size(), 1u);
+        const tsShownMessage& shown = windows.m_aShown[0];
+        EXPECT_EQ(shown.sTitle, std::wstring(g_LocEngine.FindTranslation("MESSAGETITLE_ERROR")));
+        EXPECT_EQ(shown.sText.rfind(sCrash, 0), 0u) << tToUTF8(shown.sText);
+        EXPECT_NE(shown.sText.find(sFolder), std::wstring::npos) << tToUTF8(shown.sText);
+        EXPECT_NE(shown.sText.find(L"(Exception)_"), std::wstring::npos) << tToUTF8(shown.sText);
+        EXPECT_EQ(bool(shown.nStyle & wxYES_NO), c.bAsked);
+        EXPECT_EQ(shown.sText.find(sAsk.substr(2)) != std::wstring::npos, c.bAsked);
+    }
+    vkLogDone();
+    tGetOptions()->SetString(L"/App/FaultReports", L"SupportAddress", L"");
+    tSetSupportAddress(sOldAddress);
+    tSetCrashMessageShown(false);
 }

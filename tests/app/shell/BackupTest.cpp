@@ -560,3 +560,142 @@ TEST(RecoveryCopyEndToEnd, SigtermKeepsTheUnsavedEditAndTheNextStartOffersIt)
         ASSERT_GE(qe2e::tFind(r.aLines, "MSG:", nOffer), 0) << r.sStdout;
     }
 }
+
+namespace
+{
+std::string tQuotedWord(const std::string& s) { return "'" + s + "'"; }
+bool tXdotool(const std::string& sArgs) { return std::system(("xdotool " + sArgs + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The rest of the log's line that starts with sLine at or after nFrom, once
+// it is there (empty when it did not come within about nMs).
+std::string tWaitForLogLine(const std::string& sLog, const std::string& sLine, size_t nFrom = 0, int nMs = 60000)
+{
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nMs));
+    for (;;)
+    {
+        const std::string s = qtest::ReadFile(sLog);
+        const size_t n = s.find(sLine, nFrom);
+        if (n != std::string::npos && s.find('\n', n) != std::string::npos)
+            return s.substr(n + sLine.size(), s.find('\n', n) - n - sLine.size());
+        if (std::chrono::steady_clock::now() >= tBy)
+            return std::string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+pid_t tStartProgram(const std::string& sHome, const std::vector<std::string>& aArgs)
+{
+    qtest::tcEnvGuard home("HOME", sHome.c_str());
+    qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+    qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+    qtest::tcEnvGuard dataHome("XDG_DATA_HOME", (sHome + "/data").c_str());
+    std::vector<std::string> a = {std::string(QUARN_BIN_DIR) + "/wqTerm"};
+    a.insert(a.end(), aArgs.begin(), aArgs.end());
+    return qtest::SpawnProgram(a, "", nullptr);
+}
+
+bool tEnded(pid_t nPid, int nMs)
+{
+    int nStatus = 0;
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nMs));
+    while (std::chrono::steady_clock::now() < tBy)
+    {
+        if (waitpid(nPid, &nStatus, WNOHANG) == nPid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(nPid, SIGKILL);
+    waitpid(nPid, &nStatus, 0);
+    return false;
+}
+}
+
+// The real program is killed (SIGKILL: nothing of it runs) while its window
+// holds an unsaved edit of a file: the copy it kept at idle holds the edit,
+// the next start says the run did not end normally and offers the copy in a
+// window, Yes opens it, and the start after that says nothing more.
+TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestoresIt)
+{
+    if (access("/usr/bin/xdotool", X_OK) != 0 || !qtest::tcWindowManager::Installed())
+        GTEST_SKIP() << "needs xdotool and a window manager (openbox)";
+    qtest::LoadEnglishCatalogueOnce();
+    qtest::tcExportFixture data;
+    const std::string sHome = qtest::MakeTempDir("kill-unsaved");
+    const std::string sFile = sHome + "/two.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
+    const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
+    qtest::WriteFile(sHome + "/edit.lua",
+                     "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
+                     "w:GetLemmaListEntry(1):SetLemmaSign('typedbutunsaved')\n"
+                     "tApp():GetCurrentDoc():SetDirty()\n"
+                     "tLuaLog('EDITED')\n");
+    qtest::tcWindowManager wm;
+    ASSERT_TRUE(wm.Start());
+
+    pid_t nPid = tStartProgram(sHome, {"--runluascript", sHome + "/edit.lua", sFile});
+    ASSERT_GT(nPid, 0);
+    const std::string sCopy = tWaitForLogLine(sLog, "Unsaved changes kept in ");
+    ASSERT_FALSE(sCopy.empty()) << qtest::ReadFile(sLog);
+    kill(nPid, SIGKILL);
+    ASSERT_TRUE(tEnded(nPid, 10000));
+    const std::vector<std::wstring> aCopy = tHeadwordsOf(W(sCopy));
+    EXPECT_NE(std::find(aCopy.begin(), aCopy.end(), L"typedbutunsaved"), aCopy.end()) << sCopy;
+    const std::vector<std::wstring> aSaved = tHeadwordsOf(W(sFile));
+    EXPECT_EQ(std::find(aSaved.begin(), aSaved.end(), L"typedbutunsaved"), aSaved.end());
+    struct stat st;
+    ASSERT_EQ(0, stat(sCopy.c_str(), &st)) << sCopy;
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+
+    // The next start asks in a window of its own; Yes opens the copy.
+    // Each start writes its log afresh.
+    std::remove(sLog.c_str());
+    const size_t nBefore = 0;
+    qtest::WriteFile(sHome + "/which.lua", "tLuaLog('OPEN=' .. tApp():GetCurrentIO():GetDatasource())\n");
+    nPid = tStartProgram(sHome, {"--runluascript", sHome + "/which.lua"});
+    ASSERT_GT(nPid, 0);
+    const std::string sQuestion = tWaitForLogLine(sLog, "Recovery question: ", nBefore);
+    ASSERT_FALSE(sQuestion.empty()) << qtest::ReadFile(sLog);
+    EXPECT_EQ(sQuestion.rfind(tToUTF8(g_LocEngine.FindTranslation("ABNORMAL_END_NOTICE")), 0), 0u) << sQuestion;
+    const std::string sTitle = tToUTF8(g_LocEngine.FindTranslation("RECOVERY_COPY_TITLE"));
+    bool bShown = false;
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
+    while (!(bShown = tXdotool("search --onlyvisible --name " + tQuotedWord(sTitle))) &&
+           std::chrono::steady_clock::now() < tBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(bShown) << "no window \"" << sTitle << "\"";
+    std::string sOpened;
+    for (int nTry = 0; nTry < 5 && sOpened.empty(); ++nTry)
+    {
+        tXdotool("search --onlyvisible --name " + tQuotedWord(sTitle) + " windowactivate --sync");
+        tXdotool("key alt+y");
+        sOpened = tWaitForLogLine(sLog, "OPEN=", nBefore, 10000);
+    }
+    EXPECT_EQ(sOpened, sCopy) << qtest::ReadFile(sLog);
+
+    // Killed again with nothing unsaved: the next start says so in a window
+    // of its own, with nothing to offer.
+    kill(nPid, SIGKILL);
+    ASSERT_TRUE(tEnded(nPid, 10000));
+    std::remove(sLog.c_str());
+    nPid = tStartProgram(sHome, {});
+    ASSERT_GT(nPid, 0);
+    ASSERT_EQ(tWaitForLogLine(sLog, "Earlier runs ended abnormally: "), "1") << qtest::ReadFile(sLog);
+    const std::string sInfo = tToUTF8(g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+    bool bSaid = false;
+    const auto tSaidBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
+    while (!(bSaid = tXdotool("search --onlyvisible --name " + tQuotedWord("^" + sInfo + "$"))) &&
+           std::chrono::steady_clock::now() < tSaidBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(bSaid) << "no window \"" << sInfo << "\"\n" << qtest::ReadFile(sLog);
+    EXPECT_EQ(qtest::ReadFile(sLog).find("Recovery question: "), std::string::npos) << "nothing is offered";
+    tXdotool("search --onlyvisible --name " + tQuotedWord("^" + sInfo + "$") + " windowactivate --sync");
+    tXdotool("key Return");
+    kill(nPid, SIGTERM);
+    EXPECT_TRUE(tEnded(nPid, 30000));
+
+    // Said once: the start after a normal end says nothing of it.
+    const qe2e::tsRun r = qe2e::tRunAutoExit("", sHome);
+    EXPECT_EQ(0, r.nExit);
+    EXPECT_LT(qe2e::tFind(r.aLines, "Earlier runs ended abnormally"), 0) << r.sStdout;
+    EXPECT_LT(qe2e::tFind(r.aLines, "Recovery question: "), 0) << r.sStdout;
+}

@@ -4,6 +4,7 @@
 // the temporary pages go with the main window.
 #include "../../support/vkDocFixture.h"
 #include "../../support/vkFrameFixture.h"
+#include "../../support/vkWindowManagerBorders.h"
 
 #include "foundation/vkAppContext.h"
 #include "foundation/vkPrompt.h"
@@ -14,10 +15,19 @@
 #include "model/vkDictionary.h"
 #include "preview/vkHtmlProvider.h"
 #include "services/vkMRU.h"
+#include "users/DlgKelvoniTerm.h"
+#include "users/DlgUsers.h"
+#include "options/vkFieldEditControl.h"
+
+#include "model/vkDTD.h"
+#include "model/vkElement.h"
+#include "model/vkSpecialType.h"
+#include "search/DlgSearchAndReplace.h"
 
 #include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/statusbr.h>
+#include <wx/toplevel.h>
 
 namespace
 {
@@ -78,6 +88,116 @@ TEST_F(tcRegistryFrameTest, FileNewClosesTheOpenDocumentOnlyOnceTheNewOneIsConfi
     EXPECT_FALSE(marked()) << "OK replaces it";
     tPromptSetDialogDriver(nullptr);
     tPromptSetAnswerer(nullptr);
+}
+
+namespace
+{
+// File > New under a window manager, as a user's desktop has it.
+class FileNewUnderAWindowManager : public tcRegistryFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcRegistryFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!qtest::tcWindowManager::Installed())
+            GTEST_SKIP() << "no window manager (openbox) installed";
+        ASSERT_TRUE(m_WM.Start());
+        qtest::PumpEvents(800);
+    }
+    void TearDown() override
+    {
+        tPromptSetDialogDriver(nullptr);
+        tcRegistryFrameTest::TearDown();
+        m_WM.Stop();
+    }
+    void Menu(int nID)
+    {
+        wxCommandEvent event(wxEVT_MENU, nID);
+        m_pFrame->GetEventHandler()->ProcessEvent(event);
+        qtest::PumpEvents(100);
+    }
+    // The properties dialog is ended with OK after the languages and the
+    // name are given, or with Cancel when aLanguages is empty; the users
+    // dialog with OK; the question about the unsaved document with No.
+    void AnswerFileNew(const std::vector<tsTermLanguage>& aLanguages, const std::wstring& sName)
+    {
+        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int) { return wxNO; });
+        tPromptSetDialogDriver([aLanguages, sName](wxDialog* p) {
+            if (auto* pProps = dynamic_cast<CDlgTermProperties*>(p))
+            {
+                if (aLanguages.empty())
+                {
+                    pProps->EndModal(wxID_CANCEL);
+                    return;
+                }
+                for (const tsTermLanguage& l : aLanguages)
+                    pProps->m_pPanelLanguages->AddLanguage(l.m_sName, l.m_sCode);
+                pProps->m_pPanelBasic->m_apTexts[0]->SetValue(sName);
+                pProps->EndModal(wxID_OK);
+            }
+            else if (p->IsModal())
+                p->EndModal(wxID_OK);
+        });
+    }
+    static std::vector<std::wstring> Languages(tcDocument* pDoc)
+    {
+        std::vector<std::wstring> a;
+        tcSpecialType* pLanguages = pDoc ? pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, false) : nullptr;
+        if (!pLanguages || !pDoc->GetDTD())
+            return a;
+        for (const tcAttributeDesc& desc : pLanguages->aDesc)
+            if (tcElement* pElement = pDoc->GetDTD()->GetElementByID(desc.idElement))
+                a.push_back(pElement->GetName());
+        return a;
+    }
+    static int FindDialogsShown()
+    {
+        int n = 0;
+        for (wxWindow* p : wxTopLevelWindows)
+            if (dynamic_cast<CDlgSearchAndReplace*>(p) && p->IsShown())
+                ++n;
+        return n;
+    }
+    qtest::tcGuiWindowManager m_WM;
+};
+}  // namespace
+
+// The Find and Replace dialog of the open document is open, one File > New is
+// cancelled and the next makes a three-language termbase: the old document's
+// dialog goes with it, and the new termbase is made whole, again and again.
+TEST_F(FileNewUnderAWindowManager, FindOpenThenACancelledNewThenATrilingualTermbase)
+{
+    const std::vector<tsTermLanguage> aTri = {{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Japanese", L"ja"}};
+    OpenFrame();
+    AnswerFileNew({{L"English", L"en"}}, L"First");
+    Menu(26002);
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    for (int nRound = 0; nRound < 4; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        tcDocument* pOld = g_App.GetCurrentDoc();
+        Menu(26030);
+        ASSERT_NE(m_pFrame->GetFindDialog(), nullptr) << "Find and Replace is open";
+        EXPECT_EQ(FindDialogsShown(), 1);
+
+        AnswerFileNew({}, L"");
+        Menu(26002);
+        EXPECT_EQ(g_App.GetCurrentDoc(), pOld) << "Cancel keeps the document";
+        EXPECT_NE(m_pFrame->GetFindDialog(), nullptr) << "and its dialog";
+
+        AnswerFileNew(aTri, L"Tri termbase");
+        Menu(26002);
+        tcDocument* pDoc = g_App.GetCurrentDoc();
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_NE(pDoc->GetDictionary(), nullptr);
+        const wchar_t* sName = pDoc->GetDictionary()->GetAttributeSByID(1);
+        EXPECT_EQ(std::wstring(sName ? sName : L""), L"Tri termbase");
+        EXPECT_EQ(Languages(pDoc), (std::vector<std::wstring>{L"English", L"Arabic", L"Japanese"}));
+        EXPECT_EQ(m_pFrame->GetFindDialog(), nullptr) << "the old document's dialog is gone";
+        EXPECT_EQ(FindDialogsShown(), 0);
+    }
 }
 
 TEST_F(tcRegistryFrameTest, CloseTakesTheWordCountAndTheEntryListCountOffTheStatusBar)

@@ -12,6 +12,7 @@
 #include "settings/vkSettingKey.h"
 #include "services/vkAssertReports.h"
 #include "shell/vkHelpCommands.h"
+#include "menus/StartPage.h"
 #include "filters/vkWordParser.h"
 #include "model/vkNodeHelpers.h"
 #include "preview/vkHTMLPage.h"
@@ -256,6 +257,7 @@ TEST_F(FrameHelp, TheUserGuideCommandSaysWhenNoGuideIsInstalledAndNamesTheReadme
     ASSERT_EQ(asMessages.size(), 1u);
     EXPECT_NE(asMessages[0].find(L"No user guide is installed"), std::wstring::npos);
     EXPECT_NE(asMessages[0].find(L"README.md"), std::wstring::npos);
+    EXPECT_NE(asMessages[0].find(L"cmark and groff"), std::wstring::npos) << "what the guide would need";
     // Nothing is handed to the opener.
     qtest::PumpEvents(300);
     EXPECT_TRUE(opener.Calls(0).empty());
@@ -268,7 +270,7 @@ TEST_F(FrameHelp, TheBuildWritesTheUserGuideBesideTheProgramAndTheCommandHandsIt
     g_sAppPath = wxString::FromUTF8(QUARN_BIN_DIR "/");
     const std::string sGuide = tToUTF8(tUserGuideFile());
     g_sAppPath = sAppPathBefore;
-    EXPECT_EQ(sGuide, QUARN_BIN_DIR "//Documentation/Vantor Suite User Guide.pdf");
+    EXPECT_EQ(sGuide, QUARN_BIN_DIR "/Documentation/Vantor Suite User Guide.pdf") << "one separator between";
     ASSERT_TRUE(wxFileExists(wxString::FromUTF8(sGuide))) << sGuide;
     EXPECT_EQ(0u, qtest::ReadFile(sGuide).rfind("%PDF-", 0));
     // It is the README as a document: its sections are there as text.
@@ -600,4 +602,57 @@ TEST_F(FrameTaggedWordCount, TwoSectionsGiveTwoBlocksEachWithItsTotal)
     if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sDir) + "/tagged_wordcount.png").c_str());
     tHTMLPopupClose();
+}
+
+// The Help tab's web links: "[Advanced] Lua scripting" is the maker's page,
+// opened on the host the build names or said to be out of reach; another
+// site's page goes to the system's opener as it is.
+TEST_F(FrameHelp, TheHelpTabsLinksOpenTheirPagesOrSayWhyNot)
+{
+    OpenFrame();
+    struct tsRow
+    {
+        const wchar_t* sHost;
+        bool bBrowser;
+        const wchar_t* sLink;
+        const char* sOpened;
+        const wchar_t* sSaid;
+    };
+    const tsRow aRows[] = {
+        {L"", true, L"https://kelvonilex.example/zeduvodari/", nullptr, L"QUARN_FAULT_REPORT_HOST"},
+        {L"help.example.org", true, L"https://kelvonilex.example/zeduvodari/",
+         "1|https://help.example.org/zeduvodari/", nullptr},
+        {L"", true, L"https://github.com/kelvonilex.example/lua-samples",
+         "1|https://github.com/kelvonilex.example/lua-samples", nullptr},
+    };
+    const std::wstring sOldHost = tGetFaultReportHost();
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    for (const tsRow& row : aRows)
+    {
+        SCOPED_TRACE(tToUTF8(row.sLink) + " host " + tToUTF8(row.sHost));
+        tcRecordingOpener opener(row.bBrowser);
+        std::vector<std::wstring> asSaid;
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+            asSaid.push_back(sText);
+            return nDefault;
+        });
+        tSetFaultReportHost(row.sHost);
+        tStartPageActions().fnShellOpen(row.sLink);
+        tPromptSetAnswerer({});
+        if (row.sOpened)
+        {
+            EXPECT_EQ(opener.Calls(1), std::vector<std::string>{row.sOpened});
+            EXPECT_TRUE(asSaid.empty());
+        }
+        else
+        {
+            ASSERT_EQ(asSaid.size(), 1u);
+            EXPECT_NE(asSaid[0].find(row.sSaid), std::wstring::npos) << tToUTF8(asSaid[0]);
+            qtest::PumpEvents(300);
+            EXPECT_TRUE(opener.Calls(0).empty());
+        }
+    }
+    tPromptSetNoUserInteraction(bNoUser);
+    tSetFaultReportHost(sOldHost);
 }

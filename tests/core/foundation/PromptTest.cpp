@@ -115,8 +115,18 @@ TEST_F(Prompt, ErrorReportAsksFirstWithTheCrashTextAndStopsOnNo)
         aAsked.push_back({sText, sTitle, nStyle});
         return wxNO;
     });
-    // Nothing is asked while no support address is configured.
-    tSendErrorReport(L"It broke. ", L"Error", L"App - report", L"/nonexistent", true);
+    tSetCrashMessageShown(true);
+    // Without a support address the message and the log's place are shown,
+    // and no report is asked.
+    tSendErrorReport(L"It broke. ", L"Error", L"App - report", L"/var/log/err.txt", true);
+    ASSERT_EQ(aAsked.size(), 1u);
+    EXPECT_EQ(aAsked[0].sText.rfind(L"It broke. ", 0), 0u);
+    EXPECT_NE(aAsked[0].sText.find(L"/var/log/err.txt"), std::wstring::npos);
+    EXPECT_EQ(aAsked[0].sText.find(L"APPLICATION_CRASH_MESSAGE2"), std::wstring::npos);
+    EXPECT_FALSE(aAsked[0].nStyle & wxYES_NO);
+    // Nor is anything mailed without a question: a log report has no address.
+    aAsked.clear();
+    tSendErrorReport(L"", L"Error", L"App - log report", L"/nonexistent", false);
     EXPECT_TRUE(aAsked.empty());
     tSetSupportAddress(L"help@example.org");
     tSendErrorReport(L"It broke. ", L"Error", L"App - report", L"/nonexistent", true);
@@ -132,6 +142,7 @@ TEST_F(Prompt, ErrorReportAsksFirstWithTheCrashTextAndStopsOnNo)
     tPromptSetNoUserInteraction(true);
     tSendErrorReport(L"m", L"t", L"s", L"/nonexistent", true);
     EXPECT_TRUE(aAsked.empty());
+    tSetCrashMessageShown(false);
 }
 
 TEST(ErrorReport, MailLinkHoldsTheEscapedEndOfTheFile)
