@@ -1,5 +1,7 @@
 #include "importers/ImportTBX.h"
 
+#include "services/vkServiceHooks.h"
+
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
@@ -36,7 +38,7 @@
 #include "options/vkDlgProperties.h"
 #include "settings/vkOptions.h"
 #include "services/vkElementCreation.h"
-#include "users/DlgKelvoniTerm.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/app.h>
 
@@ -1382,16 +1384,15 @@ tcElement* CTBXImporter::TermbaseLanguage(const std::wstring& sCode, bool& bRefu
         bRefused = true;
         return nullptr;
     }
-    tcElement* pLang = FindClosestMatchingTermLang(m_pDoc, sCode);
+    const tsServiceHooks& hooks = tServiceHooks();
+    tcElement* pLang = tCallHook("FindTermbaseLanguage", hooks.fFindTermbaseLanguage, m_pDoc, sCode);
     if (!pLang)
     {
         std::wstring sName = g_pLanguageDatabase ? g_pLanguageDatabase->GetDefaultLanguageNameFromCode(sCode) : L"";
         if (sName.empty())
             sName = sCode;
-        tsTermbaseSetup setup;
-        setup.m_aLanguages.emplace_back(sName, sCode);
-        SetupTermbaseLanguages(m_pDoc, setup);
-        pLang = FindClosestMatchingTermLang(m_pDoc, sCode);
+        if (tCallHook("AddTermbaseLanguage", hooks.fAddTermbaseLanguage, m_pDoc, sName, sCode))
+            pLang = tCallHook("FindTermbaseLanguage", hooks.fFindTermbaseLanguage, m_pDoc, sCode);
         if (!pLang)
         {
             m_setRefusedCodes.insert(sCode);

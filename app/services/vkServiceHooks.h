@@ -100,6 +100,11 @@ struct tsServiceHooks
     std::function<bool()> fAdminMode;
     // The entry error check: appends the entry's own errors.
     std::function<void(tcEntry* pEntry, std::vector<tcError>& aErrors)> fGetEntryErrors;
+    // The termbase's own language for a language code (exact tag, else its
+    // primary subtag), and the adding of a language it lacks as File > New
+    // adds one (false when it could not be added).
+    std::function<tcElement*(tcDocument* pDoc, const std::wstring& sCode)> fFindTermbaseLanguage;
+    std::function<bool(tcDocument* pDoc, const std::wstring& sName, const std::wstring& sCode)> fAddTermbaseLanguage;
     // The XML tree view of the entry.
     std::function<void(std::string& sOut, tcDocument* pDoc, tcNode* pEntry)> fXMLTreeView;
     // The find dialog hands back the stress tester it held.

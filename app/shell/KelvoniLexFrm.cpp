@@ -376,6 +376,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallMultiDocInterface();
     tInstallDupFinderHooks();
     tInstallErrorCheckSeams();
+    tInstallTermbaseLanguageSeams();
     tInstallAdminModeSeam();
     tInstallSectionEditorHook();
     tInstallStylesDialogHook();

@@ -1,4 +1,6 @@
 #include "users/DlgKelvoniTerm.h"
+
+#include "services/vkServiceHooks.h"
 #include "users/DlgUsers.h"
 
 #include "filters/vkSearchOptions.h"
@@ -370,6 +372,17 @@ tcElement* FindClosestMatchingTermLang(tcDocument* pDoc, const std::wstring& sTa
                 return pElement;
         }
     return nullptr;
+}
+
+void tInstallTermbaseLanguageSeams()
+{
+    tServiceHooks().fFindTermbaseLanguage = &FindClosestMatchingTermLang;
+    tServiceHooks().fAddTermbaseLanguage = [](tcDocument* pDoc, const std::wstring& sName, const std::wstring& sCode) {
+        tsTermbaseSetup setup;
+        setup.m_aLanguages.emplace_back(sName, sCode);
+        SetupTermbaseLanguages(pDoc, setup);
+        return FindClosestMatchingTermLang(pDoc, sCode) != nullptr;
+    };
 }
 
 void tAddAllLines_wqTerm(tcDocument* pDoc, tcNode* pEntry, const tsMatchInfo& match)

@@ -91,6 +91,9 @@ void TermbaseAddAdditionalLanguages(tcDocument* pDoc);
 // The termbase language whose tag matches exactly (case-insensitive), else
 // the first whose primary subtag matches; null when none.
 tcElement* FindClosestMatchingTermLang(tcDocument* pDoc, const std::wstring& sTag);
+// Fills the service hooks by which lower folders find and add a termbase's
+// languages (a TBX merged into a termbase).
+void tInstallTermbaseLanguageSeams();
 // Files each line of the match as the term of its language in the entry,
 // setting up a missing language for a user with privilege 100.
 void tAddAllLines_wqTerm(tcDocument* pDoc, tcNode* pEntry, const tsMatchInfo& match);

@@ -3,6 +3,7 @@
 // damaged files refused, cancelling and the memory
 // limit.
 #include "importers/ImportTBX.h"
+#include "users/DlgKelvoniTerm.h"
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkPaths.h"
@@ -1016,6 +1017,8 @@ TEST(TBXImport, AMergeKeepsTheEntriesAlreadyInTheTermbaseExactly)
 TEST(TBXImport, AMergeIntoANewTermbasePutsTheTermsUnderItsLanguages)
 {
     qtest::tCaptureStdout([] { tInitLanguageDatabase(tFromUTF8(QUARN_BIN_DIR "/LanguageRegistry")); });
+    // The frame fills these at start-up.
+    tInstallTermbaseLanguageSeams();
     const struct
     {
         const char* sFile;
