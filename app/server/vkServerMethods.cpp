@@ -1671,6 +1671,7 @@ void tcVantorServer::TextsAheadLoop()
         const unsigned nAt = a.nAbandoned.load();
         lock.unlock();
         bool bAgain = false;
+        try
         {
             // Held as a request holds it: a close waits for the copy, and
             // the copy never waits for the lock while holding the document,
@@ -1686,6 +1687,11 @@ void tcVantorServer::TextsAheadLoop()
                     bAbandoned = a.nAbandoned.load() != nAt;
                 bAgain = bAbandoned;
             }
+        }
+        catch (const std::exception& e)
+        {
+            // The first search makes the copy then, or says why it could not.
+            vkLog(L"Server: the search copy was not made ahead: %ls", tFromUTF8(e.what()).c_str());
         }
         lock.lock();
         a.bBusy = false;
