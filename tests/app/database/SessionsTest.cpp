@@ -792,6 +792,25 @@ int tDieHoldingUnsaved(tsTwoInstances& t, const std::vector<tcEntry*>& aEntries,
     return bBeat && t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}) ? nDead : 0;
 }
 
+// Ann's program dies with bank and apple edited and unsaved, and is gone:
+// bank's ID (0 when a step failed).
+unsigned tAnnDiesWithBankAndAppleUnsaved(tsTwoInstances& t)
+{
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    if (!pBank || !pApple)
+        return 0;
+    const unsigned nBank = pBank->GetID();
+    const int nDead = tDieHoldingUnsaved(t, {pBank, pApple}, [&] {
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetChanged(true, false);
+        pApple->SetLemmaSign(L"apple unsaved");
+        pApple->SetChanged(true, false);
+    });
+    t.a.m_nSessionID = 0;
+    return nDead > 0 ? nBank : 0;
+}
+
 // Bob took the entry over, saved it as "bank of bob" and gave it back.
 bool tBobSavedItTakenOver(tsTwoInstances& t, unsigned nID)
 {
@@ -1941,19 +1960,8 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
         tcNoUserInteraction noUser;
         ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
     }
-    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
-    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
-    ASSERT_TRUE(pBank && pApple);
-    const unsigned nBank = pBank->GetID();
-    ASSERT_GT(tDieHoldingUnsaved(t, {pBank, pApple},
-                                 [&] {
-                                     pBank->SetLemmaSign(L"bank unsaved");
-                                     pBank->SetChanged(true, false);
-                                     pApple->SetLemmaSign(L"apple unsaved");
-                                     pApple->SetChanged(true, false);
-                                 }),
-              0);
-    t.a.m_nSessionID = 0;
+    const unsigned nBank = tAnnDiesWithBankAndAppleUnsaved(t);
+    ASSERT_GT(nBank, 0u);
     ASSERT_TRUE(tBobSavedItTakenOver(t, nBank));
     auto fBankFiles = [&]() { return tRecoveryCopies(sHome, nBank); };
     ASSERT_EQ(fBankFiles(), 1u);
@@ -1992,19 +2000,8 @@ TEST_P(SessionServers, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKee
         tcNoUserInteraction noUser;
         ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
     }
-    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
-    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
-    ASSERT_TRUE(pBank && pApple);
-    const unsigned nBank = pBank->GetID();
-    ASSERT_GT(tDieHoldingUnsaved(t, {pBank, pApple},
-                                 [&] {
-                                     pBank->SetLemmaSign(L"bank unsaved");
-                                     pBank->SetChanged(true, false);
-                                     pApple->SetLemmaSign(L"apple unsaved");
-                                     pApple->SetChanged(true, false);
-                                 }),
-              0);
-    t.a.m_nSessionID = 0;
+    const unsigned nBank = tAnnDiesWithBankAndAppleUnsaved(t);
+    ASSERT_GT(nBank, 0u);
     ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
                       {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), t.b.m_nSessionID,
                        static_cast<int>(nBank)}));
