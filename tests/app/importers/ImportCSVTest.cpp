@@ -61,6 +61,14 @@ namespace
 {
 std::string U(const std::wstring& s) { return wxString(s).utf8_str().data(); }
 
+// A UTF-8 system for the scope (a file without a mark is read as UTF-8).
+struct tsUTF8System
+{
+    const int nSaved = g_nEncoding;
+    tsUTF8System() { g_nEncoding = 29; }
+    ~tsUTF8System() { g_nEncoding = nSaved; }
+};
+
 std::string Join(const std::vector<std::wstring>& a)
 {
     std::string s;
@@ -587,12 +595,7 @@ TEST_F(CSVDoc, TheImporterReadsTheFileCountsAndReportsTheSummary)
 TEST_F(CSVDoc, AFileWithoutAMarkKeepsTheFirstCharactersOfItsFirstLine)
 {
     // On a UTF-8 system a file without a mark is read as UTF-8 from byte 0.
-    struct tsUTF8System
-    {
-        const int nSaved = g_nEncoding;
-        tsUTF8System() { g_nEncoding = 29; }
-        ~tsUTF8System() { g_nEncoding = nSaved; }
-    } utf8;
+    const tsUTF8System utf8;
     struct
     {
         const char* sMark;
@@ -640,12 +643,7 @@ TEST_F(CSVDoc, AFileWithoutAMarkKeepsTheFirstCharactersOfItsFirstLine)
 TEST_F(CSVDoc, ASpreadsheetsLatinOneFileIsReadWholeAndALineStillUnreadableIsNamed)
 {
     // A UTF-8 system, where such lines used to come back empty and vanish.
-    struct tsUTF8System
-    {
-        const int nSaved = g_nEncoding;
-        tsUTF8System() { g_nEncoding = 29; }
-        ~tsUTF8System() { g_nEncoding = nSaved; }
-    } utf8;
+    const tsUTF8System utf8;
     struct
     {
         const char* sName;
@@ -954,12 +952,7 @@ TEST_F(CSVDoc, TheDialogPreviewsAndMergesALatinOneFileWithEveryCell)
 {
     if (!qtest::HaveGui())
         GTEST_SKIP() << "needs a display";
-    struct tsUTF8System
-    {
-        const int nSaved = g_nEncoding;
-        tsUTF8System() { g_nEncoding = 29; }
-        ~tsUTF8System() { g_nEncoding = nSaved; }
-    } utf8;
+    const tsUTF8System utf8;
     wxFileName::Mkdir(wxFileName(tCSVDefaultsWritePath()).GetPath(), 0700, wxPATH_MKDIR_FULL);
     qtest::WriteFile(wxString(tCSVDefaultsWritePath()).utf8_str().data(),
                      "\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Note\n");
