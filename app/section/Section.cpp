@@ -604,6 +604,9 @@ void CSection::CreateEntryListPane()
     pSizer->Add(m_pRecentEntriesSizer, 0, wxEXPAND);
     pPanel->SetSizer(pSizer);
     pPanel->Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayOutEntryListPane(); });
+    // Until the window's first layout places it, the list is kept at its
+    // controls' size: smaller, the toolkit complains at every allocation.
+    m_pSashEntryList->SetSize(pPanel->GetBestSize() + wxSize(20, 20));
 }
 
 void CSection::LayOutEntryListPane()
@@ -673,6 +676,9 @@ void CSection::CreateNotebook()
     SetupXMLEditControl();
     if (m_pNotebook->GetPageCount() > 1)
         m_pNotebook->SetSelection(1);
+    // Until the window's first layout places it, the notebook is kept at
+    // its tabs' size: smaller, the toolkit complains at every allocation.
+    m_pSashNotebook->SetSize(m_pNotebookPanel->GetBestSize() + wxSize(20, 20));
     RebuildAllFilters();
 }
 
