@@ -392,6 +392,9 @@ public:
     // When a status read last found the embedded file held against readers:
     // quiet reads (the entry list's) do not wait for it again at once.
     wxLongLong m_nFileHeldSeenMs = 0;
+    // What that read said about the holder, said again for a refusal in a
+    // batch run in place of a reason-less one.
+    std::wstring m_sFileHeldText;
 
     // Takes the maintenance lock and waits in CDlgDocLock until no other
     // user is logged on; false when another user holds it or the wait was

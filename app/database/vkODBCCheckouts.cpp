@@ -167,12 +167,19 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
             if (bQuiet && m_nFileHeldSeenMs != 0 && wxGetLocalTimeMillis() - m_nFileHeldSeenMs < tODBCBusyTimeoutMs())
             {
                 status.m_nStatus = CHECKOUT_UNKNOWN;
+                // Without a user the caller's refusal would have no reason.
+                if (tPromptNoUserInteraction() && !m_sFileHeldText.empty())
+                {
+                    vkLogVisibleWarning(L"%s", m_sFileHeldText.c_str());
+                    status.m_bReported = true;
+                }
                 break;
             }
             m_nFileHeldSeenMs = 0;
             if (!WaitForEmbeddedFile(L"Reading the check-out status", sError, true))
             {
                 m_nFileHeldSeenMs = wxGetLocalTimeMillis();
+                m_sFileHeldText = sError;
                 status.m_nStatus = CHECKOUT_UNKNOWN;
                 if (!bQuiet || tPromptNoUserInteraction())
                 {

@@ -1915,6 +1915,27 @@ TEST(Sessions, AnExclusiveLockOnTheFileIsWaitedForAtMostTheBusyTimeoutAndNamed)
         EXPECT_EQ(quiet.m_nStatus, CHECKOUT_UNKNOWN);
     }
     EXPECT_LT(watch.Time(), tODBCBusyTimeoutMs()) << "ms for five quiet reads";
+    // A batch run's quiet check-outs in that time are refused with the same
+    // reason, not with a failure that gives none.
+    {
+        const bool bWasBatch = vkLogInBatchRun();
+        vkLogBatchRun(true);
+        tsOdbcType odbc;
+        t.a.SetDatasourceType(odbc.type);
+        tcCheckoutControllerIO controller(&t.docA.doc, &t.a);
+        for (int i = 0; i < 2; ++i)
+        {
+            ::testing::internal::CaptureStderr();
+            const bool bOK = controller.RequestModify(pApple, true, nullptr, nullptr);
+            std::fflush(stderr);
+            const std::string sErr = ::testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(bOK);
+            EXPECT_NE(sErr.find("the database file is locked by another program (sqlite3"), std::string::npos)
+                << "request " << i << ": " << sErr;
+            EXPECT_EQ(sErr.find("Failed to get checkout status"), std::string::npos) << sErr;
+        }
+        vkLogBatchRun(bWasBatch);
+    }
 
     const std::wstring sNew = t.sSource.substr(0, t.sSource.find(L'|')) + L"|copy" + std::to_wstring(getpid()) + L"_";
     watch.Start();
