@@ -1249,8 +1249,7 @@ struct tcVantorServer::tsFoldedDocument
     void Replace(size_t nBlock, tcNode* pRoot) { aPieces[nBlock / kPieceBlocks].Replace(nBlock % kPieceBlocks, pRoot); }
 };
 
-std::shared_ptr<const tcVantorServer::tsFoldedDocument>
-tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbandoned)
+std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptTexts(tcDocument* pDoc)
 {
     // Entries of a database or of another program's server are loaded on
     // demand and may be replaced without the write lock: only a document
@@ -1294,23 +1293,12 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
     // The pieces are copied and indexed apart from each other, under the
     // document's read lock that this call holds: the copying alone took
     // longer than a plain search of every entry.
-    std::atomic<bool> bAbandoned{false};
     tForEachChunk(pMade->aPieces.size(), tParallelThreads(4), [&](size_t n) {
         tcFoldedTexts& piece = pMade->aPieces[n];
         for (size_t i = n * nPieceBlocks; i < pRoots->size() && i < (n + 1) * nPieceBlocks; ++i)
-        {
-            // Asked often enough that a waiting edit hardly notices.
-            if (fAbandoned && i % 256 == 0 && (bAbandoned.load(std::memory_order_relaxed) || fAbandoned()))
-            {
-                bAbandoned = true;
-                return;
-            }
             piece.Add((*pRoots)[i]);
-        }
         piece.Index();
     });
-    if (bAbandoned)
-        return nullptr;
     pMade->pRoots = std::move(pRoots);
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
@@ -1605,109 +1593,9 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
 
 // ---- tcVantorServer ----
 
-struct tcVantorServer::tsTextsAhead
-{
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool bWanted = false;
-    bool bBusy = false;
-    bool bEnd = false;
-    // Counts the calls to give up; a copy under way stops when it moves.
-    std::atomic<unsigned> nAbandoned{0};
-    std::thread thread;
-};
+tcVantorServer::tcVantorServer() : m_pMutex(new tcMutex) { m_mapAuthSessions.max_load_factor(1.0f); }
 
-tcVantorServer::tcVantorServer() : m_pMutex(new tcMutex), m_pTextsAhead(new tsTextsAhead)
-{
-    m_mapAuthSessions.max_load_factor(1.0f);
-}
-
-tcVantorServer::~tcVantorServer()
-{
-    {
-        std::lock_guard<std::mutex> guard(m_pTextsAhead->mutex);
-        m_pTextsAhead->bEnd = true;
-    }
-    ++m_pTextsAhead->nAbandoned;
-    m_pTextsAhead->wake.notify_all();
-    if (m_pTextsAhead->thread.joinable())
-        m_pTextsAhead->thread.join();
-}
-
-void tcVantorServer::MakeSearchCopyAhead()
-{
-    tsTextsAhead& a = *m_pTextsAhead;
-    {
-        std::lock_guard<std::mutex> guard(a.mutex);
-        if (a.bEnd)
-            return;
-        a.bWanted = true;
-        if (!a.thread.joinable())
-            a.thread = std::thread([this] { TextsAheadLoop(); });
-    }
-    a.wake.notify_all();
-}
-
-void tcVantorServer::AbandonSearchCopyAhead() { ++m_pTextsAhead->nAbandoned; }
-
-bool tcVantorServer::MakesSearchCopyAhead()
-{
-    std::lock_guard<std::mutex> guard(m_pTextsAhead->mutex);
-    return m_pTextsAhead->bWanted || m_pTextsAhead->bBusy;
-}
-
-void tcVantorServer::TextsAheadLoop()
-{
-    tsTextsAhead& a = *m_pTextsAhead;
-    std::unique_lock<std::mutex> lock(a.mutex);
-    auto tRetry = std::chrono::milliseconds(10);
-    for (;;)
-    {
-        a.wake.wait(lock, [&] { return a.bWanted || a.bEnd; });
-        if (a.bEnd)
-            return;
-        a.bWanted = false;
-        a.bBusy = true;
-        const unsigned nAt = a.nAbandoned.load();
-        lock.unlock();
-        bool bAgain = false;
-        try
-        {
-            // Held as a request holds it: a close waits for the copy, and
-            // the copy never waits for the lock while holding the document,
-            // which a close on the GUI thread under a write guard of its own
-            // would wait for in turn.
-            tcServedDocument served;
-            tcDocument* pDoc = served.Get();
-            if (pDoc && pDoc->GetReadersWriter())
-            {
-                tcReadersWriterReadLock read(pDoc->GetReadersWriter(), std::try_to_lock);
-                bool bAbandoned = !read.Held();
-                if (!bAbandoned && !KeptTexts(pDoc, [&] { return a.nAbandoned.load() != nAt; }))
-                    bAbandoned = a.nAbandoned.load() != nAt;
-                bAgain = bAbandoned;
-            }
-        }
-        catch (const std::exception& e)
-        {
-            // The first search makes the copy then, or says why it could not.
-            vkLog(L"Server: the search copy was not made ahead: %ls", tFromUTF8(e.what()).c_str());
-        }
-        lock.lock();
-        a.bBusy = false;
-        if (!bAgain)
-        {
-            tRetry = std::chrono::milliseconds(10);
-            continue;
-        }
-        // An edit goes on: tried again when it may have ended, less often
-        // the longer edits keep coming.
-        a.bWanted = true;
-        if (a.wake.wait_for(lock, tRetry, [&] { return a.bEnd; }))
-            return;
-        tRetry = std::min<std::chrono::milliseconds>(tRetry * 2, std::chrono::milliseconds(1000));
-    }
-}
+tcVantorServer::~tcVantorServer() = default;
 
 void tcVantorServer::InitSettings()
 {
