@@ -291,6 +291,10 @@ int RunStep(int argc, char** argv)
     _exit(0);
 }
 
+// Memory is counted, not timed: its verdict holds whether or not the
+// machine was busy.
+const char* MemoryVerdict(bool bMet) { return bMet ? "met" : "MISSED"; }
+
 // What one size leaves for the comparison across sizes.
 struct tsSizeResult
 {
@@ -468,11 +472,11 @@ tsSizeResult RunSize(int nEntries)
                 qbench::Verdict(!aPerCat.empty() && tMedianOf(aPerCat) <= 50, perFresh.bStable),
                 dRead > 0 ? dLoad / dRead : 0.0);
     std::printf("resident after a load: %.2f KB an entry (target <= 1.2: %s; %.1f MB, its peak %.1f MB)\n",
-                dPerEntryKB, qbench::Verdict(nAfterLoad > 0 && dPerEntryKB <= 1.2, true),
+                dPerEntryKB, MemoryVerdict(nAfterLoad > 0 && dPerEntryKB <= 1.2),
                 double(nAfterLoad) / 1024.0, double(nPeakLoaded) / 1024.0);
     std::printf("peak memory: %.1f MB  (target <= %.0f MB: %s; at start %.1f MB, after building %.1f MB, after "
                 "saving %.1f MB, a load's process %.1f MB)\n",
-                dPeakMB, dPeakLimitMB, qbench::Verdict(dPeakMB <= dPeakLimitMB, true), double(nPeakStart) / 1024.0,
+                dPeakMB, dPeakLimitMB, MemoryVerdict(dPeakMB <= dPeakLimitMB), double(nPeakStart) / 1024.0,
                 double(nPeakBuilt) / 1024.0, double(nPeakSaved) / 1024.0, double(nPeakLoaded) / 1024.0);
     std::printf("bytes per node: %.1f (the built document's growth of the peak over its nodes; system heap in "
                 "use after building: %.1f MB, the rest is node storage)\n",
