@@ -992,7 +992,21 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
             break;
         }
         if (m_bInsertsUnseen)
+        {
+            // An element's record starts with its ID. Given while the child
+            // is still detached, it is no change of an attached node's ID,
+            // which is counted for every look-up by ID to see (the count
+            // per node cost a large load dearly); the record sets it again.
+            if (nKnownClass < 0)
+                nKnownClass = pChild->GetClassType();
+            if (nKnownClass != NODE_TEXTNODE && nKnownClass != NODE_CDATA && nKnownClass != NODE_ERROR)
+            {
+                const uint64_t nAt = m_nPos;
+                pChild->SetID(static_cast<unsigned>(Load_Int()));
+                m_nPos = nAt;
+            }
             pNode->AddChildLastUnseen(pChild);
+        }
         else
             pNode->AddChildLast(pChild);
         if (bCollectEntries && pChild->GetParent() == pNode && pChild->IsKindOfClass(NODE_ENTRY))

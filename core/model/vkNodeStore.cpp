@@ -43,12 +43,11 @@ struct tsBlockHeader
 };
 static_assert(sizeof(tsBlockHeader) <= nHeaderSize, "block header too large");
 
-// Blocks are cut from chunks of 8 MiB aligned to 2 MiB, so that the system
-// can back them with large pages (fewer page faults and TLB misses than the
-// same memory in small pages). Blocks given back are kept for the next
-// document up to nKeepBytes; beyond that they go back to the system.
+// Blocks are cut from chunks of 8 MiB, made resident 2 MiB at a time (see
+// tcPrefaulter). Blocks given back are kept for the next document up to
+// nKeepBytes; beyond that they go back to the system.
 constexpr size_t nChunkSize = size_t(8) << 20;
-constexpr size_t nChunkAlign = size_t(2) << 20;
+constexpr size_t nPopulateStep = size_t(2) << 20;
 constexpr size_t nKeepBytes = size_t(512) << 20;
 
 std::mutex& KeptLock()
@@ -80,29 +79,27 @@ unsigned char* MapAligned(size_t nSize, size_t nAlign)
     return reinterpret_cast<unsigned char*>(uAligned);
 }
 
-// A chunk for fresh blocks, to be backed by large pages. The process's
-// first large page stays in small ones: a small document, or a tool that
-// makes a few nodes, then does not wait for a whole large page to be cleared.
+// A chunk for fresh blocks. Large pages are not asked for: where the
+// system's memory is fragmented, a fault on a large page makes the faulting
+// thread compact memory first, at times for longer than the rest of a large
+// load; the populated steps below spare the page faults as well.
 unsigned char* MapChunk()
 {
-    static std::atomic<bool> bFirst{true};
-    unsigned char* pChunk = MapAligned(nChunkSize, nChunkAlign);
-    const size_t nSmall = bFirst.exchange(false) ? nChunkAlign : 0;
-    madvise(pChunk + nSmall, nChunkSize - nSmall, MADV_HUGEPAGE);
-    return pChunk;
+    return MapAligned(nChunkSize, nBlockSize);
 }
 
-// Fresh memory costs a page fault per large page, and on some machines the
-// system takes long to clear one. A helper thread clears the next large page
-// of the chunk being handed out (and maps the next chunk) while the current
-// one is used, so that node creation seldom waits for it. It works at most
-// one large page ahead, so the memory it touches early stays small.
+// Fresh memory costs a page fault per page, and the system clears each
+// page on that fault. A helper thread makes the next step of the chunk being
+// handed out resident (one call for its 2 MiB, and maps the next chunk)
+// while the current step is used, so that node creation seldom faults or
+// waits for cleared pages. It works at most one step ahead, so the memory it
+// touches early stays small.
 class tcPrefaulter
 {
 public:
-    // Asks for the large page at p to be made resident.
+    // Asks for the step at p to be made resident.
     void Populate(unsigned char* p) { Post(tsJob{p, false}); }
-    // Asks for a new chunk with its first large page resident.
+    // Asks for a new chunk with its first step resident.
     void PrepareChunk() { Post(tsJob{nullptr, true}); }
     // The prepared chunk, or null when there is none yet.
     unsigned char* TakeChunk()
@@ -167,7 +164,7 @@ private:
                 }
             }
             // Not offered by this system: node creation faults as before.
-            const bool bUnknown = bOK && madvise(pPage, nChunkAlign, MADV_POPULATE_WRITE) != 0 && errno == EINVAL;
+            const bool bUnknown = bOK && madvise(pPage, nPopulateStep, MADV_POPULATE_WRITE) != 0 && errno == EINVAL;
             lock.lock();
             if (pChunk)
                 m_pChunk = pChunk;
@@ -206,7 +203,7 @@ unsigned char* TakeBlock()
         return p;
     }
     constexpr size_t nBlocksPerChunk = nChunkSize / nBlockSize;
-    constexpr size_t nBlocksPerPage = nChunkAlign / nBlockSize;
+    constexpr size_t nBlocksPerStep = nPopulateStep / nBlockSize;
     if (!g_pFreshChunk || g_nFreshTaken == nBlocksPerChunk)
     {
         g_pFreshChunk = Prefaulter().TakeChunk();
@@ -215,13 +212,13 @@ unsigned char* TakeBlock()
         g_nFreshTaken = 0;
     }
     unsigned char* p = g_pFreshChunk + g_nFreshTaken * nBlockSize;
-    // A block into a large page: the next one is made ready meanwhile (not
-    // at its first block, so that a document of one block starts no helper).
-    if (g_nFreshTaken % nBlocksPerPage == 1)
+    // A block into a step: the next one is made ready meanwhile (not at its
+    // first block, so that a document of one block starts no helper).
+    if (g_nFreshTaken % nBlocksPerStep == 1)
     {
-        const size_t nPage = g_nFreshTaken / nBlocksPerPage;
-        if (nPage + 1 < nChunkSize / nChunkAlign)
-            Prefaulter().Populate(g_pFreshChunk + (nPage + 1) * nChunkAlign);
+        const size_t nStep = g_nFreshTaken / nBlocksPerStep;
+        if (nStep + 1 < nChunkSize / nPopulateStep)
+            Prefaulter().Populate(g_pFreshChunk + (nStep + 1) * nPopulateStep);
         else
             Prefaulter().PrepareChunk();
     }

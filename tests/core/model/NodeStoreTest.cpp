@@ -1,13 +1,16 @@
 // The block storage of nodes: pieces handed out across many blocks, chunks
-// and large pages (while the next page is readied on another thread) stay
-// distinct and keep their contents; blocks given back are used again.
+// and steps (while the next step is made resident on another thread) stay
+// distinct and keep their contents; blocks given back are used again; fresh
+// memory is never advised for large pages.
 #include "model/vkNodeStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -15,9 +18,32 @@ namespace
 const uintptr_t nBlockMask = ~(uintptr_t(256) << 10) + 1;
 
 unsigned char Pattern(size_t nPiece, size_t nByte) { return static_cast<unsigned char>(nPiece * 31 + nByte); }
+
+// The advice flags ("VmFlags:" of /proc/self/smaps) of the mapping that holds
+// p; "" when none does.
+std::string MappingFlags(const void* p)
+{
+    const uintptr_t u = reinterpret_cast<uintptr_t>(p);
+    std::string sFlags;
+    bool bInside = false;
+    if (FILE* f = std::fopen("/proc/self/smaps", "r"))
+    {
+        char s[512];
+        while (std::fgets(s, sizeof s, f))
+        {
+            unsigned long long uStart = 0, uEnd = 0;
+            if (std::sscanf(s, "%llx-%llx ", &uStart, &uEnd) == 2 && std::strchr(s, '-') < std::strchr(s, ' '))
+                bInside = u >= uStart && u < uEnd;
+            else if (bInside && std::strncmp(s, "VmFlags:", 8) == 0)
+                sFlags = s + 8;
+        }
+        std::fclose(f);
+    }
+    return sFlags;
+}
 }
 
-TEST(NodeStore, PiecesAcrossManyLargePagesStayDistinctAndIntact)
+TEST(NodeStore, PiecesAcrossManyChunksStayDistinctAndIntact)
 {
     struct tsPiece
     {
@@ -29,8 +55,8 @@ TEST(NodeStore, PiecesAcrossManyLargePagesStayDistinctAndIntact)
     {
         tcNodeStore store;
         tcNodeStoreScope scope(&store);
-        // About 40 MB: five chunks, twenty large pages, with a few pieces
-        // too large to share a block.
+        // About 40 MB: five chunks, twenty steps, with a few pieces too
+        // large to share a block.
         size_t nTotal = 0;
         for (size_t i = 0; nTotal < (size_t(40) << 20); ++i)
         {
@@ -83,4 +109,29 @@ TEST(NodeStore, RecycledPieceServesTheNextRequestOfItsSize)
         tNodeStoreFree(q);
     // Left recycled when the store goes: given back with the store.
     tNodeStoreRecycle(tNodeStoreAlloc(24), 24);
+}
+
+// A fault on memory advised for large pages makes the faulting thread
+// compact the system's memory first where it is fragmented, which can take
+// longer than the load that faulted: fresh chunks are left in small pages.
+TEST(NodeStore, FreshChunksAreNotAdvisedForLargePages)
+{
+    // Without the blocks kept from earlier documents every block is fresh.
+    tNodeStoreTrim();
+    std::vector<void*> aPieces;
+    {
+        tcNodeStore store;
+        tcNodeStoreScope scope(&store);
+        // Three chunks and more.
+        for (size_t nTotal = 0; nTotal < (size_t(26) << 20); nTotal += 4000)
+            aPieces.push_back(tNodeStoreAlloc(4000));
+    }
+    for (size_t i = 0; i < aPieces.size(); i += 256)
+    {
+        const std::string sFlags = MappingFlags(aPieces[i]);
+        ASSERT_FALSE(sFlags.empty()) << "piece " << i;
+        EXPECT_EQ(std::string::npos, (" " + sFlags).find(" hg ")) << "piece " << i << ": " << sFlags;
+    }
+    for (void* p : aPieces)
+        tNodeStoreFree(p);
 }
