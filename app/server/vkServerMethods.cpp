@@ -1237,14 +1237,7 @@ struct tcVantorServer::tsFoldedDocument
 
     void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
     {
-        std::vector<size_t> a;
-        for (size_t i = 0; i < aPieces.size(); ++i)
-        {
-            a.clear();
-            aPieces[i].Candidates(sPattern, a);
-            for (size_t n : a)
-                aOut.push_back(i * kPieceBlocks + n);
-        }
+        tcFoldedTexts::Candidates(aPieces.data(), aPieces.size(), kPieceBlocks, sPattern, aOut);
     }
     void Replace(size_t nBlock, tcNode* pRoot) { aPieces[nBlock / kPieceBlocks].Replace(nBlock % kPieceBlocks, pRoot); }
 };
@@ -1580,10 +1573,16 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     std::shared_ptr<const tsFoldedDocument> pTexts = tcFoldedTexts::Covers(context) ? KeptTexts(pDoc) : nullptr;
     if (pTexts)
     {
-        std::vector<size_t> aCandidates;
+        // The thread's own, as the ranking's buffers are.
+        static thread_local std::vector<size_t> t_aCandidates;
+        std::vector<size_t>& aCandidates = t_aCandidates;
+        aCandidates.clear();
         pTexts->Candidates(sQuery.c_str(), aCandidates);
         for (size_t n : aCandidates)
             SearchChild(pTexts->Roots()[n]);
+        // A search that named most entries keeps no list that long.
+        if (aCandidates.capacity() > 4096)
+            std::vector<size_t>().swap(aCandidates);
     }
     else
     {
