@@ -1138,7 +1138,21 @@ bool tcDADoravi::handleRequest(const std::string& sPath, tcServerResponse* pResp
     // replaces a trace per handler step.
     tcServerLogRequest::Begin();
     TryHandleRequest(sPath, pResponse);
+    if (tRequestHandedOver())
+        tcServerLogRequest::Drop();
     return true;
+}
+
+bool tcDADoravi::AnswersAtOnce(const std::string& sTarget) const
+{
+    // Read-only, from the kept copy under a read lock that the search only
+    // tries for there; it hands the request over to a request thread
+    // where it would wait or make the copy.
+    static const std::string kSearch = "/jsonrpc/Search/";
+    if (sTarget.compare(0, kSearch.size(), kSearch) != 0)
+        return false;
+    tcVantorServer* p = g_pDocVantor.load();
+    return p && p->KeepsSearchCopy();
 }
 
 void tcDADoravi::OnRequestServed(const tsServedRequest& request)

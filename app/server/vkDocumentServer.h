@@ -40,6 +40,8 @@ public:
     bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
     // The request's one line in the server log.
     void OnRequestServed(const tsServedRequest& request) override;
+    // A search of the served document while its search copy is kept.
+    bool AnswersAtOnce(const std::string& sTarget) const override;
 };
 
 // tsAuthSession is one successful log-on.
@@ -487,13 +489,15 @@ private:
     std::unique_ptr<tsTextsAhead> m_pTextsAhead;
     void TextsAheadLoop();
     // The results of the request, kept or made and kept, with the reply of
-    // form nForm when pReply is given. Under the caller's shared lock.
+    // form nForm when pReply is given; null when the request was handed
+    // over (tHandRequestOver). Under the caller's shared lock.
     std::shared_ptr<const tsSearchResults> KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int nForm,
                                                       const std::function<tsReplyText(const tsSearchResults&)>* pBuild,
                                                       std::shared_ptr<const tsReplyText>* pReply);
     // The entry's rendering, kept or made and kept; empty when there is
     // none. Under the caller's shared lock of pDoc.
-    // The search itself, under the caller's shared lock of pDoc.
+    // The search itself, under the caller's shared lock of pDoc; false,
+    // with results not whole, when the request was handed over.
     bool RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, const tsSearchRequest& request,
                       tsSearchResults& results);
     std::wstring KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, int nForm,

@@ -276,6 +276,18 @@ public:
         m_bServed = true;
         if (eLock == EXCLUSIVE)
             m_Write.emplace(pDoc->GetReadersWriter());
+        else if (eLock == SHARED && tServingWhereRead())
+        {
+            // The thread that read the request waits for no writer: a
+            // request thread serves it then.
+            m_Read.emplace(pDoc->GetReadersWriter(), std::try_to_lock);
+            if (!m_Read->Held())
+            {
+                m_Read.reset();
+                tHandRequestOver();
+                return;
+            }
+        }
         else if (eLock == SHARED)
             m_Read.emplace(pDoc->GetReadersWriter());
         Check(server, sSessionID, pDoc, eCheck, bGuest);
@@ -1059,7 +1071,10 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return false;
-    results = *KeptSearch(pDoc, request, 0, nullptr, nullptr);
+    const std::shared_ptr<const tsSearchResults> pResults = KeptSearch(pDoc, request, 0, nullptr, nullptr);
+    if (!pResults)
+        return false;
+    results = *pResults;
     for (auto* pList : {&results.m_aExact, &results.m_aInexact})
         for (tsSearchMatch& m : *pList)
             if (m.m_sHTML.empty())
@@ -1130,7 +1145,8 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
     {
         auto pMade = std::make_shared<tsSearchResults>();
         pMade->m_sQuery = sQuery;
-        RenderSearch(pDoc, sQuery, request, *pMade);
+        if (!RenderSearch(pDoc, sQuery, request, *pMade))
+            return nullptr;
         pResults = std::move(pMade);
     }
     std::shared_ptr<const tsReplyText> pMadeReply;
@@ -1261,6 +1277,12 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
     };
     if (auto p = Kept())
         return p;
+    // The copy is made or brought up to date where a wait is no harm.
+    if (tServingWhereRead())
+    {
+        tHandRequestOver();
+        return nullptr;
+    }
     std::lock_guard<std::mutex> build(m_KeptTexts.build);
     if (auto p = Kept())
         return p;
@@ -1570,7 +1592,13 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     };
     // The kept copy of the texts names every entry that may hold a hit;
     // the others would be walked for nothing.
-    std::shared_ptr<const tsFoldedDocument> pTexts = tcFoldedTexts::Covers(context) ? KeptTexts(pDoc) : nullptr;
+    const bool bCovers = tcFoldedTexts::Covers(context);
+    if (!bCovers)
+        tHandRequestOver();
+    std::shared_ptr<const tsFoldedDocument> pTexts = bCovers ? KeptTexts(pDoc) : nullptr;
+    // Served where the request was read, which walks no document whole.
+    if (tRequestHandedOver())
+        return false;
     if (pTexts)
     {
         // The thread's own, as the ranking's buffers are.

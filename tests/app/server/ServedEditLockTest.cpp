@@ -449,6 +449,41 @@ TEST_F(ServedEdits, TheThreadThatMakesTheSearchCopyEndsWhenItHasNothingLeftToDo)
     EXPECT_FALSE(server.MakesSearchCopyAhead());
 }
 
+// Searches are answered by the threads that read them, which never wait:
+// those that meet the document locked by an edit of the GUI wait for it on
+// request threads, more of them than there are reading threads, while
+// other calls are read and answered; once the edit ends each answers as
+// before it.
+TEST_F(ServedEdits, SearchesThatMeetAnEditWaitOnRequestThreadsWhileOtherCallsAreAnswered)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    const std::vector<std::string> aQueries = {"word12", "mot77", "word9", "zzz"};
+    std::vector<std::string> aBefore;
+    for (const std::string& s : aQueries)
+        aBefore.push_back(Search(s));
+    tServerLockForGuiEdit(tb->pDoc.get());
+    ASSERT_TRUE(tb->pDoc->LockedForWriting());
+    const size_t kSearches = 2 * std::max(8u, std::thread::hardware_concurrency());
+    std::atomic<size_t> nSent{0};
+    std::vector<std::future<std::string>> aReplies;
+    for (size_t i = 0; i < kSearches; ++i)
+        aReplies.push_back(std::async(std::launch::async, [&, i] {
+            ++nSent;
+            return Search(aQueries[i % aQueries.size()]);
+        }));
+    while (nSent < kSearches)
+        std::this_thread::yield();
+    for (int n = 0; n < 20; ++n)
+        ASSERT_NE(std::string::npos, Get(nPort, RPC("ServerStatus")).sBody.find("\"result\"")) << n;
+    for (auto& f : aReplies)
+        EXPECT_EQ(std::future_status::timeout, f.wait_for(std::chrono::seconds(0)));
+    tServerReleaseGuiEdit();
+    for (size_t i = 0; i < aReplies.size(); ++i)
+        EXPECT_EQ(aBefore[i % aQueries.size()], aReplies[i].get()) << i;
+    EXPECT_EQ(aBefore[0], Search(aQueries[0]));
+}
+
 TEST_F(ServedEdits, RepliesEqualBeforeAndAfterEvictionAndTheLeastRecentlyAskedGoFirst)
 {
     tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
