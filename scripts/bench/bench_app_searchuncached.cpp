@@ -341,6 +341,20 @@ int main(int argc, char** argv)
         texts.Index();
         Out("its index of three-byte sequences: %.1f MB, made in %.0f ms\n", texts.GetIndexBytes() / 1e6,
             tMs(tIndex));
+        // The candidate step alone, as each search takes it, on one thread.
+        size_t nCandidates = 0;
+        std::vector<size_t> aCandidates;
+        const auto tCandidates = std::chrono::steady_clock::now();
+        const size_t nAsked = std::min<size_t>(aWords.size(), 20000);
+        for (size_t i = 0; i < nAsked; ++i)
+        {
+            const std::wstring sWord(aWords[i].begin(), aWords[i].end());
+            aCandidates.clear();
+            texts.Candidates(sWord.c_str(), aCandidates);
+            nCandidates += aCandidates.size();
+        }
+        Out("its candidates for %zu words: %.2f us a word on one thread (%zu candidates)\n", nAsked,
+            nAsked ? tMs(tCandidates) * 1000 / double(nAsked) : 0, nCandidates);
         if (!SaveAndFreeTermbase(doc, wxString::FromUTF8(sDoc).ToStdWstring()))
         {
             Out("the termbase could not be saved\n");
