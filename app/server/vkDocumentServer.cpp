@@ -63,6 +63,9 @@ namespace
 {
 tcServerManager* g_pServerManager = nullptr;
 tcDADoravi* g_pDocServer = nullptr;
+// The methods behind g_pDocServer while it runs; a server once made is
+// kept for the process.
+std::atomic<tcVantorServer*> g_pDocVantor{nullptr};
 tcPocoHTTPServer* g_pDocListener = nullptr;
 
 // Requests answered since the server started; the sweeper tells a burst's
@@ -211,6 +214,14 @@ std::wstring ToLower(std::wstring s)
 }
 
 tcOptions* Options() { return tGetOptions(); }
+
+// The served document is about to be written or closed: a search copy
+// being made of it ahead gives way.
+void AbandonCopiesAhead()
+{
+    if (tcVantorServer* p = g_pDocVantor.load())
+        p->AbandonSearchCopyAhead();
+}
 }
 
 void NoteChangesOf(tcDocument* pDoc);
@@ -256,6 +267,7 @@ void tServerLockForGuiEdit(tcDocument* pDoc)
     if (!pRW || pRW->m_pMutex->OwnedByThisThread() || pRW->m_pMutex->SharedByThisThread())
         return;
     tServerReleaseGuiEdit();
+    AbandonCopiesAhead();
     g_pGuiEditLock = std::make_unique<tcReadersWriterWriteLock>(pRW);
     g_pGuiEditDoc = pDoc;
 }
@@ -366,6 +378,7 @@ tcServedEditLock::tcServedEditLock(tcDocument* pDoc, bool bOnlyServed) : m_pDoc(
         tServerReleaseGuiEdit();
     if (pRW->m_pMutex->OwnedByThisThread() || pRW->m_pMutex->SharedByThisThread())
         return;
+    AbandonCopiesAhead();
     m_pLock = new tcReadersWriterWriteLock(pRW);
     if (bMain)
     {
@@ -433,6 +446,7 @@ void tServerDetachDocument(tcDocument* pDoc)
         for (tcServedEditLock* p : EditLocks())
             if (p->Doc() == pDoc)
                 p->Forget();
+    AbandonCopiesAhead();
     ServedGate().Lock();
     // Every request that still had the document has finished; the document
     // lock is taken once so that a writer of the GUI ends first as well.
@@ -464,12 +478,19 @@ void LoadServedWhole()
 {
     tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
     tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
-    if (!g_pDocServer || !pDoc || !pIO || pIO->GetDoc() != pDoc || !wxIsMainThread())
+    if (!g_pDocServer || !pDoc || !wxIsMainThread())
         return;
-    tcServedEditLock edit(pDoc);
-    if (tRequestLoadAll() < 0)
-        vkLog(L"Server: the served document could not be loaded whole; some entries stay partial");
-    NoteServedSource();
+    if (pIO && pIO->GetDoc() == pDoc)
+    {
+        tcServedEditLock edit(pDoc);
+        if (tRequestLoadAll() < 0)
+            vkLog(L"Server: the served document could not be loaded whole; some entries stay partial");
+        NoteServedSource();
+    }
+    // Made now, not at the first search, which it took a good part of a
+    // second at a hundred thousand entries.
+    if (tcVantorServer* p = g_pDocVantor.load())
+        p->MakeSearchCopyAhead();
 }
 } // namespace
 
@@ -1117,7 +1138,21 @@ bool tcDADoravi::handleRequest(const std::string& sPath, tcServerResponse* pResp
     // replaces a trace per handler step.
     tcServerLogRequest::Begin();
     TryHandleRequest(sPath, pResponse);
+    if (tRequestHandedOver())
+        tcServerLogRequest::Drop();
     return true;
+}
+
+bool tcDADoravi::AnswersAtOnce(const std::string& sTarget) const
+{
+    // Read-only, from the kept copy under a read lock that the search only
+    // tries for there; it hands the request over to a request thread
+    // where it would wait or make the copy.
+    static const std::string kSearch = "/jsonrpc/Search/";
+    if (sTarget.compare(0, kSearch.size(), kSearch) != 0)
+        return false;
+    tcVantorServer* p = g_pDocVantor.load();
+    return p && p->KeepsSearchCopy();
 }
 
 void tcDADoravi::OnRequestServed(const tsServedRequest& request)
@@ -1410,6 +1445,7 @@ void tStartVantorServer(bool bDialog)
     vkLog(L"Create tcVantorServer");
     tcVantorServer* pVantor = new tcVantorServer;
     tGetServerController().m_apServers.emplace_back(pVantor);
+    g_pDocVantor = pVantor;
     pVantor->InitSettings();
     LimitMallocArenas();
     g_pSessionSweeper = std::make_unique<tcSessionSweeper>(
@@ -1507,6 +1543,9 @@ void tStopVantorServer()
         g_pDocListener = nullptr;
     }
     g_pSessionSweeper.reset();
+    // The thread that makes the search copy ahead ends with the server.
+    if (tcVantorServer* p = g_pDocVantor.exchange(nullptr))
+        p->EndSearchCopyAhead();
     if (g_pDocServer)
     {
         g_pDocServer->DeleteAllRequestHandlers();

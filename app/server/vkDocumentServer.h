@@ -40,6 +40,8 @@ public:
     bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
     // The request's one line in the server log.
     void OnRequestServed(const tsServedRequest& request) override;
+    // A search of the served document while its search copy is kept.
+    bool AnswersAtOnce(const std::string& sTarget) const override;
 };
 
 // tsAuthSession is one successful log-on.
@@ -336,6 +338,22 @@ public:
     void DropKept();
     // True while a search copy of a document is kept.
     bool KeepsSearchCopy();
+    // Makes the search copy of the served document on a thread of the
+    // server's own, so that the first search finds it made; a search that
+    // comes first waits for it or makes it itself. The thread ends once the
+    // copy is made or nothing is served. Any thread.
+    void MakeSearchCopyAhead();
+    // Stops a copy being made ahead and waits for its thread to end; none
+    // is made ahead after. The server's stop; any thread but that one.
+    void EndSearchCopyAhead();
+    // A copy being made ahead stops and keeps nothing (an edit or a close
+    // is about to wait for the document), and is begun again once the
+    // document can be read. Any thread.
+    void AbandonSearchCopyAhead();
+    // True while a copy is asked for ahead or being made.
+    bool MakesSearchCopyAhead();
+    // True while the thread that makes it runs.
+    bool RunsSearchCopyAhead();
     // Whether the rendering of the entry is kept, and the bytes kept for all.
     bool KeepsEntryRendering(unsigned nEntryID);
     size_t KeptEntryBytes();
@@ -461,16 +479,25 @@ private:
     // shared lock of pDoc and the build mutex.
     std::shared_ptr<const tsFoldedDocument> UpdatedTexts(tcDocument* pDoc, const tsEntryListStamp& stamp);
         // The kept texts of pDoc, made when there are none for it as it is now.
-    // Under the caller's shared lock of pDoc.
-    std::shared_ptr<const tsFoldedDocument> KeptTexts(tcDocument* pDoc);
+    // Under the caller's shared lock of pDoc. A copy under way is given up,
+    // and null answered, once fAbandoned says so.
+    std::shared_ptr<const tsFoldedDocument> KeptTexts(tcDocument* pDoc,
+                                                      const std::function<bool()>& fAbandoned = {});
+    // The thread that makes the copy ahead, and what it was asked. Shared
+    // with the list that ends such threads at the process's exit.
+    struct tsTextsAhead;
+    std::unique_ptr<tsTextsAhead> m_pTextsAhead;
+    void TextsAheadLoop();
     // The results of the request, kept or made and kept, with the reply of
-    // form nForm when pReply is given. Under the caller's shared lock.
+    // form nForm when pReply is given; null when the request was handed
+    // over (tHandRequestOver). Under the caller's shared lock.
     std::shared_ptr<const tsSearchResults> KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int nForm,
                                                       const std::function<tsReplyText(const tsSearchResults&)>* pBuild,
                                                       std::shared_ptr<const tsReplyText>* pReply);
     // The entry's rendering, kept or made and kept; empty when there is
     // none. Under the caller's shared lock of pDoc.
-    // The search itself, under the caller's shared lock of pDoc.
+    // The search itself, under the caller's shared lock of pDoc; false,
+    // with results not whole, when the request was handed over.
     bool RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, const tsSearchRequest& request,
                       tsSearchResults& results);
     std::wstring KeptEntryHTML(tcDocument* pDoc, unsigned nEntryID, int nForm,

@@ -398,6 +398,8 @@ void tcServerLogRequest::Begin()
 
 bool tcServerLogRequest::Active() { return t_Request.bActive; }
 
+void tcServerLogRequest::Drop() { t_Request = tsRequestState(); }
+
 void tcServerLogRequest::SetMethod(const std::wstring& sName)
 {
     if (t_Request.bActive)

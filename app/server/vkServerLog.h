@@ -57,6 +57,8 @@ public:
     // ends it. sTarget is reduced to its path: queries carry parameters.
     static void End(const std::string& sVerb, const std::string& sTarget, int nStatus, uint64_t nBytes,
                     int64_t nMicroseconds);
+    // Ends it without a line: another thread serves the request again.
+    static void Drop();
 };
 // The path of a request target as a log line may show it: "/jsonrpc/" and
 // "/api/" calls up to their method, others without their query.

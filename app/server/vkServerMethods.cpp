@@ -276,6 +276,18 @@ public:
         m_bServed = true;
         if (eLock == EXCLUSIVE)
             m_Write.emplace(pDoc->GetReadersWriter());
+        else if (eLock == SHARED && tServingWhereRead())
+        {
+            // The thread that read the request waits for no writer: a
+            // request thread serves it then.
+            m_Read.emplace(pDoc->GetReadersWriter(), std::try_to_lock);
+            if (!m_Read->Held())
+            {
+                m_Read.reset();
+                tHandRequestOver();
+                return;
+            }
+        }
         else if (eLock == SHARED)
             m_Read.emplace(pDoc->GetReadersWriter());
         Check(server, sSessionID, pDoc, eCheck, bGuest);
@@ -1059,7 +1071,10 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return false;
-    results = *KeptSearch(pDoc, request, 0, nullptr, nullptr);
+    const std::shared_ptr<const tsSearchResults> pResults = KeptSearch(pDoc, request, 0, nullptr, nullptr);
+    if (!pResults)
+        return false;
+    results = *pResults;
     for (auto* pList : {&results.m_aExact, &results.m_aInexact})
         for (tsSearchMatch& m : *pList)
             if (m.m_sHTML.empty())
@@ -1130,7 +1145,8 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
     {
         auto pMade = std::make_shared<tsSearchResults>();
         pMade->m_sQuery = sQuery;
-        RenderSearch(pDoc, sQuery, request, *pMade);
+        if (!RenderSearch(pDoc, sQuery, request, *pMade))
+            return nullptr;
         pResults = std::move(pMade);
     }
     std::shared_ptr<const tsReplyText> pMadeReply;
@@ -1237,19 +1253,13 @@ struct tcVantorServer::tsFoldedDocument
 
     void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
     {
-        std::vector<size_t> a;
-        for (size_t i = 0; i < aPieces.size(); ++i)
-        {
-            a.clear();
-            aPieces[i].Candidates(sPattern, a);
-            for (size_t n : a)
-                aOut.push_back(i * kPieceBlocks + n);
-        }
+        tcFoldedTexts::Candidates(aPieces.data(), aPieces.size(), kPieceBlocks, sPattern, aOut);
     }
     void Replace(size_t nBlock, tcNode* pRoot) { aPieces[nBlock / kPieceBlocks].Replace(nBlock % kPieceBlocks, pRoot); }
 };
 
-std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptTexts(tcDocument* pDoc)
+std::shared_ptr<const tcVantorServer::tsFoldedDocument>
+tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbandoned)
 {
     // Entries of a database or of another program's server are loaded on
     // demand and may be replaced without the write lock: only a document
@@ -1267,6 +1277,12 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     };
     if (auto p = Kept())
         return p;
+    // The copy is made or brought up to date where a wait is no harm.
+    if (tServingWhereRead())
+    {
+        tHandRequestOver();
+        return nullptr;
+    }
     std::lock_guard<std::mutex> build(m_KeptTexts.build);
     if (auto p = Kept())
         return p;
@@ -1293,12 +1309,23 @@ std::shared_ptr<const tcVantorServer::tsFoldedDocument> tcVantorServer::KeptText
     // The pieces are copied and indexed apart from each other, under the
     // document's read lock that this call holds: the copying alone took
     // longer than a plain search of every entry.
+    std::atomic<bool> bAbandoned{false};
     tForEachChunk(pMade->aPieces.size(), tParallelThreads(4), [&](size_t n) {
         tcFoldedTexts& piece = pMade->aPieces[n];
         for (size_t i = n * nPieceBlocks; i < pRoots->size() && i < (n + 1) * nPieceBlocks; ++i)
+        {
+            // Asked often enough that a waiting edit hardly notices.
+            if (fAbandoned && i % 256 == 0 && (bAbandoned.load(std::memory_order_relaxed) || fAbandoned()))
+            {
+                bAbandoned = true;
+                return;
+            }
             piece.Add((*pRoots)[i]);
+        }
         piece.Index();
     });
+    if (bAbandoned)
+        return nullptr;
     pMade->pRoots = std::move(pRoots);
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
@@ -1565,13 +1592,25 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     };
     // The kept copy of the texts names every entry that may hold a hit;
     // the others would be walked for nothing.
-    std::shared_ptr<const tsFoldedDocument> pTexts = tcFoldedTexts::Covers(context) ? KeptTexts(pDoc) : nullptr;
+    const bool bCovers = tcFoldedTexts::Covers(context);
+    if (!bCovers)
+        tHandRequestOver();
+    std::shared_ptr<const tsFoldedDocument> pTexts = bCovers ? KeptTexts(pDoc) : nullptr;
+    // Served where the request was read, which walks no document whole.
+    if (tRequestHandedOver())
+        return false;
     if (pTexts)
     {
-        std::vector<size_t> aCandidates;
+        // The thread's own, as the ranking's buffers are.
+        static thread_local std::vector<size_t> t_aCandidates;
+        std::vector<size_t>& aCandidates = t_aCandidates;
+        aCandidates.clear();
         pTexts->Candidates(sQuery.c_str(), aCandidates);
         for (size_t n : aCandidates)
             SearchChild(pTexts->Roots()[n]);
+        // A search that named most entries keeps no list that long.
+        if (aCandidates.capacity() > 4096)
+            std::vector<size_t>().swap(aCandidates);
     }
     else
     {
@@ -1593,9 +1632,170 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
 
 // ---- tcVantorServer ----
 
-tcVantorServer::tcVantorServer() : m_pMutex(new tcMutex) { m_mapAuthSessions.max_load_factor(1.0f); }
+struct tcVantorServer::tsTextsAhead
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool bWanted = false;
+    bool bBusy = false;
+    // The thread runs and looks at bWanted once more before it ends.
+    bool bRunning = false;
+    bool bEnd = false;
+    // Counts the calls to give up; a copy under way stops when it moves.
+    std::atomic<unsigned> nAbandoned{0};
+    std::thread thread;
 
-tcVantorServer::~tcVantorServer() = default;
+    // The copy under way stops and the thread is waited for; no thread
+    // starts after.
+    void End()
+    {
+        std::thread ended;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            bEnd = true;
+            ended = std::move(thread);
+        }
+        ++nAbandoned;
+        wake.notify_all();
+        if (ended.joinable())
+            ended.join();
+    }
+
+    // Every server's state, so that the process ends the threads at its
+    // exit also of a server that is never destroyed. Never freed: a server
+    // may be destroyed after the end of the process's statics.
+    struct tsAll
+    {
+        std::mutex mutex;
+        std::vector<tsTextsAhead*> a;
+    };
+    static tsAll& All()
+    {
+        static tsAll* p = new tsAll;
+        return *p;
+    }
+    struct tsEndAtExit
+    {
+        ~tsEndAtExit()
+        {
+            tsAll& all = All();
+            std::lock_guard<std::mutex> guard(all.mutex);
+            for (tsTextsAhead* p : all.a)
+                p->End();
+        }
+    };
+};
+
+tcVantorServer::tcVantorServer() : m_pMutex(new tcMutex), m_pTextsAhead(new tsTextsAhead)
+{
+    m_mapAuthSessions.max_load_factor(1.0f);
+    tsTextsAhead::tsAll& all = tsTextsAhead::All();
+    std::lock_guard<std::mutex> guard(all.mutex);
+    all.a.push_back(m_pTextsAhead.get());
+}
+
+tcVantorServer::~tcVantorServer()
+{
+    m_pTextsAhead->End();
+    tsTextsAhead::tsAll& all = tsTextsAhead::All();
+    std::lock_guard<std::mutex> guard(all.mutex);
+    all.a.erase(std::remove(all.a.begin(), all.a.end(), m_pTextsAhead.get()), all.a.end());
+}
+
+void tcVantorServer::MakeSearchCopyAhead()
+{
+    // Made before the first thread, so ended at exit before what was made
+    // earlier and that thread uses.
+    static tsTextsAhead::tsEndAtExit s_EndAtExit;
+    tsTextsAhead& a = *m_pTextsAhead;
+    {
+        std::lock_guard<std::mutex> guard(a.mutex);
+        if (a.bEnd)
+            return;
+        a.bWanted = true;
+        if (!a.bRunning)
+        {
+            // The thread before has ended, or is just returning.
+            if (a.thread.joinable())
+                a.thread.join();
+            a.bRunning = true;
+            a.thread = std::thread([this] { TextsAheadLoop(); });
+        }
+    }
+    a.wake.notify_all();
+}
+
+void tcVantorServer::EndSearchCopyAhead() { m_pTextsAhead->End(); }
+
+void tcVantorServer::AbandonSearchCopyAhead() { ++m_pTextsAhead->nAbandoned; }
+
+bool tcVantorServer::MakesSearchCopyAhead()
+{
+    std::lock_guard<std::mutex> guard(m_pTextsAhead->mutex);
+    return m_pTextsAhead->bWanted || m_pTextsAhead->bBusy;
+}
+
+bool tcVantorServer::RunsSearchCopyAhead()
+{
+    std::lock_guard<std::mutex> guard(m_pTextsAhead->mutex);
+    return m_pTextsAhead->bRunning;
+}
+
+void tcVantorServer::TextsAheadLoop()
+{
+    tsTextsAhead& a = *m_pTextsAhead;
+    std::unique_lock<std::mutex> lock(a.mutex);
+    auto tRetry = std::chrono::milliseconds(10);
+    for (;;)
+    {
+        if (a.bEnd || !a.bWanted)
+        {
+            // Nothing more to do: the copy is made, or nothing is served.
+            a.bWanted = false;
+            a.bRunning = false;
+            return;
+        }
+        a.bWanted = false;
+        a.bBusy = true;
+        const unsigned nAt = a.nAbandoned.load();
+        lock.unlock();
+        bool bAgain = false;
+        try
+        {
+            // Held as a request holds it: a close waits for the copy, and
+            // the copy never waits for the lock while holding the document,
+            // which a close on the GUI thread under a write guard of its own
+            // would wait for in turn.
+            tcServedDocument served;
+            tcDocument* pDoc = served.Get();
+            if (pDoc && pDoc->GetReadersWriter())
+            {
+                tcReadersWriterReadLock read(pDoc->GetReadersWriter(), std::try_to_lock);
+                bool bAbandoned = !read.Held();
+                if (!bAbandoned && !KeptTexts(pDoc, [&] { return a.nAbandoned.load() != nAt; }))
+                    bAbandoned = a.nAbandoned.load() != nAt;
+                bAgain = bAbandoned;
+            }
+        }
+        catch (const std::exception& e)
+        {
+            // The first search makes the copy then, or says why it could not.
+            vkLog(L"Server: the search copy was not made ahead: %ls", tFromUTF8(e.what()).c_str());
+        }
+        lock.lock();
+        a.bBusy = false;
+        if (!bAgain)
+        {
+            tRetry = std::chrono::milliseconds(10);
+            continue;
+        }
+        // An edit goes on: tried again when it may have ended, less often
+        // the longer edits keep coming.
+        a.bWanted = true;
+        a.wake.wait_for(lock, tRetry, [&] { return a.bEnd; });
+        tRetry = std::min<std::chrono::milliseconds>(tRetry * 2, std::chrono::milliseconds(1000));
+    }
+}
 
 void tcVantorServer::InitSettings()
 {

@@ -1307,8 +1307,9 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
             params.Release();
             return true;
         }
+        // Handed over: a request thread serves the request from the start.
         if (SendServerStatus(m_pMethodMap, fMethod, 0, pResponse) ||
-            SendKeptSearch(m_pMethodMap, fMethod, params, 0, pResponse))
+            SendKeptSearch(m_pMethodMap, fMethod, params, 0, pResponse) || tRequestHandedOver())
         {
             params.Release();
             return true;
@@ -1327,6 +1328,8 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         }
         params.Release();
         const std::wstring sRefused = tcServerMethodMap::TakeCallRefusal();
+        if (tRequestHandedOver())
+            return true;
         if (!sRefused.empty())
         {
             Reply().put(L"result", L"");

@@ -106,6 +106,15 @@ tcReadersWriterReadLock::tcReadersWriterReadLock(tcReadersWriter* pRW)
     t_apShared.push_back(m_pMutex);
 }
 
+tcReadersWriterReadLock::tcReadersWriterReadLock(tcReadersWriter* pRW, std::try_to_lock_t)
+    : m_pMutex(tCheckedMutex(pRW, "boost shared_lock has no mutex")), m_bOwns(false)
+{
+    if (m_pMutex->OwnedByThisThread() || !m_pMutex->try_lock_shared())
+        return;
+    m_bOwns = true;
+    t_apShared.push_back(m_pMutex);
+}
+
 tcReadersWriterReadLock::~tcReadersWriterReadLock()
 {
     if (!m_bOwns)

@@ -61,7 +61,11 @@ class tcReadersWriterReadLock
 {
 public:
     explicit tcReadersWriterReadLock(tcReadersWriter* pRW);
+    // Takes the lock only if no writer holds it or waits for it; Held()
+    // tells whether it did.
+    tcReadersWriterReadLock(tcReadersWriter* pRW, std::try_to_lock_t);
     ~tcReadersWriterReadLock();
+    bool Held() const { return m_bOwns || m_pMutex->OwnedByThisThread(); }
     tcReadersWriterReadLock(const tcReadersWriterReadLock&) = delete;
     tcReadersWriterReadLock& operator=(const tcReadersWriterReadLock&) = delete;
 

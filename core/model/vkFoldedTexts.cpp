@@ -320,7 +320,8 @@ void tcFoldedTexts::Index()
 }
 
 bool tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
-                                      const std::vector<uint32_t>& aGrams, std::vector<size_t>& aOut)
+                                      const std::vector<uint32_t>& aGrams, const uint32_t* anAt,
+                                      std::vector<size_t>& aOut)
 {
     const tsGramIndex& index = *part.pIndex;
     // The blocks of each of the needle's grams: their intersection holds
@@ -334,18 +335,15 @@ bool tcFoldedTexts::IndexedCandidates(const tsPart& part, size_t nFirst, const s
     // found is tested), and each list looked up costs a few cache misses.
     for (size_t i = 0; i < aGrams.size() && nLists < kMaxLists; ++i)
     {
-        const uint32_t nGram = aGrams[i];
-        const size_t nSlot = nGram >> kDirShift;
-        const auto itBegin = index.aGrams.begin() + index.aDir[nSlot];
-        const auto itEnd = index.aGrams.begin() + index.aDir[nSlot + 1];
-        const auto it = std::lower_bound(itBegin, itEnd, nGram);
-        if (it == itEnd || *it != nGram)
+        // The first grams were looked up with their memory asked for.
+        const uint32_t nAt = i < kMaxLists ? anAt[i] : LookUp(index, aGrams[i]);
+        if (nAt == UINT32_MAX)
         {
             bAbsent = true;
             break;
         }
         // An empty list: a sequence too common to keep one.
-        const size_t n = static_cast<size_t>(it - index.aGrams.begin());
+        const size_t n = nAt;
         const uint16_t* pBegin = index.aBlocks.data() + index.aFirst[n];
         const uint16_t* pEnd = index.aBlocks.data() + index.aFirst[n + 1];
         if (pBegin == pEnd)
@@ -458,9 +456,33 @@ size_t tcFoldedTexts::GetTextBytes() const
     return n;
 }
 
-std::vector<uint32_t> tcFoldedTexts::RankedGrams(const std::string& sNeedle) const
+uint32_t tcFoldedTexts::LookUp(const tsGramIndex& index, uint32_t nGram)
 {
+    const size_t nSlot = nGram >> kDirShift;
+    const auto itBegin = index.aGrams.begin() + index.aDir[nSlot];
+    const auto itEnd = index.aGrams.begin() + index.aDir[nSlot + 1];
+    const auto it = std::lower_bound(itBegin, itEnd, nGram);
+    return it == itEnd || *it != nGram ? UINT32_MAX : static_cast<uint32_t>(it - index.aGrams.begin());
+}
+
+struct tcFoldedTexts::tsScratch
+{
+    std::string sNeedle;
     std::vector<uint32_t> aGrams;
+    std::vector<std::pair<size_t, uint32_t>> aRanked;
+    // The parts of the copies searched, and the number of each one's first
+    // block.
+    std::vector<const tsPart*> apParts;
+    std::vector<size_t> anFirst;
+    // kMaxLists per part: where its first grams are in its index.
+    std::vector<uint32_t> anAt;
+};
+
+void tcFoldedTexts::RankGrams(tsScratch& scratch)
+{
+    std::vector<uint32_t>& aGrams = scratch.aGrams;
+    aGrams.clear();
+    const std::string& sNeedle = scratch.sNeedle;
     const unsigned char* pNeedle = reinterpret_cast<const unsigned char*>(sNeedle.data());
     for (size_t i = 0; i + 2 < sNeedle.size(); ++i)
         aGrams.push_back(tGramKey(pNeedle[i], pNeedle[i + 1], pNeedle[i + 2]));
@@ -470,22 +492,19 @@ std::vector<uint32_t> tcFoldedTexts::RankedGrams(const std::string& sNeedle) con
     // indexed part ranks the grams for all of them, absent ones first and
     // those too common to keep a list last.
     const tsGramIndex* pIndex = nullptr;
-    for (const auto& pPart : m_apParts)
+    for (const tsPart* pPart : scratch.apParts)
         if ((pIndex = pPart->pIndex.get()))
             break;
     if (!pIndex || aGrams.size() < 2)
-        return aGrams;
-    std::vector<std::pair<size_t, uint32_t>> aRanked;
+        return;
+    std::vector<std::pair<size_t, uint32_t>>& aRanked = scratch.aRanked;
+    aRanked.clear();
     for (uint32_t nGram : aGrams)
     {
-        const size_t nSlot = nGram >> kDirShift;
-        const auto itBegin = pIndex->aGrams.begin() + pIndex->aDir[nSlot];
-        const auto itEnd = pIndex->aGrams.begin() + pIndex->aDir[nSlot + 1];
-        const auto it = std::lower_bound(itBegin, itEnd, nGram);
+        const uint32_t n = LookUp(*pIndex, nGram);
         size_t nLength = 0;
-        if (it != itEnd && *it == nGram)
+        if (n != UINT32_MAX)
         {
-            const size_t n = static_cast<size_t>(it - pIndex->aGrams.begin());
             nLength = pIndex->aFirst[n + 1] - pIndex->aFirst[n];
             if (nLength == 0)
                 nLength = SIZE_MAX;
@@ -496,68 +515,86 @@ std::vector<uint32_t> tcFoldedTexts::RankedGrams(const std::string& sNeedle) con
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < aRanked.size(); ++i)
         aGrams[i] = aRanked[i].second;
-    return aGrams;
 }
 
-void tcFoldedTexts::PrefetchLookups(const std::vector<uint32_t>& aGrams) const
+void tcFoldedTexts::PrefetchLookups(tsScratch& scratch)
 {
     // Each part's look-ups are chains of loads from memory that no other
     // part shares (the part, its index, the directory, the grams, the
     // lists). Walked part after part, every load waited for the one before;
     // taken a step of the chain at a time over all parts, the misses of one
     // step are under way together, and the walk then finds them cached.
-    const size_t nParts = m_apParts.size();
+    const std::vector<uint32_t>& aGrams = scratch.aGrams;
+    const std::vector<const tsPart*>& apParts = scratch.apParts;
+    const size_t nParts = apParts.size();
     const size_t nGrams = std::min(aGrams.size(), kMaxLists);
-    std::vector<const tsGramIndex*> apIndex(nParts);
-    for (size_t i = 0; i < nParts; ++i)
-        __builtin_prefetch(m_apParts[i].get());
-    for (size_t i = 0; i < nParts; ++i)
-        if ((apIndex[i] = m_apParts[i]->pIndex.get()))
-            __builtin_prefetch(apIndex[i]);
-    for (const tsGramIndex* p : apIndex)
-        if (p)
+    for (const tsPart* p : apParts)
+        __builtin_prefetch(p);
+    for (const tsPart* p : apParts)
+        if (p->pIndex)
+            __builtin_prefetch(p->pIndex.get());
+    for (const tsPart* p : apParts)
+        if (const tsGramIndex* pIndex = p->pIndex.get())
             for (size_t g = 0; g < nGrams; ++g)
-                __builtin_prefetch(p->aDir.data() + (aGrams[g] >> kDirShift));
-    for (const tsGramIndex* p : apIndex)
-        if (p)
+                __builtin_prefetch(pIndex->aDir.data() + (aGrams[g] >> kDirShift));
+    for (const tsPart* p : apParts)
+        if (const tsGramIndex* pIndex = p->pIndex.get())
             for (size_t g = 0; g < nGrams; ++g)
-                __builtin_prefetch(p->aGrams.data() + p->aDir[aGrams[g] >> kDirShift]);
-    std::vector<uint32_t> anAt(nParts * nGrams, UINT32_MAX);
+                __builtin_prefetch(pIndex->aGrams.data() + pIndex->aDir[aGrams[g] >> kDirShift]);
+    std::vector<uint32_t>& anAt = scratch.anAt;
+    anAt.assign(nParts * kMaxLists, UINT32_MAX);
     for (size_t i = 0; i < nParts; ++i)
-        if (const tsGramIndex* p = apIndex[i])
+        if (const tsGramIndex* pIndex = apParts[i]->pIndex.get())
             for (size_t g = 0; g < nGrams; ++g)
             {
-                const size_t nSlot = aGrams[g] >> kDirShift;
-                const auto itBegin = p->aGrams.begin() + p->aDir[nSlot];
-                const auto itEnd = p->aGrams.begin() + p->aDir[nSlot + 1];
-                const auto it = std::lower_bound(itBegin, itEnd, aGrams[g]);
-                if (it == itEnd || *it != aGrams[g])
-                    continue;
-                anAt[i * nGrams + g] = static_cast<uint32_t>(it - p->aGrams.begin());
-                __builtin_prefetch(p->aFirst.data() + anAt[i * nGrams + g]);
+                const uint32_t n = LookUp(*pIndex, aGrams[g]);
+                anAt[i * kMaxLists + g] = n;
+                if (n != UINT32_MAX)
+                    __builtin_prefetch(pIndex->aFirst.data() + n);
             }
     for (size_t i = 0; i < nParts; ++i)
-        if (const tsGramIndex* p = apIndex[i])
+        if (const tsGramIndex* pIndex = apParts[i]->pIndex.get())
             for (size_t g = 0; g < nGrams; ++g)
-                if (anAt[i * nGrams + g] != UINT32_MAX)
-                    __builtin_prefetch(p->aBlocks.data() + p->aFirst[anAt[i * nGrams + g]]);
+                if (anAt[i * kMaxLists + g] != UINT32_MAX)
+                    __builtin_prefetch(pIndex->aBlocks.data() + pIndex->aFirst[anAt[i * kMaxLists + g]]);
 }
 
 void tcFoldedTexts::Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
 {
+    Candidates(this, 1, 0, sPattern, aOut);
+}
+
+void tcFoldedTexts::Candidates(const tcFoldedTexts* pCopies, size_t nCopies, size_t nStride, const wchar_t* sPattern,
+                               std::vector<size_t>& aOut)
+{
     if (!sPattern || !*sPattern)
         return;
-    std::string sNeedle;
+    // The thread's own: a server answers many searches on each thread, and
+    // making these anew was a good part of a search's time.
+    static thread_local tsScratch t_Scratch;
+    tsScratch& scratch = t_Scratch;
+    scratch.sNeedle.clear();
     for (const wchar_t* p = sPattern; *p; ++p)
-        tAppendFolded(sNeedle, *p);
-    const std::vector<uint32_t> aGrams = RankedGrams(sNeedle);
+        tAppendFolded(scratch.sNeedle, *p);
+    const std::string& sNeedle = scratch.sNeedle;
+    scratch.apParts.clear();
+    scratch.anFirst.clear();
+    for (size_t i = 0; i < nCopies; ++i)
+        for (size_t nPart = 0; nPart < pCopies[i].m_apParts.size(); ++nPart)
+        {
+            scratch.apParts.push_back(pCopies[i].m_apParts[nPart].get());
+            scratch.anFirst.push_back(i * nStride + nPart * pCopies[i].m_nPartBlocks);
+        }
+    RankGrams(scratch);
+    const std::vector<uint32_t>& aGrams = scratch.aGrams;
     if (!aGrams.empty())
-        PrefetchLookups(aGrams);
-    for (size_t nPart = 0; nPart < m_apParts.size(); ++nPart)
+        PrefetchLookups(scratch);
+    for (size_t k = 0; k < scratch.apParts.size(); ++k)
     {
-        const tsPart& part = *m_apParts[nPart];
-        const size_t nFirst = nPart * m_nPartBlocks;
-        if (part.pIndex && !aGrams.empty() && IndexedCandidates(part, nFirst, sNeedle, aGrams, aOut))
+        const tsPart& part = *scratch.apParts[k];
+        const size_t nFirst = scratch.anFirst[k];
+        if (part.pIndex && !aGrams.empty() &&
+            IndexedCandidates(part, nFirst, sNeedle, aGrams, scratch.anAt.data() + k * kMaxLists, aOut))
             continue;
         const char* pBase = part.sTexts.data();
         const char* pEnd = pBase + part.sTexts.size();

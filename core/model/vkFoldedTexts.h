@@ -62,6 +62,12 @@ public:
     // whose script values are computed at each search. An empty pattern
     // has none.
     void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const;
+    // The candidates of nCopies copies one after the other, block n of copy
+    // i counted as i * nStride + n: the pattern is folded and its sequences
+    // ranked once for all of them. Makes no memory of its own but aOut's
+    // once a thread has searched a pattern as long.
+    static void Candidates(const tcFoldedTexts* pCopies, size_t nCopies, size_t nStride, const wchar_t* sPattern,
+                           std::vector<size_t>& aOut);
 
 private:
     // Up to m_nPartBlocks blocks: their texts, each text followed by a
@@ -95,15 +101,21 @@ private:
         std::vector<uint16_t> aUnindexed;
     };
     static std::shared_ptr<const tsGramIndex> MakeIndex(const tsPart& part);
+    // Where the gram is in the index's grams; UINT32_MAX when it holds none.
+    static uint32_t LookUp(const tsGramIndex& index, uint32_t nGram);
     // False, with nothing added, when the index rules out too little and
-    // the part is better scanned.
+    // the part is better scanned. anAt: where the first kMaxLists grams are
+    // in the part's index, UINT32_MAX for one it does not hold.
     static bool IndexedCandidates(const tsPart& part, size_t nFirst, const std::string& sNeedle,
-                                  const std::vector<uint32_t>& aGrams, std::vector<size_t>& aOut);
+                                  const std::vector<uint32_t>& aGrams, const uint32_t* anAt,
+                                  std::vector<size_t>& aOut);
     // The distinct sequences of three bytes of a needle, those that rule
-    // out most first.
-    std::vector<uint32_t> RankedGrams(const std::string& sNeedle) const;
-    // Asks for the memory the parts' look-ups of these grams will read.
-    void PrefetchLookups(const std::vector<uint32_t>& aGrams) const;
+    // out most in the first indexed part of the copies first.
+    struct tsScratch;
+    static void RankGrams(tsScratch& scratch);
+    // Finds the parts' look-ups of the first grams, asking for the memory
+    // they and the intersection will read.
+    static void PrefetchLookups(tsScratch& scratch);
     std::vector<std::shared_ptr<tsPart>> m_apParts;
     size_t m_nPartBlocks;
     size_t m_nBlocks = 0;

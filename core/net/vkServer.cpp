@@ -152,6 +152,8 @@ void tcServer::Stop() { m_bStopped.store(true); }
 
 void tcServer::OnRequestServed(const tsServedRequest&) {}
 
+bool tcServer::AnswersAtOnce(const std::string&) const { return false; }
+
 void tcServer::Resume() { m_bStopped.store(false); }
 
 bool tcServer::IsStopped() const { return m_bStopped.load(); }

@@ -73,6 +73,15 @@ std::string tServedRequestHeader(const std::string& sName);
 // handler returns.
 std::string tServedRequestMethod();
 const std::string& tServedRequestBody();
+// True on the listener's thread that read the request it serves, for a
+// request the dispatcher's AnswersAtOnce took: a handler that would wait
+// there (for a lock, the main thread, the disk) calls tHandRequestOver
+// before it writes anything and returns; the request is then served again
+// on a request thread, as the others are.
+bool tServingWhereRead();
+void tHandRequestOver();
+// Whether the handler of this thread's request handed it over.
+bool tRequestHandedOver();
 // The header field in which a request names its session, so that the
 // listener can tell a live session's body from a stranger's before it
 // reads it.
@@ -132,6 +141,12 @@ public:
     // handleRequest (an IO thread of the listener for its own answers); it
     // must not throw. Does nothing here.
     virtual void OnRequestServed(const tsServedRequest& request);
+    // Whether the request may be served on the listener's thread that read
+    // it, saving the hand-over to a request thread: one answered from
+    // memory at once, whose handler hands it over where it would wait
+    // (tServingWhereRead). Asked on the listener's threads: quick, and no
+    // lock that a request holds for long. False here.
+    virtual bool AnswersAtOnce(const std::string& sTarget) const;
     // Appends the handler for the Perl-syntax, case-sensitive pattern, which
     // is searched for anywhere in the path; the server owns the handler.
     virtual void AddRequestHandler(const std::string& sPattern, tcServerRequestHandler* pHandler);

@@ -742,7 +742,8 @@ bool tcPocoServerResponseSink::Finish()
 
 // tcHTTPConnection is one client connection. Its reads, timers and error
 // replies run on its strand and hold no thread while they wait; a complete
-// request is served on a request thread, which writes the reply itself and
+// request is served on a request thread (or, when the dispatcher answers it
+// at once, on the thread that read it), which writes the reply itself and
 // then hands the connection back.
 class tcHTTPConnection : public std::enable_shared_from_this<tcHTTPConnection>
 {
@@ -797,8 +798,9 @@ public:
             ReadRequest();
     }
 
-    // On a request thread.
-    void Serve();
+    // On a request thread, or (bHere) on the listener's thread that read
+    // the request, with the connection's mutex not held.
+    void Serve(bool bHere = false);
 
     void CloseIfIdle()
     {
@@ -1115,27 +1117,40 @@ private:
             return;
         }
         m_Socket.async_read_some(buffers, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            std::lock_guard<std::mutex> lock(self->m_Mutex);
-            if (self->m_ePhase != PHASE_READING)
-                return;
-            self->m_Buffer.commit(n);
-            if (ec == net::error::eof && self->m_Parser->got_some())
             {
-                // A body that ends with the connection.
-                ec = {};
-                self->m_Parser->put_eof(ec);
-                self->OnRead(ec ? ec : (self->m_Parser->is_done() ? ec : http::error::partial_message));
-                return;
+                std::lock_guard<std::mutex> lock(self->m_Mutex);
+                if (self->m_ePhase != PHASE_READING)
+                    return;
+                self->m_bInReadCompletion = true;
+                self->OnReadSome(ec, n);
+                self->m_bInReadCompletion = false;
+                if (!self->m_bServeHere)
+                    return;
+                self->m_bServeHere = false;
             }
-            if (ec == net::error::eof)
-                ec = http::error::end_of_stream;
-            if (ec)
-            {
-                self->OnRead(ec);
-                return;
-            }
-            self->OnBytes();
+            self->Serve(true);
         });
+    }
+
+    void OnReadSome(beast::error_code ec, std::size_t n)
+    {
+        m_Buffer.commit(n);
+        if (ec == net::error::eof && m_Parser->got_some())
+        {
+            // A body that ends with the connection.
+            ec = {};
+            m_Parser->put_eof(ec);
+            OnRead(ec ? ec : (m_Parser->is_done() ? ec : http::error::partial_message));
+            return;
+        }
+        if (ec == net::error::eof)
+            ec = http::error::end_of_stream;
+        if (ec)
+        {
+            OnRead(ec);
+            return;
+        }
+        OnBytes();
     }
 
     // Bytes arrived: the request's own clock starts with its first byte.
@@ -1338,11 +1353,32 @@ private:
         ++m_nServed;
         m_ePhase = PHASE_SERVING;
         m_bEvictable = false;
+        // A request the dispatcher answers at once is served by this thread
+        // when the lock is let go: a hand-over to a request thread cost a
+        // thread switch per reply.
+        if (m_bInReadCompletion && AnswersAtOnce())
+        {
+            m_bServeHere = true;
+            return;
+        }
+        ToRequestThread();
+    }
+
+    // Under m_Mutex, with the request read whole.
+    void ToRequestThread()
+    {
         if (!m_State.m_Pool.Enqueue(shared_from_this()))
         {
             m_ePhase = PHASE_READING;
             Reply(503);
         }
+    }
+
+    bool AnswersAtOnce() const
+    {
+        const std::shared_ptr<tcPocoRequestHandlerFactory>& pFactory = m_State.m_pFactory;
+        tcServer* pServer = pFactory ? pFactory->m_pServer.load() : nullptr;
+        return pServer && !pServer->IsStopped() && !m_State.m_bStopping && pServer->AnswersAtOnce(m_sTarget);
     }
 
     // An answer of the listener's own on this strand; the connection then
@@ -1453,6 +1489,10 @@ private:
     // Its first byte arrived; its header passed the limits.
     bool m_bBegun = false;
     bool m_bHeaderChecked = false;
+    // In the completion of a read, on a listener's thread; and the request
+    // it read whole is served there once the mutex is let go.
+    bool m_bInReadCompletion = false;
+    bool m_bServeHere = false;
     // Bytes of the buffer searched for the end of the request line, and
     // that end (0 while not found).
     size_t m_nScanned = 0;
@@ -1486,6 +1526,10 @@ struct tsServedHeaders
 thread_local tsServedHeaders t_ServedHeaders;
 thread_local const std::string* t_pServedMethod = nullptr;
 thread_local const std::string* t_pServedBody = nullptr;
+// The request this thread serves is served where it was read, and its
+// handler handed it over.
+thread_local bool t_bServingWhereRead = false;
+thread_local bool t_bHandedOver = false;
 
 std::string tLowerASCII(std::string s)
 {
@@ -1497,6 +1541,16 @@ std::string tLowerASCII(std::string s)
 }
 
 std::string tServedRequestPeer() { return t_sServedPeer; }
+
+bool tServingWhereRead() { return t_bServingWhereRead; }
+
+void tHandRequestOver()
+{
+    if (t_bServingWhereRead)
+        t_bHandedOver = true;
+}
+
+bool tRequestHandedOver() { return t_bHandedOver; }
 
 std::string tServedRequestMethod() { return t_pServedMethod ? *t_pServedMethod : std::string(); }
 
@@ -1583,7 +1637,7 @@ bool tIsOwnHost(const std::string& sHost, const std::string& sLocalAddress, cons
     return false;
 }
 
-void tcHTTPConnection::Serve()
+void tcHTTPConnection::Serve(bool bHere)
 {
     bool bKeepAlive = false;
     const auto t0 = std::chrono::steady_clock::now();
@@ -1601,7 +1655,26 @@ void tcHTTPConnection::Serve()
         {
             tcPocoServerResponse response(&sink);
             pHandler = m_State.m_pFactory->createRequestHandler();
-            switch (pHandler->handleRequest(m_sTarget, response))
+            t_bServingWhereRead = bHere;
+            t_bHandedOver = false;
+            const tcPocoRequestHandler::teOutcome eOutcome = pHandler->handleRequest(m_sTarget, response);
+            t_bServingWhereRead = false;
+            if (t_bHandedOver && !sink.IsSent())
+            {
+                // Served again from the start on a request thread, which
+                // may wait where this thread must not.
+                t_bHandedOver = false;
+                t_sServedPeer.clear();
+                t_ServedHeaders = {};
+                t_pServedMethod = nullptr;
+                t_pServedBody = nullptr;
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_ePhase == PHASE_SERVING)
+                    ToRequestThread();
+                return;
+            }
+            t_bHandedOver = false;
+            switch (eOutcome)
             {
             case tcPocoRequestHandler::REQUEST_ANSWERED:
                 // Taken but not answered: an empty reply, framed so that the
@@ -1642,6 +1715,8 @@ void tcHTTPConnection::Serve()
     t_ServedHeaders = {};
     t_pServedMethod = nullptr;
     t_pServedBody = nullptr;
+    t_bServingWhereRead = false;
+    t_bHandedOver = false;
     // A long body is not kept for the connection's next request.
     std::string().swap(m_sBody);
     if (nHeldMs > 0 && !sHeld.empty())
@@ -2093,14 +2168,22 @@ bool tcPocoHTTPServer::StartServer()
         pState->m_Pool.Start(nThreads, std::max(2u, nCPUs));
         pState->m_Work.emplace(pState->m_Context.get_executor());
         pState->Accept();
-        // Threads that only read, parse and time connections; they never
-        // wait on a handler.
+        // Threads that read, parse and time connections, and serve the
+        // requests the dispatcher answers at once; they never wait on a
+        // handler.
         // As many as the process may run at once: more only take turns on
         // the same cores.
         unsigned nIO = std::clamp(nCPUs, 1u, 8u);
         tsHTTPServerState* p = pState.get();
         for (unsigned i = 0; i < nIO; ++i)
             pState->m_aIOThreads.emplace_back([p] {
+                // They serve some requests too (AnswersAtOnce), whose
+                // writes to a socket whose reader left must not end the
+                // process.
+                sigset_t pipe;
+                sigemptyset(&pipe);
+                sigaddset(&pipe, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
                 for (;;)
                 {
                     try

@@ -1,6 +1,7 @@
 // The HTTP listener: puts a dispatcher (tcServer) on a TCP port. Requests
 // are read without holding a thread; each complete request runs on one of
-// the listener's request threads, which hands its URI to the dispatcher.
+// the listener's request threads, which hands its URI to the dispatcher,
+// or, when the dispatcher answers it at once, on the thread that read it.
 // The networking library stays inside vkServerPoco.cpp.
 #pragma once
 

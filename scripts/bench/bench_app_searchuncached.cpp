@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -103,6 +104,19 @@ std::string SearchURI(const std::string& sWord)
     return "/jsonrpc/Search/" + tEscapeURIValue("{\"SearchQuery\":\"" + sWord + "\"}");
 }
 
+// The machine's load over the last minute, which the figures were taken beside.
+double LoadNow()
+{
+    double d = 0;
+    if (FILE* p = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fscanf(p, "%lf", &d) != 1)
+            d = 0;
+        std::fclose(p);
+    }
+    return d;
+}
+
 double Quantile(std::vector<double> a, double q)
 {
     if (a.empty())
@@ -118,8 +132,8 @@ struct tsLoad
     double dSeconds = 0;
 };
 
-// nClients keep-alive clients for dSeconds; each request takes the next
-// word of the list, so no word is asked twice.
+// nClients keep-alive clients for dSeconds, or until the words run out;
+// each request takes the next word of the list, so no word is asked twice.
 tsLoad Load(unsigned nPort, int nClients, double dSeconds, const std::vector<std::string>& aWords,
             std::atomic<size_t>& nNext)
 {
@@ -135,6 +149,10 @@ tsLoad Load(unsigned nPort, int nClients, double dSeconds, const std::vector<std
             curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
             curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
             curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+            // Without it each call sets and resets the process's SIGPIPE
+            // action, a lock that all 64 clients took in turn: the clients,
+            // not the server, set the rate.
+            curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
             while (bRun)
             {
                 const size_t n = nNext++;
@@ -152,7 +170,10 @@ tsLoad Load(unsigned nPort, int nClients, double dSeconds, const std::vector<std
             }
             curl_easy_cleanup(c);
         });
-    std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
+    // The rate is of the time the words lasted: a fixed time would count
+    // the idle end after they ran out.
+    while (tMs(t0) < dSeconds * 1000 && nNext.load() < aWords.size())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     bRun = false;
     for (auto& t : aThreads)
         t.join();
@@ -169,7 +190,7 @@ tsLoad Load(unsigned nPort, int nClients, double dSeconds, const std::vector<std
 struct tsFigures
 {
     bool bServed = false;
-    double dOneP50 = 0, dOneP99 = 0, dRate = 0, dLoadP50 = 0, dLoadP99 = 0;
+    double dOneP50 = 0, dOneP99 = 0, dRate = 0, dLoadP50 = 0, dLoadP99 = 0, dLoadMean = 0;
     size_t nOne = 0, nLoad = 0, nErrors = 0;
     // The matches of each one-client query, in order.
     std::vector<long> aMatches;
@@ -180,7 +201,7 @@ struct tsFigures
 // Serves the document with sProgram and asks it: the first search (which
 // makes the copy of the texts), one client (the grep words first, so that
 // both run the same queries; 200 to 400 queries, within 30 s) and 64
-// clients for 5 s.
+// clients for 5 s or until the words run out.
 tsFigures Measure(const std::string& sProgram, const std::string& sCores, const std::string& sHome,
                   const std::string& sDoc, const std::vector<std::string>& aWords, size_t nGrepWords)
 {
@@ -249,8 +270,12 @@ tsFigures Measure(const std::string& sProgram, const std::string& sCores, const 
     f.dRate = double(r.aMs.size()) / r.dSeconds;
     f.dLoadP50 = Quantile(r.aMs, 0.5);
     f.dLoadP99 = Quantile(r.aMs, 0.99);
+    double dSum = 0;
+    for (double d : r.aMs)
+        dSum += d;
+    f.dLoadMean = r.aMs.empty() ? 0 : dSum / double(r.aMs.size());
     if (nNext.load() >= aWords.size())
-        Out("  (the words ran out)\n");
+        Out("  (the words ran out after %.1f s: the rate is of that time)\n", r.dSeconds);
     Stop(program);
     return f;
 }
@@ -316,6 +341,20 @@ int main(int argc, char** argv)
         texts.Index();
         Out("its index of three-byte sequences: %.1f MB, made in %.0f ms\n", texts.GetIndexBytes() / 1e6,
             tMs(tIndex));
+        // The candidate step alone, as each search takes it, on one thread.
+        size_t nCandidates = 0;
+        std::vector<size_t> aCandidates;
+        const auto tCandidates = std::chrono::steady_clock::now();
+        const size_t nAsked = std::min<size_t>(aWords.size(), 20000);
+        for (size_t i = 0; i < nAsked; ++i)
+        {
+            const std::wstring sWord(aWords[i].begin(), aWords[i].end());
+            aCandidates.clear();
+            texts.Candidates(sWord.c_str(), aCandidates);
+            nCandidates += aCandidates.size();
+        }
+        Out("its candidates for %zu words: %.2f us a word on one thread (%zu candidates)\n", nAsked,
+            nAsked ? tMs(tCandidates) * 1000 / double(nAsked) : 0, nCandidates);
         if (!SaveAndFreeTermbase(doc, wxString::FromUTF8(sDoc).ToStdWstring()))
         {
             Out("the termbase could not be saved\n");
@@ -351,8 +390,13 @@ int main(int argc, char** argv)
         mine.dOneP50, mine.dOneP99, mine.nOne, mine.sOneRounds.c_str(), dGrep > 0 ? mine.dOneP50 / dGrep : 0,
         qbench::Verdict(dGrep > 0 && mine.dOneP50 / dGrep <= 3));
 
-    Out(" 64 clients Search, never repeated: %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors)\n",
-        mine.dRate, mine.dLoadP50, mine.dLoadP99, mine.nLoad, mine.nErrors);
+    // The tail: how much longer the slowest hundredth of the replies waits
+    // than the average one.
+    const double dTail = mine.dLoadMean > 0 ? mine.dLoadP99 / mine.dLoadMean : 0;
+    Out(" 64 clients Search, never repeated: %.1f replies/s p50 %.2f ms mean %.2f ms p99 %.2f ms, tail (p99 / mean) "
+        "%.2f (%zu replies, %zu errors); target >= 50,000/s on 4 cores with a tail <= 2, load %.1f: %s\n",
+        mine.dRate, mine.dLoadP50, mine.dLoadMean, mine.dLoadP99, dTail, mine.nLoad, mine.nErrors, LoadNow(),
+        qbench::Verdict(mine.dRate >= 50000 && dTail <= 2 && mine.nErrors == 0));
     if (argc > 2)
     {
         // Another build of the program (an earlier one), on the same words.
@@ -373,9 +417,10 @@ int main(int argc, char** argv)
         Out("  1 client  p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep; this program %.1fx faster\n",
             other.dOneP50, other.dOneP99, other.nOne, dGrep > 0 ? other.dOneP50 / dGrep : 0,
             mine.dOneP50 > 0 ? other.dOneP50 / mine.dOneP50 : 0);
-        Out(" 64 clients %.1f replies/s p50 %.2f ms p99 %.2f ms (%zu replies, %zu errors); this program %.1fx the "
-            "rate\n",
-            other.dRate, other.dLoadP50, other.dLoadP99, other.nLoad, other.nErrors,
+        Out(" 64 clients %.1f replies/s p50 %.2f ms mean %.2f ms p99 %.2f ms, tail %.2f (%zu replies, %zu errors); "
+            "this program %.2fx the rate\n",
+            other.dRate, other.dLoadP50, other.dLoadMean, other.dLoadP99,
+            other.dLoadMean > 0 ? other.dLoadP99 / other.dLoadMean : 0, other.nLoad, other.nErrors,
             other.dRate > 0 ? mine.dRate / other.dRate : 0);
     }
     return 0;

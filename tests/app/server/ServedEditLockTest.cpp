@@ -21,6 +21,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "lua/vkLuaAPI.h"
+#include "model/vkMainThreadQueue.h"
 #include "services/vkModifyGate.h"
 #include "shell/vkAppEvents.h"
 #include "tools/vkTools.h"
@@ -30,6 +31,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <set>
@@ -329,6 +331,157 @@ TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
     tServerAttachDocument(tb->pDoc.get());
     EXPECT_EQ(1, Matches("word9917"));
     EXPECT_TRUE(server.KeepsSearchCopy());
+}
+
+// Pumps with the calls queued for the GUI thread run, as its idle time runs
+// them, until fDone.
+bool PumpQueued(const std::function<bool()>& fDone)
+{
+    return qtest::PumpUntil([&] {
+        tRunMainThreadCalls();
+        return fDone();
+    });
+}
+
+// The search copy is made when the document is served, before any search;
+// searches made right after the open, while it is made and after it answer
+// alike.
+TEST_F(ServedEdits, TheSearchCopyIsMadeAtOpenAndSearchesMeanwhileAnswerAsAfter)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead(); }));
+    EXPECT_TRUE(server.KeepsSearchCopy());
+    const std::vector<std::string> aQueries = {"word99", "mot123", "word1", "zzz"};
+    std::vector<std::string> aAfter;
+    for (const std::string& s : aQueries)
+        aAfter.push_back(Search(s));
+    EXPECT_EQ(1111, Matches("word1"));
+    for (int nRound = 0; nRound < 5; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        tServerDetachDocument(tb->pDoc.get());
+        EXPECT_FALSE(server.KeepsSearchCopy());
+        tServerAttachDocument(tb->pDoc.get());
+        ASSERT_TRUE(PumpQueued([&] { return server.MakesSearchCopyAhead() || server.KeepsSearchCopy(); }));
+        std::vector<std::future<std::string>> aReplies;
+        for (int nClient = 0; nClient < 4; ++nClient)
+            aReplies.push_back(std::async(std::launch::async, [&, nClient] {
+                return Search(aQueries[static_cast<size_t>(nClient)]);
+            }));
+        for (size_t i = 0; i < aReplies.size(); ++i)
+            EXPECT_EQ(aAfter[i], aReplies[i].get()) << aQueries[i];
+        ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead(); }));
+        EXPECT_TRUE(server.KeepsSearchCopy());
+    }
+}
+
+// A close or an edit of the GUI while the copy is made does not wait for it
+// to end: the close leaves no copy, and after the edit the copy is made
+// again and answers as before.
+TEST_F(ServedEdits, ACloseOrAGuiEditWhileTheSearchCopyIsMadeLeavesNoStaleCopy)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead(); }));
+    const std::string sBefore = Search("word12");
+    for (bool bClose : {true, false})
+        for (int nRound = 0; nRound < 5; ++nRound)
+        {
+            SCOPED_TRACE(testing::Message() << (bClose ? "close " : "edit ") << nRound);
+            tServerDetachDocument(tb->pDoc.get());
+            tServerAttachDocument(tb->pDoc.get());
+            ASSERT_TRUE(PumpQueued([&] { return server.MakesSearchCopyAhead() || server.KeepsSearchCopy(); }));
+            if (bClose)
+            {
+                tServerDetachDocument(tb->pDoc.get());
+                EXPECT_FALSE(server.KeepsSearchCopy());
+                ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead(); }));
+                EXPECT_FALSE(server.KeepsSearchCopy());
+                tServerAttachDocument(tb->pDoc.get());
+            }
+            else
+            {
+                tServerLockForGuiEdit(tb->pDoc.get());
+                EXPECT_TRUE(tb->pDoc->LockedForWriting());
+                tServerReleaseGuiEdit();
+            }
+            ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+            EXPECT_EQ(sBefore, Search("word12"));
+        }
+}
+
+// The threads this process runs now.
+size_t ThreadsNow()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// The thread that makes the copy ahead ends once it is made, or once nothing
+// is served, and with the server: none is left waiting for work that a
+// process could end with.
+TEST_F(ServedEdits, TheThreadThatMakesTheSearchCopyEndsWhenItHasNothingLeftToDo)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    ASSERT_TRUE(PumpQueued([&] { return !server.RunsSearchCopyAhead(); }));
+    EXPECT_TRUE(server.KeepsSearchCopy());
+    const size_t nThreads = ThreadsNow();
+    for (bool bClose : {false, true})
+    {
+        SCOPED_TRACE(bClose ? "closed while made" : "made");
+        tServerDetachDocument(tb->pDoc.get());
+        tServerAttachDocument(tb->pDoc.get());
+        ASSERT_TRUE(PumpQueued([&] { return server.RunsSearchCopyAhead() || server.KeepsSearchCopy(); }));
+        if (bClose)
+            tServerDetachDocument(tb->pDoc.get());
+        ASSERT_TRUE(PumpQueued([&] { return !server.RunsSearchCopyAhead() && ThreadsNow() == nThreads; }));
+        EXPECT_EQ(!bClose, server.KeepsSearchCopy());
+        if (bClose)
+            tServerAttachDocument(tb->pDoc.get());
+    }
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    EXPECT_EQ(1111, Matches("word1"));
+    // A stopped server makes no copy ahead, and runs no thread for it.
+    tStopVantorServer();
+    server.MakeSearchCopyAhead();
+    EXPECT_FALSE(server.RunsSearchCopyAhead());
+    EXPECT_FALSE(server.MakesSearchCopyAhead());
+}
+
+// Searches are answered by the threads that read them, which never wait:
+// those that meet the document locked by an edit of the GUI wait for it on
+// request threads, more of them than there are reading threads, while
+// other calls are read and answered; once the edit ends each answers as
+// before it.
+TEST_F(ServedEdits, SearchesThatMeetAnEditWaitOnRequestThreadsWhileOtherCallsAreAnswered)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    const std::vector<std::string> aQueries = {"word12", "mot77", "word9", "zzz"};
+    std::vector<std::string> aBefore;
+    for (const std::string& s : aQueries)
+        aBefore.push_back(Search(s));
+    tServerLockForGuiEdit(tb->pDoc.get());
+    ASSERT_TRUE(tb->pDoc->LockedForWriting());
+    const size_t kSearches = 2 * std::max(8u, std::thread::hardware_concurrency());
+    std::atomic<size_t> nSent{0};
+    std::vector<std::future<std::string>> aReplies;
+    for (size_t i = 0; i < kSearches; ++i)
+        aReplies.push_back(std::async(std::launch::async, [&, i] {
+            ++nSent;
+            return Search(aQueries[i % aQueries.size()]);
+        }));
+    while (nSent < kSearches)
+        std::this_thread::yield();
+    for (int n = 0; n < 20; ++n)
+        ASSERT_NE(std::string::npos, Get(nPort, RPC("ServerStatus")).sBody.find("\"result\"")) << n;
+    for (auto& f : aReplies)
+        EXPECT_EQ(std::future_status::timeout, f.wait_for(std::chrono::seconds(0)));
+    tServerReleaseGuiEdit();
+    for (size_t i = 0; i < aReplies.size(); ++i)
+        EXPECT_EQ(aBefore[i % aQueries.size()], aReplies[i].get()) << i;
+    EXPECT_EQ(aBefore[0], Search(aQueries[0]));
 }
 
 TEST_F(ServedEdits, RepliesEqualBeforeAndAfterEvictionAndTheLeastRecentlyAskedGoFirst)

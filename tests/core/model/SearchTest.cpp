@@ -872,6 +872,39 @@ TEST(FoldedTexts, TheIndexAnswersAsTheScanForEveryKindOfPattern)
     }
 }
 
+// A copy made in pieces, searched at once, names the candidates of one
+// copy of every entry: whatever the pieces' parts, whichever are indexed
+// (the first not), and one pattern after another of other lengths on the
+// same thread.
+TEST(FoldedTexts, PiecesSearchedTogetherAnswerAsOneCopy)
+{
+    tsIndexedTermbase t;
+    const tcFoldedTexts whole = IndexedCopy(t.root.get());
+    const size_t nPiece = 700;
+    std::vector<tcFoldedTexts> aPieces;
+    for (unsigned i = 0; i < t.root->GetNumChildren(); ++i)
+    {
+        if (i % nPiece == 0)
+            aPieces.emplace_back(256);
+        aPieces.back().Add(t.root->GetChild(static_cast<int>(i)));
+    }
+    ASSERT_GT(aPieces.size(), 2u);
+    for (size_t i = 1; i < aPieces.size(); ++i)
+        aPieces[i].Index();
+    for (const std::wstring& sPattern : IndexPatterns(t))
+    {
+        SCOPED_TRACE(tToUTF8(sPattern));
+        std::vector<size_t> aWhole, aTogether;
+        whole.Candidates(sPattern.c_str(), aWhole);
+        aTogether = {7};
+        tcFoldedTexts::Candidates(aPieces.data(), aPieces.size(), nPiece, sPattern.c_str(), aTogether);
+        ASSERT_FALSE(aTogether.empty());
+        EXPECT_EQ(7u, aTogether.front()) << "what the list held stays";
+        aTogether.erase(aTogether.begin());
+        EXPECT_EQ(aWhole, aTogether);
+    }
+}
+
 // Entries edited after the index was made, added after it, and so many in
 // one part that it is indexed anew: the candidates are those of a scan of
 // a fresh copy, with the pattern gained and lost where the texts changed.

@@ -54,7 +54,9 @@ public:
         std::lock_guard<std::mutex> lock(m_ServedMutex);
         return m_aServed;
     }
+    bool AnswersAtOnce(const std::string& sTarget) const override { return fAtOnce && fAtOnce(sTarget); }
     std::function<bool(const std::string&, tcServerResponse*)> fHandle;
+    std::function<bool(const std::string&)> fAtOnce;
 
 private:
     std::mutex m_ServedMutex;
@@ -353,6 +355,81 @@ TEST_F(HTTPServerTest, UnansweredRequestsGetAnAnswer)
     EXPECT_EQ(r.nStatus, 503);
     m_Server.Resume();
     EXPECT_EQ(tRequest(m_nPort, tGet("/ok")).nStatus, 200);
+}
+
+// A request the dispatcher answers at once is served by the thread that
+// read it; one whose handler hands it over there is served again, from the
+// start and with its body, on a request thread, and reported once; others
+// go to a request thread as before.
+TEST_F(HTTPServerTest, RequestsAnsweredAtOnceAreServedWhereReadOrHandedOverWhole)
+{
+    struct tsCall
+    {
+        std::string sPath, sBody;
+        bool bWhereRead;
+        std::thread::id thread;
+    };
+    std::mutex mutex;
+    std::vector<tsCall> aCalls;
+    m_Server.fAtOnce = [](const std::string& sTarget) { return sTarget.rfind("/plain", 0) != 0; };
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            aCalls.push_back({sPath, tServedRequestBody(), tServingWhereRead(), std::this_thread::get_id()});
+        }
+        if (sPath == "/over" && tServingWhereRead())
+        {
+            tHandRequestOver();
+            return true;
+        }
+        return tAnswer(p, sPath + (tServingWhereRead() ? " where read" : " on a request thread"));
+    };
+    Start();
+    struct tsRow
+    {
+        std::string sRequest, sReply;
+        std::vector<bool> abWhereRead; // of each call of the handler
+    };
+    const tsRow kRows[] = {
+        {tGet("/here"), "/here where read", {true}},
+        {"POST /over HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello", "/over on a request thread",
+         {true, false}},
+        {tGet("/plain"), "/plain on a request thread", {false}},
+    };
+    for (const tsRow& row : kRows)
+    {
+        SCOPED_TRACE(row.sReply);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            aCalls.clear();
+        }
+        const size_t nServed = m_Server.Served().size();
+        const tsReply r = tRequest(m_nPort, row.sRequest);
+        EXPECT_EQ(200, r.nStatus);
+        EXPECT_EQ(row.sReply, r.sBody);
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(row.abWhereRead.size(), aCalls.size());
+        for (size_t i = 0; i < aCalls.size(); ++i)
+        {
+            EXPECT_EQ(row.abWhereRead[i], aCalls[i].bWhereRead) << i;
+            // The body is read once and kept for the call that answers.
+            EXPECT_EQ(row.sRequest.rfind("POST", 0) == 0 ? "hello" : "", aCalls[i].sBody) << i;
+        }
+        if (aCalls.size() == 2)
+        {
+            EXPECT_NE(aCalls[0].thread, aCalls[1].thread);
+        }
+        // Reported once, with the reply that went out.
+        for (int n = 0; n < 2000 && m_Server.Served().size() == nServed; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<tsServedRequest> aServed = m_Server.Served();
+        ASSERT_EQ(nServed + 1, aServed.size());
+        EXPECT_EQ(200, aServed.back().m_nStatus);
+    }
+    // A handler that hands over outside the reading thread changes nothing.
+    EXPECT_FALSE(tServingWhereRead());
+    tHandRequestOver();
+    EXPECT_FALSE(tRequestHandedOver());
 }
 
 TEST_F(HTTPServerTest, RepliesAreFramedAsTheHandlerSays)
