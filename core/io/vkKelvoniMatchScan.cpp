@@ -79,7 +79,8 @@ size_t ScanNextCandidate(const unsigned char* p, size_t i, size_t n, unsigned c)
 }
 }
 
-tcKelvoniMatchScan::tcKelvoniMatchScan(const std::wstring& sWord) : m_sWord(sWord)
+tcKelvoniMatchScan::tcKelvoniMatchScan(const std::wstring& sWord, size_t nPieceBytes)
+    : m_sWord(sWord), m_nPieceBytes(nPieceBytes)
 {
     for (wchar_t c : sWord)
     {
@@ -110,21 +111,46 @@ bool tcKelvoniMatchScan::EntryHolds(const tsEntryIDs& e, unsigned nID) const
 {
     if (e.nList == nNoList)
         return nID >= e.nFirst && static_cast<uint64_t>(nID) < static_cast<uint64_t>(e.nFirst) + e.nCount;
-    const auto itBegin = m_aNodeIDs.begin() + static_cast<std::ptrdiff_t>(e.nList);
+    const auto itBegin = m_Found.aNodeIDs.begin() + static_cast<std::ptrdiff_t>(e.nList);
     const auto itEnd = itBegin + static_cast<std::ptrdiff_t>(e.nCount);
     return std::find(itBegin, itEnd, nID) != itEnd;
 }
 
 bool tcKelvoniMatchScan::TargetsFound() const
 {
-    if (m_aTargets.empty())
+    if (m_Found.aTargets.empty())
         return true;
+    const auto Holds = [this](const tsTarget& t, const tsEntryIDs& e) {
+        for (size_t s = t.nFirstSense; s < t.nFirstSense + t.nSenses; ++s)
+            // Nodes without an ID of their own (texts) would answer 0.
+            if (m_Found.aSenseIDs[s] == 0 || !EntryHolds(e, m_Found.aSenseIDs[s]))
+                return false;
+        return true;
+    };
+    // Entries mostly come in the order of their IDs: then each ID names one
+    // entry, found by halving.
+    const auto ByFirst = [](const tsEntryIDs& x, const tsEntryIDs& y) { return x.nFirst < y.nFirst; };
+    const std::vector<tsEntryIDs>& aEntries = m_Found.aEntries;
+    if (std::adjacent_find(aEntries.begin(), aEntries.end(), [](const tsEntryIDs& x, const tsEntryIDs& y) {
+            return x.nFirst >= y.nFirst;
+        }) == aEntries.end())
+    {
+        for (const tsTarget& t : m_Found.aTargets)
+        {
+            tsEntryIDs key;
+            key.nFirst = t.nEntry;
+            const auto it = std::lower_bound(aEntries.begin(), aEntries.end(), key, ByFirst);
+            if (it == aEntries.end() || it->nFirst != t.nEntry || !Holds(t, *it))
+                return false;
+        }
+        return true;
+    }
     // The first entry of an ID in reading order is the one a reference
     // finds, as in the tree reader's look-up: a table of the entries by ID
     // (open addressing, at most half full; a slot holds the entry's place
     // plus 1, 0 when empty).
     size_t nSlots = 16;
-    while (nSlots < 2 * m_aEntries.size())
+    while (nSlots < 2 * m_Found.aEntries.size())
         nSlots *= 2;
     const size_t nMask = nSlots - 1;
     std::vector<uint32_t> aSlots(nSlots, 0u);
@@ -132,29 +158,26 @@ bool tcKelvoniMatchScan::TargetsFound() const
     // The slot of that ID, or the empty one where it would go.
     const auto Find = [&](unsigned nID) {
         size_t i = Slot(nID);
-        while (aSlots[i] != 0 && m_aEntries[aSlots[i] - 1].nFirst != nID)
+        while (aSlots[i] != 0 && m_Found.aEntries[aSlots[i] - 1].nFirst != nID)
             i = (i + 1) & nMask;
         return i;
     };
     // Entries beyond 2^32 - 1 cannot be told apart in a slot.
-    if (m_aEntries.size() >= nNoList)
+    if (m_Found.aEntries.size() >= nNoList)
         return false;
-    for (size_t k = 0; k < m_aEntries.size(); ++k)
+    for (size_t k = 0; k < m_Found.aEntries.size(); ++k)
     {
-        const size_t i = Find(m_aEntries[k].nFirst);
+        const size_t i = Find(m_Found.aEntries[k].nFirst);
         if (aSlots[i] == 0)
             aSlots[i] = static_cast<uint32_t>(k + 1);
     }
-    for (const tsTarget& t : m_aTargets)
+    for (const tsTarget& t : m_Found.aTargets)
     {
         const size_t i = Find(t.nEntry);
         if (aSlots[i] == 0)
             return false;
-        const tsEntryIDs& e = m_aEntries[aSlots[i] - 1];
-        for (size_t s = t.nFirstSense; s < t.nFirstSense + t.nSenses; ++s)
-            // Nodes without an ID of their own (texts) would answer 0.
-            if (m_aSenseIDs[s] == 0 || !EntryHolds(e, m_aSenseIDs[s]))
-                return false;
+        if (!Holds(t, m_Found.aEntries[aSlots[i] - 1]))
+            return false;
     }
     return true;
 }
@@ -167,22 +190,23 @@ int tcKelvoniMatchScan::GetNumChildren(const tcNode* pSection) const
     return 0;
 }
 
-void tcKelvoniMatchScan::Search(const unsigned char* p, size_t nUnits)
+uint64_t tcKelvoniMatchScan::Search(const unsigned char* p, size_t nUnits) const
 {
     const size_t m = m_sUnits.size() / 2;
     if (m == 0)
-        return;
+        return 0;
     const unsigned cFirst = ScanUnitAt(reinterpret_cast<const unsigned char*>(m_sUnits.data()), 0);
+    uint64_t nHits = 0;
     size_t i = 0;
     for (;;)
     {
         i = ScanNextCandidate(p, i, nUnits, cFirst);
         if (i + m > nUnits || ScanUnitAt(p, i) == 0)
-            return;
+            return nHits;
         // Hits do not overlap: the search goes on after each.
         if (std::memcmp(p + 2 * i, m_sUnits.data(), 2 * m) == 0)
         {
-            ++m_nHits;
+            ++nHits;
             i += m;
         }
         else
@@ -190,7 +214,7 @@ void tcKelvoniMatchScan::Search(const unsigned char* p, size_t nUnits)
     }
 }
 
-void tcKelvoniMatchScan::SearchNumber(int nValue)
+uint64_t tcKelvoniMatchScan::SearchNumber(int nValue) const
 {
     // The decimal form the search gives a number.
     unsigned int uValue = nValue < 0 ? 0u - static_cast<unsigned int>(nValue) : static_cast<unsigned int>(nValue);
@@ -207,25 +231,7 @@ void tcKelvoniMatchScan::SearchNumber(int nValue)
         aNumber[--nAt] = 0;
         aNumber[--nAt] = '-';
     }
-    Search(aNumber + nAt, (sizeof aNumber - nAt) / 2);
-}
-
-uint64_t tcKelvoniMatchScan::HitsIn(const std::string& sBytes)
-{
-    const uint64_t nBefore = m_nHits;
-    Search(sBytes);
-    const uint64_t n = m_nHits - nBefore;
-    m_nHits = nBefore;
-    return n;
-}
-
-uint64_t tcKelvoniMatchScan::HitsInNumber(int nValue)
-{
-    const uint64_t nBefore = m_nHits;
-    SearchNumber(nValue);
-    const uint64_t n = m_nHits - nBefore;
-    m_nHits = nBefore;
-    return n;
+    return Search(aNumber + nAt, (sizeof aNumber - nAt) / 2);
 }
 
 tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::TypeOf(tcKelvoniFile& file, unsigned nID)
@@ -281,24 +287,26 @@ tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::TypeOf(tcKelvoniFile& file, unsi
             slot.sDefault = ScanUTF16(sDefault);
         if (slot.nType == ATTR_LUASCRIPT && !slot.bFixed)
             pType->bScript = true;
-        slot.nDefaultHits = HitsIn(slot.sDefault);
-        slot.nNumberDefaultHits = HitsInNumber(slot.nDefault);
+        slot.nDefaultHits = Search(slot.sDefault);
+        slot.nNumberDefaultHits = SearchNumber(slot.nDefault);
         pType->aSlots.push_back(std::move(slot));
     }
     return pType;
 }
 
-bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
+bool tcKelvoniMatchScan::WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int nCount, uint64_t nStop,
+                                     tsFound& found, std::vector<tsFrame>& aStack, int& nRead, tsPiece* pPiece)
 {
     // The file is read through local cursors that stay in registers; every
     // read checks that its bytes are there. A read past the end always ends
     // in damage for the tree reader's checks too, so it fails at once.
-    if (file.m_nPos > file.m_nInputSize)
-        return Fail();
-    const unsigned char* const pBase = file.m_pInput;
-    const unsigned char* const pEnd = pBase + file.m_nInputSize;
-    const unsigned char* p = pBase + file.m_nPos;
-    const int nVersion = file.m_nFileVersion;
+    nRead = 0;
+    if (nPos > m_nInputSize)
+        return false;
+    const unsigned char* const pBase = m_pInput;
+    const unsigned char* const pEnd = pBase + m_nInputSize;
+    const unsigned char* p = pBase + nPos;
+    const int nVersion = m_nVersion;
     const auto Int = [&p, pEnd](int& n) {
         if (pEnd - p < 4)
             return false;
@@ -312,7 +320,8 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
         return nItems >= 0 && static_cast<uint64_t>(nItems) * nItemBytes <= static_cast<uint64_t>(pEnd - p);
     };
     // The next place of the word in the file at or after the texts read.
-    size_t nAtIndex = m_nNextAt;
+    size_t nAtIndex =
+        static_cast<size_t>(std::lower_bound(m_aAt.begin(), m_aAt.end(), nPos) - m_aAt.begin());
     const auto NextAt = [this, &nAtIndex]() {
         return nAtIndex < m_aAt.size() ? m_aAt[nAtIndex] : ~uint64_t(0);
     };
@@ -339,7 +348,7 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
                 nNextAt = NextAt();
             }
             if (nNextAt < nEnd)
-                Search(pText, static_cast<size_t>(n));
+                found.nHits += Search(pText, static_cast<size_t>(n));
         }
         return true;
     };
@@ -353,28 +362,28 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
             return true;
         if (!Fits(n, 12))
             return false;
-        const size_t nFirstTarget = m_aTargets.size();
+        const size_t nFirstTarget = found.aTargets.size();
         for (int i = 0; i < n; ++i)
         {
             int nSkip = 0, nEntry = 0, nSenses = 0;
             if (!Int(nSkip) || !Int(nEntry) || !Int(nSenses) || !Fits(nSenses, 4))
                 return false;
             const unsigned idEntry = static_cast<unsigned>(nEntry);
-            for (size_t t = nFirstTarget; t < m_aTargets.size(); ++t)
-                if (m_aTargets[t].nEntry == idEntry)
+            for (size_t t = nFirstTarget; t < found.aTargets.size(); ++t)
+                if (found.aTargets[t].nEntry == idEntry)
                     return false;
-            const size_t nFirstSense = m_aSenseIDs.size();
+            const size_t nFirstSense = found.aSenseIDs.size();
             for (int k = 0; k < nSenses; ++k)
             {
                 int nSense = 0;
                 Int(nSense);
                 const unsigned idSense = static_cast<unsigned>(nSense);
-                if (std::find(m_aSenseIDs.begin() + static_cast<std::ptrdiff_t>(nFirstSense), m_aSenseIDs.end(),
-                              idSense) != m_aSenseIDs.end())
+                if (std::find(found.aSenseIDs.begin() + static_cast<std::ptrdiff_t>(nFirstSense), found.aSenseIDs.end(),
+                              idSense) != found.aSenseIDs.end())
                     return false;
-                m_aSenseIDs.push_back(idSense);
+                found.aSenseIDs.push_back(idSense);
             }
-            m_aTargets.push_back({idEntry, nFirstSense, static_cast<size_t>(nSenses)});
+            found.aTargets.push_back({idEntry, nFirstSense, static_cast<size_t>(nSenses)});
         }
         return true;
     };
@@ -382,134 +391,169 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
     // The children still to read at each depth; the section's children are
     // at depth 2, as the tree reader counts.
     constexpr int nTopDepth = 2;
-    if (m_aStack.size() < 64)
-        m_aStack.resize(64);
-    tsFrame* pStack = m_aStack.data();
+    if (aStack.size() < 64)
+        aStack.resize(64);
+    tsFrame* pStack = aStack.data();
     pStack[0] = {nCount, false};
     size_t nTop = 0;
     size_t nNodes = 0;
-    for (;;)
+    // What the piece had found at the end of its last whole record.
+    struct tsMark
     {
-        tsFrame& frame = pStack[nTop];
-        if (frame.nLeft <= 0)
+        const unsigned char* p;
+        int nLeft;
+        uint64_t nHits;
+        size_t nNodes, nEntries, nNodeIDs, nTargets, nSenseIDs;
+    } mark = {p, nCount, found.nHits, 0, found.aEntries.size(), found.aNodeIDs.size(), found.aTargets.size(),
+              found.aSenseIDs.size()};
+    const auto Records = [&]() {
+        for (;;)
         {
-            if (nTop == 0)
-                break;
-            --nTop;
-            continue;
-        }
-        --frame.nLeft;
-        bool bCount = frame.bCount;
-        if (p >= pEnd)
-            return Fail();
-        // The records are read in order: the next pages are asked for early.
-        __builtin_prefetch(p + 2048);
-        const int nClass = *p++;
-        tsType* pType = nullptr;
-        int nRecordClass = nClass;
-        if (!(nClass == NODE_TEXTNODE || nClass == NODE_ERROR || (nClass == NODE_CDATA && nVersion >= 51)))
-        {
-            int nID = 0;
-            if (!Int(nID))
-                return Fail();
-            const unsigned uID = static_cast<unsigned>(nID);
-            // Nearly every record names a type met before.
-            pType = uID < m_aTypes.size() && m_aTypes[uID].pElement ? &m_aTypes[uID] : TypeOf(file, uID);
-            if (!pType)
-                return Fail();
-            nRecordClass = pType->nClass;
-        }
-        ++nNodes;
-        // Under a section only the entries are searched.
-        if (nTop == 0)
-        {
-            bCount = pType && pType->bEntry;
-            if (bCount)
-                m_aEntries.emplace_back();
-        }
-        bool bEmpty = false;
-        if (nRecordClass == NODE_TEXTNODE || nRecordClass == NODE_CDATA)
-        {
-            // The search reads text nodes only.
-            if (!String(bCount && nRecordClass == NODE_TEXTNODE, bEmpty))
-                return Fail();
-        }
-        else if (nRecordClass == NODE_ERROR)
-        {
-            int nSkip = 0;
-            if (nVersion >= 50 ? !Int(nSkip) : !String(false, bEmpty) || !String(false, bEmpty))
-                return Fail();
-        }
-        else
-        {
-            if (!pType || pType->bOwnRecord || (bCount && pType->bScript))
-                return Fail();
-            int nID = 0;
-            if (!Int(nID))
-                return Fail();
-            // The nodes a reference may name.
-            if (bCount)
-                AddNodeID(static_cast<unsigned>(nID));
-            if (pType->bReferences && !References())
-                return Fail();
-            for (const tsSlot& slot : pType->aSlots)
+            tsFrame& frame = pStack[nTop];
+            if (frame.nLeft <= 0)
             {
-                int n = 0;
-                switch (slot.nType)
+                if (nTop == 0)
+                    break;
+                --nTop;
+                continue;
+            }
+            if (nTop == 0)
+            {
+                if (pPiece)
+                    mark = {p, frame.nLeft, found.nHits, nNodes, found.aEntries.size(), found.aNodeIDs.size(),
+                            found.aTargets.size(), found.aSenseIDs.size()};
+                if (static_cast<uint64_t>(p - pBase) >= nStop)
+                    break;
+            }
+            --frame.nLeft;
+            bool bCount = frame.bCount;
+            if (p >= pEnd)
+                return false;
+            // The records are read in order: the next pages are asked for early.
+            __builtin_prefetch(p + 2048);
+            const int nClass = *p++;
+            const tsType* pType = nullptr;
+            int nRecordClass = nClass;
+            if (!(nClass == NODE_TEXTNODE || nClass == NODE_ERROR || (nClass == NODE_CDATA && nVersion >= 51)))
+            {
+                int nID = 0;
+                if (!Int(nID))
+                    return false;
+                const unsigned uID = static_cast<unsigned>(nID);
+                // Nearly every record names a type met before.
+                pType = uID < m_aTypes.size() && m_aTypes[uID].pElement ? &m_aTypes[uID]
+                        : pFile                                          ? TypeOf(*pFile, uID)
+                                                                         : KnownType(uID);
+                if (!pType)
+                    return false;
+                nRecordClass = pType->nClass;
+            }
+            ++nNodes;
+            // Under a section only the entries are searched.
+            if (nTop == 0)
+            {
+                bCount = pType && pType->bEntry;
+                if (bCount)
+                    found.aEntries.emplace_back();
+            }
+            bool bEmpty = false;
+            if (nRecordClass == NODE_TEXTNODE || nRecordClass == NODE_CDATA)
+            {
+                // The search reads text nodes only.
+                if (!String(bCount && nRecordClass == NODE_TEXTNODE, bEmpty))
+                    return false;
+            }
+            else if (nRecordClass == NODE_ERROR)
+            {
+                int nSkip = 0;
+                if (nVersion >= 50 ? !Int(nSkip) : !String(false, bEmpty) || !String(false, bEmpty))
+                    return false;
+            }
+            else
+            {
+                if (!pType || pType->bOwnRecord || (bCount && pType->bScript))
+                    return false;
+                int nID = 0;
+                if (!Int(nID))
+                    return false;
+                // The nodes a reference may name.
+                if (bCount && !AddNodeID(found, static_cast<unsigned>(nID)))
+                    return false;
+                if (pType->bReferences && !References())
+                    return false;
+                for (const tsSlot& slot : pType->aSlots)
                 {
-                case ATTR_CDATA:
-                    if (!String(bCount && !slot.bFixed, bEmpty))
-                        return Fail();
-                    if (bCount && (slot.bFixed || bEmpty))
-                        m_nHits += slot.nDefaultHits;
-                    break;
-                case ATTR_LUASCRIPT:
-                    if (!String(false, bEmpty))
-                        return Fail();
-                    break;
-                case ATTR_NDATA:
-                    if (!Int(n))
-                        return Fail();
-                    if (bCount && (slot.bFixed || n == 0))
-                        m_nHits += slot.nNumberDefaultHits;
-                    else if (bCount && m_bNumberWord)
-                        SearchNumber(n);
-                    break;
-                case ATTR_LIST:
-                    if (!Int(n))
-                        return Fail();
-                    break;
-                case ATTR_LISTN:
-                case ATTR_LISTNS:
-                    if (!Int(n) || !Fits(n, 4))
-                        return Fail();
-                    p += static_cast<size_t>(n) * 4;
-                    break;
-                default:
-                    return Fail();
+                    int n = 0;
+                    switch (slot.nType)
+                    {
+                    case ATTR_CDATA:
+                        if (!String(bCount && !slot.bFixed, bEmpty))
+                            return false;
+                        if (bCount && (slot.bFixed || bEmpty))
+                            found.nHits += slot.nDefaultHits;
+                        break;
+                    case ATTR_LUASCRIPT:
+                        if (!String(false, bEmpty))
+                            return false;
+                        break;
+                    case ATTR_NDATA:
+                        if (!Int(n))
+                            return false;
+                        if (bCount && (slot.bFixed || n == 0))
+                            found.nHits += slot.nNumberDefaultHits;
+                        else if (bCount && m_bNumberWord)
+                            found.nHits += SearchNumber(n);
+                        break;
+                    case ATTR_LIST:
+                        if (!Int(n))
+                            return false;
+                        break;
+                    case ATTR_LISTN:
+                    case ATTR_LISTNS:
+                        if (!Int(n) || !Fits(n, 4))
+                            return false;
+                        p += static_cast<size_t>(n) * 4;
+                        break;
+                    default:
+                        return false;
+                    }
                 }
             }
+            int nChildren = 0;
+            if (!Int(nChildren))
+                return false;
+            if (nChildren == 0)
+                continue;
+            if (!Fits(nChildren, nScanMinChildBytes) ||
+                static_cast<int>(nTop) + nTopDepth >= tcKelvoniFile::MAX_NODE_DEPTH)
+                return false;
+            ++nTop;
+            if (aStack.size() <= nTop)
+            {
+                aStack.resize(2 * nTop);
+                pStack = aStack.data();
+            }
+            pStack[nTop] = {nChildren, bCount};
         }
-        int nChildren = 0;
-        if (!Int(nChildren))
-            return Fail();
-        if (nChildren == 0)
-            continue;
-        if (!Fits(nChildren, nScanMinChildBytes) ||
-            static_cast<int>(nTop) + nTopDepth >= tcKelvoniFile::MAX_NODE_DEPTH)
-            return Fail();
-        ++nTop;
-        if (m_aStack.size() <= nTop)
-        {
-            m_aStack.resize(2 * nTop);
-            pStack = m_aStack.data();
-        }
-        pStack[nTop] = {nChildren, bCount};
+        return true;
+    };
+    const bool bRead = Records();
+    if (!bRead && pPiece)
+    {
+        // A piece keeps what it read up to its last whole record.
+        p = mark.p;
+        pStack[0].nLeft = mark.nLeft;
+        found.nHits = mark.nHits;
+        nNodes = mark.nNodes;
+        found.aEntries.resize(mark.nEntries);
+        found.aNodeIDs.resize(mark.nNodeIDs);
+        found.aTargets.resize(mark.nTargets);
+        found.aSenseIDs.resize(mark.nSenseIDs);
     }
-    file.m_nPos = static_cast<uint64_t>(p - pBase);
-    m_nNodes += nNodes;
-    m_nNextAt = nAtIndex;
-    return true;
+    nPos = static_cast<uint64_t>(p - pBase);
+    nRead = nCount - pStack[0].nLeft;
+    found.nNodes += nNodes;
+    return bRead;
 }
 
 void tcKelvoniMatchScan::FindWord(const tcKelvoniFile& file)
@@ -564,19 +608,158 @@ void tcKelvoniMatchScan::FindWord(const tcKelvoniFile& file)
     tAppendParts(m_aAt, aParts);
 }
 
+const tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::KnownType(unsigned nID) const
+{
+    if (nID < nDirectTypes)
+        return nID < m_aTypes.size() && m_aTypes[nID].pElement ? &m_aTypes[nID] : nullptr;
+    const auto it = m_aHighTypes.find(nID);
+    return it != m_aHighTypes.end() && it->second.pElement ? &it->second : nullptr;
+}
+
+bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
+{
+    uint64_t nPos = file.m_nPos;
+    int nLeft = std::max(nCount, 0);
+    constexpr uint64_t nNoStop = ~uint64_t(0);
+    while (nLeft > 0)
+    {
+        // The first piece that starts at or after the walk's place.
+        while (m_nNextPiece < m_aPieces.size() &&
+               (m_aPieces[m_nNextPiece].nRecords < 0 || m_aPieces[m_nNextPiece].nStart < nPos))
+            ++m_nNextPiece;
+        tsPiece* pPiece = m_nNextPiece < m_aPieces.size() ? &m_aPieces[m_nNextPiece] : nullptr;
+        if (pPiece && pPiece->nStart == nPos)
+        {
+            // The walk in order ends where the piece starts: it read what
+            // this walk would, unless the section ends inside it.
+            if (pPiece->nRecords <= nLeft)
+            {
+                if (!Take(*pPiece))
+                    return Fail();
+                nPos = pPiece->nEnd;
+                nLeft -= pPiece->nRecords;
+                ++m_nNextPiece;
+                continue;
+            }
+            ++m_nNextPiece;
+            continue;
+        }
+        int nRead = 0;
+        if (!WalkRecords(&file, nPos, nLeft, pPiece ? pPiece->nStart : nNoStop, m_Found, m_aStack, nRead, nullptr))
+            return Fail();
+        nLeft -= nRead;
+    }
+    file.m_nPos = nPos;
+    return true;
+}
+
+bool tcKelvoniMatchScan::Take(tsPiece& piece)
+{
+    tsFound& f = piece.found;
+    const size_t nIDsBefore = m_Found.aNodeIDs.size();
+    if (nIDsBefore + f.aNodeIDs.size() >= nNoList)
+        return false;
+    for (tsEntryIDs& e : f.aEntries)
+        if (e.nList != nNoList)
+            e.nList += static_cast<uint32_t>(nIDsBefore);
+    for (tsTarget& t : f.aTargets)
+        t.nFirstSense += m_Found.aSenseIDs.size();
+    m_Found.nHits += f.nHits;
+    m_Found.nNodes += f.nNodes;
+    m_Found.aEntries.insert(m_Found.aEntries.end(), f.aEntries.begin(), f.aEntries.end());
+    m_Found.aNodeIDs.insert(m_Found.aNodeIDs.end(), f.aNodeIDs.begin(), f.aNodeIDs.end());
+    m_Found.aTargets.insert(m_Found.aTargets.end(), f.aTargets.begin(), f.aTargets.end());
+    m_Found.aSenseIDs.insert(m_Found.aSenseIDs.end(), f.aSenseIDs.begin(), f.aSenseIDs.end());
+    f = tsFound();
+    ++m_nPiecesTaken;
+    return true;
+}
+
+void tcKelvoniMatchScan::WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo)
+{
+    tsPiece& piece = m_aPieces[nPiece];
+    std::vector<tsFrame> aStack;
+    // A place that merely looks like an entry record mostly fails within a
+    // few records; one that reads that far is walked on.
+    constexpr int nTrial = 8;
+    const int nMany = 0x7FFFFFFF;
+    for (uint64_t nAt = nFrom; nAt < nTo; ++nAt)
+    {
+        if (nPiece > 0)
+        {
+            // A record's class and its type, one of the entry types.
+            if (nAt + 5 > m_nInputSize)
+                return;
+            const unsigned char* q = m_pInput + nAt;
+            const unsigned nID = static_cast<unsigned>(q[1]) | (static_cast<unsigned>(q[2]) << 8) |
+                                 (static_cast<unsigned>(q[3]) << 16) | (static_cast<unsigned>(q[4]) << 24);
+            const tsType* pType = KnownType(nID);
+            if (!pType || !pType->bEntry || pType->nClass != q[0])
+                continue;
+        }
+        piece = tsPiece();
+        piece.nStart = nAt;
+        uint64_t nPos = nAt;
+        int nRead = 0;
+        const bool bRead = WalkRecords(nullptr, nPos, nMany, nTo, piece.found, aStack, nRead, &piece);
+        if (bRead || nRead >= nTrial || nPiece == 0)
+        {
+            piece.nEnd = nPos;
+            piece.nRecords = nRead;
+            return;
+        }
+    }
+    piece = tsPiece();
+}
+
+void tcKelvoniMatchScan::WalkPieces(tcKelvoniFile& file)
+{
+    m_bPiecesWalked = true;
+    const uint64_t nFrom = file.m_nPos, nTo = m_nInputSize;
+    static const unsigned nThreads = tParallelThreads(8);
+    if (nFrom >= nTo || (nThreads < 2 && m_nPieceBytes == 0))
+        return;
+    // A few pieces a thread, so that the walk in order from a section's
+    // start to the first piece after it is short.
+    uint64_t nPiece = m_nPieceBytes;
+    if (nPiece == 0)
+    {
+        constexpr uint64_t nSmallest = uint64_t(1) << 20;
+        nPiece = std::max(nSmallest, (nTo - nFrom) / (4 * nThreads));
+        if (nTo - nFrom < 4 * nSmallest)
+            return;
+    }
+    // The pieces on other threads meet only types already looked up.
+    if (const tcDTD* pDTD = file.m_pDoc && file.m_pDoc->GetDTD() ? file.m_pDoc->GetDTD() : nullptr)
+        for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+            if (const tcElement* pElement = pDTD->GetElement(static_cast<int>(i)))
+                TypeOf(file, pElement->GetID());
+    const size_t nPieces = static_cast<size_t>((nTo - nFrom + nPiece - 1) / nPiece);
+    m_aPieces.assign(nPieces, tsPiece());
+    tForEachChunk(nPieces, nThreads, [&](size_t k) {
+        const uint64_t nBegin = nFrom + k * nPiece;
+        WalkPiece(k, nBegin, std::min(nTo, nBegin + nPiece));
+    });
+}
+
 bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount)
 {
     if (!m_bComplete || file.m_nFileVersion < nScanFromVersion || !file.m_bTextFlag)
         return Fail();
+    m_pInput = file.m_pInput;
+    m_nInputSize = file.m_nInputSize;
+    m_nVersion = file.m_nFileVersion;
     if (!m_bFound)
         FindWord(file);
+    if (!m_bPiecesWalked)
+        WalkPieces(file);
     // Room for the section's entries, up to a few million at once: a damaged
     // count takes no more than that before the walk fails.
-    m_aEntries.reserve(m_aEntries.size() + static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));
+    m_Found.aEntries.reserve(m_Found.aEntries.size() + static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));
     if (!Walk(file, nCount))
         return false;
     m_aSections.emplace_back(pSection, nCount);
-    if (m_nHits > 0)
-        m_aCounts[m_sWord] = static_cast<int>(m_nHits);
+    if (m_Found.nHits > 0)
+        m_aCounts[m_sWord] = static_cast<int>(m_Found.nHits);
     return true;
 }
