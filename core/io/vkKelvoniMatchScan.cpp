@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -53,6 +56,35 @@ std::string ScanUTF16(const wchar_t* s)
     }
     return sOut;
 }
+
+#if defined(__x86_64__)
+// The word's places from i on, two bytes compared at 32 starts at once (the
+// test of the loop in FindWord) on processors that have the wide registers;
+// the place where the caller goes on.
+[[gnu::target("avx2")]] uint64_t ScanFindWide(const unsigned char* pData, uint64_t i, uint64_t nTo, uint64_t nLastStart,
+                                              const unsigned char* pWord, size_t nWord, size_t nSecond,
+                                              std::vector<uint64_t>& aOut)
+{
+    const __m256i v0 = _mm256_set1_epi8(static_cast<char>(pWord[0]));
+    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(pWord[nSecond]));
+    while (i + 32 + nSecond <= nTo && i + 31 <= nLastStart)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pData + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pData + i + nSecond));
+        unsigned nMask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, v0), _mm256_cmpeq_epi8(b, v1))));
+        while (nMask)
+        {
+            const uint64_t nAt = i + static_cast<uint64_t>(__builtin_ctz(nMask));
+            nMask &= nMask - 1;
+            if (std::memcmp(pData + nAt, pWord, nWord) == 0)
+                aOut.push_back(nAt);
+        }
+        i += 32;
+    }
+    return i;
+}
+#endif
 
 // The first unit from i on that is c or 0; n when there is none.
 size_t ScanNextCandidate(const unsigned char* p, size_t i, size_t n, unsigned c)
@@ -327,7 +359,8 @@ bool tcKelvoniMatchScan::WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int n
     };
     uint64_t nNextAt = NextAt();
     // A counted UTF-16 string, searched when bSearch.
-    const auto String = [&](bool bSearch, bool& bEmpty) {
+    // Read for every text and value: kept inline in the walk.
+    const auto String = [&](bool bSearch, bool& bEmpty) __attribute__((always_inline)) {
         int n = 0;
         if (!Int(n))
             return false;
@@ -406,138 +439,139 @@ bool tcKelvoniMatchScan::WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int n
         size_t nNodes, nEntries, nNodeIDs, nTargets, nSenseIDs;
     } mark = {p, nCount, found.nHits, 0, found.aEntries.size(), found.aNodeIDs.size(), found.aTargets.size(),
               found.aSenseIDs.size()};
-    const auto Records = [&]() {
-        for (;;)
+    // A failure leaves the loop for the end: a piece then goes back to its
+    // last whole record.
+    bool bRead = false;
+    for (;;)
+    {
+        tsFrame& frame = pStack[nTop];
+        if (frame.nLeft <= 0)
         {
-            tsFrame& frame = pStack[nTop];
-            if (frame.nLeft <= 0)
-            {
-                if (nTop == 0)
-                    break;
-                --nTop;
-                continue;
-            }
             if (nTop == 0)
+                break;
+            --nTop;
+            continue;
+        }
+        if (nTop == 0)
+        {
+            if (pPiece)
+                mark = {p, frame.nLeft, found.nHits, nNodes, found.aEntries.size(), found.aNodeIDs.size(),
+                        found.aTargets.size(), found.aSenseIDs.size()};
+            if (static_cast<uint64_t>(p - pBase) >= nStop)
+                break;
+        }
+        --frame.nLeft;
+        bool bCount = frame.bCount;
+        if (p >= pEnd)
+            goto failed;
+        // The records are read in order: the next pages are asked for early.
+        __builtin_prefetch(p + 2048);
+        const int nClass = *p++;
+        const tsType* pType = nullptr;
+        int nRecordClass = nClass;
+        if (!(nClass == NODE_TEXTNODE || nClass == NODE_ERROR || (nClass == NODE_CDATA && nVersion >= 51)))
+        {
+            int nID = 0;
+            if (!Int(nID))
+                goto failed;
+            const unsigned uID = static_cast<unsigned>(nID);
+            // Nearly every record names a type met before.
+            pType = uID < m_aTypes.size() && m_aTypes[uID].pElement ? &m_aTypes[uID]
+                    : pFile                                          ? TypeOf(*pFile, uID)
+                                                                     : KnownType(uID);
+            if (!pType)
+                goto failed;
+            nRecordClass = pType->nClass;
+        }
+        ++nNodes;
+        // Under a section only the entries are searched.
+        if (nTop == 0)
+        {
+            bCount = pType && pType->bEntry;
+            if (bCount)
+                found.aEntries.emplace_back();
+        }
+        bool bEmpty = false;
+        if (nRecordClass == NODE_TEXTNODE || nRecordClass == NODE_CDATA)
+        {
+            // The search reads text nodes only.
+            if (!String(bCount && nRecordClass == NODE_TEXTNODE, bEmpty))
+                goto failed;
+        }
+        else if (nRecordClass == NODE_ERROR)
+        {
+            int nSkip = 0;
+            if (nVersion >= 50 ? !Int(nSkip) : !String(false, bEmpty) || !String(false, bEmpty))
+                goto failed;
+        }
+        else
+        {
+            if (!pType || pType->bOwnRecord || (bCount && pType->bScript))
+                goto failed;
+            int nID = 0;
+            if (!Int(nID))
+                goto failed;
+            // The nodes a reference may name.
+            if (bCount && !AddNodeID(found, static_cast<unsigned>(nID)))
+                goto failed;
+            if (pType->bReferences && !References())
+                goto failed;
+            for (const tsSlot& slot : pType->aSlots)
             {
-                if (pPiece)
-                    mark = {p, frame.nLeft, found.nHits, nNodes, found.aEntries.size(), found.aNodeIDs.size(),
-                            found.aTargets.size(), found.aSenseIDs.size()};
-                if (static_cast<uint64_t>(p - pBase) >= nStop)
-                    break;
-            }
-            --frame.nLeft;
-            bool bCount = frame.bCount;
-            if (p >= pEnd)
-                return false;
-            // The records are read in order: the next pages are asked for early.
-            __builtin_prefetch(p + 2048);
-            const int nClass = *p++;
-            const tsType* pType = nullptr;
-            int nRecordClass = nClass;
-            if (!(nClass == NODE_TEXTNODE || nClass == NODE_ERROR || (nClass == NODE_CDATA && nVersion >= 51)))
-            {
-                int nID = 0;
-                if (!Int(nID))
-                    return false;
-                const unsigned uID = static_cast<unsigned>(nID);
-                // Nearly every record names a type met before.
-                pType = uID < m_aTypes.size() && m_aTypes[uID].pElement ? &m_aTypes[uID]
-                        : pFile                                          ? TypeOf(*pFile, uID)
-                                                                         : KnownType(uID);
-                if (!pType)
-                    return false;
-                nRecordClass = pType->nClass;
-            }
-            ++nNodes;
-            // Under a section only the entries are searched.
-            if (nTop == 0)
-            {
-                bCount = pType && pType->bEntry;
-                if (bCount)
-                    found.aEntries.emplace_back();
-            }
-            bool bEmpty = false;
-            if (nRecordClass == NODE_TEXTNODE || nRecordClass == NODE_CDATA)
-            {
-                // The search reads text nodes only.
-                if (!String(bCount && nRecordClass == NODE_TEXTNODE, bEmpty))
-                    return false;
-            }
-            else if (nRecordClass == NODE_ERROR)
-            {
-                int nSkip = 0;
-                if (nVersion >= 50 ? !Int(nSkip) : !String(false, bEmpty) || !String(false, bEmpty))
-                    return false;
-            }
-            else
-            {
-                if (!pType || pType->bOwnRecord || (bCount && pType->bScript))
-                    return false;
-                int nID = 0;
-                if (!Int(nID))
-                    return false;
-                // The nodes a reference may name.
-                if (bCount && !AddNodeID(found, static_cast<unsigned>(nID)))
-                    return false;
-                if (pType->bReferences && !References())
-                    return false;
-                for (const tsSlot& slot : pType->aSlots)
+                int n = 0;
+                switch (slot.nType)
                 {
-                    int n = 0;
-                    switch (slot.nType)
-                    {
-                    case ATTR_CDATA:
-                        if (!String(bCount && !slot.bFixed, bEmpty))
-                            return false;
-                        if (bCount && (slot.bFixed || bEmpty))
-                            found.nHits += slot.nDefaultHits;
-                        break;
-                    case ATTR_LUASCRIPT:
-                        if (!String(false, bEmpty))
-                            return false;
-                        break;
-                    case ATTR_NDATA:
-                        if (!Int(n))
-                            return false;
-                        if (bCount && (slot.bFixed || n == 0))
-                            found.nHits += slot.nNumberDefaultHits;
-                        else if (bCount && m_bNumberWord)
-                            found.nHits += SearchNumber(n);
-                        break;
-                    case ATTR_LIST:
-                        if (!Int(n))
-                            return false;
-                        break;
-                    case ATTR_LISTN:
-                    case ATTR_LISTNS:
-                        if (!Int(n) || !Fits(n, 4))
-                            return false;
-                        p += static_cast<size_t>(n) * 4;
-                        break;
-                    default:
-                        return false;
-                    }
+                case ATTR_CDATA:
+                    if (!String(bCount && !slot.bFixed, bEmpty))
+                        goto failed;
+                    if (bCount && (slot.bFixed || bEmpty))
+                        found.nHits += slot.nDefaultHits;
+                    break;
+                case ATTR_LUASCRIPT:
+                    if (!String(false, bEmpty))
+                        goto failed;
+                    break;
+                case ATTR_NDATA:
+                    if (!Int(n))
+                        goto failed;
+                    if (bCount && (slot.bFixed || n == 0))
+                        found.nHits += slot.nNumberDefaultHits;
+                    else if (bCount && m_bNumberWord)
+                        found.nHits += SearchNumber(n);
+                    break;
+                case ATTR_LIST:
+                    if (!Int(n))
+                        goto failed;
+                    break;
+                case ATTR_LISTN:
+                case ATTR_LISTNS:
+                    if (!Int(n) || !Fits(n, 4))
+                        goto failed;
+                    p += static_cast<size_t>(n) * 4;
+                    break;
+                default:
+                    goto failed;
                 }
             }
-            int nChildren = 0;
-            if (!Int(nChildren))
-                return false;
-            if (nChildren == 0)
-                continue;
-            if (!Fits(nChildren, nScanMinChildBytes) ||
-                static_cast<int>(nTop) + nTopDepth >= tcKelvoniFile::MAX_NODE_DEPTH)
-                return false;
-            ++nTop;
-            if (aStack.size() <= nTop)
-            {
-                aStack.resize(2 * nTop);
-                pStack = aStack.data();
-            }
-            pStack[nTop] = {nChildren, bCount};
         }
-        return true;
-    };
-    const bool bRead = Records();
+        int nChildren = 0;
+        if (!Int(nChildren))
+            goto failed;
+        if (nChildren == 0)
+            continue;
+        if (!Fits(nChildren, nScanMinChildBytes) ||
+            static_cast<int>(nTop) + nTopDepth >= tcKelvoniFile::MAX_NODE_DEPTH)
+            goto failed;
+        ++nTop;
+        if (aStack.size() <= nTop)
+        {
+            aStack.resize(2 * nTop);
+            pStack = aStack.data();
+        }
+        pStack[nTop] = {nChildren, bCount};
+    }
+    bRead = true;
+failed:
     if (!bRead && pPiece)
     {
         // A piece keeps what it read up to its last whole record.
@@ -570,6 +604,9 @@ void tcKelvoniMatchScan::FindWord(const tcKelvoniFile& file)
     std::vector<std::vector<uint64_t>> aParts(nPieces);
     const unsigned char* const pWord = reinterpret_cast<const unsigned char*>(m_sUnits.data());
     static const unsigned nThreads = tParallelThreads(8);
+#if defined(__x86_64__)
+    static const bool bWide = __builtin_cpu_supports("avx2");
+#endif
     tForEachChunk(nPieces, nThreads, [&](size_t nPart) {
         std::vector<uint64_t>& aOut = aParts[nPart];
         const uint64_t nBegin = nFrom + nPart * nPiece;
@@ -583,6 +620,10 @@ void tcKelvoniMatchScan::FindWord(const tcKelvoniFile& file)
         // Two bytes compared at sixteen starts at once: the low bytes of the
         // first two units (a high byte is mostly 0), or the one unit's two.
         const size_t nSecond = nWord >= 4 ? 2 : 1;
+#if defined(__x86_64__)
+        if (bWide)
+            i = ScanFindWide(pData, i, nTo, nLastStart, pWord, nWord, nSecond, aOut);
+#endif
         const __m128i v0 = _mm_set1_epi8(static_cast<char>(pWord[0]));
         const __m128i v1 = _mm_set1_epi8(static_cast<char>(pWord[nSecond]));
         while (i + 16 + nSecond <= nTo && i + 15 <= nLastStart)
