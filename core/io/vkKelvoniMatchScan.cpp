@@ -327,7 +327,8 @@ tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::TypeOf(tcKelvoniFile& file, unsi
 }
 
 bool tcKelvoniMatchScan::WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int nCount, uint64_t nStop,
-                                     tsFound& found, std::vector<tsFrame>& aStack, int& nRead, tsPiece* pPiece)
+                                     const std::vector<uint64_t>& aAt, uint64_t nKnownTo, tsFound& found,
+                                     std::vector<tsFrame>& aStack, int& nRead, tsPiece* pPiece)
 {
     // The file is read through local cursors that stay in registers; every
     // read checks that its bytes are there. A read past the end always ends
@@ -352,11 +353,8 @@ bool tcKelvoniMatchScan::WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int n
         return nItems >= 0 && static_cast<uint64_t>(nItems) * nItemBytes <= static_cast<uint64_t>(pEnd - p);
     };
     // The next place of the word in the file at or after the texts read.
-    size_t nAtIndex =
-        static_cast<size_t>(std::lower_bound(m_aAt.begin(), m_aAt.end(), nPos) - m_aAt.begin());
-    const auto NextAt = [this, &nAtIndex]() {
-        return nAtIndex < m_aAt.size() ? m_aAt[nAtIndex] : ~uint64_t(0);
-    };
+    size_t nAtIndex = static_cast<size_t>(std::lower_bound(aAt.begin(), aAt.end(), nPos) - aAt.begin());
+    const auto NextAt = [&aAt, &nAtIndex]() { return nAtIndex < aAt.size() ? aAt[nAtIndex] : ~uint64_t(0); };
     uint64_t nNextAt = NextAt();
     // A counted UTF-16 string, searched when bSearch.
     // Read for every text and value: kept inline in the walk.
@@ -372,7 +370,10 @@ bool tcKelvoniMatchScan::WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int n
         const unsigned char* pText = p;
         p += static_cast<size_t>(n) * 2;
         const uint64_t nEnd = static_cast<uint64_t>(p - pBase);
-        if (bSearch && nNextAt < nEnd)
+        // Where the places are not known the text is searched whole.
+        if (bSearch && nEnd > nKnownTo)
+            found.nHits += Search(pText, static_cast<size_t>(n));
+        else if (bSearch && nNextAt < nEnd)
         {
             const uint64_t nStart = static_cast<uint64_t>(pText - pBase);
             while (nNextAt < nStart)
@@ -593,60 +594,66 @@ failed:
 void tcKelvoniMatchScan::FindWord(const tcKelvoniFile& file)
 {
     m_bFound = true;
-    const size_t nWord = m_sUnits.size();
-    if (nWord == 0 || file.m_nPos >= file.m_nInputSize)
+    if (m_sUnits.empty() || file.m_nPos >= file.m_nInputSize)
         return;
-    const unsigned char* const pData = file.m_pInput;
     const uint64_t nFrom = file.m_nPos, nTo = file.m_nInputSize;
     // Pieces of a few megabytes; a hit is found in the piece it starts in.
     constexpr uint64_t nPiece = uint64_t(4) << 20;
     const size_t nPieces = static_cast<size_t>((nTo - nFrom + nPiece - 1) / nPiece);
     std::vector<std::vector<uint64_t>> aParts(nPieces);
-    const unsigned char* const pWord = reinterpret_cast<const unsigned char*>(m_sUnits.data());
     static const unsigned nThreads = tParallelThreads(8);
+    tForEachChunk(nPieces, nThreads, [&](size_t nPart) {
+        const uint64_t nBegin = nFrom + nPart * nPiece;
+        FindIn(nBegin, std::min(nTo, nBegin + nPiece), aParts[nPart]);
+    });
+    tAppendParts(m_aAt, aParts);
+}
+
+void tcKelvoniMatchScan::FindIn(uint64_t nBegin, uint64_t nEnd, std::vector<uint64_t>& aOut) const
+{
+    const size_t nWord = m_sUnits.size();
+    const unsigned char* const pData = m_pInput;
+    const uint64_t nTo = m_nInputSize;
+    const unsigned char* const pWord = reinterpret_cast<const unsigned char*>(m_sUnits.data());
 #if defined(__x86_64__)
     static const bool bWide = __builtin_cpu_supports("avx2");
 #endif
-    tForEachChunk(nPieces, nThreads, [&](size_t nPart) {
-        std::vector<uint64_t>& aOut = aParts[nPart];
-        const uint64_t nBegin = nFrom + nPart * nPiece;
-        const uint64_t nEnd = std::min(nTo, nBegin + nPiece);
-        // The last start at which the whole word still fits in the file.
-        if (nTo - nBegin < nWord)
-            return;
-        const uint64_t nLastStart = std::min(nEnd - 1, nTo - nWord);
-        uint64_t i = nBegin;
+    if (nWord == 0 || nBegin >= nEnd)
+        return;
+    // The last start at which the whole word still fits in the file.
+    if (nTo - nBegin < nWord)
+        return;
+    const uint64_t nLastStart = std::min(nEnd - 1, nTo - nWord);
+    uint64_t i = nBegin;
 #if defined(__SSE2__)
-        // Two bytes compared at sixteen starts at once: the low bytes of the
-        // first two units (a high byte is mostly 0), or the one unit's two.
-        const size_t nSecond = nWord >= 4 ? 2 : 1;
+    // Two bytes compared at sixteen starts at once: the low bytes of the
+    // first two units (a high byte is mostly 0), or the one unit's two.
+    const size_t nSecond = nWord >= 4 ? 2 : 1;
 #if defined(__x86_64__)
-        if (bWide)
-            i = ScanFindWide(pData, i, nTo, nLastStart, pWord, nWord, nSecond, aOut);
+    if (bWide)
+        i = ScanFindWide(pData, i, nTo, nLastStart, pWord, nWord, nSecond, aOut);
 #endif
-        const __m128i v0 = _mm_set1_epi8(static_cast<char>(pWord[0]));
-        const __m128i v1 = _mm_set1_epi8(static_cast<char>(pWord[nSecond]));
-        while (i + 16 + nSecond <= nTo && i + 15 <= nLastStart)
+    const __m128i v0 = _mm_set1_epi8(static_cast<char>(pWord[0]));
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(pWord[nSecond]));
+    while (i + 16 + nSecond <= nTo && i + 15 <= nLastStart)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i + nSecond));
+        unsigned nMask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v0), _mm_cmpeq_epi8(b, v1))));
+        while (nMask)
         {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i + nSecond));
-            unsigned nMask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v0), _mm_cmpeq_epi8(b, v1))));
-            while (nMask)
-            {
-                const uint64_t nAt = i + static_cast<uint64_t>(__builtin_ctz(nMask));
-                nMask &= nMask - 1;
-                if (std::memcmp(pData + nAt, pWord, nWord) == 0)
-                    aOut.push_back(nAt);
-            }
-            i += 16;
+            const uint64_t nAt = i + static_cast<uint64_t>(__builtin_ctz(nMask));
+            nMask &= nMask - 1;
+            if (std::memcmp(pData + nAt, pWord, nWord) == 0)
+                aOut.push_back(nAt);
         }
+        i += 16;
+    }
 #endif
-        for (; i <= nLastStart; ++i)
-            if (pData[i] == pWord[0] && std::memcmp(pData + i, pWord, nWord) == 0)
-                aOut.push_back(i);
-    });
-    tAppendParts(m_aAt, aParts);
+    for (; i <= nLastStart; ++i)
+        if (pData[i] == pWord[0] && std::memcmp(pData + i, pWord, nWord) == 0)
+            aOut.push_back(i);
 }
 
 const tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::KnownType(unsigned nID) const
@@ -686,7 +693,8 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
             continue;
         }
         int nRead = 0;
-        if (!WalkRecords(&file, nPos, nLeft, pPiece ? pPiece->nStart : nNoStop, m_Found, m_aStack, nRead, nullptr))
+        if (!WalkRecords(&file, nPos, nLeft, pPiece ? pPiece->nStart : nNoStop, m_aAt, nNoStop, m_Found, m_aStack,
+                         nRead, nullptr))
             return Fail();
         nLeft -= nRead;
     }
@@ -716,7 +724,7 @@ bool tcKelvoniMatchScan::Take(tsPiece& piece)
     return true;
 }
 
-void tcKelvoniMatchScan::WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo)
+void tcKelvoniMatchScan::WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo, const std::vector<uint64_t>& aAt)
 {
     tsPiece& piece = m_aPieces[nPiece];
     std::vector<tsFrame> aStack;
@@ -742,7 +750,7 @@ void tcKelvoniMatchScan::WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo)
         piece.nStart = nAt;
         uint64_t nPos = nAt;
         int nRead = 0;
-        const bool bRead = WalkRecords(nullptr, nPos, nMany, nTo, piece.found, aStack, nRead, &piece);
+        const bool bRead = WalkRecords(nullptr, nPos, nMany, nTo, aAt, nTo, piece.found, aStack, nRead, &piece);
         if (bRead || nRead >= nTrial || nPiece == 0)
         {
             piece.nEnd = nPos;
@@ -777,10 +785,16 @@ void tcKelvoniMatchScan::WalkPieces(tcKelvoniFile& file)
                 TypeOf(file, pElement->GetID());
     const size_t nPieces = static_cast<size_t>((nTo - nFrom + nPiece - 1) / nPiece);
     m_aPieces.assign(nPieces, tsPiece());
+    // Each piece's thread finds the word's places in it first, and reads
+    // them again while they are near.
+    std::vector<std::vector<uint64_t>> aParts(nPieces);
     tForEachChunk(nPieces, nThreads, [&](size_t k) {
-        const uint64_t nBegin = nFrom + k * nPiece;
-        WalkPiece(k, nBegin, std::min(nTo, nBegin + nPiece));
+        const uint64_t nBegin = nFrom + k * nPiece, nEnd = std::min(nTo, nBegin + nPiece);
+        FindIn(nBegin, nEnd, aParts[k]);
+        WalkPiece(k, nBegin, nEnd, aParts[k]);
     });
+    tAppendParts(m_aAt, aParts);
+    m_bFound = true;
 }
 
 bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount)
@@ -790,10 +804,10 @@ bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection
     m_pInput = file.m_pInput;
     m_nInputSize = file.m_nInputSize;
     m_nVersion = file.m_nFileVersion;
-    if (!m_bFound)
-        FindWord(file);
     if (!m_bPiecesWalked)
         WalkPieces(file);
+    if (!m_bFound)
+        FindWord(file);
     // Room for the section's entries, up to a few million at once: a damaged
     // count takes no more than that before the walk fails.
     m_Found.aEntries.reserve(m_Found.aEntries.size() + static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));

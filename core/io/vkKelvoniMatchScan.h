@@ -140,14 +140,19 @@ private:
     // after the last record read and nRead counts them. With pFile a type
     // met first is looked up; without (on another thread) it ends the walk.
     // False on damage, on what only the tree handles, or on such a type.
+    // The word's places are aAt below nKnownTo; a text that ends after it is
+    // searched whole.
     [[gnu::visibility("hidden")]] bool WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int nCount, uint64_t nStop,
+                                                   const std::vector<uint64_t>& aAt, uint64_t nKnownTo,
                                                    tsFound& found, std::vector<tsFrame>& aStack, int& nRead,
                                                    tsPiece* pPiece);
-    // Walks the pieces of the rest of the file on a few threads.
+    // Walks the pieces of the rest of the file on a few threads, each
+    // finding the word's places in it first.
     void WalkPieces(tcKelvoniFile& file);
     // Piece nPiece: a start from nFrom on (the first piece's is nFrom),
-    // walked up to the first record end at or after nTo.
-    void WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo);
+    // walked up to the first record end at or after nTo; aAt holds the
+    // word's places from nFrom to nTo.
+    void WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo, const std::vector<uint64_t>& aAt);
     // Adds a piece's findings to the scan's; false when the IDs' places do
     // not fit the fields.
     bool Take(tsPiece& piece);
@@ -182,6 +187,8 @@ private:
     // found once on a few threads before the first section is read; a text
     // is searched only when one of them lies inside it.
     void FindWord(const tcKelvoniFile& file);
+    // The places in the file from nBegin to nEnd where the word starts.
+    void FindIn(uint64_t nBegin, uint64_t nEnd, std::vector<uint64_t>& aOut) const;
     std::vector<uint64_t> m_aAt;
     bool m_bFound = false;
 
