@@ -59,7 +59,7 @@ std::string ScanUTF16(const wchar_t* s)
 
 #if defined(__x86_64__)
 // The word's places from i on, two bytes compared at 32 starts at once (the
-// test of the loop in FindWord) on processors that have the wide registers;
+// test of the loop in FindIn) on processors that have the wide registers;
 // the place where the caller goes on.
 [[gnu::target("avx2")]] uint64_t ScanFindWide(const unsigned char* pData, uint64_t i, uint64_t nTo, uint64_t nLastStart,
                                               const unsigned char* pWord, size_t nWord, size_t nSecond,
