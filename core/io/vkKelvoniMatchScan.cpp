@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -768,14 +770,14 @@ void tcKelvoniMatchScan::WalkPieces(tcKelvoniFile& file)
     static const unsigned nThreads = tParallelThreads(8);
     if (nFrom >= nTo || (nThreads < 2 && m_nPieceBytes == 0))
         return;
-    // A few pieces a thread, so that the walk in order from a section's
+    // Several pieces a thread, so that the walk in order from a section's
     // start to the first piece after it is short.
     uint64_t nPiece = m_nPieceBytes;
     if (nPiece == 0)
     {
-        constexpr uint64_t nSmallest = uint64_t(1) << 20;
-        nPiece = std::max(nSmallest, (nTo - nFrom) / (4 * nThreads));
-        if (nTo - nFrom < 4 * nSmallest)
+        constexpr uint64_t nSmallest = uint64_t(1) << 19;
+        nPiece = std::max(nSmallest, (nTo - nFrom) / (8 * nThreads));
+        if (nTo - nFrom < 8 * nSmallest)
             return;
     }
     // The pieces on other threads meet only types already looked up.
@@ -788,13 +790,35 @@ void tcKelvoniMatchScan::WalkPieces(tcKelvoniFile& file)
     // Each piece's thread finds the word's places in it first, and reads
     // them again while they are near.
     std::vector<std::vector<uint64_t>> aParts(nPieces);
+    static const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     tForEachChunk(nPieces, nThreads, [&](size_t k) {
         const uint64_t nBegin = nFrom + k * nPiece, nEnd = std::min(nTo, nBegin + nPiece);
         FindIn(nBegin, nEnd, aParts[k]);
         WalkPiece(k, nBegin, nEnd, aParts[k]);
+        // The piece's pages are let go on its own thread: the system would
+        // otherwise unmap them all on one thread when the file is closed.
+        // They are read from the file again should the walk in order need
+        // them.
+        const uintptr_t nAt = reinterpret_cast<uintptr_t>(m_pInput);
+        const uintptr_t nFirst = (nAt + nBegin + nPage - 1) / nPage * nPage, nLast = (nAt + nEnd) / nPage * nPage;
+        if (nPage > 0 && nFirst < nLast)
+            madvise(reinterpret_cast<void*>(nFirst), nLast - nFirst, MADV_DONTNEED);
     });
     tAppendParts(m_aAt, aParts);
     m_bFound = true;
+    // Room for what the pieces found, taken once.
+    size_t nEntries = 0, nNodeIDs = 0, nTargets = 0, nSenseIDs = 0;
+    for (const tsPiece& piece : m_aPieces)
+    {
+        nEntries += piece.found.aEntries.size();
+        nNodeIDs += piece.found.aNodeIDs.size();
+        nTargets += piece.found.aTargets.size();
+        nSenseIDs += piece.found.aSenseIDs.size();
+    }
+    m_Found.aEntries.reserve(nEntries);
+    m_Found.aNodeIDs.reserve(nNodeIDs);
+    m_Found.aTargets.reserve(nTargets);
+    m_Found.aSenseIDs.reserve(nSenseIDs);
 }
 
 bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount)
