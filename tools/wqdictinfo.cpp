@@ -361,11 +361,9 @@ int main(int argc, char** argv)
     g_sDataPath = wxFileName(wxString::FromUTF8(argv[0])).GetPath();
     if (g_sDataPath.empty())
         g_sDataPath = ".";
-    // So are the interface texts of the load messages.
-    const std::wstring sCatalogue = (g_sDataPath + "/English.lang").ToStdWstring();
-    g_LocEngine.LoadLocStrings(sCatalogue.c_str(), true, false);
-
     const std::wstring sPath = wxString::FromUTF8(options.sFile).ToStdWstring();
+    // A count that reads the entries in place prints no load message (any
+    // message sends it to the whole load), so it does without the catalogue.
     if (CountsWithoutEntries(options))
     {
         tcKelvoniMatchScan scan(MatchesWord(options.sMatches));
@@ -373,6 +371,9 @@ int main(int argc, char** argv)
         if (nCode != kWholeTree)
             return nCode;
     }
+    // The interface texts of the load messages lie next to the program too.
+    const std::wstring sCatalogue = (g_sDataPath + "/English.lang").ToStdWstring();
+    g_LocEngine.LoadLocStrings(sCatalogue.c_str(), true, false);
     return LoadAndReport(options, sPath, nullptr);
 }
 

@@ -11,8 +11,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace
@@ -54,6 +59,35 @@ std::string ScanUTF16(const wchar_t* s)
     return sOut;
 }
 
+#if defined(__x86_64__)
+// The word's places from i on, two bytes compared at 32 starts at once (the
+// test of the loop in FindIn) on processors that have the wide registers;
+// the place where the caller goes on.
+[[gnu::target("avx2")]] uint64_t ScanFindWide(const unsigned char* pData, uint64_t i, uint64_t nTo, uint64_t nLastStart,
+                                              const unsigned char* pWord, size_t nWord, size_t nSecond,
+                                              std::vector<uint64_t>& aOut)
+{
+    const __m256i v0 = _mm256_set1_epi8(static_cast<char>(pWord[0]));
+    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(pWord[nSecond]));
+    while (i + 32 + nSecond <= nTo && i + 31 <= nLastStart)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pData + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pData + i + nSecond));
+        unsigned nMask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, v0), _mm256_cmpeq_epi8(b, v1))));
+        while (nMask)
+        {
+            const uint64_t nAt = i + static_cast<uint64_t>(__builtin_ctz(nMask));
+            nMask &= nMask - 1;
+            if (std::memcmp(pData + nAt, pWord, nWord) == 0)
+                aOut.push_back(nAt);
+        }
+        i += 32;
+    }
+    return i;
+}
+#endif
+
 // The first unit from i on that is c or 0; n when there is none.
 size_t ScanNextCandidate(const unsigned char* p, size_t i, size_t n, unsigned c)
 {
@@ -79,7 +113,8 @@ size_t ScanNextCandidate(const unsigned char* p, size_t i, size_t n, unsigned c)
 }
 }
 
-tcKelvoniMatchScan::tcKelvoniMatchScan(const std::wstring& sWord) : m_sWord(sWord)
+tcKelvoniMatchScan::tcKelvoniMatchScan(const std::wstring& sWord, size_t nPieceBytes)
+    : m_sWord(sWord), m_nPieceBytes(nPieceBytes)
 {
     for (wchar_t c : sWord)
     {
@@ -110,21 +145,46 @@ bool tcKelvoniMatchScan::EntryHolds(const tsEntryIDs& e, unsigned nID) const
 {
     if (e.nList == nNoList)
         return nID >= e.nFirst && static_cast<uint64_t>(nID) < static_cast<uint64_t>(e.nFirst) + e.nCount;
-    const auto itBegin = m_aNodeIDs.begin() + static_cast<std::ptrdiff_t>(e.nList);
+    const auto itBegin = m_Found.aNodeIDs.begin() + static_cast<std::ptrdiff_t>(e.nList);
     const auto itEnd = itBegin + static_cast<std::ptrdiff_t>(e.nCount);
     return std::find(itBegin, itEnd, nID) != itEnd;
 }
 
 bool tcKelvoniMatchScan::TargetsFound() const
 {
-    if (m_aTargets.empty())
+    if (m_Found.aTargets.empty())
         return true;
+    const auto Holds = [this](const tsTarget& t, const tsEntryIDs& e) {
+        for (size_t s = t.nFirstSense; s < t.nFirstSense + t.nSenses; ++s)
+            // Nodes without an ID of their own (texts) would answer 0.
+            if (m_Found.aSenseIDs[s] == 0 || !EntryHolds(e, m_Found.aSenseIDs[s]))
+                return false;
+        return true;
+    };
+    // Entries mostly come in the order of their IDs: then each ID names one
+    // entry, found by halving.
+    const auto ByFirst = [](const tsEntryIDs& x, const tsEntryIDs& y) { return x.nFirst < y.nFirst; };
+    const std::vector<tsEntryIDs>& aEntries = m_Found.aEntries;
+    if (std::adjacent_find(aEntries.begin(), aEntries.end(), [](const tsEntryIDs& x, const tsEntryIDs& y) {
+            return x.nFirst >= y.nFirst;
+        }) == aEntries.end())
+    {
+        for (const tsTarget& t : m_Found.aTargets)
+        {
+            tsEntryIDs key;
+            key.nFirst = t.nEntry;
+            const auto it = std::lower_bound(aEntries.begin(), aEntries.end(), key, ByFirst);
+            if (it == aEntries.end() || it->nFirst != t.nEntry || !Holds(t, *it))
+                return false;
+        }
+        return true;
+    }
     // The first entry of an ID in reading order is the one a reference
     // finds, as in the tree reader's look-up: a table of the entries by ID
     // (open addressing, at most half full; a slot holds the entry's place
     // plus 1, 0 when empty).
     size_t nSlots = 16;
-    while (nSlots < 2 * m_aEntries.size())
+    while (nSlots < 2 * m_Found.aEntries.size())
         nSlots *= 2;
     const size_t nMask = nSlots - 1;
     std::vector<uint32_t> aSlots(nSlots, 0u);
@@ -132,29 +192,26 @@ bool tcKelvoniMatchScan::TargetsFound() const
     // The slot of that ID, or the empty one where it would go.
     const auto Find = [&](unsigned nID) {
         size_t i = Slot(nID);
-        while (aSlots[i] != 0 && m_aEntries[aSlots[i] - 1].nFirst != nID)
+        while (aSlots[i] != 0 && m_Found.aEntries[aSlots[i] - 1].nFirst != nID)
             i = (i + 1) & nMask;
         return i;
     };
     // Entries beyond 2^32 - 1 cannot be told apart in a slot.
-    if (m_aEntries.size() >= nNoList)
+    if (m_Found.aEntries.size() >= nNoList)
         return false;
-    for (size_t k = 0; k < m_aEntries.size(); ++k)
+    for (size_t k = 0; k < m_Found.aEntries.size(); ++k)
     {
-        const size_t i = Find(m_aEntries[k].nFirst);
+        const size_t i = Find(m_Found.aEntries[k].nFirst);
         if (aSlots[i] == 0)
             aSlots[i] = static_cast<uint32_t>(k + 1);
     }
-    for (const tsTarget& t : m_aTargets)
+    for (const tsTarget& t : m_Found.aTargets)
     {
         const size_t i = Find(t.nEntry);
         if (aSlots[i] == 0)
             return false;
-        const tsEntryIDs& e = m_aEntries[aSlots[i] - 1];
-        for (size_t s = t.nFirstSense; s < t.nFirstSense + t.nSenses; ++s)
-            // Nodes without an ID of their own (texts) would answer 0.
-            if (m_aSenseIDs[s] == 0 || !EntryHolds(e, m_aSenseIDs[s]))
-                return false;
+        if (!Holds(t, m_Found.aEntries[aSlots[i] - 1]))
+            return false;
     }
     return true;
 }
@@ -167,22 +224,23 @@ int tcKelvoniMatchScan::GetNumChildren(const tcNode* pSection) const
     return 0;
 }
 
-void tcKelvoniMatchScan::Search(const unsigned char* p, size_t nUnits)
+uint64_t tcKelvoniMatchScan::Search(const unsigned char* p, size_t nUnits) const
 {
     const size_t m = m_sUnits.size() / 2;
     if (m == 0)
-        return;
+        return 0;
     const unsigned cFirst = ScanUnitAt(reinterpret_cast<const unsigned char*>(m_sUnits.data()), 0);
+    uint64_t nHits = 0;
     size_t i = 0;
     for (;;)
     {
         i = ScanNextCandidate(p, i, nUnits, cFirst);
         if (i + m > nUnits || ScanUnitAt(p, i) == 0)
-            return;
+            return nHits;
         // Hits do not overlap: the search goes on after each.
         if (std::memcmp(p + 2 * i, m_sUnits.data(), 2 * m) == 0)
         {
-            ++m_nHits;
+            ++nHits;
             i += m;
         }
         else
@@ -190,7 +248,7 @@ void tcKelvoniMatchScan::Search(const unsigned char* p, size_t nUnits)
     }
 }
 
-void tcKelvoniMatchScan::SearchNumber(int nValue)
+uint64_t tcKelvoniMatchScan::SearchNumber(int nValue) const
 {
     // The decimal form the search gives a number.
     unsigned int uValue = nValue < 0 ? 0u - static_cast<unsigned int>(nValue) : static_cast<unsigned int>(nValue);
@@ -207,25 +265,7 @@ void tcKelvoniMatchScan::SearchNumber(int nValue)
         aNumber[--nAt] = 0;
         aNumber[--nAt] = '-';
     }
-    Search(aNumber + nAt, (sizeof aNumber - nAt) / 2);
-}
-
-uint64_t tcKelvoniMatchScan::HitsIn(const std::string& sBytes)
-{
-    const uint64_t nBefore = m_nHits;
-    Search(sBytes);
-    const uint64_t n = m_nHits - nBefore;
-    m_nHits = nBefore;
-    return n;
-}
-
-uint64_t tcKelvoniMatchScan::HitsInNumber(int nValue)
-{
-    const uint64_t nBefore = m_nHits;
-    SearchNumber(nValue);
-    const uint64_t n = m_nHits - nBefore;
-    m_nHits = nBefore;
-    return n;
+    return Search(aNumber + nAt, (sizeof aNumber - nAt) / 2);
 }
 
 tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::TypeOf(tcKelvoniFile& file, unsigned nID)
@@ -281,24 +321,27 @@ tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::TypeOf(tcKelvoniFile& file, unsi
             slot.sDefault = ScanUTF16(sDefault);
         if (slot.nType == ATTR_LUASCRIPT && !slot.bFixed)
             pType->bScript = true;
-        slot.nDefaultHits = HitsIn(slot.sDefault);
-        slot.nNumberDefaultHits = HitsInNumber(slot.nDefault);
+        slot.nDefaultHits = Search(slot.sDefault);
+        slot.nNumberDefaultHits = SearchNumber(slot.nDefault);
         pType->aSlots.push_back(std::move(slot));
     }
     return pType;
 }
 
-bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
+bool tcKelvoniMatchScan::WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int nCount, uint64_t nStop,
+                                     const std::vector<uint64_t>& aAt, uint64_t nKnownTo, tsFound& found,
+                                     std::vector<tsFrame>& aStack, int& nRead, tsPiece* pPiece)
 {
     // The file is read through local cursors that stay in registers; every
     // read checks that its bytes are there. A read past the end always ends
     // in damage for the tree reader's checks too, so it fails at once.
-    if (file.m_nPos > file.m_nInputSize)
-        return Fail();
-    const unsigned char* const pBase = file.m_pInput;
-    const unsigned char* const pEnd = pBase + file.m_nInputSize;
-    const unsigned char* p = pBase + file.m_nPos;
-    const int nVersion = file.m_nFileVersion;
+    nRead = 0;
+    if (nPos > m_nInputSize)
+        return false;
+    const unsigned char* const pBase = m_pInput;
+    const unsigned char* const pEnd = pBase + m_nInputSize;
+    const unsigned char* p = pBase + nPos;
+    const int nVersion = m_nVersion;
     const auto Int = [&p, pEnd](int& n) {
         if (pEnd - p < 4)
             return false;
@@ -312,13 +355,12 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
         return nItems >= 0 && static_cast<uint64_t>(nItems) * nItemBytes <= static_cast<uint64_t>(pEnd - p);
     };
     // The next place of the word in the file at or after the texts read.
-    size_t nAtIndex = m_nNextAt;
-    const auto NextAt = [this, &nAtIndex]() {
-        return nAtIndex < m_aAt.size() ? m_aAt[nAtIndex] : ~uint64_t(0);
-    };
+    size_t nAtIndex = static_cast<size_t>(std::lower_bound(aAt.begin(), aAt.end(), nPos) - aAt.begin());
+    const auto NextAt = [&aAt, &nAtIndex]() { return nAtIndex < aAt.size() ? aAt[nAtIndex] : ~uint64_t(0); };
     uint64_t nNextAt = NextAt();
     // A counted UTF-16 string, searched when bSearch.
-    const auto String = [&](bool bSearch, bool& bEmpty) {
+    // Read for every text and value: kept inline in the walk.
+    const auto String = [&](bool bSearch, bool& bEmpty) __attribute__((always_inline)) {
         int n = 0;
         if (!Int(n))
             return false;
@@ -330,7 +372,10 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
         const unsigned char* pText = p;
         p += static_cast<size_t>(n) * 2;
         const uint64_t nEnd = static_cast<uint64_t>(p - pBase);
-        if (bSearch && nNextAt < nEnd)
+        // Where the places are not known the text is searched whole.
+        if (bSearch && nEnd > nKnownTo)
+            found.nHits += Search(pText, static_cast<size_t>(n));
+        else if (bSearch && nNextAt < nEnd)
         {
             const uint64_t nStart = static_cast<uint64_t>(pText - pBase);
             while (nNextAt < nStart)
@@ -339,7 +384,7 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
                 nNextAt = NextAt();
             }
             if (nNextAt < nEnd)
-                Search(pText, static_cast<size_t>(n));
+                found.nHits += Search(pText, static_cast<size_t>(n));
         }
         return true;
     };
@@ -353,28 +398,28 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
             return true;
         if (!Fits(n, 12))
             return false;
-        const size_t nFirstTarget = m_aTargets.size();
+        const size_t nFirstTarget = found.aTargets.size();
         for (int i = 0; i < n; ++i)
         {
             int nSkip = 0, nEntry = 0, nSenses = 0;
             if (!Int(nSkip) || !Int(nEntry) || !Int(nSenses) || !Fits(nSenses, 4))
                 return false;
             const unsigned idEntry = static_cast<unsigned>(nEntry);
-            for (size_t t = nFirstTarget; t < m_aTargets.size(); ++t)
-                if (m_aTargets[t].nEntry == idEntry)
+            for (size_t t = nFirstTarget; t < found.aTargets.size(); ++t)
+                if (found.aTargets[t].nEntry == idEntry)
                     return false;
-            const size_t nFirstSense = m_aSenseIDs.size();
+            const size_t nFirstSense = found.aSenseIDs.size();
             for (int k = 0; k < nSenses; ++k)
             {
                 int nSense = 0;
                 Int(nSense);
                 const unsigned idSense = static_cast<unsigned>(nSense);
-                if (std::find(m_aSenseIDs.begin() + static_cast<std::ptrdiff_t>(nFirstSense), m_aSenseIDs.end(),
-                              idSense) != m_aSenseIDs.end())
+                if (std::find(found.aSenseIDs.begin() + static_cast<std::ptrdiff_t>(nFirstSense), found.aSenseIDs.end(),
+                              idSense) != found.aSenseIDs.end())
                     return false;
-                m_aSenseIDs.push_back(idSense);
+                found.aSenseIDs.push_back(idSense);
             }
-            m_aTargets.push_back({idEntry, nFirstSense, static_cast<size_t>(nSenses)});
+            found.aTargets.push_back({idEntry, nFirstSense, static_cast<size_t>(nSenses)});
         }
         return true;
     };
@@ -382,12 +427,24 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
     // The children still to read at each depth; the section's children are
     // at depth 2, as the tree reader counts.
     constexpr int nTopDepth = 2;
-    if (m_aStack.size() < 64)
-        m_aStack.resize(64);
-    tsFrame* pStack = m_aStack.data();
+    if (aStack.size() < 64)
+        aStack.resize(64);
+    tsFrame* pStack = aStack.data();
     pStack[0] = {nCount, false};
     size_t nTop = 0;
     size_t nNodes = 0;
+    // What the piece had found at the end of its last whole record.
+    struct tsMark
+    {
+        const unsigned char* p;
+        int nLeft;
+        uint64_t nHits;
+        size_t nNodes, nEntries, nNodeIDs, nTargets, nSenseIDs;
+    } mark = {p, nCount, found.nHits, 0, found.aEntries.size(), found.aNodeIDs.size(), found.aTargets.size(),
+              found.aSenseIDs.size()};
+    // A failure leaves the loop for the end: a piece then goes back to its
+    // last whole record.
+    bool bRead = false;
     for (;;)
     {
         tsFrame& frame = pStack[nTop];
@@ -398,25 +455,35 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
             --nTop;
             continue;
         }
+        if (nTop == 0)
+        {
+            if (pPiece)
+                mark = {p, frame.nLeft, found.nHits, nNodes, found.aEntries.size(), found.aNodeIDs.size(),
+                        found.aTargets.size(), found.aSenseIDs.size()};
+            if (static_cast<uint64_t>(p - pBase) >= nStop)
+                break;
+        }
         --frame.nLeft;
         bool bCount = frame.bCount;
         if (p >= pEnd)
-            return Fail();
+            goto failed;
         // The records are read in order: the next pages are asked for early.
         __builtin_prefetch(p + 2048);
         const int nClass = *p++;
-        tsType* pType = nullptr;
+        const tsType* pType = nullptr;
         int nRecordClass = nClass;
         if (!(nClass == NODE_TEXTNODE || nClass == NODE_ERROR || (nClass == NODE_CDATA && nVersion >= 51)))
         {
             int nID = 0;
             if (!Int(nID))
-                return Fail();
+                goto failed;
             const unsigned uID = static_cast<unsigned>(nID);
             // Nearly every record names a type met before.
-            pType = uID < m_aTypes.size() && m_aTypes[uID].pElement ? &m_aTypes[uID] : TypeOf(file, uID);
+            pType = uID < m_aTypes.size() && m_aTypes[uID].pElement ? &m_aTypes[uID]
+                    : pFile                                          ? TypeOf(*pFile, uID)
+                                                                     : KnownType(uID);
             if (!pType)
-                return Fail();
+                goto failed;
             nRecordClass = pType->nClass;
         }
         ++nNodes;
@@ -425,33 +492,33 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
         {
             bCount = pType && pType->bEntry;
             if (bCount)
-                m_aEntries.emplace_back();
+                found.aEntries.emplace_back();
         }
         bool bEmpty = false;
         if (nRecordClass == NODE_TEXTNODE || nRecordClass == NODE_CDATA)
         {
             // The search reads text nodes only.
             if (!String(bCount && nRecordClass == NODE_TEXTNODE, bEmpty))
-                return Fail();
+                goto failed;
         }
         else if (nRecordClass == NODE_ERROR)
         {
             int nSkip = 0;
             if (nVersion >= 50 ? !Int(nSkip) : !String(false, bEmpty) || !String(false, bEmpty))
-                return Fail();
+                goto failed;
         }
         else
         {
             if (!pType || pType->bOwnRecord || (bCount && pType->bScript))
-                return Fail();
+                goto failed;
             int nID = 0;
             if (!Int(nID))
-                return Fail();
+                goto failed;
             // The nodes a reference may name.
-            if (bCount)
-                AddNodeID(static_cast<unsigned>(nID));
+            if (bCount && !AddNodeID(found, static_cast<unsigned>(nID)))
+                goto failed;
             if (pType->bReferences && !References())
-                return Fail();
+                goto failed;
             for (const tsSlot& slot : pType->aSlots)
             {
                 int n = 0;
@@ -459,124 +526,319 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
                 {
                 case ATTR_CDATA:
                     if (!String(bCount && !slot.bFixed, bEmpty))
-                        return Fail();
+                        goto failed;
                     if (bCount && (slot.bFixed || bEmpty))
-                        m_nHits += slot.nDefaultHits;
+                        found.nHits += slot.nDefaultHits;
                     break;
                 case ATTR_LUASCRIPT:
                     if (!String(false, bEmpty))
-                        return Fail();
+                        goto failed;
                     break;
                 case ATTR_NDATA:
                     if (!Int(n))
-                        return Fail();
+                        goto failed;
                     if (bCount && (slot.bFixed || n == 0))
-                        m_nHits += slot.nNumberDefaultHits;
+                        found.nHits += slot.nNumberDefaultHits;
                     else if (bCount && m_bNumberWord)
-                        SearchNumber(n);
+                        found.nHits += SearchNumber(n);
                     break;
                 case ATTR_LIST:
                     if (!Int(n))
-                        return Fail();
+                        goto failed;
                     break;
                 case ATTR_LISTN:
                 case ATTR_LISTNS:
                     if (!Int(n) || !Fits(n, 4))
-                        return Fail();
+                        goto failed;
                     p += static_cast<size_t>(n) * 4;
                     break;
                 default:
-                    return Fail();
+                    goto failed;
                 }
             }
         }
         int nChildren = 0;
         if (!Int(nChildren))
-            return Fail();
+            goto failed;
         if (nChildren == 0)
             continue;
         if (!Fits(nChildren, nScanMinChildBytes) ||
             static_cast<int>(nTop) + nTopDepth >= tcKelvoniFile::MAX_NODE_DEPTH)
-            return Fail();
+            goto failed;
         ++nTop;
-        if (m_aStack.size() <= nTop)
+        if (aStack.size() <= nTop)
         {
-            m_aStack.resize(2 * nTop);
-            pStack = m_aStack.data();
+            aStack.resize(2 * nTop);
+            pStack = aStack.data();
         }
         pStack[nTop] = {nChildren, bCount};
     }
-    file.m_nPos = static_cast<uint64_t>(p - pBase);
-    m_nNodes += nNodes;
-    m_nNextAt = nAtIndex;
-    return true;
+    bRead = true;
+failed:
+    if (!bRead && pPiece)
+    {
+        // A piece keeps what it read up to its last whole record.
+        p = mark.p;
+        pStack[0].nLeft = mark.nLeft;
+        found.nHits = mark.nHits;
+        nNodes = mark.nNodes;
+        found.aEntries.resize(mark.nEntries);
+        found.aNodeIDs.resize(mark.nNodeIDs);
+        found.aTargets.resize(mark.nTargets);
+        found.aSenseIDs.resize(mark.nSenseIDs);
+    }
+    nPos = static_cast<uint64_t>(p - pBase);
+    nRead = nCount - pStack[0].nLeft;
+    found.nNodes += nNodes;
+    return bRead;
 }
 
 void tcKelvoniMatchScan::FindWord(const tcKelvoniFile& file)
 {
     m_bFound = true;
-    const size_t nWord = m_sUnits.size();
-    if (nWord == 0 || file.m_nPos >= file.m_nInputSize)
+    if (m_sUnits.empty() || file.m_nPos >= file.m_nInputSize)
         return;
-    const unsigned char* const pData = file.m_pInput;
     const uint64_t nFrom = file.m_nPos, nTo = file.m_nInputSize;
     // Pieces of a few megabytes; a hit is found in the piece it starts in.
     constexpr uint64_t nPiece = uint64_t(4) << 20;
     const size_t nPieces = static_cast<size_t>((nTo - nFrom + nPiece - 1) / nPiece);
     std::vector<std::vector<uint64_t>> aParts(nPieces);
-    const unsigned char* const pWord = reinterpret_cast<const unsigned char*>(m_sUnits.data());
     static const unsigned nThreads = tParallelThreads(8);
     tForEachChunk(nPieces, nThreads, [&](size_t nPart) {
-        std::vector<uint64_t>& aOut = aParts[nPart];
         const uint64_t nBegin = nFrom + nPart * nPiece;
-        const uint64_t nEnd = std::min(nTo, nBegin + nPiece);
-        // The last start at which the whole word still fits in the file.
-        if (nTo - nBegin < nWord)
-            return;
-        const uint64_t nLastStart = std::min(nEnd - 1, nTo - nWord);
-        uint64_t i = nBegin;
-#if defined(__SSE2__)
-        // Two bytes compared at sixteen starts at once: the low bytes of the
-        // first two units (a high byte is mostly 0), or the one unit's two.
-        const size_t nSecond = nWord >= 4 ? 2 : 1;
-        const __m128i v0 = _mm_set1_epi8(static_cast<char>(pWord[0]));
-        const __m128i v1 = _mm_set1_epi8(static_cast<char>(pWord[nSecond]));
-        while (i + 16 + nSecond <= nTo && i + 15 <= nLastStart)
-        {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i + nSecond));
-            unsigned nMask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v0), _mm_cmpeq_epi8(b, v1))));
-            while (nMask)
-            {
-                const uint64_t nAt = i + static_cast<uint64_t>(__builtin_ctz(nMask));
-                nMask &= nMask - 1;
-                if (std::memcmp(pData + nAt, pWord, nWord) == 0)
-                    aOut.push_back(nAt);
-            }
-            i += 16;
-        }
-#endif
-        for (; i <= nLastStart; ++i)
-            if (pData[i] == pWord[0] && std::memcmp(pData + i, pWord, nWord) == 0)
-                aOut.push_back(i);
+        FindIn(nBegin, std::min(nTo, nBegin + nPiece), aParts[nPart]);
     });
     tAppendParts(m_aAt, aParts);
+}
+
+void tcKelvoniMatchScan::FindIn(uint64_t nBegin, uint64_t nEnd, std::vector<uint64_t>& aOut) const
+{
+    const size_t nWord = m_sUnits.size();
+    const unsigned char* const pData = m_pInput;
+    const uint64_t nTo = m_nInputSize;
+    const unsigned char* const pWord = reinterpret_cast<const unsigned char*>(m_sUnits.data());
+#if defined(__x86_64__)
+    static const bool bWide = __builtin_cpu_supports("avx2");
+#endif
+    if (nWord == 0 || nBegin >= nEnd)
+        return;
+    // The last start at which the whole word still fits in the file.
+    if (nTo - nBegin < nWord)
+        return;
+    const uint64_t nLastStart = std::min(nEnd - 1, nTo - nWord);
+    uint64_t i = nBegin;
+#if defined(__SSE2__)
+    // Two bytes compared at sixteen starts at once: the low bytes of the
+    // first two units (a high byte is mostly 0), or the one unit's two.
+    const size_t nSecond = nWord >= 4 ? 2 : 1;
+#if defined(__x86_64__)
+    if (bWide)
+        i = ScanFindWide(pData, i, nTo, nLastStart, pWord, nWord, nSecond, aOut);
+#endif
+    const __m128i v0 = _mm_set1_epi8(static_cast<char>(pWord[0]));
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(pWord[nSecond]));
+    while (i + 16 + nSecond <= nTo && i + 15 <= nLastStart)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i + nSecond));
+        unsigned nMask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v0), _mm_cmpeq_epi8(b, v1))));
+        while (nMask)
+        {
+            const uint64_t nAt = i + static_cast<uint64_t>(__builtin_ctz(nMask));
+            nMask &= nMask - 1;
+            if (std::memcmp(pData + nAt, pWord, nWord) == 0)
+                aOut.push_back(nAt);
+        }
+        i += 16;
+    }
+#endif
+    for (; i <= nLastStart; ++i)
+        if (pData[i] == pWord[0] && std::memcmp(pData + i, pWord, nWord) == 0)
+            aOut.push_back(i);
+}
+
+const tcKelvoniMatchScan::tsType* tcKelvoniMatchScan::KnownType(unsigned nID) const
+{
+    if (nID < nDirectTypes)
+        return nID < m_aTypes.size() && m_aTypes[nID].pElement ? &m_aTypes[nID] : nullptr;
+    const auto it = m_aHighTypes.find(nID);
+    return it != m_aHighTypes.end() && it->second.pElement ? &it->second : nullptr;
+}
+
+bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
+{
+    uint64_t nPos = file.m_nPos;
+    int nLeft = std::max(nCount, 0);
+    constexpr uint64_t nNoStop = ~uint64_t(0);
+    while (nLeft > 0)
+    {
+        // The first piece that starts at or after the walk's place.
+        while (m_nNextPiece < m_aPieces.size() &&
+               (m_aPieces[m_nNextPiece].nRecords < 0 || m_aPieces[m_nNextPiece].nStart < nPos))
+            ++m_nNextPiece;
+        tsPiece* pPiece = m_nNextPiece < m_aPieces.size() ? &m_aPieces[m_nNextPiece] : nullptr;
+        if (pPiece && pPiece->nStart == nPos)
+        {
+            // The walk in order ends where the piece starts: it read what
+            // this walk would, unless the section ends inside it.
+            if (pPiece->nRecords <= nLeft)
+            {
+                if (!Take(*pPiece))
+                    return Fail();
+                nPos = pPiece->nEnd;
+                nLeft -= pPiece->nRecords;
+                ++m_nNextPiece;
+                continue;
+            }
+            ++m_nNextPiece;
+            continue;
+        }
+        int nRead = 0;
+        if (!WalkRecords(&file, nPos, nLeft, pPiece ? pPiece->nStart : nNoStop, m_aAt, nNoStop, m_Found, m_aStack,
+                         nRead, nullptr))
+            return Fail();
+        nLeft -= nRead;
+    }
+    file.m_nPos = nPos;
+    return true;
+}
+
+bool tcKelvoniMatchScan::Take(tsPiece& piece)
+{
+    tsFound& f = piece.found;
+    const size_t nIDsBefore = m_Found.aNodeIDs.size();
+    if (nIDsBefore + f.aNodeIDs.size() >= nNoList)
+        return false;
+    for (tsEntryIDs& e : f.aEntries)
+        if (e.nList != nNoList)
+            e.nList += static_cast<uint32_t>(nIDsBefore);
+    for (tsTarget& t : f.aTargets)
+        t.nFirstSense += m_Found.aSenseIDs.size();
+    m_Found.nHits += f.nHits;
+    m_Found.nNodes += f.nNodes;
+    m_Found.aEntries.insert(m_Found.aEntries.end(), f.aEntries.begin(), f.aEntries.end());
+    m_Found.aNodeIDs.insert(m_Found.aNodeIDs.end(), f.aNodeIDs.begin(), f.aNodeIDs.end());
+    m_Found.aTargets.insert(m_Found.aTargets.end(), f.aTargets.begin(), f.aTargets.end());
+    m_Found.aSenseIDs.insert(m_Found.aSenseIDs.end(), f.aSenseIDs.begin(), f.aSenseIDs.end());
+    f = tsFound();
+    ++m_nPiecesTaken;
+    return true;
+}
+
+void tcKelvoniMatchScan::WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo, const std::vector<uint64_t>& aAt)
+{
+    tsPiece& piece = m_aPieces[nPiece];
+    std::vector<tsFrame> aStack;
+    // A place that merely looks like an entry record mostly fails within a
+    // few records; one that reads that far is walked on.
+    constexpr int nTrial = 8;
+    const int nMany = 0x7FFFFFFF;
+    for (uint64_t nAt = nFrom; nAt < nTo; ++nAt)
+    {
+        if (nPiece > 0)
+        {
+            // A record's class and its type, one of the entry types.
+            if (nAt + 5 > m_nInputSize)
+                return;
+            const unsigned char* q = m_pInput + nAt;
+            const unsigned nID = static_cast<unsigned>(q[1]) | (static_cast<unsigned>(q[2]) << 8) |
+                                 (static_cast<unsigned>(q[3]) << 16) | (static_cast<unsigned>(q[4]) << 24);
+            const tsType* pType = KnownType(nID);
+            if (!pType || !pType->bEntry || pType->nClass != q[0])
+                continue;
+        }
+        piece = tsPiece();
+        piece.nStart = nAt;
+        uint64_t nPos = nAt;
+        int nRead = 0;
+        const bool bRead = WalkRecords(nullptr, nPos, nMany, nTo, aAt, nTo, piece.found, aStack, nRead, &piece);
+        if (bRead || nRead >= nTrial || nPiece == 0)
+        {
+            piece.nEnd = nPos;
+            piece.nRecords = nRead;
+            return;
+        }
+    }
+    piece = tsPiece();
+}
+
+void tcKelvoniMatchScan::WalkPieces(tcKelvoniFile& file)
+{
+    m_bPiecesWalked = true;
+    const uint64_t nFrom = file.m_nPos, nTo = m_nInputSize;
+    static const unsigned nThreads = tParallelThreads(8);
+    if (nFrom >= nTo || (nThreads < 2 && m_nPieceBytes == 0))
+        return;
+    // Several pieces a thread, so that the walk in order from a section's
+    // start to the first piece after it is short.
+    uint64_t nPiece = m_nPieceBytes;
+    if (nPiece == 0)
+    {
+        constexpr uint64_t nSmallest = uint64_t(1) << 19;
+        nPiece = std::max(nSmallest, (nTo - nFrom) / (8 * nThreads));
+        if (nTo - nFrom < 8 * nSmallest)
+            return;
+    }
+    // The pieces on other threads meet only types already looked up.
+    if (const tcDTD* pDTD = file.m_pDoc && file.m_pDoc->GetDTD() ? file.m_pDoc->GetDTD() : nullptr)
+        for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+            if (const tcElement* pElement = pDTD->GetElement(static_cast<int>(i)))
+                TypeOf(file, pElement->GetID());
+    const size_t nPieces = static_cast<size_t>((nTo - nFrom + nPiece - 1) / nPiece);
+    m_aPieces.assign(nPieces, tsPiece());
+    // Each piece's thread finds the word's places in it first, and reads
+    // them again while they are near.
+    std::vector<std::vector<uint64_t>> aParts(nPieces);
+    static const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    tForEachChunk(nPieces, nThreads, [&](size_t k) {
+        const uint64_t nBegin = nFrom + k * nPiece, nEnd = std::min(nTo, nBegin + nPiece);
+        FindIn(nBegin, nEnd, aParts[k]);
+        WalkPiece(k, nBegin, nEnd, aParts[k]);
+        // The piece's pages are let go on its own thread: the system would
+        // otherwise unmap them all on one thread when the file is closed.
+        // They are read from the file again should the walk in order need
+        // them.
+        const uintptr_t nAt = reinterpret_cast<uintptr_t>(m_pInput);
+        const uintptr_t nFirst = (nAt + nBegin + nPage - 1) / nPage * nPage, nLast = (nAt + nEnd) / nPage * nPage;
+        if (nPage > 0 && nFirst < nLast)
+            madvise(reinterpret_cast<void*>(nFirst), nLast - nFirst, MADV_DONTNEED);
+    });
+    tAppendParts(m_aAt, aParts);
+    m_bFound = true;
+    // Room for what the pieces found, taken once.
+    size_t nEntries = 0, nNodeIDs = 0, nTargets = 0, nSenseIDs = 0;
+    for (const tsPiece& piece : m_aPieces)
+    {
+        nEntries += piece.found.aEntries.size();
+        nNodeIDs += piece.found.aNodeIDs.size();
+        nTargets += piece.found.aTargets.size();
+        nSenseIDs += piece.found.aSenseIDs.size();
+    }
+    m_Found.aEntries.reserve(nEntries);
+    m_Found.aNodeIDs.reserve(nNodeIDs);
+    m_Found.aTargets.reserve(nTargets);
+    m_Found.aSenseIDs.reserve(nSenseIDs);
 }
 
 bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount)
 {
     if (!m_bComplete || file.m_nFileVersion < nScanFromVersion || !file.m_bTextFlag)
         return Fail();
+    m_pInput = file.m_pInput;
+    m_nInputSize = file.m_nInputSize;
+    m_nVersion = file.m_nFileVersion;
+    if (!m_bPiecesWalked)
+        WalkPieces(file);
     if (!m_bFound)
         FindWord(file);
     // Room for the section's entries, up to a few million at once: a damaged
     // count takes no more than that before the walk fails.
-    m_aEntries.reserve(m_aEntries.size() + static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));
+    m_Found.aEntries.reserve(m_Found.aEntries.size() + static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));
     if (!Walk(file, nCount))
         return false;
     m_aSections.emplace_back(pSection, nCount);
-    if (m_nHits > 0)
-        m_aCounts[m_sWord] = static_cast<int>(m_nHits);
+    if (m_Found.nHits > 0)
+        m_aCounts[m_sWord] = static_cast<int>(m_Found.nHits);
     return true;
 }

@@ -25,7 +25,11 @@ class tcElement;
 class tcKelvoniMatchScan
 {
 public:
-    explicit tcKelvoniMatchScan(const std::wstring& sWord);
+    // Files of a few megabytes and more are walked in pieces of about
+    // nPieceBytes on a few threads (0: a size chosen for the file); each
+    // piece counts only once the walk before it ends exactly where it
+    // starts, so the counts are those of one walk in order.
+    explicit tcKelvoniMatchScan(const std::wstring& sWord, size_t nPieceBytes = 0);
 
     // False once the load met something only the tree reader handles;
     // asked after the load, since the references read are checked against
@@ -34,7 +38,9 @@ public:
     // The hits by matched text, as tCountDocumentSearchMatches gives them.
     const std::map<std::wstring, int>& GetCounts() const { return m_aCounts; }
     // The nodes read in place (they are not in the tree).
-    size_t GetNumNodes() const { return m_nNodes; }
+    size_t GetNumNodes() const { return m_Found.nNodes; }
+    // The pieces walked on other threads that the walk in order took.
+    size_t GetNumPiecesTaken() const { return m_nPiecesTaken; }
     // The children of that section read in place; 0 for another node.
     int GetNumChildren(const tcNode* pSection) const;
 
@@ -74,6 +80,54 @@ private:
         bool bScript = false;
     };
 
+    // The references read: target entry ID and a range of the sense IDs.
+    struct tsTarget
+    {
+        unsigned nEntry;
+        size_t nFirstSense;
+        size_t nSenses;
+    };
+    // The IDs of the element nodes of each entry under the sections, its
+    // own first. IDs are mostly given out one after another in reading
+    // order: such an entry keeps only its first ID and their number, any
+    // other lists them all in the node IDs from nList on.
+    static constexpr uint32_t nNoList = ~uint32_t(0);
+    struct tsEntryIDs
+    {
+        unsigned nFirst = 0;
+        unsigned nCount = 0;
+        uint32_t nList = nNoList;
+    };
+    // What a walk over records found: the scan's own, or one piece's, added
+    // to the scan's in file order.
+    struct tsFound
+    {
+        uint64_t nHits = 0;
+        size_t nNodes = 0;
+        std::vector<tsEntryIDs> aEntries;
+        std::vector<unsigned> aNodeIDs;
+        std::vector<tsTarget> aTargets;
+        std::vector<unsigned> aSenseIDs;
+    };
+    // One piece of the file walked on another thread: from a place that looks
+    // like the start of an entry record to the first record end at or after
+    // the next piece's start (nEnd), or to the last whole record before what
+    // it could not read.
+    struct tsPiece
+    {
+        uint64_t nStart = 0;
+        uint64_t nEnd = 0;
+        // The records at the top read whole; -1 when no start was found.
+        int nRecords = -1;
+        tsFound found;
+    };
+    // The children still to read at each depth.
+    struct tsFrame
+    {
+        int nLeft;
+        bool bCount;
+    };
+
     // The walk stays inside the library: called directly, not through the
     // table of exported symbols.
     // Reads nCount child records of the section at the file's position.
@@ -81,17 +135,37 @@ private:
     // The records of nCount children and everything under them, from the
     // file's position on; false on damage or what only the tree handles.
     [[gnu::visibility("hidden")]] bool Walk(tcKelvoniFile& file, int nCount);
+    // Up to nCount records at the top and everything under them from nPos
+    // on, ending early at the first record end at or after nStop; nPos ends
+    // after the last record read and nRead counts them. With pFile a type
+    // met first is looked up; without (on another thread) it ends the walk.
+    // False on damage, on what only the tree handles, or on such a type.
+    // The word's places are aAt below nKnownTo; a text that ends after it is
+    // searched whole.
+    [[gnu::visibility("hidden")]] bool WalkRecords(tcKelvoniFile* pFile, uint64_t& nPos, int nCount, uint64_t nStop,
+                                                   const std::vector<uint64_t>& aAt, uint64_t nKnownTo,
+                                                   tsFound& found, std::vector<tsFrame>& aStack, int& nRead,
+                                                   tsPiece* pPiece);
+    // Walks the pieces of the rest of the file on a few threads, each
+    // finding the word's places in it first.
+    void WalkPieces(tcKelvoniFile& file);
+    // Piece nPiece: a start from nFrom on (the first piece's is nFrom),
+    // walked up to the first record end at or after nTo; aAt holds the
+    // word's places from nFrom to nTo.
+    void WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo, const std::vector<uint64_t>& aAt);
+    // Adds a piece's findings to the scan's; false when the IDs' places do
+    // not fit the fields.
+    bool Take(tsPiece& piece);
     [[gnu::visibility("hidden")]] tsType* TypeOf(tcKelvoniFile& file, unsigned nID);
-    // Adds the hits in n UTF-16LE units at p, up to the first 0 unit.
-    [[gnu::visibility("hidden")]] void Search(const unsigned char* p, size_t nUnits);
-    void Search(const std::string& sBytes)
+    // A type looked up before, or null.
+    const tsType* KnownType(unsigned nID) const;
+    // The hits in n UTF-16LE units at p, up to the first 0 unit.
+    [[gnu::visibility("hidden")]] uint64_t Search(const unsigned char* p, size_t nUnits) const;
+    uint64_t Search(const std::string& sBytes) const
     {
-        Search(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size() / 2);
+        return Search(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size() / 2);
     }
-    [[gnu::visibility("hidden")]] void SearchNumber(int nValue);
-    // The hits that Search or SearchNumber would add, without adding them.
-    uint64_t HitsIn(const std::string& sBytes);
-    uint64_t HitsInNumber(int nValue);
+    [[gnu::visibility("hidden")]] uint64_t SearchNumber(int nValue) const;
     bool Fail()
     {
         m_bComplete = false;
@@ -103,44 +177,26 @@ private:
     std::string m_sUnits;
     // Whether the word can stand in a decimal number at all.
     bool m_bNumberWord = false;
-    uint64_t m_nHits = 0;
-    size_t m_nNodes = 0;
     bool m_bComplete = true;
     std::map<std::wstring, int> m_aCounts;
     std::vector<std::pair<const tcNode*, int>> m_aSections;
-    // The references read: target entry ID and a range of m_aSenseIDs.
-    struct tsTarget
-    {
-        unsigned nEntry;
-        size_t nFirstSense;
-        size_t nSenses;
-    };
+    tsFound m_Found;
     bool TargetsFound() const;
 
     // Where the word's bytes stand in the rest of the file, at any byte,
     // found once on a few threads before the first section is read; a text
     // is searched only when one of them lies inside it.
     void FindWord(const tcKelvoniFile& file);
+    // The places in the file from nBegin to nEnd where the word starts.
+    void FindIn(uint64_t nBegin, uint64_t nEnd, std::vector<uint64_t>& aOut) const;
     std::vector<uint64_t> m_aAt;
-    size_t m_nNextAt = 0;
     bool m_bFound = false;
 
-    std::vector<tsTarget> m_aTargets;
-    std::vector<unsigned> m_aSenseIDs;
-    // The IDs of the element nodes of each entry under the sections, its
-    // own first. IDs are mostly given out one after another in reading
-    // order: such an entry keeps only its first ID and their number, any
-    // other lists them all in m_aNodeIDs from nList on.
-    static constexpr uint32_t nNoList = ~uint32_t(0);
-    struct tsEntryIDs
+    // Adds a node ID to the last entry; false when its place would not fit
+    // the field (files of many gigabytes).
+    static bool AddNodeID(tsFound& found, unsigned nID)
     {
-        unsigned nFirst = 0;
-        unsigned nCount = 0;
-        uint32_t nList = nNoList;
-    };
-    void AddNodeID(unsigned nID)
-    {
-        tsEntryIDs& e = m_aEntries.back();
+        tsEntryIDs& e = found.aEntries.back();
         if (e.nList == nNoList)
         {
             if (e.nCount == 0)
@@ -148,32 +204,33 @@ private:
             if (e.nCount == 0 || static_cast<uint64_t>(nID) == static_cast<uint64_t>(e.nFirst) + e.nCount)
             {
                 ++e.nCount;
-                return;
+                return true;
             }
-            // The place must fit in the field (files of many gigabytes).
-            if (m_aNodeIDs.size() + e.nCount >= nNoList)
-            {
-                m_bComplete = false;
-                return;
-            }
-            e.nList = static_cast<uint32_t>(m_aNodeIDs.size());
+            if (found.aNodeIDs.size() + e.nCount >= nNoList)
+                return false;
+            e.nList = static_cast<uint32_t>(found.aNodeIDs.size());
             for (unsigned k = 0; k < e.nCount; ++k)
-                m_aNodeIDs.push_back(e.nFirst + k);
+                found.aNodeIDs.push_back(e.nFirst + k);
         }
-        m_aNodeIDs.push_back(nID);
+        found.aNodeIDs.push_back(nID);
         ++e.nCount;
+        return true;
     }
     bool EntryHolds(const tsEntryIDs& e, unsigned nID) const;
-    std::vector<tsEntryIDs> m_aEntries;
-    std::vector<unsigned> m_aNodeIDs;
     mutable int m_nTargetsFound = -1;
     std::vector<tsType> m_aTypes;
-    // The walk's stack of children still to read, kept between sections.
-    struct tsFrame
-    {
-        int nLeft;
-        bool bCount;
-    };
+    // The walk's stack, kept between sections.
     std::vector<tsFrame> m_aStack;
     std::map<unsigned, tsType> m_aHighTypes;
+    // The file as the walks read it.
+    const unsigned char* m_pInput = nullptr;
+    uint64_t m_nInputSize = 0;
+    int m_nVersion = 0;
+    // The pieces, walked once at the first section, in file order; the next
+    // one the walk in order may meet.
+    size_t m_nPieceBytes = 0;
+    bool m_bPiecesWalked = false;
+    std::vector<tsPiece> m_aPieces;
+    size_t m_nNextPiece = 0;
+    size_t m_nPiecesTaken = 0;
 };

@@ -113,9 +113,41 @@ bool tcSortTable::SSortTable::UpdateCachedInfo()
     m_nLetters = static_cast<unsigned>(m_aLetters.size());
     m_bDigraphs = CheckIfUsingDigraphs();
 
+    // Expansions by character (a later one of a character wins), each with
+    // the place of its letter numbers; the character is known as its first
+    // letter where no entry lists it.
+    m_aExpansionLetters.clear();
+    std::map<uint32_t, int32_t> aExpansionAt;
+    for (const SExpansion& x : m_aExpansions)
+    {
+        const int32_t nAt = static_cast<int32_t>(m_aExpansionLetters.size());
+        for (const std::wstring& sName : x.m_asLetters)
+        {
+            uint32_t b = 0;
+            while (b < m_aLetters.size() && m_aLetters[b].m_sName != sName)
+                ++b;
+            if (b == m_aLetters.size())
+            {
+                m_aExpansionLetters.resize(static_cast<size_t>(nAt));
+                break;
+            }
+            m_aExpansionLetters.push_back(b + 1);
+        }
+        if (x.m_cChar == 0 || static_cast<int32_t>(m_aExpansionLetters.size()) == nAt)
+            continue;
+        m_aExpansionLetters.push_back(0);
+        const uint32_t c = tCode(x.m_cChar);
+        aExpansionAt[c] = nAt;
+        const uint32_t nFirst = m_aExpansionLetters[static_cast<size_t>(nAt)];
+        m_RankMap.emplace(c, nFirst);
+        m_LetterMap.emplace(c, tCode(m_sLetterInitials[nFirst - 1]));
+    }
+
     m_Rank.Clear();
     for (const auto& kv : m_RankMap)
         m_Rank.Set(kv.first, static_cast<int32_t>(kv.second));
+    for (const auto& kv : aExpansionAt)
+        m_Rank.Set(kv.first, kExpansionRank + kv.second);
     auto it0 = m_RankMap.find(0);
     m_nRank0 = it0 == m_RankMap.end() ? 0 : static_cast<int32_t>(it0->second);
 
@@ -133,8 +165,25 @@ bool tcSortTable::SSortTable::UpdateCachedInfo()
                 m_aCandGroups.emplace_back();
                 m_CandIndex.Set(tCode(e[0]), g);
             }
-            m_aCandGroups[g].push_back({b, e});
+            const auto itExpansion = e.size() == 1 ? aExpansionAt.find(tCode(e[0])) : aExpansionAt.end();
+            m_aCandGroups[g].push_back({b, e, itExpansion == aExpansionAt.end() ? -1 : itExpansion->second});
         }
+    // An expansion of a character that no entry of its own lists is such an
+    // entry.
+    for (const auto& kv : aExpansionAt)
+    {
+        int32_t g = m_CandIndex.Get(kv.first);
+        if (g < 0)
+        {
+            g = static_cast<int32_t>(m_aCandGroups.size());
+            m_aCandGroups.emplace_back();
+            m_CandIndex.Set(kv.first, g);
+        }
+        std::vector<SCandidate>& group = m_aCandGroups[static_cast<size_t>(g)];
+        if (std::none_of(group.begin(), group.end(), [](const SCandidate& c) { return c.m_sEntry.size() == 1; }))
+            group.push_back({m_aExpansionLetters[static_cast<size_t>(kv.second)] - 1,
+                             std::wstring(1, static_cast<wchar_t>(kv.first)), kv.second});
+    }
     // Longest first; the stable sort keeps letter and entry order among
     // entries of one length, where the earliest letter wins.
     m_DigraphOwn.Clear();
@@ -144,8 +193,9 @@ bool tcSortTable::SSortTable::UpdateCachedInfo()
             return x.m_sEntry.size() > y.m_sEntry.size();
         });
         const SCandidate& best = group.front();
-        m_DigraphOwn.Set(tCode(best.m_sEntry[0]),
-                         best.m_sEntry.size() > 1 ? kDigraphLook : static_cast<int32_t>(best.m_nLetter + 1));
+        m_DigraphOwn.Set(tCode(best.m_sEntry[0]), best.m_sEntry.size() > 1 || best.m_nExpansion >= 0
+                                                      ? kDigraphLook
+                                                      : static_cast<int32_t>(best.m_nLetter + 1));
     }
     return m_bDigraphs;
 }
@@ -191,12 +241,12 @@ void tcSortTable::UpdateCachedInfoMain()
         p.m_EarlierIndex.Clear();
         p.m_aEarlierLonger.clear();
         std::vector<uint32_t> aEarlierFirst;
+        // The candidates are every non-empty entry and every expansion.
         for (size_t j = 0; j < k; ++j)
-            for (const SLetter& l : m_aPasses[j].m_aLetters)
-                for (const std::wstring& e : l.m_asEntries)
+            for (const std::vector<SCandidate>& group : m_aPasses[j].m_aCandGroups)
+                for (const SCandidate& candidate : group)
                 {
-                    if (e.empty())
-                        continue;
+                    const std::wstring& e = candidate.m_sEntry;
                     uint32_t c = tCode(e[0]);
                     int32_t v = p.m_EarlierIndex.Get(c);
                     if (v == kDigraphSkip)
@@ -297,7 +347,14 @@ int tcSortTable::Cmp(const wchar_t* a, const wchar_t* b)
         int32_t va = tSkipToRanked(first.m_Rank, pa, first.m_nRank0);
         int32_t vb = tSkipToRanked(first.m_Rank, pb, first.m_nRank0);
         if (va != vb)
-            return va < vb ? -1 : 1;
+        {
+            if ((va | vb) < kExpansionRank)
+                return va < vb ? -1 : 1;
+            // The same expansion at both gives the same letters.
+            if (const int r = CmpFirstExpanding(first, pa, pb))
+                return r;
+            break;
+        }
         if (*pa)
             ++pa;
         if (*pb)
@@ -330,6 +387,47 @@ int tcSortTable::Cmp(const wchar_t* a, const wchar_t* b)
     return CmpTieBreak(a, b);
 }
 
+int tcSortTable::CmpFirstExpanding(const SSortTable& first, const wchar_t* pa, const wchar_t* pb) const
+{
+    // The next letter number; an expansion gives its first and keeps the rest.
+    const auto Next = [&first](SCursor& c) -> int32_t {
+        if (c.pTail)
+        {
+            const int32_t v = static_cast<int32_t>(*c.pTail++);
+            if (!*c.pTail)
+                c.pTail = nullptr;
+            return v;
+        }
+        int32_t v = tSkipToRanked(first.m_Rank, c.p, first.m_nRank0);
+        if (*c.p)
+            ++c.p;
+        if (v >= kExpansionRank)
+        {
+            const uint32_t* pLetters = &first.m_aExpansionLetters[static_cast<size_t>(v - kExpansionRank)];
+            v = static_cast<int32_t>(*pLetters++);
+            if (*pLetters)
+                c.pTail = pLetters;
+        }
+        return v;
+    };
+    SCursor a{pa}, b{pb};
+    for (;;)
+    {
+        if (!a.pTail && !b.pTail)
+        {
+            for (; *a.p && *a.p == *b.p; ++a.p, ++b.p)
+            {
+            }
+            if (!*a.p && !*b.p)
+                return 0;
+        }
+        const int32_t va = Next(a);
+        const int32_t vb = Next(b);
+        if (va != vb)
+            return va < vb ? -1 : 1;
+    }
+}
+
 int tcSortTable::StringTransformIgnorables(const wchar_t* sText, wchar_t* pOut, unsigned nLength) const
 {
     const tcCodeTable* pKnown = m_aPasses.empty() ? nullptr : &m_aPasses.back().m_Known;
@@ -352,7 +450,7 @@ int tcSortTable::CmpTieBreak(const wchar_t* a, const wchar_t* b) const
     return tCmpLists(aa, na, ab, nb);
 }
 
-int tcSortTable::LongestMatch(const SSortTable& pass, const wchar_t* p, uint32_t& nLetter) const
+int tcSortTable::LongestMatch(const SSortTable& pass, const wchar_t* p, const SCandidate*& pMatch) const
 {
     int32_t g = pass.m_CandIndex.Get(tCode(*p));
     if (g < 0)
@@ -360,7 +458,7 @@ int tcSortTable::LongestMatch(const SSortTable& pass, const wchar_t* p, uint32_t
     for (const SCandidate& c : pass.m_aCandGroups[g])
         if (tTextStartsWith(p, c.m_sEntry))
         {
-            nLetter = c.m_nLetter;
+            pMatch = &c;
             return static_cast<int>(c.m_sEntry.size());
         }
     return 0;
@@ -379,8 +477,16 @@ bool tcSortTable::EarlierPrefix(const SSortTable& pass, const wchar_t* p) const
     return false;
 }
 
-inline uint32_t tcSortTable::NextDigraphFirst(const SSortTable& pass, const wchar_t*& p) const
+inline uint32_t tcSortTable::NextDigraphFirst(const SSortTable& pass, SCursor& c) const
 {
+    if (c.pTail)
+    {
+        const uint32_t v = *c.pTail++;
+        if (!*c.pTail)
+            c.pTail = nullptr;
+        return v;
+    }
+    const wchar_t*& p = c.p;
     while (*p)
     {
         int32_t v = pass.m_DigraphOwn.Get(tCode(*p));
@@ -394,15 +500,22 @@ inline uint32_t tcSortTable::NextDigraphFirst(const SSortTable& pass, const wcha
             ++p;
             return static_cast<uint32_t>(v);
         }
-        uint32_t nLetter = 0;
-        int nLen = LongestMatch(pass, p, nLetter);
+        const SCandidate* pMatch = nullptr;
+        int nLen = LongestMatch(pass, p, pMatch);
         if (nLen == 0)
         {
             ++p;
             continue;
         }
         p += nLen;
-        return nLetter + 1;
+        if (pMatch->m_nExpansion >= 0)
+        {
+            const uint32_t* pLetters = &pass.m_aExpansionLetters[static_cast<size_t>(pMatch->m_nExpansion)];
+            if (pLetters[1])
+                c.pTail = pLetters + 1;
+            return pLetters[0];
+        }
+        return pMatch->m_nLetter + 1;
     }
     return 0;
 }
@@ -427,15 +540,15 @@ inline uint32_t tcSortTable::NextDigraphLater(const SSortTable& pass, const wcha
             ++p;
             continue;
         }
-        uint32_t nLetter = 0;
-        int nLen = pass.m_aLetters.empty() ? 0 : LongestMatch(pass, p, nLetter);
+        const SCandidate* pMatch = nullptr;
+        int nLen = pass.m_aLetters.empty() ? 0 : LongestMatch(pass, p, pMatch);
         if (nLen == 0)
         {
             ++p;
             return 1;
         }
         p += nLen;
-        return nLetter + 1;
+        return pMatch->m_nLetter + 1;
     }
     return 0;
 }
@@ -445,10 +558,10 @@ int tcSortTable::StringTransform1_Digraph(const wchar_t* sText, wchar_t* pOut) c
     int n = 0;
     if (!m_aPasses.empty())
     {
-        const wchar_t* p = sText;
+        SCursor c{sText};
         while (n < g_nMaxValues)
         {
-            uint32_t v = NextDigraphFirst(m_aPasses[0], p);
+            uint32_t v = NextDigraphFirst(m_aPasses[0], c);
             if (!v)
                 break;
             pOut[n++] = static_cast<wchar_t>(v);
@@ -485,21 +598,23 @@ template <bool bFirst>
 int tcSortTable::CmpDigraphPass(const SSortTable& pass, const wchar_t* a, const wchar_t* b) const
 {
     const tcCodeTable& step = bFirst ? pass.m_DigraphOwn : pass.m_DigraphStep;
+    SCursor ca{a}, cb{b};
     int n = 0;
     while (n < g_nMaxValues)
     {
-        while (*a && *a == *b)
+        // An expansion's letters still to give are not shared characters.
+        while (!ca.pTail && !cb.pTail && *ca.p && *ca.p == *cb.p)
         {
-            int32_t v = step.Get(tCode(*a));
+            int32_t v = step.Get(tCode(*ca.p));
             if (v == kDigraphLook)
                 break;
-            ++a;
-            ++b;
+            ++ca.p;
+            ++cb.p;
             if (v != kDigraphSkip && ++n == g_nMaxValues)
                 return 0;
         }
-        uint32_t va = bFirst ? NextDigraphFirst(pass, a) : NextDigraphLater(pass, a);
-        uint32_t vb = bFirst ? NextDigraphFirst(pass, b) : NextDigraphLater(pass, b);
+        uint32_t va = bFirst ? NextDigraphFirst(pass, ca) : NextDigraphLater(pass, ca.p);
+        uint32_t vb = bFirst ? NextDigraphFirst(pass, cb) : NextDigraphLater(pass, cb.p);
         if (va != vb)
             return va < vb ? -1 : 1;  // 0, the end, sorts first
         if (va == 0)
@@ -526,9 +641,18 @@ int tcSortTable::StringTransform1(const wchar_t* sText, wchar_t* pOut, unsigned 
     int n = 0;
     if (!m_aPasses.empty() && !m_aPasses[0].m_aLetters.empty())
     {
-        const auto& map = m_aPasses[0].m_LetterMap;
+        const SSortTable& first = m_aPasses[0];
+        const auto& map = first.m_LetterMap;
         for (unsigned i = 0; i < nLength && sText[i] && n < g_nMaxValues; ++i)
         {
+            const int32_t v = first.m_Rank.Get(tCode(sText[i]));
+            if (v >= kExpansionRank)
+            {
+                for (const uint32_t* p = &first.m_aExpansionLetters[static_cast<size_t>(v - kExpansionRank)];
+                     *p && n < g_nMaxValues; ++p)
+                    pOut[n++] = first.m_sLetterInitials[*p - 1];
+                continue;
+            }
             auto it = map.find(tCode(sText[i]));
             if (it != map.end())
                 pOut[n++] = static_cast<wchar_t>(it->second);
@@ -547,6 +671,14 @@ int tcSortTable::StringTransform(const wchar_t* sText, wchar_t* pOut, int nPass,
         for (unsigned i = 0; i < nLength && sText[i] && n < g_nMaxValues; ++i)
         {
             uint32_t c = tCode(sText[i]);
+            const int32_t v = nPass == 0 ? p.m_Rank.Get(c) : -1;
+            if (v >= kExpansionRank)
+            {
+                for (const uint32_t* pLetter = &p.m_aExpansionLetters[static_cast<size_t>(v - kExpansionRank)];
+                     *pLetter && n < g_nMaxValues; ++pLetter)
+                    pOut[n++] = static_cast<wchar_t>(*pLetter + 4);
+                continue;
+            }
             auto it = p.m_RankMap.find(c);
             if (it != p.m_RankMap.end())
                 pOut[n++] = static_cast<wchar_t>(it->second + 4);
@@ -587,19 +719,29 @@ bool tcSortTable::ConfigureSortMethod()
 // Block layout (stream primitives):
 //   version       int32   1
 //   format        byte    1, or 3 when a letter name or an entry is not
-//                         exactly one character; readers test the bit 2
+//                         exactly one character; readers test the bit 2;
+//                         plus 4 when expansions follow the passes
 //   pass count    int32
 //   per pass:     description string, forward bool, letters string
 //                 (format 1: the initials; format 3: names joined by LF),
 //                 then one entries string per letter (format 1: the entries
 //                 concatenated; format 3: joined by LF)
+//   with bit 4:   int32 count of the first pass's expansions, then per
+//                 expansion its character (a string of one) and the names of
+//                 its letters joined by LF
 // Format 1 splits every string into single characters, so it can only hold
 // one-character names and entries; anything else is written in format 3.
+// The expansions come last, so that a reader that knows no bit 4 reads the
+// passes as they are and sorts such a character as the letter it is listed
+// under.
 
 namespace
 {
 // Smallest size of one pass in a block: two string counts and the flag.
 const int64_t g_nMinPassBytes = 9;
+// Smallest size of one expansion: two string counts.
+const int64_t g_nMinExpansionBytes = 8;
+const int g_nExpansionsBit = 4;
 
 std::vector<std::wstring> tSplitNames(const std::wstring& s, bool bFormat3)
 {
@@ -635,8 +777,10 @@ void tcSortTable::SaveCfgBlock(wxOutputStream* pOut)
                 if (e.size() != 1)
                     bFormat3 = true;
         }
+    const std::vector<SExpansion>* pExpansions = m_aPasses.empty() ? nullptr : &m_aPasses[0].m_aExpansions;
+    const bool bExpansions = pExpansions && !pExpansions->empty();
     Str_WriteInt32(pOut, 1);
-    Str_WriteByte(pOut, bFormat3 ? 3 : 1);
+    Str_WriteByte(pOut, (bFormat3 ? 3 : 1) | (bExpansions ? g_nExpansionsBit : 0));
     Str_WriteInt32(pOut, static_cast<int>(m_aPasses.size()));
     for (const SSortTable& p : m_aPasses)
     {
@@ -657,6 +801,14 @@ void tcSortTable::SaveCfgBlock(wxOutputStream* pOut)
             Str_WriteString(pOut, s.c_str());
         }
     }
+    if (!bExpansions)
+        return;
+    Str_WriteInt32(pOut, static_cast<int>(pExpansions->size()));
+    for (const SExpansion& x : *pExpansions)
+    {
+        Str_WriteString(pOut, std::wstring(1, x.m_cChar).c_str());
+        Str_WriteString(pOut, tStrJoin(x.m_asLetters, L"\n").c_str());
+    }
 }
 
 bool tcSortTable::ReadCfgBlock(wxInputStream* pIn)
@@ -667,7 +819,8 @@ bool tcSortTable::ReadCfgBlock(wxInputStream* pIn)
         UpdateCachedInfoMain();
         return false;
     }
-    bool bFormat3 = (Str_ReadByte(pIn) & 2) != 0;
+    const int nFormat = Str_ReadByte(pIn);
+    const bool bFormat3 = (nFormat & 2) != 0;
     int nPasses = Str_ReadInt32(pIn);
     int64_t nLeft = tBytesLeft(pIn);
     if (nPasses < 0 || (nLeft >= 0 && int64_t(nPasses) * g_nMinPassBytes > nLeft))
@@ -686,6 +839,26 @@ bool tcSortTable::ReadCfgBlock(wxInputStream* pIn)
         for (const std::wstring& sName : asNames)
             pass.m_aLetters.push_back({sName, tSplitNames(Str_ReadString(pIn).ToStdWstring(), bFormat3)});
         m_aPasses.push_back(std::move(pass));
+    }
+    if ((nFormat & g_nExpansionsBit) && !m_aPasses.empty())
+    {
+        const int nExpansions = Str_ReadInt32(pIn);
+        nLeft = tBytesLeft(pIn);
+        if (nExpansions < 0 || (nLeft >= 0 && int64_t(nExpansions) * g_nMinExpansionBytes > nLeft))
+            vkLogError(L"tcSortTable: Damaged configuration block (expansion count %d)", nExpansions);
+        else
+            for (int i = 0; i < nExpansions; ++i)
+            {
+                const std::wstring sChar = Str_ReadString(pIn).ToStdWstring();
+                SExpansion x;
+                x.m_asLetters = tSplitNames(Str_ReadString(pIn).ToStdWstring(), true);
+                // One character, or nothing to use.
+                if (sChar.size() == 1)
+                {
+                    x.m_cChar = sChar[0];
+                    m_aPasses[0].m_aExpansions.push_back(std::move(x));
+                }
+            }
     }
     UpdateCachedInfoMain();
     return true;
@@ -760,6 +933,29 @@ int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
             for (wchar_t c : sLine)
                 pPass->m_aLetters[nEntryLine].m_asEntries.emplace_back(1, c);
             ++nEntryLine;
+            continue;
+        }
+        // After the first pass's letters: "X=ab", the character X counts as
+        // the letters named a and b.
+        if (pPass == &m_aPasses.front() && sLine.size() > 2 && sLine[1] == L'=')
+        {
+            SExpansion x;
+            x.m_cChar = sLine[0];
+            for (wchar_t c : sLine.substr(2))
+            {
+                const bool bKnown = std::any_of(pPass->m_aLetters.begin(), pPass->m_aLetters.end(),
+                                                [c](const SLetter& l) { return l.m_sName == std::wstring(1, c); });
+                if (!bKnown)
+                {
+                    vkLogError(L"LoadDefaultSortTables: The expansion names no letter %s (%s)",
+                               std::wstring(1, c).c_str(), sLine.c_str());
+                    x.m_asLetters.clear();
+                    break;
+                }
+                x.m_asLetters.emplace_back(1, c);
+            }
+            if (!x.m_asLetters.empty())
+                pPass->m_aExpansions.push_back(std::move(x));
             continue;
         }
         if (!sLine.empty())

@@ -40,15 +40,27 @@ public:
         std::vector<std::wstring> m_asEntries;
     };
 
-    // A digraph-procedure candidate: an entry and its letter.
+    // A character that counts as several letters of the first pass, as the
+    // default table counts the sharp s as "ss": the character and the names of
+    // its letters in order. Later passes see it as one character; an
+    // expansion that names a letter the pass lacks is not used.
+    struct SExpansion
+    {
+        wchar_t m_cChar = 0;
+        std::vector<std::wstring> m_asLetters;
+    };
+
+    // A digraph-procedure candidate: an entry and its letter, or where an
+    // expansion stands for the entry, the place of its letter numbers.
     struct SCandidate
     {
         uint32_t m_nLetter;
         std::wstring m_sEntry;
+        int32_t m_nExpansion = -1;
     };
 
-    // One pass. m_bForward, m_sDescription and m_aLetters are the
-    // configuration; the rest is derived by the refresh operations.
+    // One pass. m_bForward, m_sDescription, m_aLetters and m_aExpansions
+    // are the configuration; the rest is derived by the refresh operations.
     struct SSortTable
     {
         bool m_bForward = true;
@@ -63,6 +75,12 @@ public:
         std::vector<std::wstring> m_asLetterChars;
         std::wstring m_sDescription;
         std::vector<SLetter> m_aLetters;
+        // Counted in the first pass only.
+        std::vector<SExpansion> m_aExpansions;
+        // The letter numbers (position + 1) of each expansion used, each list
+        // ended by 0; m_Rank holds kExpansionRank plus a list's place for its
+        // character.
+        std::vector<uint32_t> m_aExpansionLetters;
 
         // Flat forms of the maps above for the comparisons.
         tcCodeTable m_Rank;
@@ -96,6 +114,8 @@ public:
 
     static constexpr int32_t kDigraphSkip = -1;
     static constexpr int32_t kDigraphLook = 0x7FFFFFFF;
+    // Above every rank: the character is an expansion.
+    static constexpr int32_t kExpansionRank = 0x40000000;
 
     tcSortTable() = default;
 
@@ -131,12 +151,23 @@ public:
     bool m_bDigraphs = false;
 
 private:
+    // A place in a text, with the letter numbers of an expansion still to
+    // give (null when none).
+    struct SCursor
+    {
+        const wchar_t* p;
+        const uint32_t* pTail = nullptr;
+    };
+
     int CmpTieBreak(const wchar_t* a, const wchar_t* b) const;
-    int LongestMatch(const SSortTable& pass, const wchar_t* p, uint32_t& nLetter) const;
+    // The first pass from pa and pb on, letter number by letter number, where
+    // an expansion stands at either.
+    int CmpFirstExpanding(const SSortTable& first, const wchar_t* pa, const wchar_t* pb) const;
+    int LongestMatch(const SSortTable& pass, const wchar_t* p, const SCandidate*& pMatch) const;
     bool EarlierPrefix(const SSortTable& pass, const wchar_t* p) const;
-    // The next letter number of the digraph procedure from p on (moving p
-    // past what it consumed), or 0 at the end of the text.
-    uint32_t NextDigraphFirst(const SSortTable& pass, const wchar_t*& p) const;
+    // The next letter number of the digraph procedure from the cursor on
+    // (moving it past what it consumed), or 0 at the end of the text.
+    uint32_t NextDigraphFirst(const SSortTable& pass, SCursor& c) const;
     uint32_t NextDigraphLater(const SSortTable& pass, const wchar_t*& p) const;
     // One pass of the digraph procedure on both texts at once, stopping at
     // the first difference.

@@ -51,7 +51,9 @@ struct tcScanFixture
     // another) and the second's sense.
     unsigned nFirst = 0, nSense = 0, nSecond = 0, nLate = 0, nOther = 0;
 
-    explicit tcScanFixture(bool bScript = false)
+    // nMore entries more in each section, of every kind above, with
+    // references back and children that are no entries between them.
+    explicit tcScanFixture(bool bScript = false, int nMore = 0)
     {
         doc.CreateDoc(L"Termbase");
         tcDTD& dtd = *doc.GetDTD();
@@ -138,6 +140,28 @@ struct tcScanFixture
         Entry(pSecond, L"");
         // A section's child that is no entry is not searched.
         Text(pSecond, L"apple outside any entry");
+        for (int i = 0; i < nMore; ++i)
+            for (tcLanguage* pSection : {pFirst, pSecond})
+            {
+                const std::wstring sNumber = std::to_wstring(i);
+                tcEntry* e = Entry(pSection, (L"apple " + sNumber).c_str());
+                e->SetFrequency(i % 7 == 0 ? 42 : i);
+                if (i % 3 == 0)
+                    e->SetAttributeSByID(10003, L"final apple");
+                tcNode* pMore = Child(e, 5);
+                pMore->SetAttributeSByID(10010, i % 2 ? L"aa fruit" : L"");
+                Text(pMore, (L"sense " + sNumber + L" of a red apple, aaa 😀").c_str());
+                if (i % 5 == 0)
+                    Text(Child(pMore, 5), L"nested apple");
+                if (i % 4 == 0)
+                {
+                    tcReferences* pMoreRefs = static_cast<tcReferences*>(Child(e, 6));
+                    pMoreRefs->AddRefEntry(a->GetID(), 1);
+                    pMoreRefs->AddRefSense(a->GetID(), pSenseNode->GetID(), 1);
+                }
+                if (i % 50 == 0)
+                    Text(pSection, L"apple between the entries");
+            }
     }
     ~tcScanFixture()
     {
@@ -297,6 +321,32 @@ TEST(KelvoniMatchScan, CountsWhatTheTreeCountsForEveryKindOfValueAndWord)
     EXPECT_GE(c.aCounts[L"apple"], 8) << c;
 }
 
+// A file read in pieces on other threads counts what one walk in order
+// counts, wherever the pieces begin: at an entry, inside one, inside a text,
+// across a section's end.
+TEST(KelvoniMatchScan, PiecesReadOnOtherThreadsCountWhatOneWalkCounts)
+{
+    const std::string sFile = ScanTempFile("pieces.wqdict");
+    {
+        tcScanFixture f(false, 300);
+        ASSERT_GE(qio::SaveDoc(f.doc, sFile), 0);
+    }
+    size_t nTaken = 0;
+    for (const wchar_t* sWord : {L"apple", L"a", L"aa", L"42", L"draft", L"\U0001F600", L"zzz"})
+        for (size_t nPiece : {7, 40, 333, 2048, 1 << 20})
+        {
+            SCOPED_TRACE(qio::Narrow(sWord) + " in pieces of " + std::to_string(nPiece));
+            tsScanCount tree, scanned;
+            ScanCount(sFile, sWord, nullptr, tree);
+            tcKelvoniMatchScan scan(sWord, nPiece);
+            ASSERT_TRUE(ScanCount(sFile, sWord, &scan, scanned));
+            EXPECT_EQ(tree, scanned);
+            nTaken += scan.GetNumPiecesTaken();
+        }
+    // Most pieces begin where the walk before them ends.
+    EXPECT_GT(nTaken, 100u);
+}
+
 // A value a script computes, a repeated reference the reader corrects with
 // a warning, a word with a lone surrogate: the scan leaves them to the tree.
 TEST(KelvoniMatchScan, LeavesToTheTreeWhatOnlyTheTreeReaderKnows)
@@ -449,12 +499,16 @@ TEST(KelvoniMatchScan, CutAndDamagedFilesNeverGiveACountTheTreeDoesNot)
         }
         tsScanCount tree, scanned;
         ScanCount(sDamaged, L"a", nullptr, tree);
-        tcKelvoniMatchScan scan(L"a");
-        // What the tool takes from the scan: a whole count with nothing said.
-        if (ScanCount(sDamaged, L"a", &scan, scanned) && scanned.aMessages.empty())
+        // In one walk, and in pieces on other threads.
+        for (size_t nPiece : {size_t(0), size_t(24)})
         {
-            ++nUsed;
-            EXPECT_EQ(tree, scanned);
+            tcKelvoniMatchScan scan(L"a", nPiece);
+            // What the tool takes from the scan: a whole count with nothing said.
+            if (ScanCount(sDamaged, L"a", &scan, scanned) && scanned.aMessages.empty())
+            {
+                ++nUsed;
+                EXPECT_EQ(tree, scanned) << "pieces of " << nPiece;
+            }
         }
     };
     // The records of the tree begin with the root's name; the schema and

@@ -1,7 +1,8 @@
 // The digraph procedure of the table sort compares lazily and stops at the
 // first difference; these tests hold it to the earlier procedure, which
 // transformed both texts whole and compared the lists, on generated words
-// and generated tables.
+// and generated tables (there with characters that count as several letters
+// of the first pass, which the earlier procedure gives in turn).
 #include "SortTestSupport.h"
 
 #include "foundation/vkUtils.h"
@@ -26,6 +27,30 @@ class tcReferenceDigraphCmp
 public:
     explicit tcReferenceDigraphCmp(const tcSortTable& sort) : m_Sort(sort)
     {
+        // The first pass's expansions whose letters all exist, the first
+        // letter of a name taken; a later one of a character wins.
+        if (!sort.m_aPasses.empty())
+        {
+            const auto& letters = sort.m_aPasses[0].m_aLetters;
+            for (const auto& x : sort.m_aPasses[0].m_aExpansions)
+            {
+                std::vector<uint32_t> aLetters;
+                for (const std::wstring& sName : x.m_asLetters)
+                {
+                    uint32_t b = 0;
+                    while (b < letters.size() && letters[b].m_sName != sName)
+                        ++b;
+                    if (b == letters.size())
+                    {
+                        aLetters.clear();
+                        break;
+                    }
+                    aLetters.push_back(b + 1);
+                }
+                if (!aLetters.empty() && x.m_cChar)
+                    m_aExpansions[x.m_cChar] = aLetters;
+            }
+        }
         for (size_t k = 0; k < sort.m_aPasses.size(); ++k)
         {
             tsIndex index;
@@ -34,11 +59,23 @@ public:
                 for (const std::wstring& e : letters[b].m_asEntries)
                     if (!e.empty())
                         index.aCandidates[e[0]].push_back({b, e});
+            // An expansion that no entry of its own lists is such an entry of
+            // its first letter.
+            if (k == 0)
+                for (const auto& x : m_aExpansions)
+                {
+                    std::vector<tsCandidate>& a = index.aCandidates[x.first];
+                    if (std::none_of(a.begin(), a.end(), [](const tsCandidate& c) { return c.sEntry.size() == 1; }))
+                        a.push_back({x.second[0] - 1, std::wstring(1, x.first)});
+                }
             for (size_t j = 0; j < k; ++j)
                 for (const auto& l : sort.m_aPasses[j].m_aLetters)
                     for (const std::wstring& e : l.m_asEntries)
                         if (!e.empty())
                             index.asEarlier[e[0]].push_back(e);
+            if (k > 0)
+                for (const auto& x : m_aExpansions)
+                    index.asEarlier[x.first].push_back(std::wstring(1, x.first));
             m_aIndex.push_back(index);
         }
     }
@@ -77,7 +114,15 @@ public:
                     ++p;
                     continue;
                 }
-                if (n < 127)
+                // A character that counts as several letters gives them all.
+                const auto itExpansion = nLen == 1 ? m_aExpansions.find(*p) : m_aExpansions.end();
+                if (itExpansion != m_aExpansions.end())
+                {
+                    for (uint32_t nNumber : itExpansion->second)
+                        if (n < 127)
+                            pOut[n++] = static_cast<wchar_t>(nNumber);
+                }
+                else if (n < 127)
                     pOut[n++] = static_cast<wchar_t>(nLetter + 1);
                 p += nLen;
             }
@@ -177,6 +222,7 @@ private:
 
     const tcSortTable& m_Sort;
     std::vector<tsIndex> m_aIndex;
+    std::map<wchar_t, std::vector<uint32_t>> m_aExpansions;
 };
 
 // Words from pieces: single characters, and the multi-character entries of
@@ -351,6 +397,18 @@ TEST(SortTableEquivalence, GeneratedTablesKeepTheEarlierOrder)
         }
         tcSortTable sort;
         sorttest::Fill(sort, aPasses);
+        // Characters that count as several letters of the first pass, among
+        // them names no letter has.
+        const auto& firstLetters = sort.m_aPasses[0].m_aLetters;
+        for (size_t x = rng() % 3; x > 0 && !firstLetters.empty(); --x)
+        {
+            tcSortTable::SExpansion expansion;
+            expansion.m_cChar = sAlphabet[rng() % sAlphabet.size()];
+            for (size_t n = 1 + rng() % 3; n > 0; --n)
+                expansion.m_asLetters.push_back(rng() % 8 ? firstLetters[rng() % firstLetters.size()].m_sName : L"?");
+            sort.m_aPasses[0].m_aExpansions.push_back(expansion);
+        }
+        sort.UpdateCachedInfoMain();
         sort.m_bDigraphs = true; // the digraph procedure, whatever the names
         tcReferenceDigraphCmp ref(sort);
         tcWordMaker maker(Pieces(sAlphabet + L"\u00e9x", asLonger, 1), static_cast<unsigned>(t));

@@ -10,6 +10,12 @@
 #include <wx/mstream.h>
 #include <wx/string.h>
 
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +144,77 @@ TEST(SortTable, DigraphsMatchTheLongestEntry)
     EXPECT_EQ(std::wstring(aOut), std::wstring({2, 5, 2}));
 }
 
+// A table whose first pass counts the sharp s as "ss" and whose second pass
+// puts it after the plain s.
+void FillSharpS(tcSortTable& sort)
+{
+    Fill(sort, {Simple(L"asz"), {{L"s", {L"s"}}, {L"\u00df", {L"\u00df"}}}});
+    sort.m_aPasses[0].m_aExpansions.push_back({L'\u00df', {L"s", L"s"}});
+    sort.UpdateCachedInfoMain();
+}
+
+// Each result by the comparison, by the digraph procedure and by the lists
+// of letter numbers that callers build keys from.
+void CheckAllRoutes(tcSortTable& sort, const std::vector<tsCmpCase>& aCases)
+{
+    CheckCases(sort, aCases);
+    for (const tsCmpCase& c : aCases)
+    {
+        EXPECT_EQ(sort.CmpDigraph(c.a, c.b), c.nExpected) << c.sWhy << " (digraph procedure)";
+        wchar_t aa[128], ab[128];
+        int r = 0;
+        for (size_t k = 0; k < sort.m_aPasses.size() && r == 0; ++k)
+        {
+            if (k == 0)
+            {
+                sort.StringTransform1_Digraph(c.a, aa);
+                sort.StringTransform1_Digraph(c.b, ab);
+            }
+            else
+            {
+                sort.StringTransform_Digraph(c.a, aa, static_cast<int>(k));
+                sort.StringTransform_Digraph(c.b, ab, static_cast<int>(k));
+            }
+            r = std::wstring(aa).compare(ab);
+        }
+        EXPECT_EQ(r < 0 ? -1 : r > 0 ? 1 : 0, c.nExpected) << c.sWhy << " (lists of letter numbers)";
+    }
+}
+
+TEST(SortTable, ACharacterThatCountsAsSeveralLettersIsComparedLetterByLetter)
+{
+    tcSortTable sort;
+    FillSharpS(sort);
+    EXPECT_FALSE(sort.m_bDigraphs);
+    CheckAllRoutes(sort, {
+                             {"its second letter against the next one", L"asa", L"a\u00df", -1},
+                             {"as long as its letters", L"a\u00dfa", L"assz", -1},
+                             {"before what follows its first letter", L"\u00df", L"sz", -1},
+                             {"after its first letter alone", L"s", L"\u00df", -1},
+                             {"a later pass puts it after its letters", L"ss", L"\u00df", -1},
+                             {"where the later pass meets it", L"s\u00df", L"\u00dfs", -1},
+                             {"at both ends", L"\u00dfa\u00df", L"\u00dfa\u00df", 0},
+                             {"the same character at both", L"\u00dfz", L"\u00dfa", 1},
+                         });
+    wchar_t aOut[128];
+    EXPECT_EQ(sort.StringTransform1(L"a\u00df", aOut, 10), 3);
+    EXPECT_EQ(std::wstring(aOut), L"ass");
+    EXPECT_EQ(sort.StringTransform(L"a\u00df", aOut, 0, 10), 3);
+    EXPECT_EQ(std::wstring(aOut), std::wstring({5, 6, 6}));
+}
+
+// An expansion naming a letter the pass lacks is not used; nor is one in a
+// later pass: there the character is one character.
+TEST(SortTable, AnExpansionOfAMissingLetterIsNotUsed)
+{
+    tcSortTable sort;
+    Fill(sort, {{{L"a", {L"a"}}, {L"s", {L"s", L"\u00df"}}, {L"z", {L"z"}}}});
+    sort.m_aPasses[0].m_aExpansions.push_back({L'\u00df', {L"s", L"x"}});
+    sort.UpdateCachedInfoMain();
+    EXPECT_EQ(sort.Cmp(L"\u00dfa", L"sz"), -1);
+    EXPECT_EQ(sort.Cmp(L"\u00dfz", L"sa"), 1);
+}
+
 TEST(SortTable, TieBreakListsAreCapped)
 {
     tcSortTable sort;
@@ -208,6 +285,39 @@ TEST(SortTableBlock, MultiCharacterOrEmptyEntriesAreWrittenInFormatThree)
     }
 }
 
+// The expansions follow the passes: a reader that does not know them reads
+// the passes as they are.
+TEST(SortTableBlock, ExpansionsFollowThePassesAndComeBack)
+{
+    tcSortTable sort;
+    FillSharpS(sort);
+    const std::string s = BlockOf(sort);
+    EXPECT_EQ(s.at(4), 1 | 4) << "format byte";
+    tcSortTable back;
+    ASSERT_TRUE(ReadBlock(back, s));
+    ASSERT_EQ(back.m_aPasses.size(), 2u);
+    ASSERT_EQ(back.m_aPasses[0].m_aExpansions.size(), 1u);
+    EXPECT_EQ(back.m_aPasses[0].m_aExpansions[0].m_cChar, L'\u00df');
+    EXPECT_EQ(back.m_aPasses[0].m_aExpansions[0].m_asLetters, (std::vector<std::wstring>{L"s", L"s"}));
+    EXPECT_EQ(back.Cmp(L"asa", L"a\u00df"), -1);
+    EXPECT_EQ(BlockOf(back), s);
+
+    // Without the flag the bytes after the passes are not read.
+    std::string sOld = s;
+    sOld[4] = 1;
+    tcSortTable old;
+    ASSERT_TRUE(ReadBlock(old, sOld));
+    EXPECT_TRUE(old.m_aPasses[0].m_aExpansions.empty());
+    EXPECT_EQ(old.m_aPasses[1].m_sLetterInitials, L"s\u00df");
+
+    // A count the block cannot hold is damage: the passes stay. The
+    // expansions are the last 20 bytes: their count, "\u00df" and "s\ns".
+    tcSortTable damaged;
+    ASSERT_TRUE(ReadBlock(damaged, s.substr(0, s.size() - 20) + std::string("\xFF\xFF\xFF\x7F", 4)));
+    EXPECT_EQ(damaged.m_aPasses.size(), 2u);
+    EXPECT_TRUE(damaged.m_aPasses[0].m_aExpansions.empty());
+}
+
 TEST(SortTableBlock, FormatOneSplitsEveryCharacter)
 {
     // version 1, format 1, one pass: "", forward, letters "c", entries "ch".
@@ -264,6 +374,33 @@ TEST(SortTableDefaults, GrammarOfTheDefaultsFile)
     EXPECT_TRUE(Entries(sort, 1, 0).empty());
 }
 
+// "X=ab" after the first pass's letters: X counts as a and b. Elsewhere, or
+// naming a letter the pass lacks, it is not an expansion.
+TEST(SortTableDefaults, ExpansionLinesFollowTheFirstPassLetters)
+{
+    std::wstring sPath = WriteTemp("SortTables.txt", "~Base\n"
+                                                     "asz\n"
+                                                     "aA\n"
+                                                     "sS\n"
+                                                     "zZ\n"
+                                                     "\xC3\x9F=ss\n"
+                                                     "x=sq\n"
+                                                     "~Accents\n"
+                                                     "s\xC3\x9F\n"
+                                                     "s\n"
+                                                     "\xC3\x9F\n"
+                                                     "\xC3\x9F=ss\n");
+    tcSortTable sort;
+    ASSERT_EQ(sort.LoadDefaultSortTables(sPath.c_str()), 0);
+    ASSERT_EQ(sort.m_aPasses.size(), 2u);
+    ASSERT_EQ(sort.m_aPasses[0].m_aExpansions.size(), 1u);
+    EXPECT_EQ(sort.m_aPasses[0].m_aExpansions[0].m_cChar, L'\u00df');
+    EXPECT_EQ(sort.m_aPasses[0].m_aExpansions[0].m_asLetters, (std::vector<std::wstring>{L"s", L"s"}));
+    EXPECT_TRUE(sort.m_aPasses[1].m_aExpansions.empty());
+    EXPECT_EQ(sort.Cmp(L"asa", L"a\u00df"), -1);
+    EXPECT_EQ(sort.Cmp(L"ass", L"a\u00df"), -1);
+}
+
 TEST(SortTableDefaults, MissingFileLeavesNoPassesAndAnEmptyBlock)
 {
     tcSortTable sort;
@@ -306,4 +443,69 @@ TEST(SortTableDefaults, DefaultsFileWithoutMarkIsReadAsUTF8)
     ASSERT_EQ(sort.m_aPasses.size(), 1u);
     EXPECT_EQ(sort.m_aPasses[0].m_sLetterInitials, L"e\u00e9");
     EXPECT_EQ(Entries(sort, 0, 1), (std::vector<std::wstring>{L"\u00e9", L"\u00c9"}));
+}
+
+// The shipped table counts the sharp s as "ss" and puts it after "ss" in a
+// later pass, as the root collation of ICU does, by every route.
+TEST(SortTableDefaults, ShippedTablesSortTheSharpSAsTheRootCollationDoes)
+{
+    wxString sOld = g_sDataPath;
+    g_sDataPath = QUARN_BIN_DIR;
+    tcSortTable sort;
+    EXPECT_EQ(sort.InitializeSort(nullptr, 0), 0);
+    g_sDataPath = sOld;
+    ASSERT_FALSE(sort.m_bDigraphs);
+    const std::vector<std::wstring> aWords = {
+        L"ab\u00e4sa", L"ab\u00e4\u00df", L"ab\u00e4ss", L"ab\u00e4ssa", L"ab\u00e4\u00dfa", L"ab\u00e4sz",
+        L"ss", L"SS", L"Ss", L"sS", L"\u00df", L"\u1e9e", L"sz", L"sa", L"st", L"\u00dfa", L"ssa", L"\u1e9ea",
+        L"SSa", L"s\u00df", L"\u00dfs", L"\u00df\u00df", L"ssss", L"sss", L"Stra\u00dfe", L"Strasse",
+        L"strasse", L"Stra\u00dfen", L"Strassen", L"Strasze", L"STRASSE", L"STRA\u1e9eE", L"Masse", L"Ma\u00dfe",
+        L"Ma\u00dfstab", L"Massstab", L"Fu\u00df", L"Fuss", L"Fu\u00dfball", L"Fussball", L"Fusz", L"gro\u00df",
+        L"gross", L"Grosz", L"Gro\u00dfe", L"Spa\u00df", L"Spass", L"Spasz", L"Spa\u00dfvogel", L"\u015bs",
+        L"ss\u015b", L"\u00dfz", L"\u00fcber", L"\u00c4rger", L"arg", L"Zoo",
+    };
+    UErrorCode nStatus = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> pRoot(icu::Collator::createInstance(icu::Locale::getRoot(), nStatus));
+    ASSERT_TRUE(U_SUCCESS(nStatus)) << u_errorName(nStatus);
+    const auto Unicode = [](const std::wstring& w) {
+        return icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(w.data()), static_cast<int32_t>(w.size()));
+    };
+    std::vector<std::wstring> aExpected = aWords;
+    std::sort(aExpected.begin(), aExpected.end(), [&](const std::wstring& a, const std::wstring& b) {
+        UErrorCode n = U_ZERO_ERROR;
+        return pRoot->compare(Unicode(a), Unicode(b), n) == UCOL_LESS;
+    });
+    const auto Keys = [&sort](const std::wstring& w) {
+        std::wstring sKey;
+        wchar_t aOut[128];
+        for (size_t k = 0; k < sort.m_aPasses.size(); ++k)
+        {
+            if (k == 0)
+                sort.StringTransform1_Digraph(w.c_str(), aOut);
+            else
+                sort.StringTransform_Digraph(w.c_str(), aOut, static_cast<int>(k));
+            // The end of a pass's list sorts before every letter number.
+            sKey += aOut;
+            sKey += L'\0';
+        }
+        return sKey;
+    };
+    struct tsRoute
+    {
+        const char* sName;
+        std::function<bool(const std::wstring&, const std::wstring&)> fnLess;
+    };
+    const tsRoute aRoutes[] = {
+        {"comparison", [&](const std::wstring& a, const std::wstring& b) { return sort.Cmp(a.c_str(), b.c_str()) < 0; }},
+        {"digraph procedure",
+         [&](const std::wstring& a, const std::wstring& b) { return sort.CmpDigraph(a.c_str(), b.c_str()) < 0; }},
+        {"lists of letter numbers", [&](const std::wstring& a, const std::wstring& b) { return Keys(a) < Keys(b); }},
+    };
+    for (const tsRoute& route : aRoutes)
+    {
+        std::vector<std::wstring> aSorted = aWords;
+        std::stable_sort(aSorted.begin(), aSorted.end(), route.fnLess);
+        for (size_t i = 0; i < aSorted.size(); ++i)
+            EXPECT_EQ(tToUTF8(aSorted[i]), tToUTF8(aExpected[i])) << route.sName << ", place " << i;
+    }
 }
