@@ -386,8 +386,9 @@ public:
     wxStopWatch* m_pHeartbeatWatch = nullptr;
     // The entries whose check-outs the last heartbeat found taken over.
     std::vector<unsigned> m_aLostCheckouts;
-    // Unsaved changes given up for a take-over found outside a save: the
-    // next save is refused once with these, as it did not store them.
+    // Unsaved changes given up for a take-over found outside a save (and
+    // said there): the next save is refused once naming their entries, as
+    // it did not store them.
     std::vector<std::wstring> m_aRefusalsForNextSave;
     // When a status read last found the embedded file held against readers:
     // quiet reads (the entry list's) do not wait for it again at once.

@@ -495,16 +495,32 @@ bool tcODBC::OpenSessionsTable()
     p->AddColumn(L"state", 2, 0);
     p->SetBulkCounts(1, 20);
     // Two programs may make it at once: the loser opens the winner's.
-    bool bOK = m_pDb->TableExists(sName) ? p->Open(false) : p->Create();
+    const bool bExisted = m_pDb->TableExists(sName);
+    bool bOK = bExisted ? p->Open(false) : p->Create();
+    std::wstring sWhy = m_pDb->GetLastError();
     if (!bOK && m_pDb->TableExists(sName))
         bOK = p->Open(false);
+    // The embedded file's driver can report the table made when the file
+    // could not grow to hold it: what a later read would say ("no such
+    // table") is not the reason.
+    if (bOK && !bExisted && !m_pDb->TableExists(sName))
+    {
+        bOK = false;
+        vkLog(L"Sessions: the table %s was reported made but is not in the database%s", sName.c_str(),
+              tSessionFailureText(m_pDb).c_str());
+        const std::wstring sMade =
+            L"the table could not be made in it (the disk may be full, or the file may not grow any larger)";
+        sWhy = sWhy.empty() || sWhy.find(L"no such table") != std::wstring::npos ? sMade : sWhy + L"; " + sMade;
+    }
     if (bOK && !p->IsOpen())
         bOK = p->Open(false);
     if (!bOK)
     {
         delete p;
+        if (sWhy.empty())
+            sWhy = m_pDb->GetLastError();
         vkLog(L"Sessions: the table %s cannot be used; check-outs of ended programs are not found", sName.c_str());
-        SaySessionsRefused(L"did not take this program's session table (" + sName + L")", m_pDb->GetLastError());
+        SaySessionsRefused(L"did not take this program's session table (" + sName + L")", sWhy);
         return false;
     }
     m_pSessionsTable = p;
@@ -1300,8 +1316,13 @@ int tcODBC::FindLostCheckouts(std::vector<std::wstring>* pTexts)
                     pTexts->push_back(sText);
                 else
                 {
+                    // Said in full now; the next save, which did not store
+                    // the changes either, names the entry without saying
+                    // the take-over a second time.
                     vkLogVisibleWarning(L"%s", sText.c_str());
-                    m_aRefusalsForNextSave.push_back(sText);
+                    m_aRefusalsForNextSave.push_back(L"Your changes to the entry [" + sLemma +
+                                                     L"] were not stored: they were given up when its check-out "
+                                                     L"was found to be another's, as said then.");
                 }
             }
         }

@@ -351,6 +351,12 @@ TEST(Sessions, ASessionsTableTheDiskCannotHoldIsSaidWithItsReason)
     ASSERT_EQ(aSaid.size(), 1u) << sOut.substr(0, 6000);
     EXPECT_NE(aSaid[0].find("Check-outs of a program that ends abnormally cannot be found"), std::string::npos)
         << aSaid[0];
+    // The reason is the making of the table, not what a later read of the
+    // table that is not there reports.
+    EXPECT_EQ(aSaid[0].find("no such table"), std::string::npos) << aSaid[0];
+    EXPECT_TRUE(aSaid[0].find("disk is full") != std::string::npos ||
+                aSaid[0].find("the disk may be full") != std::string::npos)
+        << aSaid[0];
     if (c.m_pDb)
         c.m_pDb->CommitTrans();
     c.DetachDoc();
@@ -1815,7 +1821,8 @@ TEST(Sessions, ARestartedHolderIsToldWhoTookItsCheckOutsOver)
 // the take-over or her program's heartbeat finds it first, the entry then
 // shows what Bob stored, not her refused text as if it were stored; her
 // version is kept in a file, and the save that did not store it says so,
-// once.
+// once. The take-over itself is said once: by the heartbeat that found it,
+// after which the save names the entry alone.
 TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalseOnce)
 {
     for (const bool bHeartbeatFirst : {false, true})
@@ -1845,7 +1852,11 @@ TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalse
         {
             const std::string sHeard = tCaptureLog([&] { t.a.SessionHeartbeat(true); });
             t.Quiet();
-            EXPECT_NE(sHeard.find("was taken over by bob"), std::string::npos) << sHeard.substr(0, 2000);
+            int nSaid = 0;
+            for (const std::string& sWarning : tVisibleWarnings(sHeard))
+                nSaid += sWarning.find("[apple of ann] was taken over by bob") != std::string::npos &&
+                         sWarning.find("were kept in") != std::string::npos;
+            EXPECT_EQ(nSaid, 1) << sHeard.substr(0, 2000);
             ASSERT_EQ(t.Find(t.docA.doc, L"apple of ann"), nullptr) << "the refused text is not shown as stored";
         }
         std::vector<tcEntry*> aSaved;
@@ -1855,8 +1866,18 @@ TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalse
         std::wstring sErrors;
         for (const auto& sError : t.a.GetSaveErrors())
             sErrors += sError + L"\n";
-        EXPECT_NE(sErrors.find(L"[apple of ann] was taken over by bob"), std::wstring::npos) << Narrow(sErrors);
-        EXPECT_NE(sErrors.find(L"were kept in"), std::wstring::npos) << Narrow(sErrors);
+        if (bHeartbeatFirst)
+        {
+            EXPECT_NE(sErrors.find(L"Your changes to the entry [apple of ann] were not stored"), std::wstring::npos)
+                << Narrow(sErrors);
+            EXPECT_EQ(sErrors.find(L"was taken over by"), std::wstring::npos) << "said once, by the heartbeat: "
+                                                                              << Narrow(sErrors);
+        }
+        else
+        {
+            EXPECT_NE(sErrors.find(L"[apple of ann] was taken over by bob"), std::wstring::npos) << Narrow(sErrors);
+            EXPECT_NE(sErrors.find(L"were kept in"), std::wstring::npos) << Narrow(sErrors);
+        }
         // The entry read back shows the stored version, unchanged.
         tcEntry* pShown = tsTwoInstances::FindID(t.docA.doc, nApple);
         ASSERT_NE(pShown, nullptr);
