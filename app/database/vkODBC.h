@@ -351,15 +351,18 @@ public:
     // running session, whose check-outs are kept on purpose.
     // With nSessionID (a row that records its session) only that session
     // counts; without, every running session of the user but this one.
-    bool IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen);
+    // pWhy gets what a refusal says of that session's program when it has
+    // ended or is overdue (empty otherwise).
+    bool IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen, std::wstring* pWhy = nullptr);
     // The same, answered from the last look at that holder when it is at
     // most m_nSilenceCacheMs old: status questions come before every edit.
-    bool IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen);
+    bool IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen, std::wstring* pWhy = nullptr);
     struct tsHolderSilence
     {
         long long nAtMs = 0;
         bool bSilent = false;
         wxDateTime dtSeen;
+        std::wstring sWhy;
     };
     // By user and session.
     std::map<std::pair<unsigned, int>, tsHolderSilence> m_mapHolderSilence;

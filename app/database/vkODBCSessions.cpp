@@ -313,6 +313,31 @@ bool tSessionSilent(const tsSessionRow& r, const wxDateTime& dtNow, int nStaleSe
     return (dtNow - r.dtBeat).GetSeconds().ToLong() > nStaleSeconds;
 }
 
+// What a refusal adds about the holding session's program: that it has
+// ended (a process of this machine that no longer runs), or that it is
+// overdue (not heard from for two heartbeats, not yet silent) and when the
+// check-out can be taken over. Empty while it beats as it should.
+std::wstring tHolderProgramText(const std::wstring& sUser, const tsSessionRow& r, const wxDateTime& dtNow,
+                                int nHeartbeatSeconds, int nStaleSeconds)
+{
+    const std::wstring sProgram =
+        sUser + L"'s program on " +
+        (r.sHost.empty() ? std::wstring(L"an unknown machine")
+         : r.sHost == tSessionHost() ? std::wstring(L"this machine")
+                                     : r.sHost) +
+        (r.nPid > 0 ? L" (process " + std::to_wstring(r.nPid) + L")" : std::wstring());
+    if (tSessionProcessGone(r))
+        return sProgram + L" has ended without giving the entry back; the check-out can be taken over now.";
+    if (!r.dtBeat.IsValid() || !dtNow.IsValid())
+        return L"";
+    const long nQuiet = (dtNow - r.dtBeat).GetSeconds().ToLong();
+    if (nQuiet <= 2L * nHeartbeatSeconds || nQuiet > nStaleSeconds)
+        return L"";
+    return sProgram + L" has not been heard from for " + std::to_wstring(nQuiet) +
+           L" s; unless it is heard from again, the check-out can be taken over in " +
+           std::to_wstring(nStaleSeconds - nQuiet + 1) + L" s.";
+}
+
 std::wstring tSessionTimeText(const wxDateTime& dt)
 {
     return dt.IsValid() ? dt.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring() : std::wstring(L"an unknown time");
@@ -356,9 +381,11 @@ std::wstring tHolderSessionText(tcDbConnection* pDb, tcDbTable* pTable, int nSes
 }
 }
 
-bool tcODBC::IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen)
+bool tcODBC::IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen, std::wstring* pWhy)
 {
     dtSeen = wxDateTime();
+    if (pWhy)
+        pWhy->clear();
     if (!m_pSessionsTable || !m_pDb)
         return false;
     if (nSessionID && nSessionID == m_nSessionID)
@@ -375,6 +402,8 @@ bool tcODBC::IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen
             if (r.nID == nSessionID)
             {
                 dtSeen = r.dtBeat;
+                if (pWhy)
+                    *pWhy = tHolderProgramText(UserNameFor(nUserID), r, dtNow, m_nHeartbeatSeconds, m_nStaleSeconds);
                 return tSessionSilent(r, dtNow, m_nStaleSeconds);
             }
         // Ended, or found dead by its user's next start.
@@ -540,7 +569,7 @@ void tcODBC::SaySessionsRefused(const std::wstring& sWhat, const std::wstring& s
                         sWhat.c_str(), sWhy.empty() ? L"" : L": ", sWhy.c_str());
 }
 
-bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen)
+bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen, std::wstring* pWhy)
 {
     const long long nNow = wxGetLocalTimeMillis().GetValue();
     const auto key = std::make_pair(nUserID, nSessionID);
@@ -548,12 +577,16 @@ bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& 
     if (it != m_mapHolderSilence.end() && nNow - it->second.nAtMs >= 0 && nNow - it->second.nAtMs <= m_nSilenceCacheMs)
     {
         dtSeen = it->second.dtSeen;
+        if (pWhy)
+            *pWhy = it->second.sWhy;
         return it->second.bSilent;
     }
     tsHolderSilence& h = m_mapHolderSilence[key];
-    h.bSilent = IsHolderSilent(nUserID, nSessionID, h.dtSeen);
+    h.bSilent = IsHolderSilent(nUserID, nSessionID, h.dtSeen, &h.sWhy);
     h.nAtMs = nNow;
     dtSeen = h.dtSeen;
+    if (pWhy)
+        *pWhy = h.sWhy;
     return h.bSilent;
 }
 

@@ -204,23 +204,50 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
         ASSERT_EQ(prompts.aTexts.size(), 1u);
         EXPECT_EQ(prompts.aTexts[0], L"Sorry, that entry is checked out to another user. (ann)");
     }
+    // Overdue but not yet silent: still refused, saying so and when the
+    // check-out can be taken over; the direct request says the same.
+    {
+        ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?",
+                          {wxDateTime::Now() - wxTimeSpan::Seconds(100), t.a.m_nSessionID}));
+        tcPollPromptRecorder prompts(wxYES);
+        EXPECT_FALSE(controller.RequestModify(pBankB, false, nullptr, nullptr)) << "not silent yet";
+        t.Quiet();
+        ASSERT_EQ(prompts.aTexts.size(), 1u);
+        const std::wstring sOverdue = L"Sorry, that entry is checked out to another user. (ann)\nann's program on "
+                                      L"this machine (process " +
+                                      std::to_wstring(getpid()) + L") has not been heard from for 1";
+        EXPECT_EQ(prompts.aTexts[0].rfind(sOverdue, 0), 0u) << Narrow(prompts.aTexts[0]);
+        EXPECT_NE(prompts.aTexts[0].find(L" s; unless it is heard from again, the check-out can be taken over in "),
+                  std::wstring::npos)
+            << Narrow(prompts.aTexts[0]);
+        tcCheckout refused;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        EXPECT_FALSE(t.b.RequestCheckout(pBankB, refused, e));
+        t.Quiet();
+        EXPECT_NE(refused.m_sWhy.find(L"has not been heard from for 1"), std::wstring::npos) << Narrow(refused.m_sWhy);
+    }
 
     struct tsSilence
     {
         const char* sWhat;
         const wchar_t* sStatement;
         std::vector<tsDbValue> aValues;
+        // How the take-over question names the holder's program.
+        std::wstring sAsked;
     };
+    const std::wstring sEnded = L"checked out to ann. ann's program on this machine (process ";
+    const int nDeadPid = tDeadPid();
+    const std::wstring sSilent = L"checked out to ann, whose program has not been heard from";
     const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
     tcZombie zombie;
     ASSERT_EQ(zombie.State(), 'Z');
     const std::vector<tsSilence> aSilences = {
         {"a process killed and not reaped yet", L"UPDATE $sessions SET pid = ? WHERE session_id = ?",
-         {zombie.Pid(), t.a.m_nSessionID}},
+         {zombie.Pid(), t.a.m_nSessionID}, sEnded + std::to_wstring(zombie.Pid()) + L") has ended"},
         {"an old heartbeat", L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?",
-         {dtOld, t.a.m_nSessionID}},
+         {dtOld, t.a.m_nSessionID}, sSilent},
         {"a process that is gone", L"UPDATE $sessions SET pid = ? WHERE session_id = ?",
-         {tDeadPid(), t.a.m_nSessionID}},
+         {nDeadPid, t.a.m_nSessionID}, sEnded + std::to_wstring(nDeadPid) + L") has ended"},
     };
     for (const tsSilence& c : aSilences)
     {
@@ -248,9 +275,7 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
             EXPECT_FALSE(controller.RequestModify(pBankB, false, nullptr, nullptr));
             t.Quiet();
             ASSERT_EQ(prompts.aTexts.size(), 1u);
-            EXPECT_NE(prompts.aTexts[0].find(L"checked out to ann, whose program has not been heard from"),
-                      std::wstring::npos)
-                << Narrow(prompts.aTexts[0]);
+            EXPECT_NE(prompts.aTexts[0].find(c.sAsked), std::wstring::npos) << Narrow(prompts.aTexts[0]);
             EXPECT_EQ(t.Checkouts()[static_cast<int>(nBank)], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
         }
     }
