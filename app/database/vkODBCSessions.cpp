@@ -1389,7 +1389,10 @@ void tcODBC::EndSession()
     m_pRecoveryTimer = nullptr;
     delete m_pHeartbeatWatch;
     m_pHeartbeatWatch = nullptr;
-    if (!m_nSessionID || !m_pSessionsTable || !m_pDb)
+    // A reconnect (after a failed Save As through this source, or a lost
+    // connection) leaves the table to be made again: the session still
+    // ends, or the next start would report it ended abnormally.
+    if (!m_nSessionID || !m_pDb || !OpenSessionsTable())
         return;
     tcDebugInfo di("EndSession");
     if (!tDbTableOpenTransactions(m_pDb).empty())

@@ -2301,3 +2301,70 @@ TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesItTheDocumentsSource)
     t.Quiet();
     EXPECT_NE(t.Find(t.docB.doc, L"apple after the failed Save As"), nullptr);
 }
+
+// A script's Save As through the document's own source is refused (a file
+// that cannot grow, a file another program holds): the source goes back to
+// its database, and once the program ends normally no session of it runs
+// there, so that the user's next start is told of no abnormal end.
+TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesNoSessionRunningAfterANormalEnd)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    for (const bool bLocked : {false, true})
+    {
+        SCOPED_TRACE(bLocked ? "the file is held by another program" : "the file cannot grow");
+        tsTwoInstances t;
+        std::string sWhy;
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+        const int nSession = t.a.m_nSessionID;
+        ASSERT_GT(nSession, 0);
+        t.Quiet();
+        const std::wstring sNew =
+            t.sSource.substr(0, t.sSource.find(L'|')) + L"|copy" + std::to_wstring(getpid()) + L"_";
+        {
+            struct stat st;
+            ASSERT_EQ(stat(wxString(t.a.SQLiteFilePath()).utf8_string().c_str(), &st), 0);
+            std::unique_ptr<tcFileSizeLimit> pFull;
+            std::unique_ptr<tcFileLocker> pLocker;
+            if (bLocked)
+            {
+                // Readers still read: only the write into the file is refused.
+                pLocker = std::make_unique<tcFileLocker>(t.a.SQLiteFilePath(), false);
+                ASSERT_GT(pLocker->Pid(), 0);
+                for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
+                    wxMilliSleep(50);
+            }
+            else
+                pFull = std::make_unique<tcFileSizeLimit>(static_cast<rlim_t>(st.st_size));
+            t.a.ClearSaveErrors();
+            EXPECT_EQ(t.a.SaveAs(sNew.c_str(), nullptr), -1);
+        }
+        t.Quiet();
+        EXPECT_EQ(t.a.m_nSessionID, nSession) << "the session goes on";
+        // The program ends normally.
+        t.a.EndSession();
+        t.Quiet();
+        int nState = -1;
+        if (t.b.m_pDb->ExecSql(L"SELECT state FROM " + t.sPrefix + L"sessions WHERE session_id = ?",
+                               {tsDbValue(nSession).m}) &&
+            t.b.m_pDb->GetNext())
+        {
+            int32_t v = 0;
+            if (t.b.m_pDb->GetDataInt(1, v))
+                nState = v;
+        }
+        t.b.m_pDb->CommitTrans();
+        EXPECT_EQ(nState, 0) << "the session ended normally";
+        // Ann's next start, once the program's process is gone, is told of
+        // nothing.
+        ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nSession}));
+        tcTestDocument docC;
+        tcClockedODBC c;
+        tcPollPromptRecorder prompts(wxYES);
+        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        c.m_pDb->CommitTrans();
+        EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
+        c.DetachDoc();
+    }
+}
