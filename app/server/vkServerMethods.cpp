@@ -176,6 +176,16 @@ std::wstring QuietHolderText(const tsServerCheckout& row, const std::wstring& sN
            std::to_wstring(nStale - nQuiet + 1) + L" s.";
 }
 
+// What the database knows of its holder's program, as a client reads it
+// (with a blank before it; empty when nothing): the serving program checks
+// out quietly for its clients, so only its own user takes a check-out over.
+std::wstring StoreHolderText(const tcCheckout& stored)
+{
+    if (stored.m_sWhy.empty())
+        return L"";
+    return L" " + stored.m_sWhy + L" Only the user of the serving program can take the check-out over.";
+}
+
 // Whether another client session than sSession of pServer holds a live
 // check-out of nID (another session of the same user is another holder);
 // logged. pWhy: the refusal as the client is told it, naming the holder.
@@ -2513,7 +2523,7 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
             }
             status.m_sWhy = (sName.empty() ? std::wstring(L"Another program has it checked out in the database")
                                            : L"It is checked out in the database to " + sName) +
-                            L"." + (stored.m_sWhy.empty() ? std::wstring() : L" " + stored.m_sWhy);
+                            L"." + StoreHolderText(stored);
         }
         else
             status.m_sWhy = nStore == -1 ? L"The entry was deleted in the database by another program."
@@ -2582,7 +2592,9 @@ bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned 
         status.m_nStatus = CHECKOUT_CHECKEDOUT;
         status.m_nUserID = stored.m_nUserID;
         // Whether the holder's program has ended or is overdue.
-        status.m_sWhy = stored.m_sWhy;
+        status.m_sWhy = StoreHolderText(stored);
+        if (!status.m_sWhy.empty())
+            status.m_sWhy.erase(0, 1);
         return true;
     }
     tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
