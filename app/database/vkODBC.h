@@ -351,15 +351,18 @@ public:
     // running session, whose check-outs are kept on purpose.
     // With nSessionID (a row that records its session) only that session
     // counts; without, every running session of the user but this one.
-    bool IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen);
+    // pWhy gets what a refusal says of that session's program when it has
+    // ended or is overdue (empty otherwise).
+    bool IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen, std::wstring* pWhy = nullptr);
     // The same, answered from the last look at that holder when it is at
     // most m_nSilenceCacheMs old: status questions come before every edit.
-    bool IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen);
+    bool IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen, std::wstring* pWhy = nullptr);
     struct tsHolderSilence
     {
         long long nAtMs = 0;
         bool bSilent = false;
         wxDateTime dtSeen;
+        std::wstring sWhy;
     };
     // By user and session.
     std::map<std::pair<unsigned, int>, tsHolderSilence> m_mapHolderSilence;
@@ -386,8 +389,9 @@ public:
     wxStopWatch* m_pHeartbeatWatch = nullptr;
     // The entries whose check-outs the last heartbeat found taken over.
     std::vector<unsigned> m_aLostCheckouts;
-    // Unsaved changes given up for a take-over found outside a save: the
-    // next save is refused once with these, as it did not store them.
+    // Unsaved changes given up for a take-over found outside a save (and
+    // said there): the next save is refused once naming their entries, as
+    // it did not store them.
     std::vector<std::wstring> m_aRefusalsForNextSave;
     // When a status read last found the embedded file held against readers:
     // quiet reads (the entry list's) do not wait for it again at once.

@@ -257,10 +257,12 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
     // Whether the holder may be gone matters only to a question the user
     // sees.
     status.m_bHolderSilent = false;
+    status.m_sWhy.clear();
     if (status.m_nStatus == CHECKOUT_CHECKEDOUT)
         m_mapSeenHolders[nID] = status.m_nUserID;
     if (status.m_nStatus == CHECKOUT_CHECKEDOUT && !bQuiet && m_nSessionID)
-        status.m_bHolderSilent = IsHolderSilentCached(status.m_nUserID, status.m_nSessionID, status.m_HolderSeen);
+        status.m_bHolderSilent =
+            IsHolderSilentCached(status.m_nUserID, status.m_nSessionID, status.m_HolderSeen, &status.m_sWhy);
     fDone();
 }
 
@@ -454,8 +456,19 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             // The row of this program's own check-out whose insert was
             // committed before the connection was lost goes on as this
             // check-out; anybody else's row refuses it.
-            if (!bRow || !IsLeftOwnCheckout(status, bSentBefore))
+            if (!bRow)
                 return false;
+            if (!IsLeftOwnCheckout(status, bSentBefore))
+            {
+                // The refusal says whether the holder's program has ended
+                // or is overdue, as the question before an edit does.
+                if (m_nSessionID && status.m_nSessionID)
+                {
+                    wxDateTime dtSeen;
+                    IsHolderSilentCached(status.m_nUserID, status.m_nSessionID, dtSeen, &status.m_sWhy);
+                }
+                return false;
+            }
             vkLog(L"RequestCheckout: the check-out row of [%d] is this program's own, left by a check-out the lost "
                   L"connection interrupted",
                   static_cast<int>(nID));

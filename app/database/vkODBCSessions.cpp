@@ -313,6 +313,31 @@ bool tSessionSilent(const tsSessionRow& r, const wxDateTime& dtNow, int nStaleSe
     return (dtNow - r.dtBeat).GetSeconds().ToLong() > nStaleSeconds;
 }
 
+// What a refusal adds about the holding session's program: that it has
+// ended (a process of this machine that no longer runs), or that it is
+// overdue (not heard from for two heartbeats, not yet silent) and when the
+// check-out can be taken over. Empty while it beats as it should.
+std::wstring tHolderProgramText(const std::wstring& sUser, const tsSessionRow& r, const wxDateTime& dtNow,
+                                int nHeartbeatSeconds, int nStaleSeconds)
+{
+    const std::wstring sProgram =
+        sUser + L"'s program on " +
+        (r.sHost.empty() ? std::wstring(L"an unknown machine")
+         : r.sHost == tSessionHost() ? std::wstring(L"this machine")
+                                     : r.sHost) +
+        (r.nPid > 0 ? L" (process " + std::to_wstring(r.nPid) + L")" : std::wstring());
+    if (tSessionProcessGone(r))
+        return sProgram + L" has ended without giving the entry back; the check-out can be taken over now.";
+    if (!r.dtBeat.IsValid() || !dtNow.IsValid())
+        return L"";
+    const long nQuiet = (dtNow - r.dtBeat).GetSeconds().ToLong();
+    if (nQuiet <= 2L * nHeartbeatSeconds || nQuiet > nStaleSeconds)
+        return L"";
+    return sProgram + L" has not been heard from for " + std::to_wstring(nQuiet) +
+           L" s; unless it is heard from again, the check-out can be taken over in " +
+           std::to_wstring(nStaleSeconds - nQuiet + 1) + L" s.";
+}
+
 std::wstring tSessionTimeText(const wxDateTime& dt)
 {
     return dt.IsValid() ? dt.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring() : std::wstring(L"an unknown time");
@@ -356,9 +381,11 @@ std::wstring tHolderSessionText(tcDbConnection* pDb, tcDbTable* pTable, int nSes
 }
 }
 
-bool tcODBC::IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen)
+bool tcODBC::IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen, std::wstring* pWhy)
 {
     dtSeen = wxDateTime();
+    if (pWhy)
+        pWhy->clear();
     if (!m_pSessionsTable || !m_pDb)
         return false;
     if (nSessionID && nSessionID == m_nSessionID)
@@ -375,6 +402,8 @@ bool tcODBC::IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen
             if (r.nID == nSessionID)
             {
                 dtSeen = r.dtBeat;
+                if (pWhy)
+                    *pWhy = tHolderProgramText(UserNameFor(nUserID), r, dtNow, m_nHeartbeatSeconds, m_nStaleSeconds);
                 return tSessionSilent(r, dtNow, m_nStaleSeconds);
             }
         // Ended, or found dead by its user's next start.
@@ -495,16 +524,32 @@ bool tcODBC::OpenSessionsTable()
     p->AddColumn(L"state", 2, 0);
     p->SetBulkCounts(1, 20);
     // Two programs may make it at once: the loser opens the winner's.
-    bool bOK = m_pDb->TableExists(sName) ? p->Open(false) : p->Create();
+    const bool bExisted = m_pDb->TableExists(sName);
+    bool bOK = bExisted ? p->Open(false) : p->Create();
+    std::wstring sWhy = m_pDb->GetLastError();
     if (!bOK && m_pDb->TableExists(sName))
         bOK = p->Open(false);
+    // The embedded file's driver can report the table made when the file
+    // could not grow to hold it: what a later read would say ("no such
+    // table") is not the reason.
+    if (bOK && !bExisted && !m_pDb->TableExists(sName))
+    {
+        bOK = false;
+        vkLog(L"Sessions: the table %s was reported made but is not in the database%s", sName.c_str(),
+              tSessionFailureText(m_pDb).c_str());
+        const std::wstring sMade =
+            L"the table could not be made in it (the disk may be full, or the file may not grow any larger)";
+        sWhy = sWhy.empty() || sWhy.find(L"no such table") != std::wstring::npos ? sMade : sWhy + L"; " + sMade;
+    }
     if (bOK && !p->IsOpen())
         bOK = p->Open(false);
     if (!bOK)
     {
         delete p;
+        if (sWhy.empty())
+            sWhy = m_pDb->GetLastError();
         vkLog(L"Sessions: the table %s cannot be used; check-outs of ended programs are not found", sName.c_str());
-        SaySessionsRefused(L"did not take this program's session table (" + sName + L")", m_pDb->GetLastError());
+        SaySessionsRefused(L"did not take this program's session table (" + sName + L")", sWhy);
         return false;
     }
     m_pSessionsTable = p;
@@ -524,7 +569,7 @@ void tcODBC::SaySessionsRefused(const std::wstring& sWhat, const std::wstring& s
                         sWhat.c_str(), sWhy.empty() ? L"" : L": ", sWhy.c_str());
 }
 
-bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen)
+bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen, std::wstring* pWhy)
 {
     const long long nNow = wxGetLocalTimeMillis().GetValue();
     const auto key = std::make_pair(nUserID, nSessionID);
@@ -532,12 +577,16 @@ bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& 
     if (it != m_mapHolderSilence.end() && nNow - it->second.nAtMs >= 0 && nNow - it->second.nAtMs <= m_nSilenceCacheMs)
     {
         dtSeen = it->second.dtSeen;
+        if (pWhy)
+            *pWhy = it->second.sWhy;
         return it->second.bSilent;
     }
     tsHolderSilence& h = m_mapHolderSilence[key];
-    h.bSilent = IsHolderSilent(nUserID, nSessionID, h.dtSeen);
+    h.bSilent = IsHolderSilent(nUserID, nSessionID, h.dtSeen, &h.sWhy);
     h.nAtMs = nNow;
     dtSeen = h.dtSeen;
+    if (pWhy)
+        *pWhy = h.sWhy;
     return h.bSilent;
 }
 
@@ -1300,8 +1349,13 @@ int tcODBC::FindLostCheckouts(std::vector<std::wstring>* pTexts)
                     pTexts->push_back(sText);
                 else
                 {
+                    // Said in full now; the next save, which did not store
+                    // the changes either, names the entry without saying
+                    // the take-over a second time.
                     vkLogVisibleWarning(L"%s", sText.c_str());
-                    m_aRefusalsForNextSave.push_back(sText);
+                    m_aRefusalsForNextSave.push_back(L"Your changes to the entry [" + sLemma +
+                                                     L"] were not stored: they were given up when its check-out "
+                                                     L"was found to be another's, as said then.");
                 }
             }
         }
@@ -1335,7 +1389,10 @@ void tcODBC::EndSession()
     m_pRecoveryTimer = nullptr;
     delete m_pHeartbeatWatch;
     m_pHeartbeatWatch = nullptr;
-    if (!m_nSessionID || !m_pSessionsTable || !m_pDb)
+    // A reconnect (after a failed Save As through this source, or a lost
+    // connection) leaves the table to be made again: the session still
+    // ends, or the next start would report it ended abnormally.
+    if (!m_nSessionID || !m_pDb || !OpenSessionsTable())
         return;
     tcDebugInfo di("EndSession");
     if (!tDbTableOpenTransactions(m_pDb).empty())

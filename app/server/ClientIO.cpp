@@ -61,6 +61,16 @@ const unsigned CLIENT_ENTRY_TYPE = 4;
 const int kMaxLogonWaits = 5;
 const int kMaxLogonWaitSeconds = 60;
 
+// The reason a check-out reply gives beyond its code, cut to a length a
+// message box can show: it is the peer's text.
+std::wstring ReplyReason(const tptree& reply)
+{
+    std::wstring s = tGetParamString(reply, L"Reason", L"");
+    if (s.size() > 1000)
+        s = s.substr(0, 1000) + L"…";
+    return s;
+}
+
 std::vector<unsigned char> ClientFromHex(const std::wstring& sHex)
 {
     int n = 0;
@@ -1679,6 +1689,9 @@ void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuie
         status.m_nStatus = tGetParamInt(reply, L"Status", 0);
         status.m_nUserID = static_cast<unsigned>(tGetParamInt(reply, L"UserID", 0));
     }
+    // What the server knows beyond the code (a server of an older version
+    // sends none).
+    status.m_sWhy = ReplyReason(reply);
 }
 
 bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus& eChanged)
@@ -1706,6 +1719,7 @@ bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedSta
     if (!tGetParamBool(reply, L"Succeeded", false))
     {
         status.m_nStatus = tGetParamInt(reply, L"Status", 0);
+        status.m_sWhy = ReplyReason(reply);
         return false;
     }
     status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;

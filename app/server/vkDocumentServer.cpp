@@ -929,13 +929,13 @@ int tServerStoreCheckout(unsigned long long nHandle, unsigned nID)
         -2);
 }
 
-bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcCheckout& status)
+bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcCheckout& status, bool bQuiet)
 {
     if (!g_bServedHasStore)
         return false;
     auto pOut = std::make_shared<tcCheckout>();
     const int n = RunOnGui(
-        [nHandle, nID, pOut]() -> int {
+        [nHandle, nID, pOut, bQuiet]() -> int {
             tcDocument* pDoc = nullptr;
             tcIO* pIO = nullptr;
             if (!ServedDocAndIO(pDoc, pIO) || pDoc->GetHandle() != nHandle || !IsStore(pIO))
@@ -944,7 +944,7 @@ bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcChec
             tcNode* pNode = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
             if (!pNode)
                 return 0;
-            pIO->GetCheckoutStatus(pNode, *pOut, true);
+            pIO->GetCheckoutStatus(pNode, *pOut, bQuiet);
             return pOut->m_nStatus != CHECKOUT_UNKNOWN ? 1 : 0;
         },
         0);

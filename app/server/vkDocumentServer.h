@@ -167,6 +167,10 @@ public:
     size_t m_nMaxSessionsPerUserPeer = 384;
     // Seconds a check-out lives after its session was last heard from.
     unsigned m_nCheckoutStaleSeconds = 180;
+    // Seconds of quiet after which a refusal for that check-out says how
+    // long its session has not been heard from: longer than a client that
+    // runs leaves between its calls.
+    unsigned m_nCheckoutOverdueSeconds = 60;
     // Node-ID ranges [first, end) handed to each session and not yet used
     // by its saves; under m_pMutex.
     std::map<std::wstring, std::map<unsigned, unsigned>> m_mapGrantedIDs;
@@ -200,6 +204,8 @@ public:
     tcUser* CheckAuthSessionID(const std::wstring& sSessionID);
     // Whether the session exists and was used within the last nSeconds.
     bool SessionHeardWithin(const std::wstring& sSessionID, unsigned nSeconds);
+    // Seconds since the session was last heard from; -1 for no such session.
+    long SessionQuietSeconds(const std::wstring& sSessionID);
     // Removes every expired session with its queue and ID ranges; the
     // number removed. A timer of the server calls it.
     size_t SweepExpiredSessions();

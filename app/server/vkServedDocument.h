@@ -126,8 +126,9 @@ bool tServerStoreUpToDate(unsigned long long nHandle);
 int tServerStoreCheckout(unsigned long long nHandle, unsigned nID);
 // Who holds entry nID in the store, for a client's question: true with the
 // store's record (status 1 nobody, 2 the serving program, 3 another
-// program), false when the store could not be asked in time.
-bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcCheckout& status);
+// program), false when the store could not be asked in time. Not quiet:
+// the store also says whether the holder's program has ended or is overdue.
+bool tServerStoreCheckoutStatus(unsigned long long nHandle, unsigned nID, tcCheckout& status, bool bQuiet = true);
 // The one question a client's save asks: has the stored entry moved since
 // the version the client's copy was made from? The served copy's version
 // follows the store through the two calls above.

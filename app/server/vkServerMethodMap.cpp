@@ -456,6 +456,9 @@ void PutCheckout(tptree& r, bool bSucceeded, const tcCheckout& status)
     r.put(L"Succeeded", bSucceeded ? L"true" : L"false");
     r.put(L"Status", std::to_wstring(status.m_nStatus));
     r.put(L"UserID", std::to_wstring(status.m_nUserID));
+    // Added for this program's clients: older peers read the code alone.
+    if (!status.m_sWhy.empty())
+        r.put(L"Reason", status.m_sWhy);
 }
 
 std::vector<tsSavedEntryObject> ReadSavedObjects(const tptree& list)

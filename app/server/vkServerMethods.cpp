@@ -152,6 +152,40 @@ bool HeldBy(const tsServerCheckout& row, const tcVantorServer* pServer, const st
     return row.pServer == pServer && row.sSession == sSession;
 }
 
+// The holder's name as the document knows it; empty when it does not.
+std::wstring HolderName(tcDocument* pDoc, unsigned nUser)
+{
+    tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
+    tcUser* pHolder = pUsers && nUser ? pUsers->FindUserByID(nUser) : nullptr;
+    return pHolder ? pHolder->m_sName : std::wstring();
+}
+
+// What a refusal for the row adds once its session has been quiet for
+// longer than a running client leaves it: for how long, and when the
+// check-out lapses unless it is heard from. Under CheckoutMutex.
+std::wstring QuietHolderText(const tsServerCheckout& row, const std::wstring& sName)
+{
+    if (!row.pServer)
+        return L"";
+    const long nQuiet = row.pServer->SessionQuietSeconds(row.sSession);
+    const long nStale = static_cast<long>(row.pServer->m_nCheckoutStaleSeconds);
+    if (nQuiet < 0 || nQuiet <= static_cast<long>(row.pServer->m_nCheckoutOverdueSeconds) || nQuiet > nStale)
+        return L"";
+    return (sName.empty() ? std::wstring(L"The holder") : sName) + L"'s program has not been heard from for " +
+           std::to_wstring(nQuiet) + L" s; unless it is heard from again, the check-out lapses in " +
+           std::to_wstring(nStale - nQuiet + 1) + L" s.";
+}
+
+// What the database knows of its holder's program, as a client reads it
+// (with a blank before it; empty when nothing): the serving program checks
+// out quietly for its clients, so only its own user takes a check-out over.
+std::wstring StoreHolderText(const tcCheckout& stored)
+{
+    if (stored.m_sWhy.empty())
+        return L"";
+    return L" " + stored.m_sWhy + L" Only the user of the serving program can take the check-out over.";
+}
+
 // Whether another client session than sSession of pServer holds a live
 // check-out of nID (another session of the same user is another holder);
 // logged. pWhy: the refusal as the client is told it, naming the holder.
@@ -171,10 +205,8 @@ bool CheckedOutToOther(tcDocument* pDoc, unsigned nID, const tcVantorServer* pSe
                sMethod, static_cast<int>(nID), static_cast<int>(nHolder), static_cast<int>(nUser));
     if (pWhy)
     {
-        tcUserManager* pUsers = pDoc->GetUserManager();
-        tcUser* pHolder = pUsers ? pUsers->FindUserByID(nHolder) : nullptr;
-        *pWhy = pHolder && !pHolder->m_sName.empty() ? L"it is checked out by " + pHolder->m_sName
-                                                     : std::wstring(L"another user has it checked out");
+        const std::wstring sHolder = HolderName(pDoc, nHolder);
+        *pWhy = !sHolder.empty() ? L"it is checked out by " + sHolder : std::wstring(L"another user has it checked out");
         if (nHolder == nUser)
             *pWhy += L" in another session";
     }
@@ -1818,6 +1850,11 @@ void tcVantorServer::InitSettings()
     if (g_pConfig)
         g_pConfig->Read(L"/Database/StaleSessionSeconds", &nStale);
     m_nCheckoutStaleSeconds = static_cast<unsigned>(std::clamp(nStale, 2L, 86400L));
+    // Overdue after two of the beats a program on the database keeps.
+    long nBeat = 30;
+    if (g_pConfig)
+        g_pConfig->Read(L"/Database/SessionHeartbeatSeconds", &nBeat);
+    m_nCheckoutOverdueSeconds = static_cast<unsigned>(2 * std::clamp(nBeat, 1L, 3600L));
     vkLog(L"SERVER_SETTING:GuestAllowEntryList=%s",
           pOptions->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false) ? L"T" : L"F");
     vkLog(L"SERVER_SETTING:GuestAllowSearchByID=%s",
@@ -2066,6 +2103,17 @@ bool tcVantorServer::SessionHeardWithin(const std::wstring& sSessionID, unsigned
     auto it = m_mapAuthSessions.find(sSessionID);
     return it != m_mapAuthSessions.end() &&
            std::chrono::steady_clock::now() - it->second.m_tLastUsed <= std::chrono::seconds(nSeconds);
+}
+
+long tcVantorServer::SessionQuietSeconds(const std::wstring& sSessionID)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    auto it = m_mapAuthSessions.find(sSessionID);
+    if (it == m_mapAuthSessions.end())
+        return -1;
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - it->second.m_tLastUsed)
+            .count());
 }
 
 tsAuthSession tcVantorServer::GetAuthSessionIDUser(const std::wstring& sSessionID)
@@ -2593,11 +2641,13 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
         {
             tServerLog(L"RequestCheckout Error: user %d may not edit entries",
                        static_cast<int>(session.m_pUser->m_nID));
+            status.m_sWhy = L"Your user may not edit entries of this document.";
             return false;
         }
         if (!IsEntry(FindSectionEntry(pDoc, nID)))
         {
             tServerLog(L"RequestCheckout Error: no entry %d", static_cast<int>(nID));
+            status.m_sWhy = L"The entry is not in the served document; another user may have deleted it.";
             return false;
         }
         const unsigned nUser = session.m_pUser->m_nID;
@@ -2619,6 +2669,14 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
             tServerLog(L"Already checked out to someone else: %d to %d", static_cast<int>(nID),
                        static_cast<int>(pRow->nUser));
             status.m_nStatus = CHECKOUT_CHECKEDOUT;
+            // The reply names no holder; its reason does.
+            const std::wstring sName = HolderName(pDoc, pRow->nUser);
+            status.m_sWhy = (sName.empty() ? std::wstring(L"Another user has it checked out")
+                                           : L"It is checked out to " + sName) +
+                            (pRow->nUser == nUser ? L" in another session" : L"") + L".";
+            const std::wstring sQuiet = QuietHolderText(*pRow, sName);
+            if (!sQuiet.empty())
+                status.m_sWhy += L" " + sQuiet;
             return false;
         }
         status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
@@ -2652,7 +2710,24 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
         }
         status = tcCheckout();
         if (nStore == 0)
+        {
             status.m_nStatus = CHECKOUT_CHECKEDOUT;
+            // The database's holder, and what it knows of that program.
+            tcCheckout stored;
+            std::wstring sName;
+            if (tServerStoreCheckoutStatus(nHandle, nID, stored, false) && stored.m_nUserID)
+            {
+                tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+                if (call.Doc() && call.Doc()->GetHandle() == nHandle)
+                    sName = HolderName(call.Doc(), stored.m_nUserID);
+            }
+            status.m_sWhy = (sName.empty() ? std::wstring(L"Another program has it checked out in the database")
+                                           : L"It is checked out in the database to " + sName) +
+                            L"." + StoreHolderText(stored);
+        }
+        else
+            status.m_sWhy = nStore == -1 ? L"The entry was deleted in the database by another program."
+                                         : L"The database could not be asked in time; please try again shortly.";
         return false;
     }
     tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
@@ -2696,6 +2771,7 @@ bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned 
             {
                 tServerLog(L"Return CHECKOUT_CHECKEDOUT");
                 status.m_nStatus = CHECKOUT_CHECKEDOUT;
+                status.m_sWhy = QuietHolderText(*pRow, HolderName(pDoc, pRow->nUser));
             }
             return true;
         }
@@ -2710,11 +2786,15 @@ bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned 
     // A database: another program may hold the entry there. The serving
     // program's own hold is a client's, whose row went with its save.
     tcCheckout stored;
-    if (tServerStoreCheckoutStatus(nHandle, nID, stored) && stored.m_nStatus == CHECKOUT_CHECKEDOUT)
+    if (tServerStoreCheckoutStatus(nHandle, nID, stored, false) && stored.m_nStatus == CHECKOUT_CHECKEDOUT)
     {
         tServerLog(L"Return CHECKOUT_CHECKEDOUT (held in the database)");
         status.m_nStatus = CHECKOUT_CHECKEDOUT;
         status.m_nUserID = stored.m_nUserID;
+        // Whether the holder's program has ended or is overdue.
+        status.m_sWhy = StoreHolderText(stored);
+        if (!status.m_sWhy.empty())
+            status.m_sWhy.erase(0, 1);
         return true;
     }
     tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");

@@ -37,9 +37,10 @@ bool AskYes(const std::wstring& sText)
     return tPromptMessageBox(sText, sTitle, wxYES_NO | wxICON_QUESTION | wxCENTRE, wxNO) == wxYES;
 }
 
-// Entries whose holder was named in a box, by document handle, entry ID and
-// holder: the box comes once per entry and holder, not once per key typed.
-using tsHeldEntry = std::tuple<unsigned long long, unsigned, unsigned>;
+// Entries whose holder was named in a box, by document handle, entry ID,
+// holder and whether the store had more to say of the holder's program
+// (overdue, ended): the box comes once for each, not once per key typed.
+using tsHeldEntry = std::tuple<unsigned long long, unsigned, unsigned, bool>;
 std::set<tsHeldEntry>& HeldEntriesTold()
 {
     static std::set<tsHeldEntry> s;
@@ -62,7 +63,15 @@ std::wstring HeldByOtherText(tcDocument* pDoc, const tcCheckout& status)
         const bool bSelf = pDoc->GetCurrentUser() && pDoc->GetCurrentUser()->m_nID == pHolder->m_nID;
         sText += L" (" + pHolder->m_sName + (bSelf ? L", in another program" : L"") + L")";
     }
+    if (!status.m_sWhy.empty())
+        sText += L"\n" + status.m_sWhy;
     return sText;
+}
+
+// A refusal without a holder: the store's reason where it gave one.
+std::wstring FailedText(const tcCheckout& status)
+{
+    return status.m_sWhy.empty() ? std::wstring(sFailedStatus) : status.m_sWhy;
 }
 
 // The take-over question for a check-out whose holder has gone silent.
@@ -71,11 +80,18 @@ std::wstring SilentHolderText(tcDocument* pDoc, const tcCheckout& status)
     tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
     tcUser* pHolder = pUsers ? pUsers->FindUserByID(status.m_nUserID) : nullptr;
     const std::wstring sName = pHolder ? pHolder->m_sName : L"user " + std::to_wstring(status.m_nUserID);
-    std::wstring sText = L"That entry is checked out to " + sName + L", whose program has not been heard from";
-    if (status.m_HolderSeen.IsValid())
-        sText += L" since " + status.m_HolderSeen.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring();
-    sText += L"; it seems to have ended without giving the entry back.\n\nWould you like to take the check-out "
-             L"over? Changes " + sName + L" did not save are lost.";
+    std::wstring sText = L"That entry is checked out to " + sName;
+    // The store knows more than the silence: the program has ended.
+    if (!status.m_sWhy.empty())
+        sText += L". " + status.m_sWhy;
+    else
+    {
+        sText += L", whose program has not been heard from";
+        if (status.m_HolderSeen.IsValid())
+            sText += L" since " + status.m_HolderSeen.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring();
+        sText += L"; it seems to have ended without giving the entry back.";
+    }
+    sText += L"\n\nWould you like to take the check-out over? Changes " + sName + L" did not save are lost.";
     return sText;
 }
 
@@ -159,7 +175,7 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         // The store told the user why already.
         if (status.m_bReported)
             return false;
-        return refuse(sFailedStatus);
+        return refuse(FailedText(status));
     case CHECKOUT_CHECKEDOUTSELF:
         return true;
     case CHECKOUT_CHECKEDOUT:
@@ -204,7 +220,9 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         if (!bSilent)
         {
             const std::wstring sText = HeldByOtherText(m_pDoc, status);
-            if (HeldEntriesTold().insert({m_pDoc ? m_pDoc->GetHandle() : 0, pEntry->GetID(), status.m_nUserID}).second)
+            if (HeldEntriesTold()
+                    .insert({m_pDoc ? m_pDoc->GetHandle() : 0, pEntry->GetID(), status.m_nUserID, !status.m_sWhy.empty()})
+                    .second)
                 ShowError(sText);
             else
                 vkLog(L"RequestModify: %ls (said before for this entry)", sText.c_str());
@@ -224,7 +242,8 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         // Held again later, the holder is said again.
         const unsigned long long nHandle = m_pDoc ? m_pDoc->GetHandle() : 0;
         auto& told = HeldEntriesTold();
-        told.erase(told.lower_bound({nHandle, pEntry->GetID(), 0u}), told.upper_bound({nHandle, pEntry->GetID(), ~0u}));
+        told.erase(told.lower_bound({nHandle, pEntry->GetID(), 0u, false}),
+                   told.upper_bound({nHandle, pEntry->GetID(), ~0u, true}));
         // The store replaced the entry: the caller's change would land on
         // data it has not seen.
         if (eChanged == CHANGEDSTATUS_RELOADED)
@@ -238,7 +257,7 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
     if (eChanged == CHANGEDSTATUS_DELETED)
         return refuse(sNoLongerExists);
     if (status.m_nStatus == CHECKOUT_UNKNOWN)
-        return refuse(sFailedStatus);
+        return refuse(FailedText(status));
     return refuse(sDeclined.empty() ? HeldByOtherText(m_pDoc, status) : sDeclined);
 }
 

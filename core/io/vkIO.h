@@ -52,6 +52,11 @@ struct tcCheckout
     // may be taken over. m_HolderSeen is when it was last heard from.
     bool m_bHolderSilent = false;
     wxDateTime m_HolderSeen;
+    // The store's words on why the entry cannot be had now. Beside a
+    // holder: what is known of the holder's program (it has ended, or has
+    // not been heard from for a while, and when the check-out can be taken
+    // over). Without one: the whole reason. Empty when it has none to add.
+    std::wstring m_sWhy;
     // The store already told the user why the request failed.
     bool m_bReported = false;
 };

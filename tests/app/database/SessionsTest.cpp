@@ -204,23 +204,50 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
         ASSERT_EQ(prompts.aTexts.size(), 1u);
         EXPECT_EQ(prompts.aTexts[0], L"Sorry, that entry is checked out to another user. (ann)");
     }
+    // Overdue but not yet silent: still refused, saying so and when the
+    // check-out can be taken over; the direct request says the same.
+    {
+        ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?",
+                          {wxDateTime::Now() - wxTimeSpan::Seconds(100), t.a.m_nSessionID}));
+        tcPollPromptRecorder prompts(wxYES);
+        EXPECT_FALSE(controller.RequestModify(pBankB, false, nullptr, nullptr)) << "not silent yet";
+        t.Quiet();
+        ASSERT_EQ(prompts.aTexts.size(), 1u);
+        const std::wstring sOverdue = L"Sorry, that entry is checked out to another user. (ann)\nann's program on "
+                                      L"this machine (process " +
+                                      std::to_wstring(getpid()) + L") has not been heard from for 1";
+        EXPECT_EQ(prompts.aTexts[0].rfind(sOverdue, 0), 0u) << Narrow(prompts.aTexts[0]);
+        EXPECT_NE(prompts.aTexts[0].find(L" s; unless it is heard from again, the check-out can be taken over in "),
+                  std::wstring::npos)
+            << Narrow(prompts.aTexts[0]);
+        tcCheckout refused;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        EXPECT_FALSE(t.b.RequestCheckout(pBankB, refused, e));
+        t.Quiet();
+        EXPECT_NE(refused.m_sWhy.find(L"has not been heard from for 1"), std::wstring::npos) << Narrow(refused.m_sWhy);
+    }
 
     struct tsSilence
     {
         const char* sWhat;
         const wchar_t* sStatement;
         std::vector<tsDbValue> aValues;
+        // How the take-over question names the holder's program.
+        std::wstring sAsked;
     };
+    const std::wstring sEnded = L"checked out to ann. ann's program on this machine (process ";
+    const int nDeadPid = tDeadPid();
+    const std::wstring sSilent = L"checked out to ann, whose program has not been heard from";
     const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
     tcZombie zombie;
     ASSERT_EQ(zombie.State(), 'Z');
     const std::vector<tsSilence> aSilences = {
         {"a process killed and not reaped yet", L"UPDATE $sessions SET pid = ? WHERE session_id = ?",
-         {zombie.Pid(), t.a.m_nSessionID}},
+         {zombie.Pid(), t.a.m_nSessionID}, sEnded + std::to_wstring(zombie.Pid()) + L") has ended"},
         {"an old heartbeat", L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?",
-         {dtOld, t.a.m_nSessionID}},
+         {dtOld, t.a.m_nSessionID}, sSilent},
         {"a process that is gone", L"UPDATE $sessions SET pid = ? WHERE session_id = ?",
-         {tDeadPid(), t.a.m_nSessionID}},
+         {nDeadPid, t.a.m_nSessionID}, sEnded + std::to_wstring(nDeadPid) + L") has ended"},
     };
     for (const tsSilence& c : aSilences)
     {
@@ -248,9 +275,7 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
             EXPECT_FALSE(controller.RequestModify(pBankB, false, nullptr, nullptr));
             t.Quiet();
             ASSERT_EQ(prompts.aTexts.size(), 1u);
-            EXPECT_NE(prompts.aTexts[0].find(L"checked out to ann, whose program has not been heard from"),
-                      std::wstring::npos)
-                << Narrow(prompts.aTexts[0]);
+            EXPECT_NE(prompts.aTexts[0].find(c.sAsked), std::wstring::npos) << Narrow(prompts.aTexts[0]);
             EXPECT_EQ(t.Checkouts()[static_cast<int>(nBank)], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
         }
     }
@@ -350,6 +375,12 @@ TEST(Sessions, ASessionsTableTheDiskCannotHoldIsSaidWithItsReason)
             aSaid.push_back(s);
     ASSERT_EQ(aSaid.size(), 1u) << sOut.substr(0, 6000);
     EXPECT_NE(aSaid[0].find("Check-outs of a program that ends abnormally cannot be found"), std::string::npos)
+        << aSaid[0];
+    // The reason is the making of the table, not what a later read of the
+    // table that is not there reports.
+    EXPECT_EQ(aSaid[0].find("no such table"), std::string::npos) << aSaid[0];
+    EXPECT_TRUE(aSaid[0].find("disk is full") != std::string::npos ||
+                aSaid[0].find("the disk may be full") != std::string::npos)
         << aSaid[0];
     if (c.m_pDb)
         c.m_pDb->CommitTrans();
@@ -1815,7 +1846,8 @@ TEST(Sessions, ARestartedHolderIsToldWhoTookItsCheckOutsOver)
 // the take-over or her program's heartbeat finds it first, the entry then
 // shows what Bob stored, not her refused text as if it were stored; her
 // version is kept in a file, and the save that did not store it says so,
-// once.
+// once. The take-over itself is said once: by the heartbeat that found it,
+// after which the save names the entry alone.
 TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalseOnce)
 {
     for (const bool bHeartbeatFirst : {false, true})
@@ -1845,7 +1877,11 @@ TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalse
         {
             const std::string sHeard = tCaptureLog([&] { t.a.SessionHeartbeat(true); });
             t.Quiet();
-            EXPECT_NE(sHeard.find("was taken over by bob"), std::string::npos) << sHeard.substr(0, 2000);
+            int nSaid = 0;
+            for (const std::string& sWarning : tVisibleWarnings(sHeard))
+                nSaid += sWarning.find("[apple of ann] was taken over by bob") != std::string::npos &&
+                         sWarning.find("were kept in") != std::string::npos;
+            EXPECT_EQ(nSaid, 1) << sHeard.substr(0, 2000);
             ASSERT_EQ(t.Find(t.docA.doc, L"apple of ann"), nullptr) << "the refused text is not shown as stored";
         }
         std::vector<tcEntry*> aSaved;
@@ -1855,8 +1891,18 @@ TEST(Sessions, AfterATakeOverIsFoundTheEntryShowsWhatIsStoredAndTheSaveSaysFalse
         std::wstring sErrors;
         for (const auto& sError : t.a.GetSaveErrors())
             sErrors += sError + L"\n";
-        EXPECT_NE(sErrors.find(L"[apple of ann] was taken over by bob"), std::wstring::npos) << Narrow(sErrors);
-        EXPECT_NE(sErrors.find(L"were kept in"), std::wstring::npos) << Narrow(sErrors);
+        if (bHeartbeatFirst)
+        {
+            EXPECT_NE(sErrors.find(L"Your changes to the entry [apple of ann] were not stored"), std::wstring::npos)
+                << Narrow(sErrors);
+            EXPECT_EQ(sErrors.find(L"was taken over by"), std::wstring::npos) << "said once, by the heartbeat: "
+                                                                              << Narrow(sErrors);
+        }
+        else
+        {
+            EXPECT_NE(sErrors.find(L"[apple of ann] was taken over by bob"), std::wstring::npos) << Narrow(sErrors);
+            EXPECT_NE(sErrors.find(L"were kept in"), std::wstring::npos) << Narrow(sErrors);
+        }
         // The entry read back shows the stored version, unchanged.
         tcEntry* pShown = tsTwoInstances::FindID(t.docA.doc, nApple);
         ASSERT_NE(pShown, nullptr);
@@ -2254,4 +2300,71 @@ TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesItTheDocumentsSource)
     ASSERT_TRUE(t.b.CheckDocUpToDate(nullptr, bGone));
     t.Quiet();
     EXPECT_NE(t.Find(t.docB.doc, L"apple after the failed Save As"), nullptr);
+}
+
+// A script's Save As through the document's own source is refused (a file
+// that cannot grow, a file another program holds): the source goes back to
+// its database, and once the program ends normally no session of it runs
+// there, so that the user's next start is told of no abnormal end.
+TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesNoSessionRunningAfterANormalEnd)
+{
+    if (access("/usr/bin/sqlite3", X_OK) != 0)
+        GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
+    for (const bool bLocked : {false, true})
+    {
+        SCOPED_TRACE(bLocked ? "the file is held by another program" : "the file cannot grow");
+        tsTwoInstances t;
+        std::string sWhy;
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+        const int nSession = t.a.m_nSessionID;
+        ASSERT_GT(nSession, 0);
+        t.Quiet();
+        const std::wstring sNew =
+            t.sSource.substr(0, t.sSource.find(L'|')) + L"|copy" + std::to_wstring(getpid()) + L"_";
+        {
+            struct stat st;
+            ASSERT_EQ(stat(wxString(t.a.SQLiteFilePath()).utf8_string().c_str(), &st), 0);
+            std::unique_ptr<tcFileSizeLimit> pFull;
+            std::unique_ptr<tcFileLocker> pLocker;
+            if (bLocked)
+            {
+                // Readers still read: only the write into the file is refused.
+                pLocker = std::make_unique<tcFileLocker>(t.a.SQLiteFilePath(), false);
+                ASSERT_GT(pLocker->Pid(), 0);
+                for (int i = 0; i < 100 && t.a.LockHolderText().find(L"sqlite3") == std::wstring::npos; ++i)
+                    wxMilliSleep(50);
+            }
+            else
+                pFull = std::make_unique<tcFileSizeLimit>(static_cast<rlim_t>(st.st_size));
+            t.a.ClearSaveErrors();
+            EXPECT_EQ(t.a.SaveAs(sNew.c_str(), nullptr), -1);
+        }
+        t.Quiet();
+        EXPECT_EQ(t.a.m_nSessionID, nSession) << "the session goes on";
+        // The program ends normally.
+        t.a.EndSession();
+        t.Quiet();
+        int nState = -1;
+        if (t.b.m_pDb->ExecSql(L"SELECT state FROM " + t.sPrefix + L"sessions WHERE session_id = ?",
+                               {tsDbValue(nSession).m}) &&
+            t.b.m_pDb->GetNext())
+        {
+            int32_t v = 0;
+            if (t.b.m_pDb->GetDataInt(1, v))
+                nState = v;
+        }
+        t.b.m_pDb->CommitTrans();
+        EXPECT_EQ(nState, 0) << "the session ended normally";
+        // Ann's next start, once the program's process is gone, is told of
+        // nothing.
+        ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nSession}));
+        tcTestDocument docC;
+        tcClockedODBC c;
+        tcPollPromptRecorder prompts(wxYES);
+        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        c.m_pDb->CommitTrans();
+        EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
+        c.DetachDoc();
+    }
 }

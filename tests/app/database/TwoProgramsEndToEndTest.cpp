@@ -361,12 +361,25 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
     fQuiet();
     EXPECT_EQ(gone.m_nStatus, CHECKOUT_CHECKEDOUT);
     EXPECT_TRUE(gone.m_bHolderSilent) << "Ann's program is gone";
+    // What Bob reads names her program as ended, not only her name: the
+    // plain request that nobody asked about first is refused saying so.
+    const std::wstring sEnded = L"ann's program on this machine (process " + std::to_wstring(nPid) +
+                                L") has ended without giving the entry back; the check-out can be taken over now.";
+    EXPECT_EQ(gone.m_sWhy, sEnded);
+    {
+        tcCheckout refused;
+        teChangedStatus eRefused = CHANGEDSTATUS_NONE;
+        EXPECT_FALSE(b.RequestCheckout(pBank, refused, eRefused));
+        fQuiet();
+        EXPECT_EQ(refused.m_nStatus, CHECKOUT_CHECKEDOUT);
+        EXPECT_EQ(refused.m_sWhy, sEnded);
+    }
     tcCheckoutControllerIO controller(&docB.doc, &b);
     {
         qpoll::tcPollPromptRecorder prompts(wxYES);
         controller.RequestModify(pBank, false, nullptr, nullptr);
         fQuiet();
-        EXPECT_EQ(prompts.Count(L"checked out to ann, whose program has not been heard from"), 1);
+        EXPECT_EQ(prompts.Count(L"That entry is checked out to ann. " + sEnded), 1);
         EXPECT_TRUE(controller.RequestModify(pBank, false, nullptr, nullptr));
         fQuiet();
     }

@@ -4,13 +4,18 @@
 #include "vkClientFixture.h"
 
 #include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
+#include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkNodeCompare.h"
 #include "server/ClientIO.h"
+#include "shell/vkRegistrations.h"
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/utils.h>
 
 #include <sys/stat.h>
 
@@ -415,4 +420,75 @@ TEST_F(ClientIOProcess, AConstructionDataRefusalNamesItsReason)
     const std::string sReply = Get(nPort, RPC("io.GetDocumentConstructionData")).sBody;
     EXPECT_NE(sReply.find("A log-on is required"), std::string::npos) << sReply;
     EXPECT_EQ(sReply.find("\"DTD\""), std::string::npos) << sReply;
+}
+
+// A refused check-out reads on a client as it does on the database: the
+// server's reason (a member the reply adds to its code) names the holder,
+// and once the holder's program has been quiet for longer than a running
+// one stays, for how long and when its check-out lapses. The box the
+// client's user reads carries it under the refusal's first line.
+TEST_F(ClientIOProcess, ARefusedCheckOutCarriesTheServersReasonToTheClientsBox)
+{
+    // Quiet after two seconds, lapsing only after an hour.
+    pProgram.reset();
+    const std::string sHome = sDir + "/home" + std::to_string(nStarts + 1);
+    mkdir(sHome.c_str(), 0700);
+    mkdir((sHome + "/config").c_str(), 0700);
+    qtest::WriteFile(sHome + "/config/wqTerm.conf", "[Database]\nSessionHeartbeatSeconds=1\nStaleSessionSeconds=3600\n");
+    StartServer();
+    tcClient a(nPort, L"Maria", L"secret");
+    tcClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    tcEntry* pHeld = NthEntry(a.Section(0), 1);
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(a.io.RequestCheckout(pHeld, status, eChanged));
+    tcEntry* pRefused = b.Section(0)->FindEntryByID(pHeld->GetID());
+    ASSERT_NE(nullptr, pRefused);
+    tcCheckout refused;
+    EXPECT_FALSE(b.io.RequestCheckout(pRefused, refused, eChanged));
+    EXPECT_EQ(CHECKOUT_CHECKEDOUT, refused.m_nStatus);
+    EXPECT_EQ(0u, refused.m_nUserID) << "the code's members stay as older peers read them";
+    EXPECT_EQ(L"It is checked out to Maria.", refused.m_sWhy);
+
+    // Maria's program goes quiet; Ben keeps asking.
+    tcCheckout quiet;
+    for (int i = 0; i < 100 && quiet.m_sWhy.empty(); ++i)
+    {
+        wxMilliSleep(100);
+        b.io.GetCheckoutStatus(pRefused, quiet, false);
+    }
+    EXPECT_EQ(CHECKOUT_CHECKEDOUT, quiet.m_nStatus);
+    EXPECT_EQ(pLocal->pMaria->m_nID, quiet.m_nUserID);
+    EXPECT_EQ(0u, quiet.m_sWhy.rfind(L"Maria's program has not been heard from for ", 0)) << wxString(quiet.m_sWhy).utf8_string();
+    EXPECT_NE(std::wstring::npos, quiet.m_sWhy.find(L" s; unless it is heard from again, the check-out lapses in "))
+        << wxString(quiet.m_sWhy).utf8_string();
+    EXPECT_FALSE(b.io.RequestCheckout(pRefused, refused, eChanged));
+    EXPECT_EQ(0u, refused.m_sWhy.rfind(L"It is checked out to Maria. Maria's program has not been heard from for ", 0))
+        << wxString(refused.m_sWhy).utf8_string();
+
+    // What Ben's user reads when the edit is refused.
+    _tGUID type;
+    ASSERT_TRUE(g_pIORegistry);
+    if (!g_pIORegistry->GetIOTypeFromTag(L"wqclient", type))
+        tRegisterIOTypes();
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"wqclient", type));
+    b.io.SetDatasourceType(type);
+    std::vector<std::wstring> aSaid;
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+        aSaid.push_back(sText);
+        return nDefault;
+    });
+    tcCheckoutControllerIO controller(&b.doc, &b.io);
+    EXPECT_FALSE(controller.RequestModify(pRefused, false, nullptr, nullptr));
+    tPromptSetAnswerer({});
+    tPromptSetNoUserInteraction(bWasNoUser);
+    ASSERT_EQ(1u, aSaid.size());
+    EXPECT_EQ(0u, aSaid[0].rfind(L"Sorry, that entry is checked out to another user. (Maria)\nMaria's program has not "
+                                 L"been heard from for ",
+                                 0))
+        << wxString(aSaid[0]).utf8_string();
 }

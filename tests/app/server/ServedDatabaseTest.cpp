@@ -21,6 +21,8 @@
 #include <wx/dir.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -352,6 +354,8 @@ TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverThe
     teChangedStatus eChanged = CHANGEDSTATUS_NONE;
     EXPECT_FALSE(io.RequestCheckout(pBank, status, eChanged));
     EXPECT_EQ(CHECKOUT_CHECKEDOUT, status.m_nStatus);
+    // The reply's reason names the holder, which its code does not.
+    EXPECT_EQ(L"It is checked out in the database to bob.", status.m_sWhy);
     EXPECT_EQ(0, io.GetNumCheckouts());
     pBank->SetAttributeSByID(qsave::A_NOTE, L"noted by bob");
     pBank->SetChanged(true, false);
@@ -368,6 +372,36 @@ TEST(ServedDatabase, AClientsSaveOfAnEntryAnotherProgramHoldsIsNotWrittenOverThe
     std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1500)));
     EXPECT_FALSE(FileHolds(info.sConnectionString, L"noted by bob"));
     EXPECT_EQ(1, other.GetNumCheckouts());
+
+    // Bob's program is gone without giving the entry back: the client is
+    // told so, and who can take the check-out over.
+    const pid_t nDead = fork();
+    if (nDead == 0)
+        _exit(0);
+    ASSERT_GT(nDead, 0);
+    waitpid(nDead, nullptr, 0);
+    ASSERT_TRUE(other.m_pDb->ExecSql(L"UPDATE " + sSource.substr(sSource.find(L'|') + 1) +
+                                         L"sessions SET pid = ? WHERE session_id = ?",
+                                     {qtest::tsDbValue(static_cast<int>(nDead)).m,
+                                      qtest::tsDbValue(other.m_nSessionID).m}) &&
+                other.m_pDb->CommitTrans());
+    const std::wstring sEnded = L"bob's program on this machine (process " + std::to_wstring(nDead) +
+                                L") has ended without giving the entry back";
+    tcCheckout gone;
+    // The serving program looks at a holder again after a few seconds.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            io.GetCheckoutStatus(pBank, gone, false);
+            return gone.m_sWhy.find(sEnded) != std::wstring::npos;
+        },
+        30000))
+        << qtest::Narrow(gone.m_sWhy);
+    EXPECT_EQ(CHECKOUT_CHECKEDOUT, gone.m_nStatus);
+    EXPECT_NE(std::wstring::npos, gone.m_sWhy.find(L"Only the user of the serving program can take the check-out over."))
+        << qtest::Narrow(gone.m_sWhy);
+    EXPECT_FALSE(io.RequestCheckout(pBank, status, eChanged));
+    EXPECT_EQ(0u, status.m_sWhy.rfind(L"It is checked out in the database to bob. " + sEnded, 0))
+        << qtest::Narrow(status.m_sWhy);
 
     pProgram.reset();
     io.DetachDoc();
