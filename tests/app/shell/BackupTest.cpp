@@ -492,75 +492,6 @@ TEST_F(FileBackupWithUser, ALockedDocumentIsReportedToTheUser)
     EXPECT_EQ(0u, NumFolders());
 }
 
-// The system ends the real program (SIGTERM, as a log-out does) while its
-// window holds an unsaved edit: the edit goes into a recovery copy that
-// only the user may read, the document stays as it was saved, and the next
-// start offers the copy.
-TEST(RecoveryCopyEndToEnd, SigtermKeepsTheUnsavedEditAndTheNextStartOffersIt)
-{
-    qtest::tcExportFixture data;
-    const std::string sHome = qtest::MakeTempDir("sigterm-unsaved");
-    const std::string sFile = sHome + "/two.wqtbase";
-    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
-    const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
-    qtest::WriteFile(sHome + "/edit.lua",
-                     "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
-                     "w:GetLemmaListEntry(1):SetLemmaSign('typedbutunsaved')\n"
-                     "tApp():GetCurrentDoc():SetDirty()\n"
-                     "tLuaLog('EDITED')\n");
-    pid_t nPid;
-    {
-        qtest::tcEnvGuard home("HOME", sHome.c_str());
-        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
-        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
-        qtest::tcEnvGuard dataHome("XDG_DATA_HOME", (sHome + "/data").c_str());
-        nPid = qtest::SpawnProgram(
-            {std::string(QUARN_BIN_DIR) + "/wqTerm", "--runluascript", sHome + "/edit.lua", sFile}, "", nullptr);
-    }
-    ASSERT_GT(nPid, 0);
-    const auto tEditedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
-    while (qtest::ReadFile(sLog).find("EDITED") == std::string::npos && std::chrono::steady_clock::now() < tEditedBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1000)));
-    kill(nPid, SIGTERM);
-    int nStatus = 0;
-    bool bEnded = false;
-    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
-    while (!(bEnded = waitpid(nPid, &nStatus, WNOHANG) == nPid) && std::chrono::steady_clock::now() < tEndBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!bEnded)
-    {
-        kill(nPid, SIGKILL);
-        waitpid(nPid, &nStatus, 0);
-    }
-    const std::string sText = qtest::ReadFile(sLog);
-    ASSERT_TRUE(bEnded) << "the program did not end on SIGTERM: " << sText;
-    ASSERT_NE(sText.find("EDITED"), std::string::npos) << sText;
-    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
-    const std::string sSaid = "were written to the recovery copy ";
-    const size_t nSaid = sText.find(sSaid);
-    ASSERT_NE(nSaid, std::string::npos) << sText;
-    const std::string sCopy = sText.substr(nSaid + sSaid.size(), sText.find('\n', nSaid) - nSaid - sSaid.size());
-    struct stat st;
-    ASSERT_EQ(0, stat(sCopy.c_str(), &st)) << sCopy;
-    EXPECT_EQ(0600u, st.st_mode & 0777u);
-    const std::vector<std::wstring> aCopy = tHeadwordsOf(W(sCopy));
-    EXPECT_NE(std::find(aCopy.begin(), aCopy.end(), L"typedbutunsaved"), aCopy.end()) << sCopy;
-    const std::vector<std::wstring> aSaved = tHeadwordsOf(W(sFile));
-    EXPECT_EQ(std::find(aSaved.begin(), aSaved.end(), L"typedbutunsaved"), aSaved.end());
-    EXPECT_EQ(aCopy.size(), aSaved.size());
-
-    // The next start offers it; without a user it is offered again later.
-    for (int nRun = 0; nRun < 2; ++nRun)
-    {
-        const qe2e::tsRun r = qe2e::tRunAutoExit("", sHome);
-        EXPECT_EQ(0, r.nExit);
-        const int nOffer = qe2e::tFind(r.aLines, "Recovery copy offered: " + sCopy);
-        ASSERT_GE(nOffer, 0) << r.sStdout;
-        ASSERT_GE(qe2e::tFind(r.aLines, "MSG:", nOffer), 0) << r.sStdout;
-    }
-}
-
 namespace
 {
 std::string tQuotedWord(const std::string& s) { return "'" + s + "'"; }
@@ -608,6 +539,87 @@ bool tEnded(pid_t nPid, int nMs)
     waitpid(nPid, &nStatus, 0);
     return false;
 }
+
+// A home with a saved file of two sections, and a script for the program
+// that types an edit into a headword and leaves it unsaved.
+struct tsUnsavedEditHome
+{
+    explicit tsUnsavedEditHome(const std::string& sName)
+        : sHome(qtest::MakeTempDir(sName)), sFile(sHome + "/two.wqtbase"), sLog(sHome + "/state/wqTerm/wqTerm.log"),
+          sEdit(sHome + "/edit.lua")
+    {
+        bWritten = qshell::tWriteDocument(sFile, qshell::tSections(2));
+        qtest::WriteFile(sEdit, "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
+                                "w:GetLemmaListEntry(1):SetLemmaSign('typedbutunsaved')\n"
+                                "tApp():GetCurrentDoc():SetDirty()\n"
+                                "tLuaLog('EDITED')\n");
+    }
+    std::string sHome, sFile, sLog, sEdit;
+    bool bWritten = false;
+};
+
+// The recovery copy holds the whole document with the edit and only its
+// user may read it; the saved file is as it was.
+void tExpectTheCopyHoldsTheEdit(const std::string& sCopy, const std::string& sFile)
+{
+    struct stat st;
+    ASSERT_EQ(0, stat(sCopy.c_str(), &st)) << sCopy;
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    const std::vector<std::wstring> aCopy = tHeadwordsOf(W(sCopy));
+    EXPECT_NE(std::find(aCopy.begin(), aCopy.end(), L"typedbutunsaved"), aCopy.end()) << sCopy;
+    const std::vector<std::wstring> aSaved = tHeadwordsOf(W(sFile));
+    EXPECT_EQ(std::find(aSaved.begin(), aSaved.end(), L"typedbutunsaved"), aSaved.end());
+    EXPECT_EQ(aCopy.size(), aSaved.size());
+}
+} // namespace
+
+
+// The system ends the real program (SIGTERM, as a log-out does) while its
+// window holds an unsaved edit: the edit goes into a recovery copy that
+// only the user may read, the document stays as it was saved, and the next
+// start offers the copy.
+TEST(RecoveryCopyEndToEnd, SigtermKeepsTheUnsavedEditAndTheNextStartOffersIt)
+{
+    qtest::tcExportFixture data;
+    const tsUnsavedEditHome h("sigterm-unsaved");
+    ASSERT_TRUE(h.bWritten);
+    const std::string& sLog = h.sLog;
+    const pid_t nPid = tStartProgram(h.sHome, {"--runluascript", h.sEdit, h.sFile});
+    ASSERT_GT(nPid, 0);
+    const auto tEditedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
+    while (qtest::ReadFile(sLog).find("EDITED") == std::string::npos && std::chrono::steady_clock::now() < tEditedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1000)));
+    kill(nPid, SIGTERM);
+    int nStatus = 0;
+    bool bEnded = false;
+    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
+    while (!(bEnded = waitpid(nPid, &nStatus, WNOHANG) == nPid) && std::chrono::steady_clock::now() < tEndBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!bEnded)
+    {
+        kill(nPid, SIGKILL);
+        waitpid(nPid, &nStatus, 0);
+    }
+    const std::string sText = qtest::ReadFile(sLog);
+    ASSERT_TRUE(bEnded) << "the program did not end on SIGTERM: " << sText;
+    ASSERT_NE(sText.find("EDITED"), std::string::npos) << sText;
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    const std::string sSaid = "were written to the recovery copy ";
+    const size_t nSaid = sText.find(sSaid);
+    ASSERT_NE(nSaid, std::string::npos) << sText;
+    const std::string sCopy = sText.substr(nSaid + sSaid.size(), sText.find('\n', nSaid) - nSaid - sSaid.size());
+    tExpectTheCopyHoldsTheEdit(sCopy, h.sFile);
+
+    // The next start offers it; without a user it is offered again later.
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        const qe2e::tsRun r = qe2e::tRunAutoExit("", h.sHome);
+        EXPECT_EQ(0, r.nExit);
+        const int nOffer = qe2e::tFind(r.aLines, "Recovery copy offered: " + sCopy);
+        ASSERT_GE(nOffer, 0) << r.sStdout;
+        ASSERT_GE(qe2e::tFind(r.aLines, "MSG:", nOffer), 0) << r.sStdout;
+    }
 }
 
 // The real program is killed (SIGKILL: nothing of it runs) while its window
@@ -620,31 +632,20 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
         GTEST_SKIP() << "needs xdotool and a window manager (openbox)";
     qtest::LoadEnglishCatalogueOnce();
     qtest::tcExportFixture data;
-    const std::string sHome = qtest::MakeTempDir("kill-unsaved");
-    const std::string sFile = sHome + "/two.wqtbase";
-    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
-    const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
-    qtest::WriteFile(sHome + "/edit.lua",
-                     "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
-                     "w:GetLemmaListEntry(1):SetLemmaSign('typedbutunsaved')\n"
-                     "tApp():GetCurrentDoc():SetDirty()\n"
-                     "tLuaLog('EDITED')\n");
+    const tsUnsavedEditHome h("kill-unsaved");
+    ASSERT_TRUE(h.bWritten);
+    const std::string& sHome = h.sHome;
+    const std::string& sLog = h.sLog;
     qtest::tcWindowManager wm;
     ASSERT_TRUE(wm.Start());
 
-    pid_t nPid = tStartProgram(sHome, {"--runluascript", sHome + "/edit.lua", sFile});
+    pid_t nPid = tStartProgram(sHome, {"--runluascript", h.sEdit, h.sFile});
     ASSERT_GT(nPid, 0);
     const std::string sCopy = tWaitForLogLine(sLog, "Unsaved changes kept in ");
     ASSERT_FALSE(sCopy.empty()) << qtest::ReadFile(sLog);
     kill(nPid, SIGKILL);
     ASSERT_TRUE(tEnded(nPid, 10000));
-    const std::vector<std::wstring> aCopy = tHeadwordsOf(W(sCopy));
-    EXPECT_NE(std::find(aCopy.begin(), aCopy.end(), L"typedbutunsaved"), aCopy.end()) << sCopy;
-    const std::vector<std::wstring> aSaved = tHeadwordsOf(W(sFile));
-    EXPECT_EQ(std::find(aSaved.begin(), aSaved.end(), L"typedbutunsaved"), aSaved.end());
-    struct stat st;
-    ASSERT_EQ(0, stat(sCopy.c_str(), &st)) << sCopy;
-    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    tExpectTheCopyHoldsTheEdit(sCopy, h.sFile);
 
     // The next start asks in a window of its own; Yes opens the copy.
     // Each start writes its log afresh.
