@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1288,14 +1289,16 @@ void tThreeProgramsInterleave(qtest::teBackend eBackend)
                               "  end\n"
                               "end\n"
                               "local r = io.open('" + sSync + "/ready-" + std::to_string(p) + "', 'w') r:close()\n"
-                              "while not io.open('" + sSync + "/go') do tFakeIdleProcessMessageLoop(10) end\n"
+                              "while not io.open('" + sSync + "/go') and not io.open('" + sSync +
+                              "/stop') do tFakeIdleProcessMessageLoop(10) end\n"
+                              "if io.open('" + sSync + "/stop') then nEdits = 0 else nEdits = " +
+                              std::to_string(nEdits) +
+                              " end\n"
                               "local ids = {" +
                               std::to_string(aIDs[0]) + ", " + std::to_string(aIDs[1]) + ", " +
                               std::to_string(aIDs[2]) +
                               "}\n"
-                              "for i = 1, " +
-                              std::to_string(nEdits) +
-                              " do\n"
+                              "for i = 1, nEdits do\n"
                               "  local k = ((i + " +
                               std::to_string(p) +
                               ") % 3) + 1\n"
@@ -1322,12 +1325,38 @@ void tThreeProgramsInterleave(qtest::teBackend eBackend)
                               "tLuaLog('EDITS DONE')\n";
         qtest::WriteFile(sHome + "/edits.lua", sScript);
         sCommand += "(" + tProgramCommand(sHome, "--runluascript '" + sHome + "/edits.lua' --autoexit '" + sDoc + "'") +
-                    ") & ";
+                    "; touch '" + sSync + "/ended-" + std::to_string(p) + "') & ";
     }
-    // All three start editing at once.
-    sCommand += "while [ $(ls '" + sSync + "' | grep -c ready) -lt 3 ]; do sleep 0.05; done; touch '" + sSync +
-                "/go'; wait";
-    ASSERT_EQ(std::system(sCommand.c_str()), 0);
+    // All three start editing at once, once each has opened the document;
+    // one that ends or takes too long before that stops the others and
+    // fails the test.
+    sCommand += "wait";
+    auto programs = std::async(std::launch::async, [&] { return std::system(sCommand.c_str()); });
+    auto fThere = [&](const std::string& sName, int p) {
+        return access((sSync + "/" + sName + "-" + std::to_string(p)).c_str(), F_OK) == 0;
+    };
+    std::vector<int> aNotReady;
+    const auto tReadyBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(120000));
+    for (bool bEnded = false;; std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+    {
+        aNotReady.clear();
+        for (int p = 0; p < 3; ++p)
+            if (!fThere("ready", p))
+            {
+                aNotReady.push_back(p);
+                bEnded = bEnded || fThere("ended", p);
+            }
+        if (aNotReady.empty() || bEnded || std::chrono::steady_clock::now() >= tReadyBy)
+            break;
+    }
+    qtest::WriteFile(sSync + (aNotReady.empty() ? "/go" : "/stop"), "");
+    const int nEnded = programs.get();
+    for (int p : aNotReady)
+        ADD_FAILURE() << "program " << p << " (" << aUsers[p] << ") did not open the document:\n"
+                      << qtest::ReadFile(aHomes[static_cast<size_t>(p)] + "/stdout.txt") << "\nits log:\n"
+                      << tProgramLog(aHomes[static_cast<size_t>(p)]);
+    ASSERT_TRUE(aNotReady.empty());
+    ASSERT_EQ(nEnded, 0);
 
     // The stored headwords, read by a fourth program.
     std::map<int, std::wstring> mapNames;
