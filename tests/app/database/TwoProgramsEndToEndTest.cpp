@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
@@ -48,6 +49,13 @@ std::string tProgramCommand(const std::string& sHome, const std::string& sArgs)
            sWithXvfb + "' '" +
            std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction " + sArgs + " > '" + sHome +
            "/stdout.txt' 2>&1";
+}
+
+// The settings a program started with tProgramCommand reads.
+void tWriteProgramSettings(const std::string& sHome, const std::string& sText)
+{
+    std::filesystem::create_directories(sHome + "/config");
+    qtest::WriteFile(sHome + "/config/wqTerm.conf", sText);
 }
 
 std::string tProgramLog(const std::string& sHome)
@@ -1147,7 +1155,7 @@ TEST(TwoPrograms, AFailedSaveAsIntoALockedFileLeavesBothSessionsEndedAndSaysSoOn
         ASSERT_TRUE(p.Make(&sWhy)) << sWhy;
         p.bKeepStderr = true;
         const std::string sHome = qtest::MakeTempDir("saveas-locked");
-        qtest::WriteFile(sHome + "/config/wqTerm.conf", "[Database]\nBusyTimeoutMs=1000\n");
+        tWriteProgramSettings(sHome, "[Database]\nBusyTimeoutMs=1000\n");
         std::string sTargetFile = p.sFile;
         std::string sConn = qtest::Narrow(p.info.sConnectionString);
         if (!bOwnFile)
@@ -1213,6 +1221,7 @@ TEST(TwoPrograms, AFailedSaveAsIntoALockedFileLeavesBothSessionsEndedAndSaysSoOn
         EXPECT_NE(sLog.find("C SAVEAS false"), std::string::npos) << sLog;
         const std::string sErr = qtest::ReadFile(sHome + "/stderr.txt");
         EXPECT_NE(sErr.find(sHolder), std::string::npos) << sErr;
+        EXPECT_NE(sErr.find("held it for longer than 1 s."), std::string::npos) << "the program's own wait: " << sErr;
 
         EXPECT_EQ(p.Query("SELECT count(*) FROM " + p.sPrefix + "sessions WHERE state <> 0"), "0")
             << "the document's own session ended: " << p.Query("SELECT * FROM " + p.sPrefix + "sessions");
@@ -1278,6 +1287,10 @@ void tThreeProgramsInterleave(qtest::teBackend eBackend)
     {
         const std::string sHome = qtest::MakeTempDir("three-" + std::to_string(p));
         aHomes.push_back(sHome);
+        // Each holds the file for milliseconds at a time; on a machine
+        // starved by other work those can add up past the usual 5 s wait
+        // while the three open it at once.
+        tWriteProgramSettings(sHome, "[Database]\nBusyTimeoutMs=" + std::to_string(tProgramSeconds(30) * 1000) + "\n");
         const std::string sUser = aUsers[p];
         const std::string sPassword = sUser == "ann" ? qtest::Narrow(qtest::DbFixturePassword()) : "pw2";
         const std::string sDoc = sUser + ":" + sPassword + "?odbc|" + sSource8;
