@@ -430,20 +430,16 @@ namespace
 {
 // The program's own operations under a window manager: every message they
 // show while their progress window is up stands above that window.
-class DialogsOverTheProgramsWork : public tcRegistryFrameTest
+class DialogsOverTheProgramsWork : public qtest::tcUnderWindowManager<tcRegistryFrameTest>
 {
 protected:
     void SetUp() override
     {
-        tcRegistryFrameTest::SetUp();
-        if (IsSkipped())
+        tcUnderWindowManager::SetUp();
+        if (!Ready())
             return;
         if (tFrontRunCommand("command -v xwininfo xprop").empty())
             GTEST_SKIP() << "xwininfo and xprop are needed";
-        if (!qtest::tcWindowManager::Installed())
-            GTEST_SKIP() << "no window manager (openbox) installed";
-        ASSERT_TRUE(m_WM.Start());
-        qtest::PumpEvents(800);
         tRegisterKelvoniFile(&m_Registry, nullptr);
         tPromptSetNoUserInteraction(false);
         OpenFrame();
@@ -451,10 +447,8 @@ protected:
     void TearDown() override
     {
         tPromptSetDialogDriver(nullptr);
-        tcRegistryFrameTest::TearDown();
-        m_WM.Stop();
+        tcUnderWindowManager::TearDown();
     }
-    qtest::tcGuiWindowManager m_WM;
 };
 
 struct tsMessageSeen
