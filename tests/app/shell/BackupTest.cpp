@@ -497,6 +497,21 @@ namespace
 std::string tQuotedWord(const std::string& s) { return "'" + s + "'"; }
 bool tXdotool(const std::string& sArgs) { return std::system(("xdotool " + sArgs + " >/dev/null 2>&1").c_str()) == 0; }
 
+// Whether a window whose title matches sName is shown (bShown) or gone
+// within about nMs.
+bool tWindowBecomes(const std::string& sName, bool bShown, int nMs)
+{
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nMs));
+    for (;;)
+    {
+        if (tXdotool("search --onlyvisible --name " + tQuotedWord(sName)) == bShown)
+            return true;
+        if (std::chrono::steady_clock::now() >= tBy)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
 // The rest of the log's line that starts with sLine at or after nFrom, once
 // it is there (empty when it did not come within about nMs).
 std::string tWaitForLogLine(const std::string& sLog, const std::string& sLine, size_t nFrom = 0, int nMs = 60000)
@@ -658,12 +673,7 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
     ASSERT_FALSE(sQuestion.empty()) << qtest::ReadFile(sLog);
     EXPECT_EQ(sQuestion.rfind(tToUTF8(g_LocEngine.FindTranslation("ABNORMAL_END_NOTICE")), 0), 0u) << sQuestion;
     const std::string sTitle = tToUTF8(g_LocEngine.FindTranslation("RECOVERY_COPY_TITLE"));
-    bool bShown = false;
-    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
-    while (!(bShown = tXdotool("search --onlyvisible --name " + tQuotedWord(sTitle))) &&
-           std::chrono::steady_clock::now() < tBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(bShown) << "no window \"" << sTitle << "\"";
+    ASSERT_TRUE(tWindowBecomes(sTitle, true, 30000)) << "no window \"" << sTitle << "\"";
     std::string sOpened;
     for (int nTry = 0; nTry < 5 && sOpened.empty(); ++nTry)
     {
@@ -682,15 +692,19 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
     ASSERT_GT(nPid, 0);
     ASSERT_EQ(tWaitForLogLine(sLog, "Earlier runs ended abnormally: "), "1") << qtest::ReadFile(sLog);
     const std::string sInfo = tToUTF8(g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
-    bool bSaid = false;
-    const auto tSaidBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
-    while (!(bSaid = tXdotool("search --onlyvisible --name " + tQuotedWord("^" + sInfo + "$"))) &&
-           std::chrono::steady_clock::now() < tSaidBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(bSaid) << "no window \"" << sInfo << "\"\n" << qtest::ReadFile(sLog);
+    const std::string sInfoWindow = "^" + sInfo + "$";
+    EXPECT_TRUE(tWindowBecomes(sInfoWindow, true, 30000)) << "no window \"" << sInfo << "\"\n" << qtest::ReadFile(sLog);
     EXPECT_EQ(qtest::ReadFile(sLog).find("Recovery question: "), std::string::npos) << "nothing is offered";
-    tXdotool("search --onlyvisible --name " + tQuotedWord("^" + sInfo + "$") + " windowactivate --sync");
-    tXdotool("key Return");
+    // The notice counts as said once it is closed: the program is ended
+    // only after that, which a loaded machine may take a while to do.
+    bool bClosed = false;
+    for (int nTry = 0; nTry < 5 && !bClosed; ++nTry)
+    {
+        tXdotool("search --onlyvisible --name " + tQuotedWord(sInfoWindow) + " windowactivate --sync");
+        tXdotool("key Return");
+        bClosed = tWindowBecomes(sInfoWindow, false, 10000);
+    }
+    EXPECT_TRUE(bClosed) << "the notice \"" << sInfo << "\" stayed";
     kill(nPid, SIGTERM);
     EXPECT_TRUE(tEnded(nPid, 30000));
 
