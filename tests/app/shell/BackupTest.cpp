@@ -497,14 +497,21 @@ namespace
 std::string tQuotedWord(const std::string& s) { return "'" + s + "'"; }
 bool tXdotool(const std::string& sArgs) { return std::system(("xdotool " + sArgs + " >/dev/null 2>&1").c_str()) == 0; }
 
-// Whether a window whose title matches sName is shown (bShown) or gone
-// within about nMs.
-bool tWindowBecomes(const std::string& sName, bool bShown, int nMs)
+// The program's own shown windows whose title matches sName: a window of
+// the test process's own (an earlier test's) may bear the same title.
+std::string tProgramWindow(pid_t nPid, const std::string& sName)
+{
+    return "search --all --onlyvisible --pid " + std::to_string(nPid) + " --name " + tQuotedWord(sName);
+}
+
+// Whether a window of the program whose title matches sName is shown
+// (bShown) or gone within about nMs.
+bool tWindowBecomes(pid_t nPid, const std::string& sName, bool bShown, int nMs)
 {
     const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nMs));
     for (;;)
     {
-        if (tXdotool("search --onlyvisible --name " + tQuotedWord(sName)) == bShown)
+        if (tXdotool(tProgramWindow(nPid, sName)) == bShown)
             return true;
         if (std::chrono::steady_clock::now() >= tBy)
             return false;
@@ -673,11 +680,11 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
     ASSERT_FALSE(sQuestion.empty()) << qtest::ReadFile(sLog);
     EXPECT_EQ(sQuestion.rfind(tToUTF8(g_LocEngine.FindTranslation("ABNORMAL_END_NOTICE")), 0), 0u) << sQuestion;
     const std::string sTitle = tToUTF8(g_LocEngine.FindTranslation("RECOVERY_COPY_TITLE"));
-    ASSERT_TRUE(tWindowBecomes(sTitle, true, 30000)) << "no window \"" << sTitle << "\"";
+    ASSERT_TRUE(tWindowBecomes(nPid, sTitle, true, 30000)) << "no window \"" << sTitle << "\"";
     std::string sOpened;
     for (int nTry = 0; nTry < 5 && sOpened.empty(); ++nTry)
     {
-        tXdotool("search --onlyvisible --name " + tQuotedWord(sTitle) + " windowactivate --sync");
+        tXdotool(tProgramWindow(nPid, sTitle) + " windowactivate --sync");
         tXdotool("key alt+y");
         sOpened = tWaitForLogLine(sLog, "OPEN=", nBefore, 10000);
     }
@@ -693,16 +700,16 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
     ASSERT_EQ(tWaitForLogLine(sLog, "Earlier runs ended abnormally: "), "1") << qtest::ReadFile(sLog);
     const std::string sInfo = tToUTF8(g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
     const std::string sInfoWindow = "^" + sInfo + "$";
-    EXPECT_TRUE(tWindowBecomes(sInfoWindow, true, 30000)) << "no window \"" << sInfo << "\"\n" << qtest::ReadFile(sLog);
+    EXPECT_TRUE(tWindowBecomes(nPid, sInfoWindow, true, 30000)) << "no window \"" << sInfo << "\"\n" << qtest::ReadFile(sLog);
     EXPECT_EQ(qtest::ReadFile(sLog).find("Recovery question: "), std::string::npos) << "nothing is offered";
     // The notice counts as said once it is closed: the program is ended
     // only after that, which a loaded machine may take a while to do.
     bool bClosed = false;
     for (int nTry = 0; nTry < 5 && !bClosed; ++nTry)
     {
-        tXdotool("search --onlyvisible --name " + tQuotedWord(sInfoWindow) + " windowactivate --sync");
+        tXdotool(tProgramWindow(nPid, sInfoWindow) + " windowactivate --sync");
         tXdotool("key Return");
-        bClosed = tWindowBecomes(sInfoWindow, false, 10000);
+        bClosed = tWindowBecomes(nPid, sInfoWindow, false, 10000);
     }
     EXPECT_TRUE(bClosed) << "the notice \"" << sInfo << "\" stayed";
     kill(nPid, SIGTERM);
