@@ -434,6 +434,19 @@ void AppendEscapedValue(std::wstring& sOut, const wchar_t* s)
         default: sOut += *s;
         }
 }
+
+// A CDATA section at n holds its characters as they are: copies it (to the
+// end of the text where it is never closed) and moves n past it.
+bool tCopyCDATASection(const std::wstring& s, size_t& n, std::wstring& sOut)
+{
+    if (s.compare(n, 9, L"<![CDATA[") != 0)
+        return false;
+    const size_t nEnd = s.find(L"]]>", n + 9);
+    const size_t nTo = nEnd == std::wstring::npos ? s.size() : nEnd + 3;
+    sOut.append(s, n, nTo - n);
+    n = nTo;
+    return true;
+}
 } // namespace
 
 std::wstring tStandaloneEntryXML(tcNode* pNode, bool bChildren, bool bIDs)
@@ -455,15 +468,8 @@ std::wstring tStandaloneEntryXML(tcNode* pNode, bool bChildren, bool bIDs)
     sOut.reserve(sXML.size());
     for (size_t i = 0; i < sXML.size();)
     {
-        // A CDATA section holds its characters as they are.
-        if (sXML.compare(i, 9, L"<![CDATA[") == 0)
-        {
-            const size_t nEnd = sXML.find(L"]]>", i + 9);
-            const size_t nTo = nEnd == std::wstring::npos ? sXML.size() : nEnd + 3;
-            sOut.append(sXML, i, nTo - i);
-            i = nTo;
+        if (tCopyCDATASection(sXML, i, sOut))
             continue;
-        }
         const wchar_t c = sXML[i];
         if (c == L'\r')
         {
@@ -1802,14 +1808,8 @@ std::wstring tTypedTextAsXML(tcDocument* pDoc, const std::wstring& s)
             ++n;
             continue;
         }
-        if (s.compare(n, 9, L"<![CDATA[") == 0)
-        {
-            const size_t nEnd = s.find(L"]]>", n + 9);
-            const size_t nTo = nEnd == std::wstring::npos ? s.size() : nEnd + 3;
-            sOut.append(s, n, nTo - n);
-            n = nTo;
+        if (tCopyCDATASection(s, n, sOut))
             continue;
-        }
         // A tag, up to the ">" that ends it: a "<" or ">" inside a quoted
         // value is the value's.
         wchar_t cQuote = 0;

@@ -26,7 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,6 +49,13 @@ std::string tProgramCommand(const std::string& sHome, const std::string& sArgs)
            sWithXvfb + "' '" +
            std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction " + sArgs + " > '" + sHome +
            "/stdout.txt' 2>&1";
+}
+
+// The settings a program started with tProgramCommand reads.
+void tWriteProgramSettings(const std::string& sHome, const std::string& sText)
+{
+    std::filesystem::create_directories(sHome + "/config");
+    qtest::WriteFile(sHome + "/config/wqTerm.conf", sText);
 }
 
 std::string tProgramLog(const std::string& sHome)
@@ -1159,7 +1168,7 @@ TEST(TwoPrograms, AFailedSaveAsIntoALockedFileLeavesBothSessionsEndedAndSaysSoOn
         ASSERT_TRUE(p.Make(&sWhy)) << sWhy;
         p.bKeepStderr = true;
         const std::string sHome = qtest::MakeTempDir("saveas-locked");
-        qtest::WriteFile(sHome + "/config/wqTerm.conf", "[Database]\nBusyTimeoutMs=1000\n");
+        tWriteProgramSettings(sHome, "[Database]\nBusyTimeoutMs=1000\n");
         std::string sTargetFile = p.sFile;
         std::string sConn = qtest::Narrow(p.info.sConnectionString);
         if (!bOwnFile)
@@ -1225,6 +1234,7 @@ TEST(TwoPrograms, AFailedSaveAsIntoALockedFileLeavesBothSessionsEndedAndSaysSoOn
         EXPECT_NE(sLog.find("C SAVEAS false"), std::string::npos) << sLog;
         const std::string sErr = qtest::ReadFile(sHome + "/stderr.txt");
         EXPECT_NE(sErr.find(sHolder), std::string::npos) << sErr;
+        EXPECT_NE(sErr.find("held it for longer than 1 s."), std::string::npos) << "the program's own wait: " << sErr;
 
         EXPECT_EQ(p.Query("SELECT count(*) FROM " + p.sPrefix + "sessions WHERE state <> 0"), "0")
             << "the document's own session ended: " << p.Query("SELECT * FROM " + p.sPrefix + "sessions");
@@ -1290,6 +1300,10 @@ void tThreeProgramsInterleave(qtest::teBackend eBackend)
     {
         const std::string sHome = qtest::MakeTempDir("three-" + std::to_string(p));
         aHomes.push_back(sHome);
+        // Each holds the file for milliseconds at a time; on a machine
+        // starved by other work those can add up past the usual 5 s wait
+        // while the three open it at once.
+        tWriteProgramSettings(sHome, "[Database]\nBusyTimeoutMs=" + std::to_string(tProgramSeconds(30) * 1000) + "\n");
         const std::string sUser = aUsers[p];
         const std::string sPassword = sUser == "ann" ? qtest::Narrow(qtest::DbFixturePassword()) : "pw2";
         const std::string sDoc = sUser + ":" + sPassword + "?odbc|" + sSource8;
@@ -1301,14 +1315,16 @@ void tThreeProgramsInterleave(qtest::teBackend eBackend)
                               "  end\n"
                               "end\n"
                               "local r = io.open('" + sSync + "/ready-" + std::to_string(p) + "', 'w') r:close()\n"
-                              "while not io.open('" + sSync + "/go') do tFakeIdleProcessMessageLoop(10) end\n"
+                              "while not io.open('" + sSync + "/go') and not io.open('" + sSync +
+                              "/stop') do tFakeIdleProcessMessageLoop(10) end\n"
+                              "if io.open('" + sSync + "/stop') then nEdits = 0 else nEdits = " +
+                              std::to_string(nEdits) +
+                              " end\n"
                               "local ids = {" +
                               std::to_string(aIDs[0]) + ", " + std::to_string(aIDs[1]) + ", " +
                               std::to_string(aIDs[2]) +
                               "}\n"
-                              "for i = 1, " +
-                              std::to_string(nEdits) +
-                              " do\n"
+                              "for i = 1, nEdits do\n"
                               "  local k = ((i + " +
                               std::to_string(p) +
                               ") % 3) + 1\n"
@@ -1335,12 +1351,38 @@ void tThreeProgramsInterleave(qtest::teBackend eBackend)
                               "tLuaLog('EDITS DONE')\n";
         qtest::WriteFile(sHome + "/edits.lua", sScript);
         sCommand += "(" + tProgramCommand(sHome, "--runluascript '" + sHome + "/edits.lua' --autoexit '" + sDoc + "'") +
-                    ") & ";
+                    "; touch '" + sSync + "/ended-" + std::to_string(p) + "') & ";
     }
-    // All three start editing at once.
-    sCommand += "while [ $(ls '" + sSync + "' | grep -c ready) -lt 3 ]; do sleep 0.05; done; touch '" + sSync +
-                "/go'; wait";
-    ASSERT_EQ(std::system(sCommand.c_str()), 0);
+    // All three start editing at once, once each has opened the document;
+    // one that ends or takes too long before that stops the others and
+    // fails the test.
+    sCommand += "wait";
+    auto programs = std::async(std::launch::async, [&] { return std::system(sCommand.c_str()); });
+    auto fThere = [&](const std::string& sName, int p) {
+        return access((sSync + "/" + sName + "-" + std::to_string(p)).c_str(), F_OK) == 0;
+    };
+    std::vector<int> aNotReady;
+    const auto tReadyBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(120000));
+    for (bool bEnded = false;; std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+    {
+        aNotReady.clear();
+        for (int p = 0; p < 3; ++p)
+            if (!fThere("ready", p))
+            {
+                aNotReady.push_back(p);
+                bEnded = bEnded || fThere("ended", p);
+            }
+        if (aNotReady.empty() || bEnded || std::chrono::steady_clock::now() >= tReadyBy)
+            break;
+    }
+    qtest::WriteFile(sSync + (aNotReady.empty() ? "/go" : "/stop"), "");
+    const int nEnded = programs.get();
+    for (int p : aNotReady)
+        ADD_FAILURE() << "program " << p << " (" << aUsers[p] << ") did not open the document:\n"
+                      << qtest::ReadFile(aHomes[static_cast<size_t>(p)] + "/stdout.txt") << "\nits log:\n"
+                      << tProgramLog(aHomes[static_cast<size_t>(p)]);
+    ASSERT_TRUE(aNotReady.empty());
+    ASSERT_EQ(nEnded, 0);
 
     // The stored headwords, read by a fourth program.
     std::map<int, std::wstring> mapNames;

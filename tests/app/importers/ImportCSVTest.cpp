@@ -50,6 +50,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -166,6 +168,46 @@ protected:
     {
         tcAttribute* a = p->GetElement()->FindAttributeByName(sName);
         return a ? p->GetAttributeDisplayAsString(a, nullptr) : L"<none>";
+    }
+    // The fields the import dialog offers first, as the last import left
+    // them: the headword, then the note.
+    static void LastImportFieldsHeadwordAndNote()
+    {
+        wxFileName::Mkdir(wxFileName(tCSVDefaultsWritePath()).GetPath(), 0700, wxPATH_MKDIR_FULL);
+        qtest::WriteFile(wxString(tCSVDefaultsWritePath()).utf8_str().data(),
+                         "\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Note\n");
+    }
+    // Merges the opened file into the first section through the import
+    // dialog, given ";" as the separator and ended with OK (fLook reads the
+    // dialog before); every question is answered Yes. The texts told.
+    std::vector<std::wstring> MergeThroughTheDialog(tcIO& io, const std::function<void(CDlgImportCSV*)>& fLook = {})
+    {
+        std::vector<std::wstring> aTold;
+        tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+            aTold.push_back(sText);
+            return wxYES;
+        });
+        bool bDriven = false;
+        tPromptSetDialogDriver([&](wxDialog* p) {
+            auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
+            if (!pDlg || bDriven)
+                return;
+            bDriven = true;
+            pDlg->m_pSeparatorCtrl->SetValue(L";");
+            if (fLook)
+                fLook(pDlg);
+            pDlg->EndModal(wxID_OK);
+        });
+        io.AttachDoc(&doc);
+        g_App.nSelectedSection = 0;
+        int n = 0;
+        EXPECT_EQ(0, io.LoadMerge(n, nullptr));
+        io.DetachDoc();
+        tPromptSetDialogDriver(nullptr);
+        tPromptSetAnswerer(nullptr);
+        g_App.nSelectedSection = -1;
+        EXPECT_TRUE(bDriven) << "the import dialog was shown";
+        return aTold;
     }
 
     tcDocument doc;
@@ -899,9 +941,7 @@ TEST_F(CSVDoc, FileImportOfATwoColumnFileThroughTheDialogGivesEntriesAndSummary)
 {
     if (!qtest::HaveGui())
         GTEST_SKIP() << "needs a display";
-    wxFileName::Mkdir(wxFileName(tCSVDefaultsWritePath()).GetPath(), 0700, wxPATH_MKDIR_FULL);
-    qtest::WriteFile(wxString(tCSVDefaultsWritePath()).utf8_str().data(),
-                     "\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Note\n");
+    LastImportFieldsHeadwordAndNote();
     const std::string sPath = qtest::MakeTempDir("csvdlg") + "/two.csv";
     qtest::WriteFile(sPath, "cat;Katze\ndog;Hund\n");
     tcIORegistry reg;
@@ -913,32 +953,10 @@ TEST_F(CSVDoc, FileImportOfATwoColumnFileThroughTheDialogGivesEntriesAndSummary)
     std::wstring sSource;
     ASSERT_TRUE(reg.SelectDatasource(g_CSVImporterGUID, sSource));
     tPromptSetFileAnswerer(nullptr);
-    std::vector<std::wstring> aTold;
-    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
-        aTold.push_back(sText);
-        return wxYES;
-    });
-    bool bDriven = false;
-    tPromptSetDialogDriver([&](wxDialog* p) {
-        auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
-        if (!pDlg || bDriven)
-            return;
-        bDriven = true;
-        pDlg->m_pSeparatorCtrl->SetValue(L";");
-        pDlg->EndModal(wxID_OK);
-    });
-    tcIO* pIO = reg.AllocateIO(g_CSVImporterGUID);
+    std::unique_ptr<tcIO> pIO(reg.AllocateIO(g_CSVImporterGUID));
     ASSERT_EQ(1, pIO->OpenDatasource(sSource.c_str()));
-    pIO->AttachDoc(&doc);
-    g_App.nSelectedSection = 0;
-    int n = 0;
-    EXPECT_EQ(0, pIO->LoadMerge(n, nullptr));
-    pIO->DetachDoc();
-    delete pIO;
-    tPromptSetDialogDriver(nullptr);
-    tPromptSetAnswerer(nullptr);
-    g_App.nSelectedSection = -1;
-    EXPECT_TRUE(bDriven);
+    const std::vector<std::wstring> aTold = MergeThroughTheDialog(*pIO);
+    pIO.reset();
     ASSERT_EQ(2, pSection->GetNumEntries());
     std::vector<tcEntry*> a;
     pSection->FindEntries(L"dog", a);
@@ -953,39 +971,17 @@ TEST_F(CSVDoc, TheDialogPreviewsAndMergesALatinOneFileWithEveryCell)
     if (!qtest::HaveGui())
         GTEST_SKIP() << "needs a display";
     const tsUTF8System utf8;
-    wxFileName::Mkdir(wxFileName(tCSVDefaultsWritePath()).GetPath(), 0700, wxPATH_MKDIR_FULL);
-    qtest::WriteFile(wxString(tCSVDefaultsWritePath()).utf8_str().data(),
-                     "\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Note\n");
+    LastImportFieldsHeadwordAndNote();
     const std::string sPath = qtest::MakeTempDir("csvdlglatin1") + "/three.csv";
     qtest::WriteFile(sPath, "cat;Katze\r\nd\xE9j\xE0;caf\xE8\r\ndog;Hund\r\n");
-    std::vector<std::wstring> aTold;
-    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
-        aTold.push_back(sText);
-        return wxYES;
-    });
     std::vector<std::wstring> aPreview;
-    bool bDriven = false;
-    tPromptSetDialogDriver([&](wxDialog* p) {
-        auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
-        if (!pDlg || bDriven)
-            return;
-        bDriven = true;
-        pDlg->m_pSeparatorCtrl->SetValue(L";");
+    CImporterCSV io;
+    ASSERT_EQ(1, io.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str()));
+    const std::vector<std::wstring> aTold = MergeThroughTheDialog(io, [&](CDlgImportCSV* pDlg) {
         for (long r = 0; r < pDlg->m_pPreviewList->GetItemCount(); ++r)
             for (int col = 0; col < pDlg->m_pPreviewList->GetColumnCount(); ++col)
                 aPreview.push_back(pDlg->m_pPreviewList->GetItemText(r, col).ToStdWstring());
-        pDlg->EndModal(wxID_OK);
     });
-    CImporterCSV io;
-    ASSERT_EQ(1, io.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str()));
-    io.AttachDoc(&doc);
-    g_App.nSelectedSection = 0;
-    int n = 0;
-    EXPECT_EQ(0, io.LoadMerge(n, nullptr));
-    io.DetachDoc();
-    tPromptSetDialogDriver(nullptr);
-    tPromptSetAnswerer(nullptr);
-    g_App.nSelectedSection = -1;
     EXPECT_EQ((std::vector<std::wstring>{L"cat", L"Katze", L"d\u00E9j\u00E0", L"caf\u00E8", L"dog", L"Hund"}),
               aPreview);
     ASSERT_EQ(3, pSection->GetNumEntries());

@@ -13,7 +13,7 @@
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
-#include "vkWindowManagerBorders.h"
+#include "vkUnderWindowManager.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
@@ -144,18 +144,14 @@ struct tcOtherUser : tcClientConnection
     }
 };
 
-class ClientCheckoutQuestion : public tcRegistryFrameTest
+class ClientCheckoutQuestion : public qtest::tcUnderWindowManager<tcRegistryFrameTest>
 {
 protected:
     void SetUp() override
     {
-        tcRegistryFrameTest::SetUp();
-        if (IsSkipped())
+        tcUnderWindowManager::SetUp();
+        if (!Ready())
             return;
-        if (!qtest::tcWindowManager::Installed())
-            GTEST_SKIP() << "no window manager (openbox) installed";
-        ASSERT_TRUE(m_WM.Start());
-        qtest::PumpEvents(500);
         sDir = qtest::MakeTempDir("client-question");
         sDoc = WriteNotesFixture(sDir);
         nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
@@ -201,10 +197,9 @@ protected:
             tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
             g_App.SetNoUserInteraction(true);
         }
-        tcRegistryFrameTest::TearDown();
+        tcUnderWindowManager::TearDown();
         g_App.SetNoUserInteraction(false);
         pProgram.reset();
-        m_WM.Stop();
     }
     static void Settle(int nRounds = 10)
     {
@@ -269,7 +264,6 @@ protected:
     unsigned nPort = 0;
     std::unique_ptr<tcRunningProgram> pProgram;
     CSection* m_pSection = nullptr;
-    qtest::tcGuiWindowManager m_WM;
 };
 } // namespace
 

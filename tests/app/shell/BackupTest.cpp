@@ -492,79 +492,32 @@ TEST_F(FileBackupWithUser, ALockedDocumentIsReportedToTheUser)
     EXPECT_EQ(0u, NumFolders());
 }
 
-// The system ends the real program (SIGTERM, as a log-out does) while its
-// window holds an unsaved edit: the edit goes into a recovery copy that
-// only the user may read, the document stays as it was saved, and the next
-// start offers the copy.
-TEST(RecoveryCopyEndToEnd, SigtermKeepsTheUnsavedEditAndTheNextStartOffersIt)
-{
-    qtest::tcExportFixture data;
-    const std::string sHome = qtest::MakeTempDir("sigterm-unsaved");
-    const std::string sFile = sHome + "/two.wqtbase";
-    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
-    const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
-    qtest::WriteFile(sHome + "/edit.lua",
-                     "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
-                     "w:GetLemmaListEntry(1):SetLemmaSign('typedbutunsaved')\n"
-                     "tApp():GetCurrentDoc():SetDirty()\n"
-                     "tLuaLog('EDITED')\n");
-    pid_t nPid;
-    {
-        qtest::tcEnvGuard home("HOME", sHome.c_str());
-        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
-        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
-        qtest::tcEnvGuard dataHome("XDG_DATA_HOME", (sHome + "/data").c_str());
-        nPid = qtest::SpawnProgram(
-            {std::string(QUARN_BIN_DIR) + "/wqTerm", "--runluascript", sHome + "/edit.lua", sFile}, "", nullptr);
-    }
-    ASSERT_GT(nPid, 0);
-    const auto tEditedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
-    while (qtest::ReadFile(sLog).find("EDITED") == std::string::npos && std::chrono::steady_clock::now() < tEditedBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1000)));
-    kill(nPid, SIGTERM);
-    int nStatus = 0;
-    bool bEnded = false;
-    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
-    while (!(bEnded = waitpid(nPid, &nStatus, WNOHANG) == nPid) && std::chrono::steady_clock::now() < tEndBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!bEnded)
-    {
-        kill(nPid, SIGKILL);
-        waitpid(nPid, &nStatus, 0);
-    }
-    const std::string sText = qtest::ReadFile(sLog);
-    ASSERT_TRUE(bEnded) << "the program did not end on SIGTERM: " << sText;
-    ASSERT_NE(sText.find("EDITED"), std::string::npos) << sText;
-    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
-    const std::string sSaid = "were written to the recovery copy ";
-    const size_t nSaid = sText.find(sSaid);
-    ASSERT_NE(nSaid, std::string::npos) << sText;
-    const std::string sCopy = sText.substr(nSaid + sSaid.size(), sText.find('\n', nSaid) - nSaid - sSaid.size());
-    struct stat st;
-    ASSERT_EQ(0, stat(sCopy.c_str(), &st)) << sCopy;
-    EXPECT_EQ(0600u, st.st_mode & 0777u);
-    const std::vector<std::wstring> aCopy = tHeadwordsOf(W(sCopy));
-    EXPECT_NE(std::find(aCopy.begin(), aCopy.end(), L"typedbutunsaved"), aCopy.end()) << sCopy;
-    const std::vector<std::wstring> aSaved = tHeadwordsOf(W(sFile));
-    EXPECT_EQ(std::find(aSaved.begin(), aSaved.end(), L"typedbutunsaved"), aSaved.end());
-    EXPECT_EQ(aCopy.size(), aSaved.size());
-
-    // The next start offers it; without a user it is offered again later.
-    for (int nRun = 0; nRun < 2; ++nRun)
-    {
-        const qe2e::tsRun r = qe2e::tRunAutoExit("", sHome);
-        EXPECT_EQ(0, r.nExit);
-        const int nOffer = qe2e::tFind(r.aLines, "Recovery copy offered: " + sCopy);
-        ASSERT_GE(nOffer, 0) << r.sStdout;
-        ASSERT_GE(qe2e::tFind(r.aLines, "MSG:", nOffer), 0) << r.sStdout;
-    }
-}
-
 namespace
 {
 std::string tQuotedWord(const std::string& s) { return "'" + s + "'"; }
 bool tXdotool(const std::string& sArgs) { return std::system(("xdotool " + sArgs + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The program's own shown windows whose title matches sName: a window of
+// the test process's own (an earlier test's) may bear the same title.
+std::string tProgramWindow(pid_t nPid, const std::string& sName)
+{
+    return "search --all --onlyvisible --pid " + std::to_string(nPid) + " --name " + tQuotedWord(sName);
+}
+
+// Whether a window of the program whose title matches sName is shown
+// (bShown) or gone within about nMs.
+bool tWindowBecomes(pid_t nPid, const std::string& sName, bool bShown, int nMs)
+{
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nMs));
+    for (;;)
+    {
+        if (tXdotool(tProgramWindow(nPid, sName)) == bShown)
+            return true;
+        if (std::chrono::steady_clock::now() >= tBy)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
 
 // The rest of the log's line that starts with sLine at or after nFrom, once
 // it is there (empty when it did not come within about nMs).
@@ -608,6 +561,87 @@ bool tEnded(pid_t nPid, int nMs)
     waitpid(nPid, &nStatus, 0);
     return false;
 }
+
+// A home with a saved file of two sections, and a script for the program
+// that types an edit into a headword and leaves it unsaved.
+struct tsUnsavedEditHome
+{
+    explicit tsUnsavedEditHome(const std::string& sName)
+        : sHome(qtest::MakeTempDir(sName)), sFile(sHome + "/two.wqtbase"), sLog(sHome + "/state/wqTerm/wqTerm.log"),
+          sEdit(sHome + "/edit.lua")
+    {
+        bWritten = qshell::tWriteDocument(sFile, qshell::tSections(2));
+        qtest::WriteFile(sEdit, "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
+                                "w:GetLemmaListEntry(1):SetLemmaSign('typedbutunsaved')\n"
+                                "tApp():GetCurrentDoc():SetDirty()\n"
+                                "tLuaLog('EDITED')\n");
+    }
+    std::string sHome, sFile, sLog, sEdit;
+    bool bWritten = false;
+};
+
+// The recovery copy holds the whole document with the edit and only its
+// user may read it; the saved file is as it was.
+void tExpectTheCopyHoldsTheEdit(const std::string& sCopy, const std::string& sFile)
+{
+    struct stat st;
+    ASSERT_EQ(0, stat(sCopy.c_str(), &st)) << sCopy;
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    const std::vector<std::wstring> aCopy = tHeadwordsOf(W(sCopy));
+    EXPECT_NE(std::find(aCopy.begin(), aCopy.end(), L"typedbutunsaved"), aCopy.end()) << sCopy;
+    const std::vector<std::wstring> aSaved = tHeadwordsOf(W(sFile));
+    EXPECT_EQ(std::find(aSaved.begin(), aSaved.end(), L"typedbutunsaved"), aSaved.end());
+    EXPECT_EQ(aCopy.size(), aSaved.size());
+}
+} // namespace
+
+
+// The system ends the real program (SIGTERM, as a log-out does) while its
+// window holds an unsaved edit: the edit goes into a recovery copy that
+// only the user may read, the document stays as it was saved, and the next
+// start offers the copy.
+TEST(RecoveryCopyEndToEnd, SigtermKeepsTheUnsavedEditAndTheNextStartOffersIt)
+{
+    qtest::tcExportFixture data;
+    const tsUnsavedEditHome h("sigterm-unsaved");
+    ASSERT_TRUE(h.bWritten);
+    const std::string& sLog = h.sLog;
+    const pid_t nPid = tStartProgram(h.sHome, {"--runluascript", h.sEdit, h.sFile});
+    ASSERT_GT(nPid, 0);
+    const auto tEditedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
+    while (qtest::ReadFile(sLog).find("EDITED") == std::string::npos && std::chrono::steady_clock::now() < tEditedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1000)));
+    kill(nPid, SIGTERM);
+    int nStatus = 0;
+    bool bEnded = false;
+    const auto tEndBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
+    while (!(bEnded = waitpid(nPid, &nStatus, WNOHANG) == nPid) && std::chrono::steady_clock::now() < tEndBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!bEnded)
+    {
+        kill(nPid, SIGKILL);
+        waitpid(nPid, &nStatus, 0);
+    }
+    const std::string sText = qtest::ReadFile(sLog);
+    ASSERT_TRUE(bEnded) << "the program did not end on SIGTERM: " << sText;
+    ASSERT_NE(sText.find("EDITED"), std::string::npos) << sText;
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    const std::string sSaid = "were written to the recovery copy ";
+    const size_t nSaid = sText.find(sSaid);
+    ASSERT_NE(nSaid, std::string::npos) << sText;
+    const std::string sCopy = sText.substr(nSaid + sSaid.size(), sText.find('\n', nSaid) - nSaid - sSaid.size());
+    tExpectTheCopyHoldsTheEdit(sCopy, h.sFile);
+
+    // The next start offers it; without a user it is offered again later.
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        const qe2e::tsRun r = qe2e::tRunAutoExit("", h.sHome);
+        EXPECT_EQ(0, r.nExit);
+        const int nOffer = qe2e::tFind(r.aLines, "Recovery copy offered: " + sCopy);
+        ASSERT_GE(nOffer, 0) << r.sStdout;
+        ASSERT_GE(qe2e::tFind(r.aLines, "MSG:", nOffer), 0) << r.sStdout;
+    }
 }
 
 // The real program is killed (SIGKILL: nothing of it runs) while its window
@@ -620,31 +654,20 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
         GTEST_SKIP() << "needs xdotool and a window manager (openbox)";
     qtest::LoadEnglishCatalogueOnce();
     qtest::tcExportFixture data;
-    const std::string sHome = qtest::MakeTempDir("kill-unsaved");
-    const std::string sFile = sHome + "/two.wqtbase";
-    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
-    const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
-    qtest::WriteFile(sHome + "/edit.lua",
-                     "local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())\n"
-                     "w:GetLemmaListEntry(1):SetLemmaSign('typedbutunsaved')\n"
-                     "tApp():GetCurrentDoc():SetDirty()\n"
-                     "tLuaLog('EDITED')\n");
+    const tsUnsavedEditHome h("kill-unsaved");
+    ASSERT_TRUE(h.bWritten);
+    const std::string& sHome = h.sHome;
+    const std::string& sLog = h.sLog;
     qtest::tcWindowManager wm;
     ASSERT_TRUE(wm.Start());
 
-    pid_t nPid = tStartProgram(sHome, {"--runluascript", sHome + "/edit.lua", sFile});
+    pid_t nPid = tStartProgram(sHome, {"--runluascript", h.sEdit, h.sFile});
     ASSERT_GT(nPid, 0);
     const std::string sCopy = tWaitForLogLine(sLog, "Unsaved changes kept in ");
     ASSERT_FALSE(sCopy.empty()) << qtest::ReadFile(sLog);
     kill(nPid, SIGKILL);
     ASSERT_TRUE(tEnded(nPid, 10000));
-    const std::vector<std::wstring> aCopy = tHeadwordsOf(W(sCopy));
-    EXPECT_NE(std::find(aCopy.begin(), aCopy.end(), L"typedbutunsaved"), aCopy.end()) << sCopy;
-    const std::vector<std::wstring> aSaved = tHeadwordsOf(W(sFile));
-    EXPECT_EQ(std::find(aSaved.begin(), aSaved.end(), L"typedbutunsaved"), aSaved.end());
-    struct stat st;
-    ASSERT_EQ(0, stat(sCopy.c_str(), &st)) << sCopy;
-    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    tExpectTheCopyHoldsTheEdit(sCopy, h.sFile);
 
     // The next start asks in a window of its own; Yes opens the copy.
     // Each start writes its log afresh.
@@ -657,16 +680,11 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
     ASSERT_FALSE(sQuestion.empty()) << qtest::ReadFile(sLog);
     EXPECT_EQ(sQuestion.rfind(tToUTF8(g_LocEngine.FindTranslation("ABNORMAL_END_NOTICE")), 0), 0u) << sQuestion;
     const std::string sTitle = tToUTF8(g_LocEngine.FindTranslation("RECOVERY_COPY_TITLE"));
-    bool bShown = false;
-    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
-    while (!(bShown = tXdotool("search --onlyvisible --name " + tQuotedWord(sTitle))) &&
-           std::chrono::steady_clock::now() < tBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(bShown) << "no window \"" << sTitle << "\"";
+    ASSERT_TRUE(tWindowBecomes(nPid, sTitle, true, 30000)) << "no window \"" << sTitle << "\"";
     std::string sOpened;
     for (int nTry = 0; nTry < 5 && sOpened.empty(); ++nTry)
     {
-        tXdotool("search --onlyvisible --name " + tQuotedWord(sTitle) + " windowactivate --sync");
+        tXdotool(tProgramWindow(nPid, sTitle) + " windowactivate --sync");
         tXdotool("key alt+y");
         sOpened = tWaitForLogLine(sLog, "OPEN=", nBefore, 10000);
     }
@@ -681,15 +699,19 @@ TEST(RecoveryCopyEndToEnd, KillKeepsTheUnsavedEditAndTheNextStartSaysSoAndRestor
     ASSERT_GT(nPid, 0);
     ASSERT_EQ(tWaitForLogLine(sLog, "Earlier runs ended abnormally: "), "1") << qtest::ReadFile(sLog);
     const std::string sInfo = tToUTF8(g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
-    bool bSaid = false;
-    const auto tSaidBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
-    while (!(bSaid = tXdotool("search --onlyvisible --name " + tQuotedWord("^" + sInfo + "$"))) &&
-           std::chrono::steady_clock::now() < tSaidBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(bSaid) << "no window \"" << sInfo << "\"\n" << qtest::ReadFile(sLog);
+    const std::string sInfoWindow = "^" + sInfo + "$";
+    EXPECT_TRUE(tWindowBecomes(nPid, sInfoWindow, true, 30000)) << "no window \"" << sInfo << "\"\n" << qtest::ReadFile(sLog);
     EXPECT_EQ(qtest::ReadFile(sLog).find("Recovery question: "), std::string::npos) << "nothing is offered";
-    tXdotool("search --onlyvisible --name " + tQuotedWord("^" + sInfo + "$") + " windowactivate --sync");
-    tXdotool("key Return");
+    // The notice counts as said once it is closed: the program is ended
+    // only after that, which a loaded machine may take a while to do.
+    bool bClosed = false;
+    for (int nTry = 0; nTry < 5 && !bClosed; ++nTry)
+    {
+        tXdotool(tProgramWindow(nPid, sInfoWindow) + " windowactivate --sync");
+        tXdotool("key Return");
+        bClosed = tWindowBecomes(nPid, sInfoWindow, false, 10000);
+    }
+    EXPECT_TRUE(bClosed) << "the notice \"" << sInfo << "\" stayed";
     kill(nPid, SIGTERM);
     EXPECT_TRUE(tEnded(nPid, 30000));
 

@@ -15,7 +15,7 @@
 #include "users/vkDlgLogon.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
-#include "vkWindowManagerBorders.h"
+#include "vkUnderWindowManager.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -330,25 +330,8 @@ namespace
 {
 // The same under a window manager, which stacks the windows itself and
 // keeps a busy note above every window of its layer.
-class DialogsToTheFrontUnderAWindowManager : public DialogsToTheFront
+class DialogsToTheFrontUnderAWindowManager : public qtest::tcUnderWindowManager<DialogsToTheFront>
 {
-protected:
-    void SetUp() override
-    {
-        DialogsToTheFront::SetUp();
-        if (IsSkipped())
-            return;
-        if (!qtest::tcWindowManager::Installed())
-            GTEST_SKIP() << "no window manager (openbox) installed";
-        ASSERT_TRUE(m_WM.Start());
-        qtest::PumpEvents(800);
-    }
-    void TearDown() override
-    {
-        DialogsToTheFront::TearDown();
-        m_WM.Stop();
-    }
-    qtest::tcGuiWindowManager m_WM;
 };
 } // namespace
 
@@ -447,20 +430,16 @@ namespace
 {
 // The program's own operations under a window manager: every message they
 // show while their progress window is up stands above that window.
-class DialogsOverTheProgramsWork : public tcRegistryFrameTest
+class DialogsOverTheProgramsWork : public qtest::tcUnderWindowManager<tcRegistryFrameTest>
 {
 protected:
     void SetUp() override
     {
-        tcRegistryFrameTest::SetUp();
-        if (IsSkipped())
+        tcUnderWindowManager::SetUp();
+        if (!Ready())
             return;
         if (tFrontRunCommand("command -v xwininfo xprop").empty())
             GTEST_SKIP() << "xwininfo and xprop are needed";
-        if (!qtest::tcWindowManager::Installed())
-            GTEST_SKIP() << "no window manager (openbox) installed";
-        ASSERT_TRUE(m_WM.Start());
-        qtest::PumpEvents(800);
         tRegisterKelvoniFile(&m_Registry, nullptr);
         tPromptSetNoUserInteraction(false);
         OpenFrame();
@@ -468,10 +447,8 @@ protected:
     void TearDown() override
     {
         tPromptSetDialogDriver(nullptr);
-        tcRegistryFrameTest::TearDown();
-        m_WM.Stop();
+        tcUnderWindowManager::TearDown();
     }
-    qtest::tcGuiWindowManager m_WM;
 };
 
 struct tsMessageSeen

@@ -4,7 +4,7 @@
 // the temporary pages go with the main window.
 #include "../../support/vkDocFixture.h"
 #include "../../support/vkFrameFixture.h"
-#include "../../support/vkWindowManagerBorders.h"
+#include "../../support/vkUnderWindowManager.h"
 
 #include "foundation/vkAppContext.h"
 #include "foundation/vkPrompt.h"
@@ -93,24 +93,13 @@ TEST_F(tcRegistryFrameTest, FileNewClosesTheOpenDocumentOnlyOnceTheNewOneIsConfi
 namespace
 {
 // File > New under a window manager, as a user's desktop has it.
-class FileNewUnderAWindowManager : public tcRegistryFrameTest
+class FileNewUnderAWindowManager : public qtest::tcUnderWindowManager<tcRegistryFrameTest>
 {
 protected:
-    void SetUp() override
-    {
-        tcRegistryFrameTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (!qtest::tcWindowManager::Installed())
-            GTEST_SKIP() << "no window manager (openbox) installed";
-        ASSERT_TRUE(m_WM.Start());
-        qtest::PumpEvents(800);
-    }
     void TearDown() override
     {
         tPromptSetDialogDriver(nullptr);
-        tcRegistryFrameTest::TearDown();
-        m_WM.Stop();
+        tcUnderWindowManager::TearDown();
     }
     void Menu(int nID)
     {
@@ -160,7 +149,6 @@ protected:
                 ++n;
         return n;
     }
-    qtest::tcGuiWindowManager m_WM;
 };
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include "vkNativeLoad.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
-#include "vkWindowManagerBorders.h"
+#include "vkUnderWindowManager.h"
 
 #include "preview/vkPreviewSwitches.h"
 #include "importers/ImportInterchange.h"
@@ -280,18 +280,14 @@ namespace
 {
 // The toolkit's own save chooser, typed into under a window manager (which
 // gives it the keyboard as a user's desktop does).
-class SaveChooser : public Save
+class SaveChooser : public qtest::tcUnderWindowManager<Save>
 {
 protected:
     void SetUp() override
     {
-        Save::SetUp();
-        if (IsSkipped())
+        tcUnderWindowManager::SetUp();
+        if (!Ready())
             return;
-        if (!qtest::tcWindowManager::Installed())
-            GTEST_SKIP() << "no window manager (openbox) installed";
-        ASSERT_TRUE(m_WM.Start());
-        qtest::PumpEvents(800);
         tPromptSetFileAnswerer({});
         m_sFolderBefore = g_Options.m_sProjectFolder;
         g_Options.m_sProjectFolder = wxString::FromUTF8(m_sDir).ToStdWstring();
@@ -302,10 +298,8 @@ protected:
         tPromptSetDialogDriver(nullptr);
         if (!bSkipped && m_WM.IsRunning())
             g_Options.m_sProjectFolder = m_sFolderBefore;
-        Save::TearDown();
-        m_WM.Stop();
+        tcUnderWindowManager::TearDown();
     }
-    qtest::tcGuiWindowManager m_WM;
     std::wstring m_sFolderBefore;
 };
 } // namespace
