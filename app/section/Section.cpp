@@ -621,9 +621,18 @@ void CSection::LayOutEntryListPane()
     if (pSizer->GetMinSize().GetHeight() > room.GetHeight())
         pSizer->Show(m_pRecentEntriesSizer, false, true);
     // Still too low (a pane of two-section documents), the pane's lower
-    // edge is clipped.
+    // edge is clipped; narrower than the lists' scroll bars, its right edge.
     const int nHeight = std::max(room.GetHeight(), pSizer->GetMinSize().GetHeight());
-    pSizer->SetDimension(wxPoint(0, 0), wxSize(room.GetWidth(), nHeight));
+    int nWidth = room.GetWidth();
+    for (wxWindow* pList : {static_cast<wxWindow*>(m_pEntryList), static_cast<wxWindow*>(m_pMRUList)})
+    {
+        int nLeastW = 0, nLeastH = 0;
+        if (pList && pList->IsShown())
+            tNativeContentLeastSize(pList, nLeastW, nLeastH);
+        // The sizer's border of one pixel on each side.
+        nWidth = std::max(nWidth, nLeastW + 2);
+    }
+    pSizer->SetDimension(wxPoint(0, 0), wxSize(nWidth, nHeight));
 }
 
 void CSection::CreateNotebook()
@@ -635,6 +644,9 @@ void CSection::CreateNotebook()
     m_pNotebookPanel = new wxPanel(m_pSashNotebook, wxID_ANY);
     m_pSashNotebook->SetSashVisible(wxSASH_TOP, true);
     m_pNotebook = new wxNotebook(m_pNotebookPanel, ID_SECTION_NOTEBOOK);
+    // Tiled beside other section windows the notebook gets less than its
+    // seven tabs' width; its tabs then scroll instead of overflowing it.
+    tScrollNativeNotebookTabs(m_pNotebook);
     wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
     m_pNotebookPanel->SetSizer(pSizer);
