@@ -872,6 +872,17 @@ void CSection::CreatePreviewPane()
         pSizer->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
     InitPreviewToolbar();
 
+    // Until the window's first layout places it, the preview is kept at its
+    // contents' size: smaller, the toolkit complains at every allocation.
+    wxSize least = m_pPreviewPanel->GetBestSize();
+    if (m_pHtml && m_pHtml->GetWindow())
+    {
+        int nLeastW = 0, nLeastH = 0;
+        tNativeContentLeastSize(m_pHtml->GetWindow(), nLeastW, nLeastH);
+        least.IncTo(wxSize(nLeastW, least.GetHeight() + nLeastH));
+    }
+    m_pSashPreview->SetSize(least + wxSize(20, 20));
+
     m_pPreviewAreaController = new CPreviewAreaController();
     m_pPreviewAreaController->m_pSection = tSectionFace(this);
     m_pPreviewAreaController->Init(m_pDoc, m_pLanguage, m_pHtml, m_pPreviewToolbar);
